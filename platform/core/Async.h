@@ -1,0 +1,74 @@
+// Coroutine helpers over QCoro. The main actor is the Qt GUI thread. QCoro tasks
+// start at once and cannot be cancelled from outside, so work that a Part
+// cancels takes a CancellationToken and checks it after every co_await.
+// Never capture variables in a coroutine lambda (GCC 12 miscompiles some);
+// pass them as parameters instead.
+#pragma once
+
+#include "SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+class CancellationToken {
+ public:
+  CancellationToken() : state_(std::make_shared<State>()) {}
+  void cancel() const;
+  bool isCancelled() const { return state_->cancelled.load(); }
+  // Called once when cancelled (at once if already cancelled); returns an id for removal.
+  int onCancel(std::function<void()> callback) const;
+  void removeOnCancel(int id) const;
+
+ private:
+  struct State {
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::map<int, std::function<void()>> callbacks;
+    int next = 1;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Sleeps on the current thread's event loop; returns false when cancelled first.
+QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken token = {});
+
+// Starts a coroutine and lets it run to its end on its own ("a detached task").
+inline void detach(QCoro::Task<> &&task) { (void)std::move(task); }
+
+// Runs a function later on the main thread (from any thread).
+void onMain(std::function<void()> work);
+
+// co_await runOn(queue, fn): runs fn on the serial queue, resumes on the main thread.
+template <class T>
+struct QueueAwaiter {
+  SerialQueue &queue;
+  std::function<T()> work;
+  std::optional<T> result;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) {
+    queue.async([this, h] {
+      result = work();
+      onMain([h] { h.resume(); });
+    });
+  }
+  T await_resume() { return std::move(*result); }
+};
+template <class F>
+auto runOn(SerialQueue &queue, F work) {
+  return QueueAwaiter<decltype(work())>{queue, std::function<decltype(work())()>(std::move(work)), {}};
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The current calendar on the local time zone (the TZ of this process), as the
+// original's Calendar.current: day starts, "yyyy-MM-dd" day keys, components.
+#pragma once
+
+#include "Date.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+struct DateComponents {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int weekday = 0;     // 1 = Sunday … 7 = Saturday, as the original counts
+  double nanosecond = 0;
+};
+
+namespace Calendar {
+Date startOfDay(Date d);
+DateComponents components(Date d);
+// Local date from components (hour/minute/second default to 0); nullopt when invalid.
+std::optional<Date> date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+Date addingDays(Date d, int days);  // same wall-clock time, across daylight-saving changes
+Date addingMinutes(Date d, int minutes);
+bool isSameDay(Date a, Date b);
+bool isDateInToday(Date d);
+int daysBetween(Date from, Date to);  // whole calendar days between the two days' starts
+// Minutes since local midnight.
+int minuteOfDay(Date d);
+// "yyyy-MM-dd" of the local day.
+QString dayKey(Date d);
+// Start of the local day named by a "yyyy-MM-dd" key; nullopt for anything else.
+std::optional<Date> dateFromDayKey(const QString &key);
+// Next local midnight after d: the calendar-day change.
+Date nextStartOfDay(Date d);
+}  // namespace Calendar
+
+// Formatting through QLocale (the system locale unless one is given).
+namespace Format {
+QString number(double value, int maxFractionDigits = 0, int minFractionDigits = 0);
+QString integer(qint64 value);  // with the locale's grouping
+QString date(Date d, const QString &pattern);  // QDateTime pattern, local time
+QString shortTime(Date d);
+QString mediumDate(Date d);
+}  // namespace Format
+
+}  // namespace platform

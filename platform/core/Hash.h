@@ -1,0 +1,24 @@
+// Digests and the deterministic identifiers built from them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+namespace platform::Hash {
+
+QByteArray sha256(const QByteArray &data);
+QByteArray sha1(const QByteArray &data);
+QByteArray md5(const QByteArray &data);
+QString sha256Hex(const QByteArray &data);  // lower-case hex
+QString sha1Hex(const QByteArray &data);
+QString md5Hex(const QByteArray &data);
+
+// The first 16 bytes of a digest as UUID text ("8-4-4-4-12"). Identifiers built
+// from digests differ between records: some set the version and variant bits
+// (version 4 or 5 style), some keep the raw bytes; some are upper-case.
+// Each record names its own form; this does only the mechanics.
+QString uuidTextFromDigest(const QByteArray &digest, int versionNibble /* 0 = keep raw */,
+                           bool setVariantBits, bool upperCase);
+
+}  // namespace platform::Hash

@@ -1,0 +1,62 @@
+#include "HttpClient.h"
+
+#include <QBuffer>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+
+namespace platform {
+
+QByteArray HttpResponse::header(const QByteArray &name) const {
+  for (const auto &h : headers)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+  return {};
+}
+
+HttpClient &HttpClient::shared() {
+  static HttpClient client;
+  return client;
+}
+
+QNetworkAccessManager *HttpClient::manager() {
+  if (!manager_) {
+    manager_ = new QNetworkAccessManager();
+    manager_->setAutoDeleteReplies(false);
+  }
+  return manager_;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+  QNetworkRequest req(request.url);
+  for (const auto &[name, value] : request.headers) req.setRawHeader(name, value);
+  req.setTransferTimeout(request.timeoutMs);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+
+  auto *buffer = new QBuffer();
+  buffer->setData(request.body);
+  buffer->open(QIODevice::ReadOnly);
+  std::unique_ptr<QNetworkReply> reply(
+      manager()->sendCustomRequest(req, request.method, request.body.isEmpty() && request.method == "GET" ? nullptr : buffer));
+  buffer->setParent(reply.get());
+  if (request.onUploadProgress) {
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), request.onUploadProgress);
+  }
+  co_await qCoro(reply.get()).waitForFinished();
+
+  HttpResponse response;
+  response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  response.body = reply->readAll();
+  response.headers = reply->rawHeaderPairs();
+  if (response.status == 0) {
+    response.timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+                        reply->error() == QNetworkReply::TimeoutError;
+    response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
+  }
+  co_return response;
+}
+
+}  // namespace platform

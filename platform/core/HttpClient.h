@@ -1,0 +1,55 @@
+// The one HTTP client: method, headers, body, time-out, status and upload
+// progress, awaited as a coroutine on the main thread.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+struct HttpRequest {
+  QByteArray method = "GET";
+  QUrl url;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  int timeoutMs = 60000;
+  std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+
+  HttpRequest &header(const QByteArray &name, const QByteArray &value) {
+    headers.emplace_back(name, value);
+    return *this;
+  }
+};
+
+struct HttpResponse {
+  int status = 0;  // 0 when no HTTP answer arrived
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  bool timedOut = false;
+  QString errorString;  // transport error text when status is 0
+
+  bool isTransportError() const { return status == 0; }
+  bool isSuccess() const { return status >= 200 && status < 300; }
+  QByteArray header(const QByteArray &name) const;
+};
+
+class HttpClient {
+ public:
+  static HttpClient &shared();
+  QCoro::Task<HttpResponse> send(HttpRequest request);
+  QNetworkAccessManager *manager();
+
+ private:
+  QNetworkAccessManager *manager_ = nullptr;
+};
+
+}  // namespace platform

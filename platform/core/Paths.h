@@ -1,0 +1,26 @@
+// Every path the system uses comes from here; it follows HOME and the XDG_*
+// variables on each call, so tests can point it at a temporary home.
+#pragma once
+
+#include <QString>
+
+namespace platform::Paths {
+
+QString home();
+QString configHome();   // $XDG_CONFIG_HOME or ~/.config
+QString dataHome();     // $XDG_DATA_HOME or ~/.local/share
+QString stateHome();    // $XDG_STATE_HOME or ~/.local/state
+QString cacheHome();    // $XDG_CACHE_HOME or ~/.cache
+QString runtimeDir();   // $XDG_RUNTIME_DIR or a private folder under /tmp
+
+QString configDir();        // configHome()/vantry
+QString appSupportDir();    // dataHome()/vantry: models, caches
+QString documentsDir();     // dataHome()/vantry/Documents
+QString documentPath(const QString &fileName);
+QString defaultsFile(const QString &suiteName);  // "" = the standard suite (defaults.json)
+QString screenTimeGroupDir();  // dataHome()/vantry/group.com.vantry.screentime
+
+// Creates the folder (and parents) if needed; returns the path.
+QString ensureDir(const QString &path);
+
+}  // namespace platform::Paths

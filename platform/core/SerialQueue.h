@@ -1,0 +1,45 @@
+// A dispatch-style serial queue: one worker thread runs submitted work in order.
+// Stores that own a file do all of its I/O on their queue.
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class SerialQueue {
+ public:
+  explicit SerialQueue(QString label);
+  ~SerialQueue();  // drains pending work, then stops
+  SerialQueue(const SerialQueue &) = delete;
+  SerialQueue &operator=(const SerialQueue &) = delete;
+
+  const QString &label() const { return label_; }
+  void async(std::function<void()> work);
+  // Runs work on the queue and waits for it. Called from the queue itself it runs
+  // inline rather than deadlocking.
+  void sync(const std::function<void()> &work);
+  template <class F>
+  auto syncResult(F f) -> decltype(f()) {
+    decltype(f()) result{};
+    sync([&] { result = f(); });
+    return result;
+  }
+  bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
+
+ private:
+  void run();
+  QString label_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> work_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace platform

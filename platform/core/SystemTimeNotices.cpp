@@ -1,0 +1,86 @@
+#include "SystemTimeNotices.h"
+
+#include "Calendar.h"
+
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <ctime>
+
+namespace platform {
+
+SystemTimeNotices &SystemTimeNotices::shared() {
+  static SystemTimeNotices notices;
+  return notices;
+}
+
+SystemTimeNotices::SystemTimeNotices() : context_(new QObject()) {
+  // A far-away absolute timer with CANCEL_ON_SET wakes when the clock is set.
+  const int fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd >= 0) {
+    auto arm = [fd] {
+      itimerspec spec{};
+      spec.it_value.tv_sec = std::time(nullptr) + 10LL * 365 * 24 * 3600;
+      timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    };
+    arm();
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_);
+    QObject::connect(notifier, &QSocketNotifier::activated, context_, [this, fd, arm] {
+      uint64_t expirations = 0;
+      (void)::read(fd, &expirations, sizeof expirations);
+      arm();
+      post(Kind::ClockChanged);
+    });
+  }
+  auto *watcher = new QFileSystemWatcher(context_);
+  if (QFile::exists(QStringLiteral("/etc/localtime"))) watcher->addPath(QStringLiteral("/etc/localtime"));
+  watcher->addPath(QStringLiteral("/etc"));
+  QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context_, [this, watcher](const QString &p) {
+    if (!watcher->files().contains(p) && QFile::exists(p)) watcher->addPath(p);
+    tzset();
+    post(Kind::TimeZoneChanged);
+  });
+  armMidnight();
+}
+
+void SystemTimeNotices::armMidnight() {
+  static QTimer *timer = nullptr;
+  if (!timer) {
+    timer = new QTimer(context_);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, context_, [this] { post(Kind::DayChanged); });
+  }
+  const Date now = Date::now();
+  const double seconds = Calendar::nextStartOfDay(now).timeIntervalSince(now);
+  timer->start(int(std::min(seconds, 3600.0) * 1000) + 50);
+}
+
+int SystemTimeNotices::observe(std::function<void(Kind)> callback) {
+  observers_[next_] = std::move(callback);
+  return next_++;
+}
+
+void SystemTimeNotices::removeObserver(int token) { observers_.erase(token); }
+
+void SystemTimeNotices::post(Kind kind) {
+  static QString lastDay = Calendar::dayKey(Date::now());
+  if (kind == Kind::DayChanged) {
+    // The timer fires at least hourly; only a real change of day is a notice.
+    const QString today = Calendar::dayKey(Date::now());
+    armMidnight();
+    if (today == lastDay) return;
+    lastDay = today;
+  } else {
+    armMidnight();
+  }
+  auto copy = observers_;
+  for (auto &[t, cb] : copy) cb(kind);
+}
+
+}  // namespace platform

@@ -1,0 +1,251 @@
+#include "UserDefaults.h"
+
+#include "DocumentStore.h"
+#include "Json.h"
+#include "Log.h"
+#include "Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace platform {
+
+struct UserDefaults::Impl {
+  mutable std::recursive_mutex mutex;
+  mutable QJsonObject cache;
+  mutable QDateTime stamp;
+  mutable qint64 size = -1;
+  mutable bool loaded = false;
+  std::map<int, Observer> observers;
+  int nextToken = 1;
+  QPointer<QFileSystemWatcher> watcher;
+};
+
+namespace {
+const QString kDataTag = QStringLiteral("$data");
+
+std::mutex &registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<QString, std::unique_ptr<UserDefaults>> &registry() {
+  static std::map<QString, std::unique_ptr<UserDefaults>> r;
+  return r;
+}
+
+// Exclusive lock on a side file for the span of one read-change-write.
+class FileLock {
+ public:
+  explicit FileLock(const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    fd_ = ::open((path + QStringLiteral(".lock")).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+  }
+  ~FileLock() {
+    if (fd_ >= 0) {
+      ::flock(fd_, LOCK_UN);
+      ::close(fd_);
+    }
+  }
+ private:
+  int fd_ = -1;
+};
+
+QJsonObject readFile(const QString &path) {
+  const auto r = DocumentStore::readJson(path, [](const QJsonDocument &d) { return d.isObject(); });
+  return r.state == DocumentStore::ReadState::Ok ? r.document.object() : QJsonObject{};
+}
+}  // namespace
+
+UserDefaults &UserDefaults::suite(const QString &name) {
+  const QString path = Paths::defaultsFile(name);
+  std::lock_guard lock(registryMutex());
+  auto &slot = registry()[path];
+  if (!slot) slot = std::make_unique<UserDefaults>(path);
+  return *slot;
+}
+UserDefaults &UserDefaults::standard() { return suite(QString()); }
+UserDefaults &UserDefaults::appGroup() { return suite(QString::fromLatin1(kAppGroupSuite)); }
+
+void UserDefaults::resetForTesting() {
+  std::lock_guard lock(registryMutex());
+  registry().clear();
+}
+
+UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)), d_(std::make_unique<Impl>()) {}
+
+UserDefaults::~UserDefaults() {
+  if (d_->watcher) d_->watcher->deleteLater();
+}
+
+void UserDefaults::refreshIfChanged() const {
+  std::lock_guard lock(d_->mutex);
+  const QFileInfo info(path_);
+  const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
+  const qint64 size = info.exists() ? info.size() : -1;
+  if (d_->loaded && stamp == d_->stamp && size == d_->size) return;
+  reload();
+}
+
+void UserDefaults::reload() const {
+  QStringList changed;
+  {
+    std::lock_guard lock(d_->mutex);
+    const QFileInfo info(path_);
+    QJsonObject fresh = readFile(path_);
+    d_->stamp = info.exists() ? info.lastModified() : QDateTime();
+    d_->size = info.exists() ? info.size() : -1;
+    if (d_->loaded) {
+      for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        if (d_->cache.value(it.key()) != it.value()) changed << it.key();
+      for (auto it = d_->cache.begin(); it != d_->cache.end(); ++it)
+        if (!fresh.contains(it.key())) changed << it.key();
+    }
+    d_->cache = std::move(fresh);
+    d_->loaded = true;
+  }
+  if (!changed.isEmpty()) notify(changed);
+}
+
+QJsonValue UserDefaults::value(const QString &key) const {
+  refreshIfChanged();
+  std::lock_guard lock(d_->mutex);
+  return d_->cache.value(key);
+}
+
+bool UserDefaults::contains(const QString &key) const { return !value(key).isUndefined(); }
+
+std::optional<QString> UserDefaults::string(const QString &key) const {
+  const QJsonValue v = value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+bool UserDefaults::boolValue(const QString &key, bool fallback) const {
+  const QJsonValue v = value(key);
+  if (v.isBool()) return v.toBool();
+  if (v.isDouble()) return v.toDouble() != 0;
+  return fallback;
+}
+
+qint64 UserDefaults::integer(const QString &key, qint64 fallback) const {
+  const QJsonValue v = value(key);
+  if (v.isDouble()) return qint64(v.toDouble());
+  if (v.isBool()) return v.toBool() ? 1 : 0;
+  return fallback;
+}
+
+double UserDefaults::doubleValue(const QString &key, double fallback) const {
+  const QJsonValue v = value(key);
+  if (v.isDouble()) return v.toDouble();
+  return fallback;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString &key) const {
+  const QJsonValue v = value(key);
+  if (!v.isObject()) return std::nullopt;
+  const QJsonValue tagged = v.toObject().value(kDataTag);
+  if (!tagged.isString()) return std::nullopt;
+  return QByteArray::fromBase64(tagged.toString().toLatin1());
+}
+
+QStringList UserDefaults::stringArray(const QString &key) const {
+  QStringList out;
+  for (const QJsonValue &v : value(key).toArray())
+    if (v.isString()) out << v.toString();
+  return out;
+}
+
+QStringList UserDefaults::keys() const {
+  refreshIfChanged();
+  std::lock_guard lock(d_->mutex);
+  return d_->cache.keys();
+}
+
+void UserDefaults::set(const QString &key, const QJsonValue &value) {
+  if (value.isUndefined() || value.isNull()) {
+    remove(key);
+    return;
+  }
+  apply(QJsonObject{{key, value}});
+}
+
+void UserDefaults::setData(const QString &key, const QByteArray &data) {
+  apply(QJsonObject{{key, QJsonObject{{kDataTag, QString::fromLatin1(data.toBase64())}}}});
+}
+
+void UserDefaults::remove(const QString &key) { apply({}, {key}); }
+
+void UserDefaults::apply(const QJsonObject &changes, const QStringList &removals) {
+  QStringList changed;
+  {
+    std::lock_guard lock(d_->mutex);
+    FileLock fileLock(path_);
+    // Re-read under the lock: another process may have written other keys.
+    QJsonObject merged = readFile(path_);
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+      if (it.value().isNull() || it.value().isUndefined()) merged.remove(it.key());
+      else merged.insert(it.key(), it.value());
+    }
+    for (const QString &k : removals) merged.remove(k);
+    DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact));
+    const QFileInfo info(path_);
+    for (auto it = merged.begin(); it != merged.end(); ++it)
+      if (d_->cache.value(it.key()) != it.value()) changed << it.key();
+    for (auto it = d_->cache.begin(); it != d_->cache.end(); ++it)
+      if (!merged.contains(it.key())) changed << it.key();
+    d_->cache = std::move(merged);
+    d_->stamp = info.lastModified();
+    d_->size = info.size();
+    d_->loaded = true;
+  }
+  if (!changed.isEmpty()) notify(changed);
+}
+
+int UserDefaults::addObserver(Observer observer) {
+  std::lock_guard lock(d_->mutex);
+  const int token = d_->nextToken++;
+  d_->observers[token] = std::move(observer);
+  if (!d_->watcher && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    // Watch the folder: an atomic rename replaces the file, which a file watch loses.
+    Paths::ensureDir(QFileInfo(path_).absolutePath());
+    d_->watcher = new QFileSystemWatcher(QStringList{QFileInfo(path_).absolutePath()});
+    QObject::connect(d_->watcher, &QFileSystemWatcher::directoryChanged, d_->watcher,
+                     [this](const QString &) { refreshIfChanged(); });
+  }
+  return token;
+}
+
+void UserDefaults::removeObserver(int token) {
+  std::lock_guard lock(d_->mutex);
+  d_->observers.erase(token);
+}
+
+void UserDefaults::notify(const QStringList &keys) const {
+  std::vector<Observer> observers;
+  {
+    std::lock_guard lock(d_->mutex);
+    for (auto &[token, o] : d_->observers) observers.push_back(o);
+  }
+  if (observers.empty()) return;
+  auto deliver = [observers, keys] {
+    for (const auto &o : observers) o(keys);
+  };
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) deliver();
+  else QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+}
+
+}  // namespace platform
