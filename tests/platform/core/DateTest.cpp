@@ -1,0 +1,139 @@
+#include "platform/core/Calendar.h"
+#include "platform/core/Date.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using platform::Date;
+namespace Iso = platform::Iso8601;
+namespace Cal = platform::Calendar;
+
+TEST(Iso8601, FormatsUtcWithAndWithoutFraction) {
+  const Date d = Date::fromUnixSeconds(1709280000.25);  // 2024-03-01T08:00:00.250Z
+  EXPECT_EQ(Iso::format(d), "2024-03-01T08:00:00Z");
+  EXPECT_EQ(Iso::format(d, true), "2024-03-01T08:00:00.250Z");
+  EXPECT_EQ(Date::fromReferenceSeconds(0).timeIntervalSince1970(), 978307200.0);
+  EXPECT_EQ(Iso::format(Date::fromReferenceSeconds(0)), "2001-01-01T00:00:00Z");
+}
+
+TEST(Iso8601, StrictParserAcceptsExactlyTheInternetForms) {
+  struct Row {
+    const char *name;
+    const char *text;
+    bool fractional;
+    std::optional<double> unix;
+  };
+  const std::vector<Row> rows = {
+      {"plain Z", "2024-03-01T08:00:00Z", false, 1709280000.0},
+      {"offset", "2024-03-01T09:30:00+01:30", false, 1709280000.0},
+      {"negative offset", "2024-03-01T03:00:00-05:00", false, 1709280000.0},
+      {"fraction", "2024-03-01T08:00:00.5Z", true, 1709280000.5},
+      {"microseconds", "2024-03-01T08:00:00.123456+00:00", true, 1709280000.123456},
+      {"fraction refused when not asked", "2024-03-01T08:00:00.5Z", false, std::nullopt},
+      {"no fraction refused when asked", "2024-03-01T08:00:00Z", true, std::nullopt},
+      {"missing zone", "2024-03-01T08:00:00", false, std::nullopt},
+      {"space separator", "2024-03-01 08:00:00Z", false, std::nullopt},
+      {"day only", "2024-03-01", false, std::nullopt},
+      {"bad month", "2024-13-01T08:00:00Z", false, std::nullopt},
+      {"bad day", "2023-02-29T08:00:00Z", false, std::nullopt},
+      {"leap day", "2024-02-29T00:00:00Z", false, 1709164800.0},
+      {"hour 24", "2024-03-01T24:00:00Z", false, std::nullopt},
+      {"empty", "", false, std::nullopt},
+      {"trailing text", "2024-03-01T08:00:00Zx", false, std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto parsed = Iso::parse(QString::fromLatin1(row.text), row.fractional);
+    ASSERT_EQ(parsed.has_value(), row.unix.has_value());
+    if (row.unix) EXPECT_NEAR(parsed->timeIntervalSince1970(), *row.unix, 1e-6);
+  }
+  EXPECT_TRUE(Iso::parseEither(QStringLiteral("2024-03-01T08:00:00.5Z")));
+  EXPECT_TRUE(Iso::parseEither(QStringLiteral("2024-03-01T08:00:00Z")));
+}
+
+TEST(Iso8601, RoundTripsFormattedText) {
+  for (double s : {0.0, 1.5, 86399.999, 7.0e8, -3.0e7}) {
+    const Date d = Date::fromReferenceSeconds(s);
+    EXPECT_NEAR(Iso::parse(Iso::format(d, true), true)->timeIntervalSinceReferenceDate(), s, 1e-3);
+  }
+}
+
+TEST(Clock, FixedClockAdvancesWithoutSleeping) {
+  platform::Clock::setFixed(Date::fromReferenceSeconds(1000));
+  EXPECT_EQ(Date::now(), Date::fromReferenceSeconds(1000));
+  platform::Clock::advance(60);
+  EXPECT_EQ(Date::now(), Date::fromReferenceSeconds(1060));
+  platform::Clock::useSystem();
+  EXPECT_GT(Date::now().timeIntervalSince1970(), 1.7e9);
+}
+
+// The calendar follows TZ; every case runs under several zones, one of them
+// crossing a daylight-saving change.
+class CalendarInZone : public ::testing::TestWithParam<const char *> {
+ protected:
+  void SetUp() override {
+    setenv("TZ", GetParam(), 1);
+    tzset();
+  }
+  void TearDown() override {
+    unsetenv("TZ");
+    tzset();
+  }
+};
+
+TEST_P(CalendarInZone, DayKeysAndStartsAgree) {
+  const Date noon = *Cal::date(2024, 3, 10, 12, 0, 0);
+  EXPECT_EQ(Cal::dayKey(noon), "2024-03-10");
+  const Date start = Cal::startOfDay(noon);
+  const auto c = Cal::components(start);
+  EXPECT_EQ(c.hour, 0);
+  EXPECT_EQ(c.minute, 0);
+  EXPECT_EQ(c.day, 10);
+  EXPECT_EQ(*Cal::dateFromDayKey(QStringLiteral("2024-03-10")), start);
+  EXPECT_EQ(Cal::dayKey(start.addingTimeInterval(-1)), "2024-03-09");
+  EXPECT_EQ(c.weekday, 1);  // a Sunday
+}
+
+TEST_P(CalendarInZone, AddingDaysKeepsWallClockAcrossDaylightSaving) {
+  // 2024-03-10 is the US change, 2024-03-31 the European one.
+  for (int day : {9, 30}) {
+    const Date before = *Cal::date(2024, 3, day, 9, 15, 0);
+    const Date after = Cal::addingDays(before, 1);
+    const auto c = Cal::components(after);
+    EXPECT_EQ(c.day, day + 1);
+    EXPECT_EQ(c.hour, 9);
+    EXPECT_EQ(c.minute, 15);
+    EXPECT_EQ(Cal::daysBetween(before, after), 1);
+    const Date next = Cal::nextStartOfDay(before);
+    EXPECT_EQ(Cal::dayKey(next), QStringLiteral("2024-03-%1").arg(day + 1));
+    EXPECT_EQ(Cal::components(next).hour, 0);
+  }
+}
+
+TEST_P(CalendarInZone, DayKeyParserIsStrict) {
+  for (const char *bad : {"2024-3-10", "2024-02-30", "20240310", "2024-03-10T00:00:00Z", ""})
+    EXPECT_FALSE(Cal::dateFromDayKey(QString::fromLatin1(bad))) << bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, CalendarInZone,
+                         ::testing::Values("UTC", "America/New_York", "Europe/Berlin", "Asia/Kolkata",
+                                           "Pacific/Auckland"),
+                         [](const auto &info) {
+                           std::string n = info.param;
+                           for (char &ch : n)
+                             if (ch == '/') ch = '_';
+                           return n;
+                         });
+
+TEST(Format, NumbersThroughLocale) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(platform::Format::number(2.50, 2), "2.5");
+  EXPECT_EQ(platform::Format::number(2.0, 2), "2");
+  EXPECT_EQ(platform::Format::number(2.0, 2, 1), "2.0");
+  EXPECT_EQ(platform::Format::integer(12000), "12,000");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(platform::Format::number(1.25, 2), "1,25");
+  QLocale::setDefault(QLocale::c());
+}

@@ -1,0 +1,114 @@
+#include "platform/core/Async.h"
+#include "platform/core/Hash.h"
+#include "platform/core/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace platform;
+
+TEST(Hash, KnownDigestsAndUuidForms) {
+  EXPECT_EQ(Hash::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Hash::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(Hash::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  const QByteArray digest = Hash::sha256("abc");
+  EXPECT_EQ(Hash::uuidTextFromDigest(digest, 0, false, false), "ba7816bf-8f01-cfea-4141-40de5dae2223");
+  EXPECT_EQ(Hash::uuidTextFromDigest(digest, 5, true, true), "BA7816BF-8F01-5FEA-8141-40DE5DAE2223");
+}
+
+namespace {
+QCoro::Task<> sleepAndRecord(bool *finished, bool *result, CancellationToken token) {
+  *result = co_await sleepFor(std::chrono::milliseconds(10000), token);
+  *finished = true;
+}
+}  // namespace
+
+TEST(Async, CancelledSleepEndsEarly) {
+  bool finished = false, result = true;
+  CancellationToken token;
+  detach(sleepAndRecord(&finished, &result, token));
+  QTimer::singleShot(0, [token] { token.cancel(); });
+  QTimer guard;
+  guard.start(5000);
+  while (!finished && guard.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(result);
+}
+
+TEST(Async, RunOnQueueResumesWithTheResult) {
+  SerialQueue queue(QStringLiteral("q"));
+  auto task = [](SerialQueue &q) -> QCoro::Task<int> {
+    const int v = co_await runOn(q, [] { return 21 * 2; });
+    co_return v;
+  }(queue);
+  EXPECT_EQ(QCoro::waitFor(task), 42);
+}
+
+// A one-shot HTTP server on 127.0.0.1 that answers every request the same way.
+class OneReplyServer {
+ public:
+  explicit OneReplyServer(QByteArray reply) : reply_(std::move(reply)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      QTcpSocket *s = server_.nextPendingConnection();
+      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+        received += s->readAll();
+        if (received.contains("\r\n\r\n") && (received.endsWith("}") || !received.contains("Content-Length"))) {
+          s->write(reply_);
+          s->disconnectFromHost();
+        }
+      });
+    });
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(server_.serverPort())); }
+  QByteArray received;
+
+ private:
+  QTcpServer server_;
+  QByteArray reply_;
+};
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsStatus) {
+  OneReplyServer server("HTTP/1.1 409 Conflict\r\nContent-Type: application/json\r\nContent-Length: 11\r\n"
+                        "Connection: close\r\n\r\n{\"code\":1}\n");
+  HttpRequest request;
+  request.method = "PATCH";
+  request.url = server.url();
+  request.header("apikey", "k").header("Content-Type", "application/json");
+  request.body = "{\"a\":1}";
+  const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  EXPECT_EQ(response.status, 409);
+  EXPECT_EQ(response.body, "{\"code\":1}\n");
+  EXPECT_EQ(response.header("content-type"), "application/json");
+  EXPECT_TRUE(server.received.startsWith("PATCH /x HTTP/1.1"));
+  EXPECT_TRUE(server.received.contains("apikey: k"));
+  EXPECT_TRUE(server.received.endsWith("{\"a\":1}"));
+}
+
+TEST(HttpClient, RefusedConnectionIsATransportError) {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  HttpRequest request;
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+  const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  EXPECT_TRUE(response.isTransportError());
+  EXPECT_FALSE(response.errorString.isEmpty());
+}
+
+TEST(HttpClient, SilentServerTimesOut) {
+  QTcpServer silent;
+  silent.listen(QHostAddress::LocalHost, 0);
+  HttpRequest request;
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+  request.timeoutMs = 200;
+  const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  EXPECT_TRUE(response.isTransportError());
+  EXPECT_TRUE(response.timedOut);
+}

@@ -1,0 +1,198 @@
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Json.h"
+#include "platform/core/Keychain.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/core/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+using namespace platform;
+
+namespace {
+QStringList capturedLines;
+struct CaptureLog {
+  CaptureLog() {
+    capturedLines.clear();
+    setLogSink([](LogLevel, const QString &m) { capturedLines << m; });
+  }
+  ~CaptureLog() { setLogSink({}); }
+};
+}  // namespace
+
+TEST(Paths, FollowTheEnvironment) {
+  EXPECT_TRUE(Paths::documentsDir().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+  EXPECT_EQ(Paths::defaultsFile(QString()), qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantry/defaults.json");
+  EXPECT_EQ(Paths::defaultsFile(QString::fromLatin1(UserDefaults::kAppGroupSuite)),
+            qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantry/R7TX3MP2WQ.com.vantry.filter.json");
+}
+
+TEST(DocumentStore, MissingOkAndUnreadableFiles) {
+  CaptureLog capture;
+  const QString path = Paths::documentPath(QStringLiteral("sample.json"));
+  EXPECT_EQ(DocumentStore::readJson(path).state, DocumentStore::ReadState::Missing);
+
+  ASSERT_TRUE(DocumentStore::writeJson(path, QJsonDocument(QJsonArray{1, 2})));
+  auto ok = DocumentStore::readJson(path);
+  ASSERT_EQ(ok.state, DocumentStore::ReadState::Ok);
+  EXPECT_EQ(ok.document.array().size(), 2);
+
+  // A broken file is kept aside, never overwritten, and the caller starts empty.
+  ASSERT_TRUE(DocumentStore::writeAtomically(path, "{not json"));
+  EXPECT_EQ(DocumentStore::readJson(path).state, DocumentStore::ReadState::Unreadable);
+  EXPECT_FALSE(QFile::exists(path));
+  const QStringList aside = QDir(Paths::documentsDir()).entryList({"sample.json.unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(Paths::documentPath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "{not json");
+  EXPECT_FALSE(capturedLines.filter("could not be decoded").isEmpty());
+
+  // Valid JSON of the wrong shape counts as unreadable when the caller says so.
+  ASSERT_TRUE(DocumentStore::writeAtomically(path, "[1]"));
+  auto wrongShape = DocumentStore::readJson(path, [](const QJsonDocument &d) { return d.isObject(); });
+  EXPECT_EQ(wrongShape.state, DocumentStore::ReadState::Unreadable);
+  EXPECT_EQ(QDir(Paths::documentsDir()).entryList({"sample.json.unreadable-*"}).size(), 2);
+}
+
+TEST(Json, ListDecodingSkipsOnlyTheBadRecord) {
+  CaptureLog capture;
+  const QJsonArray array{QJsonObject{{"n", 1}}, QJsonObject{{"n", "x"}}, 7, QJsonObject{{"n", 3}}};
+  auto items = json::decodeList<int>(array, [](const QJsonValue &v) -> std::optional<int> {
+    if (!v.isObject()) return std::nullopt;
+    return json::int32(v.toObject(), QLatin1StringView("n"));
+  });
+  EXPECT_EQ(items, (std::vector<int>{1, 3}));
+  EXPECT_FALSE(capturedLines.filter("skipped 2").isEmpty());
+}
+
+TEST(Json, TypedReadsAreStrict) {
+  const QJsonObject o{{"i", 3.0}, {"f", 3.5}, {"s", "t"}, {"b", true}, {"d", 10.5},
+                      {"iso", "2024-03-01T08:00:00Z"}, {"u", "6ba7b810-9dad-11d1-80b4-00c04fd430c8"}};
+  EXPECT_EQ(json::integer(o, QLatin1StringView("i")), 3);
+  EXPECT_FALSE(json::integer(o, QLatin1StringView("f")));
+  EXPECT_FALSE(json::string(o, QLatin1StringView("i")));
+  EXPECT_EQ(json::boolean(o, QLatin1StringView("b")), true);
+  EXPECT_EQ(json::referenceDate(o, QLatin1StringView("d"))->timeIntervalSinceReferenceDate(), 10.5);
+  EXPECT_TRUE(json::isoDate(o, QLatin1StringView("iso")));
+  EXPECT_EQ(json::uuidText(*json::uuid(o, QLatin1StringView("u"))), "6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
+  EXPECT_FALSE(json::uuid(o, QLatin1StringView("s")));
+}
+
+TEST(UserDefaults, TypedValuesRoundTripThroughTheFile) {
+  auto &d = UserDefaults::standard();
+  d.set("habits.gridColumns", 3);
+  d.set("user_id", QStringLiteral("abc"));
+  d.set("flag", true);
+  d.setData("blob", QByteArray("\x00\x01\xff", 3));
+  UserDefaults::resetForTesting();
+  auto &again = UserDefaults::standard();
+  EXPECT_EQ(again.integer("habits.gridColumns"), 3);
+  EXPECT_EQ(again.string("user_id"), QStringLiteral("abc"));
+  EXPECT_TRUE(again.boolValue("flag"));
+  EXPECT_EQ(again.data("blob"), QByteArray("\x00\x01\xff", 3));
+  again.remove("flag");
+  EXPECT_FALSE(again.contains("flag"));
+  EXPECT_EQ(again.integer("missing", 2), 2);
+}
+
+TEST(UserDefaults, SuitesAreSeparateFiles) {
+  UserDefaults::standard().set("k", 1);
+  UserDefaults::appGroup().set("k", 2);
+  EXPECT_EQ(UserDefaults::standard().integer("k"), 1);
+  EXPECT_EQ(UserDefaults::appGroup().integer("k"), 2);
+  EXPECT_TRUE(QFile::exists(Paths::defaultsFile(QString::fromLatin1(UserDefaults::kAppGroupSuite))));
+}
+
+TEST(UserDefaults, TwoProcessesWritingOneSuiteKeepEachOthersKeys) {
+  const QString path = Paths::defaultsFile(QStringLiteral("shared"));
+  constexpr int kKeys = 60;
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      UserDefaults own(path);
+      for (int i = 0; i < kKeys; ++i) own.set(QStringLiteral("p%1.k%2").arg(child).arg(i), i);
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  UserDefaults reader(path);
+  EXPECT_EQ(reader.keys().size(), 2 * kKeys);
+  EXPECT_EQ(reader.integer("p0.k59"), 59);
+  EXPECT_EQ(reader.integer("p1.k0"), 0);
+}
+
+TEST(UserDefaults, SeesAnotherWriterAndTellsObservers) {
+  const QString path = Paths::defaultsFile(QStringLiteral("observed"));
+  UserDefaults mine(path);
+  UserDefaults other(path);
+  QStringList heard;
+  mine.addObserver([&](const QStringList &keys) { heard << keys; });
+  mine.set("a", 1);
+  other.set("b", 2);  // another writer: `mine` must not drop "b" on its next write
+  mine.set("c", 3);
+  EXPECT_EQ(mine.integer("b"), 2);
+  EXPECT_EQ(other.integer("c"), 3);
+  EXPECT_TRUE(heard.contains("a"));
+  EXPECT_TRUE(heard.contains("b"));
+  EXPECT_TRUE(heard.contains("c"));
+}
+
+TEST(UserDefaults, UnreadableSuiteIsKeptAside) {
+  CaptureLog capture;
+  const QString path = Paths::defaultsFile(QStringLiteral("broken"));
+  ASSERT_TRUE(DocumentStore::writeAtomically(path, "garbage"));
+  UserDefaults d(path);
+  EXPECT_FALSE(d.contains("x"));
+  d.set("x", 1);
+  EXPECT_EQ(QDir(Paths::configDir()).entryList({"broken.json.unreadable-*"}).size(), 1);
+  EXPECT_EQ(UserDefaults(path).integer("x"), 1);
+}
+
+TEST(Keychain, MemoryBackendStoresAndRemoves) {
+  Keychain::resetMemoryBackend();
+  EXPECT_FALSE(Keychain::read("svc", "acct"));
+  EXPECT_TRUE(Keychain::write("svc", "acct", "secret"));
+  EXPECT_EQ(Keychain::read("svc", "acct"), QByteArray("secret"));
+  EXPECT_FALSE(Keychain::read("svc", "other"));
+  EXPECT_TRUE(Keychain::remove("svc", "acct"));
+  EXPECT_FALSE(Keychain::read("svc", "acct"));
+  EXPECT_FALSE(Keychain::isPersistent());
+}
+
+TEST(SerialQueue, RunsInOrderAndSyncFromInsideDoesNotDeadlock) {
+  SerialQueue queue(QStringLiteral("test"));
+  std::vector<int> order;
+  for (int i = 0; i < 100; ++i) queue.async([&order, i] { order.push_back(i); });
+  int inner = 0;
+  queue.sync([&] { queue.sync([&] { inner = 1; }); });
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(order.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_EQ(queue.syncResult([] { return 42; }), 42);
+}
+
+TEST(Log, OnceMeansOnce) {
+  CaptureLog capture;
+  notBuiltYet("Thing::member");
+  notBuiltYet("Thing::member");
+  EXPECT_EQ(capturedLines, QStringList{"Thing::member: not built yet"});
+}
