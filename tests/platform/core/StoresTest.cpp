@@ -196,3 +196,31 @@ TEST(Log, OnceMeansOnce) {
   notBuiltYet("Thing::member");
   EXPECT_EQ(capturedLines, QStringList{"Thing::member: not built yet"});
 }
+
+#include "platform/core/Observable.h"
+
+namespace {
+struct Counter : ObservableObject {
+  Published<int> value{this, 0};
+};
+}  // namespace
+
+TEST(Observable, TrackerRecordsReadsAndWritesNotify) {
+  Counter c;
+  int heard = 0;
+  const auto token = c.subscribe([&] { ++heard; });
+  {
+    ObservationTracker tracker;
+    EXPECT_EQ(c.value(), 0);
+    ASSERT_EQ(tracker.objects().size(), 1u);
+    EXPECT_EQ(tracker.objects()[0], &c);
+  }
+  EXPECT_EQ(ObservationTracker::current(), nullptr);
+  c.value = 1;
+  EXPECT_FALSE(c.value.setIfChanged(1));
+  EXPECT_TRUE(c.value.setIfChanged(2));
+  EXPECT_EQ(heard, 2);
+  c.unsubscribe(token);
+  c.value = 3;
+  EXPECT_EQ(heard, 2);
+}
