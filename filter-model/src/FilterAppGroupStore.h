@@ -1,0 +1,110 @@
+// The state the app and the daemon share: the app-group suite
+// "R7TX3MP2WQ.com.vantry.filter" with its networkFilter.* keys and user_id, and
+// the root-owned evidence folder. Functions take the suite as a pointer
+// (normally filterAppGroupDefaults()); none throws or reports: a read falls
+// back to its empty or default value, a write without a suite does nothing.
+//
+// On Linux the app's suite is platform::UserDefaults::appGroup(). The daemon,
+// running as root, keeps its own copy of the keys it writes in its state
+// folder: it points the suite there with setFilterAppGroupSuitePath(), and the
+// app reads that copy through filterDaemonSuite().
+#pragma once
+
+#include "CapturedDomain.h"
+#include "FilterBlockSet.h"
+#include "FilterTrafficBlock.h"
+#include "FilterTunnelHeartbeat.h"
+#include "FilterUptimeEvent.h"
+
+#include "platform/core/Date.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+namespace FilterAppGroupKeys {
+inline constexpr const char *kBlockSet = "networkFilter.blockSet";
+inline constexpr const char *kEnforcementDump = "networkFilter.enforcementDump";
+inline constexpr const char *kCatalog = "networkFilter.catalog";
+inline constexpr const char *kTrafficBlocks = "networkFilter.trafficBlocks";
+inline constexpr const char *kBufferedEvents = "networkFilter.bufferedEvents";
+inline constexpr const char *kCapturedDomains = "networkFilter.capturedDomains";
+inline constexpr const char *kRecordingEvents = "networkFilter.recordingEvents";
+inline constexpr const char *kRecordingStartedAt = "networkFilter.recordingStartedAt";
+inline constexpr const char *kTunnelHeartbeat = "networkFilter.tunnelHeartbeat";
+inline constexpr const char *kProviderStopMarker = "networkFilter.providerStopMarker";
+inline constexpr const char *kAppStopIntent = "networkFilter.appStopIntent";
+inline constexpr const char *kCaptureMode = "networkFilter.captureMode";
+inline constexpr const char *kProviderLog = "networkFilter.providerLog";
+inline constexpr const char *kDeviceId = "networkFilter.deviceId";
+inline constexpr const char *kDeviceIdOrigin = "networkFilter.deviceIdOrigin";
+inline constexpr const char *kDeviceIdOriginAt = "networkFilter.deviceIdOriginAt";
+inline constexpr const char *kOffAlertQuietAt = "networkFilter.offAlertQuietAt";
+inline constexpr const char *kOffAlertedAt = "networkFilter.offAlertedAt";
+inline constexpr const char *kUserId = "user_id";
+// Where saveFilterBlockSet moves a stored block set that no longer decodes.
+inline constexpr const char *kBlockSetUnreadable = "networkFilter.blockSet.unreadable";
+}  // namespace FilterAppGroupKeys
+
+// Keys of the app's standard user defaults (never shared).
+namespace FilterStandardKeys {
+inline constexpr const char *kUptimeFileUploadedIds = "networkFilter.uptimeFileUploadedIds";
+inline constexpr const char *kConfigOwner = "networkFilter.configOwner";
+inline constexpr const char *kConfigUnsyncedFor = "networkFilter.configUnsyncedFor";
+inline constexpr const char *kAppAttendanceTally = "networkFilter.appAttendanceTally";
+inline constexpr const char *kTrafficUploadedThrough = "networkFilter.trafficUploadedThrough";
+inline constexpr const char *kUpdateEvidenceLog = "networkFilter.updateEvidenceLog";
+}  // namespace FilterStandardKeys
+
+// ---- The suite and the evidence folder.
+platform::UserDefaults *filterAppGroupDefaults();
+// The suite "opened anew" (device id, provider log, catalogue): on Linux the
+// same object, which re-reads its file whenever another process changed it.
+platform::UserDefaults *openFilterAppGroupSuite();
+// Points the suite at another file ("" restores the app's suite).
+void setFilterAppGroupSuitePath(const QString &path);
+QString filterAppGroupSuitePath();
+
+// The evidence folder, /var/lib/sievegate by default.
+QString filterEvidenceDirectory();
+void setFilterEvidenceDirectory(const QString &path);  // "" restores the default
+QString uptimeEventsFilePath();  // <folder>/uptime_events.jsonl
+QString powerEventsFilePath();   // <folder>/power_events.json
+// The daemon's copy of the keys it writes: <folder>/R7TX3MP2WQ.com.vantry.filter.json.
+QString filterDaemonSuitePath();
+platform::UserDefaults *filterDaemonSuite();
+
+// ---- Records under the suite's keys.
+FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite);
+void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
+
+std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite);
+void saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
+// Replaces saved blocks of the same start, drops blocks older than 3 days, sorts by start.
+void mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
+
+std::vector<FilterUptimeEvent> loadBufferedFilterEvents(platform::UserDefaults *suite);
+void removeBufferedFilterEvents(const QSet<QUuid> &ids, platform::UserDefaults *suite);
+
+std::vector<CapturedDomain> loadCapturedDomains(platform::UserDefaults *suite);
+void saveCapturedDomains(const std::vector<CapturedDomain> &domains, platform::UserDefaults *suite);
+
+std::optional<platform::Date> recordingStartedAt(platform::UserDefaults *suite);
+void setRecordingStartedAt(const std::optional<platform::Date> &date, platform::UserDefaults *suite);
+
+std::optional<FilterTunnelHeartbeat> loadTunnelHeartbeat(platform::UserDefaults *suite);
+
+std::vector<QString> readProviderLog();
+
+// ---- The uptime evidence file and the app's memory of uploaded events.
+std::vector<FilterUptimeEvent> readUptimeEventsFile();
+QSet<QUuid> uploadedUptimeFileIds();
+void markUptimeFileIdsUploaded(const QSet<QUuid> &ids);
+
+}  // namespace vantry

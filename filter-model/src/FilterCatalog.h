@@ -1,0 +1,66 @@
+// The catalogue of ready-made service bundles and titled collections. It comes
+// from three sources that are merged, never replaced: the seed resource
+// "FilterCatalogSeed.json", the copy stored in the app-group suite under
+// "networkFilter.catalog", and the newest backend row. One cache per process,
+// under a lock, serves every reader; callers get copies. Snake-case JSON keys.
+#pragma once
+
+#include "FilterBlockBundle.h"
+#include "FilterBundleCollection.h"
+#include "FilterDomainRules.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vantry {
+
+struct FilterCatalog {
+  qint64 version = 0;  // "catalog_version"
+  std::vector<FilterBundleCollection> collections;
+  std::vector<FilterBlockBundle> bundles;
+
+  bool operator==(const FilterCatalog &) const = default;
+
+  static FilterCatalog empty() { return {}; }
+
+  QJsonObject toJson() const;
+  static std::optional<FilterCatalog> fromJson(const QJsonObject &o);
+  QByteArray encode() const;
+  static std::optional<FilterCatalog> decode(const QByteArray &bytes);
+
+  // ---- The process-wide cache.
+  static FilterCatalog current();
+  static std::optional<FilterBlockBundle> bundle(const QString &id);
+  // The raw bytes under "networkFilter.catalog" in the app-group suite.
+  static std::optional<QByteArray> storedData();
+  // The seed merged with the decoded stored catalog.
+  static FilterCatalog load(const std::optional<QByteArray> &stored);
+  // Merges a fetched catalogue into the stored one; true when that changed it.
+  static bool store(const FilterCatalog &incoming);
+  // Daemon: rebuilds the cache when the stored bytes changed; true when it did.
+  static bool reloadIfChanged();
+
+  // Additive, order-preserving merge with this as the base.
+  FilterCatalog merged(const FilterCatalog &incoming) const;
+
+  // The names grown by the domains of every bundle of current() they trigger.
+  static FilterNameSet applyingTriggers(FilterNameSet names);
+
+  // List editor sections: videos, podcasts, news, social, apps, then other keys
+  // sorted, then "Other".
+  static std::vector<std::pair<QString, std::vector<FilterBlockBundle>>> groupedByCategory(
+      const std::vector<FilterBlockBundle> &bundles);
+
+  // Tests: forget the cache, and look for the seed only in these files (an
+  // empty list means the built-in resource).
+  static void resetCacheForTesting();
+  static void setSeedPathsForTesting(const QStringList &paths);
+};
+
+}  // namespace vantry

@@ -1,0 +1,29 @@
+// The one domain normalization and the two name-matching rules used wherever
+// the app or the daemon compares a host name with a list.
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace vantry {
+
+using FilterNameSet = QSet<QString>;
+
+// Trim, lower-case, drop a scheme ("…://") and a path, canonicalise an IP
+// literal, else drop one leading "www.". Never fails; may return "".
+QString normalizeFilterDomain(const QString &text);
+
+// Dotted decimal for IPv4, RFC 5952 text for IPv6; nothing for other text.
+std::optional<QString> canonicalIPLiteral(const QString &text);
+inline bool isIPLiteral(const QString &text) { return canonicalIPLiteral(text).has_value(); }
+bool isIPv4Literal(const QString &text);
+
+// Exact member, or (for a non-IP name) a subdomain of a non-empty member.
+bool domainMatchesSuffixSet(const QString &name, const FilterNameSet &set);
+
+// Exact member, a parent of the name in the set, or a subdomain of the name in the set.
+bool domainOverlapsSet(const QString &name, const FilterNameSet &set);
+
+}  // namespace vantry

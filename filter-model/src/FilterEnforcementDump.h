@@ -1,0 +1,33 @@
+// A write-only resolved form of a block set, stored with every save under
+// "networkFilter.enforcementDump" for people inspecting the suite.
+#pragma once
+
+#include "FilterBlockSet.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+struct FilterEnforcementDump {
+  std::vector<QString> blockedDomains;
+  std::vector<QString> allowedDomains;
+  std::vector<QString> privateRelayHosts;
+  bool adultFilterEnabled = true;
+  bool vpnFilterEnabled = true;
+  bool lockDelayEnabled = false;
+  qint64 pendingEditCount = 0;
+
+  bool operator==(const FilterEnforcementDump &) const = default;
+
+  static FilterEnforcementDump fromBlockSet(const FilterBlockSet &blockSet);
+
+  // All seven keys, always written and required.
+  QJsonObject toJson() const;
+  static std::optional<FilterEnforcementDump> fromJson(const QJsonObject &o);
+};
+
+}  // namespace vantry

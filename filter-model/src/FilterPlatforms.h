@@ -1,0 +1,40 @@
+// Platform keys of filter devices ("ios", "macos", "visionos", "android",
+// "chrome" for a machine's browser-guard pseudo-device) and the display names
+// of the account's computers. Keys are compared trimmed (spaces and tabs) and lower-cased.
+#pragma once
+
+#include "platform/core/Date.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+// "chrome", "macos", the key unchanged, or "".
+QString resolvedFilterPlatform(const std::optional<QString> &platform, const std::optional<QString> &deviceId);
+QString filterPlatformLabel(const std::optional<QString> &platform);
+QString filterPlatformSymbol(const std::optional<QString> &platform);
+int filterPlatformOrder(const std::optional<QString> &platform);
+bool isMobileFilterPlatform(const std::optional<QString> &platform);
+
+// This machine's device id as it was at first use, and its browser guard's id.
+QString thisMacFilterDeviceID();
+QString chromeGuardDeviceID();
+
+struct FilterDeviceRow {
+  QString deviceId;
+  QString platform;
+  std::optional<QString> name;
+  std::optional<platform::Date> enrolledAt;
+};
+// Names the computers among the rows ("Mac 1", "Mac 2" … when unnamed and
+// more than one) in the process-wide table.
+void rememberFilterDeviceNames(const std::vector<FilterDeviceRow> &rows);
+std::optional<QString> filterDeviceName(const QString &deviceId);
+
+// Tests: forget the cached ids and the name table.
+void resetFilterPlatformsForTesting();
+
+}  // namespace vantry
