@@ -1,0 +1,25 @@
+// The scripted QA flows: the sign-in test and the UI tour over the tabs. The
+// tab container reads isRunning and selectedTab while a tour runs.
+#pragma once
+
+#include "platform/core/Observable.h"
+
+#include <QCoroTask>
+
+namespace vantry {
+
+class QAUITour : public platform::ObservableObject {
+ public:
+  static QAUITour &shared();
+  static void resetSharedForTesting();
+
+  platform::Published<bool> isRunning{this, false};
+  platform::Published<int> selectedTab{this, 0};
+
+  // The scripted sign-in test; the developer screens' issue fills it in.
+  QCoro::Task<> runAuthTest();
+  // The scripted tour over the tabs; the developer screens' issue fills it in.
+  QCoro::Task<> run();
+};
+
+}  // namespace vantry

@@ -1,0 +1,23 @@
+#include "LaunchSwitches.h"
+
+namespace vantry {
+namespace {
+LaunchSwitches &currentSwitches() {
+  static LaunchSwitches switches;
+  return switches;
+}
+}  // namespace
+
+LaunchSwitches LaunchSwitches::parse(const QStringList &arguments) {
+  LaunchSwitches s;
+  s.browserGuardHost = arguments.contains(QStringLiteral("--browser-guard-host"));
+  s.resetAllData = arguments.contains(QStringLiteral("-resetAllData"));
+  s.qaAuthTest = arguments.contains(QStringLiteral("-qaAuthTest"));
+  s.qaTour = arguments.contains(QStringLiteral("-qaTour"));
+  return s;
+}
+
+const LaunchSwitches &LaunchSwitches::current() { return currentSwitches(); }
+void LaunchSwitches::setCurrent(const LaunchSwitches &switches) { currentSwitches() = switches; }
+
+}  // namespace vantry

@@ -1,0 +1,21 @@
+// The command-line switches the app honours. A switch counts only when one
+// argument equals it exactly (whole and case-sensitive), anywhere in the list.
+#pragma once
+
+#include <QStringList>
+
+namespace vantry {
+
+struct LaunchSwitches {
+  bool browserGuardHost = false;  // "--browser-guard-host"
+  bool resetAllData = false;      // "-resetAllData"
+  bool qaAuthTest = false;        // "-qaAuthTest"
+  bool qaTour = false;            // "-qaTour"
+
+  static LaunchSwitches parse(const QStringList &arguments);
+  // The switches of this process (set once at start-up).
+  static const LaunchSwitches &current();
+  static void setCurrent(const LaunchSwitches &switches);
+};
+
+}  // namespace vantry
