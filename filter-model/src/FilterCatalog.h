@@ -46,6 +46,11 @@ struct FilterCatalog {
   // Daemon: rebuilds the cache when the stored bytes changed; true when it did.
   static bool reloadIfChanged();
 
+  // The first bundle with exactly this id, in this catalogue.
+  const FilterBlockBundle *find(const QString &id) const;
+  // The names grown by the domains of every bundle of this catalogue they trigger.
+  FilterNameSet expandingTriggers(FilterNameSet names) const;
+
   // Additive, order-preserving merge with this as the base.
   FilterCatalog merged(const FilterCatalog &incoming) const;
 

@@ -1,0 +1,156 @@
+#include "FilterBlockSet.h"
+
+#include "FilterBuiltInTables.h"
+#include "FilterCatalog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace vantry {
+
+namespace block_set_detail {
+constexpr double kMaxStoredDelay = 86400;
+constexpr double kLegacyDelay = 7200;
+}  // namespace block_set_detail
+
+const FilterBlockSet &FilterBlockSet::defaultSet() {
+  static const FilterBlockSet set;
+  return set;
+}
+
+QString rawValue(FilterBlockSet::DomainStatus status) {
+  switch (status) {
+    case FilterBlockSet::DomainStatus::allowed: return QStringLiteral("allowed");
+    case FilterBlockSet::DomainStatus::blocked: return QStringLiteral("blocked");
+    case FilterBlockSet::DomainStatus::none: return QStringLiteral("none");
+  }
+  return {};
+}
+
+// ---- JSON
+
+QJsonObject FilterBlockSet::toJson(filter_json::DateForm dates) const {
+  QJsonObject o;
+  o.insert(QLatin1String("adultFilterEnabled"), adultFilterEnabled);
+  o.insert(QLatin1String("vpnFilterEnabled"), vpnFilterEnabled);
+  o.insert(QLatin1String("enabledBundleIds"), filter_json::stringArray(enabledBundleIds));
+  o.insert(QLatin1String("customDomains"), filter_json::stringArray(customDomains));
+  o.insert(QLatin1String("monasteryAllowlist"), filter_json::stringArray(allowedDomains));
+  o.insert(QLatin1String("lockDelaySeconds"), lockDelaySeconds);
+  if (pendingLockDelaySeconds) o.insert(QLatin1String("pendingLockDelaySeconds"), *pendingLockDelaySeconds);
+  filter_json::putDate(o, QLatin1String("lockDelayChangeAt"), lockDelayChangeAt, dates);
+  QJsonArray edits;
+  for (const FilterPendingEdit &e : pendingEdits) edits.append(e.toJson(dates));
+  o.insert(QLatin1String("pendingEdits"), edits);
+  return o;
+}
+
+std::optional<FilterBlockSet> FilterBlockSet::fromJson(const QJsonObject &o, filter_json::DateForm dates) {
+  using namespace block_set_detail;
+  filter_json::Reader r(o, dates);
+  FilterBlockSet s;
+  // The switches are not read: a decoded set always filters adult sites and VPNs.
+  s.adultFilterEnabled = true;
+  s.vpnFilterEnabled = true;
+  s.enabledBundleIds = r.strings(QLatin1String("enabledBundleIds"));
+  s.customDomains = r.strings(QLatin1String("customDomains"));
+  s.allowedDomains = r.optStrings(QLatin1String("monasteryAllowlist")).value_or(std::vector<QString>{});
+  if (const auto delay = r.optNumber(QLatin1String("lockDelaySeconds"))) {
+    s.lockDelaySeconds = std::clamp(*delay, 0.0, kMaxStoredDelay);
+    s.pendingLockDelaySeconds = r.optNumber(QLatin1String("pendingLockDelaySeconds"));
+    s.lockDelayChangeAt = r.optDate(QLatin1String("lockDelayChangeAt"));
+  } else if (r.ok()) {
+    // The older form: a delay switch and the time it was due to drop.
+    s.lockDelaySeconds = r.optBool(QLatin1String("lockDelayEnabled")).value_or(false) ? kLegacyDelay : 0;
+    if (const auto offAt = r.optDate(QLatin1String("lockDelayOffAt"))) {
+      s.pendingLockDelaySeconds = 0;
+      s.lockDelayChangeAt = offAt;
+    }
+  }
+  if (const auto edits = r.optArray(QLatin1String("pendingEdits"))) {
+    s.pendingEdits = r.list<FilterPendingEdit>(
+        *edits, [dates](const QJsonObject &e) { return FilterPendingEdit::fromJson(e, dates); });
+  }
+  if (!r.ok()) return std::nullopt;
+  return s;
+}
+
+QByteArray FilterBlockSet::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+
+std::optional<FilterBlockSet> FilterBlockSet::decode(const QByteArray &bytes) {
+  const auto o = filter_json::parseObject(bytes);
+  if (!o) return std::nullopt;
+  return fromJson(*o);
+}
+
+// ---- Derived sets
+
+FilterNameSet FilterBlockSet::blockedDomains() const {
+  const FilterCatalog catalog = FilterCatalog::current();
+  FilterNameSet names;
+  for (const QString &id : enabledBundleIds)
+    if (const FilterBlockBundle *bundle = catalog.find(id))
+      for (const QString &d : bundle->domains) names.insert(d);
+  for (const QString &d : customDomains) names.insert(normalizeFilterDomain(d));
+  if (vpnFilterEnabled)
+    for (const QString &d : vpnAndEncryptedDNSHosts()) names.insert(normalizeFilterDomain(d));
+  names = catalog.expandingTriggers(std::move(names));
+  FilterNameSet out;
+  out.reserve(names.size());
+  for (const QString &d : names) {
+    QString n = normalizeFilterDomain(d);
+    if (!n.isEmpty()) out.insert(std::move(n));
+  }
+  return out;
+}
+
+FilterNameSet FilterBlockSet::allowedDomainSet() const {
+  FilterNameSet out;
+  for (const QString &d : allowedDomains) out.insert(normalizeFilterDomain(d));
+  for (const QString &d : alwaysAllowedDomains()) out.insert(d);
+  out.remove(QString());
+  return out;
+}
+
+std::pair<FilterNameSet, FilterNameSet> FilterBlockSet::allowedAndBlockedSets() const {
+  FilterNameSet allowed;
+  for (const QString &d : allowedDomains) allowed.insert(normalizeFilterDomain(d));
+  return {allowed, blockedDomains()};
+}
+
+FilterBlockSet::DomainStatus FilterBlockSet::domainStatus(const QString &name, const FilterNameSet &allowed,
+                                                          const FilterNameSet &blocked) {
+  const QString n = normalizeFilterDomain(name);
+  if (domainMatchesSuffixSet(normalizeFilterDomain(n), FilterBuiltInTables::alwaysAllowedDomainSet()))
+    return DomainStatus::allowed;
+  if (domainOverlapsSet(n, allowed)) return DomainStatus::allowed;
+  if (domainOverlapsSet(n, blocked)) return DomainStatus::blocked;
+  return DomainStatus::none;
+}
+
+bool FilterBlockSet::blocks(const QString &host) const {
+  const QString n = normalizeFilterDomain(host);
+  if (n.isEmpty()) return false;
+  if (domainMatchesSuffixSet(n, FilterBuiltInTables::mandatoryBlockedHostSet())) return true;
+  return domainMatchesSuffixSet(n, blockedDomains()) && !domainMatchesSuffixSet(n, allowedDomainSet());
+}
+
+QString FilterBlockSet::summaryLine() const {
+  QStringList parts;
+  if (adultFilterEnabled) parts << QStringLiteral("Adult sites");
+  if (vpnFilterEnabled) parts << QStringLiteral("VPNs");
+  const FilterCatalog catalog = FilterCatalog::current();
+  for (const QString &id : enabledBundleIds)
+    if (const FilterBlockBundle *bundle = catalog.find(id)) parts << bundle->displayName;
+  if (!customDomains.empty()) parts << QString::number(customDomains.size()) + QStringLiteral(" custom");
+  if (parts.isEmpty()) return QStringLiteral("Network filter");
+  return QStringLiteral("Block: ") + parts.join(QStringLiteral(", "));
+}
+
+bool isBuiltInAlwaysAllowed(const QString &name) {
+  return domainMatchesSuffixSet(normalizeFilterDomain(name), FilterBuiltInTables::alwaysAllowedDomainSet());
+}
+
+}  // namespace vantry

@@ -1,0 +1,250 @@
+#include "FilterCatalog.h"
+
+#include "FilterAppGroupStore.h"
+#include "FilterJsonReader.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+// The seed lives in a resource of this static library; it must be registered by name.
+static void initFilterCatalogSeedResource() { Q_INIT_RESOURCE(FilterCatalogSeed); }
+
+namespace vantry {
+
+namespace catalog_detail {
+struct CatalogCache {
+  std::mutex lock;
+  std::optional<FilterCatalog> cached;
+  std::optional<QByteArray> rememberedBytes;
+  std::optional<QStringList> seedPaths;  // tests only
+};
+CatalogCache &cache() {
+  static CatalogCache c;
+  return c;
+}
+
+QStringList seedCandidates() {
+  {
+    CatalogCache &c = cache();
+    // Read without the catalogue lock: tests set this before any reader runs.
+    if (c.seedPaths) return *c.seedPaths;
+  }
+  static std::once_flag once;
+  std::call_once(once, [] { initFilterCatalogSeedResource(); });
+  return {QStringLiteral(":/filter-model/FilterCatalogSeed.json")};
+}
+
+FilterCatalog loadSeed() {
+  for (const QString &path : seedCandidates()) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    if (auto seed = FilterCatalog::decode(f.readAll())) return std::move(*seed);
+  }
+  return FilterCatalog::empty();
+}
+
+template <class T>
+void appendMissing(std::vector<T> &base, const std::vector<T> &incoming) {
+  const std::vector<T> original = base;
+  for (const T &item : incoming)
+    if (std::find(original.begin(), original.end(), item) == original.end()) base.push_back(item);
+}
+
+FilterCatalog loadUnlocked(const std::optional<QByteArray> &stored) { return FilterCatalog::load(stored); }
+}  // namespace catalog_detail
+
+QJsonObject FilterCatalog::toJson() const {
+  QJsonObject o;
+  o.insert(QLatin1String("catalog_version"), filter_json::intValue(version));
+  QJsonArray c;
+  for (const auto &collection : collections) c.append(collection.toJson());
+  o.insert(QLatin1String("collections"), c);
+  QJsonArray b;
+  for (const auto &bundle : bundles) b.append(bundle.toJson());
+  o.insert(QLatin1String("bundles"), b);
+  return o;
+}
+
+std::optional<FilterCatalog> FilterCatalog::fromJson(const QJsonObject &o) {
+  filter_json::Reader r(o);
+  FilterCatalog c;
+  c.version = r.integer(QLatin1String("catalog_version"));
+  c.collections = r.list<FilterBundleCollection>(r.array(QLatin1String("collections")),
+                                                 [](const QJsonObject &e) { return FilterBundleCollection::fromJson(e); });
+  c.bundles = r.list<FilterBlockBundle>(r.array(QLatin1String("bundles")),
+                                        [](const QJsonObject &e) { return FilterBlockBundle::fromJson(e); });
+  if (!r.ok()) return std::nullopt;
+  return c;
+}
+
+QByteArray FilterCatalog::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+
+std::optional<FilterCatalog> FilterCatalog::decode(const QByteArray &bytes) {
+  const auto o = filter_json::parseObject(bytes);
+  if (!o) return std::nullopt;
+  return fromJson(*o);
+}
+
+const FilterBlockBundle *FilterCatalog::find(const QString &id) const {
+  for (const FilterBlockBundle &b : bundles)
+    if (b.id == id) return &b;
+  return nullptr;
+}
+
+FilterCatalog FilterCatalog::merged(const FilterCatalog &incoming) const {
+  FilterCatalog out = *this;
+  out.version = std::max(version, incoming.version);
+  for (const FilterBlockBundle &in : incoming.bundles) {
+    auto it = std::find_if(out.bundles.begin(), out.bundles.end(),
+                           [&](const FilterBlockBundle &b) { return b.id == in.id; });
+    if (it == out.bundles.end()) {
+      out.bundles.push_back(in);
+      continue;
+    }
+    it->displayName = in.displayName;
+    catalog_detail::appendMissing(it->domains, in.domains);
+    catalog_detail::appendMissing(it->triggers, in.triggers);
+    catalog_detail::appendMissing(it->pinnedIPv4, in.pinnedIPv4);
+    catalog_detail::appendMissing(it->pinnedIPv6, in.pinnedIPv6);
+    if (in.note) it->note = in.note;
+    if (in.region) it->region = in.region;
+    if (in.category) it->category = in.category;
+  }
+  for (const FilterBundleCollection &in : incoming.collections) {
+    auto it = std::find_if(out.collections.begin(), out.collections.end(),
+                           [&](const FilterBundleCollection &c) { return c.id == in.id; });
+    if (it == out.collections.end()) {
+      out.collections.push_back(in);
+      continue;
+    }
+    it->displayName = in.displayName;
+    for (const QString &id : in.bundleIds)
+      if (std::find(it->bundleIds.begin(), it->bundleIds.end(), id) == it->bundleIds.end())
+        it->bundleIds.push_back(id);
+  }
+  return out;
+}
+
+std::optional<QByteArray> FilterCatalog::storedData() {
+  platform::UserDefaults *suite = openFilterAppGroupSuite();
+  if (!suite) return std::nullopt;
+  return suite->data(QString::fromLatin1(FilterAppGroupKeys::kCatalog));
+}
+
+FilterCatalog FilterCatalog::load(const std::optional<QByteArray> &stored) {
+  FilterCatalog seed = catalog_detail::loadSeed();
+  if (stored)
+    if (const auto decoded = decode(*stored)) return seed.merged(*decoded);
+  return seed;
+}
+
+FilterCatalog FilterCatalog::current() {
+  auto &c = catalog_detail::cache();
+  std::lock_guard lock(c.lock);
+  if (!c.cached) {
+    const auto bytes = storedData();
+    c.cached = catalog_detail::loadUnlocked(bytes);
+    c.rememberedBytes = bytes;
+  }
+  return *c.cached;
+}
+
+std::optional<FilterBlockBundle> FilterCatalog::bundle(const QString &id) {
+  const FilterCatalog catalog = current();
+  if (const FilterBlockBundle *b = catalog.find(id)) return *b;
+  return std::nullopt;
+}
+
+bool FilterCatalog::store(const FilterCatalog &incoming) {
+  auto &c = catalog_detail::cache();
+  std::lock_guard lock(c.lock);
+  const FilterCatalog now = catalog_detail::loadUnlocked(storedData());
+  FilterCatalog merged = now.merged(incoming);
+  if (merged == now) return false;
+  if (platform::UserDefaults *suite = openFilterAppGroupSuite())
+    suite->setData(QString::fromLatin1(FilterAppGroupKeys::kCatalog), merged.encode());
+  c.cached = std::move(merged);
+  c.rememberedBytes = storedData();
+  return true;
+}
+
+bool FilterCatalog::reloadIfChanged() {
+  auto &c = catalog_detail::cache();
+  std::lock_guard lock(c.lock);
+  const auto bytes = storedData();
+  if (!c.cached) return false;
+  if (bytes == c.rememberedBytes) return false;
+  c.cached = catalog_detail::loadUnlocked(bytes);
+  c.rememberedBytes = bytes;
+  return true;
+}
+
+FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
+  for (const FilterBlockBundle &b : bundles) {
+    if (!b.isTriggered(names)) continue;
+    for (const QString &d : b.domains) {
+      QString n = normalizeFilterDomain(d);
+      if (!n.isEmpty()) names.insert(std::move(n));
+    }
+  }
+  return names;
+}
+
+FilterNameSet FilterCatalog::applyingTriggers(FilterNameSet names) {
+  return current().expandingTriggers(std::move(names));
+}
+
+std::vector<std::pair<QString, std::vector<FilterBlockBundle>>> FilterCatalog::groupedByCategory(
+    const std::vector<FilterBlockBundle> &bundles) {
+  static const QStringList fixed = {QStringLiteral("videos"), QStringLiteral("podcasts"), QStringLiteral("news"),
+                                    QStringLiteral("social"), QStringLiteral("apps")};
+  std::map<QString, std::vector<FilterBlockBundle>> groups;
+  QStringList others;
+  for (const FilterBlockBundle &b : bundles) {
+    const QString key = b.category.value_or(QString());
+    if (!key.isEmpty() && !fixed.contains(key) && !others.contains(key)) others << key;
+    groups[key].push_back(b);
+  }
+  std::sort(others.begin(), others.end());
+  QStringList order = fixed + others;
+  order << QString();
+  auto titleOf = [](const QString &key) -> QString {
+    if (key.isEmpty()) return QStringLiteral("Other");
+    if (key == QLatin1String("videos")) return QStringLiteral("Videos");
+    if (key == QLatin1String("podcasts")) return QStringLiteral("Podcasts");
+    if (key == QLatin1String("news")) return QStringLiteral("News");
+    if (key == QLatin1String("social")) return QStringLiteral("Social");
+    if (key == QLatin1String("apps")) return QStringLiteral("Apps");
+    return key.left(1).toUpper() + key.mid(1);
+  };
+  std::vector<std::pair<QString, std::vector<FilterBlockBundle>>> sections;
+  for (const QString &key : order) {
+    const auto it = groups.find(key);
+    if (it == groups.end() || it->second.empty()) continue;
+    sections.emplace_back(titleOf(key), it->second);
+  }
+  return sections;
+}
+
+void FilterCatalog::resetCacheForTesting() {
+  auto &c = catalog_detail::cache();
+  std::lock_guard lock(c.lock);
+  c.cached.reset();
+  c.rememberedBytes.reset();
+}
+
+void FilterCatalog::setSeedPathsForTesting(const QStringList &paths) {
+  auto &c = catalog_detail::cache();
+  std::lock_guard lock(c.lock);
+  if (paths.isEmpty()) c.seedPaths.reset();
+  else c.seedPaths = paths;
+  c.cached.reset();
+  c.rememberedBytes.reset();
+}
+
+}  // namespace vantry

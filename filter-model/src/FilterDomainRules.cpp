@@ -1,0 +1,75 @@
+#include "FilterDomainRules.h"
+
+#include <arpa/inet.h>
+
+namespace vantry {
+
+namespace domain_rules_detail {
+// Calls `visit` with every remainder after a "." of the name ("a.b.c" gives
+// "b.c" and "c"), longest first; stops when it returns true.
+template <class F>
+bool anyRemainderAfterDot(const QString &name, F visit) {
+  for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1)) {
+    const QString rest = name.mid(i + 1);
+    if (!rest.isEmpty() && visit(rest)) return true;
+  }
+  return false;
+}
+}  // namespace domain_rules_detail
+
+std::optional<QString> canonicalIPLiteral(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  for (QChar c : t)
+    if (c.unicode() > 0x7f) return std::nullopt;
+  const QByteArray bytes = t.toLatin1();
+  in_addr v4{};
+  if (::inet_pton(AF_INET, bytes.constData(), &v4) == 1) {
+    char out[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &v4, out, sizeof out)) return QString::fromLatin1(out);
+  }
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, bytes.constData(), &v6) == 1) {
+    char out[INET6_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET6, &v6, out, sizeof out)) return QString::fromLatin1(out).toLower();
+  }
+  return std::nullopt;
+}
+
+bool isIPv4Literal(const QString &text) {
+  const QByteArray bytes = text.trimmed().toLatin1();
+  in_addr v4{};
+  return ::inet_pton(AF_INET, bytes.constData(), &v4) == 1;
+}
+
+QString normalizeFilterDomain(const QString &text) {
+  QString s = text.trimmed().toLower();
+  const qsizetype scheme = s.indexOf(QLatin1String("://"));
+  if (scheme >= 0) s = s.mid(scheme + 3);
+  const qsizetype slash = s.indexOf(u'/');
+  if (slash >= 0) s = s.left(slash);
+  if (auto ip = canonicalIPLiteral(s)) return *ip;
+  if (s.startsWith(QLatin1String("www."))) s = s.mid(4);
+  return s;
+}
+
+bool domainMatchesSuffixSet(const QString &name, const FilterNameSet &set) {
+  if (set.contains(name)) return true;
+  if (isIPLiteral(name)) return false;
+  // "ends with '.' + entry" is the same as: some remainder after a dot is an entry.
+  return domain_rules_detail::anyRemainderAfterDot(name, [&](const QString &rest) { return set.contains(rest); });
+}
+
+bool domainOverlapsSet(const QString &name, const FilterNameSet &set) {
+  if (name.isEmpty()) return false;
+  if (set.contains(name)) return true;
+  if (isIPLiteral(name)) return false;
+  if (domain_rules_detail::anyRemainderAfterDot(name, [&](const QString &rest) { return set.contains(rest); }))
+    return true;
+  const QString dotted = QLatin1Char('.') + name;
+  for (const QString &entry : set)
+    if (entry.endsWith(dotted)) return true;
+  return false;
+}
+
+}  // namespace vantry

@@ -1,0 +1,45 @@
+#include "FilterDomainVerdict.h"
+
+#include "FilterBuiltInTables.h"
+
+namespace vantry {
+
+std::optional<QString> longestRuleMatch(const QString &host, const FilterNameSet &set) {
+  if (host.isEmpty()) return std::nullopt;
+  if (set.contains(host)) return host;
+  // Remainders after each dot, longest first: the first hit is the longest entry.
+  for (qsizetype i = host.indexOf(u'.'); i >= 0; i = host.indexOf(u'.', i + 1)) {
+    const QString rest = host.mid(i + 1);
+    if (!rest.isEmpty() && set.contains(rest)) return rest;
+  }
+  return std::nullopt;
+}
+
+std::optional<FilterDomainVerdict> FilterDomainVerdict::evaluate(const QString &host, const FilterNameSet &blocked,
+                                                                 const FilterNameSet &allowed) {
+  const QString n = normalizeFilterDomain(host);
+  if (!n.contains(u'.') || n.startsWith(u'.') || n.endsWith(u'.')) return std::nullopt;
+  FilterDomainVerdict v;
+  v.host = n;
+  if (const auto m = longestRuleMatch(n, FilterBuiltInTables::mandatoryBlockedHostSet())) {
+    v.outcome = Outcome::blocked;
+    v.matchedRule = m;
+    v.isMandatoryBlock = true;
+    return v;
+  }
+  const auto b = longestRuleMatch(n, blocked);
+  const auto a = longestRuleMatch(n, allowed);
+  if (a) {
+    v.outcome = Outcome::allowed;
+    v.matchedRule = a;
+    v.overriddenBlock = b;
+  } else if (b) {
+    v.outcome = Outcome::blocked;
+    v.matchedRule = b;
+  } else {
+    v.outcome = Outcome::unfiltered;
+  }
+  return v;
+}
+
+}  // namespace vantry

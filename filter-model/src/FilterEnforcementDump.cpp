@@ -1,0 +1,58 @@
+#include "FilterEnforcementDump.h"
+
+#include "FilterBuiltInTables.h"
+#include "FilterJsonReader.h"
+
+#include <algorithm>
+
+namespace vantry {
+
+namespace enforcement_dump_detail {
+std::vector<QString> sortedNames(const FilterNameSet &set) {
+  std::vector<QString> v(set.begin(), set.end());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+}  // namespace enforcement_dump_detail
+
+FilterEnforcementDump FilterEnforcementDump::fromBlockSet(const FilterBlockSet &blockSet) {
+  FilterEnforcementDump d;
+  d.blockedDomains = enforcement_dump_detail::sortedNames(blockSet.blockedDomains());
+  d.allowedDomains = enforcement_dump_detail::sortedNames(blockSet.allowedDomainSet());
+  d.privateRelayHosts = mandatoryBlockedHosts();
+  std::sort(d.privateRelayHosts.begin(), d.privateRelayHosts.end());
+  d.adultFilterEnabled = blockSet.adultFilterEnabled;
+  d.vpnFilterEnabled = blockSet.vpnFilterEnabled;
+  // Whether loosening edits wait at all: the set has a delay in force or scheduled.
+  d.lockDelayEnabled = blockSet.hasEditDelay();
+  d.pendingEditCount = qint64(blockSet.pendingEdits.size());
+  return d;
+}
+
+QJsonObject FilterEnforcementDump::toJson() const {
+  QJsonObject o;
+  o.insert(QLatin1String("blockedDomains"), filter_json::stringArray(blockedDomains));
+  o.insert(QLatin1String("allowedDomains"), filter_json::stringArray(allowedDomains));
+  o.insert(QLatin1String("privateRelayHosts"), filter_json::stringArray(privateRelayHosts));
+  o.insert(QLatin1String("adultFilterEnabled"), adultFilterEnabled);
+  o.insert(QLatin1String("vpnFilterEnabled"), vpnFilterEnabled);
+  o.insert(QLatin1String("lockDelayEnabled"), lockDelayEnabled);
+  o.insert(QLatin1String("pendingEditCount"), filter_json::intValue(pendingEditCount));
+  return o;
+}
+
+std::optional<FilterEnforcementDump> FilterEnforcementDump::fromJson(const QJsonObject &o) {
+  filter_json::Reader r(o);
+  FilterEnforcementDump d;
+  d.blockedDomains = r.strings(QLatin1String("blockedDomains"));
+  d.allowedDomains = r.strings(QLatin1String("allowedDomains"));
+  d.privateRelayHosts = r.strings(QLatin1String("privateRelayHosts"));
+  d.adultFilterEnabled = r.boolean(QLatin1String("adultFilterEnabled"));
+  d.vpnFilterEnabled = r.boolean(QLatin1String("vpnFilterEnabled"));
+  d.lockDelayEnabled = r.boolean(QLatin1String("lockDelayEnabled"));
+  d.pendingEditCount = r.integer(QLatin1String("pendingEditCount"));
+  if (!r.ok()) return std::nullopt;
+  return d;
+}
+
+}  // namespace vantry

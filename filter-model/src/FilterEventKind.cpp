@@ -1,0 +1,27 @@
+#include "FilterEventKind.h"
+
+namespace vantry {
+
+QString rawValue(FilterEventKind kind) {
+  using K = FilterEventKind;
+  switch (kind) {
+    case K::tunnelStarted: return QStringLiteral("tunnelStarted");
+    case K::heartbeat: return QStringLiteral("heartbeat");
+    case K::tunnelStopped: return QStringLiteral("tunnelStopped");
+    case K::configEnabledAttestation: return QStringLiteral("configEnabledAttestation");
+    case K::enrolled: return QStringLiteral("enrolled");
+    case K::unenrolled: return QStringLiteral("unenrolled");
+    case K::learnModeStarted: return QStringLiteral("learnModeStarted");
+    case K::learnModeEnded: return QStringLiteral("learnModeEnded");
+  }
+  return {};
+}
+
+template <>
+std::optional<FilterEventKind> fromRaw<FilterEventKind>(const QString &raw) {
+  for (FilterEventKind k : kAllFilterEventKinds)
+    if (rawValue(k) == raw) return k;
+  return std::nullopt;
+}
+
+}  // namespace vantry
