@@ -60,9 +60,8 @@ TEST(AppError, ReportTextLayout) {
 
 class ErrorStoreTest : public ::testing::Test {
  protected:
-  ErrorStoreTest() { GlobalErrorStore::resetSharedForTesting(); }
   ~ErrorStoreTest() override { GlobalErrorStore::resetSharedForTesting(); }
-  GlobalErrorStore &store = GlobalErrorStore::shared();
+  GlobalErrorStore &store = (GlobalErrorStore::resetSharedForTesting(), GlobalErrorStore::shared());
 };
 
 TEST_F(ErrorStoreTest, ReportLandsOnTheMainQueueNewestFirst) {
