@@ -1,0 +1,36 @@
+#include "BackendSettings.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QUrl>
+
+namespace vantry {
+namespace backend_settings_detail {
+
+QString settingValue(const char *name) {
+  const QString fromEnvironment = qEnvironmentVariable(name).trimmed();
+  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  return platform::UserDefaults::standard().string(QString::fromLatin1(name)).value_or(QString()).trimmed();
+}
+
+}  // namespace backend_settings_detail
+
+BackendSettings BackendSettings::current() {
+  BackendSettings s;
+  s.projectURL = backend_settings_detail::settingValue(kURLKey);
+  while (s.projectURL.endsWith(u'/')) s.projectURL.chop(1);
+  s.anonKey = backend_settings_detail::settingValue(kAnonKeyKey);
+  const QUrl url(s.projectURL, QUrl::StrictMode);
+  if (!s.projectURL.isEmpty() && (!url.isValid() || url.host().isEmpty() ||
+                                  (url.scheme() != u"https" && url.scheme() != u"http"))) {
+    platform::logWarning(QStringLiteral("the backend URL setting is not an http(s) address; ignoring it"));
+    s.projectURL.clear();
+  }
+  if (s.projectURL.isEmpty())
+    platform::logOnce(QStringLiteral("backend-unset"),
+                      QStringLiteral("no backend configured: set VANTRY_BACKEND_URL and VANTRY_BACKEND_ANON_KEY"));
+  return s;
+}
+
+}  // namespace vantry

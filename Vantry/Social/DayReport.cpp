@@ -1,0 +1,92 @@
+#include "DayReport.h"
+
+#include <QJsonArray>
+
+namespace vantry {
+namespace day_report_detail {
+
+template <class T>
+bool finish(const platform::json::Reader &r, QString *error) {
+  if (r.ok()) return true;
+  if (error) *error = r.error();
+  return false;
+}
+
+}  // namespace day_report_detail
+
+QJsonObject DayRecording::toJson(platform::json::DateForm dates) const {
+  QJsonObject o;
+  o.insert(QLatin1String("id"), id);
+  o.insert(QLatin1String("habit_id"), habitId);
+  o.insert(QLatin1String("habit_name"), habitName);
+  o.insert(QLatin1String("started_at"), platform::json::dateValue(startedAt, dates));
+  o.insert(QLatin1String("ended_at"), platform::json::dateValue(endedAt, dates));
+  return o;
+}
+
+std::optional<DayRecording> DayRecording::fromJson(const QJsonValue &value, platform::json::DateForm dates,
+                                                   QString *error) {
+  platform::json::Reader r = platform::json::Reader::of(value, dates);
+  DayRecording d;
+  d.id = r.string(QLatin1StringView("id"));
+  d.habitId = r.string(QLatin1StringView("habit_id"));
+  d.habitName = r.string(QLatin1StringView("habit_name"));
+  d.startedAt = r.date(QLatin1StringView("started_at"));
+  d.endedAt = r.date(QLatin1StringView("ended_at"));
+  if (!day_report_detail::finish<DayRecording>(r, error)) return std::nullopt;
+  return d;
+}
+
+QJsonObject DayNap::toJson(platform::json::DateForm dates) const {
+  QJsonObject o;
+  o.insert(QLatin1String("started_at"), platform::json::dateValue(startedAt, dates));
+  o.insert(QLatin1String("ended_at"), platform::json::dateValue(endedAt, dates));
+  return o;
+}
+
+std::optional<DayNap> DayNap::fromJson(const QJsonValue &value, platform::json::DateForm dates, QString *error) {
+  platform::json::Reader r = platform::json::Reader::of(value, dates);
+  DayNap n;
+  n.startedAt = r.date(QLatin1StringView("started_at"));
+  n.endedAt = r.date(QLatin1StringView("ended_at"));
+  if (!day_report_detail::finish<DayNap>(r, error)) return std::nullopt;
+  return n;
+}
+
+QJsonObject DayReport::toJson(platform::json::DateForm dates) const {
+  QJsonObject o;
+  o.insert(QLatin1String("user_id"), userId);
+  o.insert(QLatin1String("day"), day);
+  QJsonArray recs;
+  for (const DayRecording &r : recordings) recs.append(r.toJson(dates));
+  o.insert(QLatin1String("recordings"), recs);
+  if (sleepStart) o.insert(QLatin1String("sleep_start"), platform::json::dateValue(*sleepStart, dates));
+  if (wakeAt) o.insert(QLatin1String("wake_at"), platform::json::dateValue(*wakeAt, dates));
+  QJsonArray napList;
+  for (const DayNap &n : naps) napList.append(n.toJson(dates));
+  o.insert(QLatin1String("naps"), napList);
+  if (waterMilliliters) o.insert(QLatin1String("water_oz"), double(*waterMilliliters));
+  return o;
+}
+
+std::optional<DayReport> DayReport::fromJson(const QJsonValue &value, platform::json::DateForm dates,
+                                             QString *error) {
+  platform::json::Reader r = platform::json::Reader::of(value, dates);
+  DayReport d;
+  d.userId = r.string(QLatin1StringView("user_id"));
+  d.day = r.string(QLatin1StringView("day"));
+  const auto recordingDecoder = [dates](const QJsonValue &v, QString *e) {
+    return DayRecording::fromJson(v, dates, e);
+  };
+  const auto napDecoder = [dates](const QJsonValue &v, QString *e) { return DayNap::fromJson(v, dates, e); };
+  d.recordings = r.list<DayRecording>(QLatin1StringView("recordings"), recordingDecoder, false)
+                     .value_or(std::vector<DayRecording>{});
+  d.sleepStart = r.optDate(QLatin1StringView("sleep_start"));
+  d.wakeAt = r.optDate(QLatin1StringView("wake_at"));
+  d.naps = r.list<DayNap>(QLatin1StringView("naps"), napDecoder, false).value_or(std::vector<DayNap>{});
+  d.waterMilliliters = r.optInteger(QLatin1StringView("water_oz"));
+  if (!day_report_detail::finish<DayReport>(r, error)) return std::nullopt;
+  return d;
+}
+
+}  // namespace vantry

@@ -1,0 +1,57 @@
+// One person's published day: finished recordings, the night's sleep, naps and
+// water. The same JSON form serves the backend rows, the remote row cache and
+// the day-report store; only the date form differs between them.
+#pragma once
+
+#include "platform/core/Date.h"
+#include "platform/core/JsonReader.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+struct DayRecording {
+  QString id;
+  QString habitId;
+  QString habitName;
+  platform::Date startedAt;
+  platform::Date endedAt;
+
+  QJsonObject toJson(platform::json::DateForm dates = platform::json::DateForm::Iso8601) const;
+  static std::optional<DayRecording> fromJson(const QJsonValue &value, platform::json::DateForm dates,
+                                              QString *error = nullptr);
+  bool operator==(const DayRecording &) const = default;
+};
+
+struct DayNap {
+  platform::Date startedAt;
+  platform::Date endedAt;
+
+  QJsonObject toJson(platform::json::DateForm dates = platform::json::DateForm::Iso8601) const;
+  static std::optional<DayNap> fromJson(const QJsonValue &value, platform::json::DateForm dates,
+                                        QString *error = nullptr);
+  bool operator==(const DayNap &) const = default;
+};
+
+struct DayReport {
+  QString userId;
+  QString day;  // "yyyy-MM-dd"
+  std::vector<DayRecording> recordings;
+  std::optional<platform::Date> sleepStart;
+  std::optional<platform::Date> wakeAt;
+  std::vector<DayNap> naps;
+  std::optional<qint64> waterMilliliters;  // "water_oz" holds millilitres
+
+  // Absent optional values are left out; the lists are always written.
+  QJsonObject toJson(platform::json::DateForm dates = platform::json::DateForm::Iso8601) const;
+  static std::optional<DayReport> fromJson(const QJsonValue &value, platform::json::DateForm dates,
+                                           QString *error = nullptr);
+  bool operator==(const DayReport &) const = default;
+};
+
+}  // namespace vantry
