@@ -1,0 +1,66 @@
+#include "HabitKinds.h"
+
+#include "HabitAmounts.h"
+
+#include <initializer_list>
+
+namespace vantry {
+namespace habit_kinds_detail {
+
+template <class Parts>
+bool lowerNameContainsAny(const QString &name, const Parts &parts) {
+  const QString lower = name.toLower();
+  for (const char *p : parts)
+    if (lower.contains(QLatin1String(p))) return true;
+  return false;
+}
+bool nameContainsAny(const QString &name, std::initializer_list<const char *> parts) {
+  return lowerNameContainsAny(name, parts);
+}
+
+struct RankRow {
+  int rank;
+  std::vector<const char *> parts;
+};
+
+}  // namespace habit_kinds_detail
+
+bool isTechUseHabitName(const QString &name) {
+  return habit_kinds_detail::nameContainsAny(name, {"healthy tech", "distraction"});
+}
+bool isSleepHabitName(const QString &name) {
+  return habit_kinds_detail::nameContainsAny(name, {"sleep", "wake up"});
+}
+bool isExerciseHabitName(const QString &name) {
+  return habit_kinds_detail::nameContainsAny(name, {"exercise", "workout", "gym"});
+}
+bool isWaterHabitName(const QString &name) {
+  return habit_kinds_detail::nameContainsAny(name, {"water", "hydrat"});
+}
+bool isSupplementHabitName(const QString &name) {
+  return habit_kinds_detail::nameContainsAny(name, {"supplement", "vitamin"});
+}
+
+int habitCategorySortRank(const QString &name) {
+  static const habit_kinds_detail::RankRow rows[] = {
+      {0, {"healthy tech", "distraction"}},
+      {1, {"sleep", "wake up"}},
+      {2, {"mindful", "meditat"}},
+      {3, {"exercise", "workout", "gym"}},
+      {4, {"read"}},
+      {5, {"writ", "gratitude", "journal"}},
+      {6, {"brush", "teeth"}},
+      {7, {"meal"}},
+      {8, {"walk"}},
+      {9, {"water", "hydrat"}},
+      {10, {"protein", "diet"}},
+      {11, {"supplement", "vitamin"}},
+  };
+  for (const auto &row : rows)
+    if (habit_kinds_detail::lowerNameContainsAny(name, row.parts)) return row.rank;
+  return 100;
+}
+
+bool isClockTimeText(const QString &text) { return parseClockTime(text).has_value(); }
+
+}  // namespace vantry
