@@ -36,12 +36,13 @@ QString desktopEntry(const QString &executable) {
       .arg(quoteExecArgument(executable));
 }
 
-bool ensureRegistered(const QString &executable) {
+bool ensureRegistered(const QString &executable, bool setDefaultHandler) {
   const QString path = desktopEntryPath();
   const QString wanted = desktopEntry(executable);
   const auto current = platform::DocumentStore::readBytes(path);
   if (current && QString::fromUtf8(*current) == wanted) return false;
   if (!platform::DocumentStore::writeAtomically(path, wanted.toUtf8())) return false;
+  if (!setDefaultHandler) return true;
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
     platform::logOnce(QStringLiteral("xdg-mime"), QStringLiteral("xdg-mime is missing; vantry:// links will not open the app"));
     return true;

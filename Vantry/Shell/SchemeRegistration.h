@@ -13,6 +13,6 @@ QString desktopEntryPath();
 QString desktopEntry(const QString &executable);
 // Writes the entry when needed and asks xdg-mime to make it the default;
 // returns true when it wrote a new entry.
-bool ensureRegistered(const QString &executable);
+bool ensureRegistered(const QString &executable, bool setDefaultHandler = true);
 
 }  // namespace vantry::SchemeRegistration

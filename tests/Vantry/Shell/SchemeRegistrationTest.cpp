@@ -11,9 +11,9 @@ TEST(SchemeRegistration, EntryQuotesTheProgramAndIsWrittenOnce) {
   EXPECT_TRUE(entry.contains("Exec=\"/opt/my \\\"apps\\\"/\\$HOME/vantry\" %u\n"));
   EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/vantry;\n"));
 
-  EXPECT_TRUE(SchemeRegistration::ensureRegistered("/usr/bin/vantry"));
-  EXPECT_FALSE(SchemeRegistration::ensureRegistered("/usr/bin/vantry"));  // already there
-  EXPECT_TRUE(SchemeRegistration::ensureRegistered("/usr/local/bin/vantry"));  // moved binary
+  EXPECT_TRUE(SchemeRegistration::ensureRegistered("/usr/bin/vantry", false));
+  EXPECT_FALSE(SchemeRegistration::ensureRegistered("/usr/bin/vantry", false));  // already there
+  EXPECT_TRUE(SchemeRegistration::ensureRegistered("/usr/local/bin/vantry", false));  // moved binary
   const auto written = platform::DocumentStore::readBytes(SchemeRegistration::desktopEntryPath());
   ASSERT_TRUE(written);
   EXPECT_TRUE(written->contains("Exec=\"/usr/local/bin/vantry\" %u"));

@@ -1,0 +1,27 @@
+#include "VerificationController.h"
+
+#include "platform/core/Log.h"
+
+#include <memory>
+
+namespace vantry {
+namespace {
+std::unique_ptr<VerificationController> &sharedVerificationController() {
+  static std::unique_ptr<VerificationController> instance;
+  return instance;
+}
+}  // namespace
+
+VerificationController &VerificationController::shared() {
+  auto &p = sharedVerificationController();
+  if (!p) p = std::make_unique<VerificationController>();
+  return *p;
+}
+void VerificationController::resetSharedForTesting() { sharedVerificationController().reset(); }
+
+// The bodies below come with this service's own subsystem.
+void VerificationController::loadHourlyBuckets(platform::Date) {
+  platform::notBuiltYet("VerificationController::loadHourlyBuckets");
+}
+
+}  // namespace vantry
