@@ -1,0 +1,40 @@
+// The kind of object that stands for a habit in icons and art, read from the
+// habit's name and two flags.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace vantry {
+
+enum class HabitObjectKind {
+  walk,
+  sleep,
+  exercise,
+  techUse,
+  writing,
+  reading,
+  brushTeeth,
+  mindfulness,
+  mealPrep,
+  water,
+  protein,
+  supplements,
+  other
+};
+
+namespace HabitObjectKinds {
+inline constexpr std::array<HabitObjectKind, 13> allCases{
+    HabitObjectKind::walk,       HabitObjectKind::sleep,      HabitObjectKind::exercise,
+    HabitObjectKind::techUse,    HabitObjectKind::writing,    HabitObjectKind::reading,
+    HabitObjectKind::brushTeeth, HabitObjectKind::mindfulness, HabitObjectKind::mealPrep,
+    HabitObjectKind::water,      HabitObjectKind::protein,    HabitObjectKind::supplements,
+    HabitObjectKind::other};
+
+// First match wins, over lower-cased substrings of the name; never fails.
+HabitObjectKind make(const QString &name, bool hasBedWakeWindow, bool hasStepGoal);
+QString rawValue(HabitObjectKind kind);
+}  // namespace HabitObjectKinds
+
+}  // namespace vantry

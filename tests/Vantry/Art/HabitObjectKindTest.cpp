@@ -1,0 +1,36 @@
+#include "Art/HabitObjectKind.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+TEST(HabitObjectKind, FirstMatchWinsOverNameAndFlags) {
+  struct Row {
+    const char *name;
+    bool window, steps;
+    HabitObjectKind kind;
+  };
+  const std::vector<Row> rows = {
+      {"Drink Water", false, false, HabitObjectKind::water},
+      {"Hydration and protein", false, false, HabitObjectKind::water},
+      {"Diet", false, false, HabitObjectKind::protein},
+      {"Vitamins", false, false, HabitObjectKind::supplements},
+      {"Wake up early", false, false, HabitObjectKind::sleep},
+      {"Healthy Tech Use", true, false, HabitObjectKind::sleep},  // the window flag is tested first
+      {"Healthy Tech Use", false, false, HabitObjectKind::techUse},
+      {"Read a book", false, true, HabitObjectKind::reading},
+      {"Anything", false, true, HabitObjectKind::walk},
+      {"10k Steps", false, false, HabitObjectKind::walk},
+      {"Workout", false, false, HabitObjectKind::exercise},
+      {"Meditate", false, false, HabitObjectKind::mindfulness},
+      {"Brush teeth", false, false, HabitObjectKind::brushTeeth},
+      {"Journal", false, false, HabitObjectKind::writing},
+      {"Meal-prep Sunday", false, false, HabitObjectKind::mealPrep},
+      {"Guitar", false, false, HabitObjectKind::other},
+      {"", false, false, HabitObjectKind::other},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(HabitObjectKinds::make(QString::fromUtf8(row.name), row.window, row.steps), row.kind);
+  }
+}
