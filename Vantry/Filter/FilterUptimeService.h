@@ -1,0 +1,22 @@
+// The filter uptime service. So far only the device registration that a stored
+// session starts exists.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace vantry {
+
+class FilterUptimeService {
+ public:
+  static FilterUptimeService &shared();
+  // Enrols this computer in the backend's filter devices.
+  QCoro::Task<> registerDevice(std::optional<QString> attestation);
+
+ private:
+  FilterUptimeService() = default;
+};
+
+}  // namespace vantry

@@ -1,0 +1,21 @@
+#include "NetworkFilterController.h"
+
+#include "platform/core/Log.h"
+
+namespace vantry {
+
+NetworkFilterController &NetworkFilterController::shared() {
+  static NetworkFilterController *controller = new NetworkFilterController();
+  return *controller;
+}
+
+void NetworkFilterController::clearSavedLists() {
+  platform::notBuiltYet("NetworkFilterController::clearSavedLists");
+}
+
+QCoro::Task<> NetworkFilterController::disable() {
+  platform::notBuiltYet("NetworkFilterController::disable");
+  co_return;
+}
+
+}  // namespace vantry

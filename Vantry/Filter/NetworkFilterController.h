@@ -1,0 +1,22 @@
+// The filter controller. So far only what sign-out calls exists.
+#pragma once
+
+#include <QCoroTask>
+
+namespace vantry {
+
+class NetworkFilterController {
+ public:
+  static NetworkFilterController &shared();
+
+  // Empties the saved lists (keeping the adult and VPN flags) and forgets the
+  // configuration's owner.
+  void clearSavedLists();
+  // Turns the filter off.
+  QCoro::Task<> disable();
+
+ private:
+  NetworkFilterController() = default;
+};
+
+}  // namespace vantry

@@ -1,0 +1,26 @@
+#include "DayReportStore.h"
+
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+#include <QJsonDocument>
+
+namespace vantry {
+
+DayReportStore &DayReportStore::shared() {
+  static DayReportStore *store = new DayReportStore();
+  return *store;
+}
+
+QString DayReportStore::storeFilePath() {
+  return platform::Paths::documentPath(QString::fromLatin1(kFileName));
+}
+
+void DayReportStore::clearPublished() { platform::notBuiltYet("DayReportStore::clearPublished"); }
+
+void DayReportStore::writeStoreFile(const QJsonObject &byUser) {
+  platform::DocumentStore::writeJson(storeFilePath(), QJsonDocument(byUser));
+}
+
+}  // namespace vantry

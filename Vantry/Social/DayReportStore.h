@@ -1,0 +1,29 @@
+// The store of each user's published day reports, kept in
+// Documents/published_day_reports.json as an object from user id to a map from
+// day key to report. So far only what sign-out needs exists.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace vantry {
+
+class DayReportStore {
+ public:
+  static constexpr const char *kFileName = "published_day_reports.json";
+  static DayReportStore &shared();
+  static QString storeFilePath();
+
+  // Whose reports are loaded; empty while none are.
+  QString userId;
+
+  // Empties the map of reports already published.
+  void clearPublished();
+  // Writes the whole user-id-keyed object atomically; a failure leaves the file as it was.
+  void writeStoreFile(const QJsonObject &byUser);
+
+ private:
+  DayReportStore() = default;
+};
+
+}  // namespace vantry
