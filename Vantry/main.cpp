@@ -19,10 +19,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     vantry::runNativeMessagingHost();
   }
-  if (geteuid() == 0) {
-    fprintf(stderr, "Vantry runs as your user, not as root.\n");
-    return 1;
-  }
+  if (geteuid() == 0) fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
 
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Vantry"));
