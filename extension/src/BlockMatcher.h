@@ -1,0 +1,59 @@
+// The packet path's blocking decision over the installed lists: a name of the
+// mandatory table is blocked whatever the lists say; otherwise a name is
+// blocked when it matches the blocked names and no allowed name (suffix rule
+// each, on the normalized name). A decision says which rule decided it.
+#pragma once
+
+#include "DomainSuffixSet.h"
+#include "PacketCodec.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantry {
+
+// A query name as the lists compare it: normalizeFilterDomain of the parsed name.
+struct NormalizedName {
+  std::string text;
+  bool ipLiteral = false;
+};
+
+// Ordinary names (ASCII letters, digits, "-" and "_") are normalized straight
+// from the wire labels; anything else goes through the full text normalization.
+void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
+// The full normalization of any text.
+NormalizedName normalizeNameText(std::string_view text);
+
+class BlockMatcher {
+ public:
+  struct Decision {
+    enum class Rule { none, mandatory, blockList };
+    bool blocked = false;
+    Rule rule = Rule::none;
+    std::string_view matched;    // the part of the name a blocking rule matched
+    std::string_view allowedBy;  // the part an allowed entry matched, when one overrode a block
+  };
+
+  BlockMatcher();  // blocks only the mandatory table
+  BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked, std::shared_ptr<const DomainSuffixSet> allowed);
+
+  Decision decide(const NormalizedName &name) const;
+  bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
+
+  const DomainSuffixSet &blocked() const { return *blocked_; }
+  const DomainSuffixSet &allowed() const { return *allowed_; }
+  std::shared_ptr<const DomainSuffixSet> blockedSet() const { return blocked_; }
+  std::shared_ptr<const DomainSuffixSet> allowedSet() const { return allowed_; }
+
+  // The built-in tables as sets: always-blocked hosts, and (normalized) the
+  // VPN and encrypted-DNS hosts refused while sites are recorded.
+  static const DomainSuffixSet &mandatoryBlockedSet();
+  static const DomainSuffixSet &bypassHostSet();
+
+ private:
+  std::shared_ptr<const DomainSuffixSet> blocked_;
+  std::shared_ptr<const DomainSuffixSet> allowed_;
+};
+
+}  // namespace vantry

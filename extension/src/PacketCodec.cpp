@@ -1,0 +1,557 @@
+#include "PacketCodec.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace vantry {
+namespace packet_codec_detail {
+
+inline std::uint16_t read16(ByteView b, std::size_t at) {
+  return std::uint16_t((std::uint16_t(b[at]) << 8) | b[at + 1]);
+}
+
+inline void write16(std::uint8_t *p, std::uint16_t v) {
+  p[0] = std::uint8_t(v >> 8);
+  p[1] = std::uint8_t(v & 0xFF);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(const std::uint8_t *p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= n) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const std::uint8_t cc = p[i + k];
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if (cp > 0x10FFFF) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// RFC 1071 sum as the daemon has always folded it: one carry fold, then the
+// low half plus one when that still overflows.
+struct Rfc1071Sum {
+  std::uint64_t sum = 0;
+  bool pendingOdd = false;
+  std::uint8_t oddByte = 0;
+
+  void addBytes(const std::uint8_t *p, std::size_t n) {
+    std::size_t i = 0;
+    if (pendingOdd && n > 0) {
+      sum += (std::uint32_t(oddByte) << 8) | p[0];
+      pendingOdd = false;
+      i = 1;
+    }
+    for (; i + 1 < n; i += 2) sum += (std::uint32_t(p[i]) << 8) | p[i + 1];
+    if (i < n) {
+      pendingOdd = true;
+      oddByte = p[i];
+    }
+  }
+  void addWord(std::uint32_t w) { sum += w; }
+  std::uint16_t finish() {
+    if (pendingOdd) {
+      sum += std::uint32_t(oddByte) << 8;
+      pendingOdd = false;
+    }
+    std::uint64_t s = sum;
+    if (s > 0xFFFF) s = (s >> 16) + (s & 0xFFFF);
+    if (s > 0xFFFF) s = (s & 0xFFFF) + 1;
+    return std::uint16_t(~s & 0xFFFF);
+  }
+};
+
+// Skips a (possibly compressed) name in a well-formed message; false when it is not one.
+bool skipWellFormedName(ByteView m, std::size_t &p) {
+  std::size_t guard = 0;
+  while (p < m.size() && guard++ < 256) {
+    const std::uint8_t b = m[p];
+    if (b == 0) {
+      p += 1;
+      return true;
+    }
+    if ((b & 0xC0) == 0xC0) {
+      if (p + 2 > m.size()) return false;
+      p += 2;
+      return true;
+    }
+    if (b >= 64) return false;
+    p += 1 + b;
+  }
+  return false;
+}
+
+// The end of the first question at 12 when it is complete and plain (no
+// compression, labels under 64 bytes, a name of at most 255 bytes).
+std::optional<std::size_t> plainQuestionEnd(ByteView msg) {
+  if (msg.size() < 12 || read16(msg, 4) == 0) return std::nullopt;
+  std::size_t p = 12;
+  for (;;) {
+    if (p >= msg.size()) return std::nullopt;
+    const std::uint8_t b = msg[p];
+    if (b == 0) {
+      ++p;
+      break;
+    }
+    if (b >= 64) return std::nullopt;
+    p += 1 + b;
+  }
+  if (p - 12 > 255) return std::nullopt;
+  if (p + 4 > msg.size()) return std::nullopt;
+  return p + 4;
+}
+
+// The OPT record of a query's additional section, if any: whether it asked for DNSSEC records.
+struct OptFound {
+  bool present = false;
+  bool dnssecOK = false;
+};
+OptFound findOpt(ByteView msg, std::size_t afterQuestion) {
+  OptFound found;
+  std::size_t p = afterQuestion;
+  const std::size_t skipRecords = std::size_t(read16(msg, 6)) + read16(msg, 8);
+  const std::size_t additional = read16(msg, 10);
+  for (std::size_t i = 0; i < skipRecords + additional; ++i) {
+    if (!skipWellFormedName(msg, p)) return found;
+    if (p + 10 > msg.size()) return found;
+    const std::uint16_t type = read16(msg, p);
+    const std::uint16_t ednsFlags = read16(msg, p + 6);  // TTL's low half: the EDNS flags
+    const std::uint16_t rdlen = read16(msg, p + 8);
+    if (p + 10 + rdlen > msg.size()) return found;
+    if (i >= skipRecords && type == 41) {
+      found.present = true;
+      found.dnssecOK = (ednsFlags & 0x8000) != 0;
+      return found;
+    }
+    p += 10 + rdlen;
+  }
+  return found;
+}
+
+void appendNumber(std::string &out, std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+std::string ipv4Text(const std::uint8_t *p) {
+  char buf[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, p, buf, sizeof buf);
+  return buf;
+}
+std::string ipv6Text(const std::uint8_t *p) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET6, p, buf, sizeof buf);
+  return buf;
+}
+
+bool equalsIgnoringAsciiCase(const std::uint8_t *a, const std::uint8_t *b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = std::uint8_t(x + 32);
+    if (y >= 'A' && y <= 'Z') y = std::uint8_t(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace packet_codec_detail
+
+namespace pcd = packet_codec_detail;
+
+std::optional<std::size_t> parseIPHeader(ByteView packet) {
+  if (packet.size() < 20) return std::nullopt;
+  const int version = packet[0] >> 4;
+  if (version == 6) {
+    if (packet.size() < 40) return std::nullopt;
+    return std::size_t(40);
+  }
+  if (version == 4) {
+    const std::size_t h = std::size_t(packet[0] & 0x0F) * 4;
+    if (h < 20) return std::nullopt;
+    return h;
+  }
+  return std::nullopt;
+}
+
+std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
+  const auto h = parseIPHeader(packet);
+  if (!h) return std::nullopt;
+  const std::size_t H = *h;
+  const std::size_t n = packet.size();
+  if (n < H + 8) return std::nullopt;
+  const bool v6 = (packet[0] >> 4) == 6;
+  if (packet[v6 ? 6 : 9] != 17) return std::nullopt;
+  if (pcd::read16(packet, H + 2) != 53) return std::nullopt;
+  if (n < H + 20) return std::nullopt;
+  if (pcd::read16(packet, H + 8 + 4) == 0) return std::nullopt;
+
+  DNSQueryView view;
+  view.ipHeaderLength = H;
+  view.dnsOffset = H + 8;
+  view.nameStart = H + 20;
+  std::size_t p = H + 20;
+  while (p < n) {
+    const std::size_t L = packet[p];
+    if (L == 0) {
+      view.terminated = true;
+      break;
+    }
+    if (p + 1 + L > n) return std::nullopt;
+    ++view.labelCount;
+    p += 1 + L;
+  }
+  if (view.labelCount == 0) return std::nullopt;
+  view.nameEnd = p;
+  return view;
+}
+
+std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
+  std::string name;
+  name.reserve(view.nameEnd - view.nameStart);
+  std::size_t p = view.nameStart;
+  bool first = true;
+  while (p < view.nameEnd) {
+    const std::size_t L = packet[p];
+    if (!first) name.push_back('.');
+    first = false;
+    const std::uint8_t *label = packet.data() + p + 1;
+    if (pcd::isValidUtf8(label, L)) name.append(reinterpret_cast<const char *>(label), L);
+    p += 1 + L;
+  }
+  return name;
+}
+
+std::optional<DNSQuery> parseDNSQuery(ByteView packet) {
+  const auto view = viewDNSQuery(packet);
+  if (!view) return std::nullopt;
+  return DNSQuery{dnsQueryName(packet, *view), view->ipHeaderLength, view->dnsOffset};
+}
+
+std::optional<Bytes> udpPayload(ByteView packet) {
+  const auto h = parseIPHeader(packet);
+  if (!h || packet.size() < *h + 8) return std::nullopt;
+  return Bytes(packet.begin() + std::ptrdiff_t(*h + 8), packet.end());
+}
+
+void swapPacketAddresses(std::span<std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if ((bytes[0] >> 4) == 6) {
+    if (bytes.size() < 40) return;
+    std::swap_ranges(bytes.begin() + 8, bytes.begin() + 24, bytes.begin() + 24);
+  } else {
+    if (bytes.size() < 20) return;
+    std::swap_ranges(bytes.begin() + 12, bytes.begin() + 16, bytes.begin() + 16);
+  }
+}
+
+void putUInt16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+  if (offset + 1 >= bytes.size()) return;
+  pcd::write16(bytes.data() + offset, value);
+}
+
+std::uint16_t ipv4HeaderChecksum(ByteView bytes, std::size_t start, std::size_t length) {
+  pcd::Rfc1071Sum s;
+  if (start < bytes.size()) s.addBytes(bytes.data() + start, std::min(length, bytes.size() - start));
+  return s.finish();
+}
+
+std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t udpLength) {
+  pcd::Rfc1071Sum s;
+  if (bytes.size() >= 40) s.addBytes(bytes.data() + 8, 32);
+  const std::uint32_t len = std::uint32_t(udpLength);
+  s.addWord(len >> 16);
+  s.addWord(len & 0xFFFF);
+  s.addWord(17);
+  if (udpOffset < bytes.size()) {
+    const std::size_t end = std::min(udpOffset + udpLength, bytes.size());
+    s.addBytes(bytes.data() + udpOffset, end - udpOffset);
+  }
+  return s.finish();
+}
+
+std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode,
+                               std::span<std::uint8_t> out) {
+  const std::size_t n = query.size();
+  if (n < D + 4 || H < 20 || D != H + 8) return 0;
+  const int version = query[0] >> 4;
+  if (version != 4 && version != 6) return 0;
+  if (version == 6 && H != 40) return 0;
+
+  // The query's DNS message, and what of it a reply may carry.
+  const ByteView msg = query.subspan(D);
+  std::uint8_t header[12] = {};
+  std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
+  const auto questionEnd = pcd::plainQuestionEnd(msg);
+  const std::size_t questionLength = questionEnd ? *questionEnd - 12 : 0;
+  const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, *questionEnd) : pcd::OptFound{};
+
+  const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
+  const std::size_t total = H + 8 + dnsLength;
+  if (total > out.size() || total > 65535) return 0;
+
+  std::uint8_t *r = out.data();
+  std::memcpy(r, query.data(), H);
+  swapPacketAddresses(std::span<std::uint8_t>(r, H));
+  pcd::write16(r + H, pcd::read16(query, H + 2));
+  pcd::write16(r + H + 2, pcd::read16(query, H));
+  pcd::write16(r + H + 4, std::uint16_t(8 + dnsLength));
+  pcd::write16(r + H + 6, 0);
+
+  std::uint8_t *dns = r + D;
+  dns[0] = header[0];
+  dns[1] = header[1];
+  dns[2] = 0x81;
+  dns[3] = std::uint8_t(0x80 | (rcode & 0x0F));
+  pcd::write16(dns + 4, questionEnd ? 1 : 0);
+  pcd::write16(dns + 6, 0);
+  pcd::write16(dns + 8, 0);
+  pcd::write16(dns + 10, opt.present ? 1 : 0);
+  if (questionLength) std::memcpy(dns + 12, msg.data() + 12, questionLength);
+  if (opt.present) {
+    std::uint8_t *o = dns + 12 + questionLength;
+    o[0] = 0;                       // root name
+    pcd::write16(o + 1, 41);        // OPT
+    pcd::write16(o + 3, 1232);      // the payload size we accept
+    o[5] = 0;                       // extended rcode
+    o[6] = 0;                       // version
+    o[7] = opt.dnssecOK ? 0x80 : 0; // DO copied from the query
+    o[8] = 0;
+    pcd::write16(o + 9, 0);         // no options
+  }
+
+  const std::span<std::uint8_t> reply(r, total);
+  if (version == 6) {
+    pcd::write16(r + 4, std::uint16_t(total - H));
+    std::uint16_t sum = udpChecksumIPv6(reply, H, total - H);
+    pcd::write16(r + H + 6, sum == 0 ? 0xFFFF : sum);
+  } else {
+    pcd::write16(r + 2, std::uint16_t(total));
+    pcd::write16(r + 10, 0);
+    pcd::write16(r + 10, ipv4HeaderChecksum(reply, 0, H));
+  }
+  return total;
+}
+
+std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode) {
+  Bytes out(std::min<std::size_t>(65535, query.size() + 64));
+  const std::size_t written = writeDNSErrorReply(query, H, D, rcode, out);
+  if (!written) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+std::optional<Bytes> makeDNSAnswerPacket(ByteView query, ByteView answer) {
+  const auto h = parseIPHeader(query);
+  if (!h) return std::nullopt;
+  const std::size_t H = *h;
+  if (query.size() < H + 8) return std::nullopt;
+  const bool v6 = (query[0] >> 4) == 6;
+  const std::size_t total = H + 8 + answer.size();
+  // Lengths above what the headers can carry have no reply.
+  if (answer.size() > 65527) return std::nullopt;
+  if (!v6 && total > 65535) return std::nullopt;
+
+  Bytes r(total, 0);
+  std::memcpy(r.data(), query.data(), H);
+  swapPacketAddresses(r);
+  pcd::write16(r.data() + H, pcd::read16(query, H + 2));
+  pcd::write16(r.data() + H + 2, pcd::read16(query, H));
+  pcd::write16(r.data() + H + 4, std::uint16_t(answer.size() + 8));
+  pcd::write16(r.data() + H + 6, 0);
+  if (!answer.empty()) std::memcpy(r.data() + H + 8, answer.data(), answer.size());
+  if (v6) {
+    pcd::write16(r.data() + 4, std::uint16_t(answer.size() + 8));
+    std::uint16_t sum = udpChecksumIPv6(r, H, answer.size() + 8);
+    pcd::write16(r.data() + H + 6, sum == 0 ? 0xFFFF : sum);
+  } else {
+    pcd::write16(r.data() + 2, std::uint16_t(total));
+    pcd::write16(r.data() + 10, 0);
+    pcd::write16(r.data() + 10, ipv4HeaderChecksum(r, 0, H));
+  }
+  return r;
+}
+
+std::optional<std::string> packetDestinationText(ByteView packet) {
+  if (packet.size() < 20) return std::nullopt;
+  const int version = packet[0] >> 4;
+  if (version == 6) {
+    if (packet.size() < 40) return std::nullopt;
+    return pcd::ipv6Text(packet.data() + 24);
+  }
+  if (version == 4) return pcd::ipv4Text(packet.data() + 16);
+  return std::nullopt;
+}
+
+NonDNSDescription describeNonDNSPacket(ByteView packet) {
+  NonDNSDescription d;
+  const std::size_t n = packet.size();
+  if (n == 0) {
+    d.label = "empty";
+    d.verdict = NonDNSDescription::Verdict::parseFail;
+    d.detail = "0B";
+    return d;
+  }
+  const int version = packet[0] >> 4;
+  if (version != 4 && version != 6) {
+    d.label = "non-IP";
+    d.verdict = NonDNSDescription::Verdict::parseFail;
+    pcd::appendNumber(d.detail, n);
+    d.detail += "B";
+    return d;
+  }
+  if (version == 6) {
+    d.label = packetDestinationText(packet).value_or("IPv6");
+    d.verdict = NonDNSDescription::Verdict::droppedIPv6;
+    d.detail = "ipv6";
+    d.detail += kMiddleDotSeparator;
+    pcd::appendNumber(d.detail, n);
+    d.detail += "B";
+    return d;
+  }
+  const unsigned protocol = n >= 10 ? packet[9] : 0;
+  const std::size_t ihl = std::size_t(packet[0] & 0x0F) * 4;
+  const unsigned port = n >= ihl + 4 ? pcd::read16(packet, ihl + 2) : 0;
+  d.label = packetDestinationText(packet).value_or("non-DNS");
+  d.verdict = NonDNSDescription::Verdict::droppedNonDNS;
+  if (protocol == 17) d.detail = "udp";
+  else if (protocol == 6) d.detail = "tcp";
+  else {
+    d.detail = "proto";
+    pcd::appendNumber(d.detail, protocol);
+  }
+  d.detail += " dst:";
+  pcd::appendNumber(d.detail, port);
+  d.detail += kMiddleDotSeparator;
+  pcd::appendNumber(d.detail, n);
+  d.detail += "B";
+  return d;
+}
+
+std::string registrableDomain(std::string_view name) {
+  static constexpr std::array<std::string_view, 6> kTwoLabelSuffixes = {"co.uk", "com.au", "co.jp",
+                                                                        "co.nz", "com.br", "co.in"};
+  // The last three non-empty labels, walking from the right.
+  std::string_view last[3];
+  std::size_t found = 0;
+  std::size_t end = name.size();
+  while (found < 3) {
+    const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
+    const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
+    if (end > start) last[found++] = name.substr(start, end - start);
+    if (dot == std::string_view::npos) break;
+    end = dot;
+  }
+  if (found < 2) return std::string(name);
+  std::string out;
+  auto join = [&](std::size_t count) {
+    out.clear();
+    for (std::size_t i = count; i-- > 0;) {
+      out.append(last[i]);
+      if (i) out.push_back('.');
+    }
+  };
+  join(2);
+  if (found > 2 && std::find(kTwoLabelSuffixes.begin(), kTwoLabelSuffixes.end(), out) != kTwoLabelSuffixes.end())
+    join(3);
+  return out;
+}
+
+std::vector<std::string> parseDNSAnswerAddresses(ByteView m) {
+  std::vector<std::string> out;
+  const std::size_t n = m.size();
+  if (n < 12) return out;
+  const std::size_t qdcount = pcd::read16(m, 4);
+  const std::size_t ancount = pcd::read16(m, 6);
+  std::size_t p = 12;
+  // Name skipping as the answers are read: lengths below 192 are labels,
+  // 192 and above a two-byte pointer. False when the message ends inside it.
+  auto skipName = [&]() -> bool {
+    while (p < n) {
+      const std::uint8_t b = m[p];
+      if (b < 192) {
+        if (b == 0) {
+          p += 1;
+          return true;
+        }
+        p += 1 + b;
+      } else {
+        if (p + 2 > n) return false;
+        p += 2;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < qdcount; ++i) {
+    if (!skipName()) return out;
+    p += 4;
+    if (p > n) return out;
+  }
+  if (ancount == 0) return out;
+  for (std::size_t i = 0; i < ancount; ++i) {
+    if (!skipName()) return out;
+    if (p + 10 > n) return out;
+    const std::uint16_t type = pcd::read16(m, p);
+    const std::size_t d = pcd::read16(m, p + 8);
+    p += 10;
+    if (p + d > n) return out;
+    if (type == 1 && d == 4) out.push_back(pcd::ipv4Text(m.data() + p));
+    else if (type == 28 && d == 16) out.push_back(pcd::ipv6Text(m.data() + p));
+    p += d;
+  }
+  return out;
+}
+
+bool dnsAnswerMatchesQuery(ByteView answer, ByteView query) {
+  if (answer.size() < 12 || query.size() < 12) return false;
+  if (answer[0] != query[0] || answer[1] != query[1]) return false;
+  if ((answer[2] & 0x80) == 0) return false;
+  const auto queryEnd = pcd::plainQuestionEnd(query);
+  // A query without a complete question can only be matched by its ID.
+  if (!queryEnd) return true;
+  if (pcd::read16(answer, 4) == 0) return false;
+  const std::size_t length = *queryEnd - 12;
+  if (answer.size() < 12 + length) return false;
+  // The answer's first question must carry the same labels (its length bytes
+  // are compared exactly, the label bytes without regard to ASCII case).
+  std::size_t p = 12;
+  while (query[p] != 0) {
+    const std::size_t L = query[p];
+    if (answer[p] != L) return false;
+    if (!pcd::equalsIgnoringAsciiCase(answer.data() + p + 1, query.data() + p + 1, L)) return false;
+    p += 1 + L;
+  }
+  if (answer[p] != 0) return false;
+  return std::memcmp(answer.data() + p + 1, query.data() + p + 1, 4) == 0;
+}
+
+}  // namespace vantry

@@ -1,0 +1,94 @@
+// The daemon's own packet codec: recognise a DNS query inside a raw IPv4/IPv6
+// datagram, build the reply datagrams (an error code, or an upstream answer
+// wrapped back into IP/UDP), describe packets that are no query, and reduce a
+// name to its site. Pure functions over byte spans: no state, no Qt, callable
+// from any thread (and from the fuzz target, which compiles this file alone).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantry {
+
+using ByteView = std::span<const std::uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t kDNSRcodeServFail = 2;
+inline constexpr std::uint8_t kDNSRcodeNXDomain = 3;
+
+// The IP header length H, or nothing for a packet that is no IPv4/IPv6 packet.
+std::optional<std::size_t> parseIPHeader(ByteView packet);
+
+// Where the first question of a DNS query lies, without copying anything.
+struct DNSQueryView {
+  std::size_t ipHeaderLength = 0;  // H
+  std::size_t dnsOffset = 0;       // D = H + 8
+  std::size_t nameStart = 0;       // first length byte of the question name
+  std::size_t nameEnd = 0;         // just past the last label
+  bool terminated = false;         // a zero byte ended the name
+  std::size_t labelCount = 0;
+};
+std::optional<DNSQueryView> viewDNSQuery(ByteView packet);
+
+struct DNSQuery {
+  std::string name;  // labels joined with "."; a label that is not UTF-8 is empty
+  std::size_t ipHeaderLength = 0;
+  std::size_t dnsOffset = 0;
+};
+std::optional<DNSQuery> parseDNSQuery(ByteView packet);
+// The name of a viewed query, as parseDNSQuery gives it.
+std::string dnsQueryName(ByteView packet, const DNSQueryView &view);
+
+// Bytes H+8 to the end.
+std::optional<Bytes> udpPayload(ByteView packet);
+
+void swapPacketAddresses(std::span<std::uint8_t> bytes);
+void putUInt16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
+std::uint16_t ipv4HeaderChecksum(ByteView bytes, std::size_t start, std::size_t length);
+std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t udpLength);
+
+// A reply to the query that carries only the response code (NXDOMAIN, SERVFAIL).
+// The reply is a well-formed DNS message: the header, the query's first question
+// when it is complete, and an OPT record when the query carried one; every count
+// agrees with what follows, and the IP and UDP lengths with the datagram.
+std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode);
+// The same into a caller's buffer (the packet path reuses one); returns the
+// length written, 0 when no reply can be built or it does not fit.
+std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode,
+                               std::span<std::uint8_t> out);
+
+// The upstream's DNS answer wrapped into a reply datagram to the query's sender.
+std::optional<Bytes> makeDNSAnswerPacket(ByteView query, ByteView answer);
+
+// Dotted decimal or RFC 5952 text of the destination address.
+std::optional<std::string> packetDestinationText(ByteView packet);
+
+// What the diagnostics ring says about a packet that is no DNS query.
+struct NonDNSDescription {
+  enum class Verdict { droppedNonDNS, droppedIPv6, parseFail };
+  std::string label;
+  Verdict verdict = Verdict::parseFail;
+  std::string detail;
+};
+NonDNSDescription describeNonDNSPacket(ByteView packet);
+
+// The site of a name: its last two labels, or three under a known two-label suffix.
+std::string registrableDomain(std::string_view name);
+
+// The A and AAAA addresses of a DNS message's answer section, in order.
+std::vector<std::string> parseDNSAnswerAddresses(ByteView message);
+
+// Whether an upstream datagram answers the query that was sent: same ID, the
+// response bit set, and the same first question (name compared without regard
+// to ASCII case, type and class exactly). Anything else is not our answer.
+bool dnsAnswerMatchesQuery(ByteView answer, ByteView query);
+
+// " · " (a blank, U+00B7 and a blank) as every text of the daemon writes it.
+inline constexpr std::string_view kMiddleDotSeparator = " \xC2\xB7 ";
+
+}  // namespace vantry

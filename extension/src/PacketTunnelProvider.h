@@ -1,0 +1,303 @@
+// The tunnel provider: one object per tunnel run. It chooses and installs the
+// block set, builds the tunnel settings, reads packets from the flow (answers
+// blocked names with NXDOMAIN, forwards the rest upstream, drops everything
+// else), fails open when the upstream stays dark while the network is up,
+// answers the app's messages with diagnostic snapshots, keeps the traffic
+// tally, and leaves evidence of its starts, stops and power events.
+//
+// Threads: the host's threads call start, stop, sleep, wake and messages; the
+// flow's thread runs the packet decisions; `diagQueue` is the one place where
+// diagnostics, recording state, tallies, the failure streak and replies
+// change; the timers run on a utility queue; upstream sockets on the
+// forwarder's thread. Completions hold the provider weakly.
+#pragma once
+
+#include "BlockMatcher.h"
+#include "PacketCodec.h"
+#include "ProviderConfigurationStore.h"
+#include "TunnelHost.h"
+#include "UpstreamForwarder.h"
+#include "UtilityQueue.h"
+
+#include "CapturedDomain.h"
+#include "FilterBlockSet.h"
+#include "FilterDiagEvent.h"
+#include "FilterDiagSnapshot.h"
+#include "FilterEnforcedLists.h"
+#include "FilterEventKind.h"
+#include "FilterPowerEvidence.h"
+#include "FilterProviderMessage.h"
+#include "FilterStopReason.h"
+#include "FilterTrafficBlock.h"
+#include "FilterTunnelHeartbeat.h"
+#include "FilterTunneledIPs.h"
+#include "FilterUptimeEvent.h"
+
+#include "platform/core/Date.h"
+#include "platform/core/SerialQueue.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace vantry {
+
+class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelProvider> {
+ public:
+  // What the daemon's settings decide; the defaults are the product's values.
+  struct Options {
+    std::vector<std::string> upstreamResolvers{"1.1.1.3", "1.0.0.3"};
+    std::uint16_t upstreamPort = 53;
+    std::chrono::milliseconds upstreamTimeout{4000};
+    std::string probeAddress = "17.253.144.10";
+    std::uint16_t probePort = 443;
+    std::chrono::milliseconds probeTimeout{4000};
+    unsigned socketMark = 0;  // SO_MARK of upstream and probe sockets; 0 = none
+    bool startTimers = true;  // false: tests run the ticks themselves
+    // Where the app's provider configuration is kept; none reads as empty.
+    std::shared_ptr<ProviderConfigurationStore> configuration;
+    // Seconds since the last user input, when known (the unlock probe).
+    std::function<std::optional<double>()> idleSeconds;
+    // The system item of the memory status ("linux 6.1.0-…").
+    QString systemDescription;
+  };
+
+  using StartCompletion = std::function<void(std::optional<QString> error)>;
+  using ReplyHandler = std::function<void(std::optional<QByteArray> reply)>;
+
+  static std::shared_ptr<PacketTunnelProvider> create(TunnelHost &host, Options options);
+  ~PacketTunnelProvider();
+
+  // ---- Lifecycle.
+  void startTunnel(StartCompletion completion);
+  // `reason`: the stop reason number the host reports (1 user, 5 provider
+  // disabled, 9/10 configuration gone, anything else a provider failure).
+  void stopTunnel(int reason, std::function<void()> completion);
+  void sleep(std::function<void()> completion);
+  void wake();
+  // A provider message; the handler (when given) gets the encoded snapshot
+  // later, from diagQueue.
+  void handleAppMessage(const QByteArray &data, ReplyHandler handler);
+  QString memoryStatus() const;
+  static std::optional<qint64> memoryFootprintMiB();
+
+  // ---- Log.
+  void log(const QString &message);
+  QStringList recentLogLines() const;
+
+  // ---- Configuration.
+  void loadConfig();
+  std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet) const;
+  void applyConfig(const FilterBlockSet &blockSet, QString label,
+                   const std::optional<FilterEnforcedLists::Snapshot> &snapshot);
+  bool isBlocked(const QString &name) const;
+  BlockMatcher installedMatcher() const;
+  FilterTunneledIPs tunneledIPs() const;
+
+  // ---- Tunnel settings and route carving.
+  TunnelNetworkSettings makeTunnelSettings() const;
+  QString settingsSummary() const;
+  void flushForRecording();
+  bool carveIfNeeded(const QString &queryName, ByteView answer, std::function<void()> continuation);
+  std::pair<std::vector<QString>, std::vector<QString>> carvedAddresses() const;
+
+  // ---- Packet path.
+  void armRead();
+  void recordDiag(const QString &label, FilterDiagEvent::Verdict verdict, const QString &detail);
+
+  // ---- Timers' work (public so tests can run a tick at a chosen time).
+  void controlTick();
+  void rollUpTraffic();  // on diagQueue
+  void probeUnlock(double intervalSeconds);
+
+  // ---- Evidence.
+  void recordUptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason);
+  void analyzePreviousRun();
+
+  // ---- Tests: run work on diagQueue and wait for it.
+  void syncOnDiagQueue(const std::function<void()> &work);
+  std::size_t openUpstreamSockets() const { return forwarder_.openSockets(); }
+
+ private:
+  struct DiagRecord {
+    std::uint64_t idHigh = 0, idLow = 0;
+    platform::Date at;
+    std::string label;
+    FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
+    std::string detail;
+  };
+  struct CaptureTally {
+    qint64 count = 0;
+    platform::Date first, last;
+  };
+  // The lists the packet path reads, swapped as one value.
+  struct InstalledConfig {
+    BlockMatcher matcher;
+    bool adultFilterEnabled = true;
+    bool vpnFilterEnabled = true;
+  };
+  // One read completion's diagnostic work, handed to diagQueue as one item.
+  struct PacketBatch;
+  // One upstream attempt of a forwarded query.
+  struct Attempt {
+    QString name;  // as parsed
+    std::size_t ipHeaderLength = 0, dnsOffset = 0;
+    Bytes packet;
+    int attempt = 0;
+  };
+
+  PacketTunnelProvider(TunnelHost &host, Options options);
+
+  // Lifecycle and sleep.
+  void setSleeping(bool sleeping);
+  void startTimers();
+  void cancelTimers();
+  void appendPowerEvidence(const QString &event, const FilterPowerEvidence::Snapshot &snapshot,
+                           const std::optional<QString> &originalReason, const std::optional<QString> &resolvedReason);
+  FilterPowerEvidence::Snapshot powerSnapshot() const;
+
+  // Packet path.
+  void readLoop(const std::vector<ByteView> &packets);
+  void handlePacket(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
+  void applyBatch(PacketBatch &batch);
+  void addDiag(DiagRecord record);
+  static FilterDiagEvent toEvent(const DiagRecord &record);
+  std::vector<CapturedDomain> capturedDomainList() const;
+  void mirrorRecording(bool force);
+  void writeRecordingEvents();
+  static std::string siteOf(const std::string &normalized, bool ipLiteral);
+
+  // Upstream.
+  void forwardQuery(std::shared_ptr<Attempt> attempt);
+  void finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,
+                             const QString &reason);
+  void injectAnswer(const Bytes &reply, const QString &name, std::size_t answerLength);
+  void checkFailOpen();
+  bool failOpenTestsHold() const;
+  void handleProbeResult(bool reachable);
+  void failOpen();
+  QString primaryResolver() const;
+
+  // Route carving.
+  void scheduleCarveApply();
+
+  // Messages.
+  void replyToMessage(FilterProviderCommand command, const std::optional<FilterProviderMessage> &message,
+                      const ReplyHandler &handler);
+  FilterDiagSnapshot buildSnapshot(FilterProviderCommand command);
+
+  // Health checks.
+  void checkCatalog();
+  void checkCaptureFlag();
+  void checkHeartbeat();
+  void checkDeaf(const FilterTunnelHeartbeat &heartbeat);
+  void logStatusIfDue();
+
+  // Traffic.
+  void addUnlockedSeconds(platform::Date blockStart, qint64 seconds);
+
+  // Evidence files.
+  void appendUptimeEventLine(const FilterUptimeEvent &event);
+  void trimUptimeEventsFile();
+
+  TunnelHost &host_;
+  Options options_;
+
+  // ---- Upstream (diagQueue, except the two the packet path reads).
+  std::vector<std::string> upstreamResolvers;
+  std::atomic<qint64> upstreamIndex{0};
+  qint64 consecutiveUpstreamFailures = 0;
+  std::optional<platform::Date> upstreamFailureStreakStartedAt;
+  bool internetProbeInFlight = false;
+  std::optional<platform::Date> lastNetworkDownAt;
+  bool failingOpen = false;
+  bool isSleeping = false;
+  std::atomic<bool> isStopping{false};
+
+  // ---- Installed configuration (one unit under configLock_).
+  mutable std::mutex configLock_;
+  std::recursive_mutex applyLock_;  // one apply (and load) at a time; a load applies inside
+  std::shared_ptr<const InstalledConfig> installed_;
+  FilterTunneledIPs lastAppliedTunneledIPs;
+  std::shared_ptr<const DomainSuffixSet> lastAppliedBlockedDomains;
+  std::optional<QByteArray> lastAppliedConfigBytes;
+  std::optional<qint64> lastAppliedCatalogVersion;
+  bool hasWarnedAppGroupUnreadable = false;
+
+  // ---- Route carving (carveLock guards the two sets; the rest is diagQueue's).
+  mutable std::mutex carveLock;
+  std::set<QString> carvedV4, carvedV6;
+  std::vector<std::function<void()>> carveWaiting;
+  bool carveApplyInFlight = false;
+  bool carveDirty = false;
+  std::atomic<bool> settingsApplied{false};
+
+  // ---- Recording of sites (diagQueue; `capturing` also read by the packet path).
+  std::atomic<bool> capturing{false};
+  std::map<std::string, CaptureTally> capturedCounts;
+  std::map<std::string, CapturedDomain::Kind> capturedKinds;
+  qint64 capturedDropped = 0;
+  std::optional<platform::Date> captureStartedAt;
+  std::vector<DiagRecord> recordingEvents;
+  platform::Date lastRecordingMirror = platform::Date::distantPast();
+
+  // ---- Traffic tally (diagQueue).
+  std::map<platform::Date, std::unordered_set<std::string>> trafficTally;
+  std::map<platform::Date, qint64> trafficQueryTally;
+  std::optional<platform::Date> trafficCoverageCursor;
+  std::map<platform::Date, qint64> unlockedTally;
+  std::map<platform::Date, FilterTrafficBlock> unsentTrafficBlocks;
+
+  // ---- Diagnostics (diagQueue).
+  std::deque<DiagRecord> diagEvents;
+  std::array<qint64, 8> diagCounts{};
+  qint64 diagTotalPackets = 0;
+  std::optional<platform::Date> diagStartedAt;
+  qint64 loadedBlockedCount = 0, loadedAllowCount = 0;
+  bool appGroupReadable = false;
+  QString configSource = QStringLiteral("default");
+  std::shared_ptr<const DomainSuffixSet> enforcedBlocked, enforcedAllowed;
+  bool enforcedAdult = true, enforcedVPN = true;
+  bool enforcedFromSnapshot = false;
+  qint64 enforcedCatalogVersion = 0;
+
+  // ---- Log ring.
+  mutable std::mutex logLock;
+  std::deque<QString> recentLogLines_;
+
+  // ---- Health checks.
+  int ticksSinceStatusLog = 0;
+  std::optional<bool> lastLoggedImpliesOn;
+  std::mutex uptimeLock_;
+  std::optional<platform::Date> lastCatalogCheck;
+  std::optional<platform::Date> deafReportedAt;
+  std::optional<bool> lastLoggedCaptureFlag;
+
+  // ---- Read counters (readLock).
+  mutable std::mutex readLock;
+  qint64 readsArmed = 0, readCallbacks = 0, readEmptyCallbacks = 0, readRestarts = 0;
+
+  // ---- Timers.
+  int controlTimer = 0, trafficFlushTimer = 0, unlockProbeTimer = 0;
+
+  UtilityQueue utility_;
+  UpstreamForwarder forwarder_;
+  // Last: destroyed first, after the threads above can no longer feed it.
+  platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
+};
+
+}  // namespace vantry

@@ -1,0 +1,126 @@
+// The app's provider messages: each command's effect, and the diagnostic
+// snapshot that answers every one of them.
+#include "PacketTunnelProvider.h"
+
+#include "FilterAppGroupStore.h"
+
+#include <algorithm>
+
+namespace vantry {
+namespace provider_messages_detail {
+
+// The installed list as the app reads it: sorted in plain text order.
+std::vector<QString> sortedNames(const std::shared_ptr<const DomainSuffixSet> &set) {
+  std::vector<QString> out;
+  if (!set) return out;
+  out.reserve(set->size());
+  set->forEach([&](std::string_view name) { out.push_back(QString::fromUtf8(name.data(), qsizetype(name.size()))); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace provider_messages_detail
+
+void PacketTunnelProvider::handleAppMessage(const QByteArray &data, ReplyHandler handler) {
+  // A message that does not decode is answered like getDiag.
+  std::optional<FilterProviderMessage> message = FilterProviderMessage::decode(data);
+  const FilterProviderCommand command = message ? message->command : FilterProviderCommand::getDiag;
+  if (command == FilterProviderCommand::startCapture) flushForRecording();
+  if (command == FilterProviderCommand::applyBlockSet && message->blockSet) {
+    if (const auto blockSet = FilterBlockSet::decode(*message->blockSet))
+      applyConfig(*blockSet, QStringLiteral("liveEdit"), message->enforcedLists);
+  }
+  diagQueue.async([this, command, message = std::move(message), handler = std::move(handler)] {
+    replyToMessage(command, message, handler);
+  });
+}
+
+void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
+                                          const std::optional<FilterProviderMessage> &message,
+                                          const ReplyHandler &handler) {
+  switch (command) {
+    case FilterProviderCommand::getDiag:
+    case FilterProviderCommand::getCaptured:
+    case FilterProviderCommand::applyBlockSet:
+    case FilterProviderCommand::getEnforcedState:
+      if (capturing) mirrorRecording(false);
+      break;
+    case FilterProviderCommand::clearDiag:
+      diagEvents.clear();
+      diagCounts.fill(0);
+      diagTotalPackets = 0;
+      break;
+    case FilterProviderCommand::startCapture:
+      log(QStringLiteral("recording ARMED over IPC"));
+      capturing = true;
+      capturedCounts.clear();
+      capturedKinds.clear();
+      capturedDropped = 0;
+      captureStartedAt = platform::Date::now();
+      recordingEvents.clear();
+      lastRecordingMirror = platform::Date::now();
+      saveCapturedDomains({}, filterAppGroupDefaults());
+      writeRecordingEvents();
+      break;
+    case FilterProviderCommand::stopCapture:
+      log(QStringLiteral("recording STOPPED over IPC — %1 rows captured").arg(capturedCounts.size()));
+      capturing = false;
+      lastRecordingMirror = platform::Date::now();
+      saveCapturedDomains(capturedDomainList(), filterAppGroupDefaults());
+      writeRecordingEvents();
+      break;
+    case FilterProviderCommand::getTrafficBlocks:
+      rollUpTraffic();
+      break;
+    case FilterProviderCommand::ackTrafficBlocks:
+      if (message && message->blockStarts)
+        for (const platform::Date &start : *message->blockStarts) unsentTrafficBlocks.erase(start);
+      break;
+  }
+  if (!handler) return;
+  const FilterDiagSnapshot snapshot = buildSnapshot(command);
+  handler(snapshot.encode());
+}
+
+FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand command) {
+  FilterDiagSnapshot s;
+  s.events.reserve(diagEvents.size());
+  for (const DiagRecord &r : diagEvents) s.events.push_back(toEvent(r));
+  for (FilterDiagEvent::Verdict v : FilterDiagEvent::kAllVerdicts)
+    if (diagCounts[std::size_t(v)] > 0) s.counts[rawValue(v)] = diagCounts[std::size_t(v)];
+  s.totalPackets = diagTotalPackets;
+  s.startedAt = diagStartedAt;
+  s.loadedBlockedCount = loadedBlockedCount;
+  s.loadedAllowCount = loadedAllowCount;
+  s.capturing = capturing;
+  s.appGroupReadable = appGroupReadable;
+  s.configSource = configSource;
+  s.upstreamResolver = primaryResolver();
+  s.upstreamFailureStreak = consecutiveUpstreamFailures;
+  s.capturedDomains = capturedDomainList();
+  s.capturedDropped = capturedDropped;
+  if (command == FilterProviderCommand::getTrafficBlocks) {
+    std::vector<FilterTrafficBlock> blocks;
+    for (const auto &[start, block] : unsentTrafficBlocks) blocks.push_back(block);
+    s.trafficBlocks = std::move(blocks);
+  }
+  {
+    std::lock_guard lock(readLock);
+    s.readCallbacks = readCallbacks;
+    s.readEmptyCallbacks = readEmptyCallbacks;
+    s.readOutstanding = readCallbacks < readsArmed;
+  }
+  if (command == FilterProviderCommand::getEnforcedState) {
+    s.enforcedBlockedDomains = provider_messages_detail::sortedNames(enforcedBlocked);
+    s.enforcedAllowedDomains = provider_messages_detail::sortedNames(enforcedAllowed);
+    s.enforcedAdultFilter = enforcedAdult;
+    s.enforcedVPNFilter = enforcedVPN;
+    s.enforcedFromSnapshot = enforcedFromSnapshot;
+    s.catalogVersion = enforcedCatalogVersion;
+  }
+  const QStringList lines = recentLogLines();
+  s.providerLog = std::vector<QString>(lines.begin(), lines.end());
+  return s;
+}
+
+}  // namespace vantry

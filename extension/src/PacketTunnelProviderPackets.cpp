@@ -1,0 +1,322 @@
+// The packet path: the read loop over the packet flow and the decision for
+// each packet (tally, record while recording, NXDOMAIN for blocked names,
+// forward the rest, drop everything else), plus the diagnostic ring and the
+// recording of sites.
+//
+// The flow's thread only parses, matches and builds replies; everything that
+// grows a collection is handed to diagQueue as one work item per read
+// completion, queued before that completion's replies are written, so a reply
+// never overtakes the event that records it.
+#include "PacketTunnelProvider.h"
+
+#include "FilterAppGroupStore.h"
+#include "FilterBuiltInTables.h"
+#include "FilterDomainFunction.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <charconv>
+#include <random>
+
+namespace vantry {
+namespace provider_packets_detail {
+
+// Never tallied as sites: names that stand for the tunnel or the machine itself.
+const std::unordered_set<std::string> &captureStoplist() {
+  static const std::unordered_set<std::string> set = {"1.1.1.3", "1.0.0.3", "in-addr.arpa",
+                                                      "ip6.arpa", "local", "localhost"};
+  return set;
+}
+
+// Never tallied as sites either: the operating system's own services, the
+// reverse-lookup zones, and this product's and its backend's domains.
+const std::unordered_set<std::string> &tallyExclusions() {
+  static const std::unordered_set<std::string> set = [] {
+    std::unordered_set<std::string> s = {"debian.org",   "ubuntu.com",        "canonical.com", "snapcraft.io",
+                                         "launchpad.net", "fedoraproject.org", "flathub.org",   "gnome.org",
+                                         "kde.org",      "ntp.org",           "in-addr.arpa",  "ip6.arpa"};
+    for (const auto &[host, function] : FilterBuiltInTables::domainFunctionTable())
+      if (function == FilterDomainFunction::appBackend) s.insert(host.toStdString());
+    return s;
+  }();
+  return set;
+}
+
+void appendInt(std::string &out, std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+std::string sizedDetail(std::string_view prefix, std::size_t length) {
+  std::string d(prefix);
+  appendInt(d, length);
+  d.push_back('B');
+  return d;
+}
+
+std::pair<std::uint64_t, std::uint64_t> randomId() {
+  thread_local std::mt19937_64 engine{std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32)};
+  return {engine(), engine()};
+}
+
+QUuid uuidOf(std::uint64_t high, std::uint64_t low) {
+  // A random (version 4) UUID.
+  high = (high & ~0xF000ull) | 0x4000ull;
+  low = (low & ~(0xC0ull << 56)) | (0x80ull << 56);
+  return QUuid(uint(high >> 32), ushort(high >> 16), ushort(high), uchar(low >> 56), uchar(low >> 48),
+               uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
+}
+
+}  // namespace provider_packets_detail
+
+namespace ppd = provider_packets_detail;
+
+struct PacketTunnelProvider::PacketBatch {
+  struct Tally {
+    platform::Date block;
+    std::string site;  // empty: the query counts, no site
+  };
+  struct Capture {
+    std::string name;  // normalized, already reduced to its site for `site`
+    CapturedDomain::Kind kind;
+  };
+  platform::Date now;
+  qint64 packets = 0;
+  std::vector<Tally> tallies;
+  std::vector<Capture> captures;
+  std::vector<DiagRecord> events;
+  // Replies and forwards wait until the diagnostic work is queued.
+  Bytes replies;
+  std::vector<std::pair<std::size_t, std::size_t>> replySpans;
+  std::vector<std::shared_ptr<Attempt>> forwards;
+  NormalizedName scratch;
+};
+
+std::string PacketTunnelProvider::siteOf(const std::string &normalized, bool ipLiteral) {
+  (void)ipLiteral;  // an address literal is reduced like any name: its last two parts
+  return registrableDomain(normalized);
+}
+
+void PacketTunnelProvider::armRead() {
+  bool first = false;
+  {
+    std::lock_guard lock(readLock);
+    first = readsArmed == 0;
+    ++readsArmed;
+  }
+  if (first) log(QStringLiteral("read loop armed"));
+  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+  host_.packetFlow().readPackets([weak](const std::vector<ByteView> &packets) {
+    if (auto self = weak.lock()) self->readLoop(packets);
+  });
+}
+
+void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
+  if (isStopping) return;
+  qint64 before = 0;
+  {
+    std::lock_guard lock(readLock);
+    before = readCallbacks++;
+    if (packets.empty()) ++readEmptyCallbacks;
+  }
+  if (before == 0)
+    log(QStringLiteral("read loop got its FIRST callback (%1 packet(s)) — the packet flow is alive").arg(packets.size()));
+  if (packets.empty()) {
+    utility_.after(std::chrono::milliseconds(250), [this] {
+      if (!isStopping) armRead();
+    });
+    return;
+  }
+
+  std::shared_ptr<const InstalledConfig> config;
+  {
+    std::lock_guard lock(configLock_);
+    config = installed_;
+  }
+  auto batch = std::make_shared<PacketBatch>();
+  batch->now = platform::Date::now();
+  batch->events.reserve(packets.size());
+  for (ByteView packet : packets) handlePacket(packet, *config, *batch);
+
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  spans.swap(batch->replySpans);
+  Bytes replies;
+  replies.swap(batch->replies);
+  std::vector<std::shared_ptr<Attempt>> forwards;
+  forwards.swap(batch->forwards);
+  diagQueue.async([this, batch] { applyBatch(*batch); });
+  for (const auto &[offset, length] : spans) host_.packetFlow().writePacket(ByteView(replies.data() + offset, length));
+  for (auto &attempt : forwards) forwardQuery(std::move(attempt));
+  armRead();
+}
+
+void PacketTunnelProvider::handlePacket(ByteView packet, const InstalledConfig &config, PacketBatch &batch) {
+  using Verdict = FilterDiagEvent::Verdict;
+  ++batch.packets;
+  const bool recording = capturing.load(std::memory_order_relaxed);
+  auto event = [&](std::string label, Verdict verdict, std::string detail) {
+    DiagRecord r;
+    std::tie(r.idHigh, r.idLow) = ppd::randomId();
+    r.at = batch.now;
+    r.label = std::move(label);
+    r.verdict = verdict;
+    r.detail = std::move(detail);
+    batch.events.push_back(std::move(r));
+  };
+  auto nxdomain = [&](const DNSQueryView &view) {
+    const std::size_t offset = batch.replies.size();
+    batch.replies.resize(offset + packet.size() + 64);
+    const std::size_t written = writeDNSErrorReply(packet, view.ipHeaderLength, view.dnsOffset, kDNSRcodeNXDomain,
+                                                   std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64));
+    batch.replies.resize(offset + written);
+    if (written) batch.replySpans.emplace_back(offset, written);
+    return written > 0;
+  };
+
+  const auto view = viewDNSQuery(packet);
+  if (!view) {
+    NonDNSDescription d = describeNonDNSPacket(packet);
+    const Verdict verdict = d.verdict == NonDNSDescription::Verdict::droppedIPv6     ? Verdict::droppedIPv6
+                            : d.verdict == NonDNSDescription::Verdict::droppedNonDNS ? Verdict::droppedNonDNS
+                                                                                     : Verdict::parseFail;
+    if (recording) {
+      const QString label = QString::fromStdString(d.label);
+      const auto literal = canonicalIPLiteral(label);
+      if (!(literal && FilterBuiltInTables::tunnelOwnAddressSet().contains(*literal))) {
+        const NormalizedName n = normalizeNameText(d.label);
+        if (!n.text.empty()) batch.captures.push_back({n.text, CapturedDomain::Kind::unparsed});
+      }
+    }
+    event(std::move(d.label), verdict, std::move(d.detail));
+    return;
+  }
+
+  std::string name = dnsQueryName(packet, *view);
+  NormalizedName &n = batch.scratch;
+  normalizeQueryName(packet, *view, n);
+
+  // Every query counts for its block, blocked or not.
+  {
+    std::string site = siteOf(n.text, n.ipLiteral);
+    if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
+        ppd::tallyExclusions().count(site))
+      site.clear();
+    batch.tallies.push_back({FilterTrafficBlock::blockStart(batch.now), std::move(site)});
+  }
+
+  if (recording) {
+    // While sites are recorded, the always-blocked and the VPN/encrypted-DNS
+    // hosts are refused whatever the lists say, so nothing slips around the recording.
+    if (!n.text.empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text, n.ipLiteral) ||
+                            BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) {
+      if (nxdomain(*view)) event(name, Verdict::blocked, ppd::sizedDetail("anti-bypass during capture · ", packet.size()));
+      else event(name, Verdict::parseFail, "NXDOMAIN synth failed");
+      if (!n.text.empty()) batch.captures.push_back({n.text, CapturedDomain::Kind::permaBlocked});
+      return;
+    }
+    std::string site = n.ipLiteral ? n.text : siteOf(n.text, false);
+    if (!site.empty()) batch.captures.push_back({std::move(site), CapturedDomain::Kind::site});
+  }
+
+  if (config.matcher.isBlocked(n)) {
+    if (nxdomain(*view)) event(std::move(name), Verdict::blocked, ppd::sizedDetail("NXDOMAIN · ", packet.size()));
+    else event(std::move(name), Verdict::parseFail, "NXDOMAIN synth failed");
+    return;
+  }
+
+  const std::size_t count = upstreamResolvers.size();
+  const std::string &resolver = upstreamResolvers[std::size_t(upstreamIndex.load() % qint64(count))];
+  std::string detail = "→ " + resolver + " · ";
+  ppd::appendInt(detail, packet.size());
+  detail.push_back('B');
+  auto attempt = std::make_shared<Attempt>();
+  attempt->name = QString::fromStdString(name);
+  attempt->ipHeaderLength = view->ipHeaderLength;
+  attempt->dnsOffset = view->dnsOffset;
+  attempt->packet.assign(packet.begin(), packet.end());
+  batch.forwards.push_back(std::move(attempt));
+  event(std::move(name), Verdict::forwarded, std::move(detail));
+}
+
+void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
+  if (diagTotalPackets == 0 && batch.packets > 0) log(QStringLiteral("FIRST packet reached the tunnel"));
+  diagTotalPackets += batch.packets;
+  for (PacketBatch::Tally &t : batch.tallies) {
+    ++trafficQueryTally[t.block];
+    if (t.site.empty()) continue;
+    auto &sites = trafficTally[t.block];
+    if (sites.size() < 100) sites.insert(std::move(t.site));
+  }
+  for (PacketBatch::Capture &c : batch.captures) {
+    auto it = capturedCounts.find(c.name);
+    if (it != capturedCounts.end()) {
+      ++it->second.count;
+      it->second.last = batch.now;
+    } else if (capturedCounts.size() < 1000) {
+      capturedCounts.emplace(c.name, CaptureTally{1, batch.now, batch.now});
+      capturedKinds[c.name] = c.kind;
+    } else {
+      ++capturedDropped;
+    }
+  }
+  for (DiagRecord &r : batch.events) addDiag(std::move(r));
+}
+
+void PacketTunnelProvider::addDiag(DiagRecord record) {
+  const std::size_t verdict = std::size_t(record.verdict);
+  if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(record);
+  diagEvents.push_back(std::move(record));
+  while (diagEvents.size() > 400) diagEvents.pop_front();
+  ++diagCounts[verdict];
+}
+
+FilterDiagEvent PacketTunnelProvider::toEvent(const DiagRecord &r) {
+  return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(r.label), r.verdict,
+                         QString::fromStdString(r.detail)};
+}
+
+void PacketTunnelProvider::recordDiag(const QString &label, FilterDiagEvent::Verdict verdict, const QString &detail) {
+  DiagRecord r;
+  std::tie(r.idHigh, r.idLow) = ppd::randomId();
+  r.at = platform::Date::now();
+  r.label = label.toStdString();
+  r.verdict = verdict;
+  r.detail = detail.toStdString();
+  if (diagQueue.isCurrent()) addDiag(std::move(r));
+  else diagQueue.async([this, r = std::move(r)]() mutable { addDiag(std::move(r)); });
+}
+
+std::vector<CapturedDomain> PacketTunnelProvider::capturedDomainList() const {
+  std::vector<CapturedDomain> list;
+  list.reserve(capturedCounts.size());
+  for (const auto &[domain, tally] : capturedCounts) {
+    const auto kind = capturedKinds.find(domain);
+    list.push_back(CapturedDomain{QString::fromStdString(domain), tally.count, tally.first, tally.last,
+                                  kind != capturedKinds.end() ? kind->second : CapturedDomain::Kind::site});
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const CapturedDomain &a, const CapturedDomain &b) { return a.firstSeen > b.firstSeen; });
+  return list;
+}
+
+void PacketTunnelProvider::mirrorRecording(bool force) {
+  const platform::Date now = platform::Date::now();
+  if (!force && now.timeIntervalSince(lastRecordingMirror) < 5) return;
+  lastRecordingMirror = now;
+  saveCapturedDomains(capturedDomainList(), filterAppGroupDefaults());
+  writeRecordingEvents();
+}
+
+void PacketTunnelProvider::writeRecordingEvents() {
+  platform::UserDefaults *suite = filterAppGroupDefaults();
+  if (!suite) return;
+  QJsonArray array;
+  for (const DiagRecord &r : recordingEvents) array.append(toEvent(r).toJson());
+  suite->setData(QString::fromLatin1(FilterAppGroupKeys::kRecordingEvents),
+                 QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace vantry
