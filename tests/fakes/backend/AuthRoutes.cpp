@@ -1,0 +1,166 @@
+// The auth API: password and refresh grants, sign-up, the mailed code and
+// link, verification, the user record and the hosted OAuth page.
+#include "FakeBackend.h"
+
+#include <QUrlQuery>
+
+namespace fake {
+namespace fake_auth_detail {
+
+HttpReply invalidJwt() {
+  return HttpReply::authError(403, QStringLiteral("bad_jwt"),
+                              QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired"));
+}
+
+bool apiKeyOk(const FakeBackend &backend, const HttpRequest &r) {
+  return QString::fromUtf8(r.header("apikey")) == backend.anonKey();
+}
+
+}  // namespace fake_auth_detail
+
+void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo) {
+  FakeMail mail;
+  mail.to = to;
+  mail.kind = kind;
+  mail.code = QString::number(backend.nextCode_++);
+  mail.tokenHash = QStringLiteral("th_") + QString::number(backend.nextCode_ * 7919);
+  mail.redirectTo = redirectTo;
+  backend.otpCodes_[to.toLower()] = mail.code;
+  backend.tokenHashes_[mail.tokenHash] = {to.toLower(), kind};
+  backend.outbox_.push_back(mail);
+  if (backend.onMail) backend.onMail(mail);
+}
+
+HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
+  namespace d = fake_auth_detail;
+  const HttpRequest &r = logged.request;
+  const QString route = r.path.mid(QStringLiteral("/auth/v1/").size());
+
+  // The hosted OAuth page: the browser is sent back to the app's link.
+  if (route == QLatin1String("authorize") && r.method == "GET") {
+    const QString provider = r.queryValue(QStringLiteral("provider")).value_or(QString());
+    const QString redirect = r.queryValue(QStringLiteral("redirect_to")).value_or(QString());
+    QString fragment;
+    if (!backend.enabledOAuthProviders.contains(provider)) {
+      fragment = QStringLiteral("error=bad_oauth_request&error_code=validation_failed&error_description=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Unsupported provider: provider is not enabled")))
+                     .replace(QStringLiteral("%20"), QStringLiteral("+"));
+    } else {
+      FakeUser *user = backend.userByEmail(backend.oauthUserEmail);
+      if (!user) user = &backend.addUser(backend.oauthUserEmail, QString());
+      const QJsonObject s = backend.sessionFor(*user);
+      fragment = QStringLiteral("access_token=%1&expires_at=%2&expires_in=%3&refresh_token=%4&token_type=bearer")
+                     .arg(s.value(QStringLiteral("access_token")).toString())
+                     .arg(qint64(s.value(QStringLiteral("expires_at")).toDouble()))
+                     .arg(s.value(QStringLiteral("expires_in")).toInt())
+                     .arg(s.value(QStringLiteral("refresh_token")).toString());
+    }
+    HttpReply reply = HttpReply::empty(302);
+    reply.headers.append(qMakePair(QByteArray("Location"), (redirect + u'#' + fragment).toUtf8()));
+    return reply;
+  }
+
+  if (!d::apiKeyOk(backend, r))
+    return HttpReply::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")}});
+
+  const QJsonObject body = r.jsonObject();
+  const QString email = body.value(QStringLiteral("email")).toString();
+
+  if (route == QLatin1String("token") && r.method == "POST") {
+    const QString grant = r.queryValue(QStringLiteral("grant_type")).value_or(QString());
+    if (grant == QLatin1String("password")) {
+      FakeUser *user = backend.userByEmail(email);
+      if (!user || user->password.isEmpty() || user->password != body.value(QStringLiteral("password")).toString())
+        return HttpReply::authError(400, QStringLiteral("invalid_credentials"),
+                                    QStringLiteral("Invalid login credentials"));
+      if (!user->confirmed)
+        return HttpReply::authError(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
+      return HttpReply::json(200, backend.sessionFor(*user));
+    }
+    if (grant == QLatin1String("refresh_token")) {
+      const QString token = body.value(QStringLiteral("refresh_token")).toString();
+      const auto it = backend.refreshTokens_.find(token);
+      if (it == backend.refreshTokens_.end())
+        return HttpReply::authError(400, QStringLiteral("refresh_token_not_found"),
+                                    QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+      const QString userId = it->second;
+      backend.refreshTokens_.erase(it);  // refresh tokens are used once
+      const FakeUser *user = backend.userById(userId);
+      if (!user)
+        return HttpReply::authError(400, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+      return HttpReply::json(200, backend.sessionFor(*user));
+    }
+    return HttpReply::authError(400, QStringLiteral("validation_failed"), QStringLiteral("unsupported grant_type"));
+  }
+
+  if (route == QLatin1String("signup") && r.method == "POST") {
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (password.size() < 6)
+      return HttpReply::authError(422, QStringLiteral("weak_password"),
+                                  QStringLiteral("Password should be at least 6 characters."));
+    FakeUser *user = backend.userByEmail(email);
+    if (user && user->confirmed)
+      return HttpReply::authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+    if (!user) user = &backend.addUser(email, password, backend.autoConfirmSignUps);
+    if (backend.autoConfirmSignUps) return HttpReply::json(200, backend.sessionFor(*user));
+    sendMail(backend, email, QStringLiteral("signup"), body.value(QStringLiteral("email_redirect_to")).toString());
+    // Waiting for confirmation, the server answers with the bare user record.
+    return HttpReply::json(200, backend.userJson(*user));
+  }
+
+  if (route == QLatin1String("otp") && r.method == "POST") {
+    FakeUser *user = backend.userByEmail(email);
+    if (!user) {
+      if (!body.value(QStringLiteral("create_user")).toBool(false))
+        return HttpReply::authError(422, QStringLiteral("otp_disabled"), QStringLiteral("Signups not allowed for otp"));
+      user = &backend.addUser(email, QString(), false);
+    }
+    sendMail(backend, user->email, QStringLiteral("magiclink"),
+             body.value(QStringLiteral("email_redirect_to")).toString());
+    return HttpReply::json(200, QJsonObject());
+  }
+
+  if (route == QLatin1String("verify") && r.method == "POST") {
+    FakeUser *user = nullptr;
+    if (body.contains(QStringLiteral("token_hash"))) {
+      const auto it = backend.tokenHashes_.find(body.value(QStringLiteral("token_hash")).toString());
+      if (it != backend.tokenHashes_.end()) {
+        user = backend.userByEmail(it->second.first);
+        backend.tokenHashes_.erase(it);
+      }
+    } else {
+      const auto it = backend.otpCodes_.find(email.toLower());
+      if (it != backend.otpCodes_.end() && it->second == body.value(QStringLiteral("token")).toString()) {
+        user = backend.userByEmail(email);
+        backend.otpCodes_.erase(it);
+      }
+    }
+    if (!user)
+      return HttpReply::authError(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+    user->confirmed = true;
+    return HttpReply::json(200, backend.sessionFor(*user));
+  }
+
+  if (route == QLatin1String("user")) {
+    bool expired = false;
+    const FakeUser *known = backend.userForToken(r.bearer(), &expired);
+    if (!known || expired) return d::invalidJwt();
+    FakeUser *user = backend.userById(known->id);
+    if (r.method == "GET") return HttpReply::json(200, backend.userJson(*user));
+    if (r.method == "PUT") {
+      if (body.contains(QStringLiteral("email"))) {
+        if (backend.secureEmailChange) {
+          user->pendingEmail = email;
+          sendMail(backend, email, QStringLiteral("email_change"), QString());
+        } else {
+          user->email = email;
+        }
+      }
+      return HttpReply::json(200, backend.userJson(*user));
+    }
+  }
+
+  return HttpReply::authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+}
+
+}  // namespace fake

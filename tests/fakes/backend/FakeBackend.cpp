@@ -1,0 +1,338 @@
+#include "FakeBackend.h"
+
+#include "platform/core/Date.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUuid>
+
+#include <cmath>
+
+namespace fake {
+namespace fake_backend_detail {
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString randomToken() {
+  QByteArray bytes(24, Qt::Uninitialized);
+  for (char &b : bytes) b = char(QRandomGenerator::global()->bounded(256));
+  return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QByteArray randomSecret() {
+  QByteArray bytes(32, Qt::Uninitialized);
+  for (char &b : bytes) b = char(QRandomGenerator::global()->bounded(256));
+  return bytes;
+}
+
+// Parses one request from the front of `buffer`; false while it is incomplete.
+bool parseRequest(QByteArray &buffer, HttpRequest &out, bool &keepAlive) {
+  const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+  if (headerEnd < 0) return false;
+  const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+  if (lines.isEmpty()) return false;
+  const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
+  if (requestLine.size() < 2) return false;
+  HttpRequest r;
+  r.method = requestLine[0];
+  const QByteArray target = requestLine[1];
+  const qsizetype q = target.indexOf('?');
+  r.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+  r.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    r.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
+  }
+  const qsizetype length = r.header("content-length").toLongLong();
+  if (buffer.size() < headerEnd + 4 + length) return false;
+  r.body = buffer.mid(headerEnd + 4, length);
+  buffer.remove(0, headerEnd + 4 + length);
+  // Query items: "+" is a space and "%XX" a byte, as form-style servers read them.
+  for (const QByteArray &item : r.rawQuery.split('&')) {
+    if (item.isEmpty()) continue;
+    const qsizetype eq = item.indexOf('=');
+    QByteArray name = eq < 0 ? item : item.left(eq);
+    QByteArray value = eq < 0 ? QByteArray() : item.mid(eq + 1);
+    name.replace('+', ' ');
+    value.replace('+', ' ');
+    r.query.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
+  }
+  keepAlive = r.header("connection").toLower() != "close";
+  out = r;
+  return true;
+}
+
+}  // namespace fake_backend_detail
+
+struct FakeBackend::Connection {
+  QPointer<QTcpSocket> socket;
+  QByteArray buffer;
+};
+
+FakeBackend::FakeBackend() : tokens_(fake_backend_detail::randomSecret()) {
+  QJsonObject anon;
+  anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
+  anon.insert(QStringLiteral("role"), QStringLiteral("anon"));
+  anon.insert(QStringLiteral("iat"), 1700000000);
+  anon.insert(QStringLiteral("exp"), 4102444800.0);
+  anonKey_ = tokens_.mint(anon);
+  QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { onNewConnection(); });
+  defineStandardSchema();
+}
+
+FakeBackend::~FakeBackend() {
+  server_.close();
+  for (auto &[socket, c] : connections_) {
+    if (c->socket) c->socket->abort();
+    delete c;
+  }
+}
+
+bool FakeBackend::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
+
+QString FakeBackend::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+void FakeBackend::onNewConnection() {
+  while (QTcpSocket *socket = server_.nextPendingConnection()) {
+    auto *c = new Connection{socket, {}};
+    connections_[socket] = c;
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      const auto it = connections_.find(socket);
+      if (it != connections_.end()) {
+        delete it->second;
+        connections_.erase(it);
+      }
+      socket->deleteLater();
+    });
+  }
+}
+
+void FakeBackend::onReadyRead(Connection *c) {
+  if (!c->socket) return;
+  c->buffer += c->socket->readAll();
+  HttpRequest request;
+  bool keepAlive = true;
+  while (fake_backend_detail::parseRequest(c->buffer, request, keepAlive)) dispatch(c->socket, request);
+}
+
+void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
+  LoggedRequest logged{request, {}};
+  if (const FakeUser *u = userForToken(request.bearer())) logged.userId = u->id;
+  log_.push_back(logged);
+
+  std::optional<HttpReply> reply;
+  if (override_) reply = override_(logged);
+  int delay = 0;
+  if (!reply) {
+    for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
+      if ((!it->method.isEmpty() && it->method != request.method) || !request.path.startsWith(it->pathPrefix))
+        continue;
+      HttpReply scripted = it->reply;
+      if (--it->remaining <= 0) scripted_.erase(it);
+      if (scripted.drop || scripted.status != 0) reply = scripted;
+      else delay = scripted.delayMs;
+      break;
+    }
+  }
+  for (const auto &[prefix, ms] : delays_)
+    if (request.path.startsWith(prefix)) delay = std::max(delay, ms);
+
+  const bool keepAlive = request.header("connection").toLower() != "close";
+  if (reply) {
+    const HttpReply r = *reply;
+    QTimer::singleShot(r.delayMs, this, [this, socket, r, keepAlive] { send(socket, r, keepAlive); });
+    return;
+  }
+  // Routed after the delay, so state changes land when the answer goes out.
+  QTimer::singleShot(delay, this, [this, socket, logged, keepAlive] { send(socket, route(logged), keepAlive); });
+}
+
+HttpReply FakeBackend::route(const LoggedRequest &request) {
+  const QString &path = request.request.path;
+  if (path.startsWith(QLatin1String("/auth/v1/"))) return handleAuth(*this, request);
+  if (path.startsWith(QLatin1String("/rest/v1/rpc/"))) return handleRpc(*this, request);
+  if (path.startsWith(QLatin1String("/rest/v1/"))) return handleTables(*this, request);
+  if (path.startsWith(QLatin1String("/functions/v1/"))) return handleFunctions(*this, request);
+  return HttpReply::text(404, "not found");
+}
+
+void FakeBackend::send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive) {
+  if (!socket) return;
+  if (reply.drop) {
+    socket->abort();
+    return;
+  }
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+  for (const auto &[name, value] : reply.headers) out += name + ": " + value + "\r\n";
+  out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+  out += "\r\n" + reply.body;
+  socket->write(out);
+  if (!keepAlive) socket->disconnectFromHost();
+}
+
+// --- users and tokens ---
+
+FakeUser &FakeBackend::addUser(const QString &email, const QString &password, bool confirmed) {
+  FakeUser u;
+  u.id = fake_backend_detail::newUuid();
+  u.email = email;
+  u.password = password;
+  u.confirmed = confirmed;
+  users_.push_back(u);
+  QJsonObject profile;
+  profile.insert(QStringLiteral("id"), u.id);
+  profile.insert(QStringLiteral("username"), email);
+  profile.insert(QStringLiteral("is_dev"), QJsonValue::Null);
+  tables_.insert(QStringLiteral("profiles"), profile);
+  return users_.back();
+}
+
+FakeUser *FakeBackend::userByEmail(const QString &email) {
+  for (FakeUser &u : users_)
+    if (u.email.compare(email, Qt::CaseInsensitive) == 0) return &u;
+  return nullptr;
+}
+
+FakeUser *FakeBackend::userById(const QString &id) {
+  for (FakeUser &u : users_)
+    if (u.id == id) return &u;
+  return nullptr;
+}
+
+std::optional<FakeMail> FakeBackend::lastMailTo(const QString &email) const {
+  for (auto it = outbox_.rbegin(); it != outbox_.rend(); ++it)
+    if (it->to.compare(email, Qt::CaseInsensitive) == 0) return *it;
+  return std::nullopt;
+}
+
+QString FakeBackend::accessTokenFor(const QString &userId, int lifetime) const {
+  QJsonObject claims;
+  claims.insert(QStringLiteral("sub"), userId);
+  claims.insert(QStringLiteral("role"), QStringLiteral("authenticated"));
+  claims.insert(QStringLiteral("exp"), std::floor(platform::Date::now().timeIntervalSince1970()) + lifetime);
+  claims.insert(QStringLiteral("jti"), fake_backend_detail::newUuid());
+  return tokens_.mint(claims);
+}
+
+QString FakeBackend::issueRefreshToken(const QString &userId) {
+  const QString token = fake_backend_detail::randomToken();
+  refreshTokens_[token] = userId;
+  return token;
+}
+
+QJsonObject FakeBackend::userJson(const FakeUser &user) const {
+  QJsonObject o;
+  o.insert(QStringLiteral("id"), user.id);
+  o.insert(QStringLiteral("aud"), QStringLiteral("authenticated"));
+  o.insert(QStringLiteral("role"), QStringLiteral("authenticated"));
+  o.insert(QStringLiteral("email"), user.email);
+  o.insert(QStringLiteral("phone"), user.phone);
+  if (user.pendingEmail) o.insert(QStringLiteral("new_email"), *user.pendingEmail);
+  return o;
+}
+
+QJsonObject FakeBackend::sessionFor(const FakeUser &user) {
+  const double now = std::floor(platform::Date::now().timeIntervalSince1970());
+  QJsonObject o;
+  o.insert(QStringLiteral("access_token"), accessTokenFor(user.id, accessTokenLifetime));
+  o.insert(QStringLiteral("token_type"), QStringLiteral("bearer"));
+  o.insert(QStringLiteral("expires_in"), accessTokenLifetime);
+  o.insert(QStringLiteral("expires_at"), now + accessTokenLifetime);
+  o.insert(QStringLiteral("refresh_token"), issueRefreshToken(user.id));
+  o.insert(QStringLiteral("user"), userJson(user));
+  return o;
+}
+
+const FakeUser *FakeBackend::userForToken(const QString &token, bool *expired) const {
+  if (expired) *expired = false;
+  if (token.isEmpty()) return nullptr;
+  const auto claims = tokens_.verify(token);
+  if (!claims) return nullptr;
+  const QString sub = claims->value(QStringLiteral("sub")).toString();
+  for (const FakeUser &u : users_) {
+    if (u.id != sub) continue;
+    if (expired) *expired = FakeTokens::isExpired(*claims);
+    return &u;
+  }
+  return nullptr;
+}
+
+// --- procedures and functions ---
+
+HttpReply FakeBackend::callProcedure(const QString &name, const QJsonObject &args, const LoggedRequest &request) {
+  const auto it = procedures_.find(name);
+  if (it == procedures_.end())
+    return HttpReply::postgrestError(
+        404, QStringLiteral("PGRST202"),
+        QStringLiteral("Could not find the function public.%1 without parameters in the schema cache").arg(name));
+  return it->second(args, request);
+}
+
+FakeBackend::Function FakeBackend::function(const QString &name) const {
+  const auto it = functions_.find(name);
+  return it == functions_.end() ? Function() : it->second;
+}
+
+// --- test hooks and the log ---
+
+void FakeBackend::scriptFailure(const QByteArray &method, const QString &pathPrefix, HttpReply reply, int times) {
+  scripted_.push_back({method, pathPrefix, reply, times});
+}
+
+std::vector<LoggedRequest> FakeBackend::requests(const QByteArray &method, const QString &path) const {
+  std::vector<LoggedRequest> out;
+  for (const LoggedRequest &r : log_)
+    if ((method.isEmpty() || r.request.method == method) && r.request.path == path) out.push_back(r);
+  return out;
+}
+
+bool FakeBackend::waitUntil(const std::function<bool()> &predicate, int timeoutMs) const {
+  QElapsedTimer timer;
+  timer.start();
+  while (!predicate()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+bool FakeBackend::waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs) const {
+  return waitUntil([&] { return count(method, path) >= n; }, timeoutMs);
+}
+
+void FakeBackend::defineStandardSchema() {
+  const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
+  tables_.define(QStringLiteral("profiles"), cols("id,username,is_dev,created_at"));
+  tables_.define(QStringLiteral("friends"),
+                 cols("id,user_id,friend_id,user_username,friend_username,user_nickname,friend_nickname,created_at"));
+  tables_.define(QStringLiteral("friend_requests"),
+                 cols("id,from_user,to_user,from_username,to_username,created_at,seen_at"));
+  tables_.define(QStringLiteral("habits"),
+                 cols("id,user_id,template_name,icon,color,config_value,verification_method_name,"
+                      "verification_method_icon,verification_method_type,step_goal,location_latitude,"
+                      "location_longitude,location_name,location_radius,places,is_completed_today,streak,"
+                      "last_completed_date,created_at,today_water_ml,today_water_at,supplements_taken,"
+                      "supplements_taken_day"));
+  tables_.define(QStringLiteral("verification_records"), cols("id,user_id,habit_id,timestamp,is_verified"));
+  tables_.define(QStringLiteral("day_reports"),
+                 cols("id,user_id,day,recordings,sleep_start,wake_at,naps,water_oz"));
+  tables_.define(QStringLiteral("habit_entries"),
+                 cols("id,user_id,habit_id,day,amount,target,device_id,created_at"));
+  // Rows behind the two filter-status procedures, one per user and device or event.
+  tables_.define(QStringLiteral("filter_status_history"), cols("user_id,device_id,platform,at,is_on,reason"),
+                 {});
+  tables_.define(QStringLiteral("filter_device_statuses"),
+                 cols("user_id,device_id,platform,is_on,signed_out,last_off_at,last_event_at,enrolled_at,"
+                      "retired_at,name"),
+                 {});
+  installStandardProcedures(*this);
+}
+
+}  // namespace fake

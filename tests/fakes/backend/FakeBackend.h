@@ -1,0 +1,180 @@
+// A fake of the hosted backend for tests and for running the app by hand: an
+// HTTP/1.1 server on 127.0.0.1 that speaks the auth API ("/auth/v1/"), the
+// table API ("/rest/v1/<table>"), remote procedures ("/rest/v1/rpc/<name>") and
+// functions ("/functions/v1/<name>") over in-memory users and tables.
+//
+// Every request goes first through the test's override hook, then through the
+// scripted failures (status, delay, dropped connection), then to its route
+// family (one handler file each: AuthRoutes, TableRoutes, RpcRoutes,
+// FunctionRoutes). Replies are always sent from the event loop, never inline.
+// Every request is logged for counting. Tokens are signed JWTs whose "exp" is
+// read on platform::Clock, so a test that fixes the clock ages them too.
+#pragma once
+
+#include "fakes/backend/FakeHttp.h"
+#include "fakes/backend/FakeTables.h"
+#include "fakes/backend/FakeTokens.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace fake {
+
+struct FakeUser {
+  QString id;
+  QString email;
+  QString password;
+  QString phone;
+  bool confirmed = true;
+  std::optional<QString> pendingEmail;  // an e-mail change waiting for confirmation
+};
+
+// What the auth API would have mailed.
+struct FakeMail {
+  QString to;
+  QString kind;  // "magiclink", "signup", "email_change"
+  QString code;  // the six-digit one-time code
+  QString tokenHash;
+  QString redirectTo;
+};
+
+// A request the server has seen, with the user its bearer token named.
+struct LoggedRequest {
+  HttpRequest request;
+  QString userId;  // empty for the anonymous key or no token
+};
+
+class FakeBackend : public QObject {
+ public:
+  FakeBackend();
+  ~FakeBackend() override;
+
+  // Listens on 127.0.0.1; port 0 picks a free one.
+  bool listen(quint16 port = 0);
+  QString url() const;  // "http://127.0.0.1:<port>"
+  QString anonKey() const { return anonKey_; }
+
+  // --- auth state ---
+  FakeUser &addUser(const QString &email, const QString &password, bool confirmed = true);
+  FakeUser *userByEmail(const QString &email);
+  FakeUser *userById(const QString &id);
+  std::vector<FakeUser> &users() { return users_; }
+  // Sign-up without confirmation gives a session at once.
+  bool autoConfirmSignUps = false;
+  // E-mail changes wait for the new address to confirm them.
+  bool secureEmailChange = true;
+  int accessTokenLifetime = 3600;  // seconds
+  QStringList enabledOAuthProviders{QStringLiteral("google")};
+  QString oauthUserEmail = QStringLiteral("oauth.user@vantry.test");
+  std::vector<FakeMail> &outbox() { return outbox_; }
+  std::optional<FakeMail> lastMailTo(const QString &email) const;
+  std::function<void(const FakeMail &)> onMail;  // the tool prints them
+  // An access token for a user, expiring `lifetime` seconds from now (may be negative).
+  QString accessTokenFor(const QString &userId, int lifetime = 3600) const;
+  QString issueRefreshToken(const QString &userId);
+  bool isRefreshTokenValid(const QString &token) const { return refreshTokens_.count(token) > 0; }
+  // A full auth reply (tokens and user) for a user.
+  QJsonObject sessionFor(const FakeUser &user);
+  QJsonObject userJson(const FakeUser &user) const;
+  // The user named by a bearer token; `expired` tells a good but expired token.
+  const FakeUser *userForToken(const QString &token, bool *expired = nullptr) const;
+
+  // --- tables, procedures and functions ---
+  FakeTables &tables() { return tables_; }
+  using Procedure = std::function<HttpReply(const QJsonObject &args, const LoggedRequest &request)>;
+  void setProcedure(const QString &name, Procedure procedure) { procedures_[name] = std::move(procedure); }
+  void removeProcedure(const QString &name) { procedures_.erase(name); }
+  bool hasProcedure(const QString &name) const { return procedures_.count(name) > 0; }
+  HttpReply callProcedure(const QString &name, const QJsonObject &args, const LoggedRequest &request);
+  using Function = std::function<HttpReply(const LoggedRequest &request)>;
+  void setFunction(const QString &name, Function function) { functions_[name] = std::move(function); }
+  Function function(const QString &name) const;
+
+  // --- test hooks ---
+  // Consulted first; a reply it returns is sent instead of routing.
+  using Override = std::function<std::optional<HttpReply>(const LoggedRequest &request)>;
+  void setOverride(Override hook) { override_ = std::move(hook); }
+  // The next `times` requests whose method matches (empty: any) and whose path
+  // starts with `pathPrefix` get `reply` (a status and body, a delay, or a drop).
+  // A reply with drop false and status 0 is routed normally after its delay.
+  void scriptFailure(const QByteArray &method, const QString &pathPrefix, HttpReply reply, int times = 1);
+  void clearScriptedFailures() { scripted_.clear(); }
+  // Delays every request to a path prefix (routed normally), until cleared.
+  void delayPath(const QString &pathPrefix, int ms) { delays_[pathPrefix] = ms; }
+
+  // --- request log ---
+  const std::vector<LoggedRequest> &log() const { return log_; }
+  void clearLog() { log_.clear(); }
+  std::vector<LoggedRequest> requests(const QByteArray &method, const QString &path) const;
+  int count(const QByteArray &method, const QString &path) const {
+    return int(requests(method, path).size());
+  }
+  // Runs the event loop until `predicate` holds or the time is up.
+  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000) const;
+  bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = 5000) const;
+
+  // Tables the app uses, with their columns, and the built-in procedures.
+  void defineStandardSchema();
+
+ private:
+  struct Scripted {
+    QByteArray method;
+    QString pathPrefix;
+    HttpReply reply;
+    int remaining = 1;
+  };
+  struct Connection;
+  void onNewConnection();
+  void onReadyRead(Connection *c);
+  void dispatch(QPointer<QTcpSocket> socket, HttpRequest request);
+  HttpReply route(const LoggedRequest &request);
+  void send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive);
+
+  friend HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
+  friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
+
+  QTcpServer server_;
+  FakeTokens tokens_;
+  QString anonKey_;
+  std::vector<FakeUser> users_;
+  std::vector<FakeMail> outbox_;
+  std::map<QString, QString> refreshTokens_;  // token → user id
+  std::map<QString, QString> otpCodes_;       // email (lower-case) → code
+  std::map<QString, std::pair<QString, QString>> tokenHashes_;  // hash → (email, type)
+  FakeTables tables_;
+  std::map<QString, Procedure> procedures_;
+  std::map<QString, Function> functions_;
+  Override override_;
+  std::vector<Scripted> scripted_;
+  std::map<QString, int> delays_;
+  std::vector<LoggedRequest> log_;
+  std::map<QTcpSocket *, Connection *> connections_;
+  int nextCode_ = 123456;
+
+  friend HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
+  friend HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
+  friend void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo);
+};
+
+// Route families (one file each).
+HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
+HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
+HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
+HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
+void installStandardProcedures(FakeBackend &backend);
+void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo);
+
+// Checks "apikey" and the bearer token as the table API and functions do; a
+// reply when the request must be refused (bad key, forged or expired token).
+std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const LoggedRequest &request);
+
+}  // namespace fake

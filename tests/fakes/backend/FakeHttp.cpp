@@ -1,0 +1,101 @@
+#include "FakeHttp.h"
+
+#include <QUrl>
+
+namespace fake {
+
+QByteArray HttpRequest::header(const QByteArray &name) const {
+  const auto it = headers.find(name.toLower());
+  return it == headers.end() ? QByteArray() : it->second;
+}
+
+std::optional<QString> HttpRequest::queryValue(const QString &name) const {
+  for (const auto &item : query)
+    if (item.first == name) return item.second;
+  return std::nullopt;
+}
+
+QString HttpRequest::bearer() const {
+  const QByteArray h = header("authorization");
+  if (!h.startsWith("Bearer ")) return {};
+  return QString::fromUtf8(h.mid(7));
+}
+
+std::optional<QJsonDocument> HttpRequest::json() const {
+  QJsonParseError error;
+  QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  return doc;
+}
+
+QJsonObject HttpRequest::jsonObject() const {
+  const auto doc = json();
+  return doc && doc->isObject() ? doc->object() : QJsonObject();
+}
+
+HttpReply HttpReply::json(int status, const QJsonDocument &doc) {
+  HttpReply r;
+  r.status = status;
+  r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
+  r.body = doc.toJson(QJsonDocument::Compact);
+  return r;
+}
+
+HttpReply HttpReply::text(int status, const QByteArray &body, const QByteArray &contentType) {
+  HttpReply r;
+  r.status = status;
+  r.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
+  r.body = body;
+  return r;
+}
+
+HttpReply HttpReply::empty(int status) {
+  HttpReply r;
+  r.status = status;
+  return r;
+}
+
+HttpReply HttpReply::postgrestError(int status, const QString &code, const QString &message) {
+  QJsonObject o;
+  o.insert(QStringLiteral("code"), code);
+  o.insert(QStringLiteral("message"), message);
+  o.insert(QStringLiteral("details"), QJsonValue::Null);
+  o.insert(QStringLiteral("hint"), QJsonValue::Null);
+  return json(status, o);
+}
+
+HttpReply HttpReply::authError(int status, const QString &errorCode, const QString &msg) {
+  QJsonObject o;
+  o.insert(QStringLiteral("code"), status);
+  o.insert(QStringLiteral("error_code"), errorCode);
+  o.insert(QStringLiteral("msg"), msg);
+  return json(status, o);
+}
+
+HttpReply HttpReply::dropped() {
+  HttpReply r;
+  r.drop = true;
+  return r;
+}
+
+const char *reasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+}  // namespace fake

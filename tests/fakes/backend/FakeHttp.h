@@ -1,0 +1,58 @@
+// The HTTP/1.1 messages of the fake backend: a parsed request and the reply a
+// route gives back (or a scripted failure: a delay, a dropped connection).
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace fake {
+
+struct HttpRequest {
+  QByteArray method;
+  QString path;  // decoded, without the query
+  QByteArray rawQuery;
+  QList<QPair<QString, QString>> query;  // decoded items, in order
+  std::map<QByteArray, QByteArray> headers;  // names lower-cased
+  QByteArray body;
+
+  QByteArray header(const QByteArray &name) const;
+  std::optional<QString> queryValue(const QString &name) const;
+  QString bearer() const;  // the token of "Authorization: Bearer …", or empty
+  std::optional<QJsonDocument> json() const;
+  QJsonObject jsonObject() const;
+};
+
+struct HttpReply {
+  int status = 200;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  int delayMs = 0;    // answered after this many milliseconds
+  bool drop = false;  // the connection is closed without an answer
+
+  static HttpReply json(int status, const QJsonDocument &doc);
+  static HttpReply json(int status, const QJsonObject &o) { return json(status, QJsonDocument(o)); }
+  static HttpReply json(int status, const QJsonArray &a) { return json(status, QJsonDocument(a)); }
+  static HttpReply text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+  static HttpReply empty(int status = 204);
+  // A table-API error body: {"code", "message", "details", "hint"}.
+  static HttpReply postgrestError(int status, const QString &code, const QString &message);
+  // An auth-API error body: {"code", "error_code", "msg"}.
+  static HttpReply authError(int status, const QString &errorCode, const QString &msg);
+  static HttpReply dropped();
+  HttpReply &withDelay(int ms) {
+    delayMs = ms;
+    return *this;
+  }
+};
+
+const char *reasonPhrase(int status);
+
+}  // namespace fake

@@ -1,0 +1,73 @@
+// The fake backend's tables: named lists of JSON rows that tests seed and read,
+// and the table API's query language over them (filters with eq, neq, gt, gte,
+// lt, lte, is, in, not; or=(…) and and=(…) groups; select, order, limit).
+// A table may declare its columns; then an unknown column is an error, as it
+// is for the real server.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace fake {
+
+struct FakeTable {
+  QString name;
+  QStringList conflictColumns{QStringLiteral("id")};  // the primary key
+  QStringList columns;  // empty: any column
+  std::vector<QJsonObject> rows;
+
+  bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
+};
+
+struct QueryError {
+  int status = 400;
+  QString code;
+  QString message;
+};
+
+// One filter condition, or a group of them.
+struct FilterNode {
+  enum class Kind { Condition, And, Or } kind = Kind::Condition;
+  bool negate = false;
+  QString column;
+  QString op;
+  QString value;
+  std::vector<FilterNode> children;
+};
+
+class FakeTables {
+ public:
+  FakeTable &define(const QString &name, const QStringList &columns = {},
+                    const QStringList &conflictColumns = {QStringLiteral("id")});
+  bool exists(const QString &name) const { return tables_.count(name) > 0; }
+  FakeTable *find(const QString &name);
+  // Rows of a defined table (a test helper; defines it when missing).
+  std::vector<QJsonObject> &rows(const QString &name);
+  void insert(const QString &name, const QJsonObject &row);
+  QStringList names() const;
+
+ private:
+  std::map<QString, FakeTable> tables_;
+};
+
+namespace postgrest {
+
+// Filters of a request's query items (everything but select, order, limit,
+// offset, on_conflict and columns), joined by and.
+std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &query, const FakeTable &table,
+                                       FilterNode &out);
+bool matches(const QJsonObject &row, const FilterNode &filter);
+std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QString &order, const FakeTable &table);
+std::optional<QueryError> project(std::vector<QJsonObject> &rows, const QString &select, const FakeTable &table);
+QJsonArray toArray(const std::vector<QJsonObject> &rows);
+// Postgres's text form of a timestamp, with microseconds.
+QString timestampNow();
+
+}  // namespace postgrest
+}  // namespace fake

@@ -1,0 +1,102 @@
+// Remote procedures under "/rest/v1/rpc/<name>", and the built-in ones the app
+// calls: user look-up, accepting a friend request, nicknames and the two
+// filter-status procedures (over the tables of the same names).
+#include "FakeBackend.h"
+
+#include "platform/core/Date.h"
+
+#include <QUuid>
+
+namespace fake {
+namespace fake_rpc_detail {
+
+QJsonObject profileOf(const FakeUser &u) {
+  QJsonObject o;
+  o.insert(QStringLiteral("id"), u.id);
+  o.insert(QStringLiteral("username"), u.email);
+  return o;
+}
+
+HttpReply rowsOfUser(FakeBackend &backend, const QString &table, const QString &userId) {
+  QJsonArray out;
+  for (QJsonObject row : backend.tables().rows(table)) {
+    if (row.value(QStringLiteral("user_id")).toString() != userId) continue;
+    row.remove(QStringLiteral("user_id"));
+    out.append(row);
+  }
+  return HttpReply::json(200, out);
+}
+
+}  // namespace fake_rpc_detail
+
+HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &logged) {
+  const HttpRequest &r = logged.request;
+  if (auto refused = checkApiAccess(backend, logged)) return *refused;
+  if (r.method != "POST" && r.method != "GET")
+    return HttpReply::postgrestError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+  const QString name = r.path.mid(QStringLiteral("/rest/v1/rpc/").size());
+  const auto doc = r.json();
+  if (r.method == "POST" && (!doc || !doc->isObject()))
+    return HttpReply::postgrestError(400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+  return backend.callProcedure(name, doc ? doc->object() : QJsonObject(), logged);
+}
+
+void installStandardProcedures(FakeBackend &backend) {
+  namespace d = fake_rpc_detail;
+  FakeBackend *b = &backend;
+
+  backend.setProcedure(QStringLiteral("find_user_by_email"), [b](const QJsonObject &args, const LoggedRequest &) {
+    QJsonArray out;
+    if (const FakeUser *u = b->userByEmail(args.value(QStringLiteral("lookup_email")).toString()))
+      out.append(d::profileOf(*u));
+    return HttpReply::json(200, out);
+  });
+
+  backend.setProcedure(QStringLiteral("find_users_by_emails"), [b](const QJsonObject &args, const LoggedRequest &) {
+    QJsonArray out;
+    for (const QJsonValue &email : args.value(QStringLiteral("lookup_emails")).toArray())
+      if (const FakeUser *u = b->userByEmail(email.toString())) out.append(d::profileOf(*u));
+    return HttpReply::json(200, out);
+  });
+
+  backend.setProcedure(QStringLiteral("accept_friend_request"), [b](const QJsonObject &args, const LoggedRequest &) {
+    const QString requestId = args.value(QStringLiteral("request_id")).toString();
+    auto &requests = b->tables().rows(QStringLiteral("friend_requests"));
+    for (auto it = requests.begin(); it != requests.end(); ++it) {
+      if (it->value(QStringLiteral("id")).toString() != requestId) continue;
+      QJsonObject friendship;
+      friendship.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+      friendship.insert(QStringLiteral("user_id"), it->value(QStringLiteral("from_user")));
+      friendship.insert(QStringLiteral("friend_id"), it->value(QStringLiteral("to_user")));
+      friendship.insert(QStringLiteral("user_username"), it->value(QStringLiteral("from_username")));
+      friendship.insert(QStringLiteral("friend_username"), it->value(QStringLiteral("to_username")));
+      friendship.insert(QStringLiteral("created_at"), postgrest::timestampNow());
+      b->tables().insert(QStringLiteral("friends"), friendship);
+      requests.erase(it);
+      return HttpReply::empty(204);
+    }
+    return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("request not found"));
+  });
+
+  backend.setProcedure(QStringLiteral("set_friend_nickname"), [b](const QJsonObject &args, const LoggedRequest &req) {
+    const QString id = args.value(QStringLiteral("friendship_id")).toString();
+    for (QJsonObject &row : b->tables().rows(QStringLiteral("friends"))) {
+      if (row.value(QStringLiteral("id")).toString() != id) continue;
+      const bool onUserSide = row.value(QStringLiteral("user_id")).toString() == req.userId;
+      row.insert(onUserSide ? QStringLiteral("friend_nickname") : QStringLiteral("user_nickname"),
+                 args.value(QStringLiteral("nickname")));
+      return HttpReply::empty(204);
+    }
+    return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("friendship not found"));
+  });
+
+  backend.setProcedure(QStringLiteral("filter_status_history"), [b](const QJsonObject &args, const LoggedRequest &) {
+    return d::rowsOfUser(*b, QStringLiteral("filter_status_history"), args.value(QStringLiteral("target_user")).toString());
+  });
+  backend.setProcedure(QStringLiteral("filter_device_statuses"), [b](const QJsonObject &args, const LoggedRequest &) {
+    return d::rowsOfUser(*b, QStringLiteral("filter_device_statuses"),
+                         args.value(QStringLiteral("target_user")).toString());
+  });
+}
+
+}  // namespace fake

@@ -1,0 +1,161 @@
+// The table API: GET, POST (insert and upsert), PATCH and DELETE on
+// "/rest/v1/<table>" with the query language of FakeTables.
+#include "FakeBackend.h"
+
+#include <QUuid>
+
+namespace fake {
+namespace fake_table_detail {
+
+struct Prefer {
+  bool representation = false;
+  QString resolution;  // "merge-duplicates", "ignore-duplicates" or empty
+};
+
+Prefer readPrefer(const HttpRequest &r) {
+  Prefer p;
+  for (const QByteArray &token : r.header("prefer").split(',')) {
+    const QByteArray t = token.trimmed();
+    if (t == "return=representation") p.representation = true;
+    if (t.startsWith("resolution=")) p.resolution = QString::fromLatin1(t.mid(11));
+  }
+  return p;
+}
+
+HttpReply queryError(const QueryError &e) { return HttpReply::postgrestError(e.status, e.code, e.message); }
+
+bool sameConflictKey(const QJsonObject &a, const QJsonObject &b, const QStringList &columns) {
+  if (columns.isEmpty()) return false;
+  for (const QString &c : columns)
+    if (!a.contains(c) || !b.contains(c) || a.value(c) != b.value(c)) return false;
+  return true;
+}
+
+std::optional<HttpReply> unknownBodyColumn(const FakeTable &table, const QJsonObject &row) {
+  for (const QString &key : row.keys())
+    if (!table.hasColumn(key))
+      return HttpReply::postgrestError(
+          400, QStringLiteral("PGRST204"),
+          QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(key, table.name));
+  return std::nullopt;
+}
+
+}  // namespace fake_table_detail
+
+std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const LoggedRequest &logged) {
+  const HttpRequest &r = logged.request;
+  if (QString::fromUtf8(r.header("apikey")) != backend.anonKey())
+    return HttpReply::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
+                                            {QStringLiteral("hint"), QStringLiteral("Double check your key")}});
+  const QString bearer = r.bearer();
+  if (bearer.isEmpty() || bearer == backend.anonKey()) return std::nullopt;
+  bool expired = false;
+  if (!backend.userForToken(bearer, &expired))
+    return HttpReply::postgrestError(401, QStringLiteral("PGRST301"), QStringLiteral("JWSError JWSInvalidSignature"));
+  if (expired) return HttpReply::postgrestError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
+  return std::nullopt;
+}
+
+HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
+  namespace d = fake_table_detail;
+  const HttpRequest &r = logged.request;
+  if (auto refused = checkApiAccess(backend, logged)) return *refused;
+
+  const QString name = r.path.mid(QStringLiteral("/rest/v1/").size());
+  FakeTable *table = backend.tables().find(name);
+  if (!table)
+    return HttpReply::postgrestError(
+        404, QStringLiteral("PGRST205"),
+        QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
+
+  const d::Prefer prefer = d::readPrefer(r);
+
+  if (r.method == "POST") {
+    const auto doc = r.json();
+    if (!doc || (!doc->isObject() && !doc->isArray()))
+      return HttpReply::postgrestError(400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+    std::vector<QJsonObject> incoming;
+    if (doc->isObject()) incoming.push_back(doc->object());
+    for (const QJsonValue &v : doc->array()) incoming.push_back(v.toObject());
+    QStringList conflict = table->conflictColumns;
+    if (const auto onConflict = r.queryValue(QStringLiteral("on_conflict")))
+      conflict = onConflict->split(u',', Qt::SkipEmptyParts);
+
+    // Checked as a whole first: one bad row fails the batch, as one statement does.
+    std::vector<QJsonObject> prepared;
+    for (QJsonObject row : incoming) {
+      if (auto bad = d::unknownBodyColumn(*table, row)) return *bad;
+      if (table->hasColumn(QStringLiteral("id")) && !table->columns.isEmpty() && !row.contains(QStringLiteral("id")))
+        row.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+      if (table->columns.contains(QStringLiteral("created_at")) && !row.contains(QStringLiteral("created_at")))
+        row.insert(QStringLiteral("created_at"), postgrest::timestampNow());
+      prepared.push_back(row);
+    }
+    if (prefer.resolution.isEmpty()) {
+      for (const QJsonObject &row : prepared)
+        for (const QJsonObject &existing : table->rows)
+          if (d::sameConflictKey(existing, row, conflict))
+            return HttpReply::postgrestError(
+                409, QStringLiteral("23505"),
+                QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
+    }
+    std::vector<QJsonObject> written;
+    for (const QJsonObject &row : prepared) {
+      QJsonObject *existing = nullptr;
+      for (QJsonObject &e : table->rows)
+        if (d::sameConflictKey(e, row, conflict)) existing = &e;
+      if (!existing) {
+        table->rows.push_back(row);
+        written.push_back(row);
+      } else if (prefer.resolution == QLatin1String("merge-duplicates")) {
+        for (auto it = row.begin(); it != row.end(); ++it) existing->insert(it.key(), it.value());
+        written.push_back(*existing);
+      }
+    }
+    if (prefer.representation) return HttpReply::json(201, postgrest::toArray(written));
+    return HttpReply::empty(201);
+  }
+
+  FilterNode filter;
+  if (auto e = postgrest::parseFilters(r.query, *table, filter)) return d::queryError(*e);
+
+  if (r.method == "GET") {
+    std::vector<QJsonObject> rows;
+    for (const QJsonObject &row : table->rows)
+      if (postgrest::matches(row, filter)) rows.push_back(row);
+    if (const auto order = r.queryValue(QStringLiteral("order")))
+      if (auto e = postgrest::applyOrder(rows, *order, *table)) return d::queryError(*e);
+    if (const auto limit = r.queryValue(QStringLiteral("limit"))) {
+      const int n = limit->toInt();
+      if (n >= 0 && size_t(n) < rows.size()) rows.resize(size_t(n));
+    }
+    if (auto e = postgrest::project(rows, r.queryValue(QStringLiteral("select")).value_or(QString()), *table))
+      return d::queryError(*e);
+    return HttpReply::json(200, postgrest::toArray(rows));
+  }
+
+  if (r.method == "PATCH") {
+    const QJsonObject changes = r.jsonObject();
+    if (auto bad = d::unknownBodyColumn(*table, changes)) return *bad;
+    std::vector<QJsonObject> changed;
+    for (QJsonObject &row : table->rows) {
+      if (!postgrest::matches(row, filter)) continue;
+      for (auto it = changes.begin(); it != changes.end(); ++it) row.insert(it.key(), it.value());
+      changed.push_back(row);
+    }
+    if (prefer.representation) return HttpReply::json(200, postgrest::toArray(changed));
+    return HttpReply::empty(204);
+  }
+
+  if (r.method == "DELETE") {
+    std::vector<QJsonObject> removed, kept;
+    for (const QJsonObject &row : table->rows) (postgrest::matches(row, filter) ? removed : kept).push_back(row);
+    table->rows = kept;
+    if (prefer.representation) return HttpReply::json(200, postgrest::toArray(removed));
+    return HttpReply::empty(204);
+  }
+
+  return HttpReply::postgrestError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+}
+
+}  // namespace fake

@@ -1,0 +1,41 @@
+// Runs the fake backend by hand so the app can be pointed at it:
+//   fake-backend [--port N] [--user EMAIL PASSWORD]
+// It prints the two settings to export and every mail the auth API "sends"
+// (codes and links), so a person can sign in with them.
+#include "fakes/backend/FakeBackend.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  quint16 port = 0;
+  QString email = QStringLiteral("demo@vantry.test"), password = QStringLiteral("vantry-demo");
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--port") && i + 1 < args.size()) port = quint16(args[++i].toUInt());
+    else if (args[i] == QLatin1String("--user") && i + 2 < args.size()) {
+      email = args[++i];
+      password = args[++i];
+    }
+  }
+
+  fake::FakeBackend backend;
+  backend.autoConfirmSignUps = true;
+  backend.addUser(email, password);
+  QTextStream out(stdout);
+  backend.onMail = [&out](const fake::FakeMail &mail) {
+    out << "mail to " << mail.to << " (" << mail.kind << "): code " << mail.code << ", link "
+        << (mail.redirectTo.isEmpty() ? QStringLiteral("vantry://auth-callback") : mail.redirectTo)
+        << "?token_hash=" << mail.tokenHash << "&type=" << mail.kind << Qt::endl;
+  };
+  if (!backend.listen(port)) {
+    QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
+    return 1;
+  }
+  out << "fake backend at " << backend.url() << Qt::endl
+      << "export VANTRY_BACKEND_URL=" << backend.url() << Qt::endl
+      << "export VANTRY_BACKEND_ANON_KEY=" << backend.anonKey() << Qt::endl
+      << "sign in as " << email << " / " << password << Qt::endl;
+  return app.exec();
+}
