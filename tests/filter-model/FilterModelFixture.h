@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "FilterAppGroupStore.h"
+#include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
 #include "FilterCatalogSync.h"
 #include "FilterDeviceID.h"
 #include "FilterPlatforms.h"
 
 #include "platform/core/Date.h"
+#include "platform/core/Json.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
 

@@ -1,0 +1,178 @@
+#include "FilterModelFixture.h"
+
+#include "CapturedDomain.h"
+#include "FilterDeviceStatus.h"
+#include "FilterEnforcedLists.h"
+#include "FilterEnforcementDump.h"
+#include "FilterRemoteTrafficBlock.h"
+#include "FilterRunState.h"
+#include "FilterSubscription.h"
+#include "FilterTunnelHeartbeat.h"
+#include "FilterUptimeEvent.h"
+
+namespace vantry::testing {
+namespace {
+
+using FilterRecordsTest = FilterModelTest;
+
+TEST_F(FilterRecordsTest, SmallRecordsDecodeOptionalKeysAndRejectMissingOnes) {
+  struct Row {
+    const char *name;
+    const char *json;
+    bool decodes;
+  };
+  auto traffic = [](const char *j) { return FilterTrafficBlock::fromJson(parseObject(j)).has_value(); };
+  auto captured = [](const char *j) { return CapturedDomain::fromJson(parseObject(j)).has_value(); };
+  auto beat = [](const char *j) { return FilterTunnelHeartbeat::fromJson(parseObject(j)).has_value(); };
+  EXPECT_TRUE(traffic(R"({"start":0,"distinctDomainCount":1,"domains":[]})"));
+  EXPECT_FALSE(traffic(R"({"start":0,"distinctDomainCount":1})"));
+  EXPECT_FALSE(traffic(R"({"start":0,"distinctDomainCount":1.5,"domains":[]})"));
+  EXPECT_TRUE(captured(R"({"domain":"a","count":1,"firstSeen":0,"lastSeen":1})"));
+  EXPECT_TRUE(captured(R"({"domain":"a","count":1,"firstSeen":0,"lastSeen":1,"kind":null})"));
+  EXPECT_FALSE(captured(R"({"domain":"a","count":1,"firstSeen":0,"lastSeen":1,"kind":"Site"})"));
+  EXPECT_TRUE(beat(R"({"at":1,"upSince":0,"totalPackets":3,"capturing":false,"readRestarts":0})"));
+  EXPECT_FALSE(beat(R"({"at":1,"upSince":0,"totalPackets":3,"capturing":false})"));
+
+  const auto b = FilterTrafficBlock::fromJson(parseObject(R"({"start":0,"distinctDomainCount":1,"domains":[]})"));
+  EXPECT_FALSE(b->totalQueryCount);
+  EXPECT_FALSE(b->unlockedSeconds);
+}
+
+TEST_F(FilterRecordsTest, TrafficBlocksSitOnTheFifteenMinuteGrid) {
+  EXPECT_EQ(FilterTrafficBlock::blockStart(platform::Date::fromUnixSeconds(1799.9)),
+            platform::Date::fromUnixSeconds(900));
+  EXPECT_EQ(FilterTrafficBlock::blockStart(platform::Date::fromUnixSeconds(1800)),
+            platform::Date::fromUnixSeconds(1800));
+}
+
+TEST_F(FilterRecordsTest, RemoteBlockIdentityAndBackendRow) {
+  FilterTrafficBlock local{platform::Date::fromUnixSeconds(900), 4, {QStringLiteral("a.com")}, std::nullopt, 30};
+  const auto remote = FilterRemoteTrafficBlock::fromLocal(local, QStringLiteral("D1"));
+  EXPECT_EQ(remote.id(), QStringLiteral("D1-900.0"));
+  FilterRemoteTrafficBlock fractional = remote;
+  fractional.blockStart = platform::Date::fromUnixSeconds(900.5);
+  EXPECT_EQ(fractional.id(), QStringLiteral("D1-900.5"));
+
+  const QJsonObject row = remote.backendRow(QStringLiteral("user-1"));
+  EXPECT_EQ(row.value(QLatin1String("block_start")).toString(), QStringLiteral("1970-01-01T00:15:00"));
+  EXPECT_EQ(row.value(QLatin1String("platform")).toString(), QStringLiteral("macos"));
+  EXPECT_TRUE(row.value(QLatin1String("total_query_count")).isNull());
+  EXPECT_EQ(row.value(QLatin1String("unlocked_seconds")).toInt(), 30);
+  EXPECT_EQ(FilterRemoteTrafficBlock::fromJson(remote.toJson()), remote);
+}
+
+TEST_F(FilterRecordsTest, UptimeLinesUseIsoDatesAndOmitAbsentReasons) {
+  FilterUptimeEvent e;
+  e.id = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+  e.deviceId = QStringLiteral("DEV");
+  e.platform = QStringLiteral("macos");
+  e.kind = FilterEventKind::tunnelStarted;
+  e.clientAt = platform::Date::fromUnixSeconds(1772348709.75);
+  const QByteArray line = e.uptimeLine();
+  EXPECT_TRUE(line.endsWith("}\n"));
+  EXPECT_FALSE(line.contains("stopReason"));
+  EXPECT_FALSE(line.contains(' '));
+  EXPECT_TRUE(line.contains(R"("clientAt":"2026-03-01T07:05:09Z")"));
+  EXPECT_TRUE(line.contains(R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF")"));
+  EXPECT_TRUE(line.contains(R"("userId":"")"));
+  const auto back = FilterUptimeEvent::fromUptimeLine(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->clientAt, platform::Date::fromUnixSeconds(1772348709));
+  EXPECT_EQ(back->id, e.id);
+
+  QJsonObject withNull = parseObject(line);
+  withNull.insert(QLatin1String("stopReason"), QJsonValue::Null);
+  EXPECT_TRUE(FilterUptimeEvent::fromJson(withNull, filter_json::DateForm::Iso8601));
+  QJsonObject badKind = withNull;
+  badKind.insert(QLatin1String("kind"), QStringLiteral("rebooted"));
+  EXPECT_FALSE(FilterUptimeEvent::fromJson(badKind, filter_json::DateForm::Iso8601));
+}
+
+TEST_F(FilterRecordsTest, StopReasonsAndStatusLabels) {
+  EXPECT_EQ(fromRaw<FilterStopReason>(QStringLiteral("userDisabled")), FilterStopReason::userDisabled);
+  for (const QString &bad : {QStringLiteral("UserDisabled"), QStringLiteral(" userDisabled"), QString()})
+    EXPECT_FALSE(fromRaw<FilterStopReason>(bad));
+  EXPECT_EQ(title(FilterStopReason::systemReboot), QStringLiteral("The device shut down or restarted"));
+
+  struct Row {
+    FilterEventKind kind;
+    std::optional<FilterStopReason> reason;
+    QString label;
+  };
+  const std::vector<Row> rows = {
+      {FilterEventKind::tunnelStopped, std::nullopt, QStringLiteral("Off")},
+      {FilterEventKind::tunnelStopped, FilterStopReason::unknown, QStringLiteral("Off")},
+      {FilterEventKind::tunnelStopped, FilterStopReason::systemReboot, QStringLiteral("Off \u2014 after a reboot")},
+      {FilterEventKind::tunnelStopped, FilterStopReason::failedToStart,
+       QStringLiteral("Off \u2014 the filter couldn't start")},
+      {FilterEventKind::learnModeEnded, std::nullopt, QStringLiteral("Filter on")},
+      {FilterEventKind::learnModeStarted, std::nullopt, QStringLiteral("Learning your sites\u2026")},
+      {FilterEventKind::enrolled, FilterStopReason::userDisabled, QStringLiteral("Set up \u2014 not turned on")},
+      {FilterEventKind::unenrolled, std::nullopt, QStringLiteral("Signed out")},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.label.toStdString());
+    FilterDeviceStatus s;
+    s.latestKind = row.kind;
+    s.stopReason = row.reason;
+    EXPECT_EQ(s.label(), row.label);
+  }
+  EXPECT_EQ(fromRaw<FilterRunState>(QStringLiteral("disconnecting")), FilterRunState::disconnecting);
+}
+
+TEST_F(FilterRecordsTest, SubscriptionRowsReadSnakeCaseAndIsoDates) {
+  const QJsonObject row = parseObject(
+      R"({"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","user_id":"u1","stake_cents":500,"month":3,"year":2026,)"
+      R"("status":"active","created_at":"2026-03-01T00:00:00.123Z",)"
+      R"("block_set":{"enabledBundleIds":[],"customDomains":["a.com"],"lockDelaySeconds":60,)"
+      R"("pendingEdits":[{"kind":"allowDomain","value":"b.com","landsAt":"2026-03-02T00:00:00Z"}]}})");
+  const auto s = FilterSubscription::fromBackendRow(row);
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->commitmentId);
+  EXPECT_EQ(s->stakeCents, 500);
+  EXPECT_EQ(s->blockSet.pendingEdits.at(0).landsAt, *platform::Iso8601::parse(QStringLiteral("2026-03-02T00:00:00Z"), false));
+  QJsonObject noStake = row;
+  noStake.remove(QLatin1String("stake_cents"));
+  EXPECT_FALSE(FilterSubscription::fromBackendRow(noStake));
+  QJsonObject badStatus = row;
+  badStatus.insert(QLatin1String("status"), QStringLiteral("paused"));
+  EXPECT_FALSE(FilterSubscription::fromBackendRow(badStatus));
+  EXPECT_EQ(FilterSubscription::fromJson(s->toJson()), s);
+}
+
+TEST_F(FilterRecordsTest, EnforcedListsSnapshot) {
+  FilterBlockSet s;
+  s.vpnFilterEnabled = false;
+  const auto snap = FilterEnforcedLists::snapshot(s);
+  EXPECT_TRUE(snap.blocked.empty());
+  EXPECT_EQ(snap.allowed, (std::vector<QString>{alwaysAllowedDomains()[0], alwaysAllowedDomains()[1]}));
+  EXPECT_EQ(snap.catalogVersion, FilterCatalog::current().version);
+  EXPECT_TRUE(snap.pinnedV4.empty() && snap.pinnedV6.empty());
+
+  const auto noPins = FilterEnforcedLists::Snapshot::decode(R"({"blocked":[],"allowed":[],"catalogVersion":2})");
+  ASSERT_TRUE(noPins);
+  EXPECT_TRUE(noPins->pinnedV4.empty());
+  EXPECT_FALSE(FilterEnforcedLists::Snapshot::decode(R"({"blocked":[],"allowed":[]})"));
+  FilterEnforcedLists::Snapshot a;
+  a.pinnedV4 = {QStringLiteral("10.0.0.0/8"), QStringLiteral("192.0.2.0/24")};
+  FilterEnforcedLists::Snapshot b = a;
+  std::swap(b.pinnedV4[0], b.pinnedV4[1]);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(FilterEnforcedLists::Snapshot::decode(a.encode()), a);
+}
+
+TEST_F(FilterRecordsTest, DumpListsTheMandatoryHostsWhateverTheLists) {
+  FilterBlockSet s;
+  s.allowedDomains = mandatoryBlockedHosts();
+  s.allowDomain(QStringLiteral("x.com"), now());
+  const auto dump = FilterEnforcementDump::fromBlockSet(s);
+  std::vector<QString> sorted = mandatoryBlockedHosts();
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(dump.privateRelayHosts, sorted);
+  EXPECT_EQ(dump.pendingEditCount, 1);
+  EXPECT_EQ(FilterEnforcementDump::fromJson(dump.toJson()), dump);
+  EXPECT_EQ(dump.toJson().size(), 7);
+}
+
+}  // namespace
+}  // namespace vantry::testing
