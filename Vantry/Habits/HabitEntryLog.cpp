@@ -228,6 +228,9 @@ void HabitEntryLog::importLegacyCompletions(const std::set<QString> &habitDayKey
     if (covered.count(key)) continue;
     const QStringList pieces = splitOmittingEmpty(key, u'|', 1);
     if (pieces.size() != 2) continue;
+    // Older completion data may spell the habit id in capitals; such a day is
+    // still covered by the log's entries and must not be counted again.
+    if (covered.count(pieces[0].toLower() + u'|' + pieces[1])) continue;
     const auto habit = platform::json::uuidFromText(pieces[0]);
     if (!habit) continue;
     const auto found = targets.find(pieces[0]);
