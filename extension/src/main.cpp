@@ -1,7 +1,29 @@
-// Sievegate, the DNS filtering daemon.
+// Sievegate, the DNS filtering daemon: run by systemd (Type=notify) or in the
+// foreground. `sievegate --help` lists the settings.
+#include "SievegateDaemon.h"
+#include "SievegateSettings.h"
+
 #include <QCoreApplication>
 
+#include <cstdio>
+
 int main(int argc, char **argv) {
+  // Before any thread exists, so only the daemon's signalfd sees them.
+  vantry::SievegateDaemon::blockSignals();
   QCoreApplication app(argc, argv);
-  return 0;
+  QCoreApplication::setApplicationName(QStringLiteral("sievegate"));
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    std::fputs(qPrintable(vantry::SievegateSettings::usage()), stdout);
+    return 0;
+  }
+  QString error;
+  const auto settings = vantry::SievegateSettings::fromArguments(arguments, &error);
+  if (!settings) {
+    std::fprintf(stderr, "sievegate: %s\n\n%s", qPrintable(error), qPrintable(vantry::SievegateSettings::usage()));
+    return 2;
+  }
+  vantry::SievegateDaemon daemon(*settings);
+  if (!daemon.start()) return vantry::SievegateDaemon::kStartFailed;
+  return app.exec();
 }

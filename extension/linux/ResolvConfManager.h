@@ -1,0 +1,52 @@
+// The last resort for pointing the system at the tunnel: the daemon writes
+// /etc/resolv.conf itself, keeps the original (a file's bytes, or a symlink's
+// target) in its state folder, watches the file and puts its entry back when
+// another program rewrites it, and restores the original on stop. An original
+// left behind by a killed run is restored before a new one is taken.
+#pragma once
+
+#include "ResolverIntegration.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class ResolvConfManager : public ResolverIntegration {
+ public:
+  ResolvConfManager(QString path, QString stateDir);
+  ~ResolvConfManager() override;
+
+  QString description() const override;
+  QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
+  void restore() override;
+
+  // The contents written for these servers.
+  static QByteArray contentsFor(const std::vector<QString> &servers);
+  // How often the file was put back after another program changed it.
+  int repairs() const { return repairs_.load(); }
+
+ private:
+  void watch();
+  void stopWatching();
+  bool repairIfChanged();
+  bool writeManaged();
+  QString savedContentPath() const;
+  QString savedLinkPath() const;
+  void restoreSaved();
+
+  QString path_;
+  QString stateDir_;
+  std::mutex mutex_;
+  QByteArray managed_;
+  bool active_ = false;
+  int inotifyFd_ = -1;
+  int wakeFd_ = -1;
+  std::thread watcher_;
+  std::atomic<int> repairs_{0};
+};
+
+}  // namespace platform

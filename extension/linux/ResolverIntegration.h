@@ -1,0 +1,46 @@
+// How the system resolver is pointed at the tunnel's DNS servers for every
+// name, and put back on stop: systemd-resolved's D-Bus API where it runs, else
+// NetworkManager's, else a managed /etc/resolv.conf. "none" leaves the
+// resolver alone (tests inside a network namespace, or by hand).
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class ResolverIntegration {
+ public:
+  enum class Mode { automatic, resolved, networkManager, resolvConf, none };
+
+  virtual ~ResolverIntegration() = default;
+  // For the log: which integration is in use.
+  virtual QString description() const = 0;
+  // Every name goes to these servers through the link. An error text, or "".
+  virtual QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) = 0;
+  // The settings were applied again: drop cached answers where the resolver keeps any.
+  virtual void flushCaches() {}
+  // Puts the resolver back as it was.
+  virtual void restore() = 0;
+
+  struct Options {
+    Mode mode = Mode::automatic;
+    QString resolvConfPath = QStringLiteral("/etc/resolv.conf");
+    QString stateDir;  // where the managed resolv.conf keeps the original
+  };
+  static std::unique_ptr<ResolverIntegration> choose(const Options &options);
+  static std::optional<Mode> modeFromText(const QString &text);
+};
+
+// Leaves the system resolver alone.
+class NoResolverIntegration : public ResolverIntegration {
+ public:
+  QString description() const override { return QStringLiteral("none (the system resolver is left alone)"); }
+  QString apply(int, const QString &, const std::vector<QString> &) override { return {}; }
+  void restore() override {}
+};
+
+}  // namespace platform

@@ -1,0 +1,270 @@
+#include "ControlServer.h"
+
+#include "platform/core/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <pwd.h>
+#include <set>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vantry {
+namespace control_server_detail {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Client {
+  int fd = -1;
+  uid_t uid = 0;
+  ControlFrameReader reader;
+  std::string out;                // framed replies waiting to be written
+  std::uint64_t nextRequest = 0;  // sequence of the next request
+  std::uint64_t nextReply = 0;    // sequence of the next reply to write
+  std::map<std::uint64_t, std::string> ready;  // replies that arrived, by sequence
+  SteadyClock::time_point lastActivity = SteadyClock::now();
+  bool peerClosed = false;
+  explicit Client(std::size_t maxFrame) : reader(maxFrame) {}
+};
+
+void info(const QString &m) { platform::logInfo(QStringLiteral("[VTYFilter] control: ") + m); }
+
+}  // namespace control_server_detail
+
+namespace csd = control_server_detail;
+
+// Replies come back from other threads and find their client here.
+struct ControlServer::Shared {
+  std::mutex mutex;
+  std::set<std::uint64_t> live;
+  std::map<std::uint64_t, std::map<std::uint64_t, std::string>> replies;  // client → sequence → frame
+  int wakeFd = -1;
+  bool stopping = false;
+
+  void wake() {
+    const std::uint64_t one = 1;
+    if (wakeFd >= 0) [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
+  }
+};
+
+ControlServer::ControlServer(Options options, Handler handler)
+    : options_(std::move(options)), handler_(std::move(handler)), shared_(std::make_shared<Shared>()) {}
+
+ControlServer::~ControlServer() { stop(); }
+
+std::optional<uid_t> ControlServer::ownerUid(const QString &path) {
+  struct stat st {};
+  const QByteArray encoded = QFile::encodeName(path);
+  if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // A file others could write would let anyone name themselves the owner.
+  if ((st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    platform::logOnce(QStringLiteral("sievegate-owner-file-unsafe:") + path,
+                      QStringLiteral("[VTYFilter] control: ignoring %1: it must belong to root and be writable by "
+                                     "root only")
+                          .arg(path));
+    return std::nullopt;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QString text = QString::fromUtf8(f.read(256)).trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const uint uid = text.toUInt(&ok, 10);
+  if (ok) return uid_t(uid);
+  const QByteArray name = text.toUtf8();
+  if (const passwd *pw = ::getpwnam(name.constData())) return pw->pw_uid;
+  return std::nullopt;
+}
+
+QString ControlServer::start() {
+  const QString dir = QFileInfo(options_.socketPath).absolutePath();
+  if (!QDir(dir).exists()) {
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  }
+  const QByteArray path = QFile::encodeName(options_.socketPath);
+  sockaddr_un address{};
+  if (std::size_t(path.size()) >= sizeof address.sun_path)
+    return QStringLiteral("socket path too long: ") + options_.socketPath;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return QStringLiteral("socket: ") + QString::fromLocal8Bit(std::strerror(errno));
+  ::unlink(path.constData());  // a socket an earlier run left behind
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+    const QString error = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return QStringLiteral("cannot listen on %1: %2").arg(options_.socketPath, error);
+  }
+  ::chmod(path.constData(), 0666);
+  listenFd_ = fd;
+  shared_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  thread_ = std::thread([this] { run(); });
+  return {};
+}
+
+void ControlServer::stop() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return;
+    shared_->stopping = true;
+  }
+  shared_->wake();
+  if (thread_.joinable()) thread_.join();
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+    ::unlink(QFile::encodeName(options_.socketPath).constData());
+    listenFd_ = -1;
+  }
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->wakeFd >= 0) ::close(shared_->wakeFd);
+  shared_->wakeFd = -1;
+}
+
+void ControlServer::run() {
+  std::map<std::uint64_t, std::unique_ptr<csd::Client>> clients;
+  std::uint64_t nextId = 1;
+  const std::shared_ptr<Shared> shared = shared_;
+
+  auto drop = [&](std::uint64_t id) {
+    auto it = clients.find(id);
+    if (it == clients.end()) return;
+    ::close(it->second->fd);
+    clients.erase(it);
+    std::lock_guard lock(shared->mutex);
+    shared->live.erase(id);
+    shared->replies.erase(id);
+  };
+
+  for (;;) {
+    std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {shared->wakeFd, POLLIN, 0}};
+    std::vector<std::uint64_t> ids;
+    for (auto &[id, c] : clients) {
+      fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+      ids.push_back(id);
+    }
+    if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR) break;
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->stopping) break;
+    }
+
+    // Replies that came back, written in request order.
+    if (fds[1].revents) {
+      std::uint64_t v;
+      [[maybe_unused]] auto r = ::read(shared->wakeFd, &v, sizeof v);
+      std::lock_guard lock(shared->mutex);
+      for (auto &[id, replies] : shared->replies) {
+        auto c = clients.find(id);
+        if (c == clients.end()) continue;
+        for (auto &[seq, frame] : replies) c->second->ready[seq] = std::move(frame);
+        replies.clear();
+      }
+    }
+    for (auto &[id, c] : clients) {
+      for (auto it = c->ready.find(c->nextReply); it != c->ready.end(); it = c->ready.find(c->nextReply)) {
+        c->out += it->second;
+        c->ready.erase(it);
+        ++c->nextReply;
+      }
+    }
+
+    if (fds[0].revents & POLLIN) {
+      for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) break;
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+          ::close(fd);
+          continue;
+        }
+        const auto owner = ownerUid(options_.ownerFile);
+        if (cred.uid != 0 && !(owner && *owner == cred.uid)) {
+          csd::info(QStringLiteral("refused a client with uid %1 (pid %2): neither root nor the owner").arg(cred.uid).arg(cred.pid));
+          ::close(fd);
+          continue;
+        }
+        auto client = std::make_unique<csd::Client>(options_.maxFrame);
+        client->fd = fd;
+        client->uid = cred.uid;
+        const std::uint64_t id = nextId++;
+        {
+          std::lock_guard lock(shared->mutex);
+          shared->live.insert(id);
+        }
+        clients.emplace(id, std::move(client));
+      }
+    }
+
+    std::vector<std::uint64_t> gone;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const pollfd &p = fds[i + 2];
+      auto it = clients.find(ids[i]);
+      if (it == clients.end()) continue;
+      csd::Client &c = *it->second;
+      const std::uint64_t id = ids[i];
+      if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[65536];
+        for (;;) {
+          const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+          if (n > 0) {
+            c.lastActivity = csd::SteadyClock::now();
+            if (!c.reader.append(buffer, std::size_t(n))) break;
+            continue;
+          }
+          if (n == 0) c.peerClosed = true;
+          break;
+        }
+        while (auto frame = c.reader.next()) {
+          const std::uint64_t seq = c.nextRequest++;
+          handler_(QByteArray::fromStdString(*frame), [shared, id, seq](std::optional<QByteArray> reply) {
+            std::lock_guard lock(shared->mutex);
+            if (shared->stopping || !shared->live.count(id)) return;
+            shared->replies[id][seq] = encodeControlFrame(reply ? reply->toStdString() : std::string());
+            const std::uint64_t one = 1;
+            if (shared->wakeFd >= 0) [[maybe_unused]] auto r = ::write(shared->wakeFd, &one, sizeof one);
+          });
+        }
+        if (c.reader.failed()) {
+          csd::info(QStringLiteral("dropped a client that sent a frame over %1 bytes").arg(options_.maxFrame));
+          gone.push_back(id);
+          continue;
+        }
+      }
+      if (!c.out.empty()) {
+        const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+          c.out.erase(0, std::size_t(n));
+          c.lastActivity = csd::SteadyClock::now();
+        } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+          gone.push_back(id);
+          continue;
+        }
+      }
+      const bool waiting = c.nextReply < c.nextRequest || !c.out.empty();
+      if (c.peerClosed && !waiting) gone.push_back(id);
+      else if (!waiting && csd::SteadyClock::now() - c.lastActivity > options_.idleTimeout) gone.push_back(id);
+    }
+    for (std::uint64_t id : gone) drop(id);
+  }
+  for (auto &[id, c] : clients) ::close(c->fd);
+  std::lock_guard lock(shared->mutex);
+  shared->live.clear();
+  shared->replies.clear();
+}
+
+}  // namespace vantry

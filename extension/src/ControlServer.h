@@ -1,0 +1,57 @@
+// The daemon's end of the app's control socket (a Unix stream socket): it
+// accepts a client only when the peer's credentials (SO_PEERCRED) name root or
+// the owner uid of the owner file, reads length-prefixed requests, hands each
+// to the handler and writes the replies back in order. One thread serves all
+// clients; a client idle for too long, or sending an oversized frame, is dropped.
+#pragma once
+
+#include "ControlFrame.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace vantry {
+
+class ControlServer {
+ public:
+  using Reply = std::function<void(std::optional<QByteArray> reply)>;
+  // Runs on the server's thread; `reply` may be called later from any thread.
+  using Handler = std::function<void(const QByteArray &request, Reply reply)>;
+
+  struct Options {
+    QString socketPath;
+    QString ownerFile;
+    std::size_t maxFrame = kMaxControlFrame;
+    std::chrono::milliseconds idleTimeout{30000};
+  };
+
+  ControlServer(Options options, Handler handler);
+  ~ControlServer();
+
+  // Binds the socket (folder 0755, socket 0666: the peer check decides); an error text or "".
+  QString start();
+  void stop();
+
+  // The uid the owner file names: a regular file owned by root (or by this
+  // process's user) and writable by nobody else, holding a uid or a user name.
+  static std::optional<uid_t> ownerUid(const QString &path);
+
+ private:
+  struct Shared;
+  void run();
+  Options options_;
+  Handler handler_;
+  std::shared_ptr<Shared> shared_;
+  int listenFd_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace vantry

@@ -1,0 +1,198 @@
+#include "SievegateDaemon.h"
+
+#include "ControlRequest.h"
+#include "FdTunnelHost.h"
+#include "LinuxTunnelHost.h"
+
+#include "FilterAppGroupStore.h"
+#include "FilterDeviceID.h"
+#include "FilterPowerEvidence.h"
+
+#include "extension/linux/SystemdNotify.h"
+
+#include "platform/core/Async.h"
+#include "platform/core/Keychain.h"
+#include "platform/core/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace vantry {
+namespace sievegate_daemon_detail {
+
+void info(const QString &m) { platform::logInfo(QStringLiteral("[VTYFilter] ") + m); }
+
+sigset_t handledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace sievegate_daemon_detail
+
+namespace sdd = sievegate_daemon_detail;
+
+void SievegateDaemon::blockSignals() {
+  const sigset_t set = sdd::handledSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+SievegateDaemon::SievegateDaemon(SievegateSettings settings) : settings_(std::move(settings)) {}
+
+SievegateDaemon::~SievegateDaemon() {
+  if (control_) control_->stop();
+  provider_.reset();
+  if (host_) host_->teardown();
+  host_.reset();
+  if (signalFd_ >= 0) ::close(signalFd_);
+}
+
+bool SievegateDaemon::start() {
+  // Root has no Secret Service: the device id lives in the daemon's suite.
+  platform::Keychain::useMemoryBackend();
+  QDir().mkpath(settings_.stateDir);
+  QFile::setPermissions(settings_.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  setFilterEvidenceDirectory(settings_.stateDir);
+  setFilterAppGroupSuitePath(filterDaemonSuitePath());
+
+  sdd::info(platform::SystemdNotify::isAvailable()
+                ? QStringLiteral("sievegate starting under systemd (readiness is notified)")
+                : QStringLiteral("sievegate starting in the foreground (no systemd notify socket)"));
+
+  logind_ = std::make_unique<platform::LogindWatcher>();
+  if (logind_->isAvailable()) {
+    sdd::info(QStringLiteral("logind: sleep, wake and shutdown are followed on the system bus"));
+    platform::LogindWatcher *logind = logind_.get();
+    FilterPowerEvidence::setShutdownProbe([logind] { return logind->shuttingDown(); });
+  } else {
+    sdd::info(QStringLiteral("logind: not available — no sleep, wake or shutdown evidence, no idle readings"));
+    FilterPowerEvidence::setShutdownProbe([] { return std::optional<bool>(); });
+  }
+
+  if (settings_.packetFd >= 0) {
+    host_ = std::make_unique<FdTunnelHost>(settings_.packetFd);
+  } else {
+    LinuxTunnelHost::Options options;
+    options.tunName = settings_.tunName;
+    options.routes = {settings_.routeTable, settings_.rulePriority, settings_.fwmark};
+    options.resolver.mode = settings_.resolver;
+    options.resolver.resolvConfPath = settings_.resolvConf;
+    options.resolver.stateDir = settings_.stateDir;
+    auto host = std::make_unique<LinuxTunnelHost>(options);
+    const QString error = host->open();
+    if (!error.isEmpty()) {
+      platform::logError(QStringLiteral("[VTYFilter] cannot create the tunnel: ") + error);
+      return false;
+    }
+    host_ = std::move(host);
+  }
+  sdd::info(QStringLiteral("tunnel host: ") + host_->description());
+  host_->onCancel = [this](const QString &error) {
+    platform::onMain([this, error] {
+      sdd::info(QStringLiteral("the provider cancelled the tunnel: ") + error);
+      stop(2, kFailedOpen);
+    });
+  };
+
+  configuration_ = std::make_shared<ProviderConfigurationStore>(settings_.stateDir);
+  PacketTunnelProvider::Options options;
+  options.upstreamResolvers = settings_.upstreams;
+  options.upstreamPort = settings_.upstreamPort;
+  options.upstreamTimeout = settings_.upstreamTimeout;
+  options.probeAddress = settings_.probeAddress;
+  options.probePort = settings_.probePort;
+  options.probeTimeout = settings_.probeTimeout;
+  options.socketMark = settings_.packetFd >= 0 ? 0 : settings_.fwmark;
+  options.configuration = configuration_;
+  platform::LogindWatcher *logind = logind_.get();
+  options.idleSeconds = [logind] { return logind->idleSeconds(); };
+  provider_ = PacketTunnelProvider::create(*host_, options);
+
+  control_ = std::make_unique<ControlServer>(
+      ControlServer::Options{settings_.controlSocket, settings_.ownerFile},
+      [this](const QByteArray &request, ControlServer::Reply reply) { handleControlRequest(request, std::move(reply)); });
+  const QString controlError = control_->start();
+  if (!controlError.isEmpty()) {
+    platform::logError(QStringLiteral("[VTYFilter] control socket: ") + controlError);
+    return false;
+  }
+  sdd::info(QStringLiteral("control socket %1 (root and the owner named in %2)").arg(settings_.controlSocket, settings_.ownerFile));
+
+  logind_->onSleep = [this](std::function<void()> done) {
+    if (provider_) provider_->sleep(std::move(done));
+  };
+  logind_->onWake = [this] {
+    if (provider_) provider_->wake();
+  };
+  watchSignals();
+
+  provider_->startTunnel([this](std::optional<QString> error) {
+    platform::onMain([this, error] {
+      if (error) {
+        platform::logError(QStringLiteral("[VTYFilter] the tunnel did not start: ") + *error);
+        stop(1, kStartFailed);
+        return;
+      }
+      platform::SystemdNotify::notify(QStringLiteral("READY=1\nSTATUS=Filtering DNS"));
+    });
+  });
+  return true;
+}
+
+void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlServer::Reply reply) {
+  const ControlRequest decoded = ControlRequest::decode(request);
+  switch (decoded.kind) {
+    case ControlRequest::Kind::providerMessage:
+      provider_->handleAppMessage(request, std::move(reply));
+      return;
+    case ControlRequest::Kind::saveConfiguration:
+      if (!configuration_->save(decoded.blockSet, decoded.enforcedLists))
+        platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration in ") +
+                           configuration_->directory());
+      break;
+    case ControlRequest::Kind::badConfiguration:
+      sdd::info(QStringLiteral("control: a provider configuration that does not decode was not kept"));
+      break;
+  }
+  // A configuration save is answered like getDiag.
+  provider_->handleAppMessage(QByteArray(), std::move(reply));
+}
+
+void SievegateDaemon::watchSignals() {
+  const sigset_t set = sdd::handledSignals();
+  signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signalFd_ < 0) return;
+  signalNotifier_ = new QSocketNotifier(signalFd_, QSocketNotifier::Read, this);
+  QObject::connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
+    signalfd_siginfo info{};
+    while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
+      if (info.ssi_signo == SIGHUP) continue;
+      sdd::info(QStringLiteral("signal %1: stopping").arg(info.ssi_signo));
+      // The provider counts a stop the system asked for as the user's.
+      stop(1, 0);
+    }
+  });
+}
+
+void SievegateDaemon::stop(int reason, int exitCode) {
+  if (stopping_) return;
+  stopping_ = true;
+  platform::SystemdNotify::notify(QStringLiteral("STOPPING=1"));
+  if (provider_) provider_->stopTunnel(reason, nullptr);
+  if (control_) control_->stop();
+  if (host_) host_->teardown();
+  QCoreApplication::exit(exitCode);
+}
+
+}  // namespace vantry

@@ -1,0 +1,57 @@
+// The daemon around the provider: it prepares the state folder, chooses the
+// tunnel host (a TUN device, or a descriptor handed over for tests), starts
+// the provider and the control socket, follows logind's sleep, wake and
+// shutdown, tells systemd when it is ready, and on SIGTERM/SIGINT stops the
+// provider and puts routes and resolver back. It says in its log which
+// integrations it found.
+#pragma once
+
+#include "ControlServer.h"
+#include "PacketTunnelProvider.h"
+#include "ProviderConfigurationStore.h"
+#include "SievegateSettings.h"
+#include "SystemTunnelHost.h"
+
+#include "extension/linux/LogindWatcher.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace vantry {
+
+class SievegateDaemon : public QObject {
+ public:
+  // Exit codes beyond 0: the start failed; the provider failed open.
+  static constexpr int kStartFailed = 1;
+  static constexpr int kFailedOpen = 3;
+
+  explicit SievegateDaemon(SievegateSettings settings);
+  ~SievegateDaemon() override;
+
+  // Everything up to the provider's start; false when the daemon cannot run.
+  bool start();
+  // Stops the provider (reason as the provider counts it) and leaves the event loop.
+  void stop(int reason, int exitCode);
+
+  // Blocks the signals the daemon handles, before any thread exists.
+  static void blockSignals();
+
+ private:
+  void handleControlRequest(const QByteArray &request, ControlServer::Reply reply);
+  void watchSignals();
+
+  SievegateSettings settings_;
+  std::unique_ptr<platform::LogindWatcher> logind_;
+  std::unique_ptr<SystemTunnelHost> host_;
+  std::shared_ptr<ProviderConfigurationStore> configuration_;
+  std::shared_ptr<PacketTunnelProvider> provider_;
+  std::unique_ptr<ControlServer> control_;
+  int signalFd_ = -1;
+  QSocketNotifier *signalNotifier_ = nullptr;
+  bool stopping_ = false;
+};
+
+}  // namespace vantry
