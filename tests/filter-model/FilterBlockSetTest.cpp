@@ -53,7 +53,9 @@ TEST_F(FilterBlockSetTest, DecodingDelaysClampsAndReadsTheOlderForm) {
     EXPECT_EQ(s->lockDelaySeconds, row.delay);
     EXPECT_EQ(s->pendingLockDelaySeconds, row.pending);
     EXPECT_EQ(s->lockDelayChangeAt.has_value(), row.changeAt.has_value());
-    if (row.changeAt) EXPECT_EQ(s->lockDelayChangeAt->timeIntervalSinceReferenceDate(), *row.changeAt);
+    if (row.changeAt) {
+      EXPECT_EQ(s->lockDelayChangeAt->timeIntervalSinceReferenceDate(), *row.changeAt);
+    }
   }
 }
 

@@ -118,7 +118,9 @@ TEST_F(FilterBuiltInTablesTest, CidrParsing) {
     SCOPED_TRACE(row.text);
     const auto net = FilterIPv4Net::parseCIDR(QString::fromLatin1(row.text));
     EXPECT_EQ(net.has_value(), row.mask.has_value());
-    if (net && row.mask) EXPECT_EQ(net->mask, *row.mask);
+    if (net && row.mask) {
+      EXPECT_EQ(net->mask, *row.mask);
+    }
   }
   EXPECT_EQ(FilterIPv4Net::parseCIDR(QStringLiteral("192.0.2.0/27"))->cidrText(), QStringLiteral("192.0.2.0/27"));
   EXPECT_EQ(FilterIPv6Net::parseCIDR(QStringLiteral("fd00::/64"))->prefixLength, 64);
