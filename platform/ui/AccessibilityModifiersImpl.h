@@ -1,0 +1,62 @@
+// Inline definitions of AccessibilityModifiers (included by View.h).
+#pragma once
+
+namespace ui {
+
+template <class Self>
+View AccessibilityModifiers<Self>::edit(std::function<void(Accessibility &)> f) const {
+  return detail::makeAccessibility(View(self_()), std::move(f));
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityIdentifier(const QString &id) const {
+  return edit([id](Accessibility &a) { a.identifier = id; });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityLabel(const QString &label) const {
+  return edit([label](Accessibility &a) { a.label = label; });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityValue(const QString &value) const {
+  return edit([value](Accessibility &a) { a.value = value; });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityHint(const QString &hint) const {
+  return edit([hint](Accessibility &a) { a.hint = hint; });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityAddTraits(std::uint32_t traits) const {
+  return edit([traits](Accessibility &a) {
+    a.addTraits |= traits;
+    a.removeTraits &= ~traits;
+  });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityRemoveTraits(std::uint32_t traits) const {
+  return edit([traits](Accessibility &a) {
+    a.removeTraits |= traits;
+    a.addTraits &= ~traits;
+  });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityHidden(bool hidden) const {
+  return edit([hidden](Accessibility &a) { a.hidden = hidden; });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityElement(AccessibilityChildren children) const {
+  return edit([children](Accessibility &a) { a.children = children; });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilitySortPriority(double priority) const {
+  return edit([priority](Accessibility &a) { a.sortPriority = priority; });
+}
+
+}  // namespace ui

@@ -1,0 +1,142 @@
+#include "platform/ui/Builder.h"
+
+#include "platform/core/Log.h"
+#include "platform/ui/HostPrivate.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/Stack.h"
+
+namespace ui {
+
+namespace builder_detail {
+// Walks a modifier chain to see whether it ends in a multi-view.
+const Primitive *chainCore(const Primitive *p) {
+  while (p) {
+    if (const View *c = p->transparentContent()) {
+      p = c->primitive().get();
+      continue;
+    }
+    break;
+  }
+  return p;
+}
+}  // namespace builder_detail
+
+void Builder::expandOne(const View &view, Identity slot, std::vector<ExpandedChild> &out) {
+  const Primitive *p = view.primitive().get();
+  if (!p) return;
+  if (p->isMulti()) {
+    std::vector<ExpandedChild> inner;
+    p->expand(inner, slot);
+    for (auto &e : inner) expandOne(e.view, e.id, out);
+    return;
+  }
+  // A transparent modifier around a multi-view applies to each of its children.
+  if (const View *content = p->transparentContent()) {
+    const Primitive *core = builder_detail::chainCore(p);
+    if (core && core->isMulti()) {
+      std::vector<ExpandedChild> inner;
+      expandOne(*content, slot, inner);
+      auto wrapper = std::dynamic_pointer_cast<const detail::ContentModifier>(view.primitive());
+      for (auto &e : inner) {
+        out.push_back({wrapper ? View(wrapper->withContent(e.view)) : e.view, e.id});
+      }
+      return;
+    }
+  }
+  out.push_back({view, slot});
+}
+
+void Builder::expand(const Views &views, Identity base, std::vector<ExpandedChild> &out) {
+  for (size_t i = 0; i < views.size(); ++i) expandOne(views[i], slotOf(base, i), out);
+}
+
+void Builder::children(Node &parent, const Views &views, std::optional<Axis> axis) {
+  std::vector<ExpandedChild> expanded;
+  expanded.reserve(views.size());
+  expand(views, parent.id, expanded);
+  children(parent, expanded, axis);
+}
+
+void Builder::children(Node &parent, const std::vector<ExpandedChild> &expanded, std::optional<Axis> axis) {
+  for (const auto &e : expanded) child(parent, e.view, e.id, &axis);
+}
+
+std::unique_ptr<Node> Builder::makeRoot(Identity id, const EnvironmentValues &env) {
+  auto &impl = host_->impl();
+  auto root = std::make_unique<Node>();
+  root->id = id;
+  root->host = host_;
+  root->env = env;
+  root->prim = std::make_shared<EmptyView>();
+  impl.registerNode(*root);
+  root->persistent = impl.adopt(*root);
+  root->animation = impl.passTransaction.disablesAnimations ? std::nullopt : impl.passTransaction.animation;
+  return root;
+}
+
+Node *Builder::child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis) {
+  auto &impl = host_->impl();
+  TransparentScope scope;
+  scope.env = parent.env;
+  scope.slot = slot;
+  std::shared_ptr<const Primitive> p = view.primitive();
+  if (!p) p = View().primitive();
+  while (const View *c = p->transparentContent()) {
+    p->applyTransparent(scope);
+    scope.attachments.push_back(p.get());
+    p = c->primitive() ? c->primitive() : View().primitive();
+  }
+  if (p->isMulti()) p = detail::makeImplicitStack(View(p));
+
+  auto node = std::make_unique<Node>();
+  node->parent = &parent;
+  node->host = host_;
+  node->env = std::move(scope.env);
+  node->prim = p;
+  node->stackAxis = axis ? *axis : parent.stackAxis;
+  node->id = scope.explicitId ? mixHash(slot, *scope.explicitId ^ 0x1dULL) : mixHash(slot, typeid(*p).hash_code());
+  impl.registerNode(*node);
+  node->persistent = impl.adopt(*node);
+  node->animation = parent.animation;
+
+  // Inner modifiers first, so outer ones win where both set one value.
+  for (auto it = scope.attachments.rbegin(); it != scope.attachments.rend(); ++it) (*it)->attachTo(*node);
+
+  if (auto r = p->resolved(*node)) node->prim = std::move(r);
+  Node *raw = node.get();
+  parent.children.push_back(std::move(node));
+
+  ++impl.buildDepth;
+  raw->prim->build(*this, *raw);
+  --impl.buildDepth;
+
+  if (raw->prim->propagatesTraits() && !raw->children.empty()) raw->traits = raw->children.front()->traits;
+  for (auto it = scope.attachments.rbegin(); it != scope.attachments.rend(); ++it) {
+    if (auto *t = dynamic_cast<const detail::TraitsModifier *>(*it)) t->apply(raw->traits);
+  }
+  return raw;
+}
+
+namespace detail {
+
+void buildBody(Builder &builder, Node &node, const View &body) {
+  builder.child(node, body, Builder::slotOf(node.id, 0));
+}
+
+std::shared_ptr<StateCellBase> &stateSlot(Node &node, int index) {
+  auto &cells = node.persistent->cells;
+  if (index >= int(cells.size())) cells.resize(size_t(index) + 1);
+  return cells[size_t(index)];
+}
+
+std::weak_ptr<Invalidator> hostInvalidator(const Node &node) {
+  return node.host ? node.host->impl().invalidator : std::weak_ptr<Invalidator>();
+}
+
+const EnvironmentValues &nodeEnvironment(const Node &node) { return node.env; }
+
+Identity nodeIdentity(const Node &node) { return node.id; }
+
+}  // namespace detail
+
+}  // namespace ui

@@ -1,0 +1,19 @@
+// Component<Self> gives a view type every chained modifier
+// (`.padding(8).background(card)`). Screens derive their views from it:
+//
+//   struct Badge : ui::Component<Badge> {
+//     int count = 0;
+//     ui::View body(ui::Context &ctx) const;
+//   };
+#pragma once
+
+#include "platform/ui/AccessibilityModifiers.h"
+#include "platform/ui/CoreModifiers.h"
+#include "platform/ui/LayoutModifiers.h"
+
+namespace ui {
+
+template <class Self>
+class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self> {};
+
+}  // namespace ui

@@ -1,0 +1,213 @@
+#include "platform/ui/DisplayList.h"
+
+#include "platform/ui/Hashable.h"
+
+#include <QRawFont>
+
+#include <cmath>
+
+namespace ui {
+
+namespace display_detail {
+
+std::uint64_t hashRect(const QRectF &r) {
+  std::uint64_t h = 0;
+  for (double v : {r.x(), r.y(), r.width(), r.height()}) h = mixHash(h, std::hash<double>()(v));
+  return h;
+}
+
+std::uint64_t hashBrush(const QBrush &b) {
+  std::uint64_t h = mixHash(std::uint64_t(b.style()), b.color().rgba64());
+  if (const QGradient *g = b.gradient()) {
+    h = mixHash(h, std::uint64_t(g->type()));
+    for (auto &s : g->stops()) h = mixHash(mixHash(h, std::hash<double>()(s.first)), s.second.rgba64());
+  }
+  return h;
+}
+
+std::uint64_t hashPath(const QPainterPath &p) {
+  std::uint64_t h = mixHash(0x9a7ULL, std::uint64_t(p.elementCount()));
+  const int n = p.elementCount();
+  for (int i = 0; i < n; ++i) {
+    const auto e = p.elementAt(i);
+    h = mixHash(h, std::hash<double>()(e.x) ^ (std::hash<double>()(e.y) << 1) ^ std::uint64_t(e.type));
+  }
+  return h;
+}
+
+}  // namespace display_detail
+
+const DisplayList::State &DisplayList::defaultState() {
+  static const State s;
+  return s;
+}
+
+void DisplayList::setState(const State &state) {
+  if (state == this->state()) return;
+  states_.push_back(state);
+  hash_ = mixHash(hash_, std::uint64_t(states_.size()) ^ display_detail::hashRect(state.transform.mapRect(QRectF(0, 0, 1, 1))));
+  hash_ = mixHash(hash_, std::hash<double>()(state.opacity) ^ std::uint64_t(state.mode));
+}
+
+void DisplayList::add(Command c, const QRectF &area, std::uint64_t h) {
+  const int si = states_.empty() ? -1 : int(states_.size()) - 1;
+  QRectF a = area;
+  if (si >= 0) {
+    a = states_[size_t(si)].transform.mapRect(a);
+    if (states_[size_t(si)].clip) a = a.intersected(states_[size_t(si)].clip->boundingRect());
+  }
+  bounds_ = bounds_.isNull() ? a : bounds_.united(a);
+  commands_.push_back({std::move(c), si});
+  hash_ = mixHash(hash_, h);
+}
+
+void DisplayList::fillPath(const QPainterPath &path, const QBrush &brush, bool antialias) {
+  add(FillPath{path, brush, antialias}, path.boundingRect(),
+      mixHash(display_detail::hashPath(path), display_detail::hashBrush(brush)));
+}
+
+void DisplayList::fillRect(const QRectF &rect, const QBrush &brush) {
+  add(FillRect{rect, brush}, rect, mixHash(display_detail::hashRect(rect), display_detail::hashBrush(brush)));
+}
+
+void DisplayList::strokePath(const QPainterPath &path, const QPen &pen, bool antialias) {
+  const double w = std::max(1.0, pen.widthF()) * (pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() : 1.0);
+  const QRectF area = path.boundingRect().adjusted(-w, -w, w, w);
+  add(StrokePath{path, pen, antialias}, area,
+      mixHash(mixHash(display_detail::hashPath(path), display_detail::hashBrush(pen.brush())),
+              std::hash<double>()(pen.widthF()) ^ (std::uint64_t(pen.capStyle()) << 8) ^
+                  (std::uint64_t(pen.joinStyle()) << 16) ^ std::uint64_t(pen.dashPattern().size())));
+}
+
+void DisplayList::drawGlyphs(QPointF origin, const QGlyphRun &run, const QBrush &brush) {
+  QRectF area = run.boundingRect().translated(origin);
+  if (area.isEmpty()) {
+    const QRawFont f = run.rawFont();
+    area = QRectF(origin.x(), origin.y() - f.ascent(), 1, f.ascent() + f.descent());
+  }
+  std::uint64_t h = mixHash(display_detail::hashBrush(brush), std::hash<double>()(origin.x()) ^ std::hash<double>()(origin.y()));
+  for (quint32 g : run.glyphIndexes()) h = mixHash(h, g);
+  h = mixHash(h, std::hash<double>()(run.rawFont().pixelSize()));
+  add(Glyphs{origin, run, brush}, area.adjusted(-2, -2, 2, 2), h);
+}
+
+void DisplayList::drawImage(const QRectF &target, const QImage &image, const QRectF &source, bool smooth) {
+  add(Image{target, image, source, smooth}, target, mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())));
+}
+
+void DisplayList::drawTiled(const QRectF &target, const QImage &image, double scale) {
+  add(Tiled{target, image, scale}, target, mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())));
+}
+
+void DisplayList::beginLayer(double opacity, QPainter::CompositionMode mode) {
+  add(BeginLayer{opacity, mode}, QRectF(), mixHash(0xbe61ULL, std::hash<double>()(opacity) ^ std::uint64_t(mode)));
+}
+
+void DisplayList::endLayer() { add(EndLayer{}, QRectF(), 0xe4dULL); }
+
+void DisplayList::append(const DisplayList &other, QPointF offset) {
+  const QTransform shift = QTransform::fromTranslate(offset.x(), offset.y());
+  for (const Entry &e : other.commands_) {
+    State s = e.state >= 0 ? other.states_[size_t(e.state)] : defaultState();
+    s.transform = s.transform * shift;
+    if (s.clip) s.clip = std::make_shared<const QPainterPath>(shift.map(*s.clip));
+    setState(s);
+    const int si = states_.empty() ? -1 : int(states_.size()) - 1;
+    commands_.push_back({e.command, si});
+  }
+  if (!other.bounds_.isNull()) {
+    const QRectF b = other.bounds_.translated(offset);
+    bounds_ = bounds_.isNull() ? b : bounds_.united(b);
+  }
+  hash_ = mixHash(hash_, mixHash(other.hash_, std::hash<double>()(offset.x()) ^ std::hash<double>()(offset.y())));
+}
+
+void DisplayList::replay(QPainter &painter) const {
+  if (commands_.empty()) return;
+  const QTransform base = painter.worldTransform();
+  size_t i = 0;
+  painter.save();
+  replayRange(painter, i, base);
+  painter.restore();
+}
+
+void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &base) const {
+  int current = -2;
+  const double baseOpacity = painter.opacity();
+  auto applyState = [&](int si) {
+    if (si == current) return;
+    current = si;
+    const State &s = si >= 0 ? states_[size_t(si)] : defaultState();
+    painter.setWorldTransform(base);
+    if (s.clip) painter.setClipPath(*s.clip);
+    else painter.setClipping(false);
+    painter.setWorldTransform(s.transform * base);
+    painter.setOpacity(baseOpacity * s.opacity);
+    painter.setCompositionMode(s.mode);
+  };
+  while (i < commands_.size()) {
+    const Entry &e = commands_[i];
+    ++i;
+    if (std::holds_alternative<EndLayer>(e.command)) return;
+    applyState(e.state);
+    if (auto *c = std::get_if<FillPath>(&e.command)) {
+      painter.setRenderHint(QPainter::Antialiasing, c->antialias);
+      painter.fillPath(c->path, c->brush);
+    } else if (auto *c = std::get_if<FillRect>(&e.command)) {
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.fillRect(c->rect, c->brush);
+    } else if (auto *c = std::get_if<StrokePath>(&e.command)) {
+      painter.setRenderHint(QPainter::Antialiasing, c->antialias);
+      painter.strokePath(c->path, c->pen);
+    } else if (auto *c = std::get_if<Glyphs>(&e.command)) {
+      painter.setPen(QPen(c->brush, 1));
+      painter.drawGlyphRun(c->origin, c->run);
+    } else if (auto *c = std::get_if<Image>(&e.command)) {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, c->smooth);
+      if (c->source.isNull()) painter.drawImage(c->target, c->image);
+      else painter.drawImage(c->target, c->image, c->source);
+    } else if (auto *c = std::get_if<Tiled>(&e.command)) {
+      QBrush brush(c->image);
+      brush.setTransform(QTransform::fromScale(c->scale, c->scale) *
+                         QTransform::fromTranslate(c->target.x(), c->target.y()));
+      painter.fillRect(c->target, brush);
+    } else if (auto *c = std::get_if<BeginLayer>(&e.command)) {
+      // The group renders into its own image, then lands with the layer's opacity.
+      const QRectF area = painter.worldTransform().mapRect(bounds_).intersected(
+          QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()) /
+                                    painter.device()->devicePixelRatioF()));
+      if (area.isEmpty()) {
+        size_t depth = 1;
+        while (i < commands_.size() && depth > 0) {
+          if (std::holds_alternative<BeginLayer>(commands_[i].command)) ++depth;
+          if (std::holds_alternative<EndLayer>(commands_[i].command)) --depth;
+          ++i;
+        }
+        continue;
+      }
+      const double dpr = painter.device()->devicePixelRatioF();
+      const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+      QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+      layer.setDevicePixelRatio(dpr);
+      layer.fill(Qt::transparent);
+      {
+        QPainter lp(&layer);
+        lp.setRenderHints(painter.renderHints());
+        const QTransform shift = QTransform::fromTranslate(-pixels.x() / dpr, -pixels.y() / dpr);
+        lp.setWorldTransform(painter.worldTransform() * shift);
+        const QTransform layerBase = base * shift;
+        replayRange(lp, i, layerBase);
+      }
+      painter.save();
+      painter.resetTransform();
+      painter.setClipping(false);
+      painter.setOpacity(baseOpacity * c->opacity);
+      painter.setCompositionMode(c->mode);
+      painter.drawImage(QPointF(pixels.x() / dpr, pixels.y() / dpr), layer);
+      painter.restore();
+      current = -2;
+    }
+  }
+}
+
+}  // namespace ui

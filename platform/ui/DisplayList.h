@@ -1,0 +1,106 @@
+// A recorded list of drawing commands in a node's local coordinates, replayed
+// with QPainter on every frame until the node's size or look changes.
+// Internal (Canvas users see GraphicsContext).
+#pragma once
+
+#include <QBrush>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QTransform>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace ui {
+
+class DisplayList {
+ public:
+  // Drawing state a command is drawn with (Canvas contexts change it).
+  struct State {
+    QTransform transform;
+    std::shared_ptr<const QPainterPath> clip;  // in the list's coordinates
+    double opacity = 1;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    bool operator==(const State &o) const {
+      return transform == o.transform && clip == o.clip && opacity == o.opacity && mode == o.mode;
+    }
+  };
+
+  void setState(const State &state);
+  const State &state() const { return states_.empty() ? defaultState() : states_.back(); }
+
+  void fillPath(const QPainterPath &path, const QBrush &brush, bool antialias = true);
+  void fillRect(const QRectF &rect, const QBrush &brush);
+  void strokePath(const QPainterPath &path, const QPen &pen, bool antialias = true);
+  void drawGlyphs(QPointF origin, const QGlyphRun &run, const QBrush &brush);
+  void drawImage(const QRectF &target, const QImage &image, const QRectF &source = QRectF(), bool smooth = true);
+  void drawTiled(const QRectF &target, const QImage &image, double scale);
+  // Opens a group drawn through an offscreen layer (opacity and blend apply to the whole).
+  void beginLayer(double opacity, QPainter::CompositionMode mode);
+  void endLayer();
+  void append(const DisplayList &other, QPointF offset);
+
+  bool empty() const { return commands_.empty(); }
+  size_t size() const { return commands_.size(); }
+  // The area the commands may touch, for layers and caches.
+  QRectF bounds() const { return bounds_; }
+  std::uint64_t contentHash() const { return hash_; }
+
+  void replay(QPainter &painter) const;
+
+ private:
+  struct FillPath {
+    QPainterPath path;
+    QBrush brush;
+    bool antialias;
+  };
+  struct FillRect {
+    QRectF rect;
+    QBrush brush;
+  };
+  struct StrokePath {
+    QPainterPath path;
+    QPen pen;
+    bool antialias;
+  };
+  struct Glyphs {
+    QPointF origin;
+    QGlyphRun run;
+    QBrush brush;
+  };
+  struct Image {
+    QRectF target;
+    QImage image;
+    QRectF source;
+    bool smooth;
+  };
+  struct Tiled {
+    QRectF target;
+    QImage image;
+    double scale;
+  };
+  struct BeginLayer {
+    double opacity;
+    QPainter::CompositionMode mode;
+  };
+  struct EndLayer {};
+  using Command = std::variant<FillPath, FillRect, StrokePath, Glyphs, Image, Tiled, BeginLayer, EndLayer>;
+  struct Entry {
+    Command command;
+    int state;  // index into states_, -1 for the default
+  };
+  static const State &defaultState();
+  void add(Command c, const QRectF &area, std::uint64_t h);
+  void replayRange(QPainter &painter, size_t &i, const QTransform &base) const;
+
+  std::vector<Entry> commands_;
+  std::vector<State> states_;
+  QRectF bounds_;
+  std::uint64_t hash_ = 0x51ULL;
+};
+
+}  // namespace ui

@@ -1,0 +1,90 @@
+// The host runs a view tree: it rebuilds from the root on invalidation (at
+// most one pass per frame), lays the tree out for its size, keeps per-view
+// state by identity, runs lifecycle actions, animates, paints with QPainter
+// and turns input into gestures. A window (WindowHost) or a test harness
+// (ui::testing) drives it; the host itself needs no window.
+#pragma once
+
+#include "platform/ui/Environment.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QKeyEvent;
+class QInputMethodEvent;
+class QVariant;
+
+namespace ui {
+
+class Node;
+
+class Host {
+ public:
+  explicit Host(View root = View());
+  ~Host();
+  Host(const Host &) = delete;
+  Host &operator=(const Host &) = delete;
+
+  void setRoot(View root);
+  void setSize(QSizeF size);
+  QSizeF size() const;
+  void setSafeAreaInsets(EdgeInsets insets);
+  // Base environment of the root (colour scheme, reduce motion, scene phase ...).
+  void editEnvironment(std::function<void(EnvironmentValues &)> edit);
+  void setColorScheme(ColorScheme scheme);
+  void setReduceMotion(bool reduce);
+  void setScenePhase(ScenePhase phase);
+  void setDisplayScale(double scale);
+
+  // Schedules a pass; passes run in update().
+  void invalidate();
+  bool needsUpdate() const;
+  // Runs pending passes now: build, layout, lifecycle actions (repeated while
+  // those actions change state, a few times at most).
+  void update();
+  std::uint64_t passCount() const;
+
+  // Whether something on screen moves (animations); the driver asks for frames.
+  bool isAnimating() const;
+  // Paints everything at the clock's current time (size() in logical points).
+  void render(QPainter &painter);
+
+  // The driver is told whenever the host wants a frame (a pass or an animation step).
+  void setFrameRequest(std::function<void()> request);
+  // The minimum size of the content (proposal zero), for windows that resize to it.
+  QSizeF minimumContentSize();
+
+  // Input, in window coordinates (points). Buttons and modifiers are Qt's values.
+  void pointerPress(QPointF pos, int button, int modifiers, int clickCount = 1);
+  void pointerMove(QPointF pos, int buttons, int modifiers);
+  void pointerRelease(QPointF pos, int button, int modifiers);
+  void pointerLeave();
+  void wheel(QPointF pos, QPointF deltaPoints, int modifiers, bool ended = false);
+  bool keyPress(const QKeyEvent &event);
+  bool keyRelease(const QKeyEvent &event);
+  bool inputMethod(const QInputMethodEvent &event);
+  QVariant inputMethodQuery(int query) const;
+  bool hasTextFocus() const;
+
+  // The tree (tests and accessibility): the root and the presentation layers
+  // above it, back to front.
+  Node *rootNode() const;
+  std::vector<Node *> layerRoots() const;
+
+  struct Impl;
+  Impl &impl() { return *d_; }
+
+ private:
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace ui

@@ -1,0 +1,136 @@
+// The host's internals, shared by its implementation files. Internal.
+#pragma once
+
+#include "platform/ui/Builder.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Node.h"
+#include "platform/ui/Observable.h"
+#include "platform/ui/Preference.h"
+#include "platform/ui/State.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace ui {
+
+struct PresentationSpec;
+struct InputState;
+
+class HostInvalidator final : public detail::Invalidator {
+ public:
+  explicit HostInvalidator(Host::Impl *impl) : impl(impl) {}
+  void stateChanged() override;
+  Host::Impl *impl;
+};
+
+// A presentation above the main tree (sheet, alert, menu, full-window cover).
+struct Layer {
+  Identity id = 0;
+  std::unique_ptr<Node> root;
+  std::shared_ptr<const PresentationSpec> spec;
+  Identity presenter = 0;
+  bool modal = true;
+};
+
+struct Host::Impl {
+  explicit Impl(Host *host);
+  ~Impl();
+
+  Host *self;
+  View rootView;
+  QSizeF size{860, 900};
+  EdgeInsets safeInsets;
+  EnvironmentValues baseEnv;
+  std::shared_ptr<HostInvalidator> invalidator;
+  std::function<void()> frameRequest;
+
+  std::unique_ptr<Node> root;
+  std::vector<Layer> layers;
+  std::unordered_map<Identity, Node *> index;      // nodes of the current trees
+  std::unordered_map<Identity, Node *> *oldIndex = nullptr;  // during a pass: the previous trees
+  std::unordered_map<Identity, Node *> *newIndex = nullptr;  // during a pass: the trees being built
+  std::unordered_set<Identity> carried;             // identities adopted from the old trees
+
+  bool dirty = true;
+  bool inPass = false;
+  int buildDepth = 0;
+  std::uint64_t passes = 0;
+  std::optional<Transaction> pendingTransaction;
+  Transaction passTransaction;
+
+  // Observable objects read in the last pass, with the host's subscription.
+  struct Subscription {
+    std::shared_ptr<detail::ObservableCore> core;
+    int id = 0;
+  };
+  std::unordered_map<const detail::ObservableCore *, Subscription> subscriptions;
+  std::vector<std::shared_ptr<detail::ObservableCore>> readsThisPass;
+
+  // Actions run after a pass (appear, disappear, change, preference actions).
+  std::vector<std::function<void()>> queued;
+
+  // State of lazy rows scrolled away, kept while their container lives.
+  struct Parked {
+    std::shared_ptr<Persistent> persistent;
+    Identity owner;
+  };
+  std::unordered_map<Identity, Parked> parked;
+
+  // Presentations requested by the pass being built.
+  struct LayerRequest {
+    Identity id;
+    std::shared_ptr<const PresentationSpec> spec;
+    Node *presenter;
+  };
+  std::vector<LayerRequest> layerRequests;
+
+  // Wake-ups for timelines and delayed work.
+  int wakeTimer = 0;
+  double wakeAt = 0;
+  std::set<std::pair<double, Identity>> timelineWakes;
+
+  std::unique_ptr<InputState> input;
+
+  // --- passes (Host.cpp)
+  void invalidate();
+  void requestFrame();
+  void runPass();
+  void buildTrees();
+  void layoutTrees();
+  void finishPass(std::unordered_map<Identity, Node *> &previous, std::vector<std::unique_ptr<Node>> &oldRoots);
+  std::shared_ptr<Persistent> adopt(Node &node);
+  void registerNode(Node &node);
+  void layoutRoot(Node &root, QRectF rect, EdgeInsets outside);
+  void scheduleWake();
+
+  // --- lifecycle (HostLifecycle.cpp)
+  void diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots);
+  void collectPreferences();
+  void updateSubscriptions();
+
+  // --- animation (HostAnimation.cpp)
+  void startAnimations(std::unordered_map<Identity, Node *> &previous, std::vector<std::unique_ptr<Node>> &oldRoots);
+  bool animating(double now) const;
+  void captureShown(double now);
+
+  // --- layers (HostLayers.cpp)
+  void buildLayers(Builder &builder);
+  void layoutLayers();
+
+  Node *find(Identity id) const {
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
+  }
+};
+
+// The host of the node being built, for code that has only a node.
+Host::Impl &hostOf(const Node &node);
+
+// The value of a preference over a subtree, reduced in tree order.
+std::shared_ptr<void> reducePreference(Node &subtree, const detail::PreferenceOps *ops);
+
+}  // namespace ui

@@ -1,0 +1,31 @@
+// Temporary: render, animation, layers and input arrive with their steps.
+#include "platform/ui/HostPrivate.h"
+#include "platform/ui/Input.h"
+
+#include <QPainter>
+#include <QVariant>
+
+namespace ui {
+
+void InputState::cancelTimers() {}
+void InputState::afterPass(Host::Impl &) {}
+
+void Host::Impl::startAnimations(std::unordered_map<Identity, Node *> &, std::vector<std::unique_ptr<Node>> &) {}
+bool Host::Impl::animating(double) const { return false; }
+void Host::Impl::captureShown(double) {}
+void Host::Impl::buildLayers(Builder &) {}
+void Host::Impl::layoutLayers() {}
+
+void Host::render(QPainter &) {}
+void Host::pointerPress(QPointF, int, int, int) {}
+void Host::pointerMove(QPointF, int, int) {}
+void Host::pointerRelease(QPointF, int, int) {}
+void Host::pointerLeave() {}
+void Host::wheel(QPointF, QPointF, int, bool) {}
+bool Host::keyPress(const QKeyEvent &) { return false; }
+bool Host::keyRelease(const QKeyEvent &) { return false; }
+bool Host::inputMethod(const QInputMethodEvent &) { return false; }
+QVariant Host::inputMethodQuery(int) const { return {}; }
+bool Host::hasTextFocus() const { return false; }
+
+}  // namespace ui

@@ -1,0 +1,97 @@
+// Layout modifiers: padding, frames, fixed size, aspect ratio, offset and
+// position, overlays and backgrounds, safe areas and alignment guides.
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <functional>
+#include <optional>
+
+namespace ui {
+
+class View;
+class Node;
+
+// The size of a view and its alignment guides, as .alignmentGuide sees them.
+struct ViewDimensions {
+  double width = 0, height = 0;
+  const Node *node = nullptr;
+  size_t guideLimit = size_t(-1);  // guides set before this one
+  double operator[](HorizontalAlignment a) const;
+  double operator[](VerticalAlignment a) const;
+};
+
+// Arguments of the flexible frame; unset fields leave that limit open.
+struct FrameLimits {
+  std::optional<double> minWidth, idealWidth, maxWidth;
+  std::optional<double> minHeight, idealHeight, maxHeight;
+  Alignment alignment = Alignment::center();
+};
+
+namespace detail {
+View makePadding(View content, EdgeInsets insets);
+View makeFrame(View content, std::optional<double> width, std::optional<double> height, Alignment alignment);
+View makeFlexFrame(View content, const FrameLimits &limits);
+View makeFixedSize(View content, bool horizontal, bool vertical);
+View makeAspectRatio(View content, std::optional<double> ratio, ContentMode mode);
+View makeOffset(View content, QPointF offset);
+View makePosition(View content, QPointF position);
+View makeOverlay(View content, View overlay, Alignment alignment, bool background);
+View makeIgnoresSafeArea(View content, Edges edges);
+View makeSafeAreaInset(View content, Edge edge, std::optional<double> spacing, View inset,
+                       double alignmentFraction);
+View makeSafeAreaPadding(View content, EdgeInsets insets);
+View makeAlignmentGuideH(View content, HorizontalAlignment a, std::function<double(const ViewDimensions &)> f);
+View makeAlignmentGuideV(View content, VerticalAlignment a, std::function<double(const ViewDimensions &)> f);
+View makeContainerRelativeFrame(View content, Axes axes, Alignment alignment,
+                                std::function<double(double, Axis)> length);
+}  // namespace detail
+
+template <class Self>
+class LayoutModifiers {
+ public:
+  // The platform's default padding is 16 on macOS.
+  View padding(double length = 16) const;
+  View padding(Edges edges, double length = 16) const;
+  View padding(Edge edge, double length = 16) const;
+  View padding(EdgeInsets insets) const;
+
+  // Fixed frame: unset dimensions take the child's size.
+  View frame(std::optional<double> width, std::optional<double> height,
+             Alignment alignment = Alignment::center()) const;
+  View frame(const FrameLimits &limits) const;
+  // Shorthand for the common flexible frames.
+  View frameMaxWidth(double maxWidth = infinity, Alignment alignment = Alignment::center()) const;
+  View frameMaxHeight(double maxHeight = infinity, Alignment alignment = Alignment::center()) const;
+  View frameMax(Alignment alignment = Alignment::center()) const;
+
+  View fixedSize(bool horizontal = true, bool vertical = true) const;
+  View aspectRatio(std::optional<double> ratio = std::nullopt, ContentMode mode = ContentMode::fit) const;
+  View scaledToFit() const;
+  View scaledToFill() const;
+
+  View offset(double x, double y) const;
+  View offset(QPointF p) const;
+  View position(double x, double y) const;
+
+  // Secondary views take the primary view's size and sit aligned in it.
+  View overlay(View overlay, Alignment alignment = Alignment::center()) const;
+  View background(View background, Alignment alignment = Alignment::center()) const;
+
+  View ignoresSafeArea(Edges edges = Edges::all()) const;
+  View safeAreaInset(Edge edge, View inset, std::optional<double> spacing = std::nullopt) const;
+  View safeAreaPadding(EdgeInsets insets) const;
+
+  View alignmentGuide(HorizontalAlignment a, std::function<double(const ViewDimensions &)> f) const;
+  View alignmentGuide(VerticalAlignment a, std::function<double(const ViewDimensions &)> f) const;
+
+  // Sizes the view from its container (the enclosing scroll view or window).
+  View containerRelativeFrame(Axes axes, Alignment alignment = Alignment::center()) const;
+  View containerRelativeFrame(Axes axes, int count, int span, double spacing,
+                              Alignment alignment = Alignment::center()) const;
+
+ private:
+  const Self &self_() const { return static_cast<const Self &>(*this); }
+};
+
+}  // namespace ui

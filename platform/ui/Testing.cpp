@@ -1,0 +1,370 @@
+#include "platform/ui/Testing.h"
+
+#include "platform/core/Date.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/HostPrivate.h"
+
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <functional>
+
+namespace ui::testing {
+
+namespace testing_detail {
+
+void collectNodes(Node &n, std::vector<Node *> &out) {
+  out.push_back(&n);
+  for (auto &c : n.children) {
+    if (!c->inactive) collectNodes(*c, out);
+  }
+}
+
+std::vector<Node *> allNodes(Host &host) {
+  std::vector<Node *> out;
+  if (Node *r = host.rootNode()) collectNodes(*r, out);
+  for (Node *l : host.layerRoots()) {
+    if (l) collectNodes(*l, out);
+  }
+  return out;
+}
+
+Node *findById(Host &host, Identity id) { return host.impl().find(id); }
+
+QString firstText(const Node &n) {
+  if (n.prim) {
+    const QString t = n.prim->text();
+    if (!t.isNull()) return t;
+  }
+  for (auto &c : n.children) {
+    if (c->inactive) continue;
+    const QString t = firstText(*c);
+    if (!t.isNull()) return t;
+  }
+  return QString();
+}
+
+// The texts of a subtree joined, as a combined element reads them.
+void joinedTexts(const Node &n, QStringList &out) {
+  if (n.attach && n.attach->accessibility && n.attach->accessibility->hidden.value_or(false)) return;
+  if (n.attach && n.attach->accessibility && n.attach->accessibility->label) {
+    out << *n.attach->accessibility->label;
+    return;
+  }
+  if (n.prim) {
+    const QString t = n.prim->text();
+    if (!t.isNull()) out << t;
+  }
+  for (auto &c : n.children) {
+    if (!c->inactive) joinedTexts(*c, out);
+  }
+}
+
+const Accessibility *accessibilityOf(const Node &n) {
+  return n.attach && n.attach->accessibility ? n.attach->accessibility.get() : nullptr;
+}
+
+
+}  // namespace testing_detail
+
+// --- Element
+
+Node *Element::node() const {
+  if (!h_) return nullptr;
+  return testing_detail::findById(const_cast<Harness *>(h_)->host(), id_);
+}
+
+QRectF Element::frame() const {
+  Node *n = node();
+  return n ? n->globalFrame() : QRectF();
+}
+
+QString Element::identifier() const {
+  Node *n = node();
+  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
+  return a && a->identifier ? *a->identifier : QString();
+}
+
+QString Element::label() const {
+  Node *n = node();
+  if (!n) return {};
+  if (auto *a = testing_detail::accessibilityOf(*n); a && a->label) return *a->label;
+  QStringList parts;
+  testing_detail::joinedTexts(*n, parts);
+  return parts.join(QStringLiteral(", "));
+}
+
+QString Element::value() const {
+  Node *n = node();
+  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
+  return a && a->value ? *a->value : QString();
+}
+
+QString Element::hint() const {
+  Node *n = node();
+  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
+  return a && a->hint ? *a->hint : QString();
+}
+
+std::uint32_t Element::traits() const {
+  Node *n = node();
+  if (!n) return 0;
+  auto *a = testing_detail::accessibilityOf(*n);
+  std::uint32_t t = 0;
+  if (a) t = (t | a->addTraits) & ~a->removeTraits;
+  if (!n->env.get<IsEnabledKey>()) t |= std::uint32_t(AccessibilityTrait::notEnabled);
+  return t;
+}
+
+bool Element::isEnabled() const {
+  Node *n = node();
+  return n && n->env.get<IsEnabledKey>();
+}
+
+bool Element::isHidden() const {
+  for (Node *n = node(); n; n = n->parent) {
+    auto *a = testing_detail::accessibilityOf(*n);
+    if (a && a->hidden.value_or(false)) return true;
+  }
+  return false;
+}
+
+QString Element::text() const {
+  Node *n = node();
+  return n ? testing_detail::firstText(*n) : QString();
+}
+
+QStringList Element::actionNames() const {
+  QStringList out;
+  Node *n = node();
+  if (auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr) {
+    for (auto &[name, fn] : a->actions) out << name;
+  }
+  return out;
+}
+
+bool Element::performAction(const QString &name) const {
+  Node *n = node();
+  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
+  if (!a) return false;
+  for (auto &[nm, fn] : a->actions) {
+    if (nm == name) {
+      auto action = fn;
+      action();
+      const_cast<Harness *>(h_)->update();
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- Harness
+
+Harness::Harness(View root, QSizeF size) : host_(std::move(root)) {
+  wasFake_ = clock::isFake();
+  clock::useFake(true);
+  host_.setSize(size);
+  host_.update();
+}
+
+Harness::~Harness() {
+  if (!wasFake_) clock::useFake(false);
+}
+
+void Harness::setRoot(View root) {
+  host_.setRoot(std::move(root));
+  host_.update();
+}
+
+void Harness::resize(QSizeF size) {
+  host_.setSize(size);
+  host_.update();
+}
+
+void Harness::update() { host_.update(); }
+
+void Harness::advance(double seconds, double frameStep) {
+  double left = seconds;
+  host_.update();
+  while (left > 1e-9) {
+    const double step = std::min(frameStep, left);
+    clock::advance(step);
+    if (platform::Clock::isFixed()) platform::Clock::advance(step);
+    left -= step;
+    // Let queued main-thread work (coroutine resumptions, timers) run.
+    QCoreApplication::processEvents();
+    host_.update();
+  }
+}
+
+Element Harness::root() const {
+  Node *r = const_cast<Harness *>(this)->host_.rootNode();
+  if (!r || r->children.empty()) return {};
+  return Element(this, r->children.front()->id);
+}
+
+std::vector<Element> Harness::findAll(const std::function<bool(const Element &)> &match) const {
+  std::vector<Element> out;
+  for (Node *n : testing_detail::allNodes(const_cast<Harness *>(this)->host_)) {
+    Element e(this, n->id);
+    if (match(e)) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<Element> Harness::findAllIdentified(const QString &identifier) const {
+  return findAll([&](const Element &e) { return e.identifier() == identifier; });
+}
+
+Element Harness::find(const QString &identifier) const {
+  // The topmost match: presentations above the main tree win.
+  auto all = findAllIdentified(identifier);
+  return all.empty() ? Element() : all.back();
+}
+
+Element Harness::findText(const QString &text) const {
+  for (Node *n : testing_detail::allNodes(const_cast<Harness *>(this)->host_)) {
+    if (n->prim && n->prim->text() == text) return Element(this, n->id);
+  }
+  return {};
+}
+
+Element Harness::findLabel(const QString &label) const {
+  for (Node *n : testing_detail::allNodes(const_cast<Harness *>(this)->host_)) {
+    auto *a = testing_detail::accessibilityOf(*n);
+    if (a && a->label && *a->label == label) return Element(this, n->id);
+  }
+  return findText(label);
+}
+
+void Harness::tap(const Element &e, int count) { tap(e.center(), count); }
+
+void Harness::tap(QPointF pos, int count) {
+  for (int i = 1; i <= count; ++i) {
+    host_.pointerPress(pos, int(Qt::LeftButton), 0, i);
+    host_.pointerRelease(pos, int(Qt::LeftButton), 0);
+  }
+  host_.update();
+}
+
+void Harness::rightClick(const Element &e) {
+  host_.pointerPress(e.center(), int(Qt::RightButton), 0, 1);
+  host_.pointerRelease(e.center(), int(Qt::RightButton), 0);
+  host_.update();
+}
+
+void Harness::longPress(const Element &e, double seconds) {
+  host_.pointerPress(e.center(), int(Qt::LeftButton), 0, 1);
+  advance(seconds);
+  host_.pointerRelease(e.center(), int(Qt::LeftButton), 0);
+  host_.update();
+}
+
+void Harness::press(QPointF pos) {
+  host_.pointerPress(pos, int(Qt::LeftButton), 0, 1);
+  host_.update();
+}
+
+void Harness::move(QPointF pos) {
+  host_.pointerMove(pos, int(Qt::LeftButton), 0);
+  host_.update();
+}
+
+void Harness::release(QPointF pos) {
+  host_.pointerRelease(pos, int(Qt::LeftButton), 0);
+  host_.update();
+}
+
+void Harness::drag(QPointF from, QPointF to, int steps, double seconds) {
+  host_.pointerPress(from, int(Qt::LeftButton), 0, 1);
+  host_.update();
+  const int n = std::max(1, steps);
+  for (int i = 1; i <= n; ++i) {
+    advance(seconds / n);
+    const QPointF p = from + (to - from) * (double(i) / n);
+    host_.pointerMove(p, int(Qt::LeftButton), 0);
+    host_.update();
+  }
+  host_.pointerRelease(to, int(Qt::LeftButton), 0);
+  host_.update();
+}
+
+void Harness::hover(QPointF pos) {
+  host_.pointerMove(pos, 0, 0);
+  host_.update();
+}
+
+void Harness::unhover() {
+  host_.pointerLeave();
+  host_.update();
+}
+
+void Harness::scroll(QPointF at, QPointF deltaPoints) {
+  host_.wheel(at, deltaPoints, 0, false);
+  host_.update();
+}
+
+void Harness::type(const QString &text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    host_.keyPress(press);
+  }
+  host_.update();
+}
+
+void Harness::key(int qtKey, int modifiers, const QString &text) {
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), text);
+  host_.keyPress(press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), text);
+  host_.keyRelease(release);
+  host_.update();
+}
+
+void Harness::commitInputMethod(const QString &commit, const QString &preedit) {
+  QInputMethodEvent ev(preedit, {});
+  ev.setCommitString(commit);
+  host_.inputMethod(ev);
+  host_.update();
+}
+
+QImage Harness::render(double scale) {
+  host_.update();
+  const QSizeF s = host_.size();
+  QImage img((s * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(scale);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  host_.render(p);
+  p.end();
+  return img;
+}
+
+bool Harness::writePng(const QString &path, double scale) { return render(scale).save(path, "PNG"); }
+
+namespace testing_detail {
+void dumpNode(const Node &n, int depth, QString &out) {
+  const QRectF f = n.frame;
+  out += QString(depth * 2, QLatin1Char(' ')) + (n.prim ? n.prim->debugName() : QStringLiteral("?"));
+  out += QStringLiteral(" (%1,%2 %3x%4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
+  if (auto *a = accessibilityOf(n); a && a->identifier) out += QStringLiteral(" #") + *a->identifier;
+  if (n.prim && !n.prim->text().isNull()) out += QStringLiteral(" \"") + n.prim->text() + QLatin1Char('"');
+  out += QLatin1Char('\n');
+  for (auto &c : n.children) {
+    if (!c->inactive) dumpNode(*c, depth + 1, out);
+  }
+}
+}  // namespace testing_detail
+
+QString Harness::dump() const {
+  QString out;
+  if (Node *r = const_cast<Harness *>(this)->host_.rootNode()) testing_detail::dumpNode(*r, 0, out);
+  for (Node *l : const_cast<Harness *>(this)->host_.layerRoots()) {
+    if (l) testing_detail::dumpNode(*l, 0, out);
+  }
+  return out;
+}
+
+}  // namespace ui::testing

@@ -1,0 +1,109 @@
+// ui::testing hosts a view headless at a size, lays it out, finds nodes by
+// accessibility identifier or text, reads frames, labels and values, taps,
+// types, drags, advances a fake clock (no sleeps) and writes PNGs.
+//
+//   ui::testing::Harness h(MyScreen{}, {390, 844});
+//   h.tap(h.find("save-button"));
+//   EXPECT_EQ(h.find("status").label(), "Saved");
+#pragma once
+
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/View.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace ui::testing {
+
+class Harness;
+
+// A node found in the tree, found again by identity after every pass.
+class Element {
+ public:
+  Element() = default;
+  Element(const Harness *h, Identity id) : h_(h), id_(id) {}
+  bool exists() const { return node() != nullptr; }
+  explicit operator bool() const { return exists(); }
+  Node *node() const;
+  Identity identity() const { return id_; }
+
+  QRectF frame() const;  // in window coordinates, as on screen
+  QPointF center() const { return frame().center(); }
+  QString identifier() const;
+  // The accessibility label: set explicitly, or the text the element shows.
+  QString label() const;
+  QString value() const;
+  QString hint() const;
+  std::uint32_t traits() const;
+  bool hasTrait(AccessibilityTrait t) const { return traits() & std::uint32_t(t); }
+  bool isEnabled() const;
+  bool isHidden() const;  // hidden from accessibility
+  // The text of the first Text in this element's subtree.
+  QString text() const;
+  // Named accessibility actions, and running one.
+  QStringList actionNames() const;
+  bool performAction(const QString &name) const;
+
+ private:
+  const Harness *h_ = nullptr;
+  Identity id_ = 0;
+};
+
+class Harness {
+ public:
+  explicit Harness(View root, QSizeF size = {860, 900});
+  ~Harness();
+  Harness(const Harness &) = delete;
+  Harness &operator=(const Harness &) = delete;
+
+  Host &host() { return host_; }
+  void setRoot(View root);
+  void resize(QSizeF size);
+  // Runs pending passes.
+  void update();
+  // Moves the fake clock in frame steps, running timers, passes and animations.
+  void advance(double seconds, double frameStep = 1.0 / 60.0);
+
+  // Finding. Searches the main tree and every presentation above it.
+  Element find(const QString &identifier) const;
+  Element findText(const QString &text) const;
+  Element findLabel(const QString &label) const;
+  std::vector<Element> findAll(const std::function<bool(const Element &)> &match) const;
+  std::vector<Element> findAllIdentified(const QString &identifier) const;
+  Element root() const;
+
+  // Input. Positions are window coordinates; elements are hit at their centre.
+  void tap(const Element &e, int count = 1);
+  void tap(QPointF pos, int count = 1);
+  void rightClick(const Element &e);
+  void longPress(const Element &e, double seconds = 0.6);
+  void press(QPointF pos);
+  void move(QPointF pos);
+  void release(QPointF pos);
+  // A drag in `steps` moves over `seconds` of fake time.
+  void drag(QPointF from, QPointF to, int steps = 8, double seconds = 0.25);
+  void hover(QPointF pos);
+  void unhover();
+  void scroll(QPointF at, QPointF deltaPoints);
+  void type(const QString &text);
+  void key(int qtKey, int modifiers = 0, const QString &text = QString());
+  void commitInputMethod(const QString &commit, const QString &preedit = QString());
+
+  // Rendering at a device pixel ratio; PNG files for looking at.
+  QImage render(double scale = 2.0);
+  bool writePng(const QString &path, double scale = 2.0);
+
+  // An indented outline of the tree with frames, for failure messages.
+  QString dump() const;
+
+ private:
+  Host host_;
+  bool wasFake_ = false;
+};
+
+}  // namespace ui::testing

@@ -1,0 +1,44 @@
+// Small views the framework tests build screens from.
+#pragma once
+
+#include "platform/ui/Node.h"
+#include "platform/ui/View.h"
+
+#include <QSizeF>
+
+#include <QStringList>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+  *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+namespace uitest {
+
+// A leaf with a fixed ideal size that is flexible between min and max.
+class Box final : public ui::Primitive, public ui::Component<Box> {
+ public:
+  Box(double w, double h) : ideal_(w, h), min_(w, h), max_(w, h) {}
+  Box(QSizeF min, QSizeF ideal, QSizeF max) : ideal_(ideal), min_(min), max_(max) {}
+  // Takes whatever it is offered (like a colour), ideal 10x10.
+  static Box greedy() { return Box({0, 0}, {10, 10}, {ui::infinity, ui::infinity}); }
+  QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override {
+    auto pick = [](std::optional<double> v, double lo, double ideal, double hi) {
+      if (!v) return ideal;
+      return std::clamp(*v, lo, hi);
+    };
+    return {pick(p.width, min_.width(), ideal_.width(), max_.width()),
+            pick(p.height, min_.height(), ideal_.height(), max_.height())};
+  }
+  bool containsPoint(const ui::Node &n, QPointF p) const override { return n.bounds().contains(p); }
+  QString debugName() const override { return QStringLiteral("Box"); }
+
+ private:
+  QSizeF ideal_, min_, max_;
+};
+
+}  // namespace uitest
