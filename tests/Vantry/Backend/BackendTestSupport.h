@@ -1,0 +1,95 @@
+// A fixture for tests that talk to the fake backend: it starts the fake on
+// 127.0.0.1, points the backend setting at it, and gives every test fresh
+// shared services, settings, documents and keyring.
+#pragma once
+
+#include "fakes/backend/FakeBackend.h"
+
+#include "Account/AuthManager.h"
+#include "Account/SessionTokenStore.h"
+#include "Backend/RemoteDataCache.h"
+#include "Backend/SharingService.h"
+#include "Backend/SupabaseHabitService.h"
+#include "Habits/HabitEntryLog.h"
+
+#include "platform/core/Date.h"
+#include "platform/core/Keychain.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace vantry::testing {
+
+class BackendTest : public ::testing::Test {
+ protected:
+  fake::FakeBackend server;
+
+  void SetUp() override {
+    ASSERT_TRUE(server.listen());
+    qputenv("VANTRY_BACKEND_URL", server.url().toUtf8());
+    qputenv("VANTRY_BACKEND_ANON_KEY", server.anonKey().toUtf8());
+    resetApp();
+  }
+
+  void TearDown() override {
+    platform::Clock::useSystem();
+    resetApp();
+  }
+
+  static void resetApp() {
+    AuthManager::resetSharedForTesting();
+    SharingService::resetSharedForTesting();
+    SupabaseHabitService::resetSharedForTesting();
+    RemoteDataCache::resetSharedForTesting();
+    HabitEntryLog::resetSharedForTesting();
+    SessionTokenStore::setPersistenceProbeForTesting({});
+    platform::Keychain::resetMemoryBackend();
+    platform::UserDefaults::resetForTesting();
+    QDir(platform::Paths::configDir()).removeRecursively();
+    QDir(platform::Paths::documentsDir()).removeRecursively();
+  }
+
+  template <class T>
+  static T await(QCoro::Task<T> &&task) {
+    return QCoro::waitFor(std::move(task));
+  }
+  static void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+
+  static AuthManager &auth() { return AuthManager::shared(); }
+  static SharingService &sharing() { return SharingService::shared(); }
+  static platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }
+
+  // A user of the fake, signed in through the password grant; the developer
+  // flag read that every stored session starts is let through first.
+  const fake::FakeUser &signIn(const QString &email = QStringLiteral("me@vantry.test"),
+                               const QString &password = QStringLiteral("secret-1")) {
+    fake::FakeUser *user = server.userByEmail(email);
+    if (!user) user = &server.addUser(email, password);
+    const QString id = user->id;
+    const platform::Result<void> done = await(auth().signIn(email, password));
+    EXPECT_TRUE(done.ok()) << done.error().debugDescription().toStdString();
+    server.waitForRequests("GET", QStringLiteral("/rest/v1/profiles"), 1);
+    settle();
+    server.clearLog();
+    return *server.userById(id);
+  }
+
+  // Lets replies already on their way arrive.
+  static void settle(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  // The decoded query items of a logged request as a name → value map.
+  static std::map<QString, QString> queryOf(const fake::LoggedRequest &r) {
+    std::map<QString, QString> out;
+    for (const auto &[name, value] : r.request.query) out[name] = value;
+    return out;
+  }
+};
+
+}  // namespace vantry::testing
