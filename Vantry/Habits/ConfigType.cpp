@@ -4,9 +4,8 @@
 
 namespace vantry {
 namespace config_type_detail {
-constexpr std::array<const char *, 8> kTexts = {"timePicker",  "numberEntry", "textEntry",
-                                                "dailyDuration", "stepGoal",  "waterGoal",
-                                                "proteinGoal", "sleepSchedule"};
+constexpr std::array<const char *, 8> kTexts = {"timePicker", "numberEntry", "textEntry",   "dailyDuration",
+                                                "stepGoal",   "waterGoal",   "proteinGoal", "sleepSchedule"};
 }  // namespace config_type_detail
 
 QString toText(ConfigType type) { return QString::fromLatin1(config_type_detail::kTexts.at(size_t(type))); }

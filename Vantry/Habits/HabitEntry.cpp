@@ -11,7 +11,8 @@ QJsonObject HabitEntry::toJson() const {
           {QStringLiteral("amount"), amount},
           {QStringLiteral("target"), target},
           {QStringLiteral("device_id"), deviceId},
-          {QStringLiteral("created_at"), platform::json::dateValue(createdAt, platform::json::DateForm::Iso8601)}};
+          {QStringLiteral("created_at"),
+           platform::json::dateValue(createdAt, platform::json::DateForm::Iso8601)}};
 }
 
 std::optional<HabitEntry> HabitEntry::fromJson(const QJsonValue &value, platform::json::DateForm dates,

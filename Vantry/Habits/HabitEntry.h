@@ -24,9 +24,9 @@ struct HabitEntry {
   // The local file writes and reads whole-second ISO-8601 dates; backend rows
   // are read with DateForm::Iso8601Lenient (with or without a fraction).
   QJsonObject toJson() const;
-  static std::optional<HabitEntry> fromJson(const QJsonValue &value,
-                                            platform::json::DateForm dates = platform::json::DateForm::Iso8601,
-                                            QString *error = nullptr);
+  static std::optional<HabitEntry> fromJson(
+      const QJsonValue &value, platform::json::DateForm dates = platform::json::DateForm::Iso8601,
+      QString *error = nullptr);
 
   bool operator==(const HabitEntry &) const = default;
 };

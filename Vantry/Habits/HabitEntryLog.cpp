@@ -29,7 +29,8 @@ QString filePath() { return platform::Paths::documentPath(QLatin1String(HabitEnt
 
 bool isSliceShape(const QJsonValue &v) {
   const QJsonObject o = v.toObject();
-  return v.isObject() && o.value(QLatin1String("entries")).isArray() && o.value(QLatin1String("unsent")).isArray();
+  return v.isObject() && o.value(QLatin1String("entries")).isArray() &&
+         o.value(QLatin1String("unsent")).isArray();
 }
 
 // The whole file as read. `writable` is false only when the file could not be
@@ -56,6 +57,19 @@ EntryFile readEntryFile() {
 }
 
 QString lowerUuidText(const QUuid &u) { return u.toString(QUuid::WithoutBraces).toLower(); }
+QString randomEntryId() { return lowerUuidText(QUuid::createUuid()); }
+
+// A local entry before the common tail stamps its device and time.
+HabitEntry newEntry(const QString &id, const QString &habitId, const QString &day, double amount,
+                    double target) {
+  HabitEntry e;
+  e.id = id;
+  e.habitId = habitId;
+  e.day = day;
+  e.amount = amount;
+  e.target = target;
+  return e;
+}
 
 std::unique_ptr<HabitEntryLog> &sharedSlot() {
   static std::unique_ptr<HabitEntryLog> slot;
@@ -77,8 +91,8 @@ std::optional<HabitEntryLog::Slice> HabitEntryLog::Slice::fromJson(const QJsonVa
   const QJsonObject o = value.toObject();
   Slice slice;
   slice.entries = platform::json::decodeList<HabitEntry>(
-      o.value(QLatin1String("entries")).toArray(), [](const QJsonValue &v) { return HabitEntry::fromJson(v); },
-      "habit entry");
+      o.value(QLatin1String("entries")).toArray(),
+      [](const QJsonValue &v) { return HabitEntry::fromJson(v); }, "habit entry");
   for (const QJsonValue &id : o.value(QLatin1String("unsent")).toArray())
     if (id.isString()) slice.unsent.insert(id.toString());
   return slice;
@@ -112,7 +126,8 @@ void HabitEntryLog::save() {
   auto file = habit_entry_log_detail::readEntryFile();
   if (!file.writable) return;
   file.users.insert(userId_, Slice{entries.get(), unsent_}.toJson());
-  platform::DocumentStore::writeAtomically(habit_entry_log_detail::filePath(), platform::json::compact(file.users));
+  platform::DocumentStore::writeAtomically(habit_entry_log_detail::filePath(),
+                                           platform::json::compact(file.users));
 }
 
 void HabitEntryLog::removeStoredUser(const QString &userId) {
@@ -197,15 +212,15 @@ std::map<QString, HabitEntryLog::DayTotal> HabitEntryLog::dayTotals() const {
 void HabitEntryLog::completeDay(const QUuid &habitId, const QString &dayKey) {
   const double sum = dayTotal(habitId, dayKey);
   if (sum >= 1 || !ensureUser()) return;
-  append({QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(),
-          habit_entry_log_detail::lowerUuidText(habitId), dayKey, 1 - sum, 1, {}, {}});
+  using namespace habit_entry_log_detail;
+  append(newEntry(randomEntryId(), lowerUuidText(habitId), dayKey, 1 - sum, 1));
 }
 
 void HabitEntryLog::clearDay(const QUuid &habitId, const QString &dayKey) {
   const double sum = dayTotal(habitId, dayKey);
   if (!(sum > 0) || !ensureUser()) return;
-  append({QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(),
-          habit_entry_log_detail::lowerUuidText(habitId), dayKey, -sum, 1, {}, {}});
+  using namespace habit_entry_log_detail;
+  append(newEntry(randomEntryId(), lowerUuidText(habitId), dayKey, -sum, 1));
 }
 
 bool HabitEntryLog::setWaterTotal(const QUuid &habitId, const QString &dayKey, qint64 total, double target) {
@@ -217,7 +232,7 @@ bool HabitEntryLog::setWaterTotal(const QUuid &habitId, const QString &dayKey, q
   if (!ensureUser()) return false;
   const QString habit = habit_entry_log_detail::lowerUuidText(habitId);
   const QString id = entryId({QStringLiteral("water"), userId_, habit, dayKey, QString::number(total)});
-  return append({id, habit, dayKey, delta, target, {}, {}});
+  return append(habit_entry_log_detail::newEntry(id, habit, dayKey, delta, target));
 }
 
 void HabitEntryLog::importLegacyCompletions(const std::set<QString> &habitDayKeys,
@@ -237,7 +252,8 @@ void HabitEntryLog::importLegacyCompletions(const std::set<QString> &habitDayKey
     const double target = found == targets.end() ? 1.0 : found->second;
     if (!ensureUser() || target == 0) continue;
     const QString id = entryId({QStringLiteral("legacy"), userId_, pieces[0], pieces[1]});
-    append({id, habit_entry_log_detail::lowerUuidText(*habit), pieces[1], target, target, {}, {}});
+    append(habit_entry_log_detail::newEntry(id, habit_entry_log_detail::lowerUuidText(*habit), pieces[1],
+                                            target, target));
   }
 }
 
@@ -252,7 +268,8 @@ std::set<QString> HabitEntryLog::completedDayKeys(const std::set<QString> &habit
   return out;
 }
 
-std::vector<FriendVerificationRecord> HabitEntryLog::verificationRecords(const std::set<QString> &keys) const {
+std::vector<FriendVerificationRecord> HabitEntryLog::verificationRecords(
+    const std::set<QString> &keys) const {
   std::vector<FriendVerificationRecord> out;
   for (const QString &key : keys) {
     const QStringList pieces = splitOmittingEmpty(key, u'|', 1);
@@ -269,7 +286,8 @@ std::vector<FriendVerificationRecord> HabitEntryLog::verificationRecords(const s
   return out;
 }
 
-std::vector<FriendVerificationRecord> HabitEntryLog::completionRecords(const std::set<QString> &habitDayKeys) const {
+std::vector<FriendVerificationRecord> HabitEntryLog::completionRecords(
+    const std::set<QString> &habitDayKeys) const {
   return verificationRecords(completedDayKeys(habitDayKeys));
 }
 

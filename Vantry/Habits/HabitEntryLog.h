@@ -71,7 +71,8 @@ class HabitEntryLog : public platform::ObservableObject {
   // Raises the habit-day total to `total` (never lowers it); true when an entry was added.
   bool setWaterTotal(const QUuid &habitId, const QString &dayKey, qint64 total, double target);
   // Records completion days from older data ("<habit id>|<day>" keys) as entries.
-  void importLegacyCompletions(const std::set<QString> &habitDayKeys, const std::map<QString, double> &targets);
+  void importLegacyCompletions(const std::set<QString> &habitDayKeys,
+                               const std::map<QString, double> &targets);
   // One verified record per complete habit-day, days compared in the current calendar.
   std::vector<FriendVerificationRecord> completionRecords(const std::set<QString> &habitDayKeys) const;
 

@@ -18,7 +18,9 @@
 
 namespace vantry::habit_hash {
 
-inline size_t mix(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+inline size_t mix(size_t seed, size_t h) {
+  return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 // Every overload is declared before any is defined, so nested containers
 // (an optional list, a list of optionals) find each other.

@@ -37,9 +37,12 @@ std::optional<HabitPendingEdit> HabitPendingEdit::fromJson(const QJsonValue &val
   const QString field = r.string(QLatin1StringView("field"));
   if (r.ok()) {
     // Older edits were keyed by the minutes they changed.
-    if (field == QLatin1String("goalMinutes")) e.field = Field::goal;
-    else if (const auto f = fieldFromText(field)) e.field = *f;
-    else r.fail(QStringLiteral("Unknown pending-edit field \"%1\"").arg(field));
+    if (field == QLatin1String("goalMinutes"))
+      e.field = Field::goal;
+    else if (const auto f = fieldFromText(field))
+      e.field = *f;
+    else
+      r.fail(QStringLiteral("Unknown pending-edit field \"%1\"").arg(field));
   }
   e.fromLabel = r.string(QLatin1StringView("fromLabel"));
   e.toLabel = r.string(QLatin1StringView("toLabel"));

@@ -11,17 +11,22 @@ namespace vantry {
 QString HabitTemplate::defaultConfigValue() const {
   if (startingValue) return *startingValue;
   switch (configType) {
-    case ConfigType::timePicker: return QStringLiteral("6:00 AM");
-    case ConfigType::numberEntry: return QStringLiteral("1 day/week");
-    case ConfigType::textEntry: return QStringLiteral("Social media");
-    case ConfigType::dailyDuration: return QStringLiteral("10 min");
+    case ConfigType::timePicker:
+      return QStringLiteral("6:00 AM");
+    case ConfigType::numberEntry:
+      return QStringLiteral("1 day/week");
+    case ConfigType::textEntry:
+      return QStringLiteral("Social media");
+    case ConfigType::dailyDuration:
+      return QStringLiteral("10 min");
     case ConfigType::stepGoal:
       return QString::number(startingStepGoal.value_or(3000)) + QStringLiteral(" steps in 30 min");
     case ConfigType::waterGoal:
       return startingWaterMilliliters ? litersText(*startingWaterMilliliters) : QStringLiteral("2 L");
     case ConfigType::proteinGoal:
       return QString::number(startingProteinGrams.value_or(150)) + QStringLiteral(" g");
-    case ConfigType::sleepSchedule: return QStringLiteral("22:30-07:00");
+    case ConfigType::sleepSchedule:
+      return QStringLiteral("22:30-07:00");
   }
   return {};
 }

@@ -83,8 +83,10 @@ std::optional<UserHabit> UserHabit::fromJson(const QJsonValue &value, platform::
   h.color = r.string(L("color"));
   h.configValue = user_habit_detail::normalizedWaterGoal(h.templateName, r.string(L("configValue")));
 
-  const auto primary = r.nested<VerificationMethod>(L("verificationMethod"), VerificationMethod::fromJson, true);
-  const auto listed = r.list<VerificationMethod>(L("verificationMethods"), VerificationMethod::fromJson, false);
+  const auto primary =
+      r.nested<VerificationMethod>(L("verificationMethod"), VerificationMethod::fromJson, true);
+  const auto listed =
+      r.list<VerificationMethod>(L("verificationMethods"), VerificationMethod::fromJson, false);
   if (primary) {
     h.verificationMethods = placingVerificationMethodFirst(*primary, listed);
     h.verificationMethod = h.verificationMethods.front();
@@ -93,8 +95,10 @@ std::optional<UserHabit> UserHabit::fromJson(const QJsonValue &value, platform::
 
   const auto places = r.list<HabitLocation>(L("locations"), HabitLocation::fromJson, false);
   const auto legacyPlace = r.nested<HabitLocation>(L("location"), HabitLocation::fromJson, false);
-  if (places && !places->empty()) h.locations = *places;
-  else if (legacyPlace) h.locations = {*legacyPlace};
+  if (places && !places->empty())
+    h.locations = *places;
+  else if (legacyPlace)
+    h.locations = {*legacyPlace};
 
   h.screenTimeConfig = r.nested<ScreenTimeConfig>(L("screenTimeConfig"), ScreenTimeConfig::fromJson, false);
   h.isCompletedToday = r.optBoolean(L("isCompletedToday")).value_or(false);
@@ -119,13 +123,15 @@ std::optional<UserHabit> UserHabit::fromJson(const QJsonValue &value, platform::
   h.idealDayPlacement = r.optString(L("idealDayPlacement"));
   h.syncedWithServer = r.optBoolean(L("syncedWithServer"));
   h.startedTrackingAt = r.optDate(L("startedTrackingAt"));
-  const auto readDelay = [dates](const QJsonValue &v, QString *err) { return EditDelay::fromJson(v, dates, err); };
+  const auto readDelay = [dates](const QJsonValue &v, QString *err) {
+    return EditDelay::fromJson(v, dates, err);
+  };
   h.editDelay = r.nested<EditDelay>(L("editDelay"), readDelay, false);
   const auto readEdit = [dates](const QJsonValue &v, QString *err) {
     return HabitPendingEdit::fromJson(v, dates, err);
   };
-  h.pendingEdits = r.list<HabitPendingEdit>(L("pendingEdits"), readEdit, false).value_or(
-      std::vector<HabitPendingEdit>{});
+  h.pendingEdits =
+      r.list<HabitPendingEdit>(L("pendingEdits"), readEdit, false).value_or(std::vector<HabitPendingEdit>{});
   if (!r.ok()) {
     if (error) *error = r.error();
     return std::nullopt;

@@ -52,14 +52,18 @@ void UserHabit::setVerificationMethods(const std::vector<VerificationMethod> &me
 }
 
 void UserHabit::setPrimaryLocation(const std::optional<HabitLocation> &location) {
-  if (!location) locations.clear();
-  else if (locations.empty()) locations = {*location};
-  else locations.front() = *location;
+  if (!location)
+    locations.clear();
+  else if (locations.empty())
+    locations = {*location};
+  else
+    locations.front() = *location;
 }
 
 std::optional<std::pair<platform::Date, platform::Date>> UserHabit::bestStepWindowInterval() const {
   namespace cal = platform::Calendar;
-  if (!bestStepWindowSteps || !bestStepWindowDay || !cal::isDateInToday(*bestStepWindowDay)) return std::nullopt;
+  if (!bestStepWindowSteps || !bestStepWindowDay || !cal::isDateInToday(*bestStepWindowDay))
+    return std::nullopt;
   if (!bestStepWindowEnd || !cal::isDateInToday(*bestStepWindowEnd)) return std::nullopt;
   const platform::Date end = *bestStepWindowEnd;
   const platform::Date start = std::max(cal::startOfDay(end), end.addingTimeInterval(-1800));
@@ -87,7 +91,8 @@ std::vector<QString> UserHabit::supplementsTakenToday() const {
 
 bool UserHabit::hasTakenSupplementToday(const QString &name) const {
   const auto today = supplementsTakenToday();
-  return std::any_of(today.begin(), today.end(), [&name](const QString &t) { return equalsIgnoringCase(t, name); });
+  return std::any_of(today.begin(), today.end(),
+                     [&name](const QString &t) { return equalsIgnoringCase(t, name); });
 }
 
 void UserHabit::setSupplementTaken(const QString &name, bool taken, platform::Date day) {

@@ -19,7 +19,8 @@ QString UserHabit::imageTaskDescription() const {
         "doing this.");
   if (name.contains(QLatin1String("exercise")) || name.contains(QLatin1String("workout")))
     return QStringLiteral(
-        "There is a person present in the image and they are physically exercising \u2014 for example lifting "
+        "There is a person present in the image and they are physically exercising \u2014 for example "
+        "lifting "
         "weights, doing push-ups, sit-ups or other calisthenics, running or jogging in place, cycling, doing "
         "yoga, or stretching. If the person is sitting still doing nothing, on their phone, doing an "
         "unrelated activity, or if there is no person in the image at all, then they are NOT doing this.");
@@ -31,7 +32,8 @@ QString UserHabit::imageTaskDescription() const {
         "this.");
   if (name.contains(QLatin1String("tooth")) || name.contains(QLatin1String("brush")))
     return QStringLiteral(
-        "There is a person present in the image and they are brushing their teeth \u2014 holding a toothbrush "
+        "There is a person present in the image and they are brushing their teeth \u2014 holding a "
+        "toothbrush "
         "at or in their mouth, actively brushing. If the person is just holding a toothbrush without "
         "brushing, doing an unrelated activity, or if there is no person or toothbrush in the image at all, "
         "then they are NOT doing this.");

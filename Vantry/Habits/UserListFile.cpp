@@ -38,8 +38,8 @@ QJsonArray readGuestList(const QString &key) {
   if (!data) return {};
   const auto doc = platform::json::parse(*data);
   if (doc && doc->isArray()) return doc->array();
-  const QString aside =
-      key + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString aside = key + QStringLiteral(".unreadable-") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   defaults.setData(aside, *data);
   defaults.remove(key);
   platform::logWarning(QStringLiteral("user default %1 could not be decoded; kept it as %2").arg(key, aside));

@@ -9,8 +9,8 @@
 namespace vantry {
 namespace verification_attempt_detail {
 constexpr std::array<const char *, 13> kSourceTexts = {
-    "photoCapture", "photoAI",   "location",  "stepCount",    "screenTime",     "water",  "protein",
-    "unsupported",  "cancelled", "videoAI",   "journalEntry", "manualCheckOff", "dietLog"};
+    "photoCapture", "photoAI",   "location", "stepCount",    "screenTime",     "water",  "protein",
+    "unsupported",  "cancelled", "videoAI",  "journalEntry", "manualCheckOff", "dietLog"};
 }  // namespace verification_attempt_detail
 
 QString toText(VerificationAttemptSource source) {
@@ -43,19 +43,24 @@ std::optional<VerificationAttempt> VerificationAttempt::fromJson(const QJsonValu
   VerificationAttempt a;
   a.id = r.uuid(QLatin1StringView("id"));
   a.date = r.date(QLatin1StringView("date"));
-  if (const auto t = r.nested<VerificationType>(QLatin1StringView("methodType"), verificationTypeFromJson, true))
+  if (const auto t =
+          r.nested<VerificationType>(QLatin1StringView("methodType"), verificationTypeFromJson, true))
     a.methodType = *t;
   const QString source = r.string(QLatin1StringView("source"));
   if (r.ok()) {
-    if (const auto s = verificationAttemptSourceFromText(source)) a.source = *s;
-    else r.fail(QStringLiteral("\"source\": unknown attempt source \"%1\"").arg(source));
+    if (const auto s = verificationAttemptSourceFromText(source))
+      a.source = *s;
+    else
+      r.fail(QStringLiteral("\"source\": unknown attempt source \"%1\"").arg(source));
   }
   a.success = r.boolean(QLatin1StringView("success"));
   a.reason = r.string(QLatin1StringView("reason"));
   const QJsonObject meta = r.object(QLatin1StringView("metadata"));
   for (auto it = meta.begin(); r.ok() && it != meta.end(); ++it) {
-    if (!it.value().isString()) r.fail(QStringLiteral("\"metadata\": expected text values"));
-    else a.metadata[it.key()] = it.value().toString();
+    if (!it.value().isString())
+      r.fail(QStringLiteral("\"metadata\": expected text values"));
+    else
+      a.metadata[it.key()] = it.value().toString();
   }
   if (!r.ok()) {
     if (error) *error = r.error();

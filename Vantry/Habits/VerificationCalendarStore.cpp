@@ -16,12 +16,14 @@ constexpr auto kDates = platform::json::DateForm::Iso8601;
 
 std::vector<VerificationRecord> decodeRecords(const QJsonArray &array) {
   return platform::json::decodeList<VerificationRecord>(
-      array, [](const QJsonValue &v) { return VerificationRecord::fromJson(v, kDates); }, "verification record");
+      array, [](const QJsonValue &v) { return VerificationRecord::fromJson(v, kDates); },
+      "verification record");
 }
 
 std::vector<VerificationRecord> newestFirst(std::vector<VerificationRecord> list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const VerificationRecord &a, const VerificationRecord &b) { return b.timestamp < a.timestamp; });
+  std::stable_sort(list.begin(), list.end(), [](const VerificationRecord &a, const VerificationRecord &b) {
+    return b.timestamp < a.timestamp;
+  });
   return list;
 }
 
@@ -38,7 +40,9 @@ VerificationCalendarStore &VerificationCalendarStore::shared() {
   return *slot;
 }
 
-void VerificationCalendarStore::resetSharedForTesting() { verification_calendar_detail::sharedSlot().reset(); }
+void VerificationCalendarStore::resetSharedForTesting() {
+  verification_calendar_detail::sharedSlot().reset();
+}
 
 VerificationCalendarStore::VerificationCalendarStore() = default;
 

@@ -34,7 +34,8 @@ size_t qHash(const VerificationMethod &m, size_t seed) {
   return habit_hash::all(seed, m.id, m.name, m.icon, m.type);
 }
 
-std::vector<VerificationMethod> uniqueVerificationMethodsByType(const std::vector<VerificationMethod> &methods) {
+std::vector<VerificationMethod> uniqueVerificationMethodsByType(
+    const std::vector<VerificationMethod> &methods) {
   std::vector<VerificationMethod> out;
   std::set<VerificationType> seen;
   for (const VerificationMethod &m : methods)

@@ -28,7 +28,8 @@ struct VerificationMethod {
 size_t qHash(const VerificationMethod &m, size_t seed = 0);
 
 // At most one method per type, each the first of its type, in input order.
-std::vector<VerificationMethod> uniqueVerificationMethodsByType(const std::vector<VerificationMethod> &methods);
+std::vector<VerificationMethod> uniqueVerificationMethodsByType(
+    const std::vector<VerificationMethod> &methods);
 // `first` leads and replaces any method of its type; the rest stay one per type.
 std::vector<VerificationMethod> placingVerificationMethodFirst(
     const VerificationMethod &first, const std::optional<std::vector<VerificationMethod>> &methods);

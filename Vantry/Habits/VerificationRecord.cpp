@@ -17,7 +17,8 @@ QJsonObject VerificationRecord::toJson(platform::json::DateForm dates) const {
 }
 
 std::optional<VerificationRecord> VerificationRecord::fromJson(const QJsonValue &value,
-                                                               platform::json::DateForm dates, QString *error) {
+                                                               platform::json::DateForm dates,
+                                                               QString *error) {
   auto r = platform::json::Reader::of(value, dates);
   VerificationRecord v;
   v.id = r.optUuid(QLatin1StringView("id"));

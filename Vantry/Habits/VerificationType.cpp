@@ -4,9 +4,8 @@
 
 namespace vantry {
 namespace verification_type_detail {
-constexpr std::array<const char *, 10> kTexts = {"stepCount", "water",      "protein", "location",
-                                                 "health",    "screenTime", "manual",  "video",
-                                                 "activity",  "journal"};
+constexpr std::array<const char *, 10> kTexts = {"stepCount",  "water",  "protein", "location", "health",
+                                                 "screenTime", "manual", "video",   "activity", "journal"};
 }  // namespace verification_type_detail
 
 QString toText(VerificationType type) {

@@ -47,9 +47,11 @@ std::optional<VideoVerificationSession> VideoVerificationSession::fromJson(const
   s.id = r.uuid(QLatin1StringView("id"));
   s.startedAt = r.date(QLatin1StringView("startedAt"));
   s.endedAt = r.date(QLatin1StringView("endedAt"));
-  const auto readReading = [dates](const QJsonValue &v, QString *err) { return TimedReading::fromJson(v, dates, err); };
-  s.readings = r.list<TimedReading>(QLatin1StringView("readings"), readReading, true).value_or(
-      std::vector<TimedReading>{});
+  const auto readReading = [dates](const QJsonValue &v, QString *err) {
+    return TimedReading::fromJson(v, dates, err);
+  };
+  s.readings = r.list<TimedReading>(QLatin1StringView("readings"), readReading, true)
+                   .value_or(std::vector<TimedReading>{});
   s.summary = r.optString(QLatin1StringView("summary"));
   if (!r.ok()) {
     if (error) *error = r.error();

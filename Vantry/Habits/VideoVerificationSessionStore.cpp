@@ -33,7 +33,9 @@ VideoVerificationSessionStore &VideoVerificationSessionStore::shared() {
   return *slot;
 }
 
-void VideoVerificationSessionStore::resetSharedForTesting() { video_session_store_detail::sharedSlot().reset(); }
+void VideoVerificationSessionStore::resetSharedForTesting() {
+  video_session_store_detail::sharedSlot().reset();
+}
 
 VideoVerificationSessionStore::VideoVerificationSessionStore() = default;
 
@@ -43,15 +45,17 @@ void VideoVerificationSessionStore::loadForUser(const QString &userId) {
     if (userId.isEmpty()) return decodeSessions(user_list_file::readGuestList(QLatin1String(kGuestKey)));
     const auto users = user_list_file::readUsers(platform::Paths::documentPath(QLatin1String(kFileName)));
     auto mine = decodeSessions(users.value_or(QJsonObject{}).value(userId).toArray());
-    std::stable_sort(mine.begin(), mine.end(), [](const VideoVerificationSession &a, const VideoVerificationSession &b) {
-      return b.startedAt < a.startedAt;
-    });
+    std::stable_sort(mine.begin(), mine.end(),
+                     [](const VideoVerificationSession &a, const VideoVerificationSession &b) {
+                       return b.startedAt < a.startedAt;
+                     });
     return mine;
   });
   sessions = std::move(list);
 }
 
-std::vector<VideoVerificationSession> VideoVerificationSessionStore::sessionsOnDay(platform::Date date) const {
+std::vector<VideoVerificationSession> VideoVerificationSessionStore::sessionsOnDay(
+    platform::Date date) const {
   std::vector<VideoVerificationSession> out;
   for (const VideoVerificationSession &s : sessions.get())
     if (platform::Calendar::isSameDay(s.startedAt, date)) out.push_back(s);

@@ -27,8 +27,8 @@ std::optional<Date> dateFromValue(const QJsonValue &v, DateForm form) {
 }
 
 std::optional<QUuid> uuidFromText(const QString &text) {
-  static const QRegularExpression re(QStringLiteral(
-      "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+  static const QRegularExpression re(
+      QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
   if (!re.match(text).hasMatch()) return std::nullopt;
   return QUuid::fromString(text);
 }
@@ -94,8 +94,9 @@ std::optional<bool> Reader::optBoolean(QLatin1StringView key) {
 std::optional<Date> Reader::optDate(QLatin1StringView key) {
   if (!ok() || !has(key)) return std::nullopt;
   const auto d = dateFromValue(object_.value(key), dates_);
-  if (!d) return wrongType(key, dates_ == DateForm::ReferenceSeconds ? "date number" : "ISO-8601 date"),
-              std::nullopt;
+  if (!d)
+    return wrongType(key, dates_ == DateForm::ReferenceSeconds ? "date number" : "ISO-8601 date"),
+           std::nullopt;
   return d;
 }
 
@@ -125,10 +126,10 @@ std::optional<std::vector<QString>> Reader::optStringList(QLatin1StringView key)
   return out;
 }
 
-#define VANTRY_REQUIRED(Type, name, opt, neutral)   \
-  Type Reader::name(QLatin1StringView key) {        \
-    if (ok() && !has(key)) missing(key);            \
-    return opt(key).value_or(neutral);              \
+#define VANTRY_REQUIRED(Type, name, opt, neutral) \
+  Type Reader::name(QLatin1StringView key) {      \
+    if (ok() && !has(key)) missing(key);          \
+    return opt(key).value_or(neutral);            \
   }
 VANTRY_REQUIRED(QString, string, optString, QString())
 VANTRY_REQUIRED(double, number, optNumber, 0.0)

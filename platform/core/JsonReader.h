@@ -100,8 +100,8 @@ class Reader {
       QString err;
       std::optional<T> item = decode(a.at(i), &err);
       if (!item) {
-        fail(at(key, QStringLiteral("[%1]: %2").arg(i).arg(err.isEmpty() ? QStringLiteral("unreadable")
-                                                                         : err)));
+        fail(at(key,
+                QStringLiteral("[%1]: %2").arg(i).arg(err.isEmpty() ? QStringLiteral("unreadable") : err)));
         return std::nullopt;
       }
       out.push_back(std::move(*item));

@@ -98,7 +98,8 @@ TEST(AmountParsing, ProteinGrams) {
 TEST(AmountParsing, SupplementLists) {
   EXPECT_EQ(parseSupplementList(QStringLiteral("TAKE MY SUPPLEMENTS")), defaultSupplementNames());
   EXPECT_EQ(parseSupplementList(QStringLiteral("  take my supplements\n")), defaultSupplementNames());
-  EXPECT_EQ(parseSupplementList(QStringLiteral("Zinc, zinc, , Iron")), (std::vector<QString>{"Zinc", "Iron"}));
+  EXPECT_EQ(parseSupplementList(QStringLiteral("Zinc, zinc, , Iron")),
+            (std::vector<QString>{"Zinc", "Iron"}));
   EXPECT_TRUE(parseSupplementList(QString()).empty());
   QStringList fourteen;
   for (int i = 1; i <= 14; ++i) fourteen << QStringLiteral("S%1").arg(i);
@@ -110,12 +111,14 @@ TEST(AmountParsing, SupplementLists) {
 TEST(AmountParsing, SupplementNameEditing) {
   EXPECT_EQ(toggleSupplementName(QStringLiteral("vitamin,  c"), {QStringLiteral("Zinc")}),
             (std::vector<QString>{"Zinc", "vitamin c"}));
-  EXPECT_EQ(toggleSupplementName(QStringLiteral("Zinc"), {"zinc", "Iron", "ZINC"}), std::vector<QString>{"Iron"});
+  EXPECT_EQ(toggleSupplementName(QStringLiteral("Zinc"), {"zinc", "Iron", "ZINC"}),
+            std::vector<QString>{"Iron"});
   std::vector<QString> full;
   for (int i = 1; i <= 12; ++i) full.push_back(QStringLiteral("S%1").arg(i));
   EXPECT_EQ(toggleSupplementName(QStringLiteral("New"), full), full);
   EXPECT_EQ(toggleSupplementName(QStringLiteral(" , "), {"Zinc"}), std::vector<QString>{"Zinc"});
-  EXPECT_EQ(removeSupplementName(QStringLiteral(" iron "), {"Iron", "Zinc", "IRON"}), std::vector<QString>{"Zinc"});
+  EXPECT_EQ(removeSupplementName(QStringLiteral(" iron "), {"Iron", "Zinc", "IRON"}),
+            std::vector<QString>{"Zinc"});
 
   // 39 letters, a space at the cut, then more: the cut leaves no trailing space.
   const QString longName = QString(39, u'a') + QStringLiteral(" bcdef");

@@ -37,8 +37,9 @@ void writeFile(const QByteArray &bytes) {
   f.write(bytes);
 }
 
-HabitEntry entry(const QString &id, double amount, double target = 1, Date at = Date::fromUnixSeconds(1714550000),
-                 const QString &habit = kHabitText, const QString &day = kDay) {
+HabitEntry entry(const QString &id, double amount, double target = 1,
+                 Date at = Date::fromUnixSeconds(1714550000), const QString &habit = kHabitText,
+                 const QString &day = kDay) {
   return HabitEntry{id, habit, day, amount, target, QStringLiteral("OTHER-DEVICE"), at};
 }
 
@@ -57,7 +58,8 @@ class EntryLog : public ::testing::Test {
     QFile::remove(platform::Paths::defaultsFile(QString()));
     QFile::remove(platform::Paths::defaultsFile(QLatin1String(platform::UserDefaults::kAppGroupSuite)));
     platform::UserDefaults::resetForTesting();
-    platform::UserDefaults::appGroup().set(QStringLiteral("networkFilter.deviceId"), QStringLiteral("THIS-DEVICE"));
+    platform::UserDefaults::appGroup().set(QStringLiteral("networkFilter.deviceId"),
+                                           QStringLiteral("THIS-DEVICE"));
     platform::Clock::setFixed(Date::fromUnixSeconds(1714557600));  // 2024-05-01T10:00:00Z
     HabitEntryLog::resetSharedForTesting();
   }
@@ -112,12 +114,9 @@ TEST_F(EntryLog, CompleteAndClearMoveTheDayTotalToOneAndZero) {
     std::vector<double> appended;
   };
   const std::vector<Row> rows = {
-      {"complete from 0.4", {0.4}, true, {0.6}},
-      {"complete from minus 0.5", {-0.5}, true, {1.5}},
-      {"complete when done", {0.4, 0.6}, true, {}},
-      {"complete an empty day", {}, true, {1}},
-      {"clear from 1", {1}, false, {-1}},
-      {"clear when cleared", {1, -1}, false, {}},
+      {"complete from 0.4", {0.4}, true, {0.6}},    {"complete from minus 0.5", {-0.5}, true, {1.5}},
+      {"complete when done", {0.4, 0.6}, true, {}}, {"complete an empty day", {}, true, {1}},
+      {"clear from 1", {1}, false, {-1}},           {"clear when cleared", {1, -1}, false, {}},
       {"clear an empty day", {}, false, {}},
   };
   for (const Row &row : rows) {
@@ -125,7 +124,8 @@ TEST_F(EntryLog, CompleteAndClearMoveTheDayTotalToOneAndZero) {
     QFile::remove(entryFile());
     HabitEntryLog::resetSharedForTesting();
     std::vector<HabitEntry> stored;
-    for (double a : row.stored) stored.push_back(entry(QUuid::createUuid().toString(QUuid::WithoutBraces), a));
+    for (double a : row.stored)
+      stored.push_back(entry(QUuid::createUuid().toString(QUuid::WithoutBraces), a));
     seed(QStringLiteral("u1"), stored);
     row.complete ? log().completeDay(kHabit, kDay) : log().clearDay(kHabit, kDay);
     const auto &all = log().entries();
@@ -191,10 +191,10 @@ TEST_F(EntryLog, LegacyCompletionsAreImportedOnce) {
   seed(QStringLiteral("u1"), {entry(QStringLiteral("e1"), 1, 1, Date::fromUnixSeconds(1714550000), kHabitText,
                                     QStringLiteral("2024-04-30"))});
   const std::set<QString> keys = {
-      kHabitText + QStringLiteral("|2024-04-30"),        // already covered by an entry
+      kHabitText + QStringLiteral("|2024-04-30"),            // already covered by an entry
       kHabitText.toUpper() + QStringLiteral("|2024-04-30"),  // the same day in upper case
       kHabitText + QStringLiteral("|2024-04-29"),
-      other + QStringLiteral("|2024-04-29"),              // target 0: skipped
+      other + QStringLiteral("|2024-04-29"),  // target 0: skipped
       QStringLiteral("not-a-uuid|2024-04-29"),
       QStringLiteral("no bar"),
       kHabitText + QStringLiteral("|2024-04-28|extra"),  // splits at the first bar only
@@ -238,14 +238,15 @@ TEST_F(EntryLog, CompletionRecordsFollowTheLogWhereItKnowsTheDay) {
   seed(QStringLiteral("u1"),
        {
            entry(QStringLiteral("1"), 0.99995, 1, t, kHabitText, QStringLiteral("2024-05-01")),  // complete
-           entry(QStringLiteral("2"), 0.5, 1, t, h2, QStringLiteral("2024-05-01")),             // incomplete
+           entry(QStringLiteral("2"), 0.5, 1, t, h2, QStringLiteral("2024-05-01")),              // incomplete
            entry(QStringLiteral("3"), 5, 1, t, h3, QStringLiteral("2024-05-01")),
-           entry(QStringLiteral("4"), 0, 0, t.addingTimeInterval(1), h3, QStringLiteral("2024-05-01")),  // target 0
+           entry(QStringLiteral("4"), 0, 0, t.addingTimeInterval(1), h3,
+                 QStringLiteral("2024-05-01")),  // target 0
        });
   const std::set<QString> given = {
-      h2 + QStringLiteral("|2024-05-01"),          // the log says incomplete: dropped
+      h2 + QStringLiteral("|2024-05-01"),            // the log says incomplete: dropped
       h2.toUpper() + QStringLiteral("|2024-05-01"),  // upper case does not match: kept
-      h3 + QStringLiteral("|2024-04-30"),          // unknown to the log: kept
+      h3 + QStringLiteral("|2024-04-30"),            // unknown to the log: kept
       QStringLiteral("garbage"),
       h3 + QStringLiteral("|not-a-day"),
   };
@@ -260,7 +261,8 @@ TEST_F(EntryLog, CompletionRecordsFollowTheLogWhereItKnowsTheDay) {
   EXPECT_EQ(keys, (std::vector<QString>{h2.toUpper() + QStringLiteral("|2024-05-01"),
                                         kHabitText + QStringLiteral("|2024-05-01"),
                                         h3 + QStringLiteral("|2024-04-30")}));
-  EXPECT_EQ(records[1].id, HabitEntryLog::entryId({"record", "u1", kHabitText, QStringLiteral("2024-05-01")}));
+  EXPECT_EQ(records[1].id,
+            HabitEntryLog::entryId({"record", "u1", kHabitText, QStringLiteral("2024-05-01")}));
   EXPECT_EQ(records[0].id, HabitEntryLog::entryId({"record", "u1", h2, QStringLiteral("2024-05-01")}));
 }
 
@@ -317,7 +319,8 @@ TEST_F(EntryLog, AnUnreadableEntryIsSkippedAndOtherUsersAreKept) {
 
   log().completeDay(kHabit, kDay);
   const QJsonObject after = readFileObject();
-  EXPECT_EQ(after.value(QLatin1String("B")), QJsonDocument::fromJson(stored).object().value(QLatin1String("B")));
+  EXPECT_EQ(after.value(QLatin1String("B")),
+            QJsonDocument::fromJson(stored).object().value(QLatin1String("B")));
   EXPECT_EQ(after.value(QLatin1String("A")).toObject().value(QLatin1String("entries")).toArray().size(), 2);
 }
 
@@ -357,8 +360,12 @@ TEST_F(EntryLog, EntriesKeepTheirFileFormAndObserversHearAppends) {
   log().completeDay(kHabit, kDay);
   EXPECT_EQ(changes, 1);
 
-  const QJsonObject stored =
-      readFileObject().value(QLatin1String("u1")).toObject().value(QLatin1String("entries")).toArray()[0].toObject();
+  const QJsonObject stored = readFileObject()
+                                 .value(QLatin1String("u1"))
+                                 .toObject()
+                                 .value(QLatin1String("entries"))
+                                 .toArray()[0]
+                                 .toObject();
   EXPECT_EQ(QStringList(stored.keys()),
             (QStringList{"amount", "created_at", "day", "device_id", "habit_id", "id", "target"}));
   EXPECT_EQ(stored.value(QLatin1String("created_at")).toString(), QStringLiteral("2024-05-01T10:00:00Z"));

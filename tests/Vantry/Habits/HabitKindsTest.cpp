@@ -62,7 +62,7 @@ TEST(HabitKinds, CategoryRankTakesTheFirstMatchingRow) {
     int rank;
   };
   const std::vector<Row> rows = {
-      {"Meditation walk", 2}, {"Bread baking", 4}, {"Drink Water", 9}, {"Protein shake", 10},
+      {"Meditation walk", 2}, {"Bread baking", 4}, {"Drink Water", 9},  {"Protein shake", 10},
       {"Diet", 10},           {"Piano", 100},      {"Healthy Tech", 0}, {"Gratitude list", 5},
       {"Brush Teeth", 6},     {"Meal prep", 7},    {"Vitamins", 11},    {"Sleep", 1},
   };
@@ -70,8 +70,9 @@ TEST(HabitKinds, CategoryRankTakesTheFirstMatchingRow) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(habitCategorySortRank(QString::fromLatin1(row.name)), row.rank);
   }
-  const std::vector<QString> sorted = sortedByHabitCategory(
-      std::vector<QString>{"Piano", "Drink Water", "Reading", "Guitar", "Sleep"}, [](const QString &s) { return s; });
+  const std::vector<QString> sorted =
+      sortedByHabitCategory(std::vector<QString>{"Piano", "Drink Water", "Reading", "Guitar", "Sleep"},
+                            [](const QString &s) { return s; });
   EXPECT_EQ(sorted, (std::vector<QString>{"Sleep", "Reading", "Drink Water", "Piano", "Guitar"}));
 }
 
@@ -267,10 +268,12 @@ TEST(UserHabitTaskDescription, OwnDescriptionThenNameRules) {
       {"Read and brush", {}, reading},
       {"Meditation", QStringLiteral("  Sitting on my mat \n"), QStringLiteral("Sitting on my mat")},
       {"Meditation", QStringLiteral(" \n\t"), meditation},
-      {"Mindfulness", {},
+      {"Mindfulness",
+       {},
        QStringLiteral("There is a person present in the image and they are clearly and actively doing "
                       "\"Mindfulness\" right now.")},
-      {"Walk Outside", {},
+      {"Walk Outside",
+       {},
        QStringLiteral("There is a person present in the image and they are clearly and actively doing "
                       "\"Walk Outside\" right now.")},
   };

@@ -16,8 +16,11 @@ QJsonObject obj(const QByteArray &json) { return QJsonDocument::fromJson(json).o
 // A stored habit with only the required keys, plus whatever the case adds.
 QJsonObject minimalHabit(const QByteArray &extraJsonFields = {}, const char *name = "Read",
                          const char *configValue = "10 min") {
-  QByteArray json = "{\"templateName\":\"" + QByteArray(name) + "\",\"icon\":\"book\",\"color\":\"#879C73\","
-                    "\"configValue\":\"" + QByteArray(configValue) + "\","
+  QByteArray json = "{\"templateName\":\"" + QByteArray(name) +
+                    "\",\"icon\":\"book\",\"color\":\"#879C73\","
+                    "\"configValue\":\"" +
+                    QByteArray(configValue) +
+                    "\","
                     "\"verificationMethod\":{\"name\":\"Video\",\"icon\":\"video\",\"type\":\"video\"}";
   if (!extraJsonFields.isEmpty()) json += "," + extraJsonFields;
   json += "}";
@@ -38,7 +41,8 @@ TEST(UserHabitJson, LegacySinglePlaceIsReadWhenTheListIsAbsentOrEmpty) {
       {"only location", QByteArray("\"location\":") + kPlaceA, {"Gym"}},
       {"empty list and location", QByteArray("\"locations\":[],\"location\":") + kPlaceA, {"Gym"}},
       {"list wins over location",
-       QByteArray("\"locations\":[") + kPlaceB + "],\"location\":" + kPlaceA, {"Park"}},
+       QByteArray("\"locations\":[") + kPlaceB + "],\"location\":" + kPlaceA,
+       {"Park"}},
       {"neither", "", {}},
   };
   for (const Row &row : rows) {
@@ -70,9 +74,8 @@ TEST(UserHabitJson, WaterGoalsAreKeptInLitres) {
     const char *expected;
   };
   const std::vector<Row> rows = {
-      {"Drink Water", "500 ml", "0.5 L"},    {"Drink Water", "1893 ml", "1.89 L"},
-      {"Hydration", "64 oz", "2 L"},         {"Drink Water", "2 L", "2 L"},
-      {"Drink Water", "8 cups", "8 cups"},   {"Read", "500 ml", "500 ml"},
+      {"Drink Water", "500 ml", "0.5 L"}, {"Drink Water", "1893 ml", "1.89 L"}, {"Hydration", "64 oz", "2 L"},
+      {"Drink Water", "2 L", "2 L"},      {"Drink Water", "8 cups", "8 cups"},  {"Read", "500 ml", "500 ml"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(std::string(row.name) + " / " + row.configValue);
@@ -103,11 +106,11 @@ TEST(UserHabitJson, MethodsAreCombinedWithThePrimaryOne) {
   ASSERT_EQ(habit->verificationMethods.size(), 1u);
   EXPECT_EQ(habit->verificationMethods[0], habit->verificationMethod);
 
-  habit = UserHabit::fromJson(
-      minimalHabit(R"("verificationMethods":[{"name":"Manual","icon":"m","type":"manual"},
+  habit =
+      UserHabit::fromJson(minimalHabit(R"("verificationMethods":[{"name":"Manual","icon":"m","type":"manual"},
                                              {"name":"Old video","icon":"v","type":"photo"},
                                              {"name":"Steps","icon":"s","type":"stepCount"}])"),
-      DateForm::Iso8601);
+                          DateForm::Iso8601);
   ASSERT_TRUE(habit);
   std::vector<QString> names;
   for (const auto &m : habit->verificationMethods) names.push_back(m.name);
@@ -152,11 +155,11 @@ TEST(UserHabitJson, MalformedValuesFailTheWholeRecord) {
       {"streak as text", minimalHabit(R"("streak":"3")")},
       {"missing name", noName},
       {"null icon", nullIcon},
-      {"unknown type in methods", minimalHabit(R"("verificationMethods":[{"name":"X","icon":"x","type":"fax"}])")},
+      {"unknown type in methods",
+       minimalHabit(R"("verificationMethods":[{"name":"X","icon":"x","type":"fax"}])")},
       {"bad legacy place", minimalHabit(R"("location":{"latitude":1})")},
       {"bad edit delay", minimalHabit(R"("editDelay":{"pendingSeconds":60})")},
-      {"unknown pending field",
-       minimalHabit(R"("pendingEdits":[{"field":"icon","fromLabel":"a","toLabel":"b",
+      {"unknown pending field", minimalHabit(R"("pendingEdits":[{"field":"icon","fromLabel":"a","toLabel":"b",
                     "requestedAt":"2024-05-01T08:00:00Z","landsAt":"2024-05-01T09:00:00Z"}])")},
       {"fractional date in the file form", minimalHabit(R"("lastCompletedDate":"2024-05-01T08:00:00.5Z")")},
   };
@@ -167,7 +170,8 @@ TEST(UserHabitJson, MalformedValuesFailTheWholeRecord) {
     EXPECT_FALSE(error.isEmpty());
   }
   // Null optional keys read as absent.
-  EXPECT_TRUE(UserHabit::fromJson(minimalHabit(R"("streak":null,"locations":null,"id":null)"), DateForm::Iso8601));
+  EXPECT_TRUE(
+      UserHabit::fromJson(minimalHabit(R"("streak":null,"locations":null,"id":null)"), DateForm::Iso8601));
 }
 
 TEST(UserHabitJson, RoundTripKeepsEveryFieldButMethodIdentities) {
@@ -220,8 +224,9 @@ TEST(HabitPendingEdit, OlderMinutesEditsStillRead) {
   EXPECT_EQ(edit->toJson(DateForm::ReferenceSeconds).value(QLatin1String("field")).toString(),
             QStringLiteral("goal"));
   EXPECT_FALSE(HabitPendingEdit::fieldFromText(QStringLiteral("goalMinutes")));
-  EXPECT_FALSE(HabitPendingEdit::fromJson(
-      obj(R"({"field":"goal","fromLabel":"a","toLabel":"b","requestedAt":1000})"), DateForm::ReferenceSeconds));
+  EXPECT_FALSE(
+      HabitPendingEdit::fromJson(obj(R"({"field":"goal","fromLabel":"a","toLabel":"b","requestedAt":1000})"),
+                                 DateForm::ReferenceSeconds));
 }
 
 }  // namespace vantry::user_habit_json_test

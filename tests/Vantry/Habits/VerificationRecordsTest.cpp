@@ -40,10 +40,14 @@ TEST(VerificationType, ReadsExactTextsAndTheOlderPhoto) {
     std::optional<VerificationType> expected;
   };
   const std::vector<Row> rows = {
-      {"stepCount", VerificationType::stepCount}, {"screenTime", VerificationType::screenTime},
-      {"video", VerificationType::video},         {"photo", VerificationType::video},
-      {"journal", VerificationType::journal},     {"Photo", std::nullopt},
-      {"VIDEO", std::nullopt},                    {"screentime", std::nullopt},
+      {"stepCount", VerificationType::stepCount},
+      {"screenTime", VerificationType::screenTime},
+      {"video", VerificationType::video},
+      {"photo", VerificationType::video},
+      {"journal", VerificationType::journal},
+      {"Photo", std::nullopt},
+      {"VIDEO", std::nullopt},
+      {"screentime", std::nullopt},
       {"", std::nullopt},
   };
   for (const Row &row : rows) {
@@ -52,25 +56,29 @@ TEST(VerificationType, ReadsExactTextsAndTheOlderPhoto) {
     const auto type = verificationTypeFromJson(QString::fromLatin1(row.text), &error);
     EXPECT_EQ(type, row.expected);
     if (!row.expected) {
-      EXPECT_EQ(error, QStringLiteral("Unknown verification type \"%1\".").arg(QString::fromLatin1(row.text)));
+      EXPECT_EQ(error,
+                QStringLiteral("Unknown verification type \"%1\".").arg(QString::fromLatin1(row.text)));
     }
   }
   EXPECT_EQ(toJson(*verificationTypeFromText(QStringLiteral("photo"))).toString(), QStringLiteral("video"));
 }
 
 TEST(VerificationMethod, EveryReadMakesAFreshIdentity) {
-  const QJsonObject stored = obj(R"({"id":"8D1F0C56-0000-4000-8000-000000000001","name":"Video","icon":"video","type":"photo"})");
+  const QJsonObject stored =
+      obj(R"({"id":"8D1F0C56-0000-4000-8000-000000000001","name":"Video","icon":"video","type":"photo"})");
   const auto a = VerificationMethod::fromJson(stored);
   const auto b = VerificationMethod::fromJson(stored);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->type, VerificationType::video);
   EXPECT_NE(a->id, b->id);
   EXPECT_NE(*a, *b);
-  EXPECT_NE(a->id.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("8D1F0C56-0000-4000-8000-000000000001"));
+  EXPECT_NE(a->id.toString(QUuid::WithoutBraces).toUpper(),
+            QStringLiteral("8D1F0C56-0000-4000-8000-000000000001"));
   // Written back with the current type text and an upper-case id.
   const QJsonObject written = a->toJson();
   EXPECT_EQ(written.value(QLatin1String("type")).toString(), QStringLiteral("video"));
-  EXPECT_EQ(written.value(QLatin1String("id")).toString(), written.value(QLatin1String("id")).toString().toUpper());
+  EXPECT_EQ(written.value(QLatin1String("id")).toString(),
+            written.value(QLatin1String("id")).toString().toUpper());
 
   QString error;
   EXPECT_FALSE(VerificationMethod::fromJson(obj(R"({"name":"X","icon":"x","type":"VIDEO"})"), &error));
@@ -81,8 +89,7 @@ TEST(VerificationMethod, EveryReadMakesAFreshIdentity) {
 TEST(VerificationMethodLists, KeepOneMethodPerTypeWithTheChosenOneFirst) {
   const auto A = method(VerificationType::video, "A"), B = method(VerificationType::manual, "B"),
              C = method(VerificationType::video, "C"), D = method(VerificationType::stepCount, "D");
-  EXPECT_EQ(names(uniqueVerificationMethodsByType({A, B, C, D})),
-            (std::vector<QString>{"A", "B", "D"}));
+  EXPECT_EQ(names(uniqueVerificationMethodsByType({A, B, C, D})), (std::vector<QString>{"A", "B", "D"}));
   EXPECT_TRUE(uniqueVerificationMethodsByType({}).empty());
 
   const auto X = method(VerificationType::video, "X");
@@ -162,7 +169,8 @@ TEST(VideoVerificationSession, SummaryIsOptionalAndReadingsRequired) {
   ASSERT_EQ(session->readings.size(), 1u);
   EXPECT_EQ(session->readings[0].text, QStringLiteral("sitting"));
   EXPECT_FALSE(session->toJson(DateForm::Iso8601).contains(QLatin1String("summary")));
-  EXPECT_EQ(VideoVerificationSession::fromJson(session->toJson(DateForm::Iso8601), DateForm::Iso8601), session);
+  EXPECT_EQ(VideoVerificationSession::fromJson(session->toJson(DateForm::Iso8601), DateForm::Iso8601),
+            session);
   EXPECT_FALSE(VideoVerificationSession::fromJson(
       obj(R"({"id":"0A000000-0000-4000-8000-000000000001","startedAt":"2024-05-01T08:00:00Z",
               "endedAt":"2024-05-01T08:10:00Z"})"),

@@ -21,8 +21,12 @@ using platform::Date;
 using platform::json::DateForm;
 
 namespace {
-QString calendarFile() { return platform::Paths::documentPath(QLatin1String(VerificationCalendarStore::kFileName)); }
-QString sessionsFile() { return platform::Paths::documentPath(QLatin1String(VideoVerificationSessionStore::kFileName)); }
+QString calendarFile() {
+  return platform::Paths::documentPath(QLatin1String(VerificationCalendarStore::kFileName));
+}
+QString sessionsFile() {
+  return platform::Paths::documentPath(QLatin1String(VideoVerificationSessionStore::kFileName));
+}
 
 QJsonObject readFileObject(const QString &path) {
   QFile f(path);
@@ -75,15 +79,17 @@ TEST_F(VerificationStores, UsersKeepTheirOwnListsNewestFirst) {
   store.addRecordForUser(record("a1", base), QStringLiteral("A"));
   store.addRecordForUser(record("a2", base.addingTimeInterval(60)), QStringLiteral("A"));
   store.addRecordForUser(record("a3", base.addingTimeInterval(60)), QStringLiteral("A"));
-  EXPECT_EQ(tasks(store.records()), (std::vector<QString>{"a2", "a3", "a1"}));  // equal times keep their order
+  EXPECT_EQ(tasks(store.records()),
+            (std::vector<QString>{"a2", "a3", "a1"}));  // equal times keep their order
 
   store.addRecordForUser(record("b1", base), QStringLiteral("B"));
   EXPECT_EQ(tasks(store.records()), std::vector<QString>{"b1"});
   const QJsonObject file = readFileObject(calendarFile());
   EXPECT_EQ(file.value(QLatin1String("A")).toArray().size(), 3);
   EXPECT_EQ(file.value(QLatin1String("B")).toArray().size(), 1);
-  EXPECT_EQ(file.value(QLatin1String("A")).toArray()[0].toObject().value(QLatin1String("timestamp")).toString(),
-            QStringLiteral("2024-05-01T08:30:00Z"));
+  EXPECT_EQ(
+      file.value(QLatin1String("A")).toArray()[0].toObject().value(QLatin1String("timestamp")).toString(),
+      QStringLiteral("2024-05-01T08:30:00Z"));
 
   VerificationCalendarStore::resetSharedForTesting();
   auto &fresh = VerificationCalendarStore::shared();
@@ -100,7 +106,8 @@ TEST_F(VerificationStores, SignedOutRecordsLiveInDefaultsInStoredOrder) {
   store.addRecordForUser(record("early", base), QString());
   EXPECT_EQ(tasks(store.records()), (std::vector<QString>{"late", "early"}));
   EXPECT_FALSE(QFile::exists(calendarFile()));
-  const auto data = platform::UserDefaults::standard().data(QLatin1String(VerificationCalendarStore::kGuestKey));
+  const auto data =
+      platform::UserDefaults::standard().data(QLatin1String(VerificationCalendarStore::kGuestKey));
   ASSERT_TRUE(data);
   EXPECT_EQ(QJsonDocument::fromJson(*data).array().size(), 2);
 
@@ -122,8 +129,9 @@ TEST_F(VerificationStores, FractionsAreDroppedAndDaysAreLocal) {
   EXPECT_EQ(tasks(store.recordsOnDay(midnight.addingTimeInterval(3600))), std::vector<QString>{"at"});
 
   store.loadForUser(QStringLiteral("A"));
-  const auto fraction = std::find_if(store.records().begin(), store.records().end(),
-                                     [](const auto &r) { return r.taskDescription == QLatin1String("fraction"); });
+  const auto fraction = std::find_if(store.records().begin(), store.records().end(), [](const auto &r) {
+    return r.taskDescription == QLatin1String("fraction");
+  });
   ASSERT_NE(fraction, store.records().end());
   EXPECT_EQ(fraction->timestamp, later);
 }
@@ -138,7 +146,8 @@ TEST_F(VerificationStores, AnUnreadableRecordIsSkippedAndOtherUsersSurviveTheNex
   })";
   writeFile(calendarFile(), stored);
   QStringList logged;
-  const auto previous = platform::setLogSink([&logged](platform::LogLevel, const QString &m) { logged << m; });
+  const auto previous =
+      platform::setLogSink([&logged](platform::LogLevel, const QString &m) { logged << m; });
 
   auto &store = VerificationCalendarStore::shared();
   store.loadForUser(QStringLiteral("A"));
@@ -215,8 +224,9 @@ TEST_F(VerificationStores, SessionsAreReadPerUserAndByStartDay) {
   store.loadForUser(QStringLiteral("B"));
   EXPECT_TRUE(store.sessions().empty());
 
-  platform::UserDefaults::standard().setData(QLatin1String(VideoVerificationSessionStore::kGuestKey),
-                                             platform::json::compact(QJsonArray{early.toJson(DateForm::Iso8601)}));
+  platform::UserDefaults::standard().setData(
+      QLatin1String(VideoVerificationSessionStore::kGuestKey),
+      platform::json::compact(QJsonArray{early.toJson(DateForm::Iso8601)}));
   store.loadForUser(QString());
   ASSERT_EQ(store.sessions().size(), 1u);
   EXPECT_EQ(store.sessions()[0], early);
