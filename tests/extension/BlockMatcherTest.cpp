@@ -1,0 +1,162 @@
+// The compact suffix set and the blocking decision: the suffix rule exactly as
+// the shared model states it (checked against its reference function over a
+// large random set), which rule matched, allowed over blocked, the mandatory
+// hosts, and the wire-name normalization against the model's normalization.
+#include "DnsTestPackets.h"
+
+#include "BlockMatcher.h"
+#include "DomainSuffixSet.h"
+
+#include "FilterBuiltInTables.h"
+#include "FilterDomainRules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace sievegate_test {
+namespace block_matcher_test {
+
+using namespace vantry;
+
+TEST(DomainSuffixSet, SuffixRule) {
+  const DomainSuffixSet set(std::vector<std::string>{"example.com", "ads.tracker.net", "1.2.3.4", "2.3.4", "com.", "x"});
+  struct Row {
+    const char *name;
+    bool ipLiteral;
+    std::optional<std::string> matched;
+  };
+  const std::vector<Row> rows = {
+      {"example.com", false, "example.com"},
+      {"ads.example.com", false, "example.com"},
+      {"a.b.c.example.com", false, "example.com"},
+      {"badexample.com", false, std::nullopt},
+      {"example.com.evil", false, std::nullopt},
+      {"tracker.net", false, std::nullopt},
+      {"x.ads.tracker.net", false, "ads.tracker.net"},
+      {"1.2.3.4", true, "1.2.3.4"},     // an address matches exactly…
+      {"9.2.3.4", true, std::nullopt},  // …never as a subdomain
+      {"foo.com.", false, "com."},
+      {"y.x", false, "x"},
+      {"", false, std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto m = set.match(row.name, row.ipLiteral);
+    ASSERT_EQ(m.has_value(), row.matched.has_value());
+    if (m) {
+      EXPECT_EQ(std::string(*m), *row.matched);
+    }
+  }
+}
+
+TEST(DomainSuffixSet, AgreesWithTheModelsSuffixRuleOnALargeSet) {
+  std::mt19937 random(7);
+  auto word = [&](int minLength) {
+    std::string w;
+    const int n = minLength + int(random() % 8);
+    for (int i = 0; i < n; ++i) w.push_back(char('a' + random() % 26));
+    return w;
+  };
+  const std::vector<std::string> tlds = {"com", "net", "org", "co.uk", "io"};
+  std::vector<std::string> members;
+  FilterNameSet reference;
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = word(3) + "." + tlds[random() % tlds.size()];
+    if (random() % 4 == 0) name = word(2) + "." + name;
+    members.push_back(name);
+    reference.insert(QString::fromStdString(name));
+  }
+  const DomainSuffixSet set(members);
+  EXPECT_EQ(set.size(), std::size_t(reference.size()));
+  int matched = 0;
+  for (int i = 0; i < 40000; ++i) {
+    std::string query;
+    switch (random() % 4) {
+      case 0: query = members[random() % members.size()]; break;
+      case 1: query = word(1) + "." + members[random() % members.size()]; break;
+      case 2: query = word(3) + "." + tlds[random() % tlds.size()]; break;
+      default: query = members[random() % members.size()].substr(1); break;  // lookalike
+    }
+    const bool expected = domainMatchesSuffixSet(QString::fromStdString(query), reference);
+    const bool got = set.match(query, false).has_value();
+    ASSERT_EQ(got, expected) << query;
+    matched += got;
+  }
+  EXPECT_GT(matched, 10000);
+}
+
+TEST(DomainSuffixSet, DuplicatesCollapseAndMembersComeBack) {
+  const DomainSuffixSet a(std::vector<std::string>{"b.example", "a.example", "b.example"});
+  const DomainSuffixSet b(std::vector<std::string>{"a.example", "b.example"});
+  const DomainSuffixSet c(std::vector<std::string>{"a.example", "c.example"});
+  EXPECT_EQ(a.size(), 2u);
+  auto members = a.members();
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"a.example", "b.example"}));
+  EXPECT_TRUE(a.sameMembers(b));
+  EXPECT_FALSE(a.sameMembers(c));
+  EXPECT_TRUE(DomainSuffixSet().sameMembers(DomainSuffixSet(std::vector<std::string>{})));
+  EXPECT_LT(a.memoryBytes(), 200u);
+}
+
+TEST(BlockMatcher, DecidesAndSaysWhichRule) {
+  const auto blocked = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"example.com", "shop.test"});
+  const auto allowed = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"mail.example.com"});
+  const BlockMatcher matcher(blocked, allowed);
+  const std::string relay = mandatoryBlockedHosts().front().toStdString();
+  struct Row {
+    std::string name;
+    bool blocked;
+    BlockMatcher::Decision::Rule rule;
+    std::string matched;
+    std::string allowedBy;
+  };
+  using Rule = BlockMatcher::Decision::Rule;
+  const std::vector<Row> rows = {
+      {"example.com", true, Rule::blockList, "example.com", ""},
+      {"www2.example.com", true, Rule::blockList, "example.com", ""},
+      {"mail.example.com", false, Rule::none, "", "mail.example.com"},
+      {"a.mail.example.com", false, Rule::none, "", "mail.example.com"},
+      {"other.test", false, Rule::none, "", ""},
+      {relay, true, Rule::mandatory, relay, ""},
+      {"", false, Rule::none, "", ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const NormalizedName name{row.name, false};  // the decision points into it
+    const auto d = matcher.decide(name);
+    EXPECT_EQ(d.blocked, row.blocked);
+    EXPECT_EQ(d.rule, row.rule);
+    EXPECT_EQ(std::string(d.matched), row.matched);
+    EXPECT_EQ(std::string(d.allowedBy), row.allowedBy);
+  }
+  // The mandatory hosts stay blocked even when allowed.
+  const BlockMatcher allowsRelay(blocked, std::make_shared<const DomainSuffixSet>(std::vector<std::string>{relay}));
+  EXPECT_TRUE(allowsRelay.isBlocked({relay, false}));
+}
+
+TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
+  const std::vector<std::vector<std::string>> names = {
+      {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},
+      {"WWW", "1", "2", "3", "4"}, {"1", "2", "3", "4"},       {"dead", "beef"},
+      {"caf\xC3\xA9", "example"}, {"_dmarc", "example", "com"}, {"a", "\xC3\x28", "b"},
+      {"xn--bcher-kva", "ch"},  {"MiXeD-Case", "Example", "ORG"},
+  };
+  for (const auto &labels : names) {
+    std::string joined;
+    for (const auto &l : labels) joined += (joined.empty() ? "" : ".") + l;
+    SCOPED_TRACE(joined);
+    const Bytes packet = ipv4Udp("10.13.37.2", "10.13.37.1", 40000, 53, dnsQueryLabels(labels));
+    const auto view = viewDNSQuery(packet);
+    ASSERT_TRUE(view);
+    NormalizedName fast;
+    normalizeQueryName(packet, *view, fast);
+    const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
+    EXPECT_EQ(fast.text, reference.toStdString());
+    EXPECT_EQ(fast.ipLiteral, isIPLiteral(reference));
+  }
+}
+
+}  // namespace block_matcher_test
+}  // namespace sievegate_test

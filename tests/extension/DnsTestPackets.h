@@ -1,0 +1,50 @@
+// Builders and checks for raw IP/UDP/DNS datagrams as the tests send them into
+// the packet flow and read the replies back.
+#pragma once
+
+#include "PacketCodec.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sievegate_test {
+
+using vantry::Bytes;
+using vantry::ByteView;
+
+struct QueryOptions {
+  std::uint16_t id = 0x1234;
+  std::uint16_t qtype = 1;  // A
+  bool edns = false;
+  bool dnssecOK = false;
+};
+
+// A DNS query message for the name (labels split at ".").
+Bytes dnsQuery(const std::string &name, const QueryOptions &options = {});
+// A DNS message from raw label bytes (no dot splitting), for odd names.
+Bytes dnsQueryLabels(const std::vector<std::string> &labels, const QueryOptions &options = {});
+// An answer to the query message: its ID and question, then A/AAAA records.
+Bytes dnsAnswer(ByteView query, const std::vector<std::string> &addresses, std::uint8_t rcode = 0);
+
+Bytes ipv4Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,
+              std::uint16_t destinationPort, ByteView payload);
+Bytes ipv6Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,
+              std::uint16_t destinationPort, ByteView payload);
+Bytes ipv4Tcp(const std::string &destination, std::uint16_t destinationPort, std::size_t totalLength);
+
+// A query from the machine to the tunnel's resolver address.
+Bytes queryPacket(const std::string &name, const QueryOptions &options = {}, bool ipv6 = false);
+
+// Checks.
+bool wellFormedDNS(ByteView message, std::string *why = nullptr);
+bool ipv4ChecksumValid(ByteView packet);
+bool udp6ChecksumValid(ByteView packet);
+std::uint16_t u16(ByteView b, std::size_t at);
+// The DNS message inside a reply datagram.
+Bytes dnsOf(ByteView packet);
+int rcodeOf(ByteView packet);
+// A/AAAA addresses of the DNS message inside a reply datagram.
+std::vector<std::string> answerAddresses(ByteView packet);
+
+}  // namespace sievegate_test

@@ -1,0 +1,122 @@
+#include "FakeUpstream.h"
+
+#include "DnsTestPackets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sievegate_test {
+
+FakeUpstream::FakeUpstream(const std::string &address, std::uint16_t port) : address_(address) {
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+  if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+  thread_ = std::thread([this] { run(); });
+}
+
+FakeUpstream::~FakeUpstream() {
+  if (wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
+  }
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void FakeUpstream::setAnswer(const std::string &name, std::vector<std::string> addresses) {
+  std::lock_guard lock(mutex_);
+  answers_[name] = std::move(addresses);
+}
+
+void FakeUpstream::run() {
+  std::uint8_t buffer[65536];
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    ::poll(fds, 2, -1);
+    if (fds[1].revents) return;
+    sockaddr_storage from{};
+    socklen_t len = sizeof from;
+    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
+    if (n < 12) continue;
+    ++queries_;
+    const ByteView query(buffer, std::size_t(n));
+    std::string name;
+    for (std::size_t p = 12; p < query.size() && query[p] != 0; p += 1 + query[p]) {
+      if (!name.empty()) name += '.';
+      name.append(reinterpret_cast<const char *>(query.data() + p + 1), query[p]);
+    }
+    std::vector<std::string> addresses = {"192.0.2.7"};
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = answers_.find(name); it != answers_.end()) addresses = it->second;
+    }
+    auto send = [&](const Bytes &m) { ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<sockaddr *>(&from), len); };
+    const Bytes answer = dnsAnswer(query, addresses);
+    switch (mode_.load()) {
+      case Mode::answer:
+        send(answer);
+        break;
+      case Mode::silent:
+        break;
+      case Mode::wrongIdThenAnswer: {
+        Bytes wrong = answer;
+        wrong[0] ^= 0x5A;
+        wrong[1] ^= 0xA5;
+        send(wrong);
+        send(answer);
+        break;
+      }
+      case Mode::onlyWrongQuestion: {
+        Bytes other = dnsAnswer(dnsQuery("spoofed.example"), {"203.0.113.66"});
+        other[0] = query[0];
+        other[1] = query[1];
+        send(other);
+        break;
+      }
+    }
+  }
+}
+
+std::uint16_t closedPort(bool tcp) {
+  const int fd = ::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+TcpListener::TcpListener() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  ::listen(fd_, 8);
+  socklen_t len = sizeof a;
+  ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+  port_ = ntohs(a.sin_port);
+}
+
+TcpListener::~TcpListener() { ::close(fd_); }
+
+}  // namespace sievegate_test

@@ -1,0 +1,65 @@
+// A DNS resolver on the loopback for the provider's upstream: it answers
+// every query with A records (192.0.2.7 unless told otherwise), or stays
+// silent, or first sends datagrams that are not the answer.
+#pragma once
+
+#include "PacketCodec.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sievegate_test {
+
+class FakeUpstream {
+ public:
+  enum class Mode {
+    answer,             // the matching answer
+    silent,             // nothing at all
+    wrongIdThenAnswer,  // a datagram with another ID, then the answer
+    onlyWrongQuestion,  // a datagram with the right ID but another question, nothing else
+  };
+
+  // Port 0 picks one; a given port lets two resolvers share it on different addresses.
+  explicit FakeUpstream(const std::string &address = "127.0.0.1", std::uint16_t port = 0);
+  ~FakeUpstream();
+
+  std::uint16_t port() const { return port_; }
+  const std::string &address() const { return address_; }
+  void setMode(Mode mode) { mode_ = mode; }
+  void setAnswer(const std::string &name, std::vector<std::string> addresses);
+  int queries() const { return queries_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  void run();
+  std::string address_;
+  std::uint16_t port_ = 0;
+  int fd_ = -1;
+  int wakeFd_ = -1;
+  std::atomic<Mode> mode_{Mode::answer};
+  std::atomic<int> queries_{0};
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::string>> answers_;
+  std::thread thread_;
+};
+
+// A loopback UDP or TCP port with nobody listening (for refused connections).
+std::uint16_t closedPort(bool tcp);
+
+// A TCP listener on 127.0.0.1 that accepts connections (the reachable probe target).
+class TcpListener {
+ public:
+  TcpListener();
+  ~TcpListener();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace sievegate_test

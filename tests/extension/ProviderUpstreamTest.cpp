@@ -1,0 +1,183 @@
+// Forwarding: retries on the next resolver, SERVFAIL when none answers,
+// rotation of the primary, answers that must match the query, and the
+// fail-open check with its reachability probe.
+#include "TunnelFixture.h"
+
+#include "FilterAppGroupStore.h"
+#include "FilterUptimeEvent.h"
+
+#include "platform/core/Date.h"
+#include "platform/core/DocumentStore.h"
+
+namespace sievegate_test {
+namespace provider_upstream_test {
+
+using namespace vantry;
+using Verdict = FilterDiagEvent::Verdict;
+
+class Upstream : public TunnelFixture {
+ protected:
+  // Two resolvers on one port, 127.0.0.1 and 127.0.0.2.
+  PacketTunnelProvider::Options twoResolvers(std::uint16_t port, int timeoutMs) {
+    PacketTunnelProvider::Options o = defaultOptions();
+    o.upstreamResolvers = {"127.0.0.1", "127.0.0.2"};
+    o.upstreamPort = port;
+    o.upstreamTimeout = std::chrono::milliseconds(timeoutMs);
+    return o;
+  }
+
+  std::vector<FilterUptimeEvent> uptimeEvents() {
+    std::vector<FilterUptimeEvent> events;
+    const auto bytes = platform::DocumentStore::readBytes(uptimeEventsFilePath());
+    for (const QByteArray &line : bytes.value_or(QByteArray()).split('\n'))
+      if (auto e = FilterUptimeEvent::fromUptimeLine(line)) events.push_back(*e);
+    return events;
+  }
+
+  // A query whose every resolver refuses at once; returns its SERVFAIL reply.
+  void failOneQuery(int i) {
+    const Bytes reply = roundTrip(queryPacket("q" + std::to_string(i) + ".example"));
+    ASSERT_FALSE(reply.empty());
+    ASSERT_EQ(rcodeOf(reply), 2);
+  }
+};
+
+TEST_F(Upstream, SilentResolversAreTriedInTurnThenTheQueryGetsServfail) {
+  upstream_->setMode(FakeUpstream::Mode::silent);
+  FakeUpstream second("127.0.0.2", upstream_->port());
+  ASSERT_TRUE(second.isOpen());
+  second.setMode(FakeUpstream::Mode::silent);
+  startProvider(twoResolvers(upstream_->port(), 150));
+
+  const Bytes reply = roundTrip(queryPacket("slow.example", {.id = 0x7777}));
+  const Bytes dns = dnsOf(reply);
+  EXPECT_EQ(rcodeOf(reply), 2);
+  EXPECT_EQ(u16(dns, 0), 0x7777);
+  std::string why;
+  EXPECT_TRUE(wellFormedDNS(dns, &why)) << why;
+  EXPECT_EQ(upstream_->queries(), 1);
+  EXPECT_EQ(second.queries(), 1);
+
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  ASSERT_EQ(s.events.size(), 3u);
+  EXPECT_EQ(s.events[0].verdict, Verdict::forwarded);
+  EXPECT_EQ(s.events[0].detail.left(14), QStringLiteral("→ 127.0.0.1 · "));
+  EXPECT_EQ(s.events[1].verdict, Verdict::forwarded);
+  EXPECT_EQ(s.events[1].detail, QStringLiteral("retry next resolver (upstream timeout (0s) · 127.0.0.1)"));
+  EXPECT_EQ(s.events[2].verdict, Verdict::noReply);
+  EXPECT_EQ(s.events[2].detail, QStringLiteral("upstream timeout (0s) · 127.0.0.2"));
+  EXPECT_EQ(s.upstreamFailureStreak, 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("upstream FAILURE streak begins: slow.example got no answer (upstream timeout")), 1);
+  EXPECT_EQ(provider_->openUpstreamSockets(), 0u);
+
+  // Any answer ends the streak.
+  upstream_->setMode(FakeUpstream::Mode::answer);
+  EXPECT_EQ(rcodeOf(roundTrip(queryPacket("fast.example"))), 0);
+  EXPECT_EQ(message(FilterProviderCommand::getDiag).upstreamFailureStreak, 0);
+}
+
+TEST_F(Upstream, EveryThirdFailureMovesThePrimary) {
+  startProvider(twoResolvers(closedPort(false), 2000));
+  for (int i = 1; i <= 6; ++i) {
+    failOneQuery(i);
+    const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.upstreamFailureStreak, i);
+    EXPECT_EQ(s.upstreamResolver, i >= 3 && i < 6 ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
+  }
+  EXPECT_EQ(countLogLines(QStringLiteral("upstream failures: 5 in a row")), 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("upstream failures:")), 1);
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  const auto refused = std::find_if(s.events.begin(), s.events.end(), [](const FilterDiagEvent &e) {
+    return e.verdict == Verdict::noReply && e.detail.startsWith(QStringLiteral("upstream no answer · "));
+  });
+  EXPECT_NE(refused, s.events.end());
+}
+
+TEST_F(Upstream, OnlyTheDatagramMatchingTheQueryIsTakenAsTheAnswer) {
+  startProvider();
+  upstream_->setMode(FakeUpstream::Mode::wrongIdThenAnswer);
+  const Bytes good = roundTrip(queryPacket("right.example"));
+  EXPECT_EQ(rcodeOf(good), 0);
+  EXPECT_EQ(answerAddresses(good), std::vector<std::string>{"192.0.2.7"});
+}
+
+TEST_F(Upstream, ADatagramForAnotherQuestionIsNeverDelivered) {
+  PacketTunnelProvider::Options o = defaultOptions();
+  o.upstreamTimeout = std::chrono::milliseconds(200);
+  startProvider(o);
+  upstream_->setMode(FakeUpstream::Mode::onlyWrongQuestion);
+  const Bytes reply = roundTrip(queryPacket("asked.example"));
+  // The spoofed answer (203.0.113.66) never reaches the asking program.
+  EXPECT_EQ(rcodeOf(reply), 2);
+  EXPECT_TRUE(answerAddresses(reply).empty());
+  EXPECT_EQ(upstream_->queries(), 1);
+}
+
+TEST_F(Upstream, ALongStreakWhileTheNetworkAnswersFailsOpen) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  TcpListener reachable;
+  PacketTunnelProvider::Options o = twoResolvers(closedPort(false), 2000);
+  o.probePort = reachable.port();
+  startProvider(o);
+
+  for (int i = 1; i <= 11; ++i) failOneQuery(i);
+  platform::Clock::advance(60);
+  failOneQuery(12);  // the twelfth, 60 s after the first
+  const auto error = host_->waitForCancel();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, QStringLiteral("Upstream DNS unreachable — failed open to protect the network"));
+  EXPECT_EQ(countLogLines(QStringLiteral("fail-open check: 12 consecutive upstream failures over 60s — probing")), 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("fail-open check: the network by IP is REACHABLE — so the black hole is ours")), 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("FAIL-OPEN: 12 consecutive upstream failures with no answers")), 1);
+
+  // The host stops the provider after the cancel; the stop is recorded once,
+  // and as what it was: the filter stopped answering DNS.
+  provider_->stopTunnel(2, nullptr);
+  const auto events = uptimeEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, FilterEventKind::tunnelStarted);
+  EXPECT_EQ(events[1].kind, FilterEventKind::tunnelStopped);
+  EXPECT_EQ(events[1].stopReason, FilterStopReason::failOpen);
+  EXPECT_EQ(countLogLines(QStringLiteral("stopTunnel — reason failOpen (NEProviderStopReason 2)")), 1);
+}
+
+TEST_F(Upstream, ElevenFailuresNeverProbeAndAnOfflineNetworkForgivesTheStreak) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  startProvider(twoResolvers(closedPort(false), 2000));  // the probe port is closed: offline
+  for (int i = 1; i <= 11; ++i) failOneQuery(i);
+  platform::Clock::advance(60);
+  provider_->syncOnDiagQueue([] {});
+  EXPECT_EQ(countLogLines(QStringLiteral("fail-open check:")), 0);
+
+  failOneQuery(12);
+  ASSERT_TRUE(waitForLog(QStringLiteral("the network by IP is unreachable — the device is offline, not the filter")));
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  ASSERT_EQ(s.events.back().label, QStringLiteral("fail-open"));
+  EXPECT_EQ(s.events.back().verdict, Verdict::noReply);
+  EXPECT_EQ(s.events.back().detail,
+            QStringLiteral("held — no internet by IP either; the network is down, not the filter"));
+  EXPECT_EQ(s.upstreamFailureStreak, 0);
+  EXPECT_FALSE(host_->waitForCancel(0));
+}
+
+TEST_F(Upstream, NoProbeWhileTheSystemSleeps) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  TcpListener reachable;
+  PacketTunnelProvider::Options o = twoResolvers(closedPort(false), 2000);
+  o.probePort = reachable.port();
+  startProvider(o);
+  provider_->sleep(nullptr);
+  for (int i = 1; i <= 6; ++i) failOneQuery(i);
+  platform::Clock::advance(60);
+  for (int i = 7; i <= 14; ++i) failOneQuery(i);
+  provider_->syncOnDiagQueue([] {});
+  EXPECT_EQ(countLogLines(QStringLiteral("fail-open check:")), 0);
+  EXPECT_FALSE(host_->waitForCancel(0));
+  // Waking starts a fresh streak.
+  provider_->wake();
+  EXPECT_EQ(message(FilterProviderCommand::getDiag).upstreamFailureStreak, 0);
+}
+
+}  // namespace provider_upstream_test
+}  // namespace sievegate_test
