@@ -14,6 +14,9 @@ class NetworkFilterController {
   void clearSavedLists();
   // Turns the filter off.
   QCoro::Task<> disable();
+  // Removes the filter's configuration from the system, disabling the filter
+  // when that fails.
+  QCoro::Task<> remove();
 
  private:
   NetworkFilterController() = default;

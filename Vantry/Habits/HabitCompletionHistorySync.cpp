@@ -1,0 +1,76 @@
+// The backend mirror of the completion history: one verified row of
+// verification_records per completed day, under an id every device derives
+// alike, so uploads of the same day never make a second row.
+#include "HabitCompletionHistory.h"
+
+#include "Backend/RemoteDataCache.h"
+#include "Backend/SharingService.h"
+
+#include "platform/core/Hash.h"
+#include "platform/core/Json.h"
+
+namespace vantry {
+
+QUuid HabitCompletionHistory::completionRowId(const QString &user, const HabitCompletionDay &day) {
+  const QString text = QStringLiteral("vantry.completion|") + user.toLower() + u'|' + day.habitId + u'|' + day.day;
+  const QByteArray digest = platform::Hash::sha256(text.toUtf8());
+  return QUuid::fromString(platform::Hash::uuidTextFromDigest(digest, 4, true, true));
+}
+
+VerificationDayRow HabitCompletionHistory::makeVerificationRow(const HabitCompletionDay &day) const {
+  VerificationDayRow row;
+  row.id = platform::json::uuidText(completionRowId(userId, day));
+  row.userId = userId;
+  row.habitId = day.habitId;
+  row.timestamp = day.timestamp;
+  row.isVerified = true;
+  return row;
+}
+
+QCoro::Task<> HabitCompletionHistory::pushToServer() {
+  if (isPushing_) {
+    pushAgainWhenDone_ = true;
+    co_return;
+  }
+  isPushing_ = true;
+  co_await syncWithServer();
+  while (pushAgainWhenDone_) {
+    pushAgainWhenDone_ = false;
+    co_await syncWithServer();
+  }
+  isPushing_ = false;
+}
+
+QCoro::Task<> HabitCompletionHistory::syncWithServer() {
+  if (userId.isEmpty() || days.get().empty()) co_return;
+  const std::vector<FriendVerificationRecord> records =
+      co_await SharingService::shared().fetchVerificationRecords(userId);
+  std::set<QString> serverKeys;
+  for (const FriendVerificationRecord &r : records)
+    if (r.isVerified) serverKeys.insert(r.habitId.toLower() + u'|' + dayKeyString(r.timestamp));
+  // Days recorded while the fetch ran are included.
+  std::vector<VerificationDayRow> rows;
+  for (const HabitCompletionDay &d : days.get())
+    if (!serverKeys.count(d.completionKey())) rows.push_back(makeVerificationRow(d));
+  if (rows.empty()) co_return;
+  co_await SharingService::shared().uploadVerificationRows(std::move(rows));
+}
+
+QCoro::Task<> HabitCompletionHistory::deleteServerRow(HabitCompletionDay day) {
+  if (userId.isEmpty()) co_return;
+  const QString user = userId;
+  const QString id = platform::json::uuidText(completionRowId(user, day));
+  co_await SharingService::shared().deleteVerificationRecords(id);
+
+  RemoteDataCache &cache = RemoteDataCache::shared();
+  const QString key = QStringLiteral("verification_records");
+  auto rows = cache.readList<FriendVerificationRecord>(
+      key, user, [](const QJsonValue &v) { return FriendVerificationRecord::fromJson(v); });
+  if (!rows) co_return;
+  const auto before = rows->size();
+  std::erase_if(*rows, [&id](const FriendVerificationRecord &r) { return r.id.compare(id, Qt::CaseInsensitive) == 0; });
+  if (rows->size() != before)
+    cache.saveList(*rows, key, user, [](const FriendVerificationRecord &r) { return r.toJson(); });
+}
+
+}  // namespace vantry

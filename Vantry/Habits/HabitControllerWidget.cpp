@@ -1,0 +1,42 @@
+// Publishing the today widget's snapshot after every change, and keeping the
+// sleep-activity alert record and the alarm clock's sleep times in line.
+#include "HabitController.h"
+
+#include "HabitWidgetItems.h"
+#include "HabitWidgetSnapshot.h"
+
+#include "Health/SleepActivityAlert.h"
+
+#include "platform/core/Calendar.h"
+#include "platform/system/WidgetCenter.h"
+
+namespace vantry {
+
+void HabitController::publishWidgetSnapshot() {
+  const std::vector<UserHabit> list = habits.get();
+  const bool signedIn = isSignedIn();
+  const platform::Date now = platform::Date::now();
+  HabitWidgetSnapshot snapshot;
+  snapshot.generatedAt = now;
+  snapshot.dayStart = platform::Calendar::startOfDay(now);
+  snapshot.isSignedIn = signedIn;
+  if (signedIn) snapshot.habits = buildWidgetItems(list, now);
+  if (writeWidgetSnapshot(snapshot)) platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
+  syncSleepActivityAlertConfig();
+  syncSleepTimesToAlarms();
+}
+
+void HabitController::syncSleepActivityAlertConfig() {
+  const auto directory = SleepActivityAlert::directoryURL();
+  if (const auto userId = signedInUserId(); userId && SleepActivityAlert::isEnabled(*userId, directory)) {
+    for (const UserHabit &h : habits.get()) {
+      if (const auto window = h.bedWakeWindow()) {
+        SleepActivityAlert::syncConfig(SleepActivityAlert::Config{*userId, window->first, window->second}, directory);
+        return;
+      }
+    }
+  }
+  SleepActivityAlert::syncConfig(std::nullopt, directory);
+}
+
+}  // namespace vantry

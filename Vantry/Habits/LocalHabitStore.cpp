@@ -1,0 +1,60 @@
+#include "LocalHabitStore.h"
+
+#include "UserListFile.h"
+
+#include "platform/core/Json.h"
+#include "platform/core/Paths.h"
+
+namespace vantry {
+namespace local_habit_store_detail {
+
+constexpr auto kDates = platform::json::DateForm::Iso8601;
+
+std::optional<UserHabit> decodeHabit(const QJsonValue &value) {
+  QString error;
+  auto habit = UserHabit::fromJson(value, kDates, &error);
+  if (!habit) platform::logWarning(QStringLiteral("habits_store.json: skipped a habit: %1").arg(error));
+  return habit;
+}
+
+}  // namespace local_habit_store_detail
+
+LocalHabitStore::LocalHabitStore() : queue_(QStringLiteral("LocalHabitStore")) {}
+
+LocalHabitStore &LocalHabitStore::shared() {
+  static LocalHabitStore *store = new LocalHabitStore();
+  return *store;
+}
+
+QString LocalHabitStore::fileURL() const { return platform::Paths::documentPath(QString::fromLatin1(kFileName)); }
+
+std::vector<UserHabit> LocalHabitStore::load(const QString &userKey) const {
+  const auto users = user_list_file::readUsers(fileURL());
+  if (!users || !users->contains(userKey)) return {};
+  std::vector<UserHabit> out;
+  for (const QJsonValue &v : users->value(userKey).toArray())
+    if (auto habit = local_habit_store_detail::decodeHabit(v)) out.push_back(std::move(*habit));
+  return out;
+}
+
+void LocalHabitStore::save(const std::vector<UserHabit> &habits, const QString &userKey) {
+  auto users = user_list_file::readUsers(fileURL());
+  // A file that exists but cannot be read (and was not moved aside) must not be replaced.
+  if (!users) return;
+  QJsonArray list;
+  for (const UserHabit &h : habits) list.append(h.toJson(local_habit_store_detail::kDates));
+  // Habits this build cannot read stay in the user's list so a save never drops them.
+  for (const QJsonValue &v : users->value(userKey).toArray())
+    if (!UserHabit::fromJson(v, local_habit_store_detail::kDates)) list.append(v);
+  users->insert(userKey, list);
+  user_list_file::writeUsers(fileURL(), *users);
+}
+
+void LocalHabitStore::remove(const QString &userKey) {
+  auto users = user_list_file::readUsers(fileURL());
+  if (!users || !users->contains(userKey)) return;
+  users->remove(userKey);
+  user_list_file::writeUsers(fileURL(), *users);
+}
+
+}  // namespace vantry

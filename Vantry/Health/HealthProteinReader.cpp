@@ -1,0 +1,14 @@
+#include "HealthProteinReader.h"
+
+namespace vantry {
+
+HealthProteinReader &HealthProteinReader::shared() {
+  static HealthProteinReader reader;
+  return reader;
+}
+
+void HealthProteinReader::readTodayProteinGrams(const std::function<void(int)> &completion) { completion(0); }
+void HealthProteinReader::startWatching(const std::function<void(int)> &) {}
+void HealthProteinReader::stopWatching() {}
+
+}  // namespace vantry

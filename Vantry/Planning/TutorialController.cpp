@@ -1,0 +1,17 @@
+#include "TutorialController.h"
+
+#include "platform/core/Log.h"
+
+namespace vantry {
+
+TutorialController &TutorialController::shared() {
+  static TutorialController *controller = new TutorialController();
+  return *controller;
+}
+
+void TutorialController::startHabitLessons(const UserHabit &) {
+  // Starts the habit's unfinished lessons once the tutorial is built.
+  platform::notBuiltYet("TutorialController::startHabitLessons");
+}
+
+}  // namespace vantry
