@@ -23,7 +23,7 @@ void expectTable(const std::vector<AmountRow> &rows, std::optional<qint64> (*par
   }
 }
 
-class EnglishLocale : public ::testing::Test {
+class AmountFormatting : public ::testing::Test {
  protected:
   void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
@@ -130,7 +130,7 @@ TEST(AmountParsing, SupplementNameEditing) {
   EXPECT_EQ(options.back(), QStringLiteral("Ashwagandha"));
 }
 
-TEST_F(EnglishLocale, ClockTimesAndCounts) {
+TEST_F(AmountFormatting, ClockTimesAndCounts) {
   QString evening = localizedClockTime(QStringLiteral("22:30"));
   evening.replace(u'\u202f', u' ');
   EXPECT_EQ(evening, QStringLiteral("10:30 PM"));

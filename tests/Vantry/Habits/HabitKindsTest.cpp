@@ -31,7 +31,7 @@ UserHabit habit(const char *name, const char *configValue, VerificationType type
 }
 
 // "Today" is a fixed local noon; the clock goes back to the system after each test.
-class FixedToday : public ::testing::Test {
+class HabitOnFixedDay : public ::testing::Test {
  protected:
   void SetUp() override {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -76,7 +76,7 @@ TEST(HabitKinds, CategoryRankTakesTheFirstMatchingRow) {
   EXPECT_EQ(sorted, (std::vector<QString>{"Sleep", "Reading", "Drink Water", "Piano", "Guitar"}));
 }
 
-TEST_F(FixedToday, BedWakeWindowNeedsTheActivityTypeAndTwoClockTimes) {
+TEST_F(HabitOnFixedDay, BedWakeWindowNeedsTheActivityTypeAndTwoClockTimes) {
   auto sleep = habit("Sleep", "22:30-07:00");
   EXPECT_FALSE(sleep.bedWakeWindow());
   EXPECT_EQ(sleep.goalText(), QStringLiteral("22:30-07:00"));
@@ -98,7 +98,7 @@ TEST_F(FixedToday, BedWakeWindowNeedsTheActivityTypeAndTwoClockTimes) {
   EXPECT_TRUE(sleep.bedWakeWindow());
 }
 
-TEST_F(FixedToday, GoalTextPerKind) {
+TEST_F(HabitOnFixedDay, GoalTextPerKind) {
   struct Row {
     const char *name;
     const char *configValue;
@@ -156,7 +156,7 @@ TEST(UserHabitOperations, PrimaryPlaceReplacesOnlyTheFirst) {
   EXPECT_TRUE(h.locations.empty());
 }
 
-TEST_F(FixedToday, BestStepWindowIsTodaysLastHalfHourUpToItsEnd) {
+TEST_F(HabitOnFixedDay, BestStepWindowIsTodaysLastHalfHourUpToItsEnd) {
   auto h = habit("Walk", "3000 steps in 30 min", VerificationType::stepCount);
   const Date midnight = cal::startOfDay(noon);
   h.bestStepWindowSteps = 3500;
@@ -184,7 +184,7 @@ TEST_F(FixedToday, BestStepWindowIsTodaysLastHalfHourUpToItsEnd) {
   EXPECT_FALSE(h.bestStepWindowInterval());
 }
 
-TEST_F(FixedToday, SupplementTicksCountOnlyTodayAndOnlyForListedNames) {
+TEST_F(HabitOnFixedDay, SupplementTicksCountOnlyTodayAndOnlyForListedNames) {
   auto h = habit("Supplements", "Zinc, Iron, Vitamin D");
   const Date yesterday = cal::addingDays(noon, -1);
   h.supplementsTaken = {QStringLiteral("zinc")};
@@ -210,7 +210,7 @@ TEST_F(FixedToday, SupplementTicksCountOnlyTodayAndOnlyForListedNames) {
   EXPECT_EQ(h, before);
 }
 
-TEST_F(FixedToday, CompletionFillsTheListAndAnUntakenItemWithdrawsIt) {
+TEST_F(HabitOnFixedDay, CompletionFillsTheListAndAnUntakenItemWithdrawsIt) {
   auto h = habit("Supplements", "Zinc, Iron");
   h.isCompletedToday = true;
   h.lastCompletedDate = noon;
