@@ -153,11 +153,12 @@ TEST_F(PacketPath, QueriesAreTalliedPerBlockBlockedOrNot) {
   platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));  // inside one 15-minute block
   startProvider();
   applyLists({"blocked.example"}, {});
-  for (int i = 0; i < 150; ++i) host_->send(queryPacket("www.site" + std::to_string(i) + ".blocked.example"));
-  for (int i = 0; i < 150; ++i) host_->send(queryPacket("host" + std::to_string(i) + ".example.org"));
-  for (int i = 0; i < 150; ++i) host_->send(queryPacket("n" + std::to_string(i) + ".blocked.example"));
-  host_->send(queryPacket("7.2.0.192.in-addr.arpa"));
-  for (int i = 0; i < 451; ++i) ASSERT_TRUE(host_->receive());
+  std::vector<Bytes> queries;
+  for (int i = 0; i < 150; ++i) queries.push_back(queryPacket("www.site" + std::to_string(i) + ".blocked.example"));
+  for (int i = 0; i < 150; ++i) queries.push_back(queryPacket("host" + std::to_string(i) + ".example.org"));
+  for (int i = 0; i < 150; ++i) queries.push_back(queryPacket("n" + std::to_string(i) + ".blocked.example"));
+  queries.push_back(queryPacket("7.2.0.192.in-addr.arpa"));
+  ASSERT_EQ(exchange(queries).size(), 451u);
 
   const FilterDiagSnapshot s = message(FilterProviderCommand::getTrafficBlocks);
   ASSERT_TRUE(s.trafficBlocks);
@@ -173,8 +174,9 @@ TEST_F(PacketPath, SitesBeyondAHundredPerBlockAreNotKept) {
   platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
   startProvider();
   applyLists({"example"}, {});
-  for (int i = 0; i < 150; ++i) host_->send(queryPacket("s" + std::to_string(i) + ".example"));
-  for (int i = 0; i < 150; ++i) ASSERT_TRUE(host_->receive());
+  std::vector<Bytes> queries;
+  for (int i = 0; i < 150; ++i) queries.push_back(queryPacket("s" + std::to_string(i) + ".example"));
+  ASSERT_EQ(exchange(queries).size(), 150u);
   const FilterDiagSnapshot s = message(FilterProviderCommand::getTrafficBlocks);
   ASSERT_TRUE(s.trafficBlocks && s.trafficBlocks->size() == 1);
   EXPECT_EQ(s.trafficBlocks->front().distinctDomainCount, 100);

@@ -190,6 +190,21 @@ Bytes TunnelFixture::roundTrip(ByteView packet) {
   return reply.value_or(Bytes{});
 }
 
+std::vector<Bytes> TunnelFixture::exchange(const std::vector<Bytes> &queries) {
+  std::vector<Bytes> replies;
+  for (std::size_t i = 0; i < queries.size(); i += 32) {
+    const std::size_t end = std::min(queries.size(), i + 32);
+    for (std::size_t k = i; k < end; ++k) host_->send(queries[k]);
+    for (std::size_t k = i; k < end; ++k) {
+      auto reply = host_->receive();
+      EXPECT_TRUE(reply.has_value()) << "no reply to query " << k;
+      if (!reply) return replies;
+      replies.push_back(std::move(*reply));
+    }
+  }
+  return replies;
+}
+
 QStringList TunnelFixture::logLines() const { return provider_->recentLogLines(); }
 
 bool TunnelFixture::waitForLog(const QString &fragment, int timeoutMs) {

@@ -81,6 +81,9 @@ class TunnelFixture : public ::testing::Test {
 
   // Sends the packet and returns the provider's next datagram (fails the test without one).
   Bytes roundTrip(ByteView packet);
+  // Sends queries that each get a reply, a few at a time so neither side's
+  // socket buffer fills; returns the replies in order.
+  std::vector<Bytes> exchange(const std::vector<Bytes> &queries);
   QStringList logLines() const;
   // Waits until a log line (system log side) contains the fragment.
   bool waitForLog(const QString &fragment, int timeoutMs = 10000);
