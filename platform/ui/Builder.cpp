@@ -27,7 +27,11 @@ void Builder::expandOne(const View &view, Identity slot, std::vector<ExpandedChi
   if (p->isMulti()) {
     std::vector<ExpandedChild> inner;
     p->expand(inner, slot);
-    for (auto &e : inner) expandOne(e.view, e.id, out);
+    for (auto &e : inner) {
+      const size_t before = out.size();
+      expandOne(e.view, e.id, out);
+      if (out.size() > before && !out[before].key.hasValue()) out[before].key = e.key;
+    }
     return;
   }
   // A transparent modifier around a multi-view applies to each of its children.
@@ -38,12 +42,12 @@ void Builder::expandOne(const View &view, Identity slot, std::vector<ExpandedChi
       expandOne(*content, slot, inner);
       auto wrapper = std::dynamic_pointer_cast<const detail::ContentModifier>(view.primitive());
       for (auto &e : inner) {
-        out.push_back({wrapper ? View(wrapper->withContent(e.view)) : e.view, e.id});
+        out.push_back({wrapper ? View(wrapper->withContent(e.view)) : e.view, e.id, e.key});
       }
       return;
     }
   }
-  out.push_back({view, slot});
+  out.push_back({view, slot, {}});
 }
 
 void Builder::expand(const Views &views, Identity base, std::vector<ExpandedChild> &out) {
@@ -58,7 +62,7 @@ void Builder::children(Node &parent, const Views &views, std::optional<Axis> axi
 }
 
 void Builder::children(Node &parent, const std::vector<ExpandedChild> &expanded, std::optional<Axis> axis) {
-  for (const auto &e : expanded) child(parent, e.view, e.id, &axis);
+  for (const auto &e : expanded) child(parent, e.view, e.id, &axis, &e.key);
 }
 
 std::unique_ptr<Node> Builder::makeRoot(Identity id, const EnvironmentValues &env) {
@@ -74,7 +78,8 @@ std::unique_ptr<Node> Builder::makeRoot(Identity id, const EnvironmentValues &en
   return root;
 }
 
-Node *Builder::child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis) {
+Node *Builder::child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis,
+                     const AnyHashable *key) {
   auto &impl = host_->impl();
   TransparentScope scope;
   scope.env = parent.env;
@@ -94,6 +99,8 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
   node->env = std::move(scope.env);
   node->prim = p;
   node->stackAxis = axis ? *axis : parent.stackAxis;
+  if (scope.explicitIdValue.hasValue()) node->explicitId = scope.explicitIdValue;
+  else if (key && key->hasValue()) node->explicitId = *key;
   node->id = scope.explicitId ? mixHash(slot, *scope.explicitId ^ 0x1dULL) : mixHash(slot, typeid(*p).hash_code());
   impl.registerNode(*node);
   node->persistent = impl.adopt(*node);

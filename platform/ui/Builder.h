@@ -16,6 +16,7 @@ struct TransparentScope {
   EnvironmentValues env;
   Identity slot = 0;
   std::optional<Identity> explicitId;
+  AnyHashable explicitIdValue;
   std::vector<const Primitive *> attachments;  // outer first
 };
 
@@ -25,7 +26,8 @@ class Builder {
 
   // Builds one child of `parent` for `view` at the structural slot `slot`.
   // The child sits in a stack of `axis` when given, else in its parent's.
-  Node *child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis = nullptr);
+  Node *child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis = nullptr,
+              const AnyHashable *key = nullptr);
   // Builds a container's children: groups and ForEach expand in place.
   void children(Node &parent, const Views &views, std::optional<Axis> axis = std::nullopt);
   void children(Node &parent, const std::vector<ExpandedChild> &expanded, std::optional<Axis> axis);

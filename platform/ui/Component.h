@@ -10,10 +10,12 @@
 #include "platform/ui/AccessibilityModifiers.h"
 #include "platform/ui/CoreModifiers.h"
 #include "platform/ui/LayoutModifiers.h"
+#include "platform/ui/ScrollModifiers.h"
 
 namespace ui {
 
 template <class Self>
-class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self> {};
+class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self>,
+                  public ScrollModifiers<Self> {};
 
 }  // namespace ui

@@ -15,7 +15,10 @@ using detail::TransparentModifier;
 class ExplicitIdModifier final : public Modifier<ExplicitIdModifier, TransparentModifier> {
  public:
   ExplicitIdModifier(View content, AnyHashable id) : Modifier(std::move(content)), id_(std::move(id)) {}
-  void applyTransparent(TransparentScope &scope) const override { scope.explicitId = id_.hash(); }
+  void applyTransparent(TransparentScope &scope) const override {
+    scope.explicitId = id_.hash();
+    scope.explicitIdValue = id_;
+  }
 
  private:
   AnyHashable id_;

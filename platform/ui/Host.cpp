@@ -131,7 +131,30 @@ void Host::Impl::registerNode(Node &node) {
   node.id = id;
 }
 
+void Host::Impl::release(Node &node) {
+  for (auto &c : node.children) release(*c);
+  if (newIndex) {
+    auto it = newIndex->find(node.id);
+    if (it != newIndex->end() && it->second == &node) newIndex->erase(it);
+  }
+  if (node.persistent) rebuildPool[node.id] = node.persistent;
+}
+
+void Host::Impl::park(Node &node, Identity owner) {
+  for (auto &c : node.children) park(*c, owner);
+  if (newIndex) {
+    auto it = newIndex->find(node.id);
+    if (it != newIndex->end() && it->second == &node) newIndex->erase(it);
+  }
+  if (node.persistent) parked[node.id] = Parked{node.persistent, owner};
+}
+
 std::shared_ptr<Persistent> Host::Impl::adopt(Node &node) {
+  if (auto r = rebuildPool.find(node.id); r != rebuildPool.end()) {
+    auto ps = r->second;
+    rebuildPool.erase(r);
+    return ps;
+  }
   if (oldIndex) {
     auto it = oldIndex->find(node.id);
     if (it != oldIndex->end() && !carried.count(node.id) && it->second->persistent) {
@@ -194,6 +217,7 @@ void Host::Impl::runPass() {
   layoutTrees();
   detail::setObservableReadSink(savedSink);
 
+  rebuildPool.clear();
   finishPass(previous, oldRoots);
   oldIndex = nullptr;
   newIndex = nullptr;

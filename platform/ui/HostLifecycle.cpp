@@ -2,6 +2,8 @@
 #include "platform/core/Async.h"
 #include "platform/ui/HostPrivate.h"
 
+#include <functional>
+
 namespace ui {
 
 namespace lifecycle_detail {
@@ -23,18 +25,27 @@ void cancelTasks(Persistent &ps) {
 
 void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
   using lifecycle_detail::preorder;
-  // Views that are gone: their disappear actions run, their tasks are cancelled.
-  for (auto &r : oldRoots) {
-    preorder(*r, [this](Node &n) {
-      if (carried.count(n.id)) return;
+  // Views that are gone: their disappear actions run, their tasks are
+  // cancelled. Elements of a lazy container that still exists only scrolled
+  // away: their state is kept for when they come back.
+  std::function<void(Node &, Identity)> gone = [&](Node &n, Identity owner) {
+    if (n.lazyOwner) owner = n.lazyOwner;
+    if (!carried.count(n.id)) {
       if (n.persistent) {
         lifecycle_detail::cancelTasks(*n.persistent);
         n.persistent->appeared = false;
+        if (owner && index.count(owner) && !parked.count(n.id)) parked[n.id] = Parked{n.persistent, owner};
       }
       if (n.attach) {
         for (auto &fn : n.attach->onDisappear) queued.push_back(fn);
       }
-    });
+    }
+    for (auto &c : n.children) gone(*c, owner);
+  };
+  for (auto &r : oldRoots) gone(*r, 0);
+  for (auto it = parked.begin(); it != parked.end();) {
+    if (!index.count(it->second.owner)) it = parked.erase(it);
+    else ++it;
   }
 
   auto visit = [this](Node &n) {

@@ -79,6 +79,8 @@ struct Host::Impl {
     Identity owner;
   };
   std::unordered_map<Identity, Parked> parked;
+  // Nodes rebuilt during layout (geometry readers): their data waits here.
+  std::unordered_map<Identity, std::shared_ptr<Persistent>> rebuildPool;
 
   // Presentations requested by the pass being built.
   struct LayerRequest {
@@ -94,6 +96,10 @@ struct Host::Impl {
   std::set<std::pair<double, Identity>> timelineWakes;
 
   std::unique_ptr<InputState> input;
+  std::unordered_set<Identity> scrollAnimations;  // scroll views whose offset is animating
+
+  // Keeps a lazy element's data (its subtree's) while it is scrolled away.
+  void park(Node &node, Identity owner);
 
   // --- passes (Host.cpp)
   void invalidate();
@@ -103,6 +109,8 @@ struct Host::Impl {
   void layoutTrees();
   void finishPass(std::unordered_map<Identity, Node *> &previous, std::vector<std::unique_ptr<Node>> &oldRoots);
   std::shared_ptr<Persistent> adopt(Node &node);
+  // Takes a subtree out of the pass being built, keeping its data for a rebuild.
+  void release(Node &node);
   void registerNode(Node &node);
   void layoutRoot(Node &root, QRectF rect, EdgeInsets outside);
   void scheduleWake();

@@ -21,7 +21,6 @@ void Host::pointerPress(QPointF, int, int, int) {}
 void Host::pointerMove(QPointF, int, int) {}
 void Host::pointerRelease(QPointF, int, int) {}
 void Host::pointerLeave() {}
-void Host::wheel(QPointF, QPointF, int, bool) {}
 bool Host::keyPress(const QKeyEvent &) { return false; }
 bool Host::keyRelease(const QKeyEvent &) { return false; }
 bool Host::inputMethod(const QInputMethodEvent &) { return false; }

@@ -4,6 +4,8 @@
 
 #include "platform/ui/Geometry.h"
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -45,6 +47,7 @@ View makeAlignmentGuideH(View content, HorizontalAlignment a, std::function<doub
 View makeAlignmentGuideV(View content, VerticalAlignment a, std::function<double(const ViewDimensions &)> f);
 View makeContainerRelativeFrame(View content, Axes axes, Alignment alignment,
                                 std::function<double(double, Axis)> length);
+View makeCoordinateSpace(View content, QString name);
 }  // namespace detail
 
 template <class Self>
@@ -89,6 +92,8 @@ class LayoutModifiers {
   View containerRelativeFrame(Axes axes, Alignment alignment = Alignment::center()) const;
   View containerRelativeFrame(Axes axes, int count, int span, double spacing,
                               Alignment alignment = Alignment::center()) const;
+  // Names this view's coordinate space for GeometryProxy::frame and gestures.
+  View coordinateSpace(const QString &name) const;
 
  private:
   const Self &self_() const { return static_cast<const Self &>(*this); }

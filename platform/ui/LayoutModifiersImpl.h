@@ -125,4 +125,9 @@ View LayoutModifiers<Self>::containerRelativeFrame(Axes axes, int count, int spa
       });
 }
 
+template <class Self>
+View LayoutModifiers<Self>::coordinateSpace(const QString &name) const {
+  return detail::makeCoordinateSpace(View(self_()), name);
+}
+
 }  // namespace ui

@@ -144,7 +144,7 @@ QTransform Node::localTransform() const {
     prim->effect(*this, e);
     t = e.transform * t;
   }
-  if (parent && parent->prim && parent->prim->hasEffect()) {
+  if (!pinned && parent && parent->prim && parent->prim->hasEffect()) {
     NodeEffect pe;
     parent->prim->effect(*parent, pe);
     if (!pe.contentOffset.isNull()) t *= QTransform::fromTranslate(-pe.contentOffset.x(), -pe.contentOffset.y());

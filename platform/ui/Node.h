@@ -85,6 +85,8 @@ struct Attachments {
   std::vector<Implicit> implicitAnimations;
   std::vector<std::function<void(Transaction &)>> transactionEdits;
   QString help;
+  QString coordinateSpace;
+  bool scrollTargetLayout = false;
 };
 
 // Data kept per identity across passes.
@@ -136,6 +138,7 @@ class Node {
   ~Node();
 
   Identity id = 0;
+  AnyHashable explicitId;  // from .id() or the ForEach key, for scrolling to it
   Node *parent = nullptr;
   Host *host = nullptr;
   std::vector<std::unique_ptr<Node>> children;
@@ -156,6 +159,8 @@ class Node {
   EdgeInsets safeInside;   // unsafe band inside each edge
   bool placed = false;
   bool inactive = false;   // kept alive but not laid out or drawn (covered pages)
+  bool pinned = false;     // not moved by the parent's content offset (scroll indicators)
+  Identity lazyOwner = 0;  // a lazy container's element: its data is kept while scrolled away
 
   // Removed under an animation: drawn while its transition runs.
   struct Ghost {

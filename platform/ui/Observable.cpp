@@ -1,35 +1,10 @@
 #include "platform/ui/Observable.h"
 
-#include <vector>
-
 namespace ui::detail {
-
-namespace {
-thread_local std::vector<std::shared_ptr<ObservableCore>> *observableReadSink = nullptr;
-}
-
-void ObservableCore::publish() {
-  // A listener may unsubscribe others (or itself) while we call it.
-  std::vector<int> ids;
-  ids.reserve(listeners.size());
-  for (auto &[id, fn] : listeners) ids.push_back(id);
-  for (int id : ids) {
-    auto it = listeners.find(id);
-    if (it == listeners.end()) continue;
-    auto fn = it->second;
-    fn();
-  }
-}
-
-void trackObservableRead(const std::shared_ptr<ObservableCore> &core) {
-  if (observableReadSink) observableReadSink->push_back(core);
-}
 
 std::vector<std::shared_ptr<ObservableCore>> *setObservableReadSink(
     std::vector<std::shared_ptr<ObservableCore>> *sink) {
-  auto *previous = observableReadSink;
-  observableReadSink = sink;
-  return previous;
+  return platform::detail::setObservableReadSink(sink);
 }
 
 }  // namespace ui::detail

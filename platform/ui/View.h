@@ -57,6 +57,7 @@ using Views = std::vector<View>;
 struct ExpandedChild {
   View view;
   Identity id;
+  AnyHashable key;  // the element's key, for views that come from ForEach
 };
 
 namespace detail {
@@ -124,3 +125,4 @@ View either(bool condition, const View &then, const View &otherwise);
 #include "platform/ui/CoreModifiersImpl.h"
 #include "platform/ui/LayoutModifiersImpl.h"
 #include "platform/ui/AccessibilityModifiersImpl.h"
+#include "platform/ui/ScrollModifiersImpl.h"

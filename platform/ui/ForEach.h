@@ -1,0 +1,66 @@
+// One view per element of a collection, each identified by its key, so a
+// row keeps its state when rows are inserted, removed or moved around it.
+//
+//   ui::ForEach(habits, [](const UserHabit &h) { return h.id; },
+//               [](const UserHabit &h) { return HabitCell(h); })
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <concepts>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class ForEach final : public Primitive, public Component<ForEach> {
+ public:
+  // Elements keyed by key(element).
+  template <class Range, class KeyFn, class ViewFn>
+  ForEach(const Range &data, KeyFn key, ViewFn content)
+      : source_(makeSource(data, std::move(key), std::move(content))) {}
+  // Elements that carry their own `id` member.
+  template <class Range, class ViewFn>
+    requires requires(const Range &r) { (*std::begin(r)).id; }
+  ForEach(const Range &data, ViewFn content)
+      : ForEach(data, [](const auto &e) { return e.id; }, std::move(content)) {}
+  // The integers [from, to), each its own key.
+  template <class ViewFn>
+  static ForEach range(int from, int to, ViewFn content) {
+    std::vector<int> values;
+    for (int i = from; i < to; ++i) values.push_back(i);
+    return ForEach(values, [](int i) { return i; }, std::move(content));
+  }
+
+  bool isMulti() const override { return true; }
+  void expand(std::vector<ExpandedChild> &out, Identity base) const override;
+  int count() const { return source_->count(); }
+  QString debugName() const override { return QStringLiteral("ForEach"); }
+
+  struct Source {
+    virtual ~Source() = default;
+    virtual int count() const = 0;
+    virtual AnyHashable key(int i) const = 0;
+    virtual View view(int i) const = 0;
+  };
+
+ private:
+  template <class Range, class KeyFn, class ViewFn>
+  static std::shared_ptr<const Source> makeSource(const Range &data, KeyFn key, ViewFn content) {
+    using T = std::decay_t<decltype(*std::begin(data))>;
+    struct Impl final : Source {
+      std::vector<T> items;
+      KeyFn keyFn;
+      ViewFn contentFn;
+      Impl(std::vector<T> i, KeyFn k, ViewFn c) : items(std::move(i)), keyFn(std::move(k)), contentFn(std::move(c)) {}
+      int count() const override { return int(items.size()); }
+      AnyHashable key(int i) const override { return AnyHashable(keyFn(items[size_t(i)])); }
+      View view(int i) const override { return View(contentFn(items[size_t(i)])); }
+    };
+    return std::make_shared<Impl>(std::vector<T>(std::begin(data), std::end(data)), std::move(key),
+                                  std::move(content));
+  }
+  std::shared_ptr<const Source> source_;
+};
+
+}  // namespace ui

@@ -1,0 +1,157 @@
+// Scroll views, lazy stacks and grids.
+#include <gtest/gtest.h>
+
+#include "TestViews.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+
+using namespace ui;  // NOLINT: test file
+using uitest::Box;
+
+namespace {
+
+QString rowId(int i) { return QStringLiteral("row-%1").arg(i); }
+
+struct CountedRow : Component<CountedRow> {
+  int index;
+  int *appeared;
+  std::map<int, State<int>> *states;
+  View body(Context &ctx) const {
+    auto s = ctx.state(0);
+    if (states) (*states)[index] = s;
+    int *a = appeared;
+    return Box(300, 20).accessibilityIdentifier(rowId(index)).onAppear([a] { ++*a; });
+  }
+};
+
+View longList(int *appeared, std::map<int, State<int>> *states = nullptr, int count = 100) {
+  return ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0,
+                               Views{ForEach::range(0, count, [=](int i) { return CountedRow{{}, i, appeared, states}; })}));
+}
+
+TEST(Lazy, BuildsOnlyWhatIsInViewAndMoreAsItScrolls) {
+  int appeared = 0;
+  std::map<int, State<int>> states;
+  ui::testing::Harness h(longList(&appeared, &states), {300, 300});
+  EXPECT_TRUE(h.find(rowId(0)).exists());
+  EXPECT_TRUE(h.find(rowId(14)).exists());
+  EXPECT_FALSE(h.find(rowId(60)).exists());
+  EXPECT_LT(appeared, 40);
+  states[2] = 9;
+  h.update();
+
+  h.scroll({150, 150}, {0, -1200});
+  EXPECT_TRUE(h.find(rowId(60)).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(rowId(60)).frame().y(), 0);
+  EXPECT_FALSE(h.find(rowId(2)).exists());
+
+  // Scrolled back, row 2 has kept its state while it was away.
+  h.scroll({150, 150}, {0, 1200});
+  ASSERT_TRUE(h.find(rowId(2)).exists());
+  EXPECT_EQ(*states[2], 9);
+}
+
+TEST(Lazy, ContentHeightCountsUnbuiltRowsAndScrollingStopsAtTheEnd) {
+  int appeared = 0;
+  ui::testing::Harness h(longList(&appeared), {300, 300});
+  h.scroll({150, 150}, {0, -100000});
+  ASSERT_TRUE(h.find(rowId(99)).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(rowId(99)).frame().bottom(), 300);
+}
+
+TEST(Lazy, ReaderScrollsToARowThatIsNotBuiltYet) {
+  int appeared = 0;
+  ScrollViewProxy proxy;
+  ui::testing::Harness h(ScrollViewReader([&](const ScrollViewProxy &p) {
+                           proxy = p;
+                           return longList(&appeared);
+                         }),
+                         {300, 300});
+  proxy.scrollTo(AnyHashable(80), UnitPoint::top());
+  h.update();
+  ASSERT_TRUE(h.find(rowId(80)).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(rowId(80)).frame().y(), 0);
+  proxy.scrollTo(AnyHashable(3));  // no anchor: just enough to show it
+  h.update();
+  EXPECT_EQ(h.find(rowId(3)).frame().y(), 0);
+}
+
+TEST(Lazy, GridColumns) {
+  struct Case {
+    const char *name;
+    std::vector<GridItem> columns;
+    std::vector<QRectF> cells;  // first cells, window coordinates
+  };
+  const std::vector<Case> cases = {
+      {"two flexible columns share the width",
+       {GridItem::flexible(10, infinity, 10), GridItem::flexible()},
+       {{0, 0, 145, 20}, {155, 0, 145, 20}, {0, 28, 145, 20}}},
+      {"a fixed column keeps its size",
+       {GridItem::fixed(100, 0), GridItem::flexible()},
+       {{0, 0, 100, 20}, {100, 0, 200, 20}}},
+      {"adaptive columns fit as many as their minimum allows",
+       {GridItem::adaptive(90)},
+       {{0, 0, 94.666, 20}, {102.666, 0, 94.666, 20}, {205.333, 0, 94.666, 20}, {0, 28, 94.666, 20}}},
+      {"a flexible maximum leaves the rest to the other column",
+       {GridItem::flexible(10, 50, 0), GridItem::flexible()},
+       {{0, 0, 50, 20}, {50, 0, 250, 20}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cell = [](int i) { return Box::greedy().frame(std::nullopt, 20).accessibilityIdentifier(rowId(i)); };
+    ui::testing::Harness h(LazyVGrid(c.columns, Views{ForEach::range(0, 7, cell)}).frame(300, 300, Alignment::top()),
+                           {300, 300});
+    for (size_t i = 0; i < c.cells.size(); ++i) {
+      const QRectF f = h.find(rowId(int(i))).frame();
+      EXPECT_NEAR(f.x(), c.cells[i].x(), 0.01) << i << "\n" << h.dump().toStdString();
+      EXPECT_NEAR(f.y(), c.cells[i].y(), 0.01) << i;
+      EXPECT_NEAR(f.width(), c.cells[i].width(), 0.01) << i;
+      EXPECT_NEAR(f.height(), c.cells[i].height(), 0.01) << i;
+    }
+  }
+}
+
+TEST(Scroll, ContentMarginsInsetTheContent) {
+  int appeared = 0;
+  ui::testing::Harness h(longList(&appeared).contentMargins(Edges::of(Edge::top), 20), {300, 300});
+  EXPECT_EQ(h.find(rowId(0)).frame().y(), 20);
+}
+
+TEST(Scroll, DisabledScrollViewIgnoresTheWheel) {
+  int appeared = 0;
+  ui::testing::Harness h(longList(&appeared).scrollDisabled(), {300, 300});
+  h.scroll({150, 150}, {0, -200});
+  EXPECT_EQ(h.find(rowId(0)).frame().y(), 0);
+}
+
+struct Pager : Component<Pager> {
+  std::optional<int> *shown;
+  View body(Context &ctx) const {
+    auto day = ctx.state<std::optional<int>>(std::nullopt);
+    *shown = *day;
+    auto page = [](int i) { return Box::greedy().containerRelativeFrame(horizontalAxis).id(i).accessibilityIdentifier(rowId(i)); };
+    return ScrollView(horizontalAxis, false,
+                      LazyHStack(VerticalAlignment::center(), 0.0, Views{ForEach::range(0, 5, page)}).scrollTargetLayout())
+        .scrollTargetBehavior(ScrollTargetBehavior::paging)
+        .scrollPosition(day.binding());
+  }
+};
+
+TEST(Scroll, PagingSnapsToWholePagesAndReportsThePageInView) {
+  std::optional<int> shown;
+  ui::testing::Harness h(Pager{{}, &shown}, {300, 200});
+  EXPECT_EQ(h.find(rowId(0)).frame(), QRectF(0, 0, 300, 200));
+  h.scroll({150, 100}, {-200, 0});  // two thirds of a page
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(1)).frame().x(), 0) << h.dump().toStdString();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(*shown, 1);
+  h.scroll({150, 100}, {100, 0});  // a third back: stays on page 1
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(1)).frame().x(), 0);
+}
+
+}  // namespace
