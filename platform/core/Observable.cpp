@@ -1,36 +1,33 @@
 #include "Observable.h"
 
-namespace platform {
+namespace platform::detail {
 namespace {
-thread_local ObservationTracker *currentTracker = nullptr;
+thread_local std::vector<std::shared_ptr<ObservableCore>> *observableReadSink = nullptr;
 }
 
-ObservationTracker::ObservationTracker() : previous_(currentTracker) { currentTracker = this; }
-ObservationTracker::~ObservationTracker() { currentTracker = previous_; }
-ObservationTracker *ObservationTracker::current() { return currentTracker; }
-
-void ObservationTracker::record(const ObservableObject *object) {
-  for (const ObservableObject *o : objects_)
-    if (o == object) return;
-  objects_.push_back(object);
+void ObservableCore::publish() {
+  ++changes;
+  // A listener may unsubscribe others (or itself) while we call it.
+  std::vector<int> ids;
+  ids.reserve(listeners.size());
+  for (auto &[id, fn] : listeners) ids.push_back(id);
+  for (int id : ids) {
+    auto it = listeners.find(id);
+    if (it == listeners.end()) continue;
+    auto fn = it->second;
+    fn();
+  }
 }
 
-ObservableObject::~ObservableObject() = default;
-
-ObservableObject::Token ObservableObject::subscribe(std::function<void()> onChange) const {
-  const Token t = next_++;
-  subscribers_[t] = std::move(onChange);
-  return t;
+void trackObservableRead(const std::shared_ptr<ObservableCore> &core) {
+  if (observableReadSink) observableReadSink->push_back(core);
 }
 
-void ObservableObject::unsubscribe(Token token) const { subscribers_.erase(token); }
-
-void ObservableObject::publishChange() {
-  ++changes_;
-  // A subscriber may unsubscribe itself while being told.
-  auto copy = subscribers_;
-  for (auto &[token, cb] : copy)
-    if (subscribers_.count(token)) cb();
+std::vector<std::shared_ptr<ObservableCore>> *setObservableReadSink(
+    std::vector<std::shared_ptr<ObservableCore>> *sink) {
+  auto *previous = observableReadSink;
+  observableReadSink = sink;
+  return previous;
 }
 
-}  // namespace platform
+}  // namespace platform::detail

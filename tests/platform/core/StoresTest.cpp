@@ -210,16 +210,19 @@ TEST(Observable, TrackerRecordsReadsAndWritesNotify) {
   int heard = 0;
   const auto token = c.subscribe([&] { ++heard; });
   {
-    ObservationTracker tracker;
+    std::vector<std::shared_ptr<detail::ObservableCore>> reads;
+    auto *previous = detail::setObservableReadSink(&reads);
     EXPECT_EQ(c.value(), 0);
-    ASSERT_EQ(tracker.objects().size(), 1u);
-    EXPECT_EQ(tracker.objects()[0], &c);
+    detail::setObservableReadSink(previous);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0], c.observableCore());
   }
-  EXPECT_EQ(ObservationTracker::current(), nullptr);
+  const auto before = c.changeCount();
   c.value = 1;
   EXPECT_FALSE(c.value.setIfChanged(1));
   EXPECT_TRUE(c.value.setIfChanged(2));
   EXPECT_EQ(heard, 2);
+  EXPECT_EQ(c.changeCount(), before + 2);
   c.unsubscribe(token);
   c.value = 3;
   EXPECT_EQ(heard, 2);
