@@ -71,6 +71,19 @@ void removeUserFromStoreFile(const QString &path, const QString &userId, Writer 
   write(byUser);
 }
 
+// "HTTP <status>", then ": " and the first non-empty text among the body's
+// "error_description", "msg", "message" and "error".
+QString refreshStatusText(const platform::HttpResponse &reply) {
+  QString text = QStringLiteral("HTTP ") + QString::number(reply.status);
+  const auto parsed = platform::json::parse(reply.body);
+  const QJsonObject body = parsed && parsed->isObject() ? parsed->object() : QJsonObject();
+  for (const char *key : {"error_description", "msg", "message", "error"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (v.isString() && !v.toString().isEmpty()) return text + QStringLiteral(": ") + v.toString();
+  }
+  return text;
+}
+
 }  // namespace auth_manager_detail
 
 AuthManager &AuthManager::shared() {
@@ -247,16 +260,7 @@ QCoro::Task<platform::Result<std::optional<QString>>> AuthManager::refreshSessio
     co_return Result(decoded->effectiveAccessToken());
   }
 
-  QString statusText = QStringLiteral("HTTP ") + QString::number(reply.status);
-  const auto parsed = platform::json::parse(reply.body);
-  const QJsonObject errorBody = parsed && parsed->isObject() ? parsed->object() : QJsonObject();
-  for (const char *key : {"error_description", "msg", "message", "error"}) {
-    const QJsonValue v = errorBody.value(QLatin1String(key));
-    if (v.isString() && !v.toString().isEmpty()) {
-      statusText += QStringLiteral(": ") + v.toString();
-      break;
-    }
-  }
+  const QString statusText = auth_manager_detail::refreshStatusText(reply);
 
   if (reply.status == 400 || reply.status == 401) {
     tokens.removeRefreshToken();

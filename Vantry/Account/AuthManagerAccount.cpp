@@ -112,15 +112,7 @@ QCoro::Task<platform::Result<AuthManager::EmailChange>> AuthManager::changeEmail
 
   if (!reply.isSuccess()) {
     QString sentence;
-    if (const auto err = SupabaseErrorResponse::decode(reply.body)) {
-      // The first field present decides, even when it is empty.
-      for (const std::optional<QString> *field : {&err->msg, &err->error, &err->errorDescription, &err->message}) {
-        if (*field) {
-          sentence = **field;
-          break;
-        }
-      }
-    }
+    if (const auto err = SupabaseErrorResponse::decode(reply.body)) sentence = err->firstText().value_or(QString());
     if (sentence.isEmpty())
       sentence = QStringLiteral("Couldn't change your email (HTTP %1).").arg(reply.status);
     co_return platform::Error(QStringLiteral("Auth"), reply.status, sentence);

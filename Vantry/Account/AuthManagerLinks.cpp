@@ -65,12 +65,8 @@ QCoro::Task<platform::Result<QByteArray>> AuthManager::postAuth(QString path, QJ
     if (const auto sentence = friendlyMessage(err->errorCode))
       co_return authError(*sentence, reply.status, err->errorCode);
   if (err) {
-    // The first text present decides, even an empty one.
-    for (const std::optional<QString> *field : {&err->msg, &err->error, &err->errorDescription, &err->message}) {
-      if (!*field) continue;
-      if (!(*field)->isEmpty()) co_return authError(**field, reply.status);
-      break;
-    }
+    const std::optional<QString> text = err->firstText();
+    if (text && !text->isEmpty()) co_return authError(*text, reply.status);
   }
   co_return authError(fallback, reply.status);
 }

@@ -164,6 +164,13 @@ std::optional<SupabaseErrorResponse> SupabaseErrorResponse::decode(const QByteAr
   return e;
 }
 
+std::optional<QString> SupabaseErrorResponse::firstText() const {
+  if (msg) return msg;
+  if (error) return error;
+  if (errorDescription) return errorDescription;
+  return message;
+}
+
 std::optional<SupabaseUpdatedUser> SupabaseUpdatedUser::decode(const QByteArray &body) {
   const auto o = supabase_auth_detail::parseObject(body);
   if (!o) return std::nullopt;

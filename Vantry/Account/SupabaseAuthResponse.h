@@ -58,6 +58,9 @@ struct SupabaseErrorResponse {
   std::optional<QString> errorCode;         // "error_code"
 
   static std::optional<SupabaseErrorResponse> decode(const QByteArray &body);
+  // The first of msg, error, error_description and message that is present,
+  // even when it is empty (an empty one ends the search).
+  std::optional<QString> firstText() const;
 };
 
 // The reply of PUT /auth/v1/user.

@@ -96,10 +96,12 @@ std::optional<QString> SharingService::signedInUserId() {
 QCoro::Task<SharingService::Headers> SharingService::requestHeaders() {
   const std::optional<QString> token = co_await AuthManager::shared().validAccessToken();
   const QString bearer = token.value_or(supabaseKey);
-  co_return Headers{{"apikey", supabaseKey.toUtf8()},
-                    {"Authorization", "Bearer " + bearer.toUtf8()},
-                    {"Content-Type", "application/json"},
-                    {"Prefer", "return=representation"}};
+  Headers headers;
+  headers.emplace_back("apikey", supabaseKey.toUtf8());
+  headers.emplace_back("Authorization", "Bearer " + bearer.toUtf8());
+  headers.emplace_back("Content-Type", "application/json");
+  headers.emplace_back("Prefer", "return=representation");
+  co_return headers;
 }
 
 QCoro::Task<platform::HttpRequest> SharingService::buildRequest(RequestSpec spec) {
@@ -136,7 +138,7 @@ QCoro::Task<platform::Result<platform::HttpResponse>> SharingService::sendWithRe
 
 QCoro::Task<platform::Result<QByteArray>> SharingService::perform(RequestSpec spec) {
   if (supabaseURL.isEmpty()) co_return serviceError(QStringLiteral("Request failed"));
-  const platform::Result<platform::HttpResponse> reply = co_await sendWithRefresh(std::move(spec));
+  const platform::Result<platform::HttpResponse> reply = co_await sendWithRefresh(spec);
   if (!reply.ok()) co_return reply.error();
   const platform::Result<void> check = checkResponse(reply.value());
   if (!check.ok()) co_return check.error();
@@ -144,26 +146,29 @@ QCoro::Task<platform::Result<QByteArray>> SharingService::perform(RequestSpec sp
 }
 
 QCoro::Task<platform::Result<QByteArray>> SharingService::get(QString path, QueryItems query) {
-  co_return co_await perform({"GET", std::move(path), std::move(query), {}, std::nullopt});
+  // Named, not braced in the call: GCC 12 frees a braced argument of a coroutine early.
+  const RequestSpec spec{"GET", std::move(path), std::move(query), {}, std::nullopt};
+  co_return co_await perform(spec);
 }
 
 QCoro::Task<platform::Result<QByteArray>> SharingService::post(QString path, QByteArray body,
                                                                std::optional<QString> prefer) {
   std::optional<QString> header;
   if (prefer) header = QStringLiteral("return=representation,") + *prefer;
-  co_return co_await perform({"POST", std::move(path), {}, std::move(body), header});
+  const RequestSpec spec{"POST", std::move(path), {}, std::move(body), header};
+  co_return co_await perform(spec);
 }
 
 QCoro::Task<platform::Result<void>> SharingService::patch(QString path, QueryItems query, QByteArray body) {
-  const platform::Result<QByteArray> r =
-      co_await perform({"PATCH", std::move(path), std::move(query), std::move(body), std::nullopt});
+  const RequestSpec spec{"PATCH", std::move(path), std::move(query), std::move(body), std::nullopt};
+  const platform::Result<QByteArray> r = co_await perform(spec);
   if (!r.ok()) co_return r.error();
   co_return platform::Result<void>::success();
 }
 
 QCoro::Task<platform::Result<void>> SharingService::remove(QString path, QueryItems query) {
-  const platform::Result<QByteArray> r =
-      co_await perform({"DELETE", std::move(path), std::move(query), {}, std::nullopt});
+  const RequestSpec spec{"DELETE", std::move(path), std::move(query), {}, std::nullopt};
+  const platform::Result<QByteArray> r = co_await perform(spec);
   if (!r.ok()) co_return r.error();
   co_return platform::Result<void>::success();
 }

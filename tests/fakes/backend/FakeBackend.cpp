@@ -87,8 +87,15 @@ FakeBackend::FakeBackend() : tokens_(fake_backend_detail::randomSecret()) {
 
 FakeBackend::~FakeBackend() {
   server_.close();
-  for (auto &[socket, c] : connections_) {
-    if (c->socket) c->socket->abort();
+  // Aborting a socket reports its disconnection; nobody may listen by then.
+  std::map<QTcpSocket *, Connection *> open;
+  open.swap(connections_);
+  for (auto &[socket, c] : open) {
+    if (c->socket) {
+      QObject::disconnect(c->socket, nullptr, this, nullptr);
+      c->socket->abort();
+      c->socket->deleteLater();
+    }
     delete c;
   }
 }
@@ -128,6 +135,18 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
 
   std::optional<HttpReply> reply;
   if (override_) reply = override_(logged);
+  // The client resends a request whose connection dropped; a drop stands for
+  // lost network, so its resends are dropped too.
+  const QByteArray signature = request.method + ' ' + request.path.toUtf8() + '?' + request.rawQuery + '\n' + request.body;
+  bool resendDropped = false;
+  if (!reply) {
+    const auto again = droppedResends_.find(signature);
+    if (again != droppedResends_.end()) {
+      if (--again->second <= 0) droppedResends_.erase(again);
+      reply = HttpReply::dropped();
+      resendDropped = true;
+    }
+  }
   int delay = 0;
   if (!reply) {
     for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
@@ -144,6 +163,7 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
     if (request.path.startsWith(prefix)) delay = std::max(delay, ms);
 
   const bool keepAlive = request.header("connection").toLower() != "close";
+  if (reply && reply->drop && !resendDropped) droppedResends_[signature] = 3;
   if (reply) {
     const HttpReply r = *reply;
     QTimer::singleShot(r.delayMs, this, [this, socket, r, keepAlive] { send(socket, r, keepAlive); });

@@ -156,6 +156,7 @@ class FakeBackend : public QObject {
   Override override_;
   std::vector<Scripted> scripted_;
   std::map<QString, int> delays_;
+  std::map<QByteArray, int> droppedResends_;  // request signature → resends still to drop
   std::vector<LoggedRequest> log_;
   std::map<QTcpSocket *, Connection *> connections_;
   int nextCode_ = 123456;
