@@ -1,0 +1,201 @@
+// Where the enforced block set comes from (provider configuration, app-group
+// suite, default), change detection on the configuration bytes, the
+// enforced-lists snapshot, the settings re-apply on a change, the tunnel
+// settings themselves and route carving.
+#include "TunnelFixture.h"
+
+#include "FilterAppGroupStore.h"
+#include "FilterBuiltInTables.h"
+#include "FilterCatalog.h"
+
+namespace sievegate_test {
+namespace provider_config_test {
+
+using namespace vantry;
+using Command = FilterProviderCommand;
+
+class Config : public TunnelFixture {
+ protected:
+  void saveProviderConfig(const FilterBlockSet &set, const std::optional<FilterEnforcedLists::Snapshot> &lists = {}) {
+    ASSERT_TRUE(configuration_->save(set.encode(), lists ? std::optional<QByteArray>(lists->encode()) : std::nullopt));
+  }
+};
+
+TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
+  struct Row {
+    const char *name;
+    std::optional<QByteArray> provider;
+    std::optional<QByteArray> suite;
+    QString label;
+    bool suiteReadable;
+    QString blocks;
+  };
+  const QByteArray a = blockSetWith({QStringLiteral("from-provider.example")}, {}).encode();
+  const QByteArray b = blockSetWith({QStringLiteral("from-suite.example")}, {}).encode();
+  const std::vector<Row> rows = {
+      {"nothing anywhere", std::nullopt, std::nullopt, QStringLiteral("default"), false, QString()},
+      {"provider configuration only", a, std::nullopt, QStringLiteral("providerConfig"), false,
+       QStringLiteral("from-provider.example")},
+      {"both", a, b, QStringLiteral("providerConfig"), true, QStringLiteral("from-provider.example")},
+      {"suite only", std::nullopt, b, QStringLiteral("appGroup"), true, QStringLiteral("from-suite.example")},
+      {"provider bytes that do not decode", QByteArray("{\"oops\":1}"), b, QStringLiteral("appGroup"), true,
+       QStringLiteral("from-suite.example")},
+      {"suite bytes that do not decode", std::nullopt, QByteArray("[]"), QStringLiteral("appGroup"), true, QString()},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(configuration_->save(row.provider, std::nullopt));
+    platform::UserDefaults *suite = filterAppGroupDefaults();
+    if (row.suite) suite->setData(QStringLiteral("networkFilter.blockSet"), *row.suite);
+    else suite->remove(QStringLiteral("networkFilter.blockSet"));
+    provider_.reset();
+    createProvider(defaultOptions());
+    provider_->loadConfig();
+    const FilterDiagSnapshot s = message(Command::getDiag);
+    EXPECT_EQ(s.configSource, row.label);
+    EXPECT_EQ(s.appGroupReadable, row.suiteReadable);
+    if (!row.blocks.isEmpty()) {
+      EXPECT_TRUE(provider_->isBlocked(row.blocks));
+    }
+    EXPECT_TRUE(provider_->isBlocked(vpnAndEncryptedDNSHosts().front()));
+    EXPECT_EQ(countLogLines(QStringLiteral("APP GROUP UNREADABLE")), row.suite ? 0 : 1);
+  }
+}
+
+TEST_F(Config, UnchangedBytesApplyOnceAndNoConfigurationAppliesEveryTime) {
+  createProvider(defaultOptions());
+  for (int i = 0; i < 3; ++i) provider_->loadConfig();
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 3);
+  EXPECT_EQ(countLogLines(QStringLiteral("APP GROUP UNREADABLE")), 1);
+
+  saveProviderConfig(blockSetWith({QStringLiteral("one.example")}, {}));
+  for (int i = 0; i < 3; ++i) provider_->loadConfig();
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from providerConfig")), 1);
+  saveProviderConfig(blockSetWith({QStringLiteral("two.example")}, {}));
+  provider_->loadConfig();
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from providerConfig")), 2);
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("two.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("one.example")));
+
+  // A live edit stays until the configuration bytes change.
+  applyLists({QStringLiteral("live.example")}, {});
+  provider_->loadConfig();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("live.example")));
+}
+
+TEST_F(Config, TheEnforcedListsSnapshotWinsUnlessTheCatalogueIsNewer) {
+  const qint64 version = FilterCatalog::current().version;
+  FilterEnforcedLists::Snapshot lists;
+  lists.blocked = {QStringLiteral("snap.example")};
+  lists.allowed = {QStringLiteral("ok.snap.example")};
+  lists.catalogVersion = version;
+  saveProviderConfig(blockSetWith({QStringLiteral("own.example")}, {}), lists);
+  createProvider(defaultOptions());
+  provider_->loadConfig();
+  FilterDiagSnapshot s = message(Command::getEnforcedState);
+  EXPECT_EQ(s.configSource, QStringLiteral("providerConfig+lists"));
+  EXPECT_EQ(*s.enforcedBlockedDomains, std::vector<QString>{QStringLiteral("snap.example")});
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("a.snap.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("ok.snap.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("own.example")));
+
+  // Built from an older catalogue: the daemon's own derivation is added; the allowed list is not merged.
+  lists.catalogVersion = version - 1;
+  saveProviderConfig(blockSetWith({QStringLiteral("own.example")}, {}), lists);
+  provider_->loadConfig();
+  s = message(Command::getEnforcedState);
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("own.example")));
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("snap.example")));
+  EXPECT_EQ(*s.enforcedAllowedDomains, std::vector<QString>{QStringLiteral("ok.snap.example")});
+}
+
+TEST_F(Config, AnEmptyListIsSaidInTheLog) {
+  createProvider(defaultOptions());
+  FilterBlockSet nothing;
+  nothing.vpnFilterEnabled = false;  // only a set held in memory can have it off
+  provider_->applyConfig(nothing, QStringLiteral("liveEdit"), std::nullopt);
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from liveEdit: 0 blocked, 2 allowed, adult on, vpn off  ← "
+                                         "NOTHING IS BLOCKED by this config")),
+            1);
+}
+
+TEST_F(Config, TheSettingsGoAgainOnlyWhenBlockedNamesOrAddressesChange) {
+  startProvider();
+  const std::size_t atStart = host_->applied().size();
+  applyLists({QStringLiteral("a.example")}, {});
+  EXPECT_EQ(host_->applied().size(), atStart + 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("block list changed — re-applying tunnel settings to flush the DNS cache")), 1);
+  applyLists({QStringLiteral("a.example")}, {QStringLiteral("b.example")});
+  EXPECT_EQ(host_->applied().size(), atStart + 1);  // only the allowed list changed
+  applyLists({QStringLiteral("a.example"), QStringLiteral("203.0.113.9")}, {QStringLiteral("b.example")});
+  EXPECT_EQ(host_->applied().size(), atStart + 2);
+  EXPECT_EQ(countLogLines(QStringLiteral("IP allow/block changed — re-applying tunnel settings so those addresses take effect")), 1);
+  const TunnelNetworkSettings last = host_->applied().back();
+  EXPECT_NE(std::find(last.ipv4IncludedRoutes.begin(), last.ipv4IncludedRoutes.end(),
+                      TunnelNetworkSettings::IPv4Route{QStringLiteral("203.0.113.9"), QStringLiteral("255.255.255.255")}),
+            last.ipv4IncludedRoutes.end());
+}
+
+TEST_F(Config, TunnelSettingsAndTheirSummary) {
+  startProvider();
+  const TunnelNetworkSettings s = provider_->makeTunnelSettings();
+  EXPECT_EQ(s.ipv4Addresses, std::vector<QString>{QStringLiteral("10.13.37.2")});
+  EXPECT_EQ(s.dnsServers, (std::vector<QString>{QStringLiteral("10.13.37.1"), QStringLiteral("fd00:13:37::1")}));
+  EXPECT_EQ(s.dnsMatchDomains, std::vector<QString>{QString()});
+  EXPECT_TRUE(s.ipv4ExcludedRoutes.empty());
+  // The resolver route, then the public resolvers the VPN filter captures.
+  EXPECT_EQ(s.ipv4IncludedRoutes.size(), 1 + publicResolverAddressesV4().size());
+  EXPECT_EQ(s.ipv4IncludedRoutes.front().destination, QStringLiteral("10.13.37.1"));
+  EXPECT_EQ(provider_->settingsSummary(),
+            QStringLiteral("address 10.13.37.2/255.255.255.255 · %1 v4 route(s) · ipv6 fd00:13:37::2 · %2 v6 route(s) · "
+                           "DNS 10.13.37.1,fd00:13:37::1 · vpnFilter on")
+                .arg(1 + publicResolverAddressesV4().size())
+                .arg(1 + publicResolverAddressesV6().size()));
+  EXPECT_EQ(countLogLines(QStringLiteral("tunnel settings applied — address 10.13.37.2/255.255.255.255")), 1);
+}
+
+TEST_F(Config, AllowedAnswersInsideAPinnedNetAreCarvedBeforeTheyAreDelivered) {
+  FilterEnforcedLists::Snapshot lists;
+  lists.blocked = {QStringLiteral("blocked.example")};
+  lists.allowed = {QStringLiteral("pinned.example")};
+  lists.catalogVersion = FilterCatalog::current().version;
+  lists.pinnedV4 = {QStringLiteral("10.0.0.0/8"), QStringLiteral("not-a-net")};
+  saveProviderConfig(FilterBlockSet{}, lists);
+  startProvider();
+  upstream_->setAnswer("pinned.example", {"10.1.2.3"});
+  upstream_->setAnswer("other.example", {"10.9.9.9"});
+
+  // An unlisted name answered inside the net: no carve, delivered at once.
+  EXPECT_EQ(answerAddresses(roundTrip(queryPacket("other.example"))), std::vector<std::string>{"10.9.9.9"});
+
+  host_->holdCompletions(true);
+  host_->send(queryPacket("pinned.example"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("allowed pinned.example answers inside a pinned range — routing 10.1.2.3 around the tunnel")));
+  EXPECT_EQ(host_->heldCount(), 1u);
+  const TunnelNetworkSettings carved = host_->applied().back();
+  const std::vector<TunnelNetworkSettings::IPv4Route> excluded = {{QStringLiteral("10.1.2.3"), QStringLiteral("255.255.255.255")}};
+  EXPECT_EQ(carved.ipv4ExcludedRoutes, excluded);
+  host_->holdCompletions(false);
+  host_->releaseHeld();
+  const auto held = host_->receive();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(answerAddresses(*held), std::vector<std::string>{"10.1.2.3"});
+
+  // The same answer again carves nothing new and comes at once.
+  EXPECT_EQ(answerAddresses(roundTrip(queryPacket("pinned.example"))), std::vector<std::string>{"10.1.2.3"});
+  EXPECT_EQ(provider_->carvedAddresses().first, std::vector<QString>{QStringLiteral("10.1.2.3")});
+}
+
+TEST_F(Config, ARejectedStartLeavesNoEvidenceOfAStart) {
+  host_->failNextApply(QStringLiteral("no such device"));
+  createProvider(defaultOptions());
+  std::optional<QString> error;
+  provider_->startTunnel([&error](std::optional<QString> e) { error = e; });
+  EXPECT_EQ(error, std::optional<QString>(QStringLiteral("no such device")));
+  EXPECT_EQ(countLogLines(QStringLiteral("startTunnel FAILED to apply settings: no such device")), 1);
+  EXPECT_FALSE(QFile::exists(uptimeEventsFilePath()));
+  EXPECT_EQ(countLogLines(QStringLiteral("read loop armed")), 0);
+}
+
+}  // namespace provider_config_test
+}  // namespace sievegate_test
