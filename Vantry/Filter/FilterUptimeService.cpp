@@ -14,4 +14,10 @@ QCoro::Task<> FilterUptimeService::registerDevice(std::optional<QString>) {
   co_return;
 }
 
+// The filter status history's issue builds the platform stamp.
+QCoro::Task<> FilterUptimeService::stampMacPlatform() {
+  platform::notBuiltYet("FilterUptimeService::stampMacPlatform");
+  co_return;
+}
+
 }  // namespace vantry

@@ -14,6 +14,8 @@ class FilterUptimeService {
   static FilterUptimeService &shared();
   // Enrols this computer in the backend's filter devices.
   QCoro::Task<> registerDevice(std::optional<QString> attestation);
+  // Marks this device's rows in the filter devices table with this platform.
+  QCoro::Task<> stampMacPlatform();
 
  private:
   FilterUptimeService() = default;

@@ -13,6 +13,12 @@ void NetworkFilterController::clearSavedLists() {
   platform::notBuiltYet("NetworkFilterController::clearSavedLists");
 }
 
+// The filter control issue builds the bootstrap.
+QCoro::Task<> NetworkFilterController::start() {
+  platform::notBuiltYet("NetworkFilterController::start");
+  co_return;
+}
+
 QCoro::Task<> NetworkFilterController::disable() {
   platform::notBuiltYet("NetworkFilterController::disable");
   co_return;

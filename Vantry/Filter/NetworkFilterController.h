@@ -12,6 +12,9 @@ class NetworkFilterController {
   // Empties the saved lists (keeping the adult and VPN flags) and forgets the
   // configuration's owner.
   void clearSavedLists();
+  // The bootstrap: attendance sampling, state refresh, the update switch, liveness,
+  // configuration sync with the account and the uptime evidence flush.
+  QCoro::Task<> start();
   // Turns the filter off.
   QCoro::Task<> disable();
   // Removes the filter's configuration from the system, disabling the filter

@@ -17,6 +17,10 @@ QString DayReportStore::storeFilePath() {
   return platform::Paths::documentPath(QString::fromLatin1(kFileName));
 }
 
+// The day history's issue builds loading and publishing.
+void DayReportStore::loadForUser(const QString &) { platform::notBuiltYet("DayReportStore::loadForUser"); }
+void DayReportStore::schedulePublish() { platform::notBuiltYet("DayReportStore::schedulePublish"); }
+
 void DayReportStore::clearPublished() { platform::notBuiltYet("DayReportStore::clearPublished"); }
 
 void DayReportStore::writeStoreFile(const QJsonObject &byUser) {

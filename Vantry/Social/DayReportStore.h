@@ -17,6 +17,10 @@ class DayReportStore {
   // Whose reports are loaded; empty while none are.
   QString userId;
 
+  // Switches to the user (when different) and loads the days already published.
+  void loadForUser(const QString &userId);
+  // Runs the debounced publishing of the days that changed.
+  void schedulePublish();
   // Empties the map of reports already published.
   void clearPublished();
   // Writes the whole user-id-keyed object atomically; a failure leaves the file as it was.
