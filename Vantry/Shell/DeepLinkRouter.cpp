@@ -1,5 +1,7 @@
 #include "DeepLinkRouter.h"
 
+#include "Account/AuthLinkCallback.h"
+#include "Account/AuthManager.h"
 #include "Developer/QAUITour.h"
 #include "HabitOpenRequest.h"
 #include "LaunchSwitches.h"
@@ -36,7 +38,7 @@ bool isUuidText(const QString &text) {
 // Links can come from any web page, so the scripted QA flows start from a
 // link only for a developer account or when the same flow was asked for at launch.
 bool qaFlowAllowed(bool askedAtLaunch, const QString &host) {
-  if (askedAtLaunch || platform::UserDefaults::standard().boolValue(QStringLiteral("is_dev_account"))) return true;
+  if (askedAtLaunch || AuthManager::shared().isDevAccount()) return true;
   platform::logWarning(QStringLiteral("ignored a vantry://%1 link: QA flows run only for developer accounts").arg(host));
   return false;
 }
@@ -52,6 +54,8 @@ std::optional<std::pair<QString, QString>> rawSchemeAndHost(const QString &text)
   if (const int colon = authority.indexOf(u':'); colon >= 0) authority.truncate(colon);
   return std::make_pair(m.captured(1), QUrl::fromPercentEncoding(authority.toUtf8()));
 }
+
+QCoro::Task<> handleAuthCallback(QUrl url) { co_await AuthLinkCallback::handle(std::move(url), &AuthManager::shared()); }
 
 QCoro::Task<> runQaAuthTest() { co_await QAUITour::shared().runAuthTest(); }
 QCoro::Task<> runQaTour() { co_await QAUITour::shared().run(); }
@@ -87,7 +91,7 @@ void handleURL(const QString &text) {
   if (rawHost.isEmpty()) return;
   if (rawHost == QStringLiteral("auth-callback")) {
     if (authHandler()) authHandler()(text);
-    else platform::notBuiltYet("AuthLinkCallback::handle");
+    else platform::detach(handleAuthCallback(url));
   } else if (rawHost == QStringLiteral("today")) {
     TabSelectionRequest::shared().select(0);
   } else if (rawHost == QStringLiteral("habit")) {

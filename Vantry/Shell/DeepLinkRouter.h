@@ -22,7 +22,7 @@ void handleURL(const QString &urlText);
 // A continued web-browsing activity: its page URL, when there is one.
 void handleWebActivity(const std::optional<QUrl> &webpageURL);
 
-// Where the sign-in callback goes; the sign-in service installs itself here.
+// Tests: where the sign-in callback goes instead of the session manager.
 using AuthCallbackHandler = std::function<void(const QString &urlText)>;
 void setAuthCallbackHandler(AuthCallbackHandler handler);
 

@@ -1,3 +1,4 @@
+#include "Account/AuthManager.h"
 #include "Developer/QAUITour.h"
 #include "Shell/DeepLinkRouter.h"
 #include "Shell/HabitOpenRequest.h"
@@ -126,11 +127,12 @@ TEST_F(DeepLinkTest, QaLinksNeedADeveloperAccountOrTheLaunchSwitch) {
   EXPECT_TRUE(lines.filter("not built yet").isEmpty());  // neither flow started
 
   lines.clear();
-  platform::UserDefaults::standard().set("is_dev_account", true);
+  AuthManager::shared().isDevAccount = true;
   DeepLinkRouter::handleURL("vantry://qa-tour");
   EXPECT_TRUE(lines.filter("ignored").isEmpty());
   EXPECT_EQ(lines.filter("QAUITour::run: not built yet").size(), 1);
   platform::setLogSink({});
+  AuthManager::shared().isDevAccount = false;
 }
 
 TEST(LaunchSwitches, WholeCaseSensitiveArguments) {
