@@ -58,10 +58,15 @@ QCoro::Task<platform::Result<bool>> AuthManager::signUp(QString email, QString p
       co_await postAuth(QStringLiteral("signup"), body, QStringLiteral("Couldn't create that account. Try again."));
   if (!reply.ok()) co_return reply.error();
   const auto response = SupabaseAuthResponse::decode(reply.value());
-  // A reply that is not an auth record says nothing about a mailed link, so it
-  // is an error rather than "check your inbox".
-  if (!response)
-    co_return authError(QStringLiteral("Couldn't read the server's reply. Try again."), 400);
+  if (!response) {
+    // While the address waits for confirmation the server answers with the bare
+    // user record. Anything else says nothing about a mailed link, so it is an
+    // error rather than "check your inbox".
+    if (!SupabaseUser::decode(reply.value()))
+      co_return authError(QStringLiteral("Couldn't read the server's reply. Try again."), 400);
+    notePendingEmailSignIn();
+    co_return true;
+  }
   const auto token = response->effectiveAccessToken();
   if (token && !token->isEmpty()) {
     storeSession(*response, email);

@@ -1,0 +1,132 @@
+// The browser sign-in: the authorize address, the flow through the default
+// browser and the callback link, cancel and time-out.
+#include "Vantry/Backend/BackendTestSupport.h"
+
+#include "Account/AuthWebFlow.h"
+
+#include "platform/core/Async.h"
+#include "platform/system/OpenUrl.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace vantry::testing {
+namespace {
+
+// Stands in for the desktop's browser: it loads the page without following its
+// redirect, and hands the "vantry:" address it is sent to the app's link
+// router, as the desktop does with a registered scheme.
+class FakeBrowser {
+ public:
+  FakeBrowser() {
+    previous_ = platform::setOpenUrlHandler([this](const QUrl &url) { return open(url); });
+  }
+  ~FakeBrowser() { platform::setOpenUrlHandler(previous_); }
+
+  bool opens = true;
+  bool follows = true;  // false: the user leaves the page open and does nothing
+  std::vector<QUrl> opened;
+
+ private:
+  bool open(const QUrl &url) {
+    opened.push_back(url);
+    if (!opens) return false;
+    if (!follows) return true;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = network_.get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+      const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+      reply->deleteLater();
+      platform::detach(routeLink(location));
+    });
+    return true;
+  }
+  static QCoro::Task<> routeLink(QUrl link) { co_await AuthLinkCallback::handle(link, &AuthManager::shared()); }
+
+  QNetworkAccessManager network_;
+  platform::OpenUrlHandler previous_;
+};
+
+class AuthOAuthTest : public BackendTest {
+ protected:
+  void TearDown() override {
+    AuthWebFlow::setTimeoutMsForTesting(0);
+    BackendTest::TearDown();
+  }
+  FakeBrowser browser;
+};
+
+TEST(AuthAuthorizeUrl, NamesTheProviderAndTheCallbackLink) {
+  const auto url = AuthManager::authorizeURL(QStringLiteral("https://project.example"), AuthOAuthProvider::google);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->toString(QUrl::FullyEncoded),
+            "https://project.example/auth/v1/authorize?provider=google&redirect_to=vantry://auth-callback");
+  EXPECT_FALSE(AuthManager::authorizeURL(QString(), AuthOAuthProvider::apple));
+  EXPECT_FALSE(AuthManager::authorizeURL(QStringLiteral("not a url"), AuthOAuthProvider::apple));
+}
+
+TEST(AuthProviderNotEnabled, MatchesEitherWordingInAnyCase) {
+  EXPECT_TRUE(AuthManager::isProviderNotEnabled(QStringLiteral("Unsupported provider: Provider is NOT enabled")));
+  EXPECT_TRUE(AuthManager::isProviderNotEnabled(QStringLiteral("UNSUPPORTED PROVIDER")));
+  EXPECT_FALSE(AuthManager::isProviderNotEnabled(QStringLiteral("access denied")));
+}
+
+TEST_F(AuthOAuthTest, BrowserSignInComesBackThroughTheCallbackLink) {
+  const platform::Result<void> result = await(auth().signInWithProvider(AuthOAuthProvider::google));
+  ASSERT_TRUE(result.ok()) << result.error().debugDescription().toStdString();
+  ASSERT_EQ(browser.opened.size(), 1u);
+  EXPECT_EQ(browser.opened[0].toString(QUrl::FullyEncoded),
+            server.url() + "/auth/v1/authorize?provider=google&redirect_to=vantry://auth-callback");
+  EXPECT_TRUE(auth().isLoggedIn.get());
+  EXPECT_EQ(auth().currentUserEmail.get(), server.oauthUserEmail);
+  EXPECT_EQ(server.count("GET", QStringLiteral("/auth/v1/user")), 1);
+  EXPECT_EQ(AuthWebFlow::current(), nullptr);
+}
+
+TEST_F(AuthOAuthTest, ProviderNotSwitchedOn) {
+  const platform::Result<void> result = await(auth().signInWithProvider(AuthOAuthProvider::apple));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().code, 400);
+  EXPECT_EQ(result.error().description,
+            QStringLiteral("Continue with Apple isn't switched on for this project yet — finish the setup in plans/042 "
+                           "and try again."));
+  EXPECT_FALSE(auth().isLoggedIn.get());
+}
+
+TEST_F(AuthOAuthTest, CancelTimeOutAndUnopenedPage) {
+  browser.follows = false;
+  QCoro::Task<platform::Result<void>> cancelled = auth().signInWithProvider(AuthOAuthProvider::google);
+  ASSERT_NE(AuthWebFlow::current(), nullptr);
+  EXPECT_TRUE(AuthWebFlow::cancelCurrent());
+  const platform::Result<void> c = QCoro::waitFor(cancelled);
+  ASSERT_FALSE(c.ok());
+  EXPECT_TRUE(isCancellation(c.error()));
+  EXPECT_EQ(AuthWebFlow::current(), nullptr);
+
+  AuthWebFlow::setTimeoutMsForTesting(20);
+  const platform::Result<void> t = await(auth().signInWithProvider(AuthOAuthProvider::google));
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().description, QStringLiteral("That sign-in didn't finish. Try again."));
+
+  browser.opens = false;
+  const platform::Result<void> o = await(auth().signInWithProvider(AuthOAuthProvider::google));
+  ASSERT_FALSE(o.ok());
+  EXPECT_EQ(o.error().description, QStringLiteral("Couldn't open the sign-in page."));
+  EXPECT_FALSE(auth().isLoggedIn.get());
+}
+
+TEST_F(AuthOAuthTest, ACallbackWithoutASession) {
+  browser.follows = false;
+  QCoro::Task<platform::Result<void>> flow = auth().signInWithProvider(AuthOAuthProvider::google);
+  // The browser comes back with nothing in the link.
+  EXPECT_TRUE(await(AuthLinkCallback::handle(QUrl(QStringLiteral("vantry://auth-callback")), &auth())));
+  const platform::Result<void> result = QCoro::waitFor(flow);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().description, QStringLiteral("Continue with Google came back without a session. Try again."));
+}
+
+}  // namespace
+}  // namespace vantry::testing
