@@ -1,0 +1,41 @@
+#include "VantryApp.h"
+
+#include "Account/AuthManager.h"
+#include "Art/ClayStillStore.h"
+#include "Developer/QAUITour.h"
+#include "Habits/HabitController.h"
+#include "Health/ScreenTimeMarkerImporter.h"
+
+#include "platform/core/UserDefaults.h"
+
+namespace vantry {
+
+std::vector<HabitObjectKind> VantryApp::currentHabitKinds() {
+  std::vector<HabitObjectKind> kinds;
+  for (const UserHabit &habit : HabitController::shared().habits())
+    kinds.push_back(HabitObjectKinds::make(habit.templateName, habit.bedWakeWindow().has_value(),
+                                           habit.stepGoal.has_value()));
+  return kinds;
+}
+
+QCoro::Task<> VantryApp::runScriptedQA(bool authTest, bool tour, platform::CancellationToken token) {
+  // Kept as a statement of its own: GCC 12 mishandles co_await inside a condition.
+  const bool slept = co_await platform::sleepFor(std::chrono::seconds(2), token);
+  if (!slept) co_return;
+  if (authTest) co_await QAUITour::shared().runAuthTest();
+  if (tour) co_await QAUITour::shared().run();
+}
+
+void VantryApp::init(const LaunchSwitches &switches) {
+  if (switches.resetAllData) {
+    AuthManager::shared().signOut();
+    HabitController::shared().resetForSignOut(std::nullopt);
+    auto &defaults = platform::UserDefaults::standard();
+    for (const char *key : {"is_logged_in", "user_id", "user_email"}) defaults.remove(QString::fromLatin1(key));
+  }
+  ScreenTimeMarkerImporter::shared().importPendingMarkers();
+  ClayStillStore::shared().prewarm(currentHabitKinds());
+  if (switches.qaAuthTest || switches.qaTour) platform::detach(runScriptedQA(switches.qaAuthTest, switches.qaTour));
+}
+
+}  // namespace vantry

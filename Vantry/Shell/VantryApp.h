@@ -1,0 +1,29 @@
+// The app type: the start-up steps that run once before any window exists, and
+// (with the shell's window) the two scenes: the main window and the tray extra.
+#pragma once
+
+#include "LaunchSwitches.h"
+
+#include "Art/HabitObjectKind.h"
+
+#include "platform/core/Async.h"
+
+#include <QCoroTask>
+
+#include <vector>
+
+namespace vantry {
+
+class VantryApp {
+ public:
+  // Start-up steps after the browser-guard check (which main makes before any
+  // GUI exists): the reset switch, the screen-time marker import, the clay-still
+  // pre-render and the scripted QA start.
+  static void init(const LaunchSwitches &switches);
+  // The kinds whose clay stills are pre-rendered: one per current habit, in order.
+  static std::vector<HabitObjectKind> currentHabitKinds();
+  // Two seconds after launch: the sign-in test, then the tour, as the switches ask.
+  static QCoro::Task<> runScriptedQA(bool authTest, bool tour, platform::CancellationToken token = {});
+};
+
+}  // namespace vantry
