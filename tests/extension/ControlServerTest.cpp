@@ -1,0 +1,204 @@
+// The control socket: framing, replies in request order, oversized frames,
+// and the peer check (root or the owner named in the owner file).
+#include "ControlTestClient.h"
+
+#include "ControlFrame.h"
+#include "ControlRequest.h"
+#include "ControlServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sievegate_test {
+namespace control_server_test {
+
+using namespace vantry;
+
+class Control : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    // Another user's client must reach the socket inside.
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                           QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther);
+    socket_ = dir_.filePath(QStringLiteral("run/control.sock"));
+    owner_ = dir_.filePath(QStringLiteral("owner"));
+  }
+  void start(ControlServer::Handler handler, std::size_t maxFrame = kMaxControlFrame) {
+    server_ = std::make_unique<ControlServer>(ControlServer::Options{socket_, owner_, maxFrame}, std::move(handler));
+    ASSERT_EQ(server_->start(), QString());
+  }
+  void writeOwner(const QByteArray &text, mode_t mode = 0644) {
+    QFile f(owner_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    ::chmod(QFile::encodeName(owner_).constData(), mode);
+  }
+  static ControlServer::Handler echo() {
+    return [](const QByteArray &request, ControlServer::Reply reply) { reply(QByteArray("echo:") + request); };
+  }
+
+  QTemporaryDir dir_;
+  QString socket_, owner_;
+  std::unique_ptr<ControlServer> server_;
+};
+
+// Whether a client running as `uid` gets a reply (in a child process that drops to that uid).
+bool answeredAs(uid_t uid, const QString &socketPath) {
+  const QByteArray path = QFile::encodeName(socketPath);
+  const std::string frame = encodeControlFrame("{\"command\":\"getDiag\"}");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) ::_exit(4);
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size())) ::_exit(2);
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    if (::poll(&p, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1) ::_exit(0);
+    ::_exit(2);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+  EXPECT_NE(WEXITSTATUS(status), 4) << "could not connect";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Control, FramesAreAnsweredInRequestOrder) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<ControlServer::Reply> pending;
+  start([&](const QByteArray &request, ControlServer::Reply reply) {
+    std::lock_guard lock(mutex);
+    pending.push_back([reply, request](std::optional<QByteArray>) { reply(request); });
+    arrived.notify_all();
+  });
+  if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
+  ControlTestClient client(socket_);
+  ASSERT_TRUE(client.isConnected());
+  // Two frames in one write; the second is answered first, yet arrives second.
+  ASSERT_TRUE(client.sendRaw(QByteArray::fromStdString(encodeControlFrame("first") + encodeControlFrame("second"))));
+  {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, std::chrono::seconds(5), [&] { return pending.size() == 2; });
+    ASSERT_EQ(pending.size(), 2u);
+    pending[1](std::nullopt);
+    pending[0](std::nullopt);
+  }
+  EXPECT_EQ(client.readReply(), std::optional<QByteArray>("first"));
+  EXPECT_EQ(client.readReply(), std::optional<QByteArray>("second"));
+}
+
+TEST_F(Control, AnOversizedFrameDropsTheClient) {
+  start(echo(), 1024);
+  if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
+  ControlTestClient client(socket_);
+  EXPECT_EQ(client.request("{}"), std::optional<QByteArray>("echo:{}"));
+  const QByteArray header("\x00\x00\x08\x00", 4);  // 2048 bytes announced
+  ASSERT_TRUE(client.sendRaw(header));
+  EXPECT_FALSE(client.readReply(5000));
+  EXPECT_FALSE(client.request("{}"));
+}
+
+TEST_F(Control, OnlyRootAndTheOwnerAreServed) {
+  start(echo());
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(ControlTestClient(socket_).request("{}").has_value());
+    EXPECT_FALSE(answeredAs(65534, socket_));
+    writeOwner("65534\n");
+    EXPECT_TRUE(answeredAs(65534, socket_));
+    writeOwner("65533\n");
+    EXPECT_FALSE(answeredAs(65534, socket_));
+    // An owner file others could write names nobody.
+    writeOwner("65534\n", 0666);
+    EXPECT_FALSE(answeredAs(65534, socket_));
+  } else {
+    EXPECT_FALSE(ControlTestClient(socket_).request("{}"));
+    writeOwner(QByteArray::number(::geteuid()));
+    EXPECT_TRUE(ControlTestClient(socket_).request("{}").has_value());
+    writeOwner(QByteArray::number(::geteuid()), 0666);
+    EXPECT_FALSE(ControlTestClient(socket_).request("{}"));
+  }
+}
+
+TEST_F(Control, TheOwnerFileNamesAUidOrAUser) {
+  struct Row {
+    const char *name;
+    std::optional<QByteArray> contents;
+    mode_t mode;
+    std::optional<uid_t> uid;
+  };
+  const std::vector<Row> rows = {
+      {"a uid", QByteArray("1000\n"), 0644, 1000},
+      {"a user name", QByteArray("root"), 0644, 0},
+      {"empty", QByteArray(""), 0644, std::nullopt},
+      {"an unknown name", QByteArray("no-such-user-here"), 0644, std::nullopt},
+      {"group-writable", QByteArray("1000"), 0664, std::nullopt},
+      {"missing", std::nullopt, 0644, std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QFile::remove(owner_);
+    if (row.contents) writeOwner(*row.contents, row.mode);
+    EXPECT_EQ(ControlServer::ownerUid(owner_), row.uid);
+  }
+}
+
+TEST(ControlRequest, ProviderConfigurationOrProviderMessage) {
+  struct Row {
+    const char *name;
+    QByteArray json;
+    ControlRequest::Kind kind;
+    std::optional<QByteArray> blockSet;
+  };
+  const std::vector<Row> rows = {
+      {"a message", "{\"command\":\"getDiag\"}", ControlRequest::Kind::providerMessage, std::nullopt},
+      {"not JSON", "][", ControlRequest::Kind::providerMessage, std::nullopt},
+      {"a configuration", "{\"providerConfiguration\":{\"blockSet\":\"eyJ4IjoxfQ==\"}}",
+       ControlRequest::Kind::saveConfiguration, QByteArray("{\"x\":1}")},
+      {"removed", "{\"providerConfiguration\":null}", ControlRequest::Kind::saveConfiguration, std::nullopt},
+      {"not base64", "{\"providerConfiguration\":{\"blockSet\":7}}", ControlRequest::Kind::badConfiguration, std::nullopt},
+      {"not an object", "{\"providerConfiguration\":[]}", ControlRequest::Kind::badConfiguration, std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const ControlRequest r = ControlRequest::decode(row.json);
+    EXPECT_EQ(r.kind, row.kind);
+    EXPECT_EQ(r.blockSet, row.blockSet);
+  }
+}
+
+TEST(ControlFrame, ReadsFramesAcrossPiecesAndRefusesOversizedOnes) {
+  const std::string stream = encodeControlFrame("abc") + encodeControlFrame("") + encodeControlFrame("defg");
+  ControlFrameReader reader(16);
+  std::vector<std::string> frames;
+  for (char c : stream) {
+    ASSERT_TRUE(reader.append(&c, 1));
+    while (auto f = reader.next()) frames.push_back(*f);
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"abc", "", "defg"}));
+  EXPECT_FALSE(reader.append("\x00\x00\x00\x11", 4));
+  EXPECT_TRUE(reader.failed());
+}
+
+}  // namespace control_server_test
+}  // namespace sievegate_test

@@ -1,0 +1,36 @@
+// The sievegate program run by a test: started with its arguments (and, for
+// the socketpair flow, one descriptor handed over as fd 3), watched through a
+// notify socket of the test's own for READY=1, stopped with SIGTERM.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace sievegate_test {
+
+class DaemonProcess {
+ public:
+  // `prefix` runs before the program (e.g. "ip netns exec NAME"); `packetFd`
+  // becomes fd 3 of the daemon when not -1.
+  DaemonProcess(const QStringList &arguments, int packetFd = -1, const QStringList &prefix = {});
+  ~DaemonProcess();
+
+  bool started() const { return pid_ > 0; }
+  // Waits for the daemon's READY=1 notice.
+  bool waitReady(int timeoutMs = 15000);
+  void signal(int signo);
+  // The exit status, or nothing when it did not end in time.
+  std::optional<int> waitExit(int timeoutMs = 15000);
+
+ private:
+  pid_t pid_ = -1;
+  int pidFd_ = -1;
+  int notifyFd_ = -1;
+  QString notifyPath_;
+  bool exited_ = false;
+};
+
+}  // namespace sievegate_test

@@ -1,0 +1,128 @@
+// The last-resort resolver integration on a resolv.conf of the test's own:
+// it points the file at the tunnel, puts its entry back when another program
+// rewrites it, and restores the original (contents, a symlink, or no file),
+// also one a killed run left behind.
+#include "extension/linux/ResolvConfManager.h"
+
+#include "platform/core/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <cstdio>
+#include <unistd.h>
+
+namespace sievegate_test {
+namespace resolv_conf_manager_test {
+
+using platform::ResolvConfManager;
+
+class ResolvConf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    etc_ = dir_.filePath(QStringLiteral("etc"));
+    state_ = dir_.filePath(QStringLiteral("state"));
+    QDir().mkpath(etc_);
+    path_ = etc_ + QStringLiteral("/resolv.conf");
+    platform::setLogSink([this](platform::LogLevel, const QString &line) {
+      std::lock_guard lock(mutex_);
+      lines_ << line;
+      changed_.notify_all();
+    });
+  }
+  void TearDown() override { platform::setLogSink({}); }
+  void write(const QByteArray &bytes) {
+    QFile f(path_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  QByteArray read() {
+    QFile f(path_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  bool waitForRepair(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      return lines_.filter(QStringLiteral("was rewritten by another program")).size() >= count;
+    });
+  }
+  const std::vector<QString> servers = {QStringLiteral("10.13.37.1"), QStringLiteral("fd00:13:37::1")};
+
+  QTemporaryDir dir_;
+  QString etc_, state_, path_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  QStringList lines_;
+};
+
+TEST_F(ResolvConf, PointsAtTheTunnelPutsItBackAndRestoresTheOriginal) {
+  write("nameserver 192.0.2.53\n");
+  ResolvConfManager manager(path_, state_);
+  ASSERT_EQ(manager.apply(0, QString(), servers), QString());
+  const QByteArray ours = ResolvConfManager::contentsFor(servers);
+  EXPECT_EQ(read(), ours);
+  EXPECT_TRUE(ours.contains("nameserver 10.13.37.1\nnameserver fd00:13:37::1\n"));
+
+  // Another program rewrites the file (in place, then by replacing it).
+  write("nameserver 198.51.100.1\n");
+  ASSERT_TRUE(waitForRepair(1));
+  EXPECT_EQ(read(), ours);
+  {
+    QFile other(etc_ + QStringLiteral("/resolv.conf.new"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("nameserver 198.51.100.2\n");
+  }
+  ASSERT_EQ(::rename(QFile::encodeName(etc_ + QStringLiteral("/resolv.conf.new")).constData(),
+                     QFile::encodeName(path_).constData()),
+            0);
+  ASSERT_TRUE(waitForRepair(2));
+  EXPECT_EQ(read(), ours);
+
+  manager.restore();
+  EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.53\n"));
+  EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
+}
+
+TEST_F(ResolvConf, ASymlinkComesBackAsTheSameSymlink) {
+  ASSERT_TRUE(QFile::link(QStringLiteral("../run/stub-resolv.conf"), path_));
+  ResolvConfManager manager(path_, state_);
+  ASSERT_EQ(manager.apply(0, QString(), servers), QString());
+  EXPECT_FALSE(QFileInfo(path_).isSymLink());
+  manager.restore();
+  ASSERT_TRUE(QFileInfo(path_).isSymLink());
+  char target[256] = {};
+  ASSERT_GT(::readlink(QFile::encodeName(path_).constData(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "../run/stub-resolv.conf");
+}
+
+TEST_F(ResolvConf, AnOriginalLeftByAKilledRunIsTheOneRestored) {
+  write("nameserver 192.0.2.53\n");
+  {
+    ResolvConfManager killed(path_, state_);
+    ASSERT_EQ(killed.apply(0, QString(), servers), QString());
+    // The process dies here: no restore. (The manager's destructor only stops watching.)
+  }
+  EXPECT_EQ(read(), ResolvConfManager::contentsFor(servers));
+  ResolvConfManager next(path_, state_);
+  ASSERT_EQ(next.apply(0, QString(), servers), QString());
+  next.restore();
+  EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.53\n"));
+}
+
+TEST_F(ResolvConf, NoFileBeforeMeansNoFileAfter) {
+  ResolvConfManager manager(path_, state_);
+  ASSERT_EQ(manager.apply(0, QString(), servers), QString());
+  EXPECT_TRUE(QFile::exists(path_));
+  manager.restore();
+  EXPECT_FALSE(QFile::exists(path_));
+}
+
+}  // namespace resolv_conf_manager_test
+}  // namespace sievegate_test
