@@ -9,6 +9,7 @@
 
 #include "platform/ui/AccessibilityModifiers.h"
 #include "platform/ui/CoreModifiers.h"
+#include "platform/ui/EffectModifiers.h"
 #include "platform/ui/LayoutModifiers.h"
 #include "platform/ui/ScrollModifiers.h"
 
@@ -16,6 +17,7 @@ namespace ui {
 
 template <class Self>
 class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self>,
-                  public ScrollModifiers<Self> {};
+                  public ScrollModifiers<Self>,
+                  public EffectModifiers<Self> {};
 
 }  // namespace ui

@@ -97,6 +97,8 @@ struct Host::Impl {
 
   std::unique_ptr<InputState> input;
   std::unordered_set<Identity> scrollAnimations;  // scroll views whose offset is animating
+  std::unordered_set<Identity> animatingNodes;    // nodes with running geometry, value or transition tracks
+  std::unordered_set<Identity> ghostHolders;      // nodes drawing removed children
 
   // Keeps a lazy element's data (its subtree's) while it is scrolled away.
   void park(Node &node, Identity owner);

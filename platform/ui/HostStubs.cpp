@@ -10,13 +10,9 @@ namespace ui {
 void InputState::cancelTimers() {}
 void InputState::afterPass(Host::Impl &) {}
 
-void Host::Impl::startAnimations(std::unordered_map<Identity, Node *> &, std::vector<std::unique_ptr<Node>> &) {}
-bool Host::Impl::animating(double) const { return false; }
-void Host::Impl::captureShown(double) {}
 void Host::Impl::buildLayers(Builder &) {}
 void Host::Impl::layoutLayers() {}
 
-void Host::render(QPainter &) {}
 void Host::pointerPress(QPointF, int, int, int) {}
 void Host::pointerMove(QPointF, int, int) {}
 void Host::pointerRelease(QPointF, int, int) {}

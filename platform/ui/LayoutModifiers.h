@@ -7,12 +7,35 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 #include <optional>
 
 namespace ui {
 
 class View;
 class Node;
+class Color;
+class ShapeStyle;
+class AnyShape;
+class LinearGradient;
+class RadialGradient;
+class AngularGradient;
+
+namespace detail {
+// Colours, gradients and styles fill a background; anything else is a view.
+template <class V>
+struct IsStyleLike : std::false_type {};
+template <>
+struct IsStyleLike<Color> : std::true_type {};
+template <>
+struct IsStyleLike<ShapeStyle> : std::true_type {};
+template <>
+struct IsStyleLike<LinearGradient> : std::true_type {};
+template <>
+struct IsStyleLike<RadialGradient> : std::true_type {};
+template <>
+struct IsStyleLike<AngularGradient> : std::true_type {};
+}  // namespace detail
 
 // The size of a view and its alignment guides, as .alignmentGuide sees them.
 struct ViewDimensions {
@@ -39,6 +62,8 @@ View makeAspectRatio(View content, std::optional<double> ratio, ContentMode mode
 View makeOffset(View content, QPointF offset);
 View makePosition(View content, QPointF position);
 View makeOverlay(View content, View overlay, Alignment alignment, bool background);
+// A style filling the content's frame (reaching under bars), or a shape of it.
+View makeStyleLayer(View content, const ShapeStyle &style, const AnyShape *shape, bool background);
 View makeIgnoresSafeArea(View content, Edges edges);
 View makeSafeAreaInset(View content, Edge edge, std::optional<double> spacing, View inset,
                        double alignmentFraction);
@@ -77,9 +102,16 @@ class LayoutModifiers {
   View offset(QPointF p) const;
   View position(double x, double y) const;
 
-  // Secondary views take the primary view's size and sit aligned in it.
-  View overlay(View overlay, Alignment alignment = Alignment::center()) const;
-  View background(View background, Alignment alignment = Alignment::center()) const;
+  // Secondary views take the primary view's size and sit aligned in it. A
+  // colour, gradient or style given here fills the frame and reaches under
+  // bars, as the original's style backgrounds do.
+  template <class V>
+  View overlay(const V &overlay, Alignment alignment = Alignment::center()) const;
+  template <class V>
+  View background(const V &background, Alignment alignment = Alignment::center()) const;
+  // A style filling a shape behind (or over) the view.
+  View background(const ShapeStyle &style, const AnyShape &shape) const;
+  View overlay(const ShapeStyle &style, const AnyShape &shape) const;
 
   View ignoresSafeArea(Edges edges = Edges::all()) const;
   View safeAreaInset(Edge edge, View inset, std::optional<double> spacing = std::nullopt) const;

@@ -79,12 +79,24 @@ View LayoutModifiers<Self>::position(double x, double y) const {
   return detail::makePosition(View(self_()), QPointF(x, y));
 }
 template <class Self>
-View LayoutModifiers<Self>::overlay(View overlay, Alignment alignment) const {
-  return detail::makeOverlay(View(self_()), std::move(overlay), alignment, false);
+template <class V>
+View LayoutModifiers<Self>::overlay(const V &overlay, Alignment alignment) const {
+  if constexpr (detail::IsStyleLike<V>::value) return detail::makeStyleLayer(View(self_()), overlay, nullptr, false);
+  else return detail::makeOverlay(View(self_()), View(overlay), alignment, false);
 }
 template <class Self>
-View LayoutModifiers<Self>::background(View background, Alignment alignment) const {
-  return detail::makeOverlay(View(self_()), std::move(background), alignment, true);
+template <class V>
+View LayoutModifiers<Self>::background(const V &background, Alignment alignment) const {
+  if constexpr (detail::IsStyleLike<V>::value) return detail::makeStyleLayer(View(self_()), background, nullptr, true);
+  else return detail::makeOverlay(View(self_()), View(background), alignment, true);
+}
+template <class Self>
+View LayoutModifiers<Self>::background(const ShapeStyle &style, const AnyShape &shape) const {
+  return detail::makeStyleLayer(View(self_()), style, &shape, true);
+}
+template <class Self>
+View LayoutModifiers<Self>::overlay(const ShapeStyle &style, const AnyShape &shape) const {
+  return detail::makeStyleLayer(View(self_()), style, &shape, false);
 }
 template <class Self>
 View LayoutModifiers<Self>::ignoresSafeArea(Edges edges) const {

@@ -139,9 +139,11 @@ QTransform Node::localTransform() const {
   QPointF origin = frame.topLeft();
   if (persistent && persistent->frameTrack) origin = persistent->shownFrame.topLeft();
   t.translate(origin.x(), origin.y());
-  if (prim && prim->hasEffect()) {
+  const Primitive *shown = (persistent && persistent->valueTrack && persistent->shownPrim) ? persistent->shownPrim.get()
+                                                                                           : prim.get();
+  if (shown && shown->hasEffect()) {
     NodeEffect e;
-    prim->effect(*this, e);
+    shown->effect(*this, e);
     t = e.transform * t;
   }
   if (!pinned && parent && parent->prim && parent->prim->hasEffect()) {

@@ -112,7 +112,8 @@ struct Persistent {
   std::optional<Track> valueTrack;   // the primitive's animatable data
   std::optional<Track> transitionTrack;  // insertion: 0 -> 1
   QRectF shownFrame;                 // frame on screen in the last frame
-  std::vector<double> shownValues;   // values on screen in the last frame
+  std::vector<double> lastValues;    // the primitive's values in the last pass
+  std::shared_ptr<const Primitive> shownPrim;  // the primitive as drawn while values animate
   bool hasShown = false;
 
   // Feature data (scroll position, text editing, lazy caches), one per type.
@@ -160,6 +161,7 @@ class Node {
   bool placed = false;
   bool inactive = false;   // kept alive but not laid out or drawn (covered pages)
   bool pinned = false;     // not moved by the parent's content offset (scroll indicators)
+  bool isMask = false;     // drawn only as its parent's mask
   Identity lazyOwner = 0;  // a lazy container's element: its data is kept while scrolled away
 
   // Removed under an animation: drawn while its transition runs.

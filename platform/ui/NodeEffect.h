@@ -40,6 +40,7 @@ struct NodeEffect {
   bool clipToBounds = false;
   std::shared_ptr<const AnyShape> clipShape;
   bool clipAntialiased = true;
+  bool clipEvenOdd = false;
   std::optional<ShadowSpec> shadow;
   double blur = 0;
   bool blurOpaque = false;

@@ -155,11 +155,15 @@ void stackPlace(Node &node, const ProposedSize &p, Axis axis, double spacing, Al
   }
 }
 
-// The stack's own guide for its alignment: the common line of its children.
+// The stack's own guide for its alignment: the common line of its children,
+// when one of them sets that guide explicitly (else the default applies).
 template <class AlignT>
 std::optional<double> stackOwnGuide(const Node &node, QSizeF size, Axis axis, double spacing, AlignT alignment) {
   Node &n = const_cast<Node &>(node);
   const Allocation a = allocate(n, ProposedSize::of(size), axis, spacing);
+  bool anyExplicit = false;
+  for (size_t i = 0; i < a.kids.size() && !anyExplicit; ++i) anyExplicit = a.kids[i]->explicitGuide(alignment, a.sizes[i]).has_value();
+  if (!anyExplicit) return std::nullopt;
   const auto g = crossGuides(a, axis, alignment);
   const Extent e = crossExtent(a, axis, g);
   const double offset = (crossOf(size, axis) - (e.hi - e.lo)) * alignmentFraction(alignment);

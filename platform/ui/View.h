@@ -126,3 +126,4 @@ View either(bool condition, const View &then, const View &otherwise);
 #include "platform/ui/LayoutModifiersImpl.h"
 #include "platform/ui/AccessibilityModifiersImpl.h"
 #include "platform/ui/ScrollModifiersImpl.h"
+#include "platform/ui/EffectModifiersImpl.h"

@@ -1,0 +1,412 @@
+// Painting: each node's recorded drawing is replayed with QPainter, with the
+// node's effects applied; effects that need the finished image of a subtree
+// (blur, masks, smooth clips, blend modes, colour filters, groups) paint it
+// into a layer first. Shadows fall per drawn shape, as in the original,
+// unless a compositing group gathers them; blurred shadow images are cached.
+#include "platform/ui/Blur.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/HostPrivate.h"
+#include "platform/ui/NodeEffect.h"
+#include "platform/ui/Shape.h"
+#include "platform/ui/Transition.h"
+
+#include <QPainter>
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <unordered_map>
+
+namespace ui {
+
+namespace render_detail {
+
+struct PaintContext {
+  const ShadowSpec *shadow = nullptr;
+  double now = 0;
+};
+
+const Primitive *shownPrimitive(const Node &n) {
+  if (n.persistent && n.persistent->valueTrack && n.persistent->shownPrim) return n.persistent->shownPrim.get();
+  return n.prim.get();
+}
+
+QSizeF shownSize(const Node &n) {
+  if (n.persistent && n.persistent->frameTrack) return n.persistent->shownFrame.size();
+  return n.frame.size();
+}
+
+NodeEffect effectOf(const Node &n, const Primitive *prim) {
+  NodeEffect e;
+  if (prim && prim->hasEffect()) prim->effect(n, e);
+  return e;
+}
+
+// The node's drawing for its shown size and values, recorded when they change.
+const DisplayList &displayOf(Node &n, const Primitive *prim, QSizeF size) {
+  if (!n.display || n.displayPrim != prim || n.displaySize != size) {
+    auto list = std::make_shared<DisplayList>();
+    if (prim) {
+      // Primitives draw for the node's frame; while it animates, the shown one.
+      const QRectF saved = n.frame;
+      n.frame.setSize(size);
+      prim->draw(n, *list);
+      n.frame = saved;
+    }
+    n.display = std::move(list);
+    n.displayPrim = prim;
+    n.displaySize = size;
+  }
+  return *n.display;
+}
+
+// --- blurred shadow images, shared by every host
+
+struct ShadowKey {
+  std::uint64_t content;
+  std::uint64_t color;
+  long radius;
+  long scale;
+  bool operator==(const ShadowKey &) const = default;
+};
+struct ShadowKeyHash {
+  size_t operator()(const ShadowKey &k) const {
+    return size_t(mixHash(mixHash(k.content, k.color), std::uint64_t(k.radius) * 131 + std::uint64_t(k.scale)));
+  }
+};
+struct ShadowImage {
+  QImage image;  // tinted, with its device pixel ratio
+  QPointF origin;
+};
+
+class ShadowCache {
+ public:
+  const ShadowImage &get(const DisplayList &list, const ShadowSpec &s, double scale) {
+    const ShadowKey key{list.contentHash(), s.color.rgba64(), long(std::lround(s.radius * 100)), long(std::lround(scale * 100))};
+    auto it = map_.find(key);
+    if (it != map_.end()) {
+      order_.splice(order_.begin(), order_, it->second.second);
+      return it->second.first;
+    }
+    if (map_.size() >= 400) {
+      map_.erase(order_.back());
+      order_.pop_back();
+    }
+    order_.push_front(key);
+    auto &entry = map_[key];
+    entry.second = order_.begin();
+    entry.first = make(list, s, scale);
+    return entry.first;
+  }
+
+ private:
+  static ShadowImage make(const DisplayList &list, const ShadowSpec &s, double scale) {
+    const double sigma = s.radius;
+    const double margin = std::ceil(sigma * 3) + 1;
+    const QRectF area = list.bounds().adjusted(-margin, -margin, margin, margin);
+    const QSize px(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))));
+    if (px.width() * px.height() > 16'000'000) return {};
+    QImage shape(px, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+      QPainter p(&shape);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(scale, scale);
+      p.translate(-area.topLeft());
+      list.replay(p);
+    }
+    QImage alpha = shape.convertToFormat(QImage::Format_Alpha8);
+    blur::gaussianAlpha(alpha, sigma * scale);
+    QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(s.color);
+    {
+      QPainter p(&tinted);
+      p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      p.drawImage(0, 0, alpha);
+    }
+    tinted.setDevicePixelRatio(scale);
+    return {tinted, area.topLeft()};
+  }
+  std::list<ShadowKey> order_;
+  std::unordered_map<ShadowKey, std::pair<ShadowImage, std::list<ShadowKey>::iterator>, ShadowKeyHash> map_;
+};
+
+ShadowCache &shadowCache() {
+  static ShadowCache cache;
+  return cache;
+}
+
+double deviceScale(const QPainter &p) {
+  const QTransform &t = p.worldTransform();
+  const double s = std::sqrt(std::abs(t.determinant()));
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  return std::max(0.05, s * dpr);
+}
+
+void drawShadow(QPainter &p, const DisplayList &list, const ShadowSpec &s) {
+  if (s.color.alpha() == 0 || list.empty()) return;
+  const double scale = deviceScale(p);
+  const ShadowImage &img = shadowCache().get(list, s, scale);
+  if (img.image.isNull()) return;
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(img.origin + s.offset, img.image);
+  p.restore();
+}
+
+// --- transitions
+
+void applyTransition(QPainter &p, const Transition &t, double presence, QSizeF size) {
+  const double q = std::clamp(presence, 0.0, 1.0);
+  const double opacity = t.opacity + (1 - t.opacity) * q;
+  if (opacity < 1) p.setOpacity(p.opacity() * opacity);
+  QPointF shift = t.offset * (1 - q);
+  if (t.moveEdge) {
+    switch (*t.moveEdge) {
+      case Edge::top: shift += QPointF(0, -size.height() * (1 - q)); break;
+      case Edge::bottom: shift += QPointF(0, size.height() * (1 - q)); break;
+      case Edge::leading: shift += QPointF(-size.width() * (1 - q), 0); break;
+      case Edge::trailing: shift += QPointF(size.width() * (1 - q), 0); break;
+    }
+  }
+  if (!shift.isNull()) p.translate(shift);
+  if (t.scale != 1) {
+    const double s = t.scale + (1 - t.scale) * q;
+    const QPointF a = t.scaleAnchor.in(size);
+    p.translate(a);
+    p.scale(s, s);
+    p.translate(-a);
+  }
+}
+
+const Transition &defaultTransition() {
+  static const Transition t = Transition::fade();
+  return t;
+}
+
+QRectF visualBounds(Node &n);
+
+void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *transition = nullptr,
+               double presence = 1);
+
+void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
+  std::vector<Node *> order;
+  order.reserve(n.children.size() + n.ghosts.size());
+  for (auto &c : n.children) {
+    if (!c->inactive && !c->isMask) order.push_back(c.get());
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Node *a, const Node *b) { return a->traits.zIndex < b->traits.zIndex; });
+  if (n.ghosts.empty()) {
+    for (Node *c : order) {
+      const auto &tt = c->persistent ? c->persistent->transitionTrack : std::nullopt;
+      if (tt) {
+        const Transition &t = c->traits.transition ? c->traits.transition->forInsertion() : defaultTransition();
+        paintNode(p, *c, ctx, &t, tt->animation.progress(ctx.now - tt->start));
+      } else {
+        paintNode(p, *c, ctx);
+      }
+    }
+    return;
+  }
+  // Leaving children keep their place in the drawing order while they fade.
+  size_t ci = 0;
+  std::vector<Node::Ghost *> ghosts;
+  for (auto &g : n.ghosts) ghosts.push_back(&g);
+  std::stable_sort(ghosts.begin(), ghosts.end(), [](auto *a, auto *b) { return a->index < b->index; });
+  size_t gi = 0;
+  size_t position = 0;
+  while (ci < order.size() || gi < ghosts.size()) {
+    if (gi < ghosts.size() && (ghosts[gi]->index <= position || ci >= order.size())) {
+      Node::Ghost &g = *ghosts[gi++];
+      const Transition &t = g.node->traits.transition ? g.node->traits.transition->forRemoval() : defaultTransition();
+      paintNode(p, *g.node, ctx, &t, 1 - g.animation.progress(ctx.now - g.start));
+      continue;
+    }
+    Node *c = order[ci++];
+    ++position;
+    const auto &tt = c->persistent ? c->persistent->transitionTrack : std::nullopt;
+    if (tt) {
+      const Transition &t = c->traits.transition ? c->traits.transition->forInsertion() : defaultTransition();
+      paintNode(p, *c, ctx, &t, tt->animation.progress(ctx.now - tt->start));
+    } else {
+      paintNode(p, *c, ctx);
+    }
+  }
+}
+
+void paintContent(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const PaintContext &ctx) {
+  const DisplayList &list = displayOf(n, prim, size);
+  if (!list.empty()) {
+    if (ctx.shadow) drawShadow(p, list, *ctx.shadow);
+    list.replay(p);
+  }
+  paintChildren(p, n, ctx);
+}
+
+QPainterPath clipPathOf(const NodeEffect &e, QSizeF size) {
+  QPainterPath path = e.clipShape->path(QRectF(QPointF(0, 0), size)).qt();
+  path.setFillRule(e.clipEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+  return path;
+}
+
+// Paints the subtree into an image, applies the effects that need its
+// pixels, and lays the image down with the node's blend mode.
+void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const NodeEffect &e, PaintContext ctx) {
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const double spread = std::max(e.blur, e.shadow && e.compositingGroup ? e.shadow->radius : 0.0) * 3 + 2;
+  QRectF local = visualBounds(n);
+  if (e.clipShape) local = local.intersected(QRectF(QPointF(0, 0), size));
+  QRectF device = p.worldTransform().mapRect(local);
+  const QRectF viewport(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()) / dpr);
+  device = device.intersected(viewport.adjusted(-spread, -spread, spread, spread));
+  if (e.shadow && e.compositingGroup) {
+    device = device.adjusted(-spread + std::min(0.0, e.shadow->offset.x()), -spread + std::min(0.0, e.shadow->offset.y()),
+                             spread + std::max(0.0, e.shadow->offset.x()), spread + std::max(0.0, e.shadow->offset.y()));
+  } else if (e.blur > 0) {
+    device = device.adjusted(-spread, -spread, spread, spread);
+  }
+  if (device.isEmpty()) return;
+  const QRect pixels(QPoint(int(std::floor(device.x() * dpr)), int(std::floor(device.y() * dpr))),
+                     QPoint(int(std::ceil(device.right() * dpr)) - 1, int(std::ceil(device.bottom() * dpr)) - 1));
+  if (pixels.width() <= 0 || pixels.height() <= 0 || double(pixels.width()) * pixels.height() > 40e6) return;
+  const QPointF origin(pixels.x() / dpr, pixels.y() / dpr);
+  const QTransform toLayer = p.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y());
+
+  QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHints(p.renderHints());
+    lp.setWorldTransform(toLayer);
+    if (e.compositingGroup) ctx.shadow = nullptr;
+    paintContent(lp, n, prim, size, ctx);
+    if (e.clipShape && e.clipAntialiased) {
+      // A smooth clip: keep only what lies inside the shape, edges blended.
+      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      lp.setRenderHint(QPainter::Antialiasing);
+      lp.setOpacity(1);
+      QImage keep(layer.size(), QImage::Format_ARGB32_Premultiplied);
+      keep.setDevicePixelRatio(dpr);
+      keep.fill(Qt::transparent);
+      {
+        QPainter kp(&keep);
+        kp.setRenderHint(QPainter::Antialiasing);
+        kp.setWorldTransform(toLayer);
+        kp.fillPath(clipPathOf(e, size), Qt::black);
+      }
+      lp.resetTransform();
+      lp.drawImage(0, 0, keep);
+    }
+    if (e.mask) {
+      QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+      mask.setDevicePixelRatio(dpr);
+      mask.fill(Qt::transparent);
+      {
+        QPainter mp(&mask);
+        mp.setRenderHints(p.renderHints());
+        mp.setWorldTransform(toLayer);
+        Node &m = const_cast<Node &>(*e.mask);
+        m.isMask = false;
+        PaintContext mctx;
+        mctx.now = ctx.now;
+        paintNode(mp, m, mctx);
+        m.isMask = true;
+      }
+      lp.resetTransform();
+      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      lp.setOpacity(1);
+      lp.drawImage(0, 0, mask);
+    }
+  }
+  blur::applyColorFilter(layer, e.colorFilter);
+  if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
+
+  p.save();
+  p.resetTransform();
+  if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
+    QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
+    blur::gaussianAlpha(alpha, e.shadow->radius * dpr);
+    QImage tinted(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(e.shadow->color);
+    {
+      QPainter tp(&tinted);
+      tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      tp.drawImage(0, 0, alpha);
+    }
+    tinted.setDevicePixelRatio(dpr);
+    const QPointF off = QTransform(p.worldTransform()).map(e.shadow->offset) - QTransform(p.worldTransform()).map(QPointF());
+    p.drawImage(origin + off, tinted);
+  }
+  if (e.blendMode) p.setCompositionMode(*e.blendMode);
+  p.drawImage(origin, layer);
+  p.restore();
+}
+
+void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *transition, double presence) {
+  if (n.inactive || n.isMask) return;
+  const Primitive *prim = shownPrimitive(n);
+  const NodeEffect e = effectOf(n, prim);
+  if (e.hidden) return;
+  const QSizeF size = shownSize(n);
+  p.save();
+  p.setWorldTransform(n.localTransform() * p.worldTransform());
+  if (transition) applyTransition(p, *transition, presence, size);
+  PaintContext child = ctx;
+  if (e.shadow && !e.compositingGroup) child.shadow = &*e.shadow;
+  if (e.opacity < 1) p.setOpacity(p.opacity() * e.opacity);
+  if (p.opacity() <= 0.001) {
+    p.restore();
+    return;
+  }
+  if (e.clipToBounds) p.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+  if (e.clipShape && !e.clipAntialiased) p.setClipPath(clipPathOf(e, size), Qt::IntersectClip);
+  const bool layered = e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask ||
+                       (e.clipShape && e.clipAntialiased) || e.compositingGroup;
+  if (layered) paintLayered(p, n, prim, size, e, child);
+  else paintContent(p, n, prim, size, child);
+  p.restore();
+}
+
+QRectF visualBounds(Node &n) {
+  const Primitive *prim = shownPrimitive(n);
+  const QSizeF size = shownSize(n);
+  QRectF r(QPointF(0, 0), size);
+  const DisplayList &list = displayOf(n, prim, size);
+  if (!list.empty()) r = r.united(list.bounds());
+  for (auto &c : n.children) {
+    if (c->inactive || c->isMask) continue;
+    const QRectF cb = c->localTransform().mapRect(visualBounds(*c));
+    r = r.united(cb);
+  }
+  const NodeEffect e = effectOf(n, prim);
+  if (e.shadow) {
+    const double m = e.shadow->radius * 3 + 1;
+    r = r.united(r.translated(e.shadow->offset).adjusted(-m, -m, m, m));
+  }
+  if (e.blur > 0) r = r.adjusted(-e.blur * 3, -e.blur * 3, e.blur * 3, e.blur * 3);
+  if (e.clipToBounds) r = r.intersected(QRectF(QPointF(0, 0), size));
+  return r;
+}
+
+}  // namespace render_detail
+
+void Host::render(QPainter &painter) {
+  const double now = clock::now();
+  d_->captureShown(now);
+  render_detail::PaintContext ctx;
+  ctx.now = now;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (d_->root) render_detail::paintNode(painter, *d_->root, ctx);
+  for (auto &l : d_->layers) {
+    if (l.root) render_detail::paintNode(painter, *l.root, ctx);
+  }
+  painter.restore();
+}
+
+}  // namespace ui

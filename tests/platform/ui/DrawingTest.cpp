@@ -1,0 +1,121 @@
+// Drawing: paths, shapes, styles, effects and canvas, checked on rendered pixels.
+#include <gtest/gtest.h>
+
+#include "TestViews.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+
+#include <QPainterPath>
+
+using namespace ui;  // NOLINT: test file
+
+namespace {
+
+QColor pixel(const QImage &img, QPointF logical) {
+  const double s = img.devicePixelRatio();
+  return img.pixelColor(int(logical.x() * s), int(logical.y() * s));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 8) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(Path, ArcsFollowTheOriginalsDirection) {
+  // Not clockwise: the angle grows, which turns clockwise on a y-down screen.
+  Path p;
+  p.addArc({50, 50}, 40, Angle::degrees(0), Angle::degrees(90), false);
+  EXPECT_NEAR(p.currentPoint()->x(), 50, 1e-6);
+  EXPECT_NEAR(p.currentPoint()->y(), 90, 1e-6);
+  EXPECT_GT(p.boundingRect().right(), 89);   // passes the bottom-right quadrant
+  EXPECT_GT(p.boundingRect().top(), 49);
+
+  Path q;
+  q.addArc({50, 50}, 40, Angle::degrees(0), Angle::degrees(90), true);  // the long way round
+  EXPECT_NEAR(q.boundingRect().top(), 10, 0.5);
+  EXPECT_NEAR(q.boundingRect().left(), 10, 0.5);
+}
+
+TEST(Path, TrimCutsByLength) {
+  Path p;
+  p.move({0, 0});
+  p.addLine({100, 0});
+  p.addLine({100, 100});
+  const QRectF r = p.trimmed(0.25, 0.75).boundingRect();
+  EXPECT_NEAR(r.left(), 50, 0.01);
+  EXPECT_NEAR(r.bottom(), 50, 0.01);
+  EXPECT_TRUE(p.trimmed(0.6, 0.6).isEmpty());
+}
+
+TEST(Path, ContinuousCornersStayInsideCircularOnes) {
+  const QRectF r(0, 0, 100, 100);
+  const Path smooth = Path::roundedRect(r, 20, RoundedCornerStyle::continuous);
+  const Path round = Path::roundedRect(r, 20, RoundedCornerStyle::circular);
+  // The smooth profile leaves the edge earlier than a circular corner does.
+  EXPECT_FALSE(smooth.contains({18, 0.3}));
+  EXPECT_TRUE(round.contains({18, 0.3}));
+  EXPECT_TRUE(smooth.contains({50, 0.5}));
+  // A radius past the shorter side's half becomes a capsule.
+  EXPECT_TRUE(Path::roundedRect(QRectF(0, 0, 100, 20), 50).contains({50, 10}));
+  EXPECT_FALSE(Path::roundedRect(QRectF(0, 0, 100, 20), 50).contains({1, 1}));
+}
+
+View scene() {
+  const Color bg = Color::white(0.95);
+  return ZStack(Alignment::topLeading(),
+                {bg.frame(400, 300),
+                 VStack(HorizontalAlignment::leading(), 20.0,
+                        {HStack(20, {Circle().fill(Color::red()).frame(60, 60),
+                                     RoundedRectangle(16).fill(Color::blue()).frame(80, 60).shadow(Color::black().opacity(0.5), 8, 0, 6),
+                                     Capsule().stroke(Color::green(), 4).frame(80, 30),
+                                     Circle().trim(0, 0.75).stroke(Color::orange(), StrokeStyle{8, LineCap::round}).frame(50, 50)}),
+                         HStack(20, {Rectangle()
+                                         .fill(LinearGradient({Color::red(), Color::blue()}, UnitPoint::leading(),
+                                                              UnitPoint::trailing()))
+                                         .frame(100, 40),
+                                     Rectangle()
+                                         .fill(ShapeStyle(AngularGradient(Gradient{Color::red(), Color::green(), Color::blue(), Color::red()},
+                                                                          UnitPoint::center())))
+                                         .frame(50, 50),
+                                     Color::purple().frame(60, 40).opacity(0.5),
+                                     Color::black().frame(60, 40).clipShape(Circle())}),
+                         Canvas([](GraphicsContext &g, QSizeF size) {
+                           Path p;
+                           p.move({0, size.height()});
+                           p.addCurve({size.width(), 0}, {size.width() * 0.3, -20}, {size.width() * 0.7, size.height() + 20});
+                           g.stroke(p, Color::black(), StrokeStyle{3, LineCap::round, LineJoin::round, 10, {8, 6}});
+                           GraphicsContext copy = g;
+                           copy.translateBy(size.width() / 2, size.height() / 2);
+                           copy.rotate(Angle::degrees(45));
+                           copy.opacity = 0.5;
+                           copy.fill(Path(QRectF(-10, -10, 20, 20)), Color::red());
+                           g.fill(Path::ellipse(QRectF(0, 0, 12, 12)), Color::green());  // the original is unchanged
+                         }).frame(300, 60)})
+                     .padding(20)});
+}
+
+TEST(Drawing, SceneRendersShapesStylesAndEffects) {
+  ui::testing::Harness h(scene(), {400, 300});
+  const QImage img = h.render(2);
+  img.save(QStringLiteral("/tmp/ui-drawing.png"));
+  EXPECT_TRUE(near(pixel(img, {50, 50}), QColor(0xFF, 0x3B, 0x30)));           // circle centre
+  EXPECT_TRUE(near(pixel(img, {21, 21}), QColor::fromRgbF(0.95f, 0.95f, 0.95f)));  // outside the circle
+  EXPECT_TRUE(near(pixel(img, {140, 50}), QColor(0x00, 0x7A, 0xFF)));           // rounded rectangle
+  // The shadow darkens the background under the rectangle's bottom edge.
+  const QColor shadow = pixel(img, {140, 84});
+  EXPECT_LT(shadow.lightness(), QColor::fromRgbF(0.95f, 0.95f, 0.95f).lightness() - 10);
+  // The gradient runs red to blue from leading to trailing.
+  const QColor left = pixel(img, {22, 120}), right = pixel(img, {118, 120});
+  EXPECT_GT(left.red(), left.blue());
+  EXPECT_GT(right.blue(), right.red());
+  // Half-transparent purple over the light background.
+  const QColor purple = pixel(img, {220, 120});
+  EXPECT_GT(purple.red(), 180);
+  // Outside the clip circle of the black square, the background shows.
+  EXPECT_TRUE(near(pixel(img, {281, 101}), QColor::fromRgbF(0.95f, 0.95f, 0.95f)));
+  EXPECT_TRUE(near(pixel(img, {310, 120}), QColor(0, 0, 0)));
+}
+
+}  // namespace
