@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fake {
@@ -164,13 +165,21 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
 
   const bool keepAlive = request.header("connection").toLower() != "close";
   if (reply && reply->drop && !resendDropped) droppedResends_[signature] = 3;
+  const QString path = request.path;
+  maxInFlight_[path] = std::max(maxInFlight_[path], ++inFlight_[path]);
   if (reply) {
     const HttpReply r = *reply;
-    QTimer::singleShot(r.delayMs, this, [this, socket, r, keepAlive] { send(socket, r, keepAlive); });
+    QTimer::singleShot(r.delayMs, this, [this, socket, path, r, keepAlive] { answer(socket, path, r, keepAlive); });
     return;
   }
   // Routed after the delay, so state changes land when the answer goes out.
-  QTimer::singleShot(delay, this, [this, socket, logged, keepAlive] { send(socket, route(logged), keepAlive); });
+  QTimer::singleShot(delay, this,
+                     [this, socket, path, logged, keepAlive] { answer(socket, path, route(logged), keepAlive); });
+}
+
+void FakeBackend::answer(QPointer<QTcpSocket> socket, const QString &path, const HttpReply &reply, bool keepAlive) {
+  --inFlight_[path];
+  send(socket, reply, keepAlive);
 }
 
 HttpReply FakeBackend::route(const LoggedRequest &request) {

@@ -118,6 +118,11 @@ class FakeBackend : public QObject {
   int count(const QByteArray &method, const QString &path) const {
     return int(requests(method, path).size());
   }
+  // The most requests to a path that were waiting for their answer at once.
+  int maxConcurrent(const QString &path) const {
+    const auto it = maxInFlight_.find(path);
+    return it == maxInFlight_.end() ? 0 : it->second;
+  }
   // Runs the event loop until `predicate` holds or the time is up.
   bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000) const;
   bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = 5000) const;
@@ -138,6 +143,7 @@ class FakeBackend : public QObject {
   void dispatch(QPointer<QTcpSocket> socket, HttpRequest request);
   HttpReply route(const LoggedRequest &request);
   void send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive);
+  void answer(QPointer<QTcpSocket> socket, const QString &path, const HttpReply &reply, bool keepAlive);
 
   friend HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
@@ -156,7 +162,8 @@ class FakeBackend : public QObject {
   Override override_;
   std::vector<Scripted> scripted_;
   std::map<QString, int> delays_;
-  std::map<QByteArray, int> droppedResends_;  // request signature → resends still to drop
+  std::map<QByteArray, int> droppedResends_;
+  std::map<QString, int> inFlight_, maxInFlight_;  // request signature → resends still to drop
   std::vector<LoggedRequest> log_;
   std::map<QTcpSocket *, Connection *> connections_;
   int nextCode_ = 123456;
