@@ -60,35 +60,30 @@ std::uint64_t scanHex(const QString &text) {
 
 }  // namespace color_hex_detail
 
-QColor colorFromHex(QStringView hex) {
+ui::Color colorFromHex(QStringView hex) {
   const QString trimmed = color_hex_detail::trimNonAlphanumeric(hex);
   const std::uint64_t value = color_hex_detail::scanHex(trimmed);
-  if (color_hex_detail::characterCount(trimmed) != 6) return QColor::fromRgbF(1, 1, 1, 1);
+  if (color_hex_detail::characterCount(trimmed) != 6) return ui::Color(1, 1, 1, 1);
   const double r = double((value >> 16) & 0xFF) / 255.0;
   const double g = double((value >> 8) & 0xFF) / 255.0;
   const double b = double(value & 0xFF) / 255.0;
-  return QColor::fromRgbF(float(r), float(g), float(b), 1.0f);
+  return ui::Color(r, g, b, 1);
 }
 
-QColor darkened(const QColor &color, double amount) {
-  // A colour with no RGB form reads as the defaults: opaque black.
-  if (!color.isValid()) return QColor::fromRgbF(0, 0, 0, 1);
-  const QColor rgb = color.toRgb();
+ui::Color darkened(const ui::Color &color, double amount) {
+  // Dynamic system colours darken their light-scheme form, as the app draws in the light scheme.
+  const ui::Color::Rgba c = color.resolve(ui::ColorScheme::light);
   const double factor = 1.0 - std::min(std::max(amount, 0.0), 1.0);
-  return QColor::fromRgbF(float(rgb.redF() * factor), float(rgb.greenF() * factor), float(rgb.blueF() * factor),
-                          rgb.alphaF());
+  return ui::Color(c.r * factor, c.g * factor, c.b * factor, c.a);
 }
 
-GradientStops evenGradient(const std::vector<QColor> &colors) {
-  GradientStops stops;
+ui::Gradient evenGradient(const std::vector<ui::Color> &colors) {
   const size_t n = colors.size();
-  if (n < 2) {
-    for (const QColor &c : colors) stops.push_back({c, 0.0});
-    return stops;
-  }
+  if (n < 2) return ui::Gradient(colors);
+  std::vector<ui::Gradient::Stop> stops;
   const double step = 0.87 / double(n - 1);
   for (size_t i = 0; i < n; ++i) stops.push_back({colors[i], 0.1 + double(i) * step});
-  return stops;
+  return ui::Gradient(std::move(stops));
 }
 
 std::optional<QByteArray> jpegData(const QImage &image, double compressionFactor) {

@@ -3,13 +3,14 @@
 // always has, so a typo shows up as a white patch rather than a crash.
 #pragma once
 
+#include "platform/ui/Color.h"
+#include "platform/ui/ShapeStyle.h"
+
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QImage;
@@ -17,21 +18,13 @@ class QImage;
 namespace vantry {
 
 // sRGB colour from a hex text such as "C9C6BC" or "#879C73"; opacity is always 1.
-QColor colorFromHex(QStringView hex);
+ui::Color colorFromHex(QStringView hex);
 
 // The colour scaled towards black: each component times 1 − clamp(amount, 0, 1).
-QColor darkened(const QColor &color, double amount);
-
-// Gradient stops; the first and last colours also fill the ends beyond them.
-struct GradientStop {
-  QColor color;
-  double location = 0;
-  bool operator==(const GradientStop &) const = default;
-};
-using GradientStops = std::vector<GradientStop>;
+ui::Color darkened(const ui::Color &color, double amount);
 
 // Spreads colours evenly between 0.10 and 0.97 (the tab glyphs' gradient).
-GradientStops evenGradient(const std::vector<QColor> &colors);
+ui::Gradient evenGradient(const std::vector<ui::Color> &colors);
 
 // JPEG bytes at a compression factor between 0 and 1, or none.
 std::optional<QByteArray> jpegData(const QImage &image, double compressionFactor);

@@ -14,8 +14,9 @@ struct Rgb {
   int r, g, b;
 };
 
-Rgb rgb255(const QColor &c) {
-  return {int(std::lround(c.redF() * 255)), int(std::lround(c.greenF() * 255)), int(std::lround(c.blueF() * 255))};
+Rgb rgb255(const ui::Color &color) {
+  const ui::Color::Rgba c = color.components();
+  return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
 }
 
 }  // namespace
@@ -44,13 +45,12 @@ TEST(ColorFromHex, TableOfInputs) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    const QColor c = colorFromHex(row.input);
+    const ui::Color c = colorFromHex(row.input);
     const Rgb got = rgb255(c);
     EXPECT_EQ(got.r, row.expected.r);
     EXPECT_EQ(got.g, row.expected.g);
     EXPECT_EQ(got.b, row.expected.b);
-    EXPECT_DOUBLE_EQ(c.alphaF(), 1.0);
-    EXPECT_EQ(c.spec(), QColor::Rgb);
+    EXPECT_DOUBLE_EQ(c.components().a, 1.0);
   }
 }
 
@@ -64,38 +64,35 @@ TEST(ColorFromHex, CountsCharactersNotCodeUnits) {
 }
 
 TEST(Darkened, ScalesTowardsBlackAndKeepsAlpha) {
-  const QColor base = QColor::fromRgbF(0.5f, 0.25f, 1.0f, 0.4f);
-  const QColor same = darkened(base, 0);
-  EXPECT_NEAR(same.redF(), 0.5, 1e-4);
-  EXPECT_NEAR(same.blueF(), 1.0, 1e-4);
-  const QColor black = darkened(base, 1);
-  EXPECT_NEAR(black.redF() + black.greenF() + black.blueF(), 0, 1e-6);
-  EXPECT_NEAR(black.alphaF(), 0.4, 1e-3);
-  const QColor tint = darkened(base, 0.2);
-  EXPECT_NEAR(tint.redF(), 0.4, 1e-4);
-  EXPECT_NEAR(tint.greenF(), 0.2, 1e-4);
-  EXPECT_NEAR(tint.blueF(), 0.8, 1e-4);
-  EXPECT_NEAR(darkened(base, 3).redF(), 0, 1e-6);
-  EXPECT_NEAR(darkened(base, -1).redF(), 0.5, 1e-4);
-  EXPECT_NEAR(darkened(QColor::fromHsvF(0.0f, 1.0f, 1.0f), 0.5).redF(), 0.5, 1e-4);
-  const QColor invalid = darkened(QColor(), 0.2);
-  EXPECT_EQ(invalid, QColor::fromRgbF(0, 0, 0, 1));
+  const ui::Color base(0.5, 0.25, 1.0, 0.4);
+  EXPECT_EQ(darkened(base, 0).components(), base.components());
+  const ui::Color::Rgba black = darkened(base, 1).components();
+  EXPECT_EQ(black.r + black.g + black.b, 0);
+  EXPECT_DOUBLE_EQ(black.a, 0.4);
+  const ui::Color::Rgba tint = darkened(base, 0.2).components();
+  EXPECT_DOUBLE_EQ(tint.r, 0.4);
+  EXPECT_DOUBLE_EQ(tint.g, 0.2);
+  EXPECT_DOUBLE_EQ(tint.b, 0.8);
+  EXPECT_DOUBLE_EQ(darkened(base, 3).components().r, 0);
+  EXPECT_DOUBLE_EQ(darkened(base, -1).components().r, 0.5);
+  // A colour made faint with opacity keeps that opacity.
+  EXPECT_DOUBLE_EQ(darkened(colorFromHex(u"241C12").opacity(0.5), 0.2).components().a, 0.5);
 }
 
 TEST(EvenGradient, StopsRunFromTenthTo97Hundredths) {
-  const QColor a = colorFromHex(u"6BA04B"), b = colorFromHex(u"3D6C44"), c = colorFromHex(u"194333");
-  const GradientStops two = evenGradient({a, b});
+  const ui::Color a = colorFromHex(u"6BA04B"), b = colorFromHex(u"3D6C44"), c = colorFromHex(u"194333");
+  const auto two = evenGradient({a, b}).stops;
   ASSERT_EQ(two.size(), 2u);
   EXPECT_DOUBLE_EQ(two[0].location, 0.10);
   EXPECT_DOUBLE_EQ(two[1].location, 0.97);
-  const GradientStops three = evenGradient({a, b, c});
+  const auto three = evenGradient({a, b, c}).stops;
   ASSERT_EQ(three.size(), 3u);
   EXPECT_DOUBLE_EQ(three[0].location, 0.10);
   EXPECT_DOUBLE_EQ(three[1].location, 0.535);
   EXPECT_DOUBLE_EQ(three[2].location, 0.97);
   EXPECT_EQ(three[1].color, b);
-  EXPECT_EQ(evenGradient({a}).size(), 1u);
-  EXPECT_TRUE(evenGradient({}).empty());
+  EXPECT_EQ(evenGradient({a}).stops.size(), 1u);
+  EXPECT_TRUE(evenGradient({}).stops.empty());
 }
 
 TEST(JpegData, EncodesAtTheFactorOrReturnsNone) {

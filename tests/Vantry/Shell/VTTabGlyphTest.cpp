@@ -1,0 +1,30 @@
+#include "Art/VTTabGlyph.h"
+
+#include "platform/ui/Clock.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+TEST(VTTabGlyph, OutlinesFillTheirSquare) {
+  for (VTTabGlyphKind kind : allTabGlyphKinds) {
+    SCOPED_TRACE(int(kind));
+    const QRectF box = VTTabGlyph::outline(kind, 25).boundingRect();
+    EXPECT_GE(box.left(), -0.5);
+    EXPECT_GE(box.top(), -0.5);
+    EXPECT_LE(box.right(), 25.5);
+    EXPECT_LE(box.bottom(), 25.5);
+    EXPECT_GT(box.width() * box.height(), 0.4 * 25 * 25);
+  }
+}
+
+TEST(VTTabGlyph, RendersEveryKindSelectedAndNot) {
+  ui::Views row;
+  for (bool selected : {false, true})
+    for (VTTabGlyphKind kind : allTabGlyphKinds) row.push_back(VTTabGlyph{.kind = kind, .isSelected = selected});
+  ui::testing::Harness h(ui::HStack(ui::VerticalAlignment::center(), 12.0, row).padding(10), {280, 50});
+  h.update();
+  EXPECT_TRUE(h.writePng("/tmp/kit/tab-glyphs.png", 4));
+}
