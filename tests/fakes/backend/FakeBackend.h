@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,7 +68,8 @@ class FakeBackend : public QObject {
   FakeUser &addUser(const QString &email, const QString &password, bool confirmed = true);
   FakeUser *userByEmail(const QString &email);
   FakeUser *userById(const QString &id);
-  std::vector<FakeUser> &users() { return users_; }
+  // A deque: references handed out stay valid as users are added.
+  std::deque<FakeUser> &users() { return users_; }
   // Sign-up without confirmation gives a session at once.
   bool autoConfirmSignUps = false;
   // E-mail changes wait for the new address to confirm them.
@@ -151,7 +153,7 @@ class FakeBackend : public QObject {
   QTcpServer server_;
   FakeTokens tokens_;
   QString anonKey_;
-  std::vector<FakeUser> users_;
+  std::deque<FakeUser> users_;
   std::vector<FakeMail> outbox_;
   std::map<QString, QString> refreshTokens_;  // token → user id
   std::map<QString, QString> otpCodes_;       // email (lower-case) → code
