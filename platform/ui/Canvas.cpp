@@ -2,6 +2,9 @@
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/EffectModifiers.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextEngine.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/Paint.h"
 
@@ -64,6 +67,30 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext &)> &bo
   body(inner);
   list_->setState(DisplayList::State{});
   list_->endLayer();
+}
+
+void GraphicsContext::draw(const Text &text, QPointF at, UnitPoint anchor) {
+  auto spec = text.specFor(env_);
+  auto lines = layoutText(*spec, std::nullopt, std::nullopt);
+  const QSizeF s = lines->size;
+  draw(text, QRectF(at - QPointF(anchor.x * s.width(), anchor.y * s.height()), s));
+}
+
+void GraphicsContext::draw(const Text &text, const QRectF &in) {
+  applyState();
+  auto spec = text.specFor(env_);
+  auto lines = layoutText(*spec, in.width(), std::nullopt);
+  drawText(*spec, *lines, in, env_, *list_);
+}
+
+void GraphicsContext::draw(const Image &image, QPointF at, UnitPoint anchor) {
+  const QSizeF s = image.naturalSize(env_);
+  draw(image, QRectF(at - QPointF(anchor.x * s.width(), anchor.y * s.height()), s));
+}
+
+void GraphicsContext::draw(const Image &image, const QRectF &in) {
+  applyState();
+  image.drawInto(*list_, in, env_);
 }
 
 void Canvas::draw(const Node &node, DisplayList &list) const {

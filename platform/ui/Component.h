@@ -12,12 +12,14 @@
 #include "platform/ui/EffectModifiers.h"
 #include "platform/ui/LayoutModifiers.h"
 #include "platform/ui/ScrollModifiers.h"
+#include "platform/ui/TextModifiers.h"
 
 namespace ui {
 
 template <class Self>
 class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self>,
                   public ScrollModifiers<Self>,
-                  public EffectModifiers<Self> {};
+                  public EffectModifiers<Self>,
+                  public TextModifiers<Self> {};
 
 }  // namespace ui

@@ -127,3 +127,4 @@ View either(bool condition, const View &then, const View &otherwise);
 #include "platform/ui/AccessibilityModifiersImpl.h"
 #include "platform/ui/ScrollModifiersImpl.h"
 #include "platform/ui/EffectModifiersImpl.h"
+#include "platform/ui/TextModifiersImpl.h"
