@@ -1,13 +1,20 @@
 // The filter controller. So far only what sign-out calls exists.
 #pragma once
 
+#include "filter-model/src/FilterRunState.h"
+
+#include "platform/core/Observable.h"
+
 #include <QCoroTask>
 
 namespace vantry {
 
-class NetworkFilterController {
+class NetworkFilterController : public platform::ObservableObject {
  public:
   static NetworkFilterController &shared();
+
+  // The filter's run state; not installed until the first refresh says otherwise.
+  platform::Published<FilterRunState> runState{this, FilterRunState::notInstalled};
 
   // Empties the saved lists (keeping the adult and VPN flags) and forgets the
   // configuration's owner.
