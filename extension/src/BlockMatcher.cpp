@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace vantry {
 namespace block_matcher_detail {
 
@@ -30,6 +32,28 @@ std::vector<std::string> utf8List(const std::vector<QString> &list, bool normali
   return out;
 }
 
+// Per byte: its lower case, whether it may stand in an ordinary name (ASCII
+// letters, digits, "-", "_"), and whether no address literal could hold it.
+struct CharTable {
+  std::uint8_t lower[256];
+  std::uint8_t plain[256];
+  std::uint8_t notAddress[256];
+};
+constexpr CharTable charTable() {
+  CharTable t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const int l = upper ? c + 32 : c;
+    t.lower[c] = std::uint8_t(l);
+    const bool letter = l >= 'a' && l <= 'z';
+    const bool digit = c >= '0' && c <= '9';
+    t.plain[c] = (letter || digit || c == '-' || c == '_') ? 1 : 0;
+    const bool addressChar = digit || (l >= 'a' && l <= 'f') || l == 'x' || c == '.' || c == ':';
+    t.notAddress[c] = addressChar ? 0 : 1;
+  }
+  return t;
+}
+
 }  // namespace block_matcher_detail
 
 namespace bmd = block_matcher_detail;
@@ -40,31 +64,63 @@ NormalizedName normalizeNameText(std::string_view text) {
 }
 
 void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out) {
+  static constexpr auto table = bmd::charTable();
   std::string &s = out.text;
-  s.clear();
-  bool plain = true;
-  std::size_t p = view.nameStart;
-  while (p < view.nameEnd) {
-    const std::size_t L = packet[p];
-    if (p != view.nameStart) s.push_back('.');
+  out.hasSuffixes = false;
+  // The name is as long as its wire form less the first length byte.
+  s.resize(view.nameEnd - view.nameStart - 1);
+  char *const begin = s.data();
+  char *o = begin;
+  std::uint8_t plain = 1, notAddress = 0;
+  std::size_t labels = 0;
+  std::uint32_t starts[DomainSuffixSet::Suffixes::kMax];
+  std::uint64_t hashes[DomainSuffixSet::Suffixes::kMax];
+  const std::uint8_t *wire = packet.data();
+  for (std::size_t p = view.nameStart; p < view.nameEnd;) {
+    const std::size_t L = wire[p];
+    if (p != view.nameStart) *o++ = '.';
+    char *label = o;
     for (std::size_t i = 1; i <= L; ++i) {
-      char c = char(packet[p + i]);
-      if (c >= 'A' && c <= 'Z') c = char(c + 32);
-      else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) plain = false;
-      s.push_back(c);
+      const std::uint8_t c = wire[p + i];
+      *o++ = char(table.lower[c]);
+      plain &= table.plain[c];
+      notAddress |= table.notAddress[c];
     }
+    if (labels < DomainSuffixSet::Suffixes::kMax) {
+      starts[labels] = std::uint32_t(label - begin);
+      hashes[labels] = DomainSuffixSet::labelHash(reinterpret_cast<const std::uint8_t *>(label), L);
+    }
+    ++labels;
     p += 1 + L;
   }
-  if (plain) {
+  if (plain && notAddress) {
     // The steps of normalizeFilterDomain that can apply to such a name: lower
     // case (done above) and one leading "www." dropped.
-    std::string_view v = s;
-    const bool www = v.size() >= 4 && v.compare(0, 4, "www.") == 0;
-    if (!bmd::mightBeAddressLiteral(v) && !(www && bmd::mightBeAddressLiteral(v.substr(4)))) {
-      if (www) s.erase(0, 4);
-      out.ipLiteral = false;
-      return;
+    std::size_t first = 0;
+    if (s.size() >= 4 && std::memcmp(begin, "www.", 4) == 0) {
+      if (bmd::mightBeAddressLiteral(std::string_view(s).substr(4))) {
+        out = normalizeNameText(dnsQueryName(packet, view));
+        return;
+      }
+      s.erase(0, 4);
+      first = 1;
     }
+    out.ipLiteral = false;
+    if (labels <= DomainSuffixSet::Suffixes::kMax) {
+      const std::uint32_t shift = first ? 4 : 0;
+      DomainSuffixSet::Suffixes &x = out.suffixes;
+      std::uint64_t h = DomainSuffixSet::kSeed;
+      x.count = 0;
+      for (std::size_t i = labels; i-- > first;) {
+        h = DomainSuffixSet::chain(h, hashes[i]);
+        x.hash[x.count] = h;
+        x.start[x.count] = starts[i] - shift;
+        ++x.count;
+      }
+      x.complete = true;
+      out.hasSuffixes = true;
+    }
+    return;
   }
   out = normalizeNameText(dnsQueryName(packet, view));
 }
@@ -79,15 +135,19 @@ BlockMatcher::BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
 BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   Decision d;
   if (name.text.empty()) return d;
-  if (auto m = mandatoryBlockedSet().match(name.text, name.ipLiteral)) {
+  // One walk over the name's suffixes serves all three sets.
+  DomainSuffixSet::Suffixes computed;
+  if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(name.text, computed);
+  const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
+  if (auto m = mandatoryBlockedSet().match(name.text, suffixes, name.ipLiteral)) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
     return d;
   }
-  const auto blockedBy = blocked_->match(name.text, name.ipLiteral);
+  const auto blockedBy = blocked_->match(name.text, suffixes, name.ipLiteral);
   if (!blockedBy) return d;
-  if (auto allowedBy = allowed_->match(name.text, name.ipLiteral)) {
+  if (auto allowedBy = allowed_->match(name.text, suffixes, name.ipLiteral)) {
     d.allowedBy = *allowedBy;
     return d;
   }

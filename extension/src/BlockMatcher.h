@@ -15,8 +15,15 @@ namespace vantry {
 
 // A query name as the lists compare it: normalizeFilterDomain of the parsed name.
 struct NormalizedName {
+  NormalizedName() = default;
+  NormalizedName(std::string t, bool literal) : text(std::move(t)), ipLiteral(literal) {}
+
   std::string text;
   bool ipLiteral = false;
+  // The wire fast path hashes the labels as it lowers them: the suffix hashes
+  // of `text`, ready for the sets (absent for names it hands on).
+  bool hasSuffixes = false;
+  DomainSuffixSet::Suffixes suffixes;
 };
 
 // Ordinary names (ASCII letters, digits, "-" and "_") are normalized straight
@@ -39,6 +46,14 @@ class BlockMatcher {
   BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked, std::shared_ptr<const DomainSuffixSet> allowed);
 
   Decision decide(const NormalizedName &name) const;
+  // For batches: start loading what deciding the name will read (after
+  // normalizing it), then, a little later, the names its probes point at.
+  void prefetch(const NormalizedName &name) const {
+    if (name.hasSuffixes) blocked_->prefetch(name.suffixes);
+  }
+  void prefetchCandidates(const NormalizedName &name) const {
+    if (name.hasSuffixes) blocked_->prefetchCandidates(name.suffixes);
+  }
   bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
 
   const DomainSuffixSet &blocked() const { return *blocked_; }

@@ -1,7 +1,12 @@
 #include "DomainSuffixSet.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,32 +17,22 @@ namespace suffix_set_detail {
 
 constexpr std::size_t kGroupSlots = 16;
 constexpr double kMaxLoad = 0.8;
+constexpr std::size_t kSmallSet = 16;
 
-inline std::uint64_t mum(std::uint64_t a, std::uint64_t b) {
-  const __uint128_t r = static_cast<__uint128_t>(a) * b;
-  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
-}
+inline std::uint64_t filterBit(std::uint64_t h) { return 1ull << (h >> 58); }
 
-inline std::uint64_t load64(const std::uint8_t *p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// One label folded into the running hash.
-inline std::uint64_t foldPiece(std::uint64_t h, const std::uint8_t *p, std::size_t n) {
-  std::uint64_t acc = h ^ (0x9E3779B97F4A7C15ull * (n + 1));
-  while (n >= 8) {
-    acc = mum(acc ^ load64(p), 0xA0761D6478BD642Full);
-    p += 8;
-    n -= 8;
+// Zero-filled memory from mmap, returned to the system when it goes.
+struct Scratch {
+  void *data = nullptr;
+  std::size_t bytes = 0;
+  explicit Scratch(std::size_t n) : bytes(n) {
+    data = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
   }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  return mum(acc ^ tail ^ 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull);
-}
-
-constexpr std::uint64_t kSeed = 0x5347A5F1E9C3D2B1ull;
+  ~Scratch() { ::munmap(data, bytes); }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+};
 
 inline std::uint8_t tagOf(std::uint64_t h) {
   const std::uint8_t t = static_cast<std::uint8_t>(h);
@@ -89,13 +84,13 @@ inline const std::uint8_t *readVarint(const std::uint8_t *p, std::size_t &v) {
 namespace ssd = suffix_set_detail;
 
 std::uint64_t DomainSuffixSet::hashText(std::string_view text) {
-  std::uint64_t h = ssd::kSeed;
+  std::uint64_t h = kSeed;
   const auto *base = reinterpret_cast<const std::uint8_t *>(text.data());
   std::size_t end = text.size();
   for (;;) {
     const std::size_t dot = end == 0 ? std::string_view::npos : text.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = ssd::foldPiece(h, base + start, end - start);
+    h = chain(h, labelHash(base + start, end - start));
     if (dot == std::string_view::npos) return h;
     end = dot;
   }
@@ -108,19 +103,58 @@ DomainSuffixSet::DomainSuffixSet(const std::vector<std::string> &names) {
 
 DomainSuffixSet::DomainSuffixSet(const std::vector<std::string_view> &names) { build(names); }
 
-std::size_t DomainSuffixSet::groupOf(std::uint64_t hash) const {
-  return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
+DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
+  constexpr std::size_t kHuge = std::size_t(2) << 20;
+  if (n >= 2 * kHuge) {
+    // Aligned to a huge page so the kernel can back it with huge pages.
+    void *raw = ::mmap(nullptr, n + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t end = start + n + kHuge;
+    const std::uintptr_t usedEnd = (aligned + n + kHuge - 1) & ~(kHuge - 1);
+    if (end > usedEnd) ::munmap(reinterpret_cast<void *>(usedEnd), end - usedEnd);
+    data = reinterpret_cast<void *>(aligned);
+    bytes = usedEnd - aligned;
+    mapped = true;
+#ifdef MADV_HUGEPAGE
+    ::madvise(data, bytes, MADV_HUGEPAGE);
+#endif
+    return;
+  }
+  data = ::operator new(n, std::align_val_t(64));
+  std::memset(data, 0, n);
+}
+
+DomainSuffixSet::Region::~Region() {
+  if (!data) return;
+  if (mapped) ::munmap(data, bytes);
+  else ::operator delete(data, std::align_val_t(64));
+}
+
+DomainSuffixSet::Region &DomainSuffixSet::Region::operator=(Region &&o) noexcept {
+  if (this != &o) {
+    this->~Region();
+    data = std::exchange(o.data, nullptr);
+    bytes = std::exchange(o.bytes, 0);
+    mapped = o.mapped;
+  }
+  return *this;
 }
 
 void DomainSuffixSet::build(const std::vector<std::string_view> &names) {
   if (names.empty()) return;
   groups_ = std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
   const std::size_t slots = groups_ * ssd::kGroupSlots;
-  tags_.reset(new std::uint8_t[slots]());
-  // Which name sits in each slot while building; the arena replaces it.
-  std::vector<std::uint32_t> slotName(slots, 0);
+  blocks_.region = Region(((groups_ + 2) / 3) * sizeof(Block));
+  // Which name sits in each slot while building; the arena replaces it. Taken
+  // straight from the system so that it goes back there, not to the heap.
+  ssd::Scratch scratch(slots * sizeof(std::uint32_t));
+  std::uint32_t *slotName = static_cast<std::uint32_t *>(scratch.data);
 
   std::size_t arenaBytes = 0;
+  std::uint64_t smallFilterBits = 0;
   for (std::uint32_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i];
     const std::uint64_t h = hashText(name);
@@ -128,7 +162,7 @@ void DomainSuffixSet::build(const std::vector<std::string_view> &names) {
     std::size_t g = groupOf(h);
     bool duplicate = false;
     for (;;) {
-      std::uint8_t *group = tags_.get() + g * ssd::kGroupSlots;
+      std::uint8_t *group = tagsOf(g);
       std::uint32_t match = ssd::maskOf(group, tag);
       while (match) {
         const int j = __builtin_ctz(match);
@@ -146,23 +180,27 @@ void DomainSuffixSet::build(const std::vector<std::string_view> &names) {
         slotName[g * ssd::kGroupSlots + j] = i;
         ++count_;
         arenaBytes += ssd::varintSize(name.size()) + name.size();
+        const std::size_t labels = std::size_t(std::count(name.begin(), name.end(), '.')) + 1;
+        minLabels_ = count_ == 1 ? labels : std::min(minLabels_, labels);
+        maxLabels_ = std::max(maxLabels_, labels);
+        smallFilterBits |= ssd::filterBit(h);
         break;
       }
       g = g + 1 == groups_ ? 0 : g + 1;
     }
   }
   if (arenaBytes > 0xFFFFFFFFull) throw std::length_error("DomainSuffixSet: names exceed 4 GiB");
+  smallFilter_ = count_ <= ssd::kSmallSet ? smallFilterBits : ~0ull;
 
-  arena_.reset(new std::uint8_t[arenaBytes + 1]);
+  arena_.region = Region(arenaBytes + 64);  // slack: prefetches may run past the last name
   arenaSize_ = arenaBytes;
-  groupBase_.reset(new std::uint32_t[groups_]);
   std::size_t at = 0;
   for (std::size_t g = 0; g < groups_; ++g) {
-    groupBase_[g] = static_cast<std::uint32_t>(at);
+    blocks_.get()[g / 3].base[g % 3] = static_cast<std::uint32_t>(at);
+    const std::uint8_t *tags = tagsOf(g);
     for (std::size_t j = 0; j < ssd::kGroupSlots; ++j) {
-      const std::size_t slot = g * ssd::kGroupSlots + j;
-      if (!tags_[slot]) continue;
-      const std::string_view name = names[slotName[slot]];
+      if (!tags[j]) continue;
+      const std::string_view name = names[slotName[g * ssd::kGroupSlots + j]];
       at += ssd::writeVarint(arena_.get() + at, name.size());
       std::memcpy(arena_.get() + at, name.data(), name.size());
       at += name.size();
@@ -170,16 +208,17 @@ void DomainSuffixSet::build(const std::vector<std::string_view> &names) {
   }
 }
 
-bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
+inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
+  if (!(smallFilter_ & ssd::filterBit(hash))) return false;
   const std::uint8_t tag = ssd::tagOf(hash);
   std::size_t g = groupOf(hash);
   for (std::size_t step = 0; step < groups_; ++step) {
-    const std::uint8_t *group = tags_.get() + g * ssd::kGroupSlots;
+    const std::uint8_t *group = tagsOf(g);
     std::uint32_t match = ssd::maskOf(group, tag);
     const std::uint32_t empty = ssd::maskOf(group, 0);
     if (match) {
       const std::uint32_t occupied = ~empty & 0xFFFFu;
-      const std::uint8_t *p = arena_.get() + groupBase_[g];
+      const std::uint8_t *p = arena_.get() + baseOf(g);
       int walked = 0;
       while (match) {
         const int j = __builtin_ctz(match);
@@ -209,12 +248,12 @@ bool DomainSuffixSet::contains(std::string_view name) const {
 std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bool nameIsIPLiteral) const {
   if (!count_) return std::nullopt;
   const auto *base = reinterpret_cast<const std::uint8_t *>(name.data());
-  std::uint64_t h = ssd::kSeed;
+  std::uint64_t h = kSeed;
   std::size_t end = name.size();
   for (;;) {
     const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = ssd::foldPiece(h, base + start, end - start);
+    h = chain(h, labelHash(base + start, end - start));
     if (dot == std::string_view::npos) {
       if (probe(h, name.data(), name.size())) return name;
       return std::nullopt;
@@ -224,6 +263,66 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
     if (!nameIsIPLiteral && suffixLength > 0 && probe(h, name.data() + start, suffixLength))
       return name.substr(start);
     end = dot;
+  }
+}
+
+void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
+  out.count = 0;
+  out.complete = false;
+  const auto *base = reinterpret_cast<const std::uint8_t *>(name.data());
+  std::uint64_t h = kSeed;
+  std::size_t end = name.size();
+  while (out.count < Suffixes::kMax) {
+    const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
+    const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
+    h = chain(h, labelHash(base + start, end - start));
+    out.hash[out.count] = h;
+    out.start[out.count] = std::uint32_t(start);
+    ++out.count;
+    if (dot == std::string_view::npos) {
+      out.complete = true;
+      return;
+    }
+    end = dot;
+  }
+}
+
+std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, const Suffixes &suffixes,
+                                                       bool nameIsIPLiteral) const {
+  if (!suffixes.complete) return match(name, nameIsIPLiteral);
+  if (!count_) return std::nullopt;
+  const std::size_t last = suffixes.count - 1;
+  // Suffix i has i + 1 labels; members have minLabels_ to maxLabels_.
+  const std::size_t from = minLabels_ - 1, to = std::min(last, maxLabels_);
+  for (std::size_t i = from; i < to; ++i) {
+    const std::size_t start = suffixes.start[i];
+    const std::size_t length = name.size() - start;
+    if (!nameIsIPLiteral && length > 0 && probe(suffixes.hash[i], name.data() + start, length))
+      return name.substr(start);
+  }
+  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.hash[last], name.data(), name.size()))
+    return name;
+  return std::nullopt;
+}
+
+void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
+  if (count_ <= ssd::kSmallSet) return;
+  const std::size_t to = std::min(suffixes.count, maxLabels_);
+  for (std::size_t i = minLabels_ - 1; i < to; ++i) __builtin_prefetch(tagsOf(groupOf(suffixes.hash[i])));
+}
+
+void DomainSuffixSet::prefetchCandidates(const Suffixes &suffixes) const {
+  if (count_ <= ssd::kSmallSet) return;
+  const std::size_t to = std::min(suffixes.count, maxLabels_);
+  for (std::size_t i = minLabels_ - 1; i < to; ++i) {
+    const std::uint64_t h = suffixes.hash[i];
+    const std::size_t g = groupOf(h);
+    const std::uint32_t match = ssd::maskOf(tagsOf(g), ssd::tagOf(h));
+    if (!match) continue;
+    // The group's names start here; the one a tag points at is within a few lines.
+    const std::uint8_t *p = arena_.get() + baseOf(g);
+    const int lines = std::min(4, 1 + __builtin_ctz(match) * 20 / 64);
+    for (int l = 0; l < lines; ++l) __builtin_prefetch(p + 64 * l);
   }
 }
 
@@ -243,8 +342,6 @@ bool DomainSuffixSet::sameMembers(const DomainSuffixSet &other) const {
   return same;
 }
 
-std::size_t DomainSuffixSet::memoryBytes() const {
-  return groups_ * ssd::kGroupSlots + groups_ * sizeof(std::uint32_t) + (arena_ ? arenaSize_ + 1 : 0);
-}
+std::size_t DomainSuffixSet::memoryBytes() const { return blocks_.region.bytes + arena_.region.bytes; }
 
 }  // namespace vantry

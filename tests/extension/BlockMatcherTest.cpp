@@ -155,6 +155,16 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
     const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
     EXPECT_EQ(fast.text, reference.toStdString());
     EXPECT_EQ(fast.ipLiteral, isIPLiteral(reference));
+    // The suffix hashes made on the way equal those of the text.
+    if (fast.hasSuffixes) {
+      DomainSuffixSet::Suffixes expected;
+      DomainSuffixSet::suffixesOf(fast.text, expected);
+      ASSERT_EQ(fast.suffixes.count, expected.count);
+      for (std::size_t i = 0; i < expected.count; ++i) {
+        EXPECT_EQ(fast.suffixes.hash[i], expected.hash[i]);
+        EXPECT_EQ(fast.suffixes.start[i], expected.start[i]);
+      }
+    }
   }
 }
 

@@ -170,8 +170,10 @@ TEST_F(Config, AllowedAnswersInsideAPinnedNetAreCarvedBeforeTheyAreDelivered) {
 
   host_->holdCompletions(true);
   host_->send(queryPacket("pinned.example"));
-  ASSERT_TRUE(waitForLog(QStringLiteral("allowed pinned.example answers inside a pinned range — routing 10.1.2.3 around the tunnel")));
-  EXPECT_EQ(host_->heldCount(), 1u);
+  ASSERT_TRUE(host_->waitForHeld(1));
+  EXPECT_EQ(countLogLines(QStringLiteral("allowed pinned.example answers inside a pinned range — routing 10.1.2.3 around the tunnel")), 1);
+  // Held: nothing reaches the asking program until the routes are in.
+  EXPECT_FALSE(host_->receive(0));
   const TunnelNetworkSettings carved = host_->applied().back();
   const std::vector<TunnelNetworkSettings::IPv4Route> excluded = {{QStringLiteral("10.1.2.3"), QStringLiteral("255.255.255.255")}};
   EXPECT_EQ(carved.ipv4ExcludedRoutes, excluded);

@@ -33,6 +33,7 @@ void FakeTunnelHost::setTunnelNetworkSettings(vantry::TunnelNetworkSettings sett
     applied_.push_back(std::move(settings));
     if (hold_) {
       held_.push_back(std::move(completion));
+      heldChanged_.notify_all();
       return;
     }
     error = std::exchange(failNext_, std::nullopt);
@@ -77,6 +78,11 @@ void FakeTunnelHost::releaseHeld() {
 std::size_t FakeTunnelHost::heldCount() {
   std::lock_guard lock(mutex_);
   return held_.size();
+}
+
+bool FakeTunnelHost::waitForHeld(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  return heldChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_.size() >= count; });
 }
 
 void FakeTunnelHost::failNextApply(const QString &error) {

@@ -45,6 +45,8 @@ class FakeTunnelHost : public vantry::TunnelHost {
   void holdCompletions(bool hold);
   void releaseHeld();
   std::size_t heldCount();
+  // Waits until that many applies are held.
+  bool waitForHeld(std::size_t count, int timeoutMs = 5000);
   void failNextApply(const QString &error);
   std::vector<vantry::TunnelNetworkSettings> applied();
   std::optional<QString> waitForCancel(int timeoutMs = 5000);
@@ -54,6 +56,7 @@ class FakeTunnelHost : public vantry::TunnelHost {
   std::unique_ptr<vantry::FdPacketFlow> flow_;
   std::mutex mutex_;
   std::condition_variable cancelled_;
+  std::condition_variable heldChanged_;
   std::optional<QString> cancelError_;
   bool hold_ = false;
   std::optional<QString> failNext_;
