@@ -1,0 +1,27 @@
+// The button style of nearly every button in the app: one of the platform's
+// standard styles (the base) plus a named tactile feel. The desktop has no
+// haptics, so the feel travels with the style and changes nothing.
+#pragma once
+
+#include "platform/ui/Button.h"
+
+namespace vantry {
+
+namespace VTHaptics {
+enum class Feel { tap, object, select, success };
+}
+
+class VTHapticButtonStyle final : public ui::PrimitiveButtonStyle {
+ public:
+  enum class Base { automatic, plain, borderless, bordered, borderedProminent };
+
+  VTHapticButtonStyle(Base base, VTHaptics::Feel feel) : base(base), feel(feel) {}
+
+  Base base;
+  VTHaptics::Feel feel;
+
+  ui::View makeBody(const ui::PrimitiveButtonStyleConfiguration &configuration) const override;
+  bool operator==(const VTHapticButtonStyle &) const = default;
+};
+
+}  // namespace vantry

@@ -1,0 +1,39 @@
+#include "VTPageBar.h"
+
+#include "Shell/VTBackButton.h"
+#include "Shell/VTHapticButtonStyle.h"
+#include "Shell/VTPalette.h"
+#include "Shell/VTPushedPageChrome.h"
+
+#include "platform/ui/Stack.h"
+
+namespace vantry {
+
+ui::View VTPageBar::body(ui::Context &ctx) const {
+  const bool showsBack = adoptsPushedBack && ctx.environment<VTPushedPageKey>();
+  const bool takesOverBack = hidesSystemBack || showsBack;
+
+  ui::Views row;
+  if (showsBack) row.push_back(VTBackButton());
+  row.push_back(leading);
+  row.push_back(ui::Spacer());
+  row.push_back(trailing);
+  const ui::View bar =
+      ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                 {ui::HStack(ui::VerticalAlignment::center(), 12.0, std::move(row))
+                      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::borderless, VTHaptics::Feel::tap))
+                      .padding(ui::Edges::horizontal(), 12)
+                      .padding(ui::Edges::vertical(), 6),
+                  ui::Divider()})
+          .background(palette::card().ignoresSafeArea());
+
+  ui::View page = content.safeAreaInset(ui::Edge::top, bar, 0.0);
+  if (takesOverBack) page = page.navigationBarBackButtonHidden(true);
+  return page.preference<VTPageOwnsBackKey>(takesOverBack);
+}
+
+ui::View pageBar(ui::View content, ui::View trailing) {
+  return VTPageBar(std::move(content), ui::View(), std::move(trailing), false, true);
+}
+
+}  // namespace vantry

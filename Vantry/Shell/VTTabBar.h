@@ -1,0 +1,35 @@
+// The signed-in window's tab bar: a floating, rounded parchment bar with one
+// hand-drawn glyph per tab. The Friends item (tag 1) carries the count of
+// unread pokes; an action item (Record) writes its tag on every click and is
+// never shown as selected.
+#pragma once
+
+#include "Shell/MainTab.h"
+
+#include "platform/ui/Context.h"
+#include "platform/ui/State.h"
+#include "platform/ui/View.h"
+
+#include <vector>
+
+namespace vantry {
+
+class PokeService;
+
+struct VTTabBar : ui::Component<VTTabBar> {
+  VTTabBar(std::vector<MainTab> tabs, ui::Binding<int> selection, PokeService &pokes)
+      : tabs(std::move(tabs)), selection(std::move(selection)), pokes(&pokes) {}
+
+  std::vector<MainTab> tabs;
+  ui::Binding<int> selection;
+  PokeService *pokes;
+
+  // What a click on the item does to the selection.
+  static void select(const MainTab &tab, const ui::Binding<int> &selection);
+  // The item's accessibility value for its unread count.
+  static QString accessibilityValue(long long badge);
+
+  ui::View body(ui::Context &ctx) const;
+};
+
+}  // namespace vantry
