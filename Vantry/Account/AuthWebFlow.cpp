@@ -106,7 +106,10 @@ QCoro::Task<platform::Result<QUrl>> AuthWebFlow::start(QUrl url, QString callbac
     });
     state->timer.start(timeoutMs());
   }
-  co_return co_await State::Awaiter{state};
+  // A named awaiter: GCC 12 mishandles braced temporaries inside coroutines.
+  State::Awaiter waiting;
+  waiting.state = state;
+  co_return co_await waiting;
 }
 
 }  // namespace vantry

@@ -124,8 +124,10 @@ TEST_F(AuthAccountTest, AccountCheckReadsOnlyArrays) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    server.scriptFailure("POST", QStringLiteral("/rest/v1/rpc/find_user_by_email"), row.reply);
+    server.scriptFailure("POST", QStringLiteral("/rest/v1/rpc/find_user_by_email"), row.reply,
+                         row.reply.drop ? fake::FakeBackend::kDropTimes : 1);
     EXPECT_EQ(await(auth().accountExists(QStringLiteral("a@vantry.test"))), row.exists);
+    server.clearScriptedFailures();
   }
 }
 

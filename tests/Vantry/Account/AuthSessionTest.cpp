@@ -194,7 +194,7 @@ TEST_F(AuthSessionTest, SavedTokensFollowTheReply) {
 
 TEST_F(AuthSessionTest, UnreachableServerKeepsTheSession) {
   restoreSession(QStringLiteral("u1"), QStringLiteral("old"), QStringLiteral("refresh-1"), now1970() - 1);
-  server.scriptFailure("POST", QStringLiteral("/auth/v1/token"), fake::HttpReply::dropped());
+  server.dropNext("POST", QStringLiteral("/auth/v1/token"));
   const auto result = await(auth().refreshAccessToken());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().code, -1);

@@ -20,6 +20,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ class BackendTest : public ::testing::Test {
   }
   static void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
 
+  static QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
   static AuthManager &auth() { return AuthManager::shared(); }
   static SharingService &sharing() { return SharingService::shared(); }
   static platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }

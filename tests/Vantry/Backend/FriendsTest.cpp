@@ -7,19 +7,17 @@
 namespace vantry::testing {
 namespace {
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 class FriendsTest : public BackendTest {
  protected:
   QJsonObject friendship(const QString &userId, const QString &friendId, const QString &createdAt,
                          const QJsonObject &extra = {}) {
-    QJsonObject row{{"id", uuid()}, {"user_id", userId}, {"friend_id", friendId}, {"created_at", createdAt}};
+    QJsonObject row{{"id", newUuid()}, {"user_id", userId}, {"friend_id", friendId}, {"created_at", createdAt}};
     for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
     server.tables().insert(QStringLiteral("friends"), row);
     return row;
   }
   QJsonObject request(const QString &from, const QString &to, const QString &createdAt, const QJsonValue &seenAt = QJsonValue::Null) {
-    QJsonObject row{{"id", uuid()}, {"from_user", from}, {"to_user", to}, {"from_username", from + "@mail"},
+    QJsonObject row{{"id", newUuid()}, {"from_user", from}, {"to_user", to}, {"from_username", from + "@mail"},
                     {"to_username", to + "@mail"}, {"created_at", createdAt}, {"seen_at", seenAt}};
     server.tables().insert(QStringLiteral("friend_requests"), row);
     return row;
@@ -68,9 +66,9 @@ TEST(FriendNames, NicknameOrTheOtherPartysName) {
 
 TEST_F(FriendsTest, LoadFriendsNewestFirstAndCached) {
   const fake::FakeUser &me = signIn();
-  const QJsonObject older = friendship(me.id, uuid(), "2024-01-01T00:00:00+00:00");
-  const QJsonObject newer = friendship(uuid(), me.id, "2024-02-01T00:00:00+00:00", {{"user_nickname", "Me!"}});
-  friendship(uuid(), uuid(), "2024-03-01T00:00:00+00:00");  // someone else's
+  const QJsonObject older = friendship(me.id, newUuid(), "2024-01-01T00:00:00+00:00");
+  const QJsonObject newer = friendship(newUuid(), me.id, "2024-02-01T00:00:00+00:00", {{"user_nickname", "Me!"}});
+  friendship(newUuid(), newUuid(), "2024-03-01T00:00:00+00:00");  // someone else's
   await(sharing().loadFriends());
 
   const auto gets = server.requests("GET", QStringLiteral("/rest/v1/friends"));
@@ -89,10 +87,10 @@ TEST_F(FriendsTest, LoadFriendsNewestFirstAndCached) {
 
 TEST_F(FriendsTest, AnUnreadableRowKeepsTheOldList) {
   const fake::FakeUser &me = signIn();
-  friendship(me.id, uuid(), "2024-01-01T00:00:00+00:00");
+  friendship(me.id, newUuid(), "2024-01-01T00:00:00+00:00");
   await(sharing().loadFriends());
   ASSERT_EQ(sharing().friends.get().size(), 1u);
-  server.tables().insert(QStringLiteral("friends"), QJsonObject{{"id", uuid()}, {"user_id", me.id}});
+  server.tables().insert(QStringLiteral("friends"), QJsonObject{{"id", newUuid()}, {"user_id", me.id}});
   await(sharing().loadFriends());
   EXPECT_EQ(sharing().friends.get().size(), 1u);
   ASSERT_TRUE(sharing().errorMessage.get());
@@ -109,7 +107,7 @@ TEST_F(FriendsTest, SignedOutLoadsNothing) {
 
 TEST_F(FriendsTest, NicknameRemoveAndTheirFailures) {
   const fake::FakeUser &me = signIn();
-  const QJsonObject row = friendship(me.id, uuid(), "2024-01-01T00:00:00+00:00");
+  const QJsonObject row = friendship(me.id, newUuid(), "2024-01-01T00:00:00+00:00");
   await(sharing().loadFriends());
   const Friend f = sharing().friends.get().at(0);
 
@@ -137,8 +135,8 @@ TEST_F(FriendsTest, NicknameRemoveAndTheirFailures) {
 
 TEST_F(FriendsTest, RequestsSplitIntoIncomingAndOutgoing) {
   const fake::FakeUser &me = signIn();
-  const QJsonObject in = request(uuid(), me.id, "2024-01-02T00:00:00+00:00");
-  const QJsonObject out = request(me.id, uuid(), "2024-01-03T00:00:00+00:00");
+  const QJsonObject in = request(newUuid(), me.id, "2024-01-02T00:00:00+00:00");
+  const QJsonObject out = request(me.id, newUuid(), "2024-01-03T00:00:00+00:00");
   const QJsonObject self = request(me.id, me.id, "2024-01-01T00:00:00+00:00");
   await(sharing().loadFriendRequests());
   const auto gets = server.requests("GET", QStringLiteral("/rest/v1/friend_requests"));
@@ -270,8 +268,8 @@ TEST_F(FriendsTest, RequestAlertsTwentyAtATimeThenMarkedSeen) {
   });
   std::vector<QString> ids;
   for (int i = 0; i < 25; ++i)
-    ids.push_back(request(uuid(), me.id, QStringLiteral("2024-01-01T00:00:%1+00:00").arg(10 + i, 2, 10, QChar(u'0')))["id"].toString());
-  request(uuid(), me.id, "2023-12-31T00:00:00+00:00", "2024-01-01T00:00:00Z");  // seen already
+    ids.push_back(request(newUuid(), me.id, QStringLiteral("2024-01-01T00:00:%1+00:00").arg(10 + i, 2, 10, QChar(u'0')))["id"].toString());
+  request(newUuid(), me.id, "2023-12-31T00:00:00+00:00", "2024-01-01T00:00:00Z");  // seen already
 
   platform::Clock::setFixed(platform::Date::fromUnixSeconds(1710000000));
   await(sharing().notifyNewFriendRequests());

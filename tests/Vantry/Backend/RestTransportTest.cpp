@@ -140,7 +140,7 @@ TEST_F(RestTransportTest, StatusesAndTheirSentences) {
 }
 
 TEST_F(RestTransportTest, OfflineIsTheTransportsOwnError) {
-  server.scriptFailure("GET", QStringLiteral("/rest/v1/profiles"), fake::HttpReply::dropped());
+  server.dropNext("GET", QStringLiteral("/rest/v1/profiles"));
   const auto result = await(sharing().get(QStringLiteral("profiles"), profileQuery()));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().domain, QLatin1String(kURLErrorDomain));

@@ -136,18 +136,7 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
 
   std::optional<HttpReply> reply;
   if (override_) reply = override_(logged);
-  // The client resends a request whose connection dropped; a drop stands for
-  // lost network, so its resends are dropped too.
-  const QByteArray signature = request.method + ' ' + request.path.toUtf8() + '?' + request.rawQuery + '\n' + request.body;
-  bool resendDropped = false;
-  if (!reply) {
-    const auto again = droppedResends_.find(signature);
-    if (again != droppedResends_.end()) {
-      if (--again->second <= 0) droppedResends_.erase(again);
-      reply = HttpReply::dropped();
-      resendDropped = true;
-    }
-  }
+
   int delay = 0;
   if (!reply) {
     for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
@@ -164,7 +153,6 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
     if (request.path.startsWith(prefix)) delay = std::max(delay, ms);
 
   const bool keepAlive = request.header("connection").toLower() != "close";
-  if (reply && reply->drop && !resendDropped) droppedResends_[signature] = 3;
   const QString path = request.path;
   maxInFlight_[path] = std::max(maxInFlight_[path], ++inFlight_[path]);
   if (reply) {

@@ -108,8 +108,16 @@ class FakeBackend : public QObject {
   // The next `times` requests whose method matches (empty: any) and whose path
   // starts with `pathPrefix` get `reply` (a status and body, a delay, or a drop).
   // A reply with drop false and status 0 is routed normally after its delay.
+  // A client may resend a request whose connection dropped before any answer,
+  // so a test that wants a transport failure scripts a few drops (kDropTimes)
+  // and clears what is left afterwards.
   void scriptFailure(const QByteArray &method, const QString &pathPrefix, HttpReply reply, int times = 1);
   void clearScriptedFailures() { scripted_.clear(); }
+  static constexpr int kDropTimes = 3;
+  // The request fails at the transport: its connection drops, resends included.
+  void dropNext(const QByteArray &method, const QString &pathPrefix) {
+    scriptFailure(method, pathPrefix, HttpReply::dropped(), kDropTimes);
+  }
   // Delays every request to a path prefix (routed normally), until cleared.
   void delayPath(const QString &pathPrefix, int ms) { delays_[pathPrefix] = ms; }
 
@@ -164,8 +172,7 @@ class FakeBackend : public QObject {
   Override override_;
   std::vector<Scripted> scripted_;
   std::map<QString, int> delays_;
-  std::map<QByteArray, int> droppedResends_;
-  std::map<QString, int> inFlight_, maxInFlight_;  // request signature → resends still to drop
+  std::map<QString, int> inFlight_, maxInFlight_;  // path → requests waiting for their answer
   std::vector<LoggedRequest> log_;
   std::map<QTcpSocket *, Connection *> connections_;
   int nextCode_ = 123456;
