@@ -189,3 +189,47 @@ TEST_F(AuthLinksTest, AFailedLinkLeavesItsSentence) {
 
 }  // namespace
 }  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+TEST(AuthFriendlyMessages, EveryKnownCodeHasItsSentence) {
+  struct Row {
+    const char *code;
+    std::optional<QString> sentence;
+  };
+  const QString tooMany = QStringLiteral("That's a few too many in a row. Wait a minute and try again.");
+  const QString taken = QStringLiteral("There's already an account for that email. Sign in instead.");
+  const std::vector<Row> rows = {
+      {"over_email_send_rate_limit", tooMany},
+      {"over_request_rate_limit", tooMany},
+      {"otp_expired", QStringLiteral("That code has expired. Send yourself a new one.")},
+      {"invalid_credentials",
+       QStringLiteral("That email and password don't go together. Check both, or email yourself a link instead.")},
+      {"email_not_confirmed", QStringLiteral("Confirm your email first — the link is in your inbox.")},
+      {"user_already_exists", taken},
+      {"email_exists", taken},
+      {"weak_password", QStringLiteral("That password is too short. Six characters or more.")},
+      {"Weak_Password", std::nullopt},
+      {"something_else", std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.code);
+    EXPECT_EQ(AuthManager::friendlyMessage(QString::fromLatin1(row.code)), row.sentence);
+  }
+  EXPECT_EQ(AuthManager::friendlyMessage(std::nullopt), std::nullopt);
+}
+
+class AuthUnconfirmedTest : public BackendTest {};
+
+TEST_F(AuthUnconfirmedTest, AnUnconfirmedAddressIsToldToConfirmFirst) {
+  server.addUser(QStringLiteral("pending@vantry.test"), QStringLiteral("secret-1"), false);
+  const platform::Result<void> result = await(auth().signIn(QStringLiteral("pending@vantry.test"), QStringLiteral("secret-1")));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().description, QStringLiteral("Confirm your email first — the link is in your inbox."));
+  EXPECT_EQ(AuthManager::backendErrorCode(result.error()), QStringLiteral("email_not_confirmed"));
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/rpc/find_user_by_email")), 0);
+}
+
+}  // namespace
+}  // namespace vantry::testing
