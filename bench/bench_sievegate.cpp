@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,66 @@ inline bool decide(vantry::ByteView bytes, vantry::NormalizedName &name, std::ui
   return vantry::writeDNSErrorReply(bytes, view->ipHeaderLength, view->dnsOffset, vantry::kDNSRcodeNXDomain,
                                     std::span<std::uint8_t>(reply, 1600)) > 0;
 }
+
+// The same for a batch of packets, as one read of the packet flow hands them
+// over: all are parsed and hashed first, so the memory reads of their probes
+// overlap instead of waiting one after another.
+struct Batch {
+  static constexpr std::size_t kSize = 32;
+  vantry::NormalizedName names[kSize];
+  std::optional<vantry::DNSQueryView> views[kSize];
+  std::uint8_t reply[1600];
+  std::size_t run(const PacketPool &pool, std::size_t first) {
+    const vantry::BlockMatcher &m = world().matcher;
+    for (std::size_t k = 0; k < kSize; ++k) {
+      const vantry::ByteView bytes = pool[(first + k) & (kPool - 1)];
+      views[k] = vantry::viewDNSQuery(bytes);
+      if (!views[k]) continue;
+      vantry::normalizeQueryName(bytes, *views[k], names[k]);
+      m.prefetch(names[k]);
+    }
+    for (std::size_t k = 0; k < kSize; ++k)
+      if (views[k]) m.prefetchCandidates(names[k]);
+    std::size_t blocked = 0;
+    for (std::size_t k = 0; k < kSize; ++k) {
+      if (!views[k] || !m.isBlocked(names[k])) continue;
+      const vantry::ByteView bytes = pool[(first + k) & (kPool - 1)];
+      blocked += vantry::writeDNSErrorReply(bytes, views[k]->ipHeaderLength, views[k]->dnsOffset,
+                                            vantry::kDNSRcodeNXDomain, std::span<std::uint8_t>(reply, 1600)) > 0;
+    }
+    return blocked;
+  }
+};
+
+void BM_BatchedMiss(benchmark::State &state) {
+  World &w = world();
+  auto batch = std::make_unique<Batch>();
+  std::size_t i = 0, blocked = 0;
+  for (auto _ : state) {
+    blocked += batch->run(w.misses, i);
+    i += Batch::kSize;
+  }
+  if (blocked) state.SkipWithError("a miss was blocked");
+  state.SetItemsProcessed(state.iterations() * Batch::kSize);
+  state.counters["ns_per_packet"] = benchmark::Counter(double(state.iterations() * Batch::kSize),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchedMiss);
+
+void BM_BatchedHit(benchmark::State &state) {
+  World &w = world();
+  auto batch = std::make_unique<Batch>();
+  std::size_t i = 0, blocked = 0;
+  for (auto _ : state) {
+    blocked += batch->run(w.hits, i);
+    i += Batch::kSize;
+  }
+  if (blocked != std::size_t(state.iterations()) * Batch::kSize) state.SkipWithError("a hit was not blocked");
+  state.SetItemsProcessed(state.iterations() * Batch::kSize);
+  state.counters["ns_per_packet"] = benchmark::Counter(double(state.iterations() * Batch::kSize),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchedHit);
 
 void BM_DecisionMiss(benchmark::State &state) {
   World &w = world();

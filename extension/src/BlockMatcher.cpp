@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantry {
 namespace block_matcher_detail {
 
@@ -32,26 +36,63 @@ std::vector<std::string> utf8List(const std::vector<QString> &list, bool normali
   return out;
 }
 
-// Per byte: its lower case, whether it may stand in an ordinary name (ASCII
-// letters, digits, "-", "_"), and whether no address literal could hold it.
-struct CharTable {
-  std::uint8_t lower[256];
-  std::uint8_t plain[256];
-  std::uint8_t notAddress[256];
+// One pass over a name's text: ASCII upper case lowered in place, whether
+// every byte may stand in an ordinary name (letters, digits, "-", "_", "."),
+// whether some byte rules out an address literal, and how many dots there are.
+struct TextScan {
+  bool plain = true;
+  bool notAddress = false;
+  std::size_t dots = 0;
 };
-constexpr CharTable charTable() {
-  CharTable t{};
-  for (int c = 0; c < 256; ++c) {
-    const bool upper = c >= 'A' && c <= 'Z';
-    const int l = upper ? c + 32 : c;
-    t.lower[c] = std::uint8_t(l);
-    const bool letter = l >= 'a' && l <= 'z';
-    const bool digit = c >= '0' && c <= '9';
-    t.plain[c] = (letter || digit || c == '-' || c == '_') ? 1 : 0;
-    const bool addressChar = digit || (l >= 'a' && l <= 'f') || l == 'x' || c == '.' || c == ':';
-    t.notAddress[c] = addressChar ? 0 : 1;
+
+inline void scanByte(std::uint8_t &c, TextScan &r) {
+  if (c >= 'A' && c <= 'Z') c = std::uint8_t(c + 32);
+  const bool letter = c >= 'a' && c <= 'z';
+  const bool digit = c >= '0' && c <= '9';
+  r.plain &= letter || digit || c == '-' || c == '_' || c == '.';
+  r.notAddress |= (letter && !(c <= 'f' || c == 'x')) || c == '-' || c == '_';
+  r.dots += c == '.';
+}
+
+TextScan lowerAndScan(std::uint8_t *p, std::size_t n) {
+  TextScan r;
+#if defined(__SSE2__)
+  // Whole 16-byte chunks over a zero-padded copy; lanes past the end are masked off.
+  if (n <= 256) {
+    alignas(16) std::uint8_t buffer[272];
+    std::memcpy(buffer, p, n);
+    std::memset(buffer + n, 0, 16);
+    const __m128i bias = _mm_set1_epi8(char(0x80));
+    auto within = [&](__m128i v, char from, int count) {  // from <= v < from + count, unsigned
+      const __m128i x = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(from)), bias);
+      return _mm_cmplt_epi8(x, _mm_set1_epi8(char(0x80 + count)));
+    };
+    unsigned notPlain = 0, excludesAddress = 0;
+    __m128i dots = _mm_setzero_si128();
+    for (std::size_t i = 0; i < n; i += 16) {
+      __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(buffer + i));
+      v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
+      _mm_store_si128(reinterpret_cast<__m128i *>(buffer + i), v);
+      const __m128i letter = within(v, 'a', 26);
+      const __m128i dot = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+      const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+      const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), _mm_or_si128(dot, sign));
+      const unsigned lanes = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+      notPlain |= (unsigned(_mm_movemask_epi8(ok)) ^ 0xFFFFu) & lanes;
+      const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
+      excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
+      dots = _mm_sub_epi8(dots, dot);  // padding is zero, never a dot
+    }
+    std::memcpy(p, buffer, n);
+    const __m128i sums = _mm_sad_epu8(dots, _mm_setzero_si128());
+    r.dots = std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
+    r.plain = notPlain == 0;
+    r.notAddress = excludesAddress != 0;
+    return r;
   }
-  return t;
+#endif
+  for (std::size_t i = 0; i < n; ++i) scanByte(p[i], r);
+  return r;
 }
 
 }  // namespace block_matcher_detail
@@ -64,62 +105,59 @@ NormalizedName normalizeNameText(std::string_view text) {
 }
 
 void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out) {
-  static constexpr auto table = bmd::charTable();
   std::string &s = out.text;
   out.hasSuffixes = false;
-  // The name is as long as its wire form less the first length byte.
-  s.resize(view.nameEnd - view.nameStart - 1);
-  char *const begin = s.data();
-  char *o = begin;
-  std::uint8_t plain = 1, notAddress = 0;
+  // The text is the wire name less its first length byte, the other length
+  // bytes becoming dots. Copy it whole, mark the dots, then lower and check
+  // all bytes in one pass.
+  const std::size_t n = view.nameEnd - view.nameStart - 1;
+  s.resize(n);
+  char *const text = s.data();
+  const std::uint8_t *wire = packet.data();
+  std::memcpy(text, wire + view.nameStart + 1, n);
   std::size_t labels = 0;
   std::uint32_t starts[DomainSuffixSet::Suffixes::kMax];
-  std::uint64_t hashes[DomainSuffixSet::Suffixes::kMax];
-  const std::uint8_t *wire = packet.data();
   for (std::size_t p = view.nameStart; p < view.nameEnd;) {
     const std::size_t L = wire[p];
-    if (p != view.nameStart) *o++ = '.';
-    char *label = o;
-    for (std::size_t i = 1; i <= L; ++i) {
-      const std::uint8_t c = wire[p + i];
-      *o++ = char(table.lower[c]);
-      plain &= table.plain[c];
-      notAddress |= table.notAddress[c];
-    }
-    if (labels < DomainSuffixSet::Suffixes::kMax) {
-      starts[labels] = std::uint32_t(label - begin);
-      hashes[labels] = DomainSuffixSet::labelHash(reinterpret_cast<const std::uint8_t *>(label), L);
-    }
+    const std::size_t at = p - view.nameStart;  // where this label starts in the text
+    if (labels < DomainSuffixSet::Suffixes::kMax) starts[labels] = std::uint32_t(at);
     ++labels;
     p += 1 + L;
+    if (p < view.nameEnd) text[p - view.nameStart - 1] = '.';
   }
-  if (plain && notAddress) {
+  const bmd::TextScan scan = bmd::lowerAndScan(reinterpret_cast<std::uint8_t *>(text), n);
+  // A dot inside a label would make the text's labels differ from the wire's.
+  if (scan.plain && scan.notAddress && scan.dots == labels - 1) {
     // The steps of normalizeFilterDomain that can apply to such a name: lower
     // case (done above) and one leading "www." dropped.
     std::size_t first = 0;
-    if (s.size() >= 4 && std::memcmp(begin, "www.", 4) == 0) {
+    if (n >= 4 && std::memcmp(text, "www.", 4) == 0) {
       if (bmd::mightBeAddressLiteral(std::string_view(s).substr(4))) {
         out = normalizeNameText(dnsQueryName(packet, view));
         return;
       }
-      s.erase(0, 4);
       first = 1;
     }
     out.ipLiteral = false;
     if (labels <= DomainSuffixSet::Suffixes::kMax) {
-      const std::uint32_t shift = first ? 4 : 0;
       DomainSuffixSet::Suffixes &x = out.suffixes;
       std::uint64_t h = DomainSuffixSet::kSeed;
+      const std::uint32_t shift = first ? 4 : 0;
       x.count = 0;
+      std::size_t end = n;
       for (std::size_t i = labels; i-- > first;) {
-        h = DomainSuffixSet::chain(h, hashes[i]);
+        const std::size_t start = starts[i];
+        h = DomainSuffixSet::chain(
+            h, DomainSuffixSet::labelHash(reinterpret_cast<const std::uint8_t *>(text) + start, end - start));
         x.hash[x.count] = h;
-        x.start[x.count] = starts[i] - shift;
+        x.start[x.count] = std::uint32_t(start) - shift;
         ++x.count;
+        end = start ? start - 1 : 0;
       }
       x.complete = true;
       out.hasSuffixes = true;
     }
+    if (first) s.erase(0, 4);
     return;
   }
   out = normalizeNameText(dnsQueryName(packet, view));

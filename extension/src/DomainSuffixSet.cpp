@@ -21,6 +21,14 @@ constexpr std::size_t kSmallSet = 16;
 
 inline std::uint64_t filterBit(std::uint64_t h) { return 1ull << (h >> 58); }
 
+// The baseline x86-64 build has no popcnt instruction; masks here have 16 bits.
+inline int bits16(std::uint32_t x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return int((x + (x >> 8)) & 0x1Fu);
+}
+
 // Zero-filled memory from mmap, returned to the system when it goes.
 struct Scratch {
   void *data = nullptr;
@@ -105,18 +113,19 @@ DomainSuffixSet::DomainSuffixSet(const std::vector<std::string_view> &names) { b
 
 DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
   constexpr std::size_t kHuge = std::size_t(2) << 20;
-  if (n >= 2 * kHuge) {
-    // Aligned to a huge page so the kernel can back it with huge pages.
-    void *raw = ::mmap(nullptr, n + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (n >= kHuge / 2) {
+    // Aligned to a huge page so the kernel can back it with huge pages: map
+    // one huge page more than needed and give back what lies outside.
+    const std::size_t rounded = (n + kHuge - 1) & ~(kHuge - 1);
+    void *raw = ::mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
     if (aligned > start) ::munmap(raw, aligned - start);
-    const std::uintptr_t end = start + n + kHuge;
-    const std::uintptr_t usedEnd = (aligned + n + kHuge - 1) & ~(kHuge - 1);
-    if (end > usedEnd) ::munmap(reinterpret_cast<void *>(usedEnd), end - usedEnd);
+    const std::uintptr_t end = start + rounded + kHuge;
+    if (end > aligned + rounded) ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
     data = reinterpret_cast<void *>(aligned);
-    bytes = usedEnd - aligned;
+    bytes = rounded;
     mapped = true;
 #ifdef MADV_HUGEPAGE
     ::madvise(data, bytes, MADV_HUGEPAGE);
@@ -223,7 +232,7 @@ inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::si
       while (match) {
         const int j = __builtin_ctz(match);
         // Names of the group lie in slot order: skip those of earlier slots.
-        const int ordinal = __builtin_popcount(occupied & ((1u << j) - 1));
+        const int ordinal = ssd::bits16(occupied & ((1u << j) - 1));
         std::size_t len = 0;
         for (; walked < ordinal; ++walked) {
           p = ssd::readVarint(p, len);

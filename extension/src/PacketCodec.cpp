@@ -187,6 +187,20 @@ bool equalsIgnoringAsciiCase(const std::uint8_t *a, const std::uint8_t *b, std::
 
 namespace pcd = packet_codec_detail;
 
+namespace packet_codec_detail {
+// The IP header length H, or 0 for no IPv4/IPv6 packet.
+inline std::size_t ipHeaderLength(ByteView packet) {
+  if (packet.size() < 20) return 0;
+  const int version = packet[0] >> 4;
+  if (version == 6) return packet.size() >= 40 ? 40 : 0;
+  if (version == 4) {
+    const std::size_t h = std::size_t(packet[0] & 0x0F) * 4;
+    return h >= 20 ? h : 0;
+  }
+  return 0;
+}
+}  // namespace packet_codec_detail
+
 std::optional<std::size_t> parseIPHeader(ByteView packet) {
   if (packet.size() < 20) return std::nullopt;
   const int version = packet[0] >> 4;
@@ -203,9 +217,8 @@ std::optional<std::size_t> parseIPHeader(ByteView packet) {
 }
 
 std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
-  const auto h = parseIPHeader(packet);
-  if (!h) return std::nullopt;
-  const std::size_t H = *h;
+  const std::size_t H = pcd::ipHeaderLength(packet);
+  if (!H) return std::nullopt;
   const std::size_t n = packet.size();
   if (n < H + 8) return std::nullopt;
   const bool v6 = (packet[0] >> 4) == 6;

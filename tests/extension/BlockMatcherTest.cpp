@@ -142,6 +142,10 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
       {"WWW", "1", "2", "3", "4"}, {"1", "2", "3", "4"},       {"dead", "beef"},
       {"caf\xC3\xA9", "example"}, {"_dmarc", "example", "com"}, {"a", "\xC3\x28", "b"},
       {"xn--bcher-kva", "ch"},  {"MiXeD-Case", "Example", "ORG"},
+      {"a.b", "Com"},  // a dot inside a label
+      {"ThisIsAVeryLongLabel-With_Stuff", "AND-another-LONG-one", "Example", "COM"},
+      {"www", "DEADBEEF0123456789abcdefABCDEF", "x"}, {"www", "deadbeef", "cafe"},
+      {"Z\x00Y", "com"},
   };
   for (const auto &labels : names) {
     std::string joined;
