@@ -66,8 +66,7 @@ class BackendTest : public ::testing::Test {
   static SharingService &sharing() { return SharingService::shared(); }
   static platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }
 
-  // A user of the fake, signed in through the password grant; the developer
-  // flag read that every stored session starts is let through first.
+  // A user of the fake, signed in through the password grant.
   const fake::FakeUser &signIn(const QString &email = QStringLiteral("me@vantry.test"),
                                const QString &password = QStringLiteral("secret-1")) {
     fake::FakeUser *user = server.userByEmail(email);
@@ -75,8 +74,9 @@ class BackendTest : public ::testing::Test {
     const QString id = user->id;
     const platform::Result<void> done = await(auth().signIn(email, password));
     EXPECT_TRUE(done.ok()) << done.error().debugDescription().toStdString();
-    server.waitForRequests("GET", QStringLiteral("/rest/v1/profiles"), 1);
-    settle();
+    // What the app starts after a stored session (developer flag, habit sync…)
+    // is let through before the test goes on.
+    server.waitForQuiet();
     server.clearLog();
     return *server.userById(id);
   }

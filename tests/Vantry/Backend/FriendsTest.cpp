@@ -169,12 +169,13 @@ TEST_F(FriendsTest, RequestsSplitIntoIncomingAndOutgoing) {
 TEST_F(FriendsTest, LookUpTrimsAndBatches) {
   signIn();
   const fake::FakeUser &anna = server.addUser(QStringLiteral("Anna@vantry.test"), QStringLiteral("pw-123456"));
+  const QString lookUp = QStringLiteral("/rest/v1/rpc/find_user_by_email");
   EXPECT_EQ(await(sharing().findUserByEmail(QStringLiteral(" \n "))).value(), std::nullopt);
-  EXPECT_TRUE(server.log().empty());
+  EXPECT_EQ(server.count("POST", lookUp), 0);
   const auto found = await(sharing().findUserByEmail(QStringLiteral("  Anna@vantry.test\n")));
   ASSERT_TRUE(found.ok() && found.value());
   EXPECT_EQ(found.value()->id, anna.id);
-  EXPECT_EQ(server.log()[0].request.jsonObject(), (QJsonObject{{"lookup_email", "Anna@vantry.test"}}));
+  EXPECT_EQ(server.requests("POST", lookUp)[0].request.jsonObject(), (QJsonObject{{"lookup_email", "Anna@vantry.test"}}));
 
   std::vector<QString> book;
   for (int i = 0; i < 450; ++i) book.push_back(QStringLiteral(" person%1@example.org ").arg(i));
@@ -193,7 +194,7 @@ TEST_F(FriendsTest, LookUpTrimsAndBatches) {
 
   server.clearLog();
   EXPECT_TRUE(await(sharing().findUsersByEmails({QStringLiteral(" ")})).value().empty());
-  EXPECT_TRUE(server.log().empty());
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/rpc/find_users_by_emails")), 0);
 }
 
 TEST_F(FriendsTest, SendingAFriendRequestChecksFirst) {

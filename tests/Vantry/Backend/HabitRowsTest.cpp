@@ -212,7 +212,7 @@ TEST_F(HabitRowsTest, OwnRowsRoundTrip) {
   server.clearLog();
   await(service.updateHabit(loose));
   await(service.deleteHabit(loose));
-  EXPECT_TRUE(server.log().empty());
+  EXPECT_EQ(server.count("PATCH", QStringLiteral("/rest/v1/habits")) + server.count("DELETE", QStringLiteral("/rest/v1/habits")), 0);
 }
 
 TEST_F(HabitRowsTest, ReadsAndFailures) {

@@ -207,20 +207,25 @@ TEST_F(RestTransportTest, FriendsCounterChangesReloadOnce) {
   hub.friendsSeq.set(hub.friendsSeq.get() + 1);  // before the service exists: not a change to it
   signIn();
   sharing();
-  settle();
-  EXPECT_TRUE(server.log().empty());
+  server.waitForQuiet();
+  const auto friendsRequests = [this] {
+    std::vector<fake::LoggedRequest> out;
+    for (const auto &r : server.log())
+      if (r.request.path.startsWith(QStringLiteral("/rest/v1/friend"))) out.push_back(r);
+    return out;
+  };
+  EXPECT_TRUE(friendsRequests().empty());
 
   hub.friendsSeq.set(hub.friendsSeq.get() + 1);
   hub.pokesSeq.set(hub.pokesSeq.get() + 1);  // other counters do not reload friends
   ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/friend_requests"), 2));
-  settle();
-  EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/friends")), 1);
-  EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/friend_requests")), 2);
-  // In order: requests, friends, then the unseen requests for alerts.
-  ASSERT_EQ(server.log().size(), 3u);
-  EXPECT_EQ(server.log()[0].request.path, QStringLiteral("/rest/v1/friend_requests"));
-  EXPECT_EQ(server.log()[1].request.path, QStringLiteral("/rest/v1/friends"));
-  EXPECT_TRUE(server.log()[2].request.queryValue(QStringLiteral("seen_at")));
+  server.waitForQuiet();
+  // Once, in order: requests, friends, then the unseen requests for alerts.
+  const auto seen = friendsRequests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].request.path, QStringLiteral("/rest/v1/friend_requests"));
+  EXPECT_EQ(seen[1].request.path, QStringLiteral("/rest/v1/friends"));
+  EXPECT_TRUE(seen[2].request.queryValue(QStringLiteral("seen_at")));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(SharedRowsTest, VerificationRecordsNewestFirstWithCacheFallback) {
 TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
   const fake::FakeUser &me = signIn();
   EXPECT_TRUE(await(sharing().uploadVerificationRows({})));
-  EXPECT_TRUE(server.log().empty());
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/verification_records")), 0);
 
   const QString id = newUuid();
   const platform::Date day = platform::Date::fromUnixSeconds(1709280000.5);
@@ -80,7 +80,7 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
 
   server.clearLog();
   await(sharing().deleteVerificationRecords(QString()));
-  EXPECT_TRUE(server.log().empty());
+  EXPECT_EQ(server.count("DELETE", QStringLiteral("/rest/v1/verification_records")), 0);
   await(sharing().deleteVerificationRecords(id));
   EXPECT_EQ(queryOf(server.requests("DELETE", QStringLiteral("/rest/v1/verification_records"))[0]),
             (std::map<QString, QString>{{"id", "eq." + id}}));
@@ -90,7 +90,7 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
 TEST_F(SharedRowsTest, DayReportUpsertsLeaveAbsentValuesOut) {
   const fake::FakeUser &me = signIn();
   EXPECT_TRUE(await(sharing().upsertDayReports({})));
-  EXPECT_TRUE(server.log().empty());
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/day_reports")), 0);
 
   DayReportRow bare{newUuid(), me.id, QStringLiteral("2024-03-01"), {}, std::nullopt, std::nullopt, {}, std::nullopt};
   DayReportRow full = bare;
@@ -136,7 +136,7 @@ TEST_F(SharedRowsTest, DayReportsReadNewestFirstFromAnEarliestDay) {
                                         {"day", "gte.2024-03-01"}}));
   server.clearLog();
   EXPECT_EQ(await(sharing().fetchDayReports(me.id, std::nullopt)).size(), 3u);
-  EXPECT_FALSE(queryOf(server.log()[0]).count("day"));
+  EXPECT_FALSE(queryOf(server.requests("GET", QStringLiteral("/rest/v1/day_reports"))[0]).count("day"));
 
   // An unreadable time falls back to the cached list; an empty reply replaces it.
   server.tables().rows(QStringLiteral("day_reports"))[0].insert(QStringLiteral("sleep_start"), "last night");
@@ -187,7 +187,7 @@ TEST_F(SharedRowsTest, FilterStatusIsFetchedOncePerUserAndProcess) {
   EXPECT_EQ(await(sharing().fetchFilterStatusHistory(target, false)).size(), 1u);
   server.clearLog();
   EXPECT_EQ(await(sharing().fetchFilterStatusHistory(target, false)).size(), 1u);
-  EXPECT_TRUE(server.log().empty());  // a failed fetch still counts as fetched
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/rpc/filter_status_history")), 0);  // a failed fetch still counts
 }
 
 TEST_F(SharedRowsTest, FilterDevicesReadTheirTimesAndNames) {

@@ -324,6 +324,25 @@ bool FakeBackend::waitForRequests(const QByteArray &method, const QString &path,
   return waitUntil([&] { return count(method, path) >= n; }, timeoutMs);
 }
 
+bool FakeBackend::waitForQuiet(int quietMs, int timeoutMs) const {
+  QElapsedTimer total, quiet;
+  total.start();
+  quiet.start();
+  size_t seen = log_.size();
+  while (total.elapsed() <= timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    bool busy = false;
+    for (const auto &[path, n] : inFlight_) busy = busy || n > 0;
+    if (busy || log_.size() != seen) {
+      seen = log_.size();
+      quiet.restart();
+    } else if (quiet.elapsed() >= quietMs) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void FakeBackend::defineStandardSchema() {
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
   tables_.define(QStringLiteral("profiles"), cols("id,username,is_dev,created_at"));

@@ -136,6 +136,9 @@ class FakeBackend : public QObject {
   // Runs the event loop until `predicate` holds or the time is up.
   bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000) const;
   bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = 5000) const;
+  // Runs the event loop until no request has been waiting or arrived for
+  // `quietMs` (the app's background work after a sign-in has settled).
+  bool waitForQuiet(int quietMs = 40, int timeoutMs = 5000) const;
 
   // Tables the app uses, with their columns, and the built-in procedures.
   void defineStandardSchema();
