@@ -53,3 +53,31 @@ struct Accessibility {
 };
 
 }  // namespace ui
+
+namespace ui {
+
+class Node;
+
+// What an element reads as, after merging the modifiers along the chain of
+// single children below it (a button's traits sit on its styled body) and
+// taking the texts of its subtree as its label when none is set.
+struct AccessibleElement {
+  QString identifier;
+  QString label;
+  QString value;
+  QString hint;
+  std::uint32_t traits = 0;
+  bool hidden = false;
+  AccessibilityChildren children = AccessibilityChildren::automatic;
+  std::vector<std::pair<QString, std::function<void()>>> actions;
+  std::optional<std::function<void(int)>> adjust;
+  double sortPriority = 0;
+};
+
+AccessibleElement accessibleElement(const Node &node);
+// The texts a subtree shows, in order, skipping hidden parts.
+QStringList accessibleTexts(const Node &node);
+// Whether the node or an ancestor hides it from assistive technologies.
+bool isAccessibilityHidden(const Node &node);
+
+}  // namespace ui

@@ -24,10 +24,16 @@ class AccessibilityModifiers {
   View accessibilityValue(const QString &value) const;
   View accessibilityHint(const QString &hint) const;
   View accessibilityAddTraits(std::uint32_t traits) const;
+  View accessibilityAddTraits(AccessibilityTrait trait) const;
   View accessibilityRemoveTraits(std::uint32_t traits) const;
+  View accessibilityRemoveTraits(AccessibilityTrait trait) const;
   View accessibilityHidden(bool hidden = true) const;
   View accessibilityElement(AccessibilityChildren children = AccessibilityChildren::ignore) const;
   View accessibilitySortPriority(double priority) const;
+  // A named action assistive technologies offer (and tests run).
+  View accessibilityAction(const QString &name, std::function<void()> action) const;
+  // What increment (+1) and decrement (-1) do for an adjustable element.
+  View accessibilityAdjustableAction(std::function<void(int)> adjust) const;
 
  private:
   View edit(std::function<void(Accessibility &)> f) const;

@@ -59,4 +59,24 @@ View AccessibilityModifiers<Self>::accessibilitySortPriority(double priority) co
   return edit([priority](Accessibility &a) { a.sortPriority = priority; });
 }
 
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityAddTraits(AccessibilityTrait trait) const {
+  return accessibilityAddTraits(std::uint32_t(trait));
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityRemoveTraits(AccessibilityTrait trait) const {
+  return accessibilityRemoveTraits(std::uint32_t(trait));
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityAction(const QString &name, std::function<void()> action) const {
+  return edit([name, action](Accessibility &a) { a.actions.emplace_back(name, action); });
+}
+
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityAdjustableAction(std::function<void(int)> adjust) const {
+  return edit([adjust](Accessibility &a) { a.adjust = adjust; });
+}
+
 }  // namespace ui

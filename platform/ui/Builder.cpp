@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Modifier.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/Stack.h"
 
 namespace ui {
@@ -120,6 +121,15 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
   if (raw->prim->propagatesTraits() && !raw->children.empty()) raw->traits = raw->children.front()->traits;
   for (auto it = scope.attachments.rbegin(); it != scope.attachments.rend(); ++it) {
     if (auto *t = dynamic_cast<const detail::TraitsModifier *>(*it)) t->apply(raw->traits);
+  }
+  // Presentations the view shows now open a layer above the window's content.
+  if (raw->attach) {
+    const auto &specs = raw->attach->presentations;
+    for (size_t i = 0; i < specs.size(); ++i) {
+      if (specs[i]->isPresented && specs[i]->isPresented()) {
+        impl.layerRequests.push_back({mixHash(raw->id, 0x9e5e0000ULL + i), specs[i], raw});
+      }
+    }
   }
   return raw;
 }

@@ -8,9 +8,13 @@
 #pragma once
 
 #include "platform/ui/AccessibilityModifiers.h"
+#include "platform/ui/ControlModifiers.h"
 #include "platform/ui/CoreModifiers.h"
 #include "platform/ui/EffectModifiers.h"
+#include "platform/ui/InputModifiers.h"
 #include "platform/ui/LayoutModifiers.h"
+#include "platform/ui/NavigationModifiers.h"
+#include "platform/ui/PresentationModifiers.h"
 #include "platform/ui/ScrollModifiers.h"
 #include "platform/ui/TextModifiers.h"
 
@@ -20,6 +24,10 @@ template <class Self>
 class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self>,
                   public ScrollModifiers<Self>,
                   public EffectModifiers<Self>,
-                  public TextModifiers<Self> {};
+                  public TextModifiers<Self>,
+                  public InputModifiers<Self>,
+                  public ControlModifiers<Self>,
+                  public PresentationModifiers<Self>,
+                  public NavigationModifiers<Self> {};
 
 }  // namespace ui

@@ -44,6 +44,16 @@ class TraitsEditModifier final : public Modifier<TraitsEditModifier, TraitsModif
   std::function<void(Traits &)> edit_;
 };
 
+class TagModifier final : public Modifier<TagModifier, TraitsModifier> {
+ public:
+  TagModifier(View content, AnyHashable tag) : Modifier(std::move(content)), tag_(std::move(tag)) {}
+  void apply(Traits &traits) const override { traits.tag = tag_; }
+  const AnyHashable &tag() const { return tag_; }
+
+ private:
+  AnyHashable tag_;
+};
+
 class AppearModifier final : public Modifier<AppearModifier, TransparentModifier> {
  public:
   AppearModifier(View content, std::function<void()> action, bool appear)
@@ -143,6 +153,24 @@ View makeEnvironment(View content, std::function<void(EnvironmentValues &)> edit
 }
 View makeTraits(View content, std::function<void(Traits &)> edit) {
   return View(std::make_shared<core_modifiers_detail::TraitsEditModifier>(std::move(content), std::move(edit)));
+}
+View makeTag(View content, AnyHashable tag) {
+  return View(std::make_shared<core_modifiers_detail::TagModifier>(std::move(content), std::move(tag)));
+}
+std::optional<AnyHashable> tagOf(const View &view) {
+  const Primitive *p = view.primitive().get();
+  while (p) {
+    if (auto *t = dynamic_cast<const core_modifiers_detail::TagModifier *>(p)) return t->tag();
+    const View *content = p->transparentContent();
+    if (!content) {
+      // A unary modifier (padding, frame) around a tagged view keeps the tag.
+      auto *m = dynamic_cast<const ContentModifier *>(p);
+      if (!m) return std::nullopt;
+      content = &m->content();
+    }
+    p = content->primitive().get();
+  }
+  return std::nullopt;
 }
 View makeAppear(View content, std::function<void()> action, bool appear) {
   return View(std::make_shared<core_modifiers_detail::AppearModifier>(std::move(content), std::move(action), appear));

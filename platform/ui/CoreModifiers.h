@@ -27,6 +27,9 @@ namespace detail {
 View makeExplicitId(View content, AnyHashable id);
 View makeEnvironment(View content, std::function<void(EnvironmentValues &)> edit);
 View makeTraits(View content, std::function<void(Traits &)> edit);
+View makeTag(View content, AnyHashable tag);
+// The tag set on a view with .tag(), when there is one.
+std::optional<AnyHashable> tagOf(const View &view);
 View makeAppear(View content, std::function<void()> action, bool appear);
 View makeOnChange(View content, std::shared_ptr<const ChangeWatch> watch);
 View makeTask(View content, std::function<void(const platform::CancellationToken &)> start,

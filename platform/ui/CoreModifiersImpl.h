@@ -11,7 +11,7 @@ View CoreModifiers<Self>::id(AnyHashable value) const {
 }
 template <class Self>
 View CoreModifiers<Self>::tag(AnyHashable value) const {
-  return detail::makeTraits(View(self_()), [value](Traits &t) { t.tag = value; });
+  return detail::makeTag(View(self_()), std::move(value));
 }
 template <class Self>
 template <class K>

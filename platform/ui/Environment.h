@@ -90,6 +90,11 @@ struct IsPresentedKey {
   using Value = bool;
   static Value defaultValue() { return false; }
 };
+// Whether the presentation the view sits in may be closed by the user (Escape, the scrim).
+struct InteractiveDismissKey {
+  using Value = bool;
+  static Value defaultValue() { return true; }
+};
 struct OpenURLKey {
   using Value = OpenURLAction;
   static Value defaultValue() { return {}; }

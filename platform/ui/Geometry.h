@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <cmath>
 #include <cstdint>
@@ -154,6 +155,15 @@ struct Alignment {
 };
 
 enum class ContentMode : std::uint8_t { fit, fill };
+
+// Where geometry is measured from: the window, the view itself, or a named ancestor.
+struct CoordinateSpace {
+  enum class Kind { global, local, named } kind = Kind::global;
+  QString name;
+  static CoordinateSpace global() { return {Kind::global, {}}; }
+  static CoordinateSpace local() { return {Kind::local, {}}; }
+  static CoordinateSpace named(const QString &n) { return {Kind::named, n}; }
+};
 
 inline bool isFiniteLength(double v) { return std::isfinite(v); }
 

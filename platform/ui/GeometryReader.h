@@ -10,14 +10,6 @@
 
 namespace ui {
 
-struct CoordinateSpace {
-  enum class Kind { global, local, named } kind = Kind::global;
-  QString name;
-  static CoordinateSpace global() { return {Kind::global, {}}; }
-  static CoordinateSpace local() { return {Kind::local, {}}; }
-  static CoordinateSpace named(const QString &n) { return {Kind::named, n}; }
-};
-
 class GeometryProxy {
  public:
   GeometryProxy() = default;

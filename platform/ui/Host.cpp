@@ -212,6 +212,7 @@ void Host::Impl::runPass() {
   layers.clear();
 
   readsThisPass.clear();
+  timelineWakes.clear();
   auto *savedSink = detail::setObservableReadSink(&readsThisPass);
   buildTrees();
   layoutTrees();

@@ -132,11 +132,12 @@ void Host::Impl::startAnimations(std::unordered_map<Identity, Node *> &, std::ve
     }
     if (ps.valueTrack) ps.shownPrim = n.prim->withAnimatableData(lerp(*ps.valueTrack, now).data());
     else ps.shownPrim.reset();
-    for (auto &c : n.children) visit(*c, isNew);
+    // A layer's content enters with its transition when the layer opens.
+    for (auto &c : n.children) visit(*c, isNew && n.parent != nullptr);
   };
   if (root) visit(*root, false);
   for (auto &l : layers) {
-    if (l.root) visit(*l.root, true);
+    if (l.root) visit(*l.root, false);
   }
   captureShown(now);
 }

@@ -34,6 +34,7 @@ struct Layer {
   std::shared_ptr<const PresentationSpec> spec;
   Identity presenter = 0;
   bool modal = true;
+  bool interactive = true;  // Escape may close it
 };
 
 struct Host::Impl {
@@ -89,6 +90,7 @@ struct Host::Impl {
     Node *presenter;
   };
   std::vector<LayerRequest> layerRequests;
+  std::unordered_map<Identity, std::shared_ptr<const PresentationSpec>> shownLayers;  // of the last pass
 
   // Wake-ups for timelines and delayed work.
   int wakeTimer = 0;

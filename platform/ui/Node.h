@@ -86,6 +86,20 @@ struct Attachments {
   std::vector<std::function<void(Transaction &)>> transactionEdits;
   QString help;
   QString coordinateSpace;
+  bool focusable = false;
+  struct FocusBinding {
+    std::function<bool()> isFocused;
+    std::function<void(bool)> setFocused;
+  };
+  std::vector<FocusBinding> focusBindings;
+  std::vector<std::pair<int, std::function<bool()>>> keyHandlers;
+  struct Shortcut {
+    int key = 0;
+    QString text;
+    int modifiers = 0;
+    std::function<void()> action;
+  };
+  std::vector<Shortcut> shortcuts;
   bool scrollTargetLayout = false;
 };
 
@@ -151,6 +165,7 @@ class Node {
   std::optional<Axis> stackAxis;  // set inside stacks: spacers and dividers follow it
   std::optional<Animation> animation;  // the animation of changes under this node in this pass
   std::optional<QSizeF> containerSize;  // set by scroll views: the size descendants size against
+  QRectF layerAnchor;  // presentation layer roots: where the presenting view is (menus open there)
   Edges ignoresSafeArea;
 
   // Layout results.

@@ -2,54 +2,53 @@
 
 #include "platform/ui/Clock.h"
 
-#include <coroutine>
-#include <memory>
-
-namespace ui {
-
-namespace task_detail {
+namespace ui::detail {
 
 struct SleepState {
   std::coroutine_handle<> handle;
   bool done = false;
+  bool suspended = false;
   int timer = 0;
   void resume() {
     if (done) return;
     done = true;
     if (timer) clock::cancel(timer);
-    handle.resume();
+    timer = 0;
+    if (suspended && handle) handle.resume();
   }
 };
 
-struct ClockSleep {
-  double seconds;
-  platform::CancellationToken token;
-  std::shared_ptr<SleepState> state = std::make_shared<SleepState>();
-  int cancelId = 0;
+ClockSleep::ClockSleep(double seconds, platform::CancellationToken token)
+    : seconds_(seconds), token_(std::move(token)), state_(std::make_shared<SleepState>()) {}
 
-  bool await_ready() const noexcept { return seconds <= 0 || token.isCancelled(); }
-  void await_suspend(std::coroutine_handle<> h) {
-    state->handle = h;
-    auto s = state;
-    state->timer = clock::schedule(clock::now() + seconds, [s] {
-      s->timer = 0;
-      s->resume();
-    });
-    // Cancellation can come in the middle of a host pass: resume later, from the event loop.
-    cancelId = token.onCancel([s] { platform::onMain([s] { s->resume(); }); });
-  }
-  bool await_resume() {
-    if (cancelId) token.removeOnCancel(cancelId);
-    return !token.isCancelled();
-  }
-};
-
-}  // namespace task_detail
-
-QCoro::Task<bool> sleepFor(double seconds, platform::CancellationToken token) {
-  if (token.isCancelled()) co_return false;
-  const bool finished = co_await task_detail::ClockSleep{seconds, token};
-  co_return finished;
+ClockSleep::~ClockSleep() {
+  if (!state_) return;
+  // A sleep abandoned with its coroutine must not wake it later.
+  state_->done = true;
+  if (state_->timer) clock::cancel(state_->timer);
+  if (cancelId_) token_.removeOnCancel(cancelId_);
 }
 
-}  // namespace ui
+bool ClockSleep::await_ready() const noexcept { return seconds_ <= 0 || token_.isCancelled(); }
+
+void ClockSleep::await_suspend(std::coroutine_handle<> handle) {
+  state_->handle = handle;
+  state_->suspended = true;
+  auto s = state_;
+  state_->timer = clock::schedule(clock::now() + seconds_, [s] {
+    s->timer = 0;
+    s->resume();
+  });
+  // Cancellation can come in the middle of a host pass: resume later, from the event loop.
+  cancelId_ = token_.onCancel([s] { platform::onMain([s] { s->resume(); }); });
+}
+
+bool ClockSleep::await_resume() {
+  if (cancelId_) {
+    token_.removeOnCancel(cancelId_);
+    cancelId_ = 0;
+  }
+  return !token_.isCancelled();
+}
+
+}  // namespace ui::detail

@@ -83,39 +83,27 @@ QRectF Element::frame() const {
 
 QString Element::identifier() const {
   Node *n = node();
-  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
-  return a && a->identifier ? *a->identifier : QString();
+  return n ? accessibleElement(*n).identifier : QString();
 }
 
 QString Element::label() const {
   Node *n = node();
-  if (!n) return {};
-  if (auto *a = testing_detail::accessibilityOf(*n); a && a->label) return *a->label;
-  QStringList parts;
-  testing_detail::joinedTexts(*n, parts);
-  return parts.join(QStringLiteral(", "));
+  return n ? accessibleElement(*n).label : QString();
 }
 
 QString Element::value() const {
   Node *n = node();
-  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
-  return a && a->value ? *a->value : QString();
+  return n ? accessibleElement(*n).value : QString();
 }
 
 QString Element::hint() const {
   Node *n = node();
-  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
-  return a && a->hint ? *a->hint : QString();
+  return n ? accessibleElement(*n).hint : QString();
 }
 
 std::uint32_t Element::traits() const {
   Node *n = node();
-  if (!n) return 0;
-  auto *a = testing_detail::accessibilityOf(*n);
-  std::uint32_t t = 0;
-  if (a) t = (t | a->addTraits) & ~a->removeTraits;
-  if (!n->env.get<IsEnabledKey>()) t |= std::uint32_t(AccessibilityTrait::notEnabled);
-  return t;
+  return n ? accessibleElement(*n).traits : 0;
 }
 
 bool Element::isEnabled() const {
@@ -124,11 +112,8 @@ bool Element::isEnabled() const {
 }
 
 bool Element::isHidden() const {
-  for (Node *n = node(); n; n = n->parent) {
-    auto *a = testing_detail::accessibilityOf(*n);
-    if (a && a->hidden.value_or(false)) return true;
-  }
-  return false;
+  Node *n = node();
+  return !n || isAccessibilityHidden(*n);
 }
 
 QString Element::text() const {
@@ -138,18 +123,16 @@ QString Element::text() const {
 
 QStringList Element::actionNames() const {
   QStringList out;
-  Node *n = node();
-  if (auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr) {
-    for (auto &[name, fn] : a->actions) out << name;
+  if (Node *n = node()) {
+    for (auto &[name, fn] : accessibleElement(*n).actions) out << name;
   }
   return out;
 }
 
 bool Element::performAction(const QString &name) const {
   Node *n = node();
-  auto *a = n ? testing_detail::accessibilityOf(*n) : nullptr;
-  if (!a) return false;
-  for (auto &[nm, fn] : a->actions) {
+  if (!n) return false;
+  for (auto &[nm, fn] : accessibleElement(*n).actions) {
     if (nm == name) {
       auto action = fn;
       action();
@@ -162,32 +145,35 @@ bool Element::performAction(const QString &name) const {
 
 // --- Harness
 
-Harness::Harness(View root, QSizeF size) : host_(std::move(root)) {
+Harness::Harness(View root, QSizeF size) : host_(std::make_unique<Host>(std::move(root))) {
   wasFake_ = clock::isFake();
   clock::useFake(true);
-  host_.setSize(size);
-  host_.update();
+  host_->setSize(size);
+  host_->update();
 }
 
 Harness::~Harness() {
+  // The host cancels its views' tasks; they end now, while what they use still exists.
+  host_.reset();
+  QCoreApplication::processEvents();
   if (!wasFake_) clock::useFake(false);
 }
 
 void Harness::setRoot(View root) {
-  host_.setRoot(std::move(root));
-  host_.update();
+  host_->setRoot(std::move(root));
+  host_->update();
 }
 
 void Harness::resize(QSizeF size) {
-  host_.setSize(size);
-  host_.update();
+  host_->setSize(size);
+  host_->update();
 }
 
-void Harness::update() { host_.update(); }
+void Harness::update() { host_->update(); }
 
 void Harness::advance(double seconds, double frameStep) {
   double left = seconds;
-  host_.update();
+  host_->update();
   while (left > 1e-9) {
     const double step = std::min(frameStep, left);
     clock::advance(step);
@@ -195,19 +181,19 @@ void Harness::advance(double seconds, double frameStep) {
     left -= step;
     // Let queued main-thread work (coroutine resumptions, timers) run.
     QCoreApplication::processEvents();
-    host_.update();
+    host_->update();
   }
 }
 
 Element Harness::root() const {
-  Node *r = const_cast<Harness *>(this)->host_.rootNode();
+  Node *r = const_cast<Harness *>(this)->host_->rootNode();
   if (!r || r->children.empty()) return {};
   return Element(this, r->children.front()->id);
 }
 
 std::vector<Element> Harness::findAll(const std::function<bool(const Element &)> &match) const {
   std::vector<Element> out;
-  for (Node *n : testing_detail::allNodes(const_cast<Harness *>(this)->host_)) {
+  for (Node *n : testing_detail::allNodes(*const_cast<Harness *>(this)->host_)) {
     Element e(this, n->id);
     if (match(e)) out.push_back(e);
   }
@@ -225,14 +211,14 @@ Element Harness::find(const QString &identifier) const {
 }
 
 Element Harness::findText(const QString &text) const {
-  for (Node *n : testing_detail::allNodes(const_cast<Harness *>(this)->host_)) {
+  for (Node *n : testing_detail::allNodes(*const_cast<Harness *>(this)->host_)) {
     if (n->prim && n->prim->text() == text) return Element(this, n->id);
   }
   return {};
 }
 
 Element Harness::findLabel(const QString &label) const {
-  for (Node *n : testing_detail::allNodes(const_cast<Harness *>(this)->host_)) {
+  for (Node *n : testing_detail::allNodes(*const_cast<Harness *>(this)->host_)) {
     auto *a = testing_detail::accessibilityOf(*n);
     if (a && a->label && *a->label == label) return Element(this, n->id);
   }
@@ -243,101 +229,101 @@ void Harness::tap(const Element &e, int count) { tap(e.center(), count); }
 
 void Harness::tap(QPointF pos, int count) {
   for (int i = 1; i <= count; ++i) {
-    host_.pointerPress(pos, int(Qt::LeftButton), 0, i);
-    host_.pointerRelease(pos, int(Qt::LeftButton), 0);
+    host_->pointerPress(pos, int(Qt::LeftButton), 0, i);
+    host_->pointerRelease(pos, int(Qt::LeftButton), 0);
   }
-  host_.update();
+  host_->update();
 }
 
 void Harness::rightClick(const Element &e) {
-  host_.pointerPress(e.center(), int(Qt::RightButton), 0, 1);
-  host_.pointerRelease(e.center(), int(Qt::RightButton), 0);
-  host_.update();
+  host_->pointerPress(e.center(), int(Qt::RightButton), 0, 1);
+  host_->pointerRelease(e.center(), int(Qt::RightButton), 0);
+  host_->update();
 }
 
 void Harness::longPress(const Element &e, double seconds) {
-  host_.pointerPress(e.center(), int(Qt::LeftButton), 0, 1);
+  host_->pointerPress(e.center(), int(Qt::LeftButton), 0, 1);
   advance(seconds);
-  host_.pointerRelease(e.center(), int(Qt::LeftButton), 0);
-  host_.update();
+  host_->pointerRelease(e.center(), int(Qt::LeftButton), 0);
+  host_->update();
 }
 
 void Harness::press(QPointF pos) {
-  host_.pointerPress(pos, int(Qt::LeftButton), 0, 1);
-  host_.update();
+  host_->pointerPress(pos, int(Qt::LeftButton), 0, 1);
+  host_->update();
 }
 
 void Harness::move(QPointF pos) {
-  host_.pointerMove(pos, int(Qt::LeftButton), 0);
-  host_.update();
+  host_->pointerMove(pos, int(Qt::LeftButton), 0);
+  host_->update();
 }
 
 void Harness::release(QPointF pos) {
-  host_.pointerRelease(pos, int(Qt::LeftButton), 0);
-  host_.update();
+  host_->pointerRelease(pos, int(Qt::LeftButton), 0);
+  host_->update();
 }
 
 void Harness::drag(QPointF from, QPointF to, int steps, double seconds) {
-  host_.pointerPress(from, int(Qt::LeftButton), 0, 1);
-  host_.update();
+  host_->pointerPress(from, int(Qt::LeftButton), 0, 1);
+  host_->update();
   const int n = std::max(1, steps);
   for (int i = 1; i <= n; ++i) {
     advance(seconds / n);
     const QPointF p = from + (to - from) * (double(i) / n);
-    host_.pointerMove(p, int(Qt::LeftButton), 0);
-    host_.update();
+    host_->pointerMove(p, int(Qt::LeftButton), 0);
+    host_->update();
   }
-  host_.pointerRelease(to, int(Qt::LeftButton), 0);
-  host_.update();
+  host_->pointerRelease(to, int(Qt::LeftButton), 0);
+  host_->update();
 }
 
 void Harness::hover(QPointF pos) {
-  host_.pointerMove(pos, 0, 0);
-  host_.update();
+  host_->pointerMove(pos, 0, 0);
+  host_->update();
 }
 
 void Harness::unhover() {
-  host_.pointerLeave();
-  host_.update();
+  host_->pointerLeave();
+  host_->update();
 }
 
 void Harness::scroll(QPointF at, QPointF deltaPoints) {
-  host_.wheel(at, deltaPoints, 0, false);
-  host_.update();
+  host_->wheel(at, deltaPoints, 0, false);
+  host_->update();
 }
 
 void Harness::type(const QString &text) {
   for (const QChar ch : text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    host_.keyPress(press);
+    host_->keyPress(press);
   }
-  host_.update();
+  host_->update();
 }
 
 void Harness::key(int qtKey, int modifiers, const QString &text) {
   QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), text);
-  host_.keyPress(press);
+  host_->keyPress(press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), text);
-  host_.keyRelease(release);
-  host_.update();
+  host_->keyRelease(release);
+  host_->update();
 }
 
 void Harness::commitInputMethod(const QString &commit, const QString &preedit) {
   QInputMethodEvent ev(preedit, {});
   ev.setCommitString(commit);
-  host_.inputMethod(ev);
-  host_.update();
+  host_->inputMethod(ev);
+  host_->update();
 }
 
 QImage Harness::render(double scale) {
-  host_.update();
-  const QSizeF s = host_.size();
+  host_->update();
+  const QSizeF s = host_->size();
   QImage img((s * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(scale);
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-  host_.render(p);
+  host_->render(p);
   p.end();
   return img;
 }
@@ -360,8 +346,8 @@ void dumpNode(const Node &n, int depth, QString &out) {
 
 QString Harness::dump() const {
   QString out;
-  if (Node *r = const_cast<Harness *>(this)->host_.rootNode()) testing_detail::dumpNode(*r, 0, out);
-  for (Node *l : const_cast<Harness *>(this)->host_.layerRoots()) {
+  if (Node *r = const_cast<Harness *>(this)->host_->rootNode()) testing_detail::dumpNode(*r, 0, out);
+  for (Node *l : const_cast<Harness *>(this)->host_->layerRoots()) {
     if (l) testing_detail::dumpNode(*l, 0, out);
   }
   return out;

@@ -61,7 +61,7 @@ class Harness {
   Harness(const Harness &) = delete;
   Harness &operator=(const Harness &) = delete;
 
-  Host &host() { return host_; }
+  Host &host() { return *host_; }
   void setRoot(View root);
   void resize(QSizeF size);
   // Runs pending passes.
@@ -102,7 +102,7 @@ class Harness {
   QString dump() const;
 
  private:
-  Host host_;
+  std::unique_ptr<Host> host_;
   bool wasFake_ = false;
 };
 

@@ -163,4 +163,6 @@ View makeFontEnvironment(View content, int what, const Font *font, double number
 }
 }  // namespace detail
 
+bool Text::containsPoint(const Node &node, QPointF p) const { return node.bounds().contains(p); }
+
 }  // namespace ui

@@ -57,7 +57,7 @@ class Text final : public Primitive, public Component<Text> {
   std::shared_ptr<const Primitive> resolved(const Node &node) const override;
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
   void draw(const Node &node, DisplayList &list) const override;
-  bool containsPoint(const Node &node, QPointF p) const override { return true; }
+  bool containsPoint(const Node &node, QPointF p) const override;
   std::optional<double> guide(const Node &node, QSizeF size, VerticalAlignment a) const override;
   QString text() const override { return string(); }
   QString debugName() const override { return QStringLiteral("Text"); }

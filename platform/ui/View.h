@@ -128,3 +128,7 @@ View either(bool condition, const View &then, const View &otherwise);
 #include "platform/ui/ScrollModifiersImpl.h"
 #include "platform/ui/EffectModifiersImpl.h"
 #include "platform/ui/TextModifiersImpl.h"
+#include "platform/ui/InputModifiersImpl.h"
+#include "platform/ui/ControlModifiersImpl.h"
+#include "platform/ui/PresentationModifiersImpl.h"
+#include "platform/ui/NavigationModifiersImpl.h"

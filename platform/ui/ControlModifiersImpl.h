@@ -1,0 +1,33 @@
+// Inline definitions of ControlModifiers (included by View.h).
+#pragma once
+
+namespace ui {
+
+template <class Self>
+template <class S>
+View ControlModifiers<Self>::buttonStyle(const S &style) const {
+  if constexpr (std::is_base_of_v<PrimitiveButtonStyle, S>) {
+    return detail::makePrimitiveButtonStyle(View(self_()), std::make_shared<const S>(style));
+  } else {
+    return detail::makeButtonStyle(View(self_()), std::make_shared<const S>(style));
+  }
+}
+template <class Self>
+template <class S>
+View ControlModifiers<Self>::toggleStyle(const S &style) const {
+  return detail::makeToggleStyle(View(self_()), std::make_shared<const S>(style));
+}
+template <class Self>
+View ControlModifiers<Self>::pickerStyle(PickerStyle style) const {
+  return detail::makePickerStyle(View(self_()), style);
+}
+template <class Self>
+View ControlModifiers<Self>::textFieldStyle(TextFieldStyle style) const {
+  return detail::makeTextFieldStyle(View(self_()), style);
+}
+template <class Self>
+View ControlModifiers<Self>::progressViewStyle(ProgressViewStyle style) const {
+  return detail::makeProgressViewStyle(View(self_()), style);
+}
+
+}  // namespace ui

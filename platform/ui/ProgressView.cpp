@@ -1,0 +1,51 @@
+#include "platform/ui/ProgressView.h"
+
+#include "platform/ui/GeometryReader.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/TimelineView.h"
+
+#include <cmath>
+
+namespace ui {
+
+View ProgressView::body(Context &ctx) const {
+  const ProgressViewStyle style = ctx.environment<ProgressViewStyleKey>();
+  View control;
+  if (!value_) {
+    // A spinning arc, drawn from the time so it needs no stored state.
+    control = TimelineView(TimelineSchedule::animation(1.0 / 30), [](const TimelineContext &t) {
+                const double turns = std::fmod(t.date.timeIntervalSinceReferenceDate(), 1.0);
+                return Circle()
+                    .trim(0.0, 0.72)
+                    .stroke(ShapeStyle::secondary(), StrokeStyle{2.2, LineCap::round})
+                    .rotationEffect(Angle::degrees(turns * 360))
+                    .frame(16, 16);
+              }).accessibilityAddTraits(AccessibilityTrait::updatesFrequently);
+  } else {
+    const double fraction = total_ > 0 ? std::clamp(*value_ / total_, 0.0, 1.0) : 0.0;
+    if (style == ProgressViewStyle::circular) {
+      control = ZStack({Circle().stroke(Color::black().opacity(0.1), 3),
+                        Circle().trim(0, fraction).stroke(ShapeStyle::tint(), StrokeStyle{3, LineCap::round}).rotationEffect(Angle::degrees(-90))})
+                    .frame(18, 18);
+    } else {
+      control = GeometryReader([fraction](const GeometryProxy &g) {
+                  return ZStack(Alignment::leading(), {Capsule().fill(Color::black().opacity(0.1)),
+                                                       Capsule().fill(ShapeStyle::tint()).frame(g.size().width() * fraction, std::nullopt)})
+                      .frame(g.size().width(), 6);
+                })
+                    .frame(std::nullopt, 6);
+    }
+    control = control.accessibilityValue(QStringLiteral("%1%").arg(int(std::round(fraction * 100))));
+  }
+  if (!label_) return control;
+  return VStack(HorizontalAlignment::leading(), 6.0, {*label_, control});
+}
+
+namespace detail {
+View makeProgressViewStyle(View content, ProgressViewStyle style) {
+  return makeEnvironment(std::move(content), [style](EnvironmentValues &e) { e.set<ProgressViewStyleKey>(style); });
+}
+}  // namespace detail
+
+}  // namespace ui

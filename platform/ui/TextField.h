@@ -1,0 +1,73 @@
+// Single-line text entry bound to a string. Typing arrives as key events or
+// through the input method (composed text shows underlined until committed).
+// Return runs the submit actions set with .onSubmit. A secure field shows
+// dots, never copies, and can reveal its text through a binding.
+#pragma once
+
+#include "platform/ui/State.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+enum class TextFieldStyle { automatic, plain, roundedBorder };
+struct TextFieldStyleKey {
+  using Value = TextFieldStyle;
+  static Value defaultValue() { return TextFieldStyle::automatic; }
+};
+
+struct TextSpec;
+
+class TextField final : public Primitive, public Component<TextField> {
+ public:
+  TextField(const QString &title, Binding<QString> text, std::optional<QString> prompt = std::nullopt)
+      : title_(title), text_(std::move(text)), prompt_(std::move(prompt)) {}
+
+  // Dots in place of the characters, unless `revealed` holds true.
+  TextField secure(std::optional<Binding<bool>> revealed = std::nullopt) const;
+
+  std::shared_ptr<const Primitive> resolved(const Node &node) const override;
+  void build(Builder &builder, Node &node) const override;
+  QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
+  void draw(const Node &node, DisplayList &list) const override;
+  bool containsPoint(const Node &node, QPointF p) const override;
+  bool acceptsFocus(const Node &node) const override;
+  bool keyPress(Node &node, const QKeyEvent &event) const override;
+  bool inputMethod(Node &node, const QInputMethodEvent &event) const override;
+  void focusChanged(Node &node, bool focused) const override;
+  QString text() const override { return isSecure() ? QString() : value_; }
+  QString debugName() const override { return QStringLiteral("TextField"); }
+
+  // Framework side.
+  bool isSecure() const { return secure_ && !(revealed_ && revealed_->get()); }
+  QString displayText() const;
+  const QString &value() const { return value_; }
+  const QString &title() const { return title_; }
+  void placeCursor(Node &node, QPointF local, bool selectAll) const;
+  QRectF cursorRect(const Node &node) const;
+
+ private:
+  void replace(Node &node, int from, int to, const QString &with) const;
+  void submit() const;
+  QString title_;
+  Binding<QString> text_;
+  std::optional<QString> prompt_;
+  bool secure_ = false;
+  std::optional<Binding<bool>> revealed_;
+  // Resolved from the environment and the binding for this pass.
+  QString value_;
+  TextFieldStyle style_ = TextFieldStyle::automatic;
+  std::shared_ptr<const TextSpec> spec_;
+  std::vector<std::function<void()>> submit_;
+};
+
+// A field for secrets (a TextField shown as dots).
+inline TextField SecureField(const QString &title, Binding<QString> text,
+                             std::optional<Binding<bool>> revealed = std::nullopt) {
+  return TextField(title, std::move(text)).secure(std::move(revealed));
+}
+
+}  // namespace ui
