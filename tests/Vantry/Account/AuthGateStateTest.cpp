@@ -150,6 +150,8 @@ TEST_F(AuthGateStateTest, LapsedSessionPrefillsAndOffersSignOut) {
   EXPECT_EQ(gate.email.get(), QStringLiteral("old@vantry.test"));
   EXPECT_EQ(gate.mastheadTitle(), QStringLiteral("Sign in again"));
   EXPECT_TRUE(gate.showsLapsedNote());
+  // No keyring kept the tokens over the restart, and the note says so.
+  EXPECT_TRUE(gate.lapsedNote().contains(QStringLiteral("no keyring")));
   EXPECT_EQ(gate.signOutLapsedTitle(), QStringLiteral("Sign out of old@vantry.test"));
   gate.toggleCreating();
   EXPECT_EQ(gate.mastheadTitle(), QStringLiteral("Create account"));

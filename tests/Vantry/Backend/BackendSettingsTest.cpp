@@ -1,0 +1,55 @@
+// The backend setting: the environment first, then user defaults; no built-in value.
+#include "Backend/BackendSettings.h"
+
+#include "platform/core/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace vantry::testing {
+namespace {
+
+class BackendSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedUrl_ = qgetenv("VANTRY_BACKEND_URL");
+    savedKey_ = qgetenv("VANTRY_BACKEND_ANON_KEY");
+  }
+  void TearDown() override {
+    qputenv("VANTRY_BACKEND_URL", savedUrl_);
+    qputenv("VANTRY_BACKEND_ANON_KEY", savedKey_);
+    platform::UserDefaults::standard().apply({}, {"VANTRY_BACKEND_URL", "VANTRY_BACKEND_ANON_KEY"});
+  }
+  QByteArray savedUrl_, savedKey_;
+};
+
+TEST_F(BackendSettingsTest, EnvironmentThenUserDefaults) {
+  struct Row {
+    const char *name;
+    const char *envUrl;
+    const char *defaultsUrl;
+    QString url;
+  };
+  const std::vector<Row> rows = {
+      {"environment wins", "https://env.example/", "https://defaults.example", "https://env.example"},
+      {"empty environment falls back", "", "https://defaults.example//", "https://defaults.example"},
+      {"nothing set", "", nullptr, ""},
+      {"not an http address", "ftp://files.example", nullptr, ""},
+      {"no host", "https://", nullptr, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    qputenv("VANTRY_BACKEND_URL", row.envUrl);
+    qputenv("VANTRY_BACKEND_ANON_KEY", "");
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (row.defaultsUrl) defaults.set(QStringLiteral("VANTRY_BACKEND_URL"), QString::fromLatin1(row.defaultsUrl));
+    else defaults.remove(QStringLiteral("VANTRY_BACKEND_URL"));
+    defaults.set(QStringLiteral("VANTRY_BACKEND_ANON_KEY"), QStringLiteral("anon-from-defaults"));
+    const BackendSettings s = BackendSettings::current();
+    EXPECT_EQ(s.projectURL, row.url);
+    EXPECT_EQ(s.isConfigured(), !row.url.isEmpty());
+    EXPECT_EQ(s.anonKey, QStringLiteral("anon-from-defaults"));
+  }
+}
+
+}  // namespace
+}  // namespace vantry::testing
