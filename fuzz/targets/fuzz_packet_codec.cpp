@@ -1,0 +1,76 @@
+// Fuzzes the daemon's IPv4/IPv6/UDP/DNS codec with whatever a packet flow
+// could hand it. Beyond "no crash": every error reply it builds must be a
+// well-formed DNS message whose counts agree with the bytes that follow, and
+// whose IP and UDP lengths agree with the datagram.
+#include "PacketCodec.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+std::uint16_t at16(vantry::ByteView b, std::size_t i) { return std::uint16_t((b[i] << 8) | b[i + 1]); }
+
+bool wellFormed(vantry::ByteView m) {
+  if (m.size() < 12) return false;
+  std::size_t p = 12;
+  auto name = [&] {
+    for (int guard = 0; guard < 130; ++guard) {
+      if (p >= m.size()) return false;
+      const std::uint8_t b = m[p];
+      if (b == 0) return ++p, true;
+      if ((b & 0xC0) == 0xC0) return p += 2, p <= m.size();
+      if (b >= 64) return false;
+      p += 1 + b;
+    }
+    return false;
+  };
+  for (int i = 0; i < at16(m, 4); ++i) {
+    if (!name()) return false;
+    if ((p += 4) > m.size()) return false;
+  }
+  for (int i = 0, n = at16(m, 6) + at16(m, 8) + at16(m, 10); i < n; ++i) {
+    if (!name() || p + 10 > m.size()) return false;
+    if ((p += 10 + at16(m, p + 8)) > m.size()) return false;
+  }
+  return p == m.size();
+}
+
+void checkReply(vantry::ByteView reply, std::size_t H) {
+  if (reply.size() < H + 8 + 12) std::abort();
+  const bool v6 = (reply[0] >> 4) == 6;
+  if (v6 ? at16(reply, 4) != reply.size() - 40 : at16(reply, 2) != reply.size()) std::abort();
+  if (at16(reply, H + 4) != reply.size() - H) std::abort();
+  if (!wellFormed(reply.subspan(H + 8))) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const vantry::ByteView packet(data, size);
+  (void)vantry::parseIPHeader(packet);
+  (void)vantry::udpPayload(packet);
+  (void)vantry::packetDestinationText(packet);
+  (void)vantry::describeNonDNSPacket(packet);
+  (void)vantry::parseDNSAnswerAddresses(packet);
+  (void)vantry::registrableDomain(std::string_view(reinterpret_cast<const char *>(data), size));
+  if (size > 1) (void)vantry::dnsAnswerMatchesQuery(packet.subspan(size / 2), packet.first(size / 2));
+
+  if (const auto query = vantry::parseDNSQuery(packet)) {
+    for (std::uint8_t rcode : {vantry::kDNSRcodeNXDomain, vantry::kDNSRcodeServFail}) {
+      if (const auto reply = vantry::makeDNSErrorReply(packet, query->ipHeaderLength, query->dnsOffset, rcode))
+        checkReply(*reply, query->ipHeaderLength);
+    }
+    const std::size_t half = size / 2;
+    if (const auto answer = vantry::makeDNSAnswerPacket(packet, packet.subspan(half))) {
+      if (answer->size() != query->ipHeaderLength + 8 + (size - half)) std::abort();
+    }
+  }
+  // Arbitrary offsets into the builder must never read or write out of bounds.
+  if (size >= 2) {
+    std::uint8_t out[1600];
+    (void)vantry::writeDNSErrorReply(packet, data[0] % 64, data[1] % 72, 3, out);
+  }
+  return 0;
+}
