@@ -1,0 +1,16 @@
+#include "HomeView.h"
+
+#include "platform/core/Log.h"
+#include "platform/ui/Text.h"
+
+namespace vantry {
+
+// The page's own issue draws it; until then it says so in place.
+ui::View HomeView::body(ui::Context &) const {
+  platform::notBuiltYet("HomeView");
+  return ui::Text(QStringLiteral("This page is not built yet."))
+      .foregroundStyle(ui::ShapeStyle::secondary())
+      .accessibilityIdentifier(QStringLiteral("page-not-built"));
+}
+
+}  // namespace vantry

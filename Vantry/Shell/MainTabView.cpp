@@ -1,0 +1,93 @@
+#include "MainTabView.h"
+
+#include "Account/AccountOverviewView.h"
+#include "Developer/QAUITour.h"
+#include "Habits/HabitController.h"
+#include "Habits/HomeView.h"
+#include "Planning/OnboardingFlow.h"
+#include "Shell/HabitsRestoringView.h"
+#include "Shell/RecorderLaunchRequest.h"
+#include "Shell/TabSelectionRequest.h"
+#include "Shell/VTObservation.h"
+#include "Shell/VTTabBar.h"
+#include "Social/PokeService.h"
+#include "Social/SharedWithMeView.h"
+#include "Verification/MacTabActiveKey.h"
+
+#include "platform/ui/AccessibilityModifiers.h"
+#include "platform/ui/InputModifiers.h"
+#include "platform/ui/Stack.h"
+
+namespace vantry {
+namespace main_tab_detail {
+
+ui::View habitsPage(HabitController &habits) {
+  if (!habits.habits().empty()) return HomeView{};
+  if (habits.isRestoringHabits()) return HabitsRestoringView{};
+  return OnboardingFlow{};
+}
+
+ui::View pageFor(int tag, HabitController &habits) {
+  switch (tag) {
+    case 0: return habitsPage(habits);
+    case 1: return SharedWithMeView{};
+    case 4: return AccountOverviewView{};
+    default: return ui::View();  // Record has an empty page
+  }
+}
+
+}  // namespace main_tab_detail
+
+const std::vector<MainTab> &MainTabView::tabs() {
+  static const std::vector<MainTab> list = {
+      {0, QStringLiteral("Habits"), VTTabGlyphKind::habits, QStringLiteral("tab-habits"), false},
+      {8, QStringLiteral("Record"), VTTabGlyphKind::record, QStringLiteral("tab-record"), true},
+      {1, QStringLiteral("Friends"), VTTabGlyphKind::friends, QStringLiteral("tab-friends"), false},
+      {4, QStringLiteral("Account"), VTTabGlyphKind::account, QStringLiteral("tab-account"), false},
+  };
+  return list;
+}
+
+void MainTabView::selectTab(int tag, const ui::Binding<int> &base) {
+  if (tag != 8) {
+    base.set(tag);
+    return;
+  }
+  const int previous = base.get();
+  base.set(0);
+  RecorderLaunchRequest::shared().request(previous == 0 ? std::nullopt : std::optional<int>(previous));
+}
+
+ui::View MainTabView::body(ui::Context &ctx) const {
+  HabitController &habits = observe(ctx, HabitController::shared());
+  QAUITour &tour = observe(ctx, QAUITour::shared());
+  TabSelectionRequest &requests = observe(ctx, TabSelectionRequest::shared());
+  PokeService &pokes = PokeService::shared();
+  const ui::State<int> selection = ctx.state(0);
+
+  ui::Binding<int> base = tour.isRunning()
+                              ? ui::Binding<int>([] { return QAUITour::shared().selectedTab(); },
+                                                 [](const int &v) { QAUITour::shared().selectedTab.setIfChanged(v); })
+                              : selection.binding();
+  const ui::Binding<int> handed([base] { return base.get(); }, [base](const int &v) { selectTab(v, base); });
+
+  const int selected = handed.get();
+  ui::Views pages;
+  for (const MainTab &tab : tabs()) {
+    const bool isSelected = selected == tab.tag;
+    pages.push_back(main_tab_detail::pageFor(tab.tag, habits)
+                        .opacity(isSelected ? 1.0 : 0.0)
+                        .allowsHitTesting(isSelected)
+                        .accessibilityHidden(!isSelected)
+                        .environment<MacTabActiveKey>(isSelected)
+                        .id(tab.id));
+  }
+  return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                    {ui::ZStack(std::move(pages)).frameMaxWidth().frameMaxHeight(),
+                     VTTabBar(tabs(), handed, pokes)})
+      .onChange(requests.requestCount(), [handed](const int &, const int &) {
+        handed.set(TabSelectionRequest::shared().tab());
+      });
+}
+
+}  // namespace vantry

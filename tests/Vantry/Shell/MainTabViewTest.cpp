@@ -1,0 +1,86 @@
+#include "Developer/QAUITour.h"
+#include "Habits/HabitController.h"
+#include "Shell/MainTabView.h"
+#include "Shell/RecorderLaunchRequest.h"
+#include "Shell/TabSelectionRequest.h"
+
+#include "platform/ui/Testing.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace {
+class MainTabViewTest : public ::testing::Test {
+ protected:
+  MainTabViewTest() {
+    TabSelectionRequest::resetSharedForTesting();
+    RecorderLaunchRequest::resetSharedForTesting();
+    QAUITour::resetSharedForTesting();
+    HabitController::shared().habits = {};
+  }
+};
+}  // namespace
+
+TEST_F(MainTabViewTest, RecordSelectsHabitsAndAsksForTheRecorderWithTheReturnTab) {
+  struct Row {
+    const char *name;
+    int from;
+    std::optional<int> returnTab;
+  };
+  for (const Row &row : std::vector<Row>{{"from friends", 1, 1}, {"from habits", 0, std::nullopt}, {"from account", 4, 4}}) {
+    SCOPED_TRACE(row.name);
+    RecorderLaunchRequest::resetSharedForTesting();
+    int selection = row.from;
+    const ui::Binding<int> base([&] { return selection; }, [&](const int &v) { selection = v; });
+    MainTabView::selectTab(8, base);
+    EXPECT_EQ(selection, 0);
+    EXPECT_TRUE(RecorderLaunchRequest::shared().isPending());
+    EXPECT_EQ(RecorderLaunchRequest::shared().returnTab(), row.returnTab);
+    EXPECT_EQ(RecorderLaunchRequest::shared().requestCount(), 1);
+    MainTabView::selectTab(3, base);  // a number no tab carries is still written
+    EXPECT_EQ(selection, 3);
+  }
+}
+
+TEST_F(MainTabViewTest, TabRequestsAndTheTabBarMoveTheSelection) {
+  ui::testing::Harness h(MainTabView{}, {860, 900});
+  h.update();
+  ASSERT_TRUE(h.find("tab-friends").exists());
+  EXPECT_FALSE(h.find("tab-habits").isHidden());
+
+  TabSelectionRequest::shared().select(1);
+  h.update();
+  h.update();
+  // The Friends page is the visible one now; every page still exists.
+  EXPECT_EQ(h.findAllIdentified(QStringLiteral("page-not-built")).size(), 3u);
+  int visible = 0;
+  for (const auto &e : h.findAllIdentified(QStringLiteral("page-not-built")))
+    if (!e.isHidden()) ++visible;
+  EXPECT_EQ(visible, 1);
+
+  TabSelectionRequest::shared().select(8);  // a request for Record opens the recorder like the item
+  h.update();
+  h.update();
+  EXPECT_EQ(RecorderLaunchRequest::shared().requestCount(), 1);
+  EXPECT_EQ(RecorderLaunchRequest::shared().returnTab(), 1);
+}
+
+TEST_F(MainTabViewTest, WhileTheTourRunsRequestsMoveTheToursSelection) {
+  QAUITour::shared().isRunning = true;
+  ui::testing::Harness h(MainTabView{}, {860, 900});
+  h.update();
+  TabSelectionRequest::shared().select(4);
+  h.update();
+  h.update();
+  EXPECT_EQ(QAUITour::shared().selectedTab(), 4);
+  QAUITour::shared().isRunning = false;
+}
+
+TEST_F(MainTabViewTest, RendersTheContainer) {
+  ui::testing::Harness h(MainTabView{}, {860, 900});
+  h.update();
+  const QImage image = h.render();
+  EXPECT_EQ(image.width() > 0, true);
+  image.save(QStringLiteral("/tmp/main-tab-view.png"));
+}
