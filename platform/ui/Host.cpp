@@ -343,6 +343,8 @@ std::uint64_t Host::passCount() const { return d_->passes; }
 
 bool Host::isAnimating() const { return d_->animating(clock::now()); }
 
+void Host::tick() { d_->captureShown(clock::now()); }
+
 void Host::setFrameRequest(std::function<void()> request) { d_->frameRequest = std::move(request); }
 
 QSizeF Host::minimumContentSize() {

@@ -55,6 +55,8 @@ class Host {
 
   // Whether something on screen moves (animations); the driver asks for frames.
   bool isAnimating() const;
+  // Moves animations to the clock's current time (render does it too).
+  void tick();
   // Paints everything at the clock's current time (size() in logical points).
   void render(QPainter &painter);
 

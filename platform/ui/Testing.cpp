@@ -182,6 +182,7 @@ void Harness::advance(double seconds, double frameStep) {
     // Let queued main-thread work (coroutine resumptions, timers) run.
     QCoreApplication::processEvents();
     host_->update();
+    host_->tick();
   }
 }
 
