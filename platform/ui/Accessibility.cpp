@@ -91,3 +91,98 @@ AccessibleElement accessibleElement(const Node &node) {
 }
 
 }  // namespace ui
+
+#include "platform/ui/Host.h"
+
+#include <QAccessible>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace accessibility_tree_detail {
+
+bool isElement(const Node &n) {
+  if (n.attach) {
+    if (n.attach->accessibility) {
+      const Accessibility &a = *n.attach->accessibility;
+      if (a.identifier || a.label || a.value || a.addTraits || a.children || !a.actions.empty()) return true;
+    }
+    for (auto &g : n.attach->gestures) {
+      if (g->kind == GestureSpec::Kind::press || g->kind == GestureSpec::Kind::tap) return true;
+    }
+  }
+  if (n.prim && (dynamic_cast<const Text *>(n.prim.get()) || dynamic_cast<const Image *>(n.prim.get()))) return true;
+  return n.prim && n.prim->acceptsFocus(n);
+}
+
+void collect(const Node &n, std::vector<AccessibilityTreeNode> &out) {
+  if (n.inactive || n.isMask) return;
+  if (accessibility_element_detail::hiddenHere(n)) return;
+  if (!isElement(n)) {
+    for (auto &c : n.children) collect(*c, out);
+    return;
+  }
+  AccessibilityTreeNode t;
+  t.element = accessibleElement(n);
+  t.frame = n.globalFrame();
+  t.identity = n.id;
+  // An element stands for the single-child chain below it; what branches off
+  // further down nests inside it unless it combines or ignores its children.
+  const Node *bottom = &n;
+  while (const Node *next = accessibility_element_detail::singleChild(*bottom)) {
+    if (next->attach && next->attach->accessibility && next->attach->accessibility->identifier) break;
+    bottom = next;
+  }
+  const auto mode = t.element.children;
+  if (mode != AccessibilityChildren::combine && mode != AccessibilityChildren::ignore) {
+    if (bottom != &n && accessibility_element_detail::singleChild(*bottom) == nullptr) {
+      for (auto &c : bottom->children) collect(*c, t.children);
+    } else if (bottom == &n) {
+      for (auto &c : n.children) collect(*c, t.children);
+    } else {
+      collect(*accessibility_element_detail::singleChild(*bottom), t.children);
+    }
+    // A control reads its label's texts as its own; they are not repeated inside it.
+    const bool control = t.element.traits & (std::uint32_t(AccessibilityTrait::button) | std::uint32_t(AccessibilityTrait::toggle));
+    if (control && mode != AccessibilityChildren::contain) t.children.clear();
+  }
+  out.push_back(std::move(t));
+}
+
+void sortByPriority(std::vector<AccessibilityTreeNode> &nodes) {
+  std::stable_sort(nodes.begin(), nodes.end(), [](const auto &a, const auto &b) {
+    return a.element.sortPriority > b.element.sortPriority;
+  });
+  for (auto &n : nodes) sortByPriority(n.children);
+}
+
+}  // namespace accessibility_tree_detail
+
+AccessibilityTreeNode accessibilityTree(Host &host) {
+  AccessibilityTreeNode root;
+  root.frame = QRectF(QPointF(0, 0), host.size());
+  // A presentation hides what lies below it.
+  const std::vector<Node *> layers = host.layerRoots();
+  Node *top = layers.empty() ? host.rootNode() : layers.back();
+  if (top) accessibility_tree_detail::collect(*top, root.children);
+  accessibility_tree_detail::sortByPriority(root.children);
+  return root;
+}
+
+int accessibleRole(std::uint32_t traits) {
+  auto has = [traits](AccessibilityTrait t) { return traits & std::uint32_t(t); };
+  if (has(AccessibilityTrait::tabBar)) return QAccessible::PageTabList;
+  if (has(AccessibilityTrait::textField) || has(AccessibilityTrait::searchField)) return QAccessible::EditableText;
+  if (has(AccessibilityTrait::toggle)) return QAccessible::CheckBox;
+  if (has(AccessibilityTrait::adjustable)) return QAccessible::Slider;
+  if (has(AccessibilityTrait::link)) return QAccessible::Link;
+  if (has(AccessibilityTrait::button)) return QAccessible::Button;
+  if (has(AccessibilityTrait::header)) return QAccessible::Heading;
+  if (has(AccessibilityTrait::image)) return QAccessible::Graphic;
+  if (has(AccessibilityTrait::isModal)) return QAccessible::Dialog;
+  if (has(AccessibilityTrait::staticText)) return QAccessible::StaticText;
+  return QAccessible::Grouping;
+}
+
+}  // namespace ui

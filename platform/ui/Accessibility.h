@@ -2,6 +2,7 @@
 // value, hint, traits, actions and how children join their parent element.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -79,5 +80,24 @@ AccessibleElement accessibleElement(const Node &node);
 QStringList accessibleTexts(const Node &node);
 // Whether the node or an ancestor hides it from assistive technologies.
 bool isAccessibilityHidden(const Node &node);
+
+}  // namespace ui
+
+namespace ui {
+
+class Host;
+
+// The tree assistive technologies see: elements (controls, texts, images and
+// views with accessibility set) with their frames, nested as the views are,
+// combined or hidden as the views ask. A later QAccessible bridge walks it.
+struct AccessibilityTreeNode {
+  AccessibleElement element;
+  QRectF frame;  // window coordinates
+  std::uint64_t identity = 0;
+  std::vector<AccessibilityTreeNode> children;
+};
+AccessibilityTreeNode accessibilityTree(Host &host);
+// The platform role an element's traits stand for (a QAccessible::Role value).
+int accessibleRole(std::uint32_t traits);
 
 }  // namespace ui
