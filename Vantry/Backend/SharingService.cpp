@@ -9,6 +9,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/system/NotificationCenter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,9 +59,14 @@ SharingService::SharingService() {
   const BackendSettings settings = BackendSettings::current();
   supabaseURL = settings.projectURL;
   supabaseKey = settings.anonKey;
-  notificationPoster_ = [](const QString &, const QString &, const QString &) {
-    platform::notBuiltYet("NotificationCenter::add");
-    return false;
+  notificationPoster_ = [](const QString &identifier, const QString &title, const QString &body,
+                           std::function<void(bool)> done) {
+    platform::NotificationRequest request;
+    request.identifier = identifier;
+    request.content.title = title;
+    request.content.body = body;
+    request.content.defaultSound = true;
+    platform::NotificationCenter::current().add(request, done);
   };
   // The counter's value now is not a change; every later one reloads.
   FilterStatusRealtime &hub = FilterStatusRealtime::shared();

@@ -98,10 +98,10 @@ class SharingService : public platform::ObservableObject {
   QCoro::Task<platform::Result<bool>> sendFriendRequest(QString email);
   QCoro::Task<> notifyNewFriendRequests();
   static constexpr int kLookupBatchSize = 200;
-  // Posts one local notification; false when it could not be added. Until the
-  // desktop notification layer exists the default poster reports "not built yet".
-  using NotificationPoster =
-      std::function<bool(const QString &identifier, const QString &title, const QString &body)>;
+  // Posts one local notification now and calls `done` with whether it was
+  // added. The default posts through platform::NotificationCenter.
+  using NotificationPoster = std::function<void(const QString &identifier, const QString &title,
+                                                const QString &body, std::function<void(bool added)> done)>;
   void setNotificationPoster(NotificationPoster poster) { notificationPoster_ = std::move(poster); }
 
   // --- friend habits ---

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <coroutine>
+#include <memory>
 
 namespace vantry {
 namespace sharing_lookup_detail {
@@ -32,6 +34,36 @@ QByteArray lookupBatchBody(const std::vector<QString> &emails, size_t from, size
   body.insert(QLatin1String("lookup_emails"), batch);
   return platform::json::compact(body);
 }
+
+// Awaits one poster call; resumes at once when the poster answers inline.
+class PostedNotification {
+ public:
+  PostedNotification(SharingService::NotificationPoster poster, QString id, QString title, QString body)
+      : poster_(std::move(poster)), id_(std::move(id)), title_(std::move(title)), body_(std::move(body)) {}
+  bool await_ready() const { return !poster_; }
+  bool await_suspend(std::coroutine_handle<> h) {
+    std::shared_ptr<State> state = state_;
+    poster_(id_, title_, body_, [state](bool added) {
+      state->added = added;
+      state->done = true;
+      if (std::coroutine_handle<> waiting = std::exchange(state->waiter, nullptr)) waiting.resume();
+    });
+    if (state->done) return false;
+    state->waiter = h;
+    return true;
+  }
+  bool await_resume() const { return state_->added; }
+
+ private:
+  struct State {
+    bool done = false;
+    bool added = false;
+    std::coroutine_handle<> waiter;
+  };
+  SharingService::NotificationPoster poster_;
+  QString id_, title_, body_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 bool areFriends(const std::vector<Friend> &friends, const QString &me, const QString &other) {
   for (const Friend &f : friends)
@@ -138,10 +170,10 @@ QCoro::Task<> SharingService::notifyNewFriendRequests() {
 
   std::vector<QString> ids;
   for (const FriendRequest &r : *requests) {
-    const QString title = d::askerName(r, *me) + QStringLiteral(" wants to be friends");
-    const bool added = notificationPoster_ &&
-                       notificationPoster_(QStringLiteral("friendrequest.") + r.id, title,
-                                           QStringLiteral("Open Friends to accept, and you'll see each other's habits."));
+    d::PostedNotification posted(notificationPoster_, QStringLiteral("friendrequest.") + r.id,
+                                 d::askerName(r, *me) + QStringLiteral(" wants to be friends"),
+                                 QStringLiteral("Open Friends to accept, and you'll see each other's habits."));
+    const bool added = co_await posted;
     if (!added) platform::logInfo(QStringLiteral("a friend request alert could not be shown"));
     ids.push_back(r.id);  // marked seen whether or not its alert was shown
   }

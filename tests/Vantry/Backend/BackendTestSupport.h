@@ -16,6 +16,7 @@
 #include "platform/core/Keychain.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/system/NotificationCenter.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -34,6 +35,7 @@ class BackendTest : public ::testing::Test {
     ASSERT_TRUE(server.listen());
     qputenv("VANTRY_BACKEND_URL", server.url().toUtf8());
     qputenv("VANTRY_BACKEND_ANON_KEY", server.anonKey().toUtf8());
+    platform::NotificationCenter::useMemoryBackendForTesting();
     resetApp();
   }
 

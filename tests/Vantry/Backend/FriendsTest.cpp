@@ -2,7 +2,10 @@
 // against the fake backend's tables and procedures.
 #include "BackendTestSupport.h"
 
+#include <QTimer>
 #include <QUuid>
+
+#include "platform/system/NotificationCenter.h"
 
 namespace vantry::testing {
 namespace {
@@ -261,11 +264,14 @@ TEST_F(FriendsTest, SendingAFriendRequestChecksFirst) {
 TEST_F(FriendsTest, RequestAlertsTwentyAtATimeThenMarkedSeen) {
   const fake::FakeUser &me = signIn();
   std::vector<QString> alerted;
-  sharing().setNotificationPoster([&alerted](const QString &id, const QString &title, const QString &body) {
+  sharing().setNotificationPoster([&alerted](const QString &id, const QString &title, const QString &body,
+                                              std::function<void(bool)> done) {
     alerted.push_back(id);
     EXPECT_TRUE(title.endsWith(QStringLiteral(" wants to be friends")));
     EXPECT_EQ(body, QStringLiteral("Open Friends to accept, and you'll see each other's habits."));
-    return alerted.size() % 2 == 0;  // every other alert fails to show
+    const bool shown = alerted.size() % 2 == 0;  // every other alert fails to show
+    if (alerted.size() % 3 == 0) QTimer::singleShot(0, [done, shown] { done(shown); });  // some answer later
+    else done(shown);
   });
   std::vector<QString> ids;
   for (int i = 0; i < 25; ++i)
@@ -295,6 +301,19 @@ TEST_F(FriendsTest, RequestAlertsTwentyAtATimeThenMarkedSeen) {
   alerted.clear();
   await(sharing().notifyNewFriendRequests());
   EXPECT_TRUE(alerted.empty());
+}
+
+TEST_F(FriendsTest, RequestAlertsGoToTheDesktopNotifications) {
+  const fake::FakeUser &me = signIn();
+  const fake::FakeUser &anna = server.addUser(QStringLiteral("anna.berg@vantry.test"), QStringLiteral("pw-123456"));
+  QJsonObject row = request(anna.id, me.id, "2024-01-01T00:00:00+00:00");
+  server.tables().rows(QStringLiteral("friend_requests")).back().insert(QStringLiteral("from_username"), anna.email);
+  await(sharing().notifyNewFriendRequests());
+  const auto &shown = platform::NotificationCenter::memoryStateForTesting()->shown;
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].identifier, "friendrequest." + row["id"].toString());
+  EXPECT_EQ(shown[0].content.title, QStringLiteral("Anna wants to be friends"));
+  EXPECT_FALSE(shown[0].trigger);
 }
 
 }  // namespace
