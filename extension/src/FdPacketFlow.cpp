@@ -17,7 +17,6 @@ FdPacketFlow::FdPacketFlow(int fd, bool owns) : fd_(fd), owns_(owns), buffers_(n
 
 FdPacketFlow::~FdPacketFlow() {
   close();
-  if (thread_.joinable()) thread_.join();
   if (wakeFd_ >= 0) ::close(wakeFd_);
   if (owns_ && fd_ >= 0) ::close(fd_);
 }
@@ -41,13 +40,17 @@ void FdPacketFlow::writePacket(ByteView packet) {
 void FdPacketFlow::close() {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    stopping_ = true;
-    pending_ = nullptr;
+    if (!stopping_) {
+      stopping_ = true;
+      pending_ = nullptr;
+    }
   }
   requested_.notify_all();
   const std::uint64_t one = 1;
   if (wakeFd_ >= 0) [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
+  // A completion that is running ends before close returns (unless it is the caller).
+  std::lock_guard join(joinMutex_);
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void FdPacketFlow::run() {
@@ -62,21 +65,34 @@ void FdPacketFlow::run() {
       completion = std::move(pending_);
       pending_ = nullptr;
     }
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    // Read what is there; wait only when nothing is (under load, no poll at all).
+    packets.clear();
     for (;;) {
-      const int r = ::poll(fds, 2, -1);
-      if (r > 0 || errno != EINTR) break;
+      bool ended = false;
+      for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
+        std::uint8_t *buffer = buffers_.get() + i * kMaxPacket;
+        const ssize_t n = ::read(fd_, buffer, kMaxPacket);
+        if (n > 0) {
+          packets.emplace_back(buffer, std::size_t(n));
+          continue;
+        }
+        if (n < 0 && errno == EINTR) {
+          --i;
+          continue;
+        }
+        // End of file or an error: the completion comes back empty.
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+      }
+      if (!packets.empty() || ended) break;
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
     }
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
-    }
-    packets.clear();
-    for (std::size_t i = 0; i < kMaxBatch; ++i) {
-      std::uint8_t *buffer = buffers_.get() + i * kMaxPacket;
-      const ssize_t n = ::read(fd_, buffer, kMaxPacket);
-      if (n <= 0) break;
-      packets.emplace_back(buffer, std::size_t(n));
     }
     completion(packets);
   }

@@ -39,6 +39,7 @@ class FdPacketFlow : public PacketFlow {
   ReadCompletion pending_;
   bool stopping_ = false;
   std::unique_ptr<std::uint8_t[]> buffers_;  // kMaxBatch * kMaxPacket, touched only as used
+  std::mutex joinMutex_;
   std::thread thread_;
 };
 

@@ -22,7 +22,8 @@ class PacketFlow {
   virtual void readPackets(ReadCompletion completion) = 0;
   // Writes one IP datagram back into the tunnel; callable from any thread.
   virtual void writePacket(ByteView packet) = 0;
-  // Ends the reads; a pending request is dropped without completion.
+  // Ends the reads; a pending request is dropped without completion, and a
+  // completion that is running has ended when close returns.
   virtual void close() = 0;
 };
 

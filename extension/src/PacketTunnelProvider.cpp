@@ -61,7 +61,7 @@ PacketTunnelProvider::~PacketTunnelProvider() {
 // ---- Start, stop, sleep and wake.
 
 void PacketTunnelProvider::startTunnel(StartCompletion completion) {
-  diagQueue.async([this] { diagStartedAt = platform::Date::now(); });
+  onDiag([this] { diagStartedAt = platform::Date::now(); });
   appendPowerEvidence(QStringLiteral("providerStarting"), powerSnapshot(), std::nullopt, std::nullopt);
   analyzePreviousRun();
   log(QStringLiteral("startTunnel — provider process up · ") + memoryStatus());
@@ -83,7 +83,7 @@ void PacketTunnelProvider::startTunnel(StartCompletion completion) {
     self->log(QStringLiteral("tunnel settings applied — ") + self->settingsSummary());
     self->recordUptimeEvent(FilterEventKind::tunnelStarted, std::nullopt);
     PacketTunnelProvider *raw = self.get();
-    self->diagQueue.async([raw] { raw->trafficCoverageCursor = platform::Date::now(); });
+    self->onDiag([raw] { raw->trafficCoverageCursor = platform::Date::now(); });
     self->startTimers();
     self->armRead();
     completion(std::nullopt);
@@ -109,7 +109,7 @@ void PacketTunnelProvider::stopTunnel(int n, std::function<void()> completion) {
       break;
   }
   bool failedOpen = false;
-  diagQueue.sync([&] { failedOpen = failingOpen; });
+  syncDiag([&] { failedOpen = failingOpen; });
   if (failedOpen) {
     // A provider that gave the tunnel up stops for that reason, not as a failure.
     reason = FilterStopReason::failOpen;
@@ -135,7 +135,7 @@ void PacketTunnelProvider::stopTunnel(int n, std::function<void()> completion) {
           .arg(memoryStatus()));
   writeProviderStopMarker({platform::Date::now(), rawValue(resolved)}, filterAppGroupDefaults());
   cancelTimers();
-  diagQueue.sync([this] { rollUpTraffic(); });
+  syncDiag([this] { rollUpTraffic(); });
   recordUptimeEvent(FilterEventKind::tunnelStopped, resolved);
   if (completion) completion();
 }
@@ -143,14 +143,14 @@ void PacketTunnelProvider::stopTunnel(int n, std::function<void()> completion) {
 void PacketTunnelProvider::sleep(std::function<void()> completion) {
   appendPowerEvidence(QStringLiteral("sleep"), powerSnapshot(), std::nullopt, std::nullopt);
   log(QStringLiteral("sleep — the OS is putting the tunnel to sleep · ") + memoryStatus());
-  diagQueue.sync([this] { setSleeping(true); });
+  syncDiag([this] { setSleeping(true); });
   if (completion) completion();
 }
 
 void PacketTunnelProvider::wake() {
   appendPowerEvidence(QStringLiteral("wake"), powerSnapshot(), std::nullopt, std::nullopt);
   log(QStringLiteral("wake — back from sleep · ") + memoryStatus());
-  diagQueue.async([this] { setSleeping(false); });
+  onDiag([this] { setSleeping(false); });
 }
 
 void PacketTunnelProvider::setSleeping(bool sleeping) {
@@ -203,7 +203,7 @@ void PacketTunnelProvider::startTimers() {
   if (!options_.startTimers) return;
   using std::chrono::seconds;
   trafficFlushTimer = utility_.schedule(seconds(300), seconds(300), [this] {
-    if (!isStopping) diagQueue.async([this] { rollUpTraffic(); });
+    if (!isStopping) onDiag([this] { rollUpTraffic(); });
   });
   controlTimer = utility_.schedule(seconds(3), seconds(3), [this] {
     if (!isStopping) controlTick();
@@ -218,6 +218,6 @@ void PacketTunnelProvider::cancelTimers() {
   }
 }
 
-void PacketTunnelProvider::syncOnDiagQueue(const std::function<void()> &work) { diagQueue.sync(work); }
+void PacketTunnelProvider::syncOnDiagQueue(const std::function<void()> &work) { syncDiag(work); }
 
 }  // namespace vantry

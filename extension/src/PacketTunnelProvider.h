@@ -6,10 +6,11 @@
 // tally, and leaves evidence of its starts, stops and power events.
 //
 // Threads: the host's threads call start, stop, sleep, wake and messages; the
-// flow's thread runs the packet decisions; `diagQueue` is the one place where
-// diagnostics, recording state, tallies, the failure streak and replies
-// change; the timers run on a utility queue; upstream sockets on the
-// forwarder's thread. Completions hold the provider weakly.
+// flow's thread runs the packet decisions; diagnostics, recording state,
+// tallies, the failure streak and replies change only on `diagQueue` or, for
+// a read's packets, under the lock its work runs under; the timers run on a
+// utility queue; upstream sockets on the forwarder's thread. Completions from
+// outside threads hold the provider weakly.
 #pragma once
 
 #include "BlockMatcher.h"
@@ -150,8 +151,13 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     bool adultFilterEnabled = true;
     bool vpnFilterEnabled = true;
   };
-  // One read completion's diagnostic work, handed to diagQueue as one item.
+  // One read completion's work: its diagnostics, replies and forwards.
   struct PacketBatch;
+  struct PacketBatchHolder {  // reused by the packet path's thread
+    PacketBatchHolder();
+    ~PacketBatchHolder();
+    std::unique_ptr<PacketBatch> batch;
+  };
   // One upstream attempt of a forwarded query.
   struct Attempt {
     QString name;  // as parsed
@@ -294,10 +300,28 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // ---- Timers.
   int controlTimer = 0, trafficFlushTimer = 0, unlockProbeTimer = 0;
 
+  PacketBatchHolder batchHolder_;
+  PacketBatch &batch_ = *batchHolder_.batch;
   UtilityQueue utility_;
   UpstreamForwarder forwarder_;
-  // Last: destroyed first, after the threads above can no longer feed it.
+  // The provider's one work queue. Its work runs under diagLock_, and the
+  // packet path applies each read's diagnostics under the same lock on its
+  // own thread (no hand-over per packet): the state changes one at a time
+  // either way. Last: destroyed first, after the threads above are gone.
+  std::recursive_mutex diagLock_;
   platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
+  void onDiag(std::function<void()> work) {
+    diagQueue.async([this, work = std::move(work)] {
+      std::lock_guard lock(diagLock_);
+      work();
+    });
+  }
+  void syncDiag(const std::function<void()> &work) {
+    diagQueue.sync([this, &work] {
+      std::lock_guard lock(diagLock_);
+      work();
+    });
+  }
 };
 
 }  // namespace vantry

@@ -71,7 +71,7 @@ void PacketTunnelProvider::loadConfig() {
   auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet);
   if (catalogChanged) label += QStringLiteral("+catalog");
   applyConfig(blockSet, label, snapshot);
-  diagQueue.async([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
+  onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
 }
 
 std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(bool suiteHasBlockSet) const {
@@ -175,7 +175,7 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, QString l
   const qint64 versionNow = FilterCatalog::current().version;
   const bool adult = blockSet.adultFilterEnabled, vpn = blockSet.vpnFilterEnabled;
   const bool fromSnapshot = snapshot.has_value();
-  diagQueue.async([=, this] {
+  onDiag([=, this] {
     configSource = label;
     loadedBlockedCount = blockedCount;
     loadedAllowCount = allowedCount;

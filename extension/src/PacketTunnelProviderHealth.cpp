@@ -45,7 +45,7 @@ void PacketTunnelProvider::checkCaptureFlag() {
   const QString key = QString::fromLatin1(FilterAppGroupKeys::kCaptureMode);
   if (!suite || !suite->contains(key)) return;
   const bool flag = suite->boolValue(key);
-  diagQueue.async([this, flag] {
+  onDiag([this, flag] {
     if (lastLoggedCaptureFlag && *lastLoggedCaptureFlag == flag) return;
     lastLoggedCaptureFlag = flag;
     const bool recording = capturing;
@@ -65,7 +65,7 @@ void PacketTunnelProvider::checkHeartbeat() {
     callbacks = readCallbacks;
     empty = readEmptyCallbacks;
   }
-  diagQueue.async([this, restarts, callbacks, empty] {
+  onDiag([this, restarts, callbacks, empty] {
     if (!diagStartedAt) return;
     FilterTunnelHeartbeat beat;
     beat.at = platform::Date::now();
@@ -111,7 +111,7 @@ void PacketTunnelProvider::logStatusIfDue() {
   const bool pending = callbacks < armed;
   const qint64 footprint = memoryFootprintMiB().value_or(-1);
   const QString resolver = primaryResolver();
-  diagQueue.async([=, this] {
+  onDiag([=, this] {
     if (!diagStartedAt) return;
     const qint64 minutes = qint64(platform::Date::now().timeIntervalSince(*diagStartedAt) / 60);
     QStringList verdicts;

@@ -30,7 +30,7 @@ void PacketTunnelProvider::handleAppMessage(const QByteArray &data, ReplyHandler
     if (const auto blockSet = FilterBlockSet::decode(*message->blockSet))
       applyConfig(*blockSet, QStringLiteral("liveEdit"), message->enforcedLists);
   }
-  diagQueue.async([this, command, message = std::move(message), handler = std::move(handler)] {
+  onDiag([this, command, message = std::move(message), handler = std::move(handler)] {
     replyToMessage(command, message, handler);
   });
 }

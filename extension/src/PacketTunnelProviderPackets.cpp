@@ -3,10 +3,10 @@
 // forward the rest, drop everything else), plus the diagnostic ring and the
 // recording of sites.
 //
-// The flow's thread only parses, matches and builds replies; everything that
-// grows a collection is handed to diagQueue as one work item per read
-// completion, queued before that completion's replies are written, so a reply
-// never overtakes the event that records it.
+// The flow's thread parses, matches and builds replies, then applies the
+// whole read's diagnostics at once under the provider's diagnostics lock (the
+// lock diagQueue's work runs under), before any of its replies is written, so
+// a reply never overtakes the event that records it.
 #include "PacketTunnelProvider.h"
 
 #include "FilterAppGroupStore.h"
@@ -93,7 +93,20 @@ struct PacketTunnelProvider::PacketBatch {
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
   NormalizedName scratch;
+
+  void clear() {
+    packets = 0;
+    tallies.clear();
+    captures.clear();
+    events.clear();
+    replies.clear();
+    replySpans.clear();
+    forwards.clear();
+  }
 };
+
+PacketTunnelProvider::PacketBatchHolder::PacketBatchHolder() : batch(std::make_unique<PacketBatch>()) {}
+PacketTunnelProvider::PacketBatchHolder::~PacketBatchHolder() = default;
 
 std::string PacketTunnelProvider::siteOf(const std::string &normalized, bool ipLiteral) {
   (void)ipLiteral;  // an address literal is reduced like any name: its last two parts
@@ -136,20 +149,18 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     std::lock_guard lock(configLock_);
     config = installed_;
   }
-  auto batch = std::make_shared<PacketBatch>();
-  batch->now = platform::Date::now();
-  batch->events.reserve(packets.size());
-  for (ByteView packet : packets) handlePacket(packet, *config, *batch);
-
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  spans.swap(batch->replySpans);
-  Bytes replies;
-  replies.swap(batch->replies);
-  std::vector<std::shared_ptr<Attempt>> forwards;
-  forwards.swap(batch->forwards);
-  diagQueue.async([this, batch] { applyBatch(*batch); });
-  for (const auto &[offset, length] : spans) host_.packetFlow().writePacket(ByteView(replies.data() + offset, length));
-  for (auto &attempt : forwards) forwardQuery(std::move(attempt));
+  PacketBatch &batch = batch_;
+  batch.clear();
+  batch.now = platform::Date::now();
+  for (ByteView packet : packets) handlePacket(packet, *config, batch);
+  {
+    // The diagnostics of these packets are in place before any reply leaves.
+    std::lock_guard lock(diagLock_);
+    applyBatch(batch);
+  }
+  for (const auto &[offset, length] : batch.replySpans)
+    host_.packetFlow().writePacket(ByteView(batch.replies.data() + offset, length));
+  for (auto &attempt : batch.forwards) forwardQuery(std::move(attempt));
   armRead();
 }
 
@@ -286,7 +297,7 @@ void PacketTunnelProvider::recordDiag(const QString &label, FilterDiagEvent::Ver
   r.verdict = verdict;
   r.detail = detail.toStdString();
   if (diagQueue.isCurrent()) addDiag(std::move(r));
-  else diagQueue.async([this, r = std::move(r)]() mutable { addDiag(std::move(r)); });
+  else onDiag([this, r = std::move(r)]() mutable { addDiag(std::move(r)); });
 }
 
 std::vector<CapturedDomain> PacketTunnelProvider::capturedDomainList() const {

@@ -115,7 +115,7 @@ void PacketTunnelProvider::scheduleCarveApply() {
     auto self = weak.lock();
     if (!self) return;
     PacketTunnelProvider *raw = self.get();
-    self->diagQueue.async([raw, error] {
+    self->onDiag([raw, error] {
       // Nothing is rolled back on failure: the carved addresses reach the
       // system with the next settings apply that succeeds.
       if (error) raw->log(QStringLiteral("carve re-apply FAILED: ") + *error);

@@ -21,7 +21,7 @@ void PacketTunnelProvider::probeUnlock(double intervalSeconds) {
   const bool unlocked = *idle < 15;
   const platform::Date block = FilterTrafficBlock::blockStart(platform::Date::now());
   const qint64 seconds = unlocked ? qint64(intervalSeconds) : 0;
-  diagQueue.async([this, block, seconds] { addUnlockedSeconds(block, seconds); });
+  onDiag([this, block, seconds] { addUnlockedSeconds(block, seconds); });
 }
 
 void PacketTunnelProvider::addUnlockedSeconds(platform::Date blockStart, qint64 seconds) {

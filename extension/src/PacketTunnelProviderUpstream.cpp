@@ -25,7 +25,7 @@ void PacketTunnelProvider::forwardQuery(std::shared_ptr<Attempt> attempt) {
   // The forwarder's thread ends before the provider does: a plain pointer is safe.
   forwarder_.query(resolver, options_.upstreamPort, std::move(*payload), options_.upstreamTimeout,
                    [this, attempt, resolver, timeoutSeconds](UpstreamForwarder::Outcome outcome) {
-                     diagQueue.async([this, attempt, resolver, timeoutSeconds, outcome = std::move(outcome)] {
+                     onDiag([this, attempt, resolver, timeoutSeconds, outcome = std::move(outcome)] {
                        const QString r = QString::fromStdString(resolver);
                        const QString error = QString::fromStdString(outcome.error);
                        using Kind = UpstreamForwarder::Outcome::Kind;
@@ -118,7 +118,7 @@ void PacketTunnelProvider::checkFailOpen() {
           .arg(consecutiveUpstreamFailures)
           .arg(qint64(platform::Date::now().timeIntervalSince(*upstreamFailureStreakStartedAt))));
   forwarder_.probe(options_.probeAddress, options_.probePort, options_.probeTimeout,
-                   [this](bool reachable) { diagQueue.async([this, reachable] { handleProbeResult(reachable); }); });
+                   [this](bool reachable) { onDiag([this, reachable] { handleProbeResult(reachable); }); });
 }
 
 void PacketTunnelProvider::handleProbeResult(bool reachable) {

@@ -22,6 +22,8 @@ FakeTunnelHost::FakeTunnelHost() {
 }
 
 FakeTunnelHost::~FakeTunnelHost() {
+  // No read completion may still run into a provider once the host goes.
+  if (flow_) flow_->close();
   flow_.reset();
   if (testFd_ >= 0) ::close(testFd_);
 }

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Sievegate against dnsmasq, on the same 1,000,000 blocked names, each in a
+# network namespace of its own made here (nothing touches this machine's DNS):
+# Sievegate on a real TUN device, dnsmasq (the dnsmasq-base binary) on the
+# namespace's loopback, each pinned to one core, both driven by dnsperf with
+# blocked names and with forwarded names (answered by a fake upstream on the
+# namespace's loopback, pinned to a core of its own). Prints both query rates
+# and their ratio. Goal: Sievegate at least twice dnsmasq's rate on blocked names.
+#
+#   sudo bench/dns_vs_dnsmasq.sh [path/to/sievegate]
+# Settings (environment): NAMES (1000000), DURATION seconds per run (10),
+# DAEMON_CPU (2), UPSTREAM_CPU (3), DNSPERF_CPUS (4-7), CLIENTS (16).
+# dnsmasq keeps no cache here (cache-size=0), as Sievegate keeps none: the
+# forwarded runs measure forwarding, not cache hits.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+sievegate="${1:-$here/build/extension/sievegate}"
+names="${NAMES:-1000000}"
+duration="${DURATION:-10}"
+daemon_cpu="${DAEMON_CPU:-2}"
+upstream_cpu="${UPSTREAM_CPU:-3}"
+dnsperf_cpus="${DNSPERF_CPUS:-4-7}"
+clients="${CLIENTS:-16}"
+
+die() { echo "dns_vs_dnsmasq: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "needs root (network namespaces, a TUN device)"
+[ -x "$sievegate" ] || die "no sievegate binary at $sievegate (give its path as the first argument)"
+for tool in ip dnsperf dnsmasq python3 dig taskset; do
+  command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
+done
+
+work="$(mktemp -d /tmp/dns-vs-dnsmasq.XXXXXX)"
+ns_sg="sgbench-sg-$$"
+ns_dm="sgbench-dm-$$"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  ip netns del "$ns_sg" 2>/dev/null || true
+  ip netns del "$ns_dm" 2>/dev/null || true
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== preparing $names blocked names in $work"
+python3 - "$work" "$names" <<'PY'
+import json, os, random, sys
+work, count = sys.argv[1], int(sys.argv[2])
+random.seed(1)
+tlds = ["com", "net", "org", "io", "co.uk", "info", "xyz", "de"]
+prefixes = ["ads", "track", "cdn", "stats", "pixel", "metrics"]
+letters = "abcdefghijklmnopqrstuvwxyz"
+def name(suffix=""):
+    n = (random.choice(prefixes) + ".") if random.random() < 1 / 3 else ""
+    n += "".join(random.choice(letters) for _ in range(random.randint(4, 11)))
+    return n + str(random.randrange(100000)) + suffix + "." + random.choice(tlds)
+blocked = list(dict.fromkeys(name() for _ in range(count)))
+with open(os.path.join(work, "blockset.json"), "w") as f:
+    json.dump({"adultFilterEnabled": True, "vpnFilterEnabled": True, "enabledBundleIds": [],
+               "customDomains": blocked, "monasteryAllowlist": [], "lockDelaySeconds": 0,
+               "pendingEdits": []}, f, separators=(",", ":"))
+with open(os.path.join(work, "dnsmasq.conf"), "w") as f:
+    f.write("no-resolv\nno-hosts\ncache-size=0\nserver=127.0.0.1#5300\n")
+    for n in blocked:
+        f.write("address=/%s/\n" % n)  # NXDOMAIN for the name and its subdomains
+with open(os.path.join(work, "blocked.queries"), "w") as f:
+    for n in random.sample(blocked, 100000):
+        f.write(("www." + n if random.random() < 0.25 else n) + " A\n")
+with open(os.path.join(work, "forwarded.queries"), "w") as f:
+    for _ in range(100000):
+        f.write(name("-open") + " A\n")
+print("blocked names:", len(blocked))
+PY
+
+make_namespace() {
+  ip netns add "$1"
+  ip netns exec "$1" ip link set lo up
+  # The fake upstream: answers every name with 192.0.2.7, from its own core.
+  ip netns exec "$1" taskset -c "$upstream_cpu" dnsmasq --keep-in-foreground --port=5300 \
+    --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --cache-size=0 \
+    --address=/#/192.0.2.7 --pid-file="$work/upstream-$1.pid" 2>"$work/upstream-$1.log" &
+  pids+=($!)
+}
+
+wait_for_answer() {  # namespace, server
+  for _ in $(seq 1 600); do
+    if ip netns exec "$1" dig @"$2" probe.example +time=1 +tries=1 >/dev/null 2>&1; then return 0; fi
+    sleep 0.5
+  done
+  die "no answer from $2 in $1"
+}
+
+rate() {  # namespace, server, query file
+  ip netns exec "$1" taskset -c "$dnsperf_cpus" dnsperf -s "$2" -d "$3" -l "$duration" -c "$clients" \
+    -T 2 -q 500 2>&1 | tee -a "$work/dnsperf.log" | awk '/Queries per second:/ {print $4}'
+}
+
+check() {  # namespace, server, name, expected status
+  ip netns exec "$1" dig @"$2" "$3" +time=2 +tries=1 | grep -q "status: $4" ||
+    die "$3 did not get $4 from $2"
+}
+
+echo "== Sievegate on a TUN device in $ns_sg (core $daemon_cpu)"
+make_namespace "$ns_sg"
+mkdir -p "$work/state/provider-configuration"
+cp "$work/blockset.json" "$work/state/provider-configuration/blockSet"
+ip netns exec "$ns_sg" taskset -c "$daemon_cpu" "$sievegate" --foreground --resolver none --tun-name sgbench0 \
+  --state-dir "$work/state" --control-socket "$work/control.sock" --owner-file "$work/owner" \
+  --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
+pids+=($!)
+wait_for_answer "$ns_sg" 10.13.37.1
+first_blocked="$(python3 -c "import json;print(json.load(open('$work/blockset.json'))['customDomains'][0])")"
+check "$ns_sg" 10.13.37.1 "$first_blocked" NXDOMAIN
+check "$ns_sg" 10.13.37.1 open.example NOERROR
+sg_blocked="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries")"
+sg_forwarded="$(rate "$ns_sg" 10.13.37.1 "$work/forwarded.queries")"
+sg_rss="$(ps -o rss= -p "$(pgrep -f "sievegate --foreground --resolver none --tun-name sgbench0" | head -1)")"
+
+echo "== dnsmasq in $ns_dm (core $daemon_cpu)"
+make_namespace "$ns_dm"
+ip netns exec "$ns_dm" taskset -c "$daemon_cpu" dnsmasq --keep-in-foreground --conf-file="$work/dnsmasq.conf" \
+  --port=53 --listen-address=127.0.0.1 --bind-interfaces --pid-file="$work/dnsmasq.pid" 2>"$work/dnsmasq.log" &
+pids+=($!)
+wait_for_answer "$ns_dm" 127.0.0.1
+check "$ns_dm" 127.0.0.1 "$first_blocked" NXDOMAIN
+check "$ns_dm" 127.0.0.1 open.example NOERROR
+dm_blocked="$(rate "$ns_dm" 127.0.0.1 "$work/blocked.queries")"
+dm_forwarded="$(rate "$ns_dm" 127.0.0.1 "$work/forwarded.queries")"
+dm_rss="$(ps -o rss= -p "$(cat "$work/dnsmasq.pid")")"
+
+ratio() { python3 -c "print('%.2f' % (float('$1') / float('$2')))"; }
+echo
+printf '%-22s %14s %14s %8s\n' "queries per second" "Sievegate" "dnsmasq" "ratio"
+printf '%-22s %14s %14s %8s\n' "blocked names" "$sg_blocked" "$dm_blocked" "$(ratio "$sg_blocked" "$dm_blocked")"
+printf '%-22s %14s %14s %8s\n' "forwarded names" "$sg_forwarded" "$dm_forwarded" "$(ratio "$sg_forwarded" "$dm_forwarded")"
+printf '%-22s %14s %14s\n' "resident memory (KiB)" "$sg_rss" "$dm_rss"
