@@ -7,6 +7,9 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostPrivate.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextEngine.h"
 #include "platform/ui/NodeEffect.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/Transition.h"
@@ -394,6 +397,31 @@ QRectF visualBounds(Node &n) {
 
 }  // namespace render_detail
 
+namespace render_detail {
+
+// The tooltip of the view the pointer rests on, near the pointer.
+void paintTooltip(QPainter &painter, Host::Impl &impl) {
+  const InputState &in = *impl.input;
+  if (!in.tooltipShown || in.tooltipText.isEmpty()) return;
+  EnvironmentValues env = impl.baseEnv;
+  const Text text = Text(in.tooltipText).font(Font::callout());
+  const auto spec = text.specFor(env);
+  const auto lines = layoutText(*spec, 280.0, std::nullopt);
+  const QSizeF box = lines->size + QSizeF(12, 6);
+  QPointF at = in.tooltipAt + QPointF(4, 20);
+  at.setX(std::clamp(at.x(), 4.0, std::max(4.0, impl.size.width() - box.width() - 4)));
+  if (at.y() + box.height() > impl.size.height() - 4) at.setY(in.tooltipAt.y() - box.height() - 8);
+  DisplayList list;
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(at, box), 5, 5);
+  list.fillPath(bubble, QColor(250, 250, 250));
+  list.strokePath(bubble, QPen(QColor(0, 0, 0, 50), 0.5));
+  drawText(*spec, *lines, QRectF(at + QPointF(6, 3), lines->size), env, list);
+  list.replay(painter);
+}
+
+}  // namespace render_detail
+
 void Host::render(QPainter &painter) {
   const double now = clock::now();
   d_->captureShown(now);
@@ -406,6 +434,7 @@ void Host::render(QPainter &painter) {
   for (auto &l : d_->layers) {
     if (l.root) render_detail::paintNode(painter, *l.root, ctx);
   }
+  render_detail::paintTooltip(painter, *d_);
   painter.restore();
 }
 

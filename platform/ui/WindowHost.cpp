@@ -1,0 +1,138 @@
+#include "platform/ui/WindowHost.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace ui {
+
+WindowHost::WindowHost(View root) : WindowHost(std::move(root), Options()) {}
+
+WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), options_(std::move(options)) {
+  if (!options_.hiddenTitle) setTitle(options_.title);
+  resize(options_.defaultSize);
+  setMinimumSize(options_.minimumSize);
+  host_.setSize(QSizeF(options_.defaultSize));
+  host_.setDisplayScale(devicePixelRatio());
+  // Frames come only when the host asks: no timer keeps painting.
+  host_.setFrameRequest([this] { update(); });
+  clickTimer_.start();
+}
+
+WindowHost::~WindowHost() { host_.setFrameRequest({}); }
+
+void WindowHost::applyMinimumSize() {
+  if (!options_.resizesToContentMinimum) return;
+  const QSizeF content = host_.minimumContentSize();
+  const QSize wanted(std::max(options_.minimumSize.width(), int(std::ceil(content.width()))),
+                     std::max(options_.minimumSize.height(), int(std::ceil(content.height()))));
+  if (wanted != minimumSize()) setMinimumSize(wanted);
+}
+
+void WindowHost::frame() {
+  host_.update();
+  applyMinimumSize();
+  const bool text = host_.hasTextFocus();
+  if (text != hadTextFocus_ || text) {
+    hadTextFocus_ = text;
+    if (auto *im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);
+  }
+}
+
+bool WindowHost::event(QEvent *e) {
+  switch (e->type()) {
+    case QEvent::UpdateRequest:
+      // Build first; the base class then paints what changed.
+      frame();
+      break;
+    case QEvent::WindowActivate:
+      host_.setScenePhase(ScenePhase::active);
+      break;
+    case QEvent::WindowDeactivate:
+      host_.setScenePhase(ScenePhase::inactive);
+      break;
+    case QEvent::Leave:
+      host_.pointerLeave();
+      break;
+    case QEvent::InputMethod:
+      host_.inputMethod(*static_cast<QInputMethodEvent *>(e));
+      return true;
+    case QEvent::InputMethodQuery: {
+      auto *q = static_cast<QInputMethodQueryEvent *>(e);
+      for (int bit = 0; bit < 32; ++bit) {
+        const auto query = Qt::InputMethodQuery(1u << bit);
+        if (q->queries() & query) q->setValue(query, host_.inputMethodQuery(int(query)));
+      }
+      q->accept();
+      return true;
+    }
+    default: break;
+  }
+  return QRasterWindow::event(e);
+}
+
+void WindowHost::exposeEvent(QExposeEvent *e) {
+  host_.setScenePhase(isExposed() ? (isActive() ? ScenePhase::active : ScenePhase::inactive) : ScenePhase::background);
+  host_.setDisplayScale(devicePixelRatio());
+  QRasterWindow::exposeEvent(e);
+}
+
+void WindowHost::paintEvent(QPaintEvent *) {
+  host_.update();
+  applyMinimumSize();
+  QPainter p(this);
+  p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), QColor(236, 236, 236));
+  host_.render(p);
+  p.end();
+  // Another frame only while something moves.
+  if (host_.isAnimating()) update();
+}
+
+void WindowHost::resizeEvent(QResizeEvent *e) {
+  host_.setSize(QSizeF(size()));
+  QRasterWindow::resizeEvent(e);
+}
+
+void WindowHost::mousePressEvent(QMouseEvent *e) {
+  const QPointF pos = e->position();
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  const bool again = e->button() == lastButton_ && clickTimer_.elapsed() <= interval &&
+                     QLineF(pos, lastClick_).length() <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+  clicks_ = again ? clicks_ + 1 : 1;
+  lastClick_ = pos;
+  lastButton_ = e->button();
+  clickTimer_.restart();
+  host_.pointerPress(pos, int(e->button()), int(e->modifiers()), clicks_);
+}
+
+void WindowHost::mouseReleaseEvent(QMouseEvent *e) {
+  host_.pointerRelease(e->position(), int(e->button()), int(e->modifiers()));
+}
+
+void WindowHost::mouseMoveEvent(QMouseEvent *e) {
+  host_.pointerMove(e->position(), int(e->buttons()), int(e->modifiers()));
+}
+
+void WindowHost::wheelEvent(QWheelEvent *e) {
+  // Trackpads report points; a mouse wheel notch scrolls about three lines.
+  QPointF delta = e->pixelDelta();
+  if (delta.isNull()) delta = QPointF(e->angleDelta()) / 120.0 * 40.0;
+  if (e->modifiers() & Qt::ShiftModifier && delta.x() == 0) delta = QPointF(delta.y(), 0);
+  host_.wheel(e->position(), delta, int(e->modifiers()), e->phase() == Qt::ScrollEnd);
+}
+
+void WindowHost::keyPressEvent(QKeyEvent *e) {
+  if (!host_.keyPress(*e)) QRasterWindow::keyPressEvent(e);
+}
+
+void WindowHost::keyReleaseEvent(QKeyEvent *e) {
+  if (!host_.keyRelease(*e)) QRasterWindow::keyReleaseEvent(e);
+}
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+// A window that shows a view: one per scene (the main window group, the
+// tray popup, floating panels). It paints only when the host asks for a
+// frame (a state change, an animation step, a timeline tick), at the
+// screen's pixel density, and passes mouse, wheel, keys and input-method
+// text to the host. The window manager's own title bar stays.
+#pragma once
+
+#include "platform/ui/Host.h"
+#include "platform/ui/View.h"
+
+#include <QElapsedTimer>
+#include <QRasterWindow>
+
+namespace ui {
+
+class WindowHost : public QRasterWindow {
+ public:
+  struct Options {
+    QString title;
+    QSize defaultSize{860, 900};
+    QSize minimumSize{0, 0};
+    // The window never gets smaller than its content's minimum size.
+    bool resizesToContentMinimum = false;
+    // A hidden title bar shows no title text of ours.
+    bool hiddenTitle = false;
+  };
+
+  explicit WindowHost(View root);
+  WindowHost(View root, Options options);
+  ~WindowHost() override;
+
+  Host &host() { return host_; }
+
+ protected:
+  bool event(QEvent *e) override;
+  void paintEvent(QPaintEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+  void exposeEvent(QExposeEvent *e) override;
+  void mousePressEvent(QMouseEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  void wheelEvent(QWheelEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  void keyReleaseEvent(QKeyEvent *e) override;
+
+ private:
+  void frame();
+  void applyMinimumSize();
+  Host host_;
+  Options options_;
+  QElapsedTimer clickTimer_;
+  QPointF lastClick_;
+  int clicks_ = 0;
+  Qt::MouseButton lastButton_ = Qt::NoButton;
+  bool hadTextFocus_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,87 @@
+// The window host: frames only on demand, input reaches the views.
+#include <gtest/gtest.h>
+
+#include "TestViews.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+
+#include <functional>
+
+using namespace ui;  // NOLINT: test file
+
+namespace {
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs the event loop until the condition holds, or two seconds pass.
+bool waitFor(const std::function<bool()> &done) {
+  QDeadlineTimer deadline(2000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+
+TEST(WindowHost, PaintsOnDemandAndPassesClicksToViews) {
+  int taps = 0;
+  WindowHost::Options options;
+  options.title = QStringLiteral("Vantry");
+  options.defaultSize = QSize(400, 300);
+  options.minimumSize = QSize(320, 200);
+  WindowHost window(Button([&] { ++taps; }, Text("Press")).frame(400, 300), options);
+  window.show();
+  pump();
+  EXPECT_EQ(window.size(), QSize(400, 300));
+  EXPECT_EQ(window.minimumSize(), QSize(320, 200));
+  const auto passes = window.host().passCount();
+  EXPECT_GE(passes, 1u);
+  // Idle: nothing is painted or built again.
+  pump();
+  EXPECT_EQ(window.host().passCount(), passes);
+  EXPECT_FALSE(window.host().isAnimating());
+  // Several invalidations before a frame make one pass.
+  window.host().invalidate();
+  window.host().invalidate();
+  EXPECT_TRUE(waitFor([&] { return window.host().passCount() > passes; }));
+  pump();
+  EXPECT_EQ(window.host().passCount(), passes + 1);
+
+  const QPointF c(200, 150);
+  QMouseEvent press(QEvent::MouseButtonPress, c, c, c, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, c, c, c, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &release);
+  pump();
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(WindowHost, WindowKeepsToItsContentsMinimumSize) {
+  WindowHost::Options options;
+  options.defaultSize = QSize(400, 300);
+  options.resizesToContentMinimum = true;
+  WindowHost window(Text("x").frame(FrameLimits{.minWidth = 350.0, .minHeight = 250.0}), options);
+  window.show();
+  pump();
+  EXPECT_EQ(window.minimumSize(), QSize(350, 250));
+}
+
+TEST(WindowHost, TooltipShowsAfterThePointerRests) {
+  ui::testing::Harness h(Text("Hover me").padding(20).help(QStringLiteral("Back")), {200, 100});
+  h.hover({100, 50});
+  const QImage before = h.render(1);
+  h.advance(1.0);
+  const QImage after = h.render(1);
+  EXPECT_NE(before, after);
+  h.hover({1, 1});
+  EXPECT_EQ(h.render(1), before);
+}
+
+}  // namespace
