@@ -98,11 +98,12 @@ ui::View VTSwipeRow::body(ui::Context &ctx) const {
               .background(ui::RoundedRectangle(12, ui::RoundedCornerStyle::continuous).fill(tint))
               .contentShape(ui::Rectangle()))
           .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
-          .accessibilityHidden(true)
           .frame(reveal, std::nullopt)
           .opacity(revealed ? 1 : 0)
           .allowsHitTesting(revealed)
-          .zIndex(1);
+          .zIndex(1)
+          // The row's accessibility action stands in for the button.
+          .accessibilityHidden(true);
 
   // The button takes the row's height: it is laid over the content's resting frame.
   const QString actionName = actionLabel;
