@@ -26,7 +26,7 @@ clients="${CLIENTS:-16}"
 die() { echo "dns_vs_dnsmasq: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || die "needs root (network namespaces, a TUN device)"
 [ -x "$sievegate" ] || die "no sievegate binary at $sievegate (give its path as the first argument)"
-for tool in ip dnsperf dnsmasq python3 dig taskset; do
+for tool in ip dnsperf dnsmasq dig taskset awk shuf; do
   command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
 done
 
@@ -44,34 +44,39 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== preparing $names blocked names in $work"
-python3 - "$work" "$names" <<'PY'
-import json, os, random, sys
-work, count = sys.argv[1], int(sys.argv[2])
-random.seed(1)
-tlds = ["com", "net", "org", "io", "co.uk", "info", "xyz", "de"]
-prefixes = ["ads", "track", "cdn", "stats", "pixel", "metrics"]
-letters = "abcdefghijklmnopqrstuvwxyz"
-def name(suffix=""):
-    n = (random.choice(prefixes) + ".") if random.random() < 1 / 3 else ""
-    n += "".join(random.choice(letters) for _ in range(random.randint(4, 11)))
-    return n + str(random.randrange(100000)) + suffix + "." + random.choice(tlds)
-blocked = list(dict.fromkeys(name() for _ in range(count)))
-with open(os.path.join(work, "blockset.json"), "w") as f:
-    json.dump({"adultFilterEnabled": True, "vpnFilterEnabled": True, "enabledBundleIds": [],
-               "customDomains": blocked, "monasteryAllowlist": [], "lockDelaySeconds": 0,
-               "pendingEdits": []}, f, separators=(",", ":"))
-with open(os.path.join(work, "dnsmasq.conf"), "w") as f:
-    f.write("no-resolv\nno-hosts\ncache-size=0\nserver=127.0.0.1#5300\n")
-    for n in blocked:
-        f.write("address=/%s/\n" % n)  # NXDOMAIN for the name and its subdomains
-with open(os.path.join(work, "blocked.queries"), "w") as f:
-    for n in random.sample(blocked, 100000):
-        f.write(("www." + n if random.random() < 0.25 else n) + " A\n")
-with open(os.path.join(work, "forwarded.queries"), "w") as f:
-    for _ in range(100000):
-        f.write(name("-open") + " A\n")
-print("blocked names:", len(blocked))
-PY
+# Names shaped like a block list's: a word and a number, sometimes a subdomain
+# in front, under a handful of top-level domains (duplicates removed).
+awk -v count="$names" -v work="$work" '
+  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+  function name(suffix,   n) {
+    n = (rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : ""
+    return n word() int(rand() * 100000) suffix "." tlds[1 + int(rand() * 8)]
+  }
+  BEGIN {
+    srand(1)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    split("com net org io co.uk info xyz de", tlds, " ")
+    split("ads track cdn stats pixel metrics", prefixes, " ")
+    conf = work "/dnsmasq.conf"; json = work "/blockset.json"; list = work "/blocked.list"
+    print "no-resolv\nno-hosts\ncache-size=0\nserver=127.0.0.1#5300" > conf
+    printf "{\"adultFilterEnabled\":true,\"vpnFilterEnabled\":true,\"enabledBundleIds\":[],\"customDomains\":[" > json
+    kept = 0
+    while (kept < count) {
+      n = name("")
+      if (n in seen) continue
+      seen[n] = 1
+      printf "%s\"%s\"", (kept ? "," : ""), n > json
+      print "address=/" n "/" > conf  # NXDOMAIN for the name and its subdomains
+      print n > list
+      kept++
+    }
+    print "],\"monasteryAllowlist\":[],\"lockDelaySeconds\":0,\"pendingEdits\":[]}" > json
+    for (i = 0; i < 100000; i++) print name("-open") " A" > (work "/forwarded.queries")
+    print "blocked names:", kept
+  }'
+# 100,000 blocked queries drawn from the list, a quarter of them for a subdomain.
+shuf -n 100000 --random-source=<(yes) "$work/blocked.list" |
+  awk 'BEGIN { srand(2) } { print ((rand() < 0.25) ? "www." $0 : $0) " A" }' > "$work/blocked.queries"
 
 make_namespace() {
   ip netns add "$1"
@@ -110,7 +115,7 @@ ip netns exec "$ns_sg" taskset -c "$daemon_cpu" "$sievegate" --foreground --reso
   --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
 pids+=($!)
 wait_for_answer "$ns_sg" 10.13.37.1
-first_blocked="$(python3 -c "import json;print(json.load(open('$work/blockset.json'))['customDomains'][0])")"
+first_blocked="$(head -n 1 "$work/blocked.list")"
 check "$ns_sg" 10.13.37.1 "$first_blocked" NXDOMAIN
 check "$ns_sg" 10.13.37.1 open.example NOERROR
 sg_blocked="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries")"
@@ -129,7 +134,7 @@ dm_blocked="$(rate "$ns_dm" 127.0.0.1 "$work/blocked.queries")"
 dm_forwarded="$(rate "$ns_dm" 127.0.0.1 "$work/forwarded.queries")"
 dm_rss="$(ps -o rss= -p "$(cat "$work/dnsmasq.pid")")"
 
-ratio() { python3 -c "print('%.2f' % (float('$1') / float('$2')))"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
 printf '%-22s %14s %14s %8s\n' "queries per second" "Sievegate" "dnsmasq" "ratio"
 printf '%-22s %14s %14s %8s\n' "blocked names" "$sg_blocked" "$dm_blocked" "$(ratio "$sg_blocked" "$dm_blocked")"

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace vantry {
 namespace provider_config_detail {
 
@@ -171,6 +173,9 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, QString l
           .arg(blockSet.adultFilterEnabled ? QStringLiteral("on") : QStringLiteral("off"))
           .arg(blockSet.vpnFilterEnabled ? QStringLiteral("on") : QStringLiteral("off"))
           .arg(blockedCount == 0 ? QStringLiteral("  ← NOTHING IS BLOCKED by this config") : QString()));
+
+  // Deriving a large list leaves much freed heap behind; give it back.
+  ::malloc_trim(0);
 
   const qint64 versionNow = FilterCatalog::current().version;
   const bool adult = blockSet.adultFilterEnabled, vpn = blockSet.vpnFilterEnabled;
