@@ -1,6 +1,7 @@
 #include "BuiltInHabitTemplates.h"
 
 #include "HabitAmounts.h"
+#include "HabitKinds.h"
 
 #include <QStringList>
 
@@ -96,6 +97,10 @@ const HabitTemplate *builtInTemplateNamed(const QString &name) {
   for (const HabitTemplate &t : builtInHabitTemplates())
     if (t.name == name) return &t;
   return nullptr;
+}
+
+bool isTechUseHabitOrTemplate(const QString &name) {
+  return isTechUseHabitName(name) || name == QLatin1String("Vadezav Urer Ide");
 }
 
 }  // namespace vantry

@@ -17,9 +17,14 @@
 namespace vantry {
 namespace completion_history_detail {
 
-std::unique_ptr<HabitCompletionHistory> &sharedSlot() {
-  static std::unique_ptr<HabitCompletionHistory> slot;
+HabitCompletionHistory *&sharedSlot() {
+  static HabitCompletionHistory *slot = nullptr;
   return slot;
+}
+// Replaced instances stay alive: a sync suspended in a request may still resume into one.
+std::vector<HabitCompletionHistory *> &retired() {
+  static std::vector<HabitCompletionHistory *> list;
+  return list;
 }
 
 QString lowerIdText(const QUuid &id) { return platform::json::uuidText(id).toLower(); }
@@ -53,11 +58,19 @@ HabitCompletionHistory::~HabitCompletionHistory() = default;
 
 HabitCompletionHistory &HabitCompletionHistory::shared() {
   auto &slot = completion_history_detail::sharedSlot();
-  if (!slot) slot = std::make_unique<HabitCompletionHistory>();
+  if (!slot) slot = new HabitCompletionHistory();
   return *slot;
 }
 
-void HabitCompletionHistory::resetSharedForTesting() { completion_history_detail::sharedSlot().reset(); }
+void HabitCompletionHistory::resetSharedForTesting() {
+  auto &slot = completion_history_detail::sharedSlot();
+  if (slot) {
+    // Whatever the old instance still has in flight must not reach the next test's user.
+    slot->userId.clear();
+    completion_history_detail::retired().push_back(slot);
+  }
+  slot = nullptr;
+}
 
 QString HabitCompletionHistory::storeFilePath() {
   return platform::Paths::documentPath(QString::fromLatin1(kFileName));

@@ -88,6 +88,8 @@ class HabitCompletionHistory : public platform::ObservableObject {
   static std::optional<QJsonObject> readStoreFile();
   static std::vector<HabitCompletionDay> decodeDays(const QJsonArray &array);
   HabitCompletionDay makeDay(const QUuid &habitId, platform::Date date) const;
+  std::vector<VerificationDayRow> rowsMissingFrom(const std::vector<FriendVerificationRecord> &records) const;
+  static void pruneCachedRow(const QString &user, const QString &id);
 
   std::set<QString> forgottenKeys_;
   bool isPushing_ = false;

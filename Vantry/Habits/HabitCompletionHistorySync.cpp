@@ -27,24 +27,35 @@ VerificationDayRow HabitCompletionHistory::makeVerificationRow(const HabitComple
   return row;
 }
 
+// Every local of a coroutine is declared before its first suspension and the
+// body has a single exit: GCC 12 can destroy locals that an early co_return
+// skipped over.
 QCoro::Task<> HabitCompletionHistory::pushToServer() {
   if (isPushing_) {
     pushAgainWhenDone_ = true;
-    co_return;
-  }
-  isPushing_ = true;
-  co_await syncWithServer();
-  while (pushAgainWhenDone_) {
-    pushAgainWhenDone_ = false;
+  } else {
+    isPushing_ = true;
     co_await syncWithServer();
+    while (pushAgainWhenDone_) {
+      pushAgainWhenDone_ = false;
+      co_await syncWithServer();
+    }
+    isPushing_ = false;
   }
-  isPushing_ = false;
 }
 
 QCoro::Task<> HabitCompletionHistory::syncWithServer() {
-  if (userId.isEmpty() || days.get().empty()) co_return;
-  const std::vector<FriendVerificationRecord> records =
-      co_await SharingService::shared().fetchVerificationRecords(userId);
+  std::vector<FriendVerificationRecord> records;
+  std::vector<VerificationDayRow> rows;
+  if (!userId.isEmpty() && !days.get().empty()) {
+    records = co_await SharingService::shared().fetchVerificationRecords(userId);
+    rows = rowsMissingFrom(records);
+    if (!rows.empty()) co_await SharingService::shared().uploadVerificationRows(std::move(rows));
+  }
+}
+
+std::vector<VerificationDayRow> HabitCompletionHistory::rowsMissingFrom(
+    const std::vector<FriendVerificationRecord> &records) const {
   std::set<QString> serverKeys;
   for (const FriendVerificationRecord &r : records)
     if (r.isVerified) serverKeys.insert(r.habitId.toLower() + u'|' + dayKeyString(r.timestamp));
@@ -52,21 +63,24 @@ QCoro::Task<> HabitCompletionHistory::syncWithServer() {
   std::vector<VerificationDayRow> rows;
   for (const HabitCompletionDay &d : days.get())
     if (!serverKeys.count(d.completionKey())) rows.push_back(makeVerificationRow(d));
-  if (rows.empty()) co_return;
-  co_await SharingService::shared().uploadVerificationRows(std::move(rows));
+  return rows;
 }
 
 QCoro::Task<> HabitCompletionHistory::deleteServerRow(HabitCompletionDay day) {
-  if (userId.isEmpty()) co_return;
   const QString user = userId;
   const QString id = platform::json::uuidText(completionRowId(user, day));
-  co_await SharingService::shared().deleteVerificationRecords(id);
+  if (!user.isEmpty()) {
+    co_await SharingService::shared().deleteVerificationRecords(id);
+    pruneCachedRow(user, id);
+  }
+}
 
+void HabitCompletionHistory::pruneCachedRow(const QString &user, const QString &id) {
   RemoteDataCache &cache = RemoteDataCache::shared();
   const QString key = QStringLiteral("verification_records");
   auto rows = cache.readList<FriendVerificationRecord>(
       key, user, [](const QJsonValue &v) { return FriendVerificationRecord::fromJson(v); });
-  if (!rows) co_return;
+  if (!rows) return;
   const auto before = rows->size();
   std::erase_if(*rows, [&id](const FriendVerificationRecord &r) { return r.id.compare(id, Qt::CaseInsensitive) == 0; });
   if (rows->size() != before)

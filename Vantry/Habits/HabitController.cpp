@@ -126,10 +126,8 @@ void HabitController::assignHabits(std::vector<UserHabit> list) { habits.setIfCh
 void HabitController::pushHabits(std::vector<UserHabit> list) {
   if (!isSignedIn()) return;
   auto push = [](std::vector<UserHabit> habits, std::weak_ptr<bool> alive) -> QCoro::Task<> {
-    for (UserHabit &h : habits) {
-      if (alive.expired()) co_return;
-      co_await SupabaseHabitService::shared().updateHabit(h);
-    }
+    for (size_t i = 0; i < habits.size() && !alive.expired(); ++i)
+      co_await SupabaseHabitService::shared().updateHabit(habits[i]);
   };
   platform::detach(push(std::move(list), alive_));
 }
@@ -322,28 +320,56 @@ void HabitController::syncFromServer() {
   platform::detach(runServerSync());
 }
 
+// Every local of a coroutine is declared before its first suspension and the
+// body has a single exit: GCC 12 can destroy locals that an early co_return
+// skipped over.
 QCoro::Task<> HabitController::runServerSync() {
-  if (!isSignedIn()) co_return;
   const std::weak_ptr<bool> alive = alive_;
-  const std::optional<QString> token = co_await AuthManager::shared().validAccessToken();
-  if (alive.expired()) co_return;
-  if (!token) {
-    finishRestoring();
-    co_return;
+  std::optional<QString> token;
+  std::optional<std::vector<UserHabit>> server;
+  std::vector<UserHabit> toCreate, toUpdate;
+  bool ok = isSignedIn();
+  ++runningServerSyncs_;
+  if (ok) {
+    token = co_await AuthManager::shared().validAccessToken();
+    ok = !alive.expired();
+    if (ok && !token) {
+      finishRestoring();
+      ok = false;
+    }
   }
-  const std::optional<std::vector<UserHabit>> server = co_await SupabaseHabitService::shared().fetchHabits();
-  if (alive.expired()) co_return;
-  if (!server) {
-    finishRestoring();
-    co_return;
+  if (ok) {
+    server = co_await SupabaseHabitService::shared().fetchHabits();
+    ok = !alive.expired();
+    if (ok && !server) {
+      finishRestoring();
+      ok = false;
+    }
   }
+  if (ok) applyServerHabits(*server, toCreate, toUpdate);
+  for (size_t i = 0; ok && i < toCreate.size(); ++i) {
+    co_await SupabaseHabitService::shared().createHabit(toCreate[i]);
+    ok = !alive.expired();
+  }
+  for (size_t i = 0; ok && i < toUpdate.size(); ++i) {
+    co_await SupabaseHabitService::shared().updateHabit(toUpdate[i]);
+    ok = !alive.expired();
+  }
+  if (ok) {
+    startWaterWatching();
+    finishRestoring();
+  }
+  if (!alive.expired()) --runningServerSyncs_;
+}
 
+void HabitController::applyServerHabits(const std::vector<UserHabit> &server, std::vector<UserHabit> &toCreate,
+                                        std::vector<UserHabit> &toUpdate) {
   const QString today = dayKeyString(platform::Date::now());
   std::map<QString, platform::Date> completedToday;
   for (const HabitCompletionDay &d : HabitCompletionHistory::shared().days.get())
     if (d.day == today) completedToday.emplace(d.habitId.toLower(), d.timestamp);
 
-  const MergeResult result = mergeServerHabits(habits.get(), *server, completedToday);
+  MergeResult result = mergeServerHabits(habits.get(), server, completedToday);
   if (result.changed) {
     assignHabits(result.merged);
     assignMissingIds();
@@ -352,16 +378,8 @@ QCoro::Task<> HabitController::runServerSync() {
     resetForNewDay();
     saveHabits();
   }
-  for (const UserHabit &h : result.toCreate) {
-    co_await SupabaseHabitService::shared().createHabit(h);
-    if (alive.expired()) co_return;
-  }
-  for (const UserHabit &h : result.toUpdate) {
-    co_await SupabaseHabitService::shared().updateHabit(h);
-    if (alive.expired()) co_return;
-  }
-  startWaterWatching();
-  finishRestoring();
+  toCreate = std::move(result.toCreate);
+  toUpdate = std::move(result.toUpdate);
 }
 
 bool HabitController::localHabitIsNewer(const UserHabit &local, const UserHabit &server) {
@@ -484,14 +502,14 @@ HabitController::MergeResult HabitController::mergeServerHabits(
 
 QCoro::Task<> HabitController::syncEntryLog(QString userId) {
   const std::weak_ptr<bool> alive = alive_;
+  std::vector<FriendVerificationRecord> records;
   HabitEntryLog::shared().loadForUser(userId);
   const platform::Date start = platform::Calendar::addingDays(platform::Date::now(), -400);
   co_await HabitEntryLog::shared().pull(dayKeyString(start));
-  const std::vector<FriendVerificationRecord> records =
-      co_await SharingService::shared().fetchVerificationRecords(userId);
-  if (alive.expired()) co_return;
-  const std::set<QString> keys = HabitCompletionHistory::shared().completionKeys(records);
-  HabitEntryLog::shared().importLegacyCompletions(keys, entryTargetsByHabit());
+  records = co_await SharingService::shared().fetchVerificationRecords(userId);
+  if (!alive.expired())
+    HabitEntryLog::shared().importLegacyCompletions(HabitCompletionHistory::shared().completionKeys(records),
+                                                    entryTargetsByHabit());
 }
 
 }  // namespace vantry

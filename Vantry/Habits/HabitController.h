@@ -20,6 +20,7 @@
 #include "UserHabit.h"
 
 #include "Health/DietMeal.h"
+#include "Social/DayReport.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"
@@ -76,6 +77,8 @@ class HabitController : public platform::ObservableObject {
   // Starts one merge with the backend; runServerSync is that task, for callers that await it.
   void syncFromServer();
   QCoro::Task<> runServerSync();
+  // How many server syncs are under way.
+  int runningServerSyncs() const { return runningServerSyncs_; }
   QCoro::Task<> syncEntryLog(QString userId);
   void updateWaterWatching();
   void startWaterWatching();
@@ -184,6 +187,10 @@ class HabitController : public platform::ObservableObject {
   void setHabitAt(size_t index, const UserHabit &habit);
   void assignHabits(std::vector<UserHabit> list);
   void pushHabits(std::vector<UserHabit> list);
+  // The merge step of a server sync; fills the rows to create and update.
+  void applyWaterFromReports(const std::vector<DayReport> &reports, platform::Date now);
+  void applyServerHabits(const std::vector<UserHabit> &server, std::vector<UserHabit> &toCreate,
+                         std::vector<UserHabit> &toUpdate);
 
   // Steps.
   void readRecentSteps(platform::Date now, std::function<void(qint64)> deliver);
@@ -197,6 +204,7 @@ class HabitController : public platform::ObservableObject {
   std::unique_ptr<platform::Pedometer> livePedometer_;
   QTimer *restoreWatchdog_ = nullptr;
   int dayChangeObserver_ = 0;
+  int runningServerSyncs_ = 0;
   // Work that waits for an answer checks this before touching the controller.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -19,14 +19,20 @@ namespace vantry {
 QCoro::Task<> HabitController::refreshWaterFromDayReports(QString userId) {
   const std::weak_ptr<bool> alive = alive_;
   const platform::Date now = platform::Date::now();
-  const std::vector<DayReport> reports = co_await SharingService::shared().fetchDayReports(userId, dayKeyString(now));
-  if (alive.expired()) co_return;
+  std::vector<DayReport> reports;
+  reports = co_await SharingService::shared().fetchDayReports(userId, dayKeyString(now));
+  if (!alive.expired()) applyWaterFromReports(reports, now);
+}
+
+void HabitController::applyWaterFromReports(const std::vector<DayReport> &reports, platform::Date now) {
   const std::optional<qint64> reported = dayReportWaterMilliliters(reports, now);
+  // Only today's amounts: an amount left from an earlier day must not be credited again today.
   std::optional<qint64> stored;
   for (const UserHabit &h : habits.get())
-    if (h.usesVerificationType(VerificationType::water) && h.todayWaterMilliliters)
+    if (h.usesVerificationType(VerificationType::water) && h.todayWaterMilliliters && h.todayWaterAt &&
+        platform::Calendar::isDateInToday(*h.todayWaterAt))
       stored = std::max(stored.value_or(*h.todayWaterMilliliters), *h.todayWaterMilliliters);
-  if (!reported && !stored) co_return;
+  if (!reported && !stored) return;
   // A refresh never lowers the amount already on the habits.
   applyWaterMilliliters(std::max(reported.value_or(0), stored.value_or(0)));
 }

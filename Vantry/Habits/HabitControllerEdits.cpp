@@ -1,6 +1,7 @@
 // Adding, updating and deleting one habit at a time.
 #include "HabitController.h"
 
+#include "BuiltInHabitTemplates.h"
 #include "HabitKinds.h"
 
 #include "Backend/SupabaseHabitService.h"
@@ -54,7 +55,7 @@ void HabitController::deleteHabit(const UserHabit &habit) {
   saveHabits();
   if (isSignedIn()) platform::detach(SupabaseHabitService::shared().deleteHabit(habit));
   // Deleting the tech-use habit takes the network filter's configuration with it.
-  if (isTechUseHabitName(habit.templateName)) platform::detach(NetworkFilterController::shared().remove());
+  if (isTechUseHabitOrTemplate(habit.templateName)) platform::detach(NetworkFilterController::shared().remove());
 }
 
 UserHabit HabitController::currentHabit(const UserHabit &habit) const {

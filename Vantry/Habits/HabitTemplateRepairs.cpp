@@ -435,7 +435,7 @@ const std::vector<HabitRepairStep> &steps() {
        [](const List &l) { return d::firstWhere(l, [](const UserHabit &h) { return d::named(h, "Writing"); }); }},
       {"repairTechUseHabits", d::repairTechUseHabits,
        [](const List &l) {
-         return d::firstWhere(l, [](const UserHabit &h) { return isTechUseHabitName(h.templateName); });
+         return d::firstWhere(l, [](const UserHabit &h) { return isTechUseHabitOrTemplate(h.templateName); });
        }},
       {"normalizeStepConfigValues", d::normalizeStepConfigValues, d::nothing},
       {"repairTemplateColors", d::repairTemplateColors,

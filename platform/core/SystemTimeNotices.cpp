@@ -13,6 +13,14 @@
 #include <ctime>
 
 namespace platform {
+namespace system_time_notices_detail {
+// The day the last notice was about. Set when the notices start, so the first
+// change of day after that is delivered too.
+QString &lastDayKey() {
+  static QString key;
+  return key;
+}
+}  // namespace system_time_notices_detail
 
 SystemTimeNotices &SystemTimeNotices::shared() {
   static SystemTimeNotices notices;
@@ -20,6 +28,7 @@ SystemTimeNotices &SystemTimeNotices::shared() {
 }
 
 SystemTimeNotices::SystemTimeNotices() : context_(new QObject()) {
+  system_time_notices_detail::lastDayKey() = Calendar::dayKey(Date::now());
   // A far-away absolute timer with CANCEL_ON_SET wakes when the clock is set.
   const int fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd >= 0) {
@@ -69,7 +78,7 @@ int SystemTimeNotices::observe(std::function<void(Kind)> callback) {
 void SystemTimeNotices::removeObserver(int token) { observers_.erase(token); }
 
 void SystemTimeNotices::post(Kind kind) {
-  static QString lastDay = Calendar::dayKey(Date::now());
+  QString &lastDay = system_time_notices_detail::lastDayKey();
   if (kind == Kind::DayChanged) {
     // The timer fires at least hourly; only a real change of day is a notice.
     const QString today = Calendar::dayKey(Date::now());

@@ -1,0 +1,251 @@
+// The completion history: one record per habit day per user, kept in its file,
+// rebuilt from the evidence, withdrawn when the evidence is gone, and mirrored
+// to the backend's verification rows in coalesced pushes.
+#include "HabitControllerTestSupport.h"
+
+#include "platform/core/Async.h"
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Hash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vantry::testing {
+namespace {
+
+class CompletionHistoryTest : public ControllerTest {
+ protected:
+  static platform::Date now() { return platform::Date::now(); }
+  static QJsonObject storedFile() {
+    const auto bytes = platform::DocumentStore::readBytes(HabitCompletionHistory::storeFilePath());
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject{};
+  }
+  static VerificationJob job(const UserHabit &h, platform::Date start, std::optional<double> seconds) {
+    VerificationJob j;
+    j.status = VerificationJob::Status::verified;
+    j.verdict = VerificationJob::Verdict{h.id, QStringLiteral("Reading"), QStringLiteral("ok")};
+    j.recordedAt = start;
+    if (seconds) j.endedAt = start.addingTimeInterval(*seconds);
+    return j;
+  }
+  int uploads() const { return server.count("POST", QStringLiteral("/rest/v1/verification_records")); }
+  int fetches() const { return server.count("GET", QStringLiteral("/rest/v1/verification_records")); }
+};
+
+TEST_F(CompletionHistoryTest, RecordingADayTwiceKeepsTheFirstAndForgettingIsRemembered) {
+  history().loadForUser(QStringLiteral("u1"));
+  const QUuid id = QUuid::createUuid();
+  history().recordCompletion(id, now());
+  history().forgetCompletion(id, now());
+  EXPECT_TRUE(history().days.get().empty());
+  EXPECT_EQ(history().forgottenKeys().size(), 1u);
+
+  history().recordCompletion(id, now());
+  EXPECT_TRUE(history().forgottenKeys().empty());
+  const QJsonObject before = storedFile();
+  history().recordCompletion(id, now().addingTimeInterval(60));
+  ASSERT_EQ(history().days.get().size(), 1u);
+  EXPECT_EQ(history().days.get()[0].timestamp, now());
+  EXPECT_EQ(storedFile(), before);
+  EXPECT_EQ(history().days.get()[0].habitId, platform::json::uuidText(id).toLower());
+}
+
+TEST_F(CompletionHistoryTest, UsersKeepTheirOwnDaysAndSwitchingClearsForgottenKeys) {
+  const QUuid id = QUuid::createUuid();
+  history().loadForUser(QStringLiteral("u1"));
+  history().recordCompletion(id, now());
+  history().forgetCompletion(QUuid::createUuid(), now());
+  history().loadForUser(QStringLiteral("u2"));
+  EXPECT_TRUE(history().days.get().empty());
+  EXPECT_TRUE(history().forgottenKeys().empty());
+  history().recordCompletion(id, now().addingTimeInterval(-86400));
+  EXPECT_EQ(storedFile().keys(), (QStringList{QStringLiteral("u1"), QStringLiteral("u2")}));
+
+  history().loadForUser(QStringLiteral("u1"));
+  ASSERT_EQ(history().days.get().size(), 1u);
+  EXPECT_EQ(history().days.get()[0].day, dayKeyString(now()));
+
+  const QDateTime modified = QFileInfo(HabitCompletionHistory::storeFilePath()).lastModified();
+  history().loadForUser(QString());
+  EXPECT_TRUE(history().days.get().empty());
+  history().save();
+  EXPECT_EQ(QFileInfo(HabitCompletionHistory::storeFilePath()).lastModified(), modified);
+}
+
+TEST_F(CompletionHistoryTest, UnreadableFileAndRecordsAreNeverSilentlyLost) {
+  const QString path = HabitCompletionHistory::storeFilePath();
+  QJsonObject bad{{QStringLiteral("habitId"), QStringLiteral("x")}, {QStringLiteral("day"), QStringLiteral("2024-03-01")}};
+  QJsonObject good = HabitCompletionDay{QStringLiteral("h"), QStringLiteral("2024-03-02"), now()}.toJson();
+  platform::DocumentStore::writeJson(path, QJsonDocument(QJsonObject{{QStringLiteral("u1"), QJsonArray{bad, good}}}));
+  history().loadForUser(QStringLiteral("u1"));
+  ASSERT_EQ(history().days.get().size(), 1u);
+  history().recordCompletion(QUuid::createUuid(), now());
+  EXPECT_EQ(storedFile().value(QStringLiteral("u1")).toArray().size(), 3);
+
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[[[");
+  f.close();
+  history().loadForUser(QStringLiteral("u1"));
+  EXPECT_TRUE(history().days.get().empty());
+  history().recordCompletion(QUuid::createUuid(), now());
+  EXPECT_EQ(QDir(platform::Paths::documentsDir())
+                .entryList({QStringLiteral("habit_completion_days.json.unreadable-*")}, QDir::Files)
+                .size(),
+            1);
+}
+
+TEST_F(CompletionHistoryTest, RecordingsCreditADayWhenTheyReachTheGoal) {
+  const platform::Date morning = at(2024, 3, 4, 8, 0);
+  struct Row {
+    const char *name;
+    std::optional<qint64> goalMinutes;
+    QString config;
+    std::vector<std::optional<double>> recordings;  // seconds, none = no end time
+    bool credited;
+  };
+  const std::vector<Row> rows{
+      {"4 + 6 of 10 minutes", 10, QStringLiteral("10 min"), {240, 360}, true},
+      {"4 + 5 of 10 minutes", 10, QStringLiteral("10 min"), {240, 300}, false},
+      {"one without an end time", 10, QStringLiteral("10 min"), {std::nullopt}, true},
+      {"a goal of 0 minutes", 0, QStringLiteral("10 min"), {5}, true},
+      {"minutes from the goal text", std::nullopt, QStringLiteral("1 min"), {61}, true},
+      {"no minutes goal at all", std::nullopt, QStringLiteral("Log every meal"), {600}, false},
+      {"the sleep habit", std::nullopt, QStringLiteral("22:30-07:00"), {600}, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool sleep = row.config.contains(u'-');
+    UserHabit h = makeHabit(sleep ? QStringLiteral("Sleep") : QStringLiteral("Reading"),
+                            sleep ? VerificationType::activity : VerificationType::video, row.config);
+    h.meditationMinutes = row.goalMinutes;
+    std::vector<VerificationJob> jobs;
+    for (size_t i = 0; i < row.recordings.size(); ++i)
+      jobs.push_back(job(h, morning.addingTimeInterval(3600.0 * double(i)), row.recordings[i]));
+    const auto credited = HabitCompletionHistory::recordingCreditedDays({h}, jobs);
+    ASSERT_EQ(credited.size(), row.credited ? 1u : 0u);
+    if (row.credited) EXPECT_EQ(credited[0].second, morning);
+  }
+}
+
+TEST_F(CompletionHistoryTest, RebuildingAddsImpliedDaysAndWithdrawsUnsupportedOnes) {
+  history().loadForUser(QStringLiteral("u1"));
+  const platform::Date monday = at(2024, 3, 4, 8, 0);
+  UserHabit h = makeHabit(QStringLiteral("Reading"));
+  h.meditationMinutes = 10;
+  const std::vector<VerificationJob> jobs{job(h, monday, 600)};
+  EXPECT_EQ(history().recordCompletedDays({h}, jobs), 1);
+  EXPECT_EQ(history().recordCompletedDays({h}, jobs), 0);
+
+  // The goal rose above what was recorded: the day goes, unless other evidence holds it.
+  h.meditationMinutes = 20;
+  UserHabit withAttempt = h;
+  VerificationAttempt a;
+  a.date = monday;
+  a.success = true;
+  withAttempt.verificationAttempts = std::vector<VerificationAttempt>{a};
+  EXPECT_EQ(history().recordCompletedDays({withAttempt}, jobs), 0);
+  EXPECT_EQ(history().days.get().size(), 1u);
+  history().recordCompletedDays({h}, jobs);
+  EXPECT_TRUE(history().days.get().empty());
+  EXPECT_EQ(history().forgottenKeys().size(), 1u);
+}
+
+TEST_F(CompletionHistoryTest, CompletionKeysMergeServerRecordsAndLeaveForgottenOnesOut) {
+  history().loadForUser(QStringLiteral("u1"));
+  const QUuid local = QUuid::createUuid();
+  history().recordCompletion(local, now());
+  const QUuid forgotten = QUuid::createUuid();
+  history().forgetCompletion(forgotten, now());
+  FriendVerificationRecord upper{QStringLiteral("r1"), platform::json::uuidText(forgotten), now(), true};
+  FriendVerificationRecord other{QStringLiteral("r2"), QStringLiteral("ABC"), now(), true};
+  FriendVerificationRecord unverified{QStringLiteral("r3"), QStringLiteral("DEF"), now(), false};
+  const auto keys = history().completionKeys({upper, other, unverified});
+  const QString today = dayKeyString(now());
+  EXPECT_EQ(keys, (std::set<QString>{platform::json::uuidText(local).toLower() + u'|' + today,
+                                     QStringLiteral("abc|") + today}));
+  EXPECT_EQ(dayKeyString(at(2024, 3, 5, 23, 59)), QStringLiteral("2024-03-05"));
+  EXPECT_EQ(dayKeyString(at(2023, 12, 31, 0, 0)), QStringLiteral("2023-12-31"));
+}
+
+TEST_F(CompletionHistoryTest, RowIdsAreTheSameOnEveryDevice) {
+  const HabitCompletionDay day{QStringLiteral("abc"), QStringLiteral("2024-03-05"), now()};
+  const QUuid id = HabitCompletionHistory::completionRowId(QStringLiteral("User-1"), day);
+  EXPECT_EQ(id, HabitCompletionHistory::completionRowId(QStringLiteral("user-1"), day));
+  EXPECT_NE(id, HabitCompletionHistory::completionRowId(QStringLiteral("user-1"),
+                                                        HabitCompletionDay{QStringLiteral("ABC"), day.day, now()}));
+  const QString text = platform::json::uuidText(id);
+  EXPECT_EQ(text, text.toUpper());
+  EXPECT_EQ(text.at(14), u'4');  // version 4
+  EXPECT_TRUE(QStringLiteral("89AB").contains(text.at(19)));
+  // SHA-256 of the identifying text, as every device computes it.
+  const QByteArray digest = platform::Hash::sha256("vantry.completion|user-1|abc|2024-03-05");
+  EXPECT_EQ(text.left(8), QString::fromLatin1(digest.left(4).toHex().toUpper()));
+}
+
+TEST_F(CompletionHistoryTest, PushSendsOnlyTheDaysTheServerLacks) {
+  const fake::FakeUser &user = signInAndSync();
+  history().loadForUser(user.id);
+  server.clearLog();
+  await(history().pushToServer());
+  EXPECT_EQ(fetches(), 0);  // no days: no request at all
+
+  const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+  history().recordCompletion(a, now());
+  ASSERT_TRUE(server.waitUntil([this] { return uploads() == 1 && !history().isPushing(); }));
+  ASSERT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
+  const QJsonObject row = server.tables().rows(QStringLiteral("verification_records"))[0];
+  EXPECT_EQ(row.value(QStringLiteral("id")).toString(),
+            platform::json::uuidText(HabitCompletionHistory::completionRowId(user.id, history().days.get()[0])));
+  EXPECT_TRUE(row.value(QStringLiteral("is_verified")).toBool());
+
+  // Every day already there: fetch, upload nothing.
+  server.clearLog();
+  await(history().pushToServer());
+  EXPECT_EQ(fetches(), 1);
+  EXPECT_EQ(uploads(), 0);
+
+  // A row that is not verified does not count.
+  server.tables().rows(QStringLiteral("verification_records"))[0].insert(QStringLiteral("is_verified"), false);
+  history().recordCompletion(b, now());
+  ASSERT_TRUE(server.waitUntil([this] { return uploads() == 1 && !history().isPushing(); }));
+  const QJsonArray sent = QJsonDocument::fromJson(server.requests("POST", QStringLiteral("/rest/v1/verification_records"))[0].request.body).array();
+  EXPECT_EQ(sent.size(), 2);
+}
+
+TEST_F(CompletionHistoryTest, PushesDuringARunCoalesceIntoOneMoreRun) {
+  const fake::FakeUser &user = signInAndSync();
+  history().loadForUser(user.id);
+  history().recordCompletion(QUuid::createUuid(), now());
+  ASSERT_TRUE(server.waitUntil([this] { return !history().isPushing(); }));
+  server.clearLog();
+  server.delayPath(QStringLiteral("/rest/v1/verification_records"), 300);
+  platform::detach(history().pushToServer());
+  ASSERT_TRUE(history().isPushing());
+  for (int i = 0; i < 10; ++i) platform::detach(history().pushToServer());
+  ASSERT_TRUE(server.waitUntil([this] { return !history().isPushing(); }, 5000));
+  EXPECT_EQ(fetches(), 2);
+}
+
+TEST_F(CompletionHistoryTest, WithdrawnDayDeletesItsRowAndPrunesTheCache) {
+  const fake::FakeUser &user = signInAndSync();
+  history().loadForUser(user.id);
+  const QUuid id = QUuid::createUuid();
+  history().recordCompletion(id, now());
+  ASSERT_TRUE(server.waitUntil([this] { return uploads() == 1 && !history().isPushing(); }));
+  await(sharing().fetchVerificationRecords(user.id));  // fills the cache
+  ASSERT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
+
+  history().forgetCompletion(id, now());
+  ASSERT_TRUE(server.waitForRequests("DELETE", QStringLiteral("/rest/v1/verification_records"), 1));
+  EXPECT_TRUE(server.tables().rows(QStringLiteral("verification_records")).empty());
+  const QString userId = user.id;
+  EXPECT_TRUE(server.waitUntil([&userId] {
+    const auto cached = RemoteDataCache::shared().readValue(QStringLiteral("verification_records"), userId);
+    return cached && cached->toArray().isEmpty();
+  }));
+}
+
+}  // namespace
+}  // namespace vantry::testing

@@ -1,0 +1,157 @@
+// The today widget's snapshot: its keychain item is written only when
+// something but the build time changed, its JSON form, and the rows built
+// from the habits.
+#include "HabitControllerTestSupport.h"
+
+#include "Habits/HabitAmounts.h"
+#include "Habits/HabitWidgetItems.h"
+#include "Habits/HabitWidgetSnapshot.h"
+#include "Health/SleepActivityAlert.h"
+
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Keychain.h"
+#include "platform/system/WidgetCenter.h"
+
+#include <QFile>
+
+namespace vantry::testing {
+namespace {
+
+class WidgetSnapshotTest : public ControllerTest {
+ protected:
+  static int reloads() { return platform::WidgetCenter::reloadRequestCount(QStringLiteral("TodayHabitsWidget")); }
+  static HabitWidgetSnapshot snapshot(platform::Date when, std::vector<HabitWidgetItem> items = {}) {
+    return HabitWidgetSnapshot{when, platform::Calendar::startOfDay(when), true, std::move(items)};
+  }
+  static HabitWidgetItem item(const QString &name) {
+    HabitWidgetItem i;
+    i.id = QStringLiteral("ID");
+    i.name = name;
+    return i;
+  }
+};
+
+TEST_F(WidgetSnapshotTest, WrittenOnlyWhenSomethingButTheBuildTimeChanged) {
+  const platform::Date t = testNow();
+  EXPECT_TRUE(writeWidgetSnapshot(snapshot(t, {item(QStringLiteral("Reading"))})));
+  EXPECT_FALSE(writeWidgetSnapshot(snapshot(t.addingTimeInterval(60), {item(QStringLiteral("Reading"))})));
+  EXPECT_EQ(readWidgetSnapshot()->generatedAt, t);  // the time of the last real change
+
+  struct Row {
+    const char *name;
+    HabitWidgetSnapshot next;
+  };
+  HabitWidgetItem water = item(QStringLiteral("Reading"));
+  water.waterFraction = 0;
+  HabitWidgetSnapshot signedOut = snapshot(t, {item(QStringLiteral("Reading"))});
+  signedOut.isSignedIn = false;
+  const std::vector<Row> rows{
+      {"a new day", snapshot(t.addingTimeInterval(86400), {item(QStringLiteral("Reading"))})},
+      {"a changed item", snapshot(t, {item(QStringLiteral("Writing"))})},
+      {"a water share of 0 is not an absent one", snapshot(t, {water})},
+      {"signed out", signedOut},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    writeWidgetSnapshot(snapshot(t, {item(QStringLiteral("Reading"))}));
+    EXPECT_TRUE(writeWidgetSnapshot(row.next));
+    EXPECT_EQ(*readWidgetSnapshot(), row.next);
+  }
+
+  deleteWidgetSnapshot();
+  EXPECT_FALSE(readWidgetSnapshot());
+  // An item that cannot be read counts as none and is overwritten.
+  platform::Keychain::write(QStringLiteral("com.example.Vantry.widget"), QStringLiteral("widget.todaySnapshot"), "{oops");
+  EXPECT_FALSE(readWidgetSnapshot());
+  EXPECT_TRUE(writeWidgetSnapshot(snapshot(t)));
+}
+
+TEST_F(WidgetSnapshotTest, JsonFormLeavesAbsentFieldsOutAndDatesAreReferenceSeconds) {
+  const QJsonObject itemJson = item(QStringLiteral("Reading")).toJson();
+  EXPECT_EQ(itemJson.keys().size(), 7);
+  const QJsonObject json = snapshot(testNow()).toJson();
+  EXPECT_DOUBLE_EQ(json.value(QStringLiteral("generatedAt")).toDouble(), testNow().timeIntervalSinceReferenceDate());
+  EXPECT_EQ(HabitWidgetSnapshot::fromJson(json), snapshot(testNow()));
+}
+
+TEST_F(WidgetSnapshotTest, PublishingReloadsTheWidgetOnlyAfterARealChange) {
+  setHabits({makeHabit(QStringLiteral("Reading"))});  // signed out
+  auto stored = readWidgetSnapshot();
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->isSignedIn);
+  EXPECT_TRUE(stored->habits.empty());
+
+  freshController();
+  signInAndSync();
+  const int before = reloads();
+  controller().addHabit(makeHabit(QStringLiteral("Reading")));
+  EXPECT_EQ(reloads(), before + 1);
+  controller().publishWidgetSnapshot();
+  controller().saveHabits();
+  EXPECT_EQ(reloads(), before + 1);
+  ASSERT_EQ(readWidgetSnapshot()->habits.size(), 1u);
+}
+
+TEST_F(WidgetSnapshotTest, ItemsFromTheHabitsOwnState) {
+  defaults().set(QStringLiteral("user_id"), QStringLiteral("u1"));
+  UserHabit water = makeHabit(QStringLiteral("Drink Water"), VerificationType::water, QStringLiteral("2 L"));
+  water.todayWaterMilliliters = 2500;
+  water.todayWaterAt = testNow();
+  UserHabit unreadableGoal = makeHabit(QStringLiteral("Hydration"), VerificationType::water, QStringLiteral("lots"));
+  unreadableGoal.todayWaterMilliliters = 500;
+  UserHabit noId = makeHabit(QStringLiteral("Reading"), VerificationType::video, QStringLiteral("  "));
+  noId.id.reset();
+  UserHabit supplements = makeHabit(QStringLiteral("Supplements"), VerificationType::manual, QString());
+  supplements.isCompletedToday = true;
+  UserHabit sleep = makeHabit(QStringLiteral("Sleep"), VerificationType::activity, QStringLiteral("22:30-07:00"));
+  UserHabit done = makeHabit(QStringLiteral("Meal Prep"), VerificationType::video, QStringLiteral("1 day/week"));
+  done.isCompletedToday = true;
+  done.streak = 3;
+
+  const auto items = buildWidgetItems({water, unreadableGoal, noId, supplements, sleep, done}, testNow());
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[0].waterFraction, 1.0);  // capped
+  EXPECT_EQ(items[0].objectKind, QStringLiteral("water"));
+  EXPECT_EQ(items[0].detail, QStringLiteral("2.5 of 2 L"));
+  EXPECT_EQ(items[1].waterFraction, 0.25);  // against 2000 ml
+  EXPECT_EQ(items[2].id, QString());
+  EXPECT_FALSE(items[2].scheduledMinutes);
+  EXPECT_EQ(items[2].detail, QStringLiteral("Today"));
+  EXPECT_FALSE(items[3].isDone);  // an empty list is never done
+  EXPECT_EQ(items[4].detail, QStringLiteral("Bed ") + localizedClockTime(QStringLiteral("22:30")));
+  EXPECT_EQ(items[4].objectKind, QStringLiteral("sleep"));
+  EXPECT_TRUE(items[5].isDone);
+  EXPECT_EQ(items[5].streak, 3);
+  EXPECT_EQ(items[5].detail, QStringLiteral("Done"));
+  EXPECT_EQ(items[5].id, platform::json::uuidText(*done.id));
+  EXPECT_EQ(items[5].goal, QStringLiteral("1 day/week"));
+}
+
+TEST_F(WidgetSnapshotTest, ATodaysCompletionNotYetOnTheServerCountsThroughALocalRecord) {
+  UserHabit done = makeHabit(QStringLiteral("Reading"));
+  done.isCompletedToday = true;
+  const UserHabit open = makeHabit(QStringLiteral("Writing"));
+  const auto records = widgetCompletionRecords({done, open}, QStringLiteral("u1"), testNow());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].id, QStringLiteral("local-") + platform::json::uuidText(*done.id));
+  EXPECT_TRUE(records[0].isVerified);
+}
+
+TEST_F(WidgetSnapshotTest, PublishingKeepsTheSleepAlertRecordInLine) {
+  const fake::FakeUser &user = signInAndSync();
+  const QString dir = *SleepActivityAlert::directoryURL();
+  const QString config = dir + QStringLiteral("/config.json");
+  controller().addHabit(makeHabit(QStringLiteral("Sleep"), VerificationType::activity, QStringLiteral("22:30-07:00")));
+  ASSERT_TRUE(QFile::exists(config));
+  EXPECT_EQ(SleepActivityAlert::Config::fromJson(
+                QJsonDocument::fromJson(*platform::DocumentStore::readBytes(config)).object()),
+            (SleepActivityAlert::Config{user.id, QStringLiteral("22:30"), QStringLiteral("07:00")}));
+
+  // The user's switch withholds it.
+  platform::DocumentStore::writeJson(dir + QStringLiteral("/prefs.json"), QJsonDocument(QJsonObject{{user.id, false}}));
+  controller().publishWidgetSnapshot();
+  EXPECT_FALSE(QFile::exists(config));
+}
+
+}  // namespace
+}  // namespace vantry::testing
