@@ -200,6 +200,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // Route carving.
   void scheduleCarveApply();
+  static void releaseFreedMemory();
 
   // Messages.
   void replyToMessage(FilterProviderCommand command, const std::optional<FilterProviderMessage> &message,

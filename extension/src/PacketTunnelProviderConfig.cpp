@@ -70,9 +70,12 @@ void PacketTunnelProvider::loadConfig() {
   std::optional<FilterEnforcedLists::Snapshot> snapshot;
   if (enforcedBytes) snapshot = FilterEnforcedLists::Snapshot::decode(*enforcedBytes);
 
-  auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet);
-  if (catalogChanged) label += QStringLiteral("+catalog");
-  applyConfig(blockSet, label, snapshot);
+  {
+    auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet);
+    if (catalogChanged) label += QStringLiteral("+catalog");
+    applyConfig(blockSet, label, snapshot);
+  }
+  releaseFreedMemory();
   onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
 }
 
@@ -174,9 +177,6 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, QString l
           .arg(blockSet.vpnFilterEnabled ? QStringLiteral("on") : QStringLiteral("off"))
           .arg(blockedCount == 0 ? QStringLiteral("  ← NOTHING IS BLOCKED by this config") : QString()));
 
-  // Deriving a large list leaves much freed heap behind; give it back.
-  ::malloc_trim(0);
-
   const qint64 versionNow = FilterCatalog::current().version;
   const bool adult = blockSet.adultFilterEnabled, vpn = blockSet.vpnFilterEnabled;
   const bool fromSnapshot = snapshot.has_value();
@@ -191,6 +191,11 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, QString l
     enforcedFromSnapshot = fromSnapshot;
     enforcedCatalogVersion = versionNow;
   });
+}
+
+void PacketTunnelProvider::releaseFreedMemory() {
+  // Decoding and deriving a large list leaves much freed heap behind; give it back.
+  ::malloc_trim(0);
 }
 
 BlockMatcher PacketTunnelProvider::installedMatcher() const {

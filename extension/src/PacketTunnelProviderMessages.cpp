@@ -29,6 +29,7 @@ void PacketTunnelProvider::handleAppMessage(const QByteArray &data, ReplyHandler
   if (command == FilterProviderCommand::applyBlockSet && message->blockSet) {
     if (const auto blockSet = FilterBlockSet::decode(*message->blockSet))
       applyConfig(*blockSet, QStringLiteral("liveEdit"), message->enforcedLists);
+    releaseFreedMemory();
   }
   onDiag([this, command, message = std::move(message), handler = std::move(handler)] {
     replyToMessage(command, message, handler);

@@ -7,9 +7,14 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 int main(int argc, char **argv) {
   // Before any thread exists, so only the daemon's signalfd sees them.
   vantry::SievegateDaemon::blockSignals();
+  // Large buffers (a big block set's bytes, read on every control tick) come
+  // straight from the system and go back to it when freed.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("sievegate"));
   const QStringList arguments = QCoreApplication::arguments();
