@@ -1,12 +1,33 @@
-// The Vantry program.
+// The Vantry program: start-up switches, one running instance per user, the
+// main window with the root content, and vantry:// links.
 #include "Filter/NativeMessagingHost.h"
+#include "Shell/DeepLinkRouter.h"
 #include "Shell/LaunchSwitches.h"
+#include "Shell/RootContentView.h"
+#include "Shell/SchemeRegistration.h"
+#include "Shell/VantryApp.h"
+
+#include "filter-model/src/FilterIdleTime.h"
+#include "platform/system/IdleMonitor.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/ui/WindowHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
+#include <QGuiApplication>
 
+#include <cstdio>
 #include <unistd.h>
+
+namespace {
+// Arguments that are links, not switches.
+QStringList linksIn(const QStringList &arguments) {
+  QStringList links;
+  for (const QString &a : arguments.mid(1))
+    if (a.contains(QStringLiteral("://"))) links << a;
+  return links;
+}
+}  // namespace
 
 int main(int argc, char **argv) {
   QStringList arguments;
@@ -19,15 +40,35 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     vantry::runNativeMessagingHost();
   }
-  if (geteuid() == 0) fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
+  if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
 
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Vantry"));
   app.setDesktopFileName(QStringLiteral("vantry"));
-  QLabel window(QStringLiteral("Vantry is starting…"));
-  window.setAlignment(Qt::AlignCenter);
-  window.resize(860, 900);
-  window.setMinimumSize(320, 640);
+
+  // A second start hands its links to the running app and leaves.
+  platform::SingleInstance instance;
+  const QStringList links = linksIn(arguments);
+  if (instance.sendToRunning(links.isEmpty() ? QStringList{QStringLiteral("activate")} : links)) return 0;
+  instance.listen([](const QString &message) {
+    if (message != QStringLiteral("activate")) vantry::DeepLinkRouter::handleURL(message);
+  });
+  vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
+  vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {
+    const auto ms = platform::IdleMonitor::idleMilliseconds();
+    if (!ms) return std::nullopt;
+    return *ms * 1000000ULL;
+  });
+
+  vantry::VantryApp::init(switches);
+
+  ui::WindowHost::Options options;
+  options.defaultSize = {860, 900};
+  options.minimumSize = {320, 640};
+  options.resizesToContentMinimum = true;
+  options.hiddenTitle = true;
+  ui::WindowHost window(vantry::RootContentView{}, options);
   window.show();
+  for (const QString &link : links) vantry::DeepLinkRouter::handleURL(link);
   return app.exec();
 }
