@@ -178,7 +178,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // Packet path.
   void readLoop(const std::vector<ByteView> &packets);
-  void handlePacket(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
+  void handlePacket(ByteView packet, const std::optional<DNSQueryView> &view, const NormalizedName &name,
+                    const InstalledConfig &config, PacketBatch &batch);
   void applyBatch(PacketBatch &batch);
   void addDiag(DiagRecord record);
   static FilterDiagEvent toEvent(const DiagRecord &record);

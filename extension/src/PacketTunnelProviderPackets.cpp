@@ -9,6 +9,8 @@
 // a reply never overtakes the event that records it.
 #include "PacketTunnelProvider.h"
 
+#include "FdPacketFlow.h"
+
 #include "FilterAppGroupStore.h"
 #include "FilterBuiltInTables.h"
 #include "FilterDomainFunction.h"
@@ -92,7 +94,10 @@ struct PacketTunnelProvider::PacketBatch {
   Bytes replies;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
-  NormalizedName scratch;
+  // Per packet of the read: where its query lies and its normalized name,
+  // made in a first pass so the lookups' memory reads overlap.
+  std::optional<DNSQueryView> views[FdPacketFlow::kMaxBatch];
+  NormalizedName names[FdPacketFlow::kMaxBatch];
 
   void clear() {
     packets = 0;
@@ -152,7 +157,20 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   PacketBatch &batch = batch_;
   batch.clear();
   batch.now = platform::Date::now();
-  for (ByteView packet : packets) handlePacket(packet, *config, batch);
+  const BlockMatcher &matcher = config->matcher;
+  for (std::size_t first = 0; first < packets.size(); first += FdPacketFlow::kMaxBatch) {
+    const std::size_t count = std::min(packets.size() - first, FdPacketFlow::kMaxBatch);
+    for (std::size_t k = 0; k < count; ++k) {
+      batch.views[k] = viewDNSQuery(packets[first + k]);
+      if (!batch.views[k]) continue;
+      normalizeQueryName(packets[first + k], *batch.views[k], batch.names[k]);
+      matcher.prefetch(batch.names[k]);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      if (batch.views[k]) matcher.prefetchCandidates(batch.names[k]);
+    for (std::size_t k = 0; k < count; ++k)
+      handlePacket(packets[first + k], batch.views[k], batch.names[k], *config, batch);
+  }
   {
     // The diagnostics of these packets are in place before any reply leaves.
     std::lock_guard lock(diagLock_);
@@ -164,7 +182,8 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   armRead();
 }
 
-void PacketTunnelProvider::handlePacket(ByteView packet, const InstalledConfig &config, PacketBatch &batch) {
+void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNSQueryView> &view,
+                                        const NormalizedName &n, const InstalledConfig &config, PacketBatch &batch) {
   using Verdict = FilterDiagEvent::Verdict;
   ++batch.packets;
   const bool recording = capturing.load(std::memory_order_relaxed);
@@ -187,7 +206,6 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const InstalledConfig &
     return written > 0;
   };
 
-  const auto view = viewDNSQuery(packet);
   if (!view) {
     NonDNSDescription d = describeNonDNSPacket(packet);
     const Verdict verdict = d.verdict == NonDNSDescription::Verdict::droppedIPv6     ? Verdict::droppedIPv6
@@ -206,8 +224,6 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const InstalledConfig &
   }
 
   std::string name = dnsQueryName(packet, *view);
-  NormalizedName &n = batch.scratch;
-  normalizeQueryName(packet, *view, n);
 
   // Every query counts for its block, blocked or not.
   {
