@@ -82,6 +82,10 @@ class CoreModifiers {
   View animation(std::optional<Animation> animation, const T &value) const;
   View transaction(std::function<void(Transaction &)> edit) const;
 
+  // Applies a modifier written as a function of the view (the original's view modifiers).
+  template <class F>
+  View modifier(F &&apply) const;
+
   View layoutPriority(double priority) const;
   View zIndex(double z) const;
   View transition(const Transition &t) const;

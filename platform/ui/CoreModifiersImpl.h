@@ -89,6 +89,11 @@ View CoreModifiers<Self>::transaction(std::function<void(Transaction &)> edit) c
   return detail::makeTransactionEdit(View(self_()), std::move(edit));
 }
 template <class Self>
+template <class F>
+View CoreModifiers<Self>::modifier(F &&apply) const {
+  return View(std::forward<F>(apply)(View(self_())));
+}
+template <class Self>
 View CoreModifiers<Self>::layoutPriority(double priority) const {
   return detail::makeLayoutPriority(View(self_()), priority);
 }

@@ -158,7 +158,9 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       painter.fillRect(c->rect, c->brush);
     } else if (auto *c = std::get_if<StrokePath>(&e.command)) {
       painter.setRenderHint(QPainter::Antialiasing, c->antialias);
-      painter.strokePath(c->path, c->pen);
+      painter.setPen(c->pen);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPath(c->path);
     } else if (auto *c = std::get_if<Glyphs>(&e.command)) {
       painter.setPen(QPen(c->brush, 1));
       painter.drawGlyphRun(c->origin, c->run);

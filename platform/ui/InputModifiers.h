@@ -23,6 +23,8 @@ inline constexpr int option = 0x08000000;   // Qt::AltModifier
 inline constexpr int control = 0x04000000;  // Qt::ControlModifier
 }  // namespace Keys
 
+enum class SubmitLabel { done, go, send, join, route, search, returnKey, next, continueLabel };
+
 struct KeyboardShortcut {
   int key = 0;     // a Qt::Key, or 0 when `text` names the key
   QString text;    // a character key ("[")
@@ -84,6 +86,9 @@ class InputModifiers {
   View keyboardShortcut(KeyboardShortcut shortcut) const;
   // A tooltip shown after the pointer rests on the view.
   View help(const QString &text) const;
+  // Text-entry hints the desktop input methods do not use; kept so screens read as written.
+  View autocorrectionDisabled(bool disabled = true) const;
+  View submitLabel(SubmitLabel label) const;
 
  private:
   const Self &self_() const { return static_cast<const Self &>(*this); }

@@ -110,4 +110,13 @@ View InputModifiers<Self>::help(const QString &text) const {
   return detail::makeHelp(View(self_()), text);
 }
 
+template <class Self>
+View InputModifiers<Self>::autocorrectionDisabled(bool) const {
+  return View(self_());
+}
+template <class Self>
+View InputModifiers<Self>::submitLabel(SubmitLabel) const {
+  return View(self_());
+}
+
 }  // namespace ui

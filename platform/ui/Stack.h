@@ -20,6 +20,7 @@ class VStack final : public Primitive, public Component<VStack> {
   VStack(HorizontalAlignment alignment, std::optional<double> spacing, Views children)
       : alignment_(alignment), spacing_(spacing), children_(std::move(children)) {}
   VStack(double spacing, std::initializer_list<View> children) : spacing_(spacing), children_(children) {}
+  VStack(double spacing, Views children) : spacing_(spacing), children_(std::move(children)) {}
 
   void build(Builder &builder, Node &node) const override;
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
@@ -46,6 +47,7 @@ class HStack final : public Primitive, public Component<HStack> {
   HStack(VerticalAlignment alignment, std::optional<double> spacing, Views children)
       : alignment_(alignment), spacing_(spacing), children_(std::move(children)) {}
   HStack(double spacing, std::initializer_list<View> children) : spacing_(spacing), children_(children) {}
+  HStack(double spacing, Views children) : spacing_(spacing), children_(std::move(children)) {}
 
   void build(Builder &builder, Node &node) const override;
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;

@@ -373,3 +373,31 @@ TEST(Controls, SheetAndAlertRenderAsExpected) {
 }
 
 }  // namespace
+
+#include "platform/ui/ForEach.h"
+#include "platform/ui/List.h"
+
+namespace {
+
+TEST(Lists, RowsStackWithSeparatorsAndFormsGroupSections) {
+  std::vector<int> ids{1, 2, 3};
+  ui::testing::Harness h(List({ForEach(ids, [](int i) { return i; },
+                                       [](int i) { return Text(QStringLiteral("Row %1").arg(i)).accessibilityIdentifier(QStringLiteral("row-%1").arg(i)); })}),
+                         {300, 200});
+  const QRectF a = h.find("row-1").frame(), b = h.find("row-2").frame();
+  EXPECT_EQ(a.left(), 12);
+  EXPECT_GT(b.top(), a.bottom() + 10);  // padding and a separator between rows
+
+  bool on = true;
+  ui::testing::Harness form(Form({Section(QStringLiteral("Display"),
+                                          {Toggle("Hide labels", Binding<bool>([&] { return on; }, [&](const bool &v) { on = v; })),
+                                           Stepper("Columns 2", Binding<int>::constant(2), 1, 4)},
+                                          QStringLiteral("How habits show on the home screen.")),
+                                  Section(QStringLiteral("About"), {Text("Version 1.0")})}),
+                            {360, 320});
+  form.writePng(QStringLiteral("/tmp/ui-form.png"));
+  form.tap(form.findText("Hide labels"));
+  EXPECT_FALSE(on);
+}
+
+}  // namespace

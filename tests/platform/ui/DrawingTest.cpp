@@ -119,3 +119,41 @@ TEST(Drawing, SceneRendersShapesStylesAndEffects) {
 }
 
 }  // namespace
+
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+TEST(Drawing, HomeLikeScreenRendersCardsShadowsAndABar) {
+  const Color parchment(0.788, 0.776, 0.737), ink(0.141, 0.110, 0.071);
+  auto cell = [=](int i) {
+    const Color tints[] = {Color(0.53, 0.61, 0.45), Color(0.70, 0.35, 0.33), Color(0.36, 0.46, 0.62), Color(0.80, 0.62, 0.30)};
+    return VStack(HorizontalAlignment::center(), 8.0,
+                  {RoundedRectangle(28).fill(tints[i % 4]).frame(std::nullopt, 150).shadow(Color::black().opacity(0.2), 10, 0, 6),
+                   Text(QStringLiteral("Habit %1").arg(i + 1)).font(Font::headline()).foregroundColor(ink)})
+        .padding(8);
+  };
+  Views items;
+  for (const char *g : {"house.fill", "record.circle", "person.2.fill", "person.crop.circle"}) {
+    items.push_back(Image::system(QString::fromLatin1(g)).font(Font::system(22)).foregroundColor(ink).frame(38, 38).frameMaxWidth());
+  }
+  View bar = HStack(0, items)
+                 .padding(EdgeInsets(9, 6, 9, 6))
+                 .background(RoundedRectangle(26).fill(parchment).shadow(Color::black().opacity(0.2), 11, 6, 6))
+                 .padding(EdgeInsets(0, 16, 12, 16));
+  View home = ScrollView(LazyVGrid({GridItem::flexible(), GridItem::flexible()}, HorizontalAlignment::center(), 18.0,
+                                   Views{ForEach::range(0, 12, cell)})
+                             .padding(16))
+                  .safeAreaInset(Edge::bottom, bar)
+                  .background(parchment);
+  ui::testing::Harness h(home, {860, 900});
+  h.writePng(QStringLiteral("/tmp/ui-home.png"), 1);
+  EXPECT_TRUE(h.findText("Habit 1").exists());
+  EXPECT_LT(h.findText("Habit 1").frame().top(), 200);
+}
+
+}  // namespace

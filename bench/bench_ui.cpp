@@ -1,0 +1,131 @@
+// Frame costs of the UI framework on one core: a home-like screen (a scroll
+// view with a two-column grid of twelve cells, each a shape, a text and a
+// shadow, under a bottom tab bar of four items) at 860 x 900, and a canvas
+// of 400 paths. A frame is a pass (rebuild and layout) plus painting.
+#include <benchmark/benchmark.h>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace ui;  // NOLINT: benchmark file
+
+const Color kParchment(0.788, 0.776, 0.737);
+const Color kInk(0.141, 0.110, 0.071);
+const Color kCard(0.839, 0.812, 0.722);
+
+View habitCell(int i) {
+  static const Color tints[] = {Color(0.53, 0.61, 0.45), Color(0.70, 0.35, 0.33), Color(0.36, 0.46, 0.62),
+                                Color(0.80, 0.62, 0.30)};
+  return VStack(HorizontalAlignment::center(), 8.0,
+                {RoundedRectangle(28)
+                     .fill(tints[i % 4])
+                     .frame(std::nullopt, 150)
+                     .shadow(Color::black().opacity(0.2), 10, 0, 6),
+                 Text(QStringLiteral("Habit %1").arg(i + 1)).font(Font::headline()).foregroundColor(kInk)})
+      .padding(8);
+}
+
+View tabBar() {
+  const char *glyphs[] = {"house.fill", "record.circle", "person.2.fill", "person.crop.circle"};
+  Views items;
+  for (const char *g : glyphs) {
+    items.push_back(Image::system(QString::fromLatin1(g)).font(Font::system(22)).foregroundColor(kInk).frame(38, 38).frameMaxWidth());
+  }
+  return HStack(0, items)
+      .padding(EdgeInsets(9, 6, 9, 6))
+      .background(RoundedRectangle(26).fill(kParchment).shadow(Color::black().opacity(0.2), 11, 6, 6))
+      .padding(EdgeInsets(0, 16, 12, 16));
+}
+
+View homeScreen() {
+  return ScrollView(LazyVGrid({GridItem::flexible(), GridItem::flexible()}, HorizontalAlignment::center(), 18.0,
+                              Views{ForEach::range(0, 12, habitCell)})
+                        .padding(16))
+      .safeAreaInset(Edge::bottom, tabBar())
+      .background(kParchment);
+}
+
+View canvasScene() {
+  return Canvas([](GraphicsContext &g, QSizeF size) {
+    for (int i = 0; i < 400; ++i) {
+      const double t = i / 400.0;
+      Path p;
+      const double x = std::fmod(i * 37.0, size.width()), y = std::fmod(i * 53.0, size.height());
+      p.move({x, y});
+      p.addCurve({x + 60, y + 20}, {x + 20, y - 40}, {x + 40, y + 60});
+      p.addQuadCurve({x, y + 40}, {x + 30, y + 50});
+      if (i % 2) {
+        g.fill(p, Color(t, 0.4, 1 - t, 0.6));
+      } else {
+        g.stroke(p, Color(0.2, t, 0.5), StrokeStyle{2, LineCap::round, LineJoin::round});
+      }
+    }
+  });
+}
+
+struct Surface {
+  QImage image;
+  explicit Surface(double scale) : image(QSize(int(860 * scale), int(900 * scale)), QImage::Format_ARGB32_Premultiplied) {
+    image.setDevicePixelRatio(scale);
+  }
+  void paint(Host &host) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    host.render(p);
+  }
+};
+
+void frameBenchmark(benchmark::State &state, View screen, bool rebuild, bool paint) {
+  const double scale = double(state.range(0));
+  Host host(std::move(screen));
+  host.setSize({860, 900});
+  host.update();
+  Surface surface(scale);
+  surface.paint(host);  // warm caches: text layouts, blurred shadows, symbols
+  for (auto _ : state) {
+    if (rebuild) {
+      host.invalidate();
+      host.update();
+    }
+    if (paint) surface.paint(host);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_HomeFrame(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, true); }
+void BM_HomePassOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, false); }
+void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), false, true); }
+void BM_Canvas400Paths(benchmark::State &state) { frameBenchmark(state, canvasScene(), true, true); }
+
+BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,66 @@
+#include "platform/ui/List.h"
+
+#include "platform/ui/Builder.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+
+namespace ui {
+
+namespace list_detail {
+struct GroupedKey {
+  using Value = bool;
+  static Value defaultValue() { return false; }
+};
+}  // namespace list_detail
+
+View separatedRows(const Views &rows, bool grouped) {
+  std::vector<ExpandedChild> expanded;
+  Builder::expand(rows, 0, expanded);
+  Views out;
+  for (size_t i = 0; i < expanded.size(); ++i) {
+    View row = expanded[i].view.padding(EdgeInsets(7, 12, 7, 12)).frameMaxWidth(infinity, Alignment::leading());
+    if (i + 1 < expanded.size()) {
+      row = VStack(HorizontalAlignment::leading(), 0.0,
+                   {row, Rectangle().fill(Color::black().opacity(0.1)).frame(std::nullopt, 0.5).padding(Edge::leading, 12)});
+    }
+    out.push_back(expanded[i].key.hasValue() ? row.id(expanded[i].key) : row.id(AnyHashable(int(i))));
+  }
+  if (grouped) {
+    return VStack(HorizontalAlignment::leading(), 0.0, out)
+        .background(RoundedRectangle(8).fill(Color::white()))
+        .overlay(RoundedRectangle(8).strokeBorder(Color::black().opacity(0.08), 0.5));
+  }
+  return LazyVStack(HorizontalAlignment::leading(), 0.0, out);
+}
+
+Section::Section(const QString &header, Views rows, std::optional<QString> footer)
+    : header_(Text(header)), rows_(std::move(rows)), footer_(std::move(footer)) {}
+
+View Section::body(Context &ctx) const {
+  const bool grouped = ctx.environment<list_detail::GroupedKey>();
+  Views parts;
+  if (header_) {
+    parts.push_back(header_->font(Font::subheadline()).fontWeight(Font::Weight::semibold).foregroundStyle(ShapeStyle::secondary())
+                        .padding(EdgeInsets(grouped ? 0 : 10, 12, 0, 12)));
+  }
+  parts.push_back(separatedRows(rows_, grouped));
+  if (footer_) {
+    parts.push_back(Text(*footer_).font(Font::footnote()).foregroundStyle(ShapeStyle::secondary()).padding(Edges::horizontal(), 12));
+  }
+  return VStack(HorizontalAlignment::leading(), 6.0, parts);
+}
+
+View List::body(Context &) const {
+  return ScrollView(separatedRows(rows_, false)).accessibilityElement(AccessibilityChildren::contain);
+}
+
+View Form::body(Context &) const {
+  return ScrollView(VStack(HorizontalAlignment::leading(), 18.0, content_).padding(20))
+      .environment<list_detail::GroupedKey>(true)
+      .accessibilityElement(AccessibilityChildren::contain);
+}
+
+}  // namespace ui
