@@ -5,6 +5,7 @@
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Task.h"
@@ -50,37 +51,40 @@ ui::View VTDayPager::body(ui::Context &ctx) const {
         shown.set(id ? std::optional(platform::Date::fromReferenceSeconds(*id)) : std::nullopt);
       });
 
-  ui::Views pages;
-  pages.reserve(days.size());
-  for (const platform::Date day : days) {
-    const auto appear = onDayAppear;
-    pages.push_back(page(day)
-                        .containerRelativeFrame(ui::horizontalAxis, ui::Alignment::center())
-                        .id(pageId(day))
-                        .onAppear([appear, day] {
-                          if (appear) appear(day);
-                        }));
-  }
-
-  const std::vector<platform::Date> dayList = days;
-  auto reader = ui::ScrollViewReader([pages, position, didLandOnToday](const ui::ScrollViewProxy &proxy) {
-    return ui::ScrollView(ui::horizontalAxis, false,
-                          ui::LazyHStack(ui::VerticalAlignment::center(), 0.0, pages).scrollTargetLayout())
-        .scrollIndicators(ui::ScrollIndicatorVisibility::hidden)
-        .scrollTargetBehavior(ui::ScrollTargetBehavior::paging)
-        .scrollPosition(position)
-        .task(landOnToday, didLandOnToday, proxy);
+  // Pages are built lazily, as they scroll into view; each is identified by its date.
+  const auto makePage = page;
+  const auto appear = onDayAppear;
+  const ui::View pages = ui::ForEach(days, pageId, [makePage, appear](platform::Date day) {
+    return makePage(day)
+        .containerRelativeFrame(ui::horizontalAxis, ui::Alignment::center())
+        .onAppear([appear, day] {
+          if (appear) appear(day);
+        });
   });
 
   const bool offToday = isOffToday(shownDay.get());
-  return reader.overlay(ui::when(offToday,
-                                 [shown] {
-                                   return BackToTodayButton([shown] {
-                                     ui::withAnimation(ui::Animation::easeInOut(0.25),
-                                                       [&] { shown.set(VTDayPager::today()); });
-                                   });
-                                 }),
-                        ui::Alignment::bottom());
+  return ui::ScrollViewReader([pages, position, didLandOnToday, offToday, shown](const ui::ScrollViewProxy &proxy) {
+    const ui::View pager =
+        ui::ScrollView(ui::horizontalAxis, false,
+                       ui::LazyHStack(ui::VerticalAlignment::center(), 0.0, ui::Views{pages}).scrollTargetLayout())
+            .scrollIndicators(ui::ScrollIndicatorVisibility::hidden)
+            .scrollTargetBehavior(ui::ScrollTargetBehavior::paging)
+            .scrollPosition(position)
+            .task(landOnToday, didLandOnToday, proxy);
+    return pager.overlay(ui::when(offToday,
+                                  [shown, proxy] {
+                                    return BackToTodayButton([shown, proxy] {
+                                      ui::withAnimation(ui::Animation::easeInOut(0.25), [&] {
+                                        const platform::Date today = VTDayPager::today();
+                                        shown.set(today);
+                                        // Today's page may not be built yet when the pager is far from
+                                        // it; the reader reaches it where the position binding cannot.
+                                        proxy.scrollTo(ui::AnyHashable(pageId(today)));
+                                      });
+                                    });
+                                  }),
+                         ui::Alignment::bottom());
+  });
 }
 
 }  // namespace vantry
