@@ -67,6 +67,7 @@ void HabitCompletionHistory::resetSharedForTesting() {
   if (slot) {
     // Whatever the old instance still has in flight must not reach the next test's user.
     slot->userId.clear();
+    slot->retired_ = true;
     completion_history_detail::retired().push_back(slot);
   }
   slot = nullptr;

@@ -94,6 +94,8 @@ class HabitCompletionHistory : public platform::ObservableObject {
   std::set<QString> forgottenKeys_;
   bool isPushing_ = false;
   bool pushAgainWhenDone_ = false;
+  // Replaced by a test's reset: work still in flight stops at its next step.
+  bool retired_ = false;
 };
 
 }  // namespace vantry

@@ -49,7 +49,7 @@ QCoro::Task<> HabitCompletionHistory::syncWithServer() {
   std::vector<VerificationDayRow> rows;
   if (!userId.isEmpty() && !days.get().empty()) {
     records = co_await SharingService::shared().fetchVerificationRecords(userId);
-    rows = rowsMissingFrom(records);
+    if (!retired_) rows = rowsMissingFrom(records);
     if (!rows.empty()) co_await SharingService::shared().uploadVerificationRows(std::move(rows));
   }
 }
@@ -71,7 +71,7 @@ QCoro::Task<> HabitCompletionHistory::deleteServerRow(HabitCompletionDay day) {
   const QString id = platform::json::uuidText(completionRowId(user, day));
   if (!user.isEmpty()) {
     co_await SharingService::shared().deleteVerificationRecords(id);
-    pruneCachedRow(user, id);
+    if (!retired_) pruneCachedRow(user, id);
   }
 }
 
