@@ -54,44 +54,62 @@ inline void scanByte(std::uint8_t &c, TextScan &r) {
   r.dots += c == '.';
 }
 
-TextScan lowerAndScan(std::uint8_t *p, std::size_t n) {
+// Lowers and scans a wire name into `out` (at least n + 16 bytes): `src`
+// holds n bytes of which the positions set in `separators` are length bytes
+// that become dots; `readable` bytes may be read from `src` (at least n).
+TextScan lowerAndScan(const std::uint8_t *src, std::size_t n, std::size_t readable, const std::uint64_t *separators,
+                      std::uint8_t *out) {
   TextScan r;
 #if defined(__SSE2__)
-  // Whole 16-byte chunks over a zero-padded copy; lanes past the end are masked off.
-  if (n <= 256) {
-    alignas(16) std::uint8_t buffer[272];
-    std::memcpy(buffer, p, n);
-    std::memset(buffer + n, 0, 16);
-    const __m128i bias = _mm_set1_epi8(char(0x80));
-    auto within = [&](__m128i v, char from, int count) {  // from <= v < from + count, unsigned
-      const __m128i x = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(from)), bias);
-      return _mm_cmplt_epi8(x, _mm_set1_epi8(char(0x80 + count)));
-    };
-    unsigned notPlain = 0, excludesAddress = 0;
-    __m128i dots = _mm_setzero_si128();
-    for (std::size_t i = 0; i < n; i += 16) {
-      __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(buffer + i));
-      v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
-      _mm_store_si128(reinterpret_cast<__m128i *>(buffer + i), v);
-      const __m128i letter = within(v, 'a', 26);
-      const __m128i dot = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-      const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-      const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), _mm_or_si128(dot, sign));
-      const unsigned lanes = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
-      notPlain |= (unsigned(_mm_movemask_epi8(ok)) ^ 0xFFFFu) & lanes;
-      const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
-      excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
-      dots = _mm_sub_epi8(dots, dot);  // padding is zero, never a dot
+  const __m128i bias = _mm_set1_epi8(char(0x80));
+  auto within = [&](__m128i v, char from, int count) {  // from <= v < from + count, unsigned
+    const __m128i x = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(from)), bias);
+    return _mm_cmplt_epi8(x, _mm_set1_epi8(char(0x80 + count)));
+  };
+  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
+  unsigned notPlain = 0, excludesAddress = 0;
+  __m128i dots = _mm_setzero_si128();
+  for (std::size_t i = 0; i < n; i += 16) {
+    __m128i v;
+    if (i + 16 <= readable) {
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    } else {
+      alignas(16) std::uint8_t tail[16] = {};
+      std::memcpy(tail, src + i, std::min<std::size_t>(16, readable - i));
+      v = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
     }
-    std::memcpy(p, buffer, n);
-    const __m128i sums = _mm_sad_epu8(dots, _mm_setzero_si128());
-    r.dots = std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
-    r.plain = notPlain == 0;
-    r.notAddress = excludesAddress != 0;
-    return r;
+    // The length bytes of this chunk become dots.
+    const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
+    const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
+    const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
+    v = _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.')));
+    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+    const unsigned lanes = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+    const __m128i letter = within(v, 'a', 26);
+    const __m128i dot = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), _mm_or_si128(dot, sign));
+    notPlain |= (unsigned(_mm_movemask_epi8(ok)) ^ 0xFFFFu) & lanes;
+    const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
+    excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
+    const __m128i counted = _mm_and_si128(dot, _mm_set1_epi8(1));
+    dots = _mm_add_epi8(dots, _mm_and_si128(counted, _mm_cmpeq_epi8(_mm_and_si128(
+                                                        _mm_unpacklo_epi64(_mm_set1_epi8(char(lanes & 0xFF)),
+                                                                           _mm_set1_epi8(char(lanes >> 8))),
+                                                        bit),
+                                                    bit)));
+  }
+  const __m128i sums = _mm_sad_epu8(dots, _mm_setzero_si128());
+  r.dots = std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
+  r.plain = notPlain == 0;
+  r.notAddress = excludesAddress != 0;
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = (separators[i / 64] >> (i % 64)) & 1 ? '.' : src[i];
+    scanByte(out[i], r);
   }
 #endif
-  for (std::size_t i = 0; i < n; ++i) scanByte(p[i], r);
   return r;
 }
 
@@ -105,34 +123,38 @@ NormalizedName normalizeNameText(std::string_view text) {
 }
 
 void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out) {
-  std::string &s = out.text;
   out.hasSuffixes = false;
   // The text is the wire name less its first length byte, the other length
-  // bytes becoming dots. Copy it whole, mark the dots, then lower and check
-  // all bytes in one pass.
+  // bytes becoming dots: one pass lowers, checks and marks them.
   const std::size_t n = view.nameEnd - view.nameStart - 1;
-  s.resize(n);
-  char *const text = s.data();
+  if (n > 256) {
+    out = normalizeNameText(dnsQueryName(packet, view));
+    return;
+  }
   const std::uint8_t *wire = packet.data();
-  std::memcpy(text, wire + view.nameStart + 1, n);
   std::size_t labels = 0;
   std::uint32_t starts[DomainSuffixSet::Suffixes::kMax];
+  std::uint64_t separators[5] = {};
   for (std::size_t p = view.nameStart; p < view.nameEnd;) {
-    const std::size_t L = wire[p];
     const std::size_t at = p - view.nameStart;  // where this label starts in the text
     if (labels < DomainSuffixSet::Suffixes::kMax) starts[labels] = std::uint32_t(at);
     ++labels;
-    p += 1 + L;
-    if (p < view.nameEnd) text[p - view.nameStart - 1] = '.';
+    p += 1 + wire[p];
+    if (p < view.nameEnd) {
+      const std::size_t dot = p - view.nameStart - 1;
+      separators[dot / 64] |= std::uint64_t(1) << (dot % 64);
+    }
   }
-  const bmd::TextScan scan = bmd::lowerAndScan(reinterpret_cast<std::uint8_t *>(text), n);
+  alignas(16) std::uint8_t text[256 + 16];
+  const std::uint8_t *src = wire + view.nameStart + 1;
+  const bmd::TextScan scan = bmd::lowerAndScan(src, n, packet.size() - (view.nameStart + 1), separators, text);
   // A dot inside a label would make the text's labels differ from the wire's.
   if (scan.plain && scan.notAddress && scan.dots == labels - 1) {
     // The steps of normalizeFilterDomain that can apply to such a name: lower
     // case (done above) and one leading "www." dropped.
     std::size_t first = 0;
     if (n >= 4 && std::memcmp(text, "www.", 4) == 0) {
-      if (bmd::mightBeAddressLiteral(std::string_view(s).substr(4))) {
+      if (bmd::mightBeAddressLiteral(std::string_view(reinterpret_cast<const char *>(text) + 4, n - 4))) {
         out = normalizeNameText(dnsQueryName(packet, view));
         return;
       }
@@ -147,8 +169,7 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
       std::size_t end = n;
       for (std::size_t i = labels; i-- > first;) {
         const std::size_t start = starts[i];
-        h = DomainSuffixSet::chain(
-            h, DomainSuffixSet::labelHash(reinterpret_cast<const std::uint8_t *>(text) + start, end - start));
+        h = DomainSuffixSet::chain(h, DomainSuffixSet::labelHash(text + start, end - start));
         x.hash[x.count] = h;
         x.start[x.count] = std::uint32_t(start) - shift;
         ++x.count;
@@ -157,7 +178,8 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
       x.complete = true;
       out.hasSuffixes = true;
     }
-    if (first) s.erase(0, 4);
+    const std::size_t skip = first ? 4 : 0;
+    out.text.assign(reinterpret_cast<const char *>(text) + skip, n - skip);
     return;
   }
   out = normalizeNameText(dnsQueryName(packet, view));

@@ -172,5 +172,40 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   }
 }
 
+TEST(BlockMatcher, RandomWireNamesNormalizeLikeTheModel) {
+  std::mt19937 random(11);
+  const std::string alphabet = "abcdefxyzABCDEFXYZ0123456789-_.\x80\xC3\xA9 /:";
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> labels;
+    if (random() % 5 == 0) labels.push_back(random() % 2 ? "www" : "WWW");
+    const int count = 1 + int(random() % 5);
+    for (int i = 0; i < count; ++i) {
+      std::string label;
+      const int length = 1 + int(random() % (random() % 8 == 0 ? 40 : 9));
+      // Mostly ordinary characters, now and then anything.
+      for (int k = 0; k < length; ++k)
+        label.push_back(random() % 10 ? alphabet[random() % 28] : alphabet[random() % alphabet.size()]);
+      labels.push_back(label);
+    }
+    const Bytes dns = dnsQueryLabels(labels);
+    // Sometimes the name ends the packet, sometimes more bytes follow it.
+    const Bytes packet = ipv4Udp("10.13.37.2", "10.13.37.1", 40000, 53,
+                                 random() % 3 ? dns : Bytes(dns.begin(), dns.end() - 4));
+    const auto view = viewDNSQuery(packet);
+    ASSERT_TRUE(view);
+    NormalizedName fast;
+    normalizeQueryName(packet, *view, fast);
+    const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
+    ASSERT_EQ(fast.text, reference.toStdString()) << dnsQueryName(packet, *view);
+    ASSERT_EQ(fast.ipLiteral, isIPLiteral(reference));
+    if (fast.hasSuffixes) {
+      DomainSuffixSet::Suffixes expected;
+      DomainSuffixSet::suffixesOf(fast.text, expected);
+      ASSERT_EQ(fast.suffixes.count, expected.count);
+      for (std::size_t i = 0; i < expected.count; ++i) ASSERT_EQ(fast.suffixes.hash[i], expected.hash[i]);
+    }
+  }
+}
+
 }  // namespace block_matcher_test
 }  // namespace sievegate_test
