@@ -114,6 +114,48 @@ TEST_F(TemplatesTest, CreatingFromATemplateNormalisesTheAnswers) {
   }
 }
 
+TEST_F(TemplatesTest, EveryTemplateCreatesItsHabitInCategoryOrder) {
+  for (const HabitTemplate &t : builtInHabitTemplates())
+    controller().addHabitFromTemplate(t, t.defaultConfigValue(), t.defaultVerificationMethod(), std::nullopt,
+                                      std::nullopt, std::nullopt);
+  const auto &habits = controller().habits.get();
+  ASSERT_EQ(habits.size(), 12u);
+  // The tech-use template's name holds none of the words its category is ranked by, so
+  // where it sorts is the kind rules' business; the other eleven follow their categories.
+  std::vector<QString> names = namesOf(habits);
+  std::erase(names, QStringLiteral("Vadezav Urer Ide"));
+  EXPECT_EQ(names,
+            (std::vector<QString>{QStringLiteral("Sleep"), QStringLiteral("Mindfulness"),
+                                  QStringLiteral("Exercise"), QStringLiteral("Reading"), QStringLiteral("Writing"),
+                                  QStringLiteral("Brush Teeth"), QStringLiteral("Meal Prep"), QStringLiteral("Walk Outside"),
+                                  QStringLiteral("Drink Water"), QStringLiteral("Diet"), QStringLiteral("Supplements")}));
+  struct Row {
+    const char *name;
+    std::optional<qint64> minutes;
+    std::optional<qint64> steps;
+    size_t methods;
+  };
+  const std::vector<Row> rows{{"Sleep", std::nullopt, std::nullopt, 1},       {"Mindfulness", 10, std::nullopt, 1},
+                              {"Vadezav Urer Ide", std::nullopt, std::nullopt, 1}, {"Exercise", 10, std::nullopt, 2},
+                              {"Meal Prep", std::nullopt, std::nullopt, 1},   {"Writing", 10, std::nullopt, 1},
+                              {"Walk Outside", std::nullopt, 3000, 1},        {"Drink Water", std::nullopt, std::nullopt, 1},
+                              {"Diet", std::nullopt, std::nullopt, 1},        {"Reading", 10, std::nullopt, 1},
+                              {"Brush Teeth", 2, std::nullopt, 1},            {"Supplements", std::nullopt, std::nullopt, 2}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const HabitTemplate &t = templ(row.name);
+    const auto h = std::find_if(habits.begin(), habits.end(), [&t](const UserHabit &u) { return u.templateName == t.name; });
+    ASSERT_NE(h, habits.end());
+    EXPECT_EQ(h->configValue, t.defaultConfigValue());
+    EXPECT_EQ(h->icon, t.icon);
+    EXPECT_EQ(h->color, t.color);
+    EXPECT_EQ(h->verificationMethod.name, t.defaultVerificationMethod().name);
+    EXPECT_EQ(h->verificationMethods.size(), row.methods);
+    EXPECT_EQ(h->meditationMinutes, row.minutes);
+    EXPECT_EQ(h->stepGoal, row.steps);
+  }
+}
+
 TEST_F(TemplatesTest, MultiMethodTemplatesGetTheirOtherMethodsAfterTheChosenOne) {
   struct Row {
     const char *name;
