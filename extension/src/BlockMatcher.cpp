@@ -73,6 +73,19 @@ TextScan lowerAndScan(const std::uint8_t *src, std::size_t n, std::size_t readab
     __m128i v;
     if (i + 16 <= readable) {
       v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    } else if (readable >= 8) {
+      // The last bytes there are, gathered in registers (a round trip through
+      // memory would stall the load).
+      const std::size_t t = readable - i;
+      std::uint64_t last, lo, hi = 0;
+      std::memcpy(&last, src + readable - 8, 8);
+      if (t >= 8) {
+        std::memcpy(&lo, src + i, 8);
+        if (t > 8) hi = last >> (8 * (16 - t));
+      } else {
+        lo = last >> (8 * (8 - t));
+      }
+      v = _mm_set_epi64x(std::int64_t(hi), std::int64_t(lo));
     } else {
       alignas(16) std::uint8_t tail[16] = {};
       std::memcpy(tail, src + i, std::min<std::size_t>(16, readable - i));
