@@ -1,0 +1,124 @@
+#include "Shell/NavigationLink.h"
+#include "Shell/VTPageBar.h"
+#include "Shell/VTParchmentNavBar.h"
+#include "Shell/VTPushedPageChrome.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+
+using namespace vantry;
+
+namespace {
+
+ui::View detailPage(bool withBar, bool secondBarOwnsNothing = false) {
+  ui::View page = ui::VStack({ui::Text("Detail body").accessibilityIdentifier("detail-body"), ui::Spacer()}).frameMax(
+      ui::Alignment::topLeading());
+  if (withBar) page = pageBar(page, ui::Button(QStringLiteral("Save"), [] {}));
+  if (secondBarOwnsNothing) page = VTPageBar(page, ui::Text("Second"), ui::View(), false, false);
+  return page;
+}
+
+struct Stack : ui::Component<Stack> {
+  bool withBar = false;
+  bool extraBar = false;
+  ui::View body() const {
+    const bool bar = withBar, extra = extraBar;
+    return ui::NavigationStack(
+        ui::VStack({NavigationLink([bar, extra] { return detailPage(bar, extra); }, ui::Text("Open detail"))
+                        .accessibilityIdentifier("open-detail"),
+                    ui::Spacer()}));
+  }
+};
+
+int backButtons(const ui::testing::Harness &h) { return int(h.findAllIdentified("nav-back").size()); }
+
+}  // namespace
+
+TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
+  // The same page unpushed, as a stack's root.
+  ui::testing::Harness root(ui::NavigationStack(detailPage(false)), {400, 500});
+  root.update();
+  const double unpushedTop = root.find("detail-body").frame().top();
+  EXPECT_EQ(backButtons(root), 0);
+
+  ui::testing::Harness h(Stack{}, {400, 500});
+  h.tap(h.find("open-detail"));
+  h.advance(1);
+  ASSERT_TRUE(h.find("detail-body"));
+  EXPECT_NEAR(h.find("detail-body").frame().top(), unpushedTop + 40, 0.5);
+  ASSERT_EQ(backButtons(h), 1);
+  const auto back = h.find("nav-back");
+  EXPECT_EQ(back.label(), "Back");
+  // The 30-point circle sits 12 from the leading edge and 5 below the top of the page.
+  EXPECT_NEAR(back.frame().left(), 12, 0.5);
+  EXPECT_NEAR(back.frame().top(), h.find("detail-body").frame().top() - 40 + 5, 0.5);
+  h.writePng("/tmp/kit/chrome-pushed.png");
+
+  // A click on the padding right of the chevron still goes back.
+  h.tap(QPointF(back.frame().left() + 30 + 13, back.frame().center().y()));
+  h.advance(1);
+  EXPECT_FALSE(h.find("detail-body"));
+  EXPECT_TRUE(h.find("open-detail"));
+}
+
+TEST(PageChrome, PageBarTakesOverTheBackButton) {
+  ui::testing::Harness h(Stack{.withBar = true}, {400, 500});
+  h.tap(h.find("open-detail"));
+  h.advance(1);
+  ASSERT_EQ(backButtons(h), 1) << "exactly one kit back button: the bar's";
+  const auto back = h.find("nav-back");
+  const auto save = h.findText("Save");
+  EXPECT_NEAR(back.frame().left(), 12, 0.5) << "first item of the bar's row";
+  EXPECT_NEAR(back.frame().center().y(), save.frame().center().y(), 1.0);
+  EXPECT_LT(back.frame().bottom(), h.find("detail-body").frame().top() + 0.5);
+  h.writePng("/tmp/kit/chrome-page-bar.png");
+  h.key(Qt::Key_BracketLeft, int(Qt::ControlModifier), QStringLiteral("["));
+  h.advance(1);
+  EXPECT_FALSE(h.find("detail-body")) << "Command-[ goes back";
+}
+
+TEST(PageChrome, PageBarOnARootPageShowsNoBackButton) {
+  ui::testing::Harness h(ui::NavigationStack(detailPage(true)), {400, 500});
+  h.update();
+  EXPECT_EQ(backButtons(h), 0);
+  EXPECT_TRUE(h.findText("Save"));
+}
+
+TEST(PageChrome, OneBarReportingIsEnoughToDropTheFloatingButton) {
+  ui::testing::Harness h(Stack{.withBar = true, .extraBar = true}, {400, 500});
+  h.tap(h.find("open-detail"));
+  h.advance(1);
+  EXPECT_EQ(backButtons(h), 1);
+  EXPECT_TRUE(h.findText("Second"));
+}
+
+TEST(PageChrome, HoverLightsTheCircle) {
+  ui::testing::Harness h(Stack{}, {400, 500});
+  h.tap(h.find("open-detail"));
+  h.advance(1);
+  const QRectF circle = h.find("nav-back").frame();
+  const QPoint corner((circle.left() + 4) * 2, (circle.center().y()) * 2);
+  const QColor before = h.render(2).pixelColor(corner);
+  h.hover(circle.center());
+  h.update();
+  const QColor lit = h.render(2).pixelColor(corner);
+  EXPECT_LT(lit.red(), before.red()) << "black at 10 % behind the chevron";
+  EXPECT_NEAR(before.red() - lit.red(), 0.1 * before.red(), 3);
+  h.unhover();
+  h.update();
+  EXPECT_EQ(h.render(2).pixelColor(corner), before);
+}
+
+TEST(PageChrome, ParchmentNavBarChangesNothing) {
+  const ui::View page = detailPage(false);
+  ui::testing::Harness a(ui::NavigationStack(page), {300, 300});
+  ui::testing::Harness b(ui::NavigationStack(VTParchmentNavBar{colorFromHex(u"C9C6BC")}.apply(page)), {300, 300});
+  EXPECT_EQ(a.render(1), b.render(1));
+}
