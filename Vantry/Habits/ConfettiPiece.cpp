@@ -1,4 +1,4 @@
-#include "ConfettiFall.h"
+#include "ConfettiPiece.h"
 
 #include <cmath>
 

@@ -2,7 +2,13 @@
 
 #include "BuiltInHabitTemplates.h"
 #include "HabitController.h"
+#include "HabitGoalVerificationPage.h"
 #include "HabitKinds.h"
+
+#include "Filter/NetworkFilterView.h"
+#include "Health/SleepGoalPage.h"
+
+#include "platform/ui/Label.h"
 
 namespace vantry {
 
@@ -18,6 +24,19 @@ HabitDetailView::Page HabitDetailView::pageFor(const std::optional<UserHabit> &h
   if (habit->bedWakeWindow() || isSleepHabitName(habit->templateName)) return Page::sleepGoal;
   if (isTechUseHabitOrTemplate(habit->templateName)) return Page::networkFilter;
   return Page::goalVerification;
+}
+
+ui::View HabitDetailView::body(ui::Context &ctx) const {
+  const std::optional<UserHabit> found = habit(ctx.observe(HabitController::shared()));
+  switch (pageFor(found)) {
+    case Page::notFound: return ui::ContentUnavailableView(notFoundTitle(), notFoundSymbol());
+    case Page::sleepGoal: return SleepGoalPage{{}, *found, std::nullopt, {}};
+    case Page::networkFilter: return NetworkFilterView{};
+    case Page::goalVerification:
+      return HabitGoalVerificationPage{{}, habitId, providedHabit, isReadOnly, publishedRecordings,
+                                       publishedWaterMilliliters};
+  }
+  return ui::EmptyView();
 }
 
 }  // namespace vantry

@@ -1,13 +1,13 @@
 // The page that opens when one habit is chosen: it finds the habit (a value
-// handed in, or the controller's habit with that id) and routes it to the page
-// that suits its kind. Only the routing exists so far; the drawn page and the
-// three pages it opens come with the UI framework's text views and their own
-// subsystems.
+// handed in, or the controller's habit with that id, followed as the list
+// changes) and shows the page that suits its kind, or "Habit not found".
 #pragma once
 
 #include "UserHabit.h"
 
 #include "Social/DayReport.h"
+
+#include "platform/ui/View.h"
 
 #include <QString>
 #include <QUuid>
@@ -19,7 +19,7 @@ namespace vantry {
 
 class HabitController;
 
-struct HabitDetailView {
+struct HabitDetailView : ui::Component<HabitDetailView> {
   enum class Page { notFound, sleepGoal, networkFilter, goalVerification };
 
   std::optional<QUuid> habitId;
@@ -31,6 +31,8 @@ struct HabitDetailView {
   std::optional<UserHabit> habit(const HabitController &controller) const;
   // Sleep first, then tech use, then everything else.
   static Page pageFor(const std::optional<UserHabit> &habit);
+
+  ui::View body(ui::Context &ctx) const;
 
   static QString notFoundTitle() { return QStringLiteral("Habit not found"); }
   static QString notFoundSymbol() { return QStringLiteral("questionmark.circle"); }

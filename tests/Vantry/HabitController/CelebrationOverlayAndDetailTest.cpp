@@ -2,9 +2,12 @@
 // habit opens.
 #include "HabitControllerTestSupport.h"
 
-#include "Habits/ConfettiFall.h"
+#include "Habits/ConfettiPiece.h"
 #include "Habits/HabitCelebrationCard.h"
+#include "Habits/HabitCelebrationOverlay.h"
 #include "Habits/HabitDetailView.h"
+
+#include "platform/ui/Testing.h"
 
 namespace vantry::testing {
 namespace {
@@ -96,12 +99,12 @@ TEST_F(HabitDetailTest, EachHabitOpensThePageThatSuitsIt) {
     Page page;
   };
   const std::vector<Row> rows{
-      {"an unknown id", HabitDetailView{QUuid::createUuid()}, Page::notFound},
-      {"a reading habit", HabitDetailView{reading.id}, Page::goalVerification},
-      {"a bed and wake window under any name", HabitDetailView{window.id}, Page::sleepGoal},
-      {"sleep wins over tech use", HabitDetailView{both.id}, Page::sleepGoal},
-      {"a tech-use name", HabitDetailView{distraction.id}, Page::networkFilter},
-      {"a provided habit wins over the id", HabitDetailView{reading.id, window, true}, Page::sleepGoal},
+      {"an unknown id", HabitDetailView{{}, QUuid::createUuid()}, Page::notFound},
+      {"a reading habit", HabitDetailView{{}, reading.id}, Page::goalVerification},
+      {"a bed and wake window under any name", HabitDetailView{{}, window.id}, Page::sleepGoal},
+      {"sleep wins over tech use", HabitDetailView{{}, both.id}, Page::sleepGoal},
+      {"a tech-use name", HabitDetailView{{}, distraction.id}, Page::networkFilter},
+      {"a provided habit wins over the id", HabitDetailView{{}, reading.id, window, true}, Page::sleepGoal},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -111,9 +114,46 @@ TEST_F(HabitDetailTest, EachHabitOpensThePageThatSuitsIt) {
   EXPECT_EQ(HabitDetailView::pageFor(tech), Page::networkFilter);
 
   // A deleted habit turns the open page into "Habit not found".
-  const HabitDetailView open{reading.id};
+  const HabitDetailView open{{}, reading.id};
   controller().deleteHabit(reading);
   EXPECT_EQ(HabitDetailView::pageFor(open.habit(controller())), Page::notFound);
+}
+
+class CelebrationOverlayTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    HabitCelebrationCenter::shared();
+    platform::Clock::advance(10);
+  }
+};
+
+TEST_F(CelebrationOverlayTest, TheCardShowsTheCurrentCelebrationAndATapDismissesIt) {
+  ui::testing::Harness h(HabitCelebrationOverlay{}, QSizeF(860, 900));
+  EXPECT_FALSE(h.findText(QStringLiteral("Checked off")));
+
+  HabitCelebrationCenter::shared().celebrate(QStringLiteral("Reading"), HabitObjectKind::reading, 5, platform::Date::now());
+  HabitCelebrationCenter::shared().celebrate(QStringLiteral("Writing"), HabitObjectKind::writing, 1, platform::Date::now());
+  h.advance(0.5);
+  EXPECT_TRUE(h.findText(QStringLiteral("Reading")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Checked off")));
+  EXPECT_TRUE(h.findText(QStringLiteral("5 day streak")));
+  EXPECT_TRUE(h.findLabel(QStringLiteral("Reading checked off")));
+
+  // A tap anywhere, confetti included, brings the next card; it has no streak line.
+  h.tap(QPointF(20, 20));
+  h.advance(0.5);
+  EXPECT_EQ(HabitCelebrationCenter::shared().current.get()->habitName, QStringLiteral("Writing"));
+  EXPECT_TRUE(h.findText(QStringLiteral("Writing")));
+  EXPECT_FALSE(h.findText(QStringLiteral("1 day streak")));
+}
+
+class HabitDetailViewTest : public ControllerTest {};
+
+TEST_F(HabitDetailViewTest, AnUnknownHabitShowsNotFound) {
+  ui::testing::Harness h(HabitDetailView{{}, QUuid::createUuid()}, QSizeF(860, 900));
+  h.advance(0.1);
+  EXPECT_TRUE(h.findText(QStringLiteral("Habit not found")));
 }
 
 }  // namespace
