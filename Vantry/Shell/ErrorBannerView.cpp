@@ -3,7 +3,6 @@
 #include "Shell/ErrorDetailSheet.h"
 #include "Shell/GlobalErrorStore.h"
 #include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTObservation.h"
 
 #include "platform/core/Log.h"
 #include "platform/ui/Animation.h"
@@ -38,7 +37,7 @@ ErrorSeverityStyle ErrorSeverityStyle::of(ErrorSeverity severity) {
 ui::View ErrorBannerView::body(ui::Context &ctx) const {
   GlobalErrorStore *store = error_banner_detail::storeFrom(ctx);
   if (!store) return ui::EmptyView();
-  observe(ctx, *store);
+  ctx.observe(*store);
   const std::vector<AppError> &errors = store->errors.get();
 
   ui::Views column{ui::Spacer()};

@@ -4,7 +4,6 @@
 #include "Habits/HomeGrid.h"
 #include "Shell/FriendPeriodRowSkeleton.h"
 #include "Shell/HabitGridSkeleton.h"
-#include "Shell/VTObservation.h"
 #include "Shell/VTPalette.h"
 
 #include "platform/ui/ScrollView.h"
@@ -25,7 +24,7 @@ int HabitsRestoringView::cellCount(std::optional<qint64> lastKnownHabitCount) {
 }
 
 ui::View HabitsRestoringView::body(ui::Context &ctx) const {
-  HabitController &habits = observe(ctx, HabitController::shared());
+  HabitController &habits = ctx.observe(HabitController::shared());
   const int count = cellCount(habits.lastKnownHabitCount.get());
   const HomeGrid grid = HomeGrid::fromUserDefaults();
   return ui::ScrollView(ui::verticalAxis, true,

@@ -106,14 +106,12 @@ ui::View VTSwipeRow::body(ui::Context &ctx) const {
           .accessibilityHidden(true);
 
   // The button takes the row's height: it is laid over the content's resting frame.
-  const QString actionName = actionLabel;
-  return ui::detail::makeAccessibility(rowContent.overlay(actionButton, ui::Alignment::trailing()).coordinateSpace(space),
-                                       [actionName, run](ui::Accessibility &a) {
-                                         // Assistive technologies run the action directly; the row stays as it is.
-                                         a.actions.push_back({actionName, [run] {
-                                                                if (run) run();
-                                                              }});
-                                       });
+  // Assistive technologies run the action directly; the row stays as it is.
+  return rowContent.overlay(actionButton, ui::Alignment::trailing())
+      .coordinateSpace(space)
+      .accessibilityAction(actionLabel, [run] {
+        if (run) run();
+      });
 }
 
 }  // namespace vantry

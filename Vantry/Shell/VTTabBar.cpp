@@ -4,7 +4,6 @@
 #include "Developer/QATapModifier.h"
 #include "Planning/TutorialAnchorModifier.h"
 #include "Shell/VTGrainOverlay.h"
-#include "Shell/VTObservation.h"
 #include "Shell/VTPalette.h"
 #include "Shell/VTTabBarButtonStyle.h"
 #include "Social/PokeService.h"
@@ -66,7 +65,7 @@ QString VTTabBar::accessibilityValue(long long badge) {
 }
 
 ui::View VTTabBar::body(ui::Context &ctx) const {
-  observe(ctx, *pokes);
+  ctx.observe(*pokes);
   const long long unread = static_cast<long long>(pokes->unread.get().size());
   const int selected = selection.get();
 

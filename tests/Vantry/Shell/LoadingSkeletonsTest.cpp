@@ -35,6 +35,8 @@ TEST(HomeGrid, ColumnSettingsClampAndPickMetrics) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(HomeGrid::make(row.stored, row.hideLabels), row.expected);
   }
+  platform::UserDefaults::standard().remove(QStringLiteral("habits.gridColumns"));
+  platform::UserDefaults::standard().remove(QStringLiteral("habits.hideLabels"));
   EXPECT_EQ(HomeGrid::fromUserDefaults(), HomeGrid::make(2, false)) << "defaults when never set";
   platform::UserDefaults::standard().set(QStringLiteral("habits.gridColumns"), 3);
   platform::UserDefaults::standard().set(QStringLiteral("habits.hideLabels"), true);
