@@ -5,6 +5,8 @@
 // blocked name costs is the resident-set growth of building the set.
 //
 // Goals: at most 60 ns per miss, 150 ns per hit, 32 bytes per blocked name.
+// The batched figures are what the daemon's read loop does with a read's
+// packets; the single-packet ones show the latency of one isolated decision.
 #include "BlockMatcher.h"
 #include "DomainSuffixSet.h"
 #include "PacketCodec.h"
@@ -216,23 +218,27 @@ void BM_BatchedHit(benchmark::State &state) {
 }
 BENCHMARK(BM_BatchedHit);
 
+// One packet at a time. The argument is how many distinct queries cycle:
+// 262144 (far more than the caches hold), or 1024 names asked again and again.
 void BM_DecisionMiss(benchmark::State &state) {
   World &w = world();
+  const std::size_t mask = std::size_t(state.range(0)) - 1;
   vantry::NormalizedName name;
   name.text.reserve(256);
   std::uint8_t reply[1600];
   std::size_t i = 0, blocked = 0;
   for (auto _ : state) {
     blocked += decide(w.misses[i], name, reply);
-    i = (i + 1) & (kPool - 1);
+    i = (i + 1) & mask;
   }
   if (blocked) state.SkipWithError("a miss was blocked");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DecisionMiss);
+BENCHMARK(BM_DecisionMiss)->Arg(kPool)->Arg(1024);
 
 void BM_DecisionHit(benchmark::State &state) {
   World &w = world();
+  const std::size_t mask = std::size_t(state.range(0)) - 1;
   vantry::NormalizedName name;
   name.text.reserve(256);
   std::uint8_t reply[1600];
@@ -240,12 +246,12 @@ void BM_DecisionHit(benchmark::State &state) {
   for (auto _ : state) {
     blocked += decide(w.hits[i], name, reply);
     benchmark::DoNotOptimize(reply[0]);
-    i = (i + 1) & (kPool - 1);
+    i = (i + 1) & mask;
   }
   if (blocked != std::size_t(state.iterations())) state.SkipWithError("a hit was not blocked");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DecisionHit);
+BENCHMARK(BM_DecisionHit)->Arg(kPool)->Arg(1024);
 
 void BM_MemoryPerBlockedName(benchmark::State &state) {
   World &w = world();
