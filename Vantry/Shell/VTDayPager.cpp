@@ -12,6 +12,9 @@
 
 #include <QCoroTask>
 
+#include <memory>
+#include <set>
+
 namespace vantry {
 namespace day_pager_detail {
 
@@ -41,13 +44,33 @@ bool VTDayPager::isOffToday(const std::optional<platform::Date> &shownDay) {
 ui::View VTDayPager::body(ui::Context &ctx) const {
   using namespace day_pager_detail;
   const ui::State<bool> didLandOnToday = ctx.state(false);
+  // The page in view as last reported or scrolled to; the pager starts on the first day.
+  struct PageInView {
+    std::optional<PageId> id;
+  };
+  const auto inView = ctx.stateObject<PageInView>([first = days.empty() ? std::optional<PageId>()
+                                                                        : std::optional<PageId>(pageId(days.front()))] {
+    return new PageInView{first};
+  });
+  auto pageIds = std::make_shared<std::set<PageId>>();
+  for (const platform::Date day : days) pageIds->insert(pageId(day));
   const auto shown = shownDay;
   const ui::Binding<std::optional<PageId>> position(
-      [shown]() -> std::optional<PageId> {
+      [shown, inView, pageIds]() -> std::optional<PageId> {
         const auto d = shown.get();
-        return d ? std::optional<PageId>(pageId(*d)) : std::nullopt;
+        if (!d) return std::nullopt;
+        // A day with a page is where the pager goes.
+        if (pageIds->count(pageId(*d))) inView->id = pageId(*d);
+        return pageId(*d);
       },
-      [shown](const std::optional<PageId> &id) {
+      [shown, inView, pageIds](const std::optional<PageId> &id) {
+        // The day in view is written as the user pages. While the binding holds
+        // no day, or a day without a page, the unchanged page in view is not
+        // written back: the caller's value stands until the page changes.
+        const auto current = shown.get();
+        const bool namesAPage = current && pageIds->count(pageId(*current));
+        if (id == inView->id && !namesAPage) return;
+        inView->id = id;
         shown.set(id ? std::optional(platform::Date::fromReferenceSeconds(*id)) : std::nullopt);
       });
 

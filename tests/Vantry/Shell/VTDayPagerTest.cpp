@@ -78,6 +78,8 @@ TEST_F(DayPagerTest, LandsOnTodayOnceShortlyAfterAppearing) {
   EXPECT_EQ(pageInView(), dayKey(week.front()));
   h.advance(0.1);
   EXPECT_EQ(pageInView(), dayKey(week.front()));
+  EXPECT_FALSE(r->shown) << "the first page is where the pager starts, not a day the user chose";
+  EXPECT_FALSE(backButtonShown());
   h.advance(0.05);
   EXPECT_EQ(pageInView(), dayKey(today));
   EXPECT_FALSE(backButtonShown());
