@@ -134,13 +134,24 @@ void DisplayList::replay(QPainter &painter) const {
 void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &base) const {
   int current = -2;
   const double baseOpacity = painter.opacity();
+  // A command's own clip narrows the clip the painter came with (an
+  // ancestor's); it is pushed with save() and popped before the next state.
+  bool clipPushed = false;
+  auto popClip = [&] {
+    if (clipPushed) painter.restore();
+    clipPushed = false;
+  };
   auto applyState = [&](int si) {
     if (si == current) return;
     current = si;
+    popClip();
     const State &s = si >= 0 ? states_[size_t(si)] : defaultState();
-    painter.setWorldTransform(base);
-    if (s.clip) painter.setClipPath(*s.clip);
-    else painter.setClipping(false);
+    if (s.clip) {
+      painter.save();
+      clipPushed = true;
+      painter.setWorldTransform(base);
+      painter.setClipPath(*s.clip, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     painter.setWorldTransform(s.transform * base);
     painter.setOpacity(baseOpacity * s.opacity);
     painter.setCompositionMode(s.mode);
@@ -148,7 +159,7 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
   while (i < commands_.size()) {
     const Entry &e = commands_[i];
     ++i;
-    if (std::holds_alternative<EndLayer>(e.command)) return;
+    if (std::holds_alternative<EndLayer>(e.command)) break;
     applyState(e.state);
     if (auto *c = std::get_if<FillPath>(&e.command)) {
       painter.setRenderHint(QPainter::Antialiasing, c->antialias);
@@ -200,9 +211,9 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
         const QTransform layerBase = base * shift;
         replayRange(lp, i, layerBase);
       }
+      popClip();
       painter.save();
       painter.resetTransform();
-      painter.setClipping(false);
       painter.setOpacity(baseOpacity * c->opacity);
       painter.setCompositionMode(c->mode);
       painter.drawImage(QPointF(pixels.x() / dpr, pixels.y() / dpr), layer);
@@ -210,6 +221,7 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       current = -2;
     }
   }
+  popClip();
 }
 
 }  // namespace ui

@@ -157,3 +157,36 @@ TEST(Drawing, HomeLikeScreenRendersCardsShadowsAndABar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip set by an ancestor (clipped, a scroll view) holds for the shapes under it.
+TEST(Drawing, AncestorClipsHoldForDrawnShapes) {
+  View v = ZStack({Color::white(),
+                   ZStack({Rectangle().fill(Color(1, 0, 0)).frame(200, 200)}).frame(50, 50).clipped()});
+  ui::testing::Harness h(v, {300, 300});
+  const QImage img = h.render(1);
+  EXPECT_TRUE(near(pixel(img, {150, 150}), QColor(255, 0, 0)));
+  EXPECT_TRUE(near(pixel(img, {100, 150}), QColor(255, 255, 255)));
+  EXPECT_TRUE(near(pixel(img, {150, 100}), QColor(255, 255, 255)));
+
+  // A canvas's own clip narrows the ancestor's: only the left half of the 50-point square fills.
+  View c = ZStack({Color::white(), ZStack({Canvas([](GraphicsContext &g, QSizeF) {
+                                             Path left;
+                                             left.addRect(QRectF(0, 0, 100, 200));
+                                             g.clip(left);
+                                             Path all;
+                                             all.addRect(QRectF(0, 0, 200, 200));
+                                             g.fill(all, Color(1, 0, 0));
+                                           }).frame(200, 200)})
+                                       .frame(50, 50)
+                                       .clipped()});
+  ui::testing::Harness hc(c, {300, 300});
+  const QImage ci = hc.render(1);
+  EXPECT_TRUE(near(pixel(ci, {140, 150}), QColor(255, 0, 0)));
+  EXPECT_TRUE(near(pixel(ci, {160, 150}), QColor(255, 255, 255)));
+  EXPECT_TRUE(near(pixel(ci, {100, 150}), QColor(255, 255, 255)));
+  EXPECT_TRUE(near(pixel(ci, {140, 110}), QColor(255, 255, 255)));
+}
+
+}  // namespace
