@@ -138,3 +138,32 @@ TEST_F(VTTabBarTest, RendersTheBar) {
   h.update();
   EXPECT_TRUE(h.writePng("/tmp/kit/tab-bar-120.png", 2));
 }
+
+TEST_F(VTTabBarTest, PressShrinksAndDimsAtOnceAndReleaseEasesBack) {
+  auto &h = host();
+  h.advance(1);
+  // Mean lightness over the Record item's 38-point glyph frame.
+  const QPointF centre = h.find("tab-record").center();
+  const auto glyphLightness = [&](const QImage &img) {
+    double sum = 0;
+    int n = 0;
+    for (int y = int((centre.y() - 19) * 2); y < int((centre.y() + 19) * 2); ++y)
+      for (int x = int((centre.x() - 19) * 2); x < int((centre.x() + 19) * 2); ++x, ++n) sum += img.pixelColor(x, y).lightnessF();
+    return sum / n;
+  };
+  const QImage rest = h.render(2);
+  h.press(centre);
+  h.update();
+  const QImage pressed = h.render(2);
+  EXPECT_GT(glyphLightness(pressed), glyphLightness(rest) + 0.02) << "smaller and dimmer at once, without waiting";
+  h.release(centre);
+  h.advance(0.05);
+  EXPECT_NE(h.render(2).copy(QRect(int((centre.x() - 19) * 2), int((centre.y() - 19) * 2), 76, 76)),
+            rest.copy(QRect(int((centre.x() - 19) * 2), int((centre.y() - 19) * 2), 76, 76)))
+      << "still easing back (and pinging)";
+  h.advance(1.5);
+  // The Record item is back as it was (the selection, 8 here, is the container's business).
+  const QRect item(int((centre.x() - 19) * 2), int((centre.y() - 19) * 2), 76, 76);
+  EXPECT_EQ(h.render(2).copy(item), rest.copy(item));
+  EXPECT_EQ(*writes, std::vector<int>{8});
+}
