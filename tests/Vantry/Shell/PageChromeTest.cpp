@@ -25,7 +25,7 @@ ui::View detailPage(bool withBar, bool secondBarOwnsNothing = false) {
   return page;
 }
 
-struct Stack : ui::Component<Stack> {
+struct ChromeStack : ui::Component<ChromeStack> {
   bool withBar = false;
   bool extraBar = false;
   ui::View body() const {
@@ -48,7 +48,7 @@ TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
   const double unpushedTop = root.find("detail-body").frame().top();
   EXPECT_EQ(backButtons(root), 0);
 
-  ui::testing::Harness h(Stack{}, {400, 500});
+  ui::testing::Harness h(ChromeStack{}, {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   ASSERT_TRUE(h.find("detail-body"));
@@ -69,7 +69,7 @@ TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
 }
 
 TEST(PageChrome, PageBarTakesOverTheBackButton) {
-  ui::testing::Harness h(Stack{.withBar = true}, {400, 500});
+  ui::testing::Harness h(ChromeStack{.withBar = true}, {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   ASSERT_EQ(backButtons(h), 1) << "exactly one kit back button: the bar's";
@@ -92,7 +92,7 @@ TEST(PageChrome, PageBarOnARootPageShowsNoBackButton) {
 }
 
 TEST(PageChrome, OneBarReportingIsEnoughToDropTheFloatingButton) {
-  ui::testing::Harness h(Stack{.withBar = true, .extraBar = true}, {400, 500});
+  ui::testing::Harness h(ChromeStack{.withBar = true, .extraBar = true}, {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   EXPECT_EQ(backButtons(h), 1);
@@ -100,7 +100,7 @@ TEST(PageChrome, OneBarReportingIsEnoughToDropTheFloatingButton) {
 }
 
 TEST(PageChrome, HoverLightsTheCircle) {
-  ui::testing::Harness h(Stack{}, {400, 500});
+  ui::testing::Harness h(ChromeStack{}, {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   const QRectF circle = h.find("nav-back").frame();
@@ -121,4 +121,28 @@ TEST(PageChrome, ParchmentNavBarChangesNothing) {
   ui::testing::Harness a(ui::NavigationStack(page), {300, 300});
   ui::testing::Harness b(ui::NavigationStack(VTParchmentNavBar{colorFromHex(u"C9C6BC")}.apply(page)), {300, 300});
   EXPECT_EQ(a.render(1), b.render(1));
+}
+
+namespace {
+struct FlagPusher : ui::Component<FlagPusher> {
+  ui::View body(ui::Context &ctx) const {
+    const ui::State<bool> shown = ctx.state(false);
+    return ui::NavigationStack(pushedPageDestination(
+        ui::VStack({ui::Button([shown] { shown.set(true); }, ui::Text("Push")).accessibilityIdentifier("push"),
+                    ui::Text(*shown ? "flag on" : "flag off"), ui::Spacer()}),
+        shown.binding(), [] { return detailPage(false); }));
+  }
+};
+}  // namespace
+
+TEST(PageChrome, BooleanDestinationGetsTheChromeAndBackClearsTheFlag) {
+  ui::testing::Harness h(FlagPusher{}, {400, 500});
+  h.tap(h.find("push"));
+  h.advance(1);
+  ASSERT_TRUE(h.find("detail-body"));
+  EXPECT_EQ(backButtons(h), 1);
+  h.tap(h.find("nav-back"));
+  h.advance(1);
+  EXPECT_FALSE(h.find("detail-body"));
+  EXPECT_TRUE(h.findText("flag off"));
 }

@@ -136,22 +136,22 @@ TEST_F(GiveUpDialogTest, OwnerClearingTheBindingDismissesWithoutAction) {
 }
 
 namespace {
-struct Habit {
+struct GiveUpHabit {
   QString name;
-  bool operator==(const Habit &) const = default;
+  bool operator==(const GiveUpHabit &) const = default;
 };
 
 struct ItemPresenter : ui::Component<ItemPresenter> {
   std::shared_ptr<std::vector<QString>> received;
-  std::shared_ptr<std::optional<Habit>> seenAfterClear;
+  std::shared_ptr<std::optional<GiveUpHabit>> seenAfterClear;
   ui::View body(ui::Context &ctx) const {
-    const ui::State<std::optional<Habit>> item = ctx.state(std::optional<Habit>(Habit{QStringLiteral("Morning run")}));
+    const ui::State<std::optional<GiveUpHabit>> item = ctx.state(std::optional<GiveUpHabit>(GiveUpHabit{QStringLiteral("Morning run")}));
     auto got = received;
     auto seen = seenAfterClear;
-    return vtGiveUpDialog<Habit>(
-        ui::Color::white(), item.binding(), [](const Habit &h) { return QStringLiteral("Give up ") + h.name + u'?'; },
-        [](const Habit &h) { return h.name + QStringLiteral(" and its streak will be gone."); }, QStringLiteral("Give up"),
-        [got, seen, item](const Habit &h) {
+    return vtGiveUpDialog<GiveUpHabit>(
+        ui::Color::white(), item.binding(), [](const GiveUpHabit &h) { return QStringLiteral("Give up ") + h.name + u'?'; },
+        [](const GiveUpHabit &h) { return h.name + QStringLiteral(" and its streak will be gone."); }, QStringLiteral("Give up"),
+        [got, seen, item](const GiveUpHabit &h) {
           got->push_back(h.name);
           *seen = *item;
         });
@@ -161,7 +161,7 @@ struct ItemPresenter : ui::Component<ItemPresenter> {
 
 TEST(VTGiveUpDialogItem, ActionReceivesTheShownItemAfterTheBindingClears) {
   auto received = std::make_shared<std::vector<QString>>();
-  auto seen = std::make_shared<std::optional<Habit>>(Habit{QStringLiteral("unset")});
+  auto seen = std::make_shared<std::optional<GiveUpHabit>>(GiveUpHabit{QStringLiteral("unset")});
   ui::testing::Harness h(ItemPresenter{{}, received, seen}, {480, 640});
   h.advance(0.5);
   EXPECT_TRUE(h.findText("Give up Morning run?"));

@@ -20,15 +20,15 @@ constexpr double kOverpull = 30;
 constexpr double kWidth = 400;
 constexpr double kRowHeight = 64;
 
-struct Counters {
+struct SwipeCounters {
   int actionsA = 0, actionsB = 0, contentButtonTaps = 0;
   std::optional<QString> open;
   ui::Binding<std::optional<QString>> binding;
 };
 
 // A list of two rows sharing one open-row binding.
-struct List : ui::Component<List> {
-  std::shared_ptr<Counters> c;
+struct SwipeList : ui::Component<SwipeList> {
+  std::shared_ptr<SwipeCounters> c;
   ui::View body(ui::Context &ctx) const {
     const ui::State<std::optional<QString>> open = ctx.state(std::optional<QString>());
     auto counters = c;
@@ -56,7 +56,7 @@ struct List : ui::Component<List> {
 
 class SwipeRowTest : public ::testing::Test {
  protected:
-  SwipeRowTest() : h(List{{}, c}, {kWidth, 300}) {}
+  SwipeRowTest() : h(SwipeList{{}, c}, {kWidth, 300}) {}
   // How far row `id`'s content sits from its resting place.
   double shift(const QString &id) { return h.find(QStringLiteral("text-") + id).frame().left() - 16; }
   QPointF rowPoint(int row, double x) const { return {x, kRowHeight * row + kRowHeight / 2}; }
@@ -66,7 +66,7 @@ class SwipeRowTest : public ::testing::Test {
     settle();
   }
 
-  std::shared_ptr<Counters> c = std::make_shared<Counters>();
+  std::shared_ptr<SwipeCounters> c = std::make_shared<SwipeCounters>();
   ui::testing::Harness h;
 };
 
