@@ -17,10 +17,12 @@ namespace error_banner_detail {
 
 GlobalErrorStore *storeFrom(ui::Context &ctx) {
   GlobalErrorStore *store = ctx.environment<GlobalErrorStoreKey>();
-  // The root content always provides the store; without it the banner shows nothing.
-  if (!store) platform::logOnce(QStringLiteral("error-banner-store"),
-                                QStringLiteral("Error banner placed without a GlobalErrorStore in its environment"));
-  return store;
+  if (store) return store;
+  // The root content provides the store; a banner placed without it still shows
+  // the app's errors rather than hiding them.
+  platform::logOnce(QStringLiteral("error-banner-store"),
+                    QStringLiteral("Error banner placed without a GlobalErrorStore in its environment; using the shared one"));
+  return &GlobalErrorStore::shared();
 }
 
 }  // namespace error_banner_detail
@@ -36,7 +38,6 @@ ErrorSeverityStyle ErrorSeverityStyle::of(ErrorSeverity severity) {
 
 ui::View ErrorBannerView::body(ui::Context &ctx) const {
   GlobalErrorStore *store = error_banner_detail::storeFrom(ctx);
-  if (!store) return ui::EmptyView();
   ctx.observe(*store);
   const std::vector<AppError> &errors = store->errors.get();
 
@@ -58,10 +59,7 @@ ui::View ErrorBannerItem::body(ui::Context &ctx) const {
 
   const ui::View closeButton =
       ui::Button(
-          [store, id] {
-            if (!store) return;
-            ui::withAnimation([&] { store->dismiss(id); });
-          },
+          [store, id] { ui::withAnimation([&] { store->dismiss(id); }); },
           ui::Image::system(QStringLiteral("xmark"))
               .font(ui::Font::caption().bold())
               .foregroundStyle(ui::ShapeStyle::secondary()))

@@ -3,7 +3,8 @@
 // opens a sheet with the whole record and a Copy button for its report.
 //
 // The banner and its cards read the store from the environment: the root
-// content sets GlobalErrorStoreKey to the shared store.
+// content sets GlobalErrorStoreKey to the shared store (without it they fall
+// back to the shared store and log once).
 #pragma once
 
 #include "Shell/AppError.h"

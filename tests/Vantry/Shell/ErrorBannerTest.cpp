@@ -146,3 +146,15 @@ TEST_F(ErrorBannerTest, CopyPutsExactlyTheReportOnThePasteboardAndSaysCopiedForT
   EXPECT_FALSE(h.findText("Copied!"));
   EXPECT_TRUE(h.findText("Copy"));
 }
+
+TEST(ErrorBannerWithoutStore, FallsBackToTheSharedStore) {
+  {
+    GlobalErrorStore::shared().autoDismissSeconds = 3600;
+    ui::testing::Harness h(ErrorBannerView(), {480, 400});
+    GlobalErrorStore::shared().add(record(QStringLiteral("Shown anyway")));
+    QCoreApplication::processEvents();
+    h.advance(0.5);
+    EXPECT_TRUE(h.findText("Shown anyway"));
+  }
+  GlobalErrorStore::resetSharedForTesting();
+}
