@@ -113,10 +113,13 @@ void BM_HomePassOnly(benchmark::State &state) { frameBenchmark(state, homeScreen
 void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), false, true); }
 void BM_Canvas400Paths(benchmark::State &state) { frameBenchmark(state, canvasScene(), true, true); }
 
-BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Qt's raster engine hands large fills to its thread pool, so the main
+// thread's CPU time understates a frame: iterations are timed by the wall
+// clock (run under `taskset -c N` for one core).
+BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
