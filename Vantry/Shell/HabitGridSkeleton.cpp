@@ -14,6 +14,7 @@ namespace habit_grid_skeleton_detail {
 
 // One placeholder cell: an icon blob and, when labels show, a label blob.
 struct HabitSkeletonCell : ui::Component<HabitSkeletonCell> {
+  HabitSkeletonCell(int index, HomeGrid grid) : index(index), grid(grid) {}
   int index = 0;
   HomeGrid grid;
 
@@ -64,7 +65,7 @@ ui::View HabitGridSkeleton::body(ui::Context &) const {
     if (edgeSpacers) items.push_back(ui::Spacer(0.0));
     for (int j = 0; j < inRow; ++j) {
       if (j > 0) items.push_back(ui::Spacer(0.0));
-      items.push_back(HabitSkeletonCell{.index = first + j, .grid = grid}.id(first + j));
+      items.push_back(HabitSkeletonCell(first + j, grid).id(first + j));
     }
     // Clear slots keep a short last row on the positions of a full one.
     for (int slot = inRow; slot < columns; ++slot) {

@@ -30,9 +30,13 @@ struct VTTabBarItem : ui::Component<VTTabBarItem> {
   ui::View body(ui::Context &ctx) const {
     const ui::State<int> pingCount = ctx.state(0);
     const auto run = action;
+    VTTabGlyph glyph;
+    glyph.kind = tab.glyph;
+    glyph.isSelected = isSelected;
+    glyph.pingCount = *pingCount;
+    glyph.size = 25;
     const ui::View label =
-        VTTabGlyph{.kind = tab.glyph, .isSelected = isSelected, .pingCount = *pingCount, .size = 25}
-            .frame(38, 38)
+        glyph.frame(38, 38)
             .overlay(ui::when(badge >= 1, [&] { return UnreadCountBadge(badge).offset(6, -2); }),
                      ui::Alignment::topTrailing())
             .frameMaxWidth()

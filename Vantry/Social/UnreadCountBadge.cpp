@@ -13,11 +13,14 @@ QString UnreadCountBadge::text(long long count) {
 }
 
 ui::View UnreadCountBadge::body() const {
+  ui::FrameLimits atLeast;
+  atLeast.minWidth = 17;
+  atLeast.minHeight = 17;
   return ui::Text(text(count))
       .font(ui::Font::system(11, ui::Font::Weight::bold).monospacedDigit())
       .foregroundColor(ui::Color::white())
       .padding(ui::Edges::horizontal(), count > 9 ? 5 : 0)
-      .frame(ui::FrameLimits{.minWidth = 17, .minHeight = 17})
+      .frame(atLeast)
       .background(ui::Capsule(ui::RoundedCornerStyle::continuous).fill(ui::Color::red()))
       .accessibilityIdentifier(QStringLiteral("unread-count"));
 }

@@ -6,9 +6,8 @@
 #include <QImageReader>
 #include <QBuffer>
 
+namespace kit_color_hex_test {
 using namespace vantry;
-
-namespace {
 
 struct Rgb {
   int r, g, b;
@@ -19,7 +18,6 @@ Rgb rgb255(const ui::Color &color) {
   return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
 }
 
-}  // namespace
 
 TEST(ColorFromHex, TableOfInputs) {
   struct Row {
@@ -108,3 +106,5 @@ TEST(JpegData, EncodesAtTheFactorOrReturnsNone) {
   QImage decoded = QImage::fromData(*fine, "JPEG");
   EXPECT_EQ(decoded.size(), image.size());
 }
+
+}  // namespace kit_color_hex_test

@@ -11,9 +11,8 @@
 
 #include <QCoreApplication>
 
+namespace kit_error_banner_test {
 using namespace vantry;
-
-namespace {
 
 AppError record(const QString &shortMessage, ErrorSeverity severity = ErrorSeverity::error,
                 const QString &details = QStringLiteral("Error Domain=NSURLErrorDomain Code=-1009")) {
@@ -55,7 +54,6 @@ class ErrorBannerTest : public ::testing::Test {
   std::unique_ptr<ui::testing::Harness> harness;
 };
 
-}  // namespace
 
 TEST_F(ErrorBannerTest, EmptyStoreDrawsNothingAndLeavesContentUsable) {
   auto &h = host();
@@ -158,3 +156,5 @@ TEST(ErrorBannerWithoutStore, FallsBackToTheSharedStore) {
   }
   GlobalErrorStore::resetSharedForTesting();
 }
+
+}  // namespace kit_error_banner_test

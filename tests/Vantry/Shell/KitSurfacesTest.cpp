@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_surfaces_test {
 using namespace vantry;
 
 TEST(UnreadCountBadge, CapsAt99AndPadsTwoDigits) {
@@ -94,3 +95,5 @@ TEST(LaunchSplashView, IsHiddenFromAccessibility) {
   const auto all = h.findAll([](const ui::testing::Element &e) { return !e.isHidden() && !e.label().isEmpty(); });
   EXPECT_TRUE(all.empty());
 }
+
+}  // namespace kit_surfaces_test

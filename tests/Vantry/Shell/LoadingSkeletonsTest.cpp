@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+namespace kit_skeletons_test {
 using namespace vantry;
 
 TEST(HomeGrid, ColumnSettingsClampAndPickMetrics) {
@@ -199,3 +200,5 @@ TEST(HabitSkeletonDevScreen, Renders) {
   EXPECT_TRUE(h.findText("5 cells"));
   EXPECT_TRUE(h.writePng("/tmp/kit/skeleton-dev.png", 1));
 }
+
+}  // namespace kit_skeletons_test

@@ -13,9 +13,8 @@
 
 #include <QKeyEvent>
 
+namespace kit_page_chrome_test {
 using namespace vantry;
-
-namespace {
 
 ui::View detailPage(bool withBar, bool secondBarOwnsNothing = false) {
   ui::View page = ui::VStack({ui::Text("Detail body").accessibilityIdentifier("detail-body"), ui::Spacer()}).frameMax(
@@ -26,6 +25,7 @@ ui::View detailPage(bool withBar, bool secondBarOwnsNothing = false) {
 }
 
 struct ChromeStack : ui::Component<ChromeStack> {
+  explicit ChromeStack(bool withBar = false, bool extraBar = false) : withBar(withBar), extraBar(extraBar) {}
   bool withBar = false;
   bool extraBar = false;
   ui::View body() const {
@@ -39,7 +39,6 @@ struct ChromeStack : ui::Component<ChromeStack> {
 
 int backButtons(const ui::testing::Harness &h) { return int(h.findAllIdentified("nav-back").size()); }
 
-}  // namespace
 
 TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
   // The same page unpushed, as a stack's root.
@@ -48,7 +47,7 @@ TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
   const double unpushedTop = root.find("detail-body").frame().top();
   EXPECT_EQ(backButtons(root), 0);
 
-  ui::testing::Harness h(ChromeStack{}, {400, 500});
+  ui::testing::Harness h(ChromeStack(), {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   ASSERT_TRUE(h.find("detail-body"));
@@ -69,7 +68,7 @@ TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
 }
 
 TEST(PageChrome, PageBarTakesOverTheBackButton) {
-  ui::testing::Harness h(ChromeStack{.withBar = true}, {400, 500});
+  ui::testing::Harness h(ChromeStack(true), {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   ASSERT_EQ(backButtons(h), 1) << "exactly one kit back button: the bar's";
@@ -92,7 +91,7 @@ TEST(PageChrome, PageBarOnARootPageShowsNoBackButton) {
 }
 
 TEST(PageChrome, OneBarReportingIsEnoughToDropTheFloatingButton) {
-  ui::testing::Harness h(ChromeStack{.withBar = true, .extraBar = true}, {400, 500});
+  ui::testing::Harness h(ChromeStack(true, true), {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   EXPECT_EQ(backButtons(h), 1);
@@ -100,7 +99,7 @@ TEST(PageChrome, OneBarReportingIsEnoughToDropTheFloatingButton) {
 }
 
 TEST(PageChrome, HoverLightsTheCircle) {
-  ui::testing::Harness h(ChromeStack{}, {400, 500});
+  ui::testing::Harness h(ChromeStack(), {400, 500});
   h.tap(h.find("open-detail"));
   h.advance(1);
   const QRectF circle = h.find("nav-back").frame();
@@ -123,7 +122,6 @@ TEST(PageChrome, ParchmentNavBarChangesNothing) {
   EXPECT_EQ(a.render(1), b.render(1));
 }
 
-namespace {
 struct FlagPusher : ui::Component<FlagPusher> {
   ui::View body(ui::Context &ctx) const {
     const ui::State<bool> shown = ctx.state(false);
@@ -133,7 +131,6 @@ struct FlagPusher : ui::Component<FlagPusher> {
         shown.binding(), [] { return detailPage(false); }));
   }
 };
-}  // namespace
 
 TEST(PageChrome, BooleanDestinationGetsTheChromeAndBackClearsTheFlag) {
   ui::testing::Harness h(FlagPusher{}, {400, 500});
@@ -146,3 +143,5 @@ TEST(PageChrome, BooleanDestinationGetsTheChromeAndBackClearsTheFlag) {
   EXPECT_FALSE(h.find("detail-body"));
   EXPECT_TRUE(h.findText("flag off"));
 }
+
+}  // namespace kit_page_chrome_test

@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_day_pager_test {
 using namespace vantry;
 using platform::Calendar::addingDays;
 using platform::Calendar::dayKey;
-
-namespace {
 
 constexpr double kPagerWidth = 360;
 
@@ -71,7 +70,6 @@ class DayPagerTest : public ::testing::Test {
   std::unique_ptr<ui::testing::Harness> harness;
 };
 
-}  // namespace
 
 TEST_F(DayPagerTest, LandsOnTodayOnceShortlyAfterAppearing) {
   auto &h = host(week);
@@ -164,3 +162,5 @@ TEST_F(DayPagerTest, TodayMissingFromTheDaysLeavesThePageWhereItIs) {
   EXPECT_FALSE(backButtonShown()) << "the day in view is set to today, though its page is missing";
   EXPECT_EQ(pageInView(), dayKey(past[1]));
 }
+
+}  // namespace kit_day_pager_test

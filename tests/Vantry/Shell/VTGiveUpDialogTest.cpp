@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 
+namespace kit_give_up_test {
 using namespace vantry;
 
 TEST(VTGiveUpDialog, TypedPhraseRule) {
@@ -35,7 +36,6 @@ TEST(VTGiveUpDialog, TypedPhraseRule) {
   }
 }
 
-namespace {
 
 // A screen that presents the dialog with the Boolean form and counts what happens.
 struct Presenter : ui::Component<Presenter> {
@@ -69,7 +69,6 @@ class GiveUpDialogTest : public ::testing::Test {
   std::unique_ptr<ui::testing::Harness> harness;
 };
 
-}  // namespace
 
 TEST_F(GiveUpDialogTest, ConfirmIsDisabledUntilThePhraseMatches) {
   auto &h = host();
@@ -135,7 +134,6 @@ TEST_F(GiveUpDialogTest, OwnerClearingTheBindingDismissesWithoutAction) {
   EXPECT_EQ(*actions, 0);
 }
 
-namespace {
 struct GiveUpHabit {
   QString name;
   bool operator==(const GiveUpHabit &) const = default;
@@ -157,7 +155,6 @@ struct ItemPresenter : ui::Component<ItemPresenter> {
         });
   }
 };
-}  // namespace
 
 TEST(VTGiveUpDialogItem, ActionReceivesTheShownItemAfterTheBindingClears) {
   auto received = std::make_shared<std::vector<QString>>();
@@ -199,3 +196,5 @@ TEST(VTGiveUpDialog, DevScreenOpensWithTheDialogUp) {
   h.advance(0.5);
   EXPECT_TRUE(h.findText("Turn off the filter?"));
 }
+
+}  // namespace kit_give_up_test

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_haptic_test {
 using namespace vantry;
 
-namespace {
 ui::View styledButton(VTHapticButtonStyle style, int *runs, bool disabled = false,
                       ui::ButtonRole role = ui::ButtonRole::none) {
   return ui::VStack({ui::Button([runs] { ++*runs; }, ui::Text("Go"), role)
@@ -18,7 +18,6 @@ ui::View styledButton(VTHapticButtonStyle style, int *runs, bool disabled = fals
                      ui::Spacer()})
       .padding(20);
 }
-}  // namespace
 
 TEST(VTHapticButtonStyle, EveryBaseRunsTheActionOnceAndDisabledNever) {
   using Base = VTHapticButtonStyle::Base;
@@ -59,3 +58,5 @@ TEST(VTHapticButtonStyle, FeelChangesNothingAndBaseLooksAreKept) {
   EXPECT_EQ(destructive.render(1), platformDestructive.render(1));
   EXPECT_NE(destructive.render(1), tap.render(1));
 }
+
+}  // namespace kit_haptic_test

@@ -11,9 +11,8 @@
 
 #include <map>
 
+namespace kit_swipe_row_test {
 using namespace vantry;
-
-namespace {
 
 constexpr double kReveal = 90;
 constexpr double kOverpull = 30;
@@ -70,7 +69,6 @@ class SwipeRowTest : public ::testing::Test {
   ui::testing::Harness h;
 };
 
-}  // namespace
 
 TEST(VTSwipeRowRules, OffsetClampsAndThresholdUsesTheProjection) {
   EXPECT_EQ(VTSwipeRow::contentOffset(false, 40, kReveal, kOverpull), 0);
@@ -205,3 +203,5 @@ TEST_F(SwipeRowTest, ListClearingTheBindingClosesTheRow) {
   settle();
   EXPECT_NEAR(shift("a"), 0, 0.5);
 }
+
+}  // namespace kit_swipe_row_test

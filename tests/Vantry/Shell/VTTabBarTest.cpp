@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_tab_bar_test {
 using namespace vantry;
-
-namespace {
 
 std::vector<MainTab> containerTabs() {
   return {{0, "Habits", VTTabGlyphKind::habits, "tab-habits", false},
@@ -47,7 +46,6 @@ class VTTabBarTest : public ::testing::Test {
   std::unique_ptr<ui::testing::Harness> harness;
 };
 
-}  // namespace
 
 TEST_F(VTTabBarTest, FriendsBadgeAndAccessibilityValueFollowUnreadPokes) {
   struct Row {
@@ -167,3 +165,5 @@ TEST_F(VTTabBarTest, PressShrinksAndDimsAtOnceAndReleaseEasesBack) {
   EXPECT_EQ(h.render(2).copy(item), rest.copy(item));
   EXPECT_EQ(*writes, std::vector<int>{8});
 }
+
+}  // namespace kit_tab_bar_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_tab_glyph_test {
 using namespace vantry;
 
 TEST(VTTabGlyph, OutlinesFillTheirSquare) {
@@ -23,8 +24,15 @@ TEST(VTTabGlyph, OutlinesFillTheirSquare) {
 TEST(VTTabGlyph, RendersEveryKindSelectedAndNot) {
   ui::Views row;
   for (bool selected : {false, true})
-    for (VTTabGlyphKind kind : allTabGlyphKinds) row.push_back(VTTabGlyph{.kind = kind, .isSelected = selected});
+    for (VTTabGlyphKind kind : allTabGlyphKinds) {
+      VTTabGlyph glyph;
+      glyph.kind = kind;
+      glyph.isSelected = selected;
+      row.push_back(glyph);
+    }
   ui::testing::Harness h(ui::HStack(ui::VerticalAlignment::center(), 12.0, row).padding(10), {280, 50});
   h.update();
   EXPECT_TRUE(h.writePng("/tmp/kit/tab-glyphs.png", 4));
 }
+
+}  // namespace kit_tab_glyph_test
