@@ -1,0 +1,20 @@
+// Shows a short ripple where a scripted QA run taps a control, found by the
+// name its QATapModifier registered.
+#pragma once
+
+#include "platform/core/Observable.h"
+
+#include <QString>
+
+namespace vantry {
+
+class TapIndicator : public platform::ObservableObject {
+ public:
+  static TapIndicator &shared();
+  static void resetSharedForTesting();
+
+  // A ripple at the position registered under `name`; nothing when none is.
+  void tap(const QString &name);
+};
+
+}  // namespace vantry
