@@ -1,6 +1,8 @@
 #include "FeedbackService.h"
 
-#include "platform/core/Log.h"
+#include "Backend/SharingService.h"
+
+#include "platform/core/UserDefaults.h"
 
 namespace vantry {
 
@@ -9,6 +11,32 @@ FeedbackService &FeedbackService::shared() {
   return *service;
 }
 
-void FeedbackService::reset() { platform::notBuiltYet("FeedbackService::reset"); }
+QCoro::Task<> FeedbackService::load() {
+  const std::optional<QString> userId = platform::UserDefaults::standard().string(QStringLiteral("user_id"));
+  QueryItems query;  // built item by item: GCC 12 mishandles braced lists in coroutines
+  if (!userId) {
+    messages.set(std::vector<FeedbackMessage>());
+    hasLoaded = true;
+    co_return;
+  }
+  query.emplace_back(QStringLiteral("user_id"), QStringLiteral("eq.") + *userId);
+  query.emplace_back(QStringLiteral("order"), QStringLiteral("created_at.asc"));
+  query.emplace_back(QStringLiteral("limit"), QStringLiteral("500"));
+  const platform::Result<QByteArray> reply =
+      co_await SharingService::shared().get(QStringLiteral("feedback_messages"), query);
+  if (reply.ok()) {
+    if (std::optional<std::vector<FeedbackMessage>> list = FeedbackMessage::listFromJson(reply.value())) {
+      messages = std::move(*list);
+      errorMessage.set(std::nullopt);
+    }
+  }
+  hasLoaded = true;
+}
+
+void FeedbackService::reset() {
+  messages.set(std::vector<FeedbackMessage>());
+  hasLoaded = false;
+  errorMessage.set(std::nullopt);
+}
 
 }  // namespace vantry

@@ -405,6 +405,10 @@ const std::map<QString, Entry> &table() {
     g("checkmark", kCheckmark);
     g("plus", kPlus);
     g("minus", kMinus);
+    g("number", [](QPainter &p, double w) {
+      lines(p, w, {{{0.40, 0.16}, {0.32, 0.84}}, {{0.68, 0.16}, {0.60, 0.84}}, {{0.2, 0.37}, {0.82, 0.37}},
+                   {{0.18, 0.63}, {0.80, 0.63}}});
+    });
     g("circle", kCircle);
     g("circle.fill", kCircleFill);
     g("xmark.circle", inCircle(kXmark));
@@ -608,6 +612,7 @@ const std::map<QString, Entry> &table() {
     icon("eye.slash", "view-conceal");
     icon("eye", "view-reveal");
     icon("app.info", "dialog-information");
+    icon("globe", "web-browser");
     g("waveform.path.ecg", kWaveform);
     return m;
   }();

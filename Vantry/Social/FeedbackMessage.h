@@ -1,0 +1,32 @@
+// One message of the conversation with the developers, as the backend table
+// "feedback_messages" holds it. Rows are written by hand-built JSON objects, so
+// the record only decodes.
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+struct FeedbackMessage {
+  QString id;
+  QString userId;
+  bool fromDeveloper = false;
+  QString body;
+  std::optional<QString> createdAt;  // as the backend sent it
+  std::optional<QString> seenAt;     // absent or empty: a reply not seen yet
+
+  bool operator==(const FeedbackMessage &) const = default;
+
+  static std::optional<FeedbackMessage> fromJson(const QJsonValue &value);
+  // A reply body: a list whose rows all decode, else none.
+  static std::optional<std::vector<FeedbackMessage>> listFromJson(const QByteArray &body);
+};
+
+// Developer replies the user has not seen yet; the user's own messages never count.
+int unreadDeveloperMessageCount(const std::vector<FeedbackMessage> &messages);
+
+}  // namespace vantry
