@@ -86,7 +86,11 @@ void UserDefaults::resetForTesting() {
 UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)), d_(std::make_unique<Impl>()) {}
 
 UserDefaults::~UserDefaults() {
-  if (d_->watcher) d_->watcher->deleteLater();
+  if (d_->watcher) {
+    // A change notice already on its way must not reach this object once it is gone.
+    QObject::disconnect(d_->watcher, nullptr, nullptr, nullptr);
+    d_->watcher->deleteLater();
+  }
 }
 
 void UserDefaults::refreshIfChanged() const {
