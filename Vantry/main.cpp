@@ -3,6 +3,7 @@
 #include "Filter/NativeMessagingHost.h"
 #include "Shell/DeepLinkRouter.h"
 #include "Shell/LaunchSwitches.h"
+#include "Shell/MenuBarExtra.h"
 #include "Shell/RootContentView.h"
 #include "Shell/SchemeRegistration.h"
 #include "Shell/VantryApp.h"
@@ -10,6 +11,7 @@
 #include "filter-model/src/FilterIdleTime.h"
 #include "platform/system/IdleMonitor.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/ui/OpenWindow.h"
 #include "platform/ui/WindowHost.h"
 
 #include <QApplication>
@@ -50,8 +52,11 @@ int main(int argc, char **argv) {
   platform::SingleInstance instance;
   const QStringList links = linksIn(arguments);
   if (instance.sendToRunning(links.isEmpty() ? QStringList{QStringLiteral("activate")} : links)) return 0;
-  instance.listen([](const QString &message) {
-    if (message != QStringLiteral("activate")) vantry::DeepLinkRouter::handleURL(message);
+  // A second start without a link brings the window forward; links are routed.
+  std::function<void(const QString &)> openWindow = [](const QString &) {};
+  instance.listen([&openWindow](const QString &message) {
+    if (message == QStringLiteral("activate")) openWindow(QStringLiteral("main"));
+    else vantry::DeepLinkRouter::handleURL(message);
   });
   vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
   vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {
@@ -68,7 +73,21 @@ int main(int argc, char **argv) {
   options.resizesToContentMinimum = true;
   options.hiddenTitle = true;
   ui::WindowHost window(vantry::RootContentView{}, options);
+  // The only scene with an id is "main"; opening it brings the window back.
+  openWindow = [&window](const QString &id) {
+    if (id != QStringLiteral("main")) return;
+    window.show();
+    window.raise();
+    window.requestActivate();
+  };
+  window.host().editEnvironment(
+      [&openWindow](ui::EnvironmentValues &env) { env.set<ui::OpenWindowKey>(ui::OpenWindowAction([&openWindow](const QString &id) { openWindow(id); })); });
   window.show();
+
+  // With a tray the app keeps running when the window closes, as a menu-bar
+  // extra keeps it running; without one, closing the window ends it.
+  vantry::MenuBarExtra extra([&openWindow](const QString &id) { openWindow(id); });
+  app.setQuitOnLastWindowClosed(!extra.start());
   for (const QString &link : links) vantry::DeepLinkRouter::handleURL(link);
   return app.exec();
 }

@@ -2,12 +2,21 @@
 
 #include "Account/AuthGateView.h"
 #include "Account/AuthManager.h"
+#include "Developer/SharedShinglesViewModel.h"
+#include "Developer/TapRippleOverlay.h"
+#include "Habits/DelayWaiverArrivalOverlay.h"
+#include "Habits/HabitCelebrationOverlay.h"
+#include "Health/AlarmWakeOverlay.h"
+#include "Planning/TutorialOverlay.h"
 #include "Shell/ErrorBannerView.h"
+#include "Shell/GlobalErrorStore.h"
 #include "Shell/LaunchSplashView.h"
 #include "Shell/MainTabView.h"
 #include "Shell/SessionHooks.h"
-#include "Shell/VTObservation.h"
+#include "Shell/VTHapticButtonStyle.h"
 #include "Shell/VTPalette.h"
+
+#include "ShinglesKit/src/ShinglesBannerView.h"
 
 #include "platform/ui/Environment.h"
 #include "platform/ui/Stack.h"
@@ -15,29 +24,55 @@
 namespace vantry {
 namespace root_content_detail {
 
-// The signed-in content: the tab container, the error banner at the bottom,
-// and the session hooks. The other overlays come with their subsystems.
-struct SignedInContent : ui::Component<SignedInContent> {
+VTHapticButtonStyle rootButtonStyle() { return {VTHapticButtonStyle::Base::automatic, VTHaptics::Feel::tap}; }
+
+// The tab container with the app-wide overlays, back to front: pages and tab
+// bar, error banner, tap ripples, tutorial spotlight, celebration card,
+// waiver arrival card. It hands the user to the services when it appears and
+// whenever the app becomes active.
+struct SignedInTabs : ui::Component<SignedInTabs> {
   ui::View body(ui::Context &ctx) const {
     const ui::ScenePhase phase = ctx.environment<ui::ScenePhaseKey>();
     return MainTabView{}
-        .overlay(ErrorBannerView{}, ui::Alignment::bottom())
+        .environment<GlobalErrorStoreKey>(&GlobalErrorStore::shared())
+        .overlay(ErrorBannerView{}.environment<GlobalErrorStoreKey>(&GlobalErrorStore::shared()),
+                 ui::Alignment::bottom())
+        .overlay(TapRippleOverlay{})
+        .overlay(TutorialOverlay{})
+        .overlay(HabitCelebrationOverlay{})
+        .overlay(DelayWaiverArrivalOverlay{})
         .onAppear([] { SessionHooks::firstAppearance(); })
         .onChange(phase, [](const ui::ScenePhase &, const ui::ScenePhase &now) {
           SessionHooks::activation(now == ui::ScenePhase::active);
         })
-        .environment<ui::ColorSchemeKey>(ui::ColorScheme::light);
+        .environment<ui::ColorSchemeKey>(ui::ColorScheme::light)
+        .buttonStyle(rootButtonStyle());
+  }
+};
+
+// Only a developer account gets the QA banner above the tabs.
+struct SignedInContent : ui::Component<SignedInContent> {
+  ui::View body(ui::Context &) const {
+    const bool isDev = AuthManager::shared().isDevAccount.get();
+    return ui::ZStack({SignedInTabs{}, ui::when(isDev, [] {
+                         return ui::View(
+                             shingles::ShinglesBannerView{{}, sharedShinglesViewModel().config, shingles::DevScreen::all()}
+                                 .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
+                                 .onAppear([] { sharedShinglesViewModel().requestSync(); }));
+                       })});
   }
 };
 
 }  // namespace root_content_detail
 
-ui::View RootContentView::body(ui::Context &ctx) const {
-  AuthManager &auth = observe(ctx, AuthManager::shared());
+ui::View RootContentView::body(ui::Context &) const {
+  AuthManager &auth = AuthManager::shared();
   const ui::View main = showsSignedInContent(auth.isLoggedIn(), auth.sessionLapsed())
                             ? ui::View(root_content_detail::SignedInContent{})
-                            : ui::View(AuthGateView{}.environment<ui::ColorSchemeKey>(ui::ColorScheme::light));
-  return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35)});
+                            : ui::View(AuthGateView{}
+                                           .environment<ui::ColorSchemeKey>(ui::ColorScheme::light)
+                                           .buttonStyle(root_content_detail::rootButtonStyle()));
+  return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}});
 }
 
 }  // namespace vantry

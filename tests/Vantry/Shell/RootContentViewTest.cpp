@@ -1,9 +1,13 @@
 #include "Account/AuthManager.h"
+#include "Habits/HabitCelebrationCenter.h"
+#include "Shell/GlobalErrorStore.h"
 #include "Shell/RootContentView.h"
 
 #include "platform/ui/Testing.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 using namespace vantry;
 
@@ -33,3 +37,53 @@ TEST(RootContent, GateOrTabContainer) {
   h.writePng(QStringLiteral("/tmp/root-signed-in.png"), 1.0);
   AuthManager::shared().isLoggedIn = false;
 }
+
+namespace root_layers_test {
+
+AppError offlineError() {
+  return AppError::make(platform::Error(QStringLiteral("NSURLErrorDomain"), -1009, QStringLiteral("Offline.")),
+                        QStringLiteral("RootLayersTest"), QStringLiteral("Sync failed"));
+}
+
+// Stacking, back to front: pages and tab bar, error banner, ..., celebration
+// card; the splash above all while it shows. What is on top takes the tap.
+TEST(RootContent, LayersAndOverlaysStackInOrder) {
+  AuthManager::shared().isLoggedIn = true;
+  AuthManager::shared().sessionLapsed = false;
+  GlobalErrorStore::shared().autoDismissSeconds = 3600;
+  // Celebrations wait until the app has been active for a few seconds.
+  platform::Clock::setFixed(platform::Date::now());
+  HabitCelebrationCenter::resetSharedForTesting([] { return true; });
+  HabitCelebrationCenter::shared();
+  platform::Clock::advance(10);
+  ui::testing::Harness h(RootContentView{}, {860, 900});
+  h.update();
+
+  h.advance(1.5);  // past the splash
+
+  // The error banner lies above the pages and the tab bar: a tap on it opens its details.
+  GlobalErrorStore::shared().add(offlineError());
+  QCoreApplication::processEvents();
+  h.advance(1);
+  const ui::testing::Element banner = h.findText(QStringLiteral("Sync failed"));
+  ASSERT_TRUE(banner);
+  EXPECT_GT(banner.frame().top(), 900 - 200) << "the banner sits at the bottom edge";
+
+  // The celebration card lies above the banner: a tap there dismisses the card, not opens details.
+  HabitCelebrationCenter::shared().celebrate(QStringLiteral("Reading"), HabitObjectKind::reading, 3, platform::Date::now());
+  h.advance(0.5);
+  ASSERT_TRUE(h.findText(QStringLiteral("Checked off")));
+  h.tap(banner.center());
+  h.advance(0.5);
+  EXPECT_FALSE(HabitCelebrationCenter::shared().current.get().has_value());
+  EXPECT_FALSE(h.findText(QStringLiteral("Error Details")));
+
+  // With the card gone, the same tap reaches the banner.
+  h.tap(h.findText(QStringLiteral("Sync failed")));
+  h.advance(1);
+  EXPECT_TRUE(h.findText(QStringLiteral("Error Details")));
+  AuthManager::shared().isLoggedIn = false;
+  platform::Clock::useSystem();
+}
+
+}  // namespace root_layers_test

@@ -1,10 +1,12 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Date.h"
+#include "platform/core/RelativeTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 using platform::Date;
 namespace Iso = platform::Iso8601;
@@ -136,4 +138,28 @@ TEST(Format, NumbersThroughLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(platform::Format::number(1.25, 2), "1,25");
   QLocale::setDefault(QLocale::c());
+}
+
+TEST(RelativeTime, TwoLargestUnitsWithoutSkippingOne) {
+  struct Row {
+    const char *name;
+    double seconds;
+    const char *text;
+  };
+  const std::vector<Row> rows{
+      {"now", 0, "0 sec"},
+      {"seconds", 5, "5 sec"},
+      {"a minute and seconds", 65, "1 min, 5 sec"},
+      {"whole minutes", 120, "2 min"},
+      {"hours drop seconds", 3 * 3600 + 12 * 60 + 9, "3 hr, 12 min"},
+      {"an hour and seconds only shows the hour", 3600 + 5, "1 hr"},
+      {"days", 2 * 86400 + 3600, "2 days, 1 hr"},
+      {"a day", 86400, "1 day"},
+      {"the future reads as time until", -90, "1 min, 30 sec"},
+  };
+  const Date now = Date::fromReferenceSeconds(800000000);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::relativeTimeText(now.addingTimeInterval(-row.seconds), now), QString::fromUtf8(row.text));
+  }
 }
