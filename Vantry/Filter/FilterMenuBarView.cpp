@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ObservedDefaults.h"
+#include "platform/ui/AppStorage.h"
 #include "platform/ui/OpenWindow.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
@@ -60,15 +60,15 @@ QString FilterMenuBarView::headerText(FilterRunState state) {
 ui::View FilterMenuBarView::body(ui::Context &ctx) const {
   const FilterRunState state = NetworkFilterController::shared().runState.get();
   const std::vector<BlockedDomainWatcher::Hit> &hits = BlockedDomainWatcher::shared().recentBlocks.get();
-  ui::ObservedDefaults &defaults = ui::ObservedDefaults::standard();
-  const bool alertsOn = defaults.boolValue(QLatin1String(alertsKey), true);
+  const ui::Binding<bool> alerts = ui::appStorage(QString::fromLatin1(alertsKey), true);
+  const bool alertsOn = alerts.get();
   const ui::OpenWindowAction openWindow = ctx.environment<ui::OpenWindowKey>();
   const bool isOn = state == FilterRunState::on;
 
   ui::View bell =
       ui::Button(
-          [alertsOn] {
-            ui::ObservedDefaults::standard().set(QLatin1String(alertsKey), !alertsOn);
+          [alerts, alertsOn] {
+            alerts.set(!alertsOn);
             if (alertsOn) BlockedDomainAlertPanelController::shared().dismiss();
           },
           ui::Image::system(alertsOn ? QStringLiteral("bell.fill") : QStringLiteral("bell.slash.fill"))
