@@ -154,6 +154,7 @@ TEST_F(HabitDetailViewTest, AnUnknownHabitShowsNotFound) {
   ui::testing::Harness h(HabitDetailView{{}, QUuid::createUuid()}, QSizeF(860, 900));
   h.advance(0.1);
   EXPECT_TRUE(h.findText(QStringLiteral("Habit not found")));
+  h.writePng(QStringLiteral("/tmp/habit-detail-not-found.png"));
 }
 
 }  // namespace
