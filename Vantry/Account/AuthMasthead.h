@@ -1,0 +1,16 @@
+// The large title over the sign-in forms.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <QString>
+
+namespace vantry {
+
+struct AuthMasthead : ui::Component<AuthMasthead> {
+  explicit AuthMasthead(QString title) : title(std::move(title)) {}
+  QString title;
+  ui::View body() const;
+};
+
+}  // namespace vantry

@@ -1,0 +1,20 @@
+// A quiet text button under a sign-in form's primary button.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vantry {
+
+struct AuthSecondaryButton : ui::Component<AuthSecondaryButton> {
+  AuthSecondaryButton(QString title, std::function<void()> action)
+      : title(std::move(title)), action(std::move(action)) {}
+  QString title;
+  std::function<void()> action;
+  ui::View body() const;
+};
+
+}  // namespace vantry

@@ -1,0 +1,16 @@
+// An explanatory note of the sign-in forms, centred under the title.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <QString>
+
+namespace vantry {
+
+struct AuthSentNote : ui::Component<AuthSentNote> {
+  explicit AuthSentNote(QString text) : text(std::move(text)) {}
+  QString text;
+  ui::View body() const;
+};
+
+}  // namespace vantry

@@ -1,0 +1,22 @@
+// The full-window backdrop of the sign-in screens: a silent, looping plant
+// time-lapse under a darkening gradient, playing while the window is active.
+// Without the bundled video (or a decoder for it) a still dark-green gradient
+// takes its place.
+#pragma once
+
+#include "platform/ui/Context.h"
+#include "platform/ui/View.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace vantry {
+
+struct AuthVideoBackground : ui::Component<AuthVideoBackground> {
+  // The bundled "plant-timelapse.mp4", when it is there and can be decoded.
+  static std::optional<QUrl> videoURL();
+  ui::View body(ui::Context &ctx) const;
+};
+
+}  // namespace vantry
