@@ -4,8 +4,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
@@ -39,24 +40,28 @@ QUrl withPath(const QUrl &base, const QString &path) {
   return url;
 }
 
-ui::View aboutLinkRow(const AboutScreen::AboutLink &link) {
-  return ui::Link(ui::HStack(ui::VerticalAlignment::center(), std::nullopt,
-                             {ui::Image::system(link.symbol)
-                                  .font(ui::Font::title2())
-                                  .foregroundStyle(ui::ShapeStyle::secondary())
-                                  .frame(28, std::nullopt),
-                              ui::Text(link.title)
-                                  .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold))
-                                  .foregroundStyle(ui::ShapeStyle::primary()),
-                              ui::Spacer(),
-                              ui::Image::system(QStringLiteral("arrow.up.right"))
-                                  .font(ui::Font::caption())
-                                  .foregroundStyle(ui::ShapeStyle::tertiary())})
-                      .padding()
-                      .contentShape(ui::Rectangle())
-                      .background(ui::RoundedRectangle(12, ui::RoundedCornerStyle::continuous)
-                                      .fill(palette::parchment())),
-                  link.destination)
+// A link drawn like the account tab's rows: dark title, grey symbols.
+ui::View aboutLinkRow(const AboutScreen::AboutLink &link, const ui::OpenURLAction &openURL) {
+  const QUrl destination = link.destination;
+  const ui::View label =
+      ui::HStack(ui::VerticalAlignment::center(), std::nullopt,
+                 {ui::Image::system(link.symbol)
+                      .font(ui::Font::title2())
+                      .foregroundStyle(ui::ShapeStyle::secondary())
+                      .frame(28, std::nullopt),
+                  ui::Text(link.title)
+                      .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold))
+                      .foregroundStyle(ui::ShapeStyle::primary()),
+                  ui::Spacer(),
+                  ui::Image::system(QStringLiteral("arrow.up.right"))
+                      .font(ui::Font::caption())
+                      .foregroundStyle(ui::ShapeStyle::tertiary())})
+          .padding()
+          .contentShape(ui::Rectangle())
+          .background(ui::RoundedRectangle(12, ui::RoundedCornerStyle::continuous).fill(palette::parchment()));
+  return ui::Button([openURL, destination] { openURL(destination); }, label)
+      .buttonStyle(ui::PlainButtonStyle())
+      .accessibilityAddTraits(ui::AccessibilityTrait::link)
       .accessibilityIdentifier(link.identifier);
 }
 
@@ -96,10 +101,11 @@ QString AboutScreen::buildStamp() {
   return QStringLiteral(VANTRY_BUILD_BRANCH) + QStringLiteral(" @ ") + QStringLiteral(VANTRY_BUILD_COMMIT);
 }
 
-ui::View AboutScreen::body(ui::Context &) const {
+ui::View AboutScreen::body(ui::Context &ctx) const {
   namespace d = about_screen_detail;
+  const ui::OpenURLAction openURL = ctx.environment<ui::OpenURLKey>();
   ui::Views column;
-  for (const AboutLink &link : links()) column.push_back(d::aboutLinkRow(link));
+  for (const AboutLink &link : links()) column.push_back(d::aboutLinkRow(link, openURL));
   column.push_back(ui::HStack(ui::VerticalAlignment::center(), 6.0,
                               {ui::Image::system(QStringLiteral("number")).font(ui::Font::caption()),
                                ui::Text(buildStamp()).font(ui::Font::caption().monospaced())})

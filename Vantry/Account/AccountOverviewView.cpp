@@ -71,7 +71,8 @@ ui::View profileCard(const QString &initial, const QString &displayedEmail) {
                                      .foregroundStyle(ui::ShapeStyle::primary()),
                                  ui::Text(displayedEmail)
                                      .font(ui::Font::subheadline())
-                                     .foregroundStyle(ui::ShapeStyle::secondary())}),
+                                     .foregroundStyle(ui::ShapeStyle::secondary())})
+                         .layoutPriority(1),
                      ui::Spacer(), chevron()})
       .frameMaxWidth(ui::infinity, ui::Alignment::leading())
       .padding()

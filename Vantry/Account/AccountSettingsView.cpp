@@ -52,7 +52,7 @@ ui::View choiceRow(const Choice &choice, bool selected, const ui::Binding<qint64
   const qint64 value = choice.value;
   ui::View row = ui::Button([field, value] { field.set(value); },
                             ui::HStack(ui::VerticalAlignment::center(), std::nullopt,
-                                       {ui::VStack(ui::HorizontalAlignment::leading(), 2.0, std::move(lines)),
+                                       {ui::VStack(ui::HorizontalAlignment::leading(), 2.0, std::move(lines)).layoutPriority(1),
                                         ui::Spacer(), mark})
                                 .padding(ui::Edges::vertical(), 10)
                                 .contentShape(ui::Rectangle()))

@@ -1,0 +1,80 @@
+// The About page: its three links to the product site and the build stamp.
+#include "AccountTabTestSupport.h"
+
+#include "Account/AboutScreen.h"
+
+#include "platform/ui/Environment.h"
+
+namespace about_screen_test {
+using namespace vantry;
+using vantry::testing::AccountTabTest;
+
+class AboutScreenTest : public AccountTabTest {
+ protected:
+  std::vector<QUrl> opened;
+  ui::View recordingLinks() {
+    return AboutScreen{}.environment<ui::OpenURLKey>(ui::OpenURLAction([this](const QUrl &url) {
+      opened.push_back(url);
+      return true;
+    }));
+  }
+};
+
+TEST_F(AboutScreenTest, LinksOpenTheSitesPagesUnderTheirIdentifiers) {
+  struct Row {
+    const char *name;
+    std::optional<QString> environment;
+    std::optional<QString> stored;
+    QString base;
+  };
+  const std::vector<Row> rows = {
+      {"the default site", std::nullopt, std::nullopt, "https://vantry.app"},
+      {"from the environment", "https://example.test/", std::nullopt, "https://example.test"},
+      {"from user defaults", std::nullopt, "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"the environment wins", "https://env.test", "https://stored.test", "https://env.test"},
+      {"a setting that is no web address is not used", "file:///etc/passwd", std::nullopt, "https://vantry.app"},
+      {"a base with a path keeps it", "https://example.test/vantry", std::nullopt, "https://example.test/vantry"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    opened.clear();
+    if (row.environment) qputenv("VANTRY_SITE_URL", row.environment->toUtf8());
+    else qunsetenv("VANTRY_SITE_URL");
+    if (row.stored) defaults().set(QStringLiteral("VANTRY_SITE_URL"), *row.stored);
+    else defaults().remove(QStringLiteral("VANTRY_SITE_URL"));
+
+    ui::testing::Harness h(recordingLinks(), {860, 900});
+    h.update();
+    for (const char *id : {"link-about-visit-website", "link-about-privacy-policy", "link-about-terms-of-service"}) {
+      ASSERT_TRUE(h.find(id).exists()) << id;
+      EXPECT_TRUE(h.find(id).hasTrait(ui::AccessibilityTrait::link));
+      h.tap(h.find(id));
+    }
+    const std::vector<QUrl> expected = {QUrl(row.base), QUrl(row.base + "/privacy"), QUrl(row.base + "/terms")};
+    EXPECT_EQ(opened, expected);
+  }
+}
+
+TEST(AboutScreenLinks, IdentifierIsTheTitleLowerCasedWithDashes) {
+  EXPECT_EQ(AboutScreen::linkIdentifier(QStringLiteral("Terms of Service")),
+            QStringLiteral("link-about-terms-of-service"));
+  std::vector<QString> titles;
+  for (const auto &link : AboutScreen::links()) titles.push_back(link.title);
+  EXPECT_EQ(titles, (std::vector<QString>{"Visit Website", "Privacy Policy", "Terms of Service"}));
+}
+
+TEST_F(AboutScreenTest, RendersThePageWithTheBuildStamp) {
+  ui::testing::Harness h(recordingLinks(), {860, 900});
+  h.update();
+  const QString stamp = AboutScreen::buildStamp();
+  EXPECT_TRUE(stamp.contains(QStringLiteral(" @ ")));
+  ASSERT_TRUE(h.findText(stamp).exists());
+  const QRectF website = h.find("link-about-visit-website").frame();
+  const QRectF privacy = h.find("link-about-privacy-policy").frame();
+  EXPECT_NEAR(privacy.top() - website.bottom(), 12, 0.5);
+  EXPECT_NEAR(website.width(), 860 - 32, 0.5);
+  EXPECT_GT(h.findText(stamp).frame().top(), h.find("link-about-terms-of-service").frame().bottom());
+  EXPECT_TRUE(h.writePng(QStringLiteral("/tmp/account-about.png")));
+}
+
+}  // namespace about_screen_test
