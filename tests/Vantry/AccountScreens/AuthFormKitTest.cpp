@@ -1,0 +1,205 @@
+// The sign-in form kit and provider buttons on their own: what each control
+// names itself, when it takes a press, Return in each field, the error line's
+// steady height, the scrolling column over the fixed backdrop.
+#include "Account/AuthCanvas.h"
+#include "Account/AuthCodeField.h"
+#include "Account/AuthCredentialsFields.h"
+#include "Account/AuthEmailField.h"
+#include "Account/AuthErrorText.h"
+#include "Account/AuthPrimaryButton.h"
+#include "Account/AuthProviderButton.h"
+#include "Account/AuthVideoBackground.h"
+
+#include "platform/media/LoopingVideoPlayer.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Node.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace vantry {
+namespace auth_form_kit_test {
+
+using ui::testing::Harness;
+
+// A control in the gate's column width on the dark backdrop.
+ui::View inColumn(ui::View view) {
+  return ui::VStack({view}).frame(364, std::nullopt).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark);
+}
+
+bool takesPresses(const ui::testing::Element &e) {
+  return e.exists() && !e.hasTrait(ui::AccessibilityTrait::notEnabled);
+}
+
+TEST(AuthFormKit, PrimaryButtonPressesOnlyWhenEnabled) {
+  struct Row {
+    const char *name;
+    bool isLoading, isEnabled;
+    bool pressed;
+  };
+  for (const Row &row : std::vector<Row>{{"ready", false, true, true},
+                                         {"loading but enabled", true, true, true},
+                                         {"off", false, false, false},
+                                         {"loading and off", true, false, false}}) {
+    SCOPED_TRACE(row.name);
+    auto presses = std::make_shared<int>(0);
+    Harness h(inColumn(AuthPrimaryButton(QStringLiteral("Sign in"), row.isLoading, row.isEnabled, [presses] {
+                         ++*presses;
+                       }).accessibilityIdentifier(QStringLiteral("primary"))),
+              {400, 200});
+    h.update();
+    const auto button = h.find(QStringLiteral("primary"));
+    EXPECT_EQ(button.text(), row.isLoading ? QString() : QStringLiteral("Sign in"));  // a spinner in place of the title
+    EXPECT_NEAR(button.frame().width(), 364, 0.5);
+    EXPECT_GE(button.frame().height(), 52);
+    EXPECT_EQ(takesPresses(button), row.pressed);
+    h.tap(button);
+    EXPECT_EQ(*presses, row.pressed ? 1 : 0);
+  }
+}
+
+TEST(AuthFormKit, ProviderButtonsTakeTapsOnlyWhenEnabledAndIdle) {
+  struct Row {
+    const char *name;
+    AuthOAuthProvider provider;
+    bool isLoading, isEnabled;
+    bool tapped;
+  };
+  for (const Row &row : std::vector<Row>{{"apple ready", AuthOAuthProvider::apple, false, true, true},
+                                         {"google ready", AuthOAuthProvider::google, false, true, true},
+                                         {"google off", AuthOAuthProvider::google, false, false, false},
+                                         {"apple loading", AuthOAuthProvider::apple, true, true, false},
+                                         {"google loading", AuthOAuthProvider::google, true, true, false}}) {
+    SCOPED_TRACE(row.name);
+    auto taps = std::make_shared<int>(0);
+    Harness h(inColumn(AuthProviderButton(row.provider, row.isLoading, row.isEnabled, [taps] { ++*taps; })),
+              {400, 200});
+    h.update();
+    const QString id = row.provider == AuthOAuthProvider::apple ? QStringLiteral("btn-continue-apple")
+                                                                : QStringLiteral("btn-continue-google");
+    const auto button = h.find(id);
+    ASSERT_TRUE(button.exists());
+    EXPECT_EQ(button.label(), title(row.provider));
+    EXPECT_NEAR(button.frame().height(), 52, 0.5);
+    EXPECT_NEAR(button.frame().width(), 364, 0.5);
+    EXPECT_EQ(takesPresses(button), row.tapped);
+    h.tap(button);
+    EXPECT_EQ(*taps, row.tapped ? 1 : 0);
+    // The marks are decoration: no image element reaches assistive technologies.
+    std::function<bool(const ui::AccessibilityTreeNode &)> hasImage = [&](const ui::AccessibilityTreeNode &n) {
+      if (n.element.traits & std::uint32_t(ui::AccessibilityTrait::image)) return true;
+      for (const auto &c : n.children)
+        if (hasImage(c)) return true;
+      return false;
+    };
+    EXPECT_FALSE(hasImage(ui::accessibilityTree(h.host())));
+  }
+}
+
+TEST(AuthFormKit, FieldsNameThemselvesAndSubmitOnReturnWhereTheyShould) {
+  struct Row {
+    const char *name;
+    std::function<ui::View(ui::Binding<QString>, std::function<void()>)> make;
+    QString identifier, label;
+    bool returnSubmits;
+  };
+  const auto credentials = [](ui::Binding<QString> text, std::function<void()> submit) {
+    return ui::View(AuthCredentialsFields(text, text, false, std::move(submit)));
+  };
+  const std::vector<Row> rows{
+      {"magic-link e-mail",
+       [](ui::Binding<QString> text, std::function<void()> submit) {
+         return ui::View(AuthEmailField(text, std::move(submit)));
+       },
+       QStringLiteral("field-email-magic-link"), QStringLiteral("Email"), true},
+      {"password form e-mail", credentials, QStringLiteral("field-email-login"), QStringLiteral("Email"), false},
+      {"password", credentials, QStringLiteral("field-password-login"), QStringLiteral("Password"), true},
+      {"code",
+       [](ui::Binding<QString> text, std::function<void()> submit) {
+         return ui::View(AuthCodeField(text, std::move(submit)));
+       },
+       QStringLiteral("field-code-email"), QStringLiteral("Code from the email"), true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto text = std::make_shared<QString>();
+    auto submits = std::make_shared<int>(0);
+    const ui::Binding<QString> binding([text] { return *text; }, [text](const QString &v) { *text = v; });
+    Harness h(inColumn(row.make(binding, [submits] { ++*submits; })), {400, 300});
+    h.update();
+    ASSERT_TRUE(h.find(row.identifier).exists());
+    EXPECT_EQ(h.find(row.identifier).label(), row.label);
+    EXPECT_TRUE(h.findText(row.label).exists());  // the prompt over the empty field
+    h.tap(h.find(row.identifier));
+    // Typed text is kept exactly: no filtering, no reformatting.
+    h.type(QStringLiteral(" 12ab "));
+    h.update();
+    EXPECT_EQ(*text, QStringLiteral(" 12ab "));
+    EXPECT_FALSE(h.findText(row.label).exists());  // the prompt leaves once there is text
+    h.key(Qt::Key_Return);
+    EXPECT_EQ(*submits, row.returnSubmits ? 1 : 0);
+  }
+}
+
+TEST(AuthFormKit, ErrorLineKeepsItsHeightAndIsSilentWhenBlank) {
+  Harness h(inColumn(AuthErrorText(std::nullopt)), {400, 200});
+  h.update();
+  const auto blank = h.findText(QStringLiteral(" "));
+  ASSERT_TRUE(blank.exists());
+  EXPECT_TRUE(blank.isHidden());
+  const double blankHeight = blank.frame().height();
+
+  h.setRoot(inColumn(AuthErrorText(QStringLiteral("That code has expired."))));
+  h.update();
+  const auto message = h.findText(QStringLiteral("That code has expired."));
+  ASSERT_TRUE(message.exists());
+  EXPECT_FALSE(message.isHidden());
+  EXPECT_DOUBLE_EQ(message.frame().height(), blankHeight);
+}
+
+TEST(AuthFormKit, TallContentScrollsOverAFixedBackdrop) {
+  const ui::View tall = ui::VStack({ui::Rectangle().fill(ui::Color::clear()).frame(std::nullopt, 2000),
+                                    ui::Text(QStringLiteral("end")).accessibilityIdentifier(QStringLiteral("end"))});
+  Harness h(AuthCanvas(tall), {860, 900});
+  h.update();
+  const auto backdrop = h.findAll([](const ui::testing::Element &e) {
+    return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::AuthVideoBackground");
+  });
+  ASSERT_EQ(backdrop.size(), 1u);
+  const double endBefore = h.find(QStringLiteral("end")).frame().top();
+  EXPECT_GT(endBefore, 900);
+  h.scroll({430, 450}, {0, -600});
+  h.advance(0.5);
+  EXPECT_LT(h.find(QStringLiteral("end")).frame().top(), endBefore);
+  EXPECT_EQ(backdrop[0].frame(), QRectF(0, 0, 860, 900));
+}
+
+TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
+  EXPECT_EQ(AuthVideoBackground::videoURL(), std::nullopt);
+  QTemporaryDir dir;
+  EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl::fromLocalFile(dir.filePath("missing.mp4"))));
+  EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl(QStringLiteral("qrc:/media/missing.mp4"))));
+  EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl(QStringLiteral("https://example.invalid/v.mp4"))));
+
+  Harness h(AuthVideoBackground{}, {200, 400});
+  h.update();
+  EXPECT_TRUE(h.findAll([](const ui::testing::Element &e) {
+                 return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+               }).empty());
+  // Dark green under the darkening: green leads at the top, and the bottom is darker.
+  const QImage image = h.render(1.0);
+  const QColor top = image.pixelColor(100, 2), bottom = image.pixelColor(100, 397);
+  EXPECT_GT(top.green(), top.red());
+  EXPECT_GT(top.green(), top.blue());
+  EXPECT_LT(bottom.green(), top.green());
+}
+
+}  // namespace auth_form_kit_test
+}  // namespace vantry
