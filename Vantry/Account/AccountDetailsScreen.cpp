@@ -56,6 +56,7 @@ QCoro::Task<> AccountDetailsScreen::saveEmail(EmailSave save) {
   AuthManager &auth = AuthManager::shared();
   const QString trimmed = save.draftEmail->trimmed();
   const QString current = auth.currentUserEmail.get().value_or(save.email);
+  platform::Result<AuthManager::EmailChange> result;  // locals before the first co_await (GCC 12)
   if (*save.isSavingEmail) co_return;
   if (trimmed.toLower() == current.toLower()) {
     save.emailError = std::nullopt;
@@ -70,7 +71,7 @@ QCoro::Task<> AccountDetailsScreen::saveEmail(EmailSave save) {
   save.emailError = std::nullopt;
   save.emailNotice = std::nullopt;
 
-  const platform::Result<AuthManager::EmailChange> result = co_await auth.changeEmail(trimmed);
+  result = co_await auth.changeEmail(trimmed);
   if (result.ok() && result.value().pendingConfirmation) {
     save.emailNotice = QStringLiteral("Check ") + result.value().address +
                        QStringLiteral(" for the confirmation link. You'll keep signing in with ") + current +

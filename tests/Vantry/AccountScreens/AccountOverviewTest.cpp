@@ -4,6 +4,7 @@
 #include "AccountTabTestSupport.h"
 
 #include "Account/AccountOverviewView.h"
+#include "Verification/MacTabActiveKey.h"
 
 namespace account_overview_test {
 using namespace vantry;
@@ -346,6 +347,53 @@ TEST_F(AccountOverviewTest, NarrowestWindowKeepsEveryPageInside) {
       h.advance(1);
     }
   }
+}
+
+}  // namespace account_overview_test
+
+namespace account_overview_test {
+
+TEST_F(AccountOverviewTest, ALoadAnsweredAfterSignOutShowsTheOldUsersRepliesToNobody) {
+  defineFeedbackTable();
+  const QString me = signIn().id;
+  server.tables().insert(QStringLiteral("feedback_messages"), feedbackRow(me, true, QJsonValue::Null));
+  server.delayPath(QStringLiteral("/rest/v1/feedback_messages"), 200);
+  ui::testing::Harness h(AccountOverviewView{}, {860, 900});
+  ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/feedback_messages"), 1));
+  auth().signOut();
+  ASSERT_TRUE(server.waitForQuiet());  // the delayed reply has gone out
+  settle();
+  h.update();
+  EXPECT_TRUE(FeedbackService::shared().messages().empty());
+  EXPECT_FALSE(FeedbackService::shared().hasLoaded());
+  EXPECT_FALSE(h.find("dot-feedback-unread").exists());
+}
+
+}  // namespace account_overview_test
+
+namespace account_overview_test {
+
+TEST_F(AccountOverviewTest, ComesOnScreenWhenItsTabIsSelected) {
+  defineFeedbackTable();
+  signIn();
+  const auto page = [](bool selected) {
+    return ui::View(AccountOverviewView{}).environment<MacTabActiveKey>(selected);
+  };
+  ui::testing::Harness h(page(false), {860, 900});
+  h.update();
+  settle();
+  EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/feedback_messages")), 0) << "built but not shown";
+
+  defaults().set(QStringLiteral("user_profile_name"), QStringLiteral("mia"));
+  h.setRoot(page(true));
+  ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/feedback_messages"), 1));
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("M")).exists()) << "the name is read again on appearance";
+
+  h.setRoot(page(false));
+  h.update();
+  h.setRoot(page(true));
+  ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/feedback_messages"), 2));
 }
 
 }  // namespace account_overview_test
