@@ -1,7 +1,6 @@
 #include "AccountAssets.h"
 
 #include <QtGlobal>
-
 #include <mutex>
 
 // Outside any namespace, as Qt's resource initialiser must be.

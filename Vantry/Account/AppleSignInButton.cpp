@@ -3,7 +3,6 @@
 #include "Account/AccountAssets.h"
 #include "Account/AuthFormStyle.h"
 #include "Account/AuthOAuthProvider.h"
-
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressView.h"
@@ -16,18 +15,21 @@ namespace vantry {
 ui::View AppleSignInButton::body() const {
   ensureAccountAssets();
   const ui::Capsule capsule(ui::RoundedCornerStyle::continuous);
-  const ui::View face =
-      ui::HStack(ui::VerticalAlignment::center(), 8.0,
-                 {ui::Image(QStringLiteral("AppleLogo")).resizable().scaledToFit().frame(17, 20).accessibilityHidden(true),
-                  ui::Text(title(AuthOAuthProvider::apple))
-                      .font(ui::Font::system(18.2, ui::Font::Weight::medium))
-                      .foregroundStyle(ui::Color::white())
-                      .lineLimit(1)})
-          .padding(ui::Edges::horizontal(), 15.6)
-          .frameMax()
-          .background(ui::Color::black(), ui::AnyShape(capsule))
-          .overlay(capsule.stroke(ui::Color::white().opacity(0.35), 1))
-          .contentShape(ui::AnyShape(capsule));
+  const ui::View face = ui::HStack(ui::VerticalAlignment::center(), 8.0,
+                                   {ui::Image(QStringLiteral("AppleLogo"))
+                                        .resizable()
+                                        .scaledToFit()
+                                        .frame(17, 20)
+                                        .accessibilityHidden(true),
+                                    ui::Text(title(AuthOAuthProvider::apple))
+                                        .font(ui::Font::system(18.2, ui::Font::Weight::medium))
+                                        .foregroundStyle(ui::Color::white())
+                                        .lineLimit(1)})
+                            .padding(ui::Edges::horizontal(), 15.6)
+                            .frameMax()
+                            .background(ui::Color::black(), ui::AnyShape(capsule))
+                            .overlay(capsule.stroke(ui::Color::white().opacity(0.35), 1))
+                            .contentShape(ui::AnyShape(capsule));
   // While loading, a black capsule with a white spinner covers the button.
   const ui::View cover = ui::when(isLoading, [&] {
     return ui::ZStack({capsule.fill(ui::Color::black()), ui::ProgressView().tint(ui::Color::white())});

@@ -3,14 +3,15 @@
 // black capsule) and runs the same browser sign-in as the other provider.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <functional>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 
 struct AppleSignInButton : ui::Component<AppleSignInButton> {
-  AppleSignInButton(bool isLoading, std::function<void()> action) : isLoading(isLoading), action(std::move(action)) {}
+  AppleSignInButton(bool isLoading, std::function<void()> action)
+      : isLoading(isLoading), action(std::move(action)) {}
   bool isLoading = false;
   std::function<void()> action;
   ui::View body() const;

@@ -1,7 +1,6 @@
 #include "AuthCodeField.h"
 
 #include "Account/AuthFormStyle.h"
-
 #include "platform/ui/TextField.h"
 
 namespace vantry {

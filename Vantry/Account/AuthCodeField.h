@@ -2,10 +2,10 @@
 // typed as typed: the verifier keeps only the digits.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
-
-#include <functional>
 
 namespace vantry {
 

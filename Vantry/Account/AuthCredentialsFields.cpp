@@ -2,7 +2,6 @@
 
 #include "Account/AuthFormStyle.h"
 #include "Account/AuthPasswordField.h"
-
 #include "platform/ui/Stack.h"
 #include "platform/ui/TextField.h"
 
@@ -15,8 +14,8 @@ ui::View AuthCredentialsFields::body() const {
                                   .accessibilityLabel(QStringLiteral("Email"))
                                   .accessibilityIdentifier(QStringLiteral("field-email-login"));
   return ui::VStack(ui::HorizontalAlignment::center(), 12.0,
-                    {AuthFormStyle::field(
-                         AuthFormStyle::withPrompt(emailEntry, QStringLiteral("Email"), email.get().isEmpty())),
+                    {AuthFormStyle::field(AuthFormStyle::withPrompt(emailEntry, QStringLiteral("Email"),
+                                                                    email.get().isEmpty())),
                      AuthPasswordField(password, passwordIsNew, onSubmit)})
       .foregroundStyle(AuthFormStyle::text())
       .tint(AuthFormStyle::accent());

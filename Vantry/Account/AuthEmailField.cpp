@@ -1,7 +1,6 @@
 #include "AuthEmailField.h"
 
 #include "Account/AuthFormStyle.h"
-
 #include "platform/ui/TextField.h"
 
 namespace vantry {
@@ -13,7 +12,8 @@ ui::View AuthEmailField::body() const {
                              .onSubmit(onSubmit)
                              .accessibilityLabel(QStringLiteral("Email"))
                              .accessibilityIdentifier(QStringLiteral("field-email-magic-link"));
-  return AuthFormStyle::field(AuthFormStyle::withPrompt(entry, QStringLiteral("Email"), email.get().isEmpty()))
+  return AuthFormStyle::field(
+             AuthFormStyle::withPrompt(entry, QStringLiteral("Email"), email.get().isEmpty()))
       .foregroundStyle(AuthFormStyle::text())
       .tint(AuthFormStyle::accent());
 }

@@ -1,10 +1,10 @@
 // The e-mail field of the magic-link form; Return submits.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
-
-#include <functional>
 
 namespace vantry {
 

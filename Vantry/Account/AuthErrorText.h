@@ -2,11 +2,10 @@
 // sentence appearing does not push the buttons down.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 

@@ -2,7 +2,6 @@
 
 #include "Shell/ColorHex.h"
 #include "Shell/VTHapticButtonStyle.h"
-
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -28,12 +27,11 @@ ui::View AuthFormStyle::field(ui::View content) {
 
 ui::View AuthFormStyle::withPrompt(ui::View entry, const QString &prompt, bool isEmpty, bool centred) {
   const ui::Alignment alignment = centred ? ui::Alignment::center() : ui::Alignment::leading();
-  return entry.overlay(ui::when(isEmpty,
-                                ui::Text(prompt)
-                                    .foregroundStyle(AuthFormStyle::prompt())
-                                    .lineLimit(1)
-                                    .allowsHitTesting(false)
-                                    .accessibilityHidden(true)),
+  return entry.overlay(ui::when(isEmpty, ui::Text(prompt)
+                                             .foregroundStyle(AuthFormStyle::prompt())
+                                             .lineLimit(1)
+                                             .allowsHitTesting(false)
+                                             .accessibilityHidden(true)),
                        alignment);
 }
 

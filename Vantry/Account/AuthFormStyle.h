@@ -2,17 +2,17 @@
 // the backdrop, frosted rounded fields and one accent colour.
 #pragma once
 
+#include <QString>
+
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
-
-#include <QString>
 
 namespace vantry {
 
 struct AuthFormStyle {
-  static const ui::Color &accent();     // "5B674B"
-  static ui::Color text();               // white
-  static ui::Color prompt();             // white at 65 %
+  static const ui::Color &accent();  // "5B674B"
+  static ui::Color text();           // white
+  static ui::Color prompt();         // white at 65 %
   static constexpr double cornerRadius = 14;
 
   // Body font, 16 × 15 points of inner space, a frosted rounded rectangle with

@@ -1,5 +1,7 @@
 #include "AuthGateView.h"
 
+#include <memory>
+
 #include "Account/AuthCanvas.h"
 #include "Account/AuthCodeField.h"
 #include "Account/AuthCredentialsFields.h"
@@ -14,11 +16,8 @@
 #include "Account/AuthSentNote.h"
 #include "Developer/AuthTestState.h"
 #include "Developer/TapIndicator.h"
-
 #include "platform/ui/Environment.h"
 #include "platform/ui/Stack.h"
-
-#include <memory>
 
 namespace vantry {
 namespace auth_gate_view_detail {
@@ -65,17 +64,18 @@ ui::View passwordForm(const Gate &gate) {
   const bool lapsed = gate->showsLapsedNote();
   return ui::VStack(
       ui::HorizontalAlignment::center(), 0.0,
-      {ui::when(lapsed, [&] {
-         return spaced(AuthSentNote(gate->lapsedNote()), 20)
-             .accessibilityIdentifier(QStringLiteral("note-session-lapsed"));
-       }),
+      {ui::when(lapsed,
+                [&] {
+                  return spaced(AuthSentNote(gate->lapsedNote()), 20)
+                      .accessibilityIdentifier(QStringLiteral("note-session-lapsed"));
+                }),
        spaced(providerButtons(gate), 32), spaced(AuthOrRule(), 20),
        spaced(AuthCredentialsFields(bind(gate, &AuthGateState::email), bind(gate, &AuthGateState::password),
                                     gate->isCreating.get(), submitPassword(gate)),
               20),
        AuthErrorText(gate->errorLine()),
-       spaced(AuthPrimaryButton(gate->passwordPrimaryTitle(), gate->isLoading.get(), gate->canSubmitPassword(),
-                                submitPassword(gate))
+       spaced(AuthPrimaryButton(gate->passwordPrimaryTitle(), gate->isLoading.get(),
+                                gate->canSubmitPassword(), submitPassword(gate))
                   .accessibilityIdentifier(gate->passwordPrimaryIdentifier()),
               16),
        spaced(AuthSecondaryButton(gate->toggleCreatingTitle(), [gate] { gate->toggleCreating(); })
@@ -97,8 +97,8 @@ ui::View magicLinkForm(const Gate &gate) {
            "We'll email you a link that signs you in. No password, and a new address gets an account.")),
        spaced(AuthEmailField(bind(gate, &AuthGateState::email), sendLink(gate)), 20),
        AuthErrorText(gate->errorLine()),
-       spaced(AuthPrimaryButton(QStringLiteral("Send a magic link"), gate->isLoading.get(), gate->canSendLink(),
-                                sendLink(gate))
+       spaced(AuthPrimaryButton(QStringLiteral("Send a magic link"), gate->isLoading.get(),
+                                gate->canSendLink(), sendLink(gate))
                   .accessibilityIdentifier(QStringLiteral("btn-send-magic-link")),
               16),
        spaced(AuthSecondaryButton(QStringLiteral("Use a password instead"),
@@ -108,37 +108,47 @@ ui::View magicLinkForm(const Gate &gate) {
 }
 
 ui::View checkInbox(const Gate &gate) {
-  return ui::VStack(
-      ui::HorizontalAlignment::center(), 0.0,
-      {AuthSentNote(gate->waitingNote()), spaced(AuthCodeField(bind(gate, &AuthGateState::code), submitCode(gate)), 24),
-       AuthErrorText(gate->errorLine()),
-       spaced(AuthPrimaryButton(QStringLiteral("Sign in"), gate->isLoading.get(), gate->canSubmitCode(),
-                                submitCode(gate))
-                  .accessibilityIdentifier(QStringLiteral("btn-submit-email-code")),
-              16),
-       spaced(AuthSecondaryButton(QStringLiteral("Send another link"), sendLink(gate))
-                  .accessibilityIdentifier(QStringLiteral("btn-resend-magic-link")),
-              4),
-       AuthSecondaryButton(QStringLiteral("Use a different email"), [gate] { gate->useDifferentEmail(); })
-           .accessibilityIdentifier(QStringLiteral("btn-change-email"))});
+  return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                    {AuthSentNote(gate->waitingNote()),
+                     spaced(AuthCodeField(bind(gate, &AuthGateState::code), submitCode(gate)), 24),
+                     AuthErrorText(gate->errorLine()),
+                     spaced(AuthPrimaryButton(QStringLiteral("Sign in"), gate->isLoading.get(),
+                                              gate->canSubmitCode(), submitCode(gate))
+                                .accessibilityIdentifier(QStringLiteral("btn-submit-email-code")),
+                            16),
+                     spaced(AuthSecondaryButton(QStringLiteral("Send another link"), sendLink(gate))
+                                .accessibilityIdentifier(QStringLiteral("btn-resend-magic-link")),
+                            4),
+                     AuthSecondaryButton(QStringLiteral("Use a different email"), [gate] {
+                       gate->useDifferentEmail();
+                     }).accessibilityIdentifier(QStringLiteral("btn-change-email"))});
 }
 
 ui::View accountCreated(const Gate &gate) {
-  return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
-                    {AuthSentNote(gate->waitingNote()), AuthErrorText(gate->errorLine()),
-                     spaced(AuthSecondaryButton(QStringLiteral("Back to sign in"), [gate] { gate->backToSignIn(); })
-                                .accessibilityIdentifier(QStringLiteral("btn-back-to-signin")),
-                            16)});
+  return ui::VStack(
+      ui::HorizontalAlignment::center(), 0.0,
+      {AuthSentNote(gate->waitingNote()), AuthErrorText(gate->errorLine()),
+       spaced(AuthSecondaryButton(QStringLiteral("Back to sign in"), [gate] { gate->backToSignIn(); })
+                  .accessibilityIdentifier(QStringLiteral("btn-back-to-signin")),
+              16)});
 }
 
 ui::View screenOf(const Gate &gate) {
   const Screen screen = gate->screen();
   ui::View view;
   switch (screen) {
-    case Screen::passwordForm: view = passwordForm(gate); break;
-    case Screen::magicLinkForm: view = magicLinkForm(gate); break;
-    case Screen::checkInbox: view = checkInbox(gate); break;
-    case Screen::accountCreated: view = accountCreated(gate); break;
+    case Screen::passwordForm:
+      view = passwordForm(gate);
+      break;
+    case Screen::magicLinkForm:
+      view = magicLinkForm(gate);
+      break;
+    case Screen::checkInbox:
+      view = checkInbox(gate);
+      break;
+    case Screen::accountCreated:
+      view = accountCreated(gate);
+      break;
   }
   // Each screen is its own view: its fields start fresh when it comes back.
   return view.id(int(screen));
@@ -152,7 +162,8 @@ ui::View withAutomationHooks(ui::View content, const Gate &gate, const AuthTestS
                 [gate](const bool &, const bool &now) { gate->qaNavigateToLoginChanged(now); })
       .onChange(authTest.nextCharToType.get(),
                 [gate](const QString &, const QString &now) {
-                  if (gate->qaNextCharChanged(now)) AuthTestState::shared().nextCharToType.setIfChanged(QString());
+                  if (gate->qaNextCharChanged(now))
+                    AuthTestState::shared().nextCharToType.setIfChanged(QString());
                 })
       .onChange(authTest.shouldSubmit.get(), [gate](const bool &, const bool &now) {
         const bool willSubmit =
@@ -172,9 +183,10 @@ ui::View AuthGateView::body(ui::Context &ctx) const {
 
   // The title and the screen keep their full height; the spacers share what is
   // left, so short content sits in the middle of the window.
-  const ui::View column = ui::VStack(ui::HorizontalAlignment::center(), 0.0,
-                                     {ui::Spacer(32), AuthMasthead(gate->mastheadTitle()).fixedSize(false, true),
-                                      screenOf(gate).fixedSize(false, true), ui::Spacer(32)});
+  const ui::View column =
+      ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                 {ui::Spacer(32), AuthMasthead(gate->mastheadTitle()).fixedSize(false, true),
+                  screenOf(gate).fixedSize(false, true), ui::Spacer(32)});
   return withAutomationHooks(AuthCanvas(column), gate, authTest)
       .onAppear([gate] { gate->prefillLapsedEmail(); })
       .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)

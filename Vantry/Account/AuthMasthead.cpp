@@ -1,7 +1,6 @@
 #include "AuthMasthead.h"
 
 #include "Account/AuthFormStyle.h"
-
 #include "platform/ui/Text.h"
 
 namespace vantry {

@@ -1,9 +1,9 @@
 // The large title over the sign-in forms.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <QString>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 

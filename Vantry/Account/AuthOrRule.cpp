@@ -7,7 +7,9 @@
 namespace vantry {
 
 ui::View AuthOrRule::body() const {
-  const auto hairline = [] { return ui::Rectangle().fill(ui::Color::white().opacity(0.25)).frame(std::nullopt, 1); };
+  const auto hairline = [] {
+    return ui::Rectangle().fill(ui::Color::white().opacity(0.25)).frame(std::nullopt, 1);
+  };
   return ui::HStack(ui::VerticalAlignment::center(), 12.0,
                     {hairline(),
                      ui::Text(QStringLiteral("or"))

@@ -1,7 +1,6 @@
 #include "AuthPasswordField.h"
 
 #include "Account/AuthFormStyle.h"
-
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
@@ -40,9 +39,9 @@ ui::View AuthPasswordField::body(ui::Context &ctx) const {
           .accessibilityLabel(revealed ? QStringLiteral("Hide password") : QStringLiteral("Show password"))
           .accessibilityIdentifier(QStringLiteral("button-reveal-password"));
 
-  return AuthFormStyle::field(
-      ui::HStack(ui::VerticalAlignment::center(), 10.0,
-                 {AuthFormStyle::withPrompt(entry, QStringLiteral("Password"), password.get().isEmpty()), reveal}));
+  return AuthFormStyle::field(ui::HStack(
+      ui::VerticalAlignment::center(), 10.0,
+      {AuthFormStyle::withPrompt(entry, QStringLiteral("Password"), password.get().isEmpty()), reveal}));
 }
 
 }  // namespace vantry

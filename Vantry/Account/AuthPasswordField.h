@@ -2,11 +2,11 @@
 // Return submits. Showing or hiding keeps the caret in the field.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/Context.h"
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
-
-#include <functional>
 
 namespace vantry {
 

@@ -1,7 +1,6 @@
 #include "AuthPrimaryButton.h"
 
 #include "Account/AuthFormStyle.h"
-
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressView.h"

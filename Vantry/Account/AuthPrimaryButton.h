@@ -2,11 +2,10 @@
 // not disable it: the caller folds that into isEnabled.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <QString>
-
 #include <functional>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 

@@ -6,9 +6,10 @@
 namespace vantry {
 
 ui::View AuthProviderButton::body() const {
-  const ui::View content = provider == AuthOAuthProvider::google
-                               ? ui::View(GoogleSignInButton(title(AuthOAuthProvider::google), isLoading, action))
-                               : ui::View(AppleSignInButton(isLoading, action));
+  const ui::View content =
+      provider == AuthOAuthProvider::google
+          ? ui::View(GoogleSignInButton(title(AuthOAuthProvider::google), isLoading, action))
+          : ui::View(AppleSignInButton(isLoading, action));
   const bool takesTaps = isEnabled && !isLoading;
   ui::View button = content.frame(std::nullopt, 52)
                         .frameMaxWidth()

@@ -2,11 +2,10 @@
 // and loading states. It only runs the action it is given.
 #pragma once
 
-#include "Account/AuthOAuthProvider.h"
-
-#include "platform/ui/View.h"
-
 #include <functional>
+
+#include "Account/AuthOAuthProvider.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 

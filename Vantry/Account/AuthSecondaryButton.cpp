@@ -1,7 +1,6 @@
 #include "AuthSecondaryButton.h"
 
 #include "Account/AuthFormStyle.h"
-
 #include "platform/ui/Button.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Text.h"

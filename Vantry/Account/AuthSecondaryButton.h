@@ -1,11 +1,10 @@
 // A quiet text button under a sign-in form's primary button.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <QString>
-
 #include <functional>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 

@@ -1,9 +1,9 @@
 // An explanatory note of the sign-in forms, centred under the title.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <QString>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 

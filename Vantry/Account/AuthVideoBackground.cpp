@@ -1,7 +1,6 @@
 #include "AuthVideoBackground.h"
 
 #include "Account/LoopingVideoLayer.h"
-
 #include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ShapeStyle.h"

@@ -4,12 +4,11 @@
 // takes its place.
 #pragma once
 
+#include <QUrl>
+#include <optional>
+
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
-
-#include <QUrl>
-
-#include <optional>
 
 namespace vantry {
 

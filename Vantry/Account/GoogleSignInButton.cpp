@@ -3,7 +3,6 @@
 #include "Account/AccountAssets.h"
 #include "Account/AuthFormStyle.h"
 #include "Shell/ColorHex.h"
-
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressView.h"
@@ -27,12 +26,12 @@ ui::View GoogleSignInButton::body() const {
   const ui::Capsule capsule(ui::RoundedCornerStyle::continuous);
   const ui::View content =
       isLoading ? ui::View(ui::ProgressView().tint(light))
-                : ui::View(ui::HStack(ui::VerticalAlignment::center(), 13.0,
-                                      {GoogleGMark(23.4),
-                                       ui::Text(title)
-                                           .font(ui::Font::system(18.2, ui::Font::Weight::medium))
-                                           .foregroundStyle(light)
-                                           .lineLimit(1)}));
+                : ui::View(ui::HStack(
+                      ui::VerticalAlignment::center(), 13.0,
+                      {GoogleGMark(23.4), ui::Text(title)
+                                              .font(ui::Font::system(18.2, ui::Font::Weight::medium))
+                                              .foregroundStyle(light)
+                                              .lineLimit(1)}));
   const ui::View label = content.padding(ui::Edges::horizontal(), 15.6)
                              .frameMax()
                              .background(colorFromHex(u"131314"), ui::AnyShape(capsule))

@@ -2,11 +2,10 @@
 // G mark and the title on a near-black capsule with a grey rim.
 #pragma once
 
-#include "platform/ui/View.h"
-
 #include <QString>
-
 #include <functional>
+
+#include "platform/ui/View.h"
 
 namespace vantry {
 

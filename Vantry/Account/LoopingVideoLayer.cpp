@@ -7,26 +7,31 @@
 namespace vantry {
 
 LoopingPlayerBox::LoopingPlayerBox()
-    : player_(std::make_unique<platform::LoopingVideoPlayer>([this](const QImage &image) { frame.set(image); })) {}
+    : player_(
+          std::make_unique<platform::LoopingVideoPlayer>([this](const QImage &image) { frame.set(image); })) {
+}
 
 LoopingPlayerBox::~LoopingPlayerBox() = default;
 
 void LoopingPlayerBox::prepare(const QUrl &url) { player_->prepare(url); }
 
 void LoopingPlayerBox::applyPlayState(bool isPlaying) {
-  if (isPlaying) player_->play();
-  else player_->pause();
+  if (isPlaying)
+    player_->play();
+  else
+    player_->pause();
 }
 
 bool LoopingPlayerBox::isPlaying() const { return player_->isPlaying(); }
 
 ui::View LoopingVideoLayer::body(ui::Context &ctx) const {
-  const std::shared_ptr<LoopingPlayerBox> box = ctx.stateObject<LoopingPlayerBox>([] { return new LoopingPlayerBox; });
+  const std::shared_ptr<LoopingPlayerBox> box =
+      ctx.stateObject<LoopingPlayerBox>([] { return new LoopingPlayerBox; });
   const QImage &image = ctx.observe(*box).frame.get();
   // Frames fill the space and are cropped; nothing here animates, so a
   // resized window never shows the video's frame jumping.
-  const ui::View picture = image.isNull() ? ui::View()
-                                          : ui::View(ui::Image::fromQImage(image).resizable().scaledToFill());
+  const ui::View picture =
+      image.isNull() ? ui::View() : ui::View(ui::Image::fromQImage(image).resizable().scaledToFill());
   return ui::ZStack({ui::Color::black(), picture})
       .frameMax()
       .clipped()

@@ -3,14 +3,13 @@
 // paused when the view goes away.
 #pragma once
 
+#include <QImage>
+#include <QUrl>
+#include <memory>
+
 #include "platform/core/Observable.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
-
-#include <QImage>
-#include <QUrl>
-
-#include <memory>
 
 namespace platform {
 class LoopingVideoPlayer;

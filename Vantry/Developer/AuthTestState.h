@@ -3,9 +3,9 @@
 // Write with setIfChanged: observers hear only of real changes.
 #pragma once
 
-#include "platform/core/Observable.h"
-
 #include <QString>
+
+#include "platform/core/Observable.h"
 
 namespace vantry {
 

@@ -1,8 +1,8 @@
 #include "TapIndicator.h"
 
-#include "platform/core/Log.h"
-
 #include <memory>
+
+#include "platform/core/Log.h"
 
 namespace vantry {
 namespace tap_indicator_detail {

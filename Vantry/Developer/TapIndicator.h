@@ -2,9 +2,9 @@
 // name its QATapModifier registered.
 #pragma once
 
-#include "platform/core/Observable.h"
-
 #include <QString>
+
+#include "platform/core/Observable.h"
 
 namespace vantry {
 

@@ -1,12 +1,12 @@
 #include "LoopingVideoPlayer.h"
 
-#include "platform/core/Log.h"
-
 #include <QFile>
 #include <QMediaFormat>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include "platform/core/Log.h"
 
 namespace platform {
 namespace looping_video_detail {
@@ -31,13 +31,16 @@ bool LoopingVideoPlayer::canPlay(const QUrl &url) {
   if (path.isEmpty() || !QFile::exists(path)) return false;
   QMediaFormat format(QMediaFormat::MPEG4);
   const bool container = format.isSupported(QMediaFormat::Decode);
-  const bool codec = format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
+  const bool codec =
+      format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
   if (!container || !codec)
-    logOnce(QStringLiteral("looping-video-codec"), QStringLiteral("No MP4/H.264 decoder here; the backdrop stays still"));
+    logOnce(QStringLiteral("looping-video-codec"),
+            QStringLiteral("No MP4/H.264 decoder here; the backdrop stays still"));
   return container && codec;
 }
 
-LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFrame) : d_(std::make_unique<Impl>()) {
+LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFrame)
+    : d_(std::make_unique<Impl>()) {
   d_->onFrame = std::move(onFrame);
   d_->player.setVideoSink(&d_->sink);
   Impl *d = d_.get();
@@ -46,7 +49,8 @@ LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFra
   });
   QObject::connect(&d_->player, &QMediaPlayer::errorOccurred, &d_->player,
                    [](QMediaPlayer::Error, const QString &message) {
-                     logOnce(QStringLiteral("looping-video-error"), QStringLiteral("Backdrop video: ") + message);
+                     logOnce(QStringLiteral("looping-video-error"),
+                             QStringLiteral("Backdrop video: ") + message);
                    });
 }
 
@@ -73,7 +77,9 @@ void LoopingVideoPlayer::prepare(const QUrl &url) {
 
 bool LoopingVideoPlayer::isPrepared() const { return d_->prepared; }
 
-bool LoopingVideoPlayer::isPlaying() const { return d_->player.playbackState() == QMediaPlayer::PlayingState; }
+bool LoopingVideoPlayer::isPlaying() const {
+  return d_->player.playbackState() == QMediaPlayer::PlayingState;
+}
 
 void LoopingVideoPlayer::play() {
   if (!isPlaying()) d_->player.play();

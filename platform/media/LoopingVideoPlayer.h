@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 

@@ -1,6 +1,12 @@
 // The sign-in form kit and provider buttons on their own: what each control
 // names itself, when it takes a press, Return in each field, the error line's
 // steady height, the scrolling column over the fixed backdrop.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
 #include "Account/AuthCanvas.h"
 #include "Account/AuthCodeField.h"
 #include "Account/AuthCredentialsFields.h"
@@ -9,7 +15,6 @@
 #include "Account/AuthPrimaryButton.h"
 #include "Account/AuthProviderButton.h"
 #include "Account/AuthVideoBackground.h"
-
 #include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Node.h"
@@ -17,13 +22,6 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 
 namespace vantry {
 namespace auth_form_kit_test {
@@ -51,13 +49,14 @@ TEST(AuthFormKit, PrimaryButtonPressesOnlyWhenEnabled) {
                                          {"loading and off", true, false, false}}) {
     SCOPED_TRACE(row.name);
     auto presses = std::make_shared<int>(0);
-    Harness h(inColumn(AuthPrimaryButton(QStringLiteral("Sign in"), row.isLoading, row.isEnabled, [presses] {
-                         ++*presses;
-                       }).accessibilityIdentifier(QStringLiteral("primary"))),
+    Harness h(inColumn(AuthPrimaryButton(QStringLiteral("Sign in"), row.isLoading, row.isEnabled,
+                                         [presses] { ++*presses; })
+                           .accessibilityIdentifier(QStringLiteral("primary"))),
               {400, 200});
     h.update();
     const auto button = h.find(QStringLiteral("primary"));
-    EXPECT_EQ(button.text(), row.isLoading ? QString() : QStringLiteral("Sign in"));  // a spinner in place of the title
+    EXPECT_EQ(button.text(),
+              row.isLoading ? QString() : QStringLiteral("Sign in"));  // a spinner in place of the title
     EXPECT_NEAR(button.frame().width(), 364, 0.5);
     EXPECT_GE(button.frame().height(), 52);
     EXPECT_EQ(takesPresses(button), row.pressed);
@@ -94,12 +93,13 @@ TEST(AuthFormKit, ProviderButtonsTakeTapsOnlyWhenEnabledAndIdle) {
     h.tap(button);
     EXPECT_EQ(*taps, row.tapped ? 1 : 0);
     // The marks are decoration: no image element reaches assistive technologies.
-    std::function<bool(const ui::AccessibilityTreeNode &)> hasImage = [&](const ui::AccessibilityTreeNode &n) {
-      if (n.element.traits & std::uint32_t(ui::AccessibilityTrait::image)) return true;
-      for (const auto &c : n.children)
-        if (hasImage(c)) return true;
-      return false;
-    };
+    std::function<bool(const ui::AccessibilityTreeNode &)> hasImage =
+        [&](const ui::AccessibilityTreeNode &n) {
+          if (n.element.traits & std::uint32_t(ui::AccessibilityTrait::image)) return true;
+          for (const auto &c : n.children)
+            if (hasImage(c)) return true;
+          return false;
+        };
     EXPECT_FALSE(hasImage(ui::accessibilityTree(h.host())));
   }
 }
@@ -120,7 +120,8 @@ TEST(AuthFormKit, FieldsNameThemselvesAndSubmitOnReturnWhereTheyShould) {
          return ui::View(AuthEmailField(text, std::move(submit)));
        },
        QStringLiteral("field-email-magic-link"), QStringLiteral("Email"), true},
-      {"password form e-mail", credentials, QStringLiteral("field-email-login"), QStringLiteral("Email"), false},
+      {"password form e-mail", credentials, QStringLiteral("field-email-login"), QStringLiteral("Email"),
+       false},
       {"password", credentials, QStringLiteral("field-password-login"), QStringLiteral("Password"), true},
       {"code",
        [](ui::Binding<QString> text, std::function<void()> submit) {
@@ -165,12 +166,14 @@ TEST(AuthFormKit, ErrorLineKeepsItsHeightAndIsSilentWhenBlank) {
 }
 
 TEST(AuthFormKit, TallContentScrollsOverAFixedBackdrop) {
-  const ui::View tall = ui::VStack({ui::Rectangle().fill(ui::Color::clear()).frame(std::nullopt, 2000),
-                                    ui::Text(QStringLiteral("end")).accessibilityIdentifier(QStringLiteral("end"))});
+  const ui::View tall =
+      ui::VStack({ui::Rectangle().fill(ui::Color::clear()).frame(std::nullopt, 2000),
+                  ui::Text(QStringLiteral("end")).accessibilityIdentifier(QStringLiteral("end"))});
   Harness h(AuthCanvas(tall), {860, 900});
   h.update();
   const auto backdrop = h.findAll([](const ui::testing::Element &e) {
-    return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::AuthVideoBackground");
+    return e.node() && e.node()->prim &&
+           e.node()->prim->debugName() == QStringLiteral("vantry::AuthVideoBackground");
   });
   ASSERT_EQ(backdrop.size(), 1u);
   const double endBefore = h.find(QStringLiteral("end")).frame().top();
@@ -191,7 +194,8 @@ TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
   Harness h(AuthVideoBackground{}, {200, 400});
   h.update();
   EXPECT_TRUE(h.findAll([](const ui::testing::Element &e) {
-                 return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+                 return e.node() && e.node()->prim &&
+                        e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
                }).empty());
   // Dark green under the darkening: green leads at the top, and the bottom is darker.
   const QImage image = h.render(1.0);

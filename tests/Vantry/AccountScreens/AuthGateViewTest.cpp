@@ -1,20 +1,18 @@
 // The sign-in gate as the user meets it: each screen reached through its
 // buttons and Return against the fake backend, the busy flags, the error line,
 // the lapsed session, a browser sign-in cancelled, and the QA hooks.
-#include "Vantry/Backend/BackendTestSupport.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
 
 #include "Account/AuthGateView.h"
 #include "Account/AuthWebFlow.h"
 #include "Developer/AuthTestState.h"
-
+#include "Vantry/Backend/BackendTestSupport.h"
 #include "platform/system/OpenUrl.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/Testing.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include <functional>
+#include "platform/ui/Text.h"
 
 namespace vantry::testing {
 namespace auth_gate_view_test {
@@ -96,10 +94,12 @@ TEST_F(AuthGateViewTest, StartsOnThePasswordFormWithEveryControl) {
   Harness h(AuthGateView{}, {860, 900});
   h.update();
   EXPECT_EQ(title(h), QStringLiteral("Vantry"));
-  for (const char *id : {"btn-continue-apple", "btn-continue-google", "field-email-login", "field-password-login",
-                         "button-reveal-password", "btn-submit-login", "btn-toggle-signup", "btn-goto-magic-link"})
+  for (const char *id :
+       {"btn-continue-apple", "btn-continue-google", "field-email-login", "field-password-login",
+        "button-reveal-password", "btn-submit-login", "btn-toggle-signup", "btn-goto-magic-link"})
     EXPECT_TRUE(h.find(QString::fromLatin1(id)).exists()) << id;
-  for (const char *id : {"note-session-lapsed", "btn-signout-lapsed", "btn-cancel-provider", "btn-submit-signup"})
+  for (const char *id :
+       {"note-session-lapsed", "btn-signout-lapsed", "btn-cancel-provider", "btn-submit-signup"})
     EXPECT_FALSE(h.find(QString::fromLatin1(id)).exists()) << id;
   EXPECT_EQ(h.find(QStringLiteral("btn-continue-apple")).label(), QStringLiteral("Continue with Apple"));
   EXPECT_EQ(h.find(QStringLiteral("btn-continue-google")).label(), QStringLiteral("Continue with Google"));
@@ -117,12 +117,12 @@ TEST_F(AuthGateViewTest, SignInButtonFollowsTheTypedAddressAndPassword) {
     QString email, password;
     bool enabled;
   };
-  const std::vector<Row> rows{{"nothing typed", {}, {}, false},
-                              {"only spaces as the address", QStringLiteral("   "), QStringLiteral("pw"), false},
-                              {"no password", QStringLiteral("a@vantry.test"), {}, false},
-                              {"a one-character password", QStringLiteral("a@vantry.test"), QStringLiteral("x"), true},
-                              {"spaces around the address", QStringLiteral("  a@vantry.test "), QStringLiteral("x"),
-                               true}};
+  const std::vector<Row> rows{
+      {"nothing typed", {}, {}, false},
+      {"only spaces as the address", QStringLiteral("   "), QStringLiteral("pw"), false},
+      {"no password", QStringLiteral("a@vantry.test"), {}, false},
+      {"a one-character password", QStringLiteral("a@vantry.test"), QStringLiteral("x"), true},
+      {"spaces around the address", QStringLiteral("  a@vantry.test "), QStringLiteral("x"), true}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     Harness h(AuthGateView{}, {860, 900});
@@ -154,7 +154,8 @@ TEST_F(AuthGateViewTest, UnknownAddressTurnsIntoSignUpThenAccountCreated) {
   pressReturnIn(h, QStringLiteral("field-email-login"));
   EXPECT_TRUE(server.log().empty());
   pressReturnIn(h, QStringLiteral("field-password-login"));
-  ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("btn-submit-signup")).exists(); })) << h.dump().toStdString();
+  ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("btn-submit-signup")).exists(); }))
+      << h.dump().toStdString();
 
   EXPECT_EQ(title(h), QStringLiteral("Create account"));
   EXPECT_EQ(h.find(QStringLiteral("btn-submit-signup")).text(), QStringLiteral("Create account"));
@@ -195,7 +196,8 @@ TEST_F(AuthGateViewTest, WrongPasswordShowsTheSentenceUntilTheNextAction) {
   EXPECT_EQ(h.find(QStringLiteral("btn-submit-login")).text(), QString());
   ASSERT_TRUE(waitUntil(h, [&] { return !errorLine(h).isEmpty(); }));
   EXPECT_EQ(errorLine(h),
-            QStringLiteral("That email and password don't go together. Check both, or email yourself a link instead."));
+            QStringLiteral(
+                "That email and password don't go together. Check both, or email yourself a link instead."));
   EXPECT_EQ(server.requests("POST", QStringLiteral("/auth/v1/token")).size(), 1u);
   EXPECT_EQ(h.find(QStringLiteral("btn-submit-login")).text(), QStringLiteral("Sign in"));
   EXPECT_EQ(title(h), QStringLiteral("Vantry"));
@@ -220,9 +222,10 @@ TEST_F(AuthGateViewTest, MagicLinkThenCodeSignsIn) {
   ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("field-code-email")).exists(); }));
 
   EXPECT_EQ(title(h), QStringLiteral("Check your email"));
-  EXPECT_TRUE(h.findText(QStringLiteral("We sent a link to code@vantry.test. Tap it on this phone and you're in — "
-                                        "or type the code from the email below."))
-                  .exists());
+  EXPECT_TRUE(
+      h.findText(QStringLiteral("We sent a link to code@vantry.test. Tap it on this phone and you're in — "
+                                "or type the code from the email below."))
+          .exists());
   EXPECT_FALSE(isOn(h, QStringLiteral("btn-submit-email-code")));
 
   typeInto(h, QStringLiteral("field-code-email"), QStringLiteral("000000"));
@@ -231,14 +234,18 @@ TEST_F(AuthGateViewTest, MagicLinkThenCodeSignsIn) {
   EXPECT_EQ(errorLine(h), QStringLiteral("That code has expired. Send yourself a new one."));
   EXPECT_EQ(h.find(QStringLiteral("field-code-email")).value(), QStringLiteral("000000"));
 
-  // Another link empties the code field and clears the sentence.
+  // Another link empties the code field and clears the sentence; a second
+  // press while it is on its way sends nothing more.
+  h.tap(h.find(QStringLiteral("btn-resend-magic-link")));
   h.tap(h.find(QStringLiteral("btn-resend-magic-link")));
   ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("field-code-email")).value().isEmpty(); }));
   EXPECT_EQ(errorLine(h), QString());
-  ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("btn-submit-email-code")).text() == "Sign in"; }));
+  ASSERT_TRUE(
+      waitUntil(h, [&] { return h.find(QStringLiteral("btn-submit-email-code")).text() == "Sign in"; }));
   EXPECT_EQ(server.requests("POST", QStringLiteral("/auth/v1/otp")).size(), 2u);
 
-  typeInto(h, QStringLiteral("field-code-email"), server.lastMailTo(QStringLiteral("code@vantry.test"))->code);
+  typeInto(h, QStringLiteral("field-code-email"),
+           server.lastMailTo(QStringLiteral("code@vantry.test"))->code);
   h.tap(h.find(QStringLiteral("btn-submit-email-code")));
   ASSERT_TRUE(waitUntil(h, [] { return AuthManager::shared().isLoggedIn.get(); }));
   server.waitForQuiet();
@@ -276,6 +283,7 @@ TEST_F(AuthGateViewTest, BrowserSignInBlocksTheOtherButtonsUntilCancelled) {
   EXPECT_TRUE(apple.hasTrait(ui::AccessibilityTrait::notEnabled));
   EXPECT_FALSE(h.findText(QStringLiteral("Continue with Google")).exists());  // the spinner alone
   EXPECT_FALSE(isOn(h, QStringLiteral("btn-submit-login")));
+  h.writePng(QStringLiteral("/tmp/gate-provider-waiting.png"), 1.0);
   // The other provider ignores taps meanwhile.
   h.tap(apple);
   h.update();
@@ -305,9 +313,9 @@ TEST_F(AuthGateViewTest, LapsedSessionOffersSignInAgainOrSignOut) {
     std::optional<QString> lastEmail;
     QString signOutTitle;
   };
-  for (const Row &row : std::vector<Row>{{"known address", QStringLiteral("me@vantry.test"),
-                                          QStringLiteral("Sign out of me@vantry.test")},
-                                         {"no address", std::nullopt, QStringLiteral("Sign out of this account")}}) {
+  for (const Row &row : std::vector<Row>{
+           {"known address", QStringLiteral("me@vantry.test"), QStringLiteral("Sign out of me@vantry.test")},
+           {"no address", std::nullopt, QStringLiteral("Sign out of this account")}}) {
     SCOPED_TRACE(row.name);
     auth().sessionLapsed.set(true);
     auth().currentUserEmail.set(row.lastEmail);
@@ -337,18 +345,25 @@ TEST_F(AuthGateViewTest, LapsedSessionOffersSignInAgainOrSignOut) {
   }
 }
 
-TEST_F(AuthGateViewTest, ALapsedGateNeverOverwritesATypedAddress) {
+TEST_F(AuthGateViewTest, EachShowingStartsFreshAndPrefillsTheLapsedAddress) {
   auth().sessionLapsed.set(true);
   auth().currentUserEmail.set(QStringLiteral("me@vantry.test"));
   Harness h(AuthGateView{}, {860, 900});
   h.update();
-  h.tap(h.find(QStringLiteral("field-email-login")));
+  h.tap(h.find(QStringLiteral("btn-goto-magic-link")));
+  h.tap(h.find(QStringLiteral("field-email-magic-link")));
   h.key(Qt::Key_A, int(Qt::ControlModifier), QStringLiteral("a"));
   h.type(QStringLiteral("other@vantry.test"));
-  // Shown again (a new root pass with the same gate) keeps what was typed.
+  h.update();
+  EXPECT_EQ(h.find(QStringLiteral("field-email-magic-link")).value(), QStringLiteral("other@vantry.test"));
+
+  // The gate goes away and comes back: nothing of it was kept.
+  h.setRoot(ui::Text(QStringLiteral("elsewhere")));
+  h.update();
   h.setRoot(AuthGateView{});
   h.update();
-  EXPECT_EQ(h.find(QStringLiteral("field-email-login")).value(), QStringLiteral("other@vantry.test"));
+  EXPECT_TRUE(h.find(QStringLiteral("btn-submit-login")).exists());
+  EXPECT_EQ(h.find(QStringLiteral("field-email-login")).value(), QStringLiteral("me@vantry.test"));
 }
 
 TEST_F(AuthGateViewTest, LinkErrorShowsOnEveryScreenAndGoesWithTheNextAction) {
@@ -435,7 +450,8 @@ TEST_F(AuthGateViewTest, EveryScreenSitsInTheCentredColumn) {
     QSizeF window;
     double contentWidth;
   };
-  for (const Row &row : std::vector<Row>{{"main window", {860, 900}, 364}, {"narrowest window", {320, 640}, 264}}) {
+  for (const Row &row :
+       std::vector<Row>{{"main window", {860, 900}, 364}, {"narrowest window", {320, 640}, 264}}) {
     SCOPED_TRACE(row.name);
     Harness h(AuthGateView{}, row.window);
     h.update();
@@ -450,15 +466,18 @@ TEST_F(AuthGateViewTest, EveryScreenSitsInTheCentredColumn) {
       h.advance(0.3);  // the primary button's fade has run
       h.writePng(QStringLiteral("/tmp/gate-") + screen + u'-' + tag + QStringLiteral(".png"), 1.0);
     };
-    checkColumn(QStringLiteral("password"), {QStringLiteral("btn-continue-apple"), QStringLiteral("btn-continue-google"),
-                                             QStringLiteral("btn-submit-login"), QStringLiteral("btn-toggle-signup")});
+    checkColumn(QStringLiteral("password"),
+                {QStringLiteral("btn-continue-apple"), QStringLiteral("btn-continue-google"),
+                 QStringLiteral("btn-submit-login"), QStringLiteral("btn-toggle-signup")});
     h.tap(h.find(QStringLiteral("btn-goto-magic-link")));
     h.update();
     typeInto(h, QStringLiteral("field-email-magic-link"), QStringLiteral("look@vantry.test"));
-    checkColumn(QStringLiteral("magic-link"), {QStringLiteral("btn-send-magic-link"), QStringLiteral("btn-goto-password")});
+    checkColumn(QStringLiteral("magic-link"),
+                {QStringLiteral("btn-send-magic-link"), QStringLiteral("btn-goto-password")});
     h.tap(h.find(QStringLiteral("btn-send-magic-link")));
     ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("field-code-email")).exists(); }));
-    checkColumn(QStringLiteral("check-inbox"), {QStringLiteral("btn-submit-email-code"), QStringLiteral("btn-change-email")});
+    checkColumn(QStringLiteral("check-inbox"),
+                {QStringLiteral("btn-submit-email-code"), QStringLiteral("btn-change-email")});
     h.tap(h.find(QStringLiteral("btn-change-email")));
     h.tap(h.find(QStringLiteral("btn-goto-password")));
     h.tap(h.find(QStringLiteral("btn-toggle-signup")));
