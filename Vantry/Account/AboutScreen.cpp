@@ -12,13 +12,11 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
-// The build defines these from the checkout it builds.
-#ifndef VANTRY_BUILD_BRANCH
-#define VANTRY_BUILD_BRANCH "unknown"
-#endif
-#ifndef VANTRY_BUILD_COMMIT
-#define VANTRY_BUILD_COMMIT "unknown"
-#endif
+// Written by the build from the checkout it builds.
+namespace vantry {
+const char *buildBranch();
+const char *buildCommit();
+}  // namespace vantry
 
 namespace vantry {
 namespace about_screen_detail {
@@ -98,7 +96,7 @@ std::vector<AboutScreen::AboutLink> AboutScreen::links() {
 }
 
 QString AboutScreen::buildStamp() {
-  return QStringLiteral(VANTRY_BUILD_BRANCH) + QStringLiteral(" @ ") + QStringLiteral(VANTRY_BUILD_COMMIT);
+  return QString::fromLatin1(buildBranch()) + QStringLiteral(" @ ") + QString::fromLatin1(buildCommit());
 }
 
 ui::View AboutScreen::body(ui::Context &ctx) const {

@@ -68,6 +68,8 @@ TEST_F(AboutScreenTest, RendersThePageWithTheBuildStamp) {
   h.update();
   const QString stamp = AboutScreen::buildStamp();
   EXPECT_TRUE(stamp.contains(QStringLiteral(" @ ")));
+  // Built from a checkout, the stamp names its commit.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(" @ [0-9a-f]{7,}$")).match(stamp).hasMatch()) << stamp.toStdString();
   ASSERT_TRUE(h.findText(stamp).exists());
   const QRectF website = h.find("link-about-visit-website").frame();
   const QRectF privacy = h.find("link-about-privacy-policy").frame();

@@ -1,0 +1,21 @@
+# Writes the branch and commit of the checkout into a source file, touching it
+# only when they changed, so a rebuild recompiles one small file at most.
+# Usage: cmake -DSRC=<checkout> -DOUT=<file.cpp> -P BuildStamp.cmake
+set(branch unknown)
+set(commit unknown)
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SRC} rev-parse --abbrev-ref HEAD
+                  OUTPUT_VARIABLE b OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rb)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SRC} rev-parse --short=9 HEAD
+                  OUTPUT_VARIABLE c OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rc)
+  if(rb EQUAL 0 AND b MATCHES "^[A-Za-z0-9._/-]+$")
+    set(branch ${b})
+  endif()
+  if(rc EQUAL 0 AND c MATCHES "^[0-9a-f]+$")
+    set(commit ${c})
+  endif()
+endif()
+file(WRITE ${OUT}.tmp "// Generated at build time.\nnamespace vantry {\nconst char *buildBranch() { return \"${branch}\"; }\nconst char *buildCommit() { return \"${commit}\"; }\n}  // namespace vantry\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.tmp ${OUT})
+file(REMOVE ${OUT}.tmp)
