@@ -81,12 +81,12 @@ int main(int argc, char **argv) {
     window.requestActivate();
   };
   window.host().editEnvironment(
-      [&openWindow](ui::EnvironmentValues &env) { env.set<ui::OpenWindowKey>(ui::OpenWindowAction([&openWindow](const QString &id) { openWindow(id); })); });
+      [&openWindow](ui::EnvironmentValues &env) { env.set<ui::OpenWindowKey>(ui::OpenWindowAction(openWindow)); });
   window.show();
 
   // With a tray the app keeps running when the window closes, as a menu-bar
   // extra keeps it running; without one, closing the window ends it.
-  vantry::MenuBarExtra extra([&openWindow](const QString &id) { openWindow(id); });
+  vantry::MenuBarExtra extra(openWindow);
   app.setQuitOnLastWindowClosed(!extra.start());
   for (const QString &link : links) vantry::DeepLinkRouter::handleURL(link);
   return app.exec();

@@ -10,7 +10,6 @@
 #include "Planning/TutorialController.h"
 #include "Shell/TabSelectionRequest.h"
 #include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTObservation.h"
 #include "Shell/VTPageBar.h"
 #include "Shell/VTPalette.h"
 #include "Shell/VTPushedPageChrome.h"
@@ -122,8 +121,8 @@ ui::View AccountOverviewView::body(ui::Context &ctx) const {
   const ui::State<bool> showSettings = ctx.state(false);
   const ui::State<bool> showDetails = ctx.state(false);
   const ui::State<bool> showFeedback = ctx.state(false);
-  AuthManager &authManager = observe(ctx, AuthManager::shared());
-  FeedbackService &feedback = observe(ctx, FeedbackService::shared());
+  AuthManager &authManager = ctx.observe(AuthManager::shared());
+  FeedbackService &feedback = ctx.observe(FeedbackService::shared());
 
   const QString displayedEmail = authManager.currentUserEmail.get().value_or(*userEmail);
   const bool hasUnread = unreadDeveloperMessageCount(feedback.messages.get()) >= 1;

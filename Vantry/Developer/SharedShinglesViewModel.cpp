@@ -1,9 +1,5 @@
 #include "SharedShinglesViewModel.h"
 
-#include "ShinglesKit/src/DevScreen.h"
-
-#include "platform/core/Log.h"
-
 namespace vantry {
 
 shingles::ShinglesViewModel &sharedShinglesViewModel() {
@@ -13,13 +9,3 @@ shingles::ShinglesViewModel &sharedShinglesViewModel() {
 }
 
 }  // namespace vantry
-
-namespace shingles {
-
-std::vector<DevScreen> DevScreen::all() {
-  // The developer tools index fills this list with its screens.
-  platform::notBuiltYet("DevScreen::all");
-  return {};
-}
-
-}  // namespace shingles

@@ -8,7 +8,6 @@
 #include "Shell/HabitsRestoringView.h"
 #include "Shell/RecorderLaunchRequest.h"
 #include "Shell/TabSelectionRequest.h"
-#include "Shell/VTObservation.h"
 #include "Shell/VTTabBar.h"
 #include "Social/PokeService.h"
 #include "Social/SharedWithMeView.h"
@@ -59,9 +58,9 @@ void MainTabView::selectTab(int tag, const ui::Binding<int> &base) {
 }
 
 ui::View MainTabView::body(ui::Context &ctx) const {
-  HabitController &habits = observe(ctx, HabitController::shared());
-  QAUITour &tour = observe(ctx, QAUITour::shared());
-  TabSelectionRequest &requests = observe(ctx, TabSelectionRequest::shared());
+  HabitController &habits = ctx.observe(HabitController::shared());
+  QAUITour &tour = ctx.observe(QAUITour::shared());
+  TabSelectionRequest &requests = ctx.observe(TabSelectionRequest::shared());
   PokeService &pokes = PokeService::shared();
   const ui::State<int> selection = ctx.state(0);
 

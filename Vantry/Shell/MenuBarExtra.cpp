@@ -6,7 +6,6 @@
 #include "platform/ui/OpenWindow.h"
 #include "platform/ui/WindowHost.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -42,37 +41,33 @@ MenuBarExtra::~MenuBarExtra() { label_.setFrameRequest({}); }
 bool MenuBarExtra::start() {
   label_.setRoot(FilterMenuBarLabel{});
   label_.update();  // the label's appearance starts the watcher, with or without a tray
-  QImage first(int(kLabelPoints * kLabelScale), int(kLabelPoints * kLabelScale), QImage::Format_ARGB32_Premultiplied);
-  first.fill(Qt::transparent);
-  hasTray_ = tray_.show(QIcon(QPixmap::fromImage(first)), QStringLiteral("Vantry filter"));
-  drawLabel();
+  hasTray_ = tray_.show(labelIcon(), QStringLiteral("Vantry filter"));
   return hasTray_;
+}
+
+QIcon MenuBarExtra::labelIcon() {
+  QImage image(int(kLabelPoints * kLabelScale), int(kLabelPoints * kLabelScale), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(kLabelScale);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  label_.render(p);
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
 }
 
 void MenuBarExtra::drawLabel() {
   labelPending_ = false;
   label_.update();
-  if (!hasTray_) return;
-  QImage image(int(kLabelPoints * kLabelScale), int(kLabelPoints * kLabelScale), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(kLabelScale);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    label_.render(p);
-  }
-  tray_.setIcon(QIcon(QPixmap::fromImage(image)));
-  if (label_.isAnimating()) label_.invalidate();
+  if (hasTray_) tray_.setIcon(labelIcon());
 }
 
 void MenuBarExtra::ensurePanel() {
   if (panel_) return;
-  FilterMenuBarView view;
-  view.quit = [] { QCoreApplication::quit(); };
   ui::WindowHost::Options options;
   options.title = QStringLiteral("Vantry filter");
   options.defaultSize = {kPanelWidth, 240};
-  panel_ = std::make_unique<ui::WindowHost>(view, options);
+  panel_ = std::make_unique<ui::WindowHost>(FilterMenuBarView{}, options);
   panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   panel_->host().editEnvironment([this](ui::EnvironmentValues &env) {
     env.set<ui::OpenWindowKey>(ui::OpenWindowAction([this](const QString &id) {

@@ -8,6 +8,7 @@
 #include "platform/system/TrayIcon.h"
 #include "platform/ui/Host.h"
 
+#include <QIcon>
 #include <QPoint>
 
 #include <functional>
@@ -37,6 +38,8 @@ class MenuBarExtra {
 
  private:
   void drawLabel();
+  // The label's current picture at twice its size in points.
+  QIcon labelIcon();
   void ensurePanel();
 
   std::function<void(const QString &)> openWindow_;
