@@ -170,9 +170,9 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
   activeCount_ = active_.size();
 }
 
-void UpstreamForwarder::finish(int fd, Outcome outcome) {
+std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::release(int fd) {
   auto it = active_.find(fd);
-  if (it == active_.end()) return;
+  if (it == active_.end()) return nullptr;
   std::unique_ptr<Request> r = std::move(it->second);
   active_.erase(it);
   ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
@@ -181,21 +181,15 @@ void UpstreamForwarder::finish(int fd, Outcome outcome) {
     std::lock_guard lock(mutex_);
     activeCount_ = active_.size();
   }
-  r->done(std::move(outcome));
+  return r;
+}
+
+void UpstreamForwarder::finish(int fd, Outcome outcome) {
+  if (std::unique_ptr<Request> r = release(fd)) r->done(std::move(outcome));
 }
 
 void UpstreamForwarder::finishProbe(int fd, bool reachable) {
-  auto it = active_.find(fd);
-  if (it == active_.end()) return;
-  std::unique_ptr<Request> r = std::move(it->second);
-  active_.erase(it);
-  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
-  ::close(fd);
-  {
-    std::lock_guard lock(mutex_);
-    activeCount_ = active_.size();
-  }
-  r->probeDone(reachable);
+  if (std::unique_ptr<Request> r = release(fd)) r->probeDone(reachable);
 }
 
 void UpstreamForwarder::readable(int fd) {

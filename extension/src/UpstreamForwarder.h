@@ -55,6 +55,8 @@ class UpstreamForwarder {
   void post(std::unique_ptr<Request> request);
   void run();
   void begin(std::unique_ptr<Request> request);
+  // Forgets the request on `fd` and closes the socket; null when none is active.
+  std::unique_ptr<Request> release(int fd);
   void finish(int fd, Outcome outcome);
   void finishProbe(int fd, bool reachable);
   void readable(int fd);
