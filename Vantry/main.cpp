@@ -9,6 +9,7 @@
 #include "Shell/VantryApp.h"
 
 #include "filter-model/src/FilterIdleTime.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/system/IdleMonitor.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/OpenWindow.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const auto switches = vantry::LaunchSwitches::parse(arguments);
   vantry::LaunchSwitches::setCurrent(switches);
+  platform::installSecretServiceKeychain();
 
   // The browser's native-messaging host never opens a window: no GUI application is made.
   if (switches.browserGuardHost) {

@@ -1,6 +1,6 @@
 #include "AboutScreen.h"
 
-#include "Shell/VTPalette.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"

@@ -1,8 +1,8 @@
 #include "AccountDetailsScreen.h"
 
 #include "Account/AuthManager.h"
-#include "Shell/ColorHex.h"
-#include "Shell/VTPalette.h"
+#include "Kit/ColorHex.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/UserDefaults.h"

@@ -1,7 +1,7 @@
 #include "AccountSettingsView.h"
 
-#include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTPalette.h"
+#include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Button.h"

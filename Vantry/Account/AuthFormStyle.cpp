@@ -1,7 +1,7 @@
 #include "AuthFormStyle.h"
 
-#include "Shell/ColorHex.h"
-#include "Shell/VTHapticButtonStyle.h"
+#include "Kit/ColorHex.h"
+#include "Kit/VTHapticButtonStyle.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"

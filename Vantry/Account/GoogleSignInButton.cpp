@@ -2,7 +2,7 @@
 
 #include "Account/AccountAssets.h"
 #include "Account/AuthFormStyle.h"
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressView.h"

@@ -1,6 +1,6 @@
 #include "HabitObjectKindColor.h"
 
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 
 namespace vantry {
 

@@ -5,7 +5,7 @@
 
 #include "Art/ClayHabitIcon.h"
 #include "Art/HabitObjectKindColor.h"
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Canvas.h"

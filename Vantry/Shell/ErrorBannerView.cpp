@@ -2,7 +2,7 @@
 
 #include "Shell/ErrorDetailSheet.h"
 #include "Shell/GlobalErrorStore.h"
-#include "Shell/VTHapticButtonStyle.h"
+#include "Kit/VTHapticButtonStyle.h"
 
 #include "platform/core/Log.h"
 #include "platform/ui/Animation.h"

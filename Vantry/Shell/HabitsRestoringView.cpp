@@ -1,10 +1,10 @@
 #include "HabitsRestoringView.h"
 
 #include "Habits/HabitController.h"
-#include "Habits/HomeGrid.h"
-#include "Shell/FriendPeriodRowSkeleton.h"
-#include "Shell/HabitGridSkeleton.h"
-#include "Shell/VTPalette.h"
+#include "Kit/HomeGrid.h"
+#include "Kit/FriendPeriodRowSkeleton.h"
+#include "Kit/HabitGridSkeleton.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"

@@ -1,6 +1,6 @@
 #include "LaunchSplashView.h"
 
-#include "Shell/VTPalette.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/core/Async.h"
 #include "platform/ui/Animation.h"

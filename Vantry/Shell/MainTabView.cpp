@@ -6,9 +6,9 @@
 #include "Habits/HomeView.h"
 #include "Planning/OnboardingFlow.h"
 #include "Shell/HabitsRestoringView.h"
-#include "Shell/RecorderLaunchRequest.h"
-#include "Shell/TabSelectionRequest.h"
-#include "Shell/VTTabBar.h"
+#include "Kit/RecorderLaunchRequest.h"
+#include "Kit/TabSelectionRequest.h"
+#include "Kit/VTTabBar.h"
 #include "Social/PokeService.h"
 #include "Social/SharedWithMeView.h"
 #include "Verification/MacTabActiveKey.h"
@@ -61,7 +61,8 @@ ui::View MainTabView::body(ui::Context &ctx) const {
   HabitController &habits = ctx.observe(HabitController::shared());
   QAUITour &tour = ctx.observe(QAUITour::shared());
   TabSelectionRequest &requests = ctx.observe(TabSelectionRequest::shared());
-  PokeService &pokes = PokeService::shared();
+  PokeService &pokes = ctx.observe(PokeService::shared());
+  const auto friendsUnread = static_cast<long long>(pokes.unread.get().size());
   const ui::State<int> selection = ctx.state(0);
 
   ui::Binding<int> base = tour.isRunning()
@@ -83,7 +84,7 @@ ui::View MainTabView::body(ui::Context &ctx) const {
   }
   return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
                     {ui::ZStack(std::move(pages)).frameMaxWidth().frameMaxHeight(),
-                     VTTabBar(tabs(), handed, pokes)})
+                     VTTabBar(tabs(), handed, friendsUnread)})
       .onChange(requests.requestCount(), [handed](const int &, const int &) {
         handed.set(TabSelectionRequest::shared().tab());
       });

@@ -4,7 +4,7 @@
 // the QA tour runs the tour's selection drives it.
 #pragma once
 
-#include "Shell/MainTab.h"
+#include "Kit/MainTab.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/State.h"

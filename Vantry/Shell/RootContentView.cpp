@@ -13,8 +13,8 @@
 #include "Shell/LaunchSplashView.h"
 #include "Shell/MainTabView.h"
 #include "Shell/SessionHooks.h"
-#include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTPalette.h"
+#include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
 
 #include "ShinglesKit/src/ShinglesBannerView.h"
 

@@ -1,6 +1,6 @@
 #include "FeedbackChatPage.h"
 
-#include "Shell/VTPalette.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/core/Log.h"
 #include "platform/ui/Stack.h"

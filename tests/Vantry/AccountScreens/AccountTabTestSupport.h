@@ -7,7 +7,7 @@
 
 #include "Habits/HabitController.h"
 #include "Planning/TutorialController.h"
-#include "Shell/TabSelectionRequest.h"
+#include "Kit/TabSelectionRequest.h"
 #include "Social/FeedbackService.h"
 
 #include "platform/ui/Node.h"

@@ -1,8 +1,8 @@
 // The kit's small surfaces: the unread badge, the grain overlay and the launch splash.
 #include "Shell/LaunchSplashView.h"
-#include "Shell/VTGrainOverlay.h"
-#include "Shell/VTPalette.h"
-#include "Social/UnreadCountBadge.h"
+#include "Kit/VTGrainOverlay.h"
+#include "Kit/VTPalette.h"
+#include "Kit/UnreadCountBadge.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/InputModifiers.h"

@@ -1,8 +1,8 @@
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
 #include "Shell/MainTabView.h"
-#include "Shell/RecorderLaunchRequest.h"
-#include "Shell/TabSelectionRequest.h"
+#include "Kit/RecorderLaunchRequest.h"
+#include "Kit/TabSelectionRequest.h"
 
 #include "platform/ui/Testing.h"
 

@@ -1,8 +1,8 @@
 #include "BackToTodayButton.h"
 
-#include "Shell/ColorHex.h"
-#include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTPalette.h"
+#include "Kit/ColorHex.h"
+#include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/Shapes.h"

@@ -1,7 +1,7 @@
-#include "Shell/NavigationLink.h"
-#include "Shell/VTPageBar.h"
-#include "Shell/VTParchmentNavBar.h"
-#include "Shell/VTPushedPageChrome.h"
+#include "Kit/NavigationLink.h"
+#include "Kit/VTPageBar.h"
+#include "Kit/VTParchmentNavBar.h"
+#include "Kit/VTPushedPageChrome.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Navigation.h"

@@ -1,6 +1,6 @@
 #include "NavigationLink.h"
 
-#include "Shell/VTPushedPageChrome.h"
+#include "Kit/VTPushedPageChrome.h"
 
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Navigation.h"

@@ -1,6 +1,6 @@
 #include "VTTabGlyph.h"
 
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Clock.h"

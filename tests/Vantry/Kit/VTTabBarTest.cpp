@@ -1,6 +1,6 @@
-#include "Shell/VTTabBar.h"
-#include "Social/PokeService.h"
+#include "Kit/VTTabBar.h"
 
+#include "platform/ui/Observable.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 
@@ -16,10 +16,16 @@ std::vector<MainTab> containerTabs() {
           {4, "Account", VTTabGlyphKind::account, "tab-account", false}};
 }
 
+// Stands for the poke service the container observes.
+struct UnreadPokes : ui::ObservableObject {
+  ui::Published<long long> count{this, 0};
+};
+
 // The tab container's part: it owns the selection and records every write.
 struct BarHost : ui::Component<BarHost> {
   std::shared_ptr<std::vector<int>> writes;
   int initial = 0;
+  UnreadPokes *pokes = nullptr;
   ui::View body(ui::Context &ctx) const {
     const ui::State<int> selection = ctx.state(initial);
     auto log = writes;
@@ -28,21 +34,19 @@ struct BarHost : ui::Component<BarHost> {
                                      log->push_back(v);
                                      selection.set(v);
                                    });
-    return ui::VStack({ui::Spacer(), VTTabBar(containerTabs(), binding, PokeService::shared())});
+    return ui::VStack({ui::Spacer(), VTTabBar(containerTabs(), binding, pokes->count.get())});
   }
 };
 
 class VTTabBarTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    harness.reset();
-    PokeService::resetSharedForTesting();
-  }
+  void TearDown() override { harness.reset(); }
   ui::testing::Harness &host(int initial = 0) {
-    harness = std::make_unique<ui::testing::Harness>(BarHost{{}, writes, initial}, QSizeF(420, 120));
+    harness = std::make_unique<ui::testing::Harness>(BarHost{{}, writes, initial, &pokes}, QSizeF(420, 120));
     return *harness;
   }
   std::shared_ptr<std::vector<int>> writes = std::make_shared<std::vector<int>>();
+  UnreadPokes pokes;
   std::unique_ptr<ui::testing::Harness> harness;
 };
 
@@ -61,7 +65,7 @@ TEST_F(VTTabBarTest, FriendsBadgeAndAccessibilityValueFollowUnreadPokes) {
   auto &h = host();
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    PokeService::shared().unread.set(std::vector<QString>(size_t(row.unread), QStringLiteral("poke")));
+    pokes.count.set(row.unread);
     h.update();
     const auto friends = h.find("tab-friends");
     ASSERT_TRUE(friends);
@@ -129,10 +133,10 @@ TEST_F(VTTabBarTest, ItemsShareTheRowWidthInsideTheFloatingBar) {
 }
 
 TEST_F(VTTabBarTest, RendersTheBar) {
-  PokeService::shared().unread.set(std::vector<QString>(3, QStringLiteral("poke")));
+  pokes.count.set(3);
   auto &h = host(1);
   EXPECT_TRUE(h.writePng("/tmp/kit/tab-bar.png", 2));
-  PokeService::shared().unread.set(std::vector<QString>(120, QStringLiteral("poke")));
+  pokes.count.set(120);
   h.update();
   EXPECT_TRUE(h.writePng("/tmp/kit/tab-bar-120.png", 2));
 }

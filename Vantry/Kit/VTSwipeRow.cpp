@@ -1,7 +1,7 @@
 #include "VTSwipeRow.h"
 
-#include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTPalette.h"
+#include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Gesture.h"

@@ -1,13 +1,12 @@
 #include "VTTabBar.h"
 
-#include "Art/VTTabGlyph.h"
-#include "Developer/QATapModifier.h"
-#include "Planning/TutorialAnchorModifier.h"
-#include "Shell/VTGrainOverlay.h"
-#include "Shell/VTPalette.h"
-#include "Shell/VTTabBarButtonStyle.h"
-#include "Social/PokeService.h"
-#include "Social/UnreadCountBadge.h"
+#include "Kit/VTTabGlyph.h"
+#include "Kit/QATapModifier.h"
+#include "Kit/TutorialAnchorModifier.h"
+#include "Kit/VTGrainOverlay.h"
+#include "Kit/VTPalette.h"
+#include "Kit/VTTabBarButtonStyle.h"
+#include "Kit/UnreadCountBadge.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Shapes.h"
@@ -68,9 +67,8 @@ QString VTTabBar::accessibilityValue(long long badge) {
   return QString::asprintf("%lld", badge) + QStringLiteral(" unread");
 }
 
-ui::View VTTabBar::body(ui::Context &ctx) const {
-  ctx.observe(*pokes);
-  const long long unread = static_cast<long long>(pokes->unread.get().size());
+ui::View VTTabBar::body(ui::Context &) const {
+  const long long unread = friendsUnread;
   const int selected = selection.get();
 
   ui::Views items;

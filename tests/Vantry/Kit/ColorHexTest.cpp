@@ -1,4 +1,4 @@
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 
 #include <gtest/gtest.h>
 

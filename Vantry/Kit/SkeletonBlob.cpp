@@ -1,6 +1,6 @@
 #include "SkeletonBlob.h"
 
-#include "Shell/VTPalette.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/TimelineView.h"
 

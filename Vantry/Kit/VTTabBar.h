@@ -4,7 +4,7 @@
 // never shown as selected.
 #pragma once
 
-#include "Shell/MainTab.h"
+#include "Kit/MainTab.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/State.h"
@@ -14,15 +14,14 @@
 
 namespace vantry {
 
-class PokeService;
-
 struct VTTabBar : ui::Component<VTTabBar> {
-  VTTabBar(std::vector<MainTab> tabs, ui::Binding<int> selection, PokeService &pokes)
-      : tabs(std::move(tabs)), selection(std::move(selection)), pokes(&pokes) {}
+  // `friendsUnread` is the unread poke count the owner observes.
+  VTTabBar(std::vector<MainTab> tabs, ui::Binding<int> selection, long long friendsUnread)
+      : tabs(std::move(tabs)), selection(std::move(selection)), friendsUnread(friendsUnread) {}
 
   std::vector<MainTab> tabs;
   ui::Binding<int> selection;
-  PokeService *pokes;
+  long long friendsUnread = 0;
 
   // What a click on the item does to the selection.
   static void select(const MainTab &tab, const ui::Binding<int> &selection);

@@ -1,4 +1,4 @@
-#include "Shell/VTHapticButtonStyle.h"
+#include "Kit/VTHapticButtonStyle.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"

@@ -1,4 +1,4 @@
-#include "Shell/VTGiveUpDialog.h"
+#include "Kit/VTGiveUpDialog.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"

@@ -1,4 +1,4 @@
-#include "Shell/VTDayPager.h"
+#include "Kit/VTDayPager.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Color.h"

@@ -1,9 +1,9 @@
 #include "VTGiveUpDialog.h"
 
-#include "Health/AccentRed.h"
-#include "Shell/ColorHex.h"
-#include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTPalette.h"
+#include "Kit/AccentRed.h"
+#include "Kit/ColorHex.h"
+#include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Shapes.h"

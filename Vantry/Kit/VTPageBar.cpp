@@ -1,9 +1,9 @@
 #include "VTPageBar.h"
 
-#include "Shell/VTBackButton.h"
-#include "Shell/VTHapticButtonStyle.h"
-#include "Shell/VTPalette.h"
-#include "Shell/VTPushedPageChrome.h"
+#include "Kit/VTBackButton.h"
+#include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
+#include "Kit/VTPushedPageChrome.h"
 
 #include "platform/ui/Stack.h"
 

@@ -4,7 +4,7 @@
 // never shown as selected.
 #pragma once
 
-#include "Art/VTTabGlyphKind.h"
+#include "Kit/VTTabGlyphKind.h"
 
 #include <QString>
 

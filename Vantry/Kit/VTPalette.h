@@ -1,7 +1,7 @@
 // The three colours most screens share, each made once per process.
 #pragma once
 
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 
 namespace vantry::palette {
 

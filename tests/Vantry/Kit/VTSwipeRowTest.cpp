@@ -1,4 +1,4 @@
-#include "Shell/VTSwipeRow.h"
+#include "Kit/VTSwipeRow.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"

@@ -2,7 +2,7 @@
 // real grid replaces them without a jump.
 #pragma once
 
-#include "Habits/HomeGrid.h"
+#include "Kit/HomeGrid.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"

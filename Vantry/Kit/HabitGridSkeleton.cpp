@@ -1,6 +1,6 @@
 #include "HabitGridSkeleton.h"
 
-#include "Shell/SkeletonBlob.h"
+#include "Kit/SkeletonBlob.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Shapes.h"

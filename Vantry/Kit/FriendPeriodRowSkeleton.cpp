@@ -1,7 +1,7 @@
 #include "FriendPeriodRowSkeleton.h"
 
-#include "Shell/SkeletonBlob.h"
-#include "Shell/VTPalette.h"
+#include "Kit/SkeletonBlob.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Lazy.h"

@@ -1,4 +1,4 @@
-#include "Art/VTTabGlyph.h"
+#include "Kit/VTTabGlyph.h"
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/Stack.h"

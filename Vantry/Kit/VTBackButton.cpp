@@ -1,8 +1,8 @@
 #include "VTBackButton.h"
 
-#include "Planning/TutorialAnchorModifier.h"
-#include "Shell/ColorHex.h"
-#include "Shell/VTHapticButtonStyle.h"
+#include "Kit/TutorialAnchorModifier.h"
+#include "Kit/ColorHex.h"
+#include "Kit/VTHapticButtonStyle.h"
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"

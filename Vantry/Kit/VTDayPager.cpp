@@ -1,6 +1,6 @@
 #include "VTDayPager.h"
 
-#include "Health/BackToTodayButton.h"
+#include "Kit/BackToTodayButton.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

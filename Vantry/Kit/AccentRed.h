@@ -2,7 +2,7 @@
 // dialog's confirm button is drawn with it.
 #pragma once
 
-#include "Shell/ColorHex.h"
+#include "Kit/ColorHex.h"
 
 namespace vantry {
 

@@ -2,7 +2,7 @@
 // gradient when selected and ink otherwise, pinging on every tap.
 #pragma once
 
-#include "Art/VTTabGlyphKind.h"
+#include "Kit/VTTabGlyphKind.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Path.h"

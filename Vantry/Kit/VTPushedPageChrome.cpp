@@ -1,6 +1,6 @@
 #include "VTPushedPageChrome.h"
 
-#include "Shell/VTBackButton.h"
+#include "Kit/VTBackButton.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
