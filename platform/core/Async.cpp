@@ -45,6 +45,24 @@ QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken
   co_return !token.isCancelled();
 }
 
+namespace detail {
+
+std::atomic<int> &runningDetachedTasks() {
+  static std::atomic<int> running{0};
+  return running;
+}
+
+QCoro::Task<> runDetached(QCoro::Task<> task) {
+  // Counts down however the task ends, an exception included.
+  struct Running {
+    Running() { ++runningDetachedTasks(); }
+    ~Running() { --runningDetachedTasks(); }
+  } running;
+  co_await task;
+}
+
+}  // namespace detail
+
 void onMain(std::function<void()> work) {
   QCoreApplication *app = QCoreApplication::instance();
   if (!app) {

@@ -45,8 +45,20 @@ class CancellationToken {
 // Sleeps on the current thread's event loop; returns false when cancelled first.
 QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken token = {});
 
+namespace detail {
+std::atomic<int> &runningDetachedTasks();
+QCoro::Task<> runDetached(QCoro::Task<> task);
+}  // namespace detail
+
 // Starts a coroutine and lets it run to its end on its own ("a detached task").
-inline void detach(QCoro::Task<> &&task) { (void)std::move(task); }
+inline void detach(QCoro::Task<> &&task) {
+  if (task.isReady()) return;
+  (void)detail::runDetached(std::move(task));
+}
+
+// Detached tasks that have not reached their end yet: background work still
+// under way, which a caller can wait out (before quitting, or in a test).
+inline int detachedTaskCount() { return detail::runningDetachedTasks().load(); }
 
 // Runs a function later on the main thread (from any thread).
 void onMain(std::function<void()> work);

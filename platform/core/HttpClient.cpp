@@ -31,6 +31,12 @@ QNetworkAccessManager *HttpClient::manager() {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+  // Counts down however the request ends.
+  struct InFlight {
+    int &count;
+    explicit InFlight(int &c) : count(c) { ++count; }
+    ~InFlight() { --count; }
+  } inFlight(inFlight_);
   QNetworkRequest req(request.url);
   for (const auto &[name, value] : request.headers) req.setRawHeader(name, value);
   req.setTransferTimeout(request.timeoutMs);

@@ -47,9 +47,12 @@ class HttpClient {
   static HttpClient &shared();
   QCoro::Task<HttpResponse> send(HttpRequest request);
   QNetworkAccessManager *manager();
+  // Requests sent and not yet handed back to their caller (network activity).
+  int requestsInFlight() const { return inFlight_; }
 
  private:
   QNetworkAccessManager *manager_ = nullptr;
+  int inFlight_ = 0;
 };
 
 }  // namespace platform

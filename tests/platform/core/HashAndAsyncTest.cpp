@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
+
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -33,11 +40,22 @@ TEST(Async, CancelledSleepEndsEarly) {
   CancellationToken token;
   detach(sleepAndRecord(&finished, &result, token));
   QTimer::singleShot(0, [token] { token.cancel(); });
-  QTimer guard;
-  guard.start(5000);
-  while (!finished && guard.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  EXPECT_TRUE(finished);
-  EXPECT_FALSE(result);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return finished; }));
+  EXPECT_FALSE(result);  // the sleep did not run out
+}
+
+TEST(Async, DetachedTasksCountUntilTheirEnd) {
+  const int before = detachedTaskCount();
+  detach([]() -> QCoro::Task<> { co_return; }());
+  EXPECT_EQ(detachedTaskCount(), before) << "a task already at its end is not counted";
+
+  bool finished = false, result = true;
+  CancellationToken token;
+  detach(sleepAndRecord(&finished, &result, token));
+  EXPECT_EQ(detachedTaskCount(), before + 1);
+  token.cancel();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return finished; }));
+  EXPECT_EQ(detachedTaskCount(), before);
 }
 
 TEST(Async, RunOnQueueResumesWithTheResult) {
@@ -81,7 +99,10 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsStatus) {
   request.url = server.url();
   request.header("apikey", "k").header("Content-Type", "application/json");
   request.body = "{\"a\":1}";
-  const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  QCoro::Task<HttpResponse> sending = HttpClient::shared().send(request);
+  EXPECT_EQ(HttpClient::shared().requestsInFlight(), 1);
+  const HttpResponse response = QCoro::waitFor(sending);
+  EXPECT_EQ(HttpClient::shared().requestsInFlight(), 0);
   EXPECT_EQ(response.status, 409);
   EXPECT_EQ(response.body, "{\"code\":1}\n");
   EXPECT_EQ(response.header("content-type"), "application/json");
@@ -91,13 +112,21 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsStatus) {
 }
 
 TEST(HttpClient, RefusedConnectionIsATransportError) {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
+  // A port bound but not listening refuses, and stays ours meanwhile: no
+  // other test's server can take it.
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  const quint16 port = ntohs(address.sin_port);
   HttpRequest request;
   request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
   const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  ::close(fd);
   EXPECT_TRUE(response.isTransportError());
   EXPECT_FALSE(response.errorString.isEmpty());
 }

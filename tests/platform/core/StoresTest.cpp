@@ -12,11 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QProcess>
 
 #include <atomic>
+#include <memory>
 
 using namespace platform;
 
@@ -118,21 +117,16 @@ TEST(UserDefaults, SuitesAreSeparateFiles) {
 TEST(UserDefaults, TwoProcessesWritingOneSuiteKeepEachOthersKeys) {
   const QString path = Paths::defaultsFile(QStringLiteral("shared"));
   constexpr int kKeys = 60;
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      UserDefaults own(path);
-      for (int i = 0; i < kKeys; ++i) own.set(QStringLiteral("p%1.k%2").arg(child).arg(i), i);
-      _exit(0);
-    }
-    children.push_back(pid);
+  std::vector<std::unique_ptr<QProcess>> writers;
+  for (int writer = 0; writer < 2; ++writer) {
+    writers.push_back(std::make_unique<QProcess>());
+    writers.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+    writers.back()->start(QStringLiteral(DEFAULTS_WRITER), {path, QString::number(writer), QString::number(kKeys)});
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const auto &writer : writers) {
+    ASSERT_TRUE(writer->waitForFinished(120000)) << writer->errorString().toStdString();
+    EXPECT_EQ(writer->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer->exitCode(), 0);
   }
   UserDefaults reader(path);
   EXPECT_EQ(reader.keys().size(), 2 * kKeys);

@@ -4,9 +4,10 @@
 #include "platform/system/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include "support/Waits.h"
 
 namespace platform {
 namespace {
@@ -49,10 +50,7 @@ TEST_F(NotificationCenterTest, TriggeredRequestsWaitUntilTheirTime) {
 
   center().removePendingNotificationRequests({QStringLiteral("later")});
   ASSERT_EQ(center().pendingNotificationRequests().size(), 1u);
-  QElapsedTimer timer;
-  timer.start();
-  while (state().shown.empty() && timer.elapsed() < 3000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !state().shown.empty(); }));
   ASSERT_EQ(state().shown.size(), 1u);
   EXPECT_EQ(state().shown[0].identifier, QStringLiteral("soon"));
   EXPECT_TRUE(center().pendingNotificationRequests().empty());

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/Waits.h"
+
+#include <QProcess>
 
 using platform::SingleInstance;
 
@@ -18,19 +17,21 @@ TEST(SingleInstance, SecondProcessHandsItsLinksToTheFirst) {
   SingleInstance second;
   EXPECT_FALSE(second.listen([](const QString &) {}));
 
-  // The sender blocks, so it runs in a child process as a real second app would.
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    SingleInstance sender;
-    _exit(sender.sendToRunning({"vantry://today", "vantry://habit/x\ny"}) ? 0 : 1);
-  }
-  QElapsedTimer t;
-  t.start();
-  while (received.size() < 2 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The sender blocks until it is answered, so it is a second process, as a
+  // second app would be; this loop answers it.
+  QProcess sender;
+  sender.setProcessChannelMode(QProcess::ForwardedChannels);
+  bool senderDone = false;
+  QObject::connect(&sender, &QProcess::finished, [&] { senderDone = true; });
+  QObject::connect(&sender, &QProcess::errorOccurred, [&](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) senderDone = true;
+  });
+  sender.start(QStringLiteral(INSTANCE_SENDER),
+               {SingleInstance::defaultSocketPath(), QStringLiteral("vantry://today"), QStringLiteral("vantry://habit/x\ny")});
+  ASSERT_TRUE(vantry_test::runUntil([&] { return senderDone && received.size() >= 2; }, 120000))
+      << received.join(u'|').toStdString();
+  EXPECT_EQ(sender.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(sender.exitCode(), 0);
   EXPECT_EQ(received, (QStringList{"vantry://today", "vantry://habit/xy"}));
 }
 

@@ -9,8 +9,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/WindowHost.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/Waits.h"
+
 #include <QMouseEvent>
 
 #include <functional>
@@ -19,15 +19,28 @@ using namespace ui;  // NOLINT: test file
 
 namespace {
 
-void pump() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using vantry_test::runUntil;
 
-// Runs the event loop until the condition holds, or two seconds pass.
-bool waitFor(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(2000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return done();
+// Counts the frames (update requests) a window is given, as they arrive.
+class FrameCounter : public QObject {
+ public:
+  explicit FrameCounter(QWindow &window) { window.installEventFilter(this); }
+  int delivered = 0;
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::UpdateRequest) ++delivered;
+    return false;
+  }
+};
+
+// Asks for a frame and runs the loop until it has been handled. Frames asked
+// for before are merged into it at the latest, so whatever was pending has
+// been built and painted by then.
+bool nextFrame(QWindow &window, FrameCounter &frames) {
+  const int before = frames.delivered;
+  window.requestUpdate();
+  return runUntil([&] { return frames.delivered > before; });
 }
 
 TEST(WindowHost, PaintsOnDemandAndPassesClicksToViews) {
@@ -37,21 +50,22 @@ TEST(WindowHost, PaintsOnDemandAndPassesClicksToViews) {
   options.defaultSize = QSize(400, 300);
   options.minimumSize = QSize(320, 200);
   WindowHost window(Button([&] { ++taps; }, Text("Press")).frame(400, 300), options);
+  FrameCounter frames(window);
   window.show();
-  pump();
+  ASSERT_TRUE(runUntil([&] { return window.host().passCount() >= 1; }));
+  ASSERT_TRUE(nextFrame(window, frames));
   EXPECT_EQ(window.size(), QSize(400, 300));
   EXPECT_EQ(window.minimumSize(), QSize(320, 200));
   const auto passes = window.host().passCount();
-  EXPECT_GE(passes, 1u);
-  // Idle: nothing is painted or built again.
-  pump();
+  // Idle: a later frame builds nothing again.
+  ASSERT_TRUE(nextFrame(window, frames));
   EXPECT_EQ(window.host().passCount(), passes);
   EXPECT_FALSE(window.host().isAnimating());
   // Several invalidations before a frame make one pass.
   window.host().invalidate();
   window.host().invalidate();
-  EXPECT_TRUE(waitFor([&] { return window.host().passCount() > passes; }));
-  pump();
+  EXPECT_TRUE(runUntil([&] { return window.host().passCount() > passes; }));
+  ASSERT_TRUE(nextFrame(window, frames));
   EXPECT_EQ(window.host().passCount(), passes + 1);
 
   const QPointF c(200, 150);
@@ -59,7 +73,8 @@ TEST(WindowHost, PaintsOnDemandAndPassesClicksToViews) {
   QCoreApplication::sendEvent(&window, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, c, c, c, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&window, &release);
-  pump();
+  ASSERT_TRUE(runUntil([&] { return taps > 0; }));
+  ASSERT_TRUE(nextFrame(window, frames));
   EXPECT_EQ(taps, 1);
 }
 
@@ -68,8 +83,10 @@ TEST(WindowHost, WindowKeepsToItsContentsMinimumSize) {
   options.defaultSize = QSize(400, 300);
   options.resizesToContentMinimum = true;
   WindowHost window(Text("x").frame(FrameLimits{.minWidth = 350.0, .minHeight = 250.0}), options);
+  FrameCounter frames(window);
   window.show();
-  pump();
+  ASSERT_TRUE(runUntil([&] { return window.host().passCount() >= 1; }));
+  ASSERT_TRUE(nextFrame(window, frames));
   EXPECT_EQ(window.minimumSize(), QSize(350, 250));
 }
 
