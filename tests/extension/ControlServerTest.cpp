@@ -61,6 +61,8 @@ class Control : public ::testing::Test {
 bool answeredAs(uid_t uid, const QString &socketPath) {
   const QByteArray path = QFile::encodeName(socketPath);
   const std::string frame = encodeControlFrame("{\"command\":\"getDiag\"}");
+  // The child makes only system calls before it exits: safe after a fork of a
+  // process that runs Qt's threads.
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);

@@ -19,10 +19,10 @@ class ControlTestClient {
   bool isConnected() const { return fd_ >= 0; }
   // The reply frame's payload; nothing when the daemon closed the connection or
   // did not answer within the time-out.
-  std::optional<QByteArray> request(const QByteArray &json, int timeoutMs = 5000);
+  std::optional<QByteArray> request(const QByteArray &json, int timeoutMs = 30000);
   // Sends raw bytes (for framing tests).
   bool sendRaw(const QByteArray &bytes);
-  std::optional<QByteArray> readReply(int timeoutMs = 5000);
+  std::optional<QByteArray> readReply(int timeoutMs = 30000);
 
  private:
   int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstring>
@@ -17,7 +18,8 @@
 namespace sievegate_test {
 
 DaemonProcess::DaemonProcess(const QStringList &arguments, int packetFd, const QStringList &prefix) {
-  notifyPath_ = QDir::tempPath() + QStringLiteral("/sievegate-notify-%1-%2.sock").arg(::getpid()).arg(quintptr(this), 0, 16);
+  notifyPath_ = qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath()) +
+                QStringLiteral("/sievegate-notify-%1-%2.sock").arg(::getpid()).arg(quintptr(this), 0, 16);
   const QByteArray notify = QFile::encodeName(notifyPath_);
   ::unlink(notify.constData());
   notifyFd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -33,6 +35,9 @@ DaemonProcess::DaemonProcess(const QStringList &arguments, int packetFd, const Q
   std::vector<char *> argv;
   for (QByteArray &s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
+  // The program is found before the fork as well: a PATH search may allocate.
+  QByteArray program = storage.front();
+  if (!program.contains('/')) program = QFile::encodeName(QStandardPaths::findExecutable(QFile::decodeName(program)));
   // The environment is built before the fork: the child only execs.
   QByteArray notifyEnv = "NOTIFY_SOCKET=" + notify;
   std::vector<char *> envp;
@@ -41,6 +46,8 @@ DaemonProcess::DaemonProcess(const QStringList &arguments, int packetFd, const Q
   envp.push_back(notifyEnv.data());
   envp.push_back(nullptr);
 
+  // Between fork and exec the child makes only async-signal-safe calls: this
+  // process runs Qt's threads, whose locks may be held at the fork.
   pid_ = ::fork();
   if (pid_ == 0) {
     if (packetFd >= 0) {
@@ -50,7 +57,7 @@ DaemonProcess::DaemonProcess(const QStringList &arguments, int packetFd, const Q
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execvpe(argv[0], argv.data(), envp.data());
+    ::execve(program.constData(), argv.data(), envp.data());
     ::_exit(127);
   }
   if (pid_ > 0) pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));

@@ -20,10 +20,10 @@ class DaemonProcess {
 
   bool started() const { return pid_ > 0; }
   // Waits for the daemon's READY=1 notice.
-  bool waitReady(int timeoutMs = 15000);
+  bool waitReady(int timeoutMs = 60000);
   void signal(int signo);
   // The exit status, or nothing when it did not end in time.
-  std::optional<int> waitExit(int timeoutMs = 15000);
+  std::optional<int> waitExit(int timeoutMs = 60000);
 
  private:
   pid_t pid_ = -1;

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace sievegate_test {
 
 FakeUpstream::FakeUpstream(const std::string &address, std::uint16_t port) : address_(address) {
@@ -93,16 +95,32 @@ void FakeUpstream::run() {
   }
 }
 
-std::uint16_t closedPort(bool tcp) {
-  const int fd = ::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+namespace {
+bool bindable(bool tcp, const char *address, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  a.sin_port = htons(port);
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
   ::close(fd);
-  return ntohs(a.sin_port);
+  return ok;
+}
+}  // namespace
+
+std::uint16_t closedPort(bool tcp) {
+  // Below the ephemeral range: every other socket of the tests binds port 0,
+  // so none can take this port between the check and its use.
+  int low = 32768;
+  if (FILE *f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(f, "%d", &low) != 1) low = 32768;
+    std::fclose(f);
+  }
+  for (int port = low - 1; port >= 1024; --port)
+    if (bindable(tcp, "127.0.0.1", std::uint16_t(port)) && bindable(tcp, "127.0.0.2", std::uint16_t(port)))
+      return std::uint16_t(port);
+  return 0;
 }
 
 TcpListener::TcpListener() {

@@ -47,7 +47,8 @@ class FakeUpstream {
   std::thread thread_;
 };
 
-// A loopback UDP or TCP port with nobody listening (for refused connections).
+// A loopback UDP or TCP port with nobody listening on 127.0.0.1 or 127.0.0.2
+// (for refused connections); no other test can take it meanwhile.
 std::uint16_t closedPort(bool tcp);
 
 // A TCP listener on 127.0.0.1 that accepts connections (the reachable probe target).

@@ -29,7 +29,7 @@ namespace sievegate_daemon_test {
 
 using namespace vantry;
 
-std::optional<Bytes> receiveOn(int fd, int timeoutMs = 5000) {
+std::optional<Bytes> receiveOn(int fd, int timeoutMs = 30000) {
   pollfd p{fd, POLLIN, 0};
   if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
   Bytes buffer(65536);

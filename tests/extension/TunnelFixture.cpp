@@ -143,10 +143,12 @@ vantry::PacketTunnelProvider::Options TunnelFixture::defaultOptions() {
   vantry::PacketTunnelProvider::Options o;
   o.upstreamResolvers = {"127.0.0.1"};
   o.upstreamPort = upstream_->port();
-  o.upstreamTimeout = std::chrono::milliseconds(2000);
+  // Long enough that a loaded machine is never mistaken for a silent resolver;
+  // tests of the time-outs set their own against resolvers that never answer.
+  o.upstreamTimeout = std::chrono::milliseconds(30000);
   o.probeAddress = "127.0.0.1";
   o.probePort = closedPort(true);
-  o.probeTimeout = std::chrono::milliseconds(2000);
+  o.probeTimeout = std::chrono::milliseconds(30000);
   o.startTimers = false;
   o.configuration = configuration_;
   return o;

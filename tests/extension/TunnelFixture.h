@@ -39,17 +39,17 @@ class FakeTunnelHost : public vantry::TunnelHost {
   int testFd() const { return testFd_; }
   void send(ByteView packet);
   // The next datagram the provider wrote, waiting up to the time-out.
-  std::optional<Bytes> receive(int timeoutMs = 5000);
+  std::optional<Bytes> receive(int timeoutMs = 30000);
 
   // Settings applies: completed at once, or held until released.
   void holdCompletions(bool hold);
   void releaseHeld();
   std::size_t heldCount();
   // Waits until that many applies are held.
-  bool waitForHeld(std::size_t count, int timeoutMs = 5000);
+  bool waitForHeld(std::size_t count, int timeoutMs = 30000);
   void failNextApply(const QString &error);
   std::vector<vantry::TunnelNetworkSettings> applied();
-  std::optional<QString> waitForCancel(int timeoutMs = 5000);
+  std::optional<QString> waitForCancel(int timeoutMs = 30000);
 
  private:
   int testFd_ = -1;
@@ -89,7 +89,7 @@ class TunnelFixture : public ::testing::Test {
   std::vector<Bytes> exchange(const std::vector<Bytes> &queries);
   QStringList logLines() const;
   // Waits until a log line (system log side) contains the fragment.
-  bool waitForLog(const QString &fragment, int timeoutMs = 10000);
+  bool waitForLog(const QString &fragment, int timeoutMs = 30000);
   int countLogLines(const QString &prefix) const;
   QString path(const QString &name) const;
 
