@@ -20,11 +20,13 @@ QAUITour &QAUITour::shared() {
 void QAUITour::resetSharedForTesting() { sharedTour().reset(); }
 
 QCoro::Task<> QAUITour::runAuthTest() {
+  ++authTestsStarted_;
   platform::notBuiltYet("QAUITour::runAuthTest");
   co_return;
 }
 
 QCoro::Task<> QAUITour::run() {
+  ++toursStarted_;
   platform::notBuiltYet("QAUITour::run");
   co_return;
 }

@@ -20,6 +20,15 @@ class QAUITour : public platform::ObservableObject {
   QCoro::Task<> runAuthTest();
   // The scripted tour over the tabs; the developer screens' issue fills it in.
   QCoro::Task<> run();
+
+  // How many sign-in tests and tours have begun in this process, so whoever
+  // asks for one (a link, a launch switch) can tell whether it actually began.
+  int authTestsStarted() const { return authTestsStarted_; }
+  int toursStarted() const { return toursStarted_; }
+
+ private:
+  int authTestsStarted_ = 0;
+  int toursStarted_ = 0;
 };
 
 }  // namespace vantry

@@ -131,7 +131,7 @@ TEST_F(AccountDetailsTest, TheAddressInForceOrAMalformedOneSendsNothing) {
     EXPECT_EQ(h.findText(malformed).exists(), row.error);
     EXPECT_EQ(field(h, "field-account-email"), row.typed) << "the field keeps what was typed";
   }
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(emailChanges(), 0);
 }
 
@@ -169,7 +169,7 @@ TEST_F(AccountDetailsTest, AChangeAppliedAtOnceShowsTheNewAddressAndLeavingSends
   EXPECT_EQ(auth().currentUserEmail(), field(h, "field-account-email"));
   h.tap(h.find("field-account-email"));
   h.tap(h.find("field-account-name"));
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(emailChanges(), 1);
   EXPECT_TRUE(h.findText(QStringLiteral("Email updated.")).exists()) << "the note stays until the next attempt";
 }
@@ -210,7 +210,7 @@ TEST_F(AccountDetailsTest, AFailedChangeShowsTheSentenceAndPutsTheAddressInForce
 
 TEST_F(AccountDetailsTest, OneChangeRunsAtATimeWhileTheSpinnerShows) {
   signIn(QStringLiteral("me@vantry.test"));
-  server.delayPath(QString::fromLatin1(kUserPath), 300);
+  server.holdPath(QString::fromLatin1(kUserPath));
   ui::testing::Harness h(DetailsHost{{}, QStringLiteral("me@vantry.test")}, {860, 900});
   h.advance(1);
   submitEmail(h, QStringLiteral("new@vantry.test"));
@@ -221,8 +221,9 @@ TEST_F(AccountDetailsTest, OneChangeRunsAtATimeWhileTheSpinnerShows) {
   // Submitting again and leaving the field while the request runs send nothing more.
   h.key(Qt::Key_Return);
   h.tap(h.find("field-account-phone"));
+  server.releaseHeld();
   ASSERT_TRUE(waitUntil(h, [&] { return idle(h); }));
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(emailChanges(), 1);
   EXPECT_EQ(server.maxConcurrent(QString::fromLatin1(kUserPath)), 1);
 }

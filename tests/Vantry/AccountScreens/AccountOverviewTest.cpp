@@ -135,7 +135,7 @@ TEST_F(AccountOverviewTest, DotChangesWhenTheServicePublishesAndAFailedLoadKeeps
   h.tap(h.find("nav-back"));
   h.advance(1);
   ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/feedback_messages"), 2));
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   h.update();
   EXPECT_TRUE(h.find("dot-feedback-unread").exists());
   EXPECT_TRUE(FeedbackService::shared().hasLoaded());
@@ -357,12 +357,13 @@ TEST_F(AccountOverviewTest, ALoadAnsweredAfterSignOutShowsTheOldUsersRepliesToNo
   defineFeedbackTable();
   const QString me = signIn().id;
   server.tables().insert(QStringLiteral("feedback_messages"), feedbackRow(me, true, QJsonValue::Null));
-  server.delayPath(QStringLiteral("/rest/v1/feedback_messages"), 200);
+  server.holdPath(QStringLiteral("/rest/v1/feedback_messages"));
   ui::testing::Harness h(AccountOverviewView{}, {860, 900});
   ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/feedback_messages"), 1));
   auth().signOut();
-  ASSERT_TRUE(server.waitForQuiet());  // the delayed reply has gone out
-  settle();
+  server.releaseHeld();
+  ASSERT_TRUE(server.waitForAnswers("GET", QStringLiteral("/rest/v1/feedback_messages"), 1));
+  ASSERT_TRUE(waitForBackgroundWork());  // and the load has taken it
   h.update();
   EXPECT_TRUE(FeedbackService::shared().messages().empty());
   EXPECT_FALSE(FeedbackService::shared().hasLoaded());
@@ -381,7 +382,7 @@ TEST_F(AccountOverviewTest, ComesOnScreenWhenItsTabIsSelected) {
   };
   ui::testing::Harness h(page(false), {860, 900});
   h.update();
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/feedback_messages")), 0) << "built but not shown";
 
   defaults().set(QStringLiteral("user_profile_name"), QStringLiteral("mia"));

@@ -13,9 +13,6 @@
 #include "platform/ui/Node.h"
 #include "platform/ui/Testing.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <functional>
 
 namespace vantry::testing {
@@ -45,17 +42,12 @@ class AccountTabTest : public BackendTest {
                            QStringList{"id", "user_id", "user_email", "from_developer", "body", "created_at", "seen_at"});
   }
 
-  // Runs the event loop and the page's passes until `done` holds or five seconds pass.
-  static bool waitUntil(ui::testing::Harness &h, const std::function<bool()> &done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    h.update();
-    while (!done()) {
-      if (timer.elapsed() > timeoutMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Runs the event loop and the page's passes until `done` holds.
+  static bool waitUntil(ui::testing::Harness &h, const std::function<bool()> &done) {
+    return vantry_test::runUntil([&] {
       h.update();
-    }
-    return true;
+      return done();
+    });
   }
 
   // Focuses a text field by tapping it and types at the end of what it holds.

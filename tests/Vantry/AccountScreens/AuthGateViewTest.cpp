@@ -1,8 +1,6 @@
 // The sign-in gate as the user meets it: each screen reached through its
 // buttons and Return against the fake backend, the busy flags, the error line,
 // the lapsed session, a browser sign-in cancelled, and the QA hooks.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <functional>
 
 #include "Account/AuthGateView.h"
@@ -37,17 +35,12 @@ class AuthGateViewTest : public BackendTest {
     BackendTest::TearDown();
   }
 
-  // Runs the event loop and the gate's passes until `done` holds or five seconds pass.
+  // Runs the event loop and the gate's passes until `done` holds.
   static bool waitUntil(Harness &h, const std::function<bool()> &done) {
-    QElapsedTimer timer;
-    timer.start();
-    h.update();
-    while (!done()) {
-      if (timer.elapsed() > 5000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return vantry_test::runUntil([&] {
       h.update();
-    }
-    return true;
+      return done();
+    });
   }
 
   static void typeInto(Harness &h, const QString &identifier, const QString &text) {
@@ -134,11 +127,8 @@ TEST_F(AuthGateViewTest, SignInButtonFollowsTheTypedAddressAndPassword) {
     // sends once, as the running request holds off the Return after it.
     h.tap(h.find(QStringLiteral("btn-submit-login")));
     pressReturnIn(h, QStringLiteral("field-password-login"));
-    if (row.enabled) {
-      EXPECT_TRUE(waitUntil(h, [&] { return title(h) == QStringLiteral("Create account"); }));
-    } else {
-      waitUntil(h, [] { return true; });
-    }
+    if (row.enabled) EXPECT_TRUE(waitUntil(h, [&] { return title(h) == QStringLiteral("Create account"); }));
+    ASSERT_TRUE(waitForBackgroundWork());  // whatever was sent has been answered
     EXPECT_EQ(server.count("POST", QStringLiteral("/auth/v1/token")), row.enabled ? 1 : 0);
     if (!row.enabled) EXPECT_TRUE(server.log().empty());
     server.clearLog();
@@ -152,6 +142,7 @@ TEST_F(AuthGateViewTest, UnknownAddressTurnsIntoSignUpThenAccountCreated) {
   typeInto(h, QStringLiteral("field-password-login"), QStringLiteral("secret-1"));
   // Return in the e-mail field does nothing; in the password field it submits.
   pressReturnIn(h, QStringLiteral("field-email-login"));
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_TRUE(server.log().empty());
   pressReturnIn(h, QStringLiteral("field-password-login"));
   ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("btn-submit-signup")).exists(); }))
@@ -242,13 +233,14 @@ TEST_F(AuthGateViewTest, MagicLinkThenCodeSignsIn) {
   EXPECT_EQ(errorLine(h), QString());
   ASSERT_TRUE(
       waitUntil(h, [&] { return h.find(QStringLiteral("btn-submit-email-code")).text() == "Sign in"; }));
+  ASSERT_TRUE(waitForBackgroundWork());  // a second send would have been answered by now
   EXPECT_EQ(server.requests("POST", QStringLiteral("/auth/v1/otp")).size(), 2u);
 
   typeInto(h, QStringLiteral("field-code-email"),
            server.lastMailTo(QStringLiteral("code@vantry.test"))->code);
   h.tap(h.find(QStringLiteral("btn-submit-email-code")));
   ASSERT_TRUE(waitUntil(h, [] { return AuthManager::shared().isLoggedIn.get(); }));
-  server.waitForQuiet();
+  EXPECT_TRUE(waitForBackgroundWork());
 }
 
 TEST_F(AuthGateViewTest, UsingADifferentEmailKeepsTheAddress) {
@@ -485,7 +477,7 @@ TEST_F(AuthGateViewTest, EveryScreenSitsInTheCentredColumn) {
     h.tap(h.find(QStringLiteral("btn-submit-signup")));
     ASSERT_TRUE(waitUntil(h, [&] { return h.find(QStringLiteral("btn-back-to-signin")).exists(); }));
     checkColumn(QStringLiteral("account-created"), {QStringLiteral("btn-back-to-signin")});
-    server.waitForQuiet();
+    EXPECT_TRUE(waitForBackgroundWork());
   }
 }
 

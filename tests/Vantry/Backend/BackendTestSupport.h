@@ -18,6 +18,8 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/system/NotificationCenter.h"
 
+#include "support/Waits.h"
+
 #include <QCoroTask>
 #include <QDir>
 #include <QUrlQuery>
@@ -77,16 +79,15 @@ class BackendTest : public ::testing::Test {
     const platform::Result<void> done = await(auth().signIn(email, password));
     EXPECT_TRUE(done.ok()) << done.error().debugDescription().toStdString();
     // What the app starts after a stored session (developer flag, habit sync…)
-    // is let through before the test goes on.
-    server.waitForQuiet();
+    // has ended before the test goes on.
+    EXPECT_TRUE(waitForBackgroundWork());
     server.clearLog();
     return *server.userById(id);
   }
 
-  // Lets replies already on their way arrive.
-  static void settle(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  // Until every detached task and HTTP request has ended (and with them every
+  // request they would send): what a negative check needs before it looks.
+  static bool waitForBackgroundWork() { return vantry_test::waitForBackgroundWork(); }
 
   // The decoded query items of a logged request as a name → value map.
   static std::map<QString, QString> queryOf(const fake::LoggedRequest &r) {

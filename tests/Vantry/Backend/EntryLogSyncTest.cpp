@@ -23,7 +23,7 @@ class EntryLogSyncTest : public BackendTest {
 
 TEST_F(EntryLogSyncTest, PullWithoutAUserSendsNothing) {
   await(log().pull(QStringLiteral("2024-01-01")));
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_TRUE(server.log().empty());
 }
 
@@ -67,8 +67,8 @@ TEST_F(EntryLogSyncTest, PushSendsEveryUnsentEntryInOneBody) {
   server.scriptFailure("POST", QStringLiteral("/rest/v1/habit_entries"), fake::HttpReply::dropped(), 100);
   server.delayPath(QStringLiteral("/rest/v1/habit_entries"), 20);
   for (int i = 1; i <= 5; ++i) log().completeDay(habit(i), QStringLiteral("2024-03-01"));
-  settle(60);
-  ASSERT_TRUE(server.waitUntil([&] { return !log().isPushing(); }));
+  ASSERT_TRUE(waitForBackgroundWork());
+  EXPECT_FALSE(log().isPushing());
   EXPECT_EQ(server.maxConcurrent(QStringLiteral("/rest/v1/habit_entries")), 1);
   EXPECT_EQ(log().unsent().size(), 5u);  // offline: all still waiting
   EXPECT_LE(posts(), 5);

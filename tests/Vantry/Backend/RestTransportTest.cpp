@@ -207,7 +207,7 @@ TEST_F(RestTransportTest, FriendsCounterChangesReloadOnce) {
   hub.friendsSeq.set(hub.friendsSeq.get() + 1);  // before the service exists: not a change to it
   signIn();
   sharing();
-  server.waitForQuiet();
+  ASSERT_TRUE(waitForBackgroundWork());
   const auto friendsRequests = [this] {
     std::vector<fake::LoggedRequest> out;
     for (const auto &r : server.log())
@@ -218,8 +218,7 @@ TEST_F(RestTransportTest, FriendsCounterChangesReloadOnce) {
 
   hub.friendsSeq.set(hub.friendsSeq.get() + 1);
   hub.pokesSeq.set(hub.pokesSeq.get() + 1);  // other counters do not reload friends
-  ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/friend_requests"), 2));
-  server.waitForQuiet();
+  ASSERT_TRUE(waitForBackgroundWork());
   // Once, in order: requests, friends, then the unseen requests for alerts.
   const auto seen = friendsRequests();
   ASSERT_EQ(seen.size(), 3u);

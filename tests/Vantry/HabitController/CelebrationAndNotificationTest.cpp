@@ -70,7 +70,7 @@ TEST_F(CelebrationTest, TheCardGoesAfterItsTime) {
   HabitCelebrationCenter::dismissDelay = std::chrono::milliseconds(30);
   celebrate("Reading");
   celebrate("Writing");
-  EXPECT_TRUE(server.waitUntil([] { return !HabitCelebrationCenter::shared().current.get(); }, 2000));
+  EXPECT_TRUE(server.waitUntil([] { return !HabitCelebrationCenter::shared().current.get(); }));
   HabitCelebrationCenter::dismissDelay = std::chrono::milliseconds(3600);
 }
 

@@ -224,7 +224,7 @@ TEST_F(CompletionHistoryTest, PushesDuringARunCoalesceIntoOneMoreRun) {
   platform::detach(history().pushToServer());
   ASSERT_TRUE(history().isPushing());
   for (int i = 0; i < 10; ++i) platform::detach(history().pushToServer());
-  ASSERT_TRUE(server.waitUntil([this] { return !history().isPushing(); }, 5000));
+  ASSERT_TRUE(server.waitUntil([this] { return !history().isPushing(); }));
   EXPECT_EQ(fetches(), 2);
 }
 
@@ -238,7 +238,7 @@ TEST_F(CompletionHistoryTest, WithdrawnDayDeletesItsRowAndPrunesTheCache) {
   ASSERT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
 
   history().forgetCompletion(id, now());
-  ASSERT_TRUE(server.waitForRequests("DELETE", QStringLiteral("/rest/v1/verification_records"), 1));
+  ASSERT_TRUE(server.waitForAnswers("DELETE", QStringLiteral("/rest/v1/verification_records"), 1));
   EXPECT_TRUE(server.tables().rows(QStringLiteral("verification_records")).empty());
   const QString userId = user.id;
   EXPECT_TRUE(server.waitUntil([&userId] {

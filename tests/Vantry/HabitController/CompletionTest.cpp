@@ -29,7 +29,7 @@ TEST_F(CompletionTest, CompletingFansOutOnceADay) {
   const fake::FakeUser &user = signInAndSync();
   history().loadForUser(user.id);  // as the app root does for the signed-in user
   const UserHabit reading = only(makeHabit(QStringLiteral("Reading")));
-  settle(40);
+  ASSERT_TRUE(waitForBackgroundWork());
   server.clearLog();
 
   controller().markHabitCompleted(reading.id);
@@ -58,11 +58,12 @@ TEST_F(CompletionTest, CompletingFansOutOnceADay) {
                   .toBool());
   EXPECT_TRUE(server.waitForRequests("POST", QStringLiteral("/rest/v1/verification_records"), 1));
 
-  server.waitUntil([this] { return !history().isPushing(); });
+  ASSERT_TRUE(waitForBackgroundWork());
+  EXPECT_FALSE(history().isPushing());
   server.clearLog();
   platform::Clock::advance(60);
   controller().markHabitCompleted(reading.id);
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(stored(reading).lastCompletedDate, done.lastCompletedDate);
   EXPECT_EQ(shownNotifications().size(), 1u);
   EXPECT_EQ(patches(), 0);

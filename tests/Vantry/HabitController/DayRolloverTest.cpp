@@ -54,12 +54,12 @@ TEST_F(DayRolloverTest, ReopenedHabitsArePushedButClearedWaterIsOnlySaved) {
   water.todayWaterMilliliters = 500;
   water.todayWaterAt = now().addingTimeInterval(-86400);
   controller().habits.set({reopened, water});
-  settle(40);
+  ASSERT_TRUE(waitForBackgroundWork());
   server.clearLog();
 
   controller().resetForNewDay();
   ASSERT_TRUE(server.waitForRequests("PATCH", QStringLiteral("/rest/v1/habits"), 1));
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(patches(), 1);
   EXPECT_EQ(server.requests("PATCH", QStringLiteral("/rest/v1/habits"))[0].request.queryValue(QStringLiteral("id")),
             QStringLiteral("eq.") + platform::json::uuidText(*reopened.id));
@@ -73,7 +73,7 @@ TEST_F(DayRolloverTest, ReopenedHabitsArePushedButClearedWaterIsOnlySaved) {
   water.todayWaterMilliliters = 700;
   controller().habits.set({water});
   controller().resetForNewDay();
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(patches(), 0);
   EXPECT_FALSE(LocalHabitStore::shared().load(user.id)[0].todayWaterMilliliters);
 }
@@ -99,11 +99,11 @@ TEST_F(DayRolloverTest, DueEditsLandAndArePushedInOneTaskInListOrder) {
   ASSERT_TRUE(requestGoalChange(reading, HabitGoal{QStringLiteral("20 min"), 20, std::nullopt}, now()));
   ASSERT_TRUE(requestGoalChange(writing, HabitGoal{QStringLiteral("15 min"), 15, std::nullopt}, now()));
   setHabits({reading, writing});
-  settle(40);
+  ASSERT_TRUE(waitForBackgroundWork());
   server.clearLog();
 
   EXPECT_FALSE(controller().applyDueChanges(now().addingTimeInterval(59)));
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(patches(), 0);
 
   EXPECT_TRUE(controller().applyDueChanges(now().addingTimeInterval(60)));

@@ -72,7 +72,7 @@ class ControllerTest : public BackendTest {
   }
 
   void TearDown() override {
-    settle();
+    EXPECT_TRUE(waitForBackgroundWork());
     resetHabitServices();
     platform::Pedometer::setSourceForTesting(nullptr);
     BackendTest::TearDown();
@@ -102,14 +102,8 @@ class ControllerTest : public BackendTest {
     return user;
   }
   void waitForSync() {
-    server.waitUntil([] { return HabitController::shared().runningServerSyncs() == 0; }, 5000);
-    settle(20);
-  }
-
-  // One request to the fake and back: whatever was sent before it has arrived by then.
-  void roundTrip() {
-    await(SupabaseHabitService::shared().fetchHabits());
-    settle();
+    ASSERT_TRUE(waitForBackgroundWork());
+    EXPECT_EQ(HabitController::shared().runningServerSyncs(), 0);
   }
 
   // Replaces the controller's list as a screen's change would, and saves it.

@@ -112,30 +112,31 @@ TEST_F(HabitStoreTest, SignedInLoadEntersRestoreStateOnlyWithoutAZeroHint) {
     fake::FakeUser &user = server.addUser(QStringLiteral("%1@vantry.test").arg(row.hint.value_or(-1) + 1), "pw-123456");
     if (row.hint) defaults().set(QStringLiteral("habitCountHint.") + user.id, *row.hint);
     HabitController::restoreWatchdogDelay = std::chrono::milliseconds(8000);
-    server.delayPath(QStringLiteral("/rest/v1/habits"), 2000);
+    server.holdPath(QStringLiteral("/rest/v1/habits"));
     // Straight after the session is stored, while the backend has not answered.
     ASSERT_TRUE(await(auth().signIn(user.email, user.password)).ok());
     EXPECT_EQ(controller().isRestoringHabits.get(), row.restores);
     EXPECT_EQ(controller().isRestoreWatchdogRunning(), row.restores);
+    server.releaseHeld();
     waitForSync();  // the first server sync ends the restore state
     EXPECT_FALSE(controller().isRestoringHabits.get());
     EXPECT_EQ(defaults().value(QStringLiteral("habitCountHint.") + user.id).toInt(-1), 0);
-    server.delayPath(QStringLiteral("/rest/v1/habits"), 0);
   }
 }
 
 TEST_F(HabitStoreTest, RestoreWatchdogEndsTheRestoreWhenTheBackendNeverAnswers) {
   HabitController::restoreWatchdogDelay = std::chrono::milliseconds(300);
-  server.delayPath(QStringLiteral("/rest/v1/habits"), 20000);
+  server.holdPath(QStringLiteral("/rest/v1/habits"));  // the backend never answers
   const fake::FakeUser &user = server.addUser(QStringLiteral("me@vantry.test"), QStringLiteral("secret-1"));
   ASSERT_TRUE(await(auth().signIn(user.email, user.password)).ok());
   ASSERT_TRUE(controller().isRestoringHabits.get());
   // While restoring, a save of the empty list leaves the hint alone.
   controller().saveHabits();
   EXPECT_FALSE(defaults().contains(QStringLiteral("habitCountHint.") + user.id));
-  EXPECT_TRUE(server.waitUntil([] { return !HabitController::shared().isRestoringHabits.get(); }, 3000));
+  EXPECT_TRUE(server.waitUntil([] { return !HabitController::shared().isRestoringHabits.get(); }));
   EXPECT_EQ(defaults().value(QStringLiteral("habitCountHint.") + user.id).toInt(-1), 0);
   HabitController::restoreWatchdogDelay = std::chrono::milliseconds(8000);
+  server.releaseHeld();
 }
 
 TEST_F(HabitStoreTest, GuestHabitsWithNewNamesMoveIntoTheUsersList) {
@@ -167,20 +168,20 @@ TEST_F(HabitStoreTest, SignOutForgetsTheUsersLocalStateButNotTheBackendRows) {
   const QString userId = user.id;
   controller().addHabit(makeHabit(QStringLiteral("Sleep"), VerificationType::activity, QStringLiteral("22:30-07:00")));
   ASSERT_TRUE(server.waitForRequests("POST", QStringLiteral("/rest/v1/habits"), 1));
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   ASSERT_TRUE(readWidgetSnapshot());
   ASSERT_TRUE(AlarmManager::shared().habitSleepTimes.get());
   ASSERT_EQ(habitRows().size(), 1u);
 
   auth().signOut();
-  settle();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_TRUE(controller().habits.get().empty());
   EXPECT_TRUE(LocalHabitStore::shared().load(userId).empty());
   EXPECT_FALSE(defaults().contains(QStringLiteral("habitCountHint.") + userId));
   EXPECT_FALSE(controller().lastKnownHabitCount.get());
   EXPECT_FALSE(readWidgetSnapshot());
   EXPECT_FALSE(AlarmManager::shared().habitSleepTimes.get());
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(habitRows().size(), 1u);
   EXPECT_EQ(server.count("DELETE", QStringLiteral("/rest/v1/habits")), 0);
 }

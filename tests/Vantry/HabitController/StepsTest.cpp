@@ -52,6 +52,9 @@ class StepsTest : public ControllerTest {
     h.stepGoal = goal;
     return h;
   }
+  // The fake answers at once; the answers reach the controller through the
+  // main thread's queue, each one possibly queueing the next query's.
+  static void deliverPedometerAnswers() { ASSERT_TRUE(vantry_test::deliverPostedEvents()); }
   void at(int hour, int minute, int second = 0) { platform::Clock::setFixed(testing::at(2024, 3, 5, hour, minute, second)); }
   std::shared_ptr<FakePedometer> pedometer;
 };
@@ -64,14 +67,14 @@ TEST_F(StepsTest, TheRecentWindowNeverReachesBackBeforeMidnight) {
   ASSERT_TRUE(motionAccessAllowed());
   pedometer->queries.clear();
   controller().checkStepGoal(h);
-  settle();
+  deliverPedometerAnswers();
   ASSERT_FALSE(pedometer->queries.empty());
   EXPECT_EQ(pedometer->queries[0].first, testing::at(2024, 3, 5));
   EXPECT_EQ(stored(h).todayStepCount, 400);
   EXPECT_TRUE(stored(h).isCompletedToday);  // a count equal to the goal completes
   pedometer->queries.clear();
   controller().checkStepGoal(stored(h));
-  settle();
+  deliverPedometerAnswers();
   EXPECT_TRUE(pedometer->queries.empty());  // already completed: no query
 }
 
@@ -85,21 +88,21 @@ TEST_F(StepsTest, LiveUpdatesAreHandledAtMostEveryTwentySecondsAndStopWhenAllAre
 
   pedometer->queries.clear();
   pedometer->update();
-  settle();
+  deliverPedometerAnswers();
   at(9, 0, 15);
   pedometer->update();
-  settle();
+  deliverPedometerAnswers();
   EXPECT_EQ(pedometer->queries.size(), 1u);
   at(9, 0, 25);
   pedometer->update();
-  settle();
+  deliverPedometerAnswers();
   EXPECT_EQ(pedometer->queries.size(), 2u);
   EXPECT_FALSE(stored(h).isCompletedToday);
 
   pedometer->stepsAtMinute = {{8 * 60 + 50, 1200}};
   at(9, 1);
   pedometer->update();
-  settle();
+  deliverPedometerAnswers();
   EXPECT_TRUE(stored(h).isCompletedToday);
   EXPECT_FALSE(controller().stepListeningAnchor.get());
   EXPECT_TRUE(pedometer->live.empty());
@@ -111,14 +114,14 @@ TEST_F(StepsTest, WithoutAPedometerNothingListensAndCountsReadZero) {
   const UserHabit h = walk(1000);
   setHabits({h});
   controller().refreshStepHabits();
-  settle();
+  deliverPedometerAnswers();
   EXPECT_FALSE(controller().stepListeningAnchor.get());
   EXPECT_EQ(stored(h).todayStepCount, 0);
   EXPECT_FALSE(stored(h).isCompletedToday);
   EXPECT_FALSE(controller().isScanningBestWindow.get());
   qint64 seen = -1;
   controller().queryRecentStepsForPage(h, [&seen](qint64 count) { seen = count; });
-  settle();
+  deliverPedometerAnswers();
   EXPECT_EQ(seen, 0);
 }
 
@@ -128,8 +131,8 @@ TEST_F(StepsTest, AnEarlierWalkFoundByTheScanCompletesTheHabit) {
   const UserHabit h = walk(1500);
   setHabits({h});
   controller().checkStepGoal(h);
-  ASSERT_TRUE(server.waitUntil([] { return !HabitController::shared().isScanningBestWindow.get(); }, 2000));
-  settle();
+  deliverPedometerAnswers();
+  EXPECT_FALSE(controller().isScanningBestWindow.get());
   const UserHabit after = stored(h);
   EXPECT_EQ(after.bestStepWindowSteps, 1800);
   // The earliest 30 minutes holding both: 06:55 to 07:25.
@@ -157,7 +160,7 @@ TEST_F(StepsTest, ScanSlotsAtTheStartOfTheDay) {
     setHabits({walk(10000)});
     std::optional<std::pair<qint64, platform::Date>> result;
     controller().scanBestStepWindow([&result](qint64 steps, platform::Date end) { result = {steps, end}; });
-    settle();
+    deliverPedometerAnswers();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->first, row.best);
     EXPECT_EQ(result->second, row.end);

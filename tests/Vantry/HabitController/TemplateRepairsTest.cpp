@@ -186,7 +186,7 @@ TEST_F(TemplateRepairsControllerTest, RepairsSaveAndUploadOnceAndNotAgain) {
   // A second run finds nothing to repair and uploads nothing.
   server.clearLog();
   controller().applyTemplateRepairs();
-  roundTrip();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(patches(), 0);
 }
 

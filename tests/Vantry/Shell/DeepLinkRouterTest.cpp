@@ -120,19 +120,30 @@ TEST_F(DeepLinkTest, WebActivityWithoutAPageIsIgnored) {
 TEST_F(DeepLinkTest, QaLinksNeedADeveloperAccountOrTheLaunchSwitch) {
   QStringList lines;
   platform::setLogSink([&](platform::LogLevel, const QString &m) { lines << m; });
+  QAUITour::resetSharedForTesting();
+  const auto started = [] {
+    return std::make_pair(QAUITour::shared().toursStarted(), QAUITour::shared().authTestsStarted());
+  };
   LaunchSwitches::setCurrent({});
   DeepLinkRouter::handleURL("vantry://qa-tour");
   DeepLinkRouter::handleURL("vantry://qa-auth-test");
   EXPECT_EQ(lines.filter("ignored a vantry://").size(), 2);
-  EXPECT_TRUE(lines.filter("not built yet").isEmpty());  // neither flow started
+  EXPECT_EQ(started(), std::make_pair(0, 0));  // neither flow started
 
   lines.clear();
   AuthManager::shared().isDevAccount = true;
   DeepLinkRouter::handleURL("vantry://qa-tour");
   EXPECT_TRUE(lines.filter("ignored").isEmpty());
-  EXPECT_EQ(lines.filter("QAUITour::run: not built yet").size(), 1);
-  platform::setLogSink({});
+  EXPECT_EQ(started(), std::make_pair(1, 0));
   AuthManager::shared().isDevAccount = false;
+
+  // The launch switch lets only its own flow through.
+  LaunchSwitches::setCurrent(LaunchSwitches::parse({"vantry", "-qaAuthTest"}));
+  DeepLinkRouter::handleURL("vantry://qa-auth-test");
+  DeepLinkRouter::handleURL("vantry://qa-tour");
+  EXPECT_EQ(started(), std::make_pair(1, 1));
+  LaunchSwitches::setCurrent({});
+  platform::setLogSink({});
 }
 
 TEST(LaunchSwitches, WholeCaseSensitiveArguments) {

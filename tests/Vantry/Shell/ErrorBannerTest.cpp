@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
+
 #include <QCoreApplication>
 
 namespace kit_error_banner_test {
@@ -39,7 +41,7 @@ class ErrorBannerTest : public ::testing::Test {
   }
   void add(const AppError &e) {
     store.add(e);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(vantry_test::deliverPostedEvents());
     harness->update();
   }
   // Cards' close buttons from top to bottom.
@@ -150,7 +152,7 @@ TEST(ErrorBannerWithoutStore, FallsBackToTheSharedStore) {
     GlobalErrorStore::shared().autoDismissSeconds = 3600;
     ui::testing::Harness h(ErrorBannerView(), {480, 400});
     GlobalErrorStore::shared().add(record(QStringLiteral("Shown anyway")));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(vantry_test::deliverPostedEvents());
     h.advance(0.5);
     EXPECT_TRUE(h.findText("Shown anyway"));
   }

@@ -4,22 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "support/Waits.h"
+
 #include <QLocale>
 
 using namespace vantry;
 
 namespace {
-void drainMainQueue() { QCoreApplication::processEvents(); }
-
-template <class Pred>
-bool waitUntil(Pred pred, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return pred();
-}
+void drainMainQueue() { ASSERT_TRUE(vantry_test::deliverPostedEvents()); }
+using vantry_test::runUntil;
 
 platform::Error sampleError(const QString &text = QStringLiteral("Internet connection unavailable")) {
   return platform::Error(QStringLiteral("NSURLErrorDomain"), -1009, text);
@@ -95,7 +88,7 @@ TEST_F(ErrorStoreTest, CapKeepsFiftyAndOrphanedTimersFireHarmlessly) {
   EXPECT_EQ(store.errors().front().shortMessage, "50");
   EXPECT_EQ(store.errors().back().shortMessage, "1");
   EXPECT_TRUE(store.hasTimerFor(ids[0]));  // the dropped record keeps its timer
-  EXPECT_TRUE(waitUntil([&] { return store.errors().empty() && !store.hasTimerFor(ids[0]); }));
+  EXPECT_TRUE(runUntil([&] { return store.errors().empty() && !store.hasTimerFor(ids[0]); }));
 }
 
 TEST_F(ErrorStoreTest, DismissCancelsTheTimerAndClearsTheHighlight) {
@@ -117,5 +110,5 @@ TEST_F(ErrorStoreTest, RecordsLeaveByThemselves) {
   drainMainQueue();
   ASSERT_EQ(store.errors().size(), 1u);
   EXPECT_EQ(store.errors()[0].fullMessage, "");
-  EXPECT_TRUE(waitUntil([&] { return store.errors().empty(); }));
+  EXPECT_TRUE(runUntil([&] { return store.errors().empty(); }));
 }

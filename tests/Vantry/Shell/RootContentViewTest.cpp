@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
+
 #include <QCoreApplication>
 
 using namespace vantry;
@@ -63,7 +65,7 @@ TEST(RootContent, LayersAndOverlaysStackInOrder) {
 
   // The error banner lies above the pages and the tab bar: a tap on it opens its details.
   GlobalErrorStore::shared().add(offlineError());
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(vantry_test::deliverPostedEvents());
   h.advance(1);
   const ui::testing::Element banner = h.findText(QStringLiteral("Sync failed"));
   ASSERT_TRUE(banner);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -51,7 +53,7 @@ TEST(SessionHooks, FirstAppearanceRunsCallsThenTasksInOrder) {
   EXPECT_EQ(s.calls, (QStringList{"startJobQueue(u1)", "loadCompletionHistory(u1)", "recordCompletedDays",
                                   "loadDayReports(u1)", "scheduleDayReportPublish", "startBrowserGuard",
                                   "loadHourlyBuckets"}));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(s.calls.mid(7), (QStringList{"refreshDevFlag", "pushCompletionHistory", "syncEntryLog(u1)",
                                          "startFilterController", "stampPlatform", "refreshIncomingPokes",
                                          "touchPresence", "refreshWaiverArrivals", "refreshWaiverDecisions"}));
@@ -60,11 +62,11 @@ TEST(SessionHooks, FirstAppearanceRunsCallsThenTasksInOrder) {
 TEST(SessionHooks, ActivationOrderAndOnlyWhenActive) {
   RecordingServices s;
   SessionHooks::activation(false, s);
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_TRUE(s.calls.isEmpty());
 
   SessionHooks::activation(true, s);
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(s.calls, (QStringList{"syncHabitsFromServer", "updateWaterWatching", "loadCompletionHistory(u1)",
                                   "recordCompletedDays", "loadDayReports(u1)", "scheduleDayReportPublish",
                                   "refreshBrowserGuard", "loadHourlyBuckets", "touchPresence", "drainJobQueue",
@@ -77,7 +79,7 @@ TEST(SessionHooks, WithoutAUserTheHandOversDoNothingButTheQueueStillStarts) {
     RecordingServices s;
     s.userId = id;
     SessionHooks::firstAppearance(s);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(vantry_test::deliverPostedEvents());
     EXPECT_TRUE(s.calls.contains("startJobQueue()"));
     EXPECT_TRUE(s.calls.filter("CompletionHistory").isEmpty());
     EXPECT_TRUE(s.calls.filter("DayReport").isEmpty());

@@ -1,15 +1,13 @@
 #include "Shell/VantryApp.h"
 
 #include "Account/AuthManager.h"
+#include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 using namespace vantry;
 
@@ -48,20 +46,11 @@ TEST(VantryApp, HabitKindsFollowTheHabitList) {
 }
 
 TEST(VantryApp, CancelledQaStartRunsNothing) {
-  QStringList lines;
-  platform::setLogSink([&](platform::LogLevel, const QString &m) { lines << m; });
+  QAUITour::resetSharedForTesting();
   platform::CancellationToken token;
-  bool done = false;
-  auto run = [](platform::CancellationToken t, bool *finished) -> QCoro::Task<> {
-    co_await VantryApp::runScriptedQA(true, true, t);
-    *finished = true;
-  };
-  platform::detach(run(token, &done));
-  token.cancel();
-  QElapsedTimer timer;
-  timer.start();
-  while (!done && timer.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  platform::setLogSink({});
-  EXPECT_TRUE(done);
-  EXPECT_TRUE(lines.filter("QAUITour").isEmpty());
+  QCoro::Task<> run = VantryApp::runScriptedQA(true, true, token);
+  token.cancel();  // during the wait before the flows
+  QCoro::waitFor(run);
+  EXPECT_EQ(QAUITour::shared().authTestsStarted(), 0);
+  EXPECT_EQ(QAUITour::shared().toursStarted(), 0);
 }

@@ -1,10 +1,9 @@
 #include "FakeBackend.h"
 
 #include "platform/core/Date.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
@@ -132,7 +131,9 @@ void FakeBackend::onReadyRead(Connection *c) {
 void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   LoggedRequest logged{request, {}};
   if (const FakeUser *u = userForToken(request.bearer())) logged.userId = u->id;
+  logged.serial = nextSerial_++;
   log_.push_back(logged);
+  ++waiting_;
 
   std::optional<HttpReply> reply;
   if (override_) reply = override_(logged);
@@ -157,17 +158,37 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   maxInFlight_[path] = std::max(maxInFlight_[path], ++inFlight_[path]);
   if (reply) {
     const HttpReply r = *reply;
-    QTimer::singleShot(r.delayMs, this, [this, socket, path, r, keepAlive] { answer(socket, path, r, keepAlive); });
+    QTimer::singleShot(r.delayMs, this, [this, socket, logged, r, keepAlive] { answer(socket, logged, r, keepAlive); });
     return;
   }
   // Routed after the delay, so state changes land when the answer goes out.
-  QTimer::singleShot(delay, this,
-                     [this, socket, path, logged, keepAlive] { answer(socket, path, route(logged), keepAlive); });
+  auto routeAndAnswer = [this, socket, logged, keepAlive] { answer(socket, logged, route(logged), keepAlive); };
+  for (const QString &prefix : holds_) {
+    if (!path.startsWith(prefix)) continue;
+    held_.push_back([this, delay, routeAndAnswer] { QTimer::singleShot(delay, this, routeAndAnswer); });
+    return;
+  }
+  QTimer::singleShot(delay, this, routeAndAnswer);
 }
 
-void FakeBackend::answer(QPointer<QTcpSocket> socket, const QString &path, const HttpReply &reply, bool keepAlive) {
-  --inFlight_[path];
+void FakeBackend::releaseHeld() {
+  holds_.clear();
+  std::vector<std::function<void()>> held;
+  held.swap(held_);
+  for (auto &start : held) start();
+}
+
+void FakeBackend::answer(QPointer<QTcpSocket> socket, const LoggedRequest &request, const HttpReply &reply,
+                         bool keepAlive) {
+  --inFlight_[request.request.path];
+  --waiting_;
   send(socket, reply, keepAlive);
+  // The log may have been cleared since the request came.
+  for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+    if (it->serial != request.serial) continue;
+    it->answered = true;
+    break;
+  }
 }
 
 HttpReply FakeBackend::route(const LoggedRequest &request) {
@@ -310,37 +331,25 @@ std::vector<LoggedRequest> FakeBackend::requests(const QByteArray &method, const
   return out;
 }
 
+int FakeBackend::answered(const QByteArray &method, const QString &path) const {
+  int n = 0;
+  for (const LoggedRequest &r : log_)
+    if (r.answered && (method.isEmpty() || r.request.method == method) && r.request.path == path) ++n;
+  return n;
+}
+
+int FakeBackend::waiting() const { return waiting_; }
+
 bool FakeBackend::waitUntil(const std::function<bool()> &predicate, int timeoutMs) const {
-  QElapsedTimer timer;
-  timer.start();
-  while (!predicate()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+  return vantry_test::runUntil(predicate, timeoutMs);
 }
 
 bool FakeBackend::waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs) const {
   return waitUntil([&] { return count(method, path) >= n; }, timeoutMs);
 }
 
-bool FakeBackend::waitForQuiet(int quietMs, int timeoutMs) const {
-  QElapsedTimer total, quiet;
-  total.start();
-  quiet.start();
-  size_t seen = log_.size();
-  while (total.elapsed() <= timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    bool busy = false;
-    for (const auto &[path, n] : inFlight_) busy = busy || n > 0;
-    if (busy || log_.size() != seen) {
-      seen = log_.size();
-      quiet.restart();
-    } else if (quiet.elapsed() >= quietMs) {
-      return true;
-    }
-  }
-  return false;
+bool FakeBackend::waitForAnswers(const QByteArray &method, const QString &path, int n, int timeoutMs) const {
+  return waitUntil([&] { return answered(method, path) >= n; }, timeoutMs);
 }
 
 void FakeBackend::defineStandardSchema() {

@@ -7,7 +7,8 @@
 // scripted failures (status, delay, dropped connection), then to its route
 // family (one handler file each: AuthRoutes, TableRoutes, RpcRoutes,
 // FunctionRoutes). Replies are always sent from the event loop, never inline.
-// Every request is logged for counting. Tokens are signed JWTs whose "exp" is
+// Every request is logged when it arrives and marked when its answer goes out,
+// so a test waits for exactly the requests it expects. Tokens are signed JWTs whose "exp" is
 // read on platform::Clock, so a test that fixes the clock ages them too.
 #pragma once
 
@@ -51,7 +52,9 @@ struct FakeMail {
 // A request the server has seen, with the user its bearer token named.
 struct LoggedRequest {
   HttpRequest request;
-  QString userId;  // empty for the anonymous key or no token
+  QString userId;         // empty for the anonymous key or no token
+  bool answered = false;  // its reply (or dropped connection) has gone out
+  quint64 serial = 0;     // the order of arrival
 };
 
 class FakeBackend : public QObject {
@@ -120,6 +123,11 @@ class FakeBackend : public QObject {
   }
   // Delays every request to a path prefix (routed normally), until cleared.
   void delayPath(const QString &pathPrefix, int ms) { delays_[pathPrefix] = ms; }
+  // Requests to a path prefix wait unanswered until releaseHeld(), which
+  // routes them (and later ones) as usual: "while the request is out" for as
+  // long as the test needs.
+  void holdPath(const QString &pathPrefix) { holds_.push_back(pathPrefix); }
+  void releaseHeld();
 
   // --- request log ---
   const std::vector<LoggedRequest> &log() const { return log_; }
@@ -133,12 +141,16 @@ class FakeBackend : public QObject {
     const auto it = maxInFlight_.find(path);
     return it == maxInFlight_.end() ? 0 : it->second;
   }
-  // Runs the event loop until `predicate` holds or the time is up.
-  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000) const;
-  bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = 5000) const;
-  // Runs the event loop until no request has been waiting or arrived for
-  // `quietMs` (the app's background work after a sign-in has settled).
-  bool waitForQuiet(int quietMs = 40, int timeoutMs = 5000) const;
+  // Requests to a path whose answer has gone out.
+  int answered(const QByteArray &method, const QString &path) const;
+  // Requests arrived whose answer has not gone out yet.
+  int waiting() const;
+  // Runs the event loop until `predicate` holds; false if the time-out came first.
+  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 30000) const;
+  // Until `n` requests to the path have arrived.
+  bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = 30000) const;
+  // Until `n` requests to the path have been answered.
+  bool waitForAnswers(const QByteArray &method, const QString &path, int n, int timeoutMs = 30000) const;
 
   // Tables the app uses, with their columns, and the built-in procedures.
   void defineStandardSchema();
@@ -156,7 +168,7 @@ class FakeBackend : public QObject {
   void dispatch(QPointer<QTcpSocket> socket, HttpRequest request);
   HttpReply route(const LoggedRequest &request);
   void send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive);
-  void answer(QPointer<QTcpSocket> socket, const QString &path, const HttpReply &reply, bool keepAlive);
+  void answer(QPointer<QTcpSocket> socket, const LoggedRequest &request, const HttpReply &reply, bool keepAlive);
 
   friend HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
@@ -175,8 +187,12 @@ class FakeBackend : public QObject {
   Override override_;
   std::vector<Scripted> scripted_;
   std::map<QString, int> delays_;
+  std::vector<QString> holds_;
+  std::vector<std::function<void()>> held_;
   std::map<QString, int> inFlight_, maxInFlight_;  // path → requests waiting for their answer
   std::vector<LoggedRequest> log_;
+  quint64 nextSerial_ = 1;
+  int waiting_ = 0;
   std::map<QTcpSocket *, Connection *> connections_;
   int nextCode_ = 123456;
 
