@@ -4,11 +4,16 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/HostPrivate.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace ui::testing {
@@ -330,6 +335,159 @@ QImage Harness::render(double scale) {
 }
 
 bool Harness::writePng(const QString &path, double scale) { return render(scale).save(path, "PNG"); }
+
+QString Harness::writeArtifact(const QString &name, double scale) { return testing::writeArtifact(render(scale), name); }
+
+ReferenceResult Harness::compareWithReference(const QString &referenceDir, const QString &name,
+                                              const ReferenceOptions &options) {
+  return testing::compareWithReference(render(options.scale), referenceDir, name, options);
+}
+
+// --- Artifacts and references
+
+namespace {
+QString &currentTestName() {
+  static QString name;
+  return name;
+}
+
+// A test's name as one safe path component (parameterised names carry '/').
+QString folderName(QString name) {
+  if (name.isEmpty()) name = QCoreApplication::applicationName();
+  if (name.isEmpty()) name = QStringLiteral("unnamed");
+  for (QChar &c : name) {
+    if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_')) c = u'_';
+  }
+  return name;
+}
+
+// Opaque, small files: the renderings are drawn on white, so alpha carries nothing.
+bool savePng(const QImage &image, const QString &path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return image.convertToFormat(QImage::Format_RGB32).save(path, "PNG", 0);
+}
+
+struct PixelDiff {
+  qint64 differing = 0;  // off by more than the tolerance
+  qint64 clear = 0;      // off by more than the clear tolerance
+  int largest = 0;
+  QImage marked;  // clear differences red, slight ones orange, ignored areas blue, on a dimmed copy
+};
+
+PixelDiff diffPixels(const QImage &actual, const QImage &reference, const ReferenceOptions &o,
+                     const std::vector<QRect> &ignored) {
+  PixelDiff d;
+  d.marked = QImage(actual.size(), QImage::Format_RGB32);
+  for (int y = 0; y < actual.height(); ++y) {
+    const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
+    const auto *r = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+    auto *m = reinterpret_cast<QRgb *>(d.marked.scanLine(y));
+    for (int x = 0; x < actual.width(); ++x) {
+      const int dim = 160 + qGray(a[x]) * 95 / 255;
+      if (std::any_of(ignored.begin(), ignored.end(), [&](const QRect &area) { return area.contains(x, y); })) {
+        m[x] = qRgb(dim * 2 / 3, dim * 2 / 3, dim);
+        continue;
+      }
+      const int delta = std::max({std::abs(qRed(a[x]) - qRed(r[x])), std::abs(qGreen(a[x]) - qGreen(r[x])),
+                                  std::abs(qBlue(a[x]) - qBlue(r[x]))});
+      d.largest = std::max(d.largest, delta);
+      if (delta > o.clearTolerance) {
+        ++d.clear;
+        ++d.differing;
+        m[x] = qRgb(255, 0, 0);
+      } else if (delta > o.tolerance) {
+        ++d.differing;
+        m[x] = qRgb(255, 150, 0);
+      } else {
+        m[x] = qRgb(dim, dim, dim);
+      }
+    }
+  }
+  return d;
+}
+
+QString percent(double share) { return QString::number(share * 100, 'g', 3) + u'%'; }
+}  // namespace
+
+QString artifactsDir() {
+  QString dir = qEnvironmentVariable("VANTRY_TEST_ARTIFACTS");
+  if (dir.isEmpty()) dir = QDir::current().filePath(QStringLiteral("test-artifacts"));
+  return QDir(dir).absolutePath();
+}
+
+void setCurrentTestName(const QString &name) { currentTestName() = name; }
+
+QString testArtifactsDir() {
+  const QString dir = artifactsDir() + u'/' + folderName(currentTestName());
+  QDir().mkpath(dir);
+  return dir;
+}
+
+QString writeArtifact(const QImage &image, const QString &name) {
+  const QString path = testArtifactsDir() + u'/' + name + QStringLiteral(".png");
+  return savePng(image, path) ? path : QString();
+}
+
+ReferenceResult compareWithReference(const QImage &rendered, const QString &referenceDir, const QString &name,
+                                     const ReferenceOptions &options) {
+  const QString referencePath = QDir(referenceDir).filePath(name + QStringLiteral(".png"));
+  const QImage actual = rendered.convertToFormat(QImage::Format_RGB32);
+  const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
+  const double pixels = std::max<qint64>(1, qint64(actual.width()) * actual.height());
+  const bool sameSize = !reference.isNull() && reference.size() == actual.size();
+
+  std::vector<QRect> ignored;
+  for (const QRectF &area : options.ignoredAreas) {
+    const double s = rendered.devicePixelRatio();
+    ignored.push_back(QRectF(area.topLeft() * s, area.size() * s).toAlignedRect());
+  }
+  PixelDiff diff;
+  if (sameSize) diff = diffPixels(actual, reference, options, ignored);
+  const double share = double(diff.differing) / pixels;
+  const double clearShare = double(diff.clear) / pixels;
+  const bool matches = sameSize && share <= options.maxDifferingShare && clearShare <= options.maxClearShare;
+
+  if (qEnvironmentVariableIntValue("VANTRY_UPDATE_REFERENCES") == 1) {
+    if (matches) return {true, QStringLiteral("reference %1 still matches; kept").arg(referencePath)};
+    if (!savePng(actual, referencePath)) return {false, QStringLiteral("could not record %1").arg(referencePath)};
+    return {true, QStringLiteral("recorded %1").arg(referencePath)};
+  }
+  if (matches) return {true, QString()};
+
+  QString why;
+  if (reference.isNull()) {
+    why = QStringLiteral("no reference picture %1 (run with VANTRY_UPDATE_REFERENCES=1 to record it)").arg(referencePath);
+  } else if (!sameSize) {
+    why = QStringLiteral("the rendering is %1x%2 pixels, its reference %3 is %4x%5")
+              .arg(actual.width())
+              .arg(actual.height())
+              .arg(referencePath)
+              .arg(reference.width())
+              .arg(reference.height());
+  } else {
+    why = QStringLiteral("it differs from %1: %2 of %3 pixels (%4) by more than %5/255 (at most %6 may), "
+                         "%7 (%8) by more than %9/255 (at most %10 may); largest difference %11/255")
+              .arg(referencePath)
+              .arg(diff.differing)
+              .arg(qint64(pixels))
+              .arg(percent(share))
+              .arg(options.tolerance)
+              .arg(percent(options.maxDifferingShare))
+              .arg(diff.clear)
+              .arg(percent(clearShare))
+              .arg(options.clearTolerance)
+              .arg(percent(options.maxClearShare))
+              .arg(diff.largest);
+  }
+  QString message = QStringLiteral("'%1': %2").arg(name, why);
+  const QString actualPath = writeArtifact(actual, name + QStringLiteral("-actual"));
+  message += QStringLiteral("\n  actual:     ") + (actualPath.isEmpty() ? QStringLiteral("(could not be written)") : actualPath);
+  if (sameSize) {
+    const QString diffPath = writeArtifact(diff.marked, name + QStringLiteral("-difference"));
+    message += QStringLiteral("\n  difference: ") + (diffPath.isEmpty() ? QStringLiteral("(could not be written)") : diffPath);
+  }
+  return {false, message};
+}
 
 namespace testing_detail {
 void dumpNode(const Node &n, int depth, QString &out) {

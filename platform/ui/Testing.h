@@ -1,6 +1,7 @@
 // ui::testing hosts a view headless at a size, lays it out, finds nodes by
 // accessibility identifier or text, reads frames, labels and values, taps,
-// types, drags, advances a fake clock (no sleeps) and writes PNGs.
+// types, drags, advances a fake clock (no sleeps), writes PNGs for looking at
+// and compares renderings with reference pictures.
 //
 //   ui::testing::Harness h(MyScreen{}, {390, 844});
 //   h.tap(h.find("save-button"));
@@ -21,6 +22,46 @@
 namespace ui::testing {
 
 class Harness;
+
+// Pictures for looking at go to one folder: $VANTRY_TEST_ARTIFACTS (the test
+// main points it into the build tree), else ./test-artifacts. Each test gets a
+// subfolder named after it, so parallel test processes never share a file.
+QString artifactsDir();
+// "Suite.Name" of the running test; the test main sets it as each test starts.
+void setCurrentTestName(const QString &name);
+// <artifactsDir>/<current test>, created on first use.
+QString testArtifactsDir();
+// Writes a picture there as <name>.png; returns its path, or empty on failure.
+QString writeArtifact(const QImage &image, const QString &name);
+
+// How closely a rendering must match its reference. A pixel differs when a
+// channel is off by more than `tolerance` (of 255), clearly when by more than
+// `clearTolerance`. The picture matches when at most `maxDifferingShare` of its
+// pixels differ and at most `maxClearShare` differ clearly: slight drift may
+// spread, but a small element drawn in another colour or place still fails.
+struct ReferenceOptions {
+  double scale = 1.0;
+  int tolerance = 8;
+  double maxDifferingShare = 0.005;
+  int clearTolerance = 48;
+  double maxClearShare = 0.0002;
+  // Areas (in points) left out, for what changes from build to build.
+  std::vector<QRectF> ignoredAreas = {};
+};
+
+struct ReferenceResult {
+  bool matches = false;
+  QString message;  // why not, with the paths of the actual and difference pictures; or what was recorded
+};
+
+// Compares `actual` with <referenceDir>/<name>.png. On a mismatch, a missing
+// reference or a size difference, the actual picture and (same size only) a
+// difference picture go to the test's artifacts folder: clear differences red,
+// slight ones orange, ignored areas blue, on a dimmed copy. With
+// VANTRY_UPDATE_REFERENCES=1 it records the reference instead (unless the old
+// one still matches) and matches.
+ReferenceResult compareWithReference(const QImage &actual, const QString &referenceDir, const QString &name,
+                                     const ReferenceOptions &options = {});
 
 // A node found in the tree, found again by identity after every pass.
 class Element {
@@ -97,6 +138,11 @@ class Harness {
   // Rendering at a device pixel ratio; PNG files for looking at.
   QImage render(double scale = 2.0);
   bool writePng(const QString &path, double scale = 2.0);
+  // <testArtifactsDir()>/<name>.png; returns the path, empty on failure.
+  QString writeArtifact(const QString &name, double scale = 2.0);
+  // Renders at options.scale and compares with the reference (see above).
+  ReferenceResult compareWithReference(const QString &referenceDir, const QString &name,
+                                       const ReferenceOptions &options = {});
 
   // An indented outline of the tree with frames, for failure messages.
   QString dump() const;

@@ -1,14 +1,19 @@
 // Every test process gets a fresh temporary home before anything reads a path,
 // so no test touches the real one; then the Qt application object is created.
+// Pictures for looking at go under the build tree (VANTRY_TEST_ARTIFACTS).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #ifdef VANTRY_TEST_GUI
+#include <QFileInfo>
 #include <QGuiApplication>
+
+#include "platform/ui/Testing.h"
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/Keychain.h"
@@ -28,6 +33,27 @@ void makeTemporaryHome(const QString &root) {
     setenv(v[0], path.toLocal8Bit().constData(), 1);
   }
 }
+
+#ifdef VANTRY_TEST_GUI
+// Pictures must come out the same on any machine: only the fonts scripts/setup
+// installs, unhinted and greyscale (a fonts.conf generated in the build tree),
+// and dates and numbers written in one time zone and one locale.
+void pinRendering() {
+  if (QFileInfo::exists(QStringLiteral(VANTRY_TEST_FONTS_CONF)))
+    setenv("FONTCONFIG_FILE", VANTRY_TEST_FONTS_CONF, 1);
+  else
+    fprintf(stderr, "test main: %s is missing; pictures use this machine's fonts\n", VANTRY_TEST_FONTS_CONF);
+  setenv("TZ", "UTC", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+// Artifacts go to a folder per test, so parallel test processes never share a file.
+class ArtifactFolderPerTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &info) override {
+    ui::testing::setCurrentTestName(QString::fromUtf8(info.test_suite_name()) + u'.' + QString::fromUtf8(info.name()));
+  }
+};
+#endif
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -36,11 +62,16 @@ int main(int argc, char **argv) {
   makeTemporaryHome(home.path());
   setenv("VANTRY_BACKEND_URL", "", 0);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("VANTRY_TEST_ARTIFACTS", VANTRY_TEST_ARTIFACTS_DEFAULT, 0);
+#ifdef VANTRY_TEST_GUI
+  pinRendering();
+#endif
   // Tests never reach a real Secret Service.
   platform::Keychain::useMemoryBackend();
 
   ::testing::InitGoogleTest(&argc, argv);
 #ifdef VANTRY_TEST_GUI
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ArtifactFolderPerTest);
   QGuiApplication app(argc, argv);
 #else
   QCoreApplication app(argc, argv);

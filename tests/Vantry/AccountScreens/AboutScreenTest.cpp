@@ -5,6 +5,8 @@
 
 #include "platform/ui/Environment.h"
 
+#include "support/ReferenceImages.h"
+
 namespace about_screen_test {
 using namespace vantry;
 using vantry::testing::AccountTabTest;
@@ -76,7 +78,9 @@ TEST_F(AboutScreenTest, RendersThePageWithTheBuildStamp) {
   EXPECT_NEAR(privacy.top() - website.bottom(), 12, 0.5);
   EXPECT_NEAR(website.width(), 860 - 32, 0.5);
   EXPECT_GT(h.findText(stamp).frame().top(), h.find("link-about-terms-of-service").frame().bottom());
-  EXPECT_TRUE(h.writePng(QStringLiteral("/tmp/account-about.png")));
+  // The stamp's row changes with every commit.
+  const QRectF stampRow(0, h.findText(stamp).frame().top() - 2, 860, h.findText(stamp).frame().height() + 4);
+  EXPECT_TRUE(matchesReference(h, "account-about", {.ignoredAreas = {stampRow}}));
 }
 
 }  // namespace about_screen_test

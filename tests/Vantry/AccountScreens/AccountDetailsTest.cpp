@@ -8,6 +8,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include "support/ReferenceImages.h"
+
 namespace account_details_test {
 using namespace vantry;
 using vantry::testing::AccountTabTest;
@@ -149,7 +151,7 @@ TEST_F(AccountDetailsTest, AChangeThatWaitsForConfirmationSaysWhereToLookAndIsSe
   EXPECT_EQ(put[0].request.jsonObject().value("email").toString(), QStringLiteral("new@vantry.test"));
   EXPECT_EQ(auth().currentUserEmail(), QStringLiteral("me@vantry.test"));
   h.advance(0.5);
-  h.writePng(QStringLiteral("/tmp/account-details-pending.png"));
+  EXPECT_TRUE(matchesReference(h, "account-details-pending"));
 
   // The address in force is still the old one, so leaving the field asks again.
   h.tap(h.find("field-account-email"));
@@ -217,7 +219,11 @@ TEST_F(AccountDetailsTest, OneChangeRunsAtATimeWhileTheSpinnerShows) {
   ASSERT_TRUE(server.waitForRequests("PUT", QString::fromLatin1(kUserPath), 1));
   h.advance(0.1);
   EXPECT_TRUE(h.find("progress-account-email").exists());
-  h.writePng(QStringLiteral("/tmp/account-details-busy.png"));
+  {
+    const FixedClock clock;  // the spinner turns with the clock
+    h.advance(0.05);
+    EXPECT_TRUE(matchesReference(h, "account-details-busy"));
+  }
   // Submitting again and leaving the field while the request runs send nothing more.
   h.key(Qt::Key_Return);
   h.tap(h.find("field-account-phone"));
@@ -250,7 +256,7 @@ TEST_F(AccountDetailsTest, RendersThePage) {
   const QRectF error = h.findText(QStringLiteral("That doesn't look like an email address.")).frame();
   EXPECT_GT(error.top(), email.bottom());
   EXPECT_LT(error.bottom(), phone.top());
-  EXPECT_TRUE(h.writePng(QStringLiteral("/tmp/account-details.png")));
+  EXPECT_TRUE(matchesReference(h, "account-details"));
 }
 
 }  // namespace account_details_test

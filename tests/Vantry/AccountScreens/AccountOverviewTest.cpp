@@ -4,7 +4,10 @@
 #include "AccountTabTestSupport.h"
 
 #include "Account/AccountOverviewView.h"
+#include "Account/AboutScreen.h"
 #include "Verification/MacTabActiveKey.h"
+
+#include "support/ReferenceImages.h"
 
 namespace account_overview_test {
 using namespace vantry;
@@ -182,7 +185,7 @@ TEST_F(AccountOverviewTest, LogOutAsksFirstAndCancelChangesNothing) {
   h.tap(h.find("btn-logout"));
   h.advance(0.5);
   ASSERT_TRUE(h.findText(QStringLiteral("Are you sure you want to log out?")).exists());
-  h.writePng(QStringLiteral("/tmp/account-logout-alert.png"));
+  EXPECT_TRUE(matchesReference(h, "account-logout-alert"));
   h.tap(h.find("btn-logout-cancel"));
   h.advance(0.5);
   EXPECT_FALSE(h.findText(QStringLiteral("Are you sure you want to log out?")).exists());
@@ -307,7 +310,7 @@ TEST_F(AccountOverviewTest, RendersThePage) {
   const QRectF logOut = h.find("btn-logout").frame();
   EXPECT_LT(logOut.bottom(), card.top());
   EXPECT_GT(logOut.left(), 860 / 2.0);
-  EXPECT_TRUE(h.writePng(QStringLiteral("/tmp/account-overview.png")));
+  EXPECT_TRUE(matchesReference(h, "account-overview"));
 }
 
 }  // namespace account_overview_test
@@ -341,7 +344,11 @@ TEST_F(AccountOverviewTest, NarrowestWindowKeepsEveryPageInside) {
       EXPECT_GE(f.left(), -0.5) << id.toStdString();
       EXPECT_LE(f.right(), 320.5) << id.toStdString();
     }
-    h.writePng(QStringLiteral("/tmp/account-narrow-%1.png").arg(QString::fromUtf8(row.name)));
+    ui::testing::ReferenceOptions options;
+    if (const auto stamp = h.findText(AboutScreen::buildStamp())) {  // changes with every commit
+      options.ignoredAreas = {QRectF(0, stamp.frame().top() - 2, 320, stamp.frame().height() + 4)};
+    }
+    EXPECT_TRUE(matchesReference(h, QStringLiteral("account-narrow-") + QString::fromUtf8(row.name), options));
     if (!row.control.isEmpty()) {
       h.tap(h.find("nav-back"));
       h.advance(1);

@@ -7,6 +7,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include "support/ReferenceImages.h"
+
 namespace account_settings_test {
 using namespace vantry;
 using vantry::testing::AccountTabTest;
@@ -137,7 +139,7 @@ TEST_F(AccountSettingsTest, RendersThePage) {
   // The check mark of a row sits at the card's trailing side.
   const QRectF row = h.find("btn-habit-display-2").frame();
   EXPECT_NEAR(row.right(), a.right() - 16, 0.5);
-  EXPECT_TRUE(h.writePng(QStringLiteral("/tmp/account-settings.png")));
+  EXPECT_TRUE(matchesReference(h, "account-settings"));
 }
 
 }  // namespace account_settings_test

@@ -12,6 +12,8 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
 
+#include "support/ReferenceImages.h"
+
 namespace vantry::testing {
 namespace auth_gate_view_test {
 
@@ -275,7 +277,11 @@ TEST_F(AuthGateViewTest, BrowserSignInBlocksTheOtherButtonsUntilCancelled) {
   EXPECT_TRUE(apple.hasTrait(ui::AccessibilityTrait::notEnabled));
   EXPECT_FALSE(h.findText(QStringLiteral("Continue with Google")).exists());  // the spinner alone
   EXPECT_FALSE(isOn(h, QStringLiteral("btn-submit-login")));
-  h.writePng(QStringLiteral("/tmp/gate-provider-waiting.png"), 1.0);
+  {
+    const FixedClock clock;  // the spinner turns with the clock
+    h.advance(0.05);
+    EXPECT_TRUE(matchesReference(h, "gate-provider-waiting"));
+  }
   // The other provider ignores taps meanwhile.
   h.tap(apple);
   h.update();
@@ -455,8 +461,9 @@ TEST_F(AuthGateViewTest, EveryScreenSitsInTheCentredColumn) {
         EXPECT_NEAR(f.width(), row.contentWidth, 0.5) << id.toStdString();
         EXPECT_NEAR(f.center().x(), row.window.width() / 2, 0.5) << id.toStdString();
       }
+      const FixedClock clock;
       h.advance(0.3);  // the primary button's fade has run
-      h.writePng(QStringLiteral("/tmp/gate-") + screen + u'-' + tag + QStringLiteral(".png"), 1.0);
+      EXPECT_TRUE(matchesReference(h, QStringLiteral("gate-") + screen + u'-' + tag));
     };
     checkColumn(QStringLiteral("password"),
                 {QStringLiteral("btn-continue-apple"), QStringLiteral("btn-continue-google"),

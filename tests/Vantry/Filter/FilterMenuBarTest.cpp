@@ -10,6 +10,7 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/OpenWindow.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST_F(FilterMenuBarTest, RecentHitsStayListedWhateverTheStateAtMostEight) {
   EXPECT_TRUE(h.findText(QStringLiteral("site0.example")));
   EXPECT_FALSE(h.findText(QStringLiteral("site8.example")));
   EXPECT_TRUE(h.findText(QStringLiteral("1 min, 5 sec")));
-  h.writePng(QStringLiteral("/tmp/filter-menu-hits.png"));
+  EXPECT_TRUE(matchesReference(h, "filter-menu-hits"));
 
   // Turning the filter off keeps the list; the header follows.
   NetworkFilterController::shared().runState = FilterRunState::disabled;

@@ -9,6 +9,8 @@
 
 #include "platform/ui/Testing.h"
 
+#include "support/ReferenceImages.h"
+
 namespace vantry::testing {
 namespace {
 
@@ -139,6 +141,7 @@ TEST_F(CelebrationOverlayTest, TheCardShowsTheCurrentCelebrationAndATapDismisses
   EXPECT_TRUE(h.findText(QStringLiteral("Checked off")));
   EXPECT_TRUE(h.findText(QStringLiteral("5 day streak")));
   EXPECT_TRUE(h.findLabel(QStringLiteral("Reading checked off")));
+  EXPECT_TRUE(matchesReference(h, "celebration-card"));  // the confetti half a second into its fall
 
   // A tap anywhere, confetti included, brings the next card; it has no streak line.
   h.tap(QPointF(20, 20));
@@ -154,7 +157,7 @@ TEST_F(HabitDetailViewTest, AnUnknownHabitShowsNotFound) {
   ui::testing::Harness h(HabitDetailView{{}, QUuid::createUuid()}, QSizeF(860, 900));
   h.advance(0.1);
   EXPECT_TRUE(h.findText(QStringLiteral("Habit not found")));
-  h.writePng(QStringLiteral("/tmp/habit-detail-not-found.png"));
+  EXPECT_TRUE(matchesReference(h, "habit-detail-not-found"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
   // The 30-point circle sits 12 from the leading edge and 5 below the top of the page.
   EXPECT_NEAR(back.frame().left(), 12, 0.5);
   EXPECT_NEAR(back.frame().top(), h.find("detail-body").frame().top() - 40 + 5, 0.5);
-  h.writePng("/tmp/kit/chrome-pushed.png");
+  EXPECT_TRUE(matchesReference(h, "chrome-pushed"));
 
   // A click on the padding right of the chevron still goes back.
   h.tap(QPointF(back.frame().left() + 30 + 13, back.frame().center().y()));
@@ -77,7 +78,7 @@ TEST(PageChrome, PageBarTakesOverTheBackButton) {
   EXPECT_NEAR(back.frame().left(), 12, 0.5) << "first item of the bar's row";
   EXPECT_NEAR(back.frame().center().y(), save.frame().center().y(), 1.0);
   EXPECT_LT(back.frame().bottom(), h.find("detail-body").frame().top() + 0.5);
-  h.writePng("/tmp/kit/chrome-page-bar.png");
+  EXPECT_TRUE(matchesReference(h, "chrome-page-bar"));
   h.key(Qt::Key_BracketLeft, int(Qt::ControlModifier), QStringLiteral("["));
   h.advance(1);
   EXPECT_FALSE(h.find("detail-body")) << "Command-[ goes back";

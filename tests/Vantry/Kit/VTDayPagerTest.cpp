@@ -5,6 +5,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_F(DayPagerTest, LandsOnTodayOnceShortlyAfterAppearing) {
   EXPECT_EQ(pageInView(), dayKey(today));
   EXPECT_FALSE(backButtonShown());
   EXPECT_NE(std::find(r->appeared.begin(), r->appeared.end(), dayKey(today)), r->appeared.end());
-  h.writePng("/tmp/kit/day-pager-today.png", 1);
+  EXPECT_TRUE(matchesReference(h, "day-pager-today"));
 }
 
 TEST_F(DayPagerTest, AnotherDayShowsBackToTodayWhichScrollsBack) {
@@ -92,7 +93,7 @@ TEST_F(DayPagerTest, AnotherDayShowsBackToTodayWhichScrollsBack) {
   h.advance(1);
   EXPECT_EQ(pageInView(), dayKey(addingDays(today, -1))) << "setting the day from outside moves the pager";
   ASSERT_TRUE(backButtonShown());
-  h.writePng("/tmp/kit/day-pager-back.png", 1);
+  EXPECT_TRUE(matchesReference(h, "day-pager-back"));
   h.tap(h.findText("Back to today"));
   h.advance(1);
   ASSERT_TRUE(r->shown);

@@ -3,6 +3,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ class GiveUpDialogTest : public ::testing::Test {
 
 TEST_F(GiveUpDialogTest, ConfirmIsDisabledUntilThePhraseMatches) {
   auto &h = host();
-  h.writePng("/tmp/kit/give-up-empty.png");
+  EXPECT_TRUE(matchesReference(h, "give-up-empty"));
   EXPECT_TRUE(h.findText("Type \u201CI want to give up\u201D to confirm."));
   EXPECT_FALSE(h.find("give-up-confirm").isEnabled());
   h.tap(h.find("give-up-confirm"));
@@ -92,7 +93,7 @@ TEST_F(GiveUpDialogTest, FieldHasFocusAndTheConfirmButtonDismissesThenActsOnce) 
   h.type(QStringLiteral("i want to give up"));  // typed straight away: the field took focus
   h.advance(0.3);
   EXPECT_TRUE(h.find("give-up-confirm").isEnabled());
-  h.writePng("/tmp/kit/give-up-matched.png");
+  EXPECT_TRUE(matchesReference(h, "give-up-matched"));
   h.tap(h.find("give-up-confirm"));
   h.advance(0.5);
   EXPECT_EQ(*actions, 1);
@@ -181,7 +182,7 @@ TEST(VTGiveUpDialog, LongTextsWrapInsideTheCard) {
   EXPECT_LE(title.width(), 340 - 40 + 0.5);
   EXPECT_GT(message.height(), 60) << "wrapped onto several lines, not cut";
   EXPECT_GE(title.left(), 28);
-  h.writePng("/tmp/kit/give-up-long.png");
+  EXPECT_TRUE(matchesReference(h, "give-up-long"));
 }
 
 TEST(VTGiveUpDialog, DevScreenOpensWithTheDialogUp) {

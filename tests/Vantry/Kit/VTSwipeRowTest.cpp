@@ -6,6 +6,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST_F(SwipeRowTest, LeftDragOpensAndFollowsThePointerUpToTheOverpull) {
   settle();
   EXPECT_EQ(c->open, "a");
   EXPECT_NEAR(shift("a"), -kReveal, 0.5);
-  h.writePng("/tmp/kit/swipe-row-open.png");
+  EXPECT_TRUE(matchesReference(h, "swipe-row-open"));
 }
 
 TEST_F(SwipeRowTest, VerticalDragOnAnOpenRowKeepsItOpen) {

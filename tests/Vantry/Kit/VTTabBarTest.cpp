@@ -3,6 +3,7 @@
 #include "platform/ui/Observable.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -132,13 +133,14 @@ TEST_F(VTTabBarTest, ItemsShareTheRowWidthInsideTheFloatingBar) {
   EXPECT_NEAR(h.find("tab-record").frame().width(), first.width(), 0.5);
 }
 
-TEST_F(VTTabBarTest, RendersTheBar) {
+TEST_F(VTTabBarTest, RendersTheBarWithItsBadge) {
   pokes.count.set(3);
   auto &h = host(1);
-  EXPECT_TRUE(h.writePng("/tmp/kit/tab-bar.png", 2));
+  h.advance(1);
+  EXPECT_TRUE(matchesReference(h, "tab-bar", {.scale = 2}));
   pokes.count.set(120);
-  h.update();
-  EXPECT_TRUE(h.writePng("/tmp/kit/tab-bar-120.png", 2));
+  h.advance(1);
+  EXPECT_TRUE(matchesReference(h, "tab-bar-120", {.scale = 2}));
 }
 
 TEST_F(VTTabBarTest, PressShrinksAndDimsAtOnceAndReleaseEasesBack) {

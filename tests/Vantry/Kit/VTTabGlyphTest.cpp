@@ -3,6 +3,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,10 @@ TEST(VTTabGlyph, RendersEveryKindSelectedAndNot) {
       glyph.isSelected = selected;
       row.push_back(glyph);
     }
-  ui::testing::Harness h(ui::HStack(ui::VerticalAlignment::center(), 12.0, row).padding(10), {280, 50});
+  // Eight 25-point glyphs 12 apart and the padding take 304 points.
+  ui::testing::Harness h(ui::HStack(ui::VerticalAlignment::center(), 12.0, row).padding(10), {320, 50});
   h.update();
-  EXPECT_TRUE(h.writePng("/tmp/kit/tab-glyphs.png", 4));
+  EXPECT_TRUE(matchesReference(h, "tab-glyphs", {.scale = 2}));
 }
 
 }  // namespace kit_tab_glyph_test

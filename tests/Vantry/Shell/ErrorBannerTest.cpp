@@ -6,6 +6,7 @@
 #include "platform/ui/InputModifiers.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST_F(ErrorBannerTest, ShowsTheThreeNewestWithTheNewestOnTop) {
   EXPECT_LT(middle.top(), oldestShown.top());
   // The last card sits 8 points above the bottom edge.
   EXPECT_GT(oldestShown.bottom(), 600 - 8 - 12 - 40);
-  h.writePng("/tmp/kit/error-banner.png");
+  EXPECT_TRUE(matchesReference(h, "error-banner"));
 }
 
 TEST_F(ErrorBannerTest, ClosingTheMiddleCardRemovesOnlyItsRecord) {
@@ -102,11 +103,12 @@ TEST_F(ErrorBannerTest, SeveritiesDrawTheirColours) {
   add(record(QStringLiteral("Careful"), ErrorSeverity::warning));
   add(record(QStringLiteral("Broken"), ErrorSeverity::error));
   h.advance(1);
-  EXPECT_TRUE(h.writePng("/tmp/kit/error-banner-severities.png"));
+  EXPECT_TRUE(matchesReference(h, "error-banner-severities"));
   EXPECT_EQ(ErrorSeverityStyle::of(ErrorSeverity::warning).symbol, "exclamationmark.circle.fill");
 }
 
 TEST_F(ErrorBannerTest, TappingACardOpensTheDetailSheetWithoutEmptySections) {
+  const FixedClock clock;  // the sheet shows when the error happened
   auto &h = host();
   add(record(QStringLiteral("Sync failed"), ErrorSeverity::warning, QString()));
   h.advance(1);
@@ -119,7 +121,7 @@ TEST_F(ErrorBannerTest, TappingACardOpensTheDetailSheetWithoutEmptySections) {
   EXPECT_TRUE(h.findText("Full Message"));
   EXPECT_TRUE(h.findText("The Internet connection appears to be offline."));
   EXPECT_FALSE(h.findText("Technical Details"));
-  h.writePng("/tmp/kit/error-detail-sheet.png");
+  EXPECT_TRUE(matchesReference(h, "error-detail-sheet"));
   h.tap(h.findText("Dismiss"));
   h.advance(1);
   EXPECT_FALSE(h.findText("Error Details"));

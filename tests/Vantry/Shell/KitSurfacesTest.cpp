@@ -8,6 +8,7 @@
 #include "platform/ui/InputModifiers.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(LaunchSplashView, HoldsThenFadesAndLetsClicksThrough) {
   int taps = 0;
   ui::testing::Harness h(ui::ZStack({ui::Color::red().onTapGesture([&] { ++taps; }), LaunchSplashView(0.6, 0.35)}),
                          {300, 300});
-  h.writePng("/tmp/kit/splash.png");
+  EXPECT_TRUE(matchesReference(h, "splash"));
   QImage start = h.render(1);
   EXPECT_EQ(start.pixelColor(10, 10), QColor(0xC9, 0xC6, 0xBC));
   h.tap(QPointF(10, 10));

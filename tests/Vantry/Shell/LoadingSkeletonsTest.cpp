@@ -10,6 +10,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ TEST(HabitGridSkeleton, CellHeights) {
 }
 
 TEST(HabitGridSkeleton, ShortLastRowKeepsFullRowPositions) {
+  const FixedClock clock;  // the blobs pulse with the clock
   const HomeGrid grid = HomeGrid::make(3, false);
   ui::testing::Harness h(ui::VStack({HabitGridSkeleton(7, grid), ui::Spacer()}), {420, 700});
   h.update();
@@ -103,7 +105,7 @@ TEST(HabitGridSkeleton, ShortLastRowKeepsFullRowPositions) {
   EXPECT_DOUBLE_EQ(skeleton.frame().width(), 420);
   // Three rows of cell height, 18 apart.
   EXPECT_NEAR(skeleton.frame().height(), 3 * HabitGridSkeleton::cellHeight(grid) + 2 * 18, 0.5);
-  EXPECT_TRUE(h.writePng("/tmp/kit/skeleton-grid-3.png"));
+  EXPECT_TRUE(matchesReference(h, "skeleton-grid-3"));
 }
 
 TEST(HabitGridSkeleton, CountZeroDrawsOneCell) {
@@ -117,10 +119,11 @@ TEST(HabitGridSkeleton, CountZeroDrawsOneCell) {
 }
 
 TEST(HabitGridSkeleton, ListLayoutRendering) {
+  const FixedClock clock;
   ui::testing::Harness h(ui::VStack({HabitGridSkeleton(3, HomeGrid::make(1, false)), ui::Spacer()}), {420, 500});
   h.update();
   EXPECT_NEAR(h.find("habits-skeleton").frame().height(), 3 * 126 + 2 * 18, 0.5);
-  EXPECT_TRUE(h.writePng("/tmp/kit/skeleton-list.png"));
+  EXPECT_TRUE(matchesReference(h, "skeleton-list"));
 }
 
 TEST(FriendPeriodRowSkeleton, MetricsAndLabels) {
@@ -145,6 +148,7 @@ TEST(FriendPeriodRowSkeleton, MetricsAndLabels) {
 }
 
 TEST(FriendPeriodRowSkeleton, NameReplacesThePlaceholderLine) {
+  const FixedClock clock;
   ui::testing::Harness h(ui::VStack(ui::HorizontalAlignment::leading(), 22.0,
                                     {FriendPeriodRowSkeleton(QStringLiteral("Maya"), 0),
                                      FriendPeriodRowSkeleton(std::nullopt, 1), ui::Spacer()})
@@ -157,7 +161,7 @@ TEST(FriendPeriodRowSkeleton, NameReplacesThePlaceholderLine) {
   EXPECT_EQ(rows[1].label(), "Loading friends");
   EXPECT_TRUE(h.findText("Maya"));
   EXPECT_NEAR(rows[0].frame().width(), 380, 0.5);
-  EXPECT_TRUE(h.writePng("/tmp/kit/skeleton-friends.png"));
+  EXPECT_TRUE(matchesReference(h, "skeleton-friends"));
 }
 
 TEST(HabitsRestoringView, CellCountFollowsTheLastKnownHabitCount) {
@@ -175,6 +179,7 @@ TEST(HabitsRestoringView, CellCountFollowsTheLastKnownHabitCount) {
 }
 
 TEST(HabitsRestoringView, RedrawsWithTheCountAndCannotScroll) {
+  const FixedClock clock;
   HabitController::shared().lastKnownHabitCount.set(std::nullopt);
   {
     ui::testing::Harness h(HabitsRestoringView(), {400, 500});
@@ -189,16 +194,17 @@ TEST(HabitsRestoringView, RedrawsWithTheCountAndCannotScroll) {
     h.scroll(QPointF(200, 250), QPointF(0, -300));
     h.advance(0.5);
     EXPECT_DOUBLE_EQ(h.find("habits-skeleton").frame().top(), top);
-    EXPECT_TRUE(h.writePng("/tmp/kit/skeleton-restoring.png"));
+    EXPECT_TRUE(matchesReference(h, "skeleton-restoring"));
   }
   HabitController::shared().lastKnownHabitCount.set(std::nullopt);
 }
 
 TEST(HabitSkeletonDevScreen, Renders) {
+  const FixedClock clock;
   ui::testing::Harness h(HabitSkeletonDevScreen(), {420, 900});
   h.update();
   EXPECT_TRUE(h.findText("5 cells"));
-  EXPECT_TRUE(h.writePng("/tmp/kit/skeleton-dev.png", 1));
+  EXPECT_TRUE(matchesReference(h, "skeleton-dev"));
 }
 
 }  // namespace kit_skeletons_test

@@ -5,6 +5,7 @@
 #include "Kit/TabSelectionRequest.h"
 
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,8 @@ TEST_F(MainTabViewTest, WhileTheTourRunsRequestsMoveTheToursSelection) {
 }
 
 TEST_F(MainTabViewTest, RendersTheContainer) {
+  const FixedClock clock;
   ui::testing::Harness h(MainTabView{}, {860, 900});
-  h.update();
-  const QImage image = h.render();
-  EXPECT_EQ(image.width() > 0, true);
-  image.save(QStringLiteral("/tmp/main-tab-view.png"));
+  h.advance(1);
+  EXPECT_TRUE(matchesReference(h, "main-tab-view"));
 }

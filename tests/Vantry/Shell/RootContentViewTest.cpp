@@ -36,7 +36,7 @@ TEST(RootContent, GateOrTabContainer) {
   ui::testing::Harness h(RootContentView{}, {860, 900});
   h.update();
   h.advance(1.5);
-  h.writePng(QStringLiteral("/tmp/root-signed-in.png"), 1.0);
+  EXPECT_FALSE(h.writeArtifact("root-signed-in", 1.0).isEmpty());
   AuthManager::shared().isLoggedIn = false;
 }
 

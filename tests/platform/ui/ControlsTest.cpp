@@ -9,6 +9,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
@@ -340,8 +341,9 @@ TEST(Controls, GalleryRendersAsExpected) {
           .background(Color(0.93, 0.93, 0.92));
     }
   };
+  const FixedClock clock;  // the spinning progress view turns with the clock
   ui::testing::Harness h(Gallery{}, {520, 480});
-  h.writePng(QStringLiteral("/tmp/ui-controls.png"));
+  EXPECT_TRUE(matchesReference(h, "controls-gallery"));
 }
 
 TEST(Controls, SheetAndAlertRenderAsExpected) {
@@ -368,7 +370,7 @@ TEST(Controls, SheetAndAlertRenderAsExpected) {
   };
   ui::testing::Harness h(Screen{}, {520, 420});
   h.advance(0.5);
-  h.writePng(QStringLiteral("/tmp/ui-sheet.png"));
+  EXPECT_TRUE(matchesReference(h, "sheet-and-alert"));
   if (qEnvironmentVariableIsSet("UI_DUMP")) printf("%s\n", h.dump().toStdString().c_str());
 }
 
@@ -395,7 +397,7 @@ TEST(Lists, RowsStackWithSeparatorsAndFormsGroupSections) {
                                           QStringLiteral("How habits show on the home screen.")),
                                   Section(QStringLiteral("About"), {Text("Version 1.0")})}),
                             {360, 320});
-  form.writePng(QStringLiteral("/tmp/ui-form.png"));
+  EXPECT_TRUE(matchesReference(form, "form-sections"));
   form.tap(form.findText("Hide labels"));
   EXPECT_FALSE(on);
 }

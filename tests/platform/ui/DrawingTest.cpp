@@ -6,6 +6,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <QPainterPath>
 
@@ -99,7 +100,7 @@ View scene() {
 TEST(Drawing, SceneRendersShapesStylesAndEffects) {
   ui::testing::Harness h(scene(), {400, 300});
   const QImage img = h.render(2);
-  img.save(QStringLiteral("/tmp/ui-drawing.png"));
+  EXPECT_TRUE(matchesReference(img, "drawing-scene"));
   EXPECT_TRUE(near(pixel(img, {50, 50}), QColor(0xFF, 0x3B, 0x30)));           // circle centre
   EXPECT_TRUE(near(pixel(img, {21, 21}), QColor::fromRgbF(0.95f, 0.95f, 0.95f)));  // outside the circle
   EXPECT_TRUE(near(pixel(img, {140, 50}), QColor(0x00, 0x7A, 0xFF)));           // rounded rectangle
@@ -151,7 +152,7 @@ TEST(Drawing, HomeLikeScreenRendersCardsShadowsAndABar) {
                   .safeAreaInset(Edge::bottom, bar)
                   .background(parchment);
   ui::testing::Harness h(home, {860, 900});
-  h.writePng(QStringLiteral("/tmp/ui-home.png"), 1);
+  EXPECT_TRUE(matchesReference(h, "home-like-screen"));
   EXPECT_TRUE(h.findText("Habit 1").exists());
   EXPECT_LT(h.findText("Habit 1").frame().top(), 200);
 }

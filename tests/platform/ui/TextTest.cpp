@@ -7,6 +7,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextEngine.h"
 
@@ -239,12 +240,10 @@ TEST(Text, SampleRendersAsExpected) {
                      {Image::system("info.circle.fill"), Text("Symbol beside text"), Text("baseline").font(Font::caption())})})
           .foregroundColor(ink)
           .padding(16)
-          .frame(340, 420, Alignment::topLeading())
+          .frame(400, 420, Alignment::topLeading())  // wide enough for the row of symbols
           .background(Color(0.79, 0.78, 0.74));
-  ui::testing::Harness h(sample, {340, 420});
-  const QImage img = h.render(2);
-  img.save(QStringLiteral("/tmp/ui-text.png"));
-  EXPECT_FALSE(img.isNull());
+  ui::testing::Harness h(sample, {400, 420});
+  EXPECT_TRUE(matchesReference(h, "text-sample", {.scale = 2}));
 }
 
 }  // namespace

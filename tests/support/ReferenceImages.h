@@ -1,0 +1,55 @@
+// GoogleTest assertions over ui::testing's reference comparison. Each test
+// program keeps its reference pictures in the references/ folder beside its
+// CMakeLists.txt (VANTRY_TEST_REFERENCES, set by vantry_test).
+//
+//   EXPECT_TRUE(matchesReference(h, "tab-bar", {.scale = 2}));
+//
+// VANTRY_UPDATE_REFERENCES=1 records the pictures instead of comparing.
+#pragma once
+
+#include "platform/core/Date.h"
+#include "platform/ui/Testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#ifndef VANTRY_TEST_REFERENCES
+#error "VANTRY_TEST_REFERENCES names the test program's reference folder (vantry_test sets it)"
+#endif
+
+namespace vantry_testing {
+
+inline ::testing::AssertionResult referenceAssertion(const ui::testing::ReferenceResult &r) {
+  if (!r.matches) return ::testing::AssertionFailure() << r.message.toStdString();
+  // Recording is reported on the console: a passing assertion's message is never shown.
+  if (!r.message.isEmpty()) std::printf("[ reference] %s\n", qPrintable(r.message));
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult matchesReference(ui::testing::Harness &h, const QString &name,
+                                                   const ui::testing::ReferenceOptions &options = {}) {
+  return referenceAssertion(h.compareWithReference(QStringLiteral(VANTRY_TEST_REFERENCES), name, options));
+}
+
+// For pictures drawn without a harness; options.scale is not used.
+inline ::testing::AssertionResult matchesReference(const QImage &image, const QString &name,
+                                                   const ui::testing::ReferenceOptions &options = {}) {
+  return referenceAssertion(
+      ui::testing::compareWithReference(image, QStringLiteral(VANTRY_TEST_REFERENCES), name, options));
+}
+
+// Holds platform::Clock still for a rendering that shows the date or the phase
+// of a timeline (harness.advance() moves it along with the UI clock).
+class FixedClock {
+ public:
+  explicit FixedClock(platform::Date at = platform::Date::fromUnixSeconds(1715765400)) { platform::Clock::setFixed(at); }
+  ~FixedClock() { platform::Clock::useSystem(); }
+  FixedClock(const FixedClock &) = delete;
+  FixedClock &operator=(const FixedClock &) = delete;
+};
+
+}  // namespace vantry_testing
+
+using vantry_testing::FixedClock;
+using vantry_testing::matchesReference;
