@@ -25,11 +25,40 @@ function(vantry_library target)
   vantry_speedups(${target} "${sources}")
 endfunction()
 
-# Unity batches, the shared precompiled header, warnings, and moc only where a
+# Unity units of about VANTRY_UNITY_LINES lines each (a test line, dense with
+# assertion macros, counts twice), so no unit takes much longer than the
+# others: a count of files would put ten long test files in one unit and ten
+# short headers' worth in the next.
+function(vantry_unity_groups target sources)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_target_property(type ${target} TYPE)
+  set(weight 1)
+  if(type STREQUAL "EXECUTABLE")
+    set(weight 2)
+  endif()
+  set(group 0)
+  set(filled 0)
+  foreach(f IN LISTS sources)
+    if(NOT f MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${f} text)
+    list(LENGTH text n)
+    math(EXPR n "${n} * ${weight}")
+    if(filled GREATER 0 AND filled GREATER_EQUAL VANTRY_UNITY_LINES)
+      math(EXPR group "${group} + 1")
+      set(filled 0)
+    endif()
+    math(EXPR filled "${filled} + ${n}")
+    set_source_files_properties(${f} PROPERTIES UNITY_GROUP ${target}_${group})
+  endforeach()
+endfunction()
+
+# Unity units, the shared precompiled header, warnings, and moc only where a
 # header declares a Qt meta-object (moc on every target costs a unit each).
 function(vantry_speedups target sources)
   if(VANTRY_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH})
+    vantry_unity_groups(${target} "${sources}")
   endif()
   if(VANTRY_PCH)
     target_precompile_headers(${target} REUSE_FROM vantry_pch)
