@@ -5,6 +5,7 @@
 #include "platform/ui/HostPrivate.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -12,7 +13,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -452,7 +452,13 @@ ReferenceResult compareWithReference(const QImage &rendered, const QString &refe
     if (!savePng(actual, referencePath)) return {false, QStringLiteral("could not record %1").arg(referencePath)};
     return {true, QStringLiteral("recorded %1").arg(referencePath)};
   }
-  if (matches) return {true, QString()};
+  if (matches) {
+    // A passing run leaves no pictures of an earlier failure behind.
+    const QString stale = artifactsDir() + u'/' + folderName(currentTestName()) + u'/' + name;
+    QFile::remove(stale + QStringLiteral("-actual.png"));
+    QFile::remove(stale + QStringLiteral("-difference.png"));
+    return {true, QString()};
+  }
 
   QString why;
   if (reference.isNull()) {
