@@ -44,8 +44,10 @@ void UtilityQueue::run() {
       changed_.wait(lock);
       continue;
     }
-    if (Clock::now() < next->second.due) {
-      changed_.wait_until(lock, next->second.due);
+    if (const Clock::time_point due = next->second.due; Clock::now() < due) {
+      // A copy: wait_until reads the time again after waking, when cancel()
+      // or stop() may have erased the timer it came from.
+      changed_.wait_until(lock, due);
       continue;
     }
     const int id = next->first;
