@@ -34,6 +34,7 @@ View makeColorFilter(View content, int kind, double amount, const Color *color);
 View makeCompositingGroup(View content);
 View makeHidden(View content);
 View makeForegroundStyle(View content, const ShapeStyle &style);
+View makeForegroundColor(View content, const Color &color);
 View makeTint(View content, const Color *tint);
 View makeBorder(View content, const ShapeStyle &style, double width);
 }  // namespace detail

@@ -89,7 +89,7 @@ View EffectModifiers<Self>::foregroundStyle(const ShapeStyle &style) const {
 }
 template <class Self>
 View EffectModifiers<Self>::foregroundColor(const Color &color) const {
-  return detail::makeForegroundStyle(View(self_()), ShapeStyle(color));
+  return detail::makeForegroundColor(View(self_()), color);
 }
 template <class Self>
 View EffectModifiers<Self>::tint(const Color &tint) const {

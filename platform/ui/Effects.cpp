@@ -290,6 +290,7 @@ View makeCompositingGroup(View content) {
   return View(std::make_shared<effects_detail::CompositingGroupEffect>(std::move(content)));
 }
 View makeHidden(View content) { return View(std::make_shared<effects_detail::HiddenEffect>(std::move(content))); }
+View makeForegroundColor(View content, const Color &color) { return makeForegroundStyle(std::move(content), ShapeStyle(color)); }
 View makeForegroundStyle(View content, const ShapeStyle &style) {
   return makeEnvironment(std::move(content), [style](EnvironmentValues &e) {
     // A hierarchical level is relative to the colour set above it.

@@ -280,7 +280,7 @@ namespace detail {
 View makeNavigationTitle(View content, QString title) {
   return std::move(content).preference<navigation_detail::TitleKey>(std::move(title));
 }
-View makeToolbar(View content, std::vector<ToolbarItem> items) {
+View makeToolbar(View content, std::vector<ToolbarItem> &&items) {
   return std::move(content).preference<navigation_detail::ToolbarKey>(std::move(items));
 }
 View makeBackButtonHidden(View content, bool hidden) {

@@ -18,7 +18,8 @@ struct ToolbarItem;
 
 namespace detail {
 View makeNavigationTitle(View content, QString title);
-View makeToolbar(View content, std::vector<ToolbarItem> items);
+// By reference: ToolbarItem is incomplete where the modifier template is defined.
+View makeToolbar(View content, std::vector<ToolbarItem> &&items);
 View makeBackButtonHidden(View content, bool hidden);
 View makeNavigationBarHidden(View content, bool hidden);
 View makeNavigationDestination(View content, std::type_index type, std::function<View(const AnyHashable &)> make);

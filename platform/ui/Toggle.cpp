@@ -51,7 +51,7 @@ View CheckboxToggleStyle::makeBody(const ToggleStyleConfiguration &c) const {
 
 View SwitchToggleStyle::makeBody(const ToggleStyleConfiguration &c) const {
   const bool on = c.isOn.get();
-  View track = ZStack(Alignment(on ? HorizontalAlignment::trailing() : HorizontalAlignment::leading(), VerticalAlignment::center()),
+  View track = ZStack(Alignment{on ? HorizontalAlignment::trailing() : HorizontalAlignment::leading(), VerticalAlignment::center()},
                       {Capsule().fill(on ? ShapeStyle::tint() : ShapeStyle(Color::black().opacity(0.12))),
                        Circle()
                            .fill(Color::white())
