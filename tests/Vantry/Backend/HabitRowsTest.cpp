@@ -29,6 +29,8 @@ FriendHabit decodeFriend(const QJsonObject &o) {
 }
 
 TEST(FriendHabitConversion, RowsBecomeReadOnlyHabits) {
+  // "Today" and "yesterday" must not change while the test runs.
+  platform::Clock::setFixed(*platform::Calendar::date(2024, 3, 5, 12, 0));
   const UserHabit noId = decodeFriend(friendRow({{"id", "not-a-uuid"}})).asUserHabit();
   EXPECT_FALSE(noId.id);
   EXPECT_EQ(noId.verificationMethod.type, VerificationType::video);
@@ -72,6 +74,7 @@ TEST(FriendHabitConversion, RowsBecomeReadOnlyHabits) {
                                                     {"last_completed_date", platform::Iso8601::format(platform::Date::now(), true)}}));
   EXPECT_TRUE(today.isDoneToday());
   EXPECT_EQ(today.asUserHabit().supplementsTaken, (std::vector<QString>{"Zinc", "D3"}));
+  platform::Clock::useSystem();
 }
 
 TEST(FriendHabitConversion, SleepWindow) {
@@ -94,7 +97,14 @@ TEST(FriendHabitConversion, SleepWindow) {
   }
 }
 
-class HabitRowsTest : public BackendTest {};
+class HabitRowsTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    // "Today" must not change while a test runs; the fake reads the same clock.
+    platform::Clock::setFixed(*platform::Calendar::date(2024, 3, 5, 12, 0));
+  }
+};
 
 TEST_F(HabitRowsTest, FriendHabitsAreFetchedWithTheirColumnsAndCached) {
   signIn();
