@@ -1,6 +1,7 @@
 #include "LoopingVideoLayer.h"
 
 #include "platform/media/LoopingVideoPlayer.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Stack.h"
 
