@@ -17,6 +17,7 @@
 #include "Social/FeedbackService.h"
 #include "Verification/MacTabActiveKey.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
