@@ -56,7 +56,7 @@ QCoro::Task<> AccountDetailsScreen::saveEmail(EmailSave save) {
   AuthManager &auth = AuthManager::shared();
   const QString trimmed = save.draftEmail->trimmed();
   const QString current = auth.currentUserEmail.get().value_or(save.email);
-  platform::Result<AuthManager::EmailChange> result;  // locals before the first co_await (GCC 12)
+  platform::Result<AuthManager::EmailChange> result;
   if (*save.isSavingEmail) co_return;
   if (trimmed.toLower() == current.toLower()) {
     save.emailError = std::nullopt;

@@ -27,9 +27,6 @@ VerificationDayRow HabitCompletionHistory::makeVerificationRow(const HabitComple
   return row;
 }
 
-// Every local of a coroutine is declared before its first suspension and the
-// body has a single exit: GCC 12 can destroy locals that an early co_return
-// skipped over.
 QCoro::Task<> HabitCompletionHistory::pushToServer() {
   if (isPushing_) {
     pushAgainWhenDone_ = true;

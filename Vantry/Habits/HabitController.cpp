@@ -320,9 +320,6 @@ void HabitController::syncFromServer() {
   platform::detach(runServerSync());
 }
 
-// Every local of a coroutine is declared before its first suspension and the
-// body has a single exit: GCC 12 can destroy locals that an early co_return
-// skipped over.
 QCoro::Task<> HabitController::runServerSync() {
   const std::weak_ptr<bool> alive = alive_;
   std::optional<QString> token;
