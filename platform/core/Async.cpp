@@ -61,15 +61,50 @@ QCoro::Task<> runDetached(QCoro::Task<> task) {
   co_await task;
 }
 
+// The application object onMain posts to. A worker thread may post while the
+// main thread destroys the application, so the pointer is read and used under
+// a lock that the application's post routine (run first thing in its
+// destructor) takes before it lets go. Leaked on purpose: workers may still
+// post while static objects are destroyed at exit.
+struct MainTarget {
+  std::mutex mutex;
+  QCoreApplication *app = nullptr;
+  QCoreApplication *gone = nullptr;  // the application that is being or was destroyed
+};
+MainTarget &mainTarget() {
+  static auto *target = new MainTarget();
+  return *target;
+}
+void forgetApplication() {
+  MainTarget &t = mainTarget();
+  std::lock_guard lock(t.mutex);
+  t.gone = t.app;
+  t.app = nullptr;
+}
+
 }  // namespace detail
 
 void onMain(std::function<void()> work) {
-  QCoreApplication *app = QCoreApplication::instance();
-  if (!app) {
-    work();
-    return;
+  detail::MainTarget &t = detail::mainTarget();
+  {
+    std::lock_guard lock(t.mutex);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && !t.app && app != t.gone) {
+      t.app = app;
+      qAddPostRoutine(detail::forgetApplication);
+    }
+    if (t.app) {
+      QMetaObject::invokeMethod(t.app, std::move(work), Qt::QueuedConnection);
+      return;
+    }
+    // Once the application is gone nothing runs "on the main thread" any more:
+    // work that comes in then (a queue's answer, a resumed task) is dropped
+    // rather than run on whatever thread called, among static objects that are
+    // being destroyed.
+    if (t.gone || QCoreApplication::closingDown()) return;
   }
-  QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+  // No application yet: the caller is the program's only thread of interest.
+  work();
 }
 
 }  // namespace platform

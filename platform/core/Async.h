@@ -60,7 +60,8 @@ inline void detach(QCoro::Task<> &&task) {
 // under way, which a caller can wait out (before quitting, or in a test).
 inline int detachedTaskCount() { return detail::runningDetachedTasks().load(); }
 
-// Runs a function later on the main thread (from any thread).
+// Runs a function later on the main thread (from any thread). Once the
+// application object is being destroyed the work is dropped, never run.
 void onMain(std::function<void()> work);
 
 // co_await runOn(queue, fn): runs fn on the serial queue, resumes on the main thread.

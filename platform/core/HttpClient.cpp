@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,7 +25,9 @@ HttpClient &HttpClient::shared() {
 
 QNetworkAccessManager *HttpClient::manager() {
   if (!manager_) {
-    manager_ = new QNetworkAccessManager();
+    // A child of the application, so it goes with it: the manager's HTTP thread
+    // is stopped then, not left running while static objects are destroyed.
+    manager_ = new QNetworkAccessManager(QCoreApplication::instance());
     manager_->setAutoDeleteReplies(false);
   }
   return manager_;

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -51,7 +52,7 @@ class HttpClient {
   int requestsInFlight() const { return inFlight_; }
 
  private:
-  QNetworkAccessManager *manager_ = nullptr;
+  QPointer<QNetworkAccessManager> manager_;
   int inFlight_ = 0;
 };
 

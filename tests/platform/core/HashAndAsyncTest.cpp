@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -65,6 +66,19 @@ TEST(Async, RunOnQueueResumesWithTheResult) {
     co_return v;
   }(queue);
   EXPECT_EQ(QCoro::waitFor(task), 42);
+}
+
+// Quitting while a request, a queue's work and a sleeping task are under way:
+// a helper program (its own application, its own exit) must end cleanly, with
+// nothing resumed once its application object was gone and no network thread
+// left running among the static objects destroyed at exit.
+TEST(Async, QuittingWithWorkUnderWayResumesNothingAfterTheApplication) {
+  QProcess helper;
+  helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  helper.start(QStringLiteral(APP_SHUTDOWN), {});
+  ASSERT_TRUE(helper.waitForFinished(120000)) << helper.errorString().toStdString();
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0);
 }
 
 // A one-shot HTTP server on 127.0.0.1 that answers every request the same way.
