@@ -25,13 +25,22 @@ HttpClient &HttpClient::shared() {
 
 QNetworkAccessManager *HttpClient::manager() {
   if (!manager_) {
-    // A child of the application, so it goes with it: the manager's HTTP thread
-    // is stopped then, not left running while static objects are destroyed.
-    manager_ = new QNetworkAccessManager(QCoreApplication::instance());
+    manager_ = new QNetworkAccessManager();
     manager_->setAutoDeleteReplies(false);
+    // The manager's HTTP thread delivers its events through the application
+    // object, so it must stop while that object is whole: when the event loop
+    // quits, or else first thing in the application's destructor. Left to a
+    // child deletion or to exit, the thread may still be handling a closed
+    // connection while the application is torn down.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, manager_, [] { shared().shutdown(); });
+      qAddPostRoutine([] { shared().shutdown(); });
+    }
   }
   return manager_;
 }
+
+void HttpClient::shutdown() { delete manager_; }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   // Counts down however the request ends.

@@ -48,6 +48,9 @@ class HttpClient {
   static HttpClient &shared();
   QCoro::Task<HttpResponse> send(HttpRequest request);
   QNetworkAccessManager *manager();
+  // Stops the network manager and its HTTP thread; requests still under way
+  // never complete. Runs by itself when the application quits.
+  void shutdown();
   // Requests sent and not yet handed back to their caller (network activity).
   int requestsInFlight() const { return inFlight_; }
 

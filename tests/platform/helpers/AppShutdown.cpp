@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -92,7 +93,13 @@ int main(int argc, char **argv) {
   // The queue's work ends now, with no application to hand its answer to.
   finishQueueWork.set_value();
   queue.sync([] {});
-  const int threads = networkThreads();
+  // A stopped thread leaves the process list a moment after it finished.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int threads = networkThreads();
+  while (threads > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    threads = networkThreads();
+  }
   if (threads > 0) std::fprintf(stderr, "app-shutdown: the network thread outlived the application\n");
   return lateResumes.load() == 0 && threads == 0 ? 0 : 1;
 }
