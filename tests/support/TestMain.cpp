@@ -76,5 +76,10 @@ int main(int argc, char **argv) {
 #else
   QCoreApplication app(argc, argv);
 #endif
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // End as the app ends: its event loop returns and aboutToQuit is emitted, so
+  // services stop their threads while the application object is still whole.
+  QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+  app.exec();
+  return result;
 }
