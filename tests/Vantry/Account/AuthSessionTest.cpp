@@ -64,6 +64,8 @@ TEST_F(AuthSessionTest, RefreshesOnlyWithinSixtySecondsOfExpiry) {
   for (const Row &row : std::vector<Row>{{"59 s left", 59, true}, {"61 s left", 61, false}, {"expired", -5, true}}) {
     SCOPED_TRACE(row.name);
     resetApp();
+    // One fixed second for minting and checking: a slow machine must not move 61 s under 60.
+    platform::Clock::setFixed(platform::Date::fromUnixSeconds(1800000000));
     const fake::FakeUser &user = server.addUser(QStringLiteral("%1@vantry.test").arg(row.secondsLeft), "pw-123456");
     const QString old = server.accessTokenFor(user.id, row.secondsLeft);
     restoreSession(user.id, old, server.issueRefreshToken(user.id), 0);  // expiry read from "exp"
