@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/core/Keychain.h"
+#include "support/LeakCheck.h"
 
 namespace {
 void makeTemporaryHome(const QString &root) {
@@ -77,6 +78,7 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
 #endif
   const int result = RUN_ALL_TESTS();
+  vantry_test::checkLeaksBeforeQuit();
   // End as the app ends: its event loop returns and aboutToQuit is emitted, so
   // services stop their threads while the application object is still whole.
   QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);

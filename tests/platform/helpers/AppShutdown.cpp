@@ -8,6 +8,8 @@
 #include "platform/core/HttpClient.h"
 #include "platform/core/SerialQueue.h"
 
+#include "../../support/LeakCheck.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -88,6 +90,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "app-shutdown: %d tasks under way, not 3\n", platform::detachedTaskCount());
       return 1;
     }
+    vantry_test::checkLeaksBeforeQuit();
   }
   applicationGone = true;
   // The queue's work ends now, with no application to hand its answer to.
