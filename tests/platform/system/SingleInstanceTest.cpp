@@ -4,7 +4,17 @@
 
 #include "support/Waits.h"
 
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
+
+#include <algorithm>
+#include <array>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::SingleInstance;
 
@@ -48,4 +58,108 @@ TEST(SingleInstance, StaleSocketIsTakenOver) {
   }  // the server object goes, the file may stay behind
   SingleInstance next(path);
   EXPECT_TRUE(next.listen([](const QString &) {}));
+}
+
+namespace {
+
+// A folder under the test's runtime folder with the given owner and mode.
+QString folderWith(const QString &name, uid_t owner, mode_t mode) {
+  const QString path = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(name);
+  QDir(path).removeRecursively();
+  EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0);
+  EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, ::getgid()), 0);
+  EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  return path;
+}
+
+class RuntimeDir {
+ public:
+  explicit RuntimeDir(const QString &path) : saved_(qgetenv("XDG_RUNTIME_DIR")) {
+    qputenv("XDG_RUNTIME_DIR", path.toUtf8());
+  }
+  ~RuntimeDir() { qputenv("XDG_RUNTIME_DIR", saved_); }
+
+ private:
+  QByteArray saved_;
+};
+
+}  // namespace
+
+TEST(SingleInstance, SocketGoesOnlyWhereNobodyElseCanEnter) {
+  const uid_t other = ::getuid() == 65534 ? 65533 : 65534;
+  const QString fallback = platform::Paths::cacheHome() + "/vantry/run/instance.sock";
+  struct Row {
+    const char *name;
+    QString runtime;
+    QString expected;
+  };
+  const QString good = folderWith("good", ::getuid(), 0700);
+  const QString squatted = folderWith("squatted", ::getuid(), 0700);
+  // Another local user made our folder first, to read the links it carries.
+  folderWith("squatted/vantry", other, 0700);
+  const std::vector<Row> rows = {
+      {"private runtime folder", good, good + "/vantry/instance.sock"},
+      {"no runtime folder", QString(), fallback},
+      {"runtime folder others may enter", folderWith("open", ::getuid(), 0755), fallback},
+      {"runtime folder of another user", folderWith("theirs", other, 0700), fallback},
+      {"our folder made by another user", squatted, fallback},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    RuntimeDir env(row.runtime);
+    EXPECT_EQ(SingleInstance::defaultSocketPath(), row.expected);
+    const QFileInfo folder(QFileInfo(row.expected).absolutePath());
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+  }
+}
+
+TEST(SingleInstance, UnsentBytesAreNotReportedDelivered) {
+  // A listener that takes the connection but never reads: the message cannot
+  // all be handed over before the time-out.
+  const QString path = SingleInstance::defaultSocketPath() + ".deaf";
+  QLocalServer::removeServer(path);
+  QLocalServer deaf;
+  ASSERT_TRUE(deaf.listen(path));
+  const SingleInstance sender(path);
+  EXPECT_FALSE(sender.sendToRunning({QString(8 * 1024 * 1024, u'x')}, 300));
+  EXPECT_FALSE(SingleInstance(QString()).sendToRunning({"vantry://today"}, 100));
+}
+
+TEST(SingleInstance, TwoStartsAtOnceGiveOneInstance) {
+  const QString path = SingleInstance::defaultSocketPath() + ".race";
+  struct Start {
+    QProcess process;
+    QByteArray out;
+  };
+  std::array<Start, 2> starts;
+  for (int i = 0; i < 2; ++i) {
+    Start &s = starts[i];
+    QObject::connect(&s.process, &QProcess::readyReadStandardOutput, [&s] { s.out += s.process.readAllStandardOutput(); });
+    s.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    s.process.start(QStringLiteral(INSTANCE_STARTER), {path, QStringLiteral("vantry://from/%1").arg(i)});
+    ASSERT_TRUE(s.process.waitForStarted());
+  }
+  for (Start &s : starts) s.process.write("go\n");
+  const auto listener = [&]() -> Start * {
+    for (Start &s : starts)
+      if (s.out.contains("listening")) return &s;
+    return nullptr;
+  };
+  const auto delivered = [&] {
+    return std::count_if(starts.begin(), starts.end(), [](Start &s) {
+      return s.process.state() == QProcess::NotRunning && s.out.contains("delivered") && s.process.exitCode() == 0;
+    });
+  };
+  ASSERT_TRUE(vantry_test::runUntil([&] { return listener() && delivered() == 1 && listener()->out.contains("received"); }, 120000))
+      << starts[0].out.toStdString() << "|" << starts[1].out.toStdString();
+  Start *running = listener();
+  const int other = running == &starts[0] ? 1 : 0;
+  EXPECT_TRUE(running->out.contains(QStringLiteral("received vantry://from/%1").arg(other).toUtf8()));
+
+  ASSERT_TRUE(SingleInstance(path).sendToRunning({"quit"}));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return running->process.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(running->process.exitCode(), 0);
 }
