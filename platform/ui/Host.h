@@ -76,6 +76,10 @@ class Host {
   bool inputMethod(const QInputMethodEvent &event);
   QVariant inputMethodQuery(int query) const;
   bool hasTextFocus() const;
+  // The node the keyboard is on (0: none), and whether its focus ring shows
+  // (focus moved by the keyboard, until the next click).
+  std::uint64_t focusedIdentity() const;
+  bool focusRingShown() const;
 
   // The tree (tests and accessibility): the root and the presentation layers
   // above it, back to front.

@@ -1,5 +1,6 @@
 // Hit testing and input routing: the gesture arena of a press, hover,
 // keyboard focus, key handling and shortcuts, and text input.
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/HostPrivate.h"
@@ -266,12 +267,63 @@ bool matches(const Attachments::Shortcut &s, const QKeyEvent &e) {
   return mods == s.modifiers;
 }
 
+// What Space or Return does on a focused control: a button's press, or a
+// single tap on a view that reads as a button (picker segments, rows).
+std::function<void()> keyboardAction(const Node &n) {
+  if (!n.attach) return {};
+  for (auto &g : n.attach->gestures) {
+    if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) {
+      auto spec = g;
+      return [spec] { spec->onTrigger(); };
+    }
+  }
+  for (auto &g : n.attach->gestures) {
+    if (g->kind != GestureSpec::Kind::tap || g->button != 1 || g->count != 1 || !g->onTap) continue;
+    if (!(accessibleElement(n).traits & std::uint32_t(AccessibilityTrait::button))) return {};
+    auto spec = g;
+    const QPointF centre = QRectF(QPointF(0, 0), shownSize(n)).center();
+    return [spec, centre] { spec->onTap(centre); };
+  }
+  return {};
+}
+
+bool takesFocus(const Node &n) {
+  return (n.attach && n.attach->focusable) || (n.prim && n.prim->acceptsFocus(n)) || keyboardAction(n);
+}
+
 void collectFocusable(Node &n, std::vector<Node *> &out) {
-  if (n.inactive) return;
-  if ((n.attach && n.attach->focusable) || (n.prim && n.prim->acceptsFocus(n))) {
-    if (n.env.get<IsEnabledKey>()) out.push_back(&n);
+  if (n.inactive || n.isMask) return;
+  if (n.attach && n.attach->hitTestingDisabled) return;
+  const NodeEffect e = shownEffect(n);
+  if (e.hidden || e.hitTestingDisabled || e.opacity <= 0) return;
+  if (takesFocus(n) && n.env.get<IsEnabledKey>()) {
+    out.push_back(&n);
+    // A control's insides are part of it.
+    if (!(n.prim && n.prim->acceptsFocus(n))) return;
   }
   for (auto &c : n.children) collectFocusable(*c, out);
+}
+
+// Reading order: lines from the top, each line from the left. A control joins
+// a line when its middle lies within the line's first control.
+void sortInReadingOrder(std::vector<Node *> &nodes) {
+  struct Item {
+    Node *node;
+    QRectF frame;
+  };
+  std::vector<Item> items;
+  for (Node *n : nodes) items.push_back({n, n->globalTransform().mapRect(QRectF(QPointF(0, 0), shownSize(*n)))});
+  std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.frame.top() < b.frame.top(); });
+  nodes.clear();
+  for (size_t i = 0; i < items.size();) {
+    const QRectF first = items[i].frame;
+    size_t end = i + 1;
+    while (end < items.size() && items[end].frame.center().y() < first.bottom()) ++end;
+    std::stable_sort(items.begin() + long(i), items.begin() + long(end),
+                     [](const Item &a, const Item &b) { return a.frame.left() < b.frame.left(); });
+    for (size_t k = i; k < end; ++k) nodes.push_back(items[k].node);
+    i = end;
+  }
 }
 
 bool findShortcut(Node &n, const QKeyEvent &e, std::function<void()> &action) {
@@ -382,6 +434,8 @@ void Host::pointerPress(QPointF pos, int button, int, int clickCount) {
   in.clicks = std::max(1, clickCount);
   in.button = button;
   in.samples = {{in.pressTime, pos}};
+  if (in.focusVisible) impl.invalidate();
+  in.focusVisible = false;
 
   const std::vector<Node *> chain = hitChain(impl, pos);
   // A click gives focus to the focusable view under it.
@@ -617,11 +671,28 @@ bool Host::keyPress(const QKeyEvent &e) {
       return true;
     }
   }
-  if (e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab) {
+  const int plainMods = int(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier));
+  if (plainMods == 0 && (e.key() == Qt::Key_Space || e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter)) {
+    if (Node *f = impl.find(in.focused); f && f->env.get<IsEnabledKey>()) {
+      if (auto act = keyboardAction(*f)) {
+        in.focusVisible = true;
+        act();
+        impl.requestFrame();
+        return true;
+      }
+    }
+  }
+  if ((e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab) &&
+      !(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    // The topmost layer with a control takes the keyboard; a modal one keeps it.
     std::vector<Node *> order;
-    auto roots = rootsTopDown(impl);
-    if (!roots.empty()) collectFocusable(*roots.front(), order);
+    for (Node *root : rootsTopDown(impl)) {
+      collectFocusable(*root, order);
+      if (!order.empty()) break;
+    }
     if (order.empty()) return false;
+    sortInReadingOrder(order);
+    in.focusVisible = true;
     auto it = std::find_if(order.begin(), order.end(), [&](Node *n) { return n->id == in.focused; });
     const bool back = e.key() == Qt::Key_Backtab || (e.modifiers() & Qt::ShiftModifier);
     Node *next;
@@ -678,6 +749,10 @@ QVariant Host::inputMethodQuery(int query) const {
   }
   return textInputQuery(*f, query);
 }
+
+std::uint64_t Host::focusedIdentity() const { return d_->find(d_->input->focused) ? d_->input->focused : 0; }
+
+bool Host::focusRingShown() const { return d_->input->focusVisible && focusedIdentity() != 0; }
 
 bool Host::hasTextFocus() const {
   Node *f = d_->find(d_->input->focused);

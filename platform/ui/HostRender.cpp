@@ -5,6 +5,7 @@
 // unless a compositing group gathers them; blurred shadow images are cached.
 #include "platform/ui/Blur.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Input.h"
@@ -420,6 +421,31 @@ void paintTooltip(QPainter &painter, Host::Impl &impl) {
   list.replay(painter);
 }
 
+// The keyboard's focus ring, drawn with the tree that holds the focused view so
+// that a sheet above covers it: an accent outline with a light halo, which
+// shows on dark and light backgrounds alike.
+void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
+  const InputState &in = *impl.input;
+  if (!in.focusVisible) return;
+  const Node *n = impl.find(in.focused);
+  if (!n) return;
+  const Node *top = n;
+  while (top->parent) top = top->parent;
+  if (top != &treeRoot) return;
+  const QSizeF size = (n->persistent && n->persistent->frameTrack) ? n->persistent->shownFrame.size() : n->frame.size();
+  const QRectF ring = QRectF(QPointF(0, 0), size).adjusted(-3, -3, 3, 3);
+  const double radius = std::min(8.0, std::min(ring.width(), ring.height()) / 2);
+  painter.save();
+  painter.setTransform(n->globalTransform(), true);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(255, 255, 255, 200), 4.5));
+  painter.drawRoundedRect(ring, radius, radius);
+  const Color::Rgba accent = Color::accentColor().components();
+  painter.setPen(QPen(QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b)), 2.5));
+  painter.drawRoundedRect(ring, radius, radius);
+  painter.restore();
+}
+
 }  // namespace render_detail
 
 void Host::render(QPainter &painter) {
@@ -430,9 +456,14 @@ void Host::render(QPainter &painter) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (d_->root) render_detail::paintNode(painter, *d_->root, ctx);
+  if (d_->root) {
+    render_detail::paintNode(painter, *d_->root, ctx);
+    render_detail::paintFocusRing(painter, *d_, *d_->root);
+  }
   for (auto &l : d_->layers) {
-    if (l.root) render_detail::paintNode(painter, *l.root, ctx);
+    if (!l.root) continue;
+    render_detail::paintNode(painter, *l.root, ctx);
+    render_detail::paintFocusRing(painter, *d_, *l.root);
   }
   render_detail::paintTooltip(painter, *d_);
   painter.restore();

@@ -44,6 +44,8 @@ struct InputState {
   std::optional<QPointF> pointer;
 
   Identity focused = 0;
+  // Focus came from the keyboard: the focus ring shows until the next click.
+  bool focusVisible = false;
 
   int tooltipTimer = 0;
   Identity tooltipNode = 0;

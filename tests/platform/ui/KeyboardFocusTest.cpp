@@ -1,0 +1,180 @@
+// Keyboard use: Tab order, the focus ring, Space and Return on controls, and
+// Escape over presentations.
+#include <gtest/gtest.h>
+
+#include "TestViews.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Picker.h"
+#include "platform/ui/Presentation.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toggle.h"
+#include "support/ReferenceImages.h"
+
+namespace {
+
+using namespace ui;  // NOLINT: test file
+
+// The identifier of the element the focus is in (controls carry it on the
+// chain of single children their pressable body hangs from), else its label.
+QString focusedId(ui::testing::Harness &h) {
+  const ui::testing::Element focused(&h, h.host().focusedIdentity());
+  for (const Node *n = focused.node(); n; n = n->parent) {
+    const QString id = ui::testing::Element(&h, n->id).identifier();
+    if (!id.isEmpty()) return id;
+    if (n->parent && n->parent->children.size() != 1) break;
+  }
+  return focused.label();
+}
+
+void tabTo(ui::testing::Harness &h, const QString &id) {
+  for (int i = 0; i < 12 && focusedId(h) != id; ++i) h.key(Qt::Key_Tab);
+}
+
+// The identifiers Tab (or Shift+Tab) visits, starting where the focus is.
+QStringList tabThrough(ui::testing::Harness &h, int steps, bool back = false) {
+  QStringList seen;
+  for (int i = 0; i < steps; ++i) {
+    h.key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : 0);
+    seen << focusedId(h);
+  }
+  return seen;
+}
+
+struct FocusForm : Component<FocusForm> {
+  struct Log {
+    int saves = 0;
+    int cancels = 0;
+    bool remember = false;
+    int choice = 0;
+  };
+  Log *log;
+  View body(Context &ctx) const {
+    auto name = ctx.state(QString());
+    Log *l = log;
+    return ZStack(Alignment::topLeading(), {
+               VStack(HorizontalAlignment::leading(), 12.0, {
+                   Spacer(40).fixedSize(),
+                   TextField("Name", name.binding()).accessibilityIdentifier("name"),
+                   HStack({Button("Cancel", [l] { ++l->cancels; }).accessibilityIdentifier("cancel"),
+                           Button("Off", [] {}).disabled(true).accessibilityIdentifier("off"),
+                           Button("Save", [l] { ++l->saves; }).accessibilityIdentifier("save")}),
+                   Toggle("Remember me", Binding<bool>([l] { return l->remember; }, [l](const bool &v) { l->remember = v; }))
+                       .accessibilityIdentifier("remember"),
+                   Picker<int>("Choice", Binding<int>([l] { return l->choice; }, [l](const int &v) { l->choice = v; }),
+                               {Text("One").tag(0), Text("Two").tag(1)})
+                       .pickerStyle(PickerStyle::segmented),
+                   Button("Hidden", [] {}).hidden().accessibilityIdentifier("hidden"),
+                   Button("Faded", [] {}).opacity(0).accessibilityIdentifier("faded"),
+               }).padding(16),
+               // Declared last, drawn at the top: it still comes first.
+               Button("Back", [] {}).accessibilityIdentifier("back").padding(4),
+           })
+        .frame(FrameLimits{.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
+  }
+};
+
+TEST(KeyboardFocus, TabVisitsEveryEnabledControlInReadingOrderAndShiftTabGoesBack) {
+  FocusForm::Log log;
+  ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
+  const QStringList order{"back", "name", "cancel", "save", "remember", "One", "Two"};
+  EXPECT_EQ(tabThrough(h, 8), order + QStringList{"back"});
+  QStringList reversed(order.rbegin(), order.rend());
+  // From "back", going back wraps to the last control.
+  EXPECT_EQ(tabThrough(h, 7, true), reversed);
+}
+
+TEST(KeyboardFocus, SpaceAndReturnPressTheFocusedControl) {
+  struct Case {
+    const char *control;
+    int key;
+    std::function<bool(const FocusForm::Log &)> pressed;
+  };
+  const std::vector<Case> cases{
+      {"save", Qt::Key_Space, [](const FocusForm::Log &l) { return l.saves == 1 && l.cancels == 0; }},
+      {"save", Qt::Key_Return, [](const FocusForm::Log &l) { return l.saves == 1 && l.cancels == 0; }},
+      {"cancel", Qt::Key_Enter, [](const FocusForm::Log &l) { return l.cancels == 1 && l.saves == 0; }},
+      {"remember", Qt::Key_Space, [](const FocusForm::Log &l) { return l.remember; }},
+      {"Two", Qt::Key_Return, [](const FocusForm::Log &l) { return l.choice == 1; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.control);
+    FocusForm::Log log;
+    ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
+    tabTo(h, c.control);
+    ASSERT_EQ(focusedId(h), c.control);
+    h.key(c.key, 0, c.key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+    EXPECT_TRUE(c.pressed(log));
+  }
+}
+
+TEST(KeyboardFocus, SpaceInAFocusedFieldTypesAndPressesNothing) {
+  FocusForm::Log log;
+  ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
+  h.key(Qt::Key_Tab);
+  h.key(Qt::Key_Tab);
+  ASSERT_EQ(focusedId(h), "name");
+  h.type("a b");
+  EXPECT_EQ(h.find("name").value(), "a b");
+  EXPECT_EQ(log.saves + log.cancels, 0);
+}
+
+TEST(KeyboardFocus, RingShowsAfterTabAndGoesWithAClick) {
+  FocusForm::Log log;
+  ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
+  EXPECT_FALSE(h.host().focusRingShown());
+  for (int i = 0; i < 4; ++i) h.key(Qt::Key_Tab);
+  ASSERT_EQ(focusedId(h), "save");
+  EXPECT_TRUE(h.host().focusRingShown());
+  EXPECT_TRUE(matchesReference(h, "focus-ring-on-save", {.scale = 2}));
+  // A click moves the focus to the field without a ring.
+  h.tap(h.find("name"));
+  EXPECT_EQ(focusedId(h), "name");
+  EXPECT_FALSE(h.host().focusRingShown());
+}
+
+TEST(KeyboardFocus, TabStaysInsideTheSheetAndEscapeClosesTheTopmostPresentation) {
+  struct Screen : Component<Screen> {
+    View body(Context &ctx) const {
+      auto sheet = ctx.state(false);
+      auto alert = ctx.state(false);
+      return VStack({Button("Open", [sheet] { sheet = true; }).accessibilityIdentifier("open"),
+                     Menu(QStringLiteral("Actions"), {Button("Rename", [] {})}).accessibilityIdentifier("menu")})
+          .sheet(sheet.binding(), [alert] {
+            return VStack({Text("Sheet"),
+                           Button("Ask", [alert] { alert = true; }).accessibilityIdentifier("ask"),
+                           Button("Done", [] {}).accessibilityIdentifier("done")})
+                .padding(20)
+                .alert(QStringLiteral("Sure?"), alert.binding(), {{QStringLiteral("Yes"), ButtonRole::none, [] {}, QStringLiteral("yes")}});
+          });
+    }
+  };
+  ui::testing::Harness h(Screen{}, {500, 400});
+  // The menu opens from the keyboard and Escape closes it.
+  tabTo(h, "menu");
+  ASSERT_EQ(focusedId(h), "menu");
+  h.key(Qt::Key_Space, 0, " ");
+  ASSERT_TRUE(h.findText("Rename").exists());
+  h.key(Qt::Key_Escape);
+  EXPECT_FALSE(h.findText("Rename").exists());
+
+  h.key(Qt::Key_Tab);
+  ASSERT_EQ(focusedId(h), "open");
+  h.key(Qt::Key_Return, 0, "\r");
+  ASSERT_TRUE(h.findText("Sheet").exists());
+  EXPECT_EQ(tabThrough(h, 3), (QStringList{"ask", "done", "ask"}));
+  h.key(Qt::Key_Space, 0, " ");
+  ASSERT_TRUE(h.findText("Sure?").exists());
+  // Escape takes the alert first, then the sheet under it.
+  h.key(Qt::Key_Escape);
+  EXPECT_FALSE(h.findText("Sure?").exists());
+  EXPECT_TRUE(h.findText("Sheet").exists());
+  h.key(Qt::Key_Escape);
+  EXPECT_FALSE(h.findText("Sheet").exists());
+  EXPECT_EQ(tabThrough(h, 1), QStringList{"open"});
+}
+
+}  // namespace
