@@ -2,6 +2,7 @@
 
 #include "Calendar.h"
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
@@ -55,6 +56,21 @@ SystemTimeNotices::SystemTimeNotices() : context_(new QObject()) {
     post(Kind::TimeZoneChanged);
   });
   armMidnight();
+  watchSleep(QDBusConnection::systemBus());
+}
+
+bool SystemTimeNotices::watchSleep(const QDBusConnection &bus) {
+  if (!bus.isConnected()) return false;
+  // QtDBus calls a slot, so the signal starts a zero-length timer whose
+  // timeout re-checks the day. Going to sleep re-checks too, which is harmless.
+  auto *wake = new QTimer(context_);
+  wake->setSingleShot(true);
+  wake->setInterval(0);
+  QObject::connect(wake, &QTimer::timeout, context_, [this] { post(Kind::DayChanged); });
+  QDBusConnection connection = bus;
+  return connection.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), wake,
+                            SLOT(start()));
 }
 
 void SystemTimeNotices::armMidnight() {

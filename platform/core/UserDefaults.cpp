@@ -177,21 +177,18 @@ QStringList UserDefaults::keys() const {
   return d_->cache.keys();
 }
 
-void UserDefaults::set(const QString &key, const QJsonValue &value) {
-  if (value.isUndefined() || value.isNull()) {
-    remove(key);
-    return;
-  }
-  apply(QJsonObject{{key, value}});
+bool UserDefaults::set(const QString &key, const QJsonValue &value) {
+  if (value.isUndefined() || value.isNull()) return remove(key);
+  return apply(QJsonObject{{key, value}});
 }
 
-void UserDefaults::setData(const QString &key, const QByteArray &data) {
-  apply(QJsonObject{{key, QJsonObject{{kDataTag, QString::fromLatin1(data.toBase64())}}}});
+bool UserDefaults::setData(const QString &key, const QByteArray &data) {
+  return apply(QJsonObject{{key, QJsonObject{{kDataTag, QString::fromLatin1(data.toBase64())}}}});
 }
 
-void UserDefaults::remove(const QString &key) { apply({}, {key}); }
+bool UserDefaults::remove(const QString &key) { return apply({}, {key}); }
 
-void UserDefaults::apply(const QJsonObject &changes, const QStringList &removals) {
+bool UserDefaults::apply(const QJsonObject &changes, const QStringList &removals) {
   QStringList changed;
   {
     std::lock_guard lock(d_->mutex);
@@ -203,7 +200,8 @@ void UserDefaults::apply(const QJsonObject &changes, const QStringList &removals
       else merged.insert(it.key(), it.value());
     }
     for (const QString &k : removals) merged.remove(k);
-    DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact));
+    // Nothing changed on disk: readers and observers must not hear otherwise.
+    if (!DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact))) return false;
     const QFileInfo info(path_);
     for (auto it = merged.begin(); it != merged.end(); ++it)
       if (d_->cache.value(it.key()) != it.value()) changed << it.key();
@@ -215,6 +213,7 @@ void UserDefaults::apply(const QJsonObject &changes, const QStringList &removals
     d_->loaded = true;
   }
   if (!changed.isEmpty()) notify(changed);
+  return true;
 }
 
 int UserDefaults::addObserver(Observer observer) {

@@ -44,11 +44,13 @@ class UserDefaults {
   QStringList stringArray(const QString &key) const;
   QStringList keys() const;
 
-  void set(const QString &key, const QJsonValue &value);
-  void setData(const QString &key, const QByteArray &data);
-  void remove(const QString &key);
+  // Each write returns false when the file could not be written; then the
+  // values read and the observers stay as they were.
+  bool set(const QString &key, const QJsonValue &value);
+  bool setData(const QString &key, const QByteArray &data);
+  bool remove(const QString &key);
   // Several keys in one locked write (a null value removes the key).
-  void apply(const QJsonObject &changes, const QStringList &removals = {});
+  bool apply(const QJsonObject &changes, const QStringList &removals = {});
 
   // Re-reads the file now (normally done on a change notice or a changed stat).
   void reload() const;

@@ -15,7 +15,9 @@
 #include <QProcess>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace platform;
 
@@ -159,6 +161,31 @@ TEST(UserDefaults, UnreadableSuiteIsKeptAside) {
   d.set("x", 1);
   EXPECT_EQ(QDir(Paths::configDir()).entryList({"broken.json.unreadable-*"}).size(), 1);
   EXPECT_EQ(UserDefaults(path).integer("x"), 1);
+}
+
+TEST(UserDefaults, AFailedWriteChangesNothingAndSaysSo) {
+  const QString path = Paths::defaultsFile(QStringLiteral("full"));
+  UserDefaults d(path);
+  ASSERT_TRUE(d.set("kept", 1));
+  QStringList heard;
+  d.addObserver([&](const QStringList &keys) { heard << keys; });
+  {
+    // A disk that takes no more: files may not grow past a few bytes.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool written = d.set("big", QString(4096, u'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_FALSE(d.contains("big"));
+  EXPECT_EQ(d.integer("kept"), 1);
+  EXPECT_FALSE(heard.contains("big"));
+  EXPECT_EQ(UserDefaults(path).keys(), QStringList{"kept"});
 }
 
 TEST(Keychain, MemoryBackendStoresAndRemoves) {

@@ -2,7 +2,7 @@
 // without it; os-release and the firmware strings from a folder the test fills.
 #include "platform/system/DeviceInfo.h"
 
-#include "support/Waits.h"
+#include "support/ServedProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,23 +17,7 @@ namespace DeviceInfo = platform::DeviceInfo;
 
 namespace {
 
-// A process that prints one line when it is ready to serve.
-struct Served {
-  QProcess process;
-  QString firstLine;
-
-  bool start(const QString &program, const QStringList &args) {
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
-      if (firstLine.isEmpty() && process.canReadLine()) firstLine = QString::fromUtf8(process.readLine()).trimmed();
-    });
-    process.start(program, args);
-    return vantry_test::runUntil([this] { return !firstLine.isEmpty() || process.state() == QProcess::NotRunning; });
-  }
-  ~Served() {
-    process.kill();
-    process.waitForFinished();
-  }
-};
+using Served = vantry_test::ServedProcess;
 
 class DeviceInfoTest : public ::testing::Test {
  protected:
@@ -42,10 +26,7 @@ class DeviceInfoTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(bus.start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                           QStringLiteral("--address=unix:dir=") + dir.path()}));
-    ASSERT_TRUE(bus.firstLine.startsWith("unix:")) << bus.firstLine.toStdString();
+    ASSERT_TRUE(bus.startBus(dir.path())) << bus.firstLine.toStdString();
     DeviceInfo::setSystemBusForTesting(bus.firstLine);
     DeviceInfo::setRootForTesting(dir.filePath(QStringLiteral("root")));
   }
