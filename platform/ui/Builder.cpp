@@ -66,6 +66,20 @@ void Builder::children(Node &parent, const std::vector<ExpandedChild> &expanded,
   for (const auto &e : expanded) child(parent, e.view, e.id, &axis, &e.key);
 }
 
+std::vector<Builder::TaggedChild> Builder::expandTagged(const Views &views) {
+  std::vector<ExpandedChild> expanded;
+  expand(views, 0, expanded);
+  std::vector<TaggedChild> out;
+  out.reserve(expanded.size());
+  for (auto &e : expanded) {
+    auto tag = detail::tagOf(e.view);
+    // A ForEach element without a tag takes its key, as in the original.
+    if (!tag && e.key.hasValue()) tag = e.key;
+    out.push_back({e.view, std::move(tag)});
+  }
+  return out;
+}
+
 std::unique_ptr<Node> Builder::makeRoot(Identity id, const EnvironmentValues &env) {
   auto &impl = host_->impl();
   auto root = std::make_unique<Node>();

@@ -34,6 +34,12 @@ class Builder {
   // Expands groups and ForEach (and modifiers around them) into single children.
   static void expand(const Views &views, Identity base, std::vector<ExpandedChild> &out);
   static void expandOne(const View &view, Identity slot, std::vector<ExpandedChild> &out);
+  // Expanded children with their tag: the `.tag()` value, else a ForEach element's key.
+  struct TaggedChild {
+    View view;
+    std::optional<AnyHashable> tag;
+  };
+  static std::vector<TaggedChild> expandTagged(const Views &views);
 
   // A root node for a tree (the main tree or a presentation layer).
   std::unique_ptr<Node> makeRoot(Identity id, const EnvironmentValues &env);

@@ -105,7 +105,9 @@ View Button::body(Context &ctx) const {
     press.kind = GestureSpec::Kind::press;
     press.onPressed = [pressed](bool p) { pressed = p; };
     press.onTrigger = action;
-    body = detail::makeGesture(style->makeBody({label_, *pressed && enabled, role_, enabled}), std::move(press))
+    const ControlSize size = ctx.environment<ControlSizeKey>();
+    View label = size == ControlSize::regular ? label_ : label_.font(Font::system(controlFontSize(size)));
+    body = detail::makeGesture(style->makeBody({label, *pressed && enabled, role_, enabled, size}), std::move(press))
                .environment<KeyboardShortcutKey>(std::nullopt);
   }
   body = body.accessibilityAddTraits(AccessibilityTrait::button);
@@ -117,10 +119,11 @@ View AutomaticButtonStyle::makeBody(const ButtonStyleConfiguration &c) const { r
 
 View BorderedButtonStyle::makeBody(const ButtonStyleConfiguration &c) const {
   const Color fill = c.isPressed ? Color::white(0.84) : Color::white(1.0);
+  const double k = controlScale(c.controlSize);
   return c.label.foregroundStyle(button_detail::roleStyle(c.role, ShapeStyle::primary()))
       .lineLimit(1)
-      .padding(EdgeInsets(3, 10, 3, 10))
-      .frame(FrameLimits{.minHeight = 22.0})
+      .padding(EdgeInsets(3 * k, 10 * k, 3 * k, 10 * k))
+      .frame(FrameLimits{.minHeight = 22.0 * k})
       .background(RoundedRectangle(6)
                       .fill(fill)
                       .overlay(RoundedRectangle(6).strokeBorder(Color::black().opacity(0.12), 0.5))
@@ -131,10 +134,11 @@ View BorderedButtonStyle::makeBody(const ButtonStyleConfiguration &c) const {
 
 View BorderedProminentButtonStyle::makeBody(const ButtonStyleConfiguration &c) const {
   const ShapeStyle fill = c.role == ButtonRole::destructive ? ShapeStyle(Color::red()) : ShapeStyle::tint();
+  const double k = controlScale(c.controlSize);
   return c.label.foregroundStyle(Color::white())
       .lineLimit(1)
-      .padding(EdgeInsets(3, 10, 3, 10))
-      .frame(FrameLimits{.minHeight = 22.0})
+      .padding(EdgeInsets(3 * k, 10 * k, 3 * k, 10 * k))
+      .frame(FrameLimits{.minHeight = 22.0 * k})
       .background(RoundedRectangle(6).fill(fill).brightness(c.isPressed ? -0.1 : 0.0))
       .contentShape(Rectangle())
       .opacity(c.isEnabled ? 1.0 : 0.5);

@@ -5,6 +5,7 @@
 // the tint), plain and borderless (the label alone).
 #pragma once
 
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/InputModifiers.h"
 #include "platform/ui/PresentationTypes.h"
 #include "platform/ui/View.h"
@@ -19,6 +20,7 @@ struct ButtonStyleConfiguration {
   bool isPressed = false;
   ButtonRole role = ButtonRole::none;
   bool isEnabled = true;
+  ControlSize controlSize = ControlSize::regular;
 };
 
 class ButtonStyle {

@@ -2,18 +2,27 @@
 // text field or progress view under the view takes.
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <memory>
+#include <vector>
 #include <type_traits>
 
 namespace ui {
 
 class View;
+template <class T>
+class Binding;
 class ButtonStyle;
 class PrimitiveButtonStyle;
 class ToggleStyle;
 enum class PickerStyle;
 enum class TextFieldStyle;
 enum class ProgressViewStyle;
+enum class GaugeStyle;
+enum class ControlSize;
+enum class DatePickerStyle;
 
 namespace detail {
 View makeButtonStyle(View content, std::shared_ptr<const ButtonStyle> style);
@@ -22,6 +31,12 @@ View makeToggleStyle(View content, std::shared_ptr<const ToggleStyle> style);
 View makePickerStyle(View content, PickerStyle style);
 View makeTextFieldStyle(View content, TextFieldStyle style);
 View makeProgressViewStyle(View content, ProgressViewStyle style);
+View makeGaugeStyle(View content, GaugeStyle style);
+View makeControlSize(View content, ControlSize size);
+View makeDatePickerStyle(View content, DatePickerStyle style);
+View makeSearchable(View content, Binding<QString> text, QString prompt, std::vector<View> suggestions);
+View makeSearchCompletion(View content, QString completion);
+View makeRefreshable(View content, std::function<void()> action);
 }  // namespace detail
 
 template <class Self>
@@ -35,6 +50,16 @@ class ControlModifiers {
   View pickerStyle(PickerStyle style) const;
   View textFieldStyle(TextFieldStyle style) const;
   View progressViewStyle(ProgressViewStyle style) const;
+  View gaugeStyle(GaugeStyle style) const;
+  View datePickerStyle(DatePickerStyle style) const;
+  // A search field above the view, with suggestions under it while it has focus.
+  View searchable(Binding<QString> text, const QString &prompt = QStringLiteral("Search"), std::vector<View> suggestions = {}) const;
+  // On a search suggestion: the text choosing it writes into the field.
+  View searchCompletion(const QString &completion) const;
+  // The refresh action: pull past the top (touchpads), Control+R, and RefreshActionKey for a button.
+  View refreshable(std::function<void()> action) const;
+  // Mini, small, regular or large: every control under the view follows it.
+  View controlSize(ControlSize size) const;
 
  private:
   const Self &self_() const { return static_cast<const Self &>(*this); }

@@ -29,5 +29,29 @@ template <class Self>
 View ControlModifiers<Self>::progressViewStyle(ProgressViewStyle style) const {
   return detail::makeProgressViewStyle(View(self_()), style);
 }
+template <class Self>
+View ControlModifiers<Self>::gaugeStyle(GaugeStyle style) const {
+  return detail::makeGaugeStyle(View(self_()), style);
+}
+template <class Self>
+View ControlModifiers<Self>::datePickerStyle(DatePickerStyle style) const {
+  return detail::makeDatePickerStyle(View(self_()), style);
+}
+template <class Self>
+View ControlModifiers<Self>::searchable(Binding<QString> text, const QString &prompt, std::vector<View> suggestions) const {
+  return detail::makeSearchable(View(self_()), std::move(text), prompt, std::move(suggestions));
+}
+template <class Self>
+View ControlModifiers<Self>::searchCompletion(const QString &completion) const {
+  return detail::makeSearchCompletion(View(self_()), completion);
+}
+template <class Self>
+View ControlModifiers<Self>::refreshable(std::function<void()> action) const {
+  return detail::makeRefreshable(View(self_()), std::move(action));
+}
+template <class Self>
+View ControlModifiers<Self>::controlSize(ControlSize size) const {
+  return detail::makeControlSize(View(self_()), size);
+}
 
 }  // namespace ui

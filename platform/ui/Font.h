@@ -91,6 +91,11 @@ struct LineLimitKey {
   using Value = std::optional<int>;
   static Value defaultValue() { return std::nullopt; }
 };
+// The fewest lines a vertical text field shows (space kept even when empty).
+struct LineLimitMinimumKey {
+  using Value = int;
+  static Value defaultValue() { return 1; }
+};
 struct MultilineTextAlignmentKey {
   using Value = TextAlignment;
   static Value defaultValue() { return TextAlignment::leading; }

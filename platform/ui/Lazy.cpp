@@ -2,6 +2,8 @@
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/HostPrivate.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/NodeEffect.h"
 #include "platform/ui/ScrollState.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
@@ -229,9 +231,36 @@ class LazyEngine {
   LazyMeasures *measures_;
 };
 
+// A section header that slides down with the scroll position, within its section.
+class PinnedHeaderModifier final : public detail::Modifier<PinnedHeaderModifier, detail::UnaryModifier> {
+ public:
+  using Modifier::Modifier;
+  bool hasEffect() const override { return true; }
+  void effect(const Node &node, NodeEffect &e) const override {
+    const Node *section = node.parent;
+    Node *sv = section ? enclosingScrollView(*section, Axis::vertical) : nullptr;
+    const ScrollState *st = sv ? sv->persistent->findExtra<ScrollState>() : nullptr;
+    if (!st) return;
+    double top = 0;
+    for (const Node *n = section; n && n != sv; n = n->parent) top += n->frame.top();
+    const double shown = st->shownOffset(clock::now()).y();
+    const double room = section->frame.height() - node.frame.bottom();
+    const double push = std::clamp(shown - top - node.frame.top(), 0.0, std::max(0.0, room));
+    if (push > 0) e.transform = QTransform::fromTranslate(0, push);
+  }
+  QString debugName() const override { return QStringLiteral("PinnedHeader"); }
+};
+
 }  // namespace lazy_detail
 
+namespace detail {
+View makePinnedHeader(View header) {
+  return View(std::make_shared<lazy_detail::PinnedHeaderModifier>(std::move(header))).zIndex(1);
+}
+}  // namespace detail
+
 void LazyContainer::build(Builder &, Node &node) const {
+  node.env.set<PinnedSectionHeadersKey>(config_.pinned.sectionHeaders && config_.axis == Axis::vertical);
   auto &pass = node.persistent->extra<lazy_detail::LazyPass>();
   pass.items.clear();
   pass.built.clear();

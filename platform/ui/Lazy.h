@@ -36,6 +36,24 @@ struct GridItem {
   }
 };
 
+// What stays in view while its section scrolls past: the section's header
+// (a `Section` directly in the stack) sticks to the top until the section's
+// end pushes it away.
+struct PinnedScrollableViews {
+  bool sectionHeaders = false;
+  static constexpr PinnedScrollableViews none() { return {}; }
+  static constexpr PinnedScrollableViews headers() { return {true}; }
+};
+// Set for the direct children of a lazy stack that pins its section headers.
+struct PinnedSectionHeadersKey {
+  using Value = bool;
+  static Value defaultValue() { return false; }
+};
+namespace detail {
+// The header's drawing follows the scroll position while its section is partly scrolled away.
+View makePinnedHeader(View header);
+}
+
 // Column (or row) origins and lengths for an available length.
 struct ResolvedTrack {
   double offset = 0;
@@ -52,6 +70,7 @@ class LazyContainer : public Primitive {
     std::vector<GridItem> tracks;   // grids: columns (vertical) or rows (horizontal)
     Alignment alignment = Alignment::center();
     std::optional<double> spacing;  // between rows (stack: between children)
+    PinnedScrollableViews pinned;
   };
   LazyContainer(Config config, Views children) : config_(std::move(config)), children_(std::move(children)) {}
 
@@ -72,14 +91,18 @@ class LazyVStack final : public LazyContainer, public Component<LazyVStack> {
   explicit LazyVStack(Views children) : LazyContainer(makeConfig({}, {}), std::move(children)) {}
   LazyVStack(HorizontalAlignment alignment, std::optional<double> spacing, Views children)
       : LazyContainer(makeConfig(alignment, spacing), std::move(children)) {}
+  LazyVStack(HorizontalAlignment alignment, std::optional<double> spacing, PinnedScrollableViews pinned, Views children)
+      : LazyContainer(makeConfig(alignment, spacing, pinned), std::move(children)) {}
   QString debugName() const override { return QStringLiteral("LazyVStack"); }
 
  private:
-  static Config makeConfig(std::optional<HorizontalAlignment> a, std::optional<double> spacing) {
+  static Config makeConfig(std::optional<HorizontalAlignment> a, std::optional<double> spacing,
+                           PinnedScrollableViews pinned = {}) {
     Config c;
     c.axis = Axis::vertical;
     c.alignment = {a.value_or(HorizontalAlignment::center()), VerticalAlignment::center()};
     c.spacing = spacing;
+    c.pinned = pinned;
     return c;
   }
 };

@@ -41,12 +41,14 @@ Section::Section(const QString &header, Views rows, std::optional<QString> foote
 
 View Section::body(Context &ctx) const {
   const bool grouped = ctx.environment<list_detail::GroupedKey>();
+  const bool pinned = ctx.environment<PinnedSectionHeadersKey>();
   Views parts;
   if (header_) {
-    parts.push_back(header_->font(Font::subheadline()).fontWeight(Font::Weight::semibold).foregroundStyle(ShapeStyle::secondary())
-                        .padding(EdgeInsets(grouped ? 0 : 10, 12, 0, 12)));
+    View header = header_->font(Font::subheadline()).fontWeight(Font::Weight::semibold).foregroundStyle(ShapeStyle::secondary())
+                      .padding(EdgeInsets(grouped ? 0 : 10, 12, 0, 12));
+    parts.push_back(pinned ? detail::makePinnedHeader(header) : header);
   }
-  parts.push_back(separatedRows(rows_, grouped));
+  parts.push_back(separatedRows(rows_, grouped).environment<PinnedSectionHeadersKey>(false));
   if (footer_) {
     parts.push_back(Text(*footer_).font(Font::footnote()).foregroundStyle(ShapeStyle::secondary()).padding(Edges::horizontal(), 12));
   }

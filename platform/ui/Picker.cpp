@@ -2,6 +2,7 @@
 
 #include "platform/ui/Builder.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/Shapes.h"
@@ -20,27 +21,22 @@ struct Option {
 };
 
 std::vector<Option> optionsOf(const Views &views) {
-  std::vector<ExpandedChild> expanded;
-  Builder::expand(views, 0, expanded);
   std::vector<Option> out;
-  for (auto &e : expanded) {
-    auto tag = detail::tagOf(e.view);
-    // A ForEach element without a tag takes its key, as in the original.
-    if (!tag && e.key.hasValue()) tag = e.key;
-    if (tag) out.push_back({e.view, *tag});
+  for (auto &e : Builder::expandTagged(views)) {
+    if (e.tag) out.push_back({e.view, *e.tag});
   }
   return out;
 }
 
-View segmented(const Binding<AnyHashable> &selection, const std::vector<Option> &options) {
+View segmented(const Binding<AnyHashable> &selection, const std::vector<Option> &options, double k) {
   const AnyHashable current = selection.get();
   Views segments;
   for (const auto &o : options) {
     const bool on = o.tag == current;
     const AnyHashable tag = o.tag;
     segments.push_back(o.label.lineLimit(1)
-                           .padding(EdgeInsets(3, 10, 3, 10))
-                           .frame(FrameLimits{.minWidth = 36.0, .maxWidth = infinity})
+                           .padding(EdgeInsets(3 * k, 10 * k, 3 * k, 10 * k))
+                           .frame(FrameLimits{.minWidth = 36.0 * k, .maxWidth = infinity})
                            .background(RoundedRectangle(5)
                                            .fill(on ? ShapeStyle(Color::white()) : ShapeStyle(Color::clear()))
                                            .shadow(Color::black().opacity(on ? 0.18 : 0.0), 1, 0, 0.5))
@@ -55,7 +51,7 @@ View segmented(const Binding<AnyHashable> &selection, const std::vector<Option> 
       .fixedSize(false, true);
 }
 
-View radioList(const Binding<AnyHashable> &selection, const std::vector<Option> &options) {
+View radioList(const Binding<AnyHashable> &selection, const std::vector<Option> &options, double k) {
   const AnyHashable current = selection.get();
   Views rows;
   for (const auto &o : options) {
@@ -63,8 +59,8 @@ View radioList(const Binding<AnyHashable> &selection, const std::vector<Option> 
     const AnyHashable tag = o.tag;
     View dot = ZStack({Circle().fill(on ? ShapeStyle::tint() : ShapeStyle(Color::white()))
                            .overlay(Circle().strokeBorder(Color::black().opacity(on ? 0.0 : 0.25), 0.75)),
-                       when(on, [] { return Circle().fill(Color::white()).frame(6, 6); })})
-                   .frame(14, 14);
+                       when(on, [k] { return Circle().fill(Color::white()).frame(6 * k, 6 * k); })})
+                   .frame(14 * k, 14 * k);
     rows.push_back(HStack(VerticalAlignment::center(), 6.0, {dot, o.label})
                        .contentShape(Rectangle())
                        .onTapGesture([selection, tag] { selection.set(tag); })
@@ -100,17 +96,20 @@ namespace detail {
 
 View pickerBody(Context &ctx, const View &label, const Binding<AnyHashable> &selection, const Views &options) {
   const auto list = picker_detail::optionsOf(options);
+  const ControlSize size = ctx.environment<ControlSizeKey>();
+  const double k = controlScale(size);
   View control;
   switch (ctx.environment<PickerStyleKey>()) {
-    case PickerStyle::segmented: control = picker_detail::segmented(selection, list); break;
+    case PickerStyle::segmented: control = picker_detail::segmented(selection, list, k); break;
     case PickerStyle::inlineList:
-    case PickerStyle::radioGroup: control = picker_detail::radioList(selection, list); break;
+    case PickerStyle::radioGroup: control = picker_detail::radioList(selection, list, k); break;
     case PickerStyle::automatic:
     case PickerStyle::menu: control = picker_detail::menu(selection, list); break;
   }
   // The label stands before the control; a segmented control stands alone.
+  if (size != ControlSize::regular) control = control.font(Font::system(controlFontSize(size)));
   if (ctx.environment<PickerStyleKey>() == PickerStyle::segmented) return control.accessibilityLabel(QString());
-  return HStack(VerticalAlignment::center(), 8.0, {label, control});
+  return HStack(VerticalAlignment::center(), 8.0, {size == ControlSize::regular ? label : label.font(Font::system(controlFontSize(size))), control});
 }
 
 View makePickerStyle(View content, PickerStyle style) {

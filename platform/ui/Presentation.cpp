@@ -179,6 +179,7 @@ View makeContentPresentation(View content, int kind, std::function<bool()> isPre
   auto spec = std::make_shared<PresentationSpec>();
   spec->kind = kind == 1 ? PresentationSpec::Kind::fullScreenCover
                : kind == 5 ? PresentationSpec::Kind::overlay
+               : kind == 6 ? PresentationSpec::Kind::popover
                            : PresentationSpec::Kind::sheet;
   spec->isPresented = std::move(isPresented);
   spec->dismiss = std::move(dismiss);
@@ -236,6 +237,19 @@ View layerContent(const PresentationSpec &spec) {
     case PresentationSpec::Kind::alert:
     case PresentationSpec::Kind::confirmationDialog:
       return ZStack({scrim(0.2, {}), alertCard(spec).transition(Transition::scaled(0.92).combined(Transition::fade()))});
+    case PresentationSpec::Kind::popover: {
+      // Placed like a menu next to the view that presents it; a click outside closes it.
+      View catcher = Rectangle().fill(Color::clear()).contentShape(Rectangle()).onTapGesture(dismiss);
+      View panel = (spec.content ? spec.content() : View())
+                       .padding(12)
+                       .fixedSize()
+                       .background(RoundedRectangle(10)
+                                       .fill(Color::white(0.985))
+                                       .overlay(RoundedRectangle(10).strokeBorder(Color::black().opacity(0.12), 0.5))
+                                       .shadow(Color::black().opacity(0.22), 12, 0, 4))
+                       .transition(Transition::fade());
+      return View(std::make_shared<MenuPlacement>(catcher, panel));
+    }
     case PresentationSpec::Kind::menu: {
       View catcher = Rectangle().fill(Color::clear()).contentShape(Rectangle()).onTapGesture(dismiss);
       Views items;

@@ -17,7 +17,7 @@
 namespace ui {
 
 struct PresentationSpec {
-  enum class Kind { sheet, fullScreenCover, alert, confirmationDialog, menu, overlay };
+  enum class Kind { sheet, fullScreenCover, alert, confirmationDialog, menu, overlay, popover };
   Kind kind = Kind::sheet;
   std::function<bool()> isPresented;
   std::function<void()> dismiss;

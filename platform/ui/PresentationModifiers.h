@@ -14,7 +14,7 @@ namespace ui {
 class View;
 
 namespace detail {
-// kind: 0 sheet, 1 cover, 5 overlay.
+// kind: 0 sheet, 1 cover, 5 overlay, 6 popover.
 View makeContentPresentation(View content, int kind, std::function<bool()> isPresented, std::function<void()> dismiss,
                              std::function<View()> make, std::function<void()> onDismiss, double scrimOpacity,
                              bool dismissOnScrimTap);
@@ -41,6 +41,8 @@ class PresentationModifiers {
              std::optional<QString> message = std::nullopt) const;
   View confirmationDialog(const QString &title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                           std::optional<QString> message = std::nullopt, bool titleVisible = true) const;
+  // A small panel of content next to the view (below it, or above when there is no room).
+  View popover(Binding<bool> isPresented, std::function<View()> content) const;
   // A menu of items (buttons, dividers) that opens with a secondary click.
   View contextMenu(std::vector<View> items) const;
   // Inside a sheet: the sizes it may take, and whether the user may close it.

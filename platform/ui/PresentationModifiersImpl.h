@@ -31,6 +31,11 @@ View PresentationModifiers<Self>::fullScreenCover(Binding<bool> isPresented, std
                                          std::move(onDismiss), -1, false);
 }
 template <class Self>
+View PresentationModifiers<Self>::popover(Binding<bool> isPresented, std::function<View()> content) const {
+  return detail::makeContentPresentation(View(self_()), 6, [isPresented] { return isPresented.get(); },
+                                         [isPresented] { isPresented.set(false); }, std::move(content), {}, -1, false);
+}
+template <class Self>
 View PresentationModifiers<Self>::fullWindowOverlay(Binding<bool> isPresented, std::function<View()> content,
                                                     double scrimOpacity, bool dismissOnScrimTap) const {
   return detail::makeContentPresentation(View(self_()), 5, [isPresented] { return isPresented.get(); },

@@ -1,5 +1,6 @@
 #include "platform/ui/ProgressView.h"
 
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
@@ -11,30 +12,31 @@ namespace ui {
 
 View ProgressView::body(Context &ctx) const {
   const ProgressViewStyle style = ctx.environment<ProgressViewStyleKey>();
+  const double k = controlScale(ctx.environment<ControlSizeKey>());
   View control;
   if (!value_) {
     // A spinning arc, drawn from the time so it needs no stored state.
-    control = TimelineView(TimelineSchedule::animation(1.0 / 30), [](const TimelineContext &t) {
+    control = TimelineView(TimelineSchedule::animation(1.0 / 30), [k](const TimelineContext &t) {
                 const double turns = std::fmod(t.date.timeIntervalSinceReferenceDate(), 1.0);
                 return Circle()
                     .trim(0.0, 0.72)
-                    .stroke(ShapeStyle::secondary(), StrokeStyle{2.2, LineCap::round})
+                    .stroke(ShapeStyle::secondary(), StrokeStyle{2.2 * k, LineCap::round})
                     .rotationEffect(Angle::degrees(turns * 360))
-                    .frame(16, 16);
+                    .frame(16 * k, 16 * k);
               }).accessibilityAddTraits(AccessibilityTrait::updatesFrequently);
   } else {
     const double fraction = total_ > 0 ? std::clamp(*value_ / total_, 0.0, 1.0) : 0.0;
     if (style == ProgressViewStyle::circular) {
       control = ZStack({Circle().stroke(Color::black().opacity(0.1), 3),
                         Circle().trim(0, fraction).stroke(ShapeStyle::tint(), StrokeStyle{3, LineCap::round}).rotationEffect(Angle::degrees(-90))})
-                    .frame(18, 18);
+                    .frame(18 * k, 18 * k);
     } else {
-      control = GeometryReader([fraction](const GeometryProxy &g) {
+      control = GeometryReader([fraction, k](const GeometryProxy &g) {
                   return ZStack(Alignment::leading(), {Capsule().fill(Color::black().opacity(0.1)),
                                                        Capsule().fill(ShapeStyle::tint()).frame(g.size().width() * fraction, std::nullopt)})
-                      .frame(g.size().width(), 6);
+                      .frame(g.size().width(), 6 * k);
                 })
-                    .frame(std::nullopt, 6);
+                    .frame(std::nullopt, 6 * k);
     }
     control = control.accessibilityValue(QStringLiteral("%1%").arg(int(std::round(fraction * 100))));
   }

@@ -5,6 +5,7 @@
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/NodeEffect.h"
+#include "platform/ui/Refreshable.h"
 #include "platform/ui/ScrollState.h"
 
 #include <cmath>
@@ -341,8 +342,9 @@ bool ScrollView::wheel(Node &node, QPointF delta, bool ended) const {
   const bool snapping = pass && pass->options.target != ScrollTargetBehavior::none;
   if ((after - before).manhattanLength() < 1e-9) {
     if (snapping && ended) scroll_detail::snapToTarget(impl, node.id);
-    return false;
+    return detail::pullToRefresh(node, d, ended, axes_.vertical && st.offset.y() <= 0.5);
   }
+  detail::pullToRefresh(node, d, ended, false);  // moving content ends a pull
   st.animation.reset();
   st.offset = after;
   st.lastWheel = clock::now();

@@ -1,6 +1,7 @@
 #include "platform/ui/Slider.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
@@ -12,8 +13,8 @@
 namespace ui {
 
 namespace slider_detail {
-constexpr double kKnob = 18;
-constexpr double kTrack = 4;
+constexpr double kKnobRegular = 18;
+constexpr double kTrackRegular = 4;
 }  // namespace slider_detail
 
 double Slider::valueAt(double fraction) const {
@@ -30,23 +31,25 @@ View Slider::body(Context &ctx) const {
   const double span = upper_ - lower_;
   const double fraction = span != 0 ? std::clamp((value_.get() - lower_) / span, 0.0, 1.0) : 0.0;
   const bool enabled = ctx.environment<IsEnabledKey>();
-  return GeometryReader([self, fraction, editing](const GeometryProxy &g) {
+  const double knob = kKnobRegular * controlScale(ctx.environment<ControlSizeKey>());
+  const double track = kTrackRegular * controlScale(ctx.environment<ControlSizeKey>());
+  return GeometryReader([self, fraction, editing, knob, track](const GeometryProxy &g) {
            const double w = g.size().width();
-           const double travel = std::max(0.0, w - kKnob);
-           auto setFrom = [self, travel](double x) {
-             const double f = travel > 0 ? (x - kKnob / 2) / travel : 0;
+           const double travel = std::max(0.0, w - knob);
+           auto setFrom = [self, travel, knob](double x) {
+             const double f = travel > 0 ? (x - knob / 2) / travel : 0;
              self.value_.set(self.valueAt(f));
            };
            return ZStack(Alignment::leading(),
-                         {Capsule().fill(Color::black().opacity(0.12)).frame(std::nullopt, kTrack),
-                          Capsule().fill(ShapeStyle::tint()).frame(travel * fraction + kKnob / 2, kTrack),
+                         {Capsule().fill(Color::black().opacity(0.12)).frame(std::nullopt, track),
+                          Capsule().fill(ShapeStyle::tint()).frame(travel * fraction + knob / 2, track),
                           Circle()
                               .fill(Color::white())
                               .overlay(Circle().strokeBorder(Color::black().opacity(0.15), 0.5))
                               .shadow(Color::black().opacity(0.25), 1.5, 0, 1)
-                              .frame(kKnob, kKnob)
+                              .frame(knob, knob)
                               .offset(travel * fraction, 0)})
-               .frame(w, kKnob + 4)
+               .frame(w, knob + 4)
                .contentShape(Rectangle())
                .gesture(DragGesture(0)
                             .onChanged([self, setFrom, editing](const DragValue &v) {
@@ -61,7 +64,7 @@ View Slider::body(Context &ctx) const {
                               if (self.onEditingChanged_) self.onEditingChanged_(false);
                             }));
          })
-      .frame(FrameLimits{.minWidth = 60.0, .maxWidth = infinity, .minHeight = kKnob + 4, .maxHeight = kKnob + 4})
+      .frame(FrameLimits{.minWidth = 60.0, .maxWidth = infinity, .minHeight = knob + 4, .maxHeight = knob + 4})
       .opacity(enabled ? 1.0 : 0.5)
       .accessibilityValue(QString::number(value_.get()))
       .accessibilityAddTraits(AccessibilityTrait::adjustable)
@@ -83,21 +86,22 @@ Stepper::Stepper(const QString &title, Binding<int> value, int lower, int upper,
       upper_(upper),
       step_(step) {}
 
-View Stepper::body(Context &) const {
+View Stepper::body(Context &ctx) const {
   const Binding<double> value = value_;
   const double lo = lower_, hi = upper_, step = step_;
   const double current = value.get();
-  auto part = [](const char *symbol) {
+  const double k = controlScale(ctx.environment<ControlSizeKey>());
+  auto part = [k](const char *symbol) {
     return Image::system(QString::fromLatin1(symbol))
-        .font(Font::system(11, Font::Weight::semibold))
-        .frame(22, 20)
+        .font(Font::system(11 * k, Font::Weight::semibold))
+        .frame(22 * k, 20 * k)
         .contentShape(Rectangle());
   };
   View control = HStack(0, {Button([value, lo, step] { value.set(std::max(lo, value.get() - step)); }, part("minus"))
                                 .buttonStyle(PlainButtonStyle())
                                 .disabled(current - step < lo - 1e-9)
                                 .accessibilityLabel(QStringLiteral("Decrement")),
-                            Rectangle().fill(Color::black().opacity(0.12)).frame(1, 14),
+                            Rectangle().fill(Color::black().opacity(0.12)).frame(1, 14 * k),
                             Button([value, hi, step] { value.set(std::min(hi, value.get() + step)); }, part("plus"))
                                 .buttonStyle(PlainButtonStyle())
                                 .disabled(current + step > hi + 1e-9)
@@ -105,7 +109,9 @@ View Stepper::body(Context &) const {
                      .background(RoundedRectangle(6).fill(Color::white()).overlay(
                          RoundedRectangle(6).strokeBorder(Color::black().opacity(0.12), 0.5)))
                      .fixedSize();
-  return HStack(VerticalAlignment::center(), 8.0, {label_, control}).accessibilityValue(QString::number(current));
+  const ControlSize size = ctx.environment<ControlSizeKey>();
+  View label = size == ControlSize::regular ? label_ : label_.font(Font::system(controlFontSize(size)));
+  return HStack(VerticalAlignment::center(), 8.0, {label, control}).accessibilityValue(QString::number(current));
 }
 
 }  // namespace ui

@@ -293,8 +293,8 @@ void Harness::unhover() {
   host_->update();
 }
 
-void Harness::scroll(QPointF at, QPointF deltaPoints) {
-  host_->wheel(at, deltaPoints, 0, false);
+void Harness::scroll(QPointF at, QPointF deltaPoints, bool phaseEnded) {
+  host_->wheel(at, deltaPoints, 0, phaseEnded);
   host_->update();
 }
 

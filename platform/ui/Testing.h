@@ -130,7 +130,8 @@ class Harness {
   void drag(QPointF from, QPointF to, int steps = 8, double seconds = 0.25);
   void hover(QPointF pos);
   void unhover();
-  void scroll(QPointF at, QPointF deltaPoints);
+  // phaseEnded: the last event of a touchpad gesture (a mouse wheel has none).
+  void scroll(QPointF at, QPointF deltaPoints, bool phaseEnded = false);
   void type(const QString &text);
   void key(int qtKey, int modifiers = 0, const QString &text = QString());
   void commitInputMethod(const QString &commit, const QString &preedit = QString());

@@ -1,9 +1,14 @@
 #include "platform/ui/Text.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/TextEngine.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 
 namespace ui {
 
@@ -144,6 +149,7 @@ class FontEnvironmentModifier final : public detail::Modifier<FontEnvironmentMod
       case 9: e.set<LineSpacingKey>(number_); break;
       case 10: e.set<TextCaseKey>(number_ < 0 ? std::nullopt : std::optional<TextCase>(TextCase(int(number_)))); break;
       case 11: e.set<TextSelectionKey>(number_ > 0); break;
+      case 12: e.set<LineLimitMinimumKey>(std::max(1, int(number_))); break;
       default: break;
     }
   }
@@ -164,5 +170,24 @@ View makeFontEnvironment(View content, int what, const Font *font, double number
 }  // namespace detail
 
 bool Text::containsPoint(const Node &node, QPointF p) const { return node.bounds().contains(p); }
+
+void Text::build(Builder &, Node &node) const {
+  if (!node.env.get<TextSelectionKey>()) return;
+  const QString all = string();
+  auto &a = node.attachments().accessibility;
+  if (!a) a = std::make_shared<Accessibility>();
+  a->actions.emplace_back(QStringLiteral("Copy"), [all] { QGuiApplication::clipboard()->setText(all); });
+}
+
+bool Text::acceptsFocus(const Node &node) const { return node.env.get<TextSelectionKey>(); }
+
+bool Text::keyPress(Node &node, const QKeyEvent &e) const {
+  if (!node.env.get<TextSelectionKey>()) return false;
+  if (e.key() == Qt::Key_C && (e.modifiers() & Qt::ControlModifier)) {
+    QGuiApplication::clipboard()->setText(string());
+    return true;
+  }
+  return false;
+}
 
 }  // namespace ui

@@ -58,6 +58,10 @@ class Text final : public Primitive, public Component<Text> {
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
   void draw(const Node &node, DisplayList &list) const override;
   bool containsPoint(const Node &node, QPointF p) const override;
+  // Selectable text (.textSelection(true)) takes focus and copies itself.
+  void build(Builder &builder, Node &node) const override;
+  bool acceptsFocus(const Node &node) const override;
+  bool keyPress(Node &node, const QKeyEvent &event) const override;
   std::optional<double> guide(const Node &node, QSizeF size, VerticalAlignment a) const override;
   QString text() const override { return string(); }
   QString debugName() const override { return QStringLiteral("Text"); }

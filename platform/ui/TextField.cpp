@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Input.h"
@@ -23,50 +24,82 @@ namespace ui {
 
 namespace text_field_detail {
 
+struct Snapshot {
+  QString text;
+  int cursor = 0;
+  int anchor = 0;
+};
+
 struct EditState {
   int cursor = -1;  // -1: at the end
   int anchor = -1;
   QString preedit;
-  double scroll = 0;
+  double scroll = 0;  // along the field's axis
+  std::vector<Snapshot> undo, redo;
+  bool typing = false;  // the last edit typed at the cursor: the next one joins its undo step
 };
+
+// Undo keeps this many steps; older ones are dropped.
+constexpr size_t kUndoLimit = 200;
 
 EditState &stateOf(const Node &node) { return node.persistent->extra<EditState>(); }
 
-EdgeInsets paddingFor(TextFieldStyle s) {
+EdgeInsets paddingFor(TextFieldStyle s, bool editor) {
+  if (editor) return EdgeInsets(4, 5, 4, 5);
   return s == TextFieldStyle::plain ? EdgeInsets() : EdgeInsets(3, 6, 3, 6);
 }
 
 QFont fontFor(const EnvironmentValues &env) {
-  const Font f = environmentFont(env);
+  const ControlSize size = env.get<ControlSizeKey>();
+  const Font f = size == ControlSize::regular ? environmentFont(env) : Font::system(controlFontSize(size));
   return resolveFont(f, env.get<FontWeightKey>(), std::nullopt);
 }
 
-struct Line {
+// Laid-out text: one unwrapped line, or lines wrapped at a width.
+struct Block {
   std::unique_ptr<QTextLayout> layout;
-  double width = 0;
-  double ascent = 0;
+  double width = 0;  // the widest line
   double height = 0;
+  double lineHeight = 0;
+  double ascent = 0;
+  int lines = 1;
 };
 
-Line layOut(const QString &text, const QFont &font) {
-  Line l;
-  l.layout = std::make_unique<QTextLayout>(text, font, textDevice());
+Block layOut(const QString &text, const QFont &font, std::optional<double> wrap = std::nullopt) {
+  Block l;
+  QString shaped = text;
+  // QTextLayout breaks lines only at the line separator; the length stays the same.
+  if (wrap) shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  l.layout = std::make_unique<QTextLayout>(shaped, font, textDevice());
   QTextOption opt;
-  opt.setWrapMode(QTextOption::NoWrap);
+  opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   opt.setUseDesignMetrics(true);
   l.layout->setTextOption(opt);
-  l.layout->beginLayout();
-  QTextLine line = l.layout->createLine();
-  if (line.isValid()) {
-    line.setLineWidth(1e7);
-    line.setPosition(QPointF(0, 0));
-  }
-  l.layout->endLayout();
   const QFontMetricsF fm(font, textDevice());
   l.ascent = fm.ascent();
-  l.height = fm.height();
-  if (line.isValid()) l.width = line.naturalTextWidth();
+  l.lineHeight = fm.height();
+  l.layout->beginLayout();
+  int count = 0;
+  for (;;) {
+    QTextLine line = l.layout->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(wrap ? std::max(1.0, *wrap) : 1e7);
+    line.setPosition(QPointF(0, count * l.lineHeight));
+    l.width = std::max(l.width, line.naturalTextWidth());
+    ++count;
+    if (!wrap) break;
+  }
+  l.layout->endLayout();
+  l.lines = std::max(1, count);
+  l.height = l.lines * l.lineHeight;
   return l;
+}
+
+// The line holding a text position (the last line for the end).
+QTextLine lineFor(const QTextLayout &layout, int pos) {
+  QTextLine line = layout.lineForTextPosition(pos);
+  if (!line.isValid() && layout.lineCount() > 0) line = layout.lineAt(layout.lineCount() - 1);
+  return line;
 }
 
 int clampPos(int p, const QString &s) { return p < 0 ? int(s.size()) : std::min(p, int(s.size())); }
@@ -83,12 +116,23 @@ int boundary(const QString &s, int pos, bool forward, QTextBoundaryFinder::Bound
   return next;
 }
 
+double alignShare(const EnvironmentValues &env) {
+  const auto align = env.get<MultilineTextAlignmentKey>();
+  return align == TextAlignment::center ? 0.5 : align == TextAlignment::trailing ? 1.0 : 0.0;
+}
+
 }  // namespace text_field_detail
 
 TextField TextField::secure(std::optional<Binding<bool>> revealed) const {
   TextField t = *this;
   t.secure_ = true;
   t.revealed_ = std::move(revealed);
+  return t;
+}
+
+TextField TextField::editor() const {
+  TextField t = *this;
+  t.editor_ = true;
   return t;
 }
 
@@ -104,20 +148,30 @@ std::shared_ptr<const Primitive> TextField::resolved(const Node &node) const {
 void TextField::build(Builder &, Node &node) const {
   Host *host = node.host;
   const Identity id = node.id;
-  auto place = [host, id](QPointF p, bool all) {
+  auto field = [host, id]() -> std::pair<Node *, const TextField *> {
     Node *n = host ? host->impl().find(id) : nullptr;
-    if (!n) return;
-    if (auto *tf = dynamic_cast<const TextField *>(n->prim.get())) tf->placeCursor(*n, p, all);
+    return {n, n ? dynamic_cast<const TextField *>(n->prim.get()) : nullptr};
   };
   auto twice = std::make_shared<GestureSpec>();
   twice->kind = GestureSpec::Kind::tap;
   twice->count = 2;
-  twice->onTap = [place](QPointF p) { place(p, true); };
+  twice->onTap = [field](QPointF p) {
+    if (auto [n, tf] = field(); tf) tf->placeCursor(*n, p, true);
+  };
   auto once = std::make_shared<GestureSpec>();
   once->kind = GestureSpec::Kind::tap;
-  once->onTap = [place](QPointF p) { place(p, false); };
+  once->onTap = [field](QPointF p) {
+    if (auto [n, tf] = field(); tf) tf->placeCursor(*n, p, false);
+  };
+  auto drag = std::make_shared<GestureSpec>();
+  drag->kind = GestureSpec::Kind::drag;
+  drag->minimumDistance = 3;
+  drag->onChanged = [field](const DragValue &v) {
+    if (auto [n, tf] = field(); tf) tf->dragSelect(*n, v.startLocation, v.location);
+  };
   node.attachments().gestures.push_back(twice);
   node.attachments().gestures.push_back(once);
+  node.attachments().gestures.push_back(drag);
   auto &a = node.attachments().accessibility;
   if (!a) a = std::make_shared<Accessibility>();
   if (!a->label) a->label = title_;
@@ -133,13 +187,32 @@ QString TextField::displayText() const {
 
 QSizeF TextField::sizeThatFits(Node &node, const ProposedSize &p) const {
   using namespace text_field_detail;  // NOLINT: function scope
-  const EdgeInsets pad = paddingFor(style_);
+  const EdgeInsets pad = paddingFor(style_, editor_);
   const QFont font = fontFor(node.env);
   const QFontMetricsF fm(font, textDevice());
-  const double h = std::ceil(fm.height()) + pad.vertical();
-  if (p.width) return {*p.width, h};
-  const double natural = std::max(fm.horizontalAdvance(displayText()), fm.horizontalAdvance(prompt_.value_or(title_)));
-  return {std::max(60.0, std::ceil(natural) + pad.horizontal() + 2), h};
+  const QString shown = displayText();
+  const QString placeholder = editor_ ? QString() : prompt_.value_or(title_);
+  if (!isMultiline()) {
+    const double h = std::ceil(fm.height()) + pad.vertical();
+    if (p.width) return {*p.width, h};
+    const double natural = std::max(fm.horizontalAdvance(shown), fm.horizontalAdvance(placeholder));
+    return {std::max(60.0, std::ceil(natural) + pad.horizontal() + 2), h};
+  }
+  double width;
+  if (p.width && std::isfinite(*p.width)) {
+    width = *p.width;
+  } else {
+    const double natural = std::max(layOut(shown, font, 1e7).width, layOut(placeholder, font, 1e7).width);
+    width = std::max(editor_ ? 120.0 : 60.0, std::ceil(natural) + pad.horizontal() + 2);
+  }
+  if (editor_ && p.height && std::isfinite(*p.height)) return {width, *p.height};
+  const double wrap = width - pad.horizontal() - 2;
+  int lines = layOut(shown.isEmpty() ? placeholder : shown, font, wrap).lines;
+  if (!editor_) {
+    lines = std::max(lines, node.env.get<LineLimitMinimumKey>());
+    if (auto most = node.env.get<LineLimitKey>()) lines = std::min(lines, std::max(1, *most));
+  }
+  return {width, std::ceil(lines * fm.height()) + pad.vertical()};
 }
 
 void TextField::draw(const Node &node, DisplayList &list) const {
@@ -147,15 +220,15 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   const QRectF bounds(QPointF(0, 0), node.frame.size());
   const bool focused = hasFocus(node);
   const EnvironmentValues &env = node.env;
-  if (style_ != TextFieldStyle::plain) {
+  if (style_ != TextFieldStyle::plain || editor_) {
     QPainterPath box;
-    box.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    box.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), editor_ ? 3 : 5, editor_ ? 3 : 5);
     list.fillPath(box, QColor(255, 255, 255));
     QColor edge = focused ? resolveBrush(ShapeStyle::tint(), env, bounds).color() : QColor(0, 0, 0, 46);
     if (focused) edge.setAlphaF(0.7f);
     list.strokePath(box, QPen(edge, focused ? 1.5 : 0.75));
   }
-  const EdgeInsets pad = paddingFor(style_);
+  const EdgeInsets pad = paddingFor(style_, editor_);
   const QRectF area = bounds.adjusted(pad.leading, pad.top, -pad.trailing, -pad.bottom);
   EditState &st = stateOf(node);
   const QString shown = displayText();
@@ -164,21 +237,31 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   QString full = shown;
   if (!st.preedit.isEmpty()) full.insert(cursor, st.preedit);
   const QFont font = fontFor(env);
-  const Line line = layOut(full, font);
-  const double y = area.top() + (area.height() - line.height) / 2;
-  QTextLine tl = line.layout->lineAt(0);
-  const double cursorX = tl.isValid() ? tl.cursorToX(cursor + int(st.preedit.size())) : 0;
-  // Keep the cursor in view; short text follows the text alignment.
-  double x0 = area.left();
-  if (line.width <= area.width()) {
-    const auto align = env.get<MultilineTextAlignmentKey>();
-    x0 += (area.width() - line.width) * (align == TextAlignment::center ? 0.5 : align == TextAlignment::trailing ? 1.0 : 0.0);
-    st.scroll = 0;
+  const bool multi = isMultiline();
+  const std::optional<double> wrap = multi ? std::optional<double>(area.width() - 2) : std::nullopt;
+  const Block block = layOut(full, font, wrap);
+  const int caretPos = cursor + int(st.preedit.size());
+  QTextLine caretLine = lineFor(*block.layout, caretPos);
+  const double caretX = caretLine.isValid() ? caretLine.cursorToX(caretPos) : 0;
+  const double caretY = caretLine.isValid() ? caretLine.y() : 0;
+  // The origin of the text: short text follows the alignment, long text scrolls to keep the cursor in view.
+  QPointF origin(area.left(), area.top());
+  if (multi) {
+    if (caretY - st.scroll > area.height() - block.lineHeight) st.scroll = caretY - area.height() + block.lineHeight;
+    if (caretY - st.scroll < 0) st.scroll = caretY;
+    st.scroll = std::clamp(st.scroll, 0.0, std::max(0.0, block.height - area.height()));
+    origin.ry() -= st.scroll;
   } else {
-    if (cursorX - st.scroll > area.width() - 2) st.scroll = cursorX - area.width() + 2;
-    if (cursorX - st.scroll < 0) st.scroll = cursorX;
-    st.scroll = std::clamp(st.scroll, 0.0, std::max(0.0, line.width - area.width() + 2));
-    x0 -= st.scroll;
+    origin.setY(area.top() + (area.height() - block.lineHeight) / 2);
+    if (block.width <= area.width()) {
+      origin.rx() += (area.width() - block.width) * alignShare(env);
+      st.scroll = 0;
+    } else {
+      if (caretX - st.scroll > area.width() - 2) st.scroll = caretX - area.width() + 2;
+      if (caretX - st.scroll < 0) st.scroll = caretX;
+      st.scroll = std::clamp(st.scroll, 0.0, std::max(0.0, block.width - area.width() + 2));
+      origin.rx() -= st.scroll;
+    }
   }
   DisplayList::State clipped;
   clipped.clip = std::make_shared<const QPainterPath>([&] {
@@ -187,80 +270,139 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     return p;
   }());
   list.setState(clipped);
-  if (full.isEmpty()) {
-    const Line prompt = layOut(prompt_.value_or(title_), font);
+  if (full.isEmpty() && !editor_) {
+    const Block prompt = layOut(prompt_.value_or(title_), font, wrap);
     const QBrush dim = resolveBrush(ShapeStyle::tertiary(), env, bounds);
-    double px = area.left();
-    const auto align = env.get<MultilineTextAlignmentKey>();
-    px += std::max(0.0, area.width() - prompt.width) * (align == TextAlignment::center ? 0.5 : align == TextAlignment::trailing ? 1.0 : 0.0);
-    for (const QGlyphRun &run : prompt.layout->glyphRuns()) list.drawGlyphs(QPointF(px, y), run, dim);
-    if (focused) x0 = px;
+    QPointF at = origin;
+    if (!multi) at.setX(area.left() + std::max(0.0, area.width() - prompt.width) * alignShare(env));
+    for (const QGlyphRun &run : prompt.layout->glyphRuns()) list.drawGlyphs(at, run, dim);
+    if (focused) origin = at;
   }
-  if (focused && cursor != anchor && tl.isValid()) {
-    const double a = tl.cursorToX(std::min(cursor, anchor)), b = tl.cursorToX(std::max(cursor, anchor));
+  if (focused && cursor != anchor) {
     QColor sel = resolveBrush(ShapeStyle::tint(), env, bounds).color();
     sel.setAlphaF(0.28f);
-    list.fillRect(QRectF(x0 + a, y, b - a, line.height), sel);
+    const int from = std::min(cursor, anchor), to = std::max(cursor, anchor);
+    for (int i = 0; i < block.layout->lineCount(); ++i) {
+      const QTextLine l = block.layout->lineAt(i);
+      const int a = std::max(from, l.textStart()), b = std::min(to, l.textStart() + l.textLength());
+      if (a > b || (a == b && b != to)) continue;
+      const double x1 = l.cursorToX(a), x2 = l.cursorToX(b);
+      list.fillRect(QRectF(origin.x() + x1, origin.y() + l.y(), std::max(x2 - x1, 3.0), block.lineHeight), sel);
+    }
   }
   const QBrush ink = resolveBrush(ShapeStyle::foreground(), env, bounds);
-  for (const QGlyphRun &run : line.layout->glyphRuns()) list.drawGlyphs(QPointF(x0, y), run, ink);
-  if (!st.preedit.isEmpty() && tl.isValid()) {
-    const double a = tl.cursorToX(cursor), b = tl.cursorToX(cursor + int(st.preedit.size()));
-    list.fillRect(QRectF(x0 + a, y + line.ascent + 2, b - a, 1), ink);
+  for (const QGlyphRun &run : block.layout->glyphRuns()) list.drawGlyphs(origin, run, ink);
+  if (!st.preedit.isEmpty() && caretLine.isValid()) {
+    const QTextLine l = lineFor(*block.layout, cursor);
+    const double a = l.cursorToX(cursor), b = l.cursorToX(caretPos);
+    list.fillRect(QRectF(origin.x() + a, origin.y() + l.y() + block.ascent + 2, b - a, 1), ink);
   }
   if (focused && cursor == anchor) {
-    list.fillRect(QRectF(x0 + cursorX - 0.75, y + 1, 1.5, line.height - 2), resolveBrush(ShapeStyle::tint(), env, bounds));
+    list.fillRect(QRectF(origin.x() + caretX - 0.75, origin.y() + caretY + 1, 1.5, block.lineHeight - 2),
+                  resolveBrush(ShapeStyle::tint(), env, bounds));
   }
   list.setState(DisplayList::State{});
+}
+
+int TextField::positionAt(const Node &node, QPointF local) const {
+  using namespace text_field_detail;  // NOLINT: function scope
+  const EditState &st = stateOf(node);
+  const QString shown = displayText();
+  const EdgeInsets pad = paddingFor(style_, editor_);
+  const double area = node.frame.width() - pad.horizontal();
+  const bool multi = isMultiline();
+  const Block block = layOut(shown, fontFor(node.env), multi ? std::optional<double>(area - 2) : std::nullopt);
+  if (block.layout->lineCount() == 0) return 0;
+  if (multi) {
+    const double y = local.y() - pad.top + st.scroll;
+    const int index = std::clamp(int(std::floor(y / block.lineHeight)), 0, block.layout->lineCount() - 1);
+    const QTextLine line = block.layout->lineAt(index);
+    int pos = line.xToCursor(local.x() - pad.leading);
+    // A click past a wrapped line's end stays on that line, before the next one's first character.
+    const int end = line.textStart() + line.textLength();
+    if (index + 1 < block.layout->lineCount() && pos >= end && end > line.textStart()) pos = end - 1;
+    return std::clamp(pos, 0, int(shown.size()));
+  }
+  double x0 = pad.leading;
+  if (block.width <= area) x0 += (area - block.width) * alignShare(node.env);
+  else x0 -= st.scroll;
+  return block.layout->lineAt(0).xToCursor(local.x() - x0);
 }
 
 QRectF TextField::cursorRect(const Node &node) const {
   using namespace text_field_detail;  // NOLINT: function scope
   const EditState &st = stateOf(node);
-  const EdgeInsets pad = paddingFor(style_);
+  const EdgeInsets pad = paddingFor(style_, editor_);
   const QString shown = displayText();
-  const Line line = layOut(shown, fontFor(node.env));
-  QTextLine tl = line.layout->lineAt(0);
-  const double x = pad.leading + (tl.isValid() ? tl.cursorToX(clampPos(st.cursor, shown)) : 0) - st.scroll;
-  return QRectF(x, pad.top, 1, line.height);
+  const bool multi = isMultiline();
+  const Block block = layOut(shown, fontFor(node.env),
+                             multi ? std::optional<double>(node.frame.width() - pad.horizontal() - 2) : std::nullopt);
+  const int pos = clampPos(st.cursor, shown);
+  const QTextLine line = lineFor(*block.layout, pos);
+  const double x = pad.leading + (line.isValid() ? line.cursorToX(pos) : 0) - (multi ? 0 : st.scroll);
+  const double y = pad.top + (multi && line.isValid() ? line.y() - st.scroll : 0);
+  return QRectF(x, y, 1, block.lineHeight);
 }
 
 void TextField::placeCursor(Node &node, QPointF local, bool selectAll) const {
   using namespace text_field_detail;  // NOLINT: function scope
   EditState &st = stateOf(node);
-  const QString shown = displayText();
+  st.typing = false;
   if (selectAll) {
     st.anchor = 0;
-    st.cursor = int(shown.size());
+    st.cursor = int(displayText().size());
   } else {
-    const EdgeInsets pad = paddingFor(style_);
-    const Line line = layOut(shown, fontFor(node.env));
-    QTextLine tl = line.layout->lineAt(0);
-    double x0 = pad.leading;
-    const double area = node.frame.width() - pad.horizontal();
-    if (line.width <= area) {
-      const auto align = node.env.get<MultilineTextAlignmentKey>();
-      x0 += (area - line.width) * (align == TextAlignment::center ? 0.5 : align == TextAlignment::trailing ? 1.0 : 0.0);
-    } else {
-      x0 -= st.scroll;
-    }
-    st.cursor = tl.isValid() ? tl.xToCursor(local.x() - x0) : 0;
+    st.cursor = positionAt(node, local);
     st.anchor = st.cursor;
   }
   hostOf(node).invalidate();
 }
 
-void TextField::replace(Node &node, int from, int to, const QString &with) const {
+void TextField::dragSelect(Node &node, QPointF from, QPointF to) const {
+  using namespace text_field_detail;  // NOLINT: function scope
+  EditState &st = stateOf(node);
+  st.typing = false;
+  st.anchor = positionAt(node, from);
+  st.cursor = positionAt(node, to);
+  hostOf(node).invalidate();
+}
+
+void TextField::replace(Node &node, int from, int to, const QString &with, bool typing) const {
   using namespace text_field_detail;  // NOLINT: function scope
   EditState &st = stateOf(node);
   QString v = text_.get();
   from = std::clamp(from, 0, int(v.size()));
   to = std::clamp(to, from, int(v.size()));
+  // Typing runs join one undo step; anything else starts a new one.
+  if (!(typing && st.typing && from == to)) {
+    st.undo.push_back({v, clampPos(st.cursor, v), clampPos(st.anchor, v)});
+    if (st.undo.size() > kUndoLimit) st.undo.erase(st.undo.begin());
+  }
+  st.redo.clear();
+  st.typing = typing;
   v.replace(from, to - from, with);
   st.cursor = from + int(with.size());
   st.anchor = st.cursor;
   text_.set(v);
   hostOf(node).invalidate();
+}
+
+bool TextField::undo(Node &node, bool redo) const {
+  using namespace text_field_detail;  // NOLINT: function scope
+  EditState &st = stateOf(node);
+  auto &from = redo ? st.redo : st.undo;
+  auto &to = redo ? st.undo : st.redo;
+  if (from.empty()) return true;
+  const QString v = text_.get();
+  to.push_back({v, clampPos(st.cursor, v), clampPos(st.anchor, v)});
+  const Snapshot s = from.back();
+  from.pop_back();
+  st.typing = false;
+  st.cursor = s.cursor;
+  st.anchor = s.anchor;
+  text_.set(s.text);
+  hostOf(node).invalidate();
+  return true;
 }
 
 void TextField::submit() const {
@@ -277,16 +419,48 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
   const int a = std::min(cursor, anchor), b = std::max(cursor, anchor);
   const bool shift = e.modifiers() & Qt::ShiftModifier;
   const bool word = e.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  const bool multi = isMultiline();
   auto move = [&](int to) {
     st.cursor = std::clamp(to, 0, int(v.size()));
     if (!shift) st.anchor = st.cursor;
+    st.typing = false;
     hostOf(node).invalidate();
     return true;
+  };
+  // Up and down in many lines: the same x on the line above or below.
+  auto vertical = [&](int lines) {
+    const EdgeInsets pad = paddingFor(style_, editor_);
+    const Block block = layOut(displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
+    const QTextLine line = lineFor(*block.layout, cursor);
+    const int target = line.isValid() ? line.lineNumber() + lines : -1;
+    if (target < 0) return move(0);
+    if (target >= block.layout->lineCount()) return move(int(v.size()));
+    const QTextLine next = block.layout->lineAt(target);
+    int pos = next.xToCursor(line.cursorToX(cursor));
+    const int end = next.textStart() + next.textLength();
+    if (target + 1 < block.layout->lineCount() && pos >= end && end > next.textStart()) pos = end - 1;
+    return move(pos);
+  };
+  auto lineEdge = [&](bool end) {
+    const EdgeInsets pad = paddingFor(style_, editor_);
+    const Block block = layOut(displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
+    const QTextLine line = lineFor(*block.layout, cursor);
+    if (!line.isValid()) return move(end ? int(v.size()) : 0);
+    int pos = end ? line.textStart() + line.textLength() : line.textStart();
+    if (end && pos > line.textStart() && pos <= v.size() && (v.at(pos - 1) == QLatin1Char('\n') || line.lineNumber() + 1 < block.layout->lineCount()))
+      pos -= 1;  // before the break, not after it
+    return move(pos);
   };
   const auto unit = word ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme;
   switch (e.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: submit(); return true;
+    case Qt::Key_Enter:
+      if (editor_ || (multi && (e.modifiers() & (Qt::AltModifier | Qt::ShiftModifier)))) {
+        replace(node, a, b, QStringLiteral("\n"));
+        return true;
+      }
+      submit();
+      return true;
     case Qt::Key_Backspace:
       if (a != b) replace(node, a, b, {});
       else if (cursor > 0) replace(node, boundary(v, cursor, false, unit), cursor, {});
@@ -301,10 +475,18 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
     case Qt::Key_Right:
       if (!shift && a != b) return move(b);
       return move(cursor < v.size() ? boundary(v, cursor, true, unit) : int(v.size()));
+    case Qt::Key_Up:
+      if (multi && !(e.modifiers() & Qt::ControlModifier)) return vertical(-1);
+      return move(0);
+    case Qt::Key_Down:
+      if (multi && !(e.modifiers() & Qt::ControlModifier)) return vertical(1);
+      return move(int(v.size()));
     case Qt::Key_Home:
-    case Qt::Key_Up: return move(0);
+      if (multi && !(e.modifiers() & Qt::ControlModifier)) return lineEdge(false);
+      return move(0);
     case Qt::Key_End:
-    case Qt::Key_Down: return move(int(v.size()));
+      if (multi && !(e.modifiers() & Qt::ControlModifier)) return lineEdge(true);
+      return move(int(v.size()));
     default: break;
   }
   if (e.modifiers() & Qt::ControlModifier) {
@@ -312,6 +494,7 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
       case Qt::Key_A:
         st.anchor = 0;
         st.cursor = int(v.size());
+        st.typing = false;
         hostOf(node).invalidate();
         return true;
       case Qt::Key_C:
@@ -325,10 +508,13 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
         return true;
       case Qt::Key_V: {
         QString paste = QGuiApplication::clipboard()->text();
-        paste.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        paste.remove(QLatin1Char('\r'));
+        if (!multi) paste.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (!paste.isEmpty()) replace(node, a, b, paste);
         return true;
       }
+      case Qt::Key_Z: return undo(node, shift);
+      case Qt::Key_Y: return undo(node, true);
       default: return false;
     }
   }
@@ -337,7 +523,7 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
   for (const QChar c : typed) {
     if (!c.isPrint()) return false;
   }
-  replace(node, a, b, typed);
+  replace(node, a, b, typed, a == b);
   return true;
 }
 
@@ -360,6 +546,7 @@ bool TextField::inputMethod(Node &node, const QInputMethodEvent &e) const {
 void TextField::focusChanged(Node &node, bool focused) const {
   using namespace text_field_detail;  // NOLINT: function scope
   EditState &st = stateOf(node);
+  st.typing = false;
   if (focused) {
     st.cursor = int(text_.get().size());
     st.anchor = st.cursor;

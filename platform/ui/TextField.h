@@ -1,7 +1,14 @@
-// Single-line text entry bound to a string. Typing arrives as key events or
-// through the input method (composed text shows underlined until committed).
-// Return runs the submit actions set with .onSubmit. A secure field shows
-// dots, never copies, and can reveal its text through a binding.
+// Text entry bound to a string. Typing arrives as key events or through the
+// input method (composed text shows underlined until committed). Return runs
+// the submit actions set with .onSubmit. A secure field shows dots, never
+// copies, and can reveal its text through a binding.
+//
+// A field on the vertical axis wraps and grows with its text between the
+// line limits (`.lineLimit(3)`, `.lineLimit(2, 6)`); Option+Return starts a
+// new line. A TextEditor takes the space it is offered and Return starts a
+// new line. Every field selects by dragging, Shift with the arrows, and
+// Control+A; undoes with Control+Z and redoes with Control+Shift+Z or
+// Control+Y; copies, cuts and pastes with Control+C, X and V.
 #pragma once
 
 #include "platform/ui/State.h"
@@ -25,9 +32,13 @@ class TextField final : public Primitive, public Component<TextField> {
  public:
   TextField(const QString &title, Binding<QString> text, std::optional<QString> prompt = std::nullopt)
       : title_(title), text_(std::move(text)), prompt_(std::move(prompt)) {}
+  TextField(const QString &title, Binding<QString> text, Axis axis, std::optional<QString> prompt = std::nullopt)
+      : title_(title), text_(std::move(text)), prompt_(std::move(prompt)), axis_(axis) {}
 
   // Dots in place of the characters, unless `revealed` holds true.
   TextField secure(std::optional<Binding<bool>> revealed = std::nullopt) const;
+  // A text editor: many lines, as tall as offered, Return starts a new line.
+  TextField editor() const;
 
   std::shared_ptr<const Primitive> resolved(const Node &node) const override;
   void build(Builder &builder, Node &node) const override;
@@ -46,17 +57,24 @@ class TextField final : public Primitive, public Component<TextField> {
   QString displayText() const;
   const QString &value() const { return value_; }
   const QString &title() const { return title_; }
+  bool isMultiline() const { return axis_ == Axis::vertical || editor_; }
   void placeCursor(Node &node, QPointF local, bool selectAll) const;
+  // Selects from where a drag started to where it is now.
+  void dragSelect(Node &node, QPointF from, QPointF to) const;
   QRectF cursorRect(const Node &node) const;
 
  private:
-  void replace(Node &node, int from, int to, const QString &with) const;
+  void replace(Node &node, int from, int to, const QString &with, bool typing = false) const;
+  bool undo(Node &node, bool redo) const;
+  int positionAt(const Node &node, QPointF local) const;
   void submit() const;
   QString title_;
   Binding<QString> text_;
   std::optional<QString> prompt_;
   bool secure_ = false;
   std::optional<Binding<bool>> revealed_;
+  Axis axis_ = Axis::horizontal;
+  bool editor_ = false;
   // Resolved from the environment and the binding for this pass.
   QString value_;
   TextFieldStyle style_ = TextFieldStyle::automatic;
@@ -69,5 +87,8 @@ inline TextField SecureField(const QString &title, Binding<QString> text,
                              std::optional<Binding<bool>> revealed = std::nullopt) {
   return TextField(title, std::move(text)).secure(std::move(revealed));
 }
+
+// Long text: as many lines as it needs, scrolling inside the space it is offered.
+inline TextField TextEditor(Binding<QString> text) { return TextField(QString(), std::move(text)).editor(); }
 
 }  // namespace ui

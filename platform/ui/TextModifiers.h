@@ -25,12 +25,14 @@ class TextModifiers {
   View monospacedDigit() const;
   // At most this many lines (none: no limit).
   View lineLimit(std::optional<int> lines) const;
+  // A vertical text field shows at least `minimum` lines and grows to `maximum` (none: no limit).
+  View lineLimit(int minimum, std::optional<int> maximum) const;
   View multilineTextAlignment(TextAlignment alignment) const;
   View truncationMode(TruncationMode mode) const;
   View minimumScaleFactor(double factor) const;
   View lineSpacing(double spacing) const;
   View textCase(std::optional<TextCase> c) const;
-  // Text can be selected and copied (recorded; static text offers no selection yet).
+  // Static text takes focus on a click and copies itself with Control+C (or its Copy action).
   View textSelection(bool enabled) const;
 
  private:

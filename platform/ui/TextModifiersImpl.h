@@ -44,6 +44,12 @@ View TextModifiers<Self>::lineLimit(std::optional<int> lines) const {
 }
 
 template <class Self>
+View TextModifiers<Self>::lineLimit(int minimum, std::optional<int> maximum) const {
+  return detail::makeFontEnvironment(detail::makeFontEnvironment(view(), 12, nullptr, double(minimum)), 5, nullptr,
+                                     maximum ? double(*maximum) : -1);
+}
+
+template <class Self>
 View TextModifiers<Self>::multilineTextAlignment(TextAlignment alignment) const {
   return detail::makeFontEnvironment(view(), 6, nullptr, double(int(alignment)));
 }

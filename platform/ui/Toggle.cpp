@@ -26,7 +26,9 @@ View Toggle::body(Context &ctx) const {
   auto style = ctx.environment<ToggleStyleKey>();
   if (!style) style = std::make_shared<CheckboxToggleStyle>();
   const bool on = isOn_.get();
-  return style->makeBody({label_, isOn_, ctx.environment<IsEnabledKey>()})
+  const ControlSize size = ctx.environment<ControlSizeKey>();
+  View label = size == ControlSize::regular ? label_ : label_.font(Font::system(controlFontSize(size)));
+  return style->makeBody({label, isOn_, ctx.environment<IsEnabledKey>(), size})
       .accessibilityValue(on ? QStringLiteral("1") : QStringLiteral("0"))
       .accessibilityAddTraits(on ? (AccessibilityTrait::toggle | AccessibilityTrait::selected)
                                  : std::uint32_t(AccessibilityTrait::toggle));
@@ -34,31 +36,33 @@ View Toggle::body(Context &ctx) const {
 
 View CheckboxToggleStyle::makeBody(const ToggleStyleConfiguration &c) const {
   const bool on = c.isOn.get();
+  const double k = controlScale(c.controlSize);
   View box = ZStack({RoundedRectangle(3.5, RoundedCornerStyle::circular)
                          .fill(on ? ShapeStyle::tint() : ShapeStyle(Color::white()))
                          .overlay(RoundedRectangle(3.5, RoundedCornerStyle::circular)
                                       .strokeBorder(Color::black().opacity(on ? 0.0 : 0.25), 0.75)),
-                     when(on, [] {
+                     when(on, [k] {
                        return Image::system(QStringLiteral("checkmark"))
                            .symbolWeight(Font::Weight::heavy)
-                           .font(Font::system(10))
+                           .font(Font::system(10 * k))
                            .foregroundStyle(Color::white());
                      })})
-                 .frame(14, 14);
+                 .frame(14 * k, 14 * k);
   return toggle_detail::tappable(HStack(VerticalAlignment::center(), 6.0, {box, c.label}), c.isOn)
       .opacity(c.isEnabled ? 1.0 : 0.5);
 }
 
 View SwitchToggleStyle::makeBody(const ToggleStyleConfiguration &c) const {
   const bool on = c.isOn.get();
+  const double k = controlScale(c.controlSize);
   View track = ZStack(Alignment{on ? HorizontalAlignment::trailing() : HorizontalAlignment::leading(), VerticalAlignment::center()},
                       {Capsule().fill(on ? ShapeStyle::tint() : ShapeStyle(Color::black().opacity(0.12))),
                        Circle()
                            .fill(Color::white())
                            .shadow(Color::black().opacity(0.25), 1, 0, 0.5)
-                           .frame(18, 18)
-                           .padding(2)})
-                   .frame(38, 22)
+                           .frame(18 * k, 18 * k)
+                           .padding(2 * k)})
+                   .frame(38 * k, 22 * k)
                    .animation(Animation::snappy(0.25), on);
   return toggle_detail::tappable(HStack(VerticalAlignment::center(), 8.0, {c.label, track}), c.isOn)
       .opacity(c.isEnabled ? 1.0 : 0.5);

@@ -2,6 +2,7 @@
 // and button styles are there too, and custom styles make their own body.
 #pragma once
 
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
 
@@ -13,6 +14,7 @@ struct ToggleStyleConfiguration {
   View label;
   Binding<bool> isOn;
   bool isEnabled = true;
+  ControlSize controlSize = ControlSize::regular;
 };
 
 class ToggleStyle {

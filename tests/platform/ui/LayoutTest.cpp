@@ -19,28 +19,8 @@ namespace {
 View tagged(View v, const char *id) { return v.accessibilityIdentifier(QString::fromLatin1(id)); }
 Box flexible(double maxW, double maxH) { return Box({0, 0}, {maxW, maxH}, {maxW, maxH}); }
 
-struct Row {
-  const char *name;
-  View screen;
-  std::vector<std::pair<const char *, QRectF>> expected;
-};
-
-void checkRows(const std::vector<Row> &rows) {
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    ui::testing::Harness h(row.screen.frame(300, 300, Alignment::topLeading()), {300, 300});
-    for (const auto &[id, rect] : row.expected) {
-      SCOPED_TRACE(id);
-      auto e = h.find(QString::fromLatin1(id));
-      ASSERT_TRUE(e.exists()) << h.dump().toStdString();
-      const QRectF f = e.frame();
-      EXPECT_NEAR(f.x(), rect.x(), 0.01) << h.dump().toStdString();
-      EXPECT_NEAR(f.y(), rect.y(), 0.01);
-      EXPECT_NEAR(f.width(), rect.width(), 0.01);
-      EXPECT_NEAR(f.height(), rect.height(), 0.01);
-    }
-  }
-}
+using Row = uitest::FrameRow;
+using uitest::checkRows;
 
 TEST(Layout, Stacks) {
   checkRows({

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "platform/ui/Node.h"
+#include "platform/ui/Testing.h"
 #include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
 
 #include <QSizeF>
 
@@ -40,5 +43,32 @@ class Box final : public ui::Primitive, public ui::Component<Box> {
  private:
   QSizeF ideal_, min_, max_;
 };
+
+// A screen in a 300 x 300 window inside a top-leading 300 x 300 frame, and
+// the window frames its identified views should take (and ids that must not show).
+struct FrameRow {
+  const char *name;
+  ui::View screen;
+  std::vector<std::pair<const char *, QRectF>> expected;
+  std::vector<const char *> absent = {};
+};
+
+inline void checkRows(const std::vector<FrameRow> &rows) {
+  for (const FrameRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    ui::testing::Harness h(row.screen.frame(300, 300, ui::Alignment::topLeading()), {300, 300});
+    for (const auto &[id, rect] : row.expected) {
+      SCOPED_TRACE(id);
+      auto e = h.find(QString::fromLatin1(id));
+      ASSERT_TRUE(e.exists()) << h.dump().toStdString();
+      const QRectF f = e.frame();
+      EXPECT_NEAR(f.x(), rect.x(), 0.01) << h.dump().toStdString();
+      EXPECT_NEAR(f.y(), rect.y(), 0.01);
+      EXPECT_NEAR(f.width(), rect.width(), 0.01);
+      EXPECT_NEAR(f.height(), rect.height(), 0.01);
+    }
+    for (const char *id : row.absent) EXPECT_FALSE(h.find(QString::fromLatin1(id)).exists()) << id;
+  }
+}
 
 }  // namespace uitest

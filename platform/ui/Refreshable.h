@@ -1,0 +1,37 @@
+// Refreshing a view's content: `.refreshable(action)` hands the action to
+// the environment (`RefreshActionKey`, for a refresh button or command),
+// binds Control+R to it, and lets a scroll view under it run it when a
+// touchpad pulls past the top.
+#pragma once
+
+#include <QPointF>
+
+#include <functional>
+
+namespace ui {
+
+class Node;
+
+struct RefreshAction {
+  std::function<void()> action;
+  explicit operator bool() const { return bool(action); }
+  void operator()() const {
+    if (action) action();
+  }
+};
+struct RefreshActionKey {
+  using Value = RefreshAction;
+  static Value defaultValue() { return {}; }
+};
+
+namespace detail {
+// How far past the top a pull must reach before it refreshes, in points.
+inline constexpr double kPullToRefreshDistance = 60;
+// A scroll view's wheel input: while the content rests at the top, pulling
+// further (delta.y > 0) gathers, and the end of the touchpad gesture refreshes
+// when the pull reached far enough; anything else lets the pull go. Returns
+// whether it took the input.
+bool pullToRefresh(Node &scrollView, QPointF delta, bool ended, bool atTop);
+}  // namespace detail
+
+}  // namespace ui

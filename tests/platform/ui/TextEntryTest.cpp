@@ -1,0 +1,201 @@
+// Text entry on many lines, undo and redo, selection by keys and by the
+// mouse, the clipboard, the input method, and copying static text.
+#include <gtest/gtest.h>
+
+#include "TestViews.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace ui;  // NOLINT: test file
+
+namespace {
+
+// A field bound to a string the test reads; monospaced so columns are easy to find.
+struct Bound {
+  QString text;
+  int submits = 0;
+  Binding<QString> binding() {
+    return Binding<QString>([this] { return text; }, [this](const QString &v) { text = v; });
+  }
+};
+
+View mono(View v) { return v.font(Font::system(13, Font::Weight::regular, Font::Design::monospaced)); }
+
+TEST(TextEntry, VerticalFieldGrowsBetweenItsLineLimits) {
+  auto heightOf = [](const QString &text, int least, std::optional<int> most) {
+    Bound b{text};
+    ui::testing::Harness h(
+        mono(TextField(QStringLiteral("Note"), b.binding(), Axis::vertical).lineLimit(least, most).accessibilityIdentifier("f"))
+            .frame(200, std::nullopt, Alignment::topLeading()),
+        {200, 400});
+    return h.find("f").frame().height();
+  };
+  const double one = heightOf(QStringLiteral("a"), 1, std::nullopt);
+  const double line = heightOf(QStringLiteral("a\nb"), 1, std::nullopt) - one;
+  ASSERT_GT(line, 10);
+  struct Case {
+    const char *name;
+    QString text;
+    int least;
+    std::optional<int> most;
+    int lines;
+  };
+  const std::vector<Case> cases = {
+      {"empty keeps the minimum", QString(), 3, std::nullopt, 3},
+      {"three typed lines", QStringLiteral("a\nb\nc"), 1, std::nullopt, 3},
+      {"the maximum caps the height", QStringLiteral("1\n2\n3\n4\n5\n6"), 2, 4, 4},
+      {"a long line wraps at the width", QString(60, QLatin1Char('x')), 1, std::nullopt, 3},
+      {"words wrap whole", QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg"), 1, 2, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(heightOf(c.text, c.least, c.most), one + (c.lines - 1) * line, 0.6);
+  }
+}
+
+TEST(TextEntry, ReturnSubmitsOrBreaksTheLineAndArrowsMoveByLines) {
+  Bound field, editor;
+  ui::testing::Harness h(mono(VStack({TextField(QStringLiteral("Note"), field.binding(), Axis::vertical)
+                                          .onSubmit([&] { ++field.submits; })
+                                          .accessibilityIdentifier("field"),
+                                      TextEditor(editor.binding()).frame(200, 120).accessibilityIdentifier("editor")}))
+                             .frame(200, 300, Alignment::topLeading()),
+                         {200, 300});
+  h.tap(h.find("field"));
+  h.type(QStringLiteral("abc"));
+  h.key(Qt::Key_Return);
+  EXPECT_EQ(field.submits, 1);
+  h.key(Qt::Key_Return, Qt::AltModifier);
+  h.type(QStringLiteral("def"));
+  EXPECT_EQ(field.text, "abc\ndef");
+  h.key(Qt::Key_Up);
+  h.type(QStringLiteral("X"));
+  EXPECT_EQ(field.text, "abcX\ndef");
+  h.key(Qt::Key_Down);
+  h.key(Qt::Key_Home);
+  h.type(QStringLiteral(">"));
+  EXPECT_EQ(field.text, "abcX\n>def");
+
+  h.tap(h.find("editor"));
+  h.type(QStringLiteral("one"));
+  h.key(Qt::Key_Return);
+  h.type(QStringLiteral("two"));
+  EXPECT_EQ(editor.text, "one\ntwo");
+  EXPECT_EQ(field.submits, 1);
+  EXPECT_EQ(h.find("editor").frame().height(), 120);
+}
+
+TEST(TextEntry, UndoAndRedoStepThroughEdits) {
+  Bound b;
+  ui::testing::Harness h(TextField(QStringLiteral("Name"), b.binding()).accessibilityIdentifier("f"), {300, 60});
+  h.tap(h.find("f"));
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    const char *expected;
+  };
+  const std::vector<Step> steps = {
+      {"a typing run", [&] { h.type(QStringLiteral("hello world")); }, "hello world"},
+      {"a deletion", [&] { h.key(Qt::Key_Backspace); }, "hello worl"},
+      {"more typing", [&] { h.type(QStringLiteral("d!")); }, "hello world!"},
+      {"undo the typing", [&] { h.key(Qt::Key_Z, Qt::ControlModifier); }, "hello worl"},
+      {"undo the deletion", [&] { h.key(Qt::Key_Z, Qt::ControlModifier); }, "hello world"},
+      {"undo the first run", [&] { h.key(Qt::Key_Z, Qt::ControlModifier); }, ""},
+      {"nothing left to undo", [&] { h.key(Qt::Key_Z, Qt::ControlModifier); }, ""},
+      {"redo with shift", [&] { h.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, "hello world"},
+      {"redo with Y", [&] { h.key(Qt::Key_Y, Qt::ControlModifier); }, "hello worl"},
+      {"a new edit drops the redo steps", [&] { h.type(QStringLiteral("x")); }, "hello worlx"},
+      {"so redo does nothing", [&] { h.key(Qt::Key_Y, Qt::ControlModifier); }, "hello worlx"},
+  };
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(b.text, QString::fromUtf8(s.expected));
+  }
+}
+
+TEST(TextEntry, SelectionByKeysAndDragWithTheClipboard) {
+  Bound single{QStringLiteral("abcdef")}, multi;
+  ui::testing::Harness h(mono(VStack(0, {TextField(QStringLiteral("One"), single.binding()).frame(200, std::nullopt).accessibilityIdentifier("one"),
+                                         TextEditor(multi.binding()).frame(200, 100).accessibilityIdentifier("many"),
+                                         Text("0123456789").fixedSize().accessibilityIdentifier("ruler")}))
+                             .frame(200, 240, Alignment::topLeading()),
+                         {200, 240});
+  QClipboard *clip = QGuiApplication::clipboard();
+  h.tap(h.find("one"));  // the cursor goes to the end
+  h.key(Qt::Key_Left, Qt::ShiftModifier);
+  h.key(Qt::Key_Left, Qt::ShiftModifier);
+  h.key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "ef");
+  EXPECT_EQ(single.text, "abcd");
+  h.key(Qt::Key_Home);
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(single.text, "efabcd");
+
+  // A drag from before the first character to between the third and fourth.
+  const QRectF f = h.find("one").frame();
+  const double column = h.find("ruler").frame().width() / 10;
+  ASSERT_GT(column, 3);
+  const double y = f.center().y();
+  h.drag({f.left() + 6 - 2, y}, {f.left() + 6 + column * 3 - 1, y}, 6, 0.2);
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "efa");
+
+  // Pasting keeps line breaks in an editor and folds them in a single line.
+  clip->setText(QStringLiteral("x\r\ny"));
+  h.tap(h.find("many"));
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(multi.text, "x\ny");
+  h.tap(h.find("one"));
+  h.key(Qt::Key_A, Qt::ControlModifier);
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(single.text, "x y");
+
+  // A drag across two lines of the editor selects across the break.
+  h.tap(h.find("many"));
+  const QRectF m = h.find("many").frame();
+  const double lineHeight = h.find("ruler").frame().height();
+  h.drag({m.left() + 5 + 1.3 * column, m.top() + 4 + lineHeight * 0.5},
+         {m.left() + 5 + column * 1 + 0.3 * column, m.top() + 4 + lineHeight * 1.5}, 6, 0.2);
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "\ny");
+}
+
+TEST(TextEntry, InputMethodComposesOnTheCursorsLine) {
+  Bound b{QStringLiteral("first\nsecond")};
+  ui::testing::Harness h(mono(TextEditor(b.binding()).frame(200, 100).accessibilityIdentifier("e")), {200, 100});
+  h.tap(h.find("e"));
+  h.key(Qt::Key_Up);
+  h.key(Qt::Key_End);
+  h.commitInputMethod(QString(), QStringLiteral("ka"));
+  EXPECT_EQ(b.text, "first\nsecond");  // composing text is not committed yet
+  h.commitInputMethod(QStringLiteral("か"));
+  EXPECT_EQ(b.text, "firstか\nsecond");
+  h.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(b.text, "first\nsecond");
+}
+
+TEST(TextEntry, SelectableStaticTextCopies) {
+  QClipboard *clip = QGuiApplication::clipboard();
+  clip->setText(QStringLiteral("before"));
+  ui::testing::Harness h(VStack({Text("Plain words").accessibilityIdentifier("plain"),
+                                 Text("Order 1234").textSelection(true).accessibilityIdentifier("selectable")}),
+                         {300, 100});
+  h.tap(h.find("plain"));
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "before");
+  h.tap(h.find("selectable"));
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "Order 1234");
+  clip->setText(QStringLiteral("again"));
+  EXPECT_TRUE(h.find("selectable").performAction(QStringLiteral("Copy")));
+  EXPECT_EQ(clip->text(), "Order 1234");
+  EXPECT_FALSE(h.find("plain").performAction(QStringLiteral("Copy")));
+}
+
+}  // namespace
