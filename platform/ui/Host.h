@@ -11,6 +11,7 @@
 
 #include <QPointF>
 #include <QSizeF>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,8 @@ class Host {
   // (focus moved by the keyboard, until the next click).
   std::uint64_t focusedIdentity() const;
   bool focusRingShown() const;
+  // The tooltip on screen, empty when none.
+  QString visibleTooltip() const;
 
   // The tree (tests and accessibility): the root and the presentation layers
   // above it, back to front.

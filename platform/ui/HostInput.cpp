@@ -235,11 +235,15 @@ void updateHover(Host::Impl &impl, std::optional<QPointF> pos) {
   in.tooltipShown = false;
   in.tooltipNode = tipNode;
   in.tooltipText = tip;
-  if (tipNode && pos) {
+  // A click puts the tooltip away until the pointer leaves that view.
+  if (in.tooltipDismissed && in.tooltipDismissed != tipNode) in.tooltipDismissed = 0;
+  if (tipNode && pos && tipNode != in.tooltipDismissed) {
     in.tooltipAt = *pos;
     Host::Impl *ip = &impl;
-    in.tooltipTimer = clock::schedule(clock::now() + 0.8, [ip] {
+    in.tooltipTimer = clock::schedule(clock::now() + 0.8, [ip, tipNode] {
       ip->input->tooltipTimer = 0;
+      // Its view may have gone meanwhile (a page popped under the pointer).
+      if (!ip->find(tipNode)) return;
       ip->input->tooltipShown = true;
       ip->invalidate();
     });
@@ -434,6 +438,7 @@ void Host::pointerPress(QPointF pos, int button, int, int clickCount) {
   in.clicks = std::max(1, clickCount);
   in.button = button;
   in.samples = {{in.pressTime, pos}};
+  in.tooltipDismissed = in.tooltipNode;
   if (in.focusVisible) impl.invalidate();
   in.focusVisible = false;
 
@@ -652,7 +657,15 @@ bool Host::keyPress(const QKeyEvent &e) {
   using namespace input_detail;  // NOLINT: function scope
   Impl &impl = *d_;
   InputState &in = *impl.input;
-  if (Node *f = impl.find(in.focused)) {
+  // A control under a modal presentation keeps its focus but takes no keys.
+  Node *focusedNode = impl.find(in.focused);
+  if (focusedNode) {
+    const Node *top = focusedNode;
+    while (top->parent) top = top->parent;
+    const auto roots = rootsTopDown(impl);
+    if (std::find(roots.begin(), roots.end(), top) == roots.end()) focusedNode = nullptr;
+  }
+  if (Node *f = focusedNode) {
     for (Node *n = f; n; n = n->parent) {
       if (!n->attach) continue;
       for (auto &[key, handler] : n->attach->keyHandlers) {
@@ -673,7 +686,7 @@ bool Host::keyPress(const QKeyEvent &e) {
   }
   const int plainMods = int(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier));
   if (plainMods == 0 && (e.key() == Qt::Key_Space || e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter)) {
-    if (Node *f = impl.find(in.focused); f && f->env.get<IsEnabledKey>()) {
+    if (Node *f = focusedNode ? impl.find(in.focused) : nullptr; f && f->env.get<IsEnabledKey>()) {
       if (auto act = keyboardAction(*f)) {
         in.focusVisible = true;
         act();
@@ -751,6 +764,11 @@ QVariant Host::inputMethodQuery(int query) const {
 }
 
 std::uint64_t Host::focusedIdentity() const { return d_->find(d_->input->focused) ? d_->input->focused : 0; }
+
+QString Host::visibleTooltip() const {
+  const InputState &in = *d_->input;
+  return in.tooltipShown && d_->find(in.tooltipNode) ? in.tooltipText : QString();
+}
 
 bool Host::focusRingShown() const { return d_->input->focusVisible && focusedIdentity() != 0; }
 

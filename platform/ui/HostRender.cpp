@@ -403,7 +403,7 @@ namespace render_detail {
 // The tooltip of the view the pointer rests on, near the pointer.
 void paintTooltip(QPainter &painter, Host::Impl &impl) {
   const InputState &in = *impl.input;
-  if (!in.tooltipShown || in.tooltipText.isEmpty()) return;
+  if (!in.tooltipShown || in.tooltipText.isEmpty() || !impl.find(in.tooltipNode)) return;
   EnvironmentValues env = impl.baseEnv;
   const Text text = Text(in.tooltipText).font(Font::callout());
   const auto spec = text.specFor(env);

@@ -52,6 +52,7 @@ struct InputState {
   QString tooltipText;
   QPointF tooltipAt;
   bool tooltipShown = false;
+  Identity tooltipDismissed = 0;  // clicked: no tooltip again until the pointer leaves it
 
   void cancelTimers();
   void afterPass(Host::Impl &impl);

@@ -12,37 +12,16 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
+#include "support/FocusOrder.h"
 #include "support/ReferenceImages.h"
 
 namespace {
 
 using namespace ui;  // NOLINT: test file
 
-// The identifier of the element the focus is in (controls carry it on the
-// chain of single children their pressable body hangs from), else its label.
-QString focusedId(ui::testing::Harness &h) {
-  const ui::testing::Element focused(&h, h.host().focusedIdentity());
-  for (const Node *n = focused.node(); n; n = n->parent) {
-    const QString id = ui::testing::Element(&h, n->id).identifier();
-    if (!id.isEmpty()) return id;
-    if (n->parent && n->parent->children.size() != 1) break;
-  }
-  return focused.label();
-}
-
-void tabTo(ui::testing::Harness &h, const QString &id) {
-  for (int i = 0; i < 12 && focusedId(h) != id; ++i) h.key(Qt::Key_Tab);
-}
-
-// The identifiers Tab (or Shift+Tab) visits, starting where the focus is.
-QStringList tabThrough(ui::testing::Harness &h, int steps, bool back = false) {
-  QStringList seen;
-  for (int i = 0; i < steps; ++i) {
-    h.key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : 0);
-    seen << focusedId(h);
-  }
-  return seen;
-}
+using vantry_testing::focusedIdentifier;
+using vantry_testing::tabThrough;
+using vantry_testing::tabTo;
 
 struct FocusForm : Component<FocusForm> {
   struct Log {
@@ -105,7 +84,7 @@ TEST(KeyboardFocus, SpaceAndReturnPressTheFocusedControl) {
     FocusForm::Log log;
     ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
     tabTo(h, c.control);
-    ASSERT_EQ(focusedId(h), c.control);
+    ASSERT_EQ(focusedIdentifier(h), c.control);
     h.key(c.key, 0, c.key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
     EXPECT_TRUE(c.pressed(log));
   }
@@ -116,7 +95,7 @@ TEST(KeyboardFocus, SpaceInAFocusedFieldTypesAndPressesNothing) {
   ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
   h.key(Qt::Key_Tab);
   h.key(Qt::Key_Tab);
-  ASSERT_EQ(focusedId(h), "name");
+  ASSERT_EQ(focusedIdentifier(h), "name");
   h.type("a b");
   EXPECT_EQ(h.find("name").value(), "a b");
   EXPECT_EQ(log.saves + log.cancels, 0);
@@ -127,47 +106,56 @@ TEST(KeyboardFocus, RingShowsAfterTabAndGoesWithAClick) {
   ui::testing::Harness h(FocusForm{{}, &log}, {360, 300});
   EXPECT_FALSE(h.host().focusRingShown());
   for (int i = 0; i < 4; ++i) h.key(Qt::Key_Tab);
-  ASSERT_EQ(focusedId(h), "save");
+  ASSERT_EQ(focusedIdentifier(h), "save");
   EXPECT_TRUE(h.host().focusRingShown());
   EXPECT_TRUE(matchesReference(h, "focus-ring-on-save", {.scale = 2}));
   // A click moves the focus to the field without a ring.
   h.tap(h.find("name"));
-  EXPECT_EQ(focusedId(h), "name");
+  EXPECT_EQ(focusedIdentifier(h), "name");
   EXPECT_FALSE(h.host().focusRingShown());
 }
 
 TEST(KeyboardFocus, TabStaysInsideTheSheetAndEscapeClosesTheTopmostPresentation) {
   struct Screen : Component<Screen> {
+    int *asks;
     View body(Context &ctx) const {
       auto sheet = ctx.state(false);
       auto alert = ctx.state(false);
+      int *count = asks;
       return VStack({Button("Open", [sheet] { sheet = true; }).accessibilityIdentifier("open"),
                      Menu(QStringLiteral("Actions"), {Button("Rename", [] {})}).accessibilityIdentifier("menu")})
-          .sheet(sheet.binding(), [alert] {
+          .sheet(sheet.binding(), [alert, count] {
             return VStack({Text("Sheet"),
-                           Button("Ask", [alert] { alert = true; }).accessibilityIdentifier("ask"),
+                           Button("Ask", [alert, count] {
+                             ++*count;
+                             alert = true;
+                           }).accessibilityIdentifier("ask"),
                            Button("Done", [] {}).accessibilityIdentifier("done")})
                 .padding(20)
                 .alert(QStringLiteral("Sure?"), alert.binding(), {{QStringLiteral("Yes"), ButtonRole::none, [] {}, QStringLiteral("yes")}});
           });
     }
   };
-  ui::testing::Harness h(Screen{}, {500, 400});
+  int asks = 0;
+  ui::testing::Harness h(Screen{{}, &asks}, {500, 400});
   // The menu opens from the keyboard and Escape closes it.
   tabTo(h, "menu");
-  ASSERT_EQ(focusedId(h), "menu");
+  ASSERT_EQ(focusedIdentifier(h), "menu");
   h.key(Qt::Key_Space, 0, " ");
   ASSERT_TRUE(h.findText("Rename").exists());
   h.key(Qt::Key_Escape);
   EXPECT_FALSE(h.findText("Rename").exists());
 
   h.key(Qt::Key_Tab);
-  ASSERT_EQ(focusedId(h), "open");
+  ASSERT_EQ(focusedIdentifier(h), "open");
   h.key(Qt::Key_Return, 0, "\r");
   ASSERT_TRUE(h.findText("Sheet").exists());
   EXPECT_EQ(tabThrough(h, 3), (QStringList{"ask", "done", "ask"}));
   h.key(Qt::Key_Space, 0, " ");
   ASSERT_TRUE(h.findText("Sure?").exists());
+  // The button under the alert keeps its focus but takes no keys.
+  h.key(Qt::Key_Space, 0, " ");
+  EXPECT_EQ(asks, 1);
   // Escape takes the alert first, then the sheet under it.
   h.key(Qt::Key_Escape);
   EXPECT_FALSE(h.findText("Sure?").exists());
