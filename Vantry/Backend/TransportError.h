@@ -1,5 +1,6 @@
-// The error a request ends with when no HTTP answer came back (offline, refused,
-// timed out), passed to callers unchanged as the URL loading system's own.
+// The error a request ends with when no HTTP answer came back (no backend set,
+// offline, refused, timed out, cancelled), in the URL loading system's domain
+// and codes, with a sentence of ours: Qt's own error text never reaches a screen.
 #pragma once
 
 #include "platform/core/Error.h"

@@ -63,15 +63,28 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   if (request.onUploadProgress) {
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), request.onUploadProgress);
   }
-  co_await qCoro(reply.get()).waitForFinished();
+  bool cancelled = false;
+  int cancelId = 0;
+  if (request.cancellation) {
+    QPointer<QNetworkReply> watched(reply.get());
+    cancelId = request.cancellation->onCancel([watched, &cancelled] {
+      cancelled = true;
+      if (watched) QMetaObject::invokeMethod(watched, [watched] { if (watched) watched->abort(); }, Qt::QueuedConnection);
+    });
+  }
+  if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished();
+  if (request.cancellation) request.cancellation->removeOnCancel(cancelId);
 
   HttpResponse response;
   response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  response.body = reply->readAll();
+  if (reply->isOpen()) response.body = reply->readAll();
   response.headers = reply->rawHeaderPairs();
   if (response.status == 0) {
-    response.timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                        reply->error() == QNetworkReply::TimeoutError;
+    response.networkError = int(reply->error());
+    response.cancelled = cancelled;
+    // Qt ends a transfer that went quiet past its time-out as "cancelled".
+    response.timedOut = !cancelled && (reply->error() == QNetworkReply::OperationCanceledError ||
+                                       reply->error() == QNetworkReply::TimeoutError);
     response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
   }
   co_return response;

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/core/Async.h"
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -24,6 +27,8 @@ struct HttpRequest {
   QByteArray body;
   int timeoutMs = 60000;
   std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+  // Cancelling it aborts the request; the response then says `cancelled`.
+  std::optional<CancellationToken> cancellation;
 
   HttpRequest &header(const QByteArray &name, const QByteArray &value) {
     headers.emplace_back(name, value);
@@ -36,7 +41,9 @@ struct HttpResponse {
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
   bool timedOut = false;
-  QString errorString;  // transport error text when status is 0
+  bool cancelled = false;  // the request's cancellation token ended it
+  int networkError = 0;    // QNetworkReply::NetworkError when status is 0
+  QString errorString;     // Qt's transport error text when status is 0: never shown to users
 
   bool isTransportError() const { return status == 0; }
   bool isSuccess() const { return status >= 200 && status < 300; }
