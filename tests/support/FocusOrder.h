@@ -26,7 +26,7 @@ inline QString focusedIdentifier(ui::testing::Harness &h) {
 inline QStringList tabThrough(ui::testing::Harness &h, int steps, bool back = false) {
   QStringList seen;
   for (int i = 0; i < steps; ++i) {
-    h.key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : 0);
+    h.key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? int(Qt::ShiftModifier) : 0);
     seen << focusedIdentifier(h);
   }
   return seen;
