@@ -1,0 +1,43 @@
+#include "StartupTiming.h"
+
+#include "platform/core/Log.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+namespace vantry::StartupTiming {
+namespace {
+
+class Watcher final : public QObject {
+ public:
+  Watcher(QWindow &window, std::function<void()> after) : QObject(&window), window_(window), after_(std::move(after)) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != &window_ || event->type() != QEvent::Expose || !window_.isExposed()) return false;
+    platform::logInfo(QStringLiteral("startup: window shown at %1").arg(QDateTime::currentMSecsSinceEpoch()));
+    // The window paints and flushes while it handles this event; the next
+    // turn of the event loop comes after the frame is on screen.
+    QTimer::singleShot(0, this, [this] {
+      platform::logInfo(QStringLiteral("startup: first frame at %1").arg(QDateTime::currentMSecsSinceEpoch()));
+      if (after_) after_();
+      deleteLater();
+    });
+    window_.removeEventFilter(this);
+    return false;
+  }
+
+ private:
+  QWindow &window_;
+  std::function<void()> after_;
+};
+
+}  // namespace
+
+void watch(QWindow &window, std::function<void()> afterFirstFrame) { new Watcher(window, std::move(afterFirstFrame)); }
+
+}  // namespace vantry::StartupTiming
