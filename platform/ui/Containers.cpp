@@ -314,6 +314,8 @@ View TabView::body(Context &ctx) const {
                                   drag = 0.0;
                                 }))
                    .focusable()
+                   .accessibilityElement(AccessibilityChildren::contain)
+                   .accessibilityLabel(QStringLiteral("Pages"))
                    .onKeyPress(Qt::Key_Left, [step] { return step(-1); })
                    .onKeyPress(Qt::Key_Right, [step] { return step(1); });
   const bool showDots = indexDisplay_ == PageIndexDisplay::always ||

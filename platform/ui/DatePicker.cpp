@@ -148,6 +148,8 @@ View CalendarGrid::body(Context &ctx) const {
                 {header, Grid(Alignment::center(), 2.0 * scale, 2.0 * scale, std::move(rows))})
       .fixedSize()
       .focusable()
+      .accessibilityElement(AccessibilityChildren::contain)
+      .accessibilityLabel(QStringLiteral("Calendar"))
       .onKeyPress(Qt::Key_Left, [move] { return move(-1, 0); })
       .onKeyPress(Qt::Key_Right, [move] { return move(1, 0); })
       .onKeyPress(Qt::Key_Up, [move] { return move(-7, 0); })

@@ -37,7 +37,7 @@ struct SearchableHost : Component<SearchableHost> {
     const bool empty = t.get().isEmpty();
     View field = HStack(VerticalAlignment::center(), 4.0,
                         {Image::system(QStringLiteral("magnifyingglass")).foregroundStyle(ShapeStyle::secondary()),
-                         TextField(QString(), t, prompt).textFieldStyle(TextFieldStyle::plain).focused(focused.binding()),
+                         TextField(prompt, t).textFieldStyle(TextFieldStyle::plain).focused(focused.binding()),
                          when(!empty, [t] {
                            return View(Button([t] { t.set(QString()); },
                                               Image::system(QStringLiteral("xmark.circle.fill")).foregroundStyle(ShapeStyle::tertiary()))

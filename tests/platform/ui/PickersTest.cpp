@@ -5,6 +5,7 @@
 #include "TestViews.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Containers.h"
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/Gauge.h"
 #include "platform/ui/Picker.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/FocusOrder.h"
 #include "support/ReferenceImages.h"
 
 #include <QDate>
@@ -348,6 +350,43 @@ TEST(ControlSize, EveryControlFollowsItFromMiniToLarge) {
       last = height;
     }
   }
+}
+
+struct FocusScreen : Component<FocusScreen> {
+  View body(Context &ctx) const {
+    auto day = ctx.state(at(2026, 3, 4, 5, 6));
+    auto query = ctx.state(QString());
+    return VStack(HorizontalAlignment::leading(), 8.0,
+                  {DisclosureGroup(QStringLiteral("Details"), {Text("Inside")}),
+                   TabView({Text("One"), Text("Two")}).frame(200, 60),
+                   DatePicker(QStringLiteral("Due"), day.binding()),
+                   DatePicker(QStringLiteral("Day"), day.binding(), DatePickerComponents::date())
+                       .datePickerStyle(DatePickerStyle::graphical),
+                   Gauge(1, 0, 2, Text("Load"))})
+        .searchable(query.binding(), QStringLiteral("Search"));
+  }
+};
+
+TEST(KitFocus, TabReachesEachNewControlOnceAndSpaceUsesIt) {
+  ui::testing::Harness h(FocusScreen{}, {400, 700});
+  // The calendar and the pager are one stop each: their days and dots lie inside them.
+  EXPECT_EQ(vantry_testing::tabCycle(h), (QStringList{"Search", "Details", "Pages", "Date", "Hour", "Minute", "Calendar"}));
+  EXPECT_EQ(vantry_testing::tabThrough(h, 1), QStringList{"Details"});
+  h.key(Qt::Key_Space);
+  h.advance(0.3);
+  EXPECT_TRUE(h.findText(QStringLiteral("Inside")).exists());
+  // The graphical calendar has its month buttons; the popover brings a second calendar.
+  auto calendars = [&] {
+    return h.findAll([](const ui::testing::Element &e) { return e.label() == QStringLiteral("Next Month"); }).size();
+  };
+  EXPECT_EQ(calendars(), 1u);
+  EXPECT_EQ(vantry_testing::tabThrough(h, 2), (QStringList{"Pages", "Date"}));
+  h.key(Qt::Key_Space);
+  h.advance(0.3);
+  EXPECT_EQ(calendars(), 2u);
+  h.key(Qt::Key_Escape);
+  h.advance(0.3);
+  EXPECT_EQ(calendars(), 1u);
 }
 
 }  // namespace
