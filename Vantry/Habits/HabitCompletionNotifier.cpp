@@ -7,6 +7,7 @@
 #include "Health/SleepGoalSummary.h"
 
 #include "platform/core/Calendar.h"
+#include "platform/core/DateFormat.h"
 #include "platform/core/Json.h"
 #include "platform/system/NotificationCenter.h"
 
@@ -51,8 +52,7 @@ QString HabitCompletionNotifier::streakText(qint64 streak) {
 
 QString HabitCompletionNotifier::dayLabel(platform::Date date, platform::Date now) {
   const double days = std::trunc(now.timeIntervalSince(date) / 86400.0);
-  const QString pattern = days < 7 ? QStringLiteral("dddd") : QStringLiteral("MMMM d");
-  return platform::Format::date(date, pattern);
+  return platform::DateFormat::fromTemplate(date, days < 7 ? QStringLiteral("EEEE") : QStringLiteral("MMMMd"));
 }
 
 QString HabitCompletionNotifier::missedKey(const QUuid &habitId, platform::Date day) {

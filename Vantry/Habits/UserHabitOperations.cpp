@@ -6,6 +6,7 @@
 #include "HabitKinds.h"
 
 #include "platform/core/Calendar.h"
+#include "platform/core/DateFormat.h"
 
 #include <algorithm>
 
@@ -74,8 +75,8 @@ std::optional<std::pair<platform::Date, platform::Date>> UserHabit::bestStepWind
 std::optional<QString> UserHabit::bestStepWindowText() const {
   const auto window = bestStepWindowInterval();
   if (!window) return std::nullopt;
-  return platform::Format::shortTime(window->first) + QStringLiteral(" \u2013 ") +
-         platform::Format::shortTime(window->second);
+  // Times only, in the locale's short hour and minute.
+  return platform::DateFormat::interval(window->first, window->second, QStringLiteral("jmm"));
 }
 
 std::vector<QString> UserHabit::supplementsTakenToday() const {

@@ -1,8 +1,8 @@
 #include "AppError.h"
 
+#include "platform/core/DateFormat.h"
 #include "platform/core/Json.h"
 
-#include <QLocale>
 
 namespace vantry {
 
@@ -40,11 +40,9 @@ AppError AppError::make(const platform::Error &error, const QString &source, con
 }
 
 QString AppError::reportText() const {
-  const QLocale locale;
-  const QDateTime local = timestamp.toQDateTime().toLocalTime();
+  namespace DF = platform::DateFormat;
   QString text = QStringLiteral("=== Error ===\n");
-  text += QStringLiteral("Time: ") + locale.toString(local.date(), QLocale::ShortFormat) +
-          QStringLiteral(", ") + locale.toString(local.time(), QStringLiteral("h:mm:ss AP")) + u'\n';
+  text += QStringLiteral("Time: ") + DF::styled(timestamp, DF::Style::shortStyle, DF::Style::medium) + u'\n';
   text += QStringLiteral("Severity: ") + ErrorSeverities::capitalized(severity) + u'\n';
   text += QStringLiteral("Source: ") + source + u'\n';
   text += QStringLiteral("\nShort: ") + shortMessage + u'\n';

@@ -2,6 +2,7 @@
 
 #include "Shell/ErrorBannerView.h"
 
+#include "platform/core/DateFormat.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Label.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/Text.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 namespace vantry {
 namespace error_sheet_detail {
@@ -26,10 +26,8 @@ ui::View section(const QString &title, const QString &symbol, ui::View text) {
 }  // namespace error_sheet_detail
 
 QString ErrorDetailSheet::timestampText(const AppError &error) {
-  const QLocale locale;
-  const QDateTime local = error.timestamp.toQDateTime().toLocalTime();
-  return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-         locale.toString(local.time(), QStringLiteral("h:mm:ss AP"));
+  namespace DF = platform::DateFormat;
+  return DF::styled(error.timestamp, DF::Style::shortStyle, DF::Style::medium);
 }
 
 ui::View ErrorDetailSheet::body(ui::Context &ctx) const {

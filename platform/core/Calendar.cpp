@@ -1,5 +1,7 @@
 #include "Calendar.h"
 
+#include "DateFormat.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -94,11 +96,8 @@ QString number(double value, int maxFractionDigits, int minFractionDigits) {
   return s;
 }
 QString integer(qint64 value) { return QLocale().toString(value); }
-QString date(Date d, const QString &pattern) { return QLocale().toString(local(d), pattern); }
-QString shortTime(Date d) { return QLocale().toString(local(d).time(), QLocale::ShortFormat); }
-QString mediumDate(Date d) {
-  return QLocale().toString(local(d).date(), QStringLiteral("MMM d, yyyy"));
-}
+QString shortTime(Date d) { return DateFormat::styled(d, DateFormat::Style::none, DateFormat::Style::shortStyle); }
+QString mediumDate(Date d) { return DateFormat::styled(d, DateFormat::Style::medium, DateFormat::Style::none); }
 }  // namespace Format
 
 }  // namespace platform

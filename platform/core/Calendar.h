@@ -36,11 +36,11 @@ std::optional<Date> dateFromDayKey(const QString &key);
 Date nextStartOfDay(Date d);
 }  // namespace Calendar
 
-// Formatting through QLocale (the system locale unless one is given).
+// Numbers through QLocale; times and dates in the locale's styles (DateFormat.h
+// has templates, intervals and relative dates).
 namespace Format {
 QString number(double value, int maxFractionDigits = 0, int minFractionDigits = 0);
 QString integer(qint64 value);  // with the locale's grouping
-QString date(Date d, const QString &pattern);  // QDateTime pattern, local time
 QString shortTime(Date d);
 QString mediumDate(Date d);
 }  // namespace Format

@@ -4,6 +4,8 @@
 
 #include "Habits/HabitCompletionNotifier.h"
 
+#include "platform/core/DateFormat.h"
+
 namespace vantry::testing {
 namespace {
 
@@ -93,9 +95,9 @@ TEST_F(NotifierTest, CompletionWording) {
       {"a blank detail", QStringLiteral("Sleep"), QStringLiteral(" \n"), 12, now, QStringLiteral("Sleep complete"), QStringLiteral("That's 12 days in a row.")},
       {"a detail", QStringLiteral("Sleep"), QStringLiteral(" Asleep by 22:00. "), 1, now, QStringLiteral("Sleep complete"), QStringLiteral("Asleep by 22:00.")},
       {"yesterday", QStringLiteral("Reading"), std::nullopt, 3, now.addingTimeInterval(-86400), QStringLiteral("Reading complete"),
-       QStringLiteral("Credited to %1. That's 3 days in a row.").arg(platform::Format::date(now.addingTimeInterval(-86400), QStringLiteral("dddd")))},
+       QStringLiteral("Credited to %1. That's 3 days in a row.").arg(platform::DateFormat::fromTemplate(now.addingTimeInterval(-86400), QStringLiteral("EEEE")))},
       {"over a week ago", QStringLiteral("Reading"), std::nullopt, 0, now.addingTimeInterval(-8 * 86400), QStringLiteral("Reading complete"),
-       QStringLiteral("Credited to %1. That's today's done.").arg(platform::Format::date(now.addingTimeInterval(-8 * 86400), QStringLiteral("MMMM d")))},
+       QStringLiteral("Credited to %1. That's today's done.").arg(platform::DateFormat::fromTemplate(now.addingTimeInterval(-8 * 86400), QStringLiteral("MMMMd")))},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -165,7 +165,11 @@ TEST_F(HabitOnFixedDay, BestStepWindowIsTodaysLastHalfHourUpToItsEnd) {
   auto window = h.bestStepWindowInterval();
   ASSERT_TRUE(window);
   EXPECT_EQ(window->first, noon.addingTimeInterval(-1800));
-  EXPECT_TRUE(h.bestStepWindowText());
+  // Times only, in the locale's short style, the two ends joined by the locale's dash.
+  EXPECT_EQ(h.bestStepWindowText(), QStringLiteral("11:30\u202FAM\u2009\u2013\u200912:00\u202FPM"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(h.bestStepWindowText(), QStringLiteral("11:30\u201312:00 Uhr"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
   h.bestStepWindowEnd = midnight.addingTimeInterval(600);
   window = h.bestStepWindowInterval();

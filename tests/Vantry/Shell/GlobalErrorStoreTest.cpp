@@ -40,11 +40,15 @@ TEST(AppError, ReportTextLayout) {
   AppError e = AppError::make(sampleError(), "NetworkSmokeTest", "No internet connection");
   e.timestamp = *platform::Calendar::date(2024, 3, 5, 14, 7, 9);
   const QString text = e.reportText();
-  EXPECT_TRUE(text.startsWith("=== Error ===\nTime: 3/5/24, 2:07:09 PM\nSeverity: Error\nSource: NetworkSmokeTest\n"
+  EXPECT_TRUE(text.startsWith("=== Error ===\nTime: 3/5/24, 2:07:09\u202FPM\nSeverity: Error\nSource: NetworkSmokeTest\n"
                               "\nShort: No internet connection\n\nFull: Internet connection unavailable\n"
                               "\nTechnical Details:\nError Domain=NSURLErrorDomain Code=-1009"))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith("\n\n=== End Error ==="));
+  // The locale's own medium time, not a fixed 12-hour pattern.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_TRUE(e.reportText().startsWith("=== Error ===\nTime: 05.03.24, 14:07:09\n")) << e.reportText().toStdString();
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
   e.technicalDetails.clear();
   EXPECT_TRUE(e.reportText().endsWith("\nFull: Internet connection unavailable\n\n=== End Error ==="));
