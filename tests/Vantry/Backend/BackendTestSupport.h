@@ -38,7 +38,27 @@ class BackendTest : public ::testing::Test {
     qputenv("VANTRY_BACKEND_URL", server.url().toUtf8());
     qputenv("VANTRY_BACKEND_ANON_KEY", server.anonKey().toUtf8());
     platform::NotificationCenter::useMemoryBackendForTesting();
+    stateRowRules(server);
     resetApp();
+  }
+
+  // The backend's row rules for the tables the backend layer uses: a user
+  // reads their own rows and those their friends share, and writes their own.
+  static void stateRowRules(fake::FakeBackend &server) {
+    using fake::RowRules;
+    fake::FakeTables &t = server.tables();
+    const RowRules::Check mine = RowRules::owner(QStringLiteral("user_id"));
+    const RowRules::Check eitherFriend = RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id"));
+    const RowRules::Check eitherParty = RowRules::eitherOwner(QStringLiteral("from_user"), QStringLiteral("to_user"));
+    t.find(QStringLiteral("profiles"))->rules = {RowRules::signedIn(), RowRules::owner(QStringLiteral("id")),
+                                                 RowRules::owner(QStringLiteral("id")), RowRules::nobody()};
+    t.find(QStringLiteral("friends"))->rules = {eitherFriend, mine, eitherFriend, eitherFriend};
+    t.find(QStringLiteral("friend_requests"))->rules = {eitherParty, RowRules::owner(QStringLiteral("from_user")),
+                                                        eitherParty, eitherParty};
+    for (const char *shared : {"habits", "verification_records", "day_reports"})
+      t.find(QLatin1String(shared))->rules = {RowRules::ownerOrFriend(server, QStringLiteral("user_id")), mine, mine,
+                                              mine};
+    t.find(QStringLiteral("habit_entries"))->rules = RowRules::ownedBy(QStringLiteral("user_id"));
   }
 
   void TearDown() override {
@@ -66,6 +86,11 @@ class BackendTest : public ::testing::Test {
   static void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
 
   static QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+  // A friendship row, so the rules let either user read what the other shares.
+  void befriend(const QString &userId, const QString &friendId) {
+    server.tables().insert(QStringLiteral("friends"),
+                           QJsonObject{{"id", newUuid()}, {"user_id", userId}, {"friend_id", friendId}});
+  }
   static AuthManager &auth() { return AuthManager::shared(); }
   static SharingService &sharing() { return SharingService::shared(); }
   static platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }

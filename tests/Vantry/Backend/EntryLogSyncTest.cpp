@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <set>
+
 namespace vantry::testing {
 namespace {
 
@@ -96,6 +98,32 @@ TEST_F(EntryLogSyncTest, PushSendsEveryUnsentEntryInOneBody) {
                 .ok(),
             true);
   EXPECT_EQ(server.tables().rows(QStringLiteral("habit_entries")).size(), 5u);
+}
+
+TEST_F(EntryLogSyncTest, APushWhoseReplyIsLostIsSentAgainWithoutDoubleRows) {
+  const fake::FakeUser &me = signIn();
+  log().loadForUser(me.id);
+  // Every push lands on the server, but no answer comes back (to resends neither).
+  server.scriptFailure("POST", QStringLiteral("/rest/v1/habit_entries"), fake::HttpReply::replyLost(), 100);
+  for (int i = 1; i <= 3; ++i) log().completeDay(habit(i), QStringLiteral("2024-03-01"));
+  ASSERT_TRUE(waitForBackgroundWork());
+  EXPECT_GE(posts(), 1);
+  EXPECT_EQ(server.tables().rows(QStringLiteral("habit_entries")).size(), 3u);
+  EXPECT_EQ(log().unsent().size(), 3u);  // the app never heard that they arrived
+
+  // The next push sends them again; the server keeps one copy of each.
+  server.clearScriptedFailures();
+  server.clearLog();
+  await(log().pull(QStringLiteral("2024-03-01")));
+  EXPECT_EQ(posts(), 1);
+  EXPECT_TRUE(log().unsent().empty());
+  std::set<QString> stored;
+  for (const QJsonObject &row : server.tables().rows(QStringLiteral("habit_entries")))
+    stored.insert(row.value("id").toString());
+  std::set<QString> local;
+  for (const HabitEntry &e : log().entries.get()) local.insert(e.id);
+  EXPECT_EQ(stored, local);
+  EXPECT_EQ(server.tables().rows(QStringLiteral("habit_entries")).size(), 3u);
 }
 
 TEST_F(EntryLogSyncTest, AnAppendDuringAPushGoesInASecondRound) {

@@ -107,8 +107,9 @@ class HabitRowsTest : public BackendTest {
 };
 
 TEST_F(HabitRowsTest, FriendHabitsAreFetchedWithTheirColumnsAndCached) {
-  signIn();
+  const fake::FakeUser &me = signIn();
   const QString friendId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  befriend(me.id, friendId);
   QJsonObject b = friendRow({{"template_name", "B habit"}, {"user_id", friendId}});
   QJsonObject a = friendRow({{"template_name", "A habit"}, {"user_id", friendId}});
   server.tables().insert(QStringLiteral("habits"), b);

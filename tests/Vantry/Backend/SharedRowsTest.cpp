@@ -25,6 +25,7 @@ TEST_F(SharedRowsTest, VerificationRecordsNewestFirstWithCacheFallback) {
   verificationRow(me.id, "2024-03-01T08:00:00.123+00:00");
   verificationRow(me.id, "2024-03-02T08:00:00Z");
   const QString friendId = newUuid();
+  befriend(friendId, me.id);
   verificationRow(friendId, "2024-03-03T08:00:00Z");
   const auto mine = await(sharing().fetchVerificationRecords(me.id));
   ASSERT_EQ(mine.size(), 2u);

@@ -139,13 +139,15 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   if (override_) reply = override_(logged);
 
   int delay = 0;
+  bool loseReply = false;
   if (!reply) {
     for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
       if ((!it->method.isEmpty() && it->method != request.method) || !request.path.startsWith(it->pathPrefix))
         continue;
       HttpReply scripted = it->reply;
       if (--it->remaining <= 0) scripted_.erase(it);
-      if (scripted.drop || scripted.status != 0) reply = scripted;
+      if (scripted.routeFirst) loseReply = true;
+      if (!scripted.routeFirst && (scripted.drop || scripted.status != 0)) reply = scripted;
       else delay = scripted.delayMs;
       break;
     }
@@ -162,7 +164,10 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
     return;
   }
   // Routed after the delay, so state changes land when the answer goes out.
-  auto routeAndAnswer = [this, socket, logged, keepAlive] { answer(socket, logged, route(logged), keepAlive); };
+  auto routeAndAnswer = [this, socket, logged, keepAlive, loseReply] {
+    const HttpReply routed = route(logged);
+    answer(socket, logged, loseReply ? HttpReply::dropped() : routed, keepAlive);
+  };
   for (const QString &prefix : holds_) {
     if (!path.startsWith(prefix)) continue;
     held_.push_back([this, delay, routeAndAnswer] { QTimer::singleShot(delay, this, routeAndAnswer); });

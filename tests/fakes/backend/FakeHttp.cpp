@@ -78,6 +78,12 @@ HttpReply HttpReply::dropped() {
   return r;
 }
 
+HttpReply HttpReply::replyLost() {
+  HttpReply r = dropped();
+  r.routeFirst = true;
+  return r;
+}
+
 const char *reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";

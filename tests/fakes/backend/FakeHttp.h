@@ -36,6 +36,7 @@ struct HttpReply {
   QByteArray body;
   int delayMs = 0;    // answered after this many milliseconds
   bool drop = false;  // the connection is closed without an answer
+  bool routeFirst = false;  // with drop: the request is carried out before its answer is lost
 
   static HttpReply json(int status, const QJsonDocument &doc);
   static HttpReply json(int status, const QJsonObject &o) { return json(status, QJsonDocument(o)); }
@@ -47,6 +48,10 @@ struct HttpReply {
   // An auth-API error body: {"code", "error_code", "msg"}.
   static HttpReply authError(int status, const QString &errorCode, const QString &msg);
   static HttpReply dropped();
+  // "The write lands, the reply is lost": the request takes effect, then its
+  // connection closes with no answer, so a client that sends it again must
+  // not apply it twice.
+  static HttpReply replyLost();
   HttpReply &withDelay(int ms) {
     delayMs = ms;
     return *this;

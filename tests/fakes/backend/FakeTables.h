@@ -5,6 +5,8 @@
 // is for the real server.
 #pragma once
 
+#include "fakes/backend/RowRules.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -21,6 +23,7 @@ struct FakeTable {
   QStringList conflictColumns{QStringLiteral("id")};  // the primary key
   QStringList columns;  // empty: any column
   std::vector<QJsonObject> rows;
+  RowRules rules;  // none: every caller may do everything
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };

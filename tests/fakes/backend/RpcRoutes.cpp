@@ -59,11 +59,13 @@ void installStandardProcedures(FakeBackend &backend) {
     return HttpReply::json(200, out);
   });
 
-  backend.setProcedure(QStringLiteral("accept_friend_request"), [b](const QJsonObject &args, const LoggedRequest &) {
+  // Both procedures act only for a party of the row, as their security checks do.
+  backend.setProcedure(QStringLiteral("accept_friend_request"), [b](const QJsonObject &args, const LoggedRequest &req) {
     const QString requestId = args.value(QStringLiteral("request_id")).toString();
     auto &requests = b->tables().rows(QStringLiteral("friend_requests"));
     for (auto it = requests.begin(); it != requests.end(); ++it) {
       if (it->value(QStringLiteral("id")).toString() != requestId) continue;
+      if (!RowRules::allows(RowRules::owner(QStringLiteral("to_user")), *it, req.userId)) break;
       QJsonObject friendship;
       friendship.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
       friendship.insert(QStringLiteral("user_id"), it->value(QStringLiteral("from_user")));
@@ -82,6 +84,9 @@ void installStandardProcedures(FakeBackend &backend) {
     const QString id = args.value(QStringLiteral("friendship_id")).toString();
     for (QJsonObject &row : b->tables().rows(QStringLiteral("friends"))) {
       if (row.value(QStringLiteral("id")).toString() != id) continue;
+      if (!RowRules::allows(RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id")), row,
+                            req.userId))
+        break;
       const bool onUserSide = row.value(QStringLiteral("user_id")).toString() == req.userId;
       row.insert(onUserSide ? QStringLiteral("friend_nickname") : QStringLiteral("user_nickname"),
                  args.value(QStringLiteral("nickname")));

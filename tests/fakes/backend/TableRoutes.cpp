@@ -40,6 +40,19 @@ std::optional<HttpReply> unknownBodyColumn(const FakeTable &table, const QJsonOb
   return std::nullopt;
 }
 
+// What the real backend answers when row security refuses a row.
+HttpReply rowSecurityViolation(const FakeTable &table, bool usingExpression = false) {
+  return HttpReply::postgrestError(
+      403, QStringLiteral("42501"),
+      QStringLiteral("new row violates row-level security policy %1for table \"%2\"")
+          .arg(usingExpression ? QStringLiteral("(USING expression) ") : QString(), table.name));
+}
+
+QJsonObject merged(QJsonObject row, const QJsonObject &changes) {
+  for (auto it = changes.begin(); it != changes.end(); ++it) row.insert(it.key(), it.value());
+  return row;
+}
+
 }  // namespace fake_table_detail
 
 std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const LoggedRequest &logged) {
@@ -69,6 +82,11 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
 
   const d::Prefer prefer = d::readPrefer(r);
+  const RowRules &rules = table->rules;
+  const QString &uid = logged.userId;
+  const auto may = [&uid](const RowRules::Check &check, const QJsonObject &row) {
+    return RowRules::allows(check, row, uid);
+  };
 
   if (r.method == "POST") {
     const auto doc = r.json();
@@ -99,6 +117,17 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
                 409, QStringLiteral("23505"),
                 QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
     }
+    // Row security over the whole statement before anything is written.
+    for (const QJsonObject &row : prepared) {
+      if (!may(rules.insert, row)) return d::rowSecurityViolation(*table);
+      if (prefer.representation && !may(rules.read, row)) return d::rowSecurityViolation(*table);
+      if (prefer.resolution != QLatin1String("merge-duplicates")) continue;
+      for (const QJsonObject &e : table->rows) {
+        if (!d::sameConflictKey(e, row, conflict)) continue;
+        if (!may(rules.read, e) || !may(rules.update, e)) return d::rowSecurityViolation(*table, true);
+        if (!may(rules.update, d::merged(e, row))) return d::rowSecurityViolation(*table);
+      }
+    }
     std::vector<QJsonObject> written;
     for (const QJsonObject &row : prepared) {
       QJsonObject *existing = nullptr;
@@ -122,7 +151,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
   if (r.method == "GET") {
     std::vector<QJsonObject> rows;
     for (const QJsonObject &row : table->rows)
-      if (postgrest::matches(row, filter)) rows.push_back(row);
+      if (postgrest::matches(row, filter) && may(rules.read, row)) rows.push_back(row);
     if (const auto order = r.queryValue(QStringLiteral("order")))
       if (auto e = postgrest::applyOrder(rows, *order, *table)) return d::queryError(*e);
     if (const auto limit = r.queryValue(QStringLiteral("limit"))) {
@@ -137,11 +166,17 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
   if (r.method == "PATCH") {
     const QJsonObject changes = r.jsonObject();
     if (auto bad = d::unknownBodyColumn(*table, changes)) return *bad;
+    // Rows the caller may not see or change are not matched; a changed row
+    // the rule refuses fails the whole statement.
+    std::vector<QJsonObject *> targets;
+    for (QJsonObject &row : table->rows)
+      if (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.update, row)) targets.push_back(&row);
+    for (const QJsonObject *row : targets)
+      if (!may(rules.update, d::merged(*row, changes))) return d::rowSecurityViolation(*table);
     std::vector<QJsonObject> changed;
-    for (QJsonObject &row : table->rows) {
-      if (!postgrest::matches(row, filter)) continue;
-      for (auto it = changes.begin(); it != changes.end(); ++it) row.insert(it.key(), it.value());
-      changed.push_back(row);
+    for (QJsonObject *row : targets) {
+      *row = d::merged(*row, changes);
+      changed.push_back(*row);
     }
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(changed));
     return HttpReply::empty(204);
@@ -149,7 +184,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
 
   if (r.method == "DELETE") {
     std::vector<QJsonObject> removed, kept;
-    for (const QJsonObject &row : table->rows) (postgrest::matches(row, filter) ? removed : kept).push_back(row);
+    for (const QJsonObject &row : table->rows)
+      (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.remove, row) ? removed : kept).push_back(row);
     table->rows = kept;
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(removed));
     return HttpReply::empty(204);

@@ -1,0 +1,53 @@
+#include "RowRules.h"
+
+#include "FakeBackend.h"
+
+namespace fake {
+
+RowRules::Check RowRules::owner(const QString &column) {
+  return [column](const QJsonObject &row, const QString &userId) {
+    return !userId.isEmpty() && row.value(column).toString().compare(userId, Qt::CaseInsensitive) == 0;
+  };
+}
+
+RowRules::Check RowRules::eitherOwner(const QString &first, const QString &second) {
+  return anyOf(owner(first), owner(second));
+}
+
+RowRules::Check RowRules::signedIn() {
+  return [](const QJsonObject &, const QString &userId) { return !userId.isEmpty(); };
+}
+
+RowRules::Check RowRules::nobody() {
+  return [](const QJsonObject &, const QString &) { return false; };
+}
+
+RowRules::Check RowRules::ownerOrFriend(FakeBackend &backend, const QString &column) {
+  FakeBackend *b = &backend;
+  return [b, column](const QJsonObject &row, const QString &userId) {
+    if (userId.isEmpty()) return false;
+    const QString ownerId = row.value(column).toString();
+    if (ownerId.compare(userId, Qt::CaseInsensitive) == 0) return true;
+    const auto same = [](const QJsonValue &v, const QString &id) {
+      return v.toString().compare(id, Qt::CaseInsensitive) == 0;
+    };
+    for (const QJsonObject &f : b->tables().rows(QStringLiteral("friends"))) {
+      const QJsonValue a = f.value(QStringLiteral("user_id")), c = f.value(QStringLiteral("friend_id"));
+      if ((same(a, userId) && same(c, ownerId)) || (same(c, userId) && same(a, ownerId))) return true;
+    }
+    return false;
+  };
+}
+
+RowRules::Check RowRules::anyOf(Check a, Check b) {
+  return [a = std::move(a), b = std::move(b)](const QJsonObject &row, const QString &userId) {
+    return allows(a, row, userId) || allows(b, row, userId);
+  };
+}
+
+RowRules RowRules::ownedBy(const QString &column) {
+  const Check mine = owner(column);
+  return RowRules{mine, mine, mine, mine};
+}
+
+}  // namespace fake
