@@ -46,7 +46,8 @@ View Section::body(Context &ctx) const {
   if (header_) {
     View header = header_->font(Font::subheadline()).fontWeight(Font::Weight::semibold).foregroundStyle(ShapeStyle::secondary())
                       .padding(EdgeInsets(grouped ? 0 : 10, 12, 0, 12));
-    parts.push_back(pinned ? detail::makePinnedHeader(header) : header);
+    // A pinned header lies over the rows scrolling under it, so it gets the bar material behind it.
+    parts.push_back(pinned ? detail::makePinnedHeader(header.background(ShapeStyle::material(Material::bar))) : header);
   }
   parts.push_back(separatedRows(rows_, grouped).environment<PinnedSectionHeadersKey>(false));
   if (footer_) {

@@ -8,6 +8,9 @@
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Gauge.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/List.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/Searchable.h"
 #include "platform/ui/Shapes.h"
@@ -130,6 +133,22 @@ TEST(KitGallery, Popover) {
   h.tap(h.findLabel(QStringLiteral("Date")));
   h.advance(0.5);  // the panel fades in
   EXPECT_TRUE(matchesReference(h, "kit-gallery-popover"));
+}
+
+TEST(KitGallery, PinnedSectionHeaders) {
+  auto section = [](const QString &month, int days) {
+    Views rows;
+    for (int d = 1; d <= days; ++d) rows.push_back(Text(QStringLiteral("%1 %2").arg(month).arg(d)).padding(Edges::horizontal(), 12));
+    return View(Section(Text(month).frameMaxWidth(infinity, Alignment::leading()), rows));
+  };
+  ui::testing::Harness h(page(ScrollView(LazyVStack(HorizontalAlignment::leading(), 0.0, PinnedScrollableViews::headers(),
+                                                    Views{section(QStringLiteral("March"), 6), section(QStringLiteral("April"), 6)}))
+                                  .background(Color::white()),
+                              {260, 240}),
+                         {260, 240});
+  // Scrolled into the first section: its header stays at the top, over its rows.
+  h.scroll({130, 120}, {0, -70});
+  EXPECT_TRUE(matchesReference(h, "kit-gallery-pinned"));
 }
 
 }  // namespace
