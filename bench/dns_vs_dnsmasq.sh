@@ -96,8 +96,8 @@ wait_for_answer() {  # namespace, server
   die "no answer from $2 in $1"
 }
 
-rate() {  # namespace, server, query file
-  ip netns exec "$1" taskset -c "$dnsperf_cpus" dnsperf -s "$2" -d "$3" -l "$duration" -c "$clients" \
+rate() {  # namespace, server, query file[, transport]
+  ip netns exec "$1" taskset -c "$dnsperf_cpus" dnsperf -m "${4:-udp}" -s "$2" -d "$3" -l "$duration" -c "$clients" \
     -T 2 -q 500 2>&1 | tee -a "$work/dnsperf.log" | awk '/Queries per second:/ {print $4}'
 }
 
@@ -120,6 +120,7 @@ check "$ns_sg" 10.13.37.1 "$first_blocked" NXDOMAIN
 check "$ns_sg" 10.13.37.1 open.example NOERROR
 sg_blocked="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries")"
 sg_forwarded="$(rate "$ns_sg" 10.13.37.1 "$work/forwarded.queries")"
+sg_tcp="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries" tcp)"
 sg_rss="$(ps -o rss= -p "$(pgrep -f "sievegate --foreground --resolver none --tun-name sgbench0" | head -1)")"
 
 echo "== dnsmasq in $ns_dm (core $daemon_cpu)"
@@ -132,6 +133,7 @@ check "$ns_dm" 127.0.0.1 "$first_blocked" NXDOMAIN
 check "$ns_dm" 127.0.0.1 open.example NOERROR
 dm_blocked="$(rate "$ns_dm" 127.0.0.1 "$work/blocked.queries")"
 dm_forwarded="$(rate "$ns_dm" 127.0.0.1 "$work/forwarded.queries")"
+dm_tcp="$(rate "$ns_dm" 127.0.0.1 "$work/blocked.queries" tcp)"
 dm_rss="$(ps -o rss= -p "$(cat "$work/dnsmasq.pid")")"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -139,4 +141,5 @@ echo
 printf '%-22s %14s %14s %8s\n' "queries per second" "Sievegate" "dnsmasq" "ratio"
 printf '%-22s %14s %14s %8s\n' "blocked names" "$sg_blocked" "$dm_blocked" "$(ratio "$sg_blocked" "$dm_blocked")"
 printf '%-22s %14s %14s %8s\n' "forwarded names" "$sg_forwarded" "$dm_forwarded" "$(ratio "$sg_forwarded" "$dm_forwarded")"
+printf '%-22s %14s %14s %8s\n' "blocked names, TCP" "$sg_tcp" "$dm_tcp" "$(ratio "$sg_tcp" "$dm_tcp")"
 printf '%-22s %14s %14s\n' "resident memory (KiB)" "$sg_rss" "$dm_rss"

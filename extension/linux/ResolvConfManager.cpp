@@ -1,5 +1,7 @@
 #include "ResolvConfManager.h"
 
+#include "DurableFile.h"
+
 #include "platform/core/Log.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,35 +26,75 @@ QByteArray readAll(const QString &path) {
   return f.readAll();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool ok = f.write(bytes) == bytes.size();
-  f.close();
-  return ok;
+// The original as kept in the state folder: its mode and owner on the first
+// line, then its bytes. (An older run kept the bytes alone.)
+constexpr const char *kSavedMagic = "sievegate-saved-file ";
+
+struct SavedFile {
+  QByteArray bytes;
+  mode_t mode = 0644;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+QByteArray encodeSaved(const SavedFile &f) {
+  return QByteArray(kSavedMagic) + QByteArray::number(uint(f.mode), 8) + ' ' + QByteArray::number(uint(f.uid)) + ' ' +
+         QByteArray::number(uint(f.gid)) + '\n' + f.bytes;
 }
 
-// Replaces the file through a rename; where the file is a mount point (a
-// container's bind mount) it is rewritten in place instead.
-bool replaceContents(const QString &path, const QByteArray &bytes) {
-  const QString tmp = QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                      QStringLiteral(".sievegate");
-  QFile::remove(tmp);
-  if (!writeFile(tmp, bytes)) return writeFile(path, bytes);
-  QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0) return true;
-  QFile::remove(tmp);
-  return writeFile(path, bytes);
+SavedFile decodeSaved(const QByteArray &raw) {
+  SavedFile f;
+  const qsizetype eol = raw.indexOf('\n');
+  if (!raw.startsWith(kSavedMagic) || eol < 0) {
+    f.bytes = raw;
+    return f;
+  }
+  const QList<QByteArray> fields = raw.mid(qsizetype(std::strlen(kSavedMagic)), eol - qsizetype(std::strlen(kSavedMagic))).split(' ');
+  bool ok[3] = {};
+  if (fields.size() == 3) {
+    const uint mode = fields[0].toUInt(&ok[0], 8);
+    const uint uid = fields[1].toUInt(&ok[1]);
+    const uint gid = fields[2].toUInt(&ok[2]);
+    if (ok[0] && ok[1] && ok[2]) {
+      f.mode = mode_t(mode & 07777);
+      f.uid = uid_t(uid);
+      f.gid = gid_t(gid);
+    }
+  }
+  f.bytes = raw.mid(eol + 1);
+  return f;
 }
 
-bool replaceWithLink(const QString &path, const QByteArray &target) {
-  const QString tmp = QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                      QStringLiteral(".sievegate-link");
-  QFile::remove(tmp);
-  if (::symlink(target.constData(), QFile::encodeName(tmp).constData()) != 0) return false;
-  if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0) return true;
-  QFile::remove(tmp);
-  return false;
+// The new contents in place of the old, never an empty file in between: by a
+// rename where the folder allows it, else (the file is a bind mount of a
+// container or sandbox) rewritten over the old bytes and then cut to length.
+QString replaceContents(const QString &path, const QByteArray &bytes, mode_t mode, DurableFile::Owner owner) {
+  const QString renamed = DurableFile::replace(path, bytes, mode, owner);
+  if (renamed.isEmpty()) return {};
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return renamed;
+  bool ok = true;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  ok = ok && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+  ::close(fd);
+  return ok ? QString() : renamed;
+}
+
+// The original's lines a resolver still needs while the filter runs: the
+// search list and the options (the name servers are ours).
+QByteArray keptLines(const QByteArray &original) {
+  QByteArray out;
+  for (const QByteArray &line : original.split('\n')) {
+    const QByteArray t = line.simplified();
+    const QByteArray keyword = t.left(t.indexOf(' '));
+    if (keyword == "search" || keyword == "domain" || keyword == "options") out += t + '\n';
+  }
+  return out;
 }
 
 }  // namespace resolv_conf_detail
@@ -65,9 +108,10 @@ ResolvConfManager::~ResolvConfManager() { stopWatching(); }
 
 QString ResolvConfManager::description() const { return QStringLiteral("managed ") + path_; }
 
-QByteArray ResolvConfManager::contentsFor(const std::vector<QString> &servers) {
+QByteArray ResolvConfManager::contentsFor(const std::vector<QString> &servers, const QByteArray &original) {
   QByteArray out("# Written by sievegate while the network filter runs; the previous file returns when it stops.\n");
   for (const QString &s : servers) out += "nameserver " + s.toLatin1() + "\n";
+  out += rcm::keptLines(original);
   return out;
 }
 
@@ -76,10 +120,15 @@ QString ResolvConfManager::savedLinkPath() const { return stateDir_ + QStringLit
 
 void ResolvConfManager::restoreSaved() {
   const QString absentMarker = stateDir_ + QStringLiteral("/resolv.conf.saved-absent");
+  auto done = [](const QString &error, const QString &saved) {
+    if (error.isEmpty()) QFile::remove(saved);
+    else logError(QStringLiteral("[VTYFilter] cannot restore the original resolver file: ") + error);
+  };
   if (QFile::exists(savedLinkPath())) {
-    if (rcm::replaceWithLink(path_, rcm::readAll(savedLinkPath()))) QFile::remove(savedLinkPath());
+    done(DurableFile::replaceWithSymlink(path_, rcm::readAll(savedLinkPath())), savedLinkPath());
   } else if (QFile::exists(savedContentPath())) {
-    if (rcm::replaceContents(path_, rcm::readAll(savedContentPath()))) QFile::remove(savedContentPath());
+    const rcm::SavedFile saved = rcm::decodeSaved(rcm::readAll(savedContentPath()));
+    done(rcm::replaceContents(path_, saved.bytes, saved.mode, {saved.uid, saved.gid}), savedContentPath());
   } else if (QFile::exists(absentMarker)) {
     QFile::remove(path_);
     QFile::remove(absentMarker);
@@ -95,14 +144,27 @@ QString ResolvConfManager::apply(int, const QString &, const std::vector<QString
     const QByteArray encoded = QFile::encodeName(path_);
     char target[4096];
     const ssize_t n = ::readlink(encoded.constData(), target, sizeof target - 1);
-    bool saved = false;
-    if (n > 0) saved = rcm::writeFile(savedLinkPath(), QByteArray(target, n));
-    else if (QFile::exists(path_)) saved = rcm::writeFile(savedContentPath(), rcm::readAll(path_));
-    else saved = rcm::writeFile(stateDir_ + QStringLiteral("/resolv.conf.saved-absent"), QByteArray());
-    if (!saved) return QStringLiteral("cannot keep the original %1 in %2").arg(path_, stateDir_);
+    struct stat st {};
+    QString error;
+    original_ = {};
+    mode_ = 0644;
+    owner_ = {};
+    if (n > 0) {
+      error = DurableFile::replace(savedLinkPath(), QByteArray(target, n), 0600);
+      original_ = rcm::readAll(path_);  // what the link points at, for its search and options
+    } else if (::stat(encoded.constData(), &st) == 0) {
+      rcm::SavedFile saved{rcm::readAll(path_), mode_t(st.st_mode & 07777), st.st_uid, st.st_gid};
+      error = DurableFile::replace(savedContentPath(), rcm::encodeSaved(saved), 0600);
+      original_ = saved.bytes;
+      mode_ = saved.mode;
+      owner_ = {saved.uid, saved.gid};
+    } else {
+      error = DurableFile::replace(stateDir_ + QStringLiteral("/resolv.conf.saved-absent"), QByteArray(), 0600);
+    }
+    if (!error.isEmpty()) return QStringLiteral("cannot keep the original %1: %2").arg(path_, error);
   }
-  managed_ = contentsFor(servers);
-  if (!writeManaged()) return QStringLiteral("cannot write %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+  managed_ = contentsFor(servers, original_);
+  if (const QString error = writeManaged(); !error.isEmpty()) return QStringLiteral("cannot write %1: %2").arg(path_, error);
   if (!active_) {
     active_ = true;
     watch();
@@ -110,13 +172,13 @@ QString ResolvConfManager::apply(int, const QString &, const std::vector<QString
   return {};
 }
 
-bool ResolvConfManager::writeManaged() { return rcm::replaceContents(path_, managed_); }
+QString ResolvConfManager::writeManaged() { return rcm::replaceContents(path_, managed_, mode_, owner_); }
 
 bool ResolvConfManager::repairIfChanged() {
   std::lock_guard lock(mutex_);
   if (!active_) return false;
   if (!QFileInfo(path_).isSymLink() && rcm::readAll(path_) == managed_) return false;
-  if (!writeManaged()) return false;
+  if (!writeManaged().isEmpty()) return false;
   ++repairs_;
   logInfo(QStringLiteral("[VTYFilter] %1 was rewritten by another program — putting the tunnel's servers back").arg(path_));
   return true;

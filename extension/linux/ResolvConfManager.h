@@ -5,6 +5,7 @@
 // left behind by a killed run is restored before a new one is taken.
 #pragma once
 
+#include "DurableFile.h"
 #include "ResolverIntegration.h"
 
 #include <QByteArray>
@@ -24,8 +25,9 @@ class ResolvConfManager : public ResolverIntegration {
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void restore() override;
 
-  // The contents written for these servers.
-  static QByteArray contentsFor(const std::vector<QString> &servers);
+  // The contents written for these servers: the original's search list and
+  // options stay, its name servers give way to ours.
+  static QByteArray contentsFor(const std::vector<QString> &servers, const QByteArray &original = {});
   // How often the file was put back after another program changed it.
   int repairs() const { return repairs_.load(); }
 
@@ -33,7 +35,7 @@ class ResolvConfManager : public ResolverIntegration {
   void watch();
   void stopWatching();
   bool repairIfChanged();
-  bool writeManaged();
+  QString writeManaged();
   QString savedContentPath() const;
   QString savedLinkPath() const;
   void restoreSaved();
@@ -42,6 +44,9 @@ class ResolvConfManager : public ResolverIntegration {
   QString stateDir_;
   std::mutex mutex_;
   QByteArray managed_;
+  QByteArray original_;  // the file (or the link's target) as it was
+  mode_t mode_ = 0644;   // the original's mode and owner, kept by our file
+  DurableFile::Owner owner_;
   bool active_ = false;
   int inotifyFd_ = -1;
   int wakeFd_ = -1;

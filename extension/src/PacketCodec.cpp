@@ -129,10 +129,12 @@ std::optional<std::size_t> plainQuestionEnd(ByteView msg) {
   return p + 4;
 }
 
-// The OPT record of a query's additional section, if any: whether it asked for DNSSEC records.
+// The OPT record of a query's additional section, if any: whether it asked
+// for DNSSEC records, and the EDNS version it speaks.
 struct OptFound {
   bool present = false;
   bool dnssecOK = false;
+  std::uint8_t version = 0;
 };
 OptFound findOpt(ByteView msg, std::size_t afterQuestion) {
   OptFound found;
@@ -143,17 +145,71 @@ OptFound findOpt(ByteView msg, std::size_t afterQuestion) {
     if (!skipWellFormedName(msg, p)) return found;
     if (p + 10 > msg.size()) return found;
     const std::uint16_t type = read16(msg, p);
+    const std::uint8_t version = msg[p + 5];             // TTL's second byte
     const std::uint16_t ednsFlags = read16(msg, p + 6);  // TTL's low half: the EDNS flags
     const std::uint16_t rdlen = read16(msg, p + 8);
     if (p + 10 + rdlen > msg.size()) return found;
     if (i >= skipRecords && type == 41) {
       found.present = true;
       found.dnssecOK = (ednsFlags & 0x8000) != 0;
+      found.version = version;
       return found;
     }
     p += 10 + rdlen;
   }
   return found;
+}
+
+// A label the lists can compare as the upstream reads it: valid UTF-8 and no
+// byte the text normalization would read as a separator, a path or blank
+// (a dot inside a label, "/", white space, control characters).
+bool isUnambiguousLabel(const std::uint8_t *p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = p[i];
+    if (c <= 0x20 || c == 0x7F || c == '.' || c == '/') return false;
+  }
+  return isValidUtf8(p, n);
+}
+
+// The first question of the DNS message at D (offsets into `bytes`): nothing
+// when there is no question at all, else where its name lies and whether the
+// query must be refused rather than decided on.
+std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D) {
+  const std::size_t n = bytes.size();
+  if (n < D + 12) return std::nullopt;
+  const std::size_t questions = read16(bytes, D + 4);
+  if (questions == 0) return std::nullopt;
+  DNSQueryView view;
+  view.dnsOffset = D;
+  view.nameStart = D + 12;
+  bool ambiguous = false;
+  std::size_t p = D + 12;
+  while (p < n) {
+    const std::size_t L = bytes[p];
+    if (L == 0) {
+      view.terminated = true;
+      break;
+    }
+    // A compression pointer or an extended label type: which name an upstream
+    // makes of it is not ours to guess.
+    if (L >= 64 || p + 1 + L > n) {
+      ambiguous = true;
+      break;
+    }
+    if (!isUnambiguousLabel(bytes.data() + p + 1, L)) ambiguous = true;
+    ++view.labelCount;
+    p += 1 + L;
+  }
+  view.nameEnd = p;
+  const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
+  if (ambiguous || !complete || questions != 1) {
+    view.refusal = kDNSRcodeFormErr;
+    return view;
+  }
+  if (view.labelCount == 0) return std::nullopt;  // the root: nothing to decide on
+  if (read16(bytes, D + 10) != 0 && findOpt(bytes.subspan(D), p + 5 - D).version > 0)
+    view.refusal = kDNSRcodeBadVers;
+  return view;
 }
 
 void appendNumber(std::string &out, std::uint64_t v) {
@@ -224,28 +280,12 @@ std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
   const bool v6 = (packet[0] >> 4) == 6;
   if (packet[v6 ? 6 : 9] != 17) return std::nullopt;
   if (pcd::read16(packet, H + 2) != 53) return std::nullopt;
-  if (n < H + 20) return std::nullopt;
-  if (pcd::read16(packet, H + 8 + 4) == 0) return std::nullopt;
-
-  DNSQueryView view;
-  view.ipHeaderLength = H;
-  view.dnsOffset = H + 8;
-  view.nameStart = H + 20;
-  std::size_t p = H + 20;
-  while (p < n) {
-    const std::size_t L = packet[p];
-    if (L == 0) {
-      view.terminated = true;
-      break;
-    }
-    if (p + 1 + L > n) return std::nullopt;
-    ++view.labelCount;
-    p += 1 + L;
-  }
-  if (view.labelCount == 0) return std::nullopt;
-  view.nameEnd = p;
+  auto view = pcd::viewQuestion(packet, H + 8);
+  if (view) view->ipHeaderLength = H;
   return view;
 }
+
+std::optional<DNSQueryView> viewDNSMessage(ByteView message) { return pcd::viewQuestion(message, 0); }
 
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
   std::string name;
@@ -265,7 +305,7 @@ std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
 
 std::optional<DNSQuery> parseDNSQuery(ByteView packet) {
   const auto view = viewDNSQuery(packet);
-  if (!view) return std::nullopt;
+  if (!view || view->refusal) return std::nullopt;
   return DNSQuery{dnsQueryName(packet, *view), view->ipHeaderLength, view->dnsOffset};
 }
 
@@ -311,25 +351,53 @@ std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t
   return s.finish();
 }
 
-std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode,
+std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out) {
+  if (msg.size() < 4) return 0;
+  std::uint8_t header[12] = {};
+  std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
+  const auto questionEnd = pcd::plainQuestionEnd(msg);
+  const std::size_t questionLength = questionEnd ? *questionEnd - 12 : 0;
+  const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, *questionEnd) : pcd::OptFound{};
+  const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
+  if (dnsLength > out.size()) return 0;
+
+  std::uint8_t *dns = out.data();
+  dns[0] = header[0];
+  dns[1] = header[1];
+  dns[2] = std::uint8_t(0x80 | (header[2] & 0x79));                   // QR; opcode and RD as asked
+  dns[3] = std::uint8_t(0x80 | (header[3] & 0x10) | (rcode & 0x0F));  // RA; CD as asked
+  pcd::write16(dns + 4, questionEnd ? 1 : 0);
+  pcd::write16(dns + 6, 0);
+  pcd::write16(dns + 8, 0);
+  pcd::write16(dns + 10, opt.present ? 1 : 0);
+  if (questionLength) std::memcpy(dns + 12, msg.data() + 12, questionLength);
+  if (opt.present) {
+    std::uint8_t *o = dns + 12 + questionLength;
+    o[0] = 0;                            // root name
+    pcd::write16(o + 1, 41);             // OPT
+    pcd::write16(o + 3, 1232);           // the payload size we accept
+    o[5] = std::uint8_t(rcode >> 4);     // extended rcode
+    o[6] = 0;                            // version
+    o[7] = opt.dnssecOK ? 0x80 : 0;      // DO copied from the query
+    o[8] = 0;
+    pcd::write16(o + 9, 0);              // no options
+  }
+  return dnsLength;
+}
+
+std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
                                std::span<std::uint8_t> out) {
   const std::size_t n = query.size();
   if (n < D + 4 || H < 20 || D != H + 8) return 0;
   const int version = query[0] >> 4;
   if (version != 4 && version != 6) return 0;
   if (version == 6 && H != 40) return 0;
+  if (out.size() < H + 8) return 0;
 
-  // The query's DNS message, and what of it a reply may carry.
-  const ByteView msg = query.subspan(D);
-  std::uint8_t header[12] = {};
-  std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
-  const auto questionEnd = pcd::plainQuestionEnd(msg);
-  const std::size_t questionLength = questionEnd ? *questionEnd - 12 : 0;
-  const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, *questionEnd) : pcd::OptFound{};
-
-  const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
+  const std::size_t dnsLength =
+      writeDNSErrorMessage(query.subspan(D), rcode, out.subspan(D, std::min<std::size_t>(out.size(), 65535) - D));
+  if (!dnsLength) return 0;
   const std::size_t total = H + 8 + dnsLength;
-  if (total > out.size() || total > 65535) return 0;
 
   std::uint8_t *r = out.data();
   std::memcpy(r, query.data(), H);
@@ -338,28 +406,6 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   pcd::write16(r + H + 2, pcd::read16(query, H));
   pcd::write16(r + H + 4, std::uint16_t(8 + dnsLength));
   pcd::write16(r + H + 6, 0);
-
-  std::uint8_t *dns = r + D;
-  dns[0] = header[0];
-  dns[1] = header[1];
-  dns[2] = 0x81;
-  dns[3] = std::uint8_t(0x80 | (rcode & 0x0F));
-  pcd::write16(dns + 4, questionEnd ? 1 : 0);
-  pcd::write16(dns + 6, 0);
-  pcd::write16(dns + 8, 0);
-  pcd::write16(dns + 10, opt.present ? 1 : 0);
-  if (questionLength) std::memcpy(dns + 12, msg.data() + 12, questionLength);
-  if (opt.present) {
-    std::uint8_t *o = dns + 12 + questionLength;
-    o[0] = 0;                       // root name
-    pcd::write16(o + 1, 41);        // OPT
-    pcd::write16(o + 3, 1232);      // the payload size we accept
-    o[5] = 0;                       // extended rcode
-    o[6] = 0;                       // version
-    o[7] = opt.dnssecOK ? 0x80 : 0; // DO copied from the query
-    o[8] = 0;
-    pcd::write16(o + 9, 0);         // no options
-  }
 
   const std::span<std::uint8_t> reply(r, total);
   if (version == 6) {
@@ -374,7 +420,7 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   return total;
 }
 
-std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode) {
+std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode) {
   Bytes out(std::min<std::size_t>(65535, query.size() + 64));
   const std::size_t written = writeDNSErrorReply(query, H, D, rcode, out);
   if (!written) return std::nullopt;

@@ -18,8 +18,10 @@ namespace vantry {
 using ByteView = std::span<const std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::uint8_t kDNSRcodeServFail = 2;
-inline constexpr std::uint8_t kDNSRcodeNXDomain = 3;
+inline constexpr std::uint16_t kDNSRcodeFormErr = 1;
+inline constexpr std::uint16_t kDNSRcodeServFail = 2;
+inline constexpr std::uint16_t kDNSRcodeNXDomain = 3;
+inline constexpr std::uint16_t kDNSRcodeBadVers = 16;  // extended: needs the OPT record
 
 // The IP header length H, or nothing for a packet that is no IPv4/IPv6 packet.
 std::optional<std::size_t> parseIPHeader(ByteView packet);
@@ -32,6 +34,10 @@ struct DNSQueryView {
   std::size_t nameEnd = 0;         // just past the last label
   bool terminated = false;         // a zero byte ended the name
   std::size_t labelCount = 0;
+  // Set when the query is answered with this code and never decided on: the
+  // question cannot be read exactly as an upstream would read it (FORMERR),
+  // or it asks for an EDNS version we do not speak (BADVERS).
+  std::uint16_t refusal = 0;
 };
 std::optional<DNSQueryView> viewDNSQuery(ByteView packet);
 
@@ -40,6 +46,7 @@ struct DNSQuery {
   std::size_t ipHeaderLength = 0;
   std::size_t dnsOffset = 0;
 };
+// Only queries whose question is read unambiguously (no refusal).
 std::optional<DNSQuery> parseDNSQuery(ByteView packet);
 // The name of a viewed query, as parseDNSQuery gives it.
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view);
@@ -53,14 +60,20 @@ std::uint16_t ipv4HeaderChecksum(ByteView bytes, std::size_t start, std::size_t 
 std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t udpLength);
 
 // A reply to the query that carries only the response code (NXDOMAIN, SERVFAIL).
-// The reply is a well-formed DNS message: the header, the query's first question
-// when it is complete, and an OPT record when the query carried one; every count
-// agrees with what follows, and the IP and UDP lengths with the datagram.
-std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode);
+// The reply is a well-formed DNS message: the header (ID, opcode, RD and CD
+// as the query had them), the query's first question when it is complete, and
+// an OPT record when the query carried one; every count agrees with what
+// follows, and the IP and UDP lengths with the datagram.
+std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode);
 // The same into a caller's buffer (the packet path reuses one); returns the
 // length written, 0 when no reply can be built or it does not fit.
-std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint8_t rcode,
+std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
                                std::span<std::uint8_t> out);
+// The same for a bare DNS message (no IP or UDP header), as DNS over TCP carries it.
+std::size_t writeDNSErrorMessage(ByteView message, std::uint16_t rcode, std::span<std::uint8_t> out);
+// Checks a bare DNS query message as viewDNSQuery checks a datagram's: the
+// refusal code (0 when it can be decided on) and where its name lies.
+std::optional<DNSQueryView> viewDNSMessage(ByteView message);
 
 // The upstream's DNS answer wrapped into a reply datagram to the query's sender.
 std::optional<Bytes> makeDNSAnswerPacket(ByteView query, ByteView answer);

@@ -184,8 +184,29 @@ QString PacketTunnelProvider::memoryStatus() const {
 }
 
 void PacketTunnelProvider::log(const QString &message) {
-  platform::logInfo(QStringLiteral("[VTYFilter] ") + message);
-  const QString line = pld::logTime(platform::Date::now()) + QLatin1Char(' ') + message;
+  const platform::Date now = platform::Date::now();
+  QString leftOut;
+  {
+    // A flood repeats one line with new numbers: a few of each kind a
+    // minute are kept, the rest counted and summed up when the minute is over.
+    QString kind = message;
+    kind.removeIf([](QChar c) { return c.isDigit(); });
+    std::lock_guard lock(logLock);
+    if (logKinds_.size() > 512) logKinds_.clear();
+    LogKind &k = logKinds_[kind];
+    if (!k.windowStart || now.timeIntervalSince(*k.windowStart) >= kLogWindowSeconds) {
+      if (k.suppressed)
+        leftOut = QStringLiteral("(%1 more lines like this one were left out in the last minute) ").arg(k.suppressed);
+      k = LogKind{now, 0, 0};
+    }
+    if (++k.lines > kLogLinesPerWindow) {
+      ++k.suppressed;
+      return;
+    }
+  }
+  const QString text = leftOut + message;
+  platform::logInfo(QStringLiteral("[VTYFilter] ") + text);
+  const QString line = pld::logTime(now) + QLatin1Char(' ') + text;
   std::lock_guard lock(logLock);
   recentLogLines_.push_back(line);
   while (recentLogLines_.size() > 400) recentLogLines_.pop_front();

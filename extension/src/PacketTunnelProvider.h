@@ -16,6 +16,8 @@
 #include "BlockMatcher.h"
 #include "PacketCodec.h"
 #include "ProviderConfigurationStore.h"
+#include "TcpDnsResponder.h"
+#include "TcpUpstream.h"
 #include "TunnelHost.h"
 #include "UpstreamForwarder.h"
 #include "UtilityQueue.h"
@@ -102,7 +104,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // ---- Configuration.
   void loadConfig();
-  std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet) const;
+  // The configuration file was replaced: load it soon on the timer queue.
+  void configurationSaved();
+  std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet,
+                                                    const std::optional<QByteArray> &providerBlockSet) const;
   void applyConfig(const FilterBlockSet &blockSet, QString label,
                    const std::optional<FilterEnforcedLists::Snapshot> &snapshot);
   bool isBlocked(const QString &name) const;
@@ -181,6 +186,12 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void handlePacket(ByteView packet, const std::optional<DNSQueryView> &view, const NormalizedName &name,
                     const InstalledConfig &config, PacketBatch &batch);
   void applyBatch(PacketBatch &batch);
+  // The decision every query gets, over UDP or TCP: it also tallies the query
+  // and records its site while recording.
+  enum class QueryDecision { antiBypass, blocked, forward };
+  QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
+  void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
+  void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name);
   void addDiag(DiagRecord record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
@@ -221,6 +232,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // Evidence files.
   void appendUptimeEventLine(const FilterUptimeEvent &event);
   void trimUptimeEventsFile();
+  void evidenceWriteFailed(const QString &why);
+  std::atomic<qint64> evidenceWriteFailures_{0};
 
   TunnelHost &host_;
   Options options_;
@@ -229,6 +242,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::vector<std::string> upstreamResolvers;
   std::atomic<qint64> upstreamIndex{0};
   qint64 consecutiveUpstreamFailures = 0;
+  std::atomic<qint64> overloadedQueries_{0}, lastOverloadEventAt_{0};
   std::optional<platform::Date> upstreamFailureStreakStartedAt;
   bool internetProbeInFlight = false;
   std::optional<platform::Date> lastNetworkDownAt;
@@ -242,7 +256,14 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::shared_ptr<const InstalledConfig> installed_;
   FilterTunneledIPs lastAppliedTunneledIPs;
   std::shared_ptr<const DomainSuffixSet> lastAppliedBlockedDomains;
-  std::optional<QByteArray> lastAppliedConfigBytes;
+  // What the last load saw: the file's signature, the suite's bytes, and a
+  // digest of the configuration it applied (not the bytes: they can be large).
+  std::optional<ProviderConfigurationStore::Signature> lastConfigSignature_, unreadableSignature_;
+  std::optional<QByteArray> lastSuiteBytes_;
+  std::optional<QByteArray> lastAppliedConfigDigest_;
+  bool lastLoadHadConfiguration_ = false;
+  bool catalogChangePending_ = false;
+  bool configUnreadableLogged_ = false;
   std::optional<qint64> lastAppliedCatalogVersion;
   bool hasWarnedAppGroupUnreadable = false;
 
@@ -283,9 +304,17 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   bool enforcedFromSnapshot = false;
   qint64 enforcedCatalogVersion = 0;
 
-  // ---- Log ring.
+  // ---- Log ring, and how often each kind of line was logged lately.
   mutable std::mutex logLock;
   std::deque<QString> recentLogLines_;
+  struct LogKind {
+    std::optional<platform::Date> windowStart;
+    int lines = 0;
+    qint64 suppressed = 0;
+  };
+  static constexpr int kLogLinesPerWindow = 10;
+  static constexpr double kLogWindowSeconds = 60;
+  std::map<QString, LogKind> logKinds_;
 
   // ---- Health checks.
   int ticksSinceStatusLog = 0;
@@ -306,6 +335,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   PacketBatch &batch_ = *batchHolder_.batch;
   UtilityQueue utility_;
   UpstreamForwarder forwarder_;
+  TcpDnsResponder tcp_;
+  TcpUpstream tcpUpstream_{options_.socketMark, options_.upstreamTimeout};
   // The provider's one work queue. Its work runs under diagLock_, and the
   // packet path applies each read's diagnostics under the same lock on its
   // own thread (no hand-over per packet): the state changes one at a time

@@ -6,8 +6,11 @@
 
 #include "FilterAppGroupStore.h"
 #include "FilterCatalog.h"
+#include "FilterDomainRules.h"
 
 #include "platform/core/UserDefaults.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -23,10 +26,19 @@ std::vector<std::string> utf8Names(const FilterNameSet &set) {
   return out;
 }
 
+// The app sends the snapshot's names normalized; one that is not (upper case,
+// a trailing dot, Unicode) would never match a query, so it is normalized here.
+bool needsNormalizing(const QString &name) {
+  if (name.endsWith(u'.')) return true;
+  for (QChar c : name)
+    if (c.unicode() > 0x7f || (c >= u'A' && c <= u'Z')) return true;
+  return false;
+}
+
 std::vector<std::string> utf8Names(const std::vector<QString> &list) {
   std::vector<std::string> out;
   out.reserve(list.size());
-  for (const QString &n : list) out.push_back(n.toStdString());
+  for (const QString &n : list) out.push_back((needsNormalizing(n) ? normalizeFilterDomain(n) : n).toStdString());
   return out;
 }
 
@@ -42,9 +54,6 @@ void PacketTunnelProvider::loadConfig() {
       suite ? suite->data(QString::fromLatin1(FilterAppGroupKeys::kBlockSet)) : std::nullopt;
   const bool suiteHasBlockSet = suiteBytes.has_value();
 
-  std::optional<QByteArray> configBytes = options_.configuration ? options_.configuration->blockSet() : std::nullopt;
-  if (!configBytes) configBytes = suiteBytes;
-
   if (!suiteHasBlockSet && !hasWarnedAppGroupUnreadable) {
     hasWarnedAppGroupUnreadable = true;
     log(QStringLiteral("APP GROUP UNREADABLE — no block set at ") + suiteName + QStringLiteral(". ") + memoryStatus() +
@@ -52,26 +61,58 @@ void PacketTunnelProvider::loadConfig() {
                        "(the daemon reads root's container and the app pushes config over IPC)."));
   }
 
-  const std::optional<QByteArray> enforcedBytes =
-      options_.configuration ? options_.configuration->enforcedLists() : std::nullopt;
-
   const bool reloaded = FilterCatalog::reloadIfChanged();
   const qint64 version = FilterCatalog::current().version;
-  const bool catalogChanged = reloaded || (lastAppliedCatalogVersion && *lastAppliedCatalogVersion != version);
+  if (reloaded || (lastAppliedCatalogVersion && *lastAppliedCatalogVersion != version)) catalogChangePending_ = true;
   lastAppliedCatalogVersion = version;
 
-  QByteArray combined = configBytes.value_or(QByteArray());
-  if (enforcedBytes) combined += *enforcedBytes;
+  // The file is looked at, not read, while it stays the same: a large
+  // configuration costs nothing between changes.
+  const auto signature = options_.configuration ? options_.configuration->signature() : std::nullopt;
+  if (lastLoadHadConfiguration_ && signature == lastConfigSignature_ && suiteBytes == lastSuiteBytes_ &&
+      !catalogChangePending_)
+    return;
+  if (unreadableSignature_ && signature == unreadableSignature_ && !catalogChangePending_) return;
+
+  ProviderConfigurationStore::ReadResult stored;
+  if (options_.configuration && signature) stored = options_.configuration->read();
+  if (stored.status == ProviderConfigurationStore::ReadResult::Status::unreadable) {
+    // The set in force stays; the file is tried again (at once when it only
+    // could not be opened, else when it changes).
+    if (!configUnreadableLogged_) {
+      configUnreadableLogged_ = true;
+      log(QStringLiteral("configuration cannot be read (%1) — keeping the block set in force and retrying").arg(stored.error));
+    }
+    unreadableSignature_ = stored.transient ? std::nullopt : signature;
+    return;
+  }
+  if (configUnreadableLogged_) log(QStringLiteral("configuration readable again"));
+  configUnreadableLogged_ = false;
+  unreadableSignature_.reset();
+  lastConfigSignature_ = signature;
+  lastSuiteBytes_ = suiteBytes;
+
+  std::optional<QByteArray> configBytes = stored.contents.blockSet;
+  if (!configBytes) configBytes = suiteBytes;
+  const std::optional<QByteArray> &enforcedBytes = stored.contents.enforcedLists;
+
+  const bool catalogChanged = catalogChangePending_;
+  catalogChangePending_ = false;
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  if (configBytes) digest.addData(*configBytes);
+  if (enforcedBytes) digest.addData(*enforcedBytes);
+  const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
+  lastLoadHadConfiguration_ = !empty;
   // Unchanged bytes and catalogue: nothing to do. With no configuration at all
   // every load applies the default set again.
-  if (!combined.isEmpty() && lastAppliedConfigBytes && combined == *lastAppliedConfigBytes && !catalogChanged) return;
-  lastAppliedConfigBytes = combined;
+  if (!empty && lastAppliedConfigDigest_ && digest.result() == *lastAppliedConfigDigest_ && !catalogChanged) return;
+  lastAppliedConfigDigest_ = digest.result();
 
   std::optional<FilterEnforcedLists::Snapshot> snapshot;
   if (enforcedBytes) snapshot = FilterEnforcedLists::Snapshot::decode(*enforcedBytes);
 
   {
-    auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet);
+    auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet, stored.contents.blockSet);
     if (catalogChanged) label += QStringLiteral("+catalog");
     applyConfig(blockSet, label, snapshot);
   }
@@ -79,11 +120,17 @@ void PacketTunnelProvider::loadConfig() {
   onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
 }
 
-std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(bool suiteHasBlockSet) const {
-  if (options_.configuration) {
-    if (const auto bytes = options_.configuration->blockSet()) {
-      if (auto set = FilterBlockSet::decode(*bytes)) return {*set, QStringLiteral("providerConfig")};
-    }
+void PacketTunnelProvider::configurationSaved() {
+  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+  utility_.after(std::chrono::milliseconds(0), [weak] {
+    if (auto self = weak.lock(); self && !self->isStopping) self->loadConfig();
+  });
+}
+
+std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(bool suiteHasBlockSet,
+                                                                        const std::optional<QByteArray> &provided) const {
+  if (provided) {
+    if (auto set = FilterBlockSet::decode(*provided)) return {*set, QStringLiteral("providerConfig")};
   }
   return {loadFilterBlockSet(filterAppGroupDefaults()),
           suiteHasBlockSet ? QStringLiteral("appGroup") : QStringLiteral("default")};

@@ -13,6 +13,8 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 
+#include "extension/linux/DurableFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +27,8 @@ namespace provider_evidence_detail {
 
 constexpr QFile::Permissions kFolderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;  // 0755
-constexpr QFile::Permissions kFileMode =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;  // 0644
+// Uptime and power evidence hold no names: anyone may read them.
+constexpr mode_t kEvidenceMode = 0644;
 
 std::mutex &powerEvidenceLock() {
   static std::mutex m;
@@ -102,23 +104,26 @@ void PacketTunnelProvider::recordUptimeEvent(FilterEventKind kind, std::optional
 void PacketTunnelProvider::appendUptimeEventLine(const FilterUptimeEvent &event) {
   const QString path = uptimeEventsFilePath();
   const QString folder = QFileInfo(path).absolutePath();
-  QDir().mkpath(folder);
-  QFile::setPermissions(folder, ped::kFolderMode);
-  const QByteArray line = event.uptimeLine();
-  if (line.isEmpty() || !ped::decodeUtf8(line)) return;
-  QFile file(path);
-  if (file.exists()) {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    file.write(line);
-    file.flush();
-    trimUptimeEventsFile();
-    file.close();
+  if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, ped::kFolderMode)) {
+    evidenceWriteFailed(QStringLiteral("cannot create ") + folder);
     return;
   }
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(line);
-  file.close();
-  QFile::setPermissions(path, ped::kFileMode);
+  const QByteArray line = event.uptimeLine();
+  if (line.isEmpty() || !ped::decodeUtf8(line)) return;
+  // The evidence decides contracts: each line is on disk before we go on.
+  const QString error = platform::DurableFile::append(path, line, ped::kEvidenceMode);
+  if (!error.isEmpty()) {
+    evidenceWriteFailed(error);
+    return;
+  }
+  trimUptimeEventsFile();
+}
+
+void PacketTunnelProvider::evidenceWriteFailed(const QString &why) {
+  const qint64 count = ++evidenceWriteFailures_;
+  // Logged at once for the first few, then every hundredth: a full disk must not flood the log too.
+  if (count <= 3 || count % 100 == 0)
+    platform::logError(QStringLiteral("[VTYFilter] evidence write failed (%1 so far): ").arg(count) + why);
 }
 
 void PacketTunnelProvider::trimUptimeEventsFile() {
@@ -130,8 +135,8 @@ void PacketTunnelProvider::trimUptimeEventsFile() {
   const QStringList lines = text->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   if (lines.size() <= 200) return;
   const QString kept = lines.mid(lines.size() - 200).join(QLatin1Char('\n')) + QLatin1Char('\n');
-  platform::DocumentStore::writeAtomically(path, kept.toUtf8());
-  QFile::setPermissions(path, ped::kFileMode);
+  const QString error = platform::DurableFile::replace(path, kept.toUtf8(), ped::kEvidenceMode);
+  if (!error.isEmpty()) evidenceWriteFailed(error);
 }
 
 void PacketTunnelProvider::appendPowerEvidence(const QString &event, const FilterPowerEvidence::Snapshot &snapshot,
@@ -152,7 +157,7 @@ void PacketTunnelProvider::appendPowerEvidence(const QString &event, const Filte
         "power evidence entry");
   entries.push_back(FilterPowerEvidence::Entry{event, snapshot, originalReason, resolvedReason});
 
-  auto fail = [](const QString &why) { platform::logError(QStringLiteral("[VTYFilter] power evidence write failed: ") + why); };
+  auto fail = [this](const QString &why) { evidenceWriteFailed(QStringLiteral("power evidence: ") + why); };
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, ped::kFolderMode)) {
     fail(QStringLiteral("cannot create ") + folder);
@@ -161,11 +166,9 @@ void PacketTunnelProvider::appendPowerEvidence(const QString &event, const Filte
   if (entries.size() > 100) entries.erase(entries.begin(), entries.end() - 100);
   QJsonArray array;
   for (const auto &e : entries) array.append(e.toJson());
-  if (!platform::DocumentStore::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact))) {
-    fail(QStringLiteral("cannot write ") + path);
-    return;
-  }
-  if (!QFile::setPermissions(path, ped::kFileMode)) fail(QStringLiteral("cannot set the permissions of ") + path);
+  const QString error =
+      platform::DurableFile::replace(path, QJsonDocument(array).toJson(QJsonDocument::Compact), ped::kEvidenceMode);
+  if (!error.isEmpty()) fail(error);
 }
 
 }  // namespace vantry

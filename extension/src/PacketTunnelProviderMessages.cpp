@@ -100,6 +100,7 @@ FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand com
   s.upstreamFailureStreak = consecutiveUpstreamFailures;
   s.capturedDomains = capturedDomainList();
   s.capturedDropped = capturedDropped;
+  s.evidenceWriteFailures = evidenceWriteFailures_.load();
   if (command == FilterProviderCommand::getTrafficBlocks) {
     std::vector<FilterTrafficBlock> blocks;
     for (const auto &[start, block] : unsentTrafficBlocks) blocks.push_back(block);

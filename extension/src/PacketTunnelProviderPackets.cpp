@@ -10,6 +10,7 @@
 #include "PacketTunnelProvider.h"
 
 #include "FdPacketFlow.h"
+#include "TcpDnsResponder.h"
 
 #include "FilterAppGroupStore.h"
 #include "FilterBuiltInTables.h"
@@ -62,6 +63,19 @@ std::string sizedDetail(std::string_view prefix, std::size_t length) {
 std::pair<std::uint64_t, std::uint64_t> randomId() {
   thread_local std::mt19937_64 engine{std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32)};
   return {engine(), engine()};
+}
+
+// One event of a read, with a fresh random id (the record type is the provider's).
+template <class Events>
+void pushEvent(Events &events, platform::Date at, std::string label, FilterDiagEvent::Verdict verdict,
+               std::string detail) {
+  typename Events::value_type r;
+  std::tie(r.idHigh, r.idLow) = randomId();
+  r.at = at;
+  r.label = std::move(label);
+  r.verdict = verdict;
+  r.detail = std::move(detail);
+  events.push_back(std::move(r));
 }
 
 QUuid uuidOf(std::uint64_t high, std::uint64_t low) {
@@ -162,7 +176,7 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     const std::size_t count = std::min(packets.size() - first, FdPacketFlow::kMaxBatch);
     for (std::size_t k = 0; k < count; ++k) {
       batch.views[k] = viewDNSQuery(packets[first + k]);
-      if (!batch.views[k]) continue;
+      if (!batch.views[k] || batch.views[k]->refusal) continue;
       normalizeQueryName(packets[first + k], *batch.views[k], batch.names[k]);
       matcher.prefetch(batch.names[k]);
     }
@@ -188,24 +202,22 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   ++batch.packets;
   const bool recording = capturing.load(std::memory_order_relaxed);
   auto event = [&](std::string label, Verdict verdict, std::string detail) {
-    DiagRecord r;
-    std::tie(r.idHigh, r.idLow) = ppd::randomId();
-    r.at = batch.now;
-    r.label = std::move(label);
-    r.verdict = verdict;
-    r.detail = std::move(detail);
-    batch.events.push_back(std::move(r));
+    ppd::pushEvent(batch.events, batch.now, std::move(label), verdict, std::move(detail));
   };
-  auto nxdomain = [&](const DNSQueryView &view) {
+  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain) {
     const std::size_t offset = batch.replies.size();
     batch.replies.resize(offset + packet.size() + 64);
-    const std::size_t written = writeDNSErrorReply(packet, view.ipHeaderLength, view.dnsOffset, kDNSRcodeNXDomain,
+    const std::size_t written = writeDNSErrorReply(packet, view.ipHeaderLength, view.dnsOffset, rcode,
                                                    std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64));
     batch.replies.resize(offset + written);
     if (written) batch.replySpans.emplace_back(offset, written);
     return written > 0;
   };
 
+  if (!view && TcpDnsResponder::isTcpToDnsPort(packet)) {
+    handleTcpSegment(packet, config, batch);
+    return;
+  }
   if (!view) {
     NonDNSDescription d = describeNonDNSPacket(packet);
     const Verdict verdict = d.verdict == NonDNSDescription::Verdict::droppedIPv6     ? Verdict::droppedIPv6
@@ -223,35 +235,29 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     return;
   }
 
-  std::string name = dnsQueryName(packet, *view);
-
-  // Every query counts for its block, blocked or not.
-  {
-    std::string site = siteOf(n.text, n.ipLiteral);
-    if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
-        ppd::tallyExclusions().count(site))
-      site.clear();
-    batch.tallies.push_back({FilterTrafficBlock::blockStart(batch.now), std::move(site)});
+  if (view->refusal) {
+    // Never decided on, never forwarded: what the upstream would read is not
+    // what we would have matched (or the EDNS version is not ours).
+    const bool formErr = view->refusal == kDNSRcodeFormErr;
+    std::string label = formErr ? std::string("unreadable question") : dnsQueryName(packet, *view);
+    if (nxdomain(*view, view->refusal))
+      event(std::move(label), Verdict::parseFail, ppd::sizedDetail(formErr ? "FORMERR · " : "BADVERS · ", packet.size()));
+    else event(std::move(label), Verdict::parseFail, "error reply synth failed");
+    return;
   }
 
-  if (recording) {
-    // While sites are recorded, the always-blocked and the VPN/encrypted-DNS
-    // hosts are refused whatever the lists say, so nothing slips around the recording.
-    if (!n.text.empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text, n.ipLiteral) ||
-                            BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) {
+  std::string name = dnsQueryName(packet, *view);
+  switch (decideQuery(n, config, batch)) {
+    case QueryDecision::antiBypass:
       if (nxdomain(*view)) event(name, Verdict::blocked, ppd::sizedDetail("anti-bypass during capture · ", packet.size()));
       else event(name, Verdict::parseFail, "NXDOMAIN synth failed");
-      if (!n.text.empty()) batch.captures.push_back({n.text, CapturedDomain::Kind::permaBlocked});
       return;
-    }
-    std::string site = n.ipLiteral ? n.text : siteOf(n.text, false);
-    if (!site.empty()) batch.captures.push_back({std::move(site), CapturedDomain::Kind::site});
-  }
-
-  if (config.matcher.isBlocked(n)) {
-    if (nxdomain(*view)) event(std::move(name), Verdict::blocked, ppd::sizedDetail("NXDOMAIN · ", packet.size()));
-    else event(std::move(name), Verdict::parseFail, "NXDOMAIN synth failed");
-    return;
+    case QueryDecision::blocked:
+      if (nxdomain(*view)) event(std::move(name), Verdict::blocked, ppd::sizedDetail("NXDOMAIN · ", packet.size()));
+      else event(std::move(name), Verdict::parseFail, "NXDOMAIN synth failed");
+      return;
+    case QueryDecision::forward:
+      break;
   }
 
   const std::size_t count = upstreamResolvers.size();
@@ -266,6 +272,119 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->packet.assign(packet.begin(), packet.end());
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
+}
+
+PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
+                                                                     const InstalledConfig &config,
+                                                                     PacketBatch &batch) {
+  // Every query counts for its block, blocked or not.
+  {
+    std::string site = siteOf(n.text, n.ipLiteral);
+    if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
+        ppd::tallyExclusions().count(site))
+      site.clear();
+    batch.tallies.push_back({FilterTrafficBlock::blockStart(batch.now), std::move(site)});
+  }
+
+  if (capturing.load(std::memory_order_relaxed)) {
+    // While sites are recorded, the always-blocked and the VPN/encrypted-DNS
+    // hosts are refused whatever the lists say, so nothing slips around the recording.
+    if (!n.text.empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text, n.ipLiteral) ||
+                            BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) {
+      batch.captures.push_back({n.text, CapturedDomain::Kind::permaBlocked});
+      return QueryDecision::antiBypass;
+    }
+    std::string site = n.ipLiteral ? n.text : siteOf(n.text, false);
+    if (!site.empty()) batch.captures.push_back({std::move(site), CapturedDomain::Kind::site});
+  }
+  return config.matcher.isBlocked(n) ? QueryDecision::blocked : QueryDecision::forward;
+}
+
+void PacketTunnelProvider::handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch) {
+  using Verdict = FilterDiagEvent::Verdict;
+  auto toBatch = [&batch](ByteView segment) {
+    const std::size_t offset = batch.replies.size();
+    batch.replies.insert(batch.replies.end(), segment.begin(), segment.end());
+    batch.replySpans.emplace_back(offset, segment.size());
+  };
+  std::vector<TcpDnsResponder::Query> queries;
+  tcp_.handle(packet, TcpDnsResponder::Clock::now(), toBatch, queries);
+  for (TcpDnsResponder::Query &q : queries) {
+    // The same decision as for a datagram, on the message the connection carried.
+    auto event = [&](std::string label, Verdict verdict, std::string_view what) {
+      ppd::pushEvent(batch.events, batch.now, std::move(label), verdict,
+                     ppd::sizedDetail(std::string(what) + " · tcp · ", q.message.size()));
+    };
+    auto answer = [&](std::uint16_t rcode) {
+      Bytes out(q.message.size() + 64);
+      const std::size_t written = writeDNSErrorMessage(q.message, rcode, out);
+      return written && tcp_.reply(q.connection, ByteView(out.data(), written), toBatch);
+    };
+    const auto view = viewDNSMessage(q.message);
+    if (!view || view->refusal) {
+      const std::uint16_t rcode = view ? view->refusal : kDNSRcodeFormErr;
+      const bool formErr = rcode == kDNSRcodeFormErr;
+      answer(rcode);
+      event(formErr ? std::string("unreadable question") : dnsQueryName(q.message, *view), Verdict::parseFail,
+            formErr ? "FORMERR" : "BADVERS");
+      continue;
+    }
+    NormalizedName n;
+    normalizeQueryName(q.message, *view, n);
+    std::string name = dnsQueryName(q.message, *view);
+    switch (decideQuery(n, config, batch)) {
+      case QueryDecision::antiBypass:
+        answer(kDNSRcodeNXDomain);
+        event(std::move(name), Verdict::blocked, "anti-bypass during capture");
+        continue;
+      case QueryDecision::blocked:
+        answer(kDNSRcodeNXDomain);
+        event(std::move(name), Verdict::blocked, "NXDOMAIN");
+        continue;
+      case QueryDecision::forward:
+        break;
+    }
+    const std::string resolver = upstreamResolvers[std::size_t(upstreamIndex.load() % qint64(upstreamResolvers.size()))];
+    event(name, Verdict::forwarded, "→ " + resolver);
+    forwardOverTcp(std::move(q), resolver, QString::fromStdString(name));
+  }
+}
+
+void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name) {
+  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+  auto connection = query.connection;
+  Bytes message = query.message;
+  // Used on this thread or on diagQueue, while the provider (and so its host) lives.
+  TunnelHost *host = &host_;
+  auto write = [host](ByteView segment) { host->packetFlow().writePacket(segment); };
+  const bool taken = tcpUpstream_.ask(
+      resolver, options_.upstreamPort, std::move(query.message),
+      [weak, connection, message, name, write](std::optional<Bytes> answer, std::string reason) {
+        auto strong = weak.lock();
+        if (!strong || strong->isStopping) return;
+        // Work on diagQueue runs only while the provider lives: it holds no reference.
+        PacketTunnelProvider *self = strong.get();
+        self->onDiag([self, connection, message, name, write, answer = std::move(answer), reason]() {
+          if (!answer) {
+            Bytes out(message.size() + 64);
+            const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeServFail, out);
+            if (written) self->tcp_.reply(connection, ByteView(out.data(), written), write);
+            self->recordDiag(name, FilterDiagEvent::Verdict::noReply,
+                             QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
+            return;
+          }
+          auto deliver = [self, connection, name, write, answer = *answer] {
+            self->recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(answer.size()));
+            self->tcp_.reply(connection, answer, write);
+          };
+          if (!self->carveIfNeeded(name, *answer, deliver)) deliver();
+        });
+      });
+  if (!taken) {
+    Bytes out(message.size() + 64);
+    const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeServFail, out);
+    if (written) tcp_.reply(connection, ByteView(out.data(), written), write);
+  }
 }
 
 void PacketTunnelProvider::applyBatch(PacketBatch &batch) {

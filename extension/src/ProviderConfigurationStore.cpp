@@ -1,40 +1,182 @@
 #include "ProviderConfigurationStore.h"
 
+#include "extension/linux/DurableFile.h"
+
 #include "platform/core/DocumentStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace vantry {
 namespace provider_configuration_detail {
 
-bool replaceFile(const QString &path, const std::optional<QByteArray> &bytes) {
-  if (!bytes) return !QFile::exists(path) || QFile::remove(path);
-  if (!platform::DocumentStore::writeAtomically(path, *bytes)) return false;
-  return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+// "sievegate-configuration 1\n", then per key "<key> <length>\n<bytes>\n", or
+// "<key> -\n" when absent. Every length is checked, so a file cut short or
+// changed by hand reads as unreadable, never as a smaller configuration.
+constexpr const char *kMagic = "sievegate-configuration 1\n";
+constexpr const char *kKeys[2] = {"blockSet", "enforcedLists"};
+
+void appendEntry(QByteArray &out, const char *key, const std::optional<QByteArray> &value) {
+  out += key;
+  out += ' ';
+  if (!value) {
+    out += "-\n";
+    return;
+  }
+  out += QByteArray::number(value->size());
+  out += '\n';
+  out += *value;
+  out += '\n';
+}
+
+bool readEntry(const QByteArray &bytes, qsizetype &at, const char *key, std::optional<QByteArray> &value) {
+  const QByteArray prefix = QByteArray(key) + ' ';
+  if (!bytes.mid(at, prefix.size()).startsWith(prefix)) return false;
+  at += prefix.size();
+  const qsizetype end = bytes.indexOf('\n', at);
+  if (end < 0) return false;
+  const QByteArray length = bytes.mid(at, end - at);
+  at = end + 1;
+  if (length == "-") {
+    value.reset();
+    return true;
+  }
+  bool ok = false;
+  const qlonglong n = length.toLongLong(&ok);
+  if (!ok || n < 0 || n > bytes.size() - at - 1 || bytes[at + qsizetype(n)] != '\n') return false;
+  value = bytes.mid(at, qsizetype(n));
+  at += qsizetype(n) + 1;
+  return true;
+}
+
+std::optional<ProviderConfigurationStore::Signature> statSignature(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  ProviderConfigurationStore::Signature s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.modifiedNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  s.changedNs = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return s;
+}
+
+// Reads a whole file; an error text when it exists but cannot be read.
+std::optional<QByteArray> readFile(const QString &path, QString &error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    error = path + QStringLiteral(": ") + f.errorString();
+    return std::nullopt;
+  }
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    error = path + QStringLiteral(": ") + f.errorString();
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace provider_configuration_detail
 
+namespace pcd = provider_configuration_detail;
+
 ProviderConfigurationStore::ProviderConfigurationStore(QString stateDir)
-    : dir_(QDir(stateDir).filePath(QStringLiteral("provider-configuration"))) {}
+    : stateDir_(std::move(stateDir)),
+      path_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration.bin"))),
+      legacyDir_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration"))) {}
 
-std::optional<QByteArray> ProviderConfigurationStore::blockSet() const {
-  return platform::DocumentStore::readBytes(QDir(dir_).filePath(QStringLiteral("blockSet")));
+QByteArray ProviderConfigurationStore::encode(const Contents &contents) {
+  QByteArray out(pcd::kMagic);
+  pcd::appendEntry(out, pcd::kKeys[0], contents.blockSet);
+  pcd::appendEntry(out, pcd::kKeys[1], contents.enforcedLists);
+  return out;
 }
 
-std::optional<QByteArray> ProviderConfigurationStore::enforcedLists() const {
-  return platform::DocumentStore::readBytes(QDir(dir_).filePath(QStringLiteral("enforcedLists")));
+std::optional<ProviderConfigurationStore::Contents> ProviderConfigurationStore::decode(const QByteArray &bytes) {
+  if (!bytes.startsWith(pcd::kMagic)) return std::nullopt;
+  qsizetype at = qsizetype(std::strlen(pcd::kMagic));
+  Contents c;
+  if (!pcd::readEntry(bytes, at, pcd::kKeys[0], c.blockSet)) return std::nullopt;
+  if (!pcd::readEntry(bytes, at, pcd::kKeys[1], c.enforcedLists)) return std::nullopt;
+  if (at != bytes.size()) return std::nullopt;
+  return c;
 }
 
-bool ProviderConfigurationStore::save(const std::optional<QByteArray> &blockSet,
-                                      const std::optional<QByteArray> &enforcedLists) {
-  QDir().mkpath(dir_);
-  QFile::setPermissions(dir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  namespace pcd = provider_configuration_detail;
-  const bool a = pcd::replaceFile(QDir(dir_).filePath(QStringLiteral("blockSet")), blockSet);
-  const bool b = pcd::replaceFile(QDir(dir_).filePath(QStringLiteral("enforcedLists")), enforcedLists);
-  return a && b;
+std::optional<ProviderConfigurationStore::Signature> ProviderConfigurationStore::signature() const {
+  if (auto s = pcd::statSignature(path_)) return s;
+  // The older form: its two files, folded into one signature.
+  auto a = pcd::statSignature(QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[0])));
+  auto b = pcd::statSignature(QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[1])));
+  if (!a && !b) return std::nullopt;
+  Signature s = a.value_or(Signature{});
+  if (b) {
+    s.inode ^= b->inode * 31;
+    s.size = s.size * 1000003 + b->size;
+    s.modifiedNs ^= b->modifiedNs * 7;
+    s.changedNs ^= b->changedNs * 7;
+  }
+  return s;
+}
+
+ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const {
+  using Status = ReadResult::Status;
+  ReadResult r;
+  if (QFile::exists(path_)) {
+    const auto bytes = pcd::readFile(path_, r.error);
+    if (!bytes) {
+      r.status = Status::unreadable;
+      r.transient = true;
+      return r;
+    }
+    auto contents = decode(*bytes);
+    if (!contents) {
+      r.status = Status::unreadable;
+      r.error = path_ + QStringLiteral(": not a configuration this daemon wrote (cut short or changed)");
+      return r;
+    }
+    r.status = Status::read;
+    r.contents = std::move(*contents);
+    return r;
+  }
+  // Until the first save, what an older daemon kept.
+  std::optional<QByteArray> *targets[2] = {&r.contents.blockSet, &r.contents.enforcedLists};
+  for (int i = 0; i < 2; ++i) {
+    const QString file = QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[i]));
+    if (!QFile::exists(file)) continue;
+    *targets[i] = pcd::readFile(file, r.error);
+    if (!*targets[i]) {
+      r.status = Status::unreadable;
+      r.transient = true;
+      return r;
+    }
+    r.status = Status::read;
+  }
+  return r;
+}
+
+bool ProviderConfigurationStore::save(const Contents &contents) {
+  if (!QDir().mkpath(stateDir_)) return false;
+  // A file this daemon cannot decode is kept aside, never overwritten unseen.
+  if (QFile::exists(path_)) {
+    const ReadResult current = read();
+    if (current.status == ReadResult::Status::unreadable && !current.transient) platform::DocumentStore::moveAside(path_);
+  }
+  QString error;
+  if (!contents.blockSet && !contents.enforcedLists) {
+    if (QFile::exists(path_) && !QFile::remove(path_)) return false;
+    error = platform::DurableFile::syncDirectory(stateDir_);
+  } else {
+    error = platform::DurableFile::replace(path_, encode(contents), 0600);
+  }
+  if (!error.isEmpty()) return false;
+  // The older form is gone once the new one holds the configuration.
+  if (QFileInfo::exists(legacyDir_)) QDir(legacyDir_).removeRecursively();
+  return true;
 }
 
 }  // namespace vantry

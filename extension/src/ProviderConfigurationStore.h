@@ -1,32 +1,62 @@
 // The tunnel's provider configuration as the app last saved it over the
 // control socket: the raw bytes under "blockSet" and "enforcedLists", kept
-// byte for byte in the state folder (root-only files), read afresh on every
-// configuration load so a change of either is noticed on the next control tick.
+// together in one root-only file that is replaced atomically, so a reader
+// never pairs a new block set with old lists. A cheap signature (inode, size,
+// times) tells a reader whether the file changed since it last looked.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+#include <sys/types.h>
 
 namespace vantry {
 
 class ProviderConfigurationStore {
  public:
-  // Files live in <stateDir>/provider-configuration/.
+  struct Contents {
+    std::optional<QByteArray> blockSet;
+    std::optional<QByteArray> enforcedLists;
+  };
+  struct ReadResult {
+    enum class Status { absent, read, unreadable };
+    Status status = Status::absent;
+    Contents contents;
+    QString error;      // why it is unreadable
+    bool transient = false;  // the file could not be opened or read (descriptors, I/O), not decoded
+  };
+  // Identifies one version of the file; equal signatures mean nothing changed.
+  struct Signature {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0, changedNs = 0;
+    bool operator==(const Signature &) const = default;
+  };
+
+  // The file is <stateDir>/provider-configuration.bin; a configuration an
+  // older daemon left as two files in <stateDir>/provider-configuration/ is
+  // read while no such file exists.
   explicit ProviderConfigurationStore(QString stateDir);
 
-  std::optional<QByteArray> blockSet() const;
-  std::optional<QByteArray> enforcedLists() const;
+  ReadResult read() const;
+  // None when the file (and the older form) is absent.
+  std::optional<Signature> signature() const;
 
-  // Replaces the whole configuration; an absent value removes its file.
-  // False when a file could not be written.
-  bool save(const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &enforcedLists);
+  // Replaces the whole configuration (an absent value leaves its key out;
+  // both absent removes it). False when it could not be written: the one
+  // before stays whole.
+  bool save(const Contents &contents);
 
-  QString directory() const { return dir_; }
+  QString path() const { return path_; }
+
+  // The file format, for tests that plant a file.
+  static QByteArray encode(const Contents &contents);
+  static std::optional<Contents> decode(const QByteArray &bytes);
 
  private:
-  QString dir_;
+  QString stateDir_, path_, legacyDir_;
 };
 
 }  // namespace vantry

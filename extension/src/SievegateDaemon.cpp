@@ -13,6 +13,7 @@
 #include "platform/core/Async.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,6 +65,7 @@ bool SievegateDaemon::start() {
   QFile::setPermissions(settings_.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
   setFilterEvidenceDirectory(settings_.stateDir);
+  keepNamesPrivate();
   setFilterAppGroupSuitePath(filterDaemonSuitePath());
 
   sdd::info(platform::SystemdNotify::isAvailable()
@@ -150,6 +152,23 @@ bool SievegateDaemon::start() {
   return true;
 }
 
+void SievegateDaemon::keepNamesPrivate() {
+  // Captured sites and recorded queries name what every user of the machine
+  // looked up: only root may enter their folder.
+  const QString folder = filterDaemonPrivateDirectory();
+  QDir().mkpath(folder);
+  if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    platform::logError(QStringLiteral("[VTYFilter] cannot make %1 root-only").arg(folder));
+  // An older run kept the suite beside the evidence, readable by all.
+  const QString older = settings_.stateDir + QLatin1Char('/') + QString::fromLatin1(platform::UserDefaults::kAppGroupSuite) +
+                        QStringLiteral(".json");
+  if (QFile::exists(older)) {
+    QFile::setPermissions(older, QFile::ReadOwner | QFile::WriteOwner);
+    if (!QFile::exists(filterDaemonSuitePath())) QFile::rename(older, filterDaemonSuitePath());
+    else QFile::remove(older);
+  }
+}
+
 void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlServer::Reply reply) {
   const ControlRequest decoded = ControlRequest::decode(request);
   switch (decoded.kind) {
@@ -157,9 +176,10 @@ void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlSer
       provider_->handleAppMessage(request, std::move(reply));
       return;
     case ControlRequest::Kind::saveConfiguration:
-      if (!configuration_->save(decoded.blockSet, decoded.enforcedLists))
+      if (!configuration_->save({decoded.blockSet, decoded.enforcedLists}))
         platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration in ") +
-                           configuration_->directory());
+                           configuration_->path());
+      else provider_->configurationSaved();
       break;
     case ControlRequest::Kind::badConfiguration:
       sdd::info(QStringLiteral("control: a provider configuration that does not decode was not kept"));

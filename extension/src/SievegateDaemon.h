@@ -40,6 +40,7 @@ class SievegateDaemon : public QObject {
   static void blockSignals();
 
  private:
+  void keepNamesPrivate();
   void handleControlRequest(const QByteArray &request, ControlServer::Reply reply);
   void watchSignals();
 

@@ -106,8 +106,10 @@ void setFilterEvidenceDirectory(const QString &path) {
 
 QString uptimeEventsFilePath() { return filterEvidenceDirectory() + QStringLiteral("/uptime_events.jsonl"); }
 QString powerEventsFilePath() { return filterEvidenceDirectory() + QStringLiteral("/power_events.json"); }
+QString filterDaemonPrivateDirectory() { return filterEvidenceDirectory() + QStringLiteral("/private"); }
+
 QString filterDaemonSuitePath() {
-  return filterEvidenceDirectory() + QLatin1Char('/') + QString::fromLatin1(platform::UserDefaults::kAppGroupSuite) +
+  return filterDaemonPrivateDirectory() + QLatin1Char('/') + QString::fromLatin1(platform::UserDefaults::kAppGroupSuite) +
          QStringLiteral(".json");
 }
 

@@ -6,8 +6,9 @@
 //
 // On Linux the app's suite is platform::UserDefaults::appGroup(). The daemon,
 // running as root, keeps its own copy of the keys it writes in its state
-// folder: it points the suite there with setFilterAppGroupSuitePath(), and the
-// app reads that copy through filterDaemonSuite().
+// folder: it points the suite there with setFilterAppGroupSuitePath(). That
+// copy names sites every user of the machine visited, so it lives in a folder
+// only root may enter; the owner gets them over the owner-checked socket.
 #pragma once
 
 #include "CapturedDomain.h"
@@ -76,7 +77,9 @@ QString filterEvidenceDirectory();
 void setFilterEvidenceDirectory(const QString &path);  // "" restores the default
 QString uptimeEventsFilePath();  // <folder>/uptime_events.jsonl
 QString powerEventsFilePath();   // <folder>/power_events.json
-// The daemon's copy of the keys it writes: <folder>/R7TX3MP2WQ.com.vantry.filter.json.
+// The daemon's root-only folder for files that hold names: <folder>/private.
+QString filterDaemonPrivateDirectory();
+// The daemon's copy of the keys it writes: <folder>/private/R7TX3MP2WQ.com.vantry.filter.json.
 QString filterDaemonSuitePath();
 platform::UserDefaults *filterDaemonSuite();
 

@@ -5,7 +5,9 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/HttpClient.h"
+#include "platform/core/Log.h"
 
+#include <QHostAddress>
 #include <QUrlQuery>
 
 #include <mutex>
@@ -22,6 +24,16 @@ struct State {
 State &state() {
   static State s;
   return s;
+}
+
+// The catalogue decides what the filter blocks: it comes over https, or over
+// http only from this machine (the local fake backend).
+bool isTrustedTransport(const QUrl &url) {
+  if (url.scheme() == u"https") return true;
+  if (url.scheme() != u"http") return false;
+  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(url.host());
+  return !address.isNull() && address.isLoopback();
 }
 
 BackendEndpoint fromEnvironment() {
@@ -46,6 +58,11 @@ BackendEndpoint backendEndpoint() {
 QCoro::Task<bool> fetchLatest(qint64 currentVersion, bool everything) {
   const BackendEndpoint endpoint = backendEndpoint();
   if (!endpoint.baseUrl.isValid() || endpoint.baseUrl.isEmpty()) co_return false;
+  if (!catalog_sync_detail::isTrustedTransport(endpoint.baseUrl)) {
+    platform::logOnce(QStringLiteral("catalog-insecure-url"),
+                      QStringLiteral("[VTYFilter] the catalogue address is neither https nor on this machine; not fetching it"));
+    co_return false;
+  }
   QUrl url(endpoint.baseUrl.toString(QUrl::StripTrailingSlash) + QStringLiteral("/rest/v1/filter_catalog"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("select"), QStringLiteral("version,catalog"));

@@ -43,6 +43,7 @@ QJsonObject FilterDiagSnapshot::toJson() const {
   for (const CapturedDomain &d : capturedDomains) captured.append(d.toJson());
   o.insert(QLatin1String("capturedDomains"), captured);
   putInt(o, "capturedDropped", capturedDropped);
+  putInt(o, "evidenceWriteFailures", evidenceWriteFailures);
   if (trafficBlocks) {
     QJsonArray blocks;
     for (const FilterTrafficBlock &b : *trafficBlocks) blocks.append(b.toJson());
@@ -84,6 +85,7 @@ std::optional<FilterDiagSnapshot> FilterDiagSnapshot::fromJson(const QJsonObject
   s.capturedDomains = r.list<CapturedDomain>(r.array(QLatin1String("capturedDomains")),
                                              [](const QJsonObject &e) { return CapturedDomain::fromJson(e); });
   s.capturedDropped = r.optInteger(QLatin1String("capturedDropped"));
+  s.evidenceWriteFailures = r.optInteger(QLatin1String("evidenceWriteFailures"));
   if (const auto blocks = r.optArray(QLatin1String("trafficBlocks")))
     s.trafficBlocks = r.list<FilterTrafficBlock>(*blocks,
                                                  [](const QJsonObject &e) { return FilterTrafficBlock::fromJson(e); });

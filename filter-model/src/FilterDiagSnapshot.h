@@ -43,6 +43,7 @@ struct FilterDiagSnapshot {
   std::optional<bool> enforcedFromSnapshot;
   std::optional<qint64> catalogVersion;
   std::optional<std::vector<QString>> providerLog;  // oldest first
+  std::optional<qint64> evidenceWriteFailures;      // evidence writes that did not reach the disk
 
   // Keys are the field names. Required on decode: events, counts, totalPackets,
   // loadedBlockedCount, loadedAllowCount, capturing, appGroupReadable,

@@ -1,5 +1,7 @@
 #include "FilterDomainRules.h"
 
+#include <QUrl>
+
 #include <arpa/inet.h>
 
 namespace vantry {
@@ -15,13 +17,17 @@ bool anyRemainderAfterDot(const QString &name, F visit) {
   }
   return false;
 }
+
+bool hasNonAscii(const QString &text) {
+  for (QChar c : text)
+    if (c.unicode() > 0x7f) return true;
+  return false;
+}
 }  // namespace domain_rules_detail
 
 std::optional<QString> canonicalIPLiteral(const QString &text) {
   const QString t = text.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  for (QChar c : t)
-    if (c.unicode() > 0x7f) return std::nullopt;
+  if (t.isEmpty() || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
   const QByteArray bytes = t.toLatin1();
   in_addr v4{};
   if (::inet_pton(AF_INET, bytes.constData(), &v4) == 1) {
@@ -48,6 +54,13 @@ QString normalizeFilterDomain(const QString &text) {
   if (scheme >= 0) s = s.mid(scheme + 3);
   const qsizetype slash = s.indexOf(u'/');
   if (slash >= 0) s = s.left(slash);
+  // DNS carries names without the root's dot and in their ASCII (IDNA) form;
+  // an entry written otherwise would never match a query.
+  while (s.endsWith(u'.')) s.chop(1);
+  if (domain_rules_detail::hasNonAscii(s)) {
+    const QByteArray ace = QUrl::toAce(s);
+    if (!ace.isEmpty()) s = QString::fromLatin1(ace);
+  }
   if (auto ip = canonicalIPLiteral(s)) return *ip;
   if (s.startsWith(QLatin1String("www."))) s = s.mid(4);
   return s;

@@ -11,8 +11,9 @@ namespace vantry {
 
 using FilterNameSet = QSet<QString>;
 
-// Trim, lower-case, drop a scheme ("…://") and a path, canonicalise an IP
-// literal, else drop one leading "www.". Never fails; may return "".
+// Trim, lower-case, drop a scheme ("…://"), a path and trailing dots, turn a
+// Unicode name into its IDNA ASCII form, canonicalise an IP literal, else drop
+// one leading "www.". Never fails; may return "".
 QString normalizeFilterDomain(const QString &text);
 
 // Dotted decimal for IPv4, RFC 5952 text for IPv6; nothing for other text.

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size > 1) (void)vantry::dnsAnswerMatchesQuery(packet.subspan(size / 2), packet.first(size / 2));
 
   if (const auto query = vantry::parseDNSQuery(packet)) {
-    for (std::uint8_t rcode : {vantry::kDNSRcodeNXDomain, vantry::kDNSRcodeServFail}) {
+    for (std::uint16_t rcode : {vantry::kDNSRcodeNXDomain, vantry::kDNSRcodeServFail, vantry::kDNSRcodeFormErr, vantry::kDNSRcodeBadVers}) {
       if (const auto reply = vantry::makeDNSErrorReply(packet, query->ipHeaderLength, query->dnsOffset, rcode))
         checkReply(*reply, query->ipHeaderLength);
     }

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace sievegate_test {
 
@@ -29,6 +31,11 @@ FakeUpstream::FakeUpstream(const std::string &address, std::uint16_t port) : add
   port_ = ntohs(a.sin_port);
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { run(); });
+  tcpFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(tcpFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(tcpFd_, 16) == 0)
+    tcpThread_ = std::thread([this] { serveTcp(); });
 }
 
 FakeUpstream::~FakeUpstream() {
@@ -37,6 +44,8 @@ FakeUpstream::~FakeUpstream() {
     [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
   }
   if (thread_.joinable()) thread_.join();
+  if (tcpThread_.joinable()) tcpThread_.join();
+  if (tcpFd_ >= 0) ::close(tcpFd_);
   if (fd_ >= 0) ::close(fd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
@@ -92,6 +101,77 @@ void FakeUpstream::run() {
         break;
       }
     }
+  }
+}
+
+void FakeUpstream::setLongTxt(const std::string &name, std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  longTxt_[name] = bytes;
+}
+
+namespace {
+bool readExactly(int fd, std::uint8_t *p, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t r = ::recv(fd, p + done, n - done, 0);
+    if (r <= 0) return false;
+    done += std::size_t(r);
+  }
+  return true;
+}
+
+// The query's question, then one TXT record of `bytes` bytes in strings of up to 255.
+Bytes txtAnswer(ByteView query, std::size_t bytes) {
+  std::size_t p = 12;
+  while (query[p] != 0) p += 1 + query[p];
+  p += 5;
+  Bytes m(query.begin(), query.begin() + std::ptrdiff_t(p));
+  m[2] = 0x81;
+  m[3] = 0x80;
+  m[6] = 0;
+  m[7] = 1;
+  m[8] = m[9] = m[10] = m[11] = 0;
+  Bytes rdata;
+  for (std::size_t left = bytes; left > 0;) {
+    const std::size_t n = std::min<std::size_t>(left, 255);
+    rdata.push_back(std::uint8_t(n));
+    rdata.insert(rdata.end(), n, 'x');
+    left -= n;
+  }
+  const std::uint8_t record[] = {0xC0, 12, 0, 16, 0, 1, 0, 0, 0, 60, std::uint8_t(rdata.size() >> 8), std::uint8_t(rdata.size())};
+  m.insert(m.end(), record, record + sizeof record);
+  m.insert(m.end(), rdata.begin(), rdata.end());
+  return m;
+}
+}  // namespace
+
+void FakeUpstream::serveTcp() {
+  for (;;) {
+    pollfd fds[2] = {{tcpFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    ::poll(fds, 2, -1);
+    if (fds[1].revents) return;
+    const int c = ::accept4(tcpFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) continue;
+    std::uint8_t length[2];
+    while (readExactly(c, length, 2)) {
+      Bytes query((std::size_t(length[0]) << 8) | length[1]);
+      if (query.size() < 12 || !readExactly(c, query.data(), query.size())) break;
+      ++tcpQueries_;
+      std::string name;
+      for (std::size_t p = 12; p < query.size() && query[p] != 0; p += 1 + query[p]) {
+        if (!name.empty()) name += '.';
+        name.append(reinterpret_cast<const char *>(query.data() + p + 1), query[p]);
+      }
+      std::optional<std::size_t> txt;
+      {
+        std::lock_guard lock(mutex_);
+        if (auto it = longTxt_.find(name); it != longTxt_.end()) txt = it->second;
+      }
+      const Bytes answer = txt ? txtAnswer(query, *txt) : dnsAnswer(query, {"192.0.2.7"});
+      Bytes framed = {std::uint8_t(answer.size() >> 8), std::uint8_t(answer.size())};
+      framed.insert(framed.end(), answer.begin(), answer.end());
+      if (::send(c, framed.data(), framed.size(), MSG_NOSIGNAL) != ssize_t(framed.size())) break;
+    }
+    ::close(c);
   }
 }
 

@@ -33,6 +33,10 @@ class FakeUpstream {
   void setAnswer(const std::string &name, std::vector<std::string> addresses);
   int queries() const { return queries_; }
   bool isOpen() const { return fd_ >= 0; }
+  // DNS over TCP on the same port: answers as over UDP, or for a name given
+  // here one TXT record of that many bytes (too large for a datagram).
+  void setLongTxt(const std::string &name, std::size_t bytes);
+  int tcpQueries() const { return tcpQueries_; }
 
  private:
   void run();
@@ -45,6 +49,11 @@ class FakeUpstream {
   std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> answers_;
   std::thread thread_;
+  void serveTcp();
+  int tcpFd_ = -1;
+  std::atomic<int> tcpQueries_{0};
+  std::map<std::string, std::size_t> longTxt_;
+  std::thread tcpThread_;
 };
 
 // A loopback UDP or TCP port with nobody listening on 127.0.0.1 or 127.0.0.2

@@ -1,7 +1,8 @@
 // The daemon on a real TUN device, inside a network namespace this test
 // creates (never on the host: it would take over the machine's DNS), with a
 // fake upstream on the namespace's loopback: dig at the tunnel's DNS address
-// gets NXDOMAIN for a blocked name and the upstream's answer for another.
+// gets NXDOMAIN for a blocked name and the upstream's answer for another, over
+// UDP and over TCP.
 // Needs root and `ip netns`; skipped cleanly otherwise.
 #include "DaemonProcess.h"
 #include "FakeUpstream.h"
@@ -107,6 +108,19 @@ TEST(NamespaceTunnel, DigThroughARealTunnelGetsNxdomainForABlockedName) {
   const QString six = dig({QStringLiteral("@fd00:13:37::1"), QStringLiteral("AAAA"), QStringLiteral("blocked.example")});
   EXPECT_TRUE(six.contains(QStringLiteral("status: NXDOMAIN"))) << six.toStdString();
   EXPECT_GE(upstream->queries(), 1);
+
+  // DNS over TCP: the same decision, and answers too large for a datagram.
+  const QString tcpBlocked = dig({QStringLiteral("+tcp"), QStringLiteral("@10.13.37.1"), QStringLiteral("www.blocked.example")});
+  EXPECT_TRUE(tcpBlocked.contains(QStringLiteral("status: NXDOMAIN"))) << tcpBlocked.toStdString();
+  const QString tcpSix = dig({QStringLiteral("+tcp"), QStringLiteral("@fd00:13:37::1"), QStringLiteral("AAAA"),
+                              QStringLiteral("blocked.example")});
+  EXPECT_TRUE(tcpSix.contains(QStringLiteral("status: NXDOMAIN"))) << tcpSix.toStdString();
+  upstream->setLongTxt("long.example", 6000);
+  const QString large =
+      dig({QStringLiteral("+tcp"), QStringLiteral("@10.13.37.1"), QStringLiteral("TXT"), QStringLiteral("long.example")});
+  EXPECT_TRUE(large.contains(QStringLiteral("status: NOERROR"))) << large.toStdString();
+  EXPECT_TRUE(large.contains(QStringLiteral("MSG SIZE  rcvd: 6066"))) << large.toStdString();
+  EXPECT_EQ(upstream->tcpQueries(), 1);
 
   daemon.signal(SIGTERM);
   EXPECT_EQ(daemon.waitExit(), std::optional<int>(0));

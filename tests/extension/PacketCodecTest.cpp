@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace sievegate_test {
 namespace packet_codec_test {
 
@@ -38,9 +40,9 @@ TEST(PacketCodec, RecognisesQueriesByTheRules) {
       {"TCP", ipv4Tcp("10.13.37.1", 53, 60), std::nullopt},
       {"plain", queryPacket("example.com"), "example.com"},
       {"case as sent", queryPacket("WWW.Example.COM"), "WWW.Example.COM"},
-      {"last label ends the packet", withDnsBytes(unterminated), "example.com"},
-      {"compression pointer read as a length", withDnsBytes(pointer), std::nullopt},
-      {"invalid UTF-8 label is empty", withDnsBytes(dnsQueryLabels({"a", "\xC3\x28", "b"})), "a..b"},
+      {"last label ends the packet", withDnsBytes(unterminated), std::nullopt},
+      {"compression pointer", withDnsBytes(pointer), std::nullopt},
+      {"invalid UTF-8 label", withDnsBytes(dnsQueryLabels({"a", "\xC3\x28", "b"})), std::nullopt},
       {"IPv6", queryPacket("v6.example", {}, true), "v6.example"},
   };
   for (const Row &row : rows) {
@@ -50,6 +52,86 @@ TEST(PacketCodec, RecognisesQueriesByTheRules) {
     if (!parsed) continue;
     EXPECT_EQ(parsed->name, *row.expected);
     EXPECT_EQ(parsed->dnsOffset, parsed->ipHeaderLength + 8);
+  }
+}
+
+// The upstream must read the very name we decide on: anything it could read
+// differently is refused with FORMERR, a newer EDNS version with BADVERS.
+TEST(PacketCodec, QuestionsThatCannotBeReadExactlyAreRefused) {
+  struct Row {
+    const char *name;
+    Bytes dns;
+    std::uint16_t refusal;
+  };
+  // "ads" and a pointer to "example.com" further on: an upstream reads
+  // ads.example.com; the pointer's bytes also fit as a 192-byte label.
+  Bytes pointer = dnsQueryLabels({"ads"});
+  pointer.resize(pointer.size() - 5);
+  const std::size_t target = pointer.size() + 2 + 4;
+  pointer.insert(pointer.end(), {0xC0, std::uint8_t(target), 0, 1, 0, 1});
+  for (const char *label : {"\x07" "example", "\x03" "com"}) pointer.insert(pointer.end(), label, label + std::strlen(label));
+  pointer.push_back(0);
+  pointer.resize(pointer.size() + 200, 'x');
+  Bytes twoQuestions = dnsQuery("one.example");
+  twoQuestions[5] = 2;
+  const Bytes second = dnsQuery("two.example");
+  twoQuestions.insert(twoQuestions.end(), second.begin() + 12, second.end());
+  Bytes noType = dnsQuery("short.example");
+  noType.resize(noType.size() - 2);
+  Bytes newerEdns = dnsQuery("edns.example", {.edns = true});
+  newerEdns[newerEdns.size() - 5] = 1;  // OPT version
+  const std::vector<Row> rows = {
+      {"plain", dnsQuery("plain.example"), 0},
+      {"EDNS 0", dnsQuery("edns.example", {.edns = true}), 0},
+      {"pointer in the question", pointer, kDNSRcodeFormErr},
+      {"two questions", twoQuestions, kDNSRcodeFormErr},
+      {"type and class missing", noType, kDNSRcodeFormErr},
+      {"dot inside a label", dnsQueryLabels({"ads.example", "com"}), kDNSRcodeFormErr},
+      {"slash inside a label", dnsQueryLabels({"x/", "example", "com"}), kDNSRcodeFormErr},
+      {"blank inside a label", dnsQueryLabels({"x y", "example"}), kDNSRcodeFormErr},
+      {"invalid UTF-8", dnsQueryLabels({"\xFF" "ads", "example"}), kDNSRcodeFormErr},
+      {"name over 255 bytes", dnsQueryLabels(std::vector<std::string>(5, std::string(60, 'a'))), kDNSRcodeFormErr},
+      {"EDNS version 1", newerEdns, kDNSRcodeBadVers},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes packet = withDnsBytes(row.dns);
+    const auto view = viewDNSQuery(packet);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->refusal, row.refusal);
+    EXPECT_EQ(parseDNSQuery(packet).has_value(), row.refusal == 0);
+    const auto bare = viewDNSMessage(row.dns);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->refusal, row.refusal);
+    if (!row.refusal) continue;
+    const auto reply = makeDNSErrorReply(packet, 20, 28, view->refusal);
+    ASSERT_TRUE(reply);
+    const Bytes dns = dnsOf(*reply);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dns, &why)) << why;
+    EXPECT_EQ(dns[3] & 0x0F, view->refusal & 0x0F);
+    if (view->refusal == kDNSRcodeBadVers) {
+      // BADVERS is 16: its high bits go in the OPT record, which says version 0.
+      ASSERT_EQ(u16(dns, 10), 1);
+      EXPECT_EQ(dns[dns.size() - 11 + 5], 1);
+      EXPECT_EQ(dns[dns.size() - 11 + 6], 0);
+    }
+  }
+}
+
+TEST(PacketCodec, ErrorRepliesCopyOpcodeRdAndCd) {
+  struct Row {
+    std::uint8_t flags2, flags3;
+  };
+  for (const Row row : {Row{0x00, 0x10}, Row{0x01, 0x00}, Row{0x01, 0x10}, Row{0x00, 0x00}}) {
+    Bytes dns = dnsQuery("flags.example");
+    dns[2] = row.flags2;
+    dns[3] = row.flags3;
+    const auto reply = makeDNSErrorReply(withDnsBytes(dns), 20, 28, kDNSRcodeNXDomain);
+    ASSERT_TRUE(reply);
+    const Bytes answer = dnsOf(*reply);
+    EXPECT_EQ(answer[2], 0x80 | row.flags2);
+    EXPECT_EQ(answer[3], 0x83 | row.flags3);
   }
 }
 

@@ -8,6 +8,10 @@
 #include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace sievegate_test {
 namespace provider_config_test {
 
@@ -17,7 +21,7 @@ using Command = FilterProviderCommand;
 class Config : public TunnelFixture {
  protected:
   void saveProviderConfig(const FilterBlockSet &set, const std::optional<FilterEnforcedLists::Snapshot> &lists = {}) {
-    ASSERT_TRUE(configuration_->save(set.encode(), lists ? std::optional<QByteArray>(lists->encode()) : std::nullopt));
+    ASSERT_TRUE(configuration_->save({set.encode(), lists ? std::optional<QByteArray>(lists->encode()) : std::nullopt}));
   }
 };
 
@@ -44,7 +48,7 @@ TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(configuration_->save(row.provider, std::nullopt));
+    ASSERT_TRUE(configuration_->save({row.provider, std::nullopt}));
     platform::UserDefaults *suite = filterAppGroupDefaults();
     if (row.suite) suite->setData(QStringLiteral("networkFilter.blockSet"), *row.suite);
     else suite->remove(QStringLiteral("networkFilter.blockSet"));
@@ -81,6 +85,66 @@ TEST_F(Config, UnchangedBytesApplyOnceAndNoConfigurationAppliesEveryTime) {
   applyLists({QStringLiteral("live.example")}, {});
   provider_->loadConfig();
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("live.example")));
+}
+
+// Running out of descriptors, or a file cut short, must never swap the
+// user's list for the default set: the set in force stays until a readable
+// configuration arrives, and the trouble is logged once.
+TEST_F(Config, AConfigurationThatCannotBeReadLeavesTheOneInForce) {
+  createProvider(defaultOptions());
+  saveProviderConfig(blockSetWith({QStringLiteral("kept.example")}, {}));
+  provider_->loadConfig();
+  ASSERT_TRUE(provider_->isBlocked(QStringLiteral("kept.example")));
+  const QString path = configuration_->path();
+
+  // Cannot be opened (here: a folder where the file was).
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkdir(path));
+  for (int i = 0; i < 3; ++i) provider_->loadConfig();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("kept.example")));
+  ASSERT_TRUE(QDir().rmdir(path));
+
+  // Cut short.
+  QByteArray cut = ProviderConfigurationStore::encode({blockSetWith({QStringLiteral("cut.example")}, {}).encode(), {}});
+  cut.chop(10);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cut);
+  }
+  for (int i = 0; i < 3; ++i) provider_->loadConfig();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("kept.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("cut.example")));
+  EXPECT_EQ(countLogLines(QStringLiteral("configuration cannot be read")), 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from")), 1);
+
+  // The next save keeps the unreadable file aside and applies at once.
+  saveProviderConfig(blockSetWith({QStringLiteral("next.example")}, {}));
+  provider_->loadConfig();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("next.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("kept.example")));
+  EXPECT_EQ(countLogLines(QStringLiteral("configuration readable again")), 1);
+  const QStringList aside = QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + QStringLiteral(".unreadable-*")});
+  EXPECT_EQ(aside.size(), 1);
+}
+
+// Entries are compared as DNS carries names: lower case, no root dot, IDNA.
+TEST_F(Config, EntriesWithATrailingDotOrInUnicodeBlock) {
+  createProvider(defaultOptions());
+  FilterEnforcedLists::Snapshot lists;
+  lists.blocked = {QStringLiteral("Snapshot-Dot.example."), QStringLiteral("München.example")};
+  lists.catalogVersion = FilterCatalog::current().version;
+  for (const bool snapshot : {false, true}) {
+    SCOPED_TRACE(snapshot ? "enforced-lists snapshot" : "block set");
+    if (snapshot) saveProviderConfig(blockSetWith({}, {}), lists);
+    else saveProviderConfig(blockSetWith({QStringLiteral("trailingdot.example."), QStringLiteral("BÜCHER.example")}, {}));
+    provider_->loadConfig();
+    const std::vector<QString> names =
+        snapshot ? std::vector<QString>{QStringLiteral("snapshot-dot.example"), QStringLiteral("xn--mnchen-3ya.example")}
+                 : std::vector<QString>{QStringLiteral("trailingdot.example"), QStringLiteral("xn--bcher-kva.example"),
+                                        QStringLiteral("www.xn--bcher-kva.example")};
+    for (const QString &name : names) EXPECT_TRUE(provider_->isBlocked(name)) << name.toStdString();
+  }
 }
 
 TEST_F(Config, TheEnforcedListsSnapshotWinsUnlessTheCatalogueIsNewer) {

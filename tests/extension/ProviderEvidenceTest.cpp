@@ -276,14 +276,45 @@ TEST_F(Evidence, TheAppGroupCaptureFlagIsReportedWhenItChanges) {
 
 TEST_F(Evidence, TheLogRingKeepsTheLast400LinesAsWritten) {
   createProvider(defaultOptions());
-  for (int i = 0; i < 401; ++i) provider_->log(QStringLiteral("line %1 %d %s 100%").arg(i));
+  // Lines that differ in more than their numbers (numbers alone are rate-limited).
+  auto letters = [](int i) {
+    QString out;
+    do out.prepend(QChar(u'a' + i % 26));
+    while ((i /= 26) > 0);
+    return out;
+  };
+  for (int i = 0; i < 401; ++i) provider_->log(QStringLiteral("line %1 %d %s 100%").arg(letters(i)));
   const QStringList lines = logLines();
   ASSERT_EQ(lines.size(), 400);
-  EXPECT_TRUE(lines.front().endsWith(QStringLiteral(" line 1 %d %s 100%")));
-  EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" line 400 %d %s 100%")));
-  EXPECT_TRUE(waitForLog(QStringLiteral("[VTYFilter] line 0 %d %s 100%")));
+  EXPECT_TRUE(lines.front().endsWith(QStringLiteral(" line b %d %s 100%")));
+  EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" line pk %d %s 100%")));
+  EXPECT_TRUE(waitForLog(QStringLiteral("[VTYFilter] line a %d %s 100%")));
   // "HH:mm:ss.SSS message"
   EXPECT_EQ(lines.back().indexOf(QLatin1Char(' ')), 12);
+}
+
+// A flood repeats one line with new numbers; the log must not grow with it.
+TEST_F(Evidence, RepeatedLinesAreKeptToAFewAMinuteAndTheRestCounted) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  createProvider(defaultOptions());
+  for (int i = 0; i < 100; ++i) {
+    provider_->log(QStringLiteral("upstream 192.0.2.1 gave no answer in 4000 ms (query %1)").arg(i));
+    if (i % 20 == 0) provider_->log(QStringLiteral("another kind of line"));
+  }
+  EXPECT_EQ(countLogLines(QStringLiteral("gave no answer")), 10);
+  EXPECT_EQ(countLogLines(QStringLiteral("another kind of line")), 5);
+  platform::Clock::advance(61);
+  provider_->log(QStringLiteral("upstream 192.0.2.1 gave no answer in 4000 ms (query 100)"));
+  EXPECT_EQ(countLogLines(QStringLiteral("(90 more lines like this one were left out in the last minute) upstream")), 1);
+}
+
+// Evidence decides contracts: a write that fails is logged and counted where the app can see it.
+TEST_F(Evidence, AFailedEvidenceWriteIsCountedInTheSnapshot) {
+  ASSERT_TRUE(QDir().mkpath(uptimeEventsFilePath()));  // a folder where the file belongs
+  startProvider();
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_EQ(s.evidenceWriteFailures, std::optional<qint64>(1));
+  EXPECT_TRUE(waitForLog(QStringLiteral("evidence write failed (1 so far)")));
 }
 
 }  // namespace provider_evidence_test

@@ -95,8 +95,6 @@ TEST_F(PacketPath, EdnsQueriesGetAnOptRecordBack) {
 TEST_F(PacketPath, PacketsThatAreNoQueryAreDroppedAndDescribed) {
   startProvider();
   applyLists({"marker.example"}, {});
-  Bytes pointer = dnsQueryLabels({"a"});
-  pointer[12] = 0xC0;
   struct Row {
     const char *name;
     Bytes packet;
@@ -110,8 +108,6 @@ TEST_F(PacketPath, PacketsThatAreNoQueryAreDroppedAndDescribed) {
       {"IPv6 that is no query", ipv6Udp("fd00:13:37::2", "2001:db8::5", 5000, 443, Bytes(20, 1)),
        Verdict::droppedIPv6, QStringLiteral("2001:db8::5")},
       {"not IP", Bytes(33, 0x13), Verdict::parseFail, QStringLiteral("non-IP")},
-      {"compression pointer in the question", ipv4Udp("10.13.37.2", "10.13.37.1", 4000, 53, pointer),
-       Verdict::droppedNonDNS, QStringLiteral("10.13.37.1")},
       {"truncated header", ipv4Udp("10.13.37.2", "10.13.37.1", 4000, 53, Bytes(7, 0)), Verdict::droppedNonDNS,
        QStringLiteral("10.13.37.1")},
   };
@@ -128,6 +124,42 @@ TEST_F(PacketPath, PacketsThatAreNoQueryAreDroppedAndDescribed) {
     EXPECT_EQ(s.events[i].label, rows[i].label);
   }
   EXPECT_EQ(s.events[0].detail, QStringLiteral("tcp dst:443 · 60B"));
+}
+
+TEST_F(PacketPath, QueriesWhoseNameAnUpstreamCouldReadOtherwiseAreRefusedNotForwarded) {
+  startProvider();
+  applyLists({"example.com"}, {});
+  // "ads", then a pointer to "example.com" placed after the question.
+  Bytes pointer = dnsQueryLabels({"ads"});
+  pointer.resize(pointer.size() - 5);
+  pointer.insert(pointer.end(), {0xC0, std::uint8_t(pointer.size() + 6), 0, 1, 0, 1, 7});
+  for (char c : std::string("example\x03" "com")) pointer.push_back(std::uint8_t(c));
+  pointer.push_back(0);
+  pointer.resize(pointer.size() + 200, 'x');
+  Bytes newerEdns = dnsQuery("open.example", {.edns = true});
+  newerEdns[newerEdns.size() - 5] = 1;  // OPT version
+  struct Row {
+    const char *name;
+    Bytes dns;
+    int rcode;
+  };
+  const std::vector<Row> rows = {
+      {"pointer", pointer, 1},
+      {"slash makes the text normalization cut the name", dnsQueryLabels({"x/", "example", "com"}), 1},
+      {"dot inside a label", dnsQueryLabels({"ads.example", "com"}), 1},
+      {"EDNS version 1", newerEdns, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes reply = roundTrip(ipv4Udp("10.13.37.2", "10.13.37.1", 4000, 53, row.dns));
+    EXPECT_EQ(rcodeOf(reply), row.rcode);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dnsOf(reply), &why)) << why;
+  }
+  EXPECT_EQ(upstream_->queries(), 0);
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_FALSE(s.counts.count(QStringLiteral("forwarded")));
+  EXPECT_EQ(s.counts.at(QStringLiteral("parseFail")), qint64(rows.size()));
 }
 
 TEST_F(PacketPath, TheRingKeepsTheLast400EventsAndTheCountsKeepCounting) {

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sievegate_test {
@@ -87,6 +88,40 @@ TEST_F(ResolvConf, PointsAtTheTunnelPutsItBackAndRestoresTheOriginal) {
 
   manager.restore();
   EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.53\n"));
+  EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
+}
+
+TEST_F(ResolvConf, TheOriginalsSearchOptionsModeAndOwnerStay) {
+  const QByteArray original = "# from DHCP\nsearch corp.example lab.example\noptions edns0 trust-ad\nnameserver 192.0.2.53\n";
+  write(original);
+  const QByteArray file = QFile::encodeName(path_);
+  ASSERT_EQ(::chmod(file.constData(), 0640), 0);
+  // As root the owner is moved too, so keeping it means something.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.constData(), 65534, 65534), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(file.constData(), &before), 0);
+
+  ResolvConfManager manager(path_, state_);
+  ASSERT_EQ(manager.apply(0, QString(), servers), QString());
+  const QByteArray ours = read();
+  EXPECT_TRUE(ours.contains("nameserver 10.13.37.1\n"));
+  EXPECT_TRUE(ours.contains("\nsearch corp.example lab.example\n"));
+  EXPECT_TRUE(ours.contains("\noptions edns0 trust-ad\n"));
+  EXPECT_FALSE(ours.contains("192.0.2.53"));
+  struct stat during {};
+  ASSERT_EQ(::stat(file.constData(), &during), 0);
+  EXPECT_EQ(during.st_mode & 07777, 0640u);
+  EXPECT_EQ(during.st_uid, before.st_uid);
+
+  manager.restore();
+  EXPECT_EQ(read(), original);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.constData(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
 }
 

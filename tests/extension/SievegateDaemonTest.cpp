@@ -4,6 +4,7 @@
 // stop on SIGTERM with its evidence.
 #include "ControlTestClient.h"
 #include "DaemonProcess.h"
+#include "ProviderConfigurationStore.h"
 #include "DnsTestPackets.h"
 #include "FakeUpstream.h"
 
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -102,10 +104,14 @@ TEST(SievegateProgram, RunsWholeOnASocketpairAndStopsCleanly) {
       QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}}).toJson(QJsonDocument::Compact));
   ASSERT_TRUE(saved);
   EXPECT_TRUE(FilterDiagSnapshot::decode(*saved));
-  QFile kept(state + QStringLiteral("/provider-configuration/blockSet"));
-  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-  EXPECT_EQ(kept.readAll(), next);
-  EXPECT_FALSE(QFile::exists(state + QStringLiteral("/provider-configuration/enforcedLists")));
+  // One file, root's alone, replaces the older two-file form.
+  const ProviderConfigurationStore::ReadResult kept = ProviderConfigurationStore(state).read();
+  ASSERT_EQ(kept.status, ProviderConfigurationStore::ReadResult::Status::read);
+  EXPECT_EQ(kept.contents.blockSet, std::optional<QByteArray>(next));
+  EXPECT_FALSE(kept.contents.enforcedLists);
+  EXPECT_EQ(QFileInfo(state + QStringLiteral("/provider-configuration.bin")).permissions(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  EXPECT_FALSE(QFile::exists(state + QStringLiteral("/provider-configuration")));
 
   daemon.signal(SIGTERM);
   EXPECT_EQ(daemon.waitExit(), std::optional<int>(0));

@@ -177,7 +177,7 @@ TEST_F(FilterAppGroupStoreTest, UploadedIdsAreBoundedAndComparedAsText) {
 TEST_F(FilterAppGroupStoreTest, LocationsAreSettings) {
   EXPECT_EQ(uptimeEventsFilePath(), evidenceDir() + QStringLiteral("/uptime_events.jsonl"));
   EXPECT_EQ(powerEventsFilePath(), evidenceDir() + QStringLiteral("/power_events.json"));
-  EXPECT_EQ(filterDaemonSuitePath(), evidenceDir() + QStringLiteral("/R7TX3MP2WQ.com.vantry.filter.json"));
+  EXPECT_EQ(filterDaemonSuitePath(), evidenceDir() + QStringLiteral("/private/R7TX3MP2WQ.com.vantry.filter.json"));
   setFilterEvidenceDirectory(QString());
   EXPECT_EQ(filterEvidenceDirectory(), QStringLiteral("/var/lib/sievegate"));
   setFilterAppGroupSuitePath(QString());

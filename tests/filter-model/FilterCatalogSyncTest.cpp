@@ -65,6 +65,21 @@ TEST_F(FilterCatalogSyncTest, FailuresReturnFalseAndChangeNothing) {
   }
 }
 
+// The catalogue decides what is blocked: plain http only from this machine.
+TEST_F(FilterCatalogSyncTest, PlainHttpIsRefusedUnlessTheHostIsThisMachine) {
+  QStringList lines;
+  platform::setLogSink([&lines](platform::LogLevel, const QString &line) { lines << line; });
+  for (const char *base : {"http://192.0.2.1:9", "ftp://127.0.0.1:9"}) {
+    SCOPED_TRACE(base);
+    FilterCatalogSync::setBackendEndpointProvider(
+        [base] { return FilterCatalogSync::BackendEndpoint{QUrl(QLatin1String(base)), QStringLiteral("anon-key")}; });
+    EXPECT_FALSE(run(FilterCatalogSync::fetchLatest(0, true)));
+  }
+  platform::setLogSink({});
+  EXPECT_EQ(lines.filter(QStringLiteral("neither https nor on this machine")).size(), 1);
+  // (The other tests fetch over http from 127.0.0.1.)
+}
+
 TEST_F(FilterCatalogSyncTest, RefreshIsThrottledUnlessForced) {
   server.reply(200, "[]");
   run(FilterCatalogSync::refresh(false));

@@ -22,7 +22,12 @@ TEST(FilterDomainRules, NormalizationFollowsItsStepsInOrder) {
       {"www before an address is dropped after the literal check", QStringLiteral("www.1.2.3.4"),
        QStringLiteral("1.2.3.4")},
       {"query without slash stays", QStringLiteral("example.com?x=1"), QStringLiteral("example.com?x=1")},
-      {"trailing dot stays", QStringLiteral("example.com."), QStringLiteral("example.com.")},
+      {"trailing dot dropped", QStringLiteral("example.com."), QStringLiteral("example.com")},
+      {"Unicode to its IDNA form", QStringLiteral("bücher.example"), QStringLiteral("xn--bcher-kva.example")},
+      {"Unicode upper case, www and a trailing dot", QStringLiteral("WWW.BÜCHER.Example."),
+       QStringLiteral("xn--bcher-kva.example")},
+      {"already ASCII form", QStringLiteral("XN--BCHER-KVA.example"), QStringLiteral("xn--bcher-kva.example")},
+      {"address with a trailing dot", QStringLiteral("1.2.3.4."), QStringLiteral("1.2.3.4")},
       {"inner space stays", QStringLiteral("a.com b.com"), QStringLiteral("a.com b.com")},
       {"newlines trimmed", QStringLiteral("\n\tExample.org\r\n"), QStringLiteral("example.org")},
   };

@@ -1,0 +1,105 @@
+#include "DurableFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::DurableFile {
+namespace durable_file_detail {
+
+QString failure(const char *step, const QString &path) {
+  return QStringLiteral("%1 %2: %3").arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool writeAll(int fd, const QByteArray &bytes) {
+  const char *p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+QString directoryOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+
+// A name beside the file that no other writer uses.
+QString siblingName(const QString &path, const char *what) {
+  return directoryOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() + QLatin1String(what) +
+         QString::number(::getpid());
+}
+
+}  // namespace durable_file_detail
+
+namespace dfd = durable_file_detail;
+
+QString syncDirectory(const QString &directory) {
+  const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dfd::failure("open folder", directory);
+  const bool ok = ::fsync(fd) == 0;
+  const QString error = ok ? QString() : dfd::failure("sync folder", directory);
+  ::close(fd);
+  return error;
+}
+
+QString replace(const QString &path, const QByteArray &bytes, mode_t mode, std::optional<Owner> owner) {
+  const QString tmp = dfd::siblingName(path, ".new-");
+  const QByteArray tmpName = QFile::encodeName(tmp);
+  ::unlink(tmpName.constData());
+  const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
+  if (fd < 0) return dfd::failure("create", tmp);
+  QString error;
+  if (!dfd::writeAll(fd, bytes)) error = dfd::failure("write", tmp);
+  else if (::fchmod(fd, mode) != 0) error = dfd::failure("set the mode of", tmp);
+  else if (owner && ::fchown(fd, owner->uid, owner->gid) != 0) error = dfd::failure("set the owner of", tmp);
+  else if (::fsync(fd) != 0) error = dfd::failure("sync", tmp);
+  if (::close(fd) != 0 && error.isEmpty()) error = dfd::failure("close", tmp);
+  if (error.isEmpty() && ::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0)
+    error = dfd::failure("rename over", path);
+  if (!error.isEmpty()) {
+    ::unlink(tmpName.constData());
+    return error;
+  }
+  return syncDirectory(dfd::directoryOf(path));
+}
+
+QString replaceWithSymlink(const QString &path, const QByteArray &target) {
+  const QString tmp = dfd::siblingName(path, ".link-");
+  const QByteArray tmpName = QFile::encodeName(tmp);
+  ::unlink(tmpName.constData());
+  if (::symlink(target.constData(), tmpName.constData()) != 0) return dfd::failure("create the link", tmp);
+  if (::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
+    const QString error = dfd::failure("rename over", path);
+    ::unlink(tmpName.constData());
+    return error;
+  }
+  return syncDirectory(dfd::directoryOf(path));
+}
+
+QString append(const QString &path, const QByteArray &bytes, mode_t mode) {
+  const QByteArray name = QFile::encodeName(path);
+  bool created = false;
+  int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
+    created = fd >= 0;
+    if (created) ::fchmod(fd, mode);
+  }
+  if (fd < 0) return dfd::failure("open", path);
+  QString error;
+  if (!dfd::writeAll(fd, bytes)) error = dfd::failure("append to", path);
+  else if (::fdatasync(fd) != 0) error = dfd::failure("sync", path);
+  if (::close(fd) != 0 && error.isEmpty()) error = dfd::failure("close", path);
+  if (error.isEmpty() && created) error = syncDirectory(dfd::directoryOf(path));
+  return error;
+}
+
+}  // namespace platform::DurableFile

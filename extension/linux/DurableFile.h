@@ -1,0 +1,30 @@
+// Writes that survive a crash or a power cut: each checks every step, syncs
+// the file and, after a create or a rename, the folder that names it. A
+// failed write leaves the previous version whole. Errors come back as text
+// (empty on success) for the caller to log and count.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace platform::DurableFile {
+
+struct Owner {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// A new version written beside the file, synced, given the mode (and owner)
+// and renamed over it; then the folder is synced. A symlink at the path is
+// replaced, never followed.
+QString replace(const QString &path, const QByteArray &bytes, mode_t mode, std::optional<Owner> owner = {});
+// A symlink at the path pointing at `target`, put there by a rename.
+QString replaceWithSymlink(const QString &path, const QByteArray &target);
+// Appends the bytes and syncs them; a new file gets the mode and its folder is synced.
+QString append(const QString &path, const QByteArray &bytes, mode_t mode);
+QString syncDirectory(const QString &directory);
+
+}  // namespace platform::DurableFile

@@ -1,0 +1,171 @@
+// DNS over TCP through the packet flow, the way the kernel's TCP talks to the
+// tunnel: the handshake, a blocked name answered NXDOMAIN by the same decision
+// as over UDP, a forwarded answer too large for a datagram arriving whole in
+// several segments, our bytes sent again when the client shows it missed
+// them, and the close.
+#include "TunnelFixture.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace sievegate_test {
+namespace tcp_dns_test {
+
+using namespace vantry;
+
+constexpr std::uint8_t kFin = 0x01, kSyn = 0x02, kRst = 0x04, kPsh = 0x08, kAck = 0x10;
+
+struct Segment {
+  std::uint32_t seq = 0, ack = 0;
+  std::uint8_t flags = 0;
+  Bytes payload;
+};
+
+// A TCP segment from the machine (10.13.37.2:40001) to the tunnel's DNS address.
+Bytes segment(std::uint32_t seq, std::uint32_t ack, std::uint8_t flags, ByteView payload = {}) {
+  Bytes p(40 + payload.size(), 0);
+  p[0] = 0x45;
+  p[2] = std::uint8_t(p.size() >> 8);
+  p[3] = std::uint8_t(p.size());
+  p[8] = 64;
+  p[9] = 6;
+  ::inet_pton(AF_INET, "10.13.37.2", p.data() + 12);
+  ::inet_pton(AF_INET, "10.13.37.1", p.data() + 16);
+  std::uint8_t *t = p.data() + 20;
+  t[0] = 40001 >> 8;
+  t[1] = 40001 & 0xFF;
+  t[3] = 53;
+  for (int i = 0; i < 4; ++i) {
+    t[4 + i] = std::uint8_t(seq >> (24 - 8 * i));
+    t[8 + i] = std::uint8_t(ack >> (24 - 8 * i));
+  }
+  t[12] = 5 << 4;
+  t[13] = flags;
+  t[14] = t[15] = 0xFF;
+  if (!payload.empty()) std::memcpy(t + 20, payload.data(), payload.size());
+  return p;
+}
+
+// Checks the checksums and reads a segment the provider wrote.
+std::optional<Segment> parse(ByteView p) {
+  if (p.size() < 40 || p[9] != 6 || !ipv4ChecksumValid(p)) return std::nullopt;
+  const std::size_t total = u16(p, 2);
+  const std::uint8_t *t = p.data() + 20;
+  std::uint32_t sum = 0;
+  for (std::size_t i = 12; i < 20; i += 2) sum += u16(p, i);
+  sum += 6 + std::uint32_t(total - 20);
+  for (std::size_t i = 20; i + 1 < total; i += 2) sum += u16(p, i);
+  if ((total - 20) % 2) sum += std::uint32_t(p[total - 1]) << 8;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  if (sum != 0xFFFF) return std::nullopt;
+  Segment s;
+  s.seq = (std::uint32_t(t[4]) << 24) | (std::uint32_t(t[5]) << 16) | (std::uint32_t(t[6]) << 8) | t[7];
+  s.ack = (std::uint32_t(t[8]) << 24) | (std::uint32_t(t[9]) << 16) | (std::uint32_t(t[10]) << 8) | t[11];
+  s.flags = t[13];
+  const std::size_t offset = 20 + std::size_t(t[12] >> 4) * 4;
+  s.payload.assign(p.begin() + std::ptrdiff_t(offset), p.begin() + std::ptrdiff_t(total));
+  return s;
+}
+
+Bytes framed(const Bytes &message) {
+  Bytes out = {std::uint8_t(message.size() >> 8), std::uint8_t(message.size())};
+  out.insert(out.end(), message.begin(), message.end());
+  return out;
+}
+
+class TcpDns : public TunnelFixture {
+ protected:
+  std::optional<Segment> next() {
+    auto packet = host_->receive();
+    if (!packet) return std::nullopt;
+    return parse(*packet);
+  }
+  // Opens a connection; our next sequence number and the provider's.
+  void connect() {
+    host_->send(segment(1000, 0, kSyn));
+    const auto synAck = next();
+    ASSERT_TRUE(synAck);
+    ASSERT_EQ(synAck->flags, kSyn | kAck);
+    ASSERT_EQ(synAck->ack, 1001u);
+    ours_ = 1001;
+    theirs_ = synAck->seq + 1;
+    host_->send(segment(ours_, theirs_, kAck));
+  }
+  // Sends one framed query and reads segments until one whole reply is in.
+  Bytes ask(const Bytes &query, bool loseFirstReplySegment = false) {
+    const Bytes bytes = framed(query);
+    host_->send(segment(ours_, theirs_, kAck | kPsh, bytes));
+    ours_ += std::uint32_t(bytes.size());
+    Bytes stream;
+    bool lost = false;
+    while (stream.size() < 2 || stream.size() < 2u + u16(stream, 0)) {
+      const auto s = next();
+      if (!s) {
+        ADD_FAILURE() << "no segment";
+        return {};
+      }
+      EXPECT_EQ(s->ack, ours_);
+      // Only the next bytes are taken (a segment after a gap is dropped).
+      if (s->payload.empty() || s->seq != theirs_ + std::uint32_t(stream.size())) continue;
+      if (loseFirstReplySegment && !lost) {
+        // As if it never arrived: the client says again what it has.
+        lost = true;
+        host_->send(segment(ours_, theirs_, kAck));
+        continue;
+      }
+      stream.insert(stream.end(), s->payload.begin(), s->payload.end());
+      host_->send(segment(ours_, theirs_ + std::uint32_t(stream.size()), kAck));
+    }
+    theirs_ += std::uint32_t(stream.size());
+    return Bytes(stream.begin() + 2, stream.end());
+  }
+  std::uint32_t ours_ = 0, theirs_ = 0;
+};
+
+TEST_F(TcpDns, BlockedNamesGetNxdomainAndLargeAnswersArriveWhole) {
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {});
+  upstream_->setLongTxt("long.example", 3000);
+  connect();
+
+  const Bytes blocked = ask(dnsQuery("www.blocked.example", {.id = 0x7101}));
+  std::string why;
+  ASSERT_TRUE(wellFormedDNS(blocked, &why)) << why;
+  EXPECT_EQ(u16(blocked, 0), 0x7101);
+  EXPECT_EQ(blocked[3] & 0x0F, 3);
+
+  const Bytes large = ask(dnsQuery("long.example", {.id = 0x7102, .qtype = 16}));
+  ASSERT_TRUE(wellFormedDNS(large, &why)) << why;
+  EXPECT_EQ(u16(large, 0), 0x7102);
+  EXPECT_EQ(large[3] & 0x0F, 0);
+  EXPECT_GT(large.size(), 3000u);
+
+  // A second reply whose first segment the client missed comes again.
+  const Bytes again = ask(dnsQuery("long.example", {.id = 0x7103, .qtype = 16}), true);
+  EXPECT_EQ(u16(again, 0), 0x7103);
+  EXPECT_EQ(again.size(), large.size());
+  EXPECT_EQ(upstream_->tcpQueries(), 2);
+  EXPECT_EQ(upstream_->queries(), 0);
+
+  // The client closes; the provider closes too.
+  host_->send(segment(ours_, theirs_, kFin | kAck));
+  const auto fin = next();
+  ASSERT_TRUE(fin);
+  EXPECT_EQ(fin->flags & (kFin | kAck), kFin | kAck);
+  EXPECT_EQ(fin->ack, ours_ + 1);
+  host_->send(segment(ours_ + 1, fin->seq + 1, kAck));
+
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_EQ(s.counts.at(QStringLiteral("blocked")), 1);
+  EXPECT_EQ(s.counts.at(QStringLiteral("forwarded")), 2);
+  EXPECT_EQ(s.counts.at(QStringLiteral("answered")), 2);
+  // A segment of a connection that is gone gets a reset.
+  host_->send(segment(ours_ + 1, theirs_ + 1, kAck | kPsh, framed(dnsQuery("late.example"))));
+  const auto reset = next();
+  ASSERT_TRUE(reset);
+  EXPECT_TRUE(reset->flags & kRst);
+}
+
+}  // namespace tcp_dns_test
+}  // namespace sievegate_test
