@@ -24,6 +24,11 @@ class ResolvConfManager : public ResolverIntegration {
   QString description() const override;
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void restore() override;
+  // Puts back an original a killed run left in the state folder (the cleanup after any exit).
+  void restoreLeftBehind() {
+    std::lock_guard lock(mutex_);
+    if (!active_) restoreSaved();
+  }
 
   // The contents written for these servers: the original's search list and
   // options stay, its name servers give way to ours.

@@ -29,6 +29,13 @@ bool ControlFrameReader::append(const char *data, std::size_t length) {
   return !failed_;
 }
 
+bool ControlFrameReader::hasFrame() const {
+  if (failed_ || buffered() < 4) return false;
+  const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
+  const std::size_t n = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+  return n <= max_ && buffered() >= 4 + n;
+}
+
 std::optional<std::string> ControlFrameReader::next() {
   if (failed_ || buffered() < 4) return std::nullopt;
   const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);

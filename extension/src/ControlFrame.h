@@ -24,6 +24,8 @@ class ControlFrameReader {
   // The next complete frame, if one has arrived.
   std::optional<std::string> next();
   bool failed() const { return failed_; }
+  // Whether a whole frame is waiting to be taken.
+  bool hasFrame() const;
   std::size_t buffered() const { return buffer_.size() - consumed_; }
 
  private:

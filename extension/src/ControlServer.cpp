@@ -34,8 +34,14 @@ struct Client {
   std::uint64_t nextRequest = 0;  // sequence of the next request
   std::uint64_t nextReply = 0;    // sequence of the next reply to write
   std::map<std::uint64_t, std::string> ready;  // replies that arrived, by sequence
+  std::size_t readyBytes = 0;
   SteadyClock::time_point lastActivity = SteadyClock::now();
+  SteadyClock::time_point lastWrite = SteadyClock::now();
+  std::optional<SteadyClock::time_point> frameStartedAt;  // a frame is partly here
   bool peerClosed = false;
+
+  std::size_t outstanding() const { return std::size_t(nextRequest - nextReply); }
+  std::size_t unwritten() const { return out.size() + readyBytes; }
   explicit Client(std::size_t maxFrame) : reader(maxFrame) {}
 };
 
@@ -137,23 +143,50 @@ void ControlServer::stop() {
 void ControlServer::run() {
   std::map<std::uint64_t, std::unique_ptr<csd::Client>> clients;
   std::uint64_t nextId = 1;
+  std::uint64_t largeSender = 0;  // the client allowed a large partial frame, 0 for none
   const std::shared_ptr<Shared> shared = shared_;
+  const Options &o = options_;
 
   auto drop = [&](std::uint64_t id) {
     auto it = clients.find(id);
     if (it == clients.end()) return;
     ::close(it->second->fd);
     clients.erase(it);
+    if (largeSender == id) largeSender = 0;
     std::lock_guard lock(shared->mutex);
     shared->live.erase(id);
     shared->replies.erase(id);
+  };
+  // Takes the client's complete requests while it is within its limits.
+  auto takeRequests = [&](std::uint64_t id, csd::Client &c) {
+    while (c.outstanding() < o.maxOutstanding && c.unwritten() <= o.replyBudget) {
+      auto frame = c.reader.next();
+      if (!frame) break;
+      const std::uint64_t seq = c.nextRequest++;
+      handler_(QByteArray::fromStdString(*frame), [shared, id, seq](std::optional<QByteArray> reply) {
+        std::lock_guard lock(shared->mutex);
+        if (shared->stopping || !shared->live.count(id)) return;
+        shared->replies[id][seq] = encodeControlFrame(reply ? reply->toStdString() : std::string());
+        const std::uint64_t one = 1;
+        if (shared->wakeFd >= 0) [[maybe_unused]] auto r = ::write(shared->wakeFd, &one, sizeof one);
+      });
+    }
+  };
+  // Whether the client may send more now: not while its requests wait, and a
+  // large frame only while no other client sends one.
+  auto mayRead = [&](std::uint64_t id, const csd::Client &c) {
+    if (c.reader.hasFrame()) return false;
+    if (c.reader.buffered() < o.largeFrame) return true;
+    if (largeSender == 0) largeSender = id;
+    return largeSender == id;
   };
 
   for (;;) {
     std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {shared->wakeFd, POLLIN, 0}};
     std::vector<std::uint64_t> ids;
     for (auto &[id, c] : clients) {
-      fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+      const short events = short((mayRead(id, *c) ? POLLIN : 0) | (c->out.empty() ? 0 : POLLOUT));
+      fds.push_back({c->fd, events, 0});
       ids.push_back(id);
     }
     if (::poll(fds.data(), nfds_t(fds.size()), 1000) < 0 && errno != EINTR) break;
@@ -161,6 +194,7 @@ void ControlServer::run() {
       std::lock_guard lock(shared->mutex);
       if (shared->stopping) break;
     }
+    const auto now = csd::SteadyClock::now();
 
     // Replies that came back, written in request order.
     if (fds[1].revents) {
@@ -170,12 +204,17 @@ void ControlServer::run() {
       for (auto &[id, replies] : shared->replies) {
         auto c = clients.find(id);
         if (c == clients.end()) continue;
-        for (auto &[seq, frame] : replies) c->second->ready[seq] = std::move(frame);
+        for (auto &[seq, frame] : replies) {
+          c->second->readyBytes += frame.size();
+          c->second->ready[seq] = std::move(frame);
+        }
         replies.clear();
       }
     }
     for (auto &[id, c] : clients) {
       for (auto it = c->ready.find(c->nextReply); it != c->ready.end(); it = c->ready.find(c->nextReply)) {
+        if (c->out.empty()) c->lastWrite = now;  // the write clock runs from when there is something to write
+        c->readyBytes -= it->second.size();
         c->out += it->second;
         c->ready.erase(it);
         ++c->nextReply;
@@ -186,6 +225,12 @@ void ControlServer::run() {
       for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
+        if (clients.size() >= o.maxClients) {
+          platform::logOnce(QStringLiteral("sievegate-control-full"),
+                            QStringLiteral("[VTYFilter] control: %1 clients at once; more are turned away").arg(o.maxClients));
+          ::close(fd);
+          continue;
+        }
         ucred cred{};
         socklen_t len = sizeof cred;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
@@ -217,47 +262,54 @@ void ControlServer::run() {
       if (it == clients.end()) continue;
       csd::Client &c = *it->second;
       const std::uint64_t id = ids[i];
-      if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      if ((p.events & POLLIN) && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[65536];
-        for (;;) {
+        while (mayRead(id, c)) {
           const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
           if (n > 0) {
-            c.lastActivity = csd::SteadyClock::now();
+            c.lastActivity = now;
             if (!c.reader.append(buffer, std::size_t(n))) break;
             continue;
           }
           if (n == 0) c.peerClosed = true;
           break;
         }
-        while (auto frame = c.reader.next()) {
-          const std::uint64_t seq = c.nextRequest++;
-          handler_(QByteArray::fromStdString(*frame), [shared, id, seq](std::optional<QByteArray> reply) {
-            std::lock_guard lock(shared->mutex);
-            if (shared->stopping || !shared->live.count(id)) return;
-            shared->replies[id][seq] = encodeControlFrame(reply ? reply->toStdString() : std::string());
-            const std::uint64_t one = 1;
-            if (shared->wakeFd >= 0) [[maybe_unused]] auto r = ::write(shared->wakeFd, &one, sizeof one);
-          });
-        }
         if (c.reader.failed()) {
           csd::info(QStringLiteral("dropped a client that sent a frame over %1 bytes").arg(options_.maxFrame));
           gone.push_back(id);
           continue;
         }
+      } else if (p.revents & (POLLHUP | POLLERR)) {
+        c.peerClosed = true;
       }
+      takeRequests(id, c);
+      if (largeSender == id && c.reader.buffered() < o.largeFrame) largeSender = 0;
+      // A frame begun must be finished in time, unless it waits on us.
+      const bool waitsItsTurn = c.reader.buffered() >= o.largeFrame && largeSender != id;
+      if (c.reader.buffered() == 0 || c.reader.hasFrame() || waitsItsTurn) c.frameStartedAt.reset();
+      else if (!c.frameStartedAt) c.frameStartedAt = now;
       if (!c.out.empty()) {
         const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
         if (n > 0) {
           c.out.erase(0, std::size_t(n));
-          c.lastActivity = csd::SteadyClock::now();
+          c.lastActivity = c.lastWrite = now;
+          takeRequests(id, c);
         } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
           gone.push_back(id);
           continue;
         }
       }
-      const bool waiting = c.nextReply < c.nextRequest || !c.out.empty();
+      const bool waiting = c.outstanding() > 0 || !c.out.empty();
       if (c.peerClosed && !waiting) gone.push_back(id);
-      else if (!waiting && csd::SteadyClock::now() - c.lastActivity > options_.idleTimeout) gone.push_back(id);
+      else if (c.frameStartedAt && now - *c.frameStartedAt > o.frameTimeout) {
+        csd::info(QStringLiteral("dropped a client that left a frame half sent"));
+        gone.push_back(id);
+      } else if (!c.out.empty() && now - c.lastWrite > o.writeTimeout) {
+        csd::info(QStringLiteral("dropped a client that does not read its replies"));
+        gone.push_back(id);
+      } else if (!waiting && now - c.lastActivity > o.idleTimeout) {
+        gone.push_back(id);
+      }
     }
     for (std::uint64_t id : gone) drop(id);
   }

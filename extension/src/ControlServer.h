@@ -3,6 +3,12 @@
 // the owner uid of the owner file, reads length-prefixed requests, hands each
 // to the handler and writes the replies back in order. One thread serves all
 // clients; a client idle for too long, or sending an oversized frame, is dropped.
+//
+// No client can make the daemon hold much for it: the number of clients is
+// capped; a client gets no new request taken while it has several waiting for
+// their replies or leaves its replies unread, and is dropped when it stops
+// reading them or leaves a frame half sent; only one client at a time may send
+// a large frame (the configuration), the others wait their turn.
 #pragma once
 
 #include "ControlFrame.h"
@@ -31,6 +37,12 @@ class ControlServer {
     QString ownerFile;
     std::size_t maxFrame = kMaxControlFrame;
     std::chrono::milliseconds idleTimeout{30000};
+    std::size_t maxClients = 8;
+    std::size_t maxOutstanding = 2;            // requests taken whose replies are not yet written
+    std::size_t replyBudget = 4u << 20;        // unwritten reply bytes above which no request is taken
+    std::size_t largeFrame = 1u << 20;         // partial frames above this take turns
+    std::chrono::milliseconds frameTimeout{10000};  // to finish a frame once begun
+    std::chrono::milliseconds writeTimeout{10000};  // to take some of its replies
   };
 
   ControlServer(Options options, Handler handler);

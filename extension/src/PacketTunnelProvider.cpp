@@ -36,7 +36,7 @@ std::shared_ptr<PacketTunnelProvider> PacketTunnelProvider::create(TunnelHost &h
 }
 
 PacketTunnelProvider::PacketTunnelProvider(TunnelHost &host, Options options)
-    : host_(host), options_(std::move(options)), forwarder_(options_.socketMark) {
+    : host_(host), options_(std::move(options)), forwarder_(UpstreamForwarder::Options{options_.socketMark, options_.maxQueriesInFlight}) {
   if (options_.upstreamResolvers.empty()) options_.upstreamResolvers = {"1.1.1.3", "1.0.0.3"};
   if (options_.systemDescription.isEmpty()) options_.systemDescription = pld::defaultSystemDescription();
   upstreamResolvers = options_.upstreamResolvers;

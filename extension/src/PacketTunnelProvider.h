@@ -70,6 +70,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::uint16_t probePort = 443;
     std::chrono::milliseconds probeTimeout{4000};
     unsigned socketMark = 0;  // SO_MARK of upstream and probe sockets; 0 = none
+    // Clients' queries waiting for the upstream at once; more get SERVFAIL at once.
+    std::size_t maxQueriesInFlight = 150;
+    // Pause between two health checks of a failing upstream.
+    std::chrono::milliseconds healthCheckGap{1000};
     bool startTimers = true;  // false: tests run the ticks themselves
     // Where the app's provider configuration is kept; none reads as empty.
     std::shared_ptr<ProviderConfigurationStore> configuration;
@@ -134,9 +138,13 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void recordUptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason);
   void analyzePreviousRun();
 
+  // The daemon's own question to an upstream: is it answering at all?
+  static Bytes healthQuery();
+
   // ---- Tests: run work on diagQueue and wait for it.
   void syncOnDiagQueue(const std::function<void()> &work);
   std::size_t openUpstreamSockets() const { return forwarder_.openSockets(); }
+  std::size_t upstreamQueriesInFlight() const { return forwarder_.inFlight(); }
 
  private:
   struct DiagRecord {
@@ -166,6 +174,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // One upstream attempt of a forwarded query.
   struct Attempt {
     QString name;  // as parsed
+    std::string domain;  // its registrable domain: its share of the queries in flight
     std::size_t ipHeaderLength = 0, dnsOffset = 0;
     Bytes packet;
     int attempt = 0;
@@ -203,7 +212,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void forwardQuery(std::shared_ptr<Attempt> attempt);
   void finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,
                              const QString &reason);
+  void refuseOverloaded(const Attempt &attempt);
   void injectAnswer(const Bytes &reply, const QString &name, std::size_t answerLength);
+  void startHealthCheck();
+  void finishHealthCheck(bool answered);
+  void scheduleHealthCheck();
   void checkFailOpen();
   bool failOpenTestsHold() const;
   void handleProbeResult(bool reachable);
@@ -241,7 +254,17 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // ---- Upstream (diagQueue, except the two the packet path reads).
   std::vector<std::string> upstreamResolvers;
   std::atomic<qint64> upstreamIndex{0};
+  // Failed health checks in a row (the daemon's own queries to every upstream).
   qint64 consecutiveUpstreamFailures = 0;
+  static constexpr qint64 kFailOpenChecks = 3;
+  static constexpr double kHealthRecheckSeconds = 5;
+  struct HealthCheck {
+    std::size_t waiting = 0;
+    bool done = false;
+  };
+  bool healthCheckInFlight = false;
+  std::optional<platform::Date> lastHealthyCheckAt;
+  qint64 clientFailures = 0;  // moves the primary on every third
   std::atomic<qint64> overloadedQueries_{0}, lastOverloadEventAt_{0};
   std::optional<platform::Date> upstreamFailureStreakStartedAt;
   bool internetProbeInFlight = false;
@@ -341,6 +364,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // packet path applies each read's diagnostics under the same lock on its
   // own thread (no hand-over per packet): the state changes one at a time
   // either way. Last: destroyed first, after the threads above are gone.
+  // Encodes replies off diagLock_; its work holds nothing of the provider.
+  // Before diagQueue: diagQueue's last work may still hand it a reply.
+  platform::SerialQueue replyQueue_{QStringLiteral("com.vantry.filter.replies")};
   std::recursive_mutex diagLock_;
   platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
   void onDiag(std::function<void()> work) {

@@ -76,6 +76,8 @@ void PacketTunnelProvider::checkHeartbeat() {
     beat.readCallbacks = callbacks;
     beat.readEmptyCallbacks = empty;
     checkDeaf(beat);
+    // Written off the lock the packet path takes.
+    utility_.after(std::chrono::milliseconds(0), [beat] { saveTunnelHeartbeat(beat, filterAppGroupDefaults()); });
   });
 }
 

@@ -79,8 +79,18 @@ void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
       break;
   }
   if (!handler) return;
-  const FilterDiagSnapshot snapshot = buildSnapshot(command);
-  handler(snapshot.encode());
+  FilterDiagSnapshot snapshot = buildSnapshot(command);
+  const bool enforced = command == FilterProviderCommand::getEnforcedState;
+  std::shared_ptr<const DomainSuffixSet> blocked = enforced ? enforcedBlocked : nullptr;
+  std::shared_ptr<const DomainSuffixSet> allowed = enforced ? enforcedAllowed : nullptr;
+  // Sorting a large list and encoding run outside the lock the packet path takes.
+  replyQueue_.async([snapshot = std::move(snapshot), enforced, blocked, allowed, handler]() mutable {
+    if (enforced) {
+      snapshot.enforcedBlockedDomains = provider_messages_detail::sortedNames(blocked);
+      snapshot.enforcedAllowedDomains = provider_messages_detail::sortedNames(allowed);
+    }
+    handler(snapshot.encode());
+  });
 }
 
 FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand command) {
@@ -113,8 +123,6 @@ FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand com
     s.readOutstanding = readCallbacks < readsArmed;
   }
   if (command == FilterProviderCommand::getEnforcedState) {
-    s.enforcedBlockedDomains = provider_messages_detail::sortedNames(enforcedBlocked);
-    s.enforcedAllowedDomains = provider_messages_detail::sortedNames(enforcedAllowed);
     s.enforcedAdultFilter = enforcedAdult;
     s.enforcedVPNFilter = enforcedVPN;
     s.enforcedFromSnapshot = enforcedFromSnapshot;

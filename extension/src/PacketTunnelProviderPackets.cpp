@@ -270,6 +270,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->ipHeaderLength = view->ipHeaderLength;
   attempt->dnsOffset = view->dnsOffset;
   attempt->packet.assign(packet.begin(), packet.end());
+  attempt->domain = siteOf(n.text, n.ipLiteral);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
 }

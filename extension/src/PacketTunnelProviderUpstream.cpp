@@ -1,7 +1,8 @@
 // Forwarding to the upstream resolvers with rotation and SERVFAIL on failure,
-// and the fail-open check: when the resolvers stay silent for a long streak
-// while the network answers by IP, the provider gives the tunnel up so the
-// machine is not left without name resolution.
+// and the fail-open check: when the resolvers stay silent to the daemon's own
+// health checks for a long streak while the network answers by IP, the
+// provider gives the tunnel up so the machine is not left without name
+// resolution. Clients' failures never count: a client picks names nobody answers.
 #include "PacketTunnelProvider.h"
 
 #include "FilterCatalog.h"
@@ -25,6 +26,10 @@ void PacketTunnelProvider::forwardQuery(std::shared_ptr<Attempt> attempt) {
   // The forwarder's thread ends before the provider does: a plain pointer is safe.
   forwarder_.query(resolver, options_.upstreamPort, std::move(*payload), options_.upstreamTimeout,
                    [this, attempt, resolver, timeoutSeconds](UpstreamForwarder::Outcome outcome) {
+                     if (outcome.kind == UpstreamForwarder::Outcome::Kind::overloaded) {
+                       refuseOverloaded(*attempt);
+                       return;
+                     }
                      onDiag([this, attempt, resolver, timeoutSeconds, outcome = std::move(outcome)] {
                        const QString r = QString::fromStdString(resolver);
                        const QString error = QString::fromStdString(outcome.error);
@@ -46,9 +51,26 @@ void PacketTunnelProvider::forwardQuery(std::shared_ptr<Attempt> attempt) {
                            finishUpstreamAttempt(attempt, std::nullopt,
                                                  QStringLiteral("upstream timeout (%1s) · ").arg(timeoutSeconds) + r);
                            break;
+                         case Kind::overloaded:
+                           break;
                        }
                      });
-                   });
+                   },
+                   false, attempt->domain);
+}
+
+void PacketTunnelProvider::refuseOverloaded(const Attempt &attempt) {
+  // Turned away before it left: says nothing about the upstream's health,
+  // and the asking program is told at once instead of waiting for a time-out.
+  if (auto servfail = makeDNSErrorReply(attempt.packet, attempt.ipHeaderLength, attempt.dnsOffset, kDNSRcodeServFail))
+    host_.packetFlow().writePacket(*servfail);
+  // A flood turns away thousands a second: one diagnostic event a second tells it.
+  const qint64 turnedAway = ++overloadedQueries_;
+  const qint64 now = qint64(platform::Date::now().timeIntervalSince1970());
+  qint64 last = lastOverloadEventAt_.load();
+  if (now != last && lastOverloadEventAt_.compare_exchange_strong(last, now))
+    recordDiag(attempt.name, FilterDiagEvent::Verdict::noReply,
+               QStringLiteral("too many queries in flight (%1 turned away so far)").arg(turnedAway));
 }
 
 void PacketTunnelProvider::finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,
@@ -57,6 +79,7 @@ void PacketTunnelProvider::finishUpstreamAttempt(const std::shared_ptr<Attempt> 
     if (auto reply = makeDNSAnswerPacket(attempt->packet, *answer)) {
       consecutiveUpstreamFailures = 0;
       upstreamFailureStreakStartedAt.reset();
+      lastHealthyCheckAt = platform::Date::now();
       const QString name = attempt->name;
       const std::size_t answerLength = answer->size();
       auto deliver = [this, reply = std::move(*reply), name, answerLength] { injectAnswer(reply, name, answerLength); };
@@ -80,20 +103,73 @@ void PacketTunnelProvider::finishUpstreamAttempt(const std::shared_ptr<Attempt> 
   recordDiag(attempt->name, FilterDiagEvent::Verdict::noReply, reason);
   if (auto servfail = makeDNSErrorReply(attempt->packet, attempt->ipHeaderLength, attempt->dnsOffset, kDNSRcodeServFail))
     host_.packetFlow().writePacket(*servfail);
-  ++consecutiveUpstreamFailures;
+  if (++clientFailures % 3 == 0) ++upstreamIndex;
+  // A client chooses its names, and some names are never answered: its
+  // failures only make the daemon ask the upstream itself.
   const platform::Date now = platform::Date::now();
+  if (!lastHealthyCheckAt || now.timeIntervalSince(*lastHealthyCheckAt) >= kHealthRecheckSeconds) startHealthCheck();
+}
+
+Bytes PacketTunnelProvider::healthQuery() {
+  // ". NS": every resolver answers it from its cache.
+  return Bytes{0, 0, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0, 0x00, 0, 2, 0, 1};
+}
+
+void PacketTunnelProvider::startHealthCheck() {
+  if (healthCheckInFlight || failingOpen || isSleeping || isStopping) return;
+  healthCheckInFlight = true;
+  auto check = std::make_shared<HealthCheck>();
+  check->waiting = upstreamResolvers.size();
+  for (const std::string &resolver : upstreamResolvers)
+    forwarder_.query(
+        resolver, options_.upstreamPort, healthQuery(), options_.upstreamTimeout,
+        [this, check](UpstreamForwarder::Outcome outcome) {
+          const bool answered = outcome.kind == UpstreamForwarder::Outcome::Kind::answered;
+          onDiag([this, check, answered] {
+            if (check->done) return;
+            if (answered || --check->waiting == 0) {
+              check->done = true;
+              finishHealthCheck(answered);
+            }
+          });
+        },
+        true);
+}
+
+void PacketTunnelProvider::finishHealthCheck(bool answered) {
+  healthCheckInFlight = false;
+  const platform::Date now = platform::Date::now();
+  if (answered) {
+    lastHealthyCheckAt = now;
+    if (consecutiveUpstreamFailures > 0)
+      log(QStringLiteral("upstream answers again after %1 failed health check(s)").arg(consecutiveUpstreamFailures));
+    consecutiveUpstreamFailures = 0;
+    upstreamFailureStreakStartedAt.reset();
+    return;
+  }
+  ++consecutiveUpstreamFailures;
   if (!upstreamFailureStreakStartedAt) {
     upstreamFailureStreakStartedAt = now;
-    log(QStringLiteral("upstream FAILURE streak begins: ") + attempt->name + QStringLiteral(" got no answer (") + reason +
-        QStringLiteral(")"));
+    log(QStringLiteral("upstream FAILURE streak begins: no resolver answered the health check within %1 ms")
+            .arg(options_.upstreamTimeout.count()));
   } else if (consecutiveUpstreamFailures % 5 == 0) {
-    log(QStringLiteral("upstream failures: %1 in a row, %2s · latest %3 (%4)")
+    log(QStringLiteral("upstream failures: %1 health checks in a row, %2s")
             .arg(consecutiveUpstreamFailures)
-            .arg(qint64(now.timeIntervalSince(*upstreamFailureStreakStartedAt)))
-            .arg(attempt->name, reason));
+            .arg(qint64(now.timeIntervalSince(*upstreamFailureStreakStartedAt))));
   }
-  if (consecutiveUpstreamFailures % 3 == 0) ++upstreamIndex;
   checkFailOpen();
+  // A probe's result decides whether the checks go on.
+  if (!internetProbeInFlight) scheduleHealthCheck();
+}
+
+void PacketTunnelProvider::scheduleHealthCheck() {
+  // While the streak runs the daemon keeps checking by itself, with or without clients.
+  utility_.after(options_.healthCheckGap, [this] {
+    if (isStopping) return;
+    onDiag([this] {
+      if (consecutiveUpstreamFailures > 0) startHealthCheck();
+    });
+  });
 }
 
 void PacketTunnelProvider::injectAnswer(const Bytes &reply, const QString &name, std::size_t answerLength) {
@@ -102,7 +178,7 @@ void PacketTunnelProvider::injectAnswer(const Bytes &reply, const QString &name,
 }
 
 bool PacketTunnelProvider::failOpenTestsHold() const {
-  if (consecutiveUpstreamFailures < 12) return false;
+  if (consecutiveUpstreamFailures < kFailOpenChecks) return false;
   if (!upstreamFailureStreakStartedAt) return false;
   const platform::Date now = platform::Date::now();
   if (now.timeIntervalSince(*upstreamFailureStreakStartedAt) < 20) return false;
@@ -114,7 +190,7 @@ void PacketTunnelProvider::checkFailOpen() {
   if (failingOpen || internetProbeInFlight || isSleeping) return;
   if (!failOpenTestsHold()) return;
   internetProbeInFlight = true;
-  log(QStringLiteral("fail-open check: %1 consecutive upstream failures over %2s — probing whether the network itself is up")
+  log(QStringLiteral("fail-open check: %1 failed upstream health checks over %2s — probing whether the network itself is up")
           .arg(consecutiveUpstreamFailures)
           .arg(qint64(platform::Date::now().timeIntervalSince(*upstreamFailureStreakStartedAt))));
   forwarder_.probe(options_.probeAddress, options_.probePort, options_.probeTimeout,
@@ -133,6 +209,7 @@ void PacketTunnelProvider::handleProbeResult(bool reachable) {
     failOpen();
     return;
   }
+  if (reachable) scheduleHealthCheck();
   if (!reachable) {
     lastNetworkDownAt = platform::Date::now();
     consecutiveUpstreamFailures = 0;
@@ -143,7 +220,7 @@ void PacketTunnelProvider::handleProbeResult(bool reachable) {
 }
 
 void PacketTunnelProvider::failOpen() {
-  log(QStringLiteral("FAIL-OPEN: %1 consecutive upstream failures with no answers — cancelling the tunnel so DNS falls "
+  log(QStringLiteral("FAIL-OPEN: %1 upstream health checks in a row with no answer — cancelling the tunnel so DNS falls "
                      "back to normal")
           .arg(consecutiveUpstreamFailures));
   // Recorded as what it is: the filter stopped answering DNS (not a provider failure).

@@ -3,6 +3,8 @@
 #include "ControlRequest.h"
 #include "FdTunnelHost.h"
 #include "LinuxTunnelHost.h"
+#include "SievegateCleanup.h"
+#include "FilterProviderStopMarker.h"
 
 #include "FilterAppGroupStore.h"
 #include "FilterDeviceID.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -82,6 +85,56 @@ bool SievegateDaemon::start() {
     FilterPowerEvidence::setShutdownProbe([] { return std::optional<bool>(); });
   }
 
+  if (!cleanUpAfterEarlierRun(settings_)) return false;
+  watchSignals();
+  if (lastRunFailedOpen()) {
+    // Taking DNS over again while the upstream is still dark would only fail
+    // open again after another stretch without any DNS: wait until it answers.
+    sdd::info(QStringLiteral("the last run failed open: DNS stays with the system until an upstream resolver answers"));
+    platform::SystemdNotify::notify(
+        QStringLiteral("READY=1\nSTATUS=Waiting for the upstream resolvers (the last run failed open)"));
+    waitForUpstream();
+    return true;
+  }
+  return startFiltering();
+}
+
+bool SievegateDaemon::lastRunFailedOpen() const {
+  platform::UserDefaults *suite = filterAppGroupDefaults();
+  const auto marker = readProviderStopMarker(suite);
+  if (!marker || marker->reason != rawValue(FilterStopReason::failOpen)) return false;
+  const auto heartbeat = loadTunnelHeartbeat(suite);
+  // A later run that was killed beat after the marker.
+  return !heartbeat || marker->at.timeIntervalSince(heartbeat->at) >= -5;
+}
+
+void SievegateDaemon::waitForUpstream() {
+  if (!upstreamCheck_) upstreamCheck_ = std::make_unique<UpstreamForwarder>();
+  auto waiting = std::make_shared<std::size_t>(settings_.upstreams.size());
+  auto settled = std::make_shared<bool>(false);
+  for (const std::string &upstream : settings_.upstreams)
+    upstreamCheck_->query(
+        upstream, settings_.upstreamPort, PacketTunnelProvider::healthQuery(), settings_.upstreamTimeout,
+        [this, waiting, settled](UpstreamForwarder::Outcome outcome) {
+          const bool answered = outcome.kind == UpstreamForwarder::Outcome::Kind::answered;
+          platform::onMain([this, waiting, settled, answered] {
+            if (*settled || stopping_) return;
+            if (answered) {
+              *settled = true;
+              sdd::info(QStringLiteral("an upstream resolver answers: filtering"));
+              if (!startFiltering()) stop(1, kStartFailed);
+            } else if (--*waiting == 0) {
+              *settled = true;
+              QTimer::singleShot(1000, this, [this] {
+                if (!stopping_) waitForUpstream();
+              });
+            }
+          });
+        },
+        true);
+}
+
+bool SievegateDaemon::startFiltering() {
   if (settings_.packetFd >= 0) {
     host_ = std::make_unique<FdTunnelHost>(settings_.packetFd);
   } else {
@@ -112,6 +165,7 @@ bool SievegateDaemon::start() {
   options.upstreamResolvers = settings_.upstreams;
   options.upstreamPort = settings_.upstreamPort;
   options.upstreamTimeout = settings_.upstreamTimeout;
+  options.maxQueriesInFlight = settings_.maxInFlight;
   options.probeAddress = settings_.probeAddress;
   options.probePort = settings_.probePort;
   options.probeTimeout = settings_.probeTimeout;
@@ -137,7 +191,6 @@ bool SievegateDaemon::start() {
   logind_->onWake = [this] {
     if (provider_) provider_->wake();
   };
-  watchSignals();
 
   provider_->startTunnel([this](std::optional<QString> error) {
     platform::onMain([this, error] {

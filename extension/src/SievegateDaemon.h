@@ -40,6 +40,9 @@ class SievegateDaemon : public QObject {
   static void blockSignals();
 
  private:
+  bool startFiltering();
+  bool lastRunFailedOpen() const;
+  void waitForUpstream();
   void keepNamesPrivate();
   void handleControlRequest(const QByteArray &request, ControlServer::Reply reply);
   void watchSignals();
@@ -50,6 +53,7 @@ class SievegateDaemon : public QObject {
   std::shared_ptr<ProviderConfigurationStore> configuration_;
   std::shared_ptr<PacketTunnelProvider> provider_;
   std::unique_ptr<ControlServer> control_;
+  std::unique_ptr<UpstreamForwarder> upstreamCheck_;  // while waiting after a fail-open
   int signalFd_ = -1;
   QSocketNotifier *signalNotifier_ = nullptr;
   bool stopping_ = false;

@@ -16,6 +16,10 @@ struct OptionSet {
   QCommandLineOption upstreamPort{QStringLiteral("upstream-port"), QStringLiteral("Upstream port."), QStringLiteral("port")};
   QCommandLineOption upstreamTimeout{QStringLiteral("upstream-timeout-ms"), QStringLiteral("Per-attempt time-out."),
                                      QStringLiteral("ms")};
+  QCommandLineOption maxInFlight{QStringLiteral("max-in-flight"),
+                                 QStringLiteral("Forwarded queries waiting for the upstream at once."), QStringLiteral("n")};
+  QCommandLineOption cleanup{QStringLiteral("cleanup"),
+                             QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket) and exit.")};
   QCommandLineOption probe{QStringLiteral("probe"), QStringLiteral("Reachability probe address."), QStringLiteral("address")};
   QCommandLineOption probePort{QStringLiteral("probe-port"), QStringLiteral("Reachability probe TCP port."), QStringLiteral("port")};
   QCommandLineOption probeTimeout{QStringLiteral("probe-timeout-ms"), QStringLiteral("Probe time-out."), QStringLiteral("ms")};
@@ -31,8 +35,8 @@ struct OptionSet {
                               QStringLiteral("fd")};
 
   void addTo(QCommandLineParser &p) {
-    p.addOptions({foreground, stateDir, controlSocket, ownerFile, upstream, upstreamPort, upstreamTimeout, probe, probePort,
-                  probeTimeout, tunName, routeTable, rulePriority, fwmark, resolver, resolvConf, packetFd});
+    p.addOptions({foreground, stateDir, controlSocket, ownerFile, upstream, upstreamPort, upstreamTimeout, maxInFlight, cleanup, probe,
+                  probePort, probeTimeout, tunName, routeTable, rulePriority, fwmark, resolver, resolvConf, packetFd});
   }
 };
 
@@ -97,6 +101,12 @@ std::optional<SievegateSettings> SievegateSettings::fromArguments(const QStringL
   };
   if (!port(o.upstreamPort, s.upstreamPort)) return fail(QStringLiteral("bad --upstream-port"));
   if (!millis(o.upstreamTimeout, s.upstreamTimeout)) return fail(QStringLiteral("bad --upstream-timeout-ms"));
+  if (p.isSet(o.maxInFlight)) {
+    const auto v = ssd::number(p.value(o.maxInFlight), 100000);
+    if (!v || *v == 0) return fail(QStringLiteral("bad --max-in-flight"));
+    s.maxInFlight = *v;
+  }
+  s.cleanup = p.isSet(o.cleanup);
   if (p.isSet(o.probe)) s.probeAddress = p.value(o.probe).toStdString();
   if (!port(o.probePort, s.probePort)) return fail(QStringLiteral("bad --probe-port"));
   if (!millis(o.probeTimeout, s.probeTimeout)) return fail(QStringLiteral("bad --probe-timeout-ms"));

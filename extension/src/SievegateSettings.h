@@ -24,6 +24,7 @@ struct SievegateSettings {
   std::vector<std::string> upstreams{"1.1.1.3", "1.0.0.3"};
   std::uint16_t upstreamPort = 53;
   std::chrono::milliseconds upstreamTimeout{4000};
+  std::size_t maxInFlight = 150;  // forwarded queries waiting at once
   std::string probeAddress = "17.253.144.10";
   std::uint16_t probePort = 443;
   std::chrono::milliseconds probeTimeout{4000};
@@ -38,6 +39,10 @@ struct SievegateSettings {
   // A descriptor that carries raw IP datagrams in place of a TUN device
   // (no routes, no resolver): the whole daemon without privileges.
   int packetFd = -1;
+
+  // Only undo what a run left behind (resolver, rules, routes, TUN device,
+  // control socket), then exit: the unit's ExecStopPost after any exit.
+  bool cleanup = false;
 
   // Parses the program's arguments (the first is the program); nothing and an
   // error text for a bad command line.

@@ -2,10 +2,13 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -47,23 +50,38 @@ void markSocket(int fd, unsigned mark) {
                           .arg(QString::fromStdString(errorText(errno))));
 }
 
+std::uint16_t idOf(const std::uint8_t *p) { return std::uint16_t(p[0] << 8 | p[1]); }
+
 }  // namespace upstream_forwarder_detail
 
 namespace ufd = upstream_forwarder_detail;
 
 struct UpstreamForwarder::Request {
   bool isProbe = false;
+  bool ownQuery = false;
+  std::string domain;
+  int fd = -1;  // the socket it left on, once sent
   std::string address;
   std::uint16_t port = 0;
-  Bytes message;
+  Bytes message;  // as sent: carries our ID
+  std::uint8_t clientId[2] = {0, 0};
   std::chrono::milliseconds timeout{0};
   ufd::SteadyClock::time_point deadline;
   QueryCompletion done;
   ProbeCompletion probeDone;
-  int fd = -1;
 };
 
-UpstreamForwarder::UpstreamForwarder(unsigned mark) : mark_(mark) {
+struct UpstreamForwarder::PooledSocket {
+  int fd = -1;
+  std::string address;
+  std::uint16_t port = 0;
+  std::size_t uses = 0;
+  bool retiring = false;  // takes no new query; closed once its last one ends
+  std::map<std::uint16_t, std::unique_ptr<Request>> pending;  // by our ID
+};
+
+UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
+  if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = 1;
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
@@ -75,7 +93,8 @@ UpstreamForwarder::UpstreamForwarder(unsigned mark) : mark_(mark) {
 
 UpstreamForwarder::~UpstreamForwarder() {
   stop();
-  for (auto &[fd, request] : active_) ::close(fd);
+  for (auto &[fd, socket] : sockets_) ::close(fd);
+  for (auto &[fd, request] : probes_) ::close(fd);
   ::close(wakeFd_);
   ::close(epollFd_);
 }
@@ -92,12 +111,31 @@ void UpstreamForwarder::stop() {
 
 std::size_t UpstreamForwarder::openSockets() const {
   std::lock_guard lock(mutex_);
-  return activeCount_;
+  return openCount_;
+}
+
+std::size_t UpstreamForwarder::inFlight() const {
+  std::lock_guard lock(mutex_);
+  return inFlightCount_ + incoming_.size();
 }
 
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
-                              std::chrono::milliseconds timeout, QueryCompletion done) {
+                              std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
+                              std::string domain) {
+  if (!ownQuery) {
+    // The queue to the thread is bounded too (a burst of a few times the cap fits).
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
+    if (queued_ >= 8 * options_.maxInFlight) {
+      lock.unlock();
+      done(Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      return;
+    }
+    ++queued_;
+  }
   auto r = std::make_unique<Request>();
+  r->ownQuery = ownQuery;
+  r->domain = std::move(domain);
   r->address = address;
   r->port = port;
   r->message = std::move(message);
@@ -127,109 +165,279 @@ void UpstreamForwarder::post(std::unique_ptr<Request> request) {
   [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
 }
 
+void UpstreamForwarder::updateCounts() {
+  std::size_t pending = probes_.size();
+  for (const auto &[fd, s] : sockets_) pending += s->pending.size();
+  std::lock_guard lock(mutex_);
+  openCount_ = sockets_.size() + probes_.size();
+  inFlightCount_ = pending;
+}
+
+void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
+  if (!r->ownQuery && r->fd >= 0) {
+    --clientPending_;
+    auto it = byDomain_.find(r->domain);
+    if (it != byDomain_.end()) {
+      auto &queue = it->second;
+      const std::uint16_t id = std::uint16_t(r->message[0] << 8 | r->message[1]);
+      queue.erase(std::find(queue.begin(), queue.end(), std::make_pair(r->fd, id)));
+      if (queue.empty()) byDomain_.erase(it);
+    }
+  }
+  // The counts are right before anyone hears of the outcome.
+  updateCounts();
+  r->done(std::move(outcome));
+}
+
+UpstreamForwarder::PooledSocket *UpstreamForwarder::socketFor(const std::string &address, std::uint16_t port,
+                                                              std::string &error) {
+  std::vector<PooledSocket *> usable;
+  for (auto &[fd, s] : sockets_)
+    if (!s->retiring && s->port == port && s->address == address) usable.push_back(s.get());
+  if (usable.size() >= options_.socketsPerUpstream) return usable[arc4random_uniform(std::uint32_t(usable.size()))];
+
+  sockaddr_storage addr;
+  socklen_t len = 0;
+  if (!ufd::socketAddress(address, port, addr, len)) {
+    error = "not an IP address: " + address;
+    return nullptr;
+  }
+  const int fd = ::socket(addr.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = ufd::errorText(errno);
+    return usable.empty() ? nullptr : usable.front();
+  }
+  ufd::markSocket(fd, options_.mark);
+  // ICMP errors arrive per datagram on the error queue, carrying the query
+  // that caused them, so a refused query fails at once and alone.
+  const int on = 1;
+  if (addr.ss_family == AF_INET) ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+  else ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+  // connect binds to a random ephemeral port and makes the kernel drop
+  // datagrams from anyone but the upstream.
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0) {
+    error = ufd::errorText(errno);
+    ::close(fd);
+    return usable.empty() ? nullptr : usable.front();
+  }
+  auto socket = std::make_unique<PooledSocket>();
+  socket->fd = fd;
+  socket->address = address;
+  socket->port = port;
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLERR;
+  ev.data.fd = fd;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+  PooledSocket *raw = socket.get();
+  sockets_[fd] = std::move(socket);
+  return raw;
+}
+
+void UpstreamForwarder::retire(PooledSocket &socket) {
+  socket.retiring = true;
+  if (!socket.pending.empty()) return;
+  const int fd = socket.fd;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  ::close(fd);
+  sockets_.erase(fd);
+}
+
+bool UpstreamForwarder::admit(const Request &r) {
+  if (r.ownQuery || clientPending_ < options_.maxInFlight) return true;
+  // Full: the domain holding the most gives up its oldest, unless this
+  // query's domain would then hold as many.
+  auto largest = byDomain_.end();
+  for (auto it = byDomain_.begin(); it != byDomain_.end(); ++it)
+    if (largest == byDomain_.end() || it->second.size() > largest->second.size()) largest = it;
+  if (largest == byDomain_.end()) return false;
+  const auto own = byDomain_.find(r.domain);
+  const std::size_t ownCount = own == byDomain_.end() ? 0 : own->second.size();
+  if (ownCount + 1 >= largest->second.size()) return false;
+  const auto [fd, id] = largest->second.front();
+  PooledSocket &socket = *sockets_.at(fd);
+  auto victim = socket.pending.find(id);
+  std::unique_ptr<Request> evicted = std::move(victim->second);
+  socket.pending.erase(victim);
+  deliver(std::move(evicted), Outcome{Outcome::Kind::overloaded, {}, "made room for another domain"});
+  if (socket.retiring && socket.pending.empty()) retire(socket);
+  return true;
+}
+
 void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
+  if (r->isProbe) {
+    beginProbe(std::move(r));
+    return;
+  }
+  if (!r->ownQuery) {
+    std::lock_guard lock(mutex_);
+    --queued_;
+  }
+  if (!admit(*r)) {
+    deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+    return;
+  }
+  if (r->message.size() < 12) {
+    deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, "not a DNS message"});
+    return;
+  }
+  std::string error;
+  PooledSocket *socket = socketFor(r->address, r->port, error);
+  if (!socket) {
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, error});
+    return;
+  }
+  std::uint16_t id = 0;
+  do id = std::uint16_t(arc4random());
+  while (socket->pending.count(id));
+  r->clientId[0] = r->message[0];
+  r->clientId[1] = r->message[1];
+  r->message[0] = std::uint8_t(id >> 8);
+  r->message[1] = std::uint8_t(id);
+  ssize_t sent = ::send(socket->fd, r->message.data(), r->message.size(), MSG_NOSIGNAL);
+  // A send can report an earlier datagram's ICMP error; this one was not sent.
+  if (sent < 0 && (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH)) {
+    drainErrors(*socket);
+    sent = ::send(socket->fd, r->message.data(), r->message.size(), MSG_NOSIGNAL);
+  }
+  if (sent < 0) {
+    deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, ufd::errorText(errno)});
+    return;
+  }
+  r->deadline = ufd::SteadyClock::now() + r->timeout;
+  r->fd = socket->fd;
+  if (!r->ownQuery) {
+    ++clientPending_;
+    byDomain_[r->domain].emplace_back(socket->fd, id);
+  }
+  socket->pending[id] = std::move(r);
+  if (++socket->uses >= options_.queriesPerSocket) retire(*socket);
+}
+
+void UpstreamForwarder::beginProbe(std::unique_ptr<Request> r) {
   sockaddr_storage addr;
   socklen_t len = 0;
   if (!ufd::socketAddress(r->address, r->port, addr, len)) {
-    if (r->isProbe) r->probeDone(false);
-    else r->done(Outcome{Outcome::Kind::connectionFailed, {}, "not an IP address: " + r->address});
+    r->probeDone(false);
     return;
   }
-  const int fd = ::socket(addr.ss_family, (r->isProbe ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    const std::string error = ufd::errorText(errno);
-    if (r->isProbe) r->probeDone(false);
-    else r->done(Outcome{Outcome::Kind::connectionFailed, {}, error});
+    r->probeDone(false);
     return;
   }
-  ufd::markSocket(fd, mark_);
+  ufd::markSocket(fd, options_.mark);
   if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 && errno != EINPROGRESS) {
-    const std::string error = ufd::errorText(errno);
     ::close(fd);
-    if (r->isProbe) r->probeDone(false);
-    else r->done(Outcome{Outcome::Kind::connectionFailed, {}, error});
+    r->probeDone(false);
     return;
-  }
-  if (!r->isProbe) {
-    const ssize_t sent = ::send(fd, r->message.data(), r->message.size(), MSG_NOSIGNAL);
-    if (sent < 0) {
-      const std::string error = ufd::errorText(errno);
-      ::close(fd);
-      r->done(Outcome{Outcome::Kind::sendFailed, {}, error});
-      return;
-    }
   }
   epoll_event ev{};
-  ev.events = r->isProbe ? (EPOLLOUT | EPOLLERR | EPOLLHUP) : (EPOLLIN | EPOLLERR);
+  ev.events = EPOLLOUT | EPOLLERR | EPOLLHUP;
   ev.data.fd = fd;
   ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-  r->fd = fd;
   r->deadline = ufd::SteadyClock::now() + r->timeout;
-  active_[fd] = std::move(r);
-  std::lock_guard lock(mutex_);
-  activeCount_ = active_.size();
+  probes_[fd] = std::move(r);
 }
 
-std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::release(int fd) {
-  auto it = active_.find(fd);
-  if (it == active_.end()) return nullptr;
+void UpstreamForwarder::probeDone(int fd, bool reachable) {
+  auto it = probes_.find(fd);
+  if (it == probes_.end()) return;
   std::unique_ptr<Request> r = std::move(it->second);
-  active_.erase(it);
+  probes_.erase(it);
   ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
-  {
-    std::lock_guard lock(mutex_);
-    activeCount_ = active_.size();
+  updateCounts();
+  r->probeDone(reachable);
+}
+
+void UpstreamForwarder::drainErrors(PooledSocket &socket) {
+  for (;;) {
+    std::uint8_t payload[512];
+    alignas(cmsghdr) char control[512];
+    iovec iov{payload, sizeof payload};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(socket.fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    int error = ECONNREFUSED;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) ||
+          (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
+        sock_extended_err e;
+        std::memcpy(&e, CMSG_DATA(c), sizeof e);
+        error = int(e.ee_errno);
+      }
+    if (n < 2) continue;
+    auto it = socket.pending.find(ufd::idOf(payload));
+    if (it == socket.pending.end()) continue;
+    std::unique_ptr<Request> r = std::move(it->second);
+    socket.pending.erase(it);
+    deliver(std::move(r), Outcome{Outcome::Kind::noAnswer, {}, ufd::errorText(error)});
   }
-  return r;
 }
 
-void UpstreamForwarder::finish(int fd, Outcome outcome) {
-  if (std::unique_ptr<Request> r = release(fd)) r->done(std::move(outcome));
-}
-
-void UpstreamForwarder::finishProbe(int fd, bool reachable) {
-  if (std::unique_ptr<Request> r = release(fd)) r->probeDone(reachable);
-}
-
-void UpstreamForwarder::readable(int fd) {
-  auto it = active_.find(fd);
-  if (it == active_.end()) return;
-  Request &r = *it->second;
-  if (r.isProbe) {
-    int error = 0;
-    socklen_t len = sizeof error;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-    finishProbe(fd, error == 0);
-    return;
-  }
+void UpstreamForwarder::readable(PooledSocket &socket) {
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(socket.fd, buffer, sizeof buffer, 0);
     if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       if (errno == EINTR) continue;
-      finish(fd, Outcome{Outcome::Kind::noAnswer, {}, ufd::errorText(errno)});
-      return;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      drainErrors(socket);
+      continue;
     }
-    if (n == 0) {
-      finish(fd, Outcome{Outcome::Kind::noAnswer, {}, {}});
-      return;
-    }
+    if (n < 12) continue;
+    auto it = socket.pending.find(ufd::idOf(buffer));
+    if (it == socket.pending.end()) continue;
     const ByteView datagram(buffer, std::size_t(n));
-    if (!dnsAnswerMatchesQuery(datagram, r.message)) continue;
-    finish(fd, Outcome{Outcome::Kind::answered, Bytes(datagram.begin(), datagram.end()), {}});
-    return;
+    if (!dnsAnswerMatchesQuery(datagram, it->second->message)) continue;
+    std::unique_ptr<Request> r = std::move(it->second);
+    socket.pending.erase(it);
+    Bytes answer(datagram.begin(), datagram.end());
+    answer[0] = r->clientId[0];
+    answer[1] = r->clientId[1];
+    deliver(std::move(r), Outcome{Outcome::Kind::answered, std::move(answer), {}});
   }
+  drainErrors(socket);
+}
+
+void UpstreamForwarder::expire() {
+  const auto now = ufd::SteadyClock::now();
+  std::vector<int> expiredProbes;
+  for (const auto &[fd, r] : probes_)
+    if (r->deadline <= now) expiredProbes.push_back(fd);
+  for (int fd : expiredProbes) probeDone(fd, false);
+  std::vector<int> emptied;
+  for (auto &[fd, socket] : sockets_) {
+    for (auto it = socket->pending.begin(); it != socket->pending.end();) {
+      if (it->second->deadline > now) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<Request> r = std::move(it->second);
+      it = socket->pending.erase(it);
+      deliver(std::move(r), Outcome{Outcome::Kind::timedOut, {}, {}});
+    }
+    if (socket->retiring && socket->pending.empty()) emptied.push_back(fd);
+  }
+  for (int fd : emptied) retire(*sockets_[fd]);
 }
 
 void UpstreamForwarder::run() {
   epoll_event events[64];
   for (;;) {
+    auto earliest = ufd::SteadyClock::time_point::max();
+    for (const auto &[fd, r] : probes_) earliest = std::min(earliest, r->deadline);
+    for (const auto &[fd, s] : sockets_)
+      for (const auto &[id, r] : s->pending) earliest = std::min(earliest, r->deadline);
     int timeoutMs = -1;
-    if (!active_.empty()) {
-      auto earliest = ufd::SteadyClock::time_point::max();
-      for (const auto &[fd, r] : active_) earliest = std::min(earliest, r->deadline);
+    if (earliest != ufd::SteadyClock::time_point::max()) {
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - ufd::SteadyClock::now());
       timeoutMs = int(std::max<long long>(0, wait.count() + 1));
     }
@@ -248,18 +456,21 @@ void UpstreamForwarder::run() {
         for (auto &request : incoming) begin(std::move(request));
         continue;
       }
-      readable(fd);
+      if (auto s = sockets_.find(fd); s != sockets_.end()) {
+        PooledSocket &socket = *s->second;
+        readable(socket);
+        if (socket.retiring && socket.pending.empty()) retire(socket);
+        continue;
+      }
+      if (probes_.count(fd)) {
+        int error = 0;
+        socklen_t len = sizeof error;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+        probeDone(fd, error == 0 && !(events[i].events & (EPOLLERR | EPOLLHUP)));
+      }
     }
-    const auto now = ufd::SteadyClock::now();
-    std::vector<int> expired;
-    for (const auto &[fd, r] : active_)
-      if (r->deadline <= now) expired.push_back(fd);
-    for (int fd : expired) {
-      auto it = active_.find(fd);
-      if (it == active_.end()) continue;
-      if (it->second->isProbe) finishProbe(fd, false);
-      else finish(fd, Outcome{Outcome::Kind::timedOut, {}, {}});
-    }
+    expire();
+    updateCounts();
     std::lock_guard lock(mutex_);
     if (stopping_) return;
   }

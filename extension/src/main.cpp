@@ -1,5 +1,6 @@
 // Sievegate, the DNS filtering daemon: run by systemd (Type=notify) or in the
 // foreground. `sievegate --help` lists the settings.
+#include "SievegateCleanup.h"
 #include "SievegateDaemon.h"
 #include "SievegateSettings.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "sievegate: %s\n\n%s", qPrintable(error), qPrintable(vantry::SievegateSettings::usage()));
     return 2;
   }
+  if (settings->cleanup) return vantry::cleanUpAfterEarlierRun(*settings) ? 0 : 1;
   vantry::SievegateDaemon daemon(*settings);
   if (!daemon.start()) return vantry::SievegateDaemon::kStartFailed;
   return app.exec();

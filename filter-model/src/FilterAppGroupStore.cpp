@@ -245,6 +245,12 @@ std::optional<FilterTunnelHeartbeat> loadTunnelHeartbeat(platform::UserDefaults 
   return FilterTunnelHeartbeat::fromJson(*o);
 }
 
+void saveTunnelHeartbeat(const FilterTunnelHeartbeat &heartbeat, platform::UserDefaults *suite) {
+  if (!suite) return;
+  suite->setData(app_group_store_detail::key(FilterAppGroupKeys::kTunnelHeartbeat),
+                 QJsonDocument(heartbeat.toJson()).toJson(QJsonDocument::Compact));
+}
+
 std::vector<QString> readProviderLog() {
   platform::UserDefaults *suite = openFilterAppGroupSuite();
   if (!suite) return {};

@@ -102,6 +102,8 @@ std::optional<platform::Date> recordingStartedAt(platform::UserDefaults *suite);
 void setRecordingStartedAt(const std::optional<platform::Date> &date, platform::UserDefaults *suite);
 
 std::optional<FilterTunnelHeartbeat> loadTunnelHeartbeat(platform::UserDefaults *suite);
+// Kept on every control tick, so the next start can tell a killed run from a clean stop.
+void saveTunnelHeartbeat(const FilterTunnelHeartbeat &heartbeat, platform::UserDefaults *suite);
 
 std::vector<QString> readProviderLog();
 

@@ -19,6 +19,7 @@ class DaemonProcess {
   ~DaemonProcess();
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Waits for the daemon's READY=1 notice.
   bool waitReady(int timeoutMs = 60000);
   void signal(int signo);

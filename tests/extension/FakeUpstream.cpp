@@ -76,6 +76,9 @@ void FakeUpstream::run() {
     {
       std::lock_guard lock(mutex_);
       if (auto it = answers_.find(name); it != answers_.end()) addresses = it->second;
+      if (!silentSuffix_.empty() && name.size() >= silentSuffix_.size() &&
+          name.compare(name.size() - silentSuffix_.size(), silentSuffix_.size(), silentSuffix_) == 0)
+        continue;
     }
     auto send = [&](const Bytes &m) { ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<sockaddr *>(&from), len); };
     const Bytes answer = dnsAnswer(query, addresses);

@@ -31,6 +31,11 @@ class FakeUpstream {
   const std::string &address() const { return address_; }
   void setMode(Mode mode) { mode_ = mode; }
   void setAnswer(const std::string &name, std::vector<std::string> addresses);
+  // Names ending in this suffix are never answered, whatever the mode.
+  void setSilentSuffix(const std::string &suffix) {
+    std::lock_guard lock(mutex_);
+    silentSuffix_ = suffix;
+  }
   int queries() const { return queries_; }
   bool isOpen() const { return fd_ >= 0; }
   // DNS over TCP on the same port: answers as over UDP, or for a name given
@@ -48,6 +53,7 @@ class FakeUpstream {
   std::atomic<int> queries_{0};
   std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> answers_;
+  std::string silentSuffix_;
   std::thread thread_;
   void serveTcp();
   int tcpFd_ = -1;

@@ -1,6 +1,7 @@
 // Forwarding: retries on the next resolver, SERVFAIL when none answers,
 // rotation of the primary, answers that must match the query, and the
-// fail-open check with its reachability probe.
+// fail-open check: the daemon's own health checks of the upstream, then its
+// reachability probe.
 #include "TunnelFixture.h"
 
 #include "FilterAppGroupStore.h"
@@ -66,9 +67,11 @@ TEST_F(Upstream, SilentResolversAreTriedInTurnThenTheQueryGetsServfail) {
   EXPECT_EQ(s.events[1].detail, QStringLiteral("retry next resolver (upstream timeout (0s) · 127.0.0.1)"));
   EXPECT_EQ(s.events[2].verdict, Verdict::noReply);
   EXPECT_EQ(s.events[2].detail, QStringLiteral("upstream timeout (0s) · 127.0.0.2"));
-  EXPECT_EQ(s.upstreamFailureStreak, 1);
-  EXPECT_EQ(countLogLines(QStringLiteral("upstream FAILURE streak begins: slow.example got no answer (upstream timeout")), 1);
-  EXPECT_EQ(provider_->openUpstreamSockets(), 0u);
+  // The failure makes the daemon check the upstream itself; that check starts the streak.
+  ASSERT_TRUE(waitForLog(QStringLiteral("upstream FAILURE streak begins: no resolver answered the health check")));
+  EXPECT_GE(message(FilterProviderCommand::getDiag).upstreamFailureStreak, 1);
+  // A small pool of sockets per resolver, whatever the number of queries.
+  EXPECT_LE(provider_->openUpstreamSockets(), 2u * 4u);
 
   // Any answer ends the streak.
   upstream_->setMode(FakeUpstream::Mode::answer);
@@ -82,11 +85,8 @@ TEST_F(Upstream, EveryThirdFailureMovesThePrimary) {
     failOneQuery(i);
     const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
     SCOPED_TRACE(i);
-    EXPECT_EQ(s.upstreamFailureStreak, i);
     EXPECT_EQ(s.upstreamResolver, i >= 3 && i < 6 ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
   }
-  EXPECT_EQ(countLogLines(QStringLiteral("upstream failures: 5 in a row")), 1);
-  EXPECT_EQ(countLogLines(QStringLiteral("upstream failures:")), 1);
   const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
   const auto refused = std::find_if(s.events.begin(), s.events.end(), [](const FilterDiagEvent &e) {
     return e.verdict == Verdict::noReply && e.detail.startsWith(QStringLiteral("upstream no answer · "));
@@ -114,22 +114,23 @@ TEST_F(Upstream, ADatagramForAnotherQuestionIsNeverDelivered) {
   EXPECT_EQ(upstream_->queries(), 1);
 }
 
-TEST_F(Upstream, ALongStreakWhileTheNetworkAnswersFailsOpen) {
+TEST_F(Upstream, ALongStreakOfFailedHealthChecksWhileTheNetworkAnswersFailsOpen) {
   platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
   TcpListener reachable;
   PacketTunnelProvider::Options o = twoResolvers(closedPort(false), 2000);
   o.probePort = reachable.port();
+  o.healthCheckGap = std::chrono::milliseconds(10);
   startProvider(o);
 
-  for (int i = 1; i <= 11; ++i) failOneQuery(i);
+  failOneQuery(1);  // starts the checks; from here on they run by themselves
+  ASSERT_TRUE(waitForLog(QStringLiteral("upstream FAILURE streak begins: no resolver answered the health check")));
+  EXPECT_FALSE(host_->waitForCancel(0));  // not before 20 s
   platform::Clock::advance(60);
-  failOneQuery(12);  // the twelfth, 60 s after the first
   const auto error = host_->waitForCancel();
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, QStringLiteral("Upstream DNS unreachable — failed open to protect the network"));
-  EXPECT_EQ(countLogLines(QStringLiteral("fail-open check: 12 consecutive upstream failures over 60s — probing")), 1);
   EXPECT_EQ(countLogLines(QStringLiteral("fail-open check: the network by IP is REACHABLE — so the black hole is ours")), 1);
-  EXPECT_EQ(countLogLines(QStringLiteral("FAIL-OPEN: 12 consecutive upstream failures with no answers")), 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("upstream health checks in a row with no answer — cancelling the tunnel")), 1);
 
   // The host stops the provider after the cancel; the stop is recorded once,
   // and as what it was: the filter stopped answering DNS.
@@ -142,15 +143,36 @@ TEST_F(Upstream, ALongStreakWhileTheNetworkAnswersFailsOpen) {
   EXPECT_EQ(countLogLines(QStringLiteral("stopTunnel — reason failOpen (NEProviderStopReason 2)")), 1);
 }
 
-TEST_F(Upstream, ElevenFailuresNeverProbeAndAnOfflineNetworkForgivesTheStreak) {
+TEST_F(Upstream, NamesTheUpstreamNeverAnswersDoNotCountAgainstAHealthyUpstream) {
   platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
-  startProvider(twoResolvers(closedPort(false), 2000));  // the probe port is closed: offline
-  for (int i = 1; i <= 11; ++i) failOneQuery(i);
-  platform::Clock::advance(60);
+  TcpListener reachable;
+  PacketTunnelProvider::Options o = defaultOptions();
+  o.upstreamTimeout = std::chrono::milliseconds(100);
+  o.probePort = reachable.port();
+  startProvider(o);
+  upstream_->setSilentSuffix("never.example");
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rcodeOf(roundTrip(queryPacket("n" + std::to_string(i) + ".never.example"))), 2);
+    if (i == 14) platform::Clock::advance(60);
+  }
+  // Every check the failures asked for has found the upstream answering.
   provider_->syncOnDiagQueue([] {});
+  EXPECT_EQ(message(FilterProviderCommand::getDiag).upstreamFailureStreak, 0);
+  EXPECT_EQ(countLogLines(QStringLiteral("upstream FAILURE streak begins")), 0);
   EXPECT_EQ(countLogLines(QStringLiteral("fail-open check:")), 0);
+  EXPECT_FALSE(host_->waitForCancel(0));
+}
 
-  failOneQuery(12);
+TEST_F(Upstream, AnOfflineNetworkForgivesTheStreak) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  PacketTunnelProvider::Options o = twoResolvers(closedPort(false), 2000);  // the probe port is closed: offline
+  o.healthCheckGap = std::chrono::milliseconds(10);
+  startProvider(o);
+  failOneQuery(1);
+  ASSERT_TRUE(waitForLog(QStringLiteral("upstream FAILURE streak begins")));
+  EXPECT_EQ(countLogLines(QStringLiteral("fail-open check:")), 0);
+  platform::Clock::advance(60);
   ASSERT_TRUE(waitForLog(QStringLiteral("the network by IP is unreachable — the device is offline, not the filter")));
   const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
   ASSERT_EQ(s.events.back().label, QStringLiteral("fail-open"));

@@ -1,0 +1,60 @@
+#include "SievegateCleanup.h"
+
+#include "extension/linux/ResolvConfManager.h"
+#include "extension/linux/RtNetlink.h"
+
+#include "platform/core/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vantry {
+namespace sievegate_cleanup_detail {
+
+bool daemonAnswers(const QString &socketPath) {
+  const QByteArray path = QFile::encodeName(socketPath);
+  sockaddr_un address{};
+  if (std::size_t(path.size()) >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  ::close(fd);
+  return answers;
+}
+
+}  // namespace sievegate_cleanup_detail
+
+bool cleanUpAfterEarlierRun(const SievegateSettings &settings) {
+  if (sievegate_cleanup_detail::daemonAnswers(settings.controlSocket)) {
+    platform::logError(QStringLiteral("[VTYFilter] cleanup: a daemon still answers on %1; nothing undone")
+                           .arg(settings.controlSocket));
+    return false;
+  }
+  int removed = 0;
+  if (settings.packetFd < 0) {
+    platform::RtNetlink netlink;
+    for (int family : {AF_INET, AF_INET6})
+      for (int i = 0; i < 8; ++i) {
+        if (netlink.deleteRule(family, settings.routeTable, settings.rulePriority, settings.fwmark, true) != 0) break;
+        ++removed;
+      }
+    using Mode = platform::ResolverIntegration::Mode;
+    // Only the managed file outlives the process; resolved and NetworkManager
+    // drop a link's DNS when the TUN device goes.
+    if (settings.resolver == Mode::automatic || settings.resolver == Mode::resolvConf)
+      platform::ResolvConfManager(settings.resolvConf, settings.stateDir).restoreLeftBehind();
+  }
+  if (QFileInfo(settings.controlSocket).exists()) QFile::remove(settings.controlSocket);
+  if (removed)
+    platform::logInfo(QStringLiteral("[VTYFilter] cleanup: removed %1 routing rule(s) an earlier run left behind").arg(removed));
+  return true;
+}
+
+}  // namespace vantry

@@ -1,0 +1,190 @@
+#include "NamespaceDaemon.h"
+
+#include "FilterBlockSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace sievegate_test {
+
+int NamespaceDaemon::run(const QString &program, const QStringList &arguments, QString *output) {
+  QProcess p;
+  p.start(program, arguments);
+  if (!p.waitForFinished(20000)) {
+    p.kill();
+    p.waitForFinished();
+    return -1;
+  }
+  if (output) *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void NamespaceDaemon::SetUp() {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("dig")).isEmpty())
+    GTEST_SKIP() << "needs ip and dig";
+  static std::atomic<int> counter{0};
+  netns_ = QStringLiteral("sgns%1x%2").arg(::getpid()).arg(counter++);
+  if (run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), netns_}) != 0)
+    GTEST_SKIP() << "ip netns is not available here";
+  ready_ = true;
+  ASSERT_EQ(runInside({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                       QStringLiteral("up")}),
+            0);
+  inside([this] {
+    upstream_ = std::make_unique<FakeUpstream>("127.0.0.1");
+    probeTarget_ = std::make_unique<TcpListener>();
+  });
+  ASSERT_TRUE(upstream_->isOpen());
+  ASSERT_TRUE(dir_.isValid());
+  state_ = dir_.filePath(QStringLiteral("state"));
+  QDir().mkpath(state_ + QStringLiteral("/provider-configuration"));
+}
+
+void NamespaceDaemon::TearDown() {
+  upstream_.reset();
+  probeTarget_.reset();
+  if (ready_) run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), netns_});
+}
+
+int NamespaceDaemon::runInside(const QStringList &command, QString *output) {
+  return run(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns_} + command, output);
+}
+
+void NamespaceDaemon::inside(const std::function<void()> &work) {
+  const int original = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int target = ::open(QFile::encodeName(QStringLiteral("/var/run/netns/") + netns_).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(original, 0);
+  ASSERT_GE(target, 0);
+  ASSERT_EQ(::setns(target, CLONE_NEWNET), 0);
+  work();
+  ASSERT_EQ(::setns(original, CLONE_NEWNET), 0);
+  ::close(original);
+  ::close(target);
+}
+
+QStringList NamespaceDaemon::daemonArguments() const {
+  return {QStringLiteral("--foreground"), QStringLiteral("--tun-name"), QStringLiteral("sgtest0"),
+          QStringLiteral("--state-dir"), state_, QStringLiteral("--control-socket"),
+          dir_.filePath(QStringLiteral("control.sock")), QStringLiteral("--owner-file"),
+          dir_.filePath(QStringLiteral("owner")), QStringLiteral("--upstream"), QStringLiteral("127.0.0.1"),
+          QStringLiteral("--upstream-port"), QString::number(upstream_->port()), QStringLiteral("--probe"),
+          QStringLiteral("127.0.0.1"), QStringLiteral("--probe-port"), QString::number(probeTarget_->port())};
+}
+
+std::unique_ptr<DaemonProcess> NamespaceDaemon::startDaemon(const QStringList &extra, const QStringList &before) {
+  const QStringList prefix = QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), netns_} + before;
+  QStringList arguments = daemonArguments() + extra;
+  if (!extra.contains(QStringLiteral("--resolver"))) arguments << QStringLiteral("--resolver") << QStringLiteral("none");
+  auto daemon = std::make_unique<DaemonProcess>(arguments, -1, prefix);
+  EXPECT_TRUE(daemon->waitReady());
+  return daemon;
+}
+
+void NamespaceDaemon::writeBlockSet(const std::vector<QString> &blocked) {
+  vantry::FilterBlockSet set;
+  set.customDomains = blocked;
+  QFile f(state_ + QStringLiteral("/provider-configuration/blockSet"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(set.encode());
+}
+
+int NamespaceDaemon::clientSocket() {
+  int fd = -1;
+  inside([&] {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    ::inet_pton(AF_INET, "10.13.37.1", &a.sin_addr);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  });
+  return fd;
+}
+
+std::optional<Bytes> NamespaceDaemon::ask(int fd, const Bytes &query, int timeoutMs) {
+  if (::send(fd, query.data(), query.size(), 0) < 0) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Bytes buffer(65536);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n >= 12 && buffer[0] == query[0] && buffer[1] == query[1]) {
+      buffer.resize(std::size_t(n));
+      return buffer;
+    }
+  }
+}
+
+std::optional<Bytes> NamespaceDaemon::askWithRetries(int fd, const Bytes &query, int attempts) {
+  for (int i = 0; i < attempts; ++i)
+    if (auto reply = ask(fd, query, 1000)) return reply;
+  return std::nullopt;
+}
+
+int NamespaceDaemon::rcodeFor(const std::string &name) {
+  const int fd = clientSocket();
+  const auto reply = askWithRetries(fd, dnsQuery(name));
+  ::close(fd);
+  return reply ? (*reply)[3] & 0x0F : -1;
+}
+
+void NamespaceDaemon::stopCleanly(DaemonProcess &daemon) {
+  daemon.signal(SIGTERM);
+  EXPECT_EQ(daemon.waitExit(), std::optional<int>(0));
+}
+
+QString NamespaceDaemon::rulesAndRoutes() {
+  QString rules, routes;
+  runInside({QStringLiteral("ip"), QStringLiteral("rule")}, &rules);
+  runInside({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"),
+             QStringLiteral("5347")},
+            &routes);
+  return rules + routes;
+}
+
+bool NamespaceDaemon::waitForFileContaining(const QString &path, const QByteArray &text, int timeoutMs) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const QString folder = QFileInfo(path).absolutePath();
+  QDir().mkpath(folder);
+  ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool found = false;
+  for (;;) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text)) {
+      found = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(left.count())) > 0) {
+      char buffer[4096];
+      while (::read(fd, buffer, sizeof buffer) > 0) {
+      }
+    }
+  }
+  ::close(fd);
+  return found;
+}
+
+}  // namespace sievegate_test

@@ -1,0 +1,65 @@
+// The daemon on a real TUN device inside a network namespace the test creates
+// (never on the host: it would take over the machine's DNS), with a fake
+// upstream and a reachable probe target on the namespace's loopback, and UDP
+// clients of the tunnel's DNS address. Needs root, `ip` and `dig`; skipped
+// cleanly otherwise.
+#pragma once
+
+#include "DaemonProcess.h"
+#include "DnsTestPackets.h"
+#include "FakeUpstream.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sievegate_test {
+
+class NamespaceDaemon : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs a program; its exit code, -1 when it did not end within 20 s.
+  static int run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+  // Runs a command inside the namespace.
+  int runInside(const QStringList &command, QString *output = nullptr);
+  // Runs work with this thread inside the namespace (sockets made there stay there).
+  void inside(const std::function<void()> &work);
+
+  // The daemon's arguments for this namespace, the upstream and the state folder.
+  QStringList daemonArguments() const;
+  // Starts the daemon (with `before` in front of it, e.g. prlimit) and waits for READY=1.
+  std::unique_ptr<DaemonProcess> startDaemon(const QStringList &extra = {}, const QStringList &before = {});
+  void writeBlockSet(const std::vector<QString> &blocked);
+
+  // A UDP socket inside the namespace, connected to the tunnel's DNS address.
+  int clientSocket();
+  // Sends the query and waits up to the time-out for the reply with its ID.
+  static std::optional<Bytes> ask(int fd, const Bytes &query, int timeoutMs = 3000);
+  // As a stub resolver asks: sent again after each second without a reply.
+  static std::optional<Bytes> askWithRetries(int fd, const Bytes &query, int attempts = 3);
+  // The rcode a fresh client gets for the name (-1: no reply).
+  int rcodeFor(const std::string &name);
+  // SIGTERM, and the daemon must end cleanly.
+  static void stopCleanly(DaemonProcess &daemon);
+  // The rules and the routing table the daemon manages, as `ip` prints them.
+  QString rulesAndRoutes();
+  // Waits (on inotify, up to the time-out) until the file holds the text.
+  static bool waitForFileContaining(const QString &path, const QByteArray &text, int timeoutMs = 30000);
+
+  QString netns_;
+  bool ready_ = false;
+  QTemporaryDir dir_;
+  QString state_;
+  std::unique_ptr<FakeUpstream> upstream_;
+  std::unique_ptr<TcpListener> probeTarget_;
+};
+
+}  // namespace sievegate_test
