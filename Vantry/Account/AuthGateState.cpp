@@ -2,6 +2,8 @@
 
 #include "Account/AuthWebFlow.h"
 
+#include <algorithm>
+
 namespace vantry {
 
 AuthGateState::AuthGateState(AuthManager &auth) : auth_(auth) {
@@ -75,6 +77,22 @@ bool AuthGateState::canSubmitPassword() const {
   return !trimmedEmail().isEmpty() && !password.get().isEmpty() && !isLoading.get() && !busyProvider.get();
 }
 
+bool AuthGateState::isEmailAddress(const QString &address) {
+  // One "@" with something before it, a domain of dotted names after it, no spaces.
+  const auto parts = address.split(u'@');
+  if (parts.size() != 2 || parts[0].isEmpty()) return false;
+  if (std::any_of(address.begin(), address.end(), [](QChar c) { return c.isSpace(); })) return false;
+  const auto labels = parts[1].split(u'.');
+  return labels.size() >= 2 && std::none_of(labels.begin(), labels.end(), [](const QString &l) { return l.isEmpty(); });
+}
+
+bool AuthGateState::refuseMalformedEmail(const QString &address) {
+  if (isEmailAddress(address)) return false;
+  clearErrors();
+  errorMessage.set(QString::fromUtf8(kMalformedEmailSentence));
+  return true;
+}
+
 bool AuthGateState::canSendLink() const { return !trimmedEmail().isEmpty() && !isLoading.get(); }
 
 bool AuthGateState::canSubmitCode() const {
@@ -97,6 +115,7 @@ QCoro::Task<> AuthGateState::submitPassword() {
   if (!canSubmitPassword()) co_return;
   const QString address = trimmedEmail();
   const QString typedPassword = password.get();
+  if (refuseMalformedEmail(address)) co_return;
   isLoading.set(true);
   clearErrors();
   const std::weak_ptr<bool> alive = alive_;
@@ -124,6 +143,7 @@ QCoro::Task<> AuthGateState::submitPassword() {
 QCoro::Task<> AuthGateState::sendLink() {
   if (!canSendLink()) co_return;
   const QString address = trimmedEmail();
+  if (refuseMalformedEmail(address)) co_return;
   isLoading.set(true);
   clearErrors();
   const std::weak_ptr<bool> alive = alive_;

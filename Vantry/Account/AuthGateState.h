@@ -60,6 +60,11 @@ class AuthGateState : public platform::ObservableObject {
   QString trimmedEmail() const;
   bool canSubmitPassword() const;
   bool canSendLink() const;
+  // An address the backend could send to: checked before any request, so a
+  // typo gets a sentence at once instead of a round trip.
+  static bool isEmailAddress(const QString &address);
+  static constexpr const char *kMalformedEmailSentence =
+      "Enter your whole email address, like name@example.com.";
   bool canSubmitCode() const;
   bool isProviderEnabled(AuthOAuthProvider provider) const;
   bool isProviderLoading(AuthOAuthProvider provider) const;
@@ -89,6 +94,8 @@ class AuthGateState : public platform::ObservableObject {
 
  private:
   void clearErrors();
+  // Shows the sentence and answers true when the address cannot be one.
+  bool refuseMalformedEmail(const QString &address);
 
   AuthManager &auth_;
   int authToken_ = 0;

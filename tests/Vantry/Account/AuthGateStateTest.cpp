@@ -39,6 +39,32 @@ TEST_F(AuthGateStateTest, BlankInputKeepsTheButtonsOff) {
   EXPECT_TRUE(server.log().empty());
 }
 
+TEST_F(AuthGateStateTest, AnAddressWithoutAnAtAndADomainIsRefusedBeforeAnyRequest) {
+  const struct {
+    const char *address;
+    bool accepted;
+  } rows[] = {
+      {"me@vantry.test", true}, {"first.last+tag@mail.example.org", true}, {"me", false},
+      {"me@", false},           {"@vantry.test", false},                    {"me@vantry", false},
+      {"me@vantry.", false},    {"me@@vantry.test", false},                 {"m e@vantry.test", false},
+  };
+  for (const auto &row : rows) EXPECT_EQ(AuthGateState::isEmailAddress(row.address), row.accepted) << row.address;
+
+  const QString sentence = QString::fromUtf8(AuthGateState::kMalformedEmailSentence);
+  AuthGateState gate;
+  gate.email.set(QStringLiteral(" me@vantry "));
+  gate.password.set(QStringLiteral("secret-1"));
+  await(gate.submitPassword());
+  EXPECT_EQ(gate.errorLine(), sentence);
+  EXPECT_FALSE(gate.isLoading.get());
+  gate.switchDoor(AuthGateState::Door::magicLink);
+  EXPECT_EQ(gate.errorLine(), std::nullopt);
+  await(gate.sendLink());
+  EXPECT_EQ(gate.errorLine(), sentence);
+  EXPECT_EQ(gate.screen(), Screen::magicLinkForm);
+  EXPECT_TRUE(server.log().empty());
+}
+
 TEST_F(AuthGateStateTest, NoAccountTurnsTheFormIntoSignUp) {
   AuthGateState gate;
   gate.email.set(QStringLiteral(" new@vantry.test "));

@@ -22,6 +22,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/ReferenceImages.h"
 
 namespace vantry {
 namespace auth_form_kit_test {
@@ -102,6 +103,20 @@ TEST(AuthFormKit, ProviderButtonsTakeTapsOnlyWhenEnabledAndIdle) {
         };
     EXPECT_FALSE(hasImage(ui::accessibilityTree(h.host())));
   }
+}
+
+TEST(AuthFormKit, AWaitingProviderButtonShowsItsSpinnerInPlaceOfItsLabel) {
+  const FixedClock clock;  // the spinner turns with the clock
+  Harness h(inColumn(ui::VStack(ui::HorizontalAlignment::center(), 12.0,
+                                {AuthProviderButton(AuthOAuthProvider::apple, true, true, [] {}),
+                                 AuthProviderButton(AuthOAuthProvider::google, true, false, [] {})})
+                         .padding(16)
+                         .background(ui::Color::black())),
+            {400, 160});
+  h.advance(0.05);
+  EXPECT_FALSE(h.findText(title(AuthOAuthProvider::apple)).exists());
+  EXPECT_FALSE(h.findText(title(AuthOAuthProvider::google)).exists());
+  EXPECT_TRUE(matchesReference(h, "provider-buttons-waiting"));
 }
 
 TEST(AuthFormKit, FieldsNameThemselvesAndSubmitOnReturnWhereTheyShould) {
