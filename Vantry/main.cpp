@@ -1,12 +1,15 @@
 // The Vantry program: start-up switches, one running instance per user, the
 // main window with the root content, and vantry:// links.
 #include "Filter/NativeMessagingHost.h"
+#include "Shell/AppIcon.h"
 #include "Shell/DeepLinkRouter.h"
 #include "Shell/LaunchSwitches.h"
 #include "Shell/MenuBarExtra.h"
 #include "Shell/RootContentView.h"
 #include "Shell/SchemeRegistration.h"
+#include "Shell/StartupTiming.h"
 #include "Shell/VantryApp.h"
+#include "Shell/WindowCommands.h"
 
 #include "filter-model/src/FilterIdleTime.h"
 #include "platform/keychain/SecretServiceKeychain.h"
@@ -46,6 +49,8 @@ int main(int argc, char **argv) {
   }
   if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
 
+  // WM_CLASS names the desktop entry (vantry.desktop) whatever the binary is called.
+  qputenv("RESOURCE_NAME", "vantry");
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Vantry"));
   app.setDesktopFileName(QStringLiteral("vantry"));
@@ -57,10 +62,10 @@ int main(int argc, char **argv) {
   // A second start without a link brings the window forward; links are routed.
   std::function<void(const QString &)> openWindow = [](const QString &) {};
   instance.listen([&openWindow](const QString &message) {
-    if (message == QStringLiteral("activate")) openWindow(QStringLiteral("main"));
-    else vantry::DeepLinkRouter::handleURL(message);
+    // Any message, a link included, brings the window back (from the tray too).
+    openWindow(QStringLiteral("main"));
+    if (message != QStringLiteral("activate")) vantry::DeepLinkRouter::handleURL(message);
   });
-  vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
   vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {
     const auto ms = platform::IdleMonitor::idleMilliseconds();
     if (!ms) return std::nullopt;
@@ -75,6 +80,8 @@ int main(int argc, char **argv) {
   options.resizesToContentMinimum = true;
   options.hiddenTitle = true;
   ui::WindowHost window(vantry::RootContentView{}, options);
+  vantry::AppIcon::applyTo(window);
+  new vantry::WindowCommands(window);
   // The only scene with an id is "main"; opening it brings the window back.
   openWindow = [&window](const QString &id) {
     if (id != QStringLiteral("main")) return;
@@ -84,12 +91,15 @@ int main(int argc, char **argv) {
   };
   window.host().editEnvironment(
       [&openWindow](ui::EnvironmentValues &env) { env.set<ui::OpenWindowKey>(ui::OpenWindowAction(openWindow)); });
-  window.show();
-
   // With a tray the app keeps running when the window closes, as a menu-bar
-  // extra keeps it running; without one, closing the window ends it.
+  // extra keeps it running; without one, closing the window ends it. The tray,
+  // and registering for links (files and xdg-mime), wait for the first frame.
   vantry::MenuBarExtra extra(openWindow);
-  app.setQuitOnLastWindowClosed(!extra.start());
+  vantry::StartupTiming::watch(window, [&app, &extra] {
+    app.setQuitOnLastWindowClosed(!extra.start());
+    vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
+  });
+  window.show();
   for (const QString &link : links) vantry::DeepLinkRouter::handleURL(link);
   return app.exec();
 }
