@@ -2,13 +2,17 @@
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DisplayList.h"
+#include "platform/ui/Gesture.h"
+#include "platform/ui/HostPrivate.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/TextEngine.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTextLayout>
 
 namespace ui {
 
@@ -110,8 +114,60 @@ QSizeF Text::sizeThatFits(Node &, const ProposedSize &p) const {
   return layoutText(*spec_, p.width, p.height)->size;
 }
 
+namespace text_selection_detail {
+
+// The part of a selectable text chosen by dragging over it.
+struct Selection {
+  int anchor = 0;
+  int cursor = 0;
+};
+
+// The plain text laid out in its first font at the node's width: where its characters are.
+std::unique_ptr<QTextLayout> caretLayout(const TextSpec &spec, double width) {
+  auto layout = std::make_unique<QTextLayout>(spec.plain(), spec.runs.empty() ? QFont() : spec.runs.front().font, textDevice());
+  QTextOption opt;
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  opt.setUseDesignMetrics(true);
+  layout->setTextOption(opt);
+  layout->beginLayout();
+  double y = 0;
+  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    line.setLineWidth(width + 0.5);
+    line.setPosition(QPointF(0, y));
+    y += line.height() + spec.lineSpacing;
+  }
+  layout->endLayout();
+  return layout;
+}
+
+int positionAt(const TextSpec &spec, const Node &node, QPointF p) {
+  const auto layout = caretLayout(spec, node.frame.width());
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    if (p.y() < line.y() + line.height() || i + 1 == layout->lineCount()) return line.xToCursor(p.x());
+  }
+  return 0;
+}
+
+}  // namespace text_selection_detail
+
 void Text::draw(const Node &node, DisplayList &list) const {
   if (!spec_) return;
+  if (node.env.get<TextSelectionKey>() && node.persistent) {
+    if (const auto *sel = node.persistent->findExtra<text_selection_detail::Selection>(); sel && sel->anchor != sel->cursor) {
+      const int a = std::min(sel->anchor, sel->cursor), b = std::max(sel->anchor, sel->cursor);
+      QColor tint = resolveBrush(ShapeStyle::tint(), node.env, node.bounds()).color();
+      tint.setAlphaF(0.28f);
+      const auto layout = text_selection_detail::caretLayout(*spec_, node.frame.width());
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int from = std::max(a, line.textStart()), to = std::min(b, line.textStart() + line.textLength());
+        if (from >= to) continue;
+        const double x1 = line.cursorToX(from), x2 = line.cursorToX(to);
+        list.fillRect(QRectF(x1, line.y(), x2 - x1, line.height()), tint);
+      }
+    }
+  }
   // Laid out for what the parent offered, as when it was measured.
   const std::optional<double> w = node.proposal.width ? node.proposal.width : std::optional<double>(node.frame.width());
   const std::optional<double> h = node.proposal.height;
@@ -177,14 +233,41 @@ void Text::build(Builder &, Node &node) const {
   auto &a = node.attachments().accessibility;
   if (!a) a = std::make_shared<Accessibility>();
   a->actions.emplace_back(QStringLiteral("Copy"), [all] { QGuiApplication::clipboard()->setText(all); });
+  // A drag over the text selects the characters between where it started and where it is.
+  Host *host = node.host;
+  const Identity id = node.id;
+  auto drag = std::make_shared<GestureSpec>();
+  drag->kind = GestureSpec::Kind::drag;
+  drag->minimumDistance = 3;
+  drag->onChanged = [host, id](const DragValue &v) {
+    Node *n = host ? host->impl().find(id) : nullptr;
+    const auto *text = n ? dynamic_cast<const Text *>(n->prim.get()) : nullptr;
+    if (!text || !text->spec()) return;
+    auto &sel = n->persistent->extra<text_selection_detail::Selection>();
+    sel.anchor = text_selection_detail::positionAt(*text->spec(), *n, v.startLocation);
+    sel.cursor = text_selection_detail::positionAt(*text->spec(), *n, v.location);
+    host->impl().invalidate();
+  };
+  node.attachments().gestures.push_back(drag);
 }
 
 bool Text::acceptsFocus(const Node &node) const { return node.env.get<TextSelectionKey>(); }
 
 bool Text::keyPress(Node &node, const QKeyEvent &e) const {
   if (!node.env.get<TextSelectionKey>()) return false;
-  if (e.key() == Qt::Key_C && (e.modifiers() & Qt::ControlModifier)) {
-    QGuiApplication::clipboard()->setText(string());
+  if (!(e.modifiers() & Qt::ControlModifier)) return false;
+  auto &sel = node.persistent->extra<text_selection_detail::Selection>();
+  const QString all = string();
+  if (e.key() == Qt::Key_A) {
+    sel = {0, int(all.size())};
+    hostOf(node).invalidate();
+    return true;
+  }
+  if (e.key() == Qt::Key_C) {
+    // The dragged part, or the whole text when nothing is selected.
+    const int a = std::clamp(std::min(sel.anchor, sel.cursor), 0, int(all.size()));
+    const int b = std::clamp(std::max(sel.anchor, sel.cursor), 0, int(all.size()));
+    QGuiApplication::clipboard()->setText(a == b ? all : all.mid(a, b - a));
     return true;
   }
   return false;

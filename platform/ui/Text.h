@@ -58,7 +58,7 @@ class Text final : public Primitive, public Component<Text> {
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
   void draw(const Node &node, DisplayList &list) const override;
   bool containsPoint(const Node &node, QPointF p) const override;
-  // Selectable text (.textSelection(true)) takes focus and copies itself.
+  // Selectable text (.textSelection(true)) selects by dragging, takes focus and copies.
   void build(Builder &builder, Node &node) const override;
   bool acceptsFocus(const Node &node) const override;
   bool keyPress(Node &node, const QKeyEvent &event) const override;

@@ -32,7 +32,7 @@ class TextModifiers {
   View minimumScaleFactor(double factor) const;
   View lineSpacing(double spacing) const;
   View textCase(std::optional<TextCase> c) const;
-  // Static text takes focus on a click and copies itself with Control+C (or its Copy action).
+  // Static text selects by dragging and copies the selection (else all of it) with Control+C.
   View textSelection(bool enabled) const;
 
  private:

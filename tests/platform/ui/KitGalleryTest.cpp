@@ -119,6 +119,9 @@ TEST(KitGallery, ContainersAndControlSizes) {
 TEST(KitGallery, DatesTextEntryAndSearch) {
   const FixedClock clock;  // "today" in the calendar
   ui::testing::Harness h(EntryPage{}, {560, 600});
+  // Select the number in the selectable text.
+  const QRectF order = h.findText(QStringLiteral("Order 4711-B")).frame();
+  h.drag({order.right() - 1, order.center().y()}, {order.left() + order.width() * 0.5, order.center().y()}, 6, 0.2);
   // Focus the search field (the lowest field) so its suggestions show.
   auto fields = h.findAll([](const ui::testing::Element &e) { return e.hasTrait(AccessibilityTrait::textField); });
   ASSERT_FALSE(fields.empty());

@@ -184,7 +184,7 @@ TEST(TextEntry, SelectableStaticTextCopies) {
   QClipboard *clip = QGuiApplication::clipboard();
   clip->setText(QStringLiteral("before"));
   ui::testing::Harness h(VStack({Text("Plain words").accessibilityIdentifier("plain"),
-                                 Text("Order 1234").textSelection(true).accessibilityIdentifier("selectable")}),
+                                 mono(Text("Order 1234").textSelection(true).accessibilityIdentifier("selectable"))}),
                          {300, 100});
   h.tap(h.find("plain"));
   h.key(Qt::Key_C, Qt::ControlModifier);
@@ -196,6 +196,19 @@ TEST(TextEntry, SelectableStaticTextCopies) {
   EXPECT_TRUE(h.find("selectable").performAction(QStringLiteral("Copy")));
   EXPECT_EQ(clip->text(), "Order 1234");
   EXPECT_FALSE(h.find("plain").performAction(QStringLiteral("Copy")));
+
+  // A drag selects part of it; Control+C copies that part, Control+A selects all again.
+  const QRectF f = h.find("selectable").frame();
+  const double column = f.width() / 10;
+  h.drag({f.left() + 0.2 * column, f.center().y()}, {f.left() + 5.2 * column, f.center().y()}, 6, 0.2);
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "Order");
+  h.drag({f.left() + 9.8 * column, f.center().y()}, {f.left() + 7.2 * column, f.center().y()}, 6, 0.2);
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "234");
+  h.key(Qt::Key_A, Qt::ControlModifier);
+  h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip->text(), "Order 1234");
 }
 
 }  // namespace
