@@ -189,7 +189,7 @@ ui::View AccountOverviewView::body(ui::Context &ctx) const {
                                      QStringLiteral("btn-logout-cancel")},
                      ui::AlertButton{QStringLiteral("Log Out"), ui::ButtonRole::destructive,
                                      [userName, userEmail] {
-                                       AuthManager::shared().signOut();
+                                       platform::detach(AuthManager::shared().signOutAfterPushing());
                                        userName = QString();
                                        userEmail = QString();
                                      },

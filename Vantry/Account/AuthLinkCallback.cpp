@@ -25,6 +25,13 @@ void collect(const QString &part, std::map<QString, QString> &table) {
   }
 }
 
+std::map<QString, QString> items(const QUrl &url) {
+  std::map<QString, QString> table;
+  if (url.hasFragment()) collect(url.fragment(QUrl::FullyEncoded), table);
+  if (url.hasQuery()) collect(url.query(QUrl::FullyEncoded), table);
+  return table;
+}
+
 }  // namespace link_callback_detail
 
 bool isAuthCallback(const QUrl &url) {
@@ -34,9 +41,7 @@ bool isAuthCallback(const QUrl &url) {
 
 std::optional<Outcome> parse(const QUrl &url) {
   if (!isAuthCallback(url)) return std::nullopt;
-  std::map<QString, QString> table;
-  if (url.hasFragment()) link_callback_detail::collect(url.fragment(QUrl::FullyEncoded), table);
-  if (url.hasQuery()) link_callback_detail::collect(url.query(QUrl::FullyEncoded), table);
+  const std::map<QString, QString> table = link_callback_detail::items(url);
   if (table.empty()) return std::nullopt;
 
   const auto find = [&table](const char *name) -> std::optional<QString> {
@@ -69,7 +74,16 @@ std::optional<Outcome> parse(const QUrl &url) {
 
   const auto hash = find("token_hash");
   if (hash && !hash->isEmpty()) return Pending{*hash, find("type").value_or(QStringLiteral("magiclink"))};
+  const auto code = find("code");
+  if (code && !code->isEmpty()) return Code{*code};
   return std::nullopt;
+}
+
+QString stateOf(const QUrl &url) {
+  if (!isAuthCallback(url)) return {};
+  const std::map<QString, QString> table = link_callback_detail::items(url);
+  const auto it = table.find(QStringLiteral("state"));
+  return it == table.end() ? QString() : it->second;
 }
 
 QCoro::Task<bool> handle(QUrl url, AuthManager *auth) {
@@ -79,13 +93,28 @@ QCoro::Task<bool> handle(QUrl url, AuthManager *auth) {
 
   const std::optional<Outcome> outcome = parse(url);
   if (!outcome) co_return false;
-  // Tokens in a link are only taken for a sign-in this app asked for, so a link
-  // from elsewhere cannot put someone else's session in place.
+  // Only a sign-in this app started is completed, and only with the state it
+  // sent and a code its own verifier redeems, so a page or program that opens
+  // such a link cannot put another session in place.
   if (!auth->hasPendingEmailSignIn()) {
     platform::logWarning(QStringLiteral("ignored an auth-callback link: no sign-in of this app is waiting for one"));
     co_return false;
   }
-  const platform::Result<void> done = co_await auth->completeLink(*outcome);
+  const std::optional<QString> expected = auth->pendingEmailSignInState();
+  if (!expected || stateOf(url) != *expected) {
+    platform::logWarning(QStringLiteral("ignored an auth-callback link that does not belong to the waiting sign-in"));
+    co_return false;
+  }
+  if (const auto *failure = std::get_if<Failure>(&*outcome)) {
+    auth->linkError.set(failure->message);
+    co_return true;
+  }
+  const auto *code = std::get_if<Code>(&*outcome);
+  if (!code) {
+    platform::logWarning(QStringLiteral("ignored an auth-callback link that carries tokens instead of a code"));
+    co_return false;
+  }
+  const platform::Result<void> done = co_await auth->exchangeEmailSignInCode(code->code);
   if (!done.ok()) auth->linkError.set(done.error().description);
   co_return true;
 }

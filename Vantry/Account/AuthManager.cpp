@@ -15,11 +15,13 @@
 #include "platform/core/DocumentStore.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/Json.h"
+#include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,6 +57,23 @@ QString keyringLapseSentence() {
   return QStringLiteral(
       "Your sign-in was kept only until Vantry quit, because no keyring (Secret Service) is running on this "
       "desktop. Sign in again; start a keyring such as GNOME Keyring or KWallet to stay signed in.");
+}
+
+// Why the saved sign-in could not be read, for each answer of the keyring
+// that is not "there is none"; none when it answered.
+std::optional<QString> keyringReadSentence(platform::SecretStatus status) {
+  switch (status) {
+    case platform::SecretStatus::NoService: return keyringLapseSentence();
+    case platform::SecretStatus::Locked:
+      return QStringLiteral(
+          "Your keyring is locked, so Vantry can't read your saved sign-in. Unlock it (GNOME Keyring or KWallet) "
+          "and Vantry picks the sign-in up again; or sign in again here.");
+    case platform::SecretStatus::Failed:
+      return QStringLiteral(
+          "Vantry couldn't read your saved sign-in from the keyring (Secret Service). It will try again; if this "
+          "keeps happening, sign in again here.");
+    default: return std::nullopt;
+  }
 }
 
 // Reads a user-id-keyed store file, drops one user's entry and writes it back
@@ -125,10 +144,44 @@ AuthManager::AuthManager() {
   const auto access = tokens.accessToken();
   if (isLoggedIn.get() && (!access || access->isEmpty()) && !hasRefreshToken()) {
     lapsed = true;
-    if (defs.boolValue(d::kKeptInMemory) || !tokens.isPersistent()) reason = d::keyringLapseSentence();
+    // Only "the keyring holds none" means the tokens are gone; a keyring that
+    // could not answer is asked again (retryKeyring) and the gate says why.
+    reason = d::keyringReadSentence(tokens.readStatus());
+    if (!reason && (defs.boolValue(d::kKeptInMemory) || !tokens.isPersistent())) reason = d::keyringLapseSentence();
+    keyringUnreadable_ = tokens.readStatus() == platform::SecretStatus::Locked ||
+                         tokens.readStatus() == platform::SecretStatus::Failed;
   }
   sessionLapsed.set(lapsed);
   sessionLapseReason.set(reason);
+  if (keyringUnreadable_) {
+    // Asked again every half minute until the keyring answers (unlocked, or back).
+    keyringRetry_ = std::make_unique<QTimer>();
+    keyringRetry_->setInterval(30000);
+    QTimer *timer = keyringRetry_.get();
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+      retryKeyring();
+      if (!keyringUnreadable_) timer->stop();
+    });
+    keyringRetry_->start();
+  }
+}
+
+bool AuthManager::retryKeyring() {
+  if (!keyringUnreadable_) return false;
+  SessionTokenStore &tokens = SessionTokenStore::shared();
+  platform::Keychain::retryPending();
+  if (!tokens.reload()) return false;
+  keyringUnreadable_ = false;
+  const auto access = tokens.accessToken();
+  if ((!access || access->isEmpty()) && !hasRefreshToken()) {
+    // The keyring answered and holds nothing: the ordinary lapsed sign-in.
+    sessionLapseReason.setIfChanged(std::nullopt);
+    return false;
+  }
+  platform::logInfo(QStringLiteral("the keyring answered again; the saved sign-in is back"));
+  sessionLapsed.setIfChanged(isAccessTokenExpired() && !hasRefreshToken());
+  sessionLapseReason.setIfChanged(std::nullopt);
+  return true;
 }
 
 // --- tokens ---
@@ -371,18 +424,49 @@ void AuthManager::signOut() {
   platform::detach(NetworkFilterController::shared().disable());
 }
 
+QCoro::Task<> AuthManager::signOutAfterPushing(std::chrono::milliseconds bound) {
+  const quint64 generation = sessionGeneration_;
+  auto pushed = std::make_shared<bool>(false);
+  const auto push = [](std::shared_ptr<bool> done) -> QCoro::Task<> {
+    co_await HabitEntryLog::shared().pushUnsent();
+    *done = true;
+  };
+  platform::detach(push(pushed));
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!*pushed && std::chrono::steady_clock::now() < deadline)
+    co_await platform::sleepFor(std::chrono::milliseconds(25));
+  // Someone else signed in or out meanwhile: that one stands.
+  if (generation != sessionGeneration_) co_return;
+  signOut();
+}
+
 // --- pending e-mail sign-ins ---
 
 namespace auth_manager_detail {
 const QString kPendingSince = QStringLiteral("auth_pending_signin_at");
+const QString kPendingState = QStringLiteral("auth_pending_signin_state");
+}  // namespace auth_manager_detail
+
+AuthPkce AuthManager::beginEmailSignIn(QJsonObject &body) {
+  AuthPkce pkce = AuthPkce::make();
+  body.insert(QLatin1String("email_redirect_to"), pkce.redirectTo());
+  body.insert(QLatin1String("code_challenge"), pkce.challenge);
+  body.insert(QLatin1String("code_challenge_method"), QStringLiteral("S256"));
+  return pkce;
 }
 
-void AuthManager::notePendingEmailSignIn() {
-  auth_manager_detail::defaults().set(auth_manager_detail::kPendingSince, auth_manager_detail::nowSince1970());
+void AuthManager::notePendingEmailSignIn(const AuthPkce &pkce) {
+  namespace d = auth_manager_detail;
+  // The verifier is a secret: with the mailed code it yields a session.
+  SessionTokenStore::shared().setPkceVerifier(pkce.verifier);
+  d::defaults().apply(QJsonObject{{d::kPendingSince, d::nowSince1970()}, {d::kPendingState, pkce.state}});
 }
 
 void AuthManager::clearPendingEmailSignIn() {
-  auth_manager_detail::defaults().remove(auth_manager_detail::kPendingSince);
+  namespace d = auth_manager_detail;
+  if (!d::defaults().contains(d::kPendingState) && !d::defaults().contains(d::kPendingSince)) return;
+  SessionTokenStore::shared().setPkceVerifier(std::nullopt);
+  d::defaults().apply({}, {d::kPendingSince, d::kPendingState});
 }
 
 bool AuthManager::hasPendingEmailSignIn() const {
@@ -391,6 +475,20 @@ bool AuthManager::hasPendingEmailSignIn() const {
   const double since = defs.doubleValue(auth_manager_detail::kPendingSince);
   const double age = auth_manager_detail::nowSince1970() - since;
   return age >= -60 && age <= kPendingSignInSeconds;
+}
+
+std::optional<QString> AuthManager::pendingEmailSignInState() const {
+  if (!hasPendingEmailSignIn()) return std::nullopt;
+  const auto state = auth_manager_detail::defaults().string(auth_manager_detail::kPendingState);
+  if (!state || state->isEmpty()) return std::nullopt;
+  return state;
+}
+
+QCoro::Task<platform::Result<void>> AuthManager::exchangeEmailSignInCode(QString code) {
+  const auto verifier = SessionTokenStore::shared().pkceVerifier();
+  if (!hasPendingEmailSignIn() || !verifier || verifier->isEmpty())
+    co_return authError(QStringLiteral("That link has expired. Send yourself a new one."), 400);
+  co_return co_await exchangeCode(std::move(code), *verifier);
 }
 
 }  // namespace vantry

@@ -12,8 +12,10 @@
 
 #include "Account/AuthLinkCallback.h"
 #include "Account/AuthOAuthProvider.h"
+#include "Account/AuthPkce.h"
 #include "Account/SupabaseAuthResponse.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Observable.h"
 #include "platform/core/Result.h"
 #include "platform/core/SharedTask.h"
@@ -24,7 +26,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace vantry {
 
@@ -55,10 +61,18 @@ class AuthManager : public platform::ObservableObject {
   QCoro::Task<platform::Result<std::optional<QString>>> refreshAccessToken();
   QCoro::Task<platform::Result<std::optional<QString>>> refreshSession();
   void signOut();
+  // Sign-out as the screens start it: first a push of the habit entries not
+  // yet sent, waited for at most `bound`; what still did not go stays on disk
+  // as the user's outbox and goes out at that user's next sign-in.
+  QCoro::Task<> signOutAfterPushing(std::chrono::milliseconds bound = std::chrono::seconds(5));
   bool hasRefreshToken() const;
   bool isAccessTokenExpired() const;
   static std::optional<double> jwtExpiry(const QString &token);
   void saveTokens(const SupabaseAuthResponse &response);
+  // Asks the keyring again when it could not answer at start-up (locked or
+  // failing); true when the saved sign-in came back.
+  bool retryKeyring();
+  bool isWaitingForKeyring() const { return keyringUnreadable_; }
   // True while a refresh runs.
   bool isRefreshing() const { return refreshTask_.isRunning(); }
 
@@ -78,6 +92,10 @@ class AuthManager : public platform::ObservableObject {
   static platform::Error noAccountError();
   static bool isNoAccount(const platform::Error &error);
 
+  // Aborts the sign-in, sign-up, link or code request under way: it ends with
+  // the cancelled transport error (code -999) and stores nothing.
+  void cancelSignInRequests();
+
   // --- e-mail code, magic link and callback links ---
   QCoro::Task<platform::Result<QByteArray>> postAuth(QString path, QJsonObject body, QString fallback);
   QCoro::Task<platform::Result<void>> sendEmailLink(QString email);
@@ -96,10 +114,18 @@ class AuthManager : public platform::ObservableObject {
   // only while one is pending (for an hour after it was sent).
   bool hasPendingEmailSignIn() const;
   static constexpr double kPendingSignInSeconds = 3600;
+  // The state value the waiting e-mail sign-in's link must carry.
+  std::optional<QString> pendingEmailSignInState() const;
+  // Redeems a callback link's code with the waiting e-mail sign-in's verifier.
+  QCoro::Task<platform::Result<void>> exchangeEmailSignInCode(QString code);
+  // Redeems a proof-key code at the token endpoint and stores the session.
+  QCoro::Task<platform::Result<void>> exchangeCode(QString code, QString verifier);
 
   // --- OAuth web sign-in ---
   QCoro::Task<platform::Result<void>> signInWithProvider(AuthOAuthProvider provider);
-  static std::optional<QUrl> authorizeURL(const QString &projectURL, AuthOAuthProvider provider);
+  // With `pkce`, the challenge goes along and the callback carries its state.
+  static std::optional<QUrl> authorizeURL(const QString &projectURL, AuthOAuthProvider provider,
+                                          const AuthPkce *pkce = nullptr);
   static bool isProviderNotEnabled(const QString &message);
 
   ~AuthManager() override;
@@ -107,7 +133,9 @@ class AuthManager : public platform::ObservableObject {
  private:
   AuthManager();
   QCoro::Task<platform::Result<std::optional<QString>>> runRefresh();
-  void notePendingEmailSignIn();
+  // Puts the proof-key challenge and the callback address into a request that mails a link.
+  static AuthPkce beginEmailSignIn(QJsonObject &body);
+  void notePendingEmailSignIn(const AuthPkce &pkce);
   void clearPendingEmailSignIn();
   void publishLapsed(std::optional<QString> reason = std::nullopt);
 
@@ -116,6 +144,9 @@ class AuthManager : public platform::ObservableObject {
   // under one session (a token refresh, the developer-flag read) never writes
   // its result into the next one.
   quint64 sessionGeneration_ = 0;
+  bool keyringUnreadable_ = false;
+  platform::CancellationToken signInCancellation_;
+  std::unique_ptr<QTimer> keyringRetry_;
 };
 
 }  // namespace vantry

@@ -53,7 +53,7 @@ QCoro::Task<platform::Result<bool>> AuthManager::signUp(QString email, QString p
   QJsonObject body;
   body.insert(QLatin1String("email"), email);
   body.insert(QLatin1String("password"), password);
-  body.insert(QLatin1String("email_redirect_to"), QStringLiteral("vantry://auth-callback"));
+  const AuthPkce pkce = beginEmailSignIn(body);
   const platform::Result<QByteArray> reply =
       co_await postAuth(QStringLiteral("signup"), body, QStringLiteral("Couldn't create that account. Try again."));
   if (!reply.ok()) co_return reply.error();
@@ -64,7 +64,7 @@ QCoro::Task<platform::Result<bool>> AuthManager::signUp(QString email, QString p
     // error rather than "check your inbox".
     if (!SupabaseUser::decode(reply.value()))
       co_return authError(QStringLiteral("Couldn't read the server's reply. Try again."), 400);
-    notePendingEmailSignIn();
+    notePendingEmailSignIn(pkce);
     co_return true;
   }
   const auto token = response->effectiveAccessToken();
@@ -72,7 +72,7 @@ QCoro::Task<platform::Result<bool>> AuthManager::signUp(QString email, QString p
     storeSession(*response, email);
     co_return false;
   }
-  notePendingEmailSignIn();
+  notePendingEmailSignIn(pkce);
   co_return true;
 }
 
@@ -85,6 +85,7 @@ QCoro::Task<std::optional<bool>> AuthManager::accountExists(QString email) {
   request.method = "POST";
   request.url = url;
   request.timeoutMs = 60000;
+  request.cancellation = signInCancellation_;
   request.header("Content-Type", "application/json")
       .header("apikey", supabaseAnonKey.toUtf8())
       .header("Authorization", "Bearer " + supabaseAnonKey.toUtf8());

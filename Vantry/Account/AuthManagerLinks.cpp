@@ -19,6 +19,16 @@ platform::Error decodingError() {
   return {QStringLiteral("DecodingError"), 4864, QStringLiteral("The server's reply couldn't be read.")};
 }
 
+// A sign-in reply: stored as the session when it is one.
+platform::Result<void> storeReply(AuthManager &auth, const platform::Result<QByteArray> &reply,
+                                  std::optional<QString> fallbackEmail) {
+  if (!reply.ok()) return reply.error();
+  const auto response = SupabaseAuthResponse::decode(reply.value());
+  if (!response) return decodingError();
+  auth.storeSession(*response, std::move(fallbackEmail));
+  return platform::Result<void>::success();
+}
+
 }  // namespace auth_links_detail
 
 platform::Error AuthManager::authError(const QString &message, int code, const std::optional<QString> &backendCode) {
@@ -49,11 +59,17 @@ std::optional<QString> AuthManager::friendlyMessage(const std::optional<QString>
   return std::nullopt;
 }
 
+void AuthManager::cancelSignInRequests() {
+  signInCancellation_.cancel();
+  signInCancellation_ = platform::CancellationToken();
+}
+
 QCoro::Task<platform::Result<QByteArray>> AuthManager::postAuth(QString path, QJsonObject body, QString fallback) {
   platform::HttpRequest request;
   request.method = "POST";
   request.url = QUrl(supabaseURL + QStringLiteral("/auth/v1/") + path);
   request.timeoutMs = 60000;
+  request.cancellation = signInCancellation_;
   request.header("Content-Type", "application/json").header("apikey", supabaseAnonKey.toUtf8());
   request.body = platform::json::compact(body);
   const platform::HttpResponse reply = co_await platform::HttpClient::shared().send(std::move(request));
@@ -75,7 +91,7 @@ QCoro::Task<platform::Result<void>> AuthManager::sendEmailLink(QString email) {
   QJsonObject body;
   body.insert(QLatin1String("email"), email);
   body.insert(QLatin1String("create_user"), true);
-  body.insert(QLatin1String("email_redirect_to"), QStringLiteral("vantry://auth-callback"));
+  const AuthPkce pkce = beginEmailSignIn(body);
   const platform::Result<QByteArray> reply = co_await postAuth(
       QStringLiteral("otp"), body, QStringLiteral("Couldn't send the link. Check the address and try again."));
   if (!reply.ok()) co_return reply.error();
@@ -84,7 +100,7 @@ QCoro::Task<platform::Result<void>> AuthManager::sendEmailLink(QString email) {
   const auto parsed = platform::json::parse(reply.value());
   if (!parsed || !parsed->isObject())
     co_return authError(QStringLiteral("Couldn't send the link. Check the address and try again."), 400);
-  notePendingEmailSignIn();
+  notePendingEmailSignIn(pkce);
   co_return platform::Result<void>::success();
 }
 
@@ -99,11 +115,7 @@ QCoro::Task<platform::Result<void>> AuthManager::verifyEmailCode(QString code, Q
   body.insert(QLatin1String("type"), QStringLiteral("email"));
   const platform::Result<QByteArray> reply = co_await postAuth(
       QStringLiteral("verify"), body, QStringLiteral("That code didn't work. It may have expired — send a new one."));
-  if (!reply.ok()) co_return reply.error();
-  const auto response = SupabaseAuthResponse::decode(reply.value());
-  if (!response) co_return auth_links_detail::decodingError();
-  storeSession(*response, email);
-  co_return platform::Result<void>::success();
+  co_return auth_links_detail::storeReply(*this, reply, email);
 }
 
 QCoro::Task<platform::Result<void>> AuthManager::completeLink(AuthLinkCallback::Outcome outcome) {
@@ -115,14 +127,25 @@ QCoro::Task<platform::Result<void>> AuthManager::completeLink(AuthLinkCallback::
     body.insert(QLatin1String("type"), pending->type);
     const platform::Result<QByteArray> reply =
         co_await postAuth(QStringLiteral("verify"), body, auth_links_detail::kExpiredLink);
-    if (!reply.ok()) co_return reply.error();
-    const auto response = SupabaseAuthResponse::decode(reply.value());
-    if (!response) co_return auth_links_detail::decodingError();
-    storeSession(*response, std::nullopt);
-    co_return platform::Result<void>::success();
+    co_return auth_links_detail::storeReply(*this, reply, std::nullopt);
   }
+  if (const auto *code = std::get_if<AuthLinkCallback::Code>(&outcome))
+    co_return co_await exchangeEmailSignInCode(code->code);
   const auto session = std::get<AuthLinkCallback::Session>(outcome);
   co_return co_await adoptLinkSession(session.access, session.refresh, session.expiresIn, session.expiresAt);
+}
+
+QCoro::Task<platform::Result<void>> AuthManager::exchangeCode(QString code, QString verifier) {
+  QJsonObject body;
+  body.insert(QLatin1String("auth_code"), code);
+  body.insert(QLatin1String("code_verifier"), verifier);
+  const platform::Result<QByteArray> reply =
+      co_await postAuth(QStringLiteral("token?grant_type=pkce"), body, auth_links_detail::kExpiredLink);
+  // A code that is unknown, used or not ours reads to the user as an expired link.
+  if (!reply.ok() && reply.error().domain == QLatin1String("Auth") && reply.error().code >= 400 &&
+      reply.error().code < 500)
+    co_return authError(auth_links_detail::kExpiredLink, reply.error().code);
+  co_return auth_links_detail::storeReply(*this, reply, std::nullopt);
 }
 
 QCoro::Task<platform::Result<void>> AuthManager::adoptLinkSession(QString accessToken,

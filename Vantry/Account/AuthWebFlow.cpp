@@ -32,6 +32,7 @@ struct AuthWebFlow::State {
   std::coroutine_handle<> waiter;
   QTimer timer;
   QString callbackScheme;
+  QString expectedState;
 
   struct Awaiter {
     std::shared_ptr<State> state;
@@ -73,6 +74,10 @@ bool AuthWebFlow::deliver(const QUrl &callback) {
   AuthWebFlow *flow = current();
   if (!flow || flow->state_->result) return false;
   if (callback.scheme().compare(flow->state_->callbackScheme, Qt::CaseInsensitive) != 0) return false;
+  if (!flow->state_->expectedState.isEmpty() && AuthLinkCallback::stateOf(callback) != flow->state_->expectedState) {
+    platform::logWarning(QStringLiteral("a callback link without this sign-in's state did not reach it"));
+    return false;
+  }
   flow->finish(callback);
   return true;
 }
@@ -84,19 +89,20 @@ bool AuthWebFlow::cancelCurrent() {
   return true;
 }
 
-QCoro::Task<platform::Result<QUrl>> AuthWebFlow::run(QUrl url, QString callbackScheme) {
+QCoro::Task<platform::Result<QUrl>> AuthWebFlow::run(QUrl url, QString callbackScheme, QString expectedState) {
   std::unique_ptr<AuthWebFlow> &slot = auth_web_flow_detail::currentFlow();
   if (slot) slot->finish(cancellationError());  // only one flow at a time
   slot.reset(new AuthWebFlow());
   AuthWebFlow *flow = slot.get();
-  const platform::Result<QUrl> result = co_await flow->start(std::move(url), std::move(callbackScheme));
+  const platform::Result<QUrl> result = co_await flow->start(std::move(url), std::move(callbackScheme), std::move(expectedState));
   if (auth_web_flow_detail::currentFlow().get() == flow) auth_web_flow_detail::currentFlow().reset();
   co_return result;
 }
 
-QCoro::Task<platform::Result<QUrl>> AuthWebFlow::start(QUrl url, QString callbackScheme) {
+QCoro::Task<platform::Result<QUrl>> AuthWebFlow::start(QUrl url, QString callbackScheme, QString expectedState) {
   std::shared_ptr<State> state = state_;
   state->callbackScheme = callbackScheme;
+  state->expectedState = expectedState;
   if (!platform::openUrl(url)) {
     finish(auth_web_flow_detail::signInError(QStringLiteral("Couldn't open the sign-in page.")));
   } else {

@@ -27,7 +27,8 @@ class AuthWebFlow {
  public:
   // Creates a flow, keeps it as the current one while it runs and returns the
   // callback URL, or the sign-in error / cancellation it ended with.
-  static QCoro::Task<platform::Result<QUrl>> run(QUrl url, QString callbackScheme);
+  // With `expectedState`, only a callback whose "state" item equals it is taken.
+  static QCoro::Task<platform::Result<QUrl>> run(QUrl url, QString callbackScheme, QString expectedState = {});
 
   // The running flow, if any.
   static AuthWebFlow *current();
@@ -44,7 +45,7 @@ class AuthWebFlow {
  private:
   struct State;
   AuthWebFlow();
-  QCoro::Task<platform::Result<QUrl>> start(QUrl url, QString callbackScheme);
+  QCoro::Task<platform::Result<QUrl>> start(QUrl url, QString callbackScheme, QString expectedState);
   void finish(platform::Result<QUrl> result);
 
   std::shared_ptr<State> state_;

@@ -170,9 +170,11 @@ void HabitController::saveHabits() {
     LocalHabitStore &store = LocalHabitStore::shared();
     const std::vector<UserHabit> list = habits.get();
     const QString user = *userId;
-    store.queue().sync([&store, &list, &user] { store.save(list, user); });
+    const bool saved = store.queue().syncResult([&store, &list, &user] { return store.save(list, user); });
     if (!isRestoringHabits.get()) updateHabitCountHint(user);
-    if (defaults.contains(habitsKey)) defaults.remove(habitsKey);
+    // The guest list goes only once the habits are safely in the user's store.
+    if (!saved) platform::logWarning(QStringLiteral("the habit list was not saved; it stays in memory for now"));
+    else if (defaults.contains(habitsKey)) defaults.remove(habitsKey);
   } else {
     QJsonArray list;
     for (const UserHabit &h : habits.get()) list.append(h.toJson(habit_controller_detail::kGuestDates));
@@ -206,7 +208,7 @@ int HabitController::mergeGuestHabits() {
     ++added;
   }
   if (added == 0) return 0;
-  store.queue().sync([&store, &list, &user] { store.save(list, user); });
+  if (!store.queue().syncResult([&store, &list, &user] { return store.save(list, user); })) return 0;
   defaults.remove(habitsKey);
   return added;
 }

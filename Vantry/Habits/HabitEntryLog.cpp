@@ -119,6 +119,8 @@ void HabitEntryLog::loadForUser(const QString &userId) {
   }
   unsent_ = std::move(slice.unsent);
   entries = std::move(slice.entries);
+  // An outbox left from an earlier session goes out now.
+  if (!unsent_.empty()) schedulePush();
 }
 
 void HabitEntryLog::save() {
@@ -133,11 +135,33 @@ void HabitEntryLog::save() {
 void HabitEntryLog::removeStoredUser(const QString &userId) {
   auto file = habit_entry_log_detail::readEntryFile();
   if (file.writable) {
-    file.users.remove(userId);
+    // Entries the backend never confirmed stay as the user's outbox, sent at
+    // the user's next sign-in; everything else of the user goes.
+    Slice outbox;
+    if (auto stored = Slice::fromJson(file.users.value(userId))) {
+      outbox.unsent = stored->unsent;
+      for (HabitEntry &e : stored->entries)
+        if (outbox.unsent.count(e.id)) outbox.entries.push_back(std::move(e));
+    }
+    if (userId_ == userId)
+      for (const HabitEntry &e : entries.get())
+        if (unsent_.count(e.id) && !std::any_of(outbox.entries.begin(), outbox.entries.end(),
+                                                [&e](const HabitEntry &o) { return o.id == e.id; })) {
+          outbox.entries.push_back(e);
+          outbox.unsent.insert(e.id);
+        }
+    if (outbox.entries.empty()) {
+      file.users.remove(userId);
+    } else {
+      platform::logInfo(QStringLiteral("kept %1 unsent habit entries for the next sign-in").arg(outbox.entries.size()));
+      file.users.insert(userId, outbox.toJson());
+    }
     platform::DocumentStore::writeAtomically(habit_entry_log_detail::filePath(),
                                              platform::json::compact(file.users));
   }
   if (userId_ == userId) {
+    // Forgotten here too, so the user's next sign-in reads the outbox back.
+    userId_.clear();
     unsent_.clear();
     entries = {};
   }

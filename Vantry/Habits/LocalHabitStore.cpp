@@ -37,24 +37,28 @@ std::vector<UserHabit> LocalHabitStore::load(const QString &userKey) const {
   return out;
 }
 
-void LocalHabitStore::save(const std::vector<UserHabit> &habits, const QString &userKey) {
+bool LocalHabitStore::save(const std::vector<UserHabit> &habits, const QString &userKey) {
   auto users = user_list_file::readUsers(fileURL());
   // A file that exists but cannot be read (and was not moved aside) must not be replaced.
-  if (!users) return;
+  if (!users) {
+    platform::logWarning(QStringLiteral("habits_store.json cannot be read; the habits were not saved"));
+    return false;
+  }
   QJsonArray list;
   for (const UserHabit &h : habits) list.append(h.toJson(local_habit_store_detail::kDates));
   // Habits this build cannot read stay in the user's list so a save never drops them.
   for (const QJsonValue &v : users->value(userKey).toArray())
     if (!UserHabit::fromJson(v, local_habit_store_detail::kDates)) list.append(v);
   users->insert(userKey, list);
-  user_list_file::writeUsers(fileURL(), *users);
+  return user_list_file::writeUsers(fileURL(), *users);
 }
 
-void LocalHabitStore::remove(const QString &userKey) {
+bool LocalHabitStore::remove(const QString &userKey) {
   auto users = user_list_file::readUsers(fileURL());
-  if (!users || !users->contains(userKey)) return;
+  if (!users) return false;
+  if (!users->contains(userKey)) return true;
   users->remove(userKey);
-  user_list_file::writeUsers(fileURL(), *users);
+  return user_list_file::writeUsers(fileURL(), *users);
 }
 
 }  // namespace vantry

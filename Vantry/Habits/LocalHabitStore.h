@@ -3,8 +3,8 @@
 // ISO-8601 text. Only the habit controller uses it.
 //
 // Contract: no operation enters `queue` itself; the controller runs every call
-// synchronously on it, so each call is one whole read-modify-write. Nothing is
-// reported to callers. A file that cannot be decoded is moved aside before the
+// synchronously on it, so each call is one whole read-modify-write. A save or
+// removal that did not reach the disk returns false (and is logged). A file that cannot be decoded is moved aside before the
 // next write (other users' lists in it are kept in the moved file, not lost);
 // a habit that cannot be decoded is skipped on load and written back as it was.
 #pragma once
@@ -29,8 +29,8 @@ class LocalHabitStore {
   QString fileURL() const;
 
   std::vector<UserHabit> load(const QString &userKey) const;
-  void save(const std::vector<UserHabit> &habits, const QString &userKey);
-  void remove(const QString &userKey);
+  bool save(const std::vector<UserHabit> &habits, const QString &userKey);
+  bool remove(const QString &userKey);
 
  private:
   LocalHabitStore();

@@ -6,6 +6,7 @@
 #include "Habits/HabitController.h"
 #include "Health/ScreenTimeMarkerImporter.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
 namespace vantry {
@@ -26,13 +27,19 @@ QCoro::Task<> VantryApp::runScriptedQA(bool authTest, bool tour, platform::Cance
   if (tour) co_await QAUITour::shared().run();
 }
 
+bool VantryApp::resetAllData() {
+  AuthManager::shared().signOut();
+  HabitController::shared().resetForSignOut(std::nullopt);
+  auto &defaults = platform::UserDefaults::standard();
+  bool removed = true;
+  for (const char *key : {"is_logged_in", "user_id", "user_email"})
+    removed = defaults.remove(QString::fromLatin1(key)) && removed;
+  if (!removed) platform::logWarning(QStringLiteral("the reset could not remove the login keys from the settings file"));
+  return removed;
+}
+
 void VantryApp::init(const LaunchSwitches &switches) {
-  if (switches.resetAllData) {
-    AuthManager::shared().signOut();
-    HabitController::shared().resetForSignOut(std::nullopt);
-    auto &defaults = platform::UserDefaults::standard();
-    for (const char *key : {"is_logged_in", "user_id", "user_email"}) defaults.remove(QString::fromLatin1(key));
-  }
+  if (switches.resetAllData) resetAllData();
   ScreenTimeMarkerImporter::shared().importPendingMarkers();
   ClayStillStore::shared().prewarm(currentHabitKinds());
   if (switches.qaAuthTest || switches.qaTour) platform::detach(runScriptedQA(switches.qaAuthTest, switches.qaTour));

@@ -20,6 +20,11 @@ class VantryApp {
   // GUI exists): the reset switch, the screen-time marker import, the clay-still
   // pre-render and the scripted QA start.
   static void init(const LaunchSwitches &switches);
+  // The reset switch: sign out, forget the habits, remove the login keys. A
+  // second start with the switch sends kResetMessage to the running instance,
+  // which runs it there. False (and logged) when a login key stayed on disk.
+  static bool resetAllData();
+  static constexpr const char *kResetMessage = "reset-all-data";
   // The kinds whose clay stills are pre-rendered: one per current habit, in order.
   static std::vector<HabitObjectKind> currentHabitKinds();
   // Two seconds after launch: the sign-in test, then the tour, as the switches ask.

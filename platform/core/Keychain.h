@@ -2,8 +2,8 @@
 // user defaults or logs. A persistent store (the Secret Service, installed by
 // the app from platform/keychain) backs it on a desktop; where none is
 // installed or none answers, secrets are kept in memory for this session only
-// and the user is told once through `onUnavailable`. Reads are synchronous, as
-// callers expect.
+// and the user is told once through `onUnavailable`. Calls block on the
+// keyring (D-Bus), so the app makes them off the UI thread.
 #pragma once
 
 #include <QByteArray>
@@ -15,20 +15,32 @@
 
 namespace platform {
 
+// What the keyring answered. Only Absent means "there is no such secret";
+// the other failures say nothing about whether one is stored.
+enum class SecretStatus { Found, Absent, NoService, Locked, Failed };
+
+struct SecretRead {
+  SecretStatus status = SecretStatus::Absent;
+  QByteArray secret;  // when Found
+};
+
 // A store that keeps secrets across restarts. Calls come under the keychain's lock.
 class PersistentSecretStore {
  public:
   virtual ~PersistentSecretStore() = default;
-  // Whether the store can be reached; otherwise `why` says what is missing.
-  virtual bool connect(QString &why) = 0;
-  virtual std::optional<QByteArray> read(const QString &service, const QString &account) = 0;
-  virtual bool write(const QString &service, const QString &account, const QByteArray &secret) = 0;
-  virtual bool remove(const QString &service, const QString &account) = 0;
+  // Found when the store can be reached; otherwise why not, and `why` in words.
+  virtual SecretStatus connect(QString &why) = 0;
+  virtual SecretRead read(const QString &service, const QString &account) = 0;
+  // Found once stored (or removed: Absent counts as removed too).
+  virtual SecretStatus write(const QString &service, const QString &account, const QByteArray &secret) = 0;
+  virtual SecretStatus remove(const QString &service, const QString &account) = 0;
 };
 
 class Keychain {
  public:
   // service + account name one item, as generic password items do.
+  static SecretRead lookup(const QString &service, const QString &account);
+  // The secret when Found; nothing for every other answer.
   static std::optional<QByteArray> read(const QString &service, const QString &account);
   static bool write(const QString &service, const QString &account, const QByteArray &secret);
   static bool remove(const QString &service, const QString &account);
@@ -37,6 +49,11 @@ class Keychain {
   static bool isPersistent();
   // Called once, the first time the Secret Service is found missing.
   static void setOnUnavailable(std::function<void()> callback);
+  // A write the keyring refused (locked or failing) is held in memory, read
+  // back from there, and tried again with the next keychain call and by
+  // retryPending(). True while such writes wait.
+  static bool hasPendingWrites();
+  static void retryPending();
 
   // Makes `store` the persistent backend (before the first secret is used).
   static void installPersistentStore(std::unique_ptr<PersistentSecretStore> store);

@@ -3,6 +3,7 @@
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
 
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 
 namespace platform {
@@ -20,57 +21,90 @@ QString label(const QString &service, const QString &account) {
   return QStringLiteral("Vantry %1 (%2)").arg(service, account);
 }
 
-// Logs and frees a libsecret error; true when there was one.
-bool failed(GError *error, const char *what) {
-  if (!error) return false;
-  logWarning(QStringLiteral("keychain %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(error->message)));
+// What a libsecret error means for the caller.
+SecretStatus classify(const GError *error) {
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) return SecretStatus::Locked;
+  // A dismissed unlock prompt: the keyring stays locked.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED))
+    return SecretStatus::Locked;
+  if (error->domain == G_DBUS_ERROR) {
+    switch (error->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_SERVER:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        return SecretStatus::NoService;
+      default:
+        break;
+    }
+  }
+  // No session bus to reach at all.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+    return SecretStatus::NoService;
+  return SecretStatus::Failed;
+}
+
+// Frees a libsecret error, logging each kind of failure of each call once (a
+// missing keyring would otherwise log every token read).
+SecretStatus take(GError *error, const char *what) {
+  const SecretStatus status = classify(error);
+  logOnce(QStringLiteral("secret-service-%1-%2").arg(QLatin1String(what)).arg(int(status)),
+          QStringLiteral("keychain %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(error->message)));
   g_error_free(error);
-  return true;
+  return status;
 }
 
 class SecretServiceStore final : public PersistentSecretStore {
  public:
-  bool connect(QString &why) override {
+  SecretStatus connect(QString &why) override {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
       why = QStringLiteral("no session bus");
-      return false;
+      return SecretStatus::NoService;
     }
     GError *error = nullptr;
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) {
       why = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");
-      if (error) g_error_free(error);
-      return false;
+      return error ? take(error, "connect") : SecretStatus::Failed;
     }
     g_object_unref(service);
-    return true;
+    return SecretStatus::Found;
   }
 
-  std::optional<QByteArray> read(const QString &service, const QString &account) override {
+  SecretRead read(const QString &service, const QString &account) override {
     GError *error = nullptr;
     gchar *secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.toUtf8().constData(),
                                                 "account", account.toUtf8().constData(), nullptr);
-    if (failed(error, "read") || !secret) return std::nullopt;
+    if (error) return {take(error, "read"), {}};
+    if (!secret) return {};
     // Stored as base64 so any bytes survive the text-only password API.
-    QByteArray value = QByteArray::fromBase64(QByteArray(secret));
+    SecretRead found{SecretStatus::Found, QByteArray::fromBase64(QByteArray(secret))};
     secret_password_free(secret);
-    return value;
+    return found;
   }
 
-  bool write(const QString &service, const QString &account, const QByteArray &secret) override {
+  SecretStatus write(const QString &service, const QString &account, const QByteArray &secret) override {
     GError *error = nullptr;
     const gboolean ok = secret_password_store_sync(
         schema(), SECRET_COLLECTION_DEFAULT, label(service, account).toUtf8().constData(), secret.toBase64().constData(),
         nullptr, &error, "service", service.toUtf8().constData(), "account", account.toUtf8().constData(), nullptr);
-    return !failed(error, "write") && ok;
+    if (error) return take(error, "write");
+    return ok ? SecretStatus::Found : SecretStatus::Failed;
   }
 
-  bool remove(const QString &service, const QString &account) override {
+  SecretStatus remove(const QString &service, const QString &account) override {
     GError *error = nullptr;
     const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service",
                                                         service.toUtf8().constData(), "account",
                                                         account.toUtf8().constData(), nullptr);
-    return !failed(error, "delete") && removed;
+    if (error) return take(error, "delete");
+    return removed ? SecretStatus::Found : SecretStatus::Absent;
   }
 };
 

@@ -63,8 +63,16 @@ TEST_F(AuthAccountTest, SignUpWaitsForConfirmationOrSignsIn) {
   EXPECT_TRUE(auth().hasPendingEmailSignIn());
   const auto signup = server.requests("POST", QStringLiteral("/auth/v1/signup"));
   ASSERT_EQ(signup.size(), 1u);
-  EXPECT_EQ(signup[0].request.jsonObject().value("email_redirect_to").toString(), "vantry://auth-callback");
-  EXPECT_TRUE(server.lastMailTo(QStringLiteral("new@vantry.test")));
+  // The confirmation link comes back with this sign-up's state and a code for its challenge.
+  EXPECT_EQ(signup[0].request.jsonObject().value("email_redirect_to").toString(),
+            "vantry://auth-callback?state=" + *auth().pendingEmailSignInState());
+  EXPECT_EQ(signup[0].request.jsonObject().value("code_challenge_method").toString(), "S256");
+  const auto mail = server.lastMailTo(QStringLiteral("new@vantry.test"));
+  ASSERT_TRUE(mail);
+  EXPECT_TRUE(await(AuthLinkCallback::handle(QUrl(mail->link), &auth())));
+  EXPECT_TRUE(auth().isLoggedIn.get());
+  EXPECT_EQ(auth().currentUserEmail.get(), QStringLiteral("new@vantry.test"));
+  auth().signOut();
 
   server.autoConfirmSignUps = true;
   const platform::Result<bool> direct = await(auth().signUp(QStringLiteral("other@vantry.test"), QStringLiteral("secret-1")));

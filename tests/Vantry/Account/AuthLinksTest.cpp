@@ -2,6 +2,7 @@
 #include "Vantry/Backend/BackendTestSupport.h"
 
 #include "Account/AuthLinkCallback.h"
+#include "Account/AuthPkce.h"
 
 namespace vantry::testing {
 namespace {
@@ -56,8 +57,13 @@ TEST_F(AuthLinksTest, TypedCodeSignsIn) {
   ASSERT_TRUE(await(auth().sendEmailLink(QStringLiteral("code@vantry.test"))).ok());
   const auto otp = server.requests("POST", QStringLiteral("/auth/v1/otp"));
   ASSERT_EQ(otp.size(), 1u);
-  EXPECT_EQ(otp[0].request.jsonObject(),
-            (QJsonObject{{"email", "code@vantry.test"}, {"create_user", true}, {"email_redirect_to", "vantry://auth-callback"}}));
+  const QJsonObject otpBody = otp[0].request.jsonObject();
+  EXPECT_EQ(otpBody.value("email"), "code@vantry.test");
+  EXPECT_EQ(otpBody.value("create_user"), true);
+  EXPECT_EQ(otpBody.value("code_challenge_method"), "S256");
+  EXPECT_EQ(otpBody.value("code_challenge").toString().size(), 43);
+  EXPECT_EQ(otpBody.value("email_redirect_to").toString(),
+            "vantry://auth-callback?state=" + *auth().pendingEmailSignInState());
   const auto mail = server.lastMailTo(QStringLiteral("code@vantry.test"));
   ASSERT_TRUE(mail);
   const QString typed = mail->code.left(3) + QStringLiteral(" - ") + mail->code.mid(3);
@@ -111,6 +117,7 @@ TEST(AuthLinkParse, ReadsCallbackLinks) {
       {"percent-encoded values", "vantry://auth-callback?token_hash=a%2Bb%3D", Outcome(Pending{"a+b=", "magiclink"})},
       {"unreadable expiry", "vantry://auth-callback#access_token=A&expires_in=soon&expires_at=1.5e9",
        Outcome(Session{"A", std::nullopt, std::nullopt, 1.5e9})},
+      {"a proof-key code", "vantry://auth-callback?state=S&code=C", Outcome(AuthLinkCallback::Code{"C"})},
       {"another host", "vantry://today?token_hash=H", std::nullopt},
       {"no items", "vantry://auth-callback", std::nullopt},
       {"items without values", "vantry://auth-callback?token_hash&type", std::nullopt},
@@ -120,32 +127,64 @@ TEST(AuthLinkParse, ReadsCallbackLinks) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(AuthLinkCallback::parse(QUrl(QString::fromLatin1(row.url))), row.outcome);
   }
+  EXPECT_EQ(AuthLinkCallback::stateOf(QUrl("vantry://auth-callback?state=a%2Bb&code=C")), "a+b");
+  EXPECT_EQ(AuthLinkCallback::stateOf(QUrl("vantry://today?state=S")), "");
 }
 
-TEST_F(AuthLinksTest, MagicLinkCompletesThePendingSignIn) {
+TEST_F(AuthLinksTest, MagicLinkCodeIsRedeemedWithThisAppsVerifier) {
   ASSERT_TRUE(await(auth().sendEmailLink(QStringLiteral("link@vantry.test"))).ok());
   const auto mail = server.lastMailTo(QStringLiteral("link@vantry.test"));
-  ASSERT_TRUE(mail);
-  EXPECT_TRUE(handle(QStringLiteral("vantry://auth-callback?token_hash=%1&type=magiclink").arg(mail->tokenHash)));
+  ASSERT_TRUE(mail && !mail->link.isEmpty());
+  EXPECT_TRUE(handle(mail->link));
   EXPECT_TRUE(auth().isLoggedIn.get());
   EXPECT_EQ(auth().currentUserEmail.get(), QStringLiteral("link@vantry.test"));
-  const auto verify = server.requests("POST", QStringLiteral("/auth/v1/verify"));
-  ASSERT_EQ(verify.size(), 1u);
-  EXPECT_EQ(verify[0].request.jsonObject(), (QJsonObject{{"token_hash", mail->tokenHash}, {"type", "magiclink"}}));
+  const auto exchange = server.requests("POST", QStringLiteral("/auth/v1/token"));
+  ASSERT_EQ(exchange.size(), 1u);
+  EXPECT_EQ(exchange[0].request.queryValue("grant_type"), QStringLiteral("pkce"));
+  const QJsonObject body = exchange[0].request.jsonObject();
+  EXPECT_EQ(body.value("auth_code").toString(), mail->authCode);
+  const QString challenge = server.requests("POST", "/auth/v1/otp")[0].request.jsonObject().value("code_challenge").toString();
+  EXPECT_EQ(AuthPkce::challengeFor(body.value("code_verifier").toString()), challenge);
+  EXPECT_FALSE(auth().hasPendingEmailSignIn());
+  SessionTokenStore::shared().waitForWrites();
+  EXPECT_FALSE(platform::Keychain::read(QString::fromLatin1(SessionTokenStore::kService), "pkce_code_verifier"));
+
+  // The same link again is no sign-in of ours any more.
+  server.clearLog();
+  EXPECT_FALSE(handle(mail->link));
+  EXPECT_TRUE(server.log().empty());
 }
 
-TEST_F(AuthLinksTest, LinkWithTokensIsAdoptedAfterTheUserLookUp) {
-  const fake::FakeUser &user = server.addUser(QStringLiteral("t@vantry.test"), QStringLiteral("secret-1"));
-  ASSERT_TRUE(await(auth().sendEmailLink(user.email)).ok());
-  const QString access = server.accessTokenFor(user.id, 3600);
-  const QString refresh = server.issueRefreshToken(user.id);
-  EXPECT_TRUE(handle(QStringLiteral("vantry://auth-callback#access_token=%1&refresh_token=%2&expires_in=soon")
-                         .arg(access, refresh)));
-  EXPECT_TRUE(auth().isLoggedIn.get());
-  EXPECT_EQ(auth().currentUserId.get(), user.id);
-  EXPECT_EQ(server.count("GET", QStringLiteral("/auth/v1/user")), 1);
-  EXPECT_EQ(SessionTokenStore::shared().accessToken(), access);
-  EXPECT_EQ(SessionTokenStore::shared().refreshToken(), refresh);
+TEST_F(AuthLinksTest, ForgedCallbacksAreRefusedWhileASignInWaits) {
+  const fake::FakeUser &attacker = server.addUser(QStringLiteral("attacker@vantry.test"), QStringLiteral("secret-1"));
+  ASSERT_TRUE(await(auth().sendEmailLink(QStringLiteral("me@vantry.test"))).ok());
+  const QString ours = server.lastMailTo(QStringLiteral("me@vantry.test"))->redirectTo;  // carries our state
+  const QString attackerCode = server.issueAuthCode(attacker.id, AuthPkce::challengeFor(QStringLiteral("x").repeated(43)));
+  struct Row {
+    const char *name;
+    QString url;
+    bool taken;  // reached the backend (and failed there)
+  };
+  const std::vector<Row> rows = {
+      {"tokens with our state", ours + "#access_token=" + server.accessTokenFor(attacker.id), false},
+      {"a token hash with our state", ours + "&token_hash=th_1&type=magiclink", false},
+      {"a code without a state", "vantry://auth-callback?code=" + attackerCode, false},
+      {"a code with another state", "vantry://auth-callback?state=guess&code=" + attackerCode, false},
+      {"another flow's code with our state", ours + "&code=" + attackerCode, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    server.clearLog();
+    auth().linkError.set(std::nullopt);
+    EXPECT_EQ(handle(row.url), row.taken);
+    EXPECT_FALSE(auth().isLoggedIn.get());
+    EXPECT_EQ(server.count("POST", QStringLiteral("/auth/v1/token")), row.taken ? 1 : 0);
+    EXPECT_TRUE(server.requests("GET", QStringLiteral("/auth/v1/user")).empty());
+    if (row.taken) EXPECT_EQ(auth().linkError.get(), QStringLiteral("That link has expired. Send yourself a new one."));
+  }
+  // Refused links leave the real sign-in waiting: its own link still works.
+  EXPECT_TRUE(handle(server.lastMailTo(QStringLiteral("me@vantry.test"))->link));
+  EXPECT_EQ(auth().currentUserEmail.get(), QStringLiteral("me@vantry.test"));
 }
 
 TEST_F(AuthLinksTest, LinksNobodyAskedForAreIgnored) {
@@ -172,13 +211,11 @@ TEST_F(AuthLinksTest, LinksNobodyAskedForAreIgnored) {
 
 TEST_F(AuthLinksTest, AFailedLinkLeavesItsSentence) {
   ASSERT_TRUE(await(auth().sendEmailLink(QStringLiteral("me@vantry.test"))).ok());
-  EXPECT_TRUE(handle(QStringLiteral("vantry://auth-callback#error=access_denied&error_description=Email+link+is+invalid+or+has+expired")));
+  const QString ours = server.lastMailTo(QStringLiteral("me@vantry.test"))->redirectTo;
+  EXPECT_TRUE(handle(ours + QStringLiteral("#error=access_denied&error_description=Email+link+is+invalid+or+has+expired")));
   EXPECT_EQ(auth().linkError.get(), QStringLiteral("Email link is invalid or has expired"));
 
-  EXPECT_TRUE(handle(QStringLiteral("vantry://auth-callback?token_hash=unknown")));
-  EXPECT_EQ(auth().linkError.get(), QStringLiteral("That code has expired. Send yourself a new one."));
-
-  EXPECT_TRUE(handle(QStringLiteral("vantry://auth-callback#access_token=not-a-token")));
+  EXPECT_TRUE(handle(ours + QStringLiteral("&code=unknown")));
   EXPECT_EQ(auth().linkError.get(), QStringLiteral("That link has expired. Send yourself a new one."));
   EXPECT_FALSE(auth().isLoggedIn.get());
 

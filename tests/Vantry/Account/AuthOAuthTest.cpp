@@ -2,6 +2,7 @@
 // browser and the callback link, cancel and time-out.
 #include "Vantry/Backend/BackendTestSupport.h"
 
+#include "Account/AuthPkce.h"
 #include "Account/AuthWebFlow.h"
 
 #include "platform/core/Async.h"
@@ -52,6 +53,10 @@ class FakeBrowser {
 
 class AuthOAuthTest : public BackendTest {
  protected:
+  // The callback address the authorize page was given, with its state.
+  QUrl redirectOfOpenedPage() const {
+    return QUrl(QUrlQuery(browser.opened.at(0)).queryItemValue("redirect_to", QUrl::FullyDecoded));
+  }
   void TearDown() override {
     AuthWebFlow::setTimeoutMsForTesting(0);
     BackendTest::TearDown();
@@ -65,6 +70,17 @@ TEST(AuthAuthorizeUrl, NamesTheProviderAndTheCallbackLink) {
   EXPECT_EQ(url->toString(QUrl::FullyEncoded),
             "https://project.example/auth/v1/authorize?provider=google&redirect_to=vantry://auth-callback");
   EXPECT_FALSE(AuthManager::authorizeURL(QString(), AuthOAuthProvider::apple));
+
+  const AuthPkce pkce = AuthPkce::make();
+  const auto bound = AuthManager::authorizeURL(QStringLiteral("https://project.example"), AuthOAuthProvider::google, &pkce);
+  ASSERT_TRUE(bound);
+  const QUrlQuery query(*bound);
+  EXPECT_EQ(query.queryItemValue("provider"), "google");
+  EXPECT_EQ(query.queryItemValue("redirect_to", QUrl::FullyDecoded), "vantry://auth-callback?state=" + pkce.state);
+  EXPECT_EQ(query.queryItemValue("code_challenge"), pkce.challenge);
+  EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
+  EXPECT_EQ(AuthPkce::challengeFor(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");  // the RFC 7636 example
   EXPECT_FALSE(AuthManager::authorizeURL(QStringLiteral("not a url"), AuthOAuthProvider::apple));
 }
 
@@ -78,11 +94,15 @@ TEST_F(AuthOAuthTest, BrowserSignInComesBackThroughTheCallbackLink) {
   const platform::Result<void> result = await(auth().signInWithProvider(AuthOAuthProvider::google));
   ASSERT_TRUE(result.ok()) << result.error().debugDescription().toStdString();
   ASSERT_EQ(browser.opened.size(), 1u);
-  EXPECT_EQ(browser.opened[0].toString(QUrl::FullyEncoded),
-            server.url() + "/auth/v1/authorize?provider=google&redirect_to=vantry://auth-callback");
+  EXPECT_TRUE(browser.opened[0].toString().startsWith(server.url() + "/auth/v1/authorize?provider=google&redirect_to="));
   EXPECT_TRUE(auth().isLoggedIn.get());
   EXPECT_EQ(auth().currentUserEmail.get(), server.oauthUserEmail);
-  EXPECT_EQ(server.count("GET", QStringLiteral("/auth/v1/user")), 1);
+  // The code came back, never tokens, and was redeemed with the verifier of the challenge sent.
+  const auto exchange = server.requests("POST", QStringLiteral("/auth/v1/token"));
+  ASSERT_EQ(exchange.size(), 1u);
+  EXPECT_EQ(exchange[0].request.queryValue("grant_type"), QStringLiteral("pkce"));
+  EXPECT_EQ(AuthPkce::challengeFor(exchange[0].request.jsonObject().value("code_verifier").toString()),
+            QUrlQuery(browser.opened[0]).queryItemValue("code_challenge"));
   EXPECT_EQ(AuthWebFlow::current(), nullptr);
 }
 
@@ -121,11 +141,18 @@ TEST_F(AuthOAuthTest, CancelTimeOutAndUnopenedPage) {
 TEST_F(AuthOAuthTest, ACallbackWithoutASession) {
   browser.follows = false;
   QCoro::Task<platform::Result<void>> flow = auth().signInWithProvider(AuthOAuthProvider::google);
-  // The browser comes back with nothing in the link.
-  EXPECT_TRUE(await(AuthLinkCallback::handle(QUrl(QStringLiteral("vantry://auth-callback")), &auth())));
+  // A link without the flow's state does not reach it; then the browser comes
+  // back with nothing but the state.
+  const fake::FakeUser &other = server.addUser(QStringLiteral("other@vantry.test"), QStringLiteral("secret-1"));
+  EXPECT_FALSE(await(AuthLinkCallback::handle(
+      QUrl("vantry://auth-callback#access_token=" + server.accessTokenFor(other.id)), &auth())));
+  ASSERT_NE(AuthWebFlow::current(), nullptr);
+  EXPECT_TRUE(await(AuthLinkCallback::handle(redirectOfOpenedPage(), &auth())));
   const platform::Result<void> result = QCoro::waitFor(flow);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().description, QStringLiteral("Continue with Google came back without a session. Try again."));
+  EXPECT_FALSE(auth().isLoggedIn.get());
+  EXPECT_TRUE(server.requests("GET", QStringLiteral("/auth/v1/user")).empty());
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ TEST_F(AuthSessionTest, StoreSessionFallsBackToTheTypedAddress) {
 
 TEST_F(AuthSessionTest, TokensLiveInTheKeyringNotInSettings) {
   signIn();
+  SessionTokenStore::shared().waitForWrites();  // the keyring is written on the store's queue
   for (const char *key : {"access_token", "refresh_token", "token_expires_at"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(defaults().contains(QString::fromLatin1(key)));
@@ -251,6 +252,7 @@ TEST_F(AuthSessionTest, TokensOfAnOlderInstallMoveToTheKeyring) {
   EXPECT_FALSE(auth().sessionLapsed.get());
   for (const char *key : {"access_token", "refresh_token", "token_expires_at"})
     EXPECT_FALSE(defaults().contains(QString::fromLatin1(key))) << key;
+  SessionTokenStore::shared().waitForWrites();
   EXPECT_EQ(platform::Keychain::read(QString::fromLatin1(SessionTokenStore::kService), "refresh_token"),
             QByteArray("legacy-refresh"));
 
@@ -265,6 +267,7 @@ TEST_F(AuthSessionTest, WithoutAKeyringTheNextStartSaysWhyItAsksAgain) {
   EXPECT_TRUE(defaults().boolValue(QStringLiteral("session_kept_in_memory")));
 
   // The app quits: memory-only secrets are gone.
+  SessionTokenStore::shared().waitForWrites();
   platform::Keychain::resetMemoryBackend();
   AuthManager::resetSharedForTesting();
   EXPECT_TRUE(auth().isLoggedIn.get());
@@ -307,6 +310,7 @@ TEST_F(AuthSessionTest, SignOutClearsEveryKeyAndTheOldUsersFiles) {
   platform::DocumentStore::writeJson(platform::Paths::documentPath("habit_entries.json"), QJsonDocument(slices));
 
   auth().signOut();
+  SessionTokenStore::shared().waitForWrites();
 
   EXPECT_FALSE(auth().isLoggedIn.get());
   EXPECT_EQ(auth().currentUserId.get(), std::nullopt);

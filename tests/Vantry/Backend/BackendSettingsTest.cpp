@@ -35,6 +35,12 @@ TEST_F(BackendSettingsTest, EnvironmentThenUserDefaults) {
       {"nothing set", "", nullptr, ""},
       {"not an http address", "ftp://files.example", nullptr, ""},
       {"no host", "https://", nullptr, ""},
+      // Passwords and tokens would cross the network in clear.
+      {"http to another machine", "http://backend.example", nullptr, ""},
+      {"http to a private address", "http://192.168.1.5:54321", nullptr, ""},
+      {"http to this machine", "http://127.0.0.1:54321", nullptr, "http://127.0.0.1:54321"},
+      {"http to localhost", "http://localhost:8000", nullptr, "http://localhost:8000"},
+      {"http to IPv6 loopback", "http://[::1]:8000", nullptr, "http://[::1]:8000"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

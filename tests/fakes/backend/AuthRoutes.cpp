@@ -2,6 +2,8 @@
 // link, verification, the user record and the hosted OAuth page.
 #include "FakeBackend.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace fake {
@@ -16,15 +18,38 @@ bool apiKeyOk(const FakeBackend &backend, const HttpRequest &r) {
   return QString::fromUtf8(r.header("apikey")) == backend.anonKey();
 }
 
+// The proof-key challenge of a request, when it names one the server accepts.
+QString challengeOf(const QJsonObject &body) {
+  const QString method = body.value(QStringLiteral("code_challenge_method")).toString();
+  if (method.compare(QLatin1String("S256"), Qt::CaseInsensitive) != 0) return {};
+  return body.value(QStringLiteral("code_challenge")).toString();
+}
+
+QString withCode(const QString &redirect, const QString &code) {
+  return redirect + (redirect.contains(u'?') ? u'&' : u'?') + QStringLiteral("code=") + code;
+}
+
 }  // namespace fake_auth_detail
 
-void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo) {
+QString FakeBackend::issueAuthCode(const QString &userId, const QString &codeChallenge) {
+  const QString code = QStringLiteral("ac_") + QString::number(nextCode_++ * 104729);
+  authCodes_[code] = {userId, codeChallenge};
+  return code;
+}
+
+void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
+              const QString &codeChallenge) {
   FakeMail mail;
   mail.to = to;
   mail.kind = kind;
   mail.code = QString::number(backend.nextCode_++);
   mail.tokenHash = QStringLiteral("th_") + QString::number(backend.nextCode_ * 7919);
   mail.redirectTo = redirectTo;
+  if (!codeChallenge.isEmpty())
+    if (const FakeUser *user = backend.userByEmail(to)) {
+      mail.authCode = backend.issueAuthCode(user->id, codeChallenge);
+      mail.link = fake_auth_detail::withCode(redirectTo, mail.authCode);
+    }
   backend.otpCodes_[to.toLower()] = mail.code;
   backend.tokenHashes_[mail.tokenHash] = {to.toLower(), kind};
   backend.outbox_.push_back(mail);
@@ -40,6 +65,10 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
   if (route == QLatin1String("authorize") && r.method == "GET") {
     const QString provider = r.queryValue(QStringLiteral("provider")).value_or(QString());
     const QString redirect = r.queryValue(QStringLiteral("redirect_to")).value_or(QString());
+    const QString challenge = d::challengeOf(QJsonObject{
+        {QStringLiteral("code_challenge"), r.queryValue(QStringLiteral("code_challenge")).value_or(QString())},
+        {QStringLiteral("code_challenge_method"),
+         r.queryValue(QStringLiteral("code_challenge_method")).value_or(QString())}});
     QString fragment;
     if (!backend.enabledOAuthProviders.contains(provider)) {
       fragment = QStringLiteral("error=bad_oauth_request&error_code=validation_failed&error_description=") +
@@ -48,6 +77,13 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
     } else {
       FakeUser *user = backend.userByEmail(backend.oauthUserEmail);
       if (!user) user = &backend.addUser(backend.oauthUserEmail, QString());
+      if (!challenge.isEmpty()) {
+        // The proof-key flow hands back a code, never tokens.
+        HttpReply reply = HttpReply::empty(302);
+        reply.headers.append(qMakePair(QByteArray("Location"),
+                                       d::withCode(redirect, backend.issueAuthCode(user->id, challenge)).toUtf8()));
+        return reply;
+      }
       const QJsonObject s = backend.sessionFor(*user);
       fragment = QStringLiteral("access_token=%1&expires_at=%2&expires_in=%3&refresh_token=%4&token_type=bearer")
                      .arg(s.value(QStringLiteral("access_token")).toString())
@@ -65,6 +101,11 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
 
   const QJsonObject body = r.jsonObject();
   const QString email = body.value(QStringLiteral("email")).toString();
+  // As the real server does, an address it could never mail is refused first.
+  if ((route == QLatin1String("signup") || route == QLatin1String("otp")) && r.method == "POST" && !email.isEmpty() &&
+      !QRegularExpression(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$")).match(email).hasMatch())
+    return HttpReply::authError(400, QStringLiteral("validation_failed"),
+                                QStringLiteral("Unable to validate email address: invalid format"));
 
   if (route == QLatin1String("token") && r.method == "POST") {
     const QString grant = r.queryValue(QStringLiteral("grant_type")).value_or(QString());
@@ -90,6 +131,25 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
         return HttpReply::authError(400, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
       return HttpReply::json(200, backend.sessionFor(*user));
     }
+    if (grant == QLatin1String("pkce")) {
+      const auto it = backend.authCodes_.find(body.value(QStringLiteral("auth_code")).toString());
+      if (it == backend.authCodes_.end())
+        return HttpReply::authError(404, QStringLiteral("flow_state_not_found"),
+                                    QStringLiteral("invalid flow state, no valid flow state found"));
+      const auto [userId, challenge] = it->second;
+      backend.authCodes_.erase(it);  // a code is redeemed once, right or wrong
+      const QByteArray verifier = body.value(QStringLiteral("code_verifier")).toString().toLatin1();
+      const QString expected = QString::fromLatin1(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                                       .toBase64(QByteArray::Base64UrlEncoding |
+                                                                 QByteArray::OmitTrailingEquals));
+      if (verifier.isEmpty() || expected != challenge)
+        return HttpReply::authError(400, QStringLiteral("bad_code_verifier"),
+                                    QStringLiteral("code challenge does not match previously saved code verifier"));
+      const FakeUser *user = backend.userById(userId);
+      if (!user) return HttpReply::authError(400, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+      backend.userById(userId)->confirmed = true;
+      return HttpReply::json(200, backend.sessionFor(*user));
+    }
     return HttpReply::authError(400, QStringLiteral("validation_failed"), QStringLiteral("unsupported grant_type"));
   }
 
@@ -103,7 +163,8 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
       return HttpReply::authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
     if (!user) user = &backend.addUser(email, password, backend.autoConfirmSignUps);
     if (backend.autoConfirmSignUps) return HttpReply::json(200, backend.sessionFor(*user));
-    sendMail(backend, email, QStringLiteral("signup"), body.value(QStringLiteral("email_redirect_to")).toString());
+    sendMail(backend, email, QStringLiteral("signup"), body.value(QStringLiteral("email_redirect_to")).toString(),
+             d::challengeOf(body));
     // Waiting for confirmation, the server answers with the bare user record.
     return HttpReply::json(200, backend.userJson(*user));
   }
@@ -116,7 +177,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
       user = &backend.addUser(email, QString(), false);
     }
     sendMail(backend, user->email, QStringLiteral("magiclink"),
-             body.value(QStringLiteral("email_redirect_to")).toString());
+             body.value(QStringLiteral("email_redirect_to")).toString(), d::challengeOf(body));
     return HttpReply::json(200, QJsonObject());
   }
 

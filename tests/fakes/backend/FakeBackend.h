@@ -47,6 +47,10 @@ struct FakeMail {
   QString code;  // the six-digit one-time code
   QString tokenHash;
   QString redirectTo;
+  // With a proof-key challenge: the code the mailed link hands back and the
+  // address the link opens (redirectTo with "code=" added).
+  QString authCode;
+  QString link;
 };
 
 // A request the server has seen, with the user its bearer token named.
@@ -87,6 +91,8 @@ class FakeBackend : public QObject {
   QString accessTokenFor(const QString &userId, int lifetime = 3600) const;
   QString issueRefreshToken(const QString &userId);
   bool isRefreshTokenValid(const QString &token) const { return refreshTokens_.count(token) > 0; }
+  // A one-use code for the proof-key grant, bound to a user and a challenge.
+  QString issueAuthCode(const QString &userId, const QString &codeChallenge);
   // A full auth reply (tokens and user) for a user.
   QJsonObject sessionFor(const FakeUser &user);
   QJsonObject userJson(const FakeUser &user) const;
@@ -181,6 +187,7 @@ class FakeBackend : public QObject {
   std::map<QString, QString> refreshTokens_;  // token → user id
   std::map<QString, QString> otpCodes_;       // email (lower-case) → code
   std::map<QString, std::pair<QString, QString>> tokenHashes_;  // hash → (email, type)
+  std::map<QString, std::pair<QString, QString>> authCodes_;    // code → (user id, challenge)
   FakeTables tables_;
   std::map<QString, Procedure> procedures_;
   std::map<QString, Function> functions_;
@@ -198,7 +205,8 @@ class FakeBackend : public QObject {
 
   friend HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
-  friend void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo);
+  friend void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
+                       const QString &codeChallenge);
 };
 
 // Route families (one file each).
@@ -207,7 +215,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
 HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
 HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
 void installStandardProcedures(FakeBackend &backend);
-void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo);
+void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
+              const QString &codeChallenge = {});
 
 // Checks "apikey" and the bearer token as the table API and functions do; a
 // reply when the request must be refused (bad key, forged or expired token).

@@ -25,9 +25,13 @@ int main(int argc, char **argv) {
   backend.addUser(email, password);
   QTextStream out(stdout);
   backend.onMail = [&out](const fake::FakeMail &mail) {
-    out << "mail to " << mail.to << " (" << mail.kind << "): code " << mail.code << ", link "
-        << (mail.redirectTo.isEmpty() ? QStringLiteral("vantry://auth-callback") : mail.redirectTo)
-        << "?token_hash=" << mail.tokenHash << "&type=" << mail.kind << Qt::endl;
+    out << "mail to " << mail.to << " (" << mail.kind << "): code " << mail.code << ", link ";
+    // The app asks for proof-key links; only they carry a code it can redeem.
+    if (!mail.link.isEmpty())
+      out << mail.link << Qt::endl;
+    else
+      out << (mail.redirectTo.isEmpty() ? QStringLiteral("vantry://auth-callback") : mail.redirectTo)
+          << "?token_hash=" << mail.tokenHash << "&type=" << mail.kind << Qt::endl;
   };
   if (!backend.listen(port)) {
     QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
