@@ -1,5 +1,6 @@
 // The Vantry program: start-up switches, one running instance per user, the
 // main window with the root content, and vantry:// links.
+#include "Account/SessionTokenStore.h"
 #include "Filter/NativeMessagingHost.h"
 #include "Shell/AppIcon.h"
 #include "Shell/DeepLinkRouter.h"
@@ -48,6 +49,8 @@ int main(int argc, char **argv) {
     vantry::runNativeMessagingHost();
   }
   if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
+  // The keyring answers over D-Bus on the token store's queue while the window is made.
+  vantry::SessionTokenStore::shared().preload();
 
   // WM_CLASS names the desktop entry (vantry.desktop) whatever the binary is called.
   qputenv("RESOURCE_NAME", "vantry");
@@ -58,14 +61,23 @@ int main(int argc, char **argv) {
   // A second start hands its links to the running app and leaves.
   platform::SingleInstance instance;
   const QStringList links = linksIn(arguments);
-  if (instance.sendToRunning(links.isEmpty() ? QStringList{QStringLiteral("activate")} : links)) return 0;
   // A second start without a link brings the window forward; links are routed.
   std::function<void(const QString &)> openWindow = [](const QString &) {};
-  instance.listen([&openWindow](const QString &message) {
+  QStringList messages = links.isEmpty() ? QStringList{QStringLiteral("activate")} : links;
+  // The reset switch resets the running instance too, not only a fresh start.
+  if (switches.resetAllData) messages.prepend(QString::fromLatin1(vantry::VantryApp::kResetMessage));
+  const auto role = instance.claim(messages, [&openWindow](const QString &message) {
     // Any message, a link included, brings the window back (from the tray too).
     openWindow(QStringLiteral("main"));
-    if (message != QStringLiteral("activate")) vantry::DeepLinkRouter::handleURL(message);
+    if (message == QStringLiteral("activate")) return;
+    if (message == QLatin1String(vantry::VantryApp::kResetMessage)) vantry::VantryApp::resetAllData();
+    else vantry::DeepLinkRouter::handleURL(message);
   });
+  if (role == platform::SingleInstance::Role::Delivered) return 0;
+  if (role == platform::SingleInstance::Role::Busy) {
+    std::fprintf(stderr, "Vantry is starting already but does not answer; try again in a moment.\n");
+    return 1;
+  }
   vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {
     const auto ms = platform::IdleMonitor::idleMilliseconds();
     if (!ms) return std::nullopt;
