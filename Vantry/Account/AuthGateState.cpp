@@ -1,6 +1,7 @@
 #include "AuthGateState.h"
 
 #include "Account/AuthWebFlow.h"
+#include "Backend/TransportError.h"
 
 #include <algorithm>
 
@@ -128,14 +129,14 @@ QCoro::Task<> AuthGateState::submitPassword() {
         waiting.set(Waiting{Waiting::Kind::confirmation, address});
       }
     } else {
-      errorMessage.set(result.error().description);
+      showError(result.error());
     }
   } else {
     const platform::Result<void> result = co_await auth_.signIn(address, typedPassword);
     if (!alive.lock()) co_return;
     // No account for the address: the same press creates one next time.
     if (!result.ok() && AuthManager::isNoAccount(result.error())) isCreating.set(true);
-    else if (!result.ok()) errorMessage.set(result.error().description);
+    else if (!result.ok()) showError(result.error());
   }
   isLoading.set(false);
 }
@@ -153,7 +154,7 @@ QCoro::Task<> AuthGateState::sendLink() {
     code.set(QString());
     waiting.set(Waiting{Waiting::Kind::link, address});
   } else {
-    errorMessage.set(result.error().description);
+    showError(result.error());
   }
   isLoading.set(false);
 }
@@ -167,7 +168,7 @@ QCoro::Task<> AuthGateState::submitCode() {
   const std::weak_ptr<bool> alive = alive_;
   const platform::Result<void> result = co_await auth_.verifyEmailCode(typedCode, address);
   if (!alive.lock()) co_return;
-  if (!result.ok()) errorMessage.set(result.error().description);
+  if (!result.ok()) showError(result.error());
   isLoading.set(false);
 }
 
@@ -180,6 +181,16 @@ QCoro::Task<> AuthGateState::startProvider(AuthOAuthProvider provider) {
   if (!alive.lock()) co_return;
   if (!result.ok() && !isCancellation(result.error())) errorMessage.set(result.error().description);
   busyProvider.set(std::nullopt);
+}
+
+void AuthGateState::showError(const platform::Error &error) {
+  // A request the user called off needs no sentence.
+  if (error.domain == QLatin1String(kURLErrorDomain) && error.code == -999) return;
+  errorMessage.set(error.description);
+}
+
+void AuthGateState::cancelRequest() {
+  if (isLoading.get()) auth_.cancelSignInRequests();
 }
 
 void AuthGateState::cancelProvider() {

@@ -76,6 +76,9 @@ class AuthGateState : public platform::ObservableObject {
   QCoro::Task<> startProvider(AuthOAuthProvider provider);
   // Ends a running browser sign-in as if the user closed it.
   void cancelProvider();
+  // Gives up on the password, link or code request under way (a slow or
+  // silent server); the form is as before it, with no error line.
+  void cancelRequest();
   void toggleCreating();
   void switchDoor(Door to);
   void signOutLapsed();
@@ -96,6 +99,7 @@ class AuthGateState : public platform::ObservableObject {
   void clearErrors();
   // Shows the sentence and answers true when the address cannot be one.
   bool refuseMalformedEmail(const QString &address);
+  void showError(const platform::Error &error);
 
   AuthManager &auth_;
   int authToken_ = 0;

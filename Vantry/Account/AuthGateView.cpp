@@ -60,6 +60,16 @@ ui::View providerButtons(const Gate &gate) {
   return ui::VStack(ui::HorizontalAlignment::center(), 12.0, std::move(buttons));
 }
 
+// While a request runs: a slow or silent server can be given up on (Escape too).
+ui::View cancelRequestButton(const Gate &gate) {
+  return ui::when(gate->isLoading.get(), [&] {
+    return spaced(AuthSecondaryButton(QStringLiteral("Cancel"), [gate] { gate->cancelRequest(); })
+                      .keyboardShortcut(ui::KeyboardShortcut::cancelAction())
+                      .accessibilityIdentifier(QStringLiteral("btn-cancel-request")),
+                  4);
+  });
+}
+
 ui::View passwordForm(const Gate &gate) {
   const bool lapsed = gate->showsLapsedNote();
   return ui::VStack(
@@ -78,6 +88,7 @@ ui::View passwordForm(const Gate &gate) {
                                 gate->canSubmitPassword(), submitPassword(gate))
                   .accessibilityIdentifier(gate->passwordPrimaryIdentifier()),
               16),
+       cancelRequestButton(gate),
        spaced(AuthSecondaryButton(gate->toggleCreatingTitle(), [gate] { gate->toggleCreating(); })
                   .accessibilityIdentifier(QStringLiteral("btn-toggle-signup")),
               4),
@@ -101,6 +112,7 @@ ui::View magicLinkForm(const Gate &gate) {
                                 gate->canSendLink(), sendLink(gate))
                   .accessibilityIdentifier(QStringLiteral("btn-send-magic-link")),
               16),
+       cancelRequestButton(gate),
        spaced(AuthSecondaryButton(QStringLiteral("Use a password instead"),
                                   [gate] { gate->switchDoor(Door::password); })
                   .accessibilityIdentifier(QStringLiteral("btn-goto-password")),
@@ -116,6 +128,7 @@ ui::View checkInbox(const Gate &gate) {
                                               gate->canSubmitCode(), submitCode(gate))
                                 .accessibilityIdentifier(QStringLiteral("btn-submit-email-code")),
                             16),
+                     cancelRequestButton(gate),
                      spaced(AuthSecondaryButton(QStringLiteral("Send another link"), sendLink(gate))
                                 .accessibilityIdentifier(QStringLiteral("btn-resend-magic-link")),
                             4),

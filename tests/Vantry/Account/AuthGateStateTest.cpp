@@ -63,6 +63,13 @@ TEST_F(AuthGateStateTest, AnAddressWithoutAnAtAndADomainIsRefusedBeforeAnyReques
   EXPECT_EQ(gate.errorLine(), sentence);
   EXPECT_EQ(gate.screen(), Screen::magicLinkForm);
   EXPECT_TRUE(server.log().empty());
+
+  // The backend refuses such an address too, as the real one does.
+  EXPECT_FALSE(await(auth().signUp(QStringLiteral("me@vantry"), QStringLiteral("secret-1"))).ok());
+  EXPECT_FALSE(await(auth().sendEmailLink(QStringLiteral("me"))).ok());
+  EXPECT_EQ(server.count("POST", QStringLiteral("/auth/v1/signup")), 1);
+  EXPECT_EQ(server.userByEmail(QStringLiteral("me@vantry")), nullptr);
+  EXPECT_TRUE(server.outbox().empty());
 }
 
 TEST_F(AuthGateStateTest, NoAccountTurnsTheFormIntoSignUp) {

@@ -305,6 +305,43 @@ TEST_F(AuthGateViewTest, BrowserSignInBlocksTheOtherButtonsUntilCancelled) {
   EXPECT_FALSE(h.find(QStringLiteral("btn-cancel-provider")).exists());
 }
 
+TEST_F(AuthGateViewTest, ASilentServerCanBeGivenUpOnAndNothingIsStored) {
+  server.addUser(QStringLiteral("a@vantry.test"), QStringLiteral("secret-1"));
+  server.holdPath(QStringLiteral("/auth/v1/token"));
+  Harness h(AuthGateView{}, {860, 900});
+  h.update();
+  typeInto(h, QStringLiteral("field-email-login"), QStringLiteral("a@vantry.test"));
+  typeInto(h, QStringLiteral("field-password-login"), QStringLiteral("secret-1"));
+  EXPECT_FALSE(h.find(QStringLiteral("btn-cancel-request")).exists());
+  pressReturnIn(h, QStringLiteral("field-password-login"));
+  ASSERT_TRUE(server.waitForRequests("POST", QStringLiteral("/auth/v1/token"), 1));
+  // Escape gives up on it: the form is as before, with no error line.
+  h.update();
+  ASSERT_TRUE(h.find(QStringLiteral("btn-cancel-request")).exists());
+  h.key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil(h, [&] { return !h.find(QStringLiteral("btn-cancel-request")).exists(); }));
+  EXPECT_EQ(errorLine(h), QString());
+  EXPECT_TRUE(isOn(h, QStringLiteral("btn-submit-login")));
+  // The server answering later stores no session.
+  server.releaseHeld();
+  ASSERT_TRUE(server.waitForAnswers("POST", QStringLiteral("/auth/v1/token"), 1));
+  ASSERT_TRUE(vantry_test::waitForBackgroundWork());
+  EXPECT_FALSE(auth().isLoggedIn());
+
+  // The same with the button, on the magic-link form.
+  server.holdPath(QStringLiteral("/auth/v1/otp"));
+  h.tap(h.find(QStringLiteral("btn-goto-magic-link")));
+  h.update();
+  pressReturnIn(h, QStringLiteral("field-email-magic-link"));
+  ASSERT_TRUE(server.waitForRequests("POST", QStringLiteral("/auth/v1/otp"), 1));
+  h.update();
+  h.tap(h.find(QStringLiteral("btn-cancel-request")));
+  ASSERT_TRUE(waitUntil(h, [&] { return !h.find(QStringLiteral("btn-cancel-request")).exists(); }));
+  EXPECT_EQ(errorLine(h), QString());
+  EXPECT_EQ(title(h), QStringLiteral("Vantry"));  // still the form, not "Check your email"
+  server.releaseHeld();
+}
+
 TEST_F(AuthGateViewTest, LapsedSessionOffersSignInAgainOrSignOut) {
   struct Row {
     const char *name;
