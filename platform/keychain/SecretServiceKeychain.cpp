@@ -67,6 +67,12 @@ class SecretServiceStore final : public PersistentSecretStore {
       why = QStringLiteral("no session bus");
       return SecretStatus::NoService;
     }
+    // GLib's shared session connection raises SIGTERM when the bus goes away;
+    // losing the keyring must not end the app.
+    if (GDBusConnection *session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_dbus_connection_set_exit_on_close(session, FALSE);
+      g_object_unref(session);
+    }
     GError *error = nullptr;
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) {
