@@ -355,6 +355,13 @@ std::vector<Node *> hitChain(Host::Impl &impl, QPointF pos) {
   return {};
 }
 
+bool isInactive(const Node *node) {
+  for (const Node *n = node; n; n = n->parent) {
+    if (n->inactive) return true;
+  }
+  return false;
+}
+
 bool hasFocus(const Node &node) { return node.host && node.host->impl().input->focused == node.id; }
 
 void setFocus(Host::Impl &impl, Identity id) {
@@ -657,8 +664,9 @@ bool Host::keyPress(const QKeyEvent &e) {
   using namespace input_detail;  // NOLINT: function scope
   Impl &impl = *d_;
   InputState &in = *impl.input;
-  // A control under a modal presentation keeps its focus but takes no keys.
-  Node *focusedNode = impl.find(in.focused);
+  // A control under a modal presentation, or on a page kept inactive under a
+  // pushed one, keeps its focus but takes no keys.
+  Node *focusedNode = isInactive(impl.find(in.focused)) ? nullptr : impl.find(in.focused);
   if (focusedNode) {
     const Node *top = focusedNode;
     while (top->parent) top = top->parent;
@@ -770,7 +778,9 @@ QString Host::visibleTooltip() const {
   return in.tooltipShown && d_->find(in.tooltipNode) ? in.tooltipText : QString();
 }
 
-bool Host::focusRingShown() const { return d_->input->focusVisible && focusedIdentity() != 0; }
+bool Host::focusRingShown() const {
+  return d_->input->focusVisible && focusedIdentity() != 0 && !isInactive(d_->find(d_->input->focused));
+}
 
 bool Host::hasTextFocus() const {
   Node *f = d_->find(d_->input->focused);

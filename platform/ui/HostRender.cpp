@@ -428,7 +428,7 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
   const InputState &in = *impl.input;
   if (!in.focusVisible) return;
   const Node *n = impl.find(in.focused);
-  if (!n) return;
+  if (!n || isInactive(n)) return;
   const Node *top = n;
   while (top->parent) top = top->parent;
   if (top != &treeRoot) return;

@@ -58,6 +58,8 @@ struct InputState {
   void afterPass(Host::Impl &impl);
 };
 
+// Whether the node (null: no) lies in a subtree kept but not in use (a page under a pushed one).
+bool isInactive(const Node *node);
 // Whether the node has keyboard focus in its host.
 bool hasFocus(const Node &node);
 // Gives a node keyboard focus (0 clears it).

@@ -4,6 +4,7 @@
 
 #include "TestViews.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Picker.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/Shapes.h"
@@ -163,6 +164,25 @@ TEST(KeyboardFocus, TabStaysInsideTheSheetAndEscapeClosesTheTopmostPresentation)
   h.key(Qt::Key_Escape);
   EXPECT_FALSE(h.findText("Sheet").exists());
   EXPECT_EQ(tabThrough(h, 1), QStringList{"open"});
+}
+
+TEST(KeyboardFocus, AControlOnAPageUnderAPushedOneShowsNoRingAndTakesNoKeys) {
+  ui::testing::Harness h(NavigationStack(VStack({NavigationLink("Open", [] { return Text("Pushed page"); })
+                                                     .accessibilityIdentifier("open"),
+                                                 Spacer()})),
+                         {320, 240});
+  ASSERT_TRUE(tabTo(h, "open"));
+  h.key(Qt::Key_Return, 0, "\r");
+  h.advance(1);
+  ASSERT_TRUE(h.findText("Pushed page").exists());
+  // The link keeps its focus for the way back, but is out of use meanwhile:
+  // no ring, and Space pushes no second page.
+  EXPECT_FALSE(h.host().focusRingShown());
+  h.key(Qt::Key_Space, 0, " ");
+  h.advance(1);
+  h.tap(h.findLabel("Back"));
+  h.advance(1);
+  EXPECT_FALSE(h.findText("Pushed page").exists());
 }
 
 }  // namespace
