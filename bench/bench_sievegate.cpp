@@ -8,8 +8,14 @@
 // The batched figures are what the daemon's read loop does with a read's
 // packets; the single-packet ones show the latency of one isolated decision.
 #include "BlockMatcher.h"
+#include "ControlFrame.h"
 #include "DomainSuffixSet.h"
 #include "PacketCodec.h"
+
+#include "FilterEnforcedLists.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
@@ -262,6 +268,29 @@ void BM_MemoryPerBlockedName(benchmark::State &state) {
   state.counters["names"] = double(w.blocked->size());
 }
 BENCHMARK(BM_MemoryPerBlockedName)->Iterations(1);
+
+// The largest configuration the app sends over the control socket: a block
+// set of a million custom names and its enforced lists, as one frame. The
+// daemon's frame cap must hold it.
+void BM_LargestConfigurationFrame(benchmark::State &state) {
+  std::mt19937_64 random(7);
+  vantry::FilterBlockSet set;
+  set.customDomains.reserve(kBlockedNames);
+  for (std::size_t i = 0; i < kBlockedNames; ++i) set.customDomains.push_back(QString::fromStdString(randomName(random, true)));
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    const QByteArray enforced = vantry::FilterEnforcedLists::snapshot(set).encode();
+    QJsonObject configuration;
+    configuration.insert(QStringLiteral("blockSet"), QString::fromLatin1(set.encode().toBase64()));
+    configuration.insert(QStringLiteral("enforcedLists"), QString::fromLatin1(enforced.toBase64()));
+    QJsonObject message;
+    message.insert(QStringLiteral("providerConfiguration"), configuration);
+    frame = 4 + std::size_t(QJsonDocument(message).toJson(QJsonDocument::Compact).size());
+  }
+  state.counters["frame_bytes"] = double(frame);
+  state.counters["share_of_frame_cap"] = double(frame) / double(vantry::kMaxControlFrame);
+}
+BENCHMARK(BM_LargestConfigurationFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace sievegate_bench
 
