@@ -4,6 +4,8 @@
 // of 400 paths. A frame is a pass (rebuild and layout) plus painting.
 #include <benchmark/benchmark.h>
 
+#include "GuiBenchmarkMain.h"
+
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Host.h"
@@ -14,12 +16,10 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -123,12 +123,4 @@ BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

@@ -1,5 +1,7 @@
 #include "platform/ui/WindowHost.h"
 
+#include "platform/ui/AccessibleBridge.h"
+
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodQueryEvent>
@@ -23,6 +25,7 @@ WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), opt
   // Frames come only when the host asks: no timer keeps painting.
   host_.setFrameRequest([this] { update(); });
   clickTimer_.start();
+  installAccessibleBridge();
 }
 
 WindowHost::~WindowHost() { host_.setFrameRequest({}); }
@@ -43,6 +46,7 @@ void WindowHost::frame() {
     hadTextFocus_ = text;
     if (auto *im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);
   }
+  announceAccessibilityChanges(*this);
 }
 
 bool WindowHost::event(QEvent *e) {

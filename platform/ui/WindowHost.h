@@ -30,6 +30,8 @@ class WindowHost : public QRasterWindow {
   ~WindowHost() override;
 
   Host &host() { return host_; }
+  // What screen readers start from (AccessibleBridge.cpp).
+  QAccessibleInterface *accessibleRoot() const override;
 
  protected:
   bool event(QEvent *e) override;

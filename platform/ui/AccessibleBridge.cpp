@@ -1,0 +1,420 @@
+#include "platform/ui/AccessibleBridge.h"
+
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Gesture.h"
+#include "platform/ui/HostPrivate.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QGuiApplication>
+
+#include <memory>
+#include <unordered_map>
+
+namespace ui {
+
+namespace bridge_detail {
+
+class Model;
+
+bool has(std::uint32_t traits, AccessibilityTrait t) { return traits & std::uint32_t(t); }
+
+// The action a press stands for: a button's trigger, else a single tap.
+std::function<void()> pressAction(Node *n) {
+  for (; n; ) {
+    if (n->attach) {
+      for (auto &g : n->attach->gestures) {
+        if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
+      }
+      for (auto &g : n->attach->gestures) {
+        if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
+          const QPointF centre = n->bounds().center();
+          return [g, centre] { g->onTap(centre); };
+        }
+      }
+    }
+    // Down the chain of single children the element stands for.
+    Node *only = nullptr;
+    int count = 0;
+    for (auto &c : n->children) {
+      if (c->inactive || c->isMask || c->isEmptyView()) continue;
+      only = c.get();
+      ++count;
+    }
+    n = count == 1 ? only : nullptr;
+  }
+  return {};
+}
+
+struct Entry {
+  const AccessibilityTreeNode *node = nullptr;
+  Identity parent = 0;
+  int index = 0;
+};
+
+// What an element looked like at the last announcement.
+struct Seen {
+  QString label, value, hint;
+  std::uint32_t traits = 0;
+  Identity parent = 0;
+};
+
+class ElementInterface;
+
+class Model {
+ public:
+  explicit Model(WindowHost *w) : window(w) {}
+  ~Model();
+
+  WindowHost *window;
+  AccessibilityTreeNode tree;
+  std::unordered_map<Identity, Entry> entries;
+  std::unordered_map<Identity, QAccessible::Id> ids;  // element interfaces handed out
+  std::unordered_map<Identity, Seen> seen;
+  Identity focused = 0;
+  std::uint64_t builtAtPass = ~0ULL;
+
+  void refresh() {
+    Host &host = window->host();
+    host.update();
+    if (host.passCount() == builtAtPass) return;
+    builtAtPass = host.passCount();
+    tree = accessibilityTree(host);
+    entries.clear();
+    index(tree, 0);
+  }
+  const AccessibilityTreeNode *node(Identity id) const {
+    if (id == 0) return &tree;
+    auto it = entries.find(id);
+    return it == entries.end() ? nullptr : it->second.node;
+  }
+  QAccessibleInterface *interfaceFor(Identity id);
+  QAccessibleInterface *windowInterface() const { return QAccessible::queryAccessibleInterface(window); }
+  Node *hostNode(Identity id) const { return window->host().impl().find(id); }
+  QRect globalRect(const QRectF &frame) const {
+    const QPoint origin = window->mapToGlobal(frame.topLeft().toPoint());
+    return QRect(origin, frame.size().toSize());
+  }
+  // The element that holds keyboard focus: the focused node or its nearest element ancestor.
+  Identity focusedElement() const {
+    const InputState *input = window->host().impl().input.get();
+    for (Node *n = input ? hostNode(input->focused) : nullptr; n; n = n->parent) {
+      if (entries.count(n->id)) return n->id;
+    }
+    return 0;
+  }
+  QAccessibleInterface *childAt(const AccessibilityTreeNode &parent, int x, int y) {
+    const QPointF local = QPointF(window->mapFromGlobal(QPoint(x, y)));
+    for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
+      if (it->frame.contains(local)) return interfaceFor(it->identity);
+    }
+    return nullptr;
+  }
+
+ private:
+  void index(const AccessibilityTreeNode &n, Identity parent) {
+    for (size_t i = 0; i < n.children.size(); ++i) {
+      const auto &c = n.children[i];
+      entries[c.identity] = {&c, parent, int(i)};
+      index(c, c.identity);
+    }
+  }
+};
+
+class ElementInterface final : public QAccessibleInterface, public QAccessibleActionInterface, public QAccessibleValueInterface {
+ public:
+  ElementInterface(Model *model, Identity id) : model_(model), id_(id) {}
+
+  bool isValid() const override { return model_->node(id_) != nullptr; }
+  QObject *object() const override { return nullptr; }
+  QWindow *window() const override { return model_->window; }
+  QAccessibleInterface *focusChild() const override { return nullptr; }
+  QAccessibleInterface *childAt(int x, int y) const override {
+    const auto *n = model_->node(id_);
+    return n ? model_->childAt(*n, x, y) : nullptr;
+  }
+  QAccessibleInterface *parent() const override {
+    auto it = model_->entries.find(id_);
+    if (it == model_->entries.end() || it->second.parent == 0) return model_->windowInterface();
+    return model_->interfaceFor(it->second.parent);
+  }
+  QAccessibleInterface *child(int index) const override {
+    const auto *n = model_->node(id_);
+    if (!n || index < 0 || index >= int(n->children.size())) return nullptr;
+    return model_->interfaceFor(n->children[size_t(index)].identity);
+  }
+  int childCount() const override {
+    const auto *n = model_->node(id_);
+    return n ? int(n->children.size()) : 0;
+  }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    auto *e = dynamic_cast<const ElementInterface *>(child);
+    if (!e) return -1;
+    auto it = model_->entries.find(e->id_);
+    return it != model_->entries.end() && it->second.parent == id_ ? it->second.index : -1;
+  }
+  QString text(QAccessible::Text t) const override {
+    const auto *n = model_->node(id_);
+    if (!n) return {};
+    switch (t) {
+      case QAccessible::Name: return n->element.label;
+      case QAccessible::Description: return n->element.hint;
+      case QAccessible::Value: return n->element.value;
+      case QAccessible::DebugDescription: return n->element.identifier;
+      default: return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString &) override {}
+  QRect rect() const override {
+    const auto *n = model_->node(id_);
+    return n ? model_->globalRect(n->frame) : QRect();
+  }
+  QAccessible::Role role() const override {
+    const auto *n = model_->node(id_);
+    return n ? QAccessible::Role(accessibleRole(n->element.traits)) : QAccessible::NoRole;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    const auto *n = model_->node(id_);
+    if (!n) {
+      s.invalid = true;
+      return s;
+    }
+    const auto traits = n->element.traits;
+    s.disabled = has(traits, AccessibilityTrait::notEnabled);
+    s.selected = has(traits, AccessibilityTrait::selected);
+    s.selectable = has(traits, AccessibilityTrait::selected);
+    s.checkable = has(traits, AccessibilityTrait::toggle);
+    s.checked = s.checkable && (s.selected || n->element.value == QLatin1String("1"));
+    s.readOnly = has(traits, AccessibilityTrait::staticText);
+    s.modal = has(traits, AccessibilityTrait::isModal);
+    Node *node = model_->hostNode(id_);
+    s.focusable = node && (takesFocus(*node) || bridge_detail::pressAction(node));
+    s.focused = model_->focusedElement() == id_;
+    return s;
+  }
+  void *interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface *>(this);
+    const auto *n = model_->node(id_);
+    if (t == QAccessible::ValueInterface && n && n->element.adjust) return static_cast<QAccessibleValueInterface *>(this);
+    return nullptr;
+  }
+
+  // Actions: press, increase and decrease, focus, and the element's named actions.
+  QStringList actionNames() const override {
+    QStringList out;
+    const auto *n = model_->node(id_);
+    if (!n) return out;
+    if (bridge_detail::pressAction(model_->hostNode(id_))) out << pressAction();
+    if (n->element.adjust) out << increaseAction() << decreaseAction();
+    if (state().focusable) out << setFocusAction();
+    for (auto &a : n->element.actions) out << a.first;
+    return out;
+  }
+  void doAction(const QString &name) override {
+    const auto *n = model_->node(id_);
+    if (!n) return;
+    // Copies: running an action may rebuild the tree the element lives in.
+    const AccessibleElement e = n->element;
+    if (name == pressAction()) {
+      if (auto act = bridge_detail::pressAction(model_->hostNode(id_))) act();
+    } else if ((name == increaseAction() || name == decreaseAction()) && e.adjust) {
+      (*e.adjust)(name == increaseAction() ? 1 : -1);
+    } else if (name == setFocusAction()) {
+      setFocus(model_->window->host().impl(), id_);
+    } else {
+      for (auto &a : e.actions) {
+        if (a.first == name && a.second) {
+          a.second();
+          break;
+        }
+      }
+    }
+    model_->window->requestUpdate();
+  }
+  QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+  // Adjustable elements: their value as a number, moved by steps.
+  QVariant currentValue() const override {
+    const auto *n = model_->node(id_);
+    bool ok = false;
+    const double v = n ? n->element.value.toDouble(&ok) : 0;
+    return ok ? QVariant(v) : QVariant();
+  }
+  void setCurrentValue(const QVariant &) override {}
+  QVariant maximumValue() const override { return {}; }
+  QVariant minimumValue() const override { return {}; }
+  QVariant minimumStepSize() const override { return 1; }
+
+  Identity identity() const { return id_; }
+
+ private:
+  static bool takesFocus(const Node &n) {
+    return (n.attach && n.attach->focusable) || (n.prim && n.prim->acceptsFocus(n));
+  }
+  Model *model_;
+  Identity id_;
+};
+
+QAccessibleInterface *Model::interfaceFor(Identity id) {
+  if (!node(id)) return nullptr;
+  auto it = ids.find(id);
+  if (it != ids.end()) {
+    if (auto *iface = QAccessible::accessibleInterface(it->second)) return iface;
+  }
+  auto *iface = new ElementInterface(this, id);
+  ids[id] = QAccessible::registerAccessibleInterface(iface);
+  return iface;
+}
+
+Model::~Model() {
+  for (auto &[identity, id] : ids) QAccessible::deleteAccessibleInterface(id);
+}
+
+std::unordered_map<const WindowHost *, std::unique_ptr<Model>> &models() {
+  static std::unordered_map<const WindowHost *, std::unique_ptr<Model>> m;
+  return m;
+}
+
+Model &modelFor(WindowHost *window) {
+  auto &slot = models()[window];
+  if (!slot) {
+    slot = std::make_unique<Model>(window);
+    QObject::connect(window, &QObject::destroyed, [window] { models().erase(window); });
+  }
+  return *slot;
+}
+
+class WindowInterface final : public QAccessibleObject {
+ public:
+  explicit WindowInterface(WindowHost *w) : QAccessibleObject(w), window_(w) {}
+  QWindow *window() const override { return window_; }
+  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+  QAccessibleInterface *child(int index) const override {
+    Model &m = model();
+    if (index < 0 || index >= int(m.tree.children.size())) return nullptr;
+    return m.interfaceFor(m.tree.children[size_t(index)].identity);
+  }
+  int childCount() const override { return int(model().tree.children.size()); }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    auto *e = dynamic_cast<const ElementInterface *>(child);
+    if (!e) return -1;
+    Model &m = model();
+    auto it = m.entries.find(e->identity());
+    return it != m.entries.end() && it->second.parent == 0 ? it->second.index : -1;
+  }
+  QAccessibleInterface *childAt(int x, int y) const override { return model().childAt(model().tree, x, y); }
+  QAccessibleInterface *focusChild() const override {
+    Model &m = model();
+    const Identity f = m.focusedElement();
+    return f ? m.interfaceFor(f) : nullptr;
+  }
+  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? window_->title() : QString(); }
+  QRect rect() const override { return window_->geometry(); }
+  QAccessible::Role role() const override { return QAccessible::Window; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.active = window_->isActive();
+    s.focused = window_->isActive();
+    s.invisible = !window_->isVisible();
+    return s;
+  }
+
+ private:
+  Model &model() const {
+    Model &m = modelFor(window_);
+    m.refresh();
+    return m;
+  }
+  WindowHost *window_;
+};
+
+QAccessibleInterface *factory(const QString &, QObject *object) {
+  if (auto *w = dynamic_cast<WindowHost *>(object)) return new WindowInterface(w);
+  return nullptr;
+}
+
+void announce(Model &m) {
+  auto old = std::move(m.seen);
+  const Identity oldFocus = m.focused;
+  m.refresh();
+  m.seen.clear();
+  for (auto &[id, e] : m.entries) {
+    m.seen[id] = Seen{e.node->element.label, e.node->element.value, e.node->element.hint, e.node->element.traits, e.parent};
+  }
+  // Gone: the tops of removed subtrees are announced, then every interface of theirs is dropped.
+  for (auto &[id, s] : old) {
+    if (m.seen.count(id)) continue;
+    auto it = m.ids.find(id);
+    if (it == m.ids.end()) continue;
+    if (auto *iface = QAccessible::accessibleInterface(it->second); iface && (s.parent == 0 || m.seen.count(s.parent))) {
+      QAccessibleEvent gone(iface, QAccessible::ObjectDestroyed);
+      QAccessible::updateAccessibility(&gone);
+    }
+    QAccessible::deleteAccessibleInterface(it->second);
+    m.ids.erase(it);
+  }
+  for (auto &[id, s] : m.seen) {
+    auto before = old.find(id);
+    if (before == old.end()) {
+      // New: announced where it joins what was already there.
+      if (!old.empty() && (s.parent == 0 || old.count(s.parent))) {
+        QAccessibleEvent added(m.interfaceFor(id), QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&added);
+      }
+      continue;
+    }
+    const Seen &was = before->second;
+    if (!m.ids.count(id)) continue;  // nobody asked for it, nobody needs telling
+    QAccessibleInterface *iface = m.interfaceFor(id);
+    if (was.label != s.label) {
+      QAccessibleEvent e(iface, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&e);
+    }
+    if (was.hint != s.hint) {
+      QAccessibleEvent e(iface, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&e);
+    }
+    if (was.value != s.value && iface->valueInterface()) {
+      QAccessibleValueChangeEvent e(iface, iface->valueInterface()->currentValue());
+      QAccessible::updateAccessibility(&e);
+    }
+    const std::uint32_t flipped = was.traits ^ s.traits;
+    if (flipped & (std::uint32_t(AccessibilityTrait::selected) | std::uint32_t(AccessibilityTrait::notEnabled))) {
+      QAccessible::State changed;
+      changed.selected = has(flipped, AccessibilityTrait::selected);
+      changed.checked = has(s.traits, AccessibilityTrait::toggle) && changed.selected;
+      changed.disabled = has(flipped, AccessibilityTrait::notEnabled);
+      QAccessibleStateChangeEvent e(iface, changed);
+      QAccessible::updateAccessibility(&e);
+    }
+  }
+  m.focused = m.focusedElement();
+  if (m.focused && m.focused != oldFocus) {
+    QAccessibleEvent e(m.interfaceFor(m.focused), QAccessible::Focus);
+    QAccessible::updateAccessibility(&e);
+  }
+}
+
+}  // namespace bridge_detail
+
+QAccessibleInterface *WindowHost::accessibleRoot() const {
+  return QAccessible::queryAccessibleInterface(const_cast<WindowHost *>(this));
+}
+
+void installAccessibleBridge() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&bridge_detail::factory);
+    return true;
+  }();
+  (void)installed;
+}
+
+void announceAccessibilityChanges(WindowHost &window) {
+  if (!QAccessible::isActive()) return;
+  bridge_detail::announce(bridge_detail::modelFor(&window));
+}
+
+}  // namespace ui

@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Reads the sign-in gate of the app with the given process id over AT-SPI and
+presses its buttons, as a screen reader user would: the password form's
+"Email me a magic link instead" leads to the magic-link form, whose "Use a
+password instead" leads back. Every check runs again on each event the app
+sends, so nothing waits for a fixed time; the whole walk has a deadline."""
+
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+PID = int(sys.argv[1])
+DEADLINE_SECONDS = 60
+
+
+def app_of_pid():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == PID:
+                return app
+        except GLib.Error:
+            continue
+    return None
+
+
+def elements(root):
+    """(role name, name, accessible) for every element under root, in reading order."""
+    out = []
+
+    def walk(node, depth):
+        if node is None or depth > 64:
+            return
+        out.append((node.getRoleName(), node.name or "", node))
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), depth + 1)
+
+    root.clear_cache()
+    walk(root, 0)
+    return out
+
+
+def find(items, role, name):
+    for r, n, node in items:
+        if r == role and n == name:
+            return node
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() == "press":
+            return action.doAction(i)
+    raise AssertionError("no press action on %r: %r" % (node.name, [action.getName(i) for i in range(action.nActions)]))
+
+
+# Each step: what must be on screen, and the button to press once it is.
+STEPS = [
+    ("password form", lambda items: find(items, "push button", "Email me a magic link instead") is not None
+     and any(r in ("text", "entry", "password text") for r, _, _ in items),
+     "Email me a magic link instead"),
+    ("magic-link form", lambda items: find(items, "push button", "Send a magic link") is not None
+     and find(items, "push button", "Email me a magic link instead") is None,
+     "Use a password instead"),
+    ("password form again", lambda items: find(items, "push button", "Email me a magic link instead") is not None,
+     None),
+]
+
+state = {"step": 0, "result": None, "seen": []}
+
+
+def check(*_):
+    if state["result"] is not None:
+        return False
+    app = app_of_pid()
+    if app is None:
+        return False
+    items = elements(app)
+    state["seen"] = [(r, n) for r, n, _ in items if n]
+    name, ready, button = STEPS[state["step"]]
+    if not ready(items):
+        return False
+    print("read the %s: %s" % (name, ", ".join("%s '%s'" % (r, n) for r, n, _ in items if n)))
+    if button is None:
+        state["result"] = 0
+        pyatspi.Registry.stop()
+        return False
+    node = find(items, "push button", button)
+    assert node is not None, "no button %r" % button
+    print("pressing '%s'" % button)
+    state["step"] += 1
+    press(node)
+    # The press itself may already have changed the screen.
+    GLib.idle_add(check)
+    return False
+
+
+def give_up():
+    print("gave up at step %d (%s); last seen: %s" % (state["step"], STEPS[state["step"]][0], state["seen"]))
+    state["result"] = 1
+    pyatspi.Registry.stop()
+    return False
+
+
+def on_event(event):
+    check()
+
+
+pyatspi.Registry.registerEventListener(on_event, "object:children-changed", "object:property-change",
+                                       "object:state-changed", "window")
+GLib.timeout_add_seconds(DEADLINE_SECONDS, give_up)
+GLib.idle_add(check)
+pyatspi.Registry.start()
+sys.exit(state["result"] if state["result"] is not None else 1)
