@@ -202,5 +202,52 @@ TEST(ControlFrame, ReadsFramesAcrossPiecesAndRefusesOversizedOnes) {
   EXPECT_TRUE(reader.failed());
 }
 
+TEST_F(Control, AClientGetsNoNewRequestTakenWhileItsRepliesWaitAndAHalfFrameTimesOut) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<QByteArray, ControlServer::Reply>> taken;
+  ControlServer::Options options{socket_, owner_};
+  options.frameTimeout = std::chrono::milliseconds(300);
+  server_ = std::make_unique<ControlServer>(options, [&](const QByteArray &request, ControlServer::Reply reply) {
+    std::lock_guard lock(mutex);
+    taken.emplace_back(request, std::move(reply));
+    changed.notify_all();
+  });
+  ASSERT_EQ(server_->start(), QString());
+  auto waitTaken = [&](std::size_t n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return taken.size() >= n; });
+  };
+
+  ControlTestClient greedy(socket_);
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += encodeControlFrame("greedy" + std::to_string(i));
+  ASSERT_TRUE(greedy.sendRaw(QByteArray::fromStdString(five)));
+  ASSERT_TRUE(waitTaken(2));
+  // Another client is still served; the greedy one's third request waits for a reply.
+  ControlTestClient other(socket_);
+  ASSERT_TRUE(other.sendRaw(QByteArray::fromStdString(encodeControlFrame("other"))));
+  ASSERT_TRUE(waitTaken(3));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(taken[2].first, QByteArray("other"));
+    taken[0].second(QByteArray("r0"));
+  }
+  EXPECT_EQ(greedy.readReply(), std::optional<QByteArray>(QByteArray("r0")));
+  ASSERT_TRUE(waitTaken(4));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(taken[3].first, QByteArray("greedy2"));
+  }
+
+  // Three bytes of a length, then nothing: the daemon hangs up.
+  ControlTestClient stalled(socket_);
+  ASSERT_TRUE(stalled.sendRaw(QByteArray("\0\0\1", 3)));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(stalled.readReply(20000));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "dropped by its time-out, not ours";
+  server_->stop();
+}
+
 }  // namespace control_server_test
 }  // namespace sievegate_test
