@@ -294,7 +294,8 @@ TEST_F(EntryLog, RemovingAUserRewritesTheFileWithoutThem) {
   EXPECT_TRUE(readFileObject().isEmpty());
   EXPECT_TRUE(QFile::exists(entryFile()));
   EXPECT_TRUE(log().entries().empty());
-  EXPECT_EQ(log().userId(), QStringLiteral("B"));
+  // Forgotten, so B's next sign-in reads the file again (and any outbox in it).
+  EXPECT_EQ(log().userId(), QString());
 }
 
 // One unreadable entry used to empty the whole file for every user, and the
