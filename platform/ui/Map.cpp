@@ -262,17 +262,19 @@ class MapPlot final : public Primitive, public Component<MapPlot> {
     const QSizeF size = node.frame.size();
     const map::Projection proj(region_, size);
     GraphicsContext g(list, node.env, size);
+    // Circles and routes beyond the camera's view stay inside the map.
+    g.clip(Path(QRectF(QPointF(0, 0), size)));
     g.fill(Path(QRectF(QPointF(0, 0), size)), ground());
     // Lines of latitude and longitude, so panning and zooming can be seen.
     const Coordinate nw = proj.coordinate({0, 0}), se = proj.coordinate({size.width(), size.height()});
     const double step = gridStep(std::max(se.longitude - nw.longitude, nw.latitude - se.latitude));
     Path grid;
-    for (double lon = std::floor(nw.longitude / step) * step; lon <= se.longitude; lon += step) {
+    for (double lon = std::ceil(nw.longitude / step) * step; lon <= se.longitude; lon += step) {
       const double x = proj.point({0, lon}).x();
       grid.move({x, 0});
       grid.addLine({x, size.height()});
     }
-    for (double lat = std::floor(se.latitude / step) * step; lat <= nw.latitude; lat += step) {
+    for (double lat = std::ceil(se.latitude / step) * step; lat <= nw.latitude; lat += step) {
       const double y = proj.point({lat, 0}).y();
       grid.move({0, y});
       grid.addLine({size.width(), y});

@@ -4,12 +4,16 @@
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Chart.h"
 #include "platform/ui/Containers.h"
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Gauge.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/List.h"
+#include "platform/ui/Map.h"
+#include "platform/ui/Motion.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/Searchable.h"
@@ -152,6 +156,33 @@ TEST(KitGallery, PinnedSectionHeaders) {
   // Scrolled into the first section: its header stays at the top, over its rows.
   h.scroll({130, 120}, {0, -70});
   EXPECT_TRUE(matchesReference(h, "kit-gallery-pinned"));
+}
+
+TEST(KitGallery, ChartsMapsAndMotion) {
+  const platform::Date midnight = platform::Date::fromUnixSeconds(1772409600);
+  std::vector<ChartMark> steps;
+  for (int hour = 6; hour < 20; ++hour)
+    steps.push_back(BarMark(PlottableValue::value("Hour", midnight.addingTimeInterval(hour * 3600.0), 3600),
+                            PlottableValue::value("Steps", 200 + (hour * 137) % 900))
+                        .foregroundStyle(Color::green())
+                        .cornerRadius(3));
+  steps.push_back(RuleMark::y(PlottableValue::value("Goal", 800)).foregroundStyle(ShapeStyle::secondary()));
+  const Coordinate park{52.5145, 13.3501};
+  const View map = Map({MapContent::userLocation(Coordinate{park.latitude - 0.002, park.longitude}),
+                        MapContent::marker("Gym", {park.latitude + 0.002, park.longitude + 0.003}).tint(Color::orange()),
+                        MapContent::circle(park, 150).foregroundStyle(Color::blue().opacity(0.15)).stroke(Color::blue().opacity(0.5))})
+                       .frame(240, 150);
+  ui::testing::Harness h(
+      page(VStack(HorizontalAlignment::leading(), 10.0,
+                  {card("Chart", Chart(steps).chartXScale(midnight, midnight.addingTimeInterval(86400)).frame(480, 130)),
+                   HStack(VerticalAlignment::top(), 10.0,
+                          {card("Map", map),
+                           card("Motion", VStack(HorizontalAlignment::leading(), 8.0,
+                                                 {numericContentTransition(Text("1,204").font(Font::title()).monospacedDigit(), 1204),
+                                                  symbolPulse(Image::system("location.fill").foregroundColor(Color::blue()), true)}))})}),
+           {540, 420}),
+      {540, 420});
+  EXPECT_TRUE(matchesReference(h, "kit-gallery-charts-maps-motion"));
 }
 
 }  // namespace

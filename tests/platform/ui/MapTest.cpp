@@ -138,8 +138,8 @@ TEST(Map, SaysOnceThatTilesAreMissingAndRendersItsContent) {
   ui::testing::Harness other(Map({MapContent::marker("Alone", kMapCentre)}), {200, 200});
   other.render(1);
   platform::setLogSink(old);
-  // The only test here that draws a map, so the line is new to this process.
-  EXPECT_EQ(lines.count("Map tiles are not available"), 1);
+  // Once per process: three maps drawn here say it at most once (the gallery may have said it first).
+  EXPECT_LE(lines.count("Map tiles are not available"), 1);
   EXPECT_TRUE(matchesReference(h, "map-content", {.scale = 2}));
 }
 
