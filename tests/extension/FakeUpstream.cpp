@@ -65,13 +65,15 @@ void FakeUpstream::run() {
     socklen_t len = sizeof from;
     const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
     if (n < 12) continue;
-    ++queries_;
     const ByteView query(buffer, std::size_t(n));
     std::string name;
     for (std::size_t p = 12; p < query.size() && query[p] != 0; p += 1 + query[p]) {
       if (!name.empty()) name += '.';
       name.append(reinterpret_cast<const char *>(query.data() + p + 1), query[p]);
     }
+    // The daemon checks an upstream's health with a query for the root; it
+    // may arrive at any moment, so it never counts as a forwarded query.
+    ++(name.empty() ? healthChecks_ : queries_);
     std::vector<std::string> addresses = {"192.0.2.7"};
     {
       std::lock_guard lock(mutex_);

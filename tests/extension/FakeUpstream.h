@@ -36,7 +36,9 @@ class FakeUpstream {
     std::lock_guard lock(mutex_);
     silentSuffix_ = suffix;
   }
+  // Forwarded queries; the daemon's own health checks (for the root) apart.
   int queries() const { return queries_; }
+  int healthChecks() const { return healthChecks_; }
   bool isOpen() const { return fd_ >= 0; }
   // DNS over TCP on the same port: answers as over UDP, or for a name given
   // here one TXT record of that many bytes (too large for a datagram).
@@ -51,6 +53,7 @@ class FakeUpstream {
   int wakeFd_ = -1;
   std::atomic<Mode> mode_{Mode::answer};
   std::atomic<int> queries_{0};
+  std::atomic<int> healthChecks_{0};
   std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> answers_;
   std::string silentSuffix_;
