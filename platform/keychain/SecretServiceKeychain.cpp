@@ -68,11 +68,15 @@ class SecretServiceStore final : public PersistentSecretStore {
       return SecretStatus::NoService;
     }
     // GLib's shared session connection raises SIGTERM when the bus goes away;
-    // losing the keyring must not end the app.
-    if (GDBusConnection *session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      g_dbus_connection_set_exit_on_close(session, FALSE);
+    // losing the keyring must not end the app. The reference is kept: GLib
+    // holds the shared connection only weakly, and a new one would exit on close again.
+    static GDBusConnection *session = nullptr;
+    if (session && g_dbus_connection_is_closed(session)) {
       g_object_unref(session);
+      session = nullptr;
     }
+    if (!session) session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (session) g_dbus_connection_set_exit_on_close(session, FALSE);
     GError *error = nullptr;
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) {

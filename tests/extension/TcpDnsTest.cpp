@@ -105,9 +105,10 @@ class TcpDns : public TunnelFixture {
         ADD_FAILURE() << "no segment";
         return {};
       }
-      EXPECT_EQ(s->ack, ours_);
-      // Only the next bytes are taken (a segment after a gap is dropped).
+      // Only the next bytes are taken (a segment after a gap is dropped; a
+      // pure ACK of the previous query may still be on its way).
       if (s->payload.empty() || s->seq != theirs_ + std::uint32_t(stream.size())) continue;
+      EXPECT_EQ(s->ack, ours_);
       if (loseFirstReplySegment && !lost) {
         // As if it never arrived: the client says again what it has.
         lost = true;
