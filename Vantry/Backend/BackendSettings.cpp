@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
-#include <QHostAddress>
+#include "platform/core/HttpClient.h"
 #include <QUrl>
 
 namespace vantry {
@@ -13,14 +13,6 @@ QString settingValue(const char *name) {
   const QString fromEnvironment = qEnvironmentVariable(name).trimmed();
   if (!fromEnvironment.isEmpty()) return fromEnvironment;
   return platform::UserDefaults::standard().string(QString::fromLatin1(name)).value_or(QString()).trimmed();
-}
-
-// Passwords and tokens go in clear over http, so plain http is only for a
-// backend on this machine (the local fake).
-bool isLoopbackHost(const QString &host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace backend_settings_detail
@@ -35,7 +27,7 @@ BackendSettings BackendSettings::current() {
                                   (url.scheme() != u"https" && url.scheme() != u"http"))) {
     platform::logWarning(QStringLiteral("the backend URL setting is not an http(s) address; ignoring it"));
     s.projectURL.clear();
-  } else if (url.scheme() == u"http" && !backend_settings_detail::isLoopbackHost(url.host())) {
+  } else if (!platform::isSecureOrLocal(url)) {
     platform::logOnce(QStringLiteral("backend-http"),
                       QStringLiteral("the backend URL setting uses http for another machine; use https. Ignoring it"));
     s.projectURL.clear();

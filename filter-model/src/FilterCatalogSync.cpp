@@ -7,7 +7,6 @@
 #include "platform/core/HttpClient.h"
 #include "platform/core/Log.h"
 
-#include <QHostAddress>
 #include <QUrlQuery>
 
 #include <mutex>
@@ -24,16 +23,6 @@ struct State {
 State &state() {
   static State s;
   return s;
-}
-
-// The catalogue decides what the filter blocks: it comes over https, or over
-// http only from this machine (the local fake backend).
-bool isTrustedTransport(const QUrl &url) {
-  if (url.scheme() == u"https") return true;
-  if (url.scheme() != u"http") return false;
-  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(url.host());
-  return !address.isNull() && address.isLoopback();
 }
 
 BackendEndpoint fromEnvironment() {
@@ -58,7 +47,8 @@ BackendEndpoint backendEndpoint() {
 QCoro::Task<bool> fetchLatest(qint64 currentVersion, bool everything) {
   const BackendEndpoint endpoint = backendEndpoint();
   if (!endpoint.baseUrl.isValid() || endpoint.baseUrl.isEmpty()) co_return false;
-  if (!catalog_sync_detail::isTrustedTransport(endpoint.baseUrl)) {
+  // The catalogue decides what the filter blocks: never fetched in clear from elsewhere.
+  if (!platform::isSecureOrLocal(endpoint.baseUrl)) {
     platform::logOnce(QStringLiteral("catalog-insecure-url"),
                       QStringLiteral("[VTYFilter] the catalogue address is neither https nor on this machine; not fetching it"));
     co_return false;

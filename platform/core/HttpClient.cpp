@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -88,6 +89,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
   }
   co_return response;
+}
+
+bool isSecureOrLocal(const QUrl &url) {
+  if (url.scheme() == u"https") return true;
+  if (url.scheme() != u"http") return false;
+  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(url.host());
+  return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace platform

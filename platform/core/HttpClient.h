@@ -66,4 +66,8 @@ class HttpClient {
   int inFlight_ = 0;
 };
 
+// https, or http to this machine only: tokens, passwords and block lists
+// must not cross the network in clear.
+bool isSecureOrLocal(const QUrl &url);
+
 }  // namespace platform
