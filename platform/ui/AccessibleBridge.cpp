@@ -78,6 +78,26 @@ struct Seen {
 
 class ElementInterface;
 
+// Announces only the part of a text that changed, so a reader speaks what was typed or deleted.
+void announceTextChange(QAccessibleInterface *iface, const QString &was, const QString &now) {
+  const qsizetype common = std::min(was.size(), now.size());
+  qsizetype head = 0, tail = 0;
+  while (head < common && was[head] == now[head]) ++head;
+  while (tail < common - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+  const QString removed = was.mid(head, was.size() - head - tail);
+  const QString inserted = now.mid(head, now.size() - head - tail);
+  if (removed.isEmpty()) {
+    QAccessibleTextInsertEvent e(iface, int(head), inserted);
+    QAccessible::updateAccessibility(&e);
+  } else if (inserted.isEmpty()) {
+    QAccessibleTextRemoveEvent e(iface, int(head), removed);
+    QAccessible::updateAccessibility(&e);
+  } else {
+    QAccessibleTextUpdateEvent e(iface, int(head), removed, inserted);
+    QAccessible::updateAccessibility(&e);
+  }
+}
+
 class Model {
  public:
   explicit Model(WindowHost *w) : window(w) {}
@@ -344,10 +364,22 @@ class ElementInterface final : public QAccessibleInterface,
     const int size = int(tf->displayText().size());
     from = std::clamp(from, 0, size);
     to = std::clamp(to, from, size);
+    const QString before = tf->displayText();
+    const bool secure = tf->isSecure();
     tf->select(*n, from, from);
     QInputMethodEvent commit;
     commit.setCommitString(with, 0, to - from);
     tf->inputMethod(*n, commit);
+    // Told at once, as a native field does: the next pass may rebuild the field
+    // under another element. Recorded as seen so the pass does not tell it again.
+    if (!secure && before.mid(from, to - from) != with && QAccessible::isActive()) {
+      const QString now = QString(before).replace(from, to - from, with);
+      if (auto it = model_->seen.find(id_); it != model_->seen.end()) {
+        it->second.value = now;
+        it->second.caret = from + int(with.size());
+      }
+      announceTextChange(this, before, now);
+    }
     model_->window->requestUpdate();
   }
   static bool takesFocus(const Node &n) {
@@ -481,23 +513,7 @@ void announce(Model &m) {
       QAccessible::updateAccessibility(&e);
     }
     if (was.value != s.value && s.caret >= 0) {
-      // Only the part that changed, so a reader speaks what was typed or deleted.
-      const qsizetype common = std::min(was.value.size(), s.value.size());
-      qsizetype head = 0, tail = 0;
-      while (head < common && was.value[head] == s.value[head]) ++head;
-      while (tail < common - head && was.value[was.value.size() - 1 - tail] == s.value[s.value.size() - 1 - tail]) ++tail;
-      const QString removed = was.value.mid(head, was.value.size() - head - tail);
-      const QString inserted = s.value.mid(head, s.value.size() - head - tail);
-      if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent e(iface, int(head), inserted);
-        QAccessible::updateAccessibility(&e);
-      } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent e(iface, int(head), removed);
-        QAccessible::updateAccessibility(&e);
-      } else {
-        QAccessibleTextUpdateEvent e(iface, int(head), removed, inserted);
-        QAccessible::updateAccessibility(&e);
-      }
+      announceTextChange(iface, was.value, s.value);
     } else if (was.caret != s.caret && s.caret >= 0) {
       QAccessibleTextCursorEvent e(iface, s.caret);
       QAccessible::updateAccessibility(&e);

@@ -9,6 +9,8 @@
 #include "support/Waits.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <functional>
 
@@ -27,7 +29,7 @@ QAccessibleInterface *findElement(QAccessibleInterface *root, const QString &ide
 
 struct EditCase {
   const char *name;
-  const char *field;  // "line", "editor" or "off" (disabled)
+  const char *field;  // "line", "editor", "secret" or "off" (disabled)
   QString before;
   std::function<void(QAccessibleInterface *)> act;
   QString after;
@@ -38,12 +40,13 @@ class AccessibleTextEdits : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(AccessibleTextEdits, LandInTheBoundValue) {
   const EditCase &c = GetParam();
-  QString line = c.before, editor = c.before, off = c.before;
+  QString line = c.before, editor = c.before, secret = c.before, off = c.before;
   auto bind = [](QString &s) { return Binding<QString>([&s] { return s; }, [&s](const QString &v) { s = v; }); };
   WindowHost::Options options;
   options.defaultSize = QSize(300, 300);
   WindowHost window(VStack({TextField(QStringLiteral("Email"), bind(line)).accessibilityIdentifier("line"),
                             TextEditor(bind(editor)).frame(200, 100).accessibilityIdentifier("editor"),
+                            SecureField(QStringLiteral("Password"), bind(secret)).accessibilityIdentifier("secret"),
                             TextField(QStringLiteral("Off"), bind(off)).disabled(true).accessibilityIdentifier("off")}),
                     options);
   window.show();
@@ -54,13 +57,16 @@ TEST_P(AccessibleTextEdits, LandInTheBoundValue) {
   ASSERT_NE(element->editableTextInterface(), nullptr);
   EXPECT_EQ(element->role(), QAccessible::EditableText);
   c.act(element);
-  const QString &bound = QString::fromLatin1(c.field) == "line" ? line : QString::fromLatin1(c.field) == "editor" ? editor : off;
+  const QString field = QString::fromLatin1(c.field);
+  const QString &bound = field == "line" ? line : field == "editor" ? editor : field == "secret" ? secret : off;
   EXPECT_EQ(bound, c.after);
-  // The element reads back what the binding holds once the window has caught up.
+  // The element reads back what the binding holds once the window has caught up; a secret only as dots.
   auto *text = element->textInterface();
-  EXPECT_EQ(text->text(0, text->characterCount()), c.after);
+  const QString shown = field == "secret" ? QString(c.after.size(), QChar(0x2022)) : c.after;
+  EXPECT_EQ(text->text(0, text->characterCount()), shown);
+  EXPECT_EQ(element->state().passwordEdit, field == "secret");
   EXPECT_EQ(text->cursorPosition(), c.cursor);
-  EXPECT_EQ(element->state().editable, QString::fromLatin1(c.field) != "off");
+  EXPECT_EQ(element->state().editable, field != "off");
 }
 
 auto edit(void (*f)(QAccessibleEditableTextInterface *)) {
@@ -78,7 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ReplaceEverything", "line", "old", edit([](auto *t) { t->replaceText(0, 3, "new value"); }), "new value", 9},
         EditCase{"NewLinesBecomeSpacesOnOneLine", "line", "", edit([](auto *t) { t->insertText(0, "a\r\nb"); }), "a b", 3},
         EditCase{"EditorKeepsNewLines", "editor", "ab", edit([](auto *t) { t->insertText(1, "\n"); }), "a\nb", 2},
+        EditCase{"SecretTakesTextButShowsDots", "secret", "pa", edit([](auto *t) { t->insertText(2, "ss"); }), "pass", 4},
         EditCase{"DisabledFieldRefuses", "off", "same", edit([](auto *t) { t->insertText(0, "x"); }), "same", 4},
+        EditCase{"UndoTakesTheEditBack", "line", "ann",
+                 [](QAccessibleInterface *e) {
+                   e->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+                   e->editableTextInterface()->insertText(3, "@example.org");
+                   EXPECT_EQ(e->textInterface()->text(0, 99), "ann@example.org");
+                   QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+                   QCoreApplication::sendEvent(e->window(), &undo);
+                 },
+                 "ann", 3},
         EditCase{"CaretMovesWithoutEditing", "line", "hello",
                  [](QAccessibleInterface *e) { e->textInterface()->setCursorPosition(2); }, "hello", 2},
         EditCase{"SelectionThenReplaceAtCaret", "line", "hello world",
