@@ -4,12 +4,15 @@
 #include "platform/ui/Gesture.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WindowHost.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -21,9 +24,29 @@ class Model;
 
 bool has(std::uint32_t traits, AccessibilityTrait t) { return traits & std::uint32_t(t); }
 
+// The node an element stands for when it has a single visible child.
+Node *onlyChild(Node *n) {
+  Node *only = nullptr;
+  int count = 0;
+  for (auto &c : n->children) {
+    if (c->inactive || c->isMask || c->isEmptyView()) continue;
+    only = c.get();
+    ++count;
+  }
+  return count == 1 ? only : nullptr;
+}
+
+// The text field an element stands for, if any.
+std::pair<Node *, const TextField *> textFieldOf(Node *n) {
+  for (; n; n = onlyChild(n)) {
+    if (auto *tf = n->prim ? dynamic_cast<const TextField *>(n->prim.get()) : nullptr) return {n, tf};
+  }
+  return {nullptr, nullptr};
+}
+
 // The action a press stands for: a button's trigger, else a single tap.
 std::function<void()> pressAction(Node *n) {
-  for (; n; ) {
+  for (; n; n = onlyChild(n)) {
     if (n->attach) {
       for (auto &g : n->attach->gestures) {
         if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
@@ -35,15 +58,6 @@ std::function<void()> pressAction(Node *n) {
         }
       }
     }
-    // Down the chain of single children the element stands for.
-    Node *only = nullptr;
-    int count = 0;
-    for (auto &c : n->children) {
-      if (c->inactive || c->isMask || c->isEmptyView()) continue;
-      only = c.get();
-      ++count;
-    }
-    n = count == 1 ? only : nullptr;
   }
   return {};
 }
@@ -59,9 +73,30 @@ struct Seen {
   QString label, value, hint;
   std::uint32_t traits = 0;
   Identity parent = 0;
+  int caret = -1;  // text fields only
 };
 
 class ElementInterface;
+
+// Announces only the part of a text that changed, so a reader speaks what was typed or deleted.
+void announceTextChange(QAccessibleInterface *iface, const QString &was, const QString &now) {
+  const qsizetype common = std::min(was.size(), now.size());
+  qsizetype head = 0, tail = 0;
+  while (head < common && was[head] == now[head]) ++head;
+  while (tail < common - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+  const QString removed = was.mid(head, was.size() - head - tail);
+  const QString inserted = now.mid(head, now.size() - head - tail);
+  if (removed.isEmpty()) {
+    QAccessibleTextInsertEvent e(iface, int(head), inserted);
+    QAccessible::updateAccessibility(&e);
+  } else if (inserted.isEmpty()) {
+    QAccessibleTextRemoveEvent e(iface, int(head), removed);
+    QAccessible::updateAccessibility(&e);
+  } else {
+    QAccessibleTextUpdateEvent e(iface, int(head), removed, inserted);
+    QAccessible::updateAccessibility(&e);
+  }
+}
 
 class Model {
  public:
@@ -123,7 +158,11 @@ class Model {
   }
 };
 
-class ElementInterface final : public QAccessibleInterface, public QAccessibleActionInterface, public QAccessibleValueInterface {
+class ElementInterface final : public QAccessibleInterface,
+                               public QAccessibleActionInterface,
+                               public QAccessibleValueInterface,
+                               public QAccessibleTextInterface,
+                               public QAccessibleEditableTextInterface {
  public:
   ElementInterface(Model *model, Identity id) : model_(model), id_(id) {}
 
@@ -193,14 +232,68 @@ class ElementInterface final : public QAccessibleInterface, public QAccessibleAc
     Node *node = model_->hostNode(id_);
     s.focusable = node && (takesFocus(*node) || bridge_detail::pressAction(node));
     s.focused = model_->focusedElement() == id_;
+    if (auto [fn, tf] = textFieldOf(node); tf) {
+      s.editable = !s.disabled;
+      s.multiLine = tf->isMultiline();
+      s.passwordEdit = tf->isSecure();
+      s.selectableText = true;
+    }
     return s;
   }
   void *interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface *>(this);
     const auto *n = model_->node(id_);
     if (t == QAccessible::ValueInterface && n && n->element.adjust) return static_cast<QAccessibleValueInterface *>(this);
+    if ((t == QAccessible::TextInterface || t == QAccessible::EditableTextInterface) && n && field().second) {
+      if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+      return static_cast<QAccessibleEditableTextInterface *>(this);
+    }
     return nullptr;
   }
+
+  // Text fields: their text, cursor and selection; edits arrive as committed
+  // input-method text, the way typing does, so bindings update the same way.
+  QString text(int startOffset, int endOffset) const override {
+    const QString shown = fieldText();
+    const int from = std::clamp(startOffset, 0, int(shown.size()));
+    return shown.mid(from, std::clamp(endOffset, from, int(shown.size())) - from);
+  }
+  int characterCount() const override { return int(fieldText().size()); }
+  int cursorPosition() const override {
+    auto [n, tf] = field();
+    return tf ? tf->selection(*n).first : 0;
+  }
+  void setCursorPosition(int position) override { select(position, position); }
+  int selectionCount() const override {
+    auto [n, tf] = field();
+    if (!tf) return 0;
+    auto [cursor, anchor] = tf->selection(*n);
+    return cursor != anchor ? 1 : 0;
+  }
+  void selection(int selectionIndex, int *startOffset, int *endOffset) const override {
+    *startOffset = *endOffset = 0;
+    auto [n, tf] = field();
+    if (!tf || selectionIndex != 0) return;
+    auto [cursor, anchor] = tf->selection(*n);
+    if (cursor == anchor) return;
+    *startOffset = std::min(cursor, anchor);
+    *endOffset = std::max(cursor, anchor);
+  }
+  void addSelection(int startOffset, int endOffset) override { select(startOffset, endOffset); }
+  void removeSelection(int) override { setCursorPosition(cursorPosition()); }
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+    if (selectionIndex == 0) select(startOffset, endOffset);
+  }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint &) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int *startOffset, int *endOffset) const override {
+    *startOffset = *endOffset = offset;
+    return {};
+  }
+  void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
+  void deleteText(int startOffset, int endOffset) override { edit(startOffset, endOffset, {}); }
+  void replaceText(int startOffset, int endOffset, const QString &text) override { edit(startOffset, endOffset, text); }
 
   // Actions: press, increase and decrease, focus, and the element's named actions.
   QStringList actionNames() const override {
@@ -251,6 +344,44 @@ class ElementInterface final : public QAccessibleInterface, public QAccessibleAc
   Identity identity() const { return id_; }
 
  private:
+  std::pair<Node *, const TextField *> field() const {
+    model_->refresh();
+    return textFieldOf(model_->hostNode(id_));
+  }
+  QString fieldText() const {
+    auto [n, tf] = field();
+    return tf ? tf->displayText() : QString();
+  }
+  void select(int anchor, int cursor) {
+    if (auto [n, tf] = field(); tf) tf->select(*n, anchor, cursor);
+    model_->window->requestUpdate();
+  }
+  void edit(int from, int to, QString with) {
+    auto [n, tf] = field();
+    if (!tf || !tf->acceptsFocus(*n)) return;
+    with.remove(QLatin1Char('\r'));
+    if (!tf->isMultiline()) with.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int size = int(tf->displayText().size());
+    from = std::clamp(from, 0, size);
+    to = std::clamp(to, from, size);
+    const QString before = tf->displayText();
+    const bool secure = tf->isSecure();
+    tf->select(*n, from, from);
+    QInputMethodEvent commit;
+    commit.setCommitString(with, 0, to - from);
+    tf->inputMethod(*n, commit);
+    // Told at once, as a native field does: the next pass may rebuild the field
+    // under another element. Recorded as seen so the pass does not tell it again.
+    if (!secure && before.mid(from, to - from) != with && QAccessible::isActive()) {
+      const QString now = QString(before).replace(from, to - from, with);
+      if (auto it = model_->seen.find(id_); it != model_->seen.end()) {
+        it->second.value = now;
+        it->second.caret = from + int(with.size());
+      }
+      announceTextChange(this, before, now);
+    }
+    model_->window->requestUpdate();
+  }
   static bool takesFocus(const Node &n) {
     return (n.attach && n.attach->focusable) || (n.prim && n.prim->acceptsFocus(n));
   }
@@ -342,7 +473,11 @@ void announce(Model &m) {
   m.refresh();
   m.seen.clear();
   for (auto &[id, e] : m.entries) {
-    m.seen[id] = Seen{e.node->element.label, e.node->element.value, e.node->element.hint, e.node->element.traits, e.parent};
+    Seen now{e.node->element.label, e.node->element.value, e.node->element.hint, e.node->element.traits, e.parent};
+    if (has(now.traits, AccessibilityTrait::textField)) {
+      if (auto [n, tf] = textFieldOf(m.hostNode(id)); tf) now.caret = tf->selection(*n).first;
+    }
+    m.seen[id] = std::move(now);
   }
   // Gone: the tops of removed subtrees are announced, then every interface of theirs is dropped.
   for (auto &[id, s] : old) {
@@ -375,6 +510,12 @@ void announce(Model &m) {
     }
     if (was.hint != s.hint) {
       QAccessibleEvent e(iface, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&e);
+    }
+    if (was.value != s.value && s.caret >= 0) {
+      announceTextChange(iface, was.value, s.value);
+    } else if (was.caret != s.caret && s.caret >= 0) {
+      QAccessibleTextCursorEvent e(iface, s.caret);
       QAccessible::updateAccessibility(&e);
     }
     if (was.value != s.value && iface->valueInterface()) {

@@ -367,6 +367,23 @@ void TextField::dragSelect(Node &node, QPointF from, QPointF to) const {
   hostOf(node).invalidate();
 }
 
+std::pair<int, int> TextField::selection(const Node &node) const {
+  using namespace text_field_detail;  // NOLINT: function scope
+  const EditState &st = stateOf(node);
+  const QString v = text_.get();
+  return {clampPos(st.cursor, v), clampPos(st.anchor, v)};
+}
+
+void TextField::select(Node &node, int anchor, int cursor) const {
+  using namespace text_field_detail;  // NOLINT: function scope
+  EditState &st = stateOf(node);
+  const int size = int(text_.get().size());
+  st.typing = false;
+  st.anchor = std::clamp(anchor, 0, size);
+  st.cursor = std::clamp(cursor, 0, size);
+  hostOf(node).invalidate();
+}
+
 void TextField::replace(Node &node, int from, int to, const QString &with, bool typing) const {
   using namespace text_field_detail;  // NOLINT: function scope
   EditState &st = stateOf(node);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -62,6 +63,9 @@ class TextField final : public Primitive, public Component<TextField> {
   // Selects from where a drag started to where it is now.
   void dragSelect(Node &node, QPointF from, QPointF to) const;
   QRectF cursorRect(const Node &node) const;
+  // The cursor and the other end of the selection, as positions in the text.
+  std::pair<int, int> selection(const Node &node) const;
+  void select(Node &node, int anchor, int cursor) const;
 
  private:
   void replace(Node &node, int from, int to, const QString &with, bool typing = false) const;

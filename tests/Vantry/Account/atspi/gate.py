@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reads the sign-in gate of the app with the given process id over AT-SPI and
-presses its buttons, as a screen reader user would: the password form's
-"Email me a magic link instead" leads to the magic-link form, whose "Use a
-password instead" leads back. Every check runs again on each event the app
+presses its buttons, as a screen reader user would: it types an e-mail address
+into the password form's Email field through EditableText and reads it back,
+then the form's "Email me a magic link instead" leads to the magic-link form,
+whose Email field holds the same address, and "Use a password instead" leads
+back. Every check runs again on each event the app
 sends, so nothing waits for a fixed time; the whole walk has a deadline."""
 
 import sys
@@ -12,6 +14,7 @@ from gi.repository import GLib
 
 PID = int(sys.argv[1])
 DEADLINE_SECONDS = 60
+EMAIL = "ann@example.org"
 
 
 def app_of_pid():
@@ -57,19 +60,45 @@ def press(node):
     raise AssertionError("no press action on %r: %r" % (node.name, [action.getName(i) for i in range(action.nActions)]))
 
 
-# Each step: what must be on screen, and the button to press once it is.
+def email_field(items):
+    for r, n, node in items:
+        if r in ("text", "entry") and n == "Email":
+            return node
+    return None
+
+
+def email_text(items):
+    node = email_field(items)
+    if node is None:
+        return None
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def type_email(items):
+    node = email_field(items)
+    assert node is not None, "no Email field"
+    assert node.getState().contains(pyatspi.STATE_EDITABLE), "the Email field is not editable"
+    print("typing '%s' into the Email field" % EMAIL)
+    node.queryEditableText().insertText(0, EMAIL, len(EMAIL))
+
+
+# Each step: what must be on screen, and the button to press (or what to do) once it is.
 STEPS = [
     ("password form", lambda items: find(items, "push button", "Email me a magic link instead") is not None
-     and any(r in ("text", "entry", "password text") for r, _, _ in items),
+     and email_text(items) == "",
+     type_email),
+    ("typed address", lambda items: email_text(items) == EMAIL and EMAIL in state["inserted"],
      "Email me a magic link instead"),
     ("magic-link form", lambda items: find(items, "push button", "Send a magic link") is not None
-     and find(items, "push button", "Email me a magic link instead") is None,
+     and find(items, "push button", "Email me a magic link instead") is None
+     and email_text(items) == EMAIL,
      "Use a password instead"),
     ("password form again", lambda items: find(items, "push button", "Email me a magic link instead") is not None,
      None),
 ]
 
-state = {"step": 0, "result": None, "seen": []}
+state = {"step": 0, "result": None, "seen": [], "inserted": []}
 
 
 def check(*_):
@@ -80,6 +109,8 @@ def check(*_):
         return False
     items = elements(app)
     state["seen"] = [(r, n) for r, n, _ in items if n]
+    state["email"] = email_text(items)
+    state["email"] = email_text(items)
     name, ready, button = STEPS[state["step"]]
     if not ready(items):
         return False
@@ -88,29 +119,36 @@ def check(*_):
         state["result"] = 0
         pyatspi.Registry.stop()
         return False
-    node = find(items, "push button", button)
-    assert node is not None, "no button %r" % button
-    print("pressing '%s'" % button)
     state["step"] += 1
-    press(node)
+    if callable(button):
+        button(items)
+    else:
+        node = find(items, "push button", button)
+        assert node is not None, "no button %r" % button
+        print("pressing '%s'" % button)
+        press(node)
     # The press itself may already have changed the screen.
     GLib.idle_add(check)
     return False
 
 
 def give_up():
-    print("gave up at step %d (%s); last seen: %s" % (state["step"], STEPS[state["step"]][0], state["seen"]))
+    print("gave up at step %d (%s); last seen: %s; Email field: %r; announced insertions: %r"
+          % (state["step"], STEPS[state["step"]][0], state["seen"], state.get("email"), state["inserted"]))
     state["result"] = 1
     pyatspi.Registry.stop()
     return False
 
 
 def on_event(event):
+    # What the app announces as typed into a field.
+    if event.type.startswith("object:text-changed:insert"):
+        state["inserted"].append(str(event.any_data))
     check()
 
 
 pyatspi.Registry.registerEventListener(on_event, "object:children-changed", "object:property-change",
-                                       "object:state-changed", "window")
+                                       "object:state-changed", "object:text-changed", "window")
 GLib.timeout_add_seconds(DEADLINE_SECONDS, give_up)
 GLib.idle_add(check)
 pyatspi.Registry.start()
