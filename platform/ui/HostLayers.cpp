@@ -108,8 +108,9 @@ void Host::Impl::buildLeavingLayers(Builder &builder,
     next[id] = spec;
     leaving.push_back(std::move(layer));
   };
-  for (auto &[id, spec] : shownLayers) keep(id, spec, true);
+  // Those leaving longer lie below those just dismissed.
   for (auto &[id, spec] : leavingLayers) keep(id, spec, false);
+  for (auto &[id, spec] : shownLayers) keep(id, spec, true);
   leavingLayers = std::move(next);
   // Below the presentations still shown.
   for (auto &l : layers) leaving.push_back(std::move(l));

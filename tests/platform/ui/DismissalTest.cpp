@@ -76,9 +76,10 @@ TEST_P(PresentationLeaving, AnimatesOutWithoutTakingInputThenLetsInputThrough) {
   EXPECT_TRUE(h.host().isAnimating());
   // Part way out it is still drawn, fainter or moved.
   EXPECT_TRUE(matchesReference(h, GetParam().reference));
-  // A click on the leaving presentation does not reach it.
+  // A click on the leaving presentation does not reach it but what lies below.
   h.tap(countAt);
   EXPECT_EQ(inside, 0);
+  EXPECT_EQ(below, 1);
 
   h.advance(1);
   EXPECT_FALSE(h.host().isAnimating());
