@@ -1,10 +1,15 @@
 #include "platform/ui/DisplayList.h"
 
+#include "platform/ui/Blur.h"
 #include "platform/ui/Hashable.h"
 
+#include <QPaintEngine>
 #include <QRawFont>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <list>
 
 namespace ui {
 
@@ -35,7 +40,78 @@ std::uint64_t hashPath(const QPainterPath &p) {
   return h;
 }
 
+// Blurred backdrops by device area, sigma and the pixels beneath, so an
+// unchanged screen reuses its blur instead of computing it every frame.
+struct BackdropEntry {
+  QRect area;
+  int sigma;
+  std::uint64_t content;
+  QImage blurred;
+};
+std::list<BackdropEntry> &backdropCache() {
+  static std::list<BackdropEntry> cache;
+  return cache;
+}
+std::atomic<std::uint64_t> backdropBlurs{0};
+
+std::uint64_t hashPixels(const QImage &image, const QRect &area) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const int bpp = image.depth() / 8;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto *row = reinterpret_cast<const std::uint64_t *>(image.constScanLine(y) + area.left() * bpp);
+    const size_t bytes = size_t(area.width()) * size_t(bpp);
+    const size_t words = bytes / 8;
+    for (size_t i = 0; i < words; ++i) h = (h ^ row[i]) * 0x100000001b3ULL;
+    const auto *tail = reinterpret_cast<const unsigned char *>(row) + words * 8;
+    for (size_t i = 0; i < bytes % 8; ++i) h = (h ^ tail[i]) * 0x100000001b3ULL;
+  }
+  return h;
+}
+
+void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
+  QPaintEngine *engine = painter.paintEngine();
+  QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return;
+  const QImage &target = *static_cast<QImage *>(device);
+  const double dpr = painter.device()->devicePixelRatioF();
+  const double sigmaPx = sigma * dpr;
+  const int margin = int(std::ceil(sigmaPx * 2));
+  const QRectF shape = painter.worldTransform().mapRect(path.boundingRect());
+  const QRect area = QRectF(shape.topLeft() * dpr, shape.size() * dpr)
+                         .toAlignedRect()
+                         .adjusted(-margin, -margin, margin, margin)
+                         .intersected(target.rect());
+  if (area.isEmpty()) return;
+  const std::uint64_t content = hashPixels(target, area);
+  const int sigmaKey = int(std::lround(sigmaPx * 16));
+  auto &cache = backdropCache();
+  auto hit = std::find_if(cache.begin(), cache.end(), [&](const BackdropEntry &e) {
+    return e.area == area && e.sigma == sigmaKey && e.content == content;
+  });
+  if (hit == cache.end()) {
+    QImage copy = target.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    blur::gaussian(copy, sigmaPx);
+    ++backdropBlurs;
+    cache.push_front({area, sigmaKey, content, std::move(copy)});
+    if (cache.size() > 24) cache.pop_back();
+    hit = cache.begin();
+  } else if (hit != cache.begin()) {
+    cache.splice(cache.begin(), cache, hit);
+    hit = cache.begin();
+  }
+  QImage blurred = hit->blurred;
+  blurred.setDevicePixelRatio(dpr);
+  painter.save();
+  painter.setClipPath(path, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.resetTransform();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(QPointF(area.x() / dpr, area.y() / dpr), blurred);
+  painter.restore();
+}
+
 }  // namespace display_detail
+
+std::uint64_t DisplayList::backdropBlurCount() { return display_detail::backdropBlurs.load(); }
 
 const DisplayList::State &DisplayList::defaultState() {
   static const State s;
@@ -97,6 +173,11 @@ void DisplayList::drawImage(const QRectF &target, const QImage &image, const QRe
 
 void DisplayList::drawTiled(const QRectF &target, const QImage &image, double scale) {
   add(Tiled{target, image, scale}, target, mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())));
+}
+
+void DisplayList::fillBackdrop(const QPainterPath &path, double sigma) {
+  add(Backdrop{path, sigma}, path.boundingRect(),
+      mixHash(mixHash(0xbac4ULL, display_detail::hashPath(path)), std::hash<double>()(sigma)));
 }
 
 void DisplayList::beginLayer(double opacity, QPainter::CompositionMode mode) {
@@ -184,6 +265,8 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       brush.setTransform(QTransform::fromScale(c->scale, c->scale) *
                          QTransform::fromTranslate(c->target.x(), c->target.y()));
       painter.fillRect(c->target, brush);
+    } else if (auto *c = std::get_if<Backdrop>(&e.command)) {
+      display_detail::drawBackdrop(painter, c->path, c->sigma);
     } else if (auto *c = std::get_if<BeginLayer>(&e.command)) {
       // The group renders into its own image, then lands with the layer's opacity.
       const QRectF area = painter.worldTransform().mapRect(bounds_).intersected(

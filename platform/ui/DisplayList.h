@@ -39,6 +39,9 @@ class DisplayList {
   void drawGlyphs(QPointF origin, const QGlyphRun &run, const QBrush &brush);
   void drawImage(const QRectF &target, const QImage &image, const QRectF &source = QRectF(), bool smooth = true);
   void drawTiled(const QRectF &target, const QImage &image, double scale);
+  // Fills the path with a blurred copy of what is already drawn beneath it
+  // (sigma in points); needs a raster image underneath, else draws nothing.
+  void fillBackdrop(const QPainterPath &path, double sigma);
   // Opens a group drawn through an offscreen layer (opacity and blend apply to the whole).
   void beginLayer(double opacity, QPainter::CompositionMode mode);
   void endLayer();
@@ -51,6 +54,9 @@ class DisplayList {
   std::uint64_t contentHash() const { return hash_; }
 
   void replay(QPainter &painter) const;
+
+  // How many backdrop blurs were computed (a still screen reuses its blur).
+  static std::uint64_t backdropBlurCount();
 
  private:
   struct FillPath {
@@ -83,12 +89,16 @@ class DisplayList {
     QImage image;
     double scale;
   };
+  struct Backdrop {
+    QPainterPath path;
+    double sigma;
+  };
   struct BeginLayer {
     double opacity;
     QPainter::CompositionMode mode;
   };
   struct EndLayer {};
-  using Command = std::variant<FillPath, FillRect, StrokePath, Glyphs, Image, Tiled, BeginLayer, EndLayer>;
+  using Command = std::variant<FillPath, FillRect, StrokePath, Glyphs, Image, Tiled, Backdrop, BeginLayer, EndLayer>;
   struct Entry {
     Command command;
     int state;  // index into states_, -1 for the default

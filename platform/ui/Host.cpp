@@ -357,7 +357,9 @@ Node *Host::rootNode() const { return d_->root.get(); }
 
 std::vector<Node *> Host::layerRoots() const {
   std::vector<Node *> out;
-  for (auto &l : d_->layers) out.push_back(l.root.get());
+  for (auto &l : d_->layers) {
+    if (!l.leaving) out.push_back(l.root.get());
+  }
   return out;
 }
 

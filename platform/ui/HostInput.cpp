@@ -68,6 +68,7 @@ std::vector<Node *> chainFrom(Node *hit) {
 std::vector<Node *> rootsTopDown(Host::Impl &impl) {
   std::vector<Node *> out;
   for (auto it = impl.layers.rbegin(); it != impl.layers.rend(); ++it) {
+    if (it->leaving) continue;
     if (it->root) out.push_back(it->root.get());
     if (it->modal) return out;
   }
@@ -736,7 +737,7 @@ bool Host::keyPress(const QKeyEvent &e) {
   if (e.key() == Qt::Key_Escape) {
     // Escape closes the topmost presentation that may be dismissed.
     for (auto it = impl.layers.rbegin(); it != impl.layers.rend(); ++it) {
-      if (it->root) {
+      if (it->root && !it->leaving) {
         auto dismiss = it->root->env.get<DismissKey>();
         if (dismiss.canDismiss() && it->interactive) {
           dismiss();

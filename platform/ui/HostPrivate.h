@@ -35,6 +35,7 @@ struct Layer {
   Identity presenter = 0;
   bool modal = true;
   bool interactive = true;  // Escape may close it
+  bool leaving = false;     // dismissed, drawn only while its content animates out
 };
 
 struct Host::Impl {
@@ -91,6 +92,7 @@ struct Host::Impl {
   };
   std::vector<LayerRequest> layerRequests;
   std::unordered_map<Identity, std::shared_ptr<const PresentationSpec>> shownLayers;  // of the last pass
+  std::unordered_map<Identity, std::shared_ptr<const PresentationSpec>> leavingLayers;  // animating out
 
   // Wake-ups for timelines and delayed work.
   int wakeTimer = 0;
@@ -131,6 +133,8 @@ struct Host::Impl {
 
   // --- layers (HostLayers.cpp)
   void buildLayers(Builder &builder);
+  void buildLeavingLayers(Builder &builder,
+                          const std::unordered_map<Identity, std::shared_ptr<const PresentationSpec>> &now);
   void layoutLayers();
 
   Node *find(Identity id) const {

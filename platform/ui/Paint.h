@@ -21,6 +21,8 @@ QColor toQColor(const Color &c, ColorScheme scheme);
 QBrush resolveBrush(const ShapeStyle &style, const EnvironmentValues &env, const QRectF &bounds);
 // The plain colour a style comes to, when it is one (for animating it).
 std::optional<Color::Rgba> solidColor(const ShapeStyle &style, const EnvironmentValues &env);
+// How far a material blurs what lies beneath it (sigma in points).
+double materialBlurSigma(Material m);
 QPen makePen(const QBrush &brush, const StrokeStyle &stroke);
 QPainter::CompositionMode compositionOf(BlendMode mode);
 

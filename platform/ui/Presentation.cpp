@@ -79,7 +79,10 @@ class SheetCard final : public Primitive {
 class MenuPlacement final : public Primitive {
  public:
   MenuPlacement(View catcher, View panel) : catcher_(std::move(catcher)), panel_(std::move(panel)) {}
+  // Without children: what it showed animates out.
+  MenuPlacement() : leaving_(true) {}
   void build(Builder &builder, Node &node) const override {
+    if (leaving_) return;
     const std::optional<Axis> none;
     builder.child(node, catcher_, Builder::slotOf(node.id, 0), &none);
     builder.child(node, panel_, Builder::slotOf(node.id, 1), &none);
@@ -107,6 +110,7 @@ class MenuPlacement final : public Primitive {
 
  private:
   View catcher_, panel_;
+  bool leaving_ = false;
 };
 
 View scrim(double opacity, std::function<void()> onTap) {
@@ -212,9 +216,21 @@ View makeInteractiveDismissDisabled(View content, bool disabled) {
   return std::move(content).preference<InteractiveDismissDisabledKey>(disabled);
 }
 
-// The view a layer shows for a presentation.
-View layerContent(const PresentationSpec &spec) {
+// The view a layer shows for a presentation. Leaving, it keeps the same
+// containers without their contents, so each part leaves with its transition.
+View layerContent(const PresentationSpec &spec, bool leaving) {
   using namespace presentation_detail;  // NOLINT: function scope
+  if (leaving) {
+    switch (spec.kind) {
+      case PresentationSpec::Kind::sheet:
+      case PresentationSpec::Kind::alert:
+      case PresentationSpec::Kind::confirmationDialog: return ZStack({});
+      case PresentationSpec::Kind::popover:
+      case PresentationSpec::Kind::menu: return View(std::make_shared<MenuPlacement>());
+      case PresentationSpec::Kind::fullScreenCover:
+      case PresentationSpec::Kind::overlay: return View();
+    }
+  }
   auto dismiss = spec.dismiss;
   switch (spec.kind) {
     case PresentationSpec::Kind::sheet: {

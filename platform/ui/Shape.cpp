@@ -168,6 +168,7 @@ void ShapeView::draw(const Node &node, DisplayList &list) const {
   if (mode_ == Mode::fill) {
     QPainterPath path = p.qt();
     path.setFillRule(fill_.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    if (style_.kind() == ShapeStyle::Kind::material) list.fillBackdrop(path, materialBlurSigma(style_.materialKind()));
     list.fillPath(path, brush, fill_.antialiased);
   } else if (stroke_.lineWidth > 0) {
     list.strokePath(p.qt(), makePen(brush, stroke_));

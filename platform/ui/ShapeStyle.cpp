@@ -113,12 +113,22 @@ bool ShapeStyle::operator==(const ShapeStyle &o) const {
          a.r1 == b.r1 && a.start == b.start && a.end == b.end;
 }
 
+double materialBlurSigma(Material m) {
+  const double sigma[] = {6, 9, 12, 15, 18, 12};
+  return sigma[int(m)];
+}
+
 // --- gradient views
 
 QSizeF GradientView::sizeThatFits(Node &, const ProposedSize &p) const { return p.replacingUnspecified(); }
 
 void GradientView::draw(const Node &node, DisplayList &list) const {
   const QRectF r(QPointF(0, 0), node.frame.size());
+  if (style_.kind() == ShapeStyle::Kind::material) {
+    QPainterPath path;
+    path.addRect(r);
+    list.fillBackdrop(path, materialBlurSigma(style_.materialKind()));
+  }
   list.fillRect(r, resolveBrush(style_, node.env, r));
 }
 
