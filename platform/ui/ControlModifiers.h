@@ -53,7 +53,9 @@ class ControlModifiers {
   View gaugeStyle(GaugeStyle style) const;
   View datePickerStyle(DatePickerStyle style) const;
   // A search field above the view, with suggestions under it while it has focus.
-  View searchable(Binding<QString> text, const QString &prompt = QStringLiteral("Search"), std::vector<View> suggestions = {}) const;
+  // (An overload, not a defaulted vector: View is incomplete here.)
+  View searchable(Binding<QString> text, const QString &prompt = QStringLiteral("Search")) const;
+  View searchable(Binding<QString> text, const QString &prompt, std::vector<View> suggestions) const;
   // On a search suggestion: the text choosing it writes into the field.
   View searchCompletion(const QString &completion) const;
   // The refresh action: pull past the top (touchpads), Control+R, and RefreshActionKey for a button.

@@ -38,6 +38,10 @@ View ControlModifiers<Self>::datePickerStyle(DatePickerStyle style) const {
   return detail::makeDatePickerStyle(View(self_()), style);
 }
 template <class Self>
+View ControlModifiers<Self>::searchable(Binding<QString> text, const QString &prompt) const {
+  return detail::makeSearchable(View(self_()), std::move(text), prompt, {});
+}
+template <class Self>
 View ControlModifiers<Self>::searchable(Binding<QString> text, const QString &prompt, std::vector<View> suggestions) const {
   return detail::makeSearchable(View(self_()), std::move(text), prompt, std::move(suggestions));
 }
