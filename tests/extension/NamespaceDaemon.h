@@ -22,12 +22,14 @@
 namespace sievegate_test {
 
 class NamespaceDaemon : public ::testing::Test {
+ public:
+  // Runs a program; its exit code, -1 when it did not end within 20 s.
+  static int run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Runs a program; its exit code, -1 when it did not end within 20 s.
-  static int run(const QString &program, const QStringList &arguments, QString *output = nullptr);
   // Runs a command inside the namespace.
   int runInside(const QStringList &command, QString *output = nullptr);
   // Runs work with this thread inside the namespace (sockets made there stay there).

@@ -4,6 +4,7 @@
 // gets NXDOMAIN for a blocked name and the upstream's answer for another, over
 // UDP and over TCP.
 // Needs root and `ip netns`; skipped cleanly otherwise.
+#include "NamespaceDaemon.h"
 #include "DaemonProcess.h"
 #include "FakeUpstream.h"
 
@@ -26,15 +27,7 @@ namespace sievegate_test {
 namespace namespace_tunnel_test {
 
 int run(const QString &program, const QStringList &arguments, QString *output = nullptr) {
-  QProcess p;
-  p.start(program, arguments);
-  if (!p.waitForFinished(20000)) {
-    p.kill();
-    p.waitForFinished();
-    return -1;
-  }
-  if (output) *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return NamespaceDaemon::run(program, arguments, output);
 }
 
 // Removes the namespace whatever happens in the test.
