@@ -89,9 +89,9 @@ QCoro::Task<> VerificationJobQueue::runReanalysis(QUuid jobId) {
   std::shared_ptr<bool> alive = alive_;
   const auto started = std::chrono::steady_clock::now();
   const QString movie = originalMoviePath(jobId);
-  platform::Result<std::vector<QByteArray>> sampled = reanalysisSampler_
-                                                          ? co_await reanalysisSampler_(movie)
-                                                          : co_await frame_bridge::sampleFramesForReanalysis(movie);
+  platform::Result<std::vector<QByteArray>> sampled;
+  if (reanalysisSampler_) sampled = co_await reanalysisSampler_(movie);
+  else sampled = co_await frame_bridge::sampleFramesForReanalysis(movie);
   if (!*alive) co_return;
   resampling.mutate([&](QSet<QUuid> &s) { s.remove(jobId); });
   if (!sampled) {
