@@ -1,5 +1,6 @@
 #include "FrameSampler.h"
 
+#include "Verification/SizeTexts.h"
 #include "platform/media/MovieFrameReader.h"
 
 #include <QBuffer>
@@ -141,16 +142,6 @@ QString FrameSampler::sizesText(const Frames &frames) {
   QStringList parts;
   for (const QByteArray &f : frames) parts << QString::number(roundedKB(f.size()));
   return parts.join(QStringLiteral(", ")) + QStringLiteral(" KB");
-}
-
-QString byteCountText(qint64 bytes) {
-  if (bytes > 999999) return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
-  return QString::number(roundedKB(bytes)) + QStringLiteral(" KB");
-}
-
-QString millisecondsText(qint64 milliseconds) {
-  if (milliseconds > 999) return QString::asprintf("%.1f s", double(milliseconds) / 1000.0);
-  return QString::number(milliseconds) + QStringLiteral(" ms");
 }
 
 }  // namespace vantry

@@ -44,7 +44,4 @@ struct FrameSampler {
   static QByteArray jpegData(const QImage &image, double maxDimension, double quality);
 };
 
-QString byteCountText(qint64 bytes);
-QString millisecondsText(qint64 milliseconds);
-
 }  // namespace vantry
