@@ -6,8 +6,13 @@
 #include "platform/core/Json.h"
 #include "platform/core/JsonReader.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QLocale>
 #include <QStringList>
+
+#include <cmath>
+#include <mutex>
 
 namespace vantry {
 namespace {
@@ -179,12 +184,31 @@ QString VerificationJob::statusText() const {
 }
 
 QString VerificationJob::timeRangeText() const {
-  if (endedAt && *endedAt > recordedAt) {
-    return DF::fromTemplate(recordedAt, QStringLiteral("MMMd")) + QStringLiteral(", ") +
-           DF::styled(recordedAt, DF::Style::none, DF::Style::shortStyle) + QStringLiteral(" – ") +
-           DF::styled(*endedAt, DF::Style::none, DF::Style::shortStyle);
+  // Lists show a label per job on every redraw and each formatter is costly to
+  // make, so labels are remembered per locale, time zone and the two times.
+  static std::mutex lock;
+  static QHash<QString, QString> labels;
+  const double end = endedAt ? endedAt->timeIntervalSinceReferenceDate() : std::nan("");
+  const QString key = QStringLiteral("%1|%2|%3|%4")
+                          .arg(QLocale().name(), QString::fromUtf8(qgetenv("TZ")))
+                          .arg(recordedAt.timeIntervalSinceReferenceDate(), 0, 'g', 17)
+                          .arg(end, 0, 'g', 17);
+  {
+    std::lock_guard g(lock);
+    if (auto it = labels.constFind(key); it != labels.cend()) return *it;
   }
-  return DF::styled(recordedAt, DF::Style::medium, DF::Style::shortStyle);
+  QString label;
+  if (endedAt && *endedAt > recordedAt) {
+    label = DF::fromTemplate(recordedAt, QStringLiteral("MMMd")) + QStringLiteral(", ") +
+            DF::styled(recordedAt, DF::Style::none, DF::Style::shortStyle) + QStringLiteral(" – ") +
+            DF::styled(*endedAt, DF::Style::none, DF::Style::shortStyle);
+  } else {
+    label = DF::styled(recordedAt, DF::Style::medium, DF::Style::shortStyle);
+  }
+  std::lock_guard g(lock);
+  if (labels.size() > 8192) labels.clear();
+  labels.insert(key, label);
+  return label;
 }
 
 std::optional<QString> VerificationJob::costText() const {
