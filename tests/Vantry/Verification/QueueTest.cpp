@@ -2,6 +2,8 @@
 // user's actions, against the fake "verify-images".
 #include "VerificationTestSupport.h"
 
+#include "Vantry/Recorder/MovieFixture.h"
+
 #include "platform/core/Paths.h"
 
 #include <QDir>
@@ -355,6 +357,36 @@ TEST_F(VerificationQueueTest, ResendAndReanalysis) {
   EXPECT_EQ(now.status, Status::verified);
   EXPECT_EQ(lastMessage(now, QStringLiteral("Resend")),
             QStringLiteral("The recording's frames are no longer on this device, so there is nothing to send again."));
+}
+
+TEST_F(VerificationQueueTest, ReanalysisResamplesTheKeptMovie) {
+  signedInWithQueue();
+  const UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  setHabits({reading});
+  const QString movie = vantry_test::writeNumberedMovie(QStringLiteral("take.mov"), 60, 6);
+  ASSERT_FALSE(movie.isEmpty());
+  const VerificationJob job = take({reading}, 3, movie);
+  ASSERT_TRUE(queue().hasOriginalMovie(job));
+  EXPECT_EQ(lastMessage(job, QStringLiteral("Queue")),
+            QStringLiteral("Kept the original movie for 7 days so it can be reanalyzed at 48 higher-resolution frames."));
+  queue().reanalyze(job.id);
+  EXPECT_TRUE(queue().resampling.get().contains(job.id));
+  // A second request while the first samples does nothing.
+  queue().reanalyze(job.id);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !queue().resampling.get().contains(job.id); }, 120000));
+  ASSERT_TRUE(waitForBackgroundWork());
+  const VerificationJob now = jobNamed(job.id);
+  ASSERT_TRUE(now.reanalyzeFrameFilenames) << lastMessage(now, QStringLiteral("Reanalyze")).toStdString();
+  EXPECT_EQ(now.reanalyzeFrameFilenames->size(), 48u);
+  EXPECT_EQ(std::count_if(now.events->begin(), now.events->end(),
+                          [](const auto &e) { return e.stage == QLatin1String("Reanalyze"); }),
+            1);
+  EXPECT_EQ(QJsonDocument::fromJson(server.requests("POST", verifyPath()).back().request.body)
+                .object()
+                .value(QLatin1String("frames"))
+                .toArray()
+                .size(),
+            48);
 }
 
 TEST_F(VerificationQueueTest, OverlappingPublishesCoalesce) {
