@@ -23,6 +23,11 @@ void DayReportStore::schedulePublish() { platform::notBuiltYet("DayReportStore::
 
 void DayReportStore::clearPublished() { platform::notBuiltYet("DayReportStore::clearPublished"); }
 
+QCoro::Task<> DayReportStore::publishChangedDays() {
+  platform::notBuiltYet("DayReportStore::publishChangedDays");
+  co_return;
+}
+
 void DayReportStore::writeStoreFile(const QJsonObject &byUser) {
   platform::DocumentStore::writeJson(storeFilePath(), QJsonDocument(byUser));
 }

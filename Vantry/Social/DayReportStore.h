@@ -3,6 +3,7 @@
 // day key to report. So far only what sign-out needs exists.
 #pragma once
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
 
@@ -25,6 +26,12 @@ class DayReportStore {
   void clearPublished();
   // Writes the whole user-id-keyed object atomically; a failure leaves the file as it was.
   void writeStoreFile(const QJsonObject &byUser);
+
+  // A publishing pass is running; another request sets `publishAgainWhenDone`.
+  bool isPublishing = false;
+  bool publishAgainWhenDone = false;
+  // Builds each day's report and publishes the days that changed.
+  QCoro::Task<> publishChangedDays();
 
  private:
   DayReportStore() = default;

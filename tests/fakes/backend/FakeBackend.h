@@ -109,6 +109,10 @@ class FakeBackend : public QObject {
   using Function = std::function<HttpReply(const LoggedRequest &request)>;
   void setFunction(const QString &name, Function function) { functions_[name] = std::move(function); }
   Function function(const QString &name) const;
+  // The grading function "verify-images" (when no test installed its own): it
+  // checks the token and the body, then answers with the next reply queued here,
+  // or, with none queued, a 200 that names the first candidate.
+  std::deque<HttpReply> verifyImagesReplies;
 
   // --- test hooks ---
   // Consulted first; a reply it returns is sent instead of routing.

@@ -1,12 +1,72 @@
-// Edge functions under "/functions/v1/<name>": whatever a test installs.
+// Edge functions under "/functions/v1/<name>": whatever a test installs, and
+// the grading function "verify-images".
 #include "FakeBackend.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace fake {
+namespace {
+HttpReply refuseInput(const QString &why) {
+  return HttpReply::json(400, QJsonObject{{QStringLiteral("error"), why},
+                                          {QStringLiteral("stage"), QStringLiteral("input")},
+                                          {QStringLiteral("retryable"), false}});
+}
+
+HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
+  if (logged.userId.isEmpty())
+    return HttpReply::json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid or expired user token")},
+                                            {QStringLiteral("stage"), QStringLiteral("auth")}});
+  const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
+  const QString mode = body.value(QLatin1String("mode")).toString();
+  if (mode != QLatin1String("video_session") && mode != QLatin1String("reanalyze"))
+    return refuseInput(QStringLiteral("Unknown mode."));
+  const QJsonValue frames = body.value(QLatin1String("frames"));
+  const qsizetype cap = mode == QLatin1String("reanalyze") ? 48 : 24;
+  if (!frames.isArray() || frames.toArray().size() > cap) return refuseInput(QStringLiteral("Too many frames."));
+  for (const QJsonValue &f : frames.toArray()) {
+    const QByteArray jpeg = QByteArray::fromBase64(f.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!f.isString() || !jpeg.startsWith("\xFF\xD8")) return refuseInput(QStringLiteral("A frame is not a JPEG."));
+  }
+  const QJsonValue candidates = body.value(QLatin1String("candidates"));
+  if (!candidates.isArray()) return refuseInput(QStringLiteral("No candidates."));
+  for (const QJsonValue &c : candidates.toArray()) {
+    const QJsonObject o = c.toObject();
+    for (const char *key : {"habitId", "name", "description"})
+      if (!o.value(QLatin1String(key)).isString()) return refuseInput(QStringLiteral("A candidate is incomplete."));
+  }
+  if (!backend.verifyImagesReplies.empty()) {
+    HttpReply reply = backend.verifyImagesReplies.front();
+    backend.verifyImagesReplies.pop_front();
+    return reply;
+  }
+  const QJsonArray list = candidates.toArray();
+  const QString activity = list.isEmpty() ? QStringLiteral("none") : list.first().toObject().value(QLatin1String("name")).toString();
+  const QJsonObject verdict{{QStringLiteral("activity"), activity},
+                            {QStringLiteral("confidence"), QStringLiteral("high")},
+                            {QStringLiteral("evidence"), QStringLiteral("seen in every frame")},
+                            {QStringLiteral("frames_with_evidence"), frames.toArray().size()},
+                            {QStringLiteral("reasoning"), QStringLiteral("The activity is visible.")}};
+  return HttpReply::json(
+      200, QJsonObject{{QStringLiteral("reply"), QString::fromUtf8(QJsonDocument(verdict).toJson(QJsonDocument::Compact))},
+                       {QStringLiteral("model"), QStringLiteral("fake/grader-1")},
+                       {QStringLiteral("frameCount"), frames.toArray().size()},
+                       {QStringLiteral("cost"), 0.0034},
+                       {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 1200},
+                                                             {QStringLiteral("completion_tokens"), 80}}},
+                       {QStringLiteral("serverMs"), 1500},
+                       {QStringLiteral("trace"), QJsonArray{QJsonObject{{QStringLiteral("stage"), QStringLiteral("grader")},
+                                                                        {QStringLiteral("ms"), 1400},
+                                                                        {QStringLiteral("detail"), QStringLiteral("ok")},
+                                                                        {QStringLiteral("ok"), true}}}}});
+}
+}  // namespace
 
 HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &logged) {
   if (auto refused = checkApiAccess(backend, logged)) return *refused;
   const QString name = logged.request.path.mid(QStringLiteral("/functions/v1/").size());
   if (const FakeBackend::Function f = backend.function(name)) return f(logged);
+  if (name == QLatin1String("verify-images")) return verifyImages(backend, logged);
   return HttpReply::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Function not found")}});
 }
 
