@@ -97,7 +97,13 @@ void RecordingCameraCoordinator::switchCamera(CameraPosition position) {
 }
 
 void RecordingCameraCoordinator::startRecording() {
-  if (!session_ || isRecordingNow) return;
+  if (!session_) return;
+  if (isRecordingNow) {
+    // The output is still closing a thrown-away take: start as soon as it has,
+    // or the screen would show a take that nothing records.
+    if (discardTake) startAfterDiscard_ = true;
+    return;
+  }
   if (!session_->isRunning()) {
     if (onError) onError(kNotReadyText);
     return;
@@ -110,11 +116,20 @@ void RecordingCameraCoordinator::startRecording() {
   platform::CameraSession *session = session_.get();
   std::weak_ptr<RecordingCameraCoordinator> self = weak_from_this();
   session->startRecording(path, [self, session](const platform::CameraSession::Finish &finish) {
-    if (auto me = self.lock()) me->movieFinished(session, finish);
+    if (auto me = self.lock())
+      me->movieFinished(session, finish);
+    else
+      QFile::remove(finish.path);  // nobody is left to take it
   });
 }
 
 void RecordingCameraCoordinator::stopRecording() {
+  if (std::exchange(startAfterDiscard_, false)) {
+    // The take that was waiting never started: nothing will arrive for it.
+    if (onError) onError(kRecordingFailedText);
+    if (onFinish) onFinish(std::nullopt);
+    return;
+  }
   if (session_ && isRecordingNow) session_->stopRecording();
 }
 
@@ -125,6 +140,7 @@ void RecordingCameraCoordinator::movieFinished(platform::CameraSession *session,
   if (discardTake) {
     discardTake = false;
     QFile::remove(finish.path);
+    if (std::exchange(startAfterDiscard_, false)) startRecording();
     return;
   }
   // An error may still leave a complete file behind.
@@ -166,6 +182,7 @@ void RecordingCameraCoordinator::teardown() {
   }
   currentPosition.reset();
   isCapturingPhoto = false;
+  startAfterDiscard_ = false;
   container_.reset();
 }
 

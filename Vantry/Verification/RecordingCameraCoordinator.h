@@ -71,6 +71,8 @@ class RecordingCameraCoordinator : public std::enable_shared_from_this<Recording
   // Sessions torn down while a take was still being written; kept until it is.
   std::vector<std::unique_ptr<platform::CameraSession>> finishing_;
   std::weak_ptr<RecordingContainerView> container_;
+  // A take asked for while the discarded one is still being finished.
+  bool startAfterDiscard_ = false;
 };
 
 }  // namespace vantry

@@ -192,7 +192,7 @@ ui::View timerToggle(const std::shared_ptr<Model> &m, ui::State<bool> choosing) 
 
 ui::View consentSheet(const std::shared_ptr<Model> &m) {
   const QString purple = QStringLiteral("AF52DE");
-  return ui::NavigationStack(
+  return ui::View(
       ui::VStack(ui::HorizontalAlignment::center(), 20.0,
                  {ui::Image::system("cloud.fill")
                       .font(ui::Font::system(44))
@@ -208,6 +208,7 @@ ui::View consentSheet(const std::shared_ptr<Model> &m) {
                       .font(ui::Font::body())
                       .foregroundStyle(ui::ShapeStyle::secondary())
                       .multilineTextAlignment(ui::TextAlignment::center)
+                      .fixedSize(false, true)
                       .padding(ui::Edges::horizontal()),
                   ui::Spacer(),
                   ui::Button([m] { m->acceptConsent(); },
@@ -222,13 +223,16 @@ ui::View consentSheet(const std::shared_ptr<Model> &m) {
                       .padding(ui::Edges::horizontal())
                       .padding(ui::Edge::bottom, 12)})
           .padding()
+          .frame(440, 460)
           .interactiveDismissDisabled());
 }
 
 // One tick a second of the UI clock for as long as this timer runs.
 QCoro::Task<> elapsedTicks(platform::CancellationToken token, std::shared_ptr<Model> m, int timer) {
-  while (timer != 0 && co_await ui::sleepFor(1.0, token)) {
-    if (m->elapsedTimer.get() != timer) co_return;
+  if (timer == 0) co_return;
+  for (;;) {
+    const bool slept = co_await ui::sleepFor(1.0, token);
+    if (!slept || token.isCancelled() || m->elapsedTimer.get() != timer) co_return;
     m->elapsedTick();
   }
 }
@@ -241,7 +245,9 @@ ui::View RecordingCameraView::body(ui::Context &ctx) const {
   const QImage &image = ctx.observe(*container).frame.get();
   const ui::View picture =
       image.isNull() ? ui::View() : ui::View(ui::Image::fromQImage(image).resizable().scaledToFill());
-  return ui::ZStack({ui::Color::black(), picture}).frameMax().clipped().accessibilityIdentifier("recorder-camera");
+  // The black fills the offer; the picture is laid over it, so an overflowing
+  // picture is cropped instead of widening the screen.
+  return ui::View(ui::Color::black()).overlay(picture).clipped().accessibilityIdentifier("recorder-camera");
 }
 
 ui::View VideoRecorderView::body(ui::Context &ctx) const {
@@ -284,6 +290,7 @@ ui::View VideoRecorderView::body(ui::Context &ctx) const {
         RecordingCameraView(m->container).ignoresSafeArea(),
         ui::when(m->shutterFlash.get(), [] { return ui::View(Color::white().opacity(0.7).ignoresSafeArea()); }),
         ui::VStack(ui::HorizontalAlignment::center(), 12.0, controls)
+            .frameMax()
             .padding(ui::EdgeInsets(safe.top + 8, safe.leading + 16, safe.bottom + 8, safe.trailing + 16))
             .ignoresSafeArea(),
     }));
