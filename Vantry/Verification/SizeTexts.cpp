@@ -1,5 +1,7 @@
 #include "SizeTexts.h"
 
+#include <algorithm>
+
 namespace vantry {
 
 QString byteCountText(qint64 bytes) {

@@ -1,7 +1,7 @@
 // Retry, resend and reanalysis: a finished or stuck job back into the queue.
 #include "VerificationJobQueue.h"
 
-#include "FrameSamplerBridge.h"
+#include "FrameSampler.h"
 #include "SizeTexts.h"
 
 #include "Habits/HabitController.h"
@@ -89,9 +89,9 @@ QCoro::Task<> VerificationJobQueue::runReanalysis(QUuid jobId) {
   std::shared_ptr<bool> alive = alive_;
   const auto started = std::chrono::steady_clock::now();
   const QString movie = originalMoviePath(jobId);
-  platform::Result<std::vector<QByteArray>> sampled = reanalysisSampler_
-                                                          ? co_await reanalysisSampler_(movie)
-                                                          : co_await frame_bridge::sampleFramesForReanalysis(movie);
+  platform::Result<std::vector<QByteArray>> sampled;
+  if (reanalysisSampler_) sampled = co_await reanalysisSampler_(movie);
+  else sampled = co_await FrameSampler::sampleFramesForReanalysis(QUrl::fromLocalFile(movie));
   if (!*alive) co_return;
   resampling.mutate([&](QSet<QUuid> &s) { s.remove(jobId); });
   if (!sampled) {
@@ -111,7 +111,7 @@ QCoro::Task<> VerificationJobQueue::runReanalysis(QUuid jobId) {
     co_return;
   }
   const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  const QString summary = frame_bridge::summaryText(sampled.value());
+  const QString summary = FrameSampler::summaryText(sampled.value());
   updateJob(jobId, [&](VerificationJob &j) {
     j.isReanalysis = true;
     j.reanalyzeFrameFilenames = written.value();

@@ -1,6 +1,5 @@
 #include "VerificationJobQueue.h"
 
-#include "FrameSamplerBridge.h"
 #include "SharedVerificationClient.h"
 #include "SizeTexts.h"
 

@@ -2,7 +2,7 @@
 // rows and back-off, and the verdict that credits a habit.
 #include "VerificationJobQueue.h"
 
-#include "FrameSamplerBridge.h"
+#include "FrameSampler.h"
 #include "SharedVerificationClient.h"
 #include "SizeTexts.h"
 
@@ -27,7 +27,7 @@ constexpr double kBackOff[] = {30, 60, 300, 1800, 7200};
 
 QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-qint64 totalBytes(const std::vector<QByteArray> &frames) {
+qint64 setBytes(const std::vector<QByteArray> &frames) {
   qint64 n = 0;
   for (const QByteArray &f : frames) n += f.size();
   return n;
@@ -124,9 +124,9 @@ QCoro::Task<> VerificationJobQueue::sendJob(QUuid jobId) {
   const int cap = reanalysis ? 48 : 24;
   std::vector<QByteArray> upload =
       reanalysis ? std::vector<QByteArray>(frames.begin(), frames.begin() + std::min<size_t>(frames.size(), 48))
-                 : frame_bridge::compressForUpload(frames, 24);
-  const qint64 readSize = totalBytes(frames);
-  const qint64 sentSize = totalBytes(upload);
+                 : FrameSampler::compressForUpload(frames, 24);
+  const qint64 readSize = setBytes(frames);
+  const qint64 sentSize = setBytes(upload);
   const qint64 base64Size = SharedVerificationClient::encodedPayloadBytes(upload, cap);
   const bool online = isOnline.get();
   updateJob(jobId, [&](VerificationJob &j) {
@@ -149,9 +149,9 @@ QCoro::Task<> VerificationJobQueue::sendJob(QUuid jobId) {
                       QStringLiteral("Attempt %1 · sending %2 frame(s) (%3; %4 as base64) to verify-images%5. Per frame: %6.")
                           .arg(attempts + 1)
                           .arg(upload.size())
-                          .arg(frame_bridge::summaryText(upload), byteCountText(base64Size),
+                          .arg(FrameSampler::summaryText(upload), byteCountText(base64Size),
                                online ? QString() : QStringLiteral(" while the phone reports no network"),
-                               frame_bridge::sizesText(upload)),
+                               FrameSampler::sizesText(upload)),
                   at);
   });
 
