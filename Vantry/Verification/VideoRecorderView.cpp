@@ -4,10 +4,10 @@
 #include "Verification/RecordingCameraView.h"
 #include "Verification/RecordingTimer.h"
 #include "Verification/VerificationJobQueue.h"
+#include "Verification/VideoSessionsListView.h"
 
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
-#include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/GeometryReader.h"
@@ -48,13 +48,7 @@ ui::View historyButton(int count) {
           .frame(std::nullopt, 44)
           .background(Color::white().opacity(0.18))
           .clipShape(ui::Capsule());
-  return ui::NavigationLink(
-             std::function<ui::View()>([] {
-               // The recorded-sessions list lives with the grading queue's screens.
-               platform::notBuiltYet("VideoSessionsListView");
-               return ui::View(ui::Text("Recording history"));
-             }),
-             label)
+  return ui::NavigationLink(std::function<ui::View()>([] { return ui::View(VideoSessionsListView()); }), label)
       .buttonStyle(haptic())
       .accessibilityIdentifier("recorder-history")
       .accessibilityLabel(QStringLiteral("Recording history, %1 previous recordings").arg(count));
