@@ -24,6 +24,7 @@
 #include <QVideoFrameFormat>
 
 #include <cstring>
+#include <sys/resource.h>
 #include <fstream>
 #include <string>
 
@@ -55,23 +56,37 @@ double statusMB(const char *field) {
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_SampleLongMovie(benchmark::State &state) {
   const QString movie = longMovie();
   if (movie.isEmpty()) {
     state.SkipWithError("gst-launch-1.0 could not make the movie");
     return;
   }
+  // GStreamer loads its plug-ins on first use: once per process, not per take.
+  (void)QCoro::waitFor(vantry::FrameSampler::sampleFrames(QUrl::fromLocalFile(movie), 1, 384, 0.4));
   double extraMB = 0;
+  double cpuSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     resetPeak();
     const double before = statusMB("VmRSS:");
+    const double cpuBefore = processCpuSeconds();
     state.ResumeTiming();
     const auto frames = QCoro::waitFor(vantry::FrameSampler::sampleFrames(QUrl::fromLocalFile(movie), 24, 384, 0.4));
     if (!frames.ok() || frames->size() != 24) state.SkipWithError("sampling failed");
     extraMB = std::max(extraMB, statusMB("VmHWM:") - before);
+    cpuSeconds += processCpuSeconds() - cpuBefore;
   }
   state.counters["extra_MB"] = extraMB;
+  // All threads, decoders included: what a take costs on an idle machine.
+  state.counters["cpu_s_all_threads"] = cpuSeconds / double(state.iterations());
 }
 
 BENCHMARK(BM_SampleLongMovie)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -87,14 +102,18 @@ void BM_PreviewFrame(benchmark::State &state) {
   ui::Host host{ui::View(vantry::RecordingCameraView(container))};
   host.setSize(size);
   QImage canvas(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+  double cpuSeconds = 0;
   for (auto _ : state) {
+    const double cpuBefore = processCpuSeconds();
     container->frame.set(platform::previewImage(frame, true));
     host.update();
     QPainter p(&canvas);
     host.render(p);
     p.end();
     benchmark::ClobberMemory();
+    cpuSeconds += processCpuSeconds() - cpuBefore;
   }
+  state.counters["cpu_ms_all_threads"] = 1000 * cpuSeconds / double(state.iterations());
 }
 
 BENCHMARK(BM_PreviewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
