@@ -4,6 +4,7 @@
 #include "platform/media/MovieFrameReader.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,7 +18,7 @@ constexpr qint64 kFrameLimit = 16000;
 constexpr qint64 kSetLimit = 300000;
 constexpr qint64 kReanalysisLimit = 2000000;
 
-qint64 totalBytes(const Frames &frames) {
+qint64 frameSetBytes(const Frames &frames) {
   qint64 sum = 0;
   for (const QByteArray &f : frames) sum += f.size();
   return sum;
@@ -35,7 +36,12 @@ void reencodeAll(Frames &frames, double maxDimension, double quality) {
 
 }  // namespace frame_sampler_detail
 
-using namespace frame_sampler_detail;
+using frame_sampler_detail::frameSetBytes;
+using frame_sampler_detail::reencodeAll;
+using frame_sampler_detail::roundedKB;
+using frame_sampler_detail::kFrameLimit;
+using frame_sampler_detail::kSetLimit;
+using frame_sampler_detail::kReanalysisLimit;
 
 platform::Error FrameSampler::error(SamplingError) {
   return platform::Error(QString::fromLatin1(kErrorDomain), 0,
@@ -45,8 +51,11 @@ platform::Error FrameSampler::error(SamplingError) {
 QCoro::Task<platform::Result<Frames>> FrameSampler::sampleFrames(QUrl movie, int count, double maxDimension,
                                                                 double quality) {
   platform::MovieFrameReader reader;
-  if (std::optional<QString> failure = co_await reader.open(movie))
+  if (std::optional<QString> failure = co_await reader.open(movie)) {
+    // A file that is there but cannot be decoded simply has no frames to give.
+    if (QFileInfo(movie.toLocalFile()).isReadable()) co_return error(SamplingError::noFrames);
     co_return platform::Error(QStringLiteral("MovieLoading"), 1, *failure);
+  }
   const double span = reader.durationSeconds().value_or(0.0);
   const int n = qMax(1, count);
   Frames frames;
@@ -65,7 +74,7 @@ QCoro::Task<platform::Result<Frames>> FrameSampler::sampleFrames(QUrl movie, int
 
 QCoro::Task<platform::Result<Frames>> FrameSampler::sampleFramesForReanalysis(QUrl movie) {
   platform::Result<Frames> result = co_await sampleFrames(movie, 48, 640, 0.5);
-  if (result.ok() && totalBytes(*result) > kReanalysisLimit) reencodeAll(*result, 512, 0.4);
+  if (result.ok() && frameSetBytes(*result) > kReanalysisLimit) reencodeAll(*result, 512, 0.4);
   co_return result;
 }
 
@@ -118,14 +127,14 @@ Frames FrameSampler::compressForUpload(const Frames &frames, int maxCount) {
     QByteArray smaller = reencodeJPEG(f, 384, 0.4);
     if (!smaller.isEmpty()) f = std::move(smaller);
   }
-  if (totalBytes(picked) > kSetLimit) reencodeAll(picked, 320, 0.3);
+  if (frameSetBytes(picked) > kSetLimit) reencodeAll(picked, 320, 0.3);
   return picked;
 }
 
 QString FrameSampler::summaryText(const Frames &frames) {
   const qsizetype n = qsizetype(frames.size());
   QString text = QString::number(n) + QStringLiteral(" frame") + (n == 1 ? QString() : QStringLiteral("s")) +
-                 QStringLiteral(" · ") + byteCountText(totalBytes(frames));
+                 QStringLiteral(" · ") + byteCountText(frameSetBytes(frames));
   if (n >= 2) {
     auto [lo, hi] = std::minmax_element(frames.begin(), frames.end(),
                                         [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });

@@ -122,13 +122,16 @@ std::unique_ptr<CameraSession> GeneratedCamera::makeSession() {
 
 QImage GeneratedCamera::frameImage(int number, QSize size) {
   QImage image(size, QImage::Format_RGB32);
-  // A colour that changes each second of a 5-frame clock, under the stripes.
-  image.fill(QColor::fromHsv((number * 12) % 360, 90, 120));
+  // A soft gradient whose hue turns with the frames, the stripes in a band on top.
   QPainter p(&image);
+  QLinearGradient gradient(0, 0, size.width(), size.height());
+  gradient.setColorAt(0, QColor::fromHsv((number * 12) % 360, 70, 150));
+  gradient.setColorAt(1, QColor::fromHsv((number * 12 + 120) % 360, 90, 70));
+  p.fillRect(image.rect(), gradient);
   const int barWidth = size.width() / generated_camera_detail::kBits;
   for (int b = 0; b < generated_camera_detail::kBits; ++b) {
     const bool on = (number >> (generated_camera_detail::kBits - 1 - b)) & 1;
-    p.fillRect(b * barWidth, 0, barWidth, size.height() / 2, on ? Qt::white : Qt::black);
+    p.fillRect(b * barWidth, 0, barWidth, size.height() / 4, on ? Qt::white : Qt::black);
   }
   return image;
 }
@@ -138,7 +141,7 @@ int GeneratedCamera::frameNumberIn(const QImage &image) {
   int number = 0;
   const double barWidth = double(image.width()) / generated_camera_detail::kBits;
   for (int b = 0; b < generated_camera_detail::kBits; ++b) {
-    const int gray = qGray(image.pixel(int((b + 0.5) * barWidth), image.height() / 4));
+    const int gray = qGray(image.pixel(int((b + 0.5) * barWidth), image.height() / 8));
     if (gray > 40 && gray < 215) return -1;  // no stripe here
     number = (number << 1) | (gray >= 215 ? 1 : 0);
   }

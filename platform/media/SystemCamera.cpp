@@ -203,7 +203,8 @@ void CameraBackend::resetForTesting() { system_camera_detail::installed().reset(
 
 QImage previewImage(const QVideoFrame &frame, bool mirrored) {
   QImage image = frame.toImage();
-  return mirrored ? image.mirrored(true, false) : image;
+  // Mirrored in place: a camera frame is only ever drawn once.
+  return mirrored ? std::move(image).mirrored(true, false) : image;
 }
 
 }  // namespace platform

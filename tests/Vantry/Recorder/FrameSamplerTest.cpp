@@ -112,13 +112,14 @@ TEST(FrameSamplerTest, AnUnreadableOrMissingMovieFailsWithoutFrames) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(5000, 'x'));
   f.close();
-  for (const QString &path : {garbage, vantry_test::moviePath(QStringLiteral("missing.mov"))}) {
-    const auto result = sample(path, 24);
-    ASSERT_FALSE(result.ok()) << path.toStdString();
-    EXPECT_FALSE(result.error().description.isEmpty());
-  }
-  EXPECT_EQ(FrameSampler::error(FrameSampler::SamplingError::noFrames).description,
-            QStringLiteral("Couldn't read any frames from the recording."));
+  const auto unreadable = sample(garbage, 24);
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error().description, QStringLiteral("Couldn't read any frames from the recording."));
+  // A missing file is the loader's failure, passed on as it came.
+  const auto missing = sample(vantry_test::moviePath(QStringLiteral("missing.mov")), 24);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().domain, QStringLiteral("MovieLoading"));
+  EXPECT_FALSE(missing.error().description.isEmpty());
 }
 
 TEST(FrameSamplerTest, UploadPicksFramesEvenly) {
