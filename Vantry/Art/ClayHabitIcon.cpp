@@ -1,10 +1,7 @@
 #include "ClayHabitIcon.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/Shapes.h"
-#include "platform/ui/Stack.h"
 
-#include <algorithm>
 
 namespace vantry {
 namespace clay_icon_detail {
@@ -48,18 +45,10 @@ std::optional<QString> ClayHabitIcon::assetName(HabitObjectKind kind, std::optio
 ui::Animation waterFirstFillAnimation() { return ui::Animation::easeOut(1.15); }
 ui::Animation waterChangeAnimation() { return ui::Animation::easeInOut(0.65); }
 
-// The clay still comes with the clay icons; meanwhile a plain vessel filled to the fraction.
 ui::View ClayHabitIcon::body() const {
-  static const bool logged = (platform::notBuiltYet("ClayHabitIcon clay still"), true);
-  (void)logged;
-  const double level = std::clamp(fraction, 0.0, 1.0);
-  const ui::RoundedRectangle vessel(14);
-  return ui::ZStack(ui::Alignment::bottom(),
-                    {vessel.fill(color.opacity(0.16)),
-                     ui::Rectangle().fill(color.opacity(0.85)).scaleEffect(1.0, level, ui::UnitPoint::bottom()),
-                     vessel.strokeBorder(color, 2)})
-      .clipShape(vessel)
-      .aspectRatio(0.8, ui::ContentMode::fit);
+  // Draws the kind's clay still at this fraction once the clay icons are built.
+  platform::notBuiltYet("ClayHabitIcon::body");
+  return ui::EmptyView();
 }
 
 }  // namespace vantry

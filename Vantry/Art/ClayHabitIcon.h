@@ -1,5 +1,5 @@
-// A habit's clay icon. Until the clay stills are drawn it shows a neutral
-// object in the habit's colour, filled to the fraction.
+// A habit's clay icon: its fields and the still it stands for. Drawing the clay
+// still (and the sprout growth) comes with the clay icons.
 #pragma once
 
 #include "Art/HabitObjectKind.h"

@@ -38,6 +38,18 @@ ui::View cellFrame(const HomeGrid &g, ui::View object, ui::View label) {
       .frame(g.cellWidth, tileHeight(g), ui::Alignment::top());
 }
 
+// Stands in for the clay object until the clay icons are drawn: a vessel in the
+// habit's colour, filled to the fraction.
+ui::View neutralObject(const ui::Color &color, double fraction) {
+  const ui::RoundedRectangle vessel(14);
+  return ui::ZStack(ui::Alignment::bottom(),
+                    {vessel.fill(color.opacity(0.16)),
+                     ui::Rectangle().fill(color.opacity(0.85)).scaleEffect(1.0, fraction, ui::UnitPoint::bottom()),
+                     vessel.strokeBorder(color, 2)})
+      .clipShape(vessel)
+      .aspectRatio(0.8, ui::ContentMode::fit);
+}
+
 // Drawn content of one habit cell, rebuilt only when what it shows changes.
 struct ContentCache {
   std::optional<HabitHomeObjectCell> last;
@@ -102,14 +114,10 @@ ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
   if (!(cache->last && cache->last->drawsLike(*this) && cache->lastShown == *shown)) {
     ++contentBuilds();
     const HomeGrid &g = grid;
-    const HabitObjectKind k = kind();
-    ClayHabitIcon icon;
-    icon.kind = k;
-    icon.fraction = std::clamp(iconFraction(*shown), 0.0, 1.0);
-    if (k == HabitObjectKind::techUse) icon.filterOffSeconds = filterOffSeconds.value_or(0);
-    icon.color = colorFromHex(habit.color);
-    icon.animated = true;
-    ui::View object = ui::View(icon).frame(g.cellWidth, g.iconHeight).scaleEffect(1.22);
+    // The clay icon (kind, fraction, off seconds for tech use, colour) once it is drawn.
+    ui::View object = neutralObject(colorFromHex(habit.color), std::clamp(iconFraction(*shown), 0.0, 1.0))
+                          .frame(g.cellWidth, g.iconHeight)
+                          .scaleEffect(1.22);
     ui::View label;
     if (g.showLabels) {
       label = ui::Text(habit.templateName)
