@@ -39,15 +39,20 @@ ui::View cellFrame(const HomeGrid &g, ui::View object, ui::View label) {
 }
 
 // Stands in for the clay object until the clay icons are drawn: a vessel in the
-// habit's colour, filled to the fraction.
-ui::View neutralObject(const ui::Color &color, double fraction) {
-  const ui::RoundedRectangle vessel(14);
+// habit's colour, filled to the fraction, as large as fits the object frame.
+// The fill is its own shape with the vessel's lower corners, so nothing is clipped.
+ui::View neutralObject(const HomeGrid &g, const ui::Color &color, double fraction) {
+  const double height = std::min(g.iconHeight, g.cellWidth / 0.8), width = 0.8 * height, corner = 14;
+  const double level = height * fraction;
+  const double lower = std::min(corner, level / 2);
   return ui::ZStack(ui::Alignment::bottom(),
-                    {vessel.fill(color.opacity(0.16)),
-                     ui::Rectangle().fill(color.opacity(0.85)).scaleEffect(1.0, fraction, ui::UnitPoint::bottom()),
-                     vessel.strokeBorder(color, 2)})
-      .clipShape(vessel)
-      .aspectRatio(0.8, ui::ContentMode::fit);
+                    {ui::RoundedRectangle(corner).fill(color.opacity(0.16)),
+                     ui::UnevenRoundedRectangle(level >= height - corner ? corner : 0, lower, lower,
+                                                level >= height - corner ? corner : 0)
+                         .fill(color.opacity(0.85))
+                         .frame(width, level),
+                     ui::RoundedRectangle(corner).strokeBorder(color, 2)})
+      .frame(width, height);
 }
 
 // Drawn content of one habit cell, rebuilt only when what it shows changes.
@@ -115,7 +120,7 @@ ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
     ++contentBuilds();
     const HomeGrid &g = grid;
     // The clay icon (kind, fraction, off seconds for tech use, colour) once it is drawn.
-    ui::View object = neutralObject(colorFromHex(habit.color), std::clamp(iconFraction(*shown), 0.0, 1.0))
+    ui::View object = neutralObject(g, colorFromHex(habit.color), std::clamp(iconFraction(*shown), 0.0, 1.0))
                           .frame(g.cellWidth, g.iconHeight)
                           .scaleEffect(1.22);
     ui::View label;
