@@ -324,9 +324,9 @@ ui::View addButton(const Page &page) {
                      .frame(44, 44)
                      .contentShape(ui::Rectangle()))
           .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
-          .padding(ui::EdgeInsets(2, 0, 0, 12))
           .accessibilityLabel(QStringLiteral("Add Habit"))
-          .accessibilityIdentifier(QStringLiteral("habits-add")),
+          .accessibilityIdentifier(QStringLiteral("habits-add"))
+          .padding(ui::EdgeInsets(2, 0, 0, 12)),
       QUuid());
 }
 

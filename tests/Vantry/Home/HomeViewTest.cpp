@@ -349,3 +349,19 @@ TEST_F(HomeViewTest, ATimelineTickThatChangesNothingRebuildsNoCell) {
   h.update();
   EXPECT_EQ(HabitHomeObjectCell::contentBuilds(), before + 1) << "only the changed cell is built again";
 }
+
+TEST_F(HomeViewTest, ChangingTheGridSettingsRelaysTheGridAndLeavesThePlusButtonInItsCorner) {
+  setHabits({makeHabit(QStringLiteral("Reading")), makeHabit(QStringLiteral("Writing"))});
+  setColumns(2);
+  ui::testing::Harness h(HomeView{}, {860, 900});
+  h.advance(1.0);
+  EXPECT_EQ(cellOf(h, QStringLiteral("Reading")).frame().width(), 148);
+  const QRectF plus = h.find("habits-add").frame();
+  EXPECT_EQ(plus.right(), 860 - 12);
+  setColumns(4, true);
+  h.update();
+  h.update();
+  EXPECT_EQ(cellOf(h, QStringLiteral("Reading")).frame().width(), 84);
+  EXPECT_EQ(cellOf(h, QStringLiteral("Reading")).frame().height(), 6 + 58) << "no label row";
+  EXPECT_EQ(h.find("habits-add").frame(), plus);
+}
