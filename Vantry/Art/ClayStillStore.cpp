@@ -25,3 +25,13 @@ void ClayStillStore::prewarm(const std::vector<HabitObjectKind> &) {
 }
 
 }  // namespace vantry
+
+namespace vantry {
+
+// No clay still is bundled yet, so none is ever pending: each is known to be unavailable.
+bool ClayStillStore::isSettled(const std::vector<QString> &) const {
+  observed();
+  return true;
+}
+
+}  // namespace vantry

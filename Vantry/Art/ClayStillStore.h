@@ -5,6 +5,8 @@
 
 #include "platform/core/Observable.h"
 
+#include <QString>
+
 #include <vector>
 
 namespace vantry {
@@ -16,6 +18,9 @@ class ClayStillStore : public platform::ObservableObject {
 
   // Starts loading the still images of each kind; returns at once.
   void prewarm(const std::vector<HabitObjectKind> &kinds);
+  // True when every named still is loaded or known to be unavailable (so for
+  // none at all); reading it follows the store's changes.
+  bool isSettled(const std::vector<QString> &names) const;
 };
 
 }  // namespace vantry

@@ -4,11 +4,13 @@
 
 namespace vantry::HabitObjectKinds {
 namespace {
-bool containsAny(const QString &text, std::initializer_list<const char *> words) {
+template <class Words>
+bool containsAnyOf(const QString &text, const Words &words) {
   for (const char *w : words)
     if (text.contains(QLatin1String(w))) return true;
   return false;
 }
+bool containsAny(const QString &text, std::initializer_list<const char *> words) { return containsAnyOf(text, words); }
 }  // namespace
 
 HabitObjectKind make(const QString &name, bool hasBedWakeWindow, bool hasStepGoal) {
@@ -17,7 +19,7 @@ HabitObjectKind make(const QString &name, bool hasBedWakeWindow, bool hasStepGoa
   if (containsAny(n, {"protein", "diet"})) return HabitObjectKind::protein;
   if (containsAny(n, {"supplement", "vitamin"})) return HabitObjectKind::supplements;
   if (hasBedWakeWindow || containsAny(n, {"sleep", "wake up"})) return HabitObjectKind::sleep;
-  if (containsAny(n, {"healthy tech", "distraction"})) return HabitObjectKind::techUse;
+  if (containsAnyOf(n, techUseNameParts)) return HabitObjectKind::techUse;
   if (containsAny(n, {"read"})) return HabitObjectKind::reading;
   if (hasStepGoal || containsAny(n, {"walk", "step"})) return HabitObjectKind::walk;
   if (containsAny(n, {"exercise", "workout"})) return HabitObjectKind::exercise;

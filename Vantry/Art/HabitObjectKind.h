@@ -25,6 +25,10 @@ enum class HabitObjectKind {
 };
 
 namespace HabitObjectKinds {
+// Lower-cased name parts of the tech-use habit; the built-in template's own
+// name holds neither of the generic ones, so it is listed as well.
+inline constexpr std::array<const char *, 3> techUseNameParts{"healthy tech", "distraction", "vadezav urer ide"};
+
 inline constexpr std::array<HabitObjectKind, 13> allCases{
     HabitObjectKind::walk,       HabitObjectKind::sleep,      HabitObjectKind::exercise,
     HabitObjectKind::techUse,    HabitObjectKind::writing,    HabitObjectKind::reading,

@@ -5,6 +5,11 @@
 
 #include "platform/core/Observable.h"
 
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
 namespace vantry {
 
 class FilterStatusRealtime : public platform::ObservableObject {
@@ -15,6 +20,19 @@ class FilterStatusRealtime : public platform::ObservableObject {
   // (friendships and requests); pokes raise pokesSeq instead.
   platform::Published<qint64> friendsSeq{this, 0};
   platform::Published<qint64> pokesSeq{this, 0};
+
+  // The last "status" broadcast of a watched owner's channel.
+  struct Change {
+    QString ownerId;
+    qint64 seq = 0;
+    bool operator==(const Change &) const = default;
+  };
+  platform::Published<std::optional<Change>> lastChange{this};
+
+  // Open "filter:<owner>", "catalog" and "friends:<user>"; each is a no-op when already open.
+  QCoro::Task<> watch(QString ownerId);
+  QCoro::Task<> watchCatalog();
+  QCoro::Task<> watchFriends(QString userId);
 
  private:
   FilterStatusRealtime() = default;

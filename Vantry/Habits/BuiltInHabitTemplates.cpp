@@ -100,7 +100,7 @@ const HabitTemplate *builtInTemplateNamed(const QString &name) {
 }
 
 bool isTechUseHabitOrTemplate(const QString &name) {
-  return isTechUseHabitName(name) || name == QLatin1String("Vadezav Urer Ide");
+  return isTechUseHabitName(name);
 }
 
 }  // namespace vantry

@@ -14,8 +14,7 @@ const std::vector<HabitTemplate> &builtInHabitTemplates();
 const std::vector<VerificationMethod> &fallbackVerificationOptions();
 // The first built-in template of exactly that name.
 const HabitTemplate *builtInTemplateNamed(const QString &name);
-// A tech-use habit: a name the kind test knows ("healthy tech", "distraction"),
-// or exactly the built-in tech-use template's name, which the kind test misses.
+// A tech-use habit or template: the same test as isTechUseHabitName.
 bool isTechUseHabitOrTemplate(const QString &name);
 
 }  // namespace vantry

@@ -2,6 +2,8 @@
 
 #include "HabitAmounts.h"
 
+#include "Art/HabitObjectKind.h"
+
 #include <initializer_list>
 
 namespace vantry {
@@ -26,7 +28,7 @@ struct RankRow {
 }  // namespace habit_kinds_detail
 
 bool isTechUseHabitName(const QString &name) {
-  return habit_kinds_detail::nameContainsAny(name, {"healthy tech", "distraction"});
+  return habit_kinds_detail::lowerNameContainsAny(name, HabitObjectKinds::techUseNameParts);
 }
 bool isSleepHabitName(const QString &name) {
   return habit_kinds_detail::nameContainsAny(name, {"sleep", "wake up"});
@@ -43,7 +45,7 @@ bool isSupplementHabitName(const QString &name) {
 
 int habitCategorySortRank(const QString &name) {
   static const habit_kinds_detail::RankRow rows[] = {
-      {0, {"healthy tech", "distraction"}},
+      {0, {HabitObjectKinds::techUseNameParts.begin(), HabitObjectKinds::techUseNameParts.end()}},
       {1, {"sleep", "wake up"}},
       {2, {"mindful", "meditat"}},
       {3, {"exercise", "workout", "gym"}},

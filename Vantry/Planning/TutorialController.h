@@ -8,6 +8,9 @@
 
 #include "platform/core/Observable.h"
 
+#include <QUuid>
+
+#include <optional>
 #include <vector>
 
 namespace vantry {
@@ -19,6 +22,8 @@ class TutorialController : public platform::ObservableObject {
   // The running list (empty: no run) and the current step's position in it.
   platform::Published<std::vector<TutorialStep>> steps{this};
   platform::Published<int> index{this, 0};
+  // The habit the current habit lesson is about; the lessons set it.
+  platform::Published<std::optional<QUuid>> lessonHabitId{this};
 
   // Starts a run of these steps from the first; an empty list does nothing.
   void start(const std::vector<TutorialStep> &newSteps);

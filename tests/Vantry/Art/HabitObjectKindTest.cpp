@@ -18,6 +18,7 @@ TEST(HabitObjectKind, FirstMatchWinsOverNameAndFlags) {
       {"Wake up early", false, false, HabitObjectKind::sleep},
       {"Healthy Tech Use", true, false, HabitObjectKind::sleep},  // the window flag is tested first
       {"Healthy Tech Use", false, false, HabitObjectKind::techUse},
+      {"Vadezav Urer Ide", false, false, HabitObjectKind::techUse},
       {"Read a book", false, true, HabitObjectKind::reading},
       {"Anything", false, true, HabitObjectKind::walk},
       {"10k Steps", false, false, HabitObjectKind::walk},

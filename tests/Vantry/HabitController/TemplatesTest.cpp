@@ -120,12 +120,9 @@ TEST_F(TemplatesTest, EveryTemplateCreatesItsHabitInCategoryOrder) {
                                       std::nullopt, std::nullopt);
   const auto &habits = controller().habits.get();
   ASSERT_EQ(habits.size(), 12u);
-  // The tech-use template's name holds none of the words its category is ranked by, so
-  // where it sorts is the kind rules' business; the other eleven follow their categories.
-  std::vector<QString> names = namesOf(habits);
-  std::erase(names, QStringLiteral("Vadezav Urer Ide"));
-  EXPECT_EQ(names,
-            (std::vector<QString>{QStringLiteral("Sleep"), QStringLiteral("Mindfulness"),
+  // The tech-use habit first, then the rank table's order.
+  EXPECT_EQ(namesOf(habits),
+            (std::vector<QString>{QStringLiteral("Vadezav Urer Ide"), QStringLiteral("Sleep"), QStringLiteral("Mindfulness"),
                                   QStringLiteral("Exercise"), QStringLiteral("Reading"), QStringLiteral("Writing"),
                                   QStringLiteral("Brush Teeth"), QStringLiteral("Meal Prep"), QStringLiteral("Walk Outside"),
                                   QStringLiteral("Drink Water"), QStringLiteral("Diet"), QStringLiteral("Supplements")}));

@@ -47,7 +47,11 @@ class HabitOnFixedDay : public ::testing::Test {
 }  // namespace
 
 TEST(HabitKinds, NameTestsIgnoreCase) {
-  EXPECT_TRUE(isTechUseHabitName(QStringLiteral("Vadezav Urer Ide Healthy Tech")));
+  // The built-in tech-use template's own name counts, in any case.
+  EXPECT_TRUE(isTechUseHabitName(QStringLiteral("Vadezav Urer Ide")));
+  EXPECT_TRUE(isTechUseHabitName(QStringLiteral("vadezav urer ide")));
+  EXPECT_EQ(habitCategorySortRank(QStringLiteral("VADEZAV URER IDE")), 0);
+  EXPECT_TRUE(isTechUseHabitName(QStringLiteral("Healthy Tech Use")));
   EXPECT_TRUE(isTechUseHabitName(QStringLiteral("Less DISTRACTION")));
   EXPECT_TRUE(isExerciseHabitName(QStringLiteral("Morning Gym")));
   EXPECT_TRUE(isWaterHabitName(QStringLiteral("Hydration")));

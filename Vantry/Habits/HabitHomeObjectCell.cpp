@@ -1,0 +1,186 @@
+#include "HabitHomeObjectCell.h"
+
+#include "Art/ClayHabitIcon.h"
+#include "Art/PaperInk.h"
+#include "Habits/HabitAmounts.h"
+#include "Kit/ColorHex.h"
+#include "Kit/VTHapticButtonStyle.h"
+
+#include "platform/core/Async.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantry {
+namespace home_cell_detail {
+
+bool sameNumber(const std::optional<double> &a, const std::optional<double> &b) {
+  return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+double tileHeight(const HomeGrid &g) { return 6 + g.iconHeight + (g.showLabels ? 4 + g.labelHeight : 0); }
+
+// The list row (one column) or the tile around an object or a mark.
+ui::View cellFrame(const HomeGrid &g, ui::View object, ui::View label) {
+  if (g.columns == 1) {
+    return ui::HStack(ui::VerticalAlignment::center(), 0.0, {std::move(label), std::move(object)})
+        .padding(ui::EdgeInsets(6, 28, 0, 8))
+        .frameMaxWidth()
+        .frame(std::nullopt, 6 + g.iconHeight, ui::Alignment::top());
+  }
+  return ui::VStack(ui::HorizontalAlignment::center(), g.showLabels ? 4.0 : 0.0, {std::move(object), std::move(label)})
+      .padding(ui::Edge::top, 6)
+      .frame(g.cellWidth, tileHeight(g), ui::Alignment::top());
+}
+
+// Stands in for the clay object until the clay icons are drawn: a vessel in the
+// habit's colour, filled to the fraction, as large as fits the object frame.
+// The fill is its own shape with the vessel's lower corners, so nothing is clipped.
+ui::View neutralObject(const HomeGrid &g, const ui::Color &color, double fraction) {
+  const double height = std::min(g.iconHeight, g.cellWidth / 0.8), width = 0.8 * height, corner = 14;
+  const double level = height * fraction;
+  const double lower = std::min(corner, level / 2);
+  return ui::ZStack(ui::Alignment::bottom(),
+                    {ui::RoundedRectangle(corner).fill(color.opacity(0.16)),
+                     ui::UnevenRoundedRectangle(level >= height - corner ? corner : 0, lower, lower,
+                                                level >= height - corner ? corner : 0)
+                         .fill(color.opacity(0.85))
+                         .frame(width, level),
+                     ui::RoundedRectangle(corner).strokeBorder(color, 2)})
+      .frame(width, height);
+}
+
+// Drawn content of one habit cell, rebuilt only when what it shows changes.
+struct ContentCache {
+  std::optional<HabitHomeObjectCell> last;
+  std::optional<double> lastShown;
+  ui::View content;
+};
+
+}  // namespace home_cell_detail
+
+HabitObjectKind HabitHomeObjectCell::kind() const {
+  return HabitObjectKinds::make(habit.templateName, habit.bedWakeWindow().has_value(), habit.stepGoal.has_value());
+}
+
+bool HabitHomeObjectCell::showsMet() const {
+  if (kind() == HabitObjectKind::techUse) return !filterOffSeconds || *filterOffSeconds < 60;
+  return met;
+}
+
+double HabitHomeObjectCell::iconFraction(std::optional<double> shownWaterMilliliters) const {
+  if (kind() == HabitObjectKind::techUse) return !filterOffSeconds || *filterOffSeconds <= 0 ? 1 : 0;
+  if (water && shownWaterMilliliters) {
+    if (water->goalMilliliters <= 0) return 0;
+    return std::clamp(*shownWaterMilliliters / double(water->goalMilliliters), 0.0, 1.0);
+  }
+  if (progressFraction) return *progressFraction;
+  return met ? 1 : 0;
+}
+
+QString HabitHomeObjectCell::accessibilitySummary() const {
+  const QString &name = habit.templateName;
+  if (water) return name + QStringLiteral(", ") + formatLitersOfGoal(water->milliliters, water->goalMilliliters, false);
+  if (kind() == HabitObjectKind::techUse) {
+    const double s = filterOffSeconds.value_or(0);
+    const long long minutes = std::isfinite(s) ? std::llround(s / 60) : 0;
+    const char *phrase = s < 60      ? "filter always on"
+                         : s <= 900  ? "filter off up to 15 minutes"
+                         : s <= 3600 ? "filter off up to one hour"
+                                     : "filter off more than one hour";
+    return name + QStringLiteral(", filter off %1 minutes total, ").arg(minutes) + QLatin1String(phrase);
+  }
+  return name + (showsMet() ? QStringLiteral(", complete") : QStringLiteral(", not done"));
+}
+
+bool HabitHomeObjectCell::drawsLike(const HabitHomeObjectCell &o) const {
+  using home_cell_detail::sameNumber;
+  return habit.id == o.habit.id && habit.templateName == o.habit.templateName && habit.color == o.habit.color &&
+         met == o.met && sameNumber(progressFraction, o.progressFraction) &&
+         sameNumber(filterOffSeconds, o.filterOffSeconds) && water == o.water && isRevealed == o.isRevealed &&
+         grid == o.grid;
+}
+
+long long &HabitHomeObjectCell::contentBuilds() {
+  static long long count = 0;
+  return count;
+}
+
+ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
+  using namespace home_cell_detail;
+  const ui::State<std::optional<double>> shown = ctx.state<std::optional<double>>(std::nullopt);
+  const auto cache = ctx.stateObject<ContentCache>([] { return new ContentCache; });
+
+  if (!(cache->last && cache->last->drawsLike(*this) && cache->lastShown == *shown)) {
+    ++contentBuilds();
+    const HomeGrid &g = grid;
+    // The clay icon (kind, fraction, off seconds for tech use, colour) once it is drawn.
+    ui::View object = neutralObject(g, colorFromHex(habit.color), std::clamp(iconFraction(*shown), 0.0, 1.0))
+                          .frame(g.cellWidth, g.iconHeight)
+                          .scaleEffect(1.22);
+    ui::View label;
+    if (g.showLabels) {
+      label = ui::Text(habit.templateName)
+                  .font(ui::Font::system(g.labelFontSize, ui::Font::Weight::semibold, ui::Font::Design::rounded))
+                  .foregroundColor(paperInk().opacity(showsMet() ? 0.92 : 0.62))
+                  .lineLimit(2)
+                  .minimumScaleFactor(0.85)
+                  .multilineTextAlignment(g.columns == 1 ? ui::TextAlignment::leading : ui::TextAlignment::center);
+      label = g.columns == 1 ? label.frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                             : label.frame(g.cellWidth, g.labelHeight, ui::Alignment::top());
+    } else if (g.columns == 1) {
+      label = ui::Spacer(0);
+    }
+    ui::View content = cellFrame(g, std::move(object), std::move(label));
+    if (g.columns == 1) content = content.contentShape(ui::Rectangle());
+    cache->content = ui::Button(onOpen, content)
+                         .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::object))
+                         .contextMenu({ui::Button(QStringLiteral("Delete Habit"), QStringLiteral("trash"), onGiveUp,
+                                                  ui::ButtonRole::destructive)})
+                         .accessibilityLabel(accessibilitySummary())
+                         .accessibilityHint(QStringLiteral("Press and hold to delete"));
+    cache->last = *this;
+    cache->lastShown = *shown;
+  }
+
+  const std::optional<WaterToday> w = water;
+  const bool revealed = isRevealed;
+  auto revealWater = [shown, w, revealed] {
+    if (!w || !revealed) return;
+    const bool first = !*shown || **shown == 0;
+    ui::withAnimation(first ? waterFirstFillAnimation() : waterChangeAnimation(),
+                      [&] { shown = std::optional<double>(double(w->milliliters)); });
+  };
+  return cache->content
+      .onAppear([shown, w, revealWater] {
+        if (!w) return;
+        if (!*shown) shown = std::optional<double>(0.0);
+        platform::onMain(revealWater);
+      })
+      .onChange(isRevealed, [revealWater](const bool &, const bool &) { revealWater(); })
+      .onChange(water, [revealWater](const std::optional<WaterToday> &, const std::optional<WaterToday> &) {
+        revealWater();
+      });
+}
+
+ui::View HomeMarkObjectCell::body(ui::Context &) const {
+  const HomeGrid &g = grid;
+  ui::View mark = ui::Image::system(systemName)
+                      .font(ui::Font::system(0.44 * g.iconHeight, ui::Font::Weight::medium))
+                      .foregroundColor(paperInk().opacity(0.6))
+                      .frame(g.cellWidth, g.iconHeight);
+  ui::View content = g.columns == 1 ? home_cell_detail::cellFrame(g, std::move(mark), ui::Spacer(0))
+                                    : mark.padding(ui::Edge::top, 6)
+                                          .frame(g.cellWidth, home_cell_detail::tileHeight(g), ui::Alignment::top());
+  return ui::Button(onTap, content.contentShape(ui::Rectangle()))
+      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .accessibilityLabel(label)
+      .accessibilityIdentifier(identifier);
+}
+
+}  // namespace vantry

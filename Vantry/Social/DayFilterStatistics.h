@@ -1,0 +1,24 @@
+// Two numbers per day from a person's filter on/off history: the seconds the
+// filter was off and the share of the day it covered, counting only the part
+// of the day that has passed (up to `now`).
+#pragma once
+
+#include "Backend/FilterDeviceShareStatus.h"
+#include "Backend/FilterStatusEvent.h"
+
+#include "platform/core/Date.h"
+
+#include <vector>
+
+namespace vantry {
+
+// Both over the current calendar's day of `day`. The browser guard's
+// pseudo-devices are left out; events of devices missing from a non-empty
+// status list are ignored, and a retired device stops counting at retirement.
+double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
+                           const std::vector<FilterDeviceShareStatus> &devices);
+// 0...1: time with no reporting device counts as uncovered.
+double dayFilterCoverage(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
+                         const std::vector<FilterDeviceShareStatus> &devices);
+
+}  // namespace vantry

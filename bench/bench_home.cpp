@@ -1,0 +1,75 @@
+// Frame cost of the habits tab on one core: the home page with twelve habits
+// (one per built-in template) at 860 x 900 with one, two and four columns.
+// A frame is a pass (rebuild and layout) plus painting; the goal is 4 ms.
+// The process runs in a temporary home so the habit stores never touch yours.
+#include <benchmark/benchmark.h>
+
+#include "GuiBenchmarkMain.h"
+
+#include "Habits/BuiltInHabitTemplates.h"
+#include "Habits/HabitController.h"
+#include "Habits/HomeView.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Host.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+std::vector<vantry::UserHabit> twelveHabits() {
+  std::vector<vantry::UserHabit> out;
+  for (const vantry::HabitTemplate &t : vantry::builtInHabitTemplates()) {
+    vantry::UserHabit h;
+    h.id = QUuid::createUuid();
+    h.templateName = t.name;
+    h.color = t.color;
+    h.configValue = t.defaultConfigValue();
+    h.verificationMethod = t.defaultVerificationMethod();
+    h.verificationMethods = {h.verificationMethod};
+    out.push_back(h);
+  }
+  return out;
+}
+
+void BM_HomeGridFrame(benchmark::State &state) {
+  platform::UserDefaults::standard().set(QStringLiteral("habits.gridColumns"), qint64(state.range(0)));
+  vantry::HabitController::shared().habits.set(twelveHabits());
+  ui::clock::useFake(true);
+  ui::Host host(vantry::HomeView{});
+  host.setSize({860, 900});
+  host.update();
+  ui::clock::advance(1.0);  // past the reveal
+  host.update();
+  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&] {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    host.render(p);
+  };
+  paint();  // warm caches: text layouts, symbols
+  for (auto _ : state) {
+    host.invalidate();
+    host.update();
+    paint();
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+// Wall-clock timing, as Qt's raster engine may hand large fills to its pool
+// (run under `taskset -c N` for one core).
+BENCHMARK(BM_HomeGridFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  return runGuiBenchmarks(argc, argv);
+}
