@@ -13,7 +13,6 @@
 #include "Kit/ColorHex.h"
 #include "Kit/HabitGridSkeleton.h"
 #include "Kit/HabitOpenRequest.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/ProteinLogRequest.h"
 #include "Kit/RecorderLaunchRequest.h"
 #include "Kit/TabSelectionRequest.h"
@@ -23,6 +22,7 @@
 #include "Kit/VTPushedPageChrome.h"
 #include "Planning/AddHabitView.h"
 #include "Planning/TutorialController.h"
+#include "Verification/VideoRecorderView.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
@@ -420,9 +420,10 @@ ui::View HomeView::body(ui::Context &ctx) const {
                 });
 
   content = pushedPageDestination(content, page.showAddHabit.binding(), [] { return ui::View(AddHabitView{}); });
-  // The camera recorder comes with its own issue.
-  content = pushedPageDestination(content, page.showRecorder.binding(),
-                                  [] { return notBuiltPage("VideoRecorderView"); });
+  const ui::State<bool> showRecorder = page.showRecorder;
+  content = pushedPageDestination(content, page.showRecorder.binding(), [showRecorder] {
+    return ui::View(VideoRecorderView([showRecorder] { showRecorder = false; }));
+  });
   content = pushedPageDestination(content, page.showProteinLog.binding(), [] { return ui::View(ProteinLogPage{}); });
   const ui::State<std::optional<UserHabit>> detail = page.showDetail;
   content = pushedPageDestination(
