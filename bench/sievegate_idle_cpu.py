@@ -155,6 +155,7 @@ def main():
         try:
             rcode = first_answer(daemon.ours, "www." + last, time.monotonic() + 300)
             answered = time.monotonic() - daemon.started
+            answered_cpu = cpu_seconds(daemon.process.pid)
             if rcode != 3:
                 raise RuntimeError(f"the blocked name got rcode {rcode}, not NXDOMAIN")
             # Let the start's own work settle before measuring.
@@ -166,7 +167,8 @@ def main():
             spent = cpu_seconds(daemon.process.pid) - before
             print(f"names: {count} ({'block set and enforced lists' if form == 'app' else 'block set alone'}, "
                   f"configuration {size / 1e6:.1f} MB)")
-            print(f"start to first answer: {answered:.2f} s")
+            # The CPU time says what the wall time means on a busy machine.
+            print(f"start to first answer: {answered:.2f} s (the daemon's CPU time by then: {answered_cpu:.2f} s)")
             print(f"RSS: default set {base_rss} KiB, with the names {rss} KiB: "
                   f"{(rss - base_rss) * 1024 / count:.1f} B per name")
             print(f"load peak (VmHWM): {peak} KiB = {peak / rss:.2f} x steady")

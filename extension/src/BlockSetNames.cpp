@@ -11,6 +11,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantry {
 namespace block_set_names_detail {
 
@@ -37,7 +41,29 @@ std::optional<std::string> decodeJsonString(std::string_view quoted) {
 // quote. `simple`: no escape, control or non-ASCII byte in it.
 bool scanString(std::string_view json, std::size_t &at, bool &simple) {
   simple = true;
-  for (std::size_t i = at + 1; i < json.size(); ++i) {
+  std::size_t i = at + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time up to the first quote, backslash, control or non-ASCII byte.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+  while (i + 16 <= json.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(json.data() + i));
+    // Signed compare: bytes >= 0x80 are negative, so below 0x20 as well.
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmplt_epi8(v, space));
+    const unsigned mask = unsigned(_mm_movemask_epi8(special));
+    if (!mask) {
+      i += 16;
+      continue;
+    }
+    i += unsigned(__builtin_ctz(mask));
+    if (json[i] == '"') {
+      at = i + 1;
+      return true;
+    }
+    break;
+  }
+#endif
+  for (; i < json.size(); ++i) {
     const auto c = static_cast<unsigned char>(json[i]);
     if (c == '"') {
       at = i + 1;
@@ -258,7 +284,7 @@ bool isAddressLiteral(std::string_view text) {
   return ::inet_pton(AF_INET, buffer, address) == 1 || ::inet_pton(AF_INET6, buffer, address) == 1;
 }
 
-void normalizeDomainBytes(std::string_view text, std::string &out) {
+bool normalizeDomainBytes(std::string_view text, std::string &out) {
   out.clear();
   bool plain = true;
   for (char c : text) {
@@ -277,11 +303,15 @@ void normalizeDomainBytes(std::string_view text, std::string &out) {
       if (c >= 'A' && c <= 'Z') c = char(c + 32);
     while (!out.empty() && out.back() == '.') out.pop_back();
     if (!mightBeAddressLiteral(out)) {
-      if (out.size() >= 4 && out.compare(0, 4, "www.") == 0) out.erase(0, 4);
-      return;
+      if (out.size() >= 4 && out.compare(0, 4, "www.") == 0) {
+        out.erase(0, 4);
+        return !mayNormalizeToAddress(out);
+      }
+      return true;
     }
   }
   out = normalizeFilterDomain(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();
+  return !mayNormalizeToAddress(out);
 }
 
 bool domainNeedsNormalizing(std::string_view name) {
@@ -305,21 +335,26 @@ NameOverlaps::NameOverlaps(std::vector<std::string> probes) {
   }
   std::sort(byName_.begin(), byName_.end());
   std::sort(byParent_.begin(), byParent_.end());
+  for (const auto &[key, probe] : byName_) nameLengths_.set(std::min<std::size_t>(key.size(), 255));
+  for (const auto &[key, probe] : byParent_) parentLengths_.set(std::min<std::size_t>(key.size(), 255));
 }
 
-void NameOverlaps::see(std::string_view listed) {
+void NameOverlaps::see(std::string_view listed, bool mayBeAddress) {
   if (probes_.empty()) return;
   const auto lookup = [](const auto &index, std::string_view key) {
     return std::equal_range(index.begin(), index.end(), std::pair<std::string_view, std::uint32_t>(key, 0),
                             [](const auto &a, const auto &b) { return a.first < b.first; });
   };
   // The listed name is a probe or a parent of one: it covers those probes.
-  for (auto [i, end] = lookup(byParent_, listed); i != end; ++i) probes_[i->second].covered = true;
-  for (auto [i, end] = lookup(byName_, listed); i != end; ++i) probes_[i->second].covering = true;
-  if (isAddressLiteral(listed)) return;
+  if (parentLengths_.test(std::min<std::size_t>(listed.size(), 255)))
+    for (auto [i, end] = lookup(byParent_, listed); i != end; ++i) probes_[i->second].covered = true;
+  if (nameLengths_.test(std::min<std::size_t>(listed.size(), 255)))
+    for (auto [i, end] = lookup(byName_, listed); i != end; ++i) probes_[i->second].covering = true;
+  if (mayBeAddress && isAddressLiteral(listed)) return;
   // A parent of the listed name is a probe: that probe covers it.
   for (std::size_t dot = listed.find('.'); dot != std::string_view::npos; dot = listed.find('.', dot + 1)) {
-    if (dot + 1 >= listed.size()) continue;
+    const std::size_t rest = listed.size() - dot - 1;
+    if (rest == 0 || !nameLengths_.test(std::min<std::size_t>(rest, 255))) continue;
     for (auto [i, end] = lookup(byName_, listed.substr(dot + 1)); i != end; ++i) probes_[i->second].covering = true;
   }
 }

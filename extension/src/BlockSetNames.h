@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,9 +77,10 @@ class JsonNameArrays {
   std::vector<Range> arrays_;
 };
 
-// normalizeFilterDomain of UTF-8 text, appended to `out` (cleared first).
-// Ordinary names take a byte path; anything else the text one.
-void normalizeDomainBytes(std::string_view text, std::string &out);
+// normalizeFilterDomain of UTF-8 text, into `out`. Ordinary names take a byte
+// path; anything else the text one. True when normalizing the result again
+// changes nothing and it is no address literal (as for most names).
+bool normalizeDomainBytes(std::string_view text, std::string &out);
 // What the app should have sent normalized but did not (upper case, a trailing
 // dot, non-ASCII): those names are normalized, the rest taken as they are.
 bool domainNeedsNormalizing(std::string_view name);
@@ -95,7 +97,8 @@ bool isAddressLiteral(std::string_view text);
 class NameOverlaps {
  public:
   explicit NameOverlaps(std::vector<std::string> probes);
-  void see(std::string_view listed);
+  // `mayBeAddress` false: the caller knows the name is no address literal.
+  void see(std::string_view listed, bool mayBeAddress = true);
   bool covered(std::string_view probe) const;
   bool covering(std::string_view probe) const;
 
@@ -107,6 +110,7 @@ class NameOverlaps {
   std::vector<Probe> probes_;
   std::vector<std::pair<std::string_view, std::uint32_t>> byParent_;  // a probe and each parent of it
   std::vector<std::pair<std::string_view, std::uint32_t>> byName_;
+  std::bitset<256> nameLengths_, parentLengths_;  // lengths of the keys, to skip most lookups
   const Probe *find(std::string_view probe) const;
 };
 

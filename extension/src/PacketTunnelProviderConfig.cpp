@@ -120,18 +120,18 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
   out.pinned.emplace(std::move(pinnedNames));
 
   if (into) into->reserve(custom.count, custom.bytes);
-  std::string listed, blocked;
+  std::string listed, again;
   custom.forEach([&](std::string_view raw) {
     // Triggers see the custom names normalized; the blocked set has every
     // name normalized once more (which changes only a few).
-    normalizeDomainBytes(raw, listed);
+    const bool stable = normalizeDomainBytes(raw, listed);
     if (listed.empty()) return;
-    out.triggers->see(listed);
-    if (mayNormalizeToAddress(listed)) normalizeDomainBytes(listed, blocked);
-    else blocked = listed;
+    out.triggers->see(listed, !stable);
+    if (!stable) normalizeDomainBytes(listed, again);
+    const std::string_view blocked = stable ? std::string_view(listed) : std::string_view(again);
     if (blocked.empty()) return;
-    out.pinned->see(blocked);
-    if (mayNormalizeToAddress(blocked)) out.addresses.insert(QString::fromStdString(blocked));
+    out.pinned->see(blocked, !stable);
+    if (!stable && mayNormalizeToAddress(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
     if (into) into->add(blocked);
   });
 
