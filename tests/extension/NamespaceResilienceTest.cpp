@@ -128,10 +128,24 @@ TEST_F(NamespaceDaemon, ARestartAfterFailingOpenWaitsForTheUpstreamBeforeTakingD
   auto daemon = startDaemon(fast);
   // Ready, but DNS stays with the system while the upstream is dark.
   EXPECT_FALSE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
+  // The app is answered meanwhile, and a configuration it saves is kept for later.
+  {
+    ControlTestClient client(dir_.filePath(QStringLiteral("control.sock")));
+    ASSERT_TRUE(client.isConnected());
+    const auto diag = client.request(QByteArrayLiteral("{\"command\":\"getDiag\"}"), 5000);
+    ASSERT_TRUE(diag);
+    const auto snapshot = vantry::FilterDiagSnapshot::decode(*diag);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(snapshot->providerLog);
+    EXPECT_TRUE(snapshot->providerLog->front().contains(QStringLiteral("not filtering")));
+    const QByteArray blockSet = R"({"enabledBundleIds":[],"customDomains":["saved-while-waiting.example"]})";
+    EXPECT_TRUE(client.request("{\"providerConfiguration\":{\"blockSet\":\"" + blockSet.toBase64() + "\"}}", 5000));
+  }
   upstream_->setMode(FakeUpstream::Mode::answer);
   // Ready a second time: the tunnel is up.
   ASSERT_TRUE(daemon->waitReady()) << "the daemon never took DNS over";
   EXPECT_EQ(rcodeFor("good.example"), 0);
+  EXPECT_EQ(rcodeFor("saved-while-waiting.example"), 3);
   EXPECT_TRUE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
   stopCleanly(*daemon);
 }
