@@ -173,6 +173,12 @@ TEST_F(NamespaceDaemon, AfterKillNineTheCleanupRestoresTheResolverAndTheNextStar
     EXPECT_TRUE(f.readAll().contains("10.13.37.1"));
   }
   EXPECT_TRUE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
+  // Routes carved around the tunnel outlive the killed process's device.
+  for (const char *carved : {"192.0.2.99", "2001:db8::99"})
+    ASSERT_EQ(runInside({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("throw"),
+                         QString::fromLatin1(carved), QStringLiteral("table"), QStringLiteral("5347")}),
+              0);
+  ASSERT_TRUE(rulesAndRoutes().contains(QStringLiteral("throw 192.0.2.99")));
 
   QString out;
   EXPECT_EQ(runInside(QStringList{QStringLiteral(SIEVEGATE_BINARY)} + daemonArguments() + resolver +
@@ -188,6 +194,12 @@ TEST_F(NamespaceDaemon, AfterKillNineTheCleanupRestoresTheResolverAndTheNextStar
   const QString left = rulesAndRoutes();
   EXPECT_FALSE(left.contains(QStringLiteral("lookup 5347"))) << left.toStdString();
   EXPECT_FALSE(left.contains(QStringLiteral("sgtest0"))) << left.toStdString();
+  EXPECT_FALSE(left.contains(QStringLiteral("throw"))) << left.toStdString();
+  QString routes6;
+  runInside({QStringLiteral("ip"), QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("show"),
+             QStringLiteral("table"), QStringLiteral("5347")},
+            &routes6);
+  EXPECT_FALSE(routes6.contains(QStringLiteral("2001:db8::99"))) << routes6.toStdString();
   EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("control.sock"))));
 
   daemon = startDaemon(resolver);
