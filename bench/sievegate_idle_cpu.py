@@ -1,16 +1,27 @@
 #!/usr/bin/env python3
-"""Idle CPU of the daemon holding a large block set.
+"""The daemon holding a large block set: start, memory and idle CPU.
 
-Starts sievegate on a socketpair (no privileges, no TUN) with N blocked names
-in its provider configuration, waits until that configuration is applied,
-then measures the CPU time the idle daemon spends over a window (the control
-tick keeps running: it must not re-read or compare the configuration).
+Starts sievegate on a socketpair (no privileges, no TUN) twice: once with no
+configuration (the default set), once with N blocked names in its provider
+configuration, as the app saves it (the block set and its enforced lists in
+one file; FORM=blockset for the block set alone). Reports
+  - start to first answer: from launch to the NXDOMAIN for a blocked name
+    asked again and again over the packet descriptor (goal <= 1 s);
+  - resident memory per blocked name: RSS with N names minus RSS with the
+    default set, over N (goal <= 24 B);
+  - the load peak (VmHWM) against the steady RSS (goal <= 2x);
+  - idle CPU over a window (the control tick keeps running: it must not
+    re-read or compare the configuration; goal about 0).
 
 usage: bench/sievegate_idle_cpu.py <build-dir>/extension/sievegate [names] [seconds]
 """
 import json
 import os
+import random
+import select
 import socket
+import string
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,46 +36,145 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
-def main():
-    binary = sys.argv[1]
-    names = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
-    window = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
-    with tempfile.TemporaryDirectory() as home:
+def status_kib(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def query_packet(name, ident):
+    """An IPv4/UDP datagram from 10.13.37.2 to the daemon's DNS address."""
+    qname = b"".join(bytes([len(label)]) + label.encode() for label in name.split(".")) + b"\0"
+    dns = struct.pack(">HHHHHH", ident, 0x0100, 1, 0, 0, 0) + qname + struct.pack(">HH", 1, 1)
+    udp = struct.pack(">HHHH", 40000, 53, 8 + len(dns), 0) + dns  # checksum 0: none
+    header = struct.pack(">BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, 17, 0,
+                         socket.inet_aton("10.13.37.2"), socket.inet_aton("10.13.37.1"))
+    words = struct.unpack(">10H", header)
+    total = sum(words)
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    header = header[:10] + struct.pack(">H", ~total & 0xFFFF) + header[12:]
+    return header + udp
+
+
+def first_answer(sock, name, deadline):
+    """Asks for `name` every 20 ms until an answer comes back; returns its rcode."""
+    ident = 1
+    while time.monotonic() < deadline:
+        sock.send(query_packet(name, ident))
+        ready, _, _ = select.select([sock], [], [], 0.02)
+        while ready:
+            reply = sock.recv(65536)
+            if len(reply) >= 32 and reply[9] == 17:
+                return reply[28 + 3] & 0x0F
+            ready, _, _ = select.select([sock], [], [], 0)
+        ident = (ident + 1) & 0xFFFF
+    raise RuntimeError(f"no answer for {name}")
+
+
+def block_list_names(count):
+    """Names shaped like a block list's (as bench/dns_vs_dnsmasq.sh makes them):
+    a word and a number, sometimes a subdomain in front, under a few top-level domains."""
+    rng = random.Random(1)
+    tlds = ["com", "net", "org", "io", "co.uk", "info", "xyz", "de"]
+    prefixes = ["ads", "track", "cdn", "stats", "pixel", "metrics"]
+    seen = set()
+    names = []
+    while len(names) < count:
+        word = "".join(rng.choice(string.ascii_lowercase) for _ in range(4 + rng.randrange(8)))
+        name = (rng.choice(prefixes) + "." if rng.random() < 1 / 3 else "") + f"{word}{rng.randrange(100000)}.{rng.choice(tlds)}"
+        if name not in seen:
+            seen.add(name)
+            names.append(name)
+    return names
+
+
+def write_configuration(state, names, form):
+    block_set = {"adultFilterEnabled": True, "vpnFilterEnabled": True, "enabledBundleIds": [],
+                 "customDomains": names, "monasteryAllowlist": [], "lockDelaySeconds": 0, "pendingEdits": []}
+    entries = [("blockSet", json.dumps(block_set, separators=(",", ":")).encode())]
+    if form == "app":
+        snapshot = {"blocked": sorted(names), "allowed": [], "catalogVersion": 1, "pinnedV4": [], "pinnedV6": []}
+        entries.append(("enforcedLists", json.dumps(snapshot, separators=(",", ":")).encode()))
+    else:
+        entries.append(("enforcedLists", None))
+    out = b"sievegate-configuration 1\n"
+    for key, value in entries:
+        out += f"{key} -\n".encode() if value is None else f"{key} {len(value)}\n".encode() + value + b"\n"
+    with open(os.path.join(state, "provider-configuration.bin"), "wb") as f:
+        f.write(out)
+    return len(out)
+
+
+class Daemon:
+    def __init__(self, binary, home):
         state = os.path.join(home, "state")
-        os.makedirs(os.path.join(state, "provider-configuration"))
-        block_set = {"enabledBundleIds": [], "customDomains": [f"n{i}.bench.example" for i in range(names)]}
-        with open(os.path.join(state, "provider-configuration", "blockSet"), "w") as f:
-            json.dump(block_set, f)
+        self.state = state
+        os.makedirs(state, exist_ok=True)
         with open(os.path.join(home, "owner"), "w") as f:
             f.write(str(os.geteuid()))
-        ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-        os.dup2(theirs.fileno(), 3, inheritable=True)
-        started = time.monotonic()
-        daemon = subprocess.Popen(
-            [binary, "--foreground", "--packet-fd", "3", "--state-dir", state,
+        self.ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(
+            [binary, "--foreground", "--packet-fd", str(theirs.fileno()), "--state-dir", state,
              "--control-socket", os.path.join(home, "control.sock"), "--owner-file", os.path.join(home, "owner"),
              "--resolver", "none", "--upstream", "127.0.0.1"],
-            pass_fds=(3,), stderr=subprocess.PIPE, text=True, env=dict(os.environ, XDG_CONFIG_HOME=home))
-        os.close(3)
+            pass_fds=(theirs.fileno(),), stderr=subprocess.DEVNULL, env=dict(os.environ, XDG_CONFIG_HOME=home))
         theirs.close()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.ours.close()
+
+
+def main():
+    binary = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
+    window = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+    form = os.environ.get("FORM", "app")
+    names = block_list_names(count)
+
+    with tempfile.TemporaryDirectory() as home:
+        baseline = Daemon(binary, home)
         try:
-            for line in daemon.stderr:
-                if "config loaded from providerConfig" in line:
-                    break
-            loaded = time.monotonic() - started
-            # Keep reading its log, so a full pipe never stalls it (a stalled daemon spends nothing).
-            threading.Thread(target=lambda: [None for _ in daemon.stderr], daemon=True).start()
-            # Let the start's own work settle before the window opens.
+            first_answer(baseline.ours, "dns.google", time.monotonic() + 60)
+            time.sleep(2)
+            base_rss = status_kib(baseline.process.pid, "VmRSS")
+        finally:
+            baseline.stop()
+
+    with tempfile.TemporaryDirectory() as home:
+        os.makedirs(os.path.join(home, "state"))
+        size = write_configuration(os.path.join(home, "state"), names, form)
+        last = names[-1]
+        del names
+        daemon = Daemon(binary, home)
+        try:
+            rcode = first_answer(daemon.ours, "www." + last, time.monotonic() + 300)
+            answered = time.monotonic() - daemon.started
+            answered_cpu = cpu_seconds(daemon.process.pid)
+            if rcode != 3:
+                raise RuntimeError(f"the blocked name got rcode {rcode}, not NXDOMAIN")
+            # Let the start's own work settle before measuring.
             time.sleep(5)
-            before = cpu_seconds(daemon.pid)
+            rss = status_kib(daemon.process.pid, "VmRSS")
+            peak = status_kib(daemon.process.pid, "VmHWM")
+            before = cpu_seconds(daemon.process.pid)
             time.sleep(window)
-            spent = cpu_seconds(daemon.pid) - before
-            print(f"names: {names}")
-            print(f"configuration applied after: {loaded:.1f} s")
+            spent = cpu_seconds(daemon.process.pid) - before
+            print(f"names: {count} ({'block set and enforced lists' if form == 'app' else 'block set alone'}, "
+                  f"configuration {size / 1e6:.1f} MB)")
+            # The CPU time says what the wall time means on a busy machine.
+            print(f"start to first answer: {answered:.2f} s (the daemon's CPU time by then: {answered_cpu:.2f} s)")
+            print(f"RSS: default set {base_rss} KiB, with the names {rss} KiB: "
+                  f"{(rss - base_rss) * 1024 / count:.1f} B per name")
+            print(f"load peak (VmHWM): {peak} KiB = {peak / rss:.2f} x steady")
             print(f"idle CPU over {window:.0f} s: {spent:.2f} s ({100 * spent / window:.2f} % of a core)")
         finally:
-            daemon.terminate()
-            daemon.wait(timeout=30)
+            daemon.stop()
 
 
 if __name__ == "__main__":

@@ -10,6 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace platform {
 namespace rtnetlink_detail {
 
@@ -40,6 +44,24 @@ struct Message {
 
 std::size_t addressLength(int family) { return family == AF_INET6 ? 16 : 4; }
 
+// Reads the kernel's messages answering request `sequence`, handing each to
+// `visit` until it returns a result (0 or a negative errno).
+int receive(int fd, std::uint32_t sequence, const std::function<std::optional<int>(const nlmsghdr *)> &visit) {
+  alignas(NLMSG_ALIGNTO) unsigned char reply[32768];
+  for (;;) {
+    const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -errno;
+    }
+    unsigned remaining = unsigned(n);
+    for (auto *r = reinterpret_cast<nlmsghdr *>(reply); NLMSG_OK(r, remaining); r = NLMSG_NEXT(r, remaining)) {
+      if (r->nlmsg_seq != sequence) continue;
+      if (const auto result = visit(r)) return *result;
+    }
+  }
+}
+
 }  // namespace rtnetlink_detail
 
 namespace rnd = rtnetlink_detail;
@@ -68,22 +90,10 @@ int RtNetlink::request(void *message, std::uint32_t length) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd_, message, length, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0) return -errno;
-  alignas(NLMSG_ALIGNTO) unsigned char reply[8192];
-  for (;;) {
-    const ssize_t n = ::recv(fd_, reply, sizeof reply, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -errno;
-    }
-    unsigned remaining = unsigned(n);
-    for (auto *r = reinterpret_cast<nlmsghdr *>(reply); NLMSG_OK(r, remaining); r = NLMSG_NEXT(r, remaining)) {
-      if (r->nlmsg_seq != sequence_) continue;
-      if (r->nlmsg_type == NLMSG_ERROR) {
-        const auto *e = static_cast<const nlmsgerr *>(NLMSG_DATA(r));
-        return e->error;  // 0 is the acknowledgement
-      }
-    }
-  }
+  return rnd::receive(fd_, sequence_, [](const nlmsghdr *r) -> std::optional<int> {
+    if (r->nlmsg_type == NLMSG_ERROR) return static_cast<const nlmsgerr *>(NLMSG_DATA(r))->error;  // 0: acknowledged
+    return std::nullopt;
+  });
 }
 
 int RtNetlink::setLinkUp(int ifindex, int mtu) {
@@ -142,6 +152,49 @@ int RtNetlink::deleteRoute(int family, const void *destination, int prefixLength
   m.u32(RTA_TABLE, table);
   if (type == RouteType::viaLink && ifindex > 0) m.u32(RTA_OIF, std::uint32_t(ifindex));
   return request(m.buffer, m.header()->nlmsg_len);
+}
+
+int RtNetlink::flushTable(int family, std::uint32_t table) {
+  if (fd_ < 0) return -EBADF;
+  struct {
+    nlmsghdr header;
+    rtmsg route;
+  } dump{};
+  dump.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+  dump.header.nlmsg_type = RTM_GETROUTE;
+  dump.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  dump.header.nlmsg_seq = ++sequence_;
+  dump.route.rtm_family = std::uint8_t(family);
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd_, &dump, dump.header.nlmsg_len, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0)
+    return -errno;
+  // Collect the table's routes first: deleting while the dump runs would disturb it.
+  std::vector<std::vector<unsigned char>> routes;
+  const int result = rnd::receive(fd_, sequence_, [&](const nlmsghdr *r) -> std::optional<int> {
+    if (r->nlmsg_type == NLMSG_DONE) return 0;
+    if (r->nlmsg_type == NLMSG_ERROR) return static_cast<const nlmsgerr *>(NLMSG_DATA(r))->error;
+    if (r->nlmsg_type != RTM_NEWROUTE) return std::nullopt;
+    const auto *route = static_cast<const rtmsg *>(NLMSG_DATA(r));
+    std::uint32_t routeTable = route->rtm_table;
+    int length = int(RTM_PAYLOAD(r));
+    for (auto *a = RTM_RTA(route); RTA_OK(a, length); a = RTA_NEXT(a, length))
+      if (a->rta_type == RTA_TABLE) std::memcpy(&routeTable, RTA_DATA(a), sizeof routeTable);
+    if (routeTable == table) {
+      const auto *bytes = reinterpret_cast<const unsigned char *>(r);
+      routes.emplace_back(bytes, bytes + r->nlmsg_len);
+    }
+    return std::nullopt;
+  });
+  if (result != 0) return result;
+  int removed = 0;
+  for (std::vector<unsigned char> &route : routes) {
+    auto *h = reinterpret_cast<nlmsghdr *>(route.data());
+    h->nlmsg_type = RTM_DELROUTE;
+    h->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    if (request(route.data(), h->nlmsg_len) == 0) ++removed;
+  }
+  return removed;
 }
 
 namespace rtnetlink_detail {

@@ -29,6 +29,10 @@ class RtNetlink {
   int deleteRoute(int family, const void *destination, int prefixLength, std::uint32_t table, RouteType type,
                   int ifindex);
 
+  // Removes every route of one family in the table (what a killed run left
+  // there); the number removed, or a negative errno.
+  int flushTable(int family, std::uint32_t table);
+
   // "not fwmark <mark> lookup <table>" (invert) or "fwmark <mark> lookup <table>".
   int addRule(int family, std::uint32_t table, std::uint32_t priority, std::uint32_t fwmark, bool invert);
   int deleteRule(int family, std::uint32_t table, std::uint32_t priority, std::uint32_t fwmark, bool invert);

@@ -1,5 +1,7 @@
 #include "DomainSuffixSet.h"
 
+#include "BlockSetNames.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -111,6 +113,8 @@ DomainSuffixSet::DomainSuffixSet(const std::vector<std::string> &names) {
 
 DomainSuffixSet::DomainSuffixSet(const std::vector<std::string_view> &names) { build(names); }
 
+DomainSuffixSet::DomainSuffixSet(const PackedNames &names) { build(names); }
+
 DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
   constexpr std::size_t kHuge = std::size_t(2) << 20;
   if (n >= kHuge / 2) {
@@ -152,7 +156,8 @@ DomainSuffixSet::Region &DomainSuffixSet::Region::operator=(Region &&o) noexcept
   return *this;
 }
 
-void DomainSuffixSet::build(const std::vector<std::string_view> &names) {
+template <class Names>
+void DomainSuffixSet::build(const Names &names) {
   if (names.empty()) return;
   groups_ = std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
   const std::size_t slots = groups_ * ssd::kGroupSlots;

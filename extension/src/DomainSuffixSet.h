@@ -21,12 +21,15 @@
 
 namespace vantry {
 
+class PackedNames;
+
 class DomainSuffixSet {
  public:
   DomainSuffixSet() = default;
   // Members are taken as given (exact bytes); duplicates collapse.
   explicit DomainSuffixSet(const std::vector<std::string> &names);
   explicit DomainSuffixSet(const std::vector<std::string_view> &names);
+  explicit DomainSuffixSet(const PackedNames &names);
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
@@ -123,7 +126,8 @@ class DomainSuffixSet {
     std::memcpy(&v, p, 4);
     return v;
   }
-  void build(const std::vector<std::string_view> &names);
+  template <class Names>
+  void build(const Names &names);
   bool probe(std::uint64_t hash, const char *text, std::size_t length) const;
   std::size_t groupOf(std::uint64_t hash) const {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "BlockMatcher.h"
+#include "BlockSetNames.h"
 #include "PacketCodec.h"
 #include "ProviderConfigurationStore.h"
 #include "TcpDnsResponder.h"
@@ -111,9 +112,13 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // The configuration file was replaced: load it soon on the timer queue.
   void configurationSaved();
   std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet,
-                                                    const std::optional<QByteArray> &providerBlockSet) const;
+                                                    const std::optional<FilterBlockSet> &providerBlockSet) const;
   void applyConfig(const FilterBlockSet &blockSet, QString label,
                    const std::optional<FilterEnforcedLists::Snapshot> &snapshot);
+  // The same with the two large lists read from elsewhere: the block set's
+  // custom names (its own list is not read) and the snapshot's blocked names.
+  void applyConfig(const FilterBlockSet &blockSet, const NameSource &customDomains, QString label,
+                   const std::optional<FilterEnforcedLists::Snapshot> &snapshot, const NameSource &snapshotBlocked);
   bool isBlocked(const QString &name) const;
   BlockMatcher installedMatcher() const;
   FilterTunneledIPs tunneledIPs() const;

@@ -5,6 +5,7 @@
 #include "PacketTunnelProvider.h"
 
 #include "FilterAppGroupStore.h"
+#include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
 #include "FilterDomainRules.h"
 
@@ -28,17 +29,129 @@ std::vector<std::string> utf8Names(const FilterNameSet &set) {
 
 // The app sends the snapshot's names normalized; one that is not (upper case,
 // a trailing dot, Unicode) would never match a query, so it is normalized here.
-bool needsNormalizing(const QString &name) {
-  if (name.endsWith(u'.')) return true;
-  for (QChar c : name)
-    if (c.unicode() > 0x7f || (c >= u'A' && c <= u'Z')) return true;
-  return false;
-}
-
 std::vector<std::string> utf8Names(const std::vector<QString> &list) {
   std::vector<std::string> out;
   out.reserve(list.size());
-  for (const QString &n : list) out.push_back((needsNormalizing(n) ? normalizeFilterDomain(n) : n).toStdString());
+  for (const QString &n : list) {
+    std::string name = n.toStdString();
+    if (domainNeedsNormalizing(name)) normalizeDomainBytes(n.toStdString(), name);
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+// Up to here the configuration's bytes are done with: give their pages back.
+struct PageRelease {
+  const ProviderConfigurationStore::ReadResult &read;
+  const char *released = nullptr;
+  void operator()(const char *upTo) {
+    if (!released || upTo < released) released = upTo;
+    ProviderConfigurationStore::releasePages(read, released, upTo);
+    released = upTo;
+  }
+};
+
+// A record whose one large list is read from its bytes only when needed (no
+// string object per name); the rest goes through the record's own decoder.
+// Anything the byte reader does not take is decoded wholly the ordinary way.
+template <class Record>
+struct LargeListRecord {
+  std::optional<Record> record;
+  std::optional<JsonNameArrays> arrays;
+  NameSource list;
+
+  LargeListRecord(const std::optional<QByteArray> &bytes, std::string_view key,
+                  std::vector<QString> Record::*member, const ProviderConfigurationStore::ReadResult &read) {
+    if (!bytes) return;
+    const std::string_view json(bytes->constData(), std::size_t(bytes->size()));
+    PageRelease locating{read, json.data()};
+    arrays = JsonNameArrays::locate(json, {key}, std::ref(locating));
+    if (arrays) record = Record::decode(arrays->rest());
+    if (!record) {
+      arrays.reset();
+      record = Record::decode(*bytes);
+      if (record) list = NameSource::of((*record).*member);
+      return;
+    }
+    list.count = arrays->count(0);
+    list.bytes = arrays->bytes(0);
+    list.forEach = [this, &read](const NameSource::Visitor &visit) {
+      PageRelease reading{read};
+      arrays->forEach(0, visit, std::ref(reading));
+    };
+  }
+  LargeListRecord(const LargeListRecord &) = delete;
+  LargeListRecord &operator=(const LargeListRecord &) = delete;
+};
+
+// FilterBlockSet::blockedDomains with the custom names read from a source and
+// never held as text objects: the names from elsewhere (bundles, the VPN table,
+// what triggers add) as a set, and what the custom names meant for the
+// triggers and the pinned networks, in one pass over them.
+struct DerivedBlocked {
+  FilterNameSet others;     // normalized, none empty
+  FilterNameSet addresses;  // every blocked name that may normalize to an address literal
+  std::optional<NameOverlaps> triggers;  // the catalogue's triggers against the custom names
+  std::optional<NameOverlaps> pinned;    // names of bundles with pinned networks against the blocked custom names
+};
+
+DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &custom, const FilterCatalog &catalog,
+                             PackedNames *into) {
+  DerivedBlocked out;
+  FilterNameSet names;
+  for (const QString &id : blockSet.enabledBundleIds)
+    if (const FilterBlockBundle *bundle = catalog.find(id))
+      for (const QString &d : bundle->domains) names.insert(d);
+  if (blockSet.vpnFilterEnabled)
+    for (const QString &d : vpnAndEncryptedDNSHosts()) names.insert(normalizeFilterDomain(d));
+
+  std::vector<std::string> allTriggers, pinnedNames;
+  std::vector<std::vector<std::string>> triggers(catalog.bundles.size());
+  for (std::size_t i = 0; i < catalog.bundles.size(); ++i) {
+    const FilterBlockBundle &b = catalog.bundles[i];
+    for (const QString &t : b.triggers)
+      if (const QString n = normalizeFilterDomain(t); !n.isEmpty()) triggers[i].push_back(n.toStdString());
+    allTriggers.insert(allTriggers.end(), triggers[i].begin(), triggers[i].end());
+    if ((b.pinnedIPv4.empty() && b.pinnedIPv6.empty()) || b.domains.empty()) continue;
+    for (const QString &d : b.domains)
+      if (const QString n = normalizeFilterDomain(d); !n.isEmpty()) pinnedNames.push_back(n.toStdString());
+  }
+  out.triggers.emplace(std::move(allTriggers));
+  out.pinned.emplace(std::move(pinnedNames));
+
+  if (into) into->reserve(custom.count, custom.bytes);
+  std::string listed, again;
+  custom.forEach([&](std::string_view raw) {
+    // Triggers see the custom names normalized; the blocked set has every
+    // name normalized once more (which changes only a few).
+    const bool stable = normalizeDomainBytes(raw, listed);
+    if (listed.empty()) return;
+    out.triggers->see(listed, !stable);
+    if (!stable) normalizeDomainBytes(listed, again);
+    const std::string_view blocked = stable ? std::string_view(listed) : std::string_view(again);
+    if (blocked.empty()) return;
+    out.pinned->see(blocked, !stable);
+    if (!stable && mayNormalizeToAddress(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
+    if (into) into->add(blocked);
+  });
+
+  // Trigger expansion in catalogue order (FilterCatalog::expandingTriggers):
+  // a bundle is triggered by the other names or by the custom ones.
+  for (std::size_t i = 0; i < catalog.bundles.size(); ++i) {
+    const FilterBlockBundle &b = catalog.bundles[i];
+    const bool byCustom = std::any_of(triggers[i].begin(), triggers[i].end(), [&](const std::string &t) {
+      return out.triggers->covered(t) || out.triggers->covering(t);
+    });
+    if (!byCustom && !b.isTriggered(names)) continue;
+    for (const QString &d : b.domains)
+      if (QString nd = normalizeFilterDomain(d); !nd.isEmpty()) names.insert(std::move(nd));
+  }
+  for (const QString &d : names)
+    if (QString nd = normalizeFilterDomain(d); !nd.isEmpty()) out.others.insert(std::move(nd));
+  for (const QString &d : out.others) {
+    out.addresses.insert(d);
+    if (into) into->add(d.toStdString());
+  }
   return out;
 }
 
@@ -99,8 +212,18 @@ void PacketTunnelProvider::loadConfig() {
   const bool catalogChanged = catalogChangePending_;
   catalogChangePending_ = false;
   QCryptographicHash digest(QCryptographicHash::Sha256);
-  if (configBytes) digest.addData(*configBytes);
-  if (enforcedBytes) digest.addData(*enforcedBytes);
+  const auto addToDigest = [&](const std::optional<QByteArray> &bytes) {
+    if (!bytes) return;
+    constexpr qsizetype kStep = qsizetype(4) << 20;
+    pcfg::PageRelease hashed{stored, bytes->constData()};
+    for (qsizetype at = 0; at < bytes->size(); at += kStep) {
+      const qsizetype n = std::min(kStep, bytes->size() - at);
+      digest.addData(QByteArrayView(bytes->constData() + at, n));
+      hashed(bytes->constData() + at + n);
+    }
+  };
+  addToDigest(configBytes);
+  addToDigest(enforcedBytes);
   const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
   lastLoadHadConfiguration_ = !empty;
   // Unchanged bytes and catalogue: nothing to do. With no configuration at all
@@ -108,13 +231,16 @@ void PacketTunnelProvider::loadConfig() {
   if (!empty && lastAppliedConfigDigest_ && digest.result() == *lastAppliedConfigDigest_ && !catalogChanged) return;
   lastAppliedConfigDigest_ = digest.result();
 
-  std::optional<FilterEnforcedLists::Snapshot> snapshot;
-  if (enforcedBytes) snapshot = FilterEnforcedLists::Snapshot::decode(*enforcedBytes);
-
+  // The two large lists stay in the bytes until they are installed.
+  const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> snapshot(enforcedBytes, "blocked",
+                                                                      &FilterEnforcedLists::Snapshot::blocked, stored);
+  const pcfg::LargeListRecord<FilterBlockSet> provided(stored.contents.blockSet, "customDomains",
+                                                       &FilterBlockSet::customDomains, stored);
   {
-    auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet, stored.contents.blockSet);
+    auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet, provided.record);
     if (catalogChanged) label += QStringLiteral("+catalog");
-    applyConfig(blockSet, label, snapshot);
+    const NameSource custom = provided.record ? provided.list : NameSource::of(blockSet.customDomains);
+    applyConfig(blockSet, custom, label, snapshot.record, snapshot.list);
   }
   releaseFreedMemory();
   onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
@@ -127,17 +253,22 @@ void PacketTunnelProvider::configurationSaved() {
   });
 }
 
-std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(bool suiteHasBlockSet,
-                                                                        const std::optional<QByteArray> &provided) const {
-  if (provided) {
-    if (auto set = FilterBlockSet::decode(*provided)) return {*set, QStringLiteral("providerConfig")};
-  }
+std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(
+    bool suiteHasBlockSet, const std::optional<FilterBlockSet> &provided) const {
+  if (provided) return {*provided, QStringLiteral("providerConfig")};
   return {loadFilterBlockSet(filterAppGroupDefaults()),
           suiteHasBlockSet ? QStringLiteral("appGroup") : QStringLiteral("default")};
 }
 
 void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, QString label,
                                        const std::optional<FilterEnforcedLists::Snapshot> &snapshot) {
+  applyConfig(blockSet, NameSource::of(blockSet.customDomains), std::move(label), snapshot,
+              snapshot ? NameSource::of(snapshot->blocked) : NameSource{});
+}
+
+void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const NameSource &customDomains, QString label,
+                                       const std::optional<FilterEnforcedLists::Snapshot> &snapshot,
+                                       const NameSource &snapshotBlocked) {
   std::lock_guard apply(applyLock_);
   FilterTunneledIPs previousIPs;
   std::shared_ptr<const DomainSuffixSet> previousBlocked;
@@ -146,30 +277,41 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, QString l
     previousIPs = lastAppliedTunneledIPs;
     previousBlocked = lastAppliedBlockedDomains;
   }
-  const qint64 version = FilterCatalog::current().version;
+  const FilterCatalog catalog = FilterCatalog::current();
+  const qint64 version = catalog.version;
 
-  std::vector<std::string> blocked, allowed;
+  // The names go straight into one buffer and from there into the set.
+  PackedNames blocked;
+  std::vector<std::string> allowed;
+  bool ownBlockedNames = true;
   if (snapshot) {
     // The app sends normalized names; they are taken as sent.
-    blocked = pcfg::utf8Names(snapshot->blocked);
-    if (snapshot->catalogVersion < version) {
-      // Built from an older catalogue: the daemon's own derivation adds what the newer one knows.
-      for (std::string &name : pcfg::utf8Names(blockSet.blockedDomains())) blocked.push_back(std::move(name));
-    }
+    blocked.reserve(snapshotBlocked.count, snapshotBlocked.bytes);
+    std::string normalized;
+    snapshotBlocked.forEach([&](std::string_view name) {
+      if (!domainNeedsNormalizing(name)) return blocked.add(name);
+      normalizeDomainBytes(name, normalized);
+      blocked.add(normalized);
+    });
+    // Built from an older catalogue: the daemon's own derivation adds what the newer one knows.
+    ownBlockedNames = snapshot->catalogVersion < version;
     allowed = pcfg::utf8Names(snapshot->allowed);
     label += QStringLiteral("+lists");
   } else {
-    blocked = pcfg::utf8Names(blockSet.blockedDomains());
     allowed = pcfg::utf8Names(blockSet.allowedDomainSet());
   }
+  const pcfg::DerivedBlocked derived =
+      pcfg::deriveBlocked(blockSet, customDomains, catalog, ownBlockedNames ? &blocked : nullptr);
   auto blockedSet = std::make_shared<const DomainSuffixSet>(blocked);
   auto allowedSet = std::make_shared<const DomainSuffixSet>(allowed);
-  blocked.clear();
-  blocked.shrink_to_fit();
+  blocked.release();
   allowed.clear();
   allowed.shrink_to_fit();
 
-  const FilterTunneledIPs computed = blockSet.tunneledIPs();
+  const FilterTunneledIPs computed = filterTunneledIPs(
+      blockSet.vpnFilterEnabled, blockSet.allowedDomainSet(), derived.addresses, [&](const QString &d) {
+        return domainMatchesSuffixSet(d, derived.others) || derived.pinned->covered(d.toStdString());
+      });
   FilterTunneledIPs ips;
   ips.v4 = computed.v4;
   ips.v6 = computed.v6;

@@ -9,8 +9,13 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantry {
 namespace provider_configuration_detail {
@@ -34,7 +39,8 @@ void appendEntry(QByteArray &out, const char *key, const std::optional<QByteArra
   out += '\n';
 }
 
-bool readEntry(const QByteArray &bytes, qsizetype &at, const char *key, std::optional<QByteArray> &value) {
+// `view`: the value refers to `bytes` instead of copying it.
+bool readEntry(const QByteArray &bytes, qsizetype &at, const char *key, std::optional<QByteArray> &value, bool view) {
   const QByteArray prefix = QByteArray(key) + ' ';
   if (!bytes.mid(at, prefix.size()).startsWith(prefix)) return false;
   at += prefix.size();
@@ -49,7 +55,7 @@ bool readEntry(const QByteArray &bytes, qsizetype &at, const char *key, std::opt
   bool ok = false;
   const qlonglong n = length.toLongLong(&ok);
   if (!ok || n < 0 || n > bytes.size() - at - 1 || bytes[at + qsizetype(n)] != '\n') return false;
-  value = bytes.mid(at, qsizetype(n));
+  value = view ? QByteArray::fromRawData(bytes.constData() + at, qsizetype(n)) : bytes.mid(at, qsizetype(n));
   at += qsizetype(n) + 1;
   return true;
 }
@@ -66,19 +72,43 @@ std::optional<ProviderConfigurationStore::Signature> statSignature(const QString
   return s;
 }
 
-// Reads a whole file; an error text when it exists but cannot be read.
-std::optional<QByteArray> readFile(const QString &path, QString &error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    error = path + QStringLiteral(": ") + f.errorString();
+// A whole file, mapped rather than copied: a large configuration is read
+// once, piece by piece, and its pages given back as they are done with
+// (ProviderConfigurationStore::releasePages). An error text when it exists
+// but cannot be read.
+std::optional<QByteArray> mapFile(const QString &path, QString &error, std::shared_ptr<const void> &keep) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) ::close(fd);
     return std::nullopt;
   }
-  QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    error = path + QStringLiteral(": ") + f.errorString();
+  const std::size_t size = std::size_t(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return QByteArray();
+  }
+  void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int mapError = errno;
+  ::close(fd);
+  if (data == MAP_FAILED) {
+    error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(mapError));
     return std::nullopt;
   }
-  return bytes;
+  ::madvise(data, size, MADV_SEQUENTIAL);
+  keep = std::shared_ptr<const void>(data, [size](const void *p) { ::munmap(const_cast<void *>(p), size); });
+  return QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size));
+}
+
+std::optional<ProviderConfigurationStore::Contents> decodeContents(const QByteArray &bytes, bool view) {
+  if (!bytes.startsWith(kMagic)) return std::nullopt;
+  qsizetype at = qsizetype(std::strlen(kMagic));
+  ProviderConfigurationStore::Contents c;
+  if (!readEntry(bytes, at, kKeys[0], c.blockSet, view)) return std::nullopt;
+  if (!readEntry(bytes, at, kKeys[1], c.enforcedLists, view)) return std::nullopt;
+  if (at != bytes.size()) return std::nullopt;
+  return c;
 }
 
 }  // namespace provider_configuration_detail
@@ -98,13 +128,16 @@ QByteArray ProviderConfigurationStore::encode(const Contents &contents) {
 }
 
 std::optional<ProviderConfigurationStore::Contents> ProviderConfigurationStore::decode(const QByteArray &bytes) {
-  if (!bytes.startsWith(pcd::kMagic)) return std::nullopt;
-  qsizetype at = qsizetype(std::strlen(pcd::kMagic));
-  Contents c;
-  if (!pcd::readEntry(bytes, at, pcd::kKeys[0], c.blockSet)) return std::nullopt;
-  if (!pcd::readEntry(bytes, at, pcd::kKeys[1], c.enforcedLists)) return std::nullopt;
-  if (at != bytes.size()) return std::nullopt;
-  return c;
+  return pcd::decodeContents(bytes, false);
+}
+
+void ProviderConfigurationStore::releasePages(const ReadResult &read, const char *from, const char *to) {
+  if (read.mappings.empty() || to <= from) return;
+  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  // A private file mapping reads the file again if touched later; nothing is lost.
+  if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
 }
 
 std::optional<ProviderConfigurationStore::Signature> ProviderConfigurationStore::signature() const {
@@ -127,13 +160,15 @@ ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const 
   using Status = ReadResult::Status;
   ReadResult r;
   if (QFile::exists(path_)) {
-    const auto bytes = pcd::readFile(path_, r.error);
+    std::shared_ptr<const void> mapping;
+    const auto bytes = pcd::mapFile(path_, r.error, mapping);
     if (!bytes) {
       r.status = Status::unreadable;
       r.transient = true;
       return r;
     }
-    auto contents = decode(*bytes);
+    auto contents = pcd::decodeContents(*bytes, true);
+    if (mapping) r.mappings.push_back(std::move(mapping));
     if (!contents) {
       r.status = Status::unreadable;
       r.error = path_ + QStringLiteral(": not a configuration this daemon wrote (cut short or changed)");
@@ -148,7 +183,9 @@ ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const 
   for (int i = 0; i < 2; ++i) {
     const QString file = QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[i]));
     if (!QFile::exists(file)) continue;
-    *targets[i] = pcd::readFile(file, r.error);
+    std::shared_ptr<const void> mapping;
+    *targets[i] = pcd::mapFile(file, r.error, mapping);
+    if (mapping) r.mappings.push_back(std::move(mapping));
     if (!*targets[i]) {
       r.status = Status::unreadable;
       r.transient = true;

@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace vantry {
 
@@ -25,6 +27,8 @@ class ProviderConfigurationStore {
     Contents contents;
     QString error;      // why it is unreadable
     bool transient = false;  // the file could not be opened or read (descriptors, I/O), not decoded
+    // The contents refer to these file mappings (not copied), which go with the result.
+    std::vector<std::shared_ptr<const void>> mappings;
   };
   // Identifies one version of the file; equal signatures mean nothing changed.
   struct Signature {
@@ -50,6 +54,10 @@ class ProviderConfigurationStore {
   bool save(const Contents &contents);
 
   QString path() const { return path_; }
+
+  // Gives back the memory of a read result's bytes in [from, to) once they
+  // are done with (they are read from the file again if touched later).
+  static void releasePages(const ReadResult &read, const char *from, const char *to);
 
   // The file format, for tests that plant a file.
   static QByteArray encode(const Contents &contents);

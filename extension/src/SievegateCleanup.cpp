@@ -45,6 +45,13 @@ bool cleanUpAfterEarlierRun(const SievegateSettings &settings) {
         if (netlink.deleteRule(family, settings.routeTable, settings.rulePriority, settings.fwmark, true) != 0) break;
         ++removed;
       }
+    // Throw routes carved for allowed answers stay in the table when the
+    // device's own routes go with a killed process.
+    int flushed = 0;
+    for (int family : {AF_INET, AF_INET6})
+      if (const int n = netlink.flushTable(family, settings.routeTable); n > 0) flushed += n;
+    if (flushed)
+      platform::logInfo(QStringLiteral("[VTYFilter] cleanup: removed %1 route(s) an earlier run left behind").arg(flushed));
     using Mode = platform::ResolverIntegration::Mode;
     // Only the managed file outlives the process; resolved and NetworkManager
     // drop a link's DNS when the TUN device goes.

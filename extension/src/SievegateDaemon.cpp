@@ -87,6 +87,17 @@ bool SievegateDaemon::start() {
 
   if (!cleanUpAfterEarlierRun(settings_)) return false;
   watchSignals();
+  // The app is answered from the start, also while DNS waits for the upstream.
+  configuration_ = std::make_shared<ProviderConfigurationStore>(settings_.stateDir);
+  control_ = std::make_unique<ControlServer>(
+      ControlServer::Options{settings_.controlSocket, settings_.ownerFile},
+      [this](const QByteArray &request, ControlServer::Reply reply) { handleControlRequest(request, std::move(reply)); });
+  const QString controlError = control_->start();
+  if (!controlError.isEmpty()) {
+    platform::logError(QStringLiteral("[VTYFilter] control socket: ") + controlError);
+    return false;
+  }
+  sdd::info(QStringLiteral("control socket %1 (root and the owner named in %2)").arg(settings_.controlSocket, settings_.ownerFile));
   if (lastRunFailedOpen()) {
     // Taking DNS over again while the upstream is still dark would only fail
     // open again after another stretch without any DNS: wait until it answers.
@@ -160,7 +171,6 @@ bool SievegateDaemon::startFiltering() {
     });
   };
 
-  configuration_ = std::make_shared<ProviderConfigurationStore>(settings_.stateDir);
   PacketTunnelProvider::Options options;
   options.upstreamResolvers = settings_.upstreams;
   options.upstreamPort = settings_.upstreamPort;
@@ -174,16 +184,6 @@ bool SievegateDaemon::startFiltering() {
   platform::LogindWatcher *logind = logind_.get();
   options.idleSeconds = [logind] { return logind->idleSeconds(); };
   provider_ = PacketTunnelProvider::create(*host_, options);
-
-  control_ = std::make_unique<ControlServer>(
-      ControlServer::Options{settings_.controlSocket, settings_.ownerFile},
-      [this](const QByteArray &request, ControlServer::Reply reply) { handleControlRequest(request, std::move(reply)); });
-  const QString controlError = control_->start();
-  if (!controlError.isEmpty()) {
-    platform::logError(QStringLiteral("[VTYFilter] control socket: ") + controlError);
-    return false;
-  }
-  sdd::info(QStringLiteral("control socket %1 (root and the owner named in %2)").arg(settings_.controlSocket, settings_.ownerFile));
 
   logind_->onSleep = [this](std::function<void()> done) {
     if (provider_) provider_->sleep(std::move(done));
@@ -224,6 +224,19 @@ void SievegateDaemon::keepNamesPrivate() {
 
 void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlServer::Reply reply) {
   const ControlRequest decoded = ControlRequest::decode(request);
+  if (!provider_) {
+    // Waiting for the upstream after a fail-open: a configuration is kept for
+    // when filtering starts; every request learns that nothing is filtered yet.
+    if (decoded.kind == ControlRequest::Kind::saveConfiguration &&
+        !configuration_->save({decoded.blockSet, decoded.enforcedLists}))
+      platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration in ") +
+                         configuration_->path());
+    FilterDiagSnapshot waiting;
+    waiting.providerLog = std::vector<QString>{
+        QStringLiteral("not filtering: the last run failed open and no upstream resolver answers yet")};
+    reply(waiting.encode());
+    return;
+  }
   switch (decoded.kind) {
     case ControlRequest::Kind::providerMessage:
       provider_->handleAppMessage(request, std::move(reply));

@@ -23,8 +23,14 @@ bool coveredBy(const QString &d, const FilterNameSet &names) {
 }  // namespace tunneled_ips_detail
 
 FilterTunneledIPs FilterBlockSet::tunneledIPs() const {
-  const FilterNameSet allowed = allowedDomainSet();
   const FilterNameSet blocked = blockedDomains();
+  return filterTunneledIPs(vpnFilterEnabled, allowedDomainSet(), blocked,
+                           [&](const QString &d) { return tunneled_ips_detail::coveredBy(d, blocked); });
+}
+
+FilterTunneledIPs filterTunneledIPs(bool vpnFilterEnabled, const FilterNameSet &allowed,
+                                    const FilterNameSet &blockedAddresses,
+                                    const std::function<bool(const QString &)> &blockedCovers) {
   std::set<QString> v4;
   std::set<QString> v6;
   auto consider = [&](const QString &x) {
@@ -37,7 +43,7 @@ FilterTunneledIPs FilterBlockSet::tunneledIPs() const {
     for (const QString &a : publicResolverAddressesV4()) consider(normalizeFilterDomain(a));
     for (const QString &a : publicResolverAddressesV6()) consider(normalizeFilterDomain(a));
   }
-  for (const QString &name : blocked) consider(normalizeFilterDomain(name));
+  for (const QString &name : blockedAddresses) consider(normalizeFilterDomain(name));
 
   FilterTunneledIPs out;
   out.v4.assign(v4.begin(), v4.end());
@@ -50,7 +56,7 @@ FilterTunneledIPs FilterBlockSet::tunneledIPs() const {
     if ((bundle.pinnedIPv4.empty() && bundle.pinnedIPv6.empty()) || bundle.domains.empty()) continue;
     const bool admitted = std::any_of(bundle.domains.begin(), bundle.domains.end(), [&](const QString &raw) {
       const QString d = normalizeFilterDomain(raw);
-      return tunneled_ips_detail::coveredBy(d, blocked) && !tunneled_ips_detail::coveredBy(d, allowed);
+      return blockedCovers(d) && !tunneled_ips_detail::coveredBy(d, allowed);
     });
     if (!admitted) continue;
     for (const QString &cidr : bundle.pinnedIPv4) {

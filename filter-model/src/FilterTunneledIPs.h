@@ -2,11 +2,13 @@
 // addresses as host routes, and the pinned networks of catalogue bundles.
 #pragma once
 
+#include "FilterDomainRules.h"
 #include "FilterIPv4Net.h"
 #include "FilterIPv6Net.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vantry {
@@ -22,5 +24,13 @@ struct FilterTunneledIPs {
 
   bool operator==(const FilterTunneledIPs &) const = default;
 };
+
+// FilterBlockSet::tunneledIPs over blocked names held elsewhere (the daemon
+// keeps a large list packed): `blockedAddresses` holds at least every blocked
+// name that may normalize to an address literal; `blockedCovers` tells whether
+// a blocked name is the given name or a parent of it (not for an address).
+FilterTunneledIPs filterTunneledIPs(bool vpnFilterEnabled, const FilterNameSet &allowed,
+                                    const FilterNameSet &blockedAddresses,
+                                    const std::function<bool(const QString &)> &blockedCovers);
 
 }  // namespace vantry

@@ -128,10 +128,24 @@ TEST_F(NamespaceDaemon, ARestartAfterFailingOpenWaitsForTheUpstreamBeforeTakingD
   auto daemon = startDaemon(fast);
   // Ready, but DNS stays with the system while the upstream is dark.
   EXPECT_FALSE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
+  // The app is answered meanwhile, and a configuration it saves is kept for later.
+  {
+    ControlTestClient client(dir_.filePath(QStringLiteral("control.sock")));
+    ASSERT_TRUE(client.isConnected());
+    const auto diag = client.request(QByteArrayLiteral("{\"command\":\"getDiag\"}"), 5000);
+    ASSERT_TRUE(diag);
+    const auto snapshot = vantry::FilterDiagSnapshot::decode(*diag);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(snapshot->providerLog);
+    EXPECT_TRUE(snapshot->providerLog->front().contains(QStringLiteral("not filtering")));
+    const QByteArray blockSet = R"({"enabledBundleIds":[],"customDomains":["saved-while-waiting.example"]})";
+    EXPECT_TRUE(client.request("{\"providerConfiguration\":{\"blockSet\":\"" + blockSet.toBase64() + "\"}}", 5000));
+  }
   upstream_->setMode(FakeUpstream::Mode::answer);
   // Ready a second time: the tunnel is up.
   ASSERT_TRUE(daemon->waitReady()) << "the daemon never took DNS over";
   EXPECT_EQ(rcodeFor("good.example"), 0);
+  EXPECT_EQ(rcodeFor("saved-while-waiting.example"), 3);
   EXPECT_TRUE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
   stopCleanly(*daemon);
 }
@@ -159,6 +173,12 @@ TEST_F(NamespaceDaemon, AfterKillNineTheCleanupRestoresTheResolverAndTheNextStar
     EXPECT_TRUE(f.readAll().contains("10.13.37.1"));
   }
   EXPECT_TRUE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
+  // Routes carved around the tunnel outlive the killed process's device.
+  for (const char *carved : {"192.0.2.99", "2001:db8::99"})
+    ASSERT_EQ(runInside({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("throw"),
+                         QString::fromLatin1(carved), QStringLiteral("table"), QStringLiteral("5347")}),
+              0);
+  ASSERT_TRUE(rulesAndRoutes().contains(QStringLiteral("throw 192.0.2.99")));
 
   QString out;
   EXPECT_EQ(runInside(QStringList{QStringLiteral(SIEVEGATE_BINARY)} + daemonArguments() + resolver +
@@ -174,6 +194,12 @@ TEST_F(NamespaceDaemon, AfterKillNineTheCleanupRestoresTheResolverAndTheNextStar
   const QString left = rulesAndRoutes();
   EXPECT_FALSE(left.contains(QStringLiteral("lookup 5347"))) << left.toStdString();
   EXPECT_FALSE(left.contains(QStringLiteral("sgtest0"))) << left.toStdString();
+  EXPECT_FALSE(left.contains(QStringLiteral("throw"))) << left.toStdString();
+  QString routes6;
+  runInside({QStringLiteral("ip"), QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("show"),
+             QStringLiteral("table"), QStringLiteral("5347")},
+            &routes6);
+  EXPECT_FALSE(routes6.contains(QStringLiteral("2001:db8::99"))) << routes6.toStdString();
   EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("control.sock"))));
 
   daemon = startDaemon(resolver);

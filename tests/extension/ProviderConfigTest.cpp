@@ -147,6 +147,47 @@ TEST_F(Config, EntriesWithATrailingDotOrInUnicodeBlock) {
   }
 }
 
+// The daemon reads the large lists straight from the configuration's bytes;
+// whatever a document holds, it must enforce what the model derives from it.
+TEST_F(Config, TheBlockSetReadFromItsBytesBlocksWhatTheModelDerives) {
+  struct Row {
+    const char *name;
+    QByteArray json;
+  };
+  const QByteArray tail = R"(,"monasteryAllowlist":["Allowed.example"],"lockDelaySeconds":0,"pendingEdits":[]})";
+  const std::vector<Row> rows = {
+      {"ordinary and odd names",
+       R"({"enabledBundleIds":[],"customDomains":["Plain.Example","trailing.example..","www.www.double.example",)"
+       R"("https://Site.example/path?q=1","  spaced.example  ","10.0.0.1","www.192.0.2.4","2001:DB8:0:0::1",)"
+       R"("cafe.be","","ftp://","a b.example","b\u00FCcher.example","esc\/aped.example","tab\tbed.example"])" +
+           tail},
+      {"names that trigger bundles, and an enabled one",
+       R"({"enabledBundleIds":["netflix","no-such-bundle"],"customDomains":["m.youtube.com","twitter.com.","com"])" + tail},
+      {"keys in another order, blanks between tokens",
+       R"( { "pendingEdits" : [ ] , "customDomains" : [ "one.example" , "TWO.example" ] , "enabledBundleIds" : [ ] } )"},
+      {"the list twice", R"({"enabledBundleIds":[],"customDomains":["first.example"],"customDomains":["second.example"]})"},
+      {"a list holding a number", R"({"enabledBundleIds":[],"customDomains":["ok.example",7]})"},
+      {"a string that does not end", R"({"enabledBundleIds":[],"customDomains":["ok.example","cut)"},
+      {"a bad escape", R"({"enabledBundleIds":[],"customDomains":["ok.example","bad\q.example"]})"},
+      {"no list", R"({"enabledBundleIds":[]})"},
+  };
+  createProvider(defaultOptions());
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(configuration_->save({row.json, std::nullopt}));
+    provider_->loadConfig();
+    const std::optional<FilterBlockSet> model = FilterBlockSet::decode(row.json);
+    const FilterBlockSet expected = model ? *model : loadFilterBlockSet(filterAppGroupDefaults());
+    const FilterNameSet derived = expected.blockedDomains();
+    std::vector<QString> blocked(derived.begin(), derived.end());
+    std::sort(blocked.begin(), blocked.end());
+    const FilterDiagSnapshot s = message(Command::getEnforcedState);
+    EXPECT_EQ(s.configSource, model ? QStringLiteral("providerConfig") : QStringLiteral("default"));
+    EXPECT_EQ(*s.enforcedBlockedDomains, blocked);
+    EXPECT_EQ(provider_->tunneledIPs(), expected.tunneledIPs());
+  }
+}
+
 TEST_F(Config, TheEnforcedListsSnapshotWinsUnlessTheCatalogueIsNewer) {
   const qint64 version = FilterCatalog::current().version;
   FilterEnforcedLists::Snapshot lists;

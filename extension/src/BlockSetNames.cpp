@@ -1,0 +1,378 @@
+#include "BlockSetNames.h"
+
+#include "FilterDomainRules.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantry {
+namespace block_set_names_detail {
+
+constexpr std::size_t kProgressStep = std::size_t(1) << 20;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A string's text as Qt's decoder reads it, for the few with escapes or
+// non-ASCII bytes; none when it refuses the string.
+std::optional<std::string> decodeJsonString(std::string_view quoted) {
+  QByteArray doc;
+  doc.reserve(qsizetype(quoted.size()) + 2);
+  doc += '[';
+  doc.append(quoted.data(), qsizetype(quoted.size()));
+  doc += ']';
+  QJsonParseError error{};
+  const QJsonDocument d = QJsonDocument::fromJson(doc, &error);
+  if (error.error != QJsonParseError::NoError || !d.isArray() || d.array().size() != 1 || !d.array()[0].isString())
+    return std::nullopt;
+  return d.array()[0].toString().toStdString();
+}
+
+// Scans the string starting at json[at] == '"'; `at` ends past its closing
+// quote. `simple`: no escape, control or non-ASCII byte in it.
+bool scanString(std::string_view json, std::size_t &at, bool &simple) {
+  simple = true;
+  std::size_t i = at + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time up to the first quote, backslash, control or non-ASCII byte.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+  while (i + 16 <= json.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(json.data() + i));
+    // Signed compare: bytes >= 0x80 are negative, so below 0x20 as well.
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmplt_epi8(v, space));
+    const unsigned mask = unsigned(_mm_movemask_epi8(special));
+    if (!mask) {
+      i += 16;
+      continue;
+    }
+    i += unsigned(__builtin_ctz(mask));
+    if (json[i] == '"') {
+      at = i + 1;
+      return true;
+    }
+    break;
+  }
+#endif
+  for (; i < json.size(); ++i) {
+    const auto c = static_cast<unsigned char>(json[i]);
+    if (c == '"') {
+      at = i + 1;
+      return true;
+    }
+    if (c == '\\') {
+      simple = false;
+      ++i;
+    } else if (c < 0x20 || c >= 0x80) {
+      simple = false;
+    }
+  }
+  return false;
+}
+
+void skipSpace(std::string_view json, std::size_t &at) {
+  while (at < json.size() && isSpace(json[at])) ++at;
+}
+
+// Skips any value (not checked: the ordinary decoder reads the rest).
+bool skipValue(std::string_view json, std::size_t &at) {
+  int depth = 0;
+  bool simple = false;
+  while (at < json.size()) {
+    const char c = json[at];
+    if (c == '"') {
+      if (!scanString(json, at, simple)) return false;
+      if (depth == 0) return true;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return true;  // the end of the enclosing object
+      if (--depth == 0) {
+        ++at;
+        return true;
+      }
+    } else if (c == ',' && depth == 0) {
+      return true;
+    }
+    ++at;
+  }
+  return false;
+}
+
+}  // namespace block_set_names_detail
+
+namespace bsn = block_set_names_detail;
+
+void PackedNames::reserve(std::size_t names, std::size_t bytes) {
+  ends_.reserve(ends_.size() + names);
+  bytes_.reserve(bytes_.size() + bytes);
+}
+
+NameSource NameSource::of(const std::vector<QString> &names) {
+  NameSource s;
+  s.count = names.size();
+  for (const QString &n : names) s.bytes += std::size_t(n.size());
+  s.forEach = [&names](const Visitor &visit) {
+    for (const QString &n : names) visit(n.toStdString());
+  };
+  return s;
+}
+
+void PackedNames::add(std::string_view name) {
+  // The configuration frame is capped far below this.
+  if (bytes_.size() + name.size() > 0xFFFFFFFFull) throw std::length_error("PackedNames: names exceed 4 GiB");
+  bytes_.append(name);
+  ends_.push_back(std::uint32_t(bytes_.size()));
+}
+
+void PackedNames::release() {
+  std::string().swap(bytes_);
+  std::vector<std::uint32_t>().swap(ends_);
+}
+
+std::optional<JsonNameArrays> JsonNameArrays::locate(std::string_view json, const std::vector<std::string_view> &keys,
+                                                     const std::function<void(const char *)> &progress) {
+  std::size_t reported = 0;
+  JsonNameArrays out;
+  out.json_ = json;
+  out.arrays_.resize(keys.size());
+  std::vector<bool> seen(keys.size(), false);
+  std::size_t at = 0;
+  bsn::skipSpace(json, at);
+  if (at >= json.size() || json[at] != '{') return std::nullopt;
+  ++at;
+  bsn::skipSpace(json, at);
+  if (at < json.size() && json[at] == '}') return out;
+  for (;;) {
+    bsn::skipSpace(json, at);
+    if (at >= json.size() || json[at] != '"') return std::nullopt;
+    const std::size_t keyStart = at + 1;
+    bool simple = false;
+    if (!bsn::scanString(json, at, simple) || !simple) return std::nullopt;
+    const std::string_view key = json.substr(keyStart, at - 1 - keyStart);
+    bsn::skipSpace(json, at);
+    if (at >= json.size() || json[at] != ':') return std::nullopt;
+    ++at;
+    bsn::skipSpace(json, at);
+    const auto which = std::find(keys.begin(), keys.end(), key);
+    if (which != keys.end()) {
+      const std::size_t k = std::size_t(which - keys.begin());
+      if (seen[k]) return std::nullopt;  // which one wins is the decoder's business
+      seen[k] = true;
+      Range &r = out.arrays_[k];
+      if (at >= json.size() || json[at] != '[') return std::nullopt;
+      r.begin = at++;
+      bsn::skipSpace(json, at);
+      if (at < json.size() && json[at] == ']') {
+        ++at;
+      } else {
+        for (;;) {
+          if (at >= json.size() || json[at] != '"') return std::nullopt;
+          const std::size_t stringStart = at;
+          if (!bsn::scanString(json, at, simple)) return std::nullopt;
+          if (!simple && !bsn::decodeJsonString(json.substr(stringStart, at - stringStart))) return std::nullopt;
+          ++r.count;
+          if (progress && at - reported >= bsn::kProgressStep) {
+            progress(json.data() + at);
+            reported = at;
+          }
+          bsn::skipSpace(json, at);
+          if (at < json.size() && json[at] == ',') {
+            ++at;
+            bsn::skipSpace(json, at);
+            continue;
+          }
+          if (at < json.size() && json[at] == ']') {
+            ++at;
+            break;
+          }
+          return std::nullopt;
+        }
+      }
+      r.end = at;
+    } else if (!bsn::skipValue(json, at)) {
+      return std::nullopt;
+    }
+    bsn::skipSpace(json, at);
+    if (at < json.size() && json[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < json.size() && json[at] == '}') return out;
+    return std::nullopt;
+  }
+}
+
+QByteArray JsonNameArrays::rest() const {
+  std::vector<Range> present;
+  for (const Range &r : arrays_)
+    if (r.begin != r.end) present.push_back(r);
+  std::sort(present.begin(), present.end(), [](const Range &a, const Range &b) { return a.begin < b.begin; });
+  QByteArray out;
+  std::size_t from = 0;
+  for (const Range &r : present) {
+    out.append(json_.data() + from, qsizetype(r.begin - from));
+    out += "[]";
+    from = r.end;
+  }
+  out.append(json_.data() + from, qsizetype(json_.size() - from));
+  return out;
+}
+
+bool JsonNameArrays::forEach(std::size_t key, const std::function<void(std::string_view)> &visit,
+                             const std::function<void(const char *)> &progress) const {
+  const Range &r = arrays_[key];
+  std::size_t at = r.begin + 1;
+  std::size_t reported = at;
+  while (at < r.end) {
+    if (json_[at] != '"') {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    bool simple = false;
+    if (!bsn::scanString(json_, at, simple)) return false;
+    if (simple) {
+      visit(json_.substr(start + 1, at - start - 2));
+    } else {
+      const auto text = bsn::decodeJsonString(json_.substr(start, at - start));
+      if (!text) return false;
+      visit(*text);
+    }
+    if (progress && at - reported >= bsn::kProgressStep) {
+      progress(json_.data() + at);
+      reported = at;
+    }
+  }
+  if (progress) progress(json_.data() + r.end);
+  return true;
+}
+
+bool mightBeAddressLiteral(std::string_view s) {
+  for (char c : s) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '.' && c != 'x' && c != 'X' && c != ':') return false;
+  }
+  return true;
+}
+
+bool mayNormalizeToAddress(std::string_view name) {
+  if (mightBeAddressLiteral(name) || (name.size() >= 4 && name.compare(0, 4, "www.") == 0)) return true;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.')) return true;
+  return false;
+}
+
+bool isAddressLiteral(std::string_view text) {
+  while (!text.empty() && (bsn::isSpace(text.front()) || text.front() == '\v' || text.front() == '\f')) text.remove_prefix(1);
+  while (!text.empty() && (bsn::isSpace(text.back()) || text.back() == '\v' || text.back() == '\f')) text.remove_suffix(1);
+  if (text.empty() || text.size() >= INET6_ADDRSTRLEN || !mightBeAddressLiteral(text)) return false;
+  char buffer[INET6_ADDRSTRLEN] = {};
+  std::memcpy(buffer, text.data(), text.size());
+  unsigned char address[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, buffer, address) == 1 || ::inet_pton(AF_INET6, buffer, address) == 1;
+}
+
+bool normalizeDomainBytes(std::string_view text, std::string &out) {
+  out.clear();
+  bool plain = true;
+  for (char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    if (!ok) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    // Of normalizeFilterDomain's steps only these can apply to such a name:
+    // lower case, trailing dots, one leading "www." (address literals aside).
+    out.assign(text);
+    for (char &c : out)
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    if (!mightBeAddressLiteral(out)) {
+      if (out.size() >= 4 && out.compare(0, 4, "www.") == 0) {
+        out.erase(0, 4);
+        return !mayNormalizeToAddress(out);
+      }
+      return true;
+    }
+  }
+  out = normalizeFilterDomain(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();
+  return !mayNormalizeToAddress(out);
+}
+
+bool domainNeedsNormalizing(std::string_view name) {
+  if (!name.empty() && name.back() == '.') return true;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
+
+NameOverlaps::NameOverlaps(std::vector<std::string> probes) {
+  std::sort(probes.begin(), probes.end());
+  probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
+  for (std::string &p : probes) probes_.push_back(Probe{std::move(p)});
+  for (std::uint32_t i = 0; i < probes_.size(); ++i) {
+    const std::string_view p = probes_[i].name;
+    byName_.emplace_back(p, i);
+    byParent_.emplace_back(p, i);
+    if (isAddressLiteral(p)) continue;
+    for (std::size_t dot = p.find('.'); dot != std::string_view::npos; dot = p.find('.', dot + 1))
+      if (dot + 1 < p.size()) byParent_.emplace_back(p.substr(dot + 1), i);
+  }
+  std::sort(byName_.begin(), byName_.end());
+  std::sort(byParent_.begin(), byParent_.end());
+  for (const auto &[key, probe] : byName_) nameLengths_.set(std::min<std::size_t>(key.size(), 255));
+  for (const auto &[key, probe] : byParent_) parentLengths_.set(std::min<std::size_t>(key.size(), 255));
+}
+
+void NameOverlaps::see(std::string_view listed, bool mayBeAddress) {
+  if (probes_.empty()) return;
+  const auto lookup = [](const auto &index, std::string_view key) {
+    return std::equal_range(index.begin(), index.end(), std::pair<std::string_view, std::uint32_t>(key, 0),
+                            [](const auto &a, const auto &b) { return a.first < b.first; });
+  };
+  // The listed name is a probe or a parent of one: it covers those probes.
+  if (parentLengths_.test(std::min<std::size_t>(listed.size(), 255)))
+    for (auto [i, end] = lookup(byParent_, listed); i != end; ++i) probes_[i->second].covered = true;
+  if (nameLengths_.test(std::min<std::size_t>(listed.size(), 255)))
+    for (auto [i, end] = lookup(byName_, listed); i != end; ++i) probes_[i->second].covering = true;
+  if (mayBeAddress && isAddressLiteral(listed)) return;
+  // A parent of the listed name is a probe: that probe covers it.
+  for (std::size_t dot = listed.find('.'); dot != std::string_view::npos; dot = listed.find('.', dot + 1)) {
+    const std::size_t rest = listed.size() - dot - 1;
+    if (rest == 0 || !nameLengths_.test(std::min<std::size_t>(rest, 255))) continue;
+    for (auto [i, end] = lookup(byName_, listed.substr(dot + 1)); i != end; ++i) probes_[i->second].covering = true;
+  }
+}
+
+const NameOverlaps::Probe *NameOverlaps::find(std::string_view probe) const {
+  const auto it = std::lower_bound(probes_.begin(), probes_.end(), probe,
+                                   [](const Probe &a, std::string_view b) { return a.name < b; });
+  return it != probes_.end() && it->name == probe ? &*it : nullptr;
+}
+
+bool NameOverlaps::covered(std::string_view probe) const {
+  const Probe *p = find(probe);
+  return p && p->covered;
+}
+
+bool NameOverlaps::covering(std::string_view probe) const {
+  const Probe *p = find(probe);
+  return p && p->covering;
+}
+
+}  // namespace vantry

@@ -1,0 +1,117 @@
+// Large name lists read straight from the configuration's JSON bytes into one
+// buffer, without a string object per name: a million names would otherwise
+// cost far more while loading than the set they end up in. Only the big arrays
+// are read here; the rest of each document (with those arrays emptied) goes
+// through the ordinary decoder, so both agree on what a document means.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantry {
+
+// Names back to back in one buffer.
+class PackedNames {
+ public:
+  // Room for this many more.
+  void reserve(std::size_t names, std::size_t bytes);
+  void add(std::string_view name);
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::uint32_t begin = i ? ends_[i - 1] : 0;
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+  }
+  void release();
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;
+};
+
+// A large list of names as read from somewhere, handed out one at a time.
+struct NameSource {
+  using Visitor = std::function<void(std::string_view)>;
+  std::size_t count = 0, bytes = 0;  // about how many names and bytes, for reserving
+  std::function<void(const Visitor &)> forEach = [](const Visitor &) {};
+  static NameSource of(const std::vector<QString> &names);
+};
+
+// Where the arrays of strings under some top-level keys of a JSON object lie.
+class JsonNameArrays {
+ public:
+  // Finds each key's array. None when the document is not an object holding
+  // each key at most once with an array of strings under it; the caller then
+  // decodes the whole document the ordinary way.
+  // `progress` as for forEach.
+  static std::optional<JsonNameArrays> locate(std::string_view json, const std::vector<std::string_view> &keys,
+                                              const std::function<void(const char *)> &progress = {});
+
+  // The document with those arrays emptied.
+  QByteArray rest() const;
+  // Whether the key was present, and how many strings its array holds.
+  bool has(std::size_t key) const { return arrays_[key].begin != arrays_[key].end; }
+  std::size_t count(std::size_t key) const { return arrays_[key].count; }
+  std::size_t bytes(std::size_t key) const { return arrays_[key].end - arrays_[key].begin; }
+  // Calls `visit` with each string of the key's array as UTF-8, in order;
+  // false when a string cannot be decoded (the caller then decodes the whole
+  // document the ordinary way, which refuses it). `progress` is told how far
+  // the reading got, so pages already read can be given back.
+  bool forEach(std::size_t key, const std::function<void(std::string_view)> &visit,
+               const std::function<void(const char *)> &progress = {}) const;
+
+ private:
+  struct Range {
+    std::size_t begin = 0, end = 0;  // the '[' and one past the ']'; equal when absent
+    std::size_t count = 0;
+  };
+  std::string_view json_;
+  std::vector<Range> arrays_;
+};
+
+// normalizeFilterDomain of UTF-8 text, into `out`. Ordinary names take a byte
+// path; anything else the text one. True when normalizing the result again
+// changes nothing and it is no address literal (as for most names).
+bool normalizeDomainBytes(std::string_view text, std::string &out);
+// What the app should have sent normalized but did not (upper case, a trailing
+// dot, non-ASCII): those names are normalized, the rest taken as they are.
+bool domainNeedsNormalizing(std::string_view name);
+// Whether some parser might read the text as an address literal.
+bool mightBeAddressLiteral(std::string_view text);
+// Whether normalizing a normalized name again could give an address literal.
+bool mayNormalizeToAddress(std::string_view name);
+bool isAddressLiteral(std::string_view text);
+
+// For a few probe names against a big list, in one pass over the list: which
+// probes the list covers (a listed name is the probe or a parent of it) and
+// which cover a listed name (a listed name is the probe or a subdomain of it),
+// with the suffix rule's exception for address literals.
+class NameOverlaps {
+ public:
+  explicit NameOverlaps(std::vector<std::string> probes);
+  // `mayBeAddress` false: the caller knows the name is no address literal.
+  void see(std::string_view listed, bool mayBeAddress = true);
+  bool covered(std::string_view probe) const;
+  bool covering(std::string_view probe) const;
+
+ private:
+  struct Probe {
+    std::string name;
+    bool covered = false, covering = false;
+  };
+  std::vector<Probe> probes_;
+  std::vector<std::pair<std::string_view, std::uint32_t>> byParent_;  // a probe and each parent of it
+  std::vector<std::pair<std::string_view, std::uint32_t>> byName_;
+  std::bitset<256> nameLengths_, parentLengths_;  // lengths of the keys, to skip most lookups
+  const Probe *find(std::string_view probe) const;
+};
+
+}  // namespace vantry
