@@ -24,12 +24,14 @@
 #include <QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,7 +97,10 @@ int main(int argc, char **argv) {
   while (controller.runState.get() != vantry::FilterRunState::on) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoro::waitFor(controller.sendProviderMessage({}));
 
-  for (const int count : {100000, 1000000}) {
+  // Counts may be given on the command line (a profile of one size).
+  std::vector<int> counts = {100000, 1000000};
+  if (argc > 1) counts = {std::atoi(argv[1])};
+  for (const int count : counts) {
     const QString fresh = QStringLiteral("fresh%1.example").arg(count);
     FilterBlockSet set = setOf(count, fresh);
     // The longest stretch the main thread did not get back to its event loop.
@@ -112,8 +117,11 @@ int main(int argc, char **argv) {
     QElapsedTimer sinceCall;
     sinceCall.start();
     std::thread asker([&] {
-      while (!stop && blockedAfterMs < 0)
+      // A query every 5 ms: often enough to see the moment, not a flood that slows the daemon.
+      while (!stop && blockedAfterMs < 0) {
         if (rcodeFor(fds[0], fresh.toStdString()) == 3) blockedAfterMs = sinceCall.elapsed();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     });
     sinceTick.start();
     ticker.start(1);

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace vantry {
@@ -34,6 +35,11 @@ QCoro::Task<bool> FilterControlClient::ensureConnected() {
   reader_ = std::make_unique<ControlFrameReader>();
   QLocalSocket *socket = socket_;
   connect(socket, &QLocalSocket::readyRead, this, &FilterControlClient::readReplies);
+  connect(socket, &QLocalSocket::bytesWritten, this, [this] {
+    // The daemon is taking our bytes: still alive.
+    if (timer_->isActive()) timer_->start(timeout_);
+    pump();
+  });
   connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
     if (socket_ == socket) failAll();
   });
@@ -61,12 +67,28 @@ QCoro::Task<std::optional<QByteArray>> FilterControlClient::request(QByteArray f
   if (!co_await ensureConnected()) co_return std::nullopt;
   const quint64 id = nextId_++;
   waiting_.push_back(id);
-  // Shared, not copied, into the socket's buffer.
-  socket_->write(frame);
+  outgoing_.push_back(std::move(frame));
+  pump();
   if (!timer_->isActive()) timer_->start(timeout_);
   while (!done_.contains(id)) co_await qCoro(this, &FilterControlClient::settled);
   auto node = done_.extract(id);
   co_return std::move(node.mapped());
+}
+
+void FilterControlClient::pump() {
+  // A large frame goes out a megabyte at a time as the daemon reads, so the
+  // main thread never copies all of it at once.
+  constexpr qsizetype kChunk = qsizetype(1) << 20;
+  while (socket_ && !outgoing_.empty() && socket_->bytesToWrite() < kChunk) {
+    const QByteArray &front = outgoing_.front();
+    const qsizetype n = std::min(kChunk, front.size() - outgoingOffset_);
+    socket_->write(front.constData() + outgoingOffset_, n);
+    outgoingOffset_ += n;
+    if (outgoingOffset_ == front.size()) {
+      outgoing_.pop_front();
+      outgoingOffset_ = 0;
+    }
+  }
 }
 
 void FilterControlClient::readReplies() {
@@ -92,6 +114,8 @@ void FilterControlClient::failAll() {
   for (const quint64 id : waiting_) done_.emplace(id, std::nullopt);
   const bool any = !waiting_.empty();
   waiting_.clear();
+  outgoing_.clear();
+  outgoingOffset_ = 0;
   if (socket_) {
     socket_->disconnect(this);
     socket_->abort();

@@ -44,6 +44,7 @@ class FilterControlClient : public QObject {
  private:
   QCoro::Task<bool> ensureConnected();
   void readReplies();
+  void pump();
   void failAll();
 
   QString path_;
@@ -54,6 +55,8 @@ class FilterControlClient : public QObject {
   std::unique_ptr<ControlFrameReader> reader_;
   quint64 nextId_ = 1;
   std::deque<quint64> waiting_;
+  std::deque<QByteArray> outgoing_;
+  qsizetype outgoingOffset_ = 0;
   std::map<quint64, std::optional<QByteArray>> done_;
 };
 

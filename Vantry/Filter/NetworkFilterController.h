@@ -100,6 +100,10 @@ class NetworkFilterController : public platform::ObservableObject {
   QCoro::Task<> applyLive(FilterBlockSet blockSet, bool force);
   // The text that tells whether a hand-over would repeat the last one.
   static QString liveEnforcementSignature(const FilterEnforcedLists::Snapshot &snapshot);
+  // Whether an unforced hand-over would only repeat the last one (same lists within 15 s).
+  static bool repeatsLastHandOver(const std::optional<QString> &lastSignature,
+                                  const std::optional<platform::Date> &lastAt, const QString &signature,
+                                  platform::Date now, bool force);
   QCoro::Task<> startRecording();
   QCoro::Task<> pollCaptured();
   QCoro::Task<std::vector<CapturedDomain>> stopRecording();

@@ -49,6 +49,12 @@ QCoro::Task<std::optional<FilterDiagSnapshot>> NetworkFilterController::sendProv
     frame = framedMessage(message);
   const std::optional<QByteArray> reply = co_await client().request(std::move(frame));
   if (!reply || reply->isEmpty()) co_return std::nullopt;
+  // A snapshot with large lists decodes away from the main thread.
+  if (reply->size() > (1 << 16)) {
+    std::optional<FilterDiagSnapshot> decoded =
+        co_await platform::runOn(encodingQueue(), std::bind(&FilterDiagSnapshot::decode, *reply));
+    co_return decoded;
+  }
   co_return FilterDiagSnapshot::decode(*reply);
 }
 
@@ -61,15 +67,21 @@ QString NetworkFilterController::liveEnforcementSignature(const FilterEnforcedLi
       .join(QLatin1Char('|'));
 }
 
+bool NetworkFilterController::repeatsLastHandOver(const std::optional<QString> &lastSignature,
+                                                  const std::optional<platform::Date> &lastAt, const QString &signature,
+                                                  platform::Date now, bool force) {
+  // A stamp in the future counts as recent.
+  return !force && lastSignature == signature && lastAt &&
+         now.timeIntervalSinceReferenceDate() - lastAt->timeIntervalSinceReferenceDate() < 15.0;
+}
+
 QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force) {
   if (runState.get() != FilterRunState::on) co_return;
   // The lists of a large set take a while to resolve: away from the main thread.
   const auto snapshot = co_await platform::runOn(encodingQueue(), std::bind(&FilterEnforcedLists::snapshot, blockSet));
   const QString signature = liveEnforcementSignature(snapshot);
   const platform::Date now = platform::Clock::now();
-  if (!force && lastLiveEnforcementSignature_ == signature && lastLiveEnforcementAt_ &&
-      now.timeIntervalSinceReferenceDate() - lastLiveEnforcementAt_->timeIntervalSinceReferenceDate() < 15.0)
-    co_return;
+  if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) co_return;
   lastLiveEnforcementSignature_ = signature;
   lastLiveEnforcementAt_ = now;
   FilterProviderMessage message;

@@ -283,6 +283,32 @@ TEST(NetworkFilterControllerTables, LiveEnforcementSignature) {
   EXPECT_EQ(NetworkFilterController::liveEnforcementSignature(middle), NetworkFilterController::liveEnforcementSignature(a));
 }
 
+TEST(NetworkFilterControllerTables, LiveHandOverRepeats) {
+  const platform::Date at = platform::Date::fromReferenceSeconds(800000000);
+  const QString sig = QStringLiteral("4|3|1|a.example|z.example|ok.example|ok.example");
+  const struct {
+    std::optional<QString> lastSignature;
+    std::optional<platform::Date> lastAt;
+    double secondsLater;
+    bool force;
+    bool skipped;
+  } rows[] = {
+      {sig, at, 10, false, true},                       // same lists 10 s later
+      {sig, at, 14.99, false, true},
+      {sig, at, 15, false, false},                      // 15 s or more: sent again
+      {sig, at, -5, false, true},                       // a stamp in the future counts as recent
+      {sig, at, 10, true, false},                       // forced
+      {QStringLiteral("4|3|1|a|y|ok|ok"), at, 1, false, false},  // other lists
+      {sig, std::nullopt, 1, false, false},             // no stamp
+      {std::nullopt, std::nullopt, 0, false, false},    // first after launch
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(NetworkFilterController::repeatsLastHandOver(row.lastSignature, row.lastAt, sig,
+                                                           at.addingTimeInterval(row.secondsLater), row.force),
+              row.skipped)
+        << row.secondsLater << row.force;
+}
+
 TEST(NetworkFilterControllerTables, CloudSyncDecisions) {
   using A = FilterConfigSyncAction::Case;
   const FilterConfigFetch found = FilterConfigFetch::found(blocking({QStringLiteral("account.example")}));
