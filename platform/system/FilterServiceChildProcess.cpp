@@ -6,7 +6,9 @@
 #include <QSocketNotifier>
 
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -82,7 +84,9 @@ QCoro::Task<std::optional<FilterServiceError>> FilterServiceChildProcess::startD
   process_->setProcessEnvironment(environment);
   const int fd = packetFd_;
   process_->setChildProcessModifier([fd] {
-    // Between fork and exec: async-signal-safe calls only.
+    // Between fork and exec: async-signal-safe calls only. The daemon ends
+    // with the app that started it, even when the app dies.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (fd == 3) ::fcntl(3, F_SETFD, 0);
     else if (fd >= 0 && ::dup2(fd, 3) < 0) ::_exit(126);
   });
