@@ -20,4 +20,30 @@ QCoro::Task<> FilterUptimeService::stampMacPlatform() {
   co_return;
 }
 
+// The filter status history's issue builds the account calls below.
+QCoro::Task<> FilterUptimeService::flushAndAttest(bool) {
+  platform::notBuiltYet("FilterUptimeService::flushAndAttest");
+  co_return;
+}
+
+QCoro::Task<bool> FilterUptimeService::uploadEvent(FilterUptimeEvent) {
+  platform::notBuiltYet("FilterUptimeService::uploadEvent");
+  co_return false;
+}
+
+QCoro::Task<> FilterUptimeService::reportFilterState(bool) {
+  platform::notBuiltYet("FilterUptimeService::reportFilterState");
+  co_return;
+}
+
+QCoro::Task<FilterConfigFetch> FilterUptimeService::fetchConfig() {
+  platform::notBuiltYet("FilterUptimeService::fetchConfig");
+  co_return FilterConfigFetch::failed();
+}
+
+QCoro::Task<bool> FilterUptimeService::uploadConfig(FilterBlockSet) {
+  platform::notBuiltYet("FilterUptimeService::uploadConfig");
+  co_return false;
+}
+
 }  // namespace vantry

@@ -2,6 +2,9 @@
 // session starts exists.
 #pragma once
 
+#include "filter-model/src/FilterConfigReconciliation.h"
+#include "filter-model/src/FilterUptimeEvent.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -16,6 +19,18 @@ class FilterUptimeService {
   QCoro::Task<> registerDevice(std::optional<QString> attestation);
   // Marks this device's rows in the filter devices table with this platform.
   QCoro::Task<> stampMacPlatform();
+
+  // Uploads the buffered and the daemon's evidence events, then, when asked,
+  // an attestation that the filter is on.
+  QCoro::Task<> flushAndAttest(bool attest);
+  // Stores one event for the signed-in user; whether it was stored.
+  QCoro::Task<bool> uploadEvent(FilterUptimeEvent event);
+  // Records a stop (removed when true, else switched off) unless the latest
+  // recorded event already shows the filter off.
+  QCoro::Task<> reportFilterState(bool removed);
+  // The account's block set.
+  QCoro::Task<FilterConfigFetch> fetchConfig();
+  QCoro::Task<bool> uploadConfig(FilterBlockSet blockSet);
 
  private:
   FilterUptimeService() = default;

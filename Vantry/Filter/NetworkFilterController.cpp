@@ -1,6 +1,21 @@
 #include "NetworkFilterController.h"
 
+#include "FilterControlClient.h"
+#include "FilterOffAlert.h"
+#include "FilterUptimeService.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterCatalogSync.h"
+#include "filter-model/src/FilterDeviceID.h"
+#include "filter-model/src/FilterPowerEvidence.h"
+#include "filter-model/src/FilterUptimeEvent.h"
+
+#include "platform/core/Async.h"
 #include "platform/core/Log.h"
+#include "platform/system/FilterService.h"
+
+#include <QCoreApplication>
+#include <QUuid>
 
 namespace vantry {
 
@@ -9,19 +24,231 @@ NetworkFilterController &NetworkFilterController::shared() {
   return *controller;
 }
 
-void NetworkFilterController::clearSavedLists() {
-  platform::notBuiltYet("NetworkFilterController::clearSavedLists");
+NetworkFilterController::NetworkFilterController() = default;
+NetworkFilterController::~NetworkFilterController() = default;
+
+platform::FilterService &NetworkFilterController::service() {
+  if (!service_) setService(platform::FilterService::system());
+  return *service_;
 }
 
-// The filter control issue builds the bootstrap.
+void NetworkFilterController::setService(std::unique_ptr<platform::FilterService> service) {
+  service_ = std::move(service);
+  client_.reset();
+  // The daemon's state drives the run state as it changes, never by polling.
+  QObject::connect(service_.get(), &platform::FilterService::statusChanged, service_.get(), [this] {
+    if (!installed_) return;
+    updateRunState();
+    if (pendingBlockSet_ && runState.get() == FilterRunState::on) platform::detach(applyPendingBlockSet());
+  });
+}
+
+void NetworkFilterController::setReplyTimeout(std::chrono::milliseconds timeout) {
+  replyTimeout_ = timeout;
+  if (client_) client_->setReplyTimeout(timeout);
+}
+
+FilterControlClient &NetworkFilterController::client() {
+  if (!client_) {
+    client_ = std::make_unique<FilterControlClient>(service().paths().controlSocket, service().paths().daemonUid);
+    client_->setReplyTimeout(replyTimeout_);
+  }
+  return *client_;
+}
+
+void NetworkFilterController::resetForTesting() {
+  service_.reset();
+  client_.reset();
+  installed_ = enabled_ = preferencesUnreadable_ = sawConnectedSinceEnable_ = false;
+  lastLiveEnforcementSignature_.reset();
+  lastLiveEnforcementAt_.reset();
+  pendingBlockSet_.reset();
+  queuedPush_.reset();
+  runState.set(FilterRunState::notInstalled);
+  lastError.set(std::nullopt);
+  isRecording.set(false);
+  liveCaptured.set({});
+  liveRecordCount.set(0);
+  liveCaptureDropped.set(0);
+  liveProviderAnswering.set(false);
+  liveProviderPackets.set(0);
+}
+
+QCoro::Task<> NetworkFilterController::applyPendingBlockSet() {
+  // Handed over live (the daemon enforces it at once) and kept for its next start.
+  ++pendingApplies_;
+  FilterBlockSet set = std::move(*pendingBlockSet_);
+  pendingBlockSet_.reset();
+  co_await applyLive(std::move(set), true);
+  --pendingApplies_;
+}
+
+// ---- Start-up and state.
+
 QCoro::Task<> NetworkFilterController::start() {
-  platform::notBuiltYet("NetworkFilterController::start");
+  startAttendanceSampling();
+  sampleAttendance();
+  co_await refresh();
+  checkTunnelLiveness();
+  co_await landDuePendingEdits();
+  co_await syncCloudConfig();
+  co_await FilterUptimeService::shared().flushAndAttest(runState.get() == FilterRunState::on);
+  co_await reportStoppedIfOff();
+  co_await syncTrafficBlocks(true);
+  platform::detach(runBlackoutWatchdog());
+}
+
+QCoro::Task<> NetworkFilterController::refresh() {
+  platform::detach(refreshCatalog(false));
+  std::optional<platform::FilterServiceConfig> config;
+  QString error;
+  if (!service().load(&config, &error)) {
+    lastError.set(QStringLiteral("Failed to load filter configuration: ") + error);
+    preferencesUnreadable_ = true;
+    co_return;
+  }
+  installed_ = config.has_value();
+  enabled_ = config && config->enabled;
+  preferencesUnreadable_ = false;
+  updateRunState();
+}
+
+FilterRunState NetworkFilterController::deriveRunState(const std::optional<platform::FilterServiceConfig> &config,
+                                                       platform::FilterServiceStatus status) {
+  using S = platform::FilterServiceStatus;
+  if (!config) return FilterRunState::notInstalled;
+  if (!config->enabled) return FilterRunState::disabled;
+  switch (status) {
+    case S::connecting: return FilterRunState::connecting;
+    case S::connected:
+    case S::reasserting: return FilterRunState::on;
+    case S::disconnecting: return FilterRunState::disconnecting;
+    default: return FilterRunState::disabled;
+  }
+}
+
+void NetworkFilterController::updateRunState() {
+  const FilterRunState previous = runState.get();
+  std::optional<platform::FilterServiceConfig> config;
+  if (installed_) config = platform::FilterServiceConfig{enabled_, enabled_};
+  const platform::FilterServiceStatus status = service().status();
+  if (config && config->enabled && status == platform::FilterServiceStatus::connected) sawConnectedSinceEnable_ = true;
+  const FilterRunState next = deriveRunState(config, status);
+  runState.set(next);
+  recordRunStateTransition(previous, next);
+}
+
+QString NetworkFilterController::vpnStatusDisplayName(int status) {
+  switch (status) {
+    case 0: return QStringLiteral("INVALID — config broken/removed");
+    case 1: return QStringLiteral("disconnected");
+    case 2: return QStringLiteral("connecting");
+    case 3: return QStringLiteral("connected");
+    case 4: return QStringLiteral("reasserting");
+    case 5: return QStringLiteral("disconnecting");
+    default: return QStringLiteral("unknown(%1)").arg(status);
+  }
+}
+
+QCoro::Task<> NetworkFilterController::refreshCatalog(bool force) {
+  if (!co_await FilterCatalogSync::refresh(force)) co_return;
+  publishChange();
+  co_await applyLive(loadFilterBlockSet(filterAppGroupDefaults()), true);
+}
+
+QCoro::Task<> NetworkFilterController::landDuePendingEdits() {
+  FilterBlockSet set = loadFilterBlockSet(filterAppGroupDefaults());
+  if (set.landDueEdits(platform::Clock::now())) co_await saveBlockSet(std::move(set));
+}
+
+QCoro::Task<> NetworkFilterController::reportStoppedIfOff() {
+  if (preferencesUnreadable_) co_return;
+  if (runState.get() == FilterRunState::notInstalled) {
+    co_await FilterUptimeService::shared().reportFilterState(true);
+  } else if (runState.get() == FilterRunState::disabled && (!installed_ || !enabled_)) {
+    co_await FilterUptimeService::shared().reportFilterState(false);
+  }
+}
+
+// ---- Stops and starts for the account.
+
+namespace {
+
+QCoro::Task<> flushThenUpload(FilterUptimeEvent event, bool attest) {
+  co_await FilterUptimeService::shared().flushAndAttest(attest);
+  co_await FilterUptimeService::shared().uploadEvent(event);
+}
+
+}  // namespace
+
+FilterUptimeEvent NetworkFilterController::uptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason) {
+  FilterUptimeEvent event;
+  event.id = QUuid::createUuid();
+  event.deviceId = FilterDeviceID::current();
+  // Peers read this platform text.
+  event.platform = QStringLiteral("macos");
+  event.kind = kind;
+  event.stopReason = reason;
+  event.clientAt = platform::Clock::now();
+  return event;
+}
+
+void NetworkFilterController::recordRunStateTransition(FilterRunState from, FilterRunState to) {
+  if (from == to) return;
+  FilterEventKind kind;
+  std::optional<FilterStopReason> reason;
+  if (to == FilterRunState::disabled) {
+    if ((from != FilterRunState::on && from != FilterRunState::disconnecting) || !installed_ || enabled_) return;
+    const std::optional<bool> shuttingDown = FilterPowerEvidence::Snapshot::capture().shuttingDown;
+    reason = shuttingDown.value_or(false) ? FilterStopReason::systemReboot : FilterStopReason::userDisabled;
+    platform::logInfo(QStringLiteral("[VTYFilter] tunnel stopped; shuttingDown=%1 reason=%2")
+                          .arg(shuttingDown ? (*shuttingDown ? QStringLiteral("true") : QStringLiteral("false"))
+                                            : QStringLiteral("unknown"),
+                               rawValue(*reason)));
+    if (*reason == FilterStopReason::userDisabled)
+      postFilterOffAlert(*reason, filterAppGroupDefaults(), platform::Clock::now());
+    kind = FilterEventKind::tunnelStopped;
+  } else if (to == FilterRunState::on) {
+    clearFilterOffAlert(filterAppGroupDefaults());
+    kind = FilterEventKind::tunnelStarted;
+  } else {
+    return;
+  }
+  platform::detach(flushThenUpload(uptimeEvent(kind, reason), to == FilterRunState::on));
+}
+
+// ---- Neighbours not built here yet.
+
+QCoro::Task<> NetworkFilterController::syncTrafficBlocks(bool) {
+  platform::notBuiltYet("NetworkFilterController::syncTrafficBlocks");
   co_return;
 }
 
-QCoro::Task<> NetworkFilterController::disable() {
-  platform::notBuiltYet("NetworkFilterController::disable");
+void NetworkFilterController::checkTunnelLiveness() {
+  platform::notBuiltYet("NetworkFilterController::checkTunnelLiveness");
+}
+
+QCoro::Task<> NetworkFilterController::runBlackoutWatchdog() {
+  platform::notBuiltYet("NetworkFilterController::runBlackoutWatchdog");
   co_return;
+}
+
+QCoro::Task<> NetworkFilterController::checkEnforcementAfterEnable() {
+  platform::notBuiltYet("NetworkFilterController::checkEnforcementAfterEnable");
+  co_return;
+}
+
+QCoro::Task<> NetworkFilterController::checkNeverConnected() {
+  platform::notBuiltYet("NetworkFilterController::checkNeverConnected");
+  co_return;
+}
+
+void NetworkFilterController::startAttendanceSampling() {
+  platform::notBuiltYet("NetworkFilterController::startAttendanceSampling");
+}
+
+void NetworkFilterController::sampleAttendance() {
+  platform::notBuiltYet("NetworkFilterController::sampleAttendance");
 }
 
 }  // namespace vantry

@@ -1,35 +1,185 @@
-// The filter controller. So far only what sign-out calls exists.
+// The app's one owner of the network filter: the daemon's service
+// configuration (installed, enabled, on demand) and its state as the filter's
+// run state, switching it on, off and away, provider messages and live
+// hand-over of block sets over the control socket, saving block sets and
+// keeping the account's copy in step, and the stops it records.
 #pragma once
 
+#include "filter-model/src/CapturedDomain.h"
+#include "filter-model/src/FilterBlockSet.h"
+#include "filter-model/src/FilterConfigReconciliation.h"
+#include "filter-model/src/FilterDiagSnapshot.h"
+#include "filter-model/src/FilterProviderMessage.h"
 #include "filter-model/src/FilterRunState.h"
+#include "filter-model/src/FilterTunnelHeartbeat.h"
+#include "filter-model/src/FilterUptimeEvent.h"
 
+#include "platform/core/Date.h"
 #include "platform/core/Observable.h"
 
 #include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class FilterService;
+class SerialQueue;
+struct FilterServiceConfig;
+enum class FilterServiceStatus;
+}  // namespace platform
 
 namespace vantry {
+
+class FilterControlClient;
 
 class NetworkFilterController : public platform::ObservableObject {
  public:
   static NetworkFilterController &shared();
 
+  // ---- Published state.
   // The filter's run state; not installed until the first refresh says otherwise.
   platform::Published<FilterRunState> runState{this, FilterRunState::notInstalled};
+  platform::Published<std::optional<QString>> lastError{this};
+  platform::Published<std::optional<FilterTunnelHeartbeat>> tunnelLiveness{this};
+  platform::Published<bool> isLearning{this, false};
+  platform::Published<bool> isRecording{this, false};
+  platform::Published<int> liveRecordCount{this, 0};
+  platform::Published<std::vector<CapturedDomain>> liveCaptured{this};
+  platform::Published<int> liveCaptureDropped{this, 0};
+  platform::Published<bool> liveProviderAnswering{this, false};
+  platform::Published<qint64> liveProviderPackets{this, 0};
 
+  // ---- Start-up and state.
+  // The bootstrap: attendance sampling, state refresh, liveness, due edits,
+  // configuration sync with the account, the uptime evidence flush and the
+  // report of a stop nobody recorded.
+  QCoro::Task<> start();
+  // Reloads the service configuration and the run state.
+  QCoro::Task<> refresh();
+  void updateRunState();
+  QCoro::Task<> refreshCatalog(bool force);
+  QCoro::Task<> landDuePendingEdits();
+  QCoro::Task<> reportStoppedIfOff();
+  static QString vpnStatusDisplayName(int status);
+  // What the configuration and the daemon's state give as the run state.
+  static FilterRunState deriveRunState(const std::optional<platform::FilterServiceConfig> &config,
+                                       platform::FilterServiceStatus status);
+
+  // ---- Activation.
+  // Whether the daemon is activated for this user; asks once for an
+  // administrator's password to activate it when not.
+  QCoro::Task<bool> activateSystemExtensionIfNeeded();
+  struct ActivationOutcome {
+    enum class Case { activated, notInstalled, refused, noAgent, noSystemd, failed };
+    Case kind = Case::failed;
+    QString detail;  // the helper's own words for `failed`
+  };
+  // The sentence for an activation that did not succeed.
+  static QString activationFailureMessage(const ActivationOutcome &outcome);
+  // Reads pkexec's exit status and words as an outcome.
+  static ActivationOutcome activationOutcome(int exitCode, const QString &errorText);
+
+  // ---- Switching.
+  QCoro::Task<> enable(FilterBlockSet blockSet);
+  // Turns the filter off.
+  QCoro::Task<> disable();
+  // Removes the filter's configuration, disabling the filter when that fails.
+  QCoro::Task<> remove();
+  QCoro::Task<> persistProviderConfig(FilterBlockSet blockSet);
+  // The JSON object the daemon keeps as its provider configuration.
+  static QByteArray providerConfiguration(const FilterBlockSet &blockSet);
+  void dropEditDelay();
+
+  // ---- Provider messages and live apply.
+  QCoro::Task<std::optional<FilterDiagSnapshot>> sendProviderMessage(FilterProviderMessage message);
+  QCoro::Task<> applyLive(FilterBlockSet blockSet, bool force);
+  // The text that tells whether a hand-over would repeat the last one.
+  static QString liveEnforcementSignature(const FilterEnforcedLists::Snapshot &snapshot);
+  // Whether an unforced hand-over would only repeat the last one (same lists within 15 s).
+  static bool repeatsLastHandOver(const std::optional<QString> &lastSignature,
+                                  const std::optional<platform::Date> &lastAt, const QString &signature,
+                                  platform::Date now, bool force);
+  QCoro::Task<> startRecording();
+  QCoro::Task<> pollCaptured();
+  QCoro::Task<std::vector<CapturedDomain>> stopRecording();
+
+  // ---- Block set saving and account sync.
+  QCoro::Task<> saveBlockSet(FilterBlockSet blockSet);
+  QCoro::Task<FilterBlockSet> syncCloudConfig();
   // Empties the saved lists (keeping the adult and VPN flags) and forgets the
   // configuration's owner.
   void clearSavedLists();
-  // The bootstrap: attendance sampling, state refresh, the update switch, liveness,
-  // configuration sync with the account and the uptime evidence flush.
-  QCoro::Task<> start();
-  // Turns the filter off.
-  QCoro::Task<> disable();
-  // Removes the filter's configuration from the system, disabling the filter
-  // when that fails.
-  QCoro::Task<> remove();
+  void pushBlockSetToAccount(FilterBlockSet blockSet, bool previousHadLists);
+  // Which copy wins at start-up: the local set's lists, whether its last save
+  // missed the account while this user owns it, whether this user owns it, and
+  // what the account holds.
+  static FilterConfigSyncAction cloudSyncAction(bool localHasLists, bool unsyncedAndOwned, bool owned,
+                                                const FilterConfigFetch &fetch);
+
+  // ---- Neighbours not built here yet.
+  QCoro::Task<> syncTrafficBlocks(bool pruneRemote);
+  void checkTunnelLiveness();
+  QCoro::Task<> runBlackoutWatchdog();
+  QCoro::Task<> checkEnforcementAfterEnable();
+  QCoro::Task<> checkNeverConnected();
+  void startAttendanceSampling();
+  void sampleAttendance();
+  void recordRunStateTransition(FilterRunState from, FilterRunState to);
+
+  // ---- Settings and tests.
+  // The service back end (the installed unit unless replaced).
+  platform::FilterService &service();
+  void setService(std::unique_ptr<platform::FilterService> service);
+  void setReplyTimeout(std::chrono::milliseconds timeout);
+  // The pkexec helper (a fixed, root-owned path unless a test replaces the command).
+  void setActivationCommand(QStringList command);
+  // A set saved while the daemon was stopped has not reached it yet.
+  bool blockSetPendingForDaemon() const { return pendingBlockSet_ || pendingApplies_ > 0; }
+  // An account push is under way (tests wait for it to end).
+  bool accountPushRunning() const { return pushRunning_; }
+  void resetForTesting();
 
  private:
-  NetworkFilterController() = default;
+  NetworkFilterController();
+  ~NetworkFilterController() override;
+  QCoro::Task<> uploadBlockSetToAccount(FilterBlockSet blockSet);
+  QCoro::Task<> pushDelaySettingsToAccount(FilterBlockSet blockSet);
+  QCoro::Task<> drainAccountPushes();
+  QCoro::Task<> catalogFollowUp(FilterBlockSet adopted);
+  QCoro::Task<> sendProviderConfiguration(QByteArray configuration);
+  QCoro::Task<> applyPendingBlockSet();
+  void writeOffAlertQuietTime();
+  static FilterUptimeEvent uptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason);
+  FilterControlClient &client();
+  // Where large block sets are encoded, away from the main thread.
+  static platform::SerialQueue &encodingQueue();
+  static FilterBlockSet expandedForDaemon(const FilterBlockSet &blockSet);
+  static QByteArray encodedForDaemon(const FilterBlockSet &blockSet);
+  static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet);
+  static bool storeBlockSet(const FilterBlockSet &blockSet);
+  static QByteArray framedMessage(const FilterProviderMessage &message);
+
+  std::unique_ptr<platform::FilterService> service_;
+  std::unique_ptr<FilterControlClient> client_;
+  std::chrono::milliseconds replyTimeout_{10000};
+  QStringList activationCommand_;
+  bool installed_ = false;
+  bool enabled_ = false;
+  bool preferencesUnreadable_ = false;
+  bool sawConnectedSinceEnable_ = false;
+  std::optional<QString> lastLiveEnforcementSignature_;
+  std::optional<platform::Date> lastLiveEnforcementAt_;
+  // The set the daemon gets as soon as it answers (it was not running when it was saved).
+  std::optional<FilterBlockSet> pendingBlockSet_;
+  int pendingApplies_ = 0;
+  // Account pushes run one at a time; a newer save replaces a waiting one.
+  std::optional<std::pair<FilterBlockSet, bool>> queuedPush_;
+  bool pushRunning_ = false;
 };
 
 }  // namespace vantry

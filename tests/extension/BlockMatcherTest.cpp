@@ -2,7 +2,7 @@
 // the shared model states it (checked against its reference function over a
 // large random set), which rule matched, allowed over blocked, the mandatory
 // hosts, and the wire-name normalization against the model's normalization.
-#include "DnsTestPackets.h"
+#include "support/DnsTestPackets.h"
 
 #include "BlockMatcher.h"
 #include "DomainSuffixSet.h"

@@ -1,6 +1,6 @@
 // The control socket: framing, replies in request order, oversized frames,
 // and the peer check (root or the owner named in the owner file).
-#include "ControlTestClient.h"
+#include "support/ControlTestClient.h"
 
 #include "ControlFrame.h"
 #include "ControlRequest.h"

@@ -5,9 +5,9 @@
 // cleanly otherwise.
 #pragma once
 
-#include "DaemonProcess.h"
-#include "DnsTestPackets.h"
-#include "FakeUpstream.h"
+#include "support/DaemonProcess.h"
+#include "support/DnsTestPackets.h"
+#include "support/FakeUpstream.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // upstream is dark. DNS keeps working, blocked names stay blocked, and the
 // filter turns itself off only when the upstream itself stops answering.
 #include "ControlFrame.h"
-#include "ControlTestClient.h"
+#include "support/ControlTestClient.h"
 #include "NamespaceDaemon.h"
 
 #include "FilterDiagSnapshot.h"

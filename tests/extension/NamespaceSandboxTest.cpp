@@ -3,7 +3,7 @@
 // its runtime folder, and the resolver file's folder, or that file alone).
 // The managed resolv.conf is written and restored whole, with its mode and
 // owner, and the names it captured cannot be read by another user.
-#include "ControlTestClient.h"
+#include "support/ControlTestClient.h"
 #include "NamespaceDaemon.h"
 
 #include "FilterDiagSnapshot.h"

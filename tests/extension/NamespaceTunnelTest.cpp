@@ -5,8 +5,8 @@
 // UDP and over TCP.
 // Needs root and `ip netns`; skipped cleanly otherwise.
 #include "NamespaceDaemon.h"
-#include "DaemonProcess.h"
-#include "FakeUpstream.h"
+#include "support/DaemonProcess.h"
+#include "support/FakeUpstream.h"
 
 #include "FilterBlockSet.h"
 

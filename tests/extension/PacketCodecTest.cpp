@@ -2,7 +2,7 @@
 // (well-formed, counts agreeing with the bytes), wrapped answers, descriptions
 // of other packets, sites, answer addresses, and which upstream datagram
 // counts as the answer.
-#include "DnsTestPackets.h"
+#include "support/DnsTestPackets.h"
 
 #include "PacketCodec.h"
 #include "RouteCarving.h"

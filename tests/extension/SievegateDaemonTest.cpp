@@ -2,11 +2,11 @@
 // end of a socketpair, its upstream a fake on the loopback; queries, the
 // control socket (provider configuration kept byte for byte), and an orderly
 // stop on SIGTERM with its evidence.
-#include "ControlTestClient.h"
-#include "DaemonProcess.h"
+#include "support/ControlTestClient.h"
+#include "support/DaemonProcess.h"
 #include "ProviderConfigurationStore.h"
-#include "DnsTestPackets.h"
-#include "FakeUpstream.h"
+#include "support/DnsTestPackets.h"
+#include "support/FakeUpstream.h"
 
 #include "FilterBlockSet.h"
 #include "FilterDiagSnapshot.h"

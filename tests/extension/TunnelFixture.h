@@ -3,8 +3,8 @@
 // folder: the whole packet path, unprivileged.
 #pragma once
 
-#include "DnsTestPackets.h"
-#include "FakeUpstream.h"
+#include "support/DnsTestPackets.h"
+#include "support/FakeUpstream.h"
 
 #include "FdPacketFlow.h"
 #include "PacketTunnelProvider.h"

@@ -11,6 +11,12 @@
 
 namespace sievegate_test {
 
+// The arguments that run the daemon whole without privileges: packets on fd 3,
+// the given state folder, control socket and owner file, the upstream on the
+// loopback port, the resolver left alone.
+QStringList socketpairDaemonArguments(const QString &stateDir, const QString &controlSocket, const QString &ownerFile,
+                                      quint16 upstreamPort);
+
 class DaemonProcess {
  public:
   // `prefix` runs before the program (e.g. "ip netns exec NAME"); `packetFd`

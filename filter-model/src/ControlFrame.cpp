@@ -2,8 +2,10 @@
 
 namespace vantry {
 
-std::string encodeControlFrame(const std::string &payload) {
-  std::string out;
+namespace {
+template <class Bytes>
+Bytes framed(const Bytes &payload) {
+  Bytes out;
   out.reserve(payload.size() + 4);
   const auto n = std::uint32_t(payload.size());
   out.push_back(char(n >> 24));
@@ -13,6 +15,11 @@ std::string encodeControlFrame(const std::string &payload) {
   out += payload;
   return out;
 }
+}  // namespace
+
+std::string encodeControlFrame(const std::string &payload) { return framed(payload); }
+
+QByteArray encodeControlFrameBytes(const QByteArray &payload) { return framed(payload); }
 
 bool ControlFrameReader::append(const char *data, std::size_t length) {
   if (failed_) return false;

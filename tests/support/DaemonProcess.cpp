@@ -17,6 +17,15 @@
 
 namespace sievegate_test {
 
+QStringList socketpairDaemonArguments(const QString &stateDir, const QString &controlSocket, const QString &ownerFile,
+                                      quint16 upstreamPort) {
+  return {QStringLiteral("--foreground"), QStringLiteral("--packet-fd"), QStringLiteral("3"),
+          QStringLiteral("--state-dir"), stateDir, QStringLiteral("--control-socket"), controlSocket,
+          QStringLiteral("--owner-file"), ownerFile, QStringLiteral("--upstream"), QStringLiteral("127.0.0.1"),
+          QStringLiteral("--upstream-port"), QString::number(upstreamPort), QStringLiteral("--resolver"),
+          QStringLiteral("none")};
+}
+
 DaemonProcess::DaemonProcess(const QStringList &arguments, int packetFd, const QStringList &prefix) {
   notifyPath_ = qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath()) +
                 QStringLiteral("/sievegate-notify-%1-%2.sock").arg(::getpid()).arg(quintptr(this), 0, 16);

@@ -3,6 +3,8 @@
 // is a reply that carries no data.
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,8 @@ namespace vantry {
 inline constexpr std::size_t kMaxControlFrame = 64u * 1024 * 1024;
 
 std::string encodeControlFrame(const std::string &payload);
+// The same frame for the app, which keeps its payloads in Qt's byte arrays.
+QByteArray encodeControlFrameBytes(const QByteArray &payload);
 
 class ControlFrameReader {
  public:

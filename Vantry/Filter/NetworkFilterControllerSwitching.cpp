@@ -1,0 +1,253 @@
+// Activation, and switching the filter's configuration on, off and away.
+#include "NetworkFilterController.h"
+
+#include "FilterControlClient.h"
+#include "FilterUptimeService.h"
+
+#include "filter-model/src/ControlFrame.h"
+#include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterConfigReconciliation.h"
+#include "filter-model/src/FilterEnforcedLists.h"
+
+#include "platform/core/Async.h"
+#include "platform/core/Log.h"
+#include "platform/system/FilterService.h"
+
+#include <QCoroProcess>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <functional>
+
+namespace vantry {
+
+namespace {
+
+// Installed root-owned beside the daemon; pkexec runs it, never a build-tree copy.
+const QString kActivationHelper = QStringLiteral(VANTRY_FILTER_ACTIVATION_HELPER);
+
+QString errorDetails(const QString &domain, int code, const QString &description) {
+  return QStringLiteral("(%1 %2): %3").arg(domain).arg(code).arg(description);
+}
+
+}  // namespace
+
+// ---- Activation.
+
+void NetworkFilterController::setActivationCommand(QStringList command) { activationCommand_ = std::move(command); }
+
+NetworkFilterController::ActivationOutcome NetworkFilterController::activationOutcome(int exitCode,
+                                                                                     const QString &errorText) {
+  using C = ActivationOutcome::Case;
+  if (exitCode == 0) return {C::activated, {}};
+  // pkexec: 126 when the dialog was dismissed, 127 when not authorised or no agent could ask.
+  if (errorText.contains(QLatin1String("No authentication agent"), Qt::CaseInsensitive) ||
+      errorText.contains(QLatin1String("no polkit agent"), Qt::CaseInsensitive))
+    return {C::noAgent, {}};
+  if (exitCode == 126 || exitCode == 127) return {C::refused, {}};
+  return {C::failed, errorText.trimmed()};
+}
+
+QString NetworkFilterController::activationFailureMessage(const ActivationOutcome &outcome) {
+  using C = ActivationOutcome::Case;
+  const QString command = QStringLiteral("pkexec ") + kActivationHelper;
+  switch (outcome.kind) {
+    case C::activated: return {};
+    case C::notInstalled:
+      return QStringLiteral(
+          "Vantry's filter service (Sievegate) isn't installed on this computer, so the filter can't start. Install "
+          "Vantry with its filter service, then turn the filter on again.");
+    case C::refused:
+      return QStringLiteral(
+          "The filter needs an administrator's permission once to switch on. Turn it on again and enter the "
+          "password when asked.");
+    case C::noAgent:
+      return QStringLiteral(
+                 "No password prompt could be shown in this session. Run this once in a terminal, then turn the "
+                 "filter on again: ") +
+             command;
+    case C::noSystemd:
+      return QStringLiteral(
+                 "This computer doesn't run systemd, so the filter service can't be managed by Vantry. Run this once "
+                 "in a terminal, then start the filter service by hand: ") +
+             command;
+    case C::failed:
+      return QStringLiteral("Filter service activation failed ") +
+             errorDetails(QStringLiteral("pkexec"), 1, outcome.detail);
+  }
+  return {};
+}
+
+QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
+  platform::logInfo(QStringLiteral("[VTYFilter] activating filter service helper=") + kActivationHelper);
+  if (service().isActivated()) {
+    lastError.set(std::nullopt);
+    co_return true;
+  }
+  ActivationOutcome outcome;
+  QStringList command = activationCommand_;
+  if (command.isEmpty()) {
+    if (!QFileInfo(kActivationHelper).isExecutable()) outcome = {ActivationOutcome::Case::notInstalled, {}};
+    else if (!QFileInfo::exists(QStringLiteral("/run/systemd/system"))) outcome = {ActivationOutcome::Case::noSystemd, {}};
+    else command = {QStringLiteral("pkexec"), kActivationHelper};
+  }
+  if (!command.isEmpty()) {
+    QProcess process;
+    process.setProgram(command.takeFirst());
+    process.setArguments(command);
+    auto running = qCoro(process);
+    co_await running.start();
+    co_await running.waitForFinished(std::chrono::minutes(10));
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+    outcome = activationOutcome(exitCode, QString::fromLocal8Bit(process.readAllStandardError()));
+  }
+  if (outcome.kind == ActivationOutcome::Case::activated && service().isActivated()) {
+    platform::logInfo(QStringLiteral("[VTYFilter] filter service activated"));
+    lastError.set(std::nullopt);
+    co_return true;
+  }
+  if (outcome.kind == ActivationOutcome::Case::activated) outcome = {ActivationOutcome::Case::failed, QStringLiteral("the configuration folder is missing")};
+  lastError.set(activationFailureMessage(outcome));
+  co_return false;
+}
+
+// ---- The provider configuration.
+
+QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet) {
+  const FilterBlockSet expanded = expandedForDaemon(blockSet);
+  QJsonObject configuration;
+  configuration.insert(QStringLiteral("blockSetVersion"), 1);
+  configuration.insert(QStringLiteral("blockSet"), QString::fromLatin1(expanded.encode().toBase64()));
+  configuration.insert(QStringLiteral("enforcedLists"),
+                       QString::fromLatin1(FilterEnforcedLists::snapshot(blockSet).encode().toBase64()));
+  return QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray NetworkFilterController::framedProviderConfiguration(const FilterBlockSet &blockSet) {
+  return encodeControlFrameBytes(providerConfiguration(blockSet));
+}
+
+QCoro::Task<> NetworkFilterController::sendProviderConfiguration(QByteArray configuration) {
+  const std::optional<QByteArray> reply = co_await client().request(std::move(configuration));
+  if (!reply) platform::logWarning(QStringLiteral("[VTYFilter] persistProviderConfig save failed: no reply from the filter daemon"));
+}
+
+QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet blockSet) {
+  if (!installed_) co_return;
+  if (runState.get() != FilterRunState::on) {
+    // The daemon (root's files) is reached only while it runs: it gets the
+    // set as soon as it answers.
+    pendingBlockSet_ = std::move(blockSet);
+    co_return;
+  }
+  pendingBlockSet_.reset();
+  // Built away from the main thread: a million names take a while.
+  QByteArray configuration =
+      co_await platform::runOn(encodingQueue(), std::bind(&framedProviderConfiguration, std::move(blockSet)));
+  co_await sendProviderConfiguration(std::move(configuration));
+}
+
+// ---- Switching.
+
+void NetworkFilterController::writeOffAlertQuietTime() {
+  filterAppGroupDefaults()->set(QLatin1String(FilterAppGroupKeys::kOffAlertQuietAt),
+                                platform::Clock::now().timeIntervalSince1970());
+}
+
+QCoro::Task<> NetworkFilterController::enable(FilterBlockSet given) {
+  co_await reportStoppedIfOff();
+  const FilterBlockSet chosen = preferNonEmptyBlockSet(given, loadFilterBlockSet(filterAppGroupDefaults()));
+  saveFilterBlockSet(chosen, filterAppGroupDefaults());
+  platform::logInfo(QStringLiteral("[VTYFilter] enable() called; runState=") + rawValue(runState.get()));
+  if (!co_await activateSystemExtensionIfNeeded()) {
+    platform::logWarning(QStringLiteral("[VTYFilter] enable() aborted — filter service not active: ") +
+                         lastError.get().value_or(QStringLiteral("nil")));
+    updateRunState();
+    co_return;
+  }
+  QString error;
+  if (!service().save(platform::FilterServiceConfig{true, true}, &error)) {
+    const QString details = errorDetails(QStringLiteral("sievegate.configuration"), 1, error);
+    platform::logWarning(QStringLiteral("[VTYFilter] enable() error ") + details);
+    lastError.set(QStringLiteral("Failed to enable filter ") + details);
+    co_return;
+  }
+  installed_ = enabled_ = true;
+  sawConnectedSinceEnable_ = false;
+  co_await persistProviderConfig(chosen);
+  const std::optional<platform::FilterServiceError> failed = co_await service().startDaemon();
+  if (failed) {
+    const QString details = errorDetails(failed->domain, failed->code, failed->description);
+    platform::logWarning(QStringLiteral("[VTYFilter] enable() error ") + details);
+    lastError.set(QStringLiteral("Failed to enable filter ") + details);
+    co_return;
+  }
+  updateRunState();
+  lastError.set(std::nullopt);
+  platform::logInfo(QStringLiteral("[VTYFilter] enable() succeeded; runState=") + rawValue(runState.get()));
+  platform::detach(checkEnforcementAfterEnable());
+  platform::detach(checkNeverConnected());
+}
+
+QCoro::Task<> NetworkFilterController::disable() {
+  if (!installed_) co_return;
+  writeOffAlertQuietTime();
+  QString error;
+  enabled_ = false;
+  if (!service().save(platform::FilterServiceConfig{false, false}, &error)) {
+    lastError.set(QStringLiteral("Failed to disable filter: ") + error);
+    co_return;
+  }
+  const std::optional<platform::FilterServiceError> failed = co_await service().stopDaemon();
+  if (failed) lastError.set(QStringLiteral("Failed to disable filter: ") + failed->description);
+  updateRunState();
+}
+
+QCoro::Task<> NetworkFilterController::remove() {
+  if (!installed_) {
+    runState.set(FilterRunState::notInstalled);
+    co_return;
+  }
+  const bool wasOn = runState.get() == FilterRunState::on || enabled_;
+  writeOffAlertQuietTime();
+  QString error;
+  enabled_ = false;
+  bool removed = service().save(platform::FilterServiceConfig{false, false}, &error);
+  if (removed) {
+    // Not installed from here on, so the daemon's stop is not taken for the user's.
+    installed_ = false;
+    co_await service().stopDaemon();
+    removed = service().remove(&error);
+    installed_ = !removed;
+  }
+  if (!removed) {
+    platform::logWarning(QStringLiteral("[VTYFilter] remove() failed (%1) — falling back to disable()").arg(error));
+    co_await disable();
+    co_return;
+  }
+  pendingBlockSet_.reset();
+  runState.set(FilterRunState::notInstalled);
+  lastError.set(std::nullopt);
+  dropEditDelay();
+  if (wasOn) {
+    co_await FilterUptimeService::shared().flushAndAttest(false);
+    co_await FilterUptimeService::shared().uploadEvent(
+        uptimeEvent(FilterEventKind::tunnelStopped, FilterStopReason::configurationRemoved));
+  }
+  platform::logInfo(QStringLiteral("[VTYFilter] remove() removed the filter configuration"));
+}
+
+void NetworkFilterController::dropEditDelay() {
+  FilterBlockSet set = loadFilterBlockSet(filterAppGroupDefaults());
+  if (set.lockDelaySeconds <= 0 && !set.lockDelayChangeAt && set.pendingEdits.empty()) return;
+  set.lockDelaySeconds = 0;
+  set.pendingLockDelaySeconds.reset();
+  set.lockDelayChangeAt.reset();
+  set.pendingEdits.clear();
+  saveFilterBlockSet(set, filterAppGroupDefaults());
+  pushBlockSetToAccount(std::move(set), false);
+}
+
+}  // namespace vantry

@@ -1,0 +1,180 @@
+// Saving block sets, and keeping the account's copy of the lists in step.
+#include "NetworkFilterController.h"
+
+#include "FilterUptimeService.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterCatalogSync.h"
+#include "filter-model/src/FilterConfigReconciliation.h"
+
+#include "platform/core/Async.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/core/UserDefaults.h"
+
+#include <functional>
+
+namespace vantry {
+
+namespace {
+
+bool hasLists(const FilterBlockSet &s) {
+  return !s.customDomains.empty() || !s.enabledBundleIds.empty() || !s.allowedDomains.empty() || !s.pendingEdits.empty();
+}
+
+std::optional<QString> currentUserId() {
+  const auto id = platform::UserDefaults::standard().string(QLatin1String(FilterAppGroupKeys::kUserId));
+  if (!id || id->isEmpty()) return std::nullopt;
+  return id;
+}
+
+bool isConfigOwnedByCurrentUser() {
+  const auto owner = platform::UserDefaults::standard().string(QLatin1String(FilterStandardKeys::kConfigOwner));
+  if (!owner || owner->isEmpty()) return true;
+  return currentUserId() == owner;
+}
+
+bool isConfigUnsyncedForCurrentUser() {
+  const auto user = currentUserId();
+  return user && platform::UserDefaults::standard().string(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor)) == user;
+}
+
+void claimConfigOwner() {
+  if (const auto user = currentUserId())
+    platform::UserDefaults::standard().set(QLatin1String(FilterStandardKeys::kConfigOwner), *user);
+}
+
+void setConfigUnsynced(bool unsynced) {
+  const auto user = currentUserId();
+  if (unsynced && user) platform::UserDefaults::standard().set(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor), *user);
+  else platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor));
+}
+
+}  // namespace
+
+FilterConfigSyncAction NetworkFilterController::cloudSyncAction(bool localHasLists, bool unsyncedAndOwned, bool owned,
+                                                                const FilterConfigFetch &fetch) {
+  using F = FilterConfigFetch::Case;
+  if (!localHasLists)
+    return fetch.kind == F::found ? FilterConfigSyncAction::adopt(*fetch.blockSet) : FilterConfigSyncAction::keepLocal();
+  if (unsyncedAndOwned) return FilterConfigSyncAction::pushLocal();
+  switch (fetch.kind) {
+    case F::found: return FilterConfigSyncAction::adopt(*fetch.blockSet);
+    case F::empty: return owned ? FilterConfigSyncAction::pushLocal() : FilterConfigSyncAction::keepLocal();
+    case F::failed: return FilterConfigSyncAction::keepLocal();
+  }
+  return FilterConfigSyncAction::keepLocal();
+}
+
+// Stores a set and tells whether the one it replaced had lists.
+bool NetworkFilterController::storeBlockSet(const FilterBlockSet &blockSet) {
+  const bool previousHadLists = hasLists(loadFilterBlockSet(filterAppGroupDefaults()));
+  saveFilterBlockSet(blockSet, filterAppGroupDefaults());
+  return previousHadLists;
+}
+
+QCoro::Task<> NetworkFilterController::saveBlockSet(FilterBlockSet blockSet) {
+  // A million names take a while to write: away from the main thread, in
+  // order with the other saves (the suite locks itself).
+  const bool previousHadLists = co_await platform::runOn(encodingQueue(), std::bind(&storeBlockSet, blockSet));
+  pushBlockSetToAccount(blockSet, previousHadLists);
+  if (runState.get() == FilterRunState::on) co_await applyLive(std::move(blockSet), true);
+}
+
+void NetworkFilterController::pushBlockSetToAccount(FilterBlockSet blockSet, bool previousHadLists) {
+  // One push at a time, the newest save last: a waiting push is replaced, and
+  // keeps the word that an earlier set had lists, so an emptying is not lost.
+  if (queuedPush_) previousHadLists = previousHadLists || queuedPush_->second;
+  queuedPush_ = std::make_pair(std::move(blockSet), previousHadLists);
+  if (!pushRunning_) platform::detach(drainAccountPushes());
+}
+
+QCoro::Task<> NetworkFilterController::drainAccountPushes() {
+  pushRunning_ = true;
+  while (queuedPush_) {
+    // No structured binding: GCC 12 miscompiles them in coroutines.
+    FilterBlockSet set = std::move(queuedPush_->first);
+    const bool previousHadLists = queuedPush_->second;
+    queuedPush_.reset();
+    if (hasLists(set) || previousHadLists) co_await uploadBlockSetToAccount(std::move(set));
+    else co_await pushDelaySettingsToAccount(std::move(set));
+  }
+  pushRunning_ = false;
+}
+
+QCoro::Task<> NetworkFilterController::uploadBlockSetToAccount(FilterBlockSet blockSet) {
+  FilterBlockSet upload = blockSet;
+  if (!blockSet.hasEditDelay()) {
+    const FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
+    if (fetched.kind == FilterConfigFetch::Case::found) upload = mergingDelaySettings(blockSet, *fetched.blockSet);
+  }
+  const bool ok = co_await FilterUptimeService::shared().uploadConfig(upload);
+  setConfigUnsynced(!ok);
+  if (ok) claimConfigOwner();
+}
+
+QCoro::Task<> NetworkFilterController::pushDelaySettingsToAccount(FilterBlockSet blockSet) {
+  const FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
+  if (fetched.kind != FilterConfigFetch::Case::found) co_return;
+  FilterBlockSet account = *fetched.blockSet;
+  const FilterBlockSet merged = mergingDelaySettings(blockSet, account);
+  if (!delaySettingsDiffer(merged, account)) co_return;
+  account.lockDelaySeconds = merged.lockDelaySeconds;
+  account.pendingLockDelaySeconds = merged.pendingLockDelaySeconds;
+  account.lockDelayChangeAt = merged.lockDelayChangeAt;
+  co_await FilterUptimeService::shared().uploadConfig(std::move(account));
+}
+
+QCoro::Task<FilterBlockSet> NetworkFilterController::syncCloudConfig() {
+  const FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
+  const bool unsynced = isConfigUnsyncedForCurrentUser();
+  const bool owned = isConfigOwnedByCurrentUser();
+  const FilterBlockSet local = loadFilterBlockSet(filterAppGroupDefaults());
+  const FilterConfigSyncAction action = cloudSyncAction(hasLists(local), unsynced && owned, owned, fetched);
+  switch (action.kind) {
+    case FilterConfigSyncAction::Case::keepLocal: co_return local;
+    case FilterConfigSyncAction::Case::pushLocal: {
+      FilterBlockSet current = loadFilterBlockSet(filterAppGroupDefaults());
+      if (hasLists(current) && co_await FilterUptimeService::shared().uploadConfig(current)) {
+        platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor));
+        claimConfigOwner();
+      }
+      co_return current;
+    }
+    case FilterConfigSyncAction::Case::adopt: break;
+  }
+  claimConfigOwner();
+  FilterBlockSet adopted = mergingDelaySettings(*action.blockSet, local);
+  platform::detach(catalogFollowUp(adopted));
+  const bool landed = adopted.landDueEdits(platform::Clock::now());
+  adopted = mergingDelaySettings(adopted, loadFilterBlockSet(filterAppGroupDefaults()));
+  if (landed) {
+    co_await saveBlockSet(adopted);
+    co_return adopted;
+  }
+  saveFilterBlockSet(adopted, filterAppGroupDefaults());
+  if (delaySettingsDiffer(adopted, *action.blockSet)) platform::detach(pushDelaySettingsToAccount(adopted));
+  if (runState.get() == FilterRunState::on) co_await applyLive(adopted, true);
+  co_return adopted;
+}
+
+QCoro::Task<> NetworkFilterController::catalogFollowUp(FilterBlockSet adopted) {
+  if (!co_await FilterCatalogSync::refreshForMissingBundles(std::move(adopted))) co_return;
+  publishChange();
+  co_await applyLive(loadFilterBlockSet(filterAppGroupDefaults()), true);
+}
+
+void NetworkFilterController::clearSavedLists() {
+  FilterBlockSet set = loadFilterBlockSet(filterAppGroupDefaults());
+  set.customDomains.clear();
+  set.allowedDomains.clear();
+  set.enabledBundleIds.clear();
+  set.pendingEdits.clear();
+  set.lockDelaySeconds = 0;
+  set.pendingLockDelaySeconds.reset();
+  set.lockDelayChangeAt.reset();
+  saveFilterBlockSet(set, filterAppGroupDefaults());
+  platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor));
+  platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigOwner));
+}
+
+}  // namespace vantry

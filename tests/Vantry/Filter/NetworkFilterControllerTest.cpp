@@ -1,0 +1,335 @@
+// The filter controller against the real daemon, without privileges: the
+// child-process service runs sievegate on a socketpair with temporary state,
+// socket and owner file, and a fake upstream on the loopback. Plus the tables
+// the controller decides by.
+#include "Filter/NetworkFilterController.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterEnforcedLists.h"
+
+#include "platform/core/Async.h"
+#include "platform/system/FilterServiceChildProcess.h"
+#include "support/DaemonProcess.h"
+#include "support/DnsTestPackets.h"
+#include "support/FakeUpstream.h"
+#include "support/Waits.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantry::testing {
+namespace {
+
+using platform::FilterServiceStatus;
+using sievegate_test::Bytes;
+
+FilterBlockSet blocking(std::vector<QString> names) {
+  FilterBlockSet set;
+  set.adultFilterEnabled = false;
+  set.vpnFilterEnabled = false;
+  set.customDomains = std::move(names);
+  return set;
+}
+
+// Every thread of the process has taken the stop (state "T" in /proc).
+bool allThreadsStopped(pid_t pid) {
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString &id : ids) {
+    QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || text.mid(close + 2, 1) != "T") return false;
+  }
+  return !ids.isEmpty();
+}
+
+template <class T>
+T await(QCoro::Task<T> task) {
+  return QCoro::waitFor(std::move(task));
+}
+
+class FilterDaemonFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    paths_.stateDirectory = dir_.filePath(QStringLiteral("state"));
+    paths_.controlSocket = dir_.filePath(QStringLiteral("run/control.sock"));
+    paths_.daemonUid = ::geteuid();
+    // What activation leaves: the daemon's state folder with the user's flag folder.
+    QDir().mkpath(paths_.configurationDirectory());
+    QDir().mkpath(dir_.filePath(QStringLiteral("run")));
+    owner_ = dir_.filePath(QStringLiteral("owner"));
+    QFile f(owner_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(::geteuid()));
+    f.close();
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
+    controller().resetForTesting();
+    saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
+    useService(paths_);
+  }
+  void TearDown() override {
+    controller().resetForTesting();
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+
+  static NetworkFilterController &controller() { return NetworkFilterController::shared(); }
+
+  void useService(const platform::FilterServicePaths &paths) {
+    auto service = std::make_unique<platform::FilterServiceChildProcess>(
+        paths, QStringLiteral(SIEVEGATE_BINARY),
+        sievegate_test::socketpairDaemonArguments(paths_.stateDirectory, paths_.controlSocket, owner_, upstream_.port()),
+        fds_[1]);
+    service_ = service.get();
+    controller().setService(std::move(service));
+  }
+
+  void enableAndWaitOn(FilterBlockSet set) {
+    await(controller().refresh());
+    await(controller().enable(std::move(set)));
+    ASSERT_EQ(controller().lastError.get(), std::nullopt);
+    // On, and the lists saved while the daemon was starting are in force.
+    ASSERT_TRUE(vantry_test::runUntil([] {
+      return controller().runState.get() == FilterRunState::on && !controller().blockSetPendingForDaemon();
+    }));
+  }
+
+  // The daemon's answer to a query through its packet descriptor.
+  std::optional<Bytes> ask(const std::string &name) {
+    const Bytes query = sievegate_test::queryPacket(name);
+    ::send(fds_[0], query.data(), query.size(), 0);
+    pollfd p{fds_[0], POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) return std::nullopt;
+    Bytes reply(65536);
+    const ssize_t n = ::recv(fds_[0], reply.data(), reply.size(), 0);
+    if (n <= 0) return std::nullopt;
+    reply.resize(std::size_t(n));
+    return reply;
+  }
+  int rcode(const std::string &name) {
+    const auto reply = ask(name);
+    return reply ? sievegate_test::rcodeOf(*reply) : -1;
+  }
+
+  QTemporaryDir dir_;
+  platform::FilterServicePaths paths_;
+  QString owner_;
+  int fds_[2] = {-1, -1};
+  sievegate_test::FakeUpstream upstream_;
+  platform::FilterServiceChildProcess *service_ = nullptr;
+};
+
+TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
+  await(controller().refresh());
+  EXPECT_EQ(controller().runState.get(), FilterRunState::notInstalled);
+
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  EXPECT_EQ(rcode("www.first.example"), 3);
+  EXPECT_EQ(rcode("second.example"), 0);
+
+  // A saved set is in force when saveBlockSet returns, and kept for the next start.
+  await(controller().saveBlockSet(blocking({QStringLiteral("first.example"), QStringLiteral("second.example")})));
+  EXPECT_EQ(rcode("second.example"), 3);
+  EXPECT_EQ(loadFilterBlockSet(filterAppGroupDefaults()).customDomains.size(), 2u);
+
+  await(controller().startRecording());
+  EXPECT_TRUE(controller().isRecording.get());
+  ASSERT_EQ(rcode("seen.example"), 0);
+  await(controller().pollCaptured());
+  EXPECT_TRUE(controller().liveProviderAnswering.get());
+  const std::vector<CapturedDomain> captured = await(controller().stopRecording());
+  EXPECT_TRUE(std::any_of(captured.begin(), captured.end(),
+                          [](const CapturedDomain &c) { return c.domain == QStringLiteral("seen.example"); }));
+  EXPECT_FALSE(controller().isRecording.get());
+  EXPECT_FALSE(recordingStartedAt(filterAppGroupDefaults()));
+
+  await(controller().disable());
+  ASSERT_TRUE(vantry_test::runUntil([this] { return service_->status() == FilterServiceStatus::disconnected; }));
+  EXPECT_EQ(controller().runState.get(), FilterRunState::disabled);
+  // The app's own stop keeps the off alert quiet for a while.
+  EXPECT_TRUE(filterAppGroupDefaults()->contains(QLatin1String(FilterAppGroupKeys::kOffAlertQuietAt)));
+
+  // A fresh controller reads the switched-off configuration while the daemon is stopped.
+  await(controller().refresh());
+  EXPECT_EQ(controller().runState.get(), FilterRunState::disabled);
+  await(controller().remove());
+  EXPECT_EQ(controller().runState.get(), FilterRunState::notInstalled);
+  await(controller().refresh());
+  EXPECT_EQ(controller().runState.get(), FilterRunState::notInstalled);
+}
+
+TEST_F(FilterDaemonFixture, KilledDaemonReadsAsDisconnectedAndStuckOneTimesOut) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+
+  // A stopped (stuck) daemon: the request fails after the time-out instead of hanging.
+  controller().setReplyTimeout(std::chrono::milliseconds(300));
+  const pid_t pid = pid_t(service_->processId());
+  ::kill(pid, SIGSTOP);
+  ASSERT_TRUE(vantry_test::runUntil([pid] { return allThreadsStopped(pid); }));
+  EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+  ::kill(pid, SIGCONT);
+  controller().setReplyTimeout(std::chrono::milliseconds(30000));
+  // The next request connects afresh.
+  EXPECT_TRUE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+
+  ::kill(pid_t(service_->processId()), SIGKILL);
+  ASSERT_TRUE(vantry_test::runUntil([] { return controller().runState.get() == FilterRunState::disabled; }));
+  EXPECT_EQ(service_->status(), FilterServiceStatus::disconnected);
+  EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+}
+
+TEST_F(FilterDaemonFixture, RefusesADaemonSocketOfAnotherOwner) {
+  platform::FilterServicePaths other = paths_;
+  other.daemonUid = ::geteuid() + 1;
+  useService(other);
+  await(controller().refresh());
+  await(controller().enable(blocking({QStringLiteral("first.example")})));
+  ASSERT_TRUE(vantry_test::runUntil([] { return controller().runState.get() == FilterRunState::on; }));
+  EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+}
+
+TEST(NetworkFilterControllerTables, RunStateFollowsConfigurationAndDaemon) {
+  using Config = std::optional<platform::FilterServiceConfig>;
+  const Config on = platform::FilterServiceConfig{true, true};
+  const Config off = platform::FilterServiceConfig{false, false};
+  const struct {
+    Config config;
+    FilterServiceStatus status;
+    FilterRunState expected;
+  } rows[] = {
+      {std::nullopt, FilterServiceStatus::connected, FilterRunState::notInstalled},
+      {off, FilterServiceStatus::connected, FilterRunState::disabled},
+      {on, FilterServiceStatus::connecting, FilterRunState::connecting},
+      {on, FilterServiceStatus::connected, FilterRunState::on},
+      {on, FilterServiceStatus::reasserting, FilterRunState::on},
+      {on, FilterServiceStatus::disconnecting, FilterRunState::disconnecting},
+      {on, FilterServiceStatus::disconnected, FilterRunState::disabled},
+      {on, FilterServiceStatus::invalid, FilterRunState::disabled},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(NetworkFilterController::deriveRunState(row.config, row.status), row.expected) << int(row.status);
+  EXPECT_EQ(NetworkFilterController::vpnStatusDisplayName(7), QStringLiteral("unknown(7)"));
+  EXPECT_EQ(NetworkFilterController::vpnStatusDisplayName(0), QStringLiteral("INVALID — config broken/removed"));
+}
+
+TEST(NetworkFilterControllerTables, ActivationOutcomes) {
+  using C = NetworkFilterController::ActivationOutcome::Case;
+  const struct {
+    int exitCode;
+    const char *stderrText;
+    C expected;
+  } rows[] = {
+      {0, "", C::activated},
+      {126, "", C::refused},
+      {127, "Error executing command as another user: Not authorized", C::refused},
+      {127, "Error executing command as another user: No authentication agent found.", C::noAgent},
+      {1, "sievegate-activate: cannot write /etc/sievegate/owner", C::failed},
+  };
+  for (const auto &row : rows) {
+    const auto outcome = NetworkFilterController::activationOutcome(row.exitCode, QString::fromUtf8(row.stderrText));
+    EXPECT_EQ(outcome.kind, row.expected) << row.exitCode << row.stderrText;
+  }
+  const QString failed = NetworkFilterController::activationFailureMessage({C::failed, QStringLiteral("disk full")});
+  EXPECT_EQ(failed, QStringLiteral("Filter service activation failed (pkexec 1): disk full"));
+  // The sentences for a missing agent or systemd name the one command to run by hand.
+  for (const C c : {C::noAgent, C::noSystemd})
+    EXPECT_TRUE(NetworkFilterController::activationFailureMessage({c, {}}).contains(QStringLiteral("pkexec /")));
+}
+
+TEST(NetworkFilterControllerTables, ProviderConfigurationCarriesEveryBlockedNameSorted) {
+  FilterBlockSet set = blocking({QStringLiteral("zeta.example"), QStringLiteral("alpha.example")});
+  set.vpnFilterEnabled = true;
+  const QJsonObject outer = QJsonDocument::fromJson(NetworkFilterController::providerConfiguration(set)).object();
+  const QJsonObject config = outer.value(QStringLiteral("providerConfiguration")).toObject();
+  EXPECT_EQ(config.value(QStringLiteral("blockSetVersion")).toInt(), 1);
+  const auto sent = FilterBlockSet::decode(QByteArray::fromBase64(config.value(QStringLiteral("blockSet")).toString().toLatin1()));
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(std::is_sorted(sent->customDomains.begin(), sent->customDomains.end()));
+  // The built-in VPN hosts come with the user's names.
+  EXPECT_GT(sent->customDomains.size(), 2u);
+  EXPECT_EQ(std::count(sent->customDomains.begin(), sent->customDomains.end(), QStringLiteral("alpha.example")), 1);
+  const auto lists = FilterEnforcedLists::Snapshot::decode(
+      QByteArray::fromBase64(config.value(QStringLiteral("enforcedLists")).toString().toLatin1()));
+  ASSERT_TRUE(lists);
+  EXPECT_EQ(*lists, FilterEnforcedLists::snapshot(set));
+}
+
+TEST(NetworkFilterControllerTables, LiveEnforcementSignature) {
+  FilterEnforcedLists::Snapshot empty;
+  empty.catalogVersion = 4;
+  EXPECT_EQ(NetworkFilterController::liveEnforcementSignature(empty), QStringLiteral("4|0|0||||"));
+  FilterEnforcedLists::Snapshot a = empty;
+  a.blocked = {QStringLiteral("a.example"), QStringLiteral("m.example"), QStringLiteral("z.example")};
+  a.allowed = {QStringLiteral("ok.example")};
+  FilterEnforcedLists::Snapshot middle = a;
+  middle.blocked[1] = QStringLiteral("n.example");
+  EXPECT_EQ(NetworkFilterController::liveEnforcementSignature(a),
+            QStringLiteral("4|3|1|a.example|z.example|ok.example|ok.example"));
+  // A change in the middle keeps the signature: only time or force delivers it.
+  EXPECT_EQ(NetworkFilterController::liveEnforcementSignature(middle), NetworkFilterController::liveEnforcementSignature(a));
+}
+
+TEST(NetworkFilterControllerTables, LiveHandOverRepeats) {
+  const platform::Date at = platform::Date::fromReferenceSeconds(800000000);
+  const QString sig = QStringLiteral("4|3|1|a.example|z.example|ok.example|ok.example");
+  const struct {
+    std::optional<QString> lastSignature;
+    std::optional<platform::Date> lastAt;
+    double secondsLater;
+    bool force;
+    bool skipped;
+  } rows[] = {
+      {sig, at, 10, false, true},                       // same lists 10 s later
+      {sig, at, 14.99, false, true},
+      {sig, at, 15, false, false},                      // 15 s or more: sent again
+      {sig, at, -5, false, true},                       // a stamp in the future counts as recent
+      {sig, at, 10, true, false},                       // forced
+      {QStringLiteral("4|3|1|a|y|ok|ok"), at, 1, false, false},  // other lists
+      {sig, std::nullopt, 1, false, false},             // no stamp
+      {std::nullopt, std::nullopt, 0, false, false},    // first after launch
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(NetworkFilterController::repeatsLastHandOver(row.lastSignature, row.lastAt, sig,
+                                                           at.addingTimeInterval(row.secondsLater), row.force),
+              row.skipped)
+        << row.secondsLater << row.force;
+}
+
+TEST(NetworkFilterControllerTables, CloudSyncDecisions) {
+  using A = FilterConfigSyncAction::Case;
+  const FilterConfigFetch found = FilterConfigFetch::found(blocking({QStringLiteral("account.example")}));
+  const FilterConfigFetch empty = FilterConfigFetch::empty();
+  const FilterConfigFetch failed = FilterConfigFetch::failed();
+  const struct {
+    bool localHasLists, unsyncedAndOwned, owned;
+    FilterConfigFetch fetch;
+    A expected;
+  } rows[] = {
+      {false, false, true, found, A::adopt},      {false, true, true, empty, A::keepLocal},
+      {false, false, false, failed, A::keepLocal}, {true, true, true, found, A::pushLocal},
+      {true, true, true, failed, A::pushLocal},   {true, false, true, found, A::adopt},
+      {true, false, true, empty, A::pushLocal},   {true, false, false, empty, A::keepLocal},
+      {true, false, true, failed, A::keepLocal},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(NetworkFilterController::cloudSyncAction(row.localHasLists, row.unsyncedAndOwned, row.owned, row.fetch).kind,
+              row.expected)
+        << row.localHasLists << row.unsyncedAndOwned << row.owned << int(row.fetch.kind);
+}
+
+}  // namespace
+}  // namespace vantry::testing

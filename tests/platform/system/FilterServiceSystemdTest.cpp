@@ -1,0 +1,167 @@
+// The filter service's systemd back end against a fake org.freedesktop.systemd1
+// on a private bus the test starts: state from PropertiesChanged, the
+// manager's refusals as errors, and the configuration flags.
+#include "platform/system/FilterServiceSystemd.h"
+
+#include "support/ServedProcess.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::FilterServiceStatus;
+
+const QString kUnitPath = QStringLiteral("/org/freedesktop/systemd1/unit/sievegate_2eservice");
+
+// Plays systemd's manager and the one unit.
+class FakeSystemd : public QDBusVirtualObject {
+ public:
+  explicit FakeSystemd(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+  QString refusal;  // a D-Bus error name StartUnit and StopUnit answer with
+  QStringList calls;
+
+  QString introspect(const QString &) const override { return {}; }
+  bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+    const QString member = message.member();
+    calls << member;
+    QDBusMessage reply = message.createReply();
+    if (member == QLatin1String("LoadUnit")) {
+      reply << QVariant::fromValue(QDBusObjectPath(kUnitPath));
+    } else if (member == QLatin1String("GetAll")) {
+      reply << QVariant::fromValue(QVariantMap{{QStringLiteral("ActiveState"), QStringLiteral("inactive")},
+                                               {QStringLiteral("ActiveEnterTimestamp"), quint64(0)}});
+    } else if ((member == QLatin1String("StartUnit") || member == QLatin1String("StopUnit")) && !refusal.isEmpty()) {
+      reply = message.createErrorReply(refusal, QStringLiteral("refused by the test"));
+    } else if (member == QLatin1String("StartUnit")) {
+      reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/job/1")));
+      connection.send(reply);
+      announce({{QStringLiteral("ActiveState"), QStringLiteral("activating")}});
+      announce({{QStringLiteral("ActiveState"), QStringLiteral("active")},
+                {QStringLiteral("ActiveEnterTimestamp"), quint64(1700000000) * 1000000u}});
+      return true;
+    } else if (member == QLatin1String("StopUnit")) {
+      reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/job/2")));
+      connection.send(reply);
+      announce({{QStringLiteral("ActiveState"), QStringLiteral("deactivating")}});
+      announce({{QStringLiteral("ActiveState"), QStringLiteral("failed")}});
+      return true;
+    }
+    connection.send(reply);
+    return true;
+  }
+
+  void announce(const QVariantMap &changed) {
+    QDBusMessage signal = QDBusMessage::createSignal(kUnitPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.freedesktop.systemd1.Unit") << changed << QStringList{};
+    bus_.send(signal);
+  }
+
+ private:
+  QDBusConnection bus_;
+};
+
+class FilterServiceSystemdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(bus.startBus(dir.path())) << bus.firstLine.toStdString();
+    QDBusConnection fakeBus = QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("fake-systemd"));
+    ASSERT_TRUE(fakeBus.isConnected());
+    fake = std::make_unique<FakeSystemd>(fakeBus);
+    ASSERT_TRUE(fakeBus.registerVirtualObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
+                                              QDBusConnection::SubPath));
+    ASSERT_TRUE(fakeBus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+    paths.stateDirectory = dir.filePath(QStringLiteral("state"));
+    service = std::make_unique<platform::FilterServiceSystemd>(
+        paths, QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("app")), QStringLiteral("sievegate.service"));
+    ASSERT_TRUE(vantry_test::runUntil([this] { return service->status() != FilterServiceStatus::invalid; }));
+  }
+  void TearDown() override {
+    service.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-systemd"));
+  }
+
+  QTemporaryDir dir{QDir::homePath() + QStringLiteral("/systemd-XXXXXX")};
+  vantry_test::ServedProcess bus;
+  std::unique_ptr<FakeSystemd> fake;
+  platform::FilterServicePaths paths;
+  std::unique_ptr<platform::FilterServiceSystemd> service;
+};
+
+TEST_F(FilterServiceSystemdTest, FollowsTheUnitThroughItsSignals) {
+  EXPECT_EQ(service->status(), FilterServiceStatus::disconnected);
+  EXPECT_TRUE(fake->calls.contains(QStringLiteral("Subscribe")));
+  std::vector<FilterServiceStatus> seen;
+  QObject::connect(service.get(), &platform::FilterService::statusChanged,
+                   [&] { seen.push_back(service->status()); });
+
+  EXPECT_EQ(QCoro::waitFor(service->startDaemon()), std::nullopt);
+  ASSERT_TRUE(vantry_test::runUntil([this] { return service->status() == FilterServiceStatus::connected; }));
+  EXPECT_EQ(service->connectedDate(), platform::Date::fromUnixSeconds(1700000000));
+
+  EXPECT_EQ(QCoro::waitFor(service->stopDaemon()), std::nullopt);
+  ASSERT_TRUE(vantry_test::runUntil([this] { return service->status() == FilterServiceStatus::disconnected; }));
+  EXPECT_EQ(seen, (std::vector<FilterServiceStatus>{FilterServiceStatus::connecting, FilterServiceStatus::connected,
+                                                    FilterServiceStatus::disconnecting,
+                                                    FilterServiceStatus::disconnected}));
+}
+
+TEST_F(FilterServiceSystemdTest, RefusalsComeBackAsErrors) {
+  for (const QString &name : {QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                              QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")}) {
+    fake->refusal = name;
+    const auto failed = QCoro::waitFor(service->startDaemon());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->domain, name);
+    EXPECT_EQ(failed->description, QStringLiteral("refused by the test"));
+    EXPECT_EQ(service->status(), FilterServiceStatus::disconnected);
+  }
+}
+
+TEST_F(FilterServiceSystemdTest, ConfigurationFlagsNeedTheActivatedFolder) {
+  std::optional<platform::FilterServiceConfig> config;
+  QString error;
+  // Never activated: nothing installed, and nothing can be saved.
+  ASSERT_TRUE(service->load(&config, &error));
+  EXPECT_FALSE(config);
+  EXPECT_FALSE(service->isActivated());
+  EXPECT_FALSE(service->save({true, true}, &error));
+  EXPECT_FALSE(error.isEmpty());
+
+  ASSERT_TRUE(QDir().mkpath(paths.configurationDirectory()));
+  for (const platform::FilterServiceConfig wanted : {platform::FilterServiceConfig{true, true},
+                                                     platform::FilterServiceConfig{false, false}}) {
+    ASSERT_TRUE(service->save(wanted, &error)) << error.toStdString();
+    ASSERT_TRUE(service->load(&config, &error));
+    EXPECT_EQ(config, wanted);
+  }
+  ASSERT_TRUE(service->remove(&error));
+  ASSERT_TRUE(service->load(&config, &error));
+  EXPECT_FALSE(config);
+}
+
+TEST(FilterServiceStates, ActiveStatesAsConnectionStates) {
+  const struct {
+    const char *state;
+    FilterServiceStatus expected;
+  } rows[] = {{"activating", FilterServiceStatus::connecting},   {"reloading", FilterServiceStatus::connecting},
+              {"active", FilterServiceStatus::connected},        {"deactivating", FilterServiceStatus::disconnecting},
+              {"inactive", FilterServiceStatus::disconnected},   {"failed", FilterServiceStatus::disconnected},
+              {"maintenance", FilterServiceStatus::invalid}};
+  for (const auto &row : rows)
+    EXPECT_EQ(platform::FilterServiceSystemd::statusForActiveState(QString::fromLatin1(row.state)), row.expected)
+        << row.state;
+}
+
+}  // namespace
