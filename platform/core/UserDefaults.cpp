@@ -60,14 +60,15 @@ std::map<QString, std::unique_ptr<UserDefaults>> &registry() {
   return r;
 }
 
-// Every object alive, cached or not, so a quit flushes them all.
+// Every object alive, cached or not, so a quit flushes them all. Never
+// destroyed: cached objects go at exit, after statics made later than them.
 std::mutex &liveMutex() {
-  static std::mutex m;
-  return m;
+  static auto *m = new std::mutex;
+  return *m;
 }
 std::set<UserDefaults *> &live() {
-  static std::set<UserDefaults *> s;
-  return s;
+  static auto *s = new std::set<UserDefaults *>;
+  return *s;
 }
 
 // Exclusive lock on a side file for the span of one read-change-write.
