@@ -407,11 +407,7 @@ void AuthManager::signOut() {
   FeedbackService::shared().reset();
 
   if (oldId) {
-    HabitCompletionHistory &history = HabitCompletionHistory::shared();
-    d::removeUserFromStoreFile(HabitCompletionHistory::storeFilePath(), *oldId,
-                               [&history](const QJsonObject &o) { history.writeStoreFile(o); });
-    if (history.userId == *oldId) history.clearDays();
-
+    HabitCompletionHistory::shared().removeStoredUser(*oldId);
     HabitEntryLog::shared().removeStoredUser(*oldId);
 
     DayReportStore &reports = DayReportStore::shared();
@@ -427,8 +423,11 @@ void AuthManager::signOut() {
 QCoro::Task<> AuthManager::signOutAfterPushing(std::chrono::milliseconds bound) {
   const quint64 generation = sessionGeneration_;
   auto pushed = std::make_shared<bool>(false);
+  // What none of these gets across stays as the user's outbox (signOut).
   const auto push = [](std::shared_ptr<bool> done) -> QCoro::Task<> {
     co_await HabitEntryLog::shared().pushUnsent();
+    co_await HabitController::shared().pushBeforeSignOut();
+    if (HabitCompletionHistory::shared().hasUnsentDays()) co_await HabitCompletionHistory::shared().syncWithServer();
     *done = true;
   };
   platform::detach(push(pushed));

@@ -61,9 +61,10 @@ class AuthManager : public platform::ObservableObject {
   QCoro::Task<platform::Result<std::optional<QString>>> refreshAccessToken();
   QCoro::Task<platform::Result<std::optional<QString>>> refreshSession();
   void signOut();
-  // Sign-out as the screens start it: first a push of the habit entries not
-  // yet sent, waited for at most `bound`; what still did not go stays on disk
-  // as the user's outbox and goes out at that user's next sign-in.
+  // Sign-out as the screens start it: first a push of the habit entries,
+  // habits and completion days not yet sent, waited for at most `bound`; what
+  // still did not go stays on disk as the user's outbox and goes out at that
+  // user's next sign-in.
   QCoro::Task<> signOutAfterPushing(std::chrono::milliseconds bound = std::chrono::seconds(5));
   bool hasRefreshToken() const;
   bool isAccessTokenExpired() const;

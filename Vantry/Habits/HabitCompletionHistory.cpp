@@ -92,6 +92,34 @@ void HabitCompletionHistory::writeStoreFile(const QJsonObject &byUser) {
 
 void HabitCompletionHistory::clearDays() { days.set({}); }
 
+void HabitCompletionHistory::removeStoredUser(const QString &user) {
+  if (auto store = readStoreFile()) {
+    QJsonArray unsent;
+    for (const QJsonValue &v : store->value(user).toArray()) {
+      const auto day = HabitCompletionDay::fromJson(v);
+      if (!day || user != sentKeysUser_ || !sentKeys_.count(day->completionKey())) unsent.append(v);
+    }
+    user_list_file::keepOutbox(*store, user, unsent, unsent.size(), QStringLiteral("completion days"));
+    writeStoreFile(*store);
+  }
+  if (userId == user) clearDays();
+}
+
+bool HabitCompletionHistory::hasUnsentDays() const {
+  const auto &list = days.get();
+  return std::any_of(list.begin(), list.end(), [this](const HabitCompletionDay &d) {
+    return userId != sentKeysUser_ || !sentKeys_.count(d.completionKey());
+  });
+}
+
+void HabitCompletionHistory::noteSent(const QString &user, const QString &completionKey) {
+  if (user != sentKeysUser_) {
+    sentKeysUser_ = user;
+    sentKeys_.clear();
+  }
+  sentKeys_.insert(completionKey);
+}
+
 void HabitCompletionHistory::loadForUser(const QString &newUserId) {
   if (newUserId != userId) forgottenKeys_.clear();
   userId = newUserId;

@@ -57,6 +57,11 @@ class HabitCompletionHistory : public platform::ObservableObject {
   std::set<QString> completionKeys(const std::vector<FriendVerificationRecord> &records) const;
   // Publishes an empty list of days (sign-out).
   void clearDays();
+  // Sign-out: the user's stored days keep only those the backend has not been
+  // seen to hold, as the user's outbox; the next sign-in's push sends them.
+  void removeStoredUser(const QString &user);
+  // Whether a loaded day has not been confirmed by the backend in this run.
+  bool hasUnsentDays() const;
   // Writes the whole user-id-keyed object atomically; a failure leaves the file as it was.
   void writeStoreFile(const QJsonObject &byUser);
 
@@ -88,10 +93,13 @@ class HabitCompletionHistory : public platform::ObservableObject {
   static std::optional<QJsonObject> readStoreFile();
   static std::vector<HabitCompletionDay> decodeDays(const QJsonArray &array);
   HabitCompletionDay makeDay(const QUuid &habitId, platform::Date date) const;
-  std::vector<VerificationDayRow> rowsMissingFrom(const std::vector<FriendVerificationRecord> &records) const;
+  void noteSent(const QString &user, const QString &completionKey);
   static void pruneCachedRow(const QString &user, const QString &id);
 
   std::set<QString> forgottenKeys_;
+  // Completion keys of sentKeysUser_ the backend has confirmed in this run of the app.
+  QString sentKeysUser_;
+  std::set<QString> sentKeys_;
   bool isPushing_ = false;
   bool pushAgainWhenDone_ = false;
   // Replaced by a test's reset: work still in flight stops at its next step.

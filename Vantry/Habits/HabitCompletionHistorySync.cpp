@@ -42,25 +42,29 @@ QCoro::Task<> HabitCompletionHistory::pushToServer() {
 }
 
 QCoro::Task<> HabitCompletionHistory::syncWithServer() {
-  std::vector<FriendVerificationRecord> records;
-  std::vector<VerificationDayRow> rows;
-  if (!userId.isEmpty() && !days.get().empty()) {
-    records = co_await SharingService::shared().fetchVerificationRecords(userId);
-    if (!retired_) rows = rowsMissingFrom(records);
-    if (!rows.empty()) co_await SharingService::shared().uploadVerificationRows(std::move(rows));
-  }
-}
-
-std::vector<VerificationDayRow> HabitCompletionHistory::rowsMissingFrom(
-    const std::vector<FriendVerificationRecord> &records) const {
+  const QString user = userId;
+  if (user.isEmpty() || days.get().empty()) co_return;
+  const std::vector<FriendVerificationRecord> records = co_await SharingService::shared().fetchVerificationRecords(user);
+  if (retired_ || userId != user) co_return;
   std::set<QString> serverKeys;
   for (const FriendVerificationRecord &r : records)
     if (r.isVerified) serverKeys.insert(r.habitId.toLower() + u'|' + dayKeyString(r.timestamp));
   // Days recorded while the fetch ran are included.
   std::vector<VerificationDayRow> rows;
-  for (const HabitCompletionDay &d : days.get())
-    if (!serverKeys.count(d.completionKey())) rows.push_back(makeVerificationRow(d));
-  return rows;
+  std::vector<QString> sending;
+  for (const HabitCompletionDay &d : days.get()) {
+    if (serverKeys.count(d.completionKey())) {
+      noteSent(user, d.completionKey());
+    } else {
+      rows.push_back(makeVerificationRow(d));
+      sending.push_back(d.completionKey());
+    }
+  }
+  if (rows.empty()) co_return;
+  const bool uploaded = co_await SharingService::shared().uploadVerificationRows(std::move(rows));
+  // Remembered for sign-out, which keeps only days the backend never confirmed.
+  if (uploaded && !retired_)
+    for (const QString &key : sending) noteSent(user, key);
 }
 
 QCoro::Task<> HabitCompletionHistory::deleteServerRow(HabitCompletionDay day) {

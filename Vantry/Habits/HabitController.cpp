@@ -221,12 +221,16 @@ void HabitController::resetForSignOut(const std::optional<QString> &userId) {
   if (userId) {
     LocalHabitStore &store = LocalHabitStore::shared();
     const QString user = *userId;
-    store.queue().sync([&store, &user] { store.remove(user); });
+    // Habits the backend never got stay as the user's outbox for the next sign-in.
+    if (!store.queue().syncResult([&store, &user] { return store.keepUnsent(user); }))
+      platform::logWarning(QStringLiteral("the signed-out user's habit list could not be cleared"));
     defaults.remove(habit_controller_detail::hintKey(user));
     lastKnownHabitCount.setIfChanged(std::nullopt);
   }
-  deleteWidgetSnapshot();
-  platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
+  platform::detach([]() -> QCoro::Task<> {
+    co_await removeWidgetSnapshot();
+    platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
+  }());
   SleepActivityAlert::syncConfig(std::nullopt, SleepActivityAlert::directoryURL());
   AlarmManager::shared().habitSleepTimes.set(std::nullopt);
   AlarmManager::shared().refreshMorningReminder();
@@ -324,10 +328,11 @@ void HabitController::syncFromServer() {
 
 QCoro::Task<> HabitController::runServerSync() {
   const std::weak_ptr<bool> alive = alive_;
+  const std::optional<QString> user = signedInUserId();
   std::optional<QString> token;
   std::optional<std::vector<UserHabit>> server;
   std::vector<UserHabit> toCreate, toUpdate;
-  bool ok = isSignedIn();
+  bool ok = user.has_value();
   ++runningServerSyncs_;
   if (ok) {
     token = co_await AuthManager::shared().validAccessToken();
@@ -339,7 +344,8 @@ QCoro::Task<> HabitController::runServerSync() {
   }
   if (ok) {
     server = co_await SupabaseHabitService::shared().fetchHabits();
-    ok = !alive.expired();
+    // Signed out (or in as someone else) meanwhile: these rows belong to nobody here.
+    ok = !alive.expired() && signedInUserId() == user;
     if (ok && !server) {
       finishRestoring();
       ok = false;
@@ -359,6 +365,15 @@ QCoro::Task<> HabitController::runServerSync() {
     finishRestoring();
   }
   if (!alive.expired()) --runningServerSyncs_;
+}
+
+QCoro::Task<> HabitController::pushBeforeSignOut() {
+  // Only habits the backend never confirmed are pending: the first sync creates them, the second sees them.
+  const auto unsent = [this] {
+    const auto &list = habits.get();
+    return std::any_of(list.begin(), list.end(), [](const UserHabit &h) { return h.syncedWithServer != true; });
+  };
+  for (int run = 0; run < 2 && unsent(); ++run) co_await runServerSync();
 }
 
 void HabitController::applyServerHabits(const std::vector<UserHabit> &server, std::vector<UserHabit> &toCreate,

@@ -77,6 +77,10 @@ class HabitController : public platform::ObservableObject {
   // Starts one merge with the backend; runServerSync is that task, for callers that await it.
   void syncFromServer();
   QCoro::Task<> runServerSync();
+  // Before a sign-out, while habits the backend never confirmed remain: a
+  // server sync, and a second one that sees the rows the first created
+  // (resetForSignOut keeps those still unconfirmed).
+  QCoro::Task<> pushBeforeSignOut();
   // How many server syncs are under way.
   int runningServerSyncs() const { return runningServerSyncs_; }
   QCoro::Task<> syncEntryLog(QString userId);

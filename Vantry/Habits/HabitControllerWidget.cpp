@@ -7,10 +7,19 @@
 
 #include "Health/SleepActivityAlert.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
 #include "platform/system/WidgetCenter.h"
 
 namespace vantry {
+namespace habit_controller_widget_detail {
+
+QCoro::Task<> storeAndReload(HabitWidgetSnapshot snapshot) {
+  auto store = storeWidgetSnapshot(std::move(snapshot));
+  if (co_await store) platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
+}
+
+}  // namespace habit_controller_widget_detail
 
 void HabitController::publishWidgetSnapshot() {
   const std::vector<UserHabit> list = habits.get();
@@ -21,7 +30,7 @@ void HabitController::publishWidgetSnapshot() {
   snapshot.dayStart = platform::Calendar::startOfDay(now);
   snapshot.isSignedIn = signedIn;
   if (signedIn) snapshot.habits = buildWidgetItems(list, now);
-  if (writeWidgetSnapshot(snapshot)) platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
+  platform::detach(habit_controller_widget_detail::storeAndReload(std::move(snapshot)));
   syncSleepActivityAlertConfig();
   syncSleepTimesToAlarms();
 }

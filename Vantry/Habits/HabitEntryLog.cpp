@@ -1,6 +1,7 @@
 #include "HabitEntryLog.h"
 
 #include "HabitAmounts.h"
+#include "UserListFile.h"
 
 #include "filter-model/src/FilterDeviceID.h"
 
@@ -150,12 +151,8 @@ void HabitEntryLog::removeStoredUser(const QString &userId) {
           outbox.entries.push_back(e);
           outbox.unsent.insert(e.id);
         }
-    if (outbox.entries.empty()) {
-      file.users.remove(userId);
-    } else {
-      platform::logInfo(QStringLiteral("kept %1 unsent habit entries for the next sign-in").arg(outbox.entries.size()));
-      file.users.insert(userId, outbox.toJson());
-    }
+    user_list_file::keepOutbox(file.users, userId, outbox.toJson(), qsizetype(outbox.entries.size()),
+                               QStringLiteral("habit entries"));
     platform::DocumentStore::writeAtomically(habit_entry_log_detail::filePath(),
                                              platform::json::compact(file.users));
   }

@@ -1,14 +1,22 @@
 #include "HabitWidgetSnapshot.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonReader.h"
 #include "platform/core/Keychain.h"
+#include "platform/core/SerialQueue.h"
+
+#include <memory>
 
 namespace vantry {
 namespace widget_snapshot_detail {
 constexpr auto kDates = platform::json::DateForm::ReferenceSeconds;
 QString service() { return QString::fromLatin1(kWidgetSnapshotService); }
 QString account() { return QString::fromLatin1(kWidgetSnapshotAccount); }
+platform::SerialQueue &queue() {
+  static auto *q = new platform::SerialQueue(QStringLiteral("HabitWidgetSnapshot"));
+  return *q;
+}
 }  // namespace widget_snapshot_detail
 
 QJsonObject HabitWidgetItem::toJson() const {
@@ -90,6 +98,22 @@ bool writeWidgetSnapshot(const HabitWidgetSnapshot &snapshot) {
     if (*stored == snapshot) return false;
   }
   return platform::Keychain::write(d::service(), d::account(), platform::json::compact(snapshot.toJson()));
+}
+
+// The awaiters are named: GCC 12 mishandles a temporary with captures inside co_await.
+QCoro::Task<bool> storeWidgetSnapshot(HabitWidgetSnapshot snapshot) {
+  auto shared = std::make_shared<const HabitWidgetSnapshot>(std::move(snapshot));
+  auto written = platform::runOn(widget_snapshot_detail::queue(), [shared] { return writeWidgetSnapshot(*shared); });
+  const bool stored = co_await written;
+  co_return stored;
+}
+
+QCoro::Task<> removeWidgetSnapshot() {
+  auto removed = platform::runOn(widget_snapshot_detail::queue(), [] {
+    deleteWidgetSnapshot();
+    return true;
+  });
+  co_await removed;
 }
 
 void deleteWidgetSnapshot() {

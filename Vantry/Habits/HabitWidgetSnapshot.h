@@ -5,6 +5,7 @@
 
 #include "platform/core/Date.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
 
@@ -46,6 +47,13 @@ struct HabitWidgetSnapshot {
   static std::optional<HabitWidgetSnapshot> fromJson(const QJsonValue &value, QString *error = nullptr);
   bool operator==(const HabitWidgetSnapshot &) const = default;
 };
+
+// The three calls below ask the keychain on the calling thread, which blocks
+// on D-Bus: the app uses them through these two, which run them on the
+// snapshot's own queue, in the order started, and end on the main thread.
+// storeWidgetSnapshot yields writeWidgetSnapshot's answer.
+QCoro::Task<bool> storeWidgetSnapshot(HabitWidgetSnapshot snapshot);
+QCoro::Task<> removeWidgetSnapshot();
 
 // The stored snapshot; none when there is none or it cannot be decoded.
 std::optional<HabitWidgetSnapshot> readWidgetSnapshot();

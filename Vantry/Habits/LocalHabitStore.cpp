@@ -61,4 +61,18 @@ bool LocalHabitStore::remove(const QString &userKey) {
   return user_list_file::writeUsers(fileURL(), *users);
 }
 
+bool LocalHabitStore::keepUnsent(const QString &userKey) {
+  auto users = user_list_file::readUsers(fileURL());
+  if (!users) return false;
+  if (!users->contains(userKey)) return true;
+  QJsonArray unsent;
+  for (const QJsonValue &v : users->value(userKey).toArray()) {
+    // One this build cannot read stays too: nothing says the backend has it.
+    const auto habit = UserHabit::fromJson(v, local_habit_store_detail::kDates);
+    if (!habit || habit->syncedWithServer != true) unsent.append(v);
+  }
+  user_list_file::keepOutbox(*users, userKey, unsent, unsent.size(), QStringLiteral("habits"));
+  return user_list_file::writeUsers(fileURL(), *users);
+}
+
 }  // namespace vantry

@@ -31,6 +31,9 @@ class LocalHabitStore {
   std::vector<UserHabit> load(const QString &userKey) const;
   bool save(const std::vector<UserHabit> &habits, const QString &userKey);
   bool remove(const QString &userKey);
+  // Sign-out: the user's list keeps only the habits the backend never
+  // confirmed (not yet synced with it), as that user's outbox.
+  bool keepUnsent(const QString &userKey);
 
  private:
   LocalHabitStore();

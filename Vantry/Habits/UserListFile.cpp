@@ -32,6 +32,16 @@ bool writeUsers(const QString &path, const QJsonObject &users) {
   return platform::DocumentStore::writeAtomically(path, platform::json::compact(users));
 }
 
+void keepOutbox(QJsonObject &users, const QString &userId, const QJsonValue &outbox, qsizetype count,
+                const QString &what) {
+  if (count == 0) {
+    users.remove(userId);
+    return;
+  }
+  platform::logInfo(QStringLiteral("kept %1 unsent %2 for the next sign-in").arg(count).arg(what));
+  users.insert(userId, outbox);
+}
+
 QJsonArray readGuestList(const QString &key) {
   auto &defaults = platform::UserDefaults::standard();
   const auto data = defaults.data(key);

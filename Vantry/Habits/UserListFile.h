@@ -18,6 +18,12 @@ namespace vantry::user_list_file {
 std::optional<QJsonObject> readUsers(const QString &path);
 bool writeUsers(const QString &path, const QJsonObject &users);
 
+// Sign-out of `userId`: its entry keeps only `outbox`, the `count` records the
+// backend never confirmed, which that user's next sign-in sends; with none
+// left the entry goes. `what` names the records in the log line.
+void keepOutbox(QJsonObject &users, const QString &userId, const QJsonValue &outbox, qsizetype count,
+                const QString &what);
+
 // The array under a user-defaults data key; a value that is not a JSON array
 // is kept under "<key>.unreadable-<time>" and removed from the key.
 QJsonArray readGuestList(const QString &key);

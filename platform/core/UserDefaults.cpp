@@ -4,6 +4,7 @@
 #include "Json.h"
 #include "Log.h"
 #include "Paths.h"
+#include "SerialQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
+#include <utility>
 
 namespace platform {
 
@@ -30,6 +33,19 @@ struct UserDefaults::Impl {
   std::map<int, Observer> observers;
   int nextToken = 1;
   QPointer<QFileSystemWatcher> watcher;
+  // Deferred values not yet on disk (undefined: remove); `generation` tells a
+  // value changed during its write from the one written.
+  struct Pending {
+    QJsonValue value;
+    quint64 generation = 0;
+  };
+  std::map<QString, Pending> pending;
+  quint64 nextGeneration = 1;
+  bool writeQueued = false;
+  bool failedSinceFlush = false;
+  // One file write at a time, so an older value never lands after a newer one.
+  std::mutex writeMutex;
+  std::unique_ptr<SerialQueue> writer;  // made on the first deferred write
 };
 
 namespace {
@@ -42,6 +58,17 @@ std::mutex &registryMutex() {
 std::map<QString, std::unique_ptr<UserDefaults>> &registry() {
   static std::map<QString, std::unique_ptr<UserDefaults>> r;
   return r;
+}
+
+// Every object alive, cached or not, so a quit flushes them all. Never
+// destroyed: cached objects go at exit, after statics made later than them.
+std::mutex &liveMutex() {
+  static auto *m = new std::mutex;
+  return *m;
+}
+std::set<UserDefaults *> &live() {
+  static auto *s = new std::set<UserDefaults *>;
+  return *s;
 }
 
 // Exclusive lock on a side file for the span of one read-change-write.
@@ -66,6 +93,23 @@ QJsonObject readFile(const QString &path) {
   const auto r = DocumentStore::readJson(path, [](const QJsonDocument &d) { return d.isObject(); });
   return r.state == DocumentStore::ReadState::Ok ? r.document.object() : QJsonObject{};
 }
+
+template <class PendingMap>
+void overlay(QJsonObject &values, const PendingMap &pending) {
+  for (const auto &[key, p] : pending) {
+    if (p.value.isUndefined()) values.remove(key);
+    else values.insert(key, p.value);
+  }
+}
+
+QStringList changedKeys(const QJsonObject &before, const QJsonObject &after) {
+  QStringList changed;
+  for (auto it = after.begin(); it != after.end(); ++it)
+    if (before.value(it.key()) != it.value()) changed << it.key();
+  for (auto it = before.begin(); it != before.end(); ++it)
+    if (!after.contains(it.key())) changed << it.key();
+  return changed;
+}
 }  // namespace
 
 UserDefaults &UserDefaults::suite(const QString &name) {
@@ -83,9 +127,18 @@ void UserDefaults::resetForTesting() {
   registry().clear();
 }
 
-UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)), d_(std::make_unique<Impl>()) {}
+UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)), d_(std::make_unique<Impl>()) {
+  std::lock_guard lock(liveMutex());
+  live().insert(this);
+}
 
 UserDefaults::~UserDefaults() {
+  {
+    std::lock_guard lock(liveMutex());
+    live().erase(this);
+  }
+  flush();
+  d_->writer.reset();
   if (d_->watcher) {
     // A change notice already on its way must not reach this object once it is gone.
     QObject::disconnect(d_->watcher, nullptr, nullptr, nullptr);
@@ -110,12 +163,9 @@ void UserDefaults::reload() const {
     QJsonObject fresh = readFile(path_);
     d_->stamp = info.exists() ? info.lastModified() : QDateTime();
     d_->size = info.exists() ? info.size() : -1;
-    if (d_->loaded) {
-      for (auto it = fresh.begin(); it != fresh.end(); ++it)
-        if (d_->cache.value(it.key()) != it.value()) changed << it.key();
-      for (auto it = d_->cache.begin(); it != d_->cache.end(); ++it)
-        if (!fresh.contains(it.key())) changed << it.key();
-    }
+    // Values still on their way to the file stay what reads see.
+    overlay(fresh, d_->pending);
+    if (d_->loaded) changed = changedKeys(d_->cache, fresh);
     d_->cache = std::move(fresh);
     d_->loaded = true;
   }
@@ -191,10 +241,13 @@ bool UserDefaults::remove(const QString &key) { return apply({}, {key}); }
 bool UserDefaults::apply(const QJsonObject &changes, const QStringList &removals) {
   QStringList changed;
   {
+    std::lock_guard writing(d_->writeMutex);
     std::lock_guard lock(d_->mutex);
     FileLock fileLock(path_);
     // Re-read under the lock: another process may have written other keys.
     QJsonObject merged = readFile(path_);
+    // Deferred values go out with this write, so none can land after it.
+    overlay(merged, d_->pending);
     for (auto it = changes.begin(); it != changes.end(); ++it) {
       if (it.value().isNull() || it.value().isUndefined()) merged.remove(it.key());
       else merged.insert(it.key(), it.value());
@@ -202,11 +255,9 @@ bool UserDefaults::apply(const QJsonObject &changes, const QStringList &removals
     for (const QString &k : removals) merged.remove(k);
     // Nothing changed on disk: readers and observers must not hear otherwise.
     if (!DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact))) return false;
+    d_->pending.clear();
     const QFileInfo info(path_);
-    for (auto it = merged.begin(); it != merged.end(); ++it)
-      if (d_->cache.value(it.key()) != it.value()) changed << it.key();
-    for (auto it = d_->cache.begin(); it != d_->cache.end(); ++it)
-      if (!merged.contains(it.key())) changed << it.key();
+    changed = changedKeys(d_->cache, merged);
     d_->cache = std::move(merged);
     d_->stamp = info.lastModified();
     d_->size = info.size();
@@ -214,6 +265,93 @@ bool UserDefaults::apply(const QJsonObject &changes, const QStringList &removals
   }
   if (!changed.isEmpty()) notify(changed);
   return true;
+}
+
+void UserDefaults::setSoon(const QString &key, const QJsonValue &value) {
+  refreshIfChanged();
+  const QJsonValue stored = value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+  QStringList changed;
+  bool queue = false;
+  {
+    std::lock_guard lock(d_->mutex);
+    d_->pending[key] = {stored, d_->nextGeneration++};
+    if (d_->cache.value(key) != stored) {
+      if (stored.isUndefined()) d_->cache.remove(key);
+      else d_->cache.insert(key, stored);
+      changed << key;
+    }
+    if (!d_->writeQueued) {
+      d_->writeQueued = queue = true;
+      if (!d_->writer) d_->writer = std::make_unique<SerialQueue>(QStringLiteral("UserDefaults"));
+    }
+  }
+  if (queue) {
+    static std::once_flag quitHook;
+    if (QCoreApplication *app = QCoreApplication::instance())
+      std::call_once(quitHook, [app] { QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flushAll); });
+    d_->writer->async([this] { writePending(); });
+  }
+  if (!changed.isEmpty()) notify(changed);
+}
+
+// On the writer: everything deferred so far in one locked read-change-write.
+void UserDefaults::writePending() {
+  std::lock_guard writing(d_->writeMutex);
+  std::map<QString, Impl::Pending> taken;
+  {
+    std::lock_guard lock(d_->mutex);
+    d_->writeQueued = false;
+    taken = d_->pending;
+  }
+  if (taken.empty()) return;
+  bool ok = false;
+  QJsonObject onDisk;
+  {
+    FileLock fileLock(path_);
+    onDisk = readFile(path_);
+    QJsonObject merged = onDisk;
+    overlay(merged, taken);
+    ok = DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact));
+    if (ok) onDisk = std::move(merged);
+  }
+  if (!ok) {
+    QStringList keys;
+    for (const auto &[key, p] : taken) keys << key;
+    logWarning(QStringLiteral("%1 could not be written; %2 keep their stored values").arg(path_, keys.join(u',')));
+  }
+  QStringList changed;
+  {
+    std::lock_guard lock(d_->mutex);
+    for (const auto &[key, p] : taken) {
+      const auto it = d_->pending.find(key);
+      if (it != d_->pending.end() && it->second.generation == p.generation) d_->pending.erase(it);
+    }
+    if (!ok) d_->failedSinceFlush = true;
+    const QFileInfo info(path_);
+    d_->stamp = info.exists() ? info.lastModified() : QDateTime();
+    d_->size = info.exists() ? info.size() : -1;
+    overlay(onDisk, d_->pending);
+    changed = changedKeys(d_->cache, onDisk);
+    d_->cache = std::move(onDisk);
+    d_->loaded = true;
+  }
+  if (!changed.isEmpty()) notify(changed);
+}
+
+bool UserDefaults::flush() {
+  SerialQueue *writer = nullptr;
+  {
+    std::lock_guard lock(d_->mutex);
+    writer = d_->writer.get();
+  }
+  if (writer) writer->sync([] {});
+  std::lock_guard lock(d_->mutex);
+  return !std::exchange(d_->failedSinceFlush, false);
+}
+
+void UserDefaults::flushAll() {
+  std::lock_guard lock(liveMutex());
+  for (UserDefaults *defaults : live()) defaults->flush();
 }
 
 int UserDefaults::addObserver(Observer observer) {

@@ -51,6 +51,15 @@ class UserDefaults {
   bool remove(const QString &key);
   // Several keys in one locked write (a null value removes the key).
   bool apply(const QJsonObject &changes, const QStringList &removals = {});
+  // For values changed many times a second (a slider): reads and observers see
+  // the value at once; a worker writes the file, folding the changes made
+  // meanwhile into one write. A failed write is logged and the keys go back
+  // to what the file holds.
+  void setSoon(const QString &key, const QJsonValue &value);
+  // Waits for the deferred writes; false when one failed since the last flush.
+  // Also run at quit and when the object goes.
+  bool flush();
+  static void flushAll();
 
   // Re-reads the file now (normally done on a change notice or a changed stat).
   void reload() const;
@@ -63,6 +72,7 @@ class UserDefaults {
   struct Impl;
   void refreshIfChanged() const;
   void notify(const QStringList &keys) const;
+  void writePending();
   QString path_;
   std::unique_ptr<Impl> d_;
 };

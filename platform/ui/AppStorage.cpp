@@ -30,7 +30,7 @@ Binding<qint64> appStorage(const QString &key, qint64 fallback) {
         const QJsonValue v = UserDefaultsObservation::shared().defaults().value(key);
         return v.isDouble() ? qint64(v.toDouble()) : fallback;
       },
-      [key](const qint64 &value) { UserDefaultsObservation::shared().defaults().set(key, value); });
+      [key](const qint64 &value) { UserDefaultsObservation::shared().defaults().setSoon(key, value); });
 }
 
 Binding<bool> appStorage(const QString &key, bool fallback) {
@@ -39,7 +39,7 @@ Binding<bool> appStorage(const QString &key, bool fallback) {
         const QJsonValue v = UserDefaultsObservation::shared().defaults().value(key);
         return v.isBool() ? v.toBool() : fallback;
       },
-      [key](const bool &value) { UserDefaultsObservation::shared().defaults().set(key, value); });
+      [key](const bool &value) { UserDefaultsObservation::shared().defaults().setSoon(key, value); });
 }
 
 Binding<QString> appStorage(const QString &key, const QString &fallback) {
@@ -48,7 +48,7 @@ Binding<QString> appStorage(const QString &key, const QString &fallback) {
         const QJsonValue v = UserDefaultsObservation::shared().defaults().value(key);
         return v.isString() ? v.toString() : fallback;
       },
-      [key](const QString &value) { UserDefaultsObservation::shared().defaults().set(key, value); });
+      [key](const QString &value) { UserDefaultsObservation::shared().defaults().setSoon(key, value); });
 }
 
 }  // namespace ui

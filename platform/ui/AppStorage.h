@@ -4,7 +4,7 @@
 // schedules a pass, so every view bound to a key shows its current value.
 //
 //   const ui::Binding<qint64> columns = ui::appStorage(QStringLiteral("habits.gridColumns"), qint64(2));
-//   columns.set(3);  // stored at once; every view bound to the key rebuilds
+//   columns.set(3);  // read back at once, written by a worker; every view bound to the key rebuilds
 #pragma once
 
 #include "platform/ui/Observable.h"

@@ -296,14 +296,15 @@ TEST_F(AuthSessionTest, SignOutClearsEveryKeyAndTheOldUsersFiles) {
   defaults().set(QStringLiteral("user_profile_name"), QStringLiteral("Me"));
   defaults().set(QStringLiteral("user_profile_phone"), QStringLiteral("555"));
   defaults().set(QStringLiteral("is_dev_account"), true);
-  const auto writeByUser = [&](const QString &path) {
+  const auto writeByUser = [&](const QString &path, const QJsonArray &mine) {
     QJsonObject o;
-    o.insert(me, QJsonArray{1, 2});
+    o.insert(me, mine);
     o.insert(other, QJsonArray{3});
     platform::DocumentStore::writeJson(path, QJsonDocument(o));
   };
-  writeByUser(HabitCompletionHistory::storeFilePath());
-  writeByUser(DayReportStore::storeFilePath());
+  // Days the backend never confirmed would stay as the user's outbox (HabitStoreTest).
+  writeByUser(HabitCompletionHistory::storeFilePath(), QJsonArray{});
+  writeByUser(DayReportStore::storeFilePath(), QJsonArray{1, 2});
   QJsonObject slices;
   slices.insert(me, QJsonObject{{"entries", QJsonArray()}, {"unsent", QJsonArray()}});
   slices.insert(other, QJsonObject{{"entries", QJsonArray()}, {"unsent", QJsonArray()}});

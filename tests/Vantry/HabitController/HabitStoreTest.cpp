@@ -163,6 +163,51 @@ TEST_F(HabitStoreTest, GuestKeyStaysWhenNothingIsNewToTheUser) {
   EXPECT_TRUE(defaults().contains(QStringLiteral("userHabits")));
 }
 
+TEST_F(HabitStoreTest, SignOutWithTheBackendDownKeepsWhatNeverWentAndSendsItAtTheNextSignIn) {
+  const QString userId = signInAndSync().id;
+  HabitCompletionHistory &history = HabitCompletionHistory::shared();
+  history.loadForUser(userId);
+  auto verificationRows = [this] { return server.tables().rows(QStringLiteral("verification_records")); };
+  auto storedDays = [&userId] {
+    const auto read = platform::DocumentStore::readJson(HabitCompletionHistory::storeFilePath());
+    return read.document.object().value(userId).toArray();
+  };
+
+  // Sent while the backend answers, and confirmed by a sync.
+  const UserHabit sent = makeHabit(QStringLiteral("Reading"));
+  controller().addHabit(sent);
+  history.recordCompletion(*sent.id, testNow());
+  ASSERT_TRUE(waitForBackgroundWork());
+  await(controller().runServerSync());
+  ASSERT_EQ(verificationRows().size(), 1u);
+
+  // The backend's data API goes down: a new habit and its day go nowhere.
+  server.scriptFailure("", QStringLiteral("/rest/v1/"), fake::HttpReply::dropped(), 100000);
+  const UserHabit unsent = makeHabit(QStringLiteral("Meditation"));
+  controller().addHabit(unsent);
+  history.recordCompletion(*unsent.id, testNow());
+  ASSERT_TRUE(waitForBackgroundWork());
+
+  await(auth().signOutAfterPushing(std::chrono::seconds(20)));
+  ASSERT_FALSE(auth().isLoggedIn.get());
+  EXPECT_EQ(namesOf(LocalHabitStore::shared().load(userId)), std::vector<QString>{"Meditation"});
+  const QJsonArray days = storedDays();
+  ASSERT_EQ(days.size(), 1);
+  EXPECT_EQ(days.at(0).toObject().value("habitId").toString(), lowerId(unsent));
+  EXPECT_EQ(habitRows().size(), 1u);
+  EXPECT_EQ(verificationRows().size(), 1u);
+
+  // Up again: the same user's next sign-in sends the outbox (the app root
+  // loads and pushes the history when the signed-in app shows).
+  server.clearScriptedFailures();
+  signInAndSync();
+  history.loadForUser(userId);
+  await(history.pushToServer());
+  ASSERT_TRUE(waitForBackgroundWork());
+  EXPECT_EQ(habitRows().size(), 2u);
+  EXPECT_EQ(verificationRows().size(), 2u);
+}
+
 TEST_F(HabitStoreTest, SignOutForgetsTheUsersLocalStateButNotTheBackendRows) {
   const fake::FakeUser &user = signInAndSync();
   const QString userId = user.id;
@@ -172,6 +217,9 @@ TEST_F(HabitStoreTest, SignOutForgetsTheUsersLocalStateButNotTheBackendRows) {
   ASSERT_TRUE(readWidgetSnapshot());
   ASSERT_TRUE(AlarmManager::shared().habitSleepTimes.get());
   ASSERT_EQ(habitRows().size(), 1u);
+  // A sync sees the row: the habit counts as sent, so sign-out keeps no outbox of it.
+  await(controller().runServerSync());
+  ASSERT_EQ(controller().habits.get().at(0).syncedWithServer, true);
 
   auth().signOut();
   ASSERT_TRUE(waitForBackgroundWork());

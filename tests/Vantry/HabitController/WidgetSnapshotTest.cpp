@@ -12,7 +12,13 @@
 #include "platform/core/Keychain.h"
 #include "platform/system/WidgetCenter.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <map>
+#include <mutex>
 
 namespace vantry::testing {
 namespace {
@@ -76,6 +82,7 @@ TEST_F(WidgetSnapshotTest, JsonFormLeavesAbsentFieldsOutAndDatesAreReferenceSeco
 
 TEST_F(WidgetSnapshotTest, PublishingReloadsTheWidgetOnlyAfterARealChange) {
   setHabits({makeHabit(QStringLiteral("Reading"))});  // signed out
+  ASSERT_TRUE(waitForBackgroundWork());  // the keychain is written on the snapshot's queue
   auto stored = readWidgetSnapshot();
   ASSERT_TRUE(stored);
   EXPECT_FALSE(stored->isSignedIn);
@@ -85,11 +92,62 @@ TEST_F(WidgetSnapshotTest, PublishingReloadsTheWidgetOnlyAfterARealChange) {
   signInAndSync();
   const int before = reloads();
   controller().addHabit(makeHabit(QStringLiteral("Reading")));
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(reloads(), before + 1);
   controller().publishWidgetSnapshot();
   controller().saveHabits();
+  ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(reloads(), before + 1);
   ASSERT_EQ(readWidgetSnapshot()->habits.size(), 1u);
+}
+
+// A keyring that notes whether the widget's item was ever asked for on the UI thread.
+struct ThreadNotingKeyring final : platform::PersistentSecretStore {
+  std::shared_ptr<std::atomic<int>> widgetCalls = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> onUiThread = std::make_shared<std::atomic<int>>(0);
+  std::map<QString, QByteArray> items;
+  std::mutex mutex;
+
+  void note(const QString &service) {
+    if (service != QLatin1String(kWidgetSnapshotService)) return;
+    ++*widgetCalls;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++*onUiThread;
+  }
+  platform::SecretStatus connect(QString &) override { return platform::SecretStatus::Found; }
+  platform::SecretRead read(const QString &service, const QString &account) override {
+    note(service);
+    std::lock_guard lock(mutex);
+    const auto it = items.find(service + u'/' + account);
+    if (it == items.end()) return {};
+    return {platform::SecretStatus::Found, it->second};
+  }
+  platform::SecretStatus write(const QString &service, const QString &account, const QByteArray &secret) override {
+    note(service);
+    std::lock_guard lock(mutex);
+    items[service + u'/' + account] = secret;
+    return platform::SecretStatus::Found;
+  }
+  platform::SecretStatus remove(const QString &service, const QString &account) override {
+    note(service);
+    std::lock_guard lock(mutex);
+    return items.erase(service + u'/' + account) ? platform::SecretStatus::Found : platform::SecretStatus::Absent;
+  }
+};
+
+TEST_F(WidgetSnapshotTest, TheKeychainIsNeverAskedOnTheUiThread) {
+  auto keyring = std::make_unique<ThreadNotingKeyring>();
+  const auto calls = keyring->widgetCalls;
+  const auto onUiThread = keyring->onUiThread;
+  platform::Keychain::installPersistentStore(std::move(keyring));
+  const int before = reloads();
+  signInAndSync();
+  controller().addHabit(makeHabit(QStringLiteral("Reading")));
+  auth().signOut();
+  ASSERT_TRUE(waitForBackgroundWork());
+  platform::Keychain::useMemoryBackend();
+  EXPECT_GE(*calls, 3);  // publish (read, write) and the removal at sign-out
+  EXPECT_EQ(*onUiThread, 0);
+  EXPECT_GE(reloads(), before + 2);
 }
 
 TEST_F(WidgetSnapshotTest, ItemsFromTheHabitsOwnState) {

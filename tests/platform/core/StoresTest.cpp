@@ -30,6 +30,21 @@ struct CaptureLog {
   }
   ~CaptureLog() { setLogSink({}); }
 };
+
+// Runs f on a disk that takes no more: files may not grow past a few bytes.
+template <class F>
+auto onAFullDisk(F f) {
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const auto result = f();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  return result;
+}
 }  // namespace
 
 TEST(Paths, FollowTheEnvironment) {
@@ -169,23 +184,70 @@ TEST(UserDefaults, AFailedWriteChangesNothingAndSaysSo) {
   ASSERT_TRUE(d.set("kept", 1));
   QStringList heard;
   d.addObserver([&](const QStringList &keys) { heard << keys; });
-  {
-    // A disk that takes no more: files may not grow past a few bytes.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool written = d.set("big", QString(4096, u'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
-  }
+  EXPECT_FALSE(onAFullDisk([&] { return d.set("big", QString(4096, u'x')); }));
   EXPECT_FALSE(d.contains("big"));
   EXPECT_EQ(d.integer("kept"), 1);
   EXPECT_FALSE(heard.contains("big"));
   EXPECT_EQ(UserDefaults(path).keys(), QStringList{"kept"});
+}
+
+TEST(UserDefaults, DeferredWritesReadBackAtOnceAndNeverLandAfterANewerWrite) {
+  const QString path = Paths::defaultsFile(QStringLiteral("deferred"));
+  UserDefaults d(path);
+  UserDefaults other(path);
+  d.setSoon("gone", 1);
+  for (int tick = 0; tick <= 1000; ++tick) {
+    d.setSoon("slider", tick);
+    ASSERT_EQ(d.integer("slider"), tick);
+    if (tick == 500) {
+      other.set("otherKey", 7);  // another writer between two deferred writes
+      d.setSoon("gone", QJsonValue::Null);
+    }
+  }
+  ASSERT_TRUE(d.flush());
+  // The writer is idle: it wakes for this value while the direct write of the key runs.
+  d.setSoon("overtaken", 1);
+  ASSERT_TRUE(d.set("overtaken", 2));  // a direct write after a deferred one of the same key
+  ASSERT_TRUE(d.flush());
+  UserDefaults fresh(path);
+  EXPECT_EQ(fresh.integer("slider"), 1000);
+  EXPECT_EQ(fresh.integer("overtaken"), 2);
+  EXPECT_EQ(fresh.integer("otherKey"), 7);
+  EXPECT_FALSE(fresh.contains("gone"));
+}
+
+TEST(UserDefaults, DeferredWritesReachTheFileWhenTheProcessEnds) {
+  // "soon": the object's destruction flushes; "quit": only the quit hook runs.
+  for (const char *mode : {"soon", "quit"}) {
+    SCOPED_TRACE(mode);
+    const QString path = Paths::defaultsFile(QStringLiteral("deferred-") + QLatin1String(mode));
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral(DEFAULTS_WRITER), {path, "0", "300", QLatin1String(mode)});
+    ASSERT_TRUE(writer.waitForFinished(120000)) << writer.errorString().toStdString();
+    ASSERT_EQ(writer.exitCode(), 0);
+    UserDefaults reader(path);
+    EXPECT_EQ(reader.keys().size(), 300);
+    EXPECT_EQ(reader.integer("p0.k299"), 299);
+  }
+}
+
+TEST(UserDefaults, AFailedDeferredWriteIsLoggedReportedAndUndone) {
+  CaptureLog capture;
+  const QString path = Paths::defaultsFile(QStringLiteral("full-deferred"));
+  UserDefaults d(path);
+  ASSERT_TRUE(d.set("kept", 1));
+  const bool flushed = onAFullDisk([&] {
+    d.setSoon("big", QString(4096, u'x'));
+    EXPECT_TRUE(d.contains("big"));
+    return d.flush();
+  });
+  EXPECT_FALSE(flushed);
+  EXPECT_FALSE(d.contains("big"));
+  EXPECT_EQ(d.integer("kept"), 1);
+  EXPECT_TRUE(capturedLines.join('\n').contains("could not be written")) << capturedLines.join('\n').toStdString();
+  EXPECT_EQ(UserDefaults(path).keys(), QStringList{"kept"});
+  EXPECT_TRUE(d.flush());  // reported once
 }
 
 TEST(Keychain, MemoryBackendStoresAndRemoves) {

@@ -57,7 +57,10 @@ int main(int argc, char **argv) {
     const platform::Date day = start.addingTimeInterval(86400.0 * double(round));
     history.recordCompletion(kHabit, day);
     report("history", round, dayKeyString(day));
-    if (suite.set(QStringLiteral("counter"), round)) report("defaults", round);
+    // Odd rounds go the deferred way (a worker writes; finished once flushed).
+    if (round % 2 == 0 ? suite.set(QStringLiteral("counter"), round)
+                       : (suite.setSoon(QStringLiteral("counter"), round), suite.flush()))
+      report("defaults", round);
     // The pushes the stores start have no backend to reach; let them end.
     QCoreApplication::processEvents();
   }
