@@ -4,6 +4,9 @@
 #include "platform/ui/Gesture.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextEngine.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WindowHost.h"
 
@@ -42,6 +45,63 @@ std::pair<Node *, const TextField *> textFieldOf(Node *n) {
     if (auto *tf = n->prim ? dynamic_cast<const TextField *>(n->prim.get()) : nullptr) return {n, tf};
   }
   return {nullptr, nullptr};
+}
+
+// The characters an element shows one by one: a text field's, or a static text's.
+struct ShownText {
+  Node *node = nullptr;
+  const TextField *field = nullptr;
+  const Text *text = nullptr;
+  explicit operator bool() const { return field || text; }
+};
+
+ShownText shownTextOf(Node *n, std::uint32_t traits) {
+  if (auto [fn, tf] = textFieldOf(n); tf) return {fn, tf, nullptr};
+  // A control reads as its label; only plain texts and headings give their characters.
+  const std::uint32_t controls =
+      (AccessibilityTrait::button | AccessibilityTrait::link) | std::uint32_t(AccessibilityTrait::toggle);
+  if (!has(traits, AccessibilityTrait::staticText) || (traits & controls)) return {};
+  for (; n; n = onlyChild(n)) {
+    if (auto *t = n->prim ? dynamic_cast<const Text *>(n->prim.get()) : nullptr; t && t->spec()) return {n, nullptr, t};
+  }
+  return {};
+}
+
+// A run of characters drawn alike, in the "name:value;" form Qt's bridges translate.
+struct StyledRun {
+  int start = 0, end = 0;
+  QString attributes;
+};
+
+QString textAttributes(const QFont &font, const QColor &color, bool underline) {
+  QString out = QStringLiteral("font-family:%1;font-size:%2pt;font-weight:%3;font-style:%4;")
+                    .arg(font.families().value(0, font.family()))
+                    .arg(font.pointSizeF())
+                    .arg(int(font.weight()))
+                    .arg(font.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
+  if (underline) out += QStringLiteral("text-underline-type:single;");
+  return out + QStringLiteral("color:rgb(%1,%2,%3);").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+std::vector<StyledRun> styledRuns(const ShownText &t) {
+  std::vector<StyledRun> out;
+  const EnvironmentValues &env = t.node->env;
+  const QRectF bounds = t.node->bounds();
+  if (t.field) {
+    const QColor ink = resolveBrush(ShapeStyle::foreground(), env, bounds).color();
+    out.push_back({0, int(t.field->displayText().size()), textAttributes(t.field->font(*t.node), ink, false)});
+    return out;
+  }
+  int at = 0;
+  for (const auto &run : t.text->spec()->runs) {
+    const QColor ink = resolveBrush(run.style.value_or(ShapeStyle::foreground()), env, bounds).color();
+    const StyledRun r{at, at + int(run.text.size()), textAttributes(run.font, ink, run.underline)};
+    at = r.end;
+    // Neighbours drawn alike read as one run.
+    if (!out.empty() && out.back().attributes == r.attributes) out.back().end = r.end;
+    else if (r.end > r.start) out.push_back(r);
+  }
+  return out;
 }
 
 // The action a press stands for: a button's trigger, else a single tap.
@@ -244,21 +304,20 @@ class ElementInterface final : public QAccessibleInterface,
     if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface *>(this);
     const auto *n = model_->node(id_);
     if (t == QAccessible::ValueInterface && n && n->element.adjust) return static_cast<QAccessibleValueInterface *>(this);
-    if ((t == QAccessible::TextInterface || t == QAccessible::EditableTextInterface) && n && field().second) {
-      if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    if (t == QAccessible::EditableTextInterface && n && field().second)
       return static_cast<QAccessibleEditableTextInterface *>(this);
-    }
+    if (t == QAccessible::TextInterface && n && shown()) return static_cast<QAccessibleTextInterface *>(this);
     return nullptr;
   }
 
-  // Text fields: their text, cursor and selection; edits arrive as committed
-  // input-method text, the way typing does, so bindings update the same way.
+  // Text fields and static texts: their text; fields also their cursor and selection. Edits
+  // arrive as committed input-method text, the way typing does, so bindings update the same way.
   QString text(int startOffset, int endOffset) const override {
-    const QString shown = fieldText();
-    const int from = std::clamp(startOffset, 0, int(shown.size()));
-    return shown.mid(from, std::clamp(endOffset, from, int(shown.size())) - from);
+    const QString all = shownString();
+    const int from = std::clamp(startOffset, 0, int(all.size()));
+    return all.mid(from, std::clamp(endOffset, from, int(all.size())) - from);
   }
-  int characterCount() const override { return int(fieldText().size()); }
+  int characterCount() const override { return int(shownString().size()); }
   int cursorPosition() const override {
     auto [n, tf] = field();
     return tf ? tf->selection(*n).first : 0;
@@ -284,11 +343,36 @@ class ElementInterface final : public QAccessibleInterface,
   void setSelection(int selectionIndex, int startOffset, int endOffset) override {
     if (selectionIndex == 0) select(startOffset, endOffset);
   }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint &) const override { return -1; }
+  // Where characters stand on the screen and how they are drawn, for reading by pointer and by attribute.
+  QRect characterRect(int offset) const override {
+    const ShownText t = shown();
+    if (!t) return {};
+    const auto boxes = characterBoxes(t);
+    if (offset < 0 || offset >= int(boxes.size()) || boxes[size_t(offset)].isEmpty()) return {};
+    return model_->globalRect(t.node->globalTransform().mapRect(boxes[size_t(offset)]));
+  }
+  int offsetAtPoint(const QPoint &point) const override {
+    const ShownText t = shown();
+    if (!t) return -1;
+    const QPointF local = t.node->globalTransform().inverted().map(QPointF(model_->window->mapFromGlobal(point)));
+    const auto boxes = characterBoxes(t);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i].contains(local)) return int(i);
+    }
+    return -1;
+  }
   void scrollToSubstring(int, int) override {}
   QString attributes(int offset, int *startOffset, int *endOffset) const override {
     *startOffset = *endOffset = offset;
+    const ShownText t = shown();
+    if (!t) return {};
+    for (const StyledRun &r : styledRuns(t)) {
+      if (offset >= r.start && offset < r.end) {
+        *startOffset = r.start;
+        *endOffset = r.end;
+        return r.attributes;
+      }
+    }
     return {};
   }
   void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
@@ -348,9 +432,21 @@ class ElementInterface final : public QAccessibleInterface,
     model_->refresh();
     return textFieldOf(model_->hostNode(id_));
   }
-  QString fieldText() const {
-    auto [n, tf] = field();
-    return tf ? tf->displayText() : QString();
+  ShownText shown() const {
+    model_->refresh();
+    const auto *n = model_->node(id_);
+    return n ? shownTextOf(model_->hostNode(id_), n->element.traits) : ShownText{};
+  }
+  QString shownString() const {
+    const ShownText t = shown();
+    return t.field ? t.field->displayText() : t.text ? t.text->spec()->plain() : QString();
+  }
+  static std::vector<QRectF> characterBoxes(const ShownText &t) {
+    if (t.field) return t.field->characterBoxes(*t.node);
+    // Laid out for what the parent offered, as Text draws it.
+    const Node &n = *t.node;
+    return ui::characterBoxes(*t.text->spec(), n.proposal.width ? n.proposal.width : std::optional<double>(n.frame.width()),
+                              n.proposal.height, n.bounds());
   }
   void select(int anchor, int cursor) {
     if (auto [n, tf] = field(); tf) tf->select(*n, anchor, cursor);

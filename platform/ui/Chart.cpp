@@ -38,13 +38,6 @@ PlottableValue PlottableValue::value(QString label, QString category) {
 
 namespace chart_detail {
 
-template <class F>
-ChartMark edited(const ChartMark &m, F &&f) {
-  ChartMark c = m;
-  f(c);
-  return c;
-}
-
 ChartMark mark(ChartMark::Kind kind, std::optional<PlottableValue> x, std::optional<PlottableValue> y) {
   ChartMark m;
   m.kind = kind;
@@ -55,53 +48,42 @@ ChartMark mark(ChartMark::Kind kind, std::optional<PlottableValue> x, std::optio
 
 }  // namespace chart_detail
 
-ChartMark ChartMark::foregroundStyle(const ShapeStyle &s) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.style = s; });
-}
-ChartMark ChartMark::foregroundStyleBy(const QString &key) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.series = key; });
-}
-ChartMark ChartMark::lineStyle(const StrokeStyle &s) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.stroke = s; });
-}
-ChartMark ChartMark::interpolationMethod(InterpolationMethod method) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.interpolation = method; });
-}
-ChartMark ChartMark::cornerRadius(double radius, RoundedCornerStyle s) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) {
-    m.corner = radius;
-    m.cornerStyle = s;
-  });
-}
-ChartMark ChartMark::opacity(double value) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.alpha = value; });
-}
-ChartMark ChartMark::symbolSize(double area) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.symbolArea = area; });
-}
-ChartMark ChartMark::stacking(MarkStacking method) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.stackingMethod = method; });
-}
-ChartMark ChartMark::annotation(AnnotationPosition position, Alignment alignment, Text text, double spacing) const {
-  return chart_detail::edited(*this, [&](ChartMark &m) { m.note = Annotation{position, alignment, std::move(text), spacing}; });
-}
+// Each modifier: the named-mark form copies, then edits the copy as a temporary.
+#define VANTRY_CHART_MARK_MODIFIER(NAME, PARAMS, ARGS, EDIT) \
+  ChartMark ChartMark::NAME PARAMS const & { return ChartMark(*this).NAME ARGS; } \
+  ChartMark ChartMark::NAME PARAMS && {                                            \
+    EDIT;                                                                           \
+    return std::move(*this);                                                        \
+  }
+VANTRY_CHART_MARK_MODIFIER(foregroundStyle, (ShapeStyle s), (std::move(s)), style = std::move(s))
+VANTRY_CHART_MARK_MODIFIER(foregroundStyleBy, (QString key), (std::move(key)), series = std::move(key))
+VANTRY_CHART_MARK_MODIFIER(lineStyle, (StrokeStyle s), (std::move(s)), stroke = std::move(s))
+VANTRY_CHART_MARK_MODIFIER(interpolationMethod, (InterpolationMethod method), (method), interpolation = method)
+VANTRY_CHART_MARK_MODIFIER(cornerRadius, (double radius, RoundedCornerStyle s), (radius, s), (corner = radius, cornerStyle = s))
+VANTRY_CHART_MARK_MODIFIER(opacity, (double value), (value), alpha = value)
+VANTRY_CHART_MARK_MODIFIER(symbolSize, (double area), (area), symbolArea = area)
+VANTRY_CHART_MARK_MODIFIER(stacking, (MarkStacking method), (method), stackingMethod = method)
+VANTRY_CHART_MARK_MODIFIER(annotation, (AnnotationPosition position, Alignment alignment, Text text, double spacing),
+                           (position, alignment, std::move(text), spacing),
+                           (note = Annotation{position, alignment, std::move(text), spacing}))
+#undef VANTRY_CHART_MARK_MODIFIER
 
-ChartMark LineMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::line, x, y); }
-ChartMark AreaMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::area, x, y); }
+ChartMark LineMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::line, std::move(x), std::move(y)); }
+ChartMark AreaMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::area, std::move(x), std::move(y)); }
 ChartMark AreaMark(PlottableValue x, PlottableValue yStart, PlottableValue yEnd) {
-  ChartMark m = chart_detail::mark(ChartMark::Kind::area, x, yEnd);
+  ChartMark m = chart_detail::mark(ChartMark::Kind::area, std::move(x), std::move(yEnd));
   m.y2 = std::move(yStart);
   return m;
 }
-ChartMark BarMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::bar, x, y); }
+ChartMark BarMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::bar, std::move(x), std::move(y)); }
 ChartMark BarMark(PlottableValue xStart, PlottableValue xEnd, PlottableValue y) {
-  ChartMark m = chart_detail::mark(ChartMark::Kind::bar, xStart, y);
+  ChartMark m = chart_detail::mark(ChartMark::Kind::bar, std::move(xStart), std::move(y));
   m.x2 = std::move(xEnd);
   return m;
 }
-ChartMark PointMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::point, x, y); }
-ChartMark RuleMark::y(PlottableValue value) { return chart_detail::mark(ChartMark::Kind::rule, std::nullopt, value); }
-ChartMark RuleMark::x(PlottableValue value) { return chart_detail::mark(ChartMark::Kind::rule, value, std::nullopt); }
+ChartMark PointMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::point, std::move(x), std::move(y)); }
+ChartMark RuleMark::y(PlottableValue value) { return chart_detail::mark(ChartMark::Kind::rule, std::nullopt, std::move(value)); }
+ChartMark RuleMark::x(PlottableValue value) { return chart_detail::mark(ChartMark::Kind::rule, std::move(value), std::nullopt); }
 
 namespace chart {
 
@@ -472,12 +454,19 @@ std::vector<Run> runs(const ChartSpec &spec, const Geometry &g, ChartMark::Kind 
   std::vector<Run> out;
   std::map<QString, size_t> bySeries;
   const double zero = g.y.position(std::clamp(0.0, std::min(g.y.lower, g.y.upper), std::max(g.y.lower, g.y.upper)));
+  const QString *lastSeries = nullptr;
+  size_t last = 0;
   for (size_t i = 0; i < spec.marks.size(); ++i) {
     const ChartMark &m = spec.marks[i];
     if (m.kind != kind || !m.x || !m.y) continue;
-    auto [it, added] = bySeries.try_emplace(m.series, out.size());
-    if (added) out.push_back({i, {}, {}});
-    Run &r = out[it->second];
+    // Marks of a series mostly come together: look the key up only when it changes.
+    if (!lastSeries || *lastSeries != m.series) {
+      auto [it, added] = bySeries.try_emplace(m.series, out.size());
+      if (added) out.push_back({i, {}, {}});
+      lastSeries = &m.series;
+      last = it->second;
+    }
+    Run &r = out[last];
     const double x = g.x.position(*m.x);
     r.top.emplace_back(x, g.y.position(*m.y));
     r.base.emplace_back(x, m.y2 ? g.y.position(*m.y2) : zero);
@@ -504,6 +493,43 @@ QRectF anchoredText(const QRectF &at, QSizeF s, const ChartMark::Annotation &a) 
     case AnnotationPosition::overlay: return {QPointF(alongX(at.left(), at.right()), alongY(at.top(), at.bottom())), s};
   }
   return {};
+}
+
+// Keeps the points a polyline needs: one dropped lies within `tolerance` of
+// the segment between the kept points around it. Spans are capped, so the
+// work stays linear in the points.
+std::vector<QPointF> simplified(const std::vector<QPointF> &pts, double tolerance) {
+  constexpr size_t kMaxSpan = 16;
+  if (pts.size() < 3) return pts;
+  const double limit = tolerance * tolerance;
+  auto within = [&](size_t a, size_t b) {
+    const QPointF d = pts[b] - pts[a];
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    for (size_t k = a + 1; k < b; ++k) {
+      const QPointF v = pts[k] - pts[a];
+      const double t = length2 > 0 ? std::clamp((v.x() * d.x() + v.y() * d.y()) / length2, 0.0, 1.0) : 0;
+      const QPointF off = v - t * d;
+      if (off.x() * off.x() + off.y() * off.y() > limit) return false;
+    }
+    return true;
+  };
+  std::vector<QPointF> out{pts.front()};
+  size_t anchor = 0;
+  for (size_t j = 2; j < pts.size(); ++j) {
+    if (j - anchor <= kMaxSpan && within(anchor, j)) continue;
+    anchor = j - 1;
+    out.push_back(pts[anchor]);
+  }
+  out.push_back(pts.back());
+  return out;
+}
+
+// The path of a run. Straight lines through more points than the plot is
+// wide lose those within an eighth of a point of their neighbours' line:
+// the stroke's joins are the cost, and nobody sees the difference.
+QPainterPath runPath(const std::vector<QPointF> &pts, InterpolationMethod method, double plotWidth) {
+  if (method == InterpolationMethod::linear && double(pts.size()) > plotWidth) return interpolatedPath(simplified(pts, 0.125), method);
+  return interpolatedPath(pts, method);
 }
 
 StrokeStyle lineStroke(const ChartMark &m) {
@@ -560,9 +586,9 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
         // A series is drawn once, where its first mark stands.
         if (nextArea < areas.size() && areas[nextArea].first == i) {
           const Run &r = areas[nextArea++];
-          QPainterPath p = interpolatedPath(r.top, m.interpolation);
+          QPainterPath p = runPath(r.top, m.interpolation, g.plot.width());
           std::vector<QPointF> back(r.base.rbegin(), r.base.rend());
-          QPainterPath b = interpolatedPath(back, m.interpolation);
+          QPainterPath b = runPath(back, m.interpolation, g.plot.width());
           p.lineTo(back.front());
           p.connectPath(b);
           p.closeSubpath();
@@ -572,7 +598,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
       case ChartMark::Kind::line:
         if (nextLine < lines.size() && lines[nextLine].first == i) {
           const Run &r = lines[nextLine++];
-          marks.stroke(Path(interpolatedPath(r.top, m.interpolation)), style(), lineStroke(m));
+          marks.stroke(Path(runPath(r.top, m.interpolation, g.plot.width())), style(), lineStroke(m));
         }
         break;
       case ChartMark::Kind::bar:
@@ -681,42 +707,35 @@ Chart::Chart(std::vector<ChartMark> marks) {
   spec_ = std::move(s);
 }
 
-Chart Chart::withSpec(const std::function<void(ChartSpec &)> &edit) const {
-  Chart c = *this;
-  auto s = std::make_shared<ChartSpec>(*spec_);
-  edit(*s);
-  c.spec_ = std::move(s);
-  return c;
+template <class Edit>
+Chart Chart::edited(Chart chart, Edit &&edit) {
+  if (chart.spec_.use_count() != 1) chart.spec_ = std::make_shared<ChartSpec>(*chart.spec_);
+  edit(*chart.spec_);
+  return chart;
 }
 
-Chart Chart::chartXScale(double lower, double upper) const {
-  return withSpec([&](ChartSpec &s) { s.xDomain = {lower, upper}; });
+// Each chart modifier: the named-chart form copies (sharing the spec until the edit), the temporary moves.
+#define VANTRY_CHART_MODIFIER(NAME, PARAMS, EDIT)                                              \
+  Chart Chart::NAME PARAMS const & { return edited(*this, [&](ChartSpec &s) { EDIT; }); }      \
+  Chart Chart::NAME PARAMS && { return edited(std::move(*this), [&](ChartSpec &s) { EDIT; }); }
+VANTRY_CHART_MODIFIER(chartXScale, (double lower, double upper), s.xDomain = std::make_pair(lower, upper))
+VANTRY_CHART_MODIFIER(chartXScale, (platform::Date lower, platform::Date upper),
+                      s.xDomain = std::make_pair(lower.timeIntervalSinceReferenceDate(), upper.timeIntervalSinceReferenceDate()))
+VANTRY_CHART_MODIFIER(chartYScale, (double lower, double upper), s.yDomain = std::make_pair(lower, upper))
+VANTRY_CHART_MODIFIER(chartXAxis, (AxisMarks marks), s.xAxis = std::move(marks))
+VANTRY_CHART_MODIFIER(chartYAxis, (AxisMarks marks), s.yAxis = std::move(marks))
+VANTRY_CHART_MODIFIER(chartPlotStyle, (ChartPlotStyle style), s.plot = std::move(style))
+VANTRY_CHART_MODIFIER(chartForegroundStyleScale, (std::vector<std::pair<QString, ShapeStyle>> styles),
+                      s.seriesStyles = std::move(styles))
+VANTRY_CHART_MODIFIER(chartLegendHidden, (bool hidden), s.legendHidden = hidden)
+#undef VANTRY_CHART_MODIFIER
+
+Chart Chart::chartXSelection(Binding<std::optional<double>> selection) const & {
+  return Chart(*this).chartXSelection(std::move(selection));
 }
-Chart Chart::chartXScale(platform::Date lower, platform::Date upper) const {
-  return chartXScale(lower.timeIntervalSinceReferenceDate(), upper.timeIntervalSinceReferenceDate());
-}
-Chart Chart::chartYScale(double lower, double upper) const {
-  return withSpec([&](ChartSpec &s) { s.yDomain = {lower, upper}; });
-}
-Chart Chart::chartXAxis(AxisMarks marks) const {
-  return withSpec([&](ChartSpec &s) { s.xAxis = std::move(marks); });
-}
-Chart Chart::chartYAxis(AxisMarks marks) const {
-  return withSpec([&](ChartSpec &s) { s.yAxis = std::move(marks); });
-}
-Chart Chart::chartPlotStyle(ChartPlotStyle style) const {
-  return withSpec([&](ChartSpec &s) { s.plot = std::move(style); });
-}
-Chart Chart::chartForegroundStyleScale(std::vector<std::pair<QString, ShapeStyle>> styles) const {
-  return withSpec([&](ChartSpec &s) { s.seriesStyles = std::move(styles); });
-}
-Chart Chart::chartLegendHidden(bool hidden) const {
-  return withSpec([&](ChartSpec &s) { s.legendHidden = hidden; });
-}
-Chart Chart::chartXSelection(Binding<std::optional<double>> selection) const {
-  Chart c = *this;
-  c.selection_ = std::move(selection);
-  return c;
+Chart Chart::chartXSelection(Binding<std::optional<double>> selection) && {
+  selection_ = std::move(selection);
+  return std::move(*this);
 }
 
 View Chart::body() const {

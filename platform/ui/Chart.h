@@ -46,17 +46,28 @@ class ChartMark {
  public:
   enum class Kind { line, area, bar, point, rule };
 
-  ChartMark foregroundStyle(const ShapeStyle &style) const;
+  // A modifier on a temporary mark edits it in place, so a chain over
+  // thousands of marks copies none of them; on a named mark it edits a copy.
+  ChartMark foregroundStyle(ShapeStyle style) const &;
+  ChartMark foregroundStyle(ShapeStyle style) &&;
   // Marks with the same key form one series: one line, one colour of the chart's scale, one legend entry.
-  ChartMark foregroundStyleBy(const QString &series) const;
-  ChartMark lineStyle(const StrokeStyle &style) const;
-  ChartMark interpolationMethod(InterpolationMethod method) const;
-  ChartMark cornerRadius(double radius, RoundedCornerStyle style = RoundedCornerStyle::continuous) const;
-  ChartMark opacity(double value) const;
+  ChartMark foregroundStyleBy(QString series) const &;
+  ChartMark foregroundStyleBy(QString series) &&;
+  ChartMark lineStyle(StrokeStyle style) const &;
+  ChartMark lineStyle(StrokeStyle style) &&;
+  ChartMark interpolationMethod(InterpolationMethod method) const &;
+  ChartMark interpolationMethod(InterpolationMethod method) &&;
+  ChartMark cornerRadius(double radius, RoundedCornerStyle style = RoundedCornerStyle::continuous) const &;
+  ChartMark cornerRadius(double radius, RoundedCornerStyle style = RoundedCornerStyle::continuous) &&;
+  ChartMark opacity(double value) const &;
+  ChartMark opacity(double value) &&;
   // A point's symbol area in square points (30 by default).
-  ChartMark symbolSize(double area) const;
-  ChartMark stacking(MarkStacking method) const;
-  ChartMark annotation(AnnotationPosition position, Alignment alignment, Text text, double spacing = 4) const;
+  ChartMark symbolSize(double area) const &;
+  ChartMark symbolSize(double area) &&;
+  ChartMark stacking(MarkStacking method) const &;
+  ChartMark stacking(MarkStacking method) &&;
+  ChartMark annotation(AnnotationPosition position, Alignment alignment, Text text, double spacing = 4) const &;
+  ChartMark annotation(AnnotationPosition position, Alignment alignment, Text text, double spacing = 4) &&;
 
   Kind kind = Kind::line;
   std::optional<PlottableValue> x, x2, y, y2;  // x2 / y2: the far end of ranged bars and areas
@@ -137,23 +148,35 @@ class Chart : public Component<Chart> {
  public:
   explicit Chart(std::vector<ChartMark> marks);
 
-  Chart chartXScale(double lower, double upper) const;
-  Chart chartXScale(platform::Date lower, platform::Date upper) const;
-  Chart chartYScale(double lower, double upper) const;
-  Chart chartXAxis(AxisMarks marks) const;
-  Chart chartYAxis(AxisMarks marks) const;
-  Chart chartPlotStyle(ChartPlotStyle style) const;
-  Chart chartForegroundStyleScale(std::vector<std::pair<QString, ShapeStyle>> styles) const;
-  Chart chartLegendHidden(bool hidden = true) const;
+  // Like the marks' modifiers: a temporary chart is edited in place, its marks never copied.
+  Chart chartXScale(double lower, double upper) const &;
+  Chart chartXScale(double lower, double upper) &&;
+  Chart chartXScale(platform::Date lower, platform::Date upper) const &;
+  Chart chartXScale(platform::Date lower, platform::Date upper) &&;
+  Chart chartYScale(double lower, double upper) const &;
+  Chart chartYScale(double lower, double upper) &&;
+  Chart chartXAxis(AxisMarks marks) const &;
+  Chart chartXAxis(AxisMarks marks) &&;
+  Chart chartYAxis(AxisMarks marks) const &;
+  Chart chartYAxis(AxisMarks marks) &&;
+  Chart chartPlotStyle(ChartPlotStyle style) const &;
+  Chart chartPlotStyle(ChartPlotStyle style) &&;
+  Chart chartForegroundStyleScale(std::vector<std::pair<QString, ShapeStyle>> styles) const &;
+  Chart chartForegroundStyleScale(std::vector<std::pair<QString, ShapeStyle>> styles) &&;
+  Chart chartLegendHidden(bool hidden = true) const &;
+  Chart chartLegendHidden(bool hidden = true) &&;
   // The x value under the pointer while it hovers or drags over the plot; none when it leaves.
-  Chart chartXSelection(Binding<std::optional<double>> selection) const;
+  Chart chartXSelection(Binding<std::optional<double>> selection) const &;
+  Chart chartXSelection(Binding<std::optional<double>> selection) &&;
 
   const ChartSpec &spec() const { return *spec_; }
   View body() const;
 
  private:
-  Chart withSpec(const std::function<void(ChartSpec &)> &edit) const;
-  std::shared_ptr<const ChartSpec> spec_;
+  // Edits the spec in place when this chart alone holds it, else a copy.
+  template <class Edit>
+  static Chart edited(Chart chart, Edit &&edit);
+  std::shared_ptr<ChartSpec> spec_;
   std::optional<Binding<std::optional<double>>> selection_;
 };
 

@@ -444,9 +444,16 @@ std::shared_ptr<const TextLines> layoutText(const TextSpec &spec, std::optional<
   return result;
 }
 
+namespace text_detail {
+// How much of the room a line leaves goes before it.
+double alignmentShare(const TextSpec &spec) {
+  return spec.alignment == TextAlignment::center ? 0.5 : spec.alignment == TextAlignment::trailing ? 1.0 : 0.0;
+}
+}  // namespace text_detail
+
 void drawText(const TextSpec &spec, const TextLines &lines, const QRectF &bounds, const EnvironmentValues &env,
               DisplayList &list) {
-  const double frac = spec.alignment == TextAlignment::center ? 0.5 : spec.alignment == TextAlignment::trailing ? 1.0 : 0.0;
+  const double frac = text_detail::alignmentShare(spec);
   std::vector<QBrush> brushes(spec.runs.size());
   for (size_t i = 0; i < spec.runs.size(); ++i) {
     brushes[i] = resolveBrush(spec.runs[i].style ? *spec.runs[i].style : ShapeStyle::foreground(), env, bounds);
@@ -458,6 +465,33 @@ void drawText(const TextSpec &spec, const TextLines &lines, const QRectF &bounds
       list.drawGlyphs(bounds.topLeft() + QPointF(dx, 0), piece.run, b);
     }
   }
+}
+
+std::vector<QRectF> characterBoxes(const TextSpec &spec, std::optional<double> width, std::optional<double> height,
+                                   const QRectF &bounds) {
+  using namespace text_detail;  // NOLINT: function scope
+  const auto drawn = layoutText(spec, width, height);
+  if (width && !std::isfinite(*width)) width.reset();
+  const Shaping s = shapingOf(spec, drawn->scale);
+  std::vector<QRectF> boxes(size_t(s.text.size()));
+  if (spec.runs.empty() || (width && *width < 1)) return boxes;
+  // The same lines drawText draws; the last one may end early at an ellipsis.
+  std::vector<RawLine> raw;
+  auto tl = runLayout(s, fontAt(spec, s, 0, drawn->scale), width, spec.lineSpacing, raw);
+  const double frac = alignmentShare(spec);
+  for (size_t i = 0; i < drawn->lines.size() && int(i) < tl->lineCount(); ++i) {
+    const TextLines::Line &shown = drawn->lines[i];
+    const QTextLine line = tl->lineAt(int(i));
+    const double dx = bounds.left() + std::max(0.0, bounds.width() - shown.width) * frac;
+    const int end = line.textStart() + line.textLength();
+    for (int c = line.textStart(); c < end; ++c) {
+      const double x1 = line.cursorToX(c), x2 = line.cursorToX(c + 1);
+      const QRectF box(dx + std::min(x1, x2), bounds.top() + shown.y, std::abs(x2 - x1), shown.height);
+      if (drawn->truncated && i + 1 == drawn->lines.size() && box.right() > dx + shown.width + 0.5) break;
+      boxes[size_t(c)] = box;
+    }
+  }
+  return boxes;
 }
 
 QFont resolveFont(const Font &font, std::optional<Font::Weight> weight, std::optional<bool> italic) {

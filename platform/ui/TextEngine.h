@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 
 #include <memory>
@@ -67,6 +68,10 @@ std::shared_ptr<const TextLines> layoutText(const TextSpec &spec, std::optional<
 // Records the text into a display list, aligned inside `bounds`.
 void drawText(const TextSpec &spec, const TextLines &lines, const QRectF &bounds, const EnvironmentValues &env,
               DisplayList &list);
+// Where each character of the plain text stands when drawn inside `bounds`
+// (laid out for `width`, as drawn); empty where truncation cut it off.
+std::vector<QRectF> characterBoxes(const TextSpec &spec, std::optional<double> width, std::optional<double> height,
+                                   const QRectF &bounds);
 // The QFont for a font description at a scale (72-dpi points).
 QFont resolveFont(const Font &font, std::optional<Font::Weight> weight = std::nullopt, std::optional<bool> italic = std::nullopt);
 // The font the environment gives text with no font of its own.

@@ -329,6 +329,35 @@ int TextField::positionAt(const Node &node, QPointF local) const {
   return block.layout->lineAt(0).xToCursor(local.x() - x0);
 }
 
+std::vector<QRectF> TextField::characterBoxes(const Node &node) const {
+  using namespace text_field_detail;  // NOLINT: function scope
+  const EditState &st = stateOf(node);
+  const EdgeInsets pad = paddingFor(style_, editor_);
+  const QRectF area = QRectF(QPointF(0, 0), node.frame.size()).adjusted(pad.leading, pad.top, -pad.trailing, -pad.bottom);
+  const QString shown = displayText();
+  const bool multi = isMultiline();
+  const Block block = layOut(shown, fontFor(node.env), multi ? std::optional<double>(area.width() - 2) : std::nullopt);
+  // The text's origin as the last drawing placed it (alignment or scrolling).
+  QPointF origin = area.topLeft();
+  if (multi) {
+    origin.ry() -= st.scroll;
+  } else {
+    origin.setY(area.top() + (area.height() - block.lineHeight) / 2);
+    origin.rx() += block.width <= area.width() ? (area.width() - block.width) * alignShare(node.env) : -st.scroll;
+  }
+  std::vector<QRectF> boxes(size_t(shown.size()));
+  for (int i = 0; i < block.layout->lineCount(); ++i) {
+    const QTextLine line = block.layout->lineAt(i);
+    for (int c = line.textStart(); c < line.textStart() + line.textLength() && c < int(shown.size()); ++c) {
+      const double x1 = line.cursorToX(c), x2 = line.cursorToX(c + 1);
+      boxes[size_t(c)] = QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), block.lineHeight);
+    }
+  }
+  return boxes;
+}
+
+QFont TextField::font(const Node &node) const { return text_field_detail::fontFor(node.env); }
+
 QRectF TextField::cursorRect(const Node &node) const {
   using namespace text_field_detail;  // NOLINT: function scope
   const EditState &st = stateOf(node);

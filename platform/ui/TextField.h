@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class QFont;
+
 namespace ui {
 
 enum class TextFieldStyle { automatic, plain, roundedBorder };
@@ -66,6 +68,9 @@ class TextField final : public Primitive, public Component<TextField> {
   // The cursor and the other end of the selection, as positions in the text.
   std::pair<int, int> selection(const Node &node) const;
   void select(Node &node, int anchor, int cursor) const;
+  // Where each shown character stands in the node, and the font they are drawn in (screen readers ask).
+  std::vector<QRectF> characterBoxes(const Node &node) const;
+  QFont font(const Node &node) const;
 
  private:
   void replace(Node &node, int from, int to, const QString &with, bool typing = false) const;

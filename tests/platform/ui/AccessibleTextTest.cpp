@@ -2,7 +2,9 @@
 // the edits land in the bound value the way typing does.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WindowHost.h"
 
@@ -10,7 +12,9 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <functional>
 
@@ -112,5 +116,135 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "hello there", 11}),
     [](const ::testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
+
+// Screen readers point at characters and read how they are drawn: fields and
+// static texts give each character's box on the screen, the character under a
+// point, and runs of font attributes.
+struct CharacterWindow {
+  QString line = QStringLiteral("ann@example.org"), editor = QStringLiteral("first\nsecond"), secret = QStringLiteral("pass");
+  WindowHost window;
+  static Binding<QString> bind(QString &s) {
+    return Binding<QString>([&s] { return s; }, [&s](const QString &v) { s = v; });
+  }
+  CharacterWindow()
+      : window(VStack({TextField(QStringLiteral("Email"), bind(line)).accessibilityIdentifier("line"),
+                       TextEditor(bind(editor)).frame(200, 60).accessibilityIdentifier("editor"),
+                       SecureField(QStringLiteral("Password"), bind(secret)).accessibilityIdentifier("secret"),
+                       Text("Centred words that wrap onto lines")
+                           .multilineTextAlignment(TextAlignment::center)
+                           .frame(110, 80)
+                           .accessibilityIdentifier("note"),
+                       (Text("Plain ") + Text("bold").bold() + Text(" red").foregroundColor(Color(1, 0, 0)) +
+                        Text(" under").underline() + Text(" plain") + Text(" again"))
+                           .accessibilityIdentifier("styled"),
+                       Button("Save", [] {}).accessibilityIdentifier("save")}),
+               [] {
+                 WindowHost::Options o;
+                 o.defaultSize = QSize(320, 400);
+                 return o;
+               }()) {
+    window.show();
+    EXPECT_TRUE(vantry_test::runUntil([&] { return window.host().passCount() >= 1; }));
+  }
+  QAccessibleInterface *element(const char *id) {
+    return findElement(QAccessible::queryAccessibleInterface(&window), QString::fromLatin1(id));
+  }
+  // What the window draws, in window coordinates.
+  QImage picture() {
+    QImage image(window.host().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    window.host().render(p);
+    return image;
+  }
+};
+
+// Whether something darker than the paper is drawn inside the rectangle.
+bool inked(const QImage &image, const QRect &r) {
+  for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y) {
+    for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x) {
+      if (qGray(image.pixel(x, y)) < 160) return true;
+    }
+  }
+  return false;
+}
+
+class AccessibleCharacters : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(AccessibleCharacters, StandWhereTheyAreDrawnAndAreFoundThere) {
+  CharacterWindow w;
+  QAccessibleInterface *e = w.element(GetParam());
+  ASSERT_NE(e, nullptr);
+  QAccessibleTextInterface *t = e->textInterface();
+  ASSERT_NE(t, nullptr);
+  const QImage picture = w.picture();
+  const QPoint origin = w.window.mapToGlobal(QPoint(0, 0));
+  const QString all = t->text(0, t->characterCount());
+  ASSERT_FALSE(all.isEmpty());
+  QRect previous;
+  int lines = 1;
+  for (int i = 0; i < all.size(); ++i) {
+    const QRect r = t->characterRect(i);
+    if (all[i] == QLatin1Char('\n')) continue;
+    SCOPED_TRACE(::testing::Message() << "character " << i << " '" << QString(all[i]).toStdString() << "'");
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(e->rect().contains(r.center()));
+    EXPECT_EQ(t->offsetAtPoint(r.center()), i);
+    if (!all[i].isSpace()) EXPECT_TRUE(inked(picture, r.translated(-origin)));
+    // Reading order: along a line, then down to the next.
+    if (!previous.isNull() && r.top() > previous.top()) ++lines;
+    else if (!previous.isNull()) EXPECT_GE(r.left(), previous.left());
+    previous = r;
+  }
+  EXPECT_EQ(lines > 1, QString::fromLatin1(GetParam()) == "editor" || QString::fromLatin1(GetParam()) == "note");
+  EXPECT_TRUE(t->characterRect(int(all.size())).isEmpty());
+  EXPECT_TRUE(t->characterRect(-1).isEmpty());
+  EXPECT_EQ(t->offsetAtPoint(e->rect().bottomRight() + QPoint(5, 5)), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, AccessibleCharacters, ::testing::Values("line", "editor", "secret", "note", "styled"),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST(AccessibleTextAttributes, RunsOfLikeCharactersWithTheirFont) {
+  CharacterWindow w;
+  // A control reads as its label: no characters of its own.
+  ASSERT_NE(w.element("save"), nullptr);
+  EXPECT_EQ(w.element("save")->textInterface(), nullptr);
+
+  QAccessibleTextInterface *styled = w.element("styled")->textInterface();
+  ASSERT_NE(styled, nullptr);
+  struct Case {
+    int offset;
+    int start, end;
+    std::vector<const char *> has, hasNot;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 6, {"font-family:Inter;", "font-size:13pt;", "font-weight:400;", "font-style:normal;"}, {"underline"}},
+      {7, 6, 10, {"font-weight:700;"}, {}},
+      {10, 10, 14, {"color:rgb(255,0,0);", "font-weight:400;"}, {}},
+      {16, 14, 20, {"text-underline-type:single;"}, {}},
+      // Two plain runs side by side read as one.
+      {26, 20, 32, {"font-weight:400;"}, {"underline", "rgb(255,0,0)"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.offset);
+    int start = -1, end = -1;
+    const QString attributes = styled->attributes(c.offset, &start, &end);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+    for (const char *a : c.has) EXPECT_TRUE(attributes.contains(QLatin1String(a))) << attributes.toStdString();
+    for (const char *a : c.hasNot) EXPECT_FALSE(attributes.contains(QLatin1String(a))) << attributes.toStdString();
+  }
+  int start = -1, end = -1;
+  EXPECT_TRUE(styled->attributes(32, &start, &end).isEmpty());
+  EXPECT_EQ(start, 32);
+  EXPECT_EQ(end, 32);
+
+  // A field is drawn in one font: one run over all of it.
+  QAccessibleTextInterface *line = w.element("line")->textInterface();
+  EXPECT_TRUE(line->attributes(4, &start, &end).contains(QLatin1String("font-family:Inter;")));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 15);
+}
 
 }  // namespace

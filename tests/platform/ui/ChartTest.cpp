@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "TestViews.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ChartLayout.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+
+#include <cmath>
 
 using namespace ui;  // NOLINT: test file
 
@@ -250,6 +253,85 @@ TEST(Chart, KindsOfChartsRenderAsExpected) {
   };
   ui::testing::Harness h(Gallery{}, {460, 440});
   EXPECT_TRUE(matchesReference(h, "chart-kinds", {.scale = 2}));
+}
+
+// A modifier on a named mark or chart edits a copy; temporaries are edited in place.
+TEST(Chart, ModifiersLeaveANamedMarkOrChartAsItWas) {
+  const ChartMark base = LineMark(ChartValue::value("x", 1), ChartValue::value("y", 2)).foregroundStyle(Color::red());
+  const ChartMark styled = base.foregroundStyle(Color::blue()).opacity(0.5).foregroundStyleBy("walk");
+  EXPECT_TRUE(*base.style == ShapeStyle(Color::red()));
+  EXPECT_EQ(base.alpha, 1);
+  EXPECT_TRUE(base.series.isEmpty());
+  EXPECT_TRUE(*styled.style == ShapeStyle(Color::blue()));
+  EXPECT_EQ(styled.alpha, 0.5);
+  EXPECT_EQ(styled.series, "walk");
+
+  const Chart chart({base, styled});
+  Chart shared = chart;  // holds the same spec
+  const Chart scaled = std::move(shared).chartYScale(0, 5).chartLegendHidden();
+  const Chart again = chart.chartXScale(0, 10);
+  EXPECT_FALSE(chart.spec().yDomain.has_value());
+  EXPECT_FALSE(chart.spec().xDomain.has_value());
+  EXPECT_FALSE(chart.spec().legendHidden);
+  EXPECT_TRUE(scaled.spec().yDomain == std::make_pair(0.0, 5.0));
+  EXPECT_TRUE(scaled.spec().legendHidden);
+  EXPECT_TRUE(again.spec().xDomain == std::make_pair(0.0, 10.0));
+  EXPECT_FALSE(again.spec().yDomain.has_value());
+  for (const Chart *c : {&chart, &scaled, &again}) EXPECT_EQ(c->spec().marks.size(), 2u);
+}
+
+// A day of minutes is drawn with fewer joins than it has points; the picture
+// stays that of every point, a one-minute spike included.
+TEST(Chart, DenseLinesLookAsIfDrawnThroughEveryPoint) {
+  const QSizeF size(360, 180);
+  std::vector<QPointF> values;
+  for (int m = 0; m < 1440; ++m) values.emplace_back(m, 1.2 + std::sin(m / 40.0) * 0.8 + std::sin(m * 1.7) * 0.05);
+  values[700].setY(2.9);
+  const Color accent(0.20, 0.55, 0.85);
+  StrokeStyle line;
+  line.lineWidth = 2.5;
+  line.cap = LineCap::round;
+  line.join = LineJoin::round;
+  std::vector<ChartMark> marks;
+  for (const QPointF &v : values) {
+    marks.push_back(AreaMark(ChartValue::value("m", v.x()), ChartValue::value("l", v.y())).foregroundStyle(ShapeStyle(accent).opacity(0.15)));
+    marks.push_back(LineMark(ChartValue::value("m", v.x()), ChartValue::value("l", v.y())).foregroundStyle(accent).lineStyle(line));
+  }
+  const Chart chart = Chart(std::move(marks))
+                          .chartXScale(0, 1439)
+                          .chartYScale(0, 3)
+                          .chartXAxis(AxisMarks::hiddenAxis())
+                          .chartYAxis(AxisMarks::hiddenAxis());
+  const chart::Geometry g = chartLayoutOf(chart, size);
+  std::vector<QPointF> points;
+  for (const QPointF &v : values) points.emplace_back(g.x.position(v.x()), g.y.position(v.y()));
+  const Canvas everyPoint([=](GraphicsContext &c, QSizeF) {
+    Path area;
+    area.move(QPointF(points.front().x(), g.y.position(0)));
+    area.addLines(points);
+    area.addLine(QPointF(points.back().x(), g.y.position(0)));
+    c.fill(area, ShapeStyle(accent).opacity(0.15));
+    Path through;
+    through.move(points.front());
+    through.addLines(points);
+    c.stroke(through, accent, line);
+  });
+  ui::testing::Harness drawn(chart.background(Color::white()), size);
+  ui::testing::Harness expected(everyPoint.background(Color::white()), size);
+  const QImage a = drawn.render(2), b = expected.render(2);
+  ASSERT_EQ(a.size(), b.size());
+  int clear = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      if (d > 48) ++clear;
+    }
+  }
+  EXPECT_LE(clear, a.width() * a.height() / 5000) << "pixels clearly off";
+  // The spike's tip is drawn in the line's colour.
+  const QPointF tip = points[700] * 2;
+  EXPECT_LT(qRed(a.pixel(int(tip.x()), int(tip.y()))), 120);
 }
 
 }  // namespace
