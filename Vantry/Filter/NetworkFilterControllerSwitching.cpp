@@ -206,6 +206,7 @@ QCoro::Task<> NetworkFilterController::disable() {
 }
 
 QCoro::Task<> NetworkFilterController::remove() {
+  platform::logInfo(QStringLiteral("[VTYFilter] remove() installed=%1").arg(installed_));
   if (!installed_) {
     runState.set(FilterRunState::notInstalled);
     co_return;

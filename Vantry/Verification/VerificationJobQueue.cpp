@@ -33,8 +33,9 @@ namespace vantry {
 namespace {
 using Status = VerificationJob::Status;
 
-std::unique_ptr<VerificationJobQueue> &sharedVerificationJobQueue() {
-  static std::unique_ptr<VerificationJobQueue> instance;
+// Never destroyed at exit: its timers and listeners would outlive the application object.
+VerificationJobQueue *&sharedVerificationJobQueue() {
+  static VerificationJobQueue *instance = nullptr;
   return instance;
 }
 
@@ -68,10 +69,13 @@ VerificationJobQueue::~VerificationJobQueue() {
 
 VerificationJobQueue &VerificationJobQueue::shared() {
   auto &p = sharedVerificationJobQueue();
-  if (!p) p = std::make_unique<VerificationJobQueue>();
+  if (!p) p = new VerificationJobQueue();
   return *p;
 }
-void VerificationJobQueue::resetSharedForTesting() { sharedVerificationJobQueue().reset(); }
+void VerificationJobQueue::resetSharedForTesting() {
+  delete sharedVerificationJobQueue();
+  sharedVerificationJobQueue() = nullptr;
+}
 
 // --- files ---
 

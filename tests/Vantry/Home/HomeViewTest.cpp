@@ -140,8 +140,7 @@ TEST_F(HomeViewTest, WithNoHabitsTheAddCellTakesThePlaceOfThePlusButton) {
 }
 
 TEST_F(HomeViewTest, DeleteAsksForThePhraseAndRemovesTheFilterOnlyWithTheTechUseHabit) {
-  // Until the filter controller's remove is built its call shows as its "not built yet"
-  // line; once built, as its "[VTYFilter] " lines.
+  // The controller's remove announces itself in the log, installed or not.
   QStringList lines;
   struct SinkGuard {
     platform::LogSink previous;
@@ -149,7 +148,7 @@ TEST_F(HomeViewTest, DeleteAsksForThePhraseAndRemovesTheFilterOnlyWithTheTechUse
   } guard{platform::setLogSink([&lines](platform::LogLevel, const QString &line) { lines << line; })};
   auto removalSeen = [&lines] {
     return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
-      return l.startsWith(QLatin1String("NetworkFilterController::remove")) || l.startsWith(QLatin1String("[VTYFilter] "));
+      return l.startsWith(QLatin1String("[VTYFilter] remove()"));
     });
   };
   UserHabit tech = techHabit();
@@ -271,15 +270,18 @@ TEST_F(HomeViewTest, RecorderRequestWaitsForTheActiveSceneAndClosingReturnsToIts
   RecorderLaunchRequest::shared().request(3);
   h.advance(0.5);
   EXPECT_TRUE(RecorderLaunchRequest::shared().isPending()) << "not while the scene is inactive";
-  EXPECT_FALSE(h.find("page-not-built").exists());
+  EXPECT_FALSE(h.find("recorder-camera").exists());
 
   h.host().setScenePhase(ui::ScenePhase::active);
   h.advance(0.5);
   EXPECT_FALSE(RecorderLaunchRequest::shared().isPending());
-  EXPECT_TRUE(h.find("page-not-built").exists()) << "the recorder (a placeholder so far) is pushed";
+  EXPECT_TRUE(h.find("recorder-camera").exists()) << "the recorder is pushed";
   EXPECT_EQ(TabSelectionRequest::shared().requestCount(), 0) << "opening switches no tab";
 
-  h.tap(h.find("nav-back"));
+  // The first visit asks for consent before anything else can be touched.
+  h.tap(h.find("recorder-consent-accept"));
+  h.advance(0.5);
+  h.tap(h.find("recorder-close"));
   h.advance(0.5);
   EXPECT_EQ(TabSelectionRequest::shared().tab(), 3);
   EXPECT_EQ(TabSelectionRequest::shared().requestCount(), 1);
