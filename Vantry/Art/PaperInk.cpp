@@ -1,12 +1,10 @@
 #include "PaperInk.h"
 
-#include "Kit/ColorHex.h"
+#include "Kit/VTPalette.h"
 
 namespace vantry {
 
-const ui::Color &paperInk() {
-  static const ui::Color ink = colorFromHex(u"241C12");
-  return ink;
-}
+// The paper palette's ink is the app's ink.
+const ui::Color &paperInk() { return palette::ink(); }
 
 }  // namespace vantry
