@@ -205,7 +205,7 @@ class FakeBackend : public QObject {
   quint64 nextSerial_ = 1;
   int waiting_ = 0;
   std::map<QTcpSocket *, Connection *> connections_;
-  int nextCode_ = 123456;
+  qint64 nextCode_ = 123456;  // codes are multiples of it: keep them clear of int overflow
 
   friend HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
