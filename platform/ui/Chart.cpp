@@ -714,7 +714,7 @@ Chart Chart::edited(Chart chart, Edit &&edit) {
   return chart;
 }
 
-// Each chart modifier: the named-chart form copies (sharing the spec until the edit), the temporary moves.
+// Each chart modifier: the named-chart form copies (sharing the marks and settings until the edit), the temporary moves.
 #define VANTRY_CHART_MODIFIER(NAME, PARAMS, EDIT)                                              \
   Chart Chart::NAME PARAMS const & { return edited(*this, [&](ChartSpec &s) { EDIT; }); }      \
   Chart Chart::NAME PARAMS && { return edited(std::move(*this), [&](ChartSpec &s) { EDIT; }); }

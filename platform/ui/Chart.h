@@ -173,7 +173,7 @@ class Chart : public Component<Chart> {
   View body() const;
 
  private:
-  // Edits the spec in place when this chart alone holds it, else a copy.
+  // Edits the marks and settings in place when this chart alone holds them, else a copy.
   template <class Edit>
   static Chart edited(Chart chart, Edit &&edit);
   std::shared_ptr<ChartSpec> spec_;
