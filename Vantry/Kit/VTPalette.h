@@ -20,5 +20,10 @@ inline const ui::Color &card() {
   static const ui::Color c = colorFromHex(u"D6CFB8");
   return c;
 }
+// Success: a matched verdict, a finished step.
+inline const ui::Color &sageGreen() {
+  static const ui::Color c = colorFromHex(u"879C73");
+  return c;
+}
 
 }  // namespace vantry::palette

@@ -15,10 +15,7 @@ inline const ui::Color &failureRed() {
   static const ui::Color c = colorFromHex(u"A66B5C");
   return c;
 }
-inline const ui::Color &sageGreen() {
-  static const ui::Color c = colorFromHex(u"879C73");
-  return c;
-}
+using palette::sageGreen;
 inline const ui::Color &cardFill() { return palette::card(); }
 inline VTHapticButtonStyle tapStyle() { return VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap); }
 
