@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -110,6 +111,42 @@ bool skipValue(std::string_view json, std::size_t &at) {
   return false;
 }
 
+// The opening of an object; `empty` when it closes at once.
+bool openObject(std::string_view json, std::size_t &at, bool &empty) {
+  skipSpace(json, at);
+  if (at >= json.size() || json[at] != '{') return false;
+  ++at;
+  skipSpace(json, at);
+  empty = at < json.size() && json[at] == '}';
+  return true;
+}
+
+// A member's `"key" :`, the key without escapes; `at` ends at its value.
+std::optional<std::string_view> readKey(std::string_view json, std::size_t &at) {
+  skipSpace(json, at);
+  if (at >= json.size() || json[at] != '"') return std::nullopt;
+  const std::size_t keyStart = at + 1;
+  bool simple = false;
+  if (!scanString(json, at, simple) || !simple) return std::nullopt;
+  const std::string_view key = json.substr(keyStart, at - 1 - keyStart);
+  skipSpace(json, at);
+  if (at >= json.size() || json[at] != ':') return std::nullopt;
+  ++at;
+  skipSpace(json, at);
+  return key;
+}
+
+// After a member: another one, the object's end, or neither.
+enum class After { more, end, bad };
+After afterMember(std::string_view json, std::size_t &at) {
+  skipSpace(json, at);
+  if (at < json.size() && json[at] == ',') {
+    ++at;
+    return After::more;
+  }
+  return at < json.size() && json[at] == '}' ? After::end : After::bad;
+}
+
 }  // namespace block_set_names_detail
 
 namespace bsn = block_set_names_detail;
@@ -149,23 +186,14 @@ std::optional<JsonNameArrays> JsonNameArrays::locate(std::string_view json, cons
   out.arrays_.resize(keys.size());
   std::vector<bool> seen(keys.size(), false);
   std::size_t at = 0;
-  bsn::skipSpace(json, at);
-  if (at >= json.size() || json[at] != '{') return std::nullopt;
-  ++at;
-  bsn::skipSpace(json, at);
-  if (at < json.size() && json[at] == '}') return out;
+  bool empty = false;
+  if (!bsn::openObject(json, at, empty)) return std::nullopt;
+  if (empty) return out;
+  bool simple = false;
   for (;;) {
-    bsn::skipSpace(json, at);
-    if (at >= json.size() || json[at] != '"') return std::nullopt;
-    const std::size_t keyStart = at + 1;
-    bool simple = false;
-    if (!bsn::scanString(json, at, simple) || !simple) return std::nullopt;
-    const std::string_view key = json.substr(keyStart, at - 1 - keyStart);
-    bsn::skipSpace(json, at);
-    if (at >= json.size() || json[at] != ':') return std::nullopt;
-    ++at;
-    bsn::skipSpace(json, at);
-    const auto which = std::find(keys.begin(), keys.end(), key);
+    const auto key = bsn::readKey(json, at);
+    if (!key) return std::nullopt;
+    const auto which = std::find(keys.begin(), keys.end(), *key);
     if (which != keys.end()) {
       const std::size_t k = std::size_t(which - keys.begin());
       if (seen[k]) return std::nullopt;  // which one wins is the decoder's business
@@ -204,13 +232,9 @@ std::optional<JsonNameArrays> JsonNameArrays::locate(std::string_view json, cons
     } else if (!bsn::skipValue(json, at)) {
       return std::nullopt;
     }
-    bsn::skipSpace(json, at);
-    if (at < json.size() && json[at] == ',') {
-      ++at;
-      continue;
-    }
-    if (at < json.size() && json[at] == '}') return out;
-    return std::nullopt;
+    const bsn::After after = bsn::afterMember(json, at);
+    if (after == bsn::After::end) return out;
+    if (after == bsn::After::bad) return std::nullopt;
   }
 }
 
@@ -257,6 +281,94 @@ bool JsonNameArrays::forEach(std::size_t key, const std::function<void(std::stri
   }
   if (progress) progress(json_.data() + r.end);
   return true;
+}
+
+std::optional<std::vector<JsonMember>> locateJsonMembers(std::string_view json,
+                                                         const std::vector<std::string_view> &keys) {
+  std::vector<JsonMember> out(keys.size());
+  std::size_t at = 0;
+  bool empty = false;
+  if (!bsn::openObject(json, at, empty)) return std::nullopt;
+  if (empty) return out;
+  for (;;) {
+    const auto key = bsn::readKey(json, at);
+    if (!key) return std::nullopt;
+    const std::size_t begin = at;
+    if (!bsn::skipValue(json, at)) return std::nullopt;
+    std::size_t end = at;
+    while (end > begin && bsn::isSpace(json[end - 1])) --end;
+    if (end == begin) return std::nullopt;
+    if (const auto which = std::find(keys.begin(), keys.end(), *key); which != keys.end()) {
+      JsonMember &m = out[std::size_t(which - keys.begin())];
+      if (m.present()) return std::nullopt;  // which one wins is the decoder's business
+      m = {begin, end};
+    }
+    const bsn::After after = bsn::afterMember(json, at);
+    if (after == bsn::After::end) return out;
+    if (after == bsn::After::bad) return std::nullopt;
+  }
+}
+
+QByteArray withNulls(std::string_view json, std::vector<JsonMember> values) {
+  std::erase_if(values, [](const JsonMember &m) { return !m.present(); });
+  std::sort(values.begin(), values.end(), [](const JsonMember &a, const JsonMember &b) { return a.begin < b.begin; });
+  QByteArray out;
+  std::size_t from = 0;
+  for (const JsonMember &m : values) {
+    out.append(json.data() + from, qsizetype(m.begin - from));
+    out += "null";
+    from = m.end;
+  }
+  out.append(json.data() + from, qsizetype(json.size() - from));
+  return out;
+}
+
+std::optional<std::string_view> simpleJsonString(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"') return std::nullopt;
+  std::size_t at = 0;
+  bool simple = false;
+  if (!bsn::scanString(value, at, simple) || !simple || at != value.size()) return std::nullopt;
+  return value.substr(1, value.size() - 2);
+}
+
+std::optional<QByteArray> decodeBase64(std::string_view text) {
+  static const auto table = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = std::int8_t(i);
+    return t;
+  }();
+  const auto qt = [text]() -> std::optional<QByteArray> {
+    auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                            QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) return std::nullopt;
+    return std::move(*r);
+  };
+  if (text.size() % 4) return qt();
+  const std::size_t padding = text.empty() ? 0 : text.ends_with("==") ? 2 : text.back() == '=' ? 1 : 0;
+  QByteArray out(qsizetype(text.size() / 4 * 3 - padding), Qt::Uninitialized);
+  auto *o = reinterpret_cast<unsigned char *>(out.data());
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  const std::size_t quads = text.size() / 4 - (padding ? 1 : 0);
+  for (std::size_t q = 0; q < quads; ++q, p += 4) {
+    const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+    if ((a | b | c | d) < 0) return qt();
+    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+    *o++ = static_cast<unsigned char>(v >> 16);
+    *o++ = static_cast<unsigned char>(v >> 8);
+    *o++ = static_cast<unsigned char>(v);
+  }
+  if (padding) {
+    // The last group: its unused bits must be zero, as a writer leaves them.
+    const int a = table[p[0]], b = table[p[1]], c = padding == 1 ? table[p[2]] : 0;
+    if ((a | b | c) < 0) return qt();
+    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6;
+    if (v & (padding == 2 ? 0xFFFFu : 0xFFu)) return qt();
+    *o++ = static_cast<unsigned char>(v >> 16);
+    if (padding == 1) *o++ = static_cast<unsigned char>(v >> 8);
+  }
+  return out;
 }
 
 bool mightBeAddressLiteral(std::string_view s) {

@@ -31,6 +31,10 @@ class PackedNames {
     return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
   void release();
+  // Starts loading where name i lies: first where it ends, then (once that
+  // arrived) its bytes.
+  void prefetchEnd(std::size_t i) const { __builtin_prefetch(&ends_[i ? i - 1 : 0]); }
+  void prefetchBytes(std::size_t i) const { __builtin_prefetch(bytes_.data() + (i ? ends_[i - 1] : 0)); }
 
  private:
   std::string bytes_;
@@ -76,6 +80,28 @@ class JsonNameArrays {
   std::string_view json_;
   std::vector<Range> arrays_;
 };
+
+// Where the values of some top-level members of a JSON object lie, so that a
+// large request is read without decoding it whole. Offsets are into the text
+// given; an absent member has begin == end.
+struct JsonMember {
+  std::size_t begin = 0, end = 0;
+  bool present() const { return end > begin; }
+  std::string_view in(std::string_view json) const { return json.substr(begin, end - begin); }
+};
+// None when the text is not an object, names a key with an escape or one of
+// the keys twice, or is cut; the caller then decodes it the ordinary way
+// (which also refuses what is malformed elsewhere: see withNulls).
+std::optional<std::vector<JsonMember>> locateJsonMembers(std::string_view json,
+                                                         const std::vector<std::string_view> &keys);
+// The text with the given values replaced by null: what the ordinary decoder
+// checks of a document whose large values are read apart.
+QByteArray withNulls(std::string_view json, std::vector<JsonMember> values);
+// The text of a JSON string without escapes, control or non-ASCII bytes.
+std::optional<std::string_view> simpleJsonString(std::string_view value);
+// Base64 as QByteArray::fromBase64Encoding with AbortOnBase64DecodingErrors
+// reads it; the usual padded form is decoded here, several times faster.
+std::optional<QByteArray> decodeBase64(std::string_view text);
 
 // normalizeFilterDomain of UTF-8 text, into `out`. Ordinary names take a byte
 // path; anything else the text one. True when normalizing the result again

@@ -1,10 +1,53 @@
 #include "ControlRequest.h"
 
+#include "BlockSetNames.h"
 #include "FilterJsonReader.h"
 
 namespace vantry {
+namespace control_request_detail {
 
-ControlRequest ControlRequest::decode(const QByteArray &bytes) {
+ControlRequest decodeOrdinary(const QByteArray &bytes);
+
+// A configuration of a million names arrives as some 57 MB of JSON holding two
+// base64 strings: they are read from the bytes, and only the rest of the
+// document (with them as null) goes through the ordinary decoder. None when
+// the request needs the ordinary decoder (escapes, duplicate keys, odd forms).
+std::optional<ControlRequest> decodeLarge(const QByteArray &bytes) {
+  using Kind = ControlRequest::Kind;
+  const std::string_view json(bytes.constData(), std::size_t(bytes.size()));
+  const auto outer = locateJsonMembers(json, {"providerConfiguration"});
+  if (!outer) return std::nullopt;
+  ControlRequest request;
+  if (!(*outer)[0].present()) return request;  // a provider message (or not JSON at all)
+  const JsonMember value = (*outer)[0];
+  std::vector<JsonMember> large;
+  if (json[value.begin] == '{') {
+    const auto inner = locateJsonMembers(value.in(json), {"blockSet", "enforcedLists"});
+    if (!inner) return std::nullopt;
+    for (JsonMember m : *inner) large.push_back({value.begin + m.begin, value.begin + m.end});
+  }
+  // Everything but the two strings, as the ordinary decoder sees it.
+  const QByteArray rest = withNulls(json, large);
+  request = decodeOrdinary(rest);
+  if (request.kind != Kind::saveConfiguration || large.empty()) return request;
+  std::optional<QByteArray> *targets[2] = {&request.blockSet, &request.enforcedLists};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string_view text = large[i].in(json);
+    if (!large[i].present() || text == "null") continue;
+    const auto simple = simpleJsonString(text);
+    if (!simple) return std::nullopt;
+    *targets[i] = decodeBase64(*simple);
+    if (!*targets[i]) {
+      request.blockSet = request.enforcedLists = std::nullopt;
+      request.kind = Kind::badConfiguration;
+      return request;
+    }
+  }
+  return request;
+}
+
+ControlRequest decodeOrdinary(const QByteArray &bytes) {
+  using Kind = ControlRequest::Kind;
   ControlRequest request;
   const auto object = filter_json::parseObject(bytes);
   const QLatin1StringView key("providerConfiguration");
@@ -24,6 +67,15 @@ ControlRequest ControlRequest::decode(const QByteArray &bytes) {
   request.kind = r.ok() ? Kind::saveConfiguration : Kind::badConfiguration;
   if (!r.ok()) request.blockSet = request.enforcedLists = std::nullopt;
   return request;
+}
+
+}  // namespace control_request_detail
+
+ControlRequest ControlRequest::decode(const QByteArray &bytes) {
+  // Large requests are read from their bytes; small ones the ordinary way.
+  if (bytes.size() >= (qsizetype(1) << 16))
+    if (auto request = control_request_detail::decodeLarge(bytes)) return std::move(*request);
+  return control_request_detail::decodeOrdinary(bytes);
 }
 
 }  // namespace vantry

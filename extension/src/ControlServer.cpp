@@ -163,7 +163,12 @@ void ControlServer::run() {
       auto frame = c.reader.next();
       if (!frame) break;
       const std::uint64_t seq = c.nextRequest++;
-      handler_(QByteArray::fromStdString(*frame), [shared, id, seq](std::optional<QByteArray> reply) {
+      // A large frame (a configuration is tens of megabytes) is not copied:
+      // the handler reads it during the call only.
+      const bool large = frame->size() >= o.largeFrame;
+      const QByteArray request = large ? QByteArray::fromRawData(frame->data(), qsizetype(frame->size()))
+                                       : QByteArray::fromStdString(*frame);
+      handler_(request, [shared, id, seq](std::optional<QByteArray> reply) {
         std::lock_guard lock(shared->mutex);
         if (shared->stopping || !shared->live.count(id)) return;
         shared->replies[id][seq] = encodeControlFrame(reply ? reply->toStdString() : std::string());
@@ -287,7 +292,9 @@ void ControlServer::run() {
       // A frame begun must be finished in time, unless it waits on us.
       const bool waitsItsTurn = c.reader.buffered() >= o.largeFrame && largeSender != id;
       if (c.reader.buffered() == 0 || c.reader.hasFrame() || waitsItsTurn) c.frameStartedAt.reset();
-      else if (!c.frameStartedAt) c.frameStartedAt = now;
+      // Read the clock again: the handlers above may have taken a while, which
+      // is no time the client had to send.
+      else if (!c.frameStartedAt) c.frameStartedAt = csd::SteadyClock::now();
       if (!c.out.empty()) {
         const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
         if (n > 0) {

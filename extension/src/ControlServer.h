@@ -30,6 +30,9 @@ class ControlServer {
  public:
   using Reply = std::function<void(std::optional<QByteArray> reply)>;
   // Runs on the server's thread; `reply` may be called later from any thread.
+  // The bytes of a request of `largeFrame` or more are the server's and live
+  // only during the call (a copy of the QByteArray shares them): decode or
+  // deep-copy what is kept of one.
   using Handler = std::function<void(const QByteArray &request, Reply reply)>;
 
   struct Options {

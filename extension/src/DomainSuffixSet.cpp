@@ -89,6 +89,16 @@ inline const std::uint8_t *readVarint(const std::uint8_t *p, std::size_t &v) {
   }
 }
 
+// Stage 0 finds where a name lies, stage 1 (later) loads its bytes.
+template <class Names>
+void prefetchName(const Names &names, std::size_t i, int stage) {
+  if (stage == 1) __builtin_prefetch(names[i].data());
+}
+inline void prefetchName(const PackedNames &names, std::size_t i, int stage) {
+  if (stage == 0) names.prefetchEnd(i);
+  else names.prefetchBytes(i);
+}
+
 }  // namespace suffix_set_detail
 
 namespace ssd = suffix_set_detail;
@@ -169,9 +179,23 @@ void DomainSuffixSet::build(const Names &names) {
 
   std::size_t arenaBytes = 0;
   std::uint64_t smallFilterBits = 0;
-  for (std::uint32_t i = 0; i < names.size(); ++i) {
+  // Hashes are taken a few names ahead and their groups fetched early: a
+  // large set's groups are far apart in memory.
+  constexpr std::size_t kAhead = 16;
+  std::uint64_t ahead[kAhead];
+  const std::size_t total = names.size();
+  for (std::size_t i = 0; i < std::min(kAhead, total); ++i) {
+    ahead[i] = hashText(names[i]);
+    __builtin_prefetch(tagsOf(groupOf(ahead[i])));
+  }
+  for (std::uint32_t i = 0; i < total; ++i) {
     const std::string_view name = names[i];
-    const std::uint64_t h = hashText(name);
+    const std::uint64_t h = ahead[i % kAhead];
+    if (i + kAhead < total) {
+      const std::uint64_t next = hashText(names[i + kAhead]);
+      ahead[i % kAhead] = next;
+      __builtin_prefetch(tagsOf(groupOf(next)));
+    }
     const std::uint8_t tag = ssd::tagOf(h);
     std::size_t g = groupOf(h);
     bool duplicate = false;
@@ -209,7 +233,20 @@ void DomainSuffixSet::build(const Names &names) {
   arena_.region = Region(arenaBytes + 64);  // slack: prefetches may run past the last name
   arenaSize_ = arenaBytes;
   std::size_t at = 0;
+  // The names go into the arena in slot order, gathered from all over the
+  // input: fetch those of a group some groups ahead.
+  constexpr std::size_t kGroupsAhead = 2;
+  const auto prefetchGroup = [&](std::size_t g, int stage) {
+    if (g >= groups_) return;
+    const std::uint8_t *tags = tagsOf(g);
+    for (std::size_t j = 0; j < ssd::kGroupSlots; ++j)
+      if (tags[j]) ssd::prefetchName(names, slotName[g * ssd::kGroupSlots + j], stage);
+  };
+  for (std::size_t g = 0; g < 2 * kGroupsAhead; ++g) prefetchGroup(g, 0);
+  for (std::size_t g = 0; g < kGroupsAhead; ++g) prefetchGroup(g, 1);
   for (std::size_t g = 0; g < groups_; ++g) {
+    prefetchGroup(g + 2 * kGroupsAhead, 0);
+    prefetchGroup(g + kGroupsAhead, 1);
     blocks_.get()[g / 3].base[g % 3] = static_cast<std::uint32_t>(at);
     const std::uint8_t *tags = tagsOf(g);
     for (std::size_t j = 0; j < ssd::kGroupSlots; ++j) {

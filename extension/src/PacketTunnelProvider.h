@@ -119,6 +119,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // custom names (its own list is not read) and the snapshot's blocked names.
   void applyConfig(const FilterBlockSet &blockSet, const NameSource &customDomains, QString label,
                    const std::optional<FilterEnforcedLists::Snapshot> &snapshot, const NameSource &snapshotBlocked);
+  // An applyBlockSet message's block set put in force ("liveEdit"), unless it
+  // is the configuration in force already. `message` is the message decoded,
+  // none when it does not decode (it is then answered like getDiag).
+  void applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message);
   bool isBlocked(const QString &name) const;
   BlockMatcher installedMatcher() const;
   FilterTunneledIPs tunneledIPs() const;
@@ -288,7 +292,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // digest of the configuration it applied (not the bytes: they can be large).
   std::optional<ProviderConfigurationStore::Signature> lastConfigSignature_, unreadableSignature_;
   std::optional<QByteArray> lastSuiteBytes_;
-  std::optional<QByteArray> lastAppliedConfigDigest_;
+  std::optional<std::array<std::uint64_t, 2>> lastAppliedConfigDigest_;  // a ContentDigest
   bool lastLoadHadConfiguration_ = false;
   bool catalogChangePending_ = false;
   bool configUnreadableLogged_ = false;

@@ -4,14 +4,14 @@
 // derivation unless the daemon's catalogue is newer.
 #include "PacketTunnelProvider.h"
 
+#include "ContentDigest.h"
+
 #include "FilterAppGroupStore.h"
 #include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
 #include "FilterDomainRules.h"
 
 #include "platform/core/UserDefaults.h"
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -95,9 +95,22 @@ struct DerivedBlocked {
   std::optional<NameOverlaps> pinned;    // names of bundles with pinned networks against the blocked custom names
 };
 
+// Whether custom names that are not installed themselves (the app's lists
+// are current) can matter beyond the addresses among them: only through a
+// bundle they trigger or cover that has pinned networks or an address among
+// its names.
+bool customOverlapsMatter(const FilterCatalog &catalog) {
+  return std::any_of(catalog.bundles.begin(), catalog.bundles.end(), [](const FilterBlockBundle &b) {
+    return !b.pinnedIPv4.empty() || !b.pinnedIPv6.empty() ||
+           std::any_of(b.domains.begin(), b.domains.end(),
+                       [](const QString &d) { return mayNormalizeToAddress(normalizeFilterDomain(d).toStdString()); });
+  });
+}
+
 DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &custom, const FilterCatalog &catalog,
                              PackedNames *into) {
   DerivedBlocked out;
+  const bool onlyAddresses = !into && !customOverlapsMatter(catalog);
   FilterNameSet names;
   for (const QString &id : blockSet.enabledBundleIds)
     if (const FilterBlockBundle *bundle = catalog.find(id))
@@ -116,12 +129,26 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     for (const QString &d : b.domains)
       if (const QString n = normalizeFilterDomain(d); !n.isEmpty()) pinnedNames.push_back(n.toStdString());
   }
-  out.triggers.emplace(std::move(allTriggers));
-  out.pinned.emplace(std::move(pinnedNames));
+  std::string listed, again;
+  if (onlyAddresses) {
+    // The one pass that remains: a name of plain lower-case letters, digits,
+    // '-', '_' and '.' that holds a letter no address has and does not start
+    // with "www." normalizes to itself and is never an address.
+    out.triggers.emplace(std::vector<std::string>{});
+    out.pinned.emplace(std::vector<std::string>{});
+    custom.forEach([&](std::string_view raw) {
+      if (!mayNormalizeToAddress(raw) || normalizeDomainBytes(raw, listed) || listed.empty()) return;
+      normalizeDomainBytes(listed, again);
+      if (!again.empty() && mayNormalizeToAddress(again))
+        out.addresses.insert(QString::fromUtf8(again.data(), qsizetype(again.size())));
+    });
+  } else {
+    out.triggers.emplace(std::move(allTriggers));
+    out.pinned.emplace(std::move(pinnedNames));
+  }
 
   if (into) into->reserve(custom.count, custom.bytes);
-  std::string listed, again;
-  custom.forEach([&](std::string_view raw) {
+  if (!onlyAddresses) custom.forEach([&](std::string_view raw) {
     // Triggers see the custom names normalized; the blocked set has every
     // name normalized once more (which changes only a few).
     const bool stable = normalizeDomainBytes(raw, listed);
@@ -153,6 +180,31 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     if (into) into->add(d.toStdString());
   }
   return out;
+}
+
+// What tells one configuration from another: its block set's and its lists'
+// bytes (a saved configuration and the live edit the app sends with it have
+// the same). Pages of a stored configuration are given back as they are read.
+ContentDigest::Value configurationDigest(const std::optional<QByteArray> &blockSet,
+                                         const std::optional<QByteArray> &lists,
+                                         const ProviderConfigurationStore::ReadResult &stored) {
+  ContentDigest digest;
+  for (const std::optional<QByteArray> *bytes : {&blockSet, &lists}) {
+    const char present = bytes->has_value() ? 1 : 0;
+    digest.add(&present, 1);
+    if (*bytes) {
+      constexpr qsizetype kStep = qsizetype(4) << 20;
+      const QByteArray &b = **bytes;
+      PageRelease hashed{stored, b.constData()};
+      for (qsizetype at = 0; at < b.size(); at += kStep) {
+        const qsizetype n = std::min(kStep, b.size() - at);
+        digest.add(b.constData() + at, std::size_t(n));
+        hashed(b.constData() + at + n);
+      }
+    }
+    digest.endField();
+  }
+  return digest.result();
 }
 
 }  // namespace provider_config_detail
@@ -211,25 +263,13 @@ void PacketTunnelProvider::loadConfig() {
 
   const bool catalogChanged = catalogChangePending_;
   catalogChangePending_ = false;
-  QCryptographicHash digest(QCryptographicHash::Sha256);
-  const auto addToDigest = [&](const std::optional<QByteArray> &bytes) {
-    if (!bytes) return;
-    constexpr qsizetype kStep = qsizetype(4) << 20;
-    pcfg::PageRelease hashed{stored, bytes->constData()};
-    for (qsizetype at = 0; at < bytes->size(); at += kStep) {
-      const qsizetype n = std::min(kStep, bytes->size() - at);
-      digest.addData(QByteArrayView(bytes->constData() + at, n));
-      hashed(bytes->constData() + at + n);
-    }
-  };
-  addToDigest(configBytes);
-  addToDigest(enforcedBytes);
+  const ContentDigest::Value digest = pcfg::configurationDigest(configBytes, enforcedBytes, stored);
   const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
   lastLoadHadConfiguration_ = !empty;
   // Unchanged bytes and catalogue: nothing to do. With no configuration at all
   // every load applies the default set again.
-  if (!empty && lastAppliedConfigDigest_ && digest.result() == *lastAppliedConfigDigest_ && !catalogChanged) return;
-  lastAppliedConfigDigest_ = digest.result();
+  if (!empty && lastAppliedConfigDigest_ == digest && !catalogChanged) return;
+  lastAppliedConfigDigest_ = digest;
 
   // The two large lists stay in the bytes until they are installed.
   const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> snapshot(enforcedBytes, "blocked",
@@ -244,6 +284,55 @@ void PacketTunnelProvider::loadConfig() {
   }
   releaseFreedMemory();
   onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
+}
+
+void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message) {
+  using Command = FilterProviderCommand;
+  const ProviderConfigurationStore::ReadResult inMemory;
+  const auto apply = [&](const std::optional<QByteArray> &blockSetBytes, const std::optional<QByteArray> &listsBytes) {
+    std::lock_guard lock(applyLock_);
+    const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> snapshot(listsBytes, "blocked",
+                                                                        &FilterEnforcedLists::Snapshot::blocked, inMemory);
+    if (listsBytes && !snapshot.record) return false;
+    const pcfg::LargeListRecord<FilterBlockSet> blockSet(blockSetBytes, "customDomains", &FilterBlockSet::customDomains,
+                                                         inMemory);
+    if (!blockSet.record) return true;
+    // The app sends the same configuration to be saved right after: it is
+    // then in force already and not applied again.
+    const ContentDigest::Value digest = pcfg::configurationDigest(blockSetBytes, listsBytes, inMemory);
+    if (lastAppliedConfigDigest_ != digest || catalogChangePending_)
+      applyConfig(*blockSet.record, blockSet.list, QStringLiteral("liveEdit"), snapshot.record, snapshot.list);
+    lastAppliedConfigDigest_ = digest;
+    return true;
+  };
+
+  // A large message is read from its bytes: only what is left with the block
+  // set and the lists as null goes through the ordinary decoder.
+  const std::string_view json(data.constData(), std::size_t(data.size()));
+  const auto members = data.size() >= (qsizetype(1) << 16)
+                           ? locateJsonMembers(json, {"blockSet", "enforcedLists"})
+                           : std::nullopt;
+  const auto blockSetText = members ? simpleJsonString((*members)[0].in(json)) : std::nullopt;
+  const std::string_view listsText = members ? (*members)[1].in(json) : std::string_view();
+  const bool hasLists = !listsText.empty() && listsText != "null";
+  if (blockSetText && (!hasLists || listsText.front() == '{')) {
+    message = FilterProviderMessage::decode(withNulls(json, *members));
+    if (!message) return;  // no payload can mend the rest
+    if (message->command == Command::applyBlockSet) {
+      std::optional<QByteArray> blockSetBytes = decodeBase64(*blockSetText);
+      const std::optional<QByteArray> listsBytes =
+          hasLists ? std::optional(QByteArray::fromRawData(listsText.data(), qsizetype(listsText.size())))
+                   : std::nullopt;
+      if (!blockSetBytes || !apply(blockSetBytes, listsBytes)) message.reset();
+      releaseFreedMemory();
+      return;
+    }
+  }
+
+  message = FilterProviderMessage::decode(data);
+  if (!message || message->command != Command::applyBlockSet || !message->blockSet) return;
+  apply(message->blockSet, message->enforcedLists ? std::optional(message->enforcedLists->encode()) : std::nullopt);
+  releaseFreedMemory();
 }
 
 void PacketTunnelProvider::configurationSaved() {

@@ -23,14 +23,10 @@ std::vector<QString> sortedNames(const std::shared_ptr<const DomainSuffixSet> &s
 
 void PacketTunnelProvider::handleAppMessage(const QByteArray &data, ReplyHandler handler) {
   // A message that does not decode is answered like getDiag.
-  std::optional<FilterProviderMessage> message = FilterProviderMessage::decode(data);
+  std::optional<FilterProviderMessage> message;
+  applyLiveEdit(data, message);
   const FilterProviderCommand command = message ? message->command : FilterProviderCommand::getDiag;
   if (command == FilterProviderCommand::startCapture) flushForRecording();
-  if (command == FilterProviderCommand::applyBlockSet && message->blockSet) {
-    if (const auto blockSet = FilterBlockSet::decode(*message->blockSet))
-      applyConfig(*blockSet, QStringLiteral("liveEdit"), message->enforcedLists);
-    releaseFreedMemory();
-  }
   onDiag([this, command, message = std::move(message), handler = std::move(handler)] {
     replyToMessage(command, message, handler);
   });

@@ -32,6 +32,10 @@ bool ControlFrameReader::append(const char *data, std::size_t length) {
     const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
     const std::size_t n = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
     if (n > max_) failed_ = true;
+    // A large frame well under way: room for all of it at once, not copied
+    // again and again while the buffer grows.
+    else if (buffered() >= (std::size_t(1) << 20) && buffer_.capacity() < consumed_ + 4 + n)
+      buffer_.reserve(consumed_ + 4 + n);
   }
   return !failed_;
 }
@@ -52,6 +56,13 @@ std::optional<std::string> ControlFrameReader::next() {
     return std::nullopt;
   }
   if (buffered() < 4 + n) return std::nullopt;
+  if (consumed_ == 0 && buffer_.size() == 4 + n && n >= (std::size_t(1) << 20)) {
+    // The buffer holds this one large frame: it becomes the frame.
+    std::string frame = std::move(buffer_);
+    buffer_ = std::string();
+    frame.erase(0, 4);
+    return frame;
+  }
   std::string frame = buffer_.substr(consumed_ + 4, n);
   consumed_ += 4 + n;
   if (consumed_ == buffer_.size()) {

@@ -189,6 +189,52 @@ TEST(ControlRequest, ProviderConfigurationOrProviderMessage) {
   }
 }
 
+// A large request is read from its bytes; whatever it holds, it must read as
+// the ordinary decoder reads the same request.
+TEST(ControlRequest, ALargeRequestReadsAsTheOrdinaryDecoderReadsIt) {
+  struct Row {
+    const char *name;
+    QByteArray json;
+  };
+  const QByteArray big = QByteArray(90000, 'x').toBase64();
+  const std::vector<Row> rows = {
+      {"both, padded two ways", R"({"providerConfiguration":{"blockSet":"eyJ4IjoxfQ==","enforcedLists":"eyJ5IjoyMn0="}})"},
+      {"no padding needed, and one key", R"({"providerConfiguration":{"enforcedLists":"YWJj"}})"},
+      {"a large value", R"({"providerConfiguration":{"blockSet":")" + big + R"("}})"},
+      {"without padding", R"({"providerConfiguration":{"blockSet":"eyJ4IjoxfQ"}})"},
+      {"unused bits set", R"({"providerConfiguration":{"blockSet":"QR=="}})"},
+      {"an escaped slash", R"({"providerConfiguration":{"blockSet":"ab\/c"}})"},
+      {"padding inside", R"({"providerConfiguration":{"blockSet":"QQ==QUJD"}})"},
+      {"not base64", R"({"providerConfiguration":{"blockSet":"a*b="}})"},
+      {"a number", R"({"providerConfiguration":{"blockSet":7}})"},
+      {"a literal that is none", R"({"providerConfiguration":{"blockSet":tru}})"},
+      {"null values", R"({"providerConfiguration":{"blockSet":null,"enforcedLists":null}})"},
+      {"the key twice", R"({"providerConfiguration":{"blockSet":"YWJj","blockSet":"ZGVm"}})"},
+      {"the configuration twice", R"({"providerConfiguration":null,"providerConfiguration":{"blockSet":"YWJj"}})"},
+      {"removed", R"({"providerConfiguration":null})"},
+      {"not an object", R"({"providerConfiguration":["YWJj"]})"},
+      {"broken elsewhere", R"({"other":[1,2,}],"providerConfiguration":{"blockSet":"YWJj"}})"},
+      {"cut short", R"({"providerConfiguration":{"blockSet":"YWJj")"},
+      {"a provider message", R"({"command":"getDiag"})"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    // The same document with a member nobody reads in front: large enough for the byte reader.
+    const QByteArray large = R"({"padding":")" + QByteArray(70000, 'p') + "\"," + row.json.mid(1);
+    ASSERT_GE(large.size(), 1 << 16);
+    const ControlRequest ordinary = ControlRequest::decode(row.json.size() < (1 << 16) ? row.json : QByteArray());
+    const ControlRequest read = ControlRequest::decode(large);
+    if (row.json.size() < (1 << 16)) {
+      EXPECT_EQ(read.kind, ordinary.kind);
+      EXPECT_EQ(read.blockSet, ordinary.blockSet);
+      EXPECT_EQ(read.enforcedLists, ordinary.enforcedLists);
+    } else {
+      EXPECT_EQ(read.kind, ControlRequest::Kind::saveConfiguration);
+      EXPECT_EQ(read.blockSet, QByteArray(90000, 'x'));
+    }
+  }
+}
+
 TEST(ControlFrame, ReadsFramesAcrossPiecesAndRefusesOversizedOnes) {
   const std::string stream = encodeControlFrame("abc") + encodeControlFrame("") + encodeControlFrame("defg");
   ControlFrameReader reader(16);

@@ -188,6 +188,59 @@ TEST_F(Config, TheBlockSetReadFromItsBytesBlocksWhatTheModelDerives) {
   }
 }
 
+// The app sends a set as a live edit and then saves the same as the
+// configuration: applied once. A large live edit is read from its bytes, and
+// one the ordinary decoder refuses is refused too.
+TEST_F(Config, ALiveEditThenTheSameConfigurationSavedApplyOnce) {
+  std::vector<QString> names;
+  for (int i = 0; i < 5000; ++i) names.push_back(QStringLiteral("site%1.example").arg(i));
+  FilterBlockSet set = blockSetWith(names, {QStringLiteral("allowed.site1.example")});
+  const FilterProviderMessage live = FilterProviderMessage::applying(set);
+  const QByteArray bytes = live.encode();
+  ASSERT_GE(bytes.size(), 1 << 16);  // the byte reader's size
+  createProvider(defaultOptions());
+
+  struct Odd {
+    const char *name;
+    QByteArray from, to;
+  };
+  // Each breaks one part the byte reader reads apart from the rest.
+  const std::vector<Odd> refused = {
+      {"block set not base64", "\"blockSet\":\"", "\"blockSet\":\"*"},
+      {"lists without their blocked names", "\"blocked\":", "\"blockedNot\":"},
+      {"lists holding a number", "\"blocked\":[", "\"blocked\":[7,"},
+      {"an unknown command", "applyBlockSet", "applyEverything"},
+  };
+  for (const Odd &odd : refused) {
+    SCOPED_TRACE(odd.name);
+    QByteArray broken = bytes;
+    ASSERT_TRUE(broken.contains(odd.from));
+    broken.replace(odd.from, odd.to);
+    EXPECT_FALSE(FilterProviderMessage::decode(broken).has_value());
+    messageBytes(broken);
+    EXPECT_FALSE(provider_->isBlocked(QStringLiteral("site7.example")));
+  }
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from liveEdit")), 0);
+
+  messageBytes(bytes);
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from liveEdit+lists: 5032 blocked")), 1);
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("www.site4999.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("allowed.site1.example")));
+  saveProviderConfig(set, live.enforcedLists);
+  provider_->loadConfig();
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from")), 1);
+
+  // Another set saved applies; the same live edit again then applies again.
+  set.customDomains.push_back(QStringLiteral("added.example"));
+  saveProviderConfig(set, FilterEnforcedLists::snapshot(set));
+  provider_->loadConfig();
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from providerConfig+lists: 5033 blocked")), 1);
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("added.example")));
+  messageBytes(bytes);
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from liveEdit+lists")), 2);
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("added.example")));
+}
+
 TEST_F(Config, TheEnforcedListsSnapshotWinsUnlessTheCatalogueIsNewer) {
   const qint64 version = FilterCatalog::current().version;
   FilterEnforcedLists::Snapshot lists;
