@@ -24,7 +24,7 @@ std::unique_ptr<ResolverIntegration> ResolverIntegration::choose(const Options &
   }
   switch (mode) {
     case Mode::resolved: return std::make_unique<ResolvedIntegration>();
-    case Mode::networkManager: return std::make_unique<NetworkManagerDns>();
+    case Mode::networkManager: return std::make_unique<NetworkManagerDns>(options.stateDir);
     case Mode::resolvConf: return std::make_unique<ResolvConfManager>(options.resolvConfPath, options.stateDir);
     case Mode::none:
     case Mode::automatic: break;

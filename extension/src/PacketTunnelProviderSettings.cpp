@@ -34,7 +34,7 @@ TunnelNetworkSettings PacketTunnelProvider::makeTunnelSettings() const {
   for (const FilterIPv6Net &net : ips.v6Nets) s.ipv6IncludedRoutes.push_back({net.address, net.prefixLength});
   for (const QString &a : carved6) s.ipv6ExcludedRoutes.push_back({a, 128});
 
-  s.dnsServers = {QStringLiteral("10.13.37.1"), QStringLiteral("fd00:13:37::1")};
+  s.dnsServers = tunnelDnsServers();
   s.dnsMatchDomains = {QString()};
   s.matchDomainsNoSearch = true;
   s.mtu = 1500;

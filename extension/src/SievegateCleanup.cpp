@@ -1,5 +1,8 @@
 #include "SievegateCleanup.h"
 
+#include "TunnelNetworkSettings.h"
+
+#include "extension/linux/NetworkManagerDns.h"
 #include "extension/linux/ResolvConfManager.h"
 #include "extension/linux/RtNetlink.h"
 
@@ -53,10 +56,12 @@ bool cleanUpAfterEarlierRun(const SievegateSettings &settings) {
     if (flushed)
       platform::logInfo(QStringLiteral("[VTYFilter] cleanup: removed %1 route(s) an earlier run left behind").arg(flushed));
     using Mode = platform::ResolverIntegration::Mode;
-    // Only the managed file outlives the process; resolved and NetworkManager
-    // drop a link's DNS when the TUN device goes.
+    // The managed file and NetworkManager's global DNS outlive the process;
+    // resolved drops a link's DNS when the TUN device goes.
     if (settings.resolver == Mode::automatic || settings.resolver == Mode::resolvConf)
       platform::ResolvConfManager(settings.resolvConf, settings.stateDir).restoreLeftBehind();
+    if (settings.resolver == Mode::automatic || settings.resolver == Mode::networkManager)
+      platform::NetworkManagerDns::restoreLeftBehind(settings.stateDir, tunnelDnsServers());
   }
   if (QFileInfo(settings.controlSocket).exists()) QFile::remove(settings.controlSocket);
   if (removed)

@@ -39,4 +39,9 @@ struct TunnelNetworkSettings {
   bool operator==(const TunnelNetworkSettings &) const = default;
 };
 
+// The tunnel's DNS server addresses: what the system resolver is pointed at.
+inline std::vector<QString> tunnelDnsServers() {
+  return {QStringLiteral("10.13.37.1"), QStringLiteral("fd00:13:37::1")};
+}
+
 }  // namespace vantry

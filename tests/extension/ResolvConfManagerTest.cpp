@@ -2,6 +2,7 @@
 // it points the file at the tunnel, puts its entry back when another program
 // rewrites it, and restores the original (contents, a symlink, or no file),
 // also one a killed run left behind.
+#include "extension/linux/NetworkManagerDns.h"
 #include "extension/linux/ResolvConfManager.h"
 
 #include "platform/core/Log.h"
@@ -157,6 +158,52 @@ TEST_F(ResolvConf, NoFileBeforeMeansNoFileAfter) {
   EXPECT_TRUE(QFile::exists(path_));
   manager.restore();
   EXPECT_FALSE(QFile::exists(path_));
+}
+
+// NetworkManager's global DNS from before ours is kept in the state folder
+// so the cleanup after a kill can set it back; what can be checked without a
+// NetworkManager: the file and what it reads back as, and which configuration
+// counts as ours (only that one is ever replaced).
+TEST(NetworkManagerDns, TheConfigurationBeforeOursIsKeptInTheTypesItIsSetWith) {
+  using platform::NetworkManagerDns;
+  const QVariantMap corp{{QStringLiteral("servers"), QStringList{QStringLiteral("10.0.0.53")}},
+                         {QStringLiteral("options"), QStringList()}};
+  const QVariantMap before{{QStringLiteral("searches"), QStringList{QStringLiteral("corp.example")}},
+                           {QStringLiteral("options"), QStringList{QStringLiteral("edns0")}},
+                           {QStringLiteral("domains"), QVariantMap{{QStringLiteral("corp.example"), corp}}}};
+  const auto back = NetworkManagerDns::decodeKept(NetworkManagerDns::encodeKept(before));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, before);
+  // D-Bus needs "as" and "a{sv}": a list read back as a variant list would be refused.
+  EXPECT_EQ(back->value(QStringLiteral("searches")).metaType(), QMetaType::fromType<QStringList>());
+  const QVariant domain = back->value(QStringLiteral("domains")).toMap().value(QStringLiteral("corp.example"));
+  EXPECT_EQ(domain.metaType(), QMetaType::fromType<QVariantMap>());
+  EXPECT_EQ(domain.toMap().value(QStringLiteral("servers")).metaType(), QMetaType::fromType<QStringList>());
+  EXPECT_FALSE(NetworkManagerDns::decodeKept("not json").has_value());
+  EXPECT_EQ(NetworkManagerDns::decodeKept("{}"), QVariantMap());
+
+  const std::vector<QString> ours = {QStringLiteral("10.13.37.1"), QStringLiteral("fd00:13:37::1")};
+  const auto everyName = [](QStringList servers) {
+    return QVariantMap{{QStringLiteral("domains"),
+                        QVariantMap{{QStringLiteral("*"), QVariantMap{{QStringLiteral("servers"), servers}}}}}};
+  };
+  EXPECT_TRUE(NetworkManagerDns::isOurs(everyName({ours[0], ours[1]}), ours));
+  EXPECT_FALSE(NetworkManagerDns::isOurs(everyName({ours[0]}), ours));
+  EXPECT_FALSE(NetworkManagerDns::isOurs(everyName({QStringLiteral("192.0.2.53")}), ours));
+  EXPECT_FALSE(NetworkManagerDns::isOurs(before, ours));
+  EXPECT_FALSE(NetworkManagerDns::isOurs(QVariantMap(), ours));
+
+  // Without a NetworkManager to give it to, the kept configuration stays for
+  // a later cleanup.
+  QTemporaryDir state;
+  ASSERT_TRUE(state.isValid());
+  if (NetworkManagerDns::isRunning()) GTEST_SKIP() << "a NetworkManager runs here: not touched by tests";
+  QFile kept(NetworkManagerDns::keptPath(state.path()));
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+  kept.write(NetworkManagerDns::encodeKept(before));
+  kept.close();
+  NetworkManagerDns::restoreLeftBehind(state.path(), ours);
+  EXPECT_TRUE(QFile::exists(NetworkManagerDns::keptPath(state.path())));
 }
 
 }  // namespace resolv_conf_manager_test
