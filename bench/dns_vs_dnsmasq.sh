@@ -6,6 +6,9 @@
 # blocked names and with forwarded names (answered by a fake upstream on the
 # namespace's loopback, pinned to a core of its own). Prints both query rates
 # and their ratio. Goal: Sievegate at least twice dnsmasq's rate on blocked names.
+# Then, for Sievegate alone: the latency of good names while names nobody
+# answers flood it at up to 50,000 q/s (the rate reached is printed), and
+# while its control socket is abused (goal: p99 <= 50 ms).
 #
 #   sudo bench/dns_vs_dnsmasq.sh [path/to/sievegate]
 # Settings (environment): NAMES (1000000), DURATION seconds per run (10),
@@ -81,10 +84,15 @@ shuf -n 100000 --random-source=<(yes) "$work/blocked.list" |
 make_namespace() {
   ip netns add "$1"
   ip netns exec "$1" ip link set lo up
-  # The fake upstream: answers every name with 192.0.2.7, from its own core.
+  # The fake upstream: answers every name with 192.0.2.7, from its own core,
+  # except names under flood.example, sent on to a socket nobody reads.
+  ip netns exec "$1" python3 -c 'import socket, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 5301)); time.sleep(86400)' &
+  pids+=($!)
   ip netns exec "$1" taskset -c "$upstream_cpu" dnsmasq --keep-in-foreground --port=5300 \
     --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --cache-size=0 \
-    --address=/#/192.0.2.7 --pid-file="$work/upstream-$1.pid" 2>"$work/upstream-$1.log" &
+    --address=/#/192.0.2.7 --server=/flood.example/127.0.0.1#5301 --dns-forward-max=100000 \
+    --pid-file="$work/upstream-$1.pid" 2>"$work/upstream-$1.log" &
   pids+=($!)
 }
 
@@ -123,6 +131,26 @@ sg_forwarded="$(rate "$ns_sg" 10.13.37.1 "$work/forwarded.queries")"
 sg_tcp="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries" tcp)"
 sg_rss="$(ps -o rss= -p "$(pgrep -f "sievegate --foreground --resolver none --tun-name sgbench0" | head -1)")"
 
+echo "== Sievegate: good names during a flood of unanswered names, and during control-socket abuse"
+probe() { ip netns exec "$ns_sg" python3 "$here/bench/dns_probe.py" latency 10.13.37.1 "$1" "$2"; }
+awk 'BEGIN { for (i = 0; i < 100000; i++) print "f" i ".flood.example A" }' > "$work/flood.queries"
+if ip netns exec "$ns_sg" dig @10.13.37.1 check.flood.example +time=2 +tries=1 | grep -q "status: NOERROR"; then
+  die "flood names are answered: the fake upstream does not drop them"
+fi
+quiet="$(probe 5 100)"
+ip netns exec "$ns_sg" taskset -c "$dnsperf_cpus" dnsperf -s 10.13.37.1 -d "$work/flood.queries" -l 12 \
+  -Q 50000 -c 8 -T 2 -q 5000 -t 1 > "$work/flood.log" 2>&1 &
+flood_pid=$!
+sleep 1
+flooded="$(probe 10 100)"
+wait "$flood_pid"
+flood_rate="$(awk '/Queries sent:/ {print int($3 / 12)}' "$work/flood.log")"
+python3 "$here/bench/dns_probe.py" abuse "$work/control.sock" 14 &
+abuse_pid=$!
+sleep 2
+abused="$(probe 10 100)"
+wait "$abuse_pid"
+
 echo "== dnsmasq in $ns_dm (core $daemon_cpu)"
 make_namespace "$ns_dm"
 ip netns exec "$ns_dm" taskset -c "$daemon_cpu" dnsmasq --keep-in-foreground --conf-file="$work/dnsmasq.conf" \
@@ -143,3 +171,12 @@ printf '%-22s %14s %14s %8s\n' "blocked names" "$sg_blocked" "$dm_blocked" "$(ra
 printf '%-22s %14s %14s %8s\n' "forwarded names" "$sg_forwarded" "$dm_forwarded" "$(ratio "$sg_forwarded" "$dm_forwarded")"
 printf '%-22s %14s %14s %8s\n' "blocked names, TCP" "$sg_tcp" "$dm_tcp" "$(ratio "$sg_tcp" "$dm_tcp")"
 printf '%-22s %14s %14s\n' "resident memory (KiB)" "$sg_rss" "$dm_rss"
+echo
+latency_line() {  # label, "p50 p99 max unanswered"
+  set -- "$1" $2
+  printf '%-48s p50 %6s ms, p99 %6s ms, max %6s ms, %s unanswered\n' "$1" "$2" "$3" "$4" "$5"
+}
+echo "Sievegate, good names at 100 q/s:"
+latency_line "  alone" "$quiet"
+latency_line "  unanswered names flooding at $flood_rate q/s" "$flooded"
+latency_line "  control socket abused (goal p99 <= 50 ms)" "$abused"

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Helpers of bench/dns_vs_dnsmasq.sh, run inside its namespaces.
+
+  dns_probe.py latency SERVER SECONDS RATE
+      Asks for a fresh good name (probe-N.good.example) RATE times a second for
+      SECONDS, each from its own socket with a 2 s deadline; prints
+      "p50 p99 max unanswered" (milliseconds, count).
+  dns_probe.py abuse SOCKET SECONDS
+      Abuses the control socket for SECONDS, as the control-socket tests do:
+      5,000 pipelined getDiag requests left unread, getEnforcedState again and
+      again (the whole list sorted and encoded each time), and four clients
+      each holding most of a 59 MiB frame.
+"""
+import socket
+import struct
+import sys
+import threading
+import time
+
+
+def query(name, ident):
+    qname = b"".join(bytes([len(label)]) + label.encode() for label in name.split(".")) + b"\0"
+    return struct.pack(">HHHHHH", ident, 0x0100, 1, 0, 0, 0) + qname + struct.pack(">HH", 1, 1)
+
+
+def latency(server, seconds, rate):
+    results = []
+    lock = threading.Lock()
+
+    def ask(i):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.settimeout(2)
+            started = time.monotonic()
+            s.sendto(query(f"probe-{i}.good.example", i & 0xFFFF), (server, 53))
+            try:
+                while True:
+                    reply = s.recv(4096)
+                    if reply[:2] == struct.pack(">H", i & 0xFFFF):
+                        break
+                took = (time.monotonic() - started) * 1000
+            except socket.timeout:
+                took = None
+        with lock:
+            results.append(took)
+
+    threads = []
+    start = time.monotonic()
+    for i in range(int(seconds * rate)):
+        delay = start + i / rate - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        t = threading.Thread(target=ask, args=(i,))
+        t.start()
+        threads.append(t)
+    for t in threads:
+        t.join()
+    answered = sorted(r for r in results if r is not None)
+    if not answered:
+        print("- - - %d" % len(results))
+        return
+
+    def pick(q):
+        return answered[min(len(answered) - 1, int(q * len(answered)))]
+    print("%.1f %.1f %.1f %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered)))
+
+
+def frame(payload):
+    return struct.pack(">I", len(payload)) + payload
+
+
+def abuse(path, seconds):
+    stop = time.monotonic() + seconds
+    held = []
+
+    def connect():
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.connect(path)
+        return s
+
+    def pipelined():
+        while time.monotonic() < stop:
+            s = connect()
+            s.setblocking(False)
+            data = frame(b'{"command":"getDiag"}') * 5000
+            try:
+                while data and time.monotonic() < stop:
+                    try:
+                        data = data[s.send(data):]
+                    except BlockingIOError:
+                        time.sleep(0.01)
+                time.sleep(max(0, stop - time.monotonic()))
+            finally:
+                s.close()
+
+    def enforced():
+        while time.monotonic() < stop:
+            try:
+                with connect() as s:
+                    s.sendall(frame(b'{"command":"getEnforcedState"}'))
+                    length = struct.unpack(">I", s.recv(4, socket.MSG_WAITALL))[0]
+                    while length > 0:
+                        length -= len(s.recv(min(length, 1 << 20)))
+            except OSError:
+                time.sleep(0.05)
+
+    def partial():
+        try:
+            s = connect()
+            held.append(s)
+            s.sendall(struct.pack(">I", 59 << 20) + b"x" * ((59 << 20) - 1024))
+        except OSError:
+            pass
+
+    threads = [threading.Thread(target=f) for f in [pipelined, enforced] + [partial] * 4]
+    for t in threads:
+        t.daemon = True
+        t.start()
+    time.sleep(max(0, stop - time.monotonic()))
+    for s in held:
+        s.close()
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "latency":
+        latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
+    else:
+        abuse(sys.argv[2], float(sys.argv[3]))
