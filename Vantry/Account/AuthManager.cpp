@@ -6,6 +6,7 @@
 #include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/HabitCompletionHistory.h"
+#include "Habits/DelayWaiverService.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
 #include "Social/DayReportStore.h"
@@ -405,6 +406,7 @@ void AuthManager::signOut() {
 
   HabitController::shared().resetForSignOut(oldId);
   FeedbackService::shared().reset();
+  DelayWaiverService::shared().resetForSignOut();
 
   if (oldId) {
     HabitCompletionHistory::shared().removeStoredUser(*oldId);

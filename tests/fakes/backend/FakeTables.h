@@ -24,6 +24,7 @@ struct FakeTable {
   QStringList columns;  // empty: any column
   std::vector<QJsonObject> rows;
   RowRules rules;  // none: every caller may do everything
+  QJsonObject defaults;  // column values an insert leaves out
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };

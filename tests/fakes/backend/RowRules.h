@@ -17,6 +17,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,7 @@ class FakeBackend;
 struct RowRules {
   using Check = std::function<bool(const QJsonObject &row, const QString &userId)>;
   Check read, insert, update, remove;  // an empty check allows every row
+  QStringList updatableColumns;        // the columns PATCH may set; empty: all
 
   bool enabled() const { return read || insert || update || remove; }
   static bool allows(const Check &check, const QJsonObject &row, const QString &userId) {

@@ -107,6 +107,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         row.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
       if (table->columns.contains(QStringLiteral("created_at")) && !row.contains(QStringLiteral("created_at")))
         row.insert(QStringLiteral("created_at"), postgrest::timestampNow());
+      for (auto it = table->defaults.begin(); it != table->defaults.end(); ++it)
+        if (!row.contains(it.key())) row.insert(it.key(), it.value());
       prepared.push_back(row);
     }
     if (prefer.resolution.isEmpty()) {
@@ -166,6 +168,11 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
   if (r.method == "PATCH") {
     const QJsonObject changes = r.jsonObject();
     if (auto bad = d::unknownBodyColumn(*table, changes)) return *bad;
+    if (!rules.updatableColumns.isEmpty())
+      for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (!rules.updatableColumns.contains(it.key()))
+          return HttpReply::postgrestError(403, QStringLiteral("42501"),
+                                           QStringLiteral("permission denied for table %1").arg(table->name));
     // Rows the caller may not see or change are not matched; a changed row
     // the rule refuses fails the whole statement.
     std::vector<QJsonObject *> targets;
