@@ -35,6 +35,13 @@ QString busError(GstElement *pipeline) {
   return text;
 }
 
+// A few frames after each seek gain nothing from a decoder thread per core,
+// and each such thread holds frames of its own.
+void oneDecoderThread(GstBin *, GstBin *, GstElement *element, gpointer) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+    g_object_set(element, "max-threads", 1, nullptr);
+}
+
 QImage imageOf(GstSample *sample) {
   GstVideoInfo info;
   GstCaps *caps = gst_sample_get_caps(sample);
@@ -87,6 +94,7 @@ struct MovieFrameReader::Impl {
       pipeline = nullptr;
       return text.isEmpty() ? QStringLiteral("The recording could not be opened.") : text;
     }
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(oneDecoderThread), nullptr);
     sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
     GstElement *src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
     g_object_set(src, "location", QFile::encodeName(path).constData(), nullptr);
