@@ -24,19 +24,32 @@ struct CoverSampling {
   }
 };
 
-// Y'CbCr to RGB in 8.8 fixed point, for the frame's matrix and range.
+// Y'CbCr to RGB in 8.8 fixed point, for the frame's matrix and range, by
+// table: a preview converts a few hundred thousand pixels per frame.
 struct YuvMatrix {
-  int y, rv, gu, gv, bu, yOffset;
-  static YuvMatrix of(const QVideoFrameFormat &format) {
+  int luma[256], rv[256], gu[256], gv[256], bu[256];
+  uchar clip[2048];  // a sum shifted down, offset by 1024, clamped to 0–255
+
+  explicit YuvMatrix(const QVideoFrameFormat &format) {
     const bool hd = format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709;
-    if (format.colorRange() == QVideoFrameFormat::ColorRange_Full)
-      return hd ? YuvMatrix{256, 403, -48, -120, 475, 0} : YuvMatrix{256, 359, -88, -183, 454, 0};
-    return hd ? YuvMatrix{298, 459, -55, -136, 541, 16} : YuvMatrix{298, 409, -100, -208, 516, 16};
+    const bool full = format.colorRange() == QVideoFrameFormat::ColorRange_Full;
+    // y, red from cr, green from cb and cr, blue from cb.
+    const int k[5] = {full ? 256 : 298, full ? (hd ? 403 : 359) : (hd ? 459 : 409), full ? (hd ? -48 : -88) : (hd ? -55 : -100),
+                      full ? (hd ? -120 : -183) : (hd ? -136 : -208), full ? (hd ? 475 : 454) : (hd ? 541 : 516)};
+    const int offset = full ? 0 : 16;
+    for (int i = 0; i < 256; ++i) {
+      luma[i] = (i - offset) * k[0] + 128;
+      rv[i] = (i - 128) * k[1];
+      gu[i] = (i - 128) * k[2];
+      gv[i] = (i - 128) * k[3];
+      bu[i] = (i - 128) * k[4];
+    }
+    for (int i = 0; i < 2048; ++i) clip[i] = uchar(std::clamp(i - 1024, 0, 255));
   }
-  QRgb rgb(int luma, int cb, int cr) const {
-    const int c = (luma - yOffset) * y + 128, d = cb - 128, e = cr - 128;
-    auto clamp8 = [](int v) { return std::clamp(v >> 8, 0, 255); };
-    return qRgb(clamp8(c + rv * e), clamp8(c + gu * d + gv * e), clamp8(c + bu * d));
+  QRgb rgb(int l, int cb, int cr) const {
+    const int c = luma[l];
+    return 0xff000000u | uint(clip[((c + rv[cr]) >> 8) + 1024]) << 16 | uint(clip[((c + gu[cb] + gv[cr]) >> 8) + 1024]) << 8 |
+           uint(clip[((c + bu[cb]) >> 8) + 1024]);
   }
 };
 
@@ -61,7 +74,7 @@ QImage converted(QSize fill, const CoverSampling &at, const YuvMatrix &m, Sample
 QImage directImage(const QVideoFrame &frame, QSize fill, bool mirrored) {
   const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
   const CoverSampling at(frame.size(), fill, mirrored);
-  const YuvMatrix m = YuvMatrix::of(frame.surfaceFormat());
+  const YuvMatrix m(frame.surfaceFormat());
   const uchar *p0 = frame.bits(0);
   const int s0 = frame.bytesPerLine(0);
   switch (format) {
