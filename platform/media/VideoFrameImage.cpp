@@ -53,16 +53,18 @@ struct YuvMatrix {
   }
 };
 
-// `sample(x, y, luma, cb, cr)` reads one source pixel.
-template <class Sample>
-QImage converted(QSize fill, const CoverSampling &at, const YuvMatrix &m, Sample sample) {
+// `rowOf(y)` gives the reader of one source row, `read(x, luma, cb, cr)`, so
+// each row's plane offsets are worked out once.
+template <class RowOf>
+QImage converted(QSize fill, const CoverSampling &at, const YuvMatrix &m, RowOf rowOf) {
   QImage image(fill, QImage::Format_RGB32);
+  const int *xs = at.xs.data();
   for (int j = 0; j < fill.height(); ++j) {
     auto *line = reinterpret_cast<QRgb *>(image.scanLine(j));
-    const int y = at.ys[size_t(j)];
+    const auto read = rowOf(at.ys[size_t(j)]);
     for (int i = 0; i < fill.width(); ++i) {
       int luma, cb, cr;
-      sample(at.xs[size_t(i)], y, luma, cb, cr);
+      read(xs[i], luma, cb, cr);
       line[i] = m.rgb(luma, cb, cr);
     }
   }
@@ -81,12 +83,14 @@ QImage directImage(const QVideoFrame &frame, QSize fill, bool mirrored) {
     case QVideoFrameFormat::Format_NV12:
     case QVideoFrameFormat::Format_NV21: {
       const uchar *uv = frame.bits(1);
-      const int s1 = frame.bytesPerLine(1), u = format == QVideoFrameFormat::Format_NV12 ? 0 : 1;
-      return converted(fill, at, m, [=](int x, int y, int &l, int &cb, int &cr) {
-        l = p0[y * s0 + x];
-        const uchar *c = uv + (y / 2) * s1 + (x / 2) * 2;
-        cb = c[u];
-        cr = c[1 - u];
+      const int s1 = frame.bytesPerLine(1), cbAt = format == QVideoFrameFormat::Format_NV12 ? 0 : 1, crAt = 1 - cbAt;
+      return converted(fill, at, m, [=](int y) {
+        const uchar *luma = p0 + y * s0, *chroma = uv + (y / 2) * s1;
+        return [=](int x, int &l, int &cb, int &cr) {
+          l = luma[x];
+          cb = chroma[(x & ~1) + cbAt];
+          cr = chroma[(x & ~1) + crAt];
+        };
       });
     }
     case QVideoFrameFormat::Format_YUV420P:
@@ -94,21 +98,27 @@ QImage directImage(const QVideoFrame &frame, QSize fill, bool mirrored) {
       const bool yv12 = format == QVideoFrameFormat::Format_YV12;
       const uchar *pu = frame.bits(yv12 ? 2 : 1), *pv = frame.bits(yv12 ? 1 : 2);
       const int su = frame.bytesPerLine(yv12 ? 2 : 1), sv = frame.bytesPerLine(yv12 ? 1 : 2);
-      return converted(fill, at, m, [=](int x, int y, int &l, int &cb, int &cr) {
-        l = p0[y * s0 + x];
-        cb = pu[(y / 2) * su + x / 2];
-        cr = pv[(y / 2) * sv + x / 2];
+      return converted(fill, at, m, [=](int y) {
+        const uchar *luma = p0 + y * s0, *blue = pu + (y / 2) * su, *red = pv + (y / 2) * sv;
+        return [=](int x, int &l, int &cb, int &cr) {
+          l = luma[x];
+          cb = blue[x / 2];
+          cr = red[x / 2];
+        };
       });
     }
     case QVideoFrameFormat::Format_YUYV:
     case QVideoFrameFormat::Format_UYVY: {
       // YUYV: Y0 U Y1 V; UYVY: U Y0 V Y1.
       const int yAt = format == QVideoFrameFormat::Format_YUYV ? 0 : 1, cAt = 1 - yAt;
-      return converted(fill, at, m, [=](int x, int y, int &l, int &cb, int &cr) {
+      return converted(fill, at, m, [=](int y) {
         const uchar *line = p0 + y * s0;
-        l = line[x * 2 + yAt];
-        cb = line[(x & ~1) * 2 + cAt];
-        cr = line[(x & ~1) * 2 + cAt + 2];
+        return [=](int x, int &l, int &cb, int &cr) {
+          l = line[x * 2 + yAt];
+          const uchar *pair = line + (x & ~1) * 2 + cAt;
+          cb = pair[0];
+          cr = pair[2];
+        };
       });
     }
     default: return {};
