@@ -4,8 +4,9 @@
 //   into the build tree: one frame a second with a key frame every 4 seconds,
 //   so making it stays within minutes on a shared machine; a camera's 30
 //   frames a second put more frames between key frames for each seek to decode.
-// - Preview: one 1280 x 720 camera frame (NV12) converted to an image and the
-//   camera view drawn with it, aspect-filled into 640 x 480 (goal: 4 ms).
+// - Preview: one 1280 x 720 camera frame (NV12) converted to an image of the
+//   camera view's size (on the camera's own thread in the app) and the view
+//   drawn with it, aspect-filled into 640 x 480 (goal: 4 ms).
 #include <benchmark/benchmark.h>
 
 #include "GuiBenchmarkMain.h"
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <sys/resource.h>
+#include <time.h>
 #include <fstream>
 #include <string>
 
@@ -55,6 +57,12 @@ double statusMB(const char *field) {
   return 0;
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double processCpuSeconds() {
   rusage usage{};
@@ -101,19 +109,28 @@ void BM_PreviewFrame(benchmark::State &state) {
   const QSizeF size(640, 480);
   ui::Host host{ui::View(vantry::RecordingCameraView(container))};
   host.setSize(size);
+  host.update();  // the view reports the size its pictures should have
   QImage canvas(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-  double cpuSeconds = 0;
+  double cpuSeconds = 0, convertSeconds = 0, drawSeconds = 0;
   for (auto _ : state) {
     const double cpuBefore = processCpuSeconds();
-    container->frame.set(platform::previewImage(frame, true));
+    const double convertStart = threadCpuSeconds();
+    QImage image = platform::previewImage(frame, true, container->fillPixels);
+    const double drawStart = threadCpuSeconds();
+    container->frame.set(std::move(image));
     host.update();
     QPainter p(&canvas);
     host.render(p);
     p.end();
     benchmark::ClobberMemory();
+    drawSeconds += threadCpuSeconds() - drawStart;
+    convertSeconds += drawStart - convertStart;
     cpuSeconds += processCpuSeconds() - cpuBefore;
   }
-  state.counters["cpu_ms_all_threads"] = 1000 * cpuSeconds / double(state.iterations());
+  const double n = double(state.iterations());
+  state.counters["cpu_ms_all_threads"] = 1000 * cpuSeconds / n;
+  state.counters["convert_ms"] = 1000 * convertSeconds / n;
+  state.counters["draw_ms"] = 1000 * drawSeconds / n;
 }
 
 BENCHMARK(BM_PreviewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

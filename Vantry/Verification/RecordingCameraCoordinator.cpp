@@ -47,6 +47,10 @@ void RecordingCameraCoordinator::configureSession(CameraPosition position,
     session->setPreviewHandler([weak](const QImage &image) {
       if (auto c = weak.lock()) c->frame.set(image);
     });
+    session->setPreviewFill([weak] {
+      const auto c = weak.lock();
+      return c ? c->fillPixels : QSize();
+    });
   }
   if (session_ && isRecordingNow) finishing_.push_back(std::move(session_));
   session_ = std::move(session);

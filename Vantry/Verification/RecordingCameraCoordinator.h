@@ -22,6 +22,9 @@ namespace vantry {
 class RecordingContainerView : public platform::ObservableObject {
  public:
   platform::Published<QImage> frame{this};
+  // The camera view's size in device pixels once laid out: the camera prepares
+  // pictures at this size, so drawing them scales nothing.
+  QSize fillPixels;
   // Bumped each time a new session's preview is installed.
   int previewGeneration = 0;
 };

@@ -237,11 +237,21 @@ using namespace recorder_view_detail;
 
 ui::View RecordingCameraView::body(ui::Context &ctx) const {
   const QImage &image = ctx.observe(*container).frame.get();
+  const double scale = ctx.environment<ui::DisplayScaleKey>();
   const ui::View picture =
-      image.isNull() ? ui::View() : ui::View(ui::Image::fromQImage(image).resizable().scaledToFill());
+      image.isNull() ? ui::View() : ui::View(ui::Image::fromQImage(image, scale).resizable().scaledToFill());
+  // The camera learns the size to prepare its pictures at.
+  const ui::View measure = ui::GeometryReader([c = container, scale](const ui::GeometryProxy &g) {
+    c->fillPixels = (g.size() * scale).toSize();
+    return ui::View();
+  });
   // The black fills the offer; the picture is laid over it, so an overflowing
   // picture is cropped instead of widening the screen.
-  return ui::View(ui::Color::black()).overlay(picture).clipped().accessibilityIdentifier("recorder-camera");
+  return ui::View(ui::Color::black())
+      .overlay(picture)
+      .clipped()
+      .background(measure)
+      .accessibilityIdentifier("recorder-camera");
 }
 
 ui::View VideoRecorderView::body(ui::Context &ctx) const {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,10 @@ class CameraSession {
 
   // Every preview picture, already converted (and mirrored when asked).
   virtual void setPreviewHandler(std::function<void(const QImage &)> handler) = 0;
+  // The preview's size in device pixels, asked (on the main thread) before each
+  // picture is converted: pictures then come cropped and scaled to cover it.
+  // A camera whose pictures need no converting may ignore it.
+  virtual void setPreviewFill(std::function<QSize()> pixels) {}
 };
 
 class CameraBackend {

@@ -1,6 +1,6 @@
 // Single frames out of a movie file, each found by seeking the decoder to its
 // time: a few stills from a long movie never decode the whole of it.
-// Main thread; decoding itself runs on the media back end's threads.
+// Called on the main thread; the decoding runs on the reader's own thread.
 #pragma once
 
 #include <QCoroTask>
@@ -13,6 +13,8 @@
 #include <optional>
 
 namespace platform {
+
+class SerialQueue;
 
 class MovieFrameReader {
  public:
@@ -30,7 +32,8 @@ class MovieFrameReader {
 
  private:
   struct Impl;
-  std::shared_ptr<Impl> d_;
+  std::unique_ptr<Impl> d_;
+  std::unique_ptr<SerialQueue> queue_;  // declared last: its thread stops before d_ goes
 };
 
 }  // namespace platform

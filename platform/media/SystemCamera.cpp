@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/Async.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -88,7 +89,9 @@ class Session final : public CameraSession {
                        if (auto done = std::exchange(onPhoto_, nullptr)) done(std::nullopt);
                      });
     QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &sink_, [this](const QVideoFrame &frame) {
-      if (preview_ && frame.isValid()) preview_(previewImage(frame, mirrored_));
+      if (!preview_ || !frame.isValid()) return;
+      nextFrame_ = frame;
+      if (!converting_) convertNext();
     });
   }
 
@@ -134,8 +137,28 @@ class Session final : public CameraSession {
     }
   }
   void setPreviewHandler(std::function<void(const QImage &)> handler) override { preview_ = std::move(handler); }
+  void setPreviewFill(std::function<QSize()> pixels) override { fill_ = std::move(pixels); }
 
  private:
+  // One picture converted at a time, off the main thread; frames arriving
+  // meanwhile replace each other, so a slow conversion drops frames instead
+  // of falling behind.
+  void convertNext() {
+    const QVideoFrame frame = std::exchange(nextFrame_, QVideoFrame());
+    converting_ = frame.isValid();
+    if (!converting_) return;
+    const QSize fill = fill_ ? fill_() : QSize();
+    std::weak_ptr<int> alive = alive_;
+    previewQueue_.async([this, frame, fill, mirrored = mirrored_, alive] {
+      QImage image = previewImage(frame, mirrored, fill);
+      onMain([this, image = std::move(image), alive] {
+        if (alive.expired()) return;
+        if (preview_) preview_(image);
+        convertNext();
+      });
+    });
+  }
+
   void finishStart(bool running) {
     starting_ = false;
     if (auto done = std::exchange(onStarted_, nullptr)) done(running);
@@ -155,6 +178,11 @@ class Session final : public CameraSession {
   std::function<void(const Finish &)> onFinished_;
   std::function<void(std::optional<QByteArray>)> onPhoto_;
   std::function<void(const QImage &)> preview_;
+  std::function<QSize()> fill_;
+  QVideoFrame nextFrame_;
+  bool converting_ = false;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the session
+  SerialQueue previewQueue_{QStringLiteral("camera-preview")};  // last: stops first
 };
 
 class SystemBackend final : public CameraBackend {
@@ -200,11 +228,5 @@ void CameraBackend::installForTesting(std::shared_ptr<CameraBackend> backend) {
 }
 
 void CameraBackend::resetForTesting() { system_camera_detail::installed().reset(); }
-
-QImage previewImage(const QVideoFrame &frame, bool mirrored) {
-  QImage image = frame.toImage();
-  // Mirrored in place: a camera frame is only ever drawn once.
-  return mirrored ? std::move(image).mirrored(true, false) : image;
-}
 
 }  // namespace platform

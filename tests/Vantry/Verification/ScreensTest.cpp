@@ -127,7 +127,7 @@ TEST_F(RecordingScreensTest, SessionsListEmptyAndMixed) {
   VerificationJob uploading = sampleJob(testNow().addingTimeInterval(-30));
   uploading.status = Status::uploading;
   uploading.liveProgress = QStringLiteral("Uploading 4 KB of 8 KB · 2 s");
-  addJob(uploading, 1);
+  const QUuid uploadingId = addJob(uploading, 1).id;
   VerificationJob failed = sampleJob(testNow().addingTimeInterval(-7200));
   failed.status = Status::failed;
   failed.model = QStringLiteral("fake/grader-1");
@@ -145,6 +145,15 @@ TEST_F(RecordingScreensTest, SessionsListEmptyAndMixed) {
             h.findText(QStringLiteral("Recorded · waiting to interpret")).frame().top());
   EXPECT_TRUE(h.findText(QStringLiteral("$0.000042")).exists());
   EXPECT_TRUE(matchesReference(h, QStringLiteral("sessions-mixed")));
+
+  // The cards' texts are kept between redraws; a change of a job replaces them.
+  queue().jobs.mutate([&](std::vector<VerificationJob> &jobs) {
+    for (VerificationJob &j : jobs)
+      if (j.id == uploadingId) j.liveProgress = QStringLiteral("Uploading 8 KB of 8 KB · 3 s");
+  });
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("Uploading 8 KB of 8 KB · 3 s")).exists());
+  EXPECT_FALSE(h.findText(QStringLiteral("Uploading 4 KB of 8 KB · 2 s")).exists());
 }
 
 }  // namespace
