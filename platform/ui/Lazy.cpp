@@ -227,10 +227,11 @@ class LazyEngine {
     return sum / double(measures_->rowLength.size());
   }
 
-  double rowLength(const Geometry &g, size_t row, const ProposedSize &p, bool measureIfBuilt) {
+  // `unmeasured`: the length an unmeasured row counts with (the estimate, taken once per layout).
+  double rowLength(const Geometry &g, size_t row, const ProposedSize &p, bool measureIfBuilt, double unmeasured) {
     if (measureIfBuilt && rowBuilt(g, row)) return measureRow(g, row, p);
     auto it = measures_->rowLength.find(rowKey(g, row));
-    return it != measures_->rowLength.end() ? it->second : estimate();
+    return it != measures_->rowLength.end() ? it->second : unmeasured;
   }
 
   // The span of this container (along its axis) that a scroll view shows,
@@ -256,10 +257,12 @@ class LazyEngine {
   std::vector<double> layoutRows(const Geometry &g, const ProposedSize &p, std::optional<std::pair<double, double>> win) {
     std::vector<double> starts(g.rows + 1, 0);
     if (win && measures_->rowLength.empty() && g.rows > 0) measureRow(g, 0, p);
+    // Averaging every measured row per unmeasured row would be quadratic in a long list.
+    const double unmeasured = estimate();
     double y = 0;
     for (size_t r = 0; r < g.rows; ++r) {
       starts[r] = y;
-      double len = rowLength(g, r, p, true);
+      double len = rowLength(g, r, p, true, unmeasured);
       const bool inside = !win || (y + len >= win->first && y <= win->second);
       if (inside && !rowBuilt(g, r)) len = measureRow(g, r, p);
       y += len + (r + 1 < g.rows ? spacing() : 0);
