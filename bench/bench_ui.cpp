@@ -108,6 +108,35 @@ void frameBenchmark(benchmark::State &state, View screen, bool rebuild, bool pai
   }
 }
 
+// A list of 1,000 cards like the recorded sessions' (a symbol, three lines of
+// text, a chevron) in a lazy stack at 860 x 900. Arg 0 wraps each card in a
+// group, which makes every card's view each frame (as every list did before
+// lazy stacks left the rows out of view unmade); arg 1 is a plain list.
+View sessionLikeCard(int i) {
+  return HStack(VerticalAlignment::center(), 12.0,
+                {Image::system(QStringLiteral("play.rectangle.fill")).font(Font::title2()),
+                 VStack(HorizontalAlignment::leading(), 3.0,
+                        {Text(QStringLiteral("Reading")).font(Font::headline()),
+                         Text(i % 3 ? QStringLiteral("Verified") : QStringLiteral("Failed")).font(Font::subheadline()),
+                         Text(QStringLiteral("9:%1 – 9:%2").arg(i % 60, 2, 10, QChar('0')).arg((i + 1) % 60, 2, 10, QChar('0')))
+                             .font(Font::caption())}),
+                 Spacer(), Image::system(QStringLiteral("chevron.right")).font(Font::caption())})
+      .padding(16)
+      .frameMaxWidth(infinity, Alignment::leading())
+      .background(RoundedRectangle(16).fill(kCard));
+}
+void BM_LongListFrame(benchmark::State &state) {
+  const bool plain = state.range(0) == 1;
+  std::vector<int> rows(1000);
+  for (int i = 0; i < 1000; ++i) rows[size_t(i)] = i;
+  View list = ScrollView(LazyVStack(HorizontalAlignment::center(), 12.0,
+                                    Views{ForEach(rows, [](int i) { return i; },
+                                                  [plain](int i) { return plain ? sessionLikeCard(i) : View(Group({sessionLikeCard(i)})); })})
+                             .padding(16))
+                  .background(kParchment);
+  frameBenchmark(state, std::move(list), true, true);
+}
+
 void BM_HomeFrame(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, true); }
 void BM_HomePassOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, false); }
 void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), false, true); }
@@ -120,6 +149,7 @@ BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

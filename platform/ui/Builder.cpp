@@ -141,7 +141,7 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
     const auto &specs = raw->attach->presentations;
     for (size_t i = 0; i < specs.size(); ++i) {
       if (specs[i]->isPresented && specs[i]->isPresented()) {
-        impl.layerRequests.push_back({mixHash(raw->id, 0x9e5e0000ULL + i), specs[i], raw});
+        impl.layerRequests.push_back({mixHash(raw->id, 0x9e5e0000ULL + i), specs[i], raw->id});
       }
     }
   }

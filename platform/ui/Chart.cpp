@@ -46,6 +46,20 @@ ChartMark mark(ChartMark::Kind kind, std::optional<PlottableValue> x, std::optio
   return m;
 }
 
+// One shared copy of a value that marks built in a loop give again and again
+// (an area's and its line's styles alternate): the last few are kept.
+template <class T>
+std::shared_ptr<const T> shared(T value) {
+  thread_local std::shared_ptr<const T> recent[4];
+  thread_local size_t next = 0;
+  for (const auto &r : recent) {
+    if (r && *r == value) return r;
+  }
+  auto made = std::make_shared<const T>(std::move(value));
+  recent[next++ % 4] = made;
+  return made;
+}
+
 }  // namespace chart_detail
 
 // Each modifier: the named-mark form copies, then edits the copy as a temporary.
@@ -55,9 +69,9 @@ ChartMark mark(ChartMark::Kind kind, std::optional<PlottableValue> x, std::optio
     EDIT;                                                                           \
     return std::move(*this);                                                        \
   }
-VANTRY_CHART_MARK_MODIFIER(foregroundStyle, (ShapeStyle s), (std::move(s)), style = std::move(s))
+VANTRY_CHART_MARK_MODIFIER(foregroundStyle, (ShapeStyle s), (std::move(s)), style = chart_detail::shared(std::move(s)))
 VANTRY_CHART_MARK_MODIFIER(foregroundStyleBy, (QString key), (std::move(key)), series = std::move(key))
-VANTRY_CHART_MARK_MODIFIER(lineStyle, (StrokeStyle s), (std::move(s)), stroke = std::move(s))
+VANTRY_CHART_MARK_MODIFIER(lineStyle, (StrokeStyle s), (std::move(s)), stroke = chart_detail::shared(std::move(s)))
 VANTRY_CHART_MARK_MODIFIER(interpolationMethod, (InterpolationMethod method), (method), interpolation = method)
 VANTRY_CHART_MARK_MODIFIER(cornerRadius, (double radius, RoundedCornerStyle s), (radius, s), (corner = radius, cornerStyle = s))
 VANTRY_CHART_MARK_MODIFIER(opacity, (double value), (value), alpha = value)
@@ -65,7 +79,7 @@ VANTRY_CHART_MARK_MODIFIER(symbolSize, (double area), (area), symbolArea = area)
 VANTRY_CHART_MARK_MODIFIER(stacking, (MarkStacking method), (method), stackingMethod = method)
 VANTRY_CHART_MARK_MODIFIER(annotation, (AnnotationPosition position, Alignment alignment, Text text, double spacing),
                            (position, alignment, std::move(text), spacing),
-                           (note = Annotation{position, alignment, std::move(text), spacing}))
+                           (note = std::make_shared<const Annotation>(Annotation{position, alignment, std::move(text), spacing})))
 #undef VANTRY_CHART_MARK_MODIFIER
 
 ChartMark LineMark(PlottableValue x, PlottableValue y) { return chart_detail::mark(ChartMark::Kind::line, std::move(x), std::move(y)); }
@@ -496,31 +510,47 @@ QRectF anchoredText(const QRectF &at, QSizeF s, const ChartMark::Annotation &a) 
 }
 
 // Keeps the points a polyline needs: one dropped lies within `tolerance` of
-// the segment between the kept points around it. Spans are capped, so the
-// work stays linear in the points.
+// the line between the kept points around it. From each kept point, the
+// directions whose line passes within the tolerance of every point since form
+// a cone (a sleeve); a point whose direction leaves it starts a new span. One
+// pass, no trigonometry. A span also ends where the line turns back on itself.
 std::vector<QPointF> simplified(const std::vector<QPointF> &pts, double tolerance) {
-  constexpr size_t kMaxSpan = 16;
   if (pts.size() < 3) return pts;
-  const double limit = tolerance * tolerance;
-  auto within = [&](size_t a, size_t b) {
-    const QPointF d = pts[b] - pts[a];
-    const double length2 = d.x() * d.x() + d.y() * d.y();
-    for (size_t k = a + 1; k < b; ++k) {
-      const QPointF v = pts[k] - pts[a];
-      const double t = length2 > 0 ? std::clamp((v.x() * d.x() + v.y() * d.y()) / length2, 0.0, 1.0) : 0;
-      const QPointF off = v - t * d;
-      if (off.x() * off.x() + off.y() * off.y() > limit) return false;
-    }
-    return true;
-  };
+  const auto cross = [](QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); };
+  const auto dot = [](QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); };
   std::vector<QPointF> out{pts.front()};
-  size_t anchor = 0;
-  for (size_t j = 2; j < pts.size(); ++j) {
-    if (j - anchor <= kMaxSpan && within(anchor, j)) continue;
-    anchor = j - 1;
-    out.push_back(pts[anchor]);
+  QPointF anchor = pts.front();
+  QPointF lo, hi;        // the cone's clockwise and counter-clockwise edges; none yet while open
+  bool open = true;
+  double reach = 0;      // the farthest distance from the anchor so far
+  for (size_t j = 1; j < pts.size(); ++j) {
+    const QPointF v = pts[j] - anchor;
+    const double d = std::sqrt(dot(v, v));
+    if (d <= tolerance && reach <= tolerance) continue;  // still beside the anchor
+    const bool inside = open || (cross(lo, v) >= 0 && cross(v, hi) >= 0 && dot(v, lo + hi) > 0 && d >= reach - tolerance);
+    if (!inside) {
+      // The previous point ends the span and anchors the next one.
+      anchor = pts[j - 1];
+      out.push_back(anchor);
+      open = true;
+      reach = 0;
+      --j;
+      continue;
+    }
+    reach = std::max(reach, d);
+    if (d <= tolerance) continue;
+    // The directions within the tolerance of this point: v turned either way by asin(tolerance / d).
+    const double sine = tolerance / d, cosine = std::sqrt(1 - sine * sine);
+    const QPointF ccw(v.x() * cosine - v.y() * sine, v.x() * sine + v.y() * cosine);
+    const QPointF cw(v.x() * cosine + v.y() * sine, -v.x() * sine + v.y() * cosine);
+    if (open) {
+      lo = cw, hi = ccw, open = false;
+    } else {
+      if (cross(lo, cw) > 0) lo = cw;
+      if (cross(hi, ccw) < 0) hi = ccw;
+    }
   }
-  out.push_back(pts.back());
+  if (out.back() != pts.back()) out.push_back(pts.back());
   return out;
 }
 
@@ -531,6 +561,29 @@ QPainterPath runPath(const std::vector<QPointF> &pts, InterpolationMethod method
   if (method == InterpolationMethod::linear && double(pts.size()) > plotWidth) return interpolatedPath(simplified(pts, 0.125), method);
   return interpolatedPath(pts, method);
 }
+
+// The paths along runs' tops made so far in one drawing: an area and the
+// line along its top go through the same points, and are simplified once.
+class TopPaths {
+ public:
+  explicit TopPaths(double plotWidth) : width_(plotWidth) {}
+  QPainterPath operator()(const std::vector<QPointF> &pts, InterpolationMethod method) {
+    for (const auto &m : made_) {
+      if (m.method == method && *m.points == pts) return m.path;
+    }
+    made_.push_back({&pts, method, runPath(pts, method, width_)});
+    return made_.back().path;
+  }
+
+ private:
+  struct Made {
+    const std::vector<QPointF> *points;
+    InterpolationMethod method;
+    QPainterPath path;
+  };
+  std::vector<Made> made_;
+  double width_;
+};
 
 StrokeStyle lineStroke(const ChartMark &m) {
   if (m.stroke) return *m.stroke;
@@ -575,6 +628,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
   const auto lines = runs(spec, g, ChartMark::Kind::line);
   const auto bars = barRects(spec, g);
   size_t nextArea = 0, nextLine = 0;
+  TopPaths tops(g.plot.width());
   std::vector<QRectF> anchors(spec.marks.size());
   for (size_t i = 0; i < spec.marks.size(); ++i) {
     const ChartMark &m = spec.marks[i];
@@ -586,7 +640,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
         // A series is drawn once, where its first mark stands.
         if (nextArea < areas.size() && areas[nextArea].first == i) {
           const Run &r = areas[nextArea++];
-          QPainterPath p = runPath(r.top, m.interpolation, g.plot.width());
+          QPainterPath p = tops(r.top, m.interpolation);
           std::vector<QPointF> back(r.base.rbegin(), r.base.rend());
           QPainterPath b = runPath(back, m.interpolation, g.plot.width());
           p.lineTo(back.front());
@@ -598,7 +652,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
       case ChartMark::Kind::line:
         if (nextLine < lines.size() && lines[nextLine].first == i) {
           const Run &r = lines[nextLine++];
-          marks.stroke(Path(runPath(r.top, m.interpolation, g.plot.width())), style(), lineStroke(m));
+          marks.stroke(Path(tops(r.top, m.interpolation)), style(), lineStroke(m));
         }
         break;
       case ChartMark::Kind::bar:
@@ -616,7 +670,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
         break;
       }
       case ChartMark::Kind::rule: {
-        const StrokeStyle s = m.stroke.value_or(StrokeStyle());
+        const StrokeStyle s = m.stroke ? *m.stroke : StrokeStyle();
         if (m.y) {
           const double y = g.y.position(*m.y);
           anchors[i] = QRectF(g.plot.left(), y, g.plot.width(), 0);

@@ -18,6 +18,7 @@
 #include "platform/ui/View.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -69,24 +70,27 @@ class ChartMark {
   ChartMark annotation(AnnotationPosition position, Alignment alignment, Text text, double spacing = 4) const &;
   ChartMark annotation(AnnotationPosition position, Alignment alignment, Text text, double spacing = 4) &&;
 
-  Kind kind = Kind::line;
-  std::optional<PlottableValue> x, x2, y, y2;  // x2 / y2: the far end of ranged bars and areas
-  std::optional<ShapeStyle> style;
-  QString series;
-  std::optional<StrokeStyle> stroke;
-  InterpolationMethod interpolation = InterpolationMethod::linear;
-  double corner = 0;
-  RoundedCornerStyle cornerStyle = RoundedCornerStyle::continuous;
-  double alpha = 1;
-  double symbolArea = 30;
-  MarkStacking stackingMethod = MarkStacking::standard;
   struct Annotation {
     AnnotationPosition position = AnnotationPosition::top;
     Alignment alignment = Alignment::center();
     Text text;
     double spacing = 4;
   };
-  std::optional<Annotation> note;
+
+  Kind kind = Kind::line;
+  std::optional<PlottableValue> x, x2, y, y2;  // x2 / y2: the far end of ranged bars and areas
+  // Style, stroke and annotation are immutable and shared: marks given equal
+  // ones in a loop hold one copy, so thousands of marks stay small.
+  std::shared_ptr<const ShapeStyle> style;
+  QString series;
+  std::shared_ptr<const StrokeStyle> stroke;
+  InterpolationMethod interpolation = InterpolationMethod::linear;
+  double corner = 0;
+  RoundedCornerStyle cornerStyle = RoundedCornerStyle::continuous;
+  double alpha = 1;
+  double symbolArea = 30;
+  MarkStacking stackingMethod = MarkStacking::standard;
+  std::shared_ptr<const Annotation> note;
 };
 
 ChartMark LineMark(PlottableValue x, PlottableValue y);

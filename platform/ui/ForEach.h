@@ -43,6 +43,10 @@ class ForEach final : public Primitive, public Component<ForEach> {
     virtual AnyHashable key(int i) const = 0;
     virtual View view(int i) const = 0;
   };
+  // Lazy stacks ask for an element's view only when its row is built.
+  const std::shared_ptr<const Source> &source() const { return source_; }
+  // The structural slot of the element with `key` under `base`.
+  static Identity elementSlot(Identity base, const AnyHashable &key) { return mixHash(base, key.hash() ^ 0xf0eaULL); }
 
  private:
   template <class Range, class KeyFn, class ViewFn>

@@ -3,6 +3,7 @@
 // or similar Qt value, or by declaring `hashValue(const T&)` next to it.
 #pragma once
 
+#include <QtCore/QHashFunctions>  // qHash(QString, seed): <QString> alone does not declare it
 #include <QString>
 #include <QUuid>
 

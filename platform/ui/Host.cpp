@@ -177,7 +177,6 @@ void Host::Impl::buildTrees() {
   root = b.makeRoot(host_detail::kRootIdentity, env);
   root->prim = std::make_shared<host_detail::RootPrimitive>();
   b.child(*root, rootView, Builder::slotOf(root->id, 0));
-  buildLayers(b);
 }
 
 void Host::Impl::layoutRoot(Node &r, QRectF rect, EdgeInsets) {
@@ -189,6 +188,10 @@ void Host::Impl::layoutRoot(Node &r, QRectF rect, EdgeInsets) {
 
 void Host::Impl::layoutTrees() {
   if (root) layoutRoot(*root, QRectF(QPointF(0, 0), size), safeInsets);
+  // Layers come after the content's layout: rows built there (lazy stacks,
+  // geometry readers) may present too.
+  Builder b(*self);
+  buildLayers(b);
   layoutLayers();
 }
 

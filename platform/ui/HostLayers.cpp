@@ -55,12 +55,13 @@ void Host::Impl::buildLayers(Builder &builder) {
   // Presentations inside presentations add requests while this runs.
   for (size_t i = 0; i < layerRequests.size(); ++i) {
     const LayerRequest req = layerRequests[i];
-    if (now.count(req.id)) continue;
+    Node *presenter = find(req.presenter);
+    if (now.count(req.id) || !presenter) continue;
     Layer layer;
     layer.id = req.id;
     layer.spec = req.spec;
-    layer.presenter = req.presenter->id;
-    EnvironmentValues env = req.presenter->env;
+    layer.presenter = req.presenter;
+    EnvironmentValues env = presenter->env;
     env.set<DismissKey>(DismissAction(req.spec->dismiss));
     env.set<IsPresentedKey>(true);
     env.set<ScrollOptionsKey>(ScrollOptions{});

@@ -84,11 +84,13 @@ struct Host::Impl {
   // Nodes rebuilt during layout (geometry readers): their data waits here.
   std::unordered_map<Identity, std::shared_ptr<Persistent>> rebuildPool;
 
-  // Presentations requested by the pass being built.
+  // Presentations requested by the pass being built. Rows built during layout
+  // (lazy stacks, geometry readers) ask too, and may be dropped again, so the
+  // presenter is looked up by identity.
   struct LayerRequest {
     Identity id;
     std::shared_ptr<const PresentationSpec> spec;
-    Node *presenter;
+    Identity presenter;
   };
   std::vector<LayerRequest> layerRequests;
   std::unordered_map<Identity, std::shared_ptr<const PresentationSpec>> shownLayers;  // of the last pass

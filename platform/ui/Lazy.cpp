@@ -1,6 +1,7 @@
 #include "platform/ui/Lazy.h"
 
 #include "platform/ui/Clock.h"
+#include "platform/ui/ForEach.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/NodeEffect.h"
@@ -71,12 +72,71 @@ std::vector<ResolvedTrack> resolveGridTracks(const std::vector<GridItem> &items,
 
 namespace lazy_detail {
 
+// An element of a ForEach whose view is made only when its row is built:
+// a long list costs a key per element and frame, not a view.
+struct DeferredRow {
+  std::shared_ptr<const ForEach::Source> source;
+  int index = 0;
+  std::vector<std::shared_ptr<const detail::ContentModifier>> wrappers;  // outer first
+};
+
 // Per pass: the elements and the nodes built for them so far.
 struct LazyPass {
   std::vector<ExpandedChild> items;
+  std::vector<DeferredRow> deferred;  // per item; no source when the view is in `items`
   std::unordered_map<size_t, Node *> built;
   std::vector<double> crossSizes;  // per item, when built
 };
+
+// Like Builder::expandOne, but a ForEach (bare or under transparent modifiers)
+// whose elements are single views leaves its views unmade.
+void expandDeferred(const View &view, Identity slot, LazyPass &pass,
+                    std::vector<std::shared_ptr<const detail::ContentModifier>> wrappers = {}) {
+  // The multi-view under transparent modifiers, if any.
+  const auto coreOf = [](const View &v) {
+    const Primitive *q = v.primitive().get();
+    while (q && !q->isMulti() && q->transparentContent()) q = q->transparentContent()->primitive().get();
+    return q;
+  };
+  const Primitive *p = view.primitive().get();
+  const auto *each = dynamic_cast<const ForEach *>(coreOf(view));
+  if (each && p != each) {
+    if (auto wrapper = std::dynamic_pointer_cast<const detail::ContentModifier>(view.primitive())) {
+      wrappers.push_back(std::move(wrapper));
+    }
+    expandDeferred(*p->transparentContent(), slot, pass, std::move(wrappers));
+    return;
+  }
+  const auto &source = each ? each->source() : nullptr;
+  // Rows made of several views stay rows of their own, as when built eagerly.
+  const View first = source && source->count() > 0 ? source->view(0) : View();
+  if (!source || (coreOf(first) && coreOf(first)->isMulti())) {
+    std::vector<ExpandedChild> out;
+    Builder::expandOne(view, slot, out);
+    for (auto &e : out) {
+      for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) e.view = View((*it)->withContent(std::move(e.view)));
+      pass.items.push_back(std::move(e));
+      pass.deferred.emplace_back();
+    }
+    return;
+  }
+  const int n = source->count();
+  for (int i = 0; i < n; ++i) {
+    AnyHashable key = source->key(i);
+    const Identity id = ForEach::elementSlot(slot, key);
+    pass.items.push_back({View(), id, std::move(key)});
+    pass.deferred.push_back({source, i, wrappers});
+  }
+}
+
+// The view of an element, made now if it was deferred.
+View rowView(const LazyPass &pass, size_t index) {
+  const DeferredRow &d = pass.deferred[index];
+  if (!d.source) return pass.items[index].view;
+  View v = d.source->view(d.index);
+  for (auto it = d.wrappers.rbegin(); it != d.wrappers.rend(); ++it) v = View((*it)->withContent(std::move(v)));
+  return v;
+}
 
 // Across passes: measured row lengths, by the identity of the row's first element.
 struct LazyMeasures {
@@ -132,7 +192,7 @@ class LazyEngine {
     Builder builder(*impl.self);
     const ExpandedChild &e = pass_->items[index];
     const std::optional<Axis> none;
-    Node *n = builder.child(node_, e.view, e.id, &none, &e.key);
+    Node *n = builder.child(node_, rowView(*pass_, index), e.id, &none, &e.key);
     n->lazyOwner = node_.id;
     pass_->built[index] = n;
     return n;
@@ -167,10 +227,11 @@ class LazyEngine {
     return sum / double(measures_->rowLength.size());
   }
 
-  double rowLength(const Geometry &g, size_t row, const ProposedSize &p, bool measureIfBuilt) {
+  // `unmeasured`: the length an unmeasured row counts with (the estimate, taken once per layout).
+  double rowLength(const Geometry &g, size_t row, const ProposedSize &p, bool measureIfBuilt, double unmeasured) {
     if (measureIfBuilt && rowBuilt(g, row)) return measureRow(g, row, p);
     auto it = measures_->rowLength.find(rowKey(g, row));
-    return it != measures_->rowLength.end() ? it->second : estimate();
+    return it != measures_->rowLength.end() ? it->second : unmeasured;
   }
 
   // The span of this container (along its axis) that a scroll view shows,
@@ -196,10 +257,12 @@ class LazyEngine {
   std::vector<double> layoutRows(const Geometry &g, const ProposedSize &p, std::optional<std::pair<double, double>> win) {
     std::vector<double> starts(g.rows + 1, 0);
     if (win && measures_->rowLength.empty() && g.rows > 0) measureRow(g, 0, p);
+    // Averaging every measured row per unmeasured row would be quadratic in a long list.
+    const double unmeasured = estimate();
     double y = 0;
     for (size_t r = 0; r < g.rows; ++r) {
       starts[r] = y;
-      double len = rowLength(g, r, p, true);
+      double len = rowLength(g, r, p, true, unmeasured);
       const bool inside = !win || (y + len >= win->first && y <= win->second);
       if (inside && !rowBuilt(g, r)) len = measureRow(g, r, p);
       y += len + (r + 1 < g.rows ? spacing() : 0);
@@ -263,8 +326,9 @@ void LazyContainer::build(Builder &, Node &node) const {
   node.env.set<PinnedSectionHeadersKey>(config_.pinned.sectionHeaders && config_.axis == Axis::vertical);
   auto &pass = node.persistent->extra<lazy_detail::LazyPass>();
   pass.items.clear();
+  pass.deferred.clear();
   pass.built.clear();
-  Builder::expand(children_, node.id, pass.items);
+  for (size_t i = 0; i < children_.size(); ++i) lazy_detail::expandDeferred(children_[i], Builder::slotOf(node.id, i), pass);
   auto &index = node.persistent->extra<LazyIndex>();
   index.axis = config_.axis;
   index.keys.clear();

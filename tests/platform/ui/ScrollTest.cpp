@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "TestViews.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
 
 using namespace ui;  // NOLINT: test file
 using uitest::Box;
@@ -77,6 +79,75 @@ TEST(Lazy, ReaderScrollsToARowThatIsNotBuiltYet) {
   proxy.scrollTo(AnyHashable(3));  // no anchor: just enough to show it
   h.update();
   EXPECT_EQ(h.find(rowId(3)).frame().y(), 0);
+}
+
+// A long list makes only the rows it builds, frame after frame, also when a
+// modifier spreads over the ForEach; rows keep their identity and measured
+// lengths while unmade, so scrolling far and back lands on the same row.
+TEST(Lazy, MakesOnlyTheViewsOfTheRowsItBuilds) {
+  struct Case {
+    const char *name;
+    bool modifier;
+  };
+  for (const Case c : {Case{"a bare ForEach", false}, Case{"a ForEach under onAppear", true}}) {
+    SCOPED_TRACE(c.name);
+    int made = 0, appeared = 0;
+    std::map<int, State<int>> states;
+    View rows = ForEach::range(0, 1000, [&](int i) {
+      ++made;
+      return CountedRow{{}, i, &appeared, &states};
+    });
+    int spread = 0;
+    if (c.modifier) rows = rows.onAppear([&] { ++spread; });
+    ui::testing::Harness h(ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{rows})), {300, 300});
+    EXPECT_LT(made, 60);
+    for (int frame = 0; frame < 3; ++frame) {
+      made = 0;
+      h.host().invalidate();
+      h.update();
+      EXPECT_GT(made, 14);
+      EXPECT_LT(made, 60);
+    }
+    EXPECT_EQ(spread, c.modifier ? appeared : 0);
+    states[5] = 7;
+    h.update();
+    h.scroll({150, 150}, {0, -12000});
+    ASSERT_TRUE(h.find(rowId(600)).exists()) << h.dump().toStdString();
+    EXPECT_EQ(h.find(rowId(600)).frame().y(), 0);
+    EXPECT_LT(made, 200);
+    h.scroll({150, 150}, {0, 12000});
+    ASSERT_TRUE(h.find(rowId(5)).exists());
+    EXPECT_EQ(h.find(rowId(5)).frame().y(), 100);
+    EXPECT_EQ(*states[5], 7);
+  }
+}
+
+// Elements that are several views each are rows of their own, as in a stack.
+TEST(Lazy, ElementsOfSeveralViewsAreSeparateRows) {
+  auto pair = [](int i) {
+    return Group({Box(300, 20).accessibilityIdentifier(rowId(2 * i)), Box(300, 30).accessibilityIdentifier(rowId(2 * i + 1))});
+  };
+  ui::testing::Harness h(ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{ForEach::range(0, 50, pair)})),
+                         {300, 300});
+  EXPECT_EQ(h.find(rowId(1)).frame(), QRectF(0, 20, 300, 30));
+  EXPECT_EQ(h.find(rowId(2)).frame(), QRectF(0, 50, 300, 20));
+}
+
+// A row built lazily (during layout) can present: its context menu opens.
+TEST(Lazy, ContextMenuOfALazyRowOpens) {
+  QStringList log;
+  auto row = [&](int i) {
+    return Box(300, 20).accessibilityIdentifier(rowId(i)).contextMenu(
+        {Button(QStringLiteral("Copy %1").arg(i), [&log, i] { log << QString::number(i); })});
+  };
+  ui::testing::Harness h(ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{ForEach::range(0, 100, row)})),
+                         {300, 300});
+  h.rightClick(h.find(rowId(3)));
+  ASSERT_TRUE(h.findText("Copy 3").exists()) << h.dump().toStdString();
+  EXPECT_NEAR(h.findText("Copy 3").frame().top(), 70 + 5 + 4, 1.0);
+  h.tap(h.findText("Copy 3"));
+  EXPECT_EQ(log, QStringList{"3"});
+  EXPECT_FALSE(h.findText("Copy 3").exists());
 }
 
 TEST(Lazy, GridColumns) {
