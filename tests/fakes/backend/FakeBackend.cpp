@@ -383,6 +383,7 @@ void FakeBackend::defineStandardSchema() {
                       "retired_at,name"),
                  {});
   installStandardProcedures(*this);
+  installFilterTables(*this);
 }
 
 }  // namespace fake
