@@ -1,7 +1,8 @@
 // The filter's tables (devices, uptime events, configurations, subscriptions,
 // traffic blocks, device days, activity hours) with the backend's conflict
 // keys, and the two filter-status procedures answering from them as well as
-// from their own seeded rows, so uploaded events show in the history.
+// from their own seeded rows, so uploaded events show in the history (a
+// device's status once it has an event).
 #include "fakes/backend/FakeBackend.h"
 
 #include "platform/core/Date.h"
@@ -69,6 +70,8 @@ HttpReply deviceStatuses(FakeBackend &backend, const QString &userId) {
     const QString deviceId = device.value(QStringLiteral("device_id")).toString();
     if (device.value(QStringLiteral("user_id")).toString() != userId || seen.contains(deviceId)) continue;
     const std::vector<QJsonObject> events = eventsOf(backend, userId, deviceId);
+    // A device enrolled but never heard from has no status yet.
+    if (events.empty()) continue;
     QJsonValue lastOff, lastEvent;
     bool on = false;
     for (const QJsonObject &e : events) {
