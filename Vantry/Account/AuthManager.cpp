@@ -138,7 +138,7 @@ AuthManager::AuthManager() {
   isDevAccount.set(isLoggedIn.get() && defs.boolValue(d::kIsDevAccount));
   // The filter's backend clients sit below this layer: hand them the account.
   FilterAccount::install({supabaseURL, supabaseAnonKey, [] { return AuthManager::shared().validAccessToken(); },
-                          [this] { return currentUserId.get(); }, this});
+                          [this] { return currentUserId.get(); }, [this] { return hasRefreshToken(); }, this});
 
   SessionTokenStore &tokens = SessionTokenStore::shared();
   bool lapsed = isLoggedIn.get() && !hasRefreshToken() && isAccessTokenExpired();

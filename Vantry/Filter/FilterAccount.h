@@ -19,6 +19,8 @@ struct Source {
   QString anonKey;
   std::function<QCoro::Task<std::optional<QString>>()> validAccessToken;
   std::function<std::optional<QString>()> currentUserId;
+  // A stored refresh token: a missing access token then means offline, not signed out.
+  std::function<bool()> hasRefreshToken;
   const platform::ObservableObject *account = nullptr;  // publishes sign-in changes
 };
 

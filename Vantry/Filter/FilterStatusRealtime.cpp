@@ -174,6 +174,12 @@ QCoro::Task<> FilterStatusRealtime::watchFriends(QString userId) {
     c.friendsUserId.reset();
     co_await rt.removeChannel(previous);
   }
+  co_await openFriends(userId);
+}
+
+QCoro::Task<> FilterStatusRealtime::openFriends(QString userId) {
+  platform::RealtimeClient &rt = client();
+  Channels &c = *channels_;
   const auto channel = rt.channel(QStringLiteral("friends:") + userId);
   c.friends = channel;
   c.friendsUserId = userId;

@@ -56,6 +56,7 @@ class FilterStatusRealtime : public platform::ObservableObject {
   FilterStatusRealtime();
   QCoro::Task<> subscribeOwner(QString ownerId);
   QCoro::Task<> closeOwner(QString ownerId);
+  QCoro::Task<> openFriends(QString userId);
   void onAccountChanged();
   void leaveAll();
 

@@ -3,6 +3,7 @@
 #include "FilterAccount.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterBlockSet.h"
 #include "filter-model/src/FilterDeviceID.h"
 
 #include "platform/core/Async.h"
@@ -436,14 +437,105 @@ FilterUptimeEvent FilterUptimeService::classifyStopEvent(const FilterUptimeEvent
   return event;
 }
 
-QCoro::Task<FilterConfigFetch> FilterUptimeService::fetchConfig() {
-  platform::notBuiltYet("FilterUptimeService::fetchConfig");
-  co_return FilterConfigFetch::failed();
+void FilterUptimeService::noteListsLoad(std::optional<QString> text, ListsLoad kind) {
+  const auto clearListsError = [this] {
+    if (errorMessage.get() && errorMessage.get()->startsWith(QStringLiteral("Filter lists didn't load")))
+      errorMessage = std::nullopt;
+  };
+  std::optional<FilterListsLoadMessage> message;
+  if (kind != ListsLoad::loaded) {
+    const FilterBlockSet local = loadFilterBlockSet(&platform::UserDefaults::appGroup());
+    const bool hasLists = !local.enabledBundleIds.empty() || !local.customDomains.empty() ||
+                          !local.allowedDomains.empty() || !local.pendingEdits.empty();
+    FilterListsLoadProblem problem;
+    problem.kind = kind == ListsLoad::offline   ? FilterListsLoadProblem::Case::offline
+                   : kind == ListsLoad::message ? FilterListsLoadProblem::Case::signIn
+                                                : FilterListsLoadProblem::Case::error;
+    problem.text = text.value_or(QString());
+    message = filterListsLoadMessage(problem, hasLists);
+  }
+  if (!message) {
+    clearListsError();
+    listsNotice = std::nullopt;
+  } else if (message->kind == FilterListsLoadMessage::Case::notice) {
+    clearListsError();
+    listsNotice = message->text;
+  } else {
+    listsNotice = std::nullopt;
+    errorMessage = message->text;
+  }
 }
 
-QCoro::Task<bool> FilterUptimeService::uploadConfig(FilterBlockSet) {
-  platform::notBuiltYet("FilterUptimeService::uploadConfig");
-  co_return false;
+namespace {
+FilterUptimeService::Query configQuery(const QString &userId) {
+  return {{QStringLiteral("user_id"), QStringLiteral("eq.") + userId},
+          {QStringLiteral("select"), QStringLiteral("block_set")},
+          {QStringLiteral("limit"), QStringLiteral("1")}};
+}
+
+QJsonObject configRow(const QString &userId, const FilterBlockSet &blockSet) {
+  return QJsonObject{{QStringLiteral("user_id"), userId},
+                     {QStringLiteral("device_id"), FilterDeviceID::current()},
+                     {QStringLiteral("block_set"), blockSet.toJson()},
+                     {QStringLiteral("updated_at"), FilterUptimeService::timestampText(platform::Date::now())}};
+}
+}  // namespace
+
+QCoro::Task<FilterConfigFetch> FilterUptimeService::fetchConfig() {
+  const std::optional<QString> userId = storedUserId();
+  if (!userId) {
+    noteListsLoad(QStringLiteral("this device isn't signed in."), ListsLoad::message);
+    co_return FilterConfigFetch::failed();
+  }
+  const std::optional<QString> token = co_await FilterAccount::validAccessToken();
+  if (!token) {
+    const auto &source = FilterAccount::current();
+    if (source.hasRefreshToken && source.hasRefreshToken())
+      noteListsLoad(std::nullopt, ListsLoad::offline);
+    else
+      noteListsLoad(QStringLiteral("this device's sign-in has lapsed, so the account's lists can't be read. Sign in again."),
+                    ListsLoad::message);
+    co_return FilterConfigFetch::failed();
+  }
+  const auto body = co_await get(QStringLiteral("filter_configs"), configQuery(*userId), requestHeaders(*token));
+  if (!body.ok()) {
+    // No HTTP answer at all reads as offline; an answer that refused is an error to show.
+    if (body.error().code == -1)
+      noteListsLoad(std::nullopt, ListsLoad::offline);
+    else
+      noteListsLoad(body.error().localizedDescription(), ListsLoad::errorText);
+    co_return FilterConfigFetch::failed();
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(body.value());
+  if (!doc.isArray()) {
+    noteListsLoad(QStringLiteral("The data couldn't be read because it isn't in the correct format."), ListsLoad::errorText);
+    co_return FilterConfigFetch::failed();
+  }
+  if (doc.array().isEmpty()) {
+    noteListsLoad(std::nullopt, ListsLoad::loaded);
+    co_return FilterConfigFetch::empty();
+  }
+  const auto blockSet =
+      FilterBlockSet::fromJson(doc.array().first().toObject().value(QStringLiteral("block_set")).toObject());
+  if (!blockSet) {
+    noteListsLoad(QStringLiteral("The data couldn't be read because it isn't in the correct format."), ListsLoad::errorText);
+    co_return FilterConfigFetch::failed();
+  }
+  noteListsLoad(std::nullopt, ListsLoad::loaded);
+  co_return FilterConfigFetch::found(*blockSet);
+}
+
+QCoro::Task<bool> FilterUptimeService::uploadConfig(FilterBlockSet blockSet) {
+  const std::optional<QString> userId = storedUserId();
+  if (!userId) co_return false;
+  const std::optional<QString> token = co_await FilterAccount::validAccessToken();
+  if (!token) co_return false;
+  Headers headers = requestHeaders(*token);
+  for (auto &[name, value] : headers)
+    if (name == "Prefer") value = "resolution=merge-duplicates,return=minimal";
+  const auto result = co_await send("POST", QStringLiteral("filter_configs?on_conflict=user_id"), {},
+                                    QJsonDocument(configRow(*userId, blockSet)).toJson(QJsonDocument::Compact), headers);
+  co_return result.ok();
 }
 
 }  // namespace vantry

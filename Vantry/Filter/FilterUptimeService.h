@@ -70,9 +70,13 @@ class FilterUptimeService : public platform::ObservableObject {
   // Records a stop (removed when true, else switched off) unless the latest
   // recorded event already shows the filter off.
   QCoro::Task<> reportFilterState(bool removed);
-  // The account's block set.
+  // The account's block set; a failure leaves a notice or an error sentence.
   QCoro::Task<FilterConfigFetch> fetchConfig();
+  // Stores the block set as the account's (one row per user); no message on failure.
   QCoro::Task<bool> uploadConfig(FilterBlockSet blockSet);
+  // How a failed list load shows: a notice, "Filter lists didn't load: …", or nothing.
+  enum class ListsLoad { message, errorText, offline, loaded };
+  void noteListsLoad(std::optional<QString> text, ListsLoad kind);
 
   // ---- The request frame every operation uses.
   using Headers = std::vector<std::pair<QByteArray, QByteArray>>;

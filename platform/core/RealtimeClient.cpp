@@ -250,6 +250,32 @@ struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::Stat
     }
   }
 
+  // Wants the channel joined and starts the join (connecting first when
+  // needed) unless one is under way; the outcome ends it, or the time-out.
+  std::shared_ptr<JoinOutcome> startJoin(const std::shared_ptr<Channel> &c) {
+    c->wanted_ = true;
+    if (std::find(channels.begin(), channels.end(), c) == channels.end()) channels.push_back(c);
+    std::shared_ptr<JoinOutcome> &outcome = joins[c];
+    if (outcome) return outcome;
+    outcome = std::make_shared<JoinOutcome>();
+    std::weak_ptr<State> weak = weak_from_this();
+    std::weak_ptr<JoinOutcome> weakOutcome = outcome;
+    outcome->timeoutTimer = Clock::schedule(options.timeoutSeconds, [weak, c, weakOutcome] {
+      auto self = weak.lock();
+      auto o = weakOutcome.lock();
+      if (!self || !o) return;
+      o->timeoutTimer = 0;
+      if (auto it = self->joins.find(c); it != self->joins.end() && it->second == o) self->joins.erase(it);
+      o->complete(false);
+    });
+    const std::shared_ptr<JoinOutcome> started = outcome;
+    if (open)
+      join(c);
+    else
+      connectSocket();
+    return started;
+  }
+
   std::shared_ptr<Channel> channelFor(const QString &topic) const {
     for (const auto &c : channels)
       if (c->topic_ == topic) return c;
@@ -278,11 +304,14 @@ RealtimeClient::~RealtimeClient() {
   Clock::cancel(state_->heartbeatTimer);
   Clock::cancel(state_->heartbeatTimeout);
   Clock::cancel(state_->reconnectTimer);
-  for (auto &[c, outcome] : std::map(std::move(state_->joins))) outcome->complete(false);
+  // Subscribers still waiting are not resumed: their owner is going away with us.
+  state_->joins.clear();
   state_->channels.clear();
-  if (state_->socket) {
-    state_->socket->abort();
-    state_->socket.release()->deleteLater();
+  if (QWebSocket *socket = state_->socket.release()) {
+    // Nothing may reach the state from the socket once we are gone.
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
   }
 }
 
@@ -294,30 +323,13 @@ std::shared_ptr<RealtimeClient::Channel> RealtimeClient::channel(const QString &
 }
 
 QCoro::Task<bool> RealtimeClient::subscribe(std::shared_ptr<Channel> c) {
-  std::shared_ptr<State> s = state_;
   if (c->joined_) co_return true;
-  c->wanted_ = true;
-  if (std::find(s->channels.begin(), s->channels.end(), c) == s->channels.end()) s->channels.push_back(c);
-  auto &outcome = s->joins[c];
-  if (!outcome) {
-    outcome = std::make_shared<JoinOutcome>();
-    std::weak_ptr<State> weak = s;
-    std::weak_ptr<JoinOutcome> weakOutcome = outcome;
-    outcome->timeoutTimer = Clock::schedule(s->options.timeoutSeconds, [weak, c, weakOutcome] {
-      auto self = weak.lock();
-      auto o = weakOutcome.lock();
-      if (!self || !o) return;
-      o->timeoutTimer = 0;
-      if (auto it = self->joins.find(c); it != self->joins.end() && it->second == o) self->joins.erase(it);
-      o->complete(false);
-    });
-    if (s->open)
-      s->join(c);
-    else
-      s->connectSocket();
-  }
-  const std::shared_ptr<JoinOutcome> waitFor = outcome;
-  co_return co_await JoinOutcome::Awaiter{waitFor};
+  // GCC 12 mishandles references and temporaries held across co_await: the
+  // setup lives in a plain function and the awaiter is a named local.
+  const std::shared_ptr<JoinOutcome> outcome = state_->startJoin(c);
+  JoinOutcome::Awaiter awaiter{outcome};
+  const bool joined = co_await awaiter;
+  co_return joined;
 }
 
 QCoro::Task<> RealtimeClient::removeChannel(std::shared_ptr<Channel> c) {

@@ -267,5 +267,36 @@ TEST_F(FilterUptimeTest, FlushUploadsBufferThenLedgerAndKeepsWhatFailed) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(history[i].toObject().value(QStringLiteral("is_on")).toBool(), expectedOn[i]) << i;
 }
 
+TEST_F(FilterUptimeTest, ConfigRoundTripAndLoadFailures) {
+  EXPECT_EQ(await(service().fetchConfig()), FilterConfigFetch::empty());
+  FilterBlockSet set;
+  set.customDomains = {QStringLiteral("example.com")};
+  ASSERT_TRUE(await(service().uploadConfig(set)));
+  ASSERT_TRUE(await(service().uploadConfig(set)));
+  EXPECT_EQ(server.tables().rows(QStringLiteral("filter_configs")).size(), 1u) << "one row per user";
+  const auto post = server.requests("POST", QStringLiteral("/rest/v1/filter_configs")).back();
+  EXPECT_EQ(post.request.header("prefer"), "resolution=merge-duplicates,return=minimal");
+  const FilterConfigFetch fetched = await(service().fetchConfig());
+  ASSERT_EQ(fetched.kind, FilterConfigFetch::Case::found);
+  EXPECT_EQ(fetched.blockSet->customDomains, set.customDomains);
+
+  // A refusal is an error to show; the next load clears it.
+  server.scriptFailure("GET", QStringLiteral("/rest/v1/filter_configs"),
+                       fake::HttpReply::postgrestError(500, QStringLiteral("XX000"), QStringLiteral("boom")));
+  EXPECT_EQ(await(service().fetchConfig()), FilterConfigFetch::failed());
+  ASSERT_TRUE(service().errorMessage.get());
+  EXPECT_TRUE(service().errorMessage.get()->startsWith(QStringLiteral("Filter lists didn't load: ")));
+  EXPECT_TRUE(service().errorMessage.get()->contains(QStringLiteral("GET filter_configs failed (500)")));
+  EXPECT_EQ(await(service().fetchConfig()).kind, FilterConfigFetch::Case::found);
+  EXPECT_FALSE(service().errorMessage.get());
+  EXPECT_FALSE(service().listsNotice.get());
+
+  // No answer at all reads as offline: never the error sentence.
+  server.dropNext("GET", QStringLiteral("/rest/v1/filter_configs"));
+  EXPECT_EQ(await(service().fetchConfig()), FilterConfigFetch::failed());
+  server.clearScriptedFailures();
+  EXPECT_FALSE(service().errorMessage.get());
+}
+
 }  // namespace
 }  // namespace vantry::testing

@@ -11,6 +11,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <map>
 
 namespace fake {
@@ -45,9 +46,15 @@ FakeRealtime::FakeRealtime(FakeBackend &backend)
       clients_.push_back(std::move(client));
       QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                        [this, c](const QString &text) { onMessage(c, text); });
+      // disconnected() may come more than once, and from inside abort().
       QObject::connect(socket, &QWebSocket::disconnected, this, [this, c] {
-        c->socket->deleteLater();
-        std::erase_if(clients_, [c](const std::unique_ptr<Client> &x) { return x.get() == c; });
+        const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                     [c](const std::unique_ptr<Client> &x) { return x.get() == c; });
+        if (it == clients_.end()) return;
+        std::unique_ptr<Client> gone = std::move(*it);
+        clients_.erase(it);
+        QObject::disconnect(gone->socket, nullptr, this, nullptr);
+        gone->socket->deleteLater();
       });
     }
   });
@@ -57,8 +64,8 @@ FakeRealtime::~FakeRealtime() {
   for (auto &c : clients_) {
     QObject::disconnect(c->socket, nullptr, this, nullptr);
     c->socket->abort();
-    c->socket->deleteLater();
   }
+  // The server owns the sockets and deletes them with itself.
 }
 
 bool FakeRealtime::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
@@ -151,10 +158,12 @@ int FakeRealtime::broadcast(const QString &channel, const QString &event, const 
 }
 
 void FakeRealtime::dropConnections() {
+  std::vector<QWebSocket *> sockets;
   for (auto &c : clients_) {
     c->joined.clear();
-    c->socket->abort();
+    sockets.push_back(c->socket);
   }
+  for (QWebSocket *socket : sockets) socket->abort();
 }
 
 int FakeRealtime::connectionCount() const { return int(clients_.size()); }
