@@ -403,6 +403,8 @@ QCoro::Task<> FilterUptimeService::flushAndAttest(bool attest) {
         newEvent(*userId, FilterEventKind::configEnabledAttestation, std::nullopt, platform::Date::now());
     (void)co_await uploadEvent(attestation);
   }
+  // Every flush ends with the browser guard's history, which comes with its upload.
+  platform::notBuiltYet("FilterUptimeService::uploadBrowserGuardHistory");
   isFlushingAndAttesting_ = false;
 }
 
