@@ -3,6 +3,7 @@
 #include "Account/SessionTokenStore.h"
 #include "Backend/BackendSettings.h"
 #include "Backend/TransportError.h"
+#include "Filter/FilterAccount.h"
 #include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/HabitCompletionHistory.h"
@@ -136,6 +137,9 @@ AuthManager::AuthManager() {
   currentUserId.set(defs.string(d::kUserId));
   currentUserEmail.set(defs.string(d::kUserEmail));
   isDevAccount.set(isLoggedIn.get() && defs.boolValue(d::kIsDevAccount));
+  // The filter's backend clients sit below this layer: hand them the account.
+  FilterAccount::install({supabaseURL, supabaseAnonKey, [] { return AuthManager::shared().validAccessToken(); },
+                          [this] { return currentUserId.get(); }, [this] { return hasRefreshToken(); }, this});
 
   SessionTokenStore &tokens = SessionTokenStore::shared();
   bool lapsed = isLoggedIn.get() && !hasRefreshToken() && isAccessTokenExpired();

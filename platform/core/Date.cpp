@@ -1,5 +1,7 @@
 #include "Date.h"
 
+#include "ClockTimers.h"
+
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -40,8 +42,11 @@ void setFixed(Date d) {
   fixed = d;
 }
 void advance(double seconds) {
-  QMutexLocker lock(&mutex);
-  if (fixed) fixed = fixed->addingTimeInterval(seconds);
+  {
+    QMutexLocker lock(&mutex);
+    if (fixed) fixed = fixed->addingTimeInterval(seconds);
+  }
+  detail::fireDueTimers();
 }
 void useSystem() {
   QMutexLocker lock(&mutex);

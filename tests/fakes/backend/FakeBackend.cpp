@@ -384,6 +384,7 @@ void FakeBackend::defineStandardSchema() {
                  {});
   installStandardProcedures(*this);
   defineDelayWaivers(*this);
+  installFilterTables(*this);
 }
 
 }  // namespace fake

@@ -220,6 +220,8 @@ HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
 HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
 void installStandardProcedures(FakeBackend &backend);
 void defineDelayWaivers(FakeBackend &backend);
+// The filter tables and the filter-status procedures over them (FilterRoutes.cpp).
+void installFilterTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 

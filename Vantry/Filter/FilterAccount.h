@@ -1,0 +1,34 @@
+// What the filter's backend clients need of the signed-in account, handed down
+// by the sign-in layer (which sits above the filter layer): the backend
+// address and key, a valid access token, and the account object whose changes
+// mean another user or none.
+#pragma once
+
+#include "platform/core/Observable.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantry::FilterAccount {
+
+struct Source {
+  QString backendURL;  // scheme and host, no trailing slash
+  QString anonKey;
+  std::function<QCoro::Task<std::optional<QString>>()> validAccessToken;
+  std::function<std::optional<QString>()> currentUserId;
+  // A stored refresh token: a missing access token then means offline, not signed out.
+  std::function<bool()> hasRefreshToken;
+  const platform::ObservableObject *account = nullptr;  // publishes sign-in changes
+};
+
+// Called by the session manager whenever one is created.
+void install(Source source);
+const Source &current();
+// None until a source is installed.
+QCoro::Task<std::optional<QString>> validAccessToken();
+std::optional<QString> currentUserId();
+
+}  // namespace vantry::FilterAccount
