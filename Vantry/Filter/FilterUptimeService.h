@@ -2,13 +2,16 @@
 // session starts exists.
 #pragma once
 
+#include "filter-model/src/DeviceDayRow.h"
 #include "filter-model/src/FilterConfigReconciliation.h"
+#include "filter-model/src/FilterTrafficBlock.h"
 #include "filter-model/src/FilterUptimeEvent.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -31,6 +34,18 @@ class FilterUptimeService {
   // The account's block set.
   QCoro::Task<FilterConfigFetch> fetchConfig();
   QCoro::Task<bool> uploadConfig(FilterBlockSet blockSet);
+
+  // Traffic and day rows of this device (the filter controller's upload pass).
+  enum class DeviceDayScope { all, otherDevices, thisDevice };
+  QCoro::Task<std::optional<std::vector<DeviceDayRow>>> fetchDeviceDays(QString firstDay, QString lastDay,
+                                                                        DeviceDayScope scope,
+                                                                        std::optional<QString> userId);
+  // Whether the upsert of the blocks succeeded.
+  QCoro::Task<bool> uploadTrafficBlocks(std::vector<FilterTrafficBlock> blocks);
+  QCoro::Task<bool> uploadDeviceDays(std::vector<DeviceDayRow> rows);
+  // Deletes the user's rows that start before the date.
+  QCoro::Task<> pruneTrafficBlocks(platform::Date before);
+  QCoro::Task<> pruneActivityHours(platform::Date before);
 
  private:
   FilterUptimeService() = default;
