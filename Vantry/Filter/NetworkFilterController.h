@@ -95,6 +95,7 @@ class NetworkFilterController : public platform::ObservableObject {
   QCoro::Task<> persistProviderConfig(FilterBlockSet blockSet);
   // The JSON object the daemon keeps as its provider configuration.
   static QByteArray providerConfiguration(const FilterBlockSet &blockSet);
+  static QByteArray providerConfiguration(const FilterBlockSet &blockSet, const FilterEnforcedLists::Snapshot &snapshot);
   void dropEditDelay();
 
   // ---- Provider messages and live apply.
@@ -217,8 +218,9 @@ class NetworkFilterController : public platform::ObservableObject {
   // Where large block sets are encoded, away from the main thread.
   static platform::SerialQueue &encodingQueue();
   static FilterBlockSet expandedForDaemon(const FilterBlockSet &blockSet);
-  static QByteArray encodedForDaemon(const FilterBlockSet &blockSet);
-  static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet);
+  static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet,
+                                                const FilterEnforcedLists::Snapshot &snapshot);
+  QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot);
   static bool storeBlockSet(const FilterBlockSet &blockSet);
   static QByteArray framedMessage(const FilterProviderMessage &message);
 

@@ -141,9 +141,9 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
   EXPECT_EQ(rcode("www.first.example"), 3);
   EXPECT_EQ(rcode("second.example"), 0);
 
-  // A saved set is in force when saveBlockSet returns, and kept for the next start.
+  // A saved set comes into force once the daemon reloads the configuration it kept.
   await(controller().saveBlockSet(blocking({QStringLiteral("first.example"), QStringLiteral("second.example")})));
-  EXPECT_EQ(rcode("second.example"), 3);
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("second.example") == 3; }));
   EXPECT_EQ(loadFilterBlockSet(filterAppGroupDefaults()).customDomains.size(), 2u);
 
   await(controller().startRecording());
