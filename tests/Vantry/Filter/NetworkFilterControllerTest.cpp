@@ -8,6 +8,7 @@
 #include "filter-model/src/FilterEnforcedLists.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/system/FilterServiceChildProcess.h"
 #include "support/DaemonProcess.h"
 #include "support/DnsTestPackets.h"
@@ -200,6 +201,29 @@ TEST_F(FilterDaemonFixture, RefusesADaemonSocketOfAnotherOwner) {
   await(controller().enable(blocking({QStringLiteral("first.example")})));
   ASSERT_TRUE(vantry_test::runUntil([] { return controller().runState.get() == FilterRunState::on; }));
   EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+}
+
+TEST_F(FilterDaemonFixture, TrafficPassKeepsTheDaemonsBlocksAndHoldsTheCursorWhenTheUploadFails) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  filterAppGroupDefaults()->remove(QLatin1String(FilterAppGroupKeys::kTrafficBlocks));
+  platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough));
+  ASSERT_EQ(rcode("seen.example"), 0);
+
+  QCoro::Task<> first = controller().syncTrafficBlocks(false);
+  EXPECT_TRUE(controller().trafficSyncRunning());
+  // A second pass while one runs does nothing.
+  EXPECT_TRUE(controller().syncTrafficBlocks(true).isReady());
+  await(std::move(first));
+  EXPECT_FALSE(controller().trafficSyncRunning());
+
+  const std::vector<FilterTrafficBlock> saved = loadTrafficBlocks(filterAppGroupDefaults());
+  const platform::Date quarter = FilterTrafficBlock::blockStart(platform::Clock::now());
+  const auto current = std::find_if(saved.begin(), saved.end(), [&](const FilterTrafficBlock &b) { return b.start == quarter; });
+  ASSERT_NE(current, saved.end());
+  EXPECT_GE(current->totalQueryCount.value_or(0), 1);
+  EXPECT_GE(current->distinctDomainCount, 1);
+  // The account took nothing (signed out here), so the next pass sends the same blocks again.
+  EXPECT_FALSE(platform::UserDefaults::standard().contains(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough)));
 }
 
 TEST(NetworkFilterControllerTables, RunStateFollowsConfigurationAndDaemon) {
