@@ -72,6 +72,10 @@ QCoro::Task<> rawProbeTimer(std::shared_ptr<MainThreadResult<bool>> state, doubl
   }
 }
 
+// The saved set's first unblocked sentinel: resolving a large set takes
+// seconds, so it is worked out on the encoding queue, never the main thread.
+std::optional<QString> savedSetSentinel() { return loadFilterBlockSet(filterAppGroupDefaults()).firstUnblockedSentinel(); }
+
 }  // namespace
 
 // ---- Liveness.
@@ -155,7 +159,7 @@ QCoro::Task<> NetworkFilterController::runBlackoutWatchdog() {
   const double grace = kWatchdogGrace - platform::Clock::now().timeIntervalSince(*connected);
   if (grace > 0) co_await platform::sleepOnClock(grace);
 
-  const std::optional<QString> sentinel = loadFilterBlockSet(filterAppGroupDefaults()).firstUnblockedSentinel();
+  const std::optional<QString> sentinel = co_await platform::runOn(encodingQueue(), &savedSetSentinel);
   if (!sentinel) {
     platform::logInfo(QStringLiteral(
         "[VTYFilter] blackout watchdog skipped: every health sentinel is on the user's block list"));
@@ -223,7 +227,8 @@ QCoro::Task<NetworkFilterController::ProbeResult> NetworkFilterController::probe
       state->end();
     });
   }).detach();
-  co_await State::Awaiter{state};
+  State::Awaiter ended{state};  // named: GCC 12 mishandles awaiter temporaries
+  co_await ended;
   co_return state->value.value_or(ProbeResult::inconclusive);
 }
 
@@ -250,7 +255,8 @@ QCoro::Task<bool> NetworkFilterController::rawInternetReachable(double timeoutSe
   const std::pair<QString, quint16> target = rawProbeTarget();  // no structured binding in a coroutine (GCC 12)
   socket->connectToHost(target.first, target.second);
   platform::detach(rawProbeTimer(state, timeoutSeconds, timer));
-  co_await State::Awaiter{state};
+  State::Awaiter ended{state};
+  co_await ended;
   socket->disconnect();
   socket->abort();
   socket->deleteLater();
@@ -275,7 +281,7 @@ QCoro::Task<std::vector<NetworkFilterController::NetCheck>> NetworkFilterControl
   rows.push_back({QStringLiteral("Internet by raw IP (bypasses tunnel + DNS)"),
                   reachable ? QStringLiteral("reachable") : QStringLiteral("UNREACHABLE — network itself is down"),
                   reachable});
-  const std::optional<QString> sentinel = loadFilterBlockSet(filterAppGroupDefaults()).firstUnblockedSentinel();
+  const std::optional<QString> sentinel = co_await platform::runOn(encodingQueue(), &savedSetSentinel);
   if (sentinel) {
     const ProbeResult result = co_await probeHost(*sentinel);
     rows.push_back({QStringLiteral("Resolve ") + *sentinel + QStringLiteral(" (normal internet)"),

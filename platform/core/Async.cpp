@@ -74,10 +74,14 @@ struct ClockAwaiter {
 
 QCoro::Task<bool> sleepOnClock(double seconds, CancellationToken token) {
   if (token.isCancelled()) co_return false;
-  if (seconds > 0) {
-    if (Clock::isFixed()) co_await ClockAwaiter{Clock::now().addingTimeInterval(seconds), token};
-    else co_await sleepFor(std::chrono::milliseconds(qint64(seconds * 1000)), token);
+  if (seconds <= 0) co_return true;
+  if (!Clock::isFixed()) {
+    const bool slept = co_await sleepFor(std::chrono::milliseconds(qint64(seconds * 1000)), token);
+    co_return slept;
   }
+  // A named awaiter: GCC 12 destroys a temporary one (and the token it holds) twice.
+  ClockAwaiter awaiter{Clock::now().addingTimeInterval(seconds), token};
+  co_await awaiter;
   co_return !token.isCancelled();
 }
 

@@ -80,6 +80,9 @@ class FilterDaemonFixture : public ::testing::Test {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
     controller().resetForTesting();
     saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
+    // This daemon is no system resolver: a closed raw-probe port keeps the blackout watchdog back.
+    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbeHost"), QStringLiteral("127.0.0.1"));
+    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
     useService(paths_);
   }
   void TearDown() override {
@@ -139,7 +142,8 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
   EXPECT_EQ(controller().runState.get(), FilterRunState::notInstalled);
 
   enableAndWaitOn(blocking({QStringLiteral("first.example")}));
-  EXPECT_EQ(rcode("www.first.example"), 3);
+  // In force once the daemon reloaded the configuration it was handed.
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("www.first.example") == 3; }));
   EXPECT_EQ(rcode("second.example"), 0);
 
   // A saved set comes into force once the daemon reloads the configuration it kept.
