@@ -9,6 +9,7 @@
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
+#include "platform/core/UserDefaults.h"
 #include "platform/system/FilterServiceChildProcess.h"
 #include "support/DaemonProcess.h"
 #include "support/DnsTestPackets.h"
@@ -86,6 +87,10 @@ int main(int argc, char **argv) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return 1;
 
+  // The daemon here is no system resolver: the blackout watchdog would judge
+  // the host's DNS. A closed loopback port reads as "network down", so it stands back.
+  platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbeHost"), QStringLiteral("127.0.0.1"));
+  platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
   NetworkFilterController &controller = NetworkFilterController::shared();
   controller.setService(std::make_unique<platform::FilterServiceChildProcess>(
       paths, QStringLiteral(SIEVEGATE_BINARY),

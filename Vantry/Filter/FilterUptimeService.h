@@ -7,8 +7,10 @@
 
 #include "FilterUpdateEvidence.h"
 
+#include "filter-model/src/DeviceDayRow.h"
 #include "filter-model/src/FilterConfigReconciliation.h"
 #include "filter-model/src/FilterDeviceStatus.h"
+#include "filter-model/src/FilterTrafficBlock.h"
 #include "filter-model/src/FilterUptimeEvent.h"
 
 #include "platform/core/Observable.h"
@@ -97,6 +99,18 @@ class FilterUptimeService : public platform::ObservableObject {
   // {"name": this computer's name, or null}.
   static QJsonObject deviceNameField();
   static constexpr const char *kErrorDomain = "FilterUptimeService";
+
+  // Traffic and day rows of this device (the filter controller's upload pass).
+  enum class DeviceDayScope { all, otherDevices, thisDevice };
+  QCoro::Task<std::optional<std::vector<DeviceDayRow>>> fetchDeviceDays(QString firstDay, QString lastDay,
+                                                                        DeviceDayScope scope,
+                                                                        std::optional<QString> userId);
+  // Whether the upsert of the blocks succeeded.
+  QCoro::Task<bool> uploadTrafficBlocks(std::vector<FilterTrafficBlock> blocks);
+  QCoro::Task<bool> uploadDeviceDays(std::vector<DeviceDayRow> rows);
+  // Deletes the user's rows that start before the date.
+  QCoro::Task<> pruneTrafficBlocks(platform::Date before);
+  QCoro::Task<> pruneActivityHours(platform::Date before);
 
  private:
   FilterUptimeService() = default;

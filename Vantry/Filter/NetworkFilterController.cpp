@@ -24,7 +24,7 @@ NetworkFilterController &NetworkFilterController::shared() {
   return *controller;
 }
 
-NetworkFilterController::NetworkFilterController() = default;
+NetworkFilterController::NetworkFilterController() { loadAttendanceTally(); }
 NetworkFilterController::~NetworkFilterController() = default;
 
 platform::FilterService &NetworkFilterController::service() {
@@ -60,6 +60,12 @@ void NetworkFilterController::resetForTesting() {
   service_.reset();
   client_.reset();
   installed_ = enabled_ = preferencesUnreadable_ = sawConnectedSinceEnable_ = false;
+  cloudSyncInFlight_ = pulledOwnDayRows_ = blackoutCheckInFlight_ = false;
+  attendanceSamplesSinceSync_ = 0;
+  attendanceTimerStarted_ = false;
+  appAttendedTally_.clear();
+  ++generation_;
+  tunnelLiveness.set(std::nullopt);
   lastLiveEnforcementSignature_.reset();
   lastLiveEnforcementAt_.reset();
   pendingBlockSet_.reset();
@@ -201,7 +207,7 @@ void NetworkFilterController::recordRunStateTransition(FilterRunState from, Filt
     if ((from != FilterRunState::on && from != FilterRunState::disconnecting) || !installed_ || enabled_) return;
     const std::optional<bool> shuttingDown = FilterPowerEvidence::Snapshot::capture().shuttingDown;
     reason = shuttingDown.value_or(false) ? FilterStopReason::systemReboot : FilterStopReason::userDisabled;
-    platform::logInfo(QStringLiteral("[VTYFilter] tunnel stopped; shuttingDown=%1 reason=%2")
+    platform::logInfo(QStringLiteral("[VTYFilter] update evidence: App stop: shutdown=%1 resolved=%2")
                           .arg(shuttingDown ? (*shuttingDown ? QStringLiteral("true") : QStringLiteral("false"))
                                             : QStringLiteral("unknown"),
                                rawValue(*reason)));
@@ -215,40 +221,6 @@ void NetworkFilterController::recordRunStateTransition(FilterRunState from, Filt
     return;
   }
   platform::detach(flushThenUpload(uptimeEvent(kind, reason), to == FilterRunState::on));
-}
-
-// ---- Neighbours not built here yet.
-
-QCoro::Task<> NetworkFilterController::syncTrafficBlocks(bool) {
-  platform::notBuiltYet("NetworkFilterController::syncTrafficBlocks");
-  co_return;
-}
-
-void NetworkFilterController::checkTunnelLiveness() {
-  platform::notBuiltYet("NetworkFilterController::checkTunnelLiveness");
-}
-
-QCoro::Task<> NetworkFilterController::runBlackoutWatchdog() {
-  platform::notBuiltYet("NetworkFilterController::runBlackoutWatchdog");
-  co_return;
-}
-
-QCoro::Task<> NetworkFilterController::checkEnforcementAfterEnable() {
-  platform::notBuiltYet("NetworkFilterController::checkEnforcementAfterEnable");
-  co_return;
-}
-
-QCoro::Task<> NetworkFilterController::checkNeverConnected() {
-  platform::notBuiltYet("NetworkFilterController::checkNeverConnected");
-  co_return;
-}
-
-void NetworkFilterController::startAttendanceSampling() {
-  platform::notBuiltYet("NetworkFilterController::startAttendanceSampling");
-}
-
-void NetworkFilterController::sampleAttendance() {
-  platform::notBuiltYet("NetworkFilterController::sampleAttendance");
 }
 
 }  // namespace vantry

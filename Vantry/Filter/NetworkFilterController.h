@@ -11,6 +11,7 @@
 #include "filter-model/src/FilterDiagSnapshot.h"
 #include "filter-model/src/FilterProviderMessage.h"
 #include "filter-model/src/FilterRunState.h"
+#include "filter-model/src/FilterTrafficBlock.h"
 #include "filter-model/src/FilterTunnelHeartbeat.h"
 #include "filter-model/src/FilterUptimeEvent.h"
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -93,6 +95,7 @@ class NetworkFilterController : public platform::ObservableObject {
   QCoro::Task<> persistProviderConfig(FilterBlockSet blockSet);
   // The JSON object the daemon keeps as its provider configuration.
   static QByteArray providerConfiguration(const FilterBlockSet &blockSet);
+  static QByteArray providerConfiguration(const FilterBlockSet &blockSet, const FilterEnforcedLists::Snapshot &snapshot);
   void dropEditDelay();
 
   // ---- Provider messages and live apply.
@@ -121,14 +124,67 @@ class NetworkFilterController : public platform::ObservableObject {
   static FilterConfigSyncAction cloudSyncAction(bool localHasLists, bool unsyncedAndOwned, bool owned,
                                                 const FilterConfigFetch &fetch);
 
-  // ---- Neighbours not built here yet.
+  // ---- Traffic upload.
+  // Collects the daemon's traffic blocks, folds in attendance and uploads
+  // blocks and day rows; prunes the account's old rows when asked.
   QCoro::Task<> syncTrafficBlocks(bool pruneRemote);
+  // Each block's unlocked seconds raised to the attendance of its start.
+  static std::vector<FilterTrafficBlock> applyAttendance(std::vector<FilterTrafficBlock> blocks,
+                                                         const std::map<platform::Date, qint64> &tally);
+  // A block for the current quarter hour when the tally has one and no block does.
+  static std::vector<FilterTrafficBlock> addCurrentAttendanceBlock(std::vector<FilterTrafficBlock> blocks,
+                                                                   const std::map<platform::Date, qint64> &tally,
+                                                                   platform::Date now);
+  // The blocks a pass sends: from a quarter hour before the cursor (three days
+  // back without one).
+  static std::vector<FilterTrafficBlock> blocksToUpload(const std::vector<FilterTrafficBlock> &saved,
+                                                        const std::optional<platform::Date> &cursor,
+                                                        platform::Date now);
+
+  // ---- Health watch and fail-open.
+  enum class ProbeResult { resolved, blocked, inconclusive };
+  struct NetCheck {
+    QString name;
+    QString outcome;
+    std::optional<bool> pass;
+    bool operator==(const NetCheck &) const = default;
+  };
   void checkTunnelLiveness();
+  bool tunnelIsDeaf() const { return tunnelIsDeaf(tunnelLiveness.get(), platform::Clock::now()); }
+  static bool tunnelIsDeaf(const std::optional<FilterTunnelHeartbeat> &heartbeat, platform::Date now);
+  static QString deafSentence(const FilterTunnelHeartbeat &heartbeat);
   QCoro::Task<> runBlackoutWatchdog();
   QCoro::Task<> checkEnforcementAfterEnable();
   QCoro::Task<> checkNeverConnected();
+  QCoro::Task<> emergencyFailOpen(QString logDetail, std::optional<QString> userDetail);
+  static QString failOpenSentence(const std::optional<QString> &userDetail);
+  // The daemon's name as the never-connected sentence gives it.
+  static QString filterExtensionBundleIdentifier();
+
+  // ---- Probes, network checks and status rows.
+  // One lookup through the system resolver (IPv4); no answer in 5 s is inconclusive.
+  QCoro::Task<ProbeResult> probeHost(QString host);
+  // A TCP connection to the raw probe target, bypassing DNS.
+  QCoro::Task<bool> rawInternetReachable(double timeoutSeconds);
+  QCoro::Task<std::vector<NetCheck>> runNetworkChecks();
+  std::vector<std::pair<QString, QString>> statusRows();
+  static QString probeOutcomeText(ProbeResult result);
+  // The raw probe target: standard defaults "networkFilter.rawProbeHost" and
+  // "networkFilter.rawProbePort", 17.253.144.10:443 unless set.
+  static std::pair<QString, quint16> rawProbeTarget();
+  // The name the filter always blocks, resolved by the enforcement check.
+  static QString privateRelayHost();
+
+  // ---- Attendance and stop reasons.
   void startAttendanceSampling();
   void sampleAttendance();
+  void loadAttendanceTally();
+  void saveAttendanceTally() const;
+  // The tally after one sample: 15 s to the sample's quarter hour when the
+  // user was active within 15 s, and buckets of 30 minutes ago dropped.
+  static std::map<platform::Date, qint64> tallyAfterSample(std::map<platform::Date, qint64> tally,
+                                                           platform::Date now, double idleSeconds);
+  const std::map<platform::Date, qint64> &attendanceTally() const { return appAttendedTally_; }
   void recordRunStateTransition(FilterRunState from, FilterRunState to);
 
   // ---- Settings and tests.
@@ -142,6 +198,9 @@ class NetworkFilterController : public platform::ObservableObject {
   bool blockSetPendingForDaemon() const { return pendingBlockSet_ || pendingApplies_ > 0; }
   // An account push is under way (tests wait for it to end).
   bool accountPushRunning() const { return pushRunning_; }
+  // A traffic pass or a watchdog run is under way.
+  bool trafficSyncRunning() const { return cloudSyncInFlight_; }
+  bool blackoutCheckRunning() const { return blackoutCheckInFlight_; }
   void resetForTesting();
 
  private:
@@ -159,8 +218,9 @@ class NetworkFilterController : public platform::ObservableObject {
   // Where large block sets are encoded, away from the main thread.
   static platform::SerialQueue &encodingQueue();
   static FilterBlockSet expandedForDaemon(const FilterBlockSet &blockSet);
-  static QByteArray encodedForDaemon(const FilterBlockSet &blockSet);
-  static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet);
+  static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet,
+                                                const FilterEnforcedLists::Snapshot &snapshot);
+  QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot);
   static bool storeBlockSet(const FilterBlockSet &blockSet);
   static QByteArray framedMessage(const FilterProviderMessage &message);
 
@@ -172,6 +232,14 @@ class NetworkFilterController : public platform::ObservableObject {
   bool enabled_ = false;
   bool preferencesUnreadable_ = false;
   bool sawConnectedSinceEnable_ = false;
+  bool cloudSyncInFlight_ = false;
+  bool pulledOwnDayRows_ = false;
+  bool blackoutCheckInFlight_ = false;
+  bool attendanceTimerStarted_ = false;
+  int attendanceSamplesSinceSync_ = 0;
+  std::map<platform::Date, qint64> appAttendedTally_;
+  // Bumped by resetForTesting so checks left running from before stand down.
+  int generation_ = 0;
   std::optional<QString> lastLiveEnforcementSignature_;
   std::optional<platform::Date> lastLiveEnforcementAt_;
   // The set the daemon gets as soon as it answers (it was not running when it was saved).

@@ -35,10 +35,6 @@ QByteArray NetworkFilterController::framedMessage(const FilterProviderMessage &m
   return encodeControlFrameBytes(message.encode());
 }
 
-QByteArray NetworkFilterController::encodedForDaemon(const FilterBlockSet &blockSet) {
-  return expandedForDaemon(blockSet).encode();
-}
-
 QCoro::Task<std::optional<FilterDiagSnapshot>> NetworkFilterController::sendProviderMessage(FilterProviderMessage message) {
   if (!installed_) co_return std::nullopt;
   // No co_await inside a conditional expression: GCC 12 frees its temporaries early.
@@ -84,12 +80,11 @@ QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool f
   if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) co_return;
   lastLiveEnforcementSignature_ = signature;
   lastLiveEnforcementAt_ = now;
-  FilterProviderMessage message;
-  message.command = FilterProviderCommand::applyBlockSet;
-  message.blockSet = co_await platform::runOn(encodingQueue(), std::bind(&encodedForDaemon, blockSet));
-  message.enforcedLists = snapshot;
-  co_await sendProviderMessage(std::move(message));
-  co_await persistProviderConfig(std::move(blockSet));
+  // One hand-over: the daemon keeps the new provider configuration and
+  // reloads from it, so an applyBlockSet before it would only make it parse
+  // the same million names twice.
+  pendingBlockSet_.reset();
+  co_await sendProviderConfiguration(std::move(blockSet), snapshot);
 }
 
 namespace {

@@ -116,17 +116,22 @@ QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
 // ---- The provider configuration.
 
 QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet) {
+  return providerConfiguration(blockSet, FilterEnforcedLists::snapshot(blockSet));
+}
+
+QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet,
+                                                          const FilterEnforcedLists::Snapshot &snapshot) {
   const FilterBlockSet expanded = expandedForDaemon(blockSet);
   QJsonObject configuration;
   configuration.insert(QStringLiteral("blockSetVersion"), 1);
   configuration.insert(QStringLiteral("blockSet"), QString::fromLatin1(expanded.encode().toBase64()));
-  configuration.insert(QStringLiteral("enforcedLists"),
-                       QString::fromLatin1(FilterEnforcedLists::snapshot(blockSet).encode().toBase64()));
+  configuration.insert(QStringLiteral("enforcedLists"), QString::fromLatin1(snapshot.encode().toBase64()));
   return QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}}).toJson(QJsonDocument::Compact);
 }
 
-QByteArray NetworkFilterController::framedProviderConfiguration(const FilterBlockSet &blockSet) {
-  return encodeControlFrameBytes(providerConfiguration(blockSet));
+QByteArray NetworkFilterController::framedProviderConfiguration(const FilterBlockSet &blockSet,
+                                                                const FilterEnforcedLists::Snapshot &snapshot) {
+  return encodeControlFrameBytes(providerConfiguration(blockSet, snapshot));
 }
 
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(QByteArray configuration) {
@@ -144,8 +149,15 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
   }
   pendingBlockSet_.reset();
   // Built away from the main thread: a million names take a while.
+  const FilterEnforcedLists::Snapshot snapshot =
+      co_await platform::runOn(encodingQueue(), std::bind(&FilterEnforcedLists::snapshot, blockSet));
+  co_await sendProviderConfiguration(std::move(blockSet), snapshot);
+}
+
+QCoro::Task<> NetworkFilterController::sendProviderConfiguration(FilterBlockSet blockSet,
+                                                                 FilterEnforcedLists::Snapshot snapshot) {
   QByteArray configuration =
-      co_await platform::runOn(encodingQueue(), std::bind(&framedProviderConfiguration, std::move(blockSet)));
+      co_await platform::runOn(encodingQueue(), std::bind(&framedProviderConfiguration, std::move(blockSet), std::move(snapshot)));
   co_await sendProviderConfiguration(std::move(configuration));
 }
 

@@ -152,9 +152,9 @@ void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *
 
 // ---- Traffic blocks
 
-void saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite) {
-  if (!suite) return;
-  suite->setData(app_group_store_detail::key(FilterAppGroupKeys::kTrafficBlocks),
+bool saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite) {
+  if (!suite) return false;
+  return suite->setData(app_group_store_detail::key(FilterAppGroupKeys::kTrafficBlocks),
                  app_group_store_detail::encodeArray(blocks, [](const FilterTrafficBlock &b) { return b.toJson(); }));
 }
 
@@ -173,8 +173,8 @@ std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite)
   return std::move(*blocks);
 }
 
-void mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite) {
-  if (blocks.empty()) return;
+bool mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite) {
+  if (blocks.empty()) return true;
   std::vector<FilterTrafficBlock> fresh = blocks;
   for (FilterTrafficBlock &b : fresh) b.domains.clear();
   const platform::Date cutoff = platform::Date::now().addingTimeInterval(-app_group_store_detail::kTrafficKeepSeconds);
@@ -188,7 +188,7 @@ void mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, plat
     if (b.start >= cutoff) result.push_back(b);
   std::stable_sort(result.begin(), result.end(),
                    [](const FilterTrafficBlock &a, const FilterTrafficBlock &b) { return a.start < b.start; });
-  saveTrafficBlocks(result, suite);
+  return saveTrafficBlocks(result, suite);
 }
 
 // ---- Buffered events, captured domains, recording, heartbeat, log

@@ -88,9 +88,10 @@ FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite);
 void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
 
 std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite);
-void saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
+// Both say whether the suite took the write (the daemon drops blocks the app acknowledged).
+bool saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
 // Replaces saved blocks of the same start, drops blocks older than 3 days, sorts by start.
-void mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
+bool mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
 
 std::vector<FilterUptimeEvent> loadBufferedFilterEvents(platform::UserDefaults *suite);
 void removeBufferedFilterEvents(const QSet<QUuid> &ids, platform::UserDefaults *suite);

@@ -1,5 +1,7 @@
 #include "Async.h"
 
+#include "Date.h"
+
 #include <QCoroTimer>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +44,44 @@ QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken
   const int id = token.onCancel([&timer] { timer.start(0); });
   co_await qCoro(timer).waitForTimeout();
   token.removeOnCancel(id);
+  co_return !token.isCancelled();
+}
+
+namespace {
+
+// Resumes on the main thread when the fixed clock reaches the deadline or the
+// token is cancelled, whichever is first; the other one then does nothing.
+struct ClockAwaiter {
+  Date deadline;
+  CancellationToken token;
+  int cancelId = 0;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(std::coroutine_handle<> h) {
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    auto wake = [h, once] {
+      if (!once->exchange(true)) onMain([h] { h.resume(); });
+    };
+    if (!Clock::whenReached(deadline, wake)) return false;
+    cancelId = token.onCancel(wake);
+    return true;
+  }
+  void await_resume() {
+    if (cancelId) token.removeOnCancel(cancelId);
+  }
+};
+
+}  // namespace
+
+QCoro::Task<bool> sleepOnClock(double seconds, CancellationToken token) {
+  if (token.isCancelled()) co_return false;
+  if (seconds <= 0) co_return true;
+  if (!Clock::isFixed()) {
+    const bool slept = co_await sleepFor(std::chrono::milliseconds(qint64(seconds * 1000)), token);
+    co_return slept;
+  }
+  // A named awaiter: GCC 12 destroys a temporary one (and the token it holds) twice.
+  ClockAwaiter awaiter{Clock::now().addingTimeInterval(seconds), token};
+  co_await awaiter;
   co_return !token.isCancelled();
 }
 

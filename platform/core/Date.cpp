@@ -1,5 +1,6 @@
 #include "Date.h"
 
+#include "Async.h"
 #include "ClockTimers.h"
 
 #include <QMutex>
@@ -7,6 +8,8 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +31,15 @@ namespace Clock {
 namespace {
 QMutex mutex;
 std::optional<Date> fixed;
+std::multimap<Date, std::function<void()>> waiters;
+
+// Takes the waiters that are due (all of them once the clock is the system's); called under the lock.
+std::vector<std::function<void()>> takeDue() {
+  std::vector<std::function<void()>> due;
+  const auto end = fixed ? waiters.upper_bound(*fixed) : waiters.end();
+  for (auto it = waiters.begin(); it != end; it = waiters.erase(it)) due.push_back(std::move(it->second));
+  return due;
+}
 }  // namespace
 
 Date now() {
@@ -42,15 +54,29 @@ void setFixed(Date d) {
   fixed = d;
 }
 void advance(double seconds) {
+  std::vector<std::function<void()>> due;
   {
     QMutexLocker lock(&mutex);
     if (fixed) fixed = fixed->addingTimeInterval(seconds);
+    due = takeDue();
   }
+  for (auto &fire : due) fire();
   detail::fireDueTimers();
 }
 void useSystem() {
+  std::vector<std::function<void()>> due;
+  {
+    QMutexLocker lock(&mutex);
+    fixed.reset();
+    due = takeDue();
+  }
+  for (auto &fire : due) fire();
+}
+bool whenReached(Date deadline, std::function<void()> fire) {
   QMutexLocker lock(&mutex);
-  fixed.reset();
+  if (!fixed || *fixed >= deadline) return false;
+  waiters.emplace(deadline, std::move(fire));
+  return true;
 }
 bool isFixed() {
   QMutexLocker lock(&mutex);

@@ -8,6 +8,7 @@
 #include "filter-model/src/FilterEnforcedLists.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/system/FilterServiceChildProcess.h"
 #include "support/DaemonProcess.h"
 #include "support/DnsTestPackets.h"
@@ -79,6 +80,9 @@ class FilterDaemonFixture : public ::testing::Test {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
     controller().resetForTesting();
     saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
+    // This daemon is no system resolver: a closed raw-probe port keeps the blackout watchdog back.
+    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbeHost"), QStringLiteral("127.0.0.1"));
+    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
     useService(paths_);
   }
   void TearDown() override {
@@ -138,12 +142,13 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
   EXPECT_EQ(controller().runState.get(), FilterRunState::notInstalled);
 
   enableAndWaitOn(blocking({QStringLiteral("first.example")}));
-  EXPECT_EQ(rcode("www.first.example"), 3);
+  // In force once the daemon reloaded the configuration it was handed.
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("www.first.example") == 3; }));
   EXPECT_EQ(rcode("second.example"), 0);
 
-  // A saved set is in force when saveBlockSet returns, and kept for the next start.
+  // A saved set comes into force once the daemon reloads the configuration it kept.
   await(controller().saveBlockSet(blocking({QStringLiteral("first.example"), QStringLiteral("second.example")})));
-  EXPECT_EQ(rcode("second.example"), 3);
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("second.example") == 3; }));
   EXPECT_EQ(loadFilterBlockSet(filterAppGroupDefaults()).customDomains.size(), 2u);
 
   await(controller().startRecording());
@@ -200,6 +205,29 @@ TEST_F(FilterDaemonFixture, RefusesADaemonSocketOfAnotherOwner) {
   await(controller().enable(blocking({QStringLiteral("first.example")})));
   ASSERT_TRUE(vantry_test::runUntil([] { return controller().runState.get() == FilterRunState::on; }));
   EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+}
+
+TEST_F(FilterDaemonFixture, TrafficPassKeepsTheDaemonsBlocksAndHoldsTheCursorWhenTheUploadFails) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  filterAppGroupDefaults()->remove(QLatin1String(FilterAppGroupKeys::kTrafficBlocks));
+  platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough));
+  ASSERT_EQ(rcode("seen.example"), 0);
+
+  QCoro::Task<> first = controller().syncTrafficBlocks(false);
+  EXPECT_TRUE(controller().trafficSyncRunning());
+  // A second pass while one runs does nothing.
+  EXPECT_TRUE(controller().syncTrafficBlocks(true).isReady());
+  await(std::move(first));
+  EXPECT_FALSE(controller().trafficSyncRunning());
+
+  const std::vector<FilterTrafficBlock> saved = loadTrafficBlocks(filterAppGroupDefaults());
+  const platform::Date quarter = FilterTrafficBlock::blockStart(platform::Clock::now());
+  const auto current = std::find_if(saved.begin(), saved.end(), [&](const FilterTrafficBlock &b) { return b.start == quarter; });
+  ASSERT_NE(current, saved.end());
+  EXPECT_GE(current->totalQueryCount.value_or(0), 1);
+  EXPECT_GE(current->distinctDomainCount, 1);
+  // The account took nothing (signed out here), so the next pass sends the same blocks again.
+  EXPECT_FALSE(platform::UserDefaults::standard().contains(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough)));
 }
 
 TEST(NetworkFilterControllerTables, RunStateFollowsConfigurationAndDaemon) {

@@ -1,0 +1,117 @@
+#include "DeviceDayRow.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vantry {
+
+namespace {
+
+constexpr double kDaySeconds = 86400;
+constexpr double kSlotSeconds = 900;
+constexpr int kSlots = 96;
+
+double dayStartOf(double unixSeconds) { return std::floor(unixSeconds / kDaySeconds) * kDaySeconds; }
+
+std::optional<double> dayStartOf(const QString &day) {
+  const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+  if (!date.isValid()) return std::nullopt;
+  return double(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+}
+
+std::optional<qint64> entry(const std::optional<DeviceDayRow::Slots> &list, int i) {
+  if (!list || i >= int(list->size())) return std::nullopt;
+  return (*list)[std::size_t(i)];
+}
+
+// The larger of two readings, either of which may be absent.
+std::optional<qint64> larger(std::optional<qint64> a, std::optional<qint64> b) {
+  if (a && b) return std::max(*a, *b);
+  return a ? a : b;
+}
+
+}  // namespace
+
+QString deviceDayText(platform::Date at) {
+  return QDateTime::fromSecsSinceEpoch(qint64(dayStartOf(at.timeIntervalSince1970())), QTimeZone::utc())
+      .toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::vector<FilterRemoteTrafficBlock> DeviceDayRow::trafficBlocks() const {
+  std::vector<FilterRemoteTrafficBlock> blocks;
+  const std::optional<double> midnight = dayStartOf(day);
+  if (!midnight) return blocks;
+  for (int i = 0; i < kSlots; ++i) {
+    const std::optional<qint64> unlocked = entry(unlockedSeconds, i);
+    const std::optional<qint64> distinct = entry(distinctDomains, i);
+    if (!unlocked && !distinct) continue;
+    FilterRemoteTrafficBlock b;
+    b.deviceId = deviceId;
+    b.platform = platform;
+    b.blockStart = platform::Date::fromUnixSeconds(*midnight + kSlotSeconds * i);
+    b.distinctDomainCount = distinct.value_or(0);
+    b.unlockedSeconds = unlocked;
+    blocks.push_back(std::move(b));
+  }
+  return blocks;
+}
+
+std::vector<DeviceDayRow> DeviceDayRow::fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
+                                                        const QString &deviceId, const QString &platform) {
+  std::map<double, std::pair<Slots, Slots>> days;  // day start → (unlocked, distinct)
+  for (const FilterTrafficBlock &block : blocks) {
+    const double start = block.start.timeIntervalSince1970();
+    const double day = dayStartOf(start);
+    const int slot = int(std::floor((start - day) / kSlotSeconds));
+    if (slot < 0 || slot >= kSlots) continue;
+    auto [it, made] = days.try_emplace(day, Slots(kSlots), Slots(kSlots));
+    (void)made;
+    auto &unlocked = it->second.first[std::size_t(slot)];
+    auto &distinct = it->second.second[std::size_t(slot)];
+    unlocked = larger(unlocked, block.unlockedSeconds);
+    distinct = larger(distinct, block.distinctDomainCount);
+  }
+  std::vector<DeviceDayRow> rows;
+  for (auto &[day, lists] : days) {
+    DeviceDayRow row;
+    row.deviceId = deviceId;
+    row.platform = platform;
+    row.day = deviceDayText(platform::Date::fromUnixSeconds(day));
+    row.unlockedSeconds = std::move(lists.first);
+    row.distinctDomains = std::move(lists.second);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<FilterTrafficBlock> mergeTrafficBlocks(const std::vector<FilterTrafficBlock> &local,
+                                                   const std::vector<DeviceDayRow> &rows) {
+  std::map<platform::Date, FilterTrafficBlock> byStart;
+  for (const FilterTrafficBlock &block : local) byStart.insert_or_assign(block.start, block);
+  for (const DeviceDayRow &row : rows) {
+    for (const FilterRemoteTrafficBlock &remote : row.trafficBlocks()) {
+      auto it = byStart.find(remote.blockStart);
+      if (it != byStart.end()) {
+        it->second.distinctDomainCount = std::max(it->second.distinctDomainCount, remote.distinctDomainCount);
+        it->second.unlockedSeconds = larger(it->second.unlockedSeconds, remote.unlockedSeconds);
+        continue;
+      }
+      FilterTrafficBlock block;
+      block.start = remote.blockStart;
+      block.distinctDomainCount = remote.distinctDomainCount;
+      block.unlockedSeconds = remote.unlockedSeconds;
+      byStart.emplace(block.start, std::move(block));
+    }
+  }
+  std::vector<FilterTrafficBlock> merged;
+  merged.reserve(byStart.size());
+  for (auto &[start, block] : byStart) merged.push_back(std::move(block));
+  return merged;
+}
+
+}  // namespace vantry

@@ -1,0 +1,44 @@
+// One device's UTC day of use as the account keeps it in device_days: per
+// 15-minute slot the seconds in use and the distinct names looked up (and
+// steps, which other devices report). This machine's rows are built from its
+// traffic blocks, and its own rows read back fold into them.
+#pragma once
+
+#include "FilterRemoteTrafficBlock.h"
+#include "FilterTrafficBlock.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+struct DeviceDayRow {
+  using Slots = std::vector<std::optional<qint64>>;
+
+  QString deviceId;
+  std::optional<QString> platform;
+  QString day;  // UTC "yyyy-MM-dd"
+  std::optional<Slots> unlockedSeconds;  // 96 slots
+  std::optional<Slots> distinctDomains;  // 96 slots
+  std::optional<Slots> steps;            // 24 hours
+  std::optional<Slots> stepsQuarter;     // 96 slots
+
+  bool operator==(const DeviceDayRow &) const = default;
+
+  // The row's 15-minute blocks, ascending; nothing when `day` is no date.
+  std::vector<FilterRemoteTrafficBlock> trafficBlocks() const;
+  // One row per UTC day the blocks touch, ascending by day.
+  static std::vector<DeviceDayRow> fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
+                                                   const QString &deviceId, const QString &platform);
+};
+
+// Local blocks with the rows' blocks folded in (the larger counts win), by start.
+std::vector<FilterTrafficBlock> mergeTrafficBlocks(const std::vector<FilterTrafficBlock> &local,
+                                                   const std::vector<DeviceDayRow> &rows);
+
+// The UTC day text of a moment.
+QString deviceDayText(platform::Date at);
+
+}  // namespace vantry
