@@ -1,6 +1,11 @@
 // Frame cost of the habits tab on one core: the home page with twelve habits
 // (one per built-in template) at 860 x 900 with one, two and four columns.
-// A frame is a pass (rebuild and layout) plus painting; the goal is 4 ms.
+// A frame is what a window does when anything on the page changes: a pass
+// (rebuilding the whole tree from the root, layout, lifecycle) and painting
+// the whole window at scale 1 into a cleared image. Steady: the same page
+// frame after frame, as when a timeline tick or a published change redraws it;
+// caches warmed by the first frames count, as they do on screen. The goal is
+// 4 ms of CPU time on one core.
 // The process runs in a temporary home so the habit stores never touch yours.
 #include <benchmark/benchmark.h>
 
@@ -61,9 +66,9 @@ void BM_HomeGridFrame(benchmark::State &state) {
 
 }  // namespace
 
-// Wall-clock timing, as Qt's raster engine may hand large fills to its pool
-// (run under `taskset -c N` for one core).
-BENCHMARK(BM_HomeGridFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of the whole process, as Qt's raster engine hands large fills to
+// its thread pool; run under `taskset -c N` for one core.
+BENCHMARK(BM_HomeGridFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) {
   QTemporaryDir home;

@@ -191,3 +191,44 @@ TEST(Drawing, AncestorClipsHoldForDrawnShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+int largestChannelDifference(const QImage &a, const QImage &b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  return worst;
+}
+
+// Still shapes are copied from cached pixels from their second frame on: the
+// copies must land where the shapes were drawn, at fractional positions and
+// scales, under opacity and an ancestor's clip. Translucent colours round a
+// little differently through the copy (a few levels); a misplaced copy differs
+// by far more along every edge.
+TEST(Drawing, StillShapesLookTheSameFromTheirSecondFrameOn) {
+  const View scene = ZStack(Alignment::topLeading(),
+                            {Color(0.93, 0.9, 0.84),
+                             RoundedRectangle(13.3).fill(Color(0.2, 0.5, 0.3).opacity(0.4)).frame(61.7, 77.1).offset(10.37, 8.61),
+                             RoundedRectangle(13.3).strokeBorder(Color(0.2, 0.5, 0.3), 2).frame(61.7, 77.1).offset(10.37, 8.61),
+                             Circle().stroke(Color(0.7, 0.1, 0.2), 1.5).frame(33.3, 33.3).offset(90.45, 20.2).opacity(0.6),
+                             Capsule().fill(Color(0.1, 0.2, 0.8)).frame(70.2, 21.9).offset(30.7, 95.33),
+                             ZStack({Ellipse().fill(Color(0.9, 0.6, 0.1)).frame(80, 50)}).frame(40.5, 30.25).clipped().offset(
+                                 120.1, 80.9)});
+  for (double scale : {1.0, 2.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    ui::testing::Harness h(scene, {200, 140});
+    const QImage direct = h.render(scale);
+    h.render(scale);
+    const QImage copied = h.render(scale);
+    ASSERT_EQ(direct.size(), copied.size());
+    EXPECT_LE(largestChannelDifference(direct, copied), 8);
+  }
+}
+
+}  // namespace
