@@ -203,12 +203,6 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
   hash_ = mixHash(hash_, mixHash(other.hash_, std::hash<double>()(offset.x()) ^ std::hash<double>()(offset.y())));
 }
 
-bool DisplayList::isSingleVectorShape() const {
-  if (commands_.size() != 1 || commands_[0].state >= 0) return false;
-  const Command &c = commands_[0].command;
-  return std::holds_alternative<FillPath>(c) || std::holds_alternative<StrokePath>(c);
-}
-
 void DisplayList::replay(QPainter &painter) const {
   if (commands_.empty()) return;
   const QTransform base = painter.worldTransform();

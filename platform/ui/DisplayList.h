@@ -52,9 +52,6 @@ class DisplayList {
   // The area the commands may touch, for layers and caches.
   QRectF bounds() const { return bounds_; }
   std::uint64_t contentHash() const { return hash_; }
-  // Only path fills and strokes in the list's own coordinates, and at most one
-  // of them: the same pixels whether drawn directly or copied from an image.
-  bool isSingleVectorShape() const;
 
   void replay(QPainter &painter) const;
 

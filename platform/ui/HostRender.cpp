@@ -2,8 +2,7 @@
 // node's effects applied; effects that need the finished image of a subtree
 // (blur, masks, smooth clips, blend modes, colour filters, groups) paint it
 // into a layer first. Shadows fall per drawn shape, as in the original,
-// unless a compositing group gathers them; blurred shadow images and still
-// shapes' pixels are cached.
+// unless a compositing group gathers them; blurred shadow images are cached.
 #include "platform/ui/Blur.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Color.h"
@@ -16,15 +15,13 @@
 #include "platform/ui/Shape.h"
 #include "platform/ui/Transition.h"
 
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
+#include <QPaintDevice>
 
 #include <algorithm>
 #include <cmath>
 #include <list>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ui {
 
@@ -145,105 +142,6 @@ ShadowCache &shadowCache() {
   return cache;
 }
 
-// --- rasterised shapes, shared by every host
-
-// Qt flattens curves and strokes outlines again on every fill, most of a frame
-// of still shapes. A node's single path fill or stroke is copied instead from
-// an image made once per look, device scale and sub-pixel position. The image
-// is made the second time a look is drawn, so a shape that changes every
-// frame (an animation) keeps drawing directly.
-struct RasterKey {
-  std::uint64_t content;
-  long scale;   // device pixels per point, in 1/4096
-  int phaseX;   // the position's fraction of a device pixel, in 1/256
-  int phaseY;
-  bool operator==(const RasterKey &) const = default;
-};
-struct RasterKeyHash {
-  size_t operator()(const RasterKey &k) const {
-    return size_t(mixHash(mixHash(k.content, std::uint64_t(k.scale)), (std::uint64_t(k.phaseX) << 16) ^ std::uint64_t(k.phaseY)));
-  }
-};
-
-class RasterCache {
- public:
-  // False when the caller must draw the list itself.
-  bool draw(QPainter &p, const DisplayList &list) {
-    if (!list.isSingleVectorShape() || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-    const QPaintEngine *engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return false;
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QTransform d = p.worldTransform() * QTransform::fromScale(dpr, dpr);
-    if (d.type() > QTransform::TxScale || d.m11() != d.m22() || d.m11() <= 0) return false;
-    const double s = d.m11();
-    const QRectF shape(list.bounds().topLeft() * s, list.bounds().size() * s);
-    if (shape.isEmpty() || shape.width() * shape.height() > kMaxPixels) return false;
-    const double qx = std::round(d.dx() * 256), qy = std::round(d.dy() * 256);
-    const double whole[2] = {std::floor(qx / 256), std::floor(qy / 256)};
-    const RasterKey key{list.contentHash(), std::lround(s * 4096), int(qx - whole[0] * 256), int(qy - whole[1] * 256)};
-    auto it = map_.find(key);
-    if (it == map_.end()) {
-      if (seen_.size() > 8192) seen_.clear();
-      if (seen_.insert(key).second) return false;
-      it = insert(key, make(list, s, QPointF(key.phaseX / 256.0, key.phaseY / 256.0), shape));
-    } else {
-      order_.splice(order_.begin(), order_, it->second.second);
-    }
-    const Entry &e = it->second.first;
-    if (e.image.isNull()) return false;
-    p.save();
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    p.drawImage(QPointF(whole[0] + e.origin.x(), whole[1] + e.origin.y()), e.image);
-    p.restore();
-    return true;
-  }
-
- private:
-  static constexpr double kMaxPixels = 512.0 * 512.0;
-  static constexpr qsizetype kMaxBytes = 48 << 20;
-  struct Entry {
-    QImage image;
-    QPoint origin;  // device pixels from the whole-pixel position
-  };
-  using Order = std::list<RasterKey>;
-
-  static Entry make(const DisplayList &list, double s, QPointF phase, const QRectF &shape) {
-    const QRect pixels = shape.translated(phase).toAlignedRect().adjusted(-1, -1, 1, 1);
-    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter ip(&image);
-      ip.setRenderHint(QPainter::Antialiasing);
-      ip.setWorldTransform(QTransform(s, 0, 0, s, phase.x() - pixels.x(), phase.y() - pixels.y()));
-      list.replay(ip);
-    }
-    return {image, pixels.topLeft()};
-  }
-
-  std::unordered_map<RasterKey, std::pair<Entry, Order::iterator>, RasterKeyHash>::iterator insert(const RasterKey &key,
-                                                                                                   Entry entry) {
-    bytes_ += entry.image.sizeInBytes();
-    while (bytes_ > kMaxBytes && !order_.empty()) {
-      auto old = map_.find(order_.back());
-      bytes_ -= old->second.first.image.sizeInBytes();
-      map_.erase(old);
-      order_.pop_back();
-    }
-    order_.push_front(key);
-    return map_.emplace(key, std::make_pair(std::move(entry), order_.begin())).first;
-  }
-
-  Order order_;
-  std::unordered_map<RasterKey, std::pair<Entry, Order::iterator>, RasterKeyHash> map_;
-  std::unordered_set<RasterKey, RasterKeyHash> seen_;
-  qsizetype bytes_ = 0;
-};
-
-RasterCache &rasterCache() {
-  static RasterCache cache;
-  return cache;
-}
-
 double deviceScale(const QPainter &p) {
   const QTransform &t = p.worldTransform();
   const double s = std::sqrt(std::abs(t.determinant()));
@@ -347,7 +245,7 @@ void paintContent(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   const DisplayList &list = displayOf(n, prim, size);
   if (!list.empty()) {
     if (ctx.shadow) drawShadow(p, list, *ctx.shadow);
-    if (!rasterCache().draw(p, list)) list.replay(p);
+    list.replay(p);
   }
   paintChildren(p, n, ctx);
 }
