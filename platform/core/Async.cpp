@@ -1,5 +1,6 @@
 #include "Async.h"
 
+#include "ClockTimers.h"
 #include "Date.h"
 
 #include <QCoroTimer>
@@ -55,18 +56,20 @@ struct ClockAwaiter {
   Date deadline;
   CancellationToken token;
   int cancelId = 0;
+  int timerId = 0;
   bool await_ready() const noexcept { return false; }
   bool await_suspend(std::coroutine_handle<> h) {
     auto once = std::make_shared<std::atomic<bool>>(false);
     auto wake = [h, once] {
       if (!once->exchange(true)) onMain([h] { h.resume(); });
     };
-    if (!Clock::whenReached(deadline, wake)) return false;
+    timerId = Clock::detail::scheduleWaker(deadline, wake);
     cancelId = token.onCancel(wake);
     return true;
   }
   void await_resume() {
     if (cancelId) token.removeOnCancel(cancelId);
+    Clock::cancel(timerId);
   }
 };
 

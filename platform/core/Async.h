@@ -44,13 +44,6 @@ class CancellationToken {
 
 // Sleeps on the current thread's event loop; returns false when cancelled first.
 QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken token = {});
-class Date;
-namespace Clock {
-// Calls `fire` (on the advancing thread) once a fixed clock reaches the
-// deadline or the system clock is back; false (and no call) when the clock
-// is not fixed or already there. (Kept here, beside the sleep built on it.)
-bool whenReached(Date deadline, std::function<void()> fire);
-}  // namespace Clock
 
 // Sleeps for seconds of the platform clock: a fixed clock (tests) wakes it on
 // the main thread once advanced past the deadline, the system clock by a timer.

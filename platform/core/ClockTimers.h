@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace platform {
+class Date;
+}
+
 namespace platform::Clock {
 
 // Runs `fn` on the main thread once `seconds` have passed on the clock; returns
@@ -16,6 +20,11 @@ void cancel(int id);
 namespace detail {
 // Fires the fixed-clock timers now due, earliest first (Clock::advance calls it).
 void fireDueTimers();
+// The test gave the clock back: sleepers wake at once, other timers run on for
+// the time they had left (Clock::useSystem calls it).
+void releaseFixedTimers(Date fixedNow);
+// A fixed-clock timer that fires when the clock is given back (sleepOnClock's).
+int scheduleWaker(Date deadline, std::function<void()> fn);
 }  // namespace detail
 
 }  // namespace platform::Clock

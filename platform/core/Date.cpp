@@ -1,6 +1,5 @@
 #include "Date.h"
 
-#include "Async.h"
 #include "ClockTimers.h"
 
 #include <QMutex>
@@ -8,8 +7,7 @@
 #include <QTimeZone>
 
 #include <cmath>
-#include <map>
-#include <vector>
+#include <utility>
 
 namespace platform {
 
@@ -31,15 +29,6 @@ namespace Clock {
 namespace {
 QMutex mutex;
 std::optional<Date> fixed;
-std::multimap<Date, std::function<void()>> waiters;
-
-// Takes the waiters that are due (all of them once the clock is the system's); called under the lock.
-std::vector<std::function<void()>> takeDue() {
-  std::vector<std::function<void()>> due;
-  const auto end = fixed ? waiters.upper_bound(*fixed) : waiters.end();
-  for (auto it = waiters.begin(); it != end; it = waiters.erase(it)) due.push_back(std::move(it->second));
-  return due;
-}
 }  // namespace
 
 Date now() {
@@ -54,29 +43,19 @@ void setFixed(Date d) {
   fixed = d;
 }
 void advance(double seconds) {
-  std::vector<std::function<void()>> due;
   {
     QMutexLocker lock(&mutex);
     if (fixed) fixed = fixed->addingTimeInterval(seconds);
-    due = takeDue();
   }
-  for (auto &fire : due) fire();
   detail::fireDueTimers();
 }
 void useSystem() {
-  std::vector<std::function<void()>> due;
+  std::optional<Date> was;
   {
     QMutexLocker lock(&mutex);
-    fixed.reset();
-    due = takeDue();
+    was = std::exchange(fixed, std::nullopt);
   }
-  for (auto &fire : due) fire();
-}
-bool whenReached(Date deadline, std::function<void()> fire) {
-  QMutexLocker lock(&mutex);
-  if (!fixed || *fixed >= deadline) return false;
-  waiters.emplace(deadline, std::move(fire));
-  return true;
+  if (was) detail::releaseFixedTimers(*was);
 }
 bool isFixed() {
   QMutexLocker lock(&mutex);

@@ -1,4 +1,6 @@
 #include "platform/core/Async.h"
+#include "platform/core/ClockTimers.h"
+#include "platform/core/Date.h"
 #include "platform/core/Hash.h"
 #include "platform/core/HttpClient.h"
 
@@ -57,6 +59,24 @@ TEST(Async, DetachedTasksCountUntilTheirEnd) {
   token.cancel();
   ASSERT_TRUE(vantry_test::runUntil([&] { return finished; }));
   EXPECT_EQ(detachedTaskCount(), before);
+}
+
+TEST(Async, GivingTheClockBackWakesSleepersAndKeepsTimersForTheTimeTheyHadLeft) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  bool slept = false, timerFired = false, otherFired = false;
+  auto sleeper = [](bool *flag) -> QCoro::Task<> { *flag = co_await sleepOnClock(3600); };
+  detach(sleeper(&slept));
+  platform::Clock::schedule(10.05, [&] { timerFired = true; });
+  const int cancelled = platform::Clock::schedule(5, [&] { otherFired = true; });
+  platform::Clock::cancel(cancelled);
+  platform::Clock::advance(10);
+  EXPECT_FALSE(timerFired);
+
+  platform::Clock::useSystem();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return slept; })) << "a sleeper is not left waiting on a clock nobody advances";
+  EXPECT_FALSE(timerFired) << "the timer had 50 ms left";
+  ASSERT_TRUE(vantry_test::runUntil([&] { return timerFired; }));
+  EXPECT_FALSE(otherFired);
 }
 
 TEST(Async, RunOnQueueResumesWithTheResult) {
