@@ -172,6 +172,30 @@ class GoalPage : public ControllerTest {
   }
 };
 
+TEST(GoalPageTexts, PagerOffersThirtyOneDaysEndingToday) {
+  const std::vector<platform::Date> days = HabitGoalVerificationPage::pagerDays(testNow());
+  ASSERT_EQ(days.size(), 31u);
+  EXPECT_EQ(days.front(), at(2024, 2, 4));
+  EXPECT_EQ(days.back(), at(2024, 3, 5));
+}
+
+TEST_F(GoalPage, FixedMinutesAndSupplementsShowNoEditors) {
+  UserHabit teeth = makeHabit(QStringLiteral("Brush Teeth"), VerificationType::video, QStringLiteral("2 min"));
+  UserHabit pills = makeHabit(QStringLiteral("Supplements"), VerificationType::manual, QStringLiteral("Vitamin D"));
+  setHabits({teeth, pills});
+  {
+    ui::testing::Harness h(page(teeth.id), QSizeF(430, 932));
+    h.advance(0.5);
+    EXPECT_FALSE(h.find(QStringLiteral("habit-goal-dial"))) << "fixed minutes are a display only";
+    EXPECT_TRUE(onScreen(h, QStringLiteral("2 minutes")));
+    EXPECT_FALSE(h.find(QStringLiteral("habit-minutes-today"))) << "fixed minutes never count recordings here";
+  }
+  ui::testing::Harness h(page(pills.id), QSizeF(430, 932));
+  h.advance(0.5);
+  EXPECT_FALSE(h.find(QStringLiteral("habit-day-header")));
+  EXPECT_FALSE(h.findText(QStringLiteral("Verification")));
+}
+
 TEST_F(GoalPage, UnknownHabitIsNotFound) {
   ui::testing::Harness h(page(QUuid::createUuid()), QSizeF(430, 400));
   h.advance(0.2);
