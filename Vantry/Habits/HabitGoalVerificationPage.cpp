@@ -170,7 +170,7 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
   const std::optional<UserHabit> pageProvided = providedHabit;
   const std::optional<qint64> pageWater = publishedWaterMilliliters;
   const std::vector<DayRecording> pageRecordings = publishedRecordings;
-  auto goalControl = [=]() -> ui::View {
+  auto goalControl = [=](platform::Date day) -> ui::View {
     if (dial) {
       const qint64 value = dial->initialValue(habit);
       ui::View display = goal_page::goalNumeral(*dial, value, dial->valueText(value));
@@ -185,7 +185,9 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
     const QString text = requestedGoal(habit).configValue;
     if (readOnly)
       return goal_page::goalTextLabel(text).accessibilityElement(ui::AccessibilityChildren::ignore).accessibilityLabel(text);
-    if (!*s.editingGoalText) {
+    // The pager builds the neighbouring days too: only the day in view edits, so one field has the focus.
+    const bool inView = !s.shownDay->has_value() || platform::Calendar::isSameDay(**s.shownDay, day);
+    if (!*s.editingGoalText || !inView) {
       return ui::Button(
                  [s, text] {
                    s.goalText = text;
@@ -259,7 +261,7 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                            .multilineTextAlignment(ui::TextAlignment::center)
                            .frameMaxWidth()
                            .padding(ui::Edges::horizontal(), 8),
-                       goalControl()};
+                       goalControl(day)};
       if (isToday) {
         auto proteinLog = [s] { s.showProteinLog = true; };
         auto dietLog = [s] { s.showDietLog = true; };
