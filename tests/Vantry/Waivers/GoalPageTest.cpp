@@ -295,6 +295,34 @@ TEST_F(GoalPage, GoalTextCommitsANewTextOnce) {
   EXPECT_EQ(stored(own).pendingEdits, edits) << "the waiting text again changes nothing";
 }
 
+TEST_F(GoalPage, MethodCardsGoThroughTheDelayRule) {
+  UserHabit own = makeHabit(QStringLiteral("Own habit"), VerificationType::video, QStringLiteral("Read a chapter"));
+  setHabits({own});
+  ui::testing::Harness h(page(own.id), QSizeF(430, 932));
+  h.advance(0.5);
+  auto card = [&h](const char *type) {
+    const auto all = h.findAll([type](const ui::testing::Element &e) {
+      return e.identifier() == QStringLiteral("habit-method-") + QString::fromLatin1(type) && e.frame().left() >= 0 &&
+             e.frame().right() <= 430;
+    });
+    return all.empty() ? ui::testing::Element() : all.front();
+  };
+  ASSERT_TRUE(card("video"));
+  h.tap(card("video"));
+  h.advance(0.3);
+  EXPECT_EQ(stored(own).verificationMethods.size(), 1u) << "the last method stays on";
+
+  h.tap(card("stepCount"));
+  h.advance(0.3);
+  EXPECT_TRUE(pendingEdit(stored(own), HabitPendingEdit::Field::verificationMethods)) << "adding a way waits";
+  EXPECT_EQ(stored(own).stepGoal, 3000);
+  EXPECT_FALSE(stored(own).usesVerificationType(VerificationType::stepCount));
+
+  h.tap(card("location"));
+  h.advance(0.6);
+  EXPECT_TRUE(h.find(QStringLiteral("page-not-built"))) << "no place yet: the places page opens instead";
+}
+
 TEST_F(GoalPage, FriendsHabitIsReadOnly) {
   UserHabit reading = makeHabit(QStringLiteral("Reading"), VerificationType::video, QStringLiteral("20 min"));
   reading.color = QStringLiteral("#8B6F4E");
