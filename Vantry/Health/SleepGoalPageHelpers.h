@@ -1,5 +1,5 @@
-// Helpers of the sleep pages. So far only the night reader the last-night
-// lookup asks first.
+// Helpers of the sleep pages: the night reader the last-night lookup asks
+// first, and the day and length texts the goal pages share.
 #pragma once
 
 #include "platform/core/Date.h"
@@ -23,6 +23,11 @@ struct NightEdges {
 // the bed and wake targets.
 std::optional<NightEdges> readNightEdges(platform::Date day, const QString &bedTarget, const QString &wakeTarget,
                                          VerificationController &activity);
+
+// "Today", "Yesterday", else the weekday with the abbreviated month and day.
+QString dayTitle(platform::Date day, platform::Date now);
+// A length in hours to whole minutes: "45m", "2h", "1h 30m"; "—" when not positive.
+QString durationText(double hours);
 
 }  // namespace SleepGoalPageHelpers
 }  // namespace vantry

@@ -6,7 +6,12 @@
 
 #include "Filter/NetworkFilterController.h"
 #include "Habits/DelayWaiverService.h"
+#include "Habits/EditDelayViews.h"
+#include "Habits/HabitEditDelayUI.h"
 #include "Habits/HabitPendingEditRules.h"
+
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
@@ -263,6 +268,37 @@ TEST_F(WaiverRoad, FetchWithFriendReadsBothWays) {
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both.front().fromUserId, ann) << "oldest first";
   EXPECT_TRUE(await(waivers().fetchWithFriend(QStringLiteral("x),or(id.neq.0"))).empty());
+}
+
+TEST_F(WaiverRoad, BannerRowShowsTheAskAndCancelWithdrawsIt) {
+  switchTo(QStringLiteral("ann@vantry.test"));
+  UserHabit habit = makeHabit(QStringLiteral("Reading"), VerificationType::video, QStringLiteral("30 min"));
+  habit.meditationMinutes = 30;
+  ASSERT_TRUE(requestGoalChange(habit, HabitGoal{QStringLiteral("20 min"), 20, std::nullopt}, platform::Clock::now()));
+  setHabits({habit});
+  const std::vector<EditDelayPendingRow> pending = habitPendingRows(stored(habit));
+  ASSERT_EQ(pending.size(), 1u);
+  ASSERT_TRUE(pending.front().waiverTarget);
+  ask(*pending.front().waiverTarget);
+  ASSERT_EQ(rows().size(), 1u);
+
+  ui::testing::Harness h(ui::NavigationStack(habitPendingChangesBanner(ui::Color::clear(), habit.id)), QSizeF(430, 520));
+  ASSERT_TRUE(waitForBackgroundWork());
+  h.advance(0.3);
+  h.tap(h.find(QStringLiteral("edit-delay-pending-toggle")));
+  h.advance(0.6);
+  ASSERT_TRUE(h.find(QStringLiteral("edit-delay-asked")));
+  EXPECT_EQ(h.find(QStringLiteral("edit-delay-asked")).label(), "Asked Ben");
+  EXPECT_FALSE(h.find(QStringLiteral("edit-delay-ask")));
+
+  // Cancel drops the change first, then withdraws the ask on the backend.
+  h.tap(h.findAll([](const ui::testing::Element &e) { return e.label() == "Cancel"; }).front());
+  ASSERT_TRUE(waitForBackgroundWork());
+  h.advance(0.6);
+  EXPECT_TRUE(stored(habit).pendingEdits.empty());
+  EXPECT_TRUE(waivers().mine.get().empty());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_FALSE(h.find(QStringLiteral("edit-delay-pending")));
 }
 
 }  // namespace
