@@ -420,7 +420,8 @@ ui::View HomeView::body(ui::Context &ctx) const {
                                                     return d::habitGrid(inputs, t.date);
                                                   })})
                          .padding(ui::EdgeInsets(52, 0, 100, 0)))
-          .background(colorFromHex(u"C9C6BC"))
+          // A colour view, not a style: a window clears with it instead of drawing it over its clear.
+          .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
           .overlay(ui::when(!inputs.habits.empty() && inputs.canAdd,
                             [&] { return d::addButton(page).transition(ui::Transition::fade()); }),
                    ui::Alignment::topTrailing());
