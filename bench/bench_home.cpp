@@ -2,7 +2,7 @@
 // (one per built-in template) at 860 x 900 with one, two and four columns.
 // A frame is what a window does when anything on the page changes: a pass
 // (rebuilding the whole tree from the root, layout, lifecycle) and painting
-// the whole window at scale 1 into a cleared image. Steady: the same page
+// the whole window at scale 1, cleared first. Steady: the same page
 // frame after frame, as when a timeline tick or a published change redraws it;
 // caches warmed by the first frames count, as they do on screen. The goal is
 // 4 ms of CPU time on one core.
@@ -18,6 +18,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/HostRender.h"
 
 #include <QImage>
 #include <QPainter>
@@ -51,9 +52,8 @@ void BM_HomeGridFrame(benchmark::State &state) {
   host.update();
   QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
   auto paint = [&] {
-    image.fill(Qt::white);
     QPainter p(&image);
-    host.render(p);
+    ui::renderCleared(host, p, QColor(Qt::white));  // as a window paints
   };
   paint();  // warm caches: text layouts, symbols
   for (auto _ : state) {

@@ -65,7 +65,7 @@ struct ContentCache {
 }  // namespace home_cell_detail
 
 HabitObjectKind HabitHomeObjectCell::kind() const {
-  return HabitObjectKinds::make(habit.templateName, habit.bedWakeWindow().has_value(), habit.stepGoal.has_value());
+  return HabitObjectKinds::make(habit->templateName, habit->bedWakeWindow().has_value(), habit->stepGoal.has_value());
 }
 
 bool HabitHomeObjectCell::showsMet() const {
@@ -84,7 +84,7 @@ double HabitHomeObjectCell::iconFraction(std::optional<double> shownWaterMillili
 }
 
 QString HabitHomeObjectCell::accessibilitySummary() const {
-  const QString &name = habit.templateName;
+  const QString &name = habit->templateName;
   if (water) return name + QStringLiteral(", ") + formatLitersOfGoal(water->milliliters, water->goalMilliliters, false);
   if (kind() == HabitObjectKind::techUse) {
     const double s = filterOffSeconds.value_or(0);
@@ -100,8 +100,10 @@ QString HabitHomeObjectCell::accessibilitySummary() const {
 
 bool HabitHomeObjectCell::drawsLike(const HabitHomeObjectCell &o) const {
   using home_cell_detail::sameNumber;
-  return habit.id == o.habit.id && habit.templateName == o.habit.templateName && habit.color == o.habit.color &&
-         met == o.met && sameNumber(progressFraction, o.progressFraction) &&
+  const bool sameHabit = habit == o.habit || (habit && o.habit && habit->id == o.habit->id &&
+                                               habit->templateName == o.habit->templateName &&
+                                               habit->color == o.habit->color);
+  return sameHabit && met == o.met && sameNumber(progressFraction, o.progressFraction) &&
          sameNumber(filterOffSeconds, o.filterOffSeconds) && water == o.water && isRevealed == o.isRevealed &&
          grid == o.grid;
 }
@@ -115,17 +117,18 @@ ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
   using namespace home_cell_detail;
   const ui::State<std::optional<double>> shown = ctx.state<std::optional<double>>(std::nullopt);
   const auto cache = ctx.stateObject<ContentCache>([] { return new ContentCache; });
+  if (!habit) return ui::View();
 
   if (!(cache->last && cache->last->drawsLike(*this) && cache->lastShown == *shown)) {
     ++contentBuilds();
     const HomeGrid &g = grid;
     // The clay icon (kind, fraction, off seconds for tech use, colour) once it is drawn.
-    ui::View object = neutralObject(g, colorFromHex(habit.color), std::clamp(iconFraction(*shown), 0.0, 1.0))
+    ui::View object = neutralObject(g, colorFromHex(habit->color), std::clamp(iconFraction(*shown), 0.0, 1.0))
                           .frame(g.cellWidth, g.iconHeight)
                           .scaleEffect(1.22);
     ui::View label;
     if (g.showLabels) {
-      label = ui::Text(habit.templateName)
+      label = ui::Text(habit->templateName)
                   .font(ui::Font::system(g.labelFontSize, ui::Font::Weight::semibold, ui::Font::Design::rounded))
                   .foregroundColor(paperInk().opacity(showsMet() ? 0.92 : 0.62))
                   .lineLimit(2)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantry {
@@ -26,7 +27,7 @@ struct WaterToday {
 };
 
 struct HabitHomeObjectCell : ui::Component<HabitHomeObjectCell> {
-  UserHabit habit;
+  std::shared_ptr<const UserHabit> habit;  // never null; shared with the grid's cell
   bool met = false;
   std::optional<double> progressFraction;
   std::optional<double> filterOffSeconds;

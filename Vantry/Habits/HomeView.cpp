@@ -51,10 +51,42 @@ std::optional<QString> signedInUserId() {
   return id;
 }
 
-// What lives beside the view's state: the pending delayed refresh.
+// What lives beside the view's state: the pending delayed refresh, and the
+// habits and grid cells of the last pass, so that a pass that changes neither
+// (a redraw, a tick on the same day) shares them instead of copying.
 struct Session {
   std::optional<platform::CancellationToken> returnRefresh;
+  std::vector<std::shared_ptr<const UserHabit>> habits;
+  struct Cells {
+    std::vector<std::shared_ptr<const UserHabit>> habits;
+    HomeView::TickInputs tick;
+    platform::Date date;
+    std::shared_ptr<const std::vector<HomeView::GridCell>> cells;
+  };
+  std::optional<Cells> lastCells;
+
+  // The controller's habits, each one shared for as long as it stays equal.
+  const std::vector<std::shared_ptr<const UserHabit>> &share(const std::vector<UserHabit> &now);
+  std::shared_ptr<const std::vector<HomeView::GridCell>> cellsFor(
+      const std::vector<std::shared_ptr<const UserHabit>> &from, const HomeView::TickInputs &tick, platform::Date date);
 };
+
+const std::vector<std::shared_ptr<const UserHabit>> &Session::share(const std::vector<UserHabit> &now) {
+  habits.resize(now.size());
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (!habits[i] || !(*habits[i] == now[i])) habits[i] = std::make_shared<const UserHabit>(now[i]);
+  }
+  return habits;
+}
+
+std::shared_ptr<const std::vector<HomeView::GridCell>> Session::cellsFor(
+    const std::vector<std::shared_ptr<const UserHabit>> &from, const HomeView::TickInputs &tick, platform::Date date) {
+  if (!lastCells || lastCells->habits != from || !(lastCells->tick == tick) || !(lastCells->date == date)) {
+    lastCells = Cells{from, tick, date,
+                      std::make_shared<const std::vector<HomeView::GridCell>>(HomeView::gridCells(from, tick))};
+  }
+  return lastCells->cells;
+}
 
 // The page's state handles and the operations its hooks run; a copy acts on the same state.
 struct Page {
@@ -227,7 +259,7 @@ void Page::onFilterRunningChange() const { platform::detach(delayedFilterStatusR
 // Everything one tick of the grid reads, taken when the page is built.
 struct GridInputs {
   Page page;
-  std::vector<UserHabit> habits;
+  std::vector<std::shared_ptr<const UserHabit>> habits;
   FilterRunState runState = FilterRunState::notInstalled;
   HomeGrid grid;
   bool canAdd = false;
@@ -251,20 +283,20 @@ ui::View gridItemView(const GridInputs &in, const HomeView::HomeItem &item, bool
     return TutorialAnchorModifier(QStringLiteral("habits-add"), mark, QUuid());
   }
   const HomeView::GridCell &c = *item.cell;
-  const UserHabit habit = c.habit;
+  const std::shared_ptr<const UserHabit> habit = c.habit;
   HabitHomeObjectCell object;
-  object.habit = c.habit;
+  object.habit = habit;
   object.met = c.met;
   object.progressFraction = c.fraction;
   object.filterOffSeconds = c.offSeconds;
   object.water = c.water;
   object.isRevealed = revealed;
   object.grid = in.grid;
-  object.onOpen = [page, habit] { page.showDetail = std::optional<UserHabit>(habit); };
-  object.onGiveUp = [page, habit] { page.givingUpOn = std::optional<UserHabit>(habit); };
+  object.onOpen = [page, habit] { page.showDetail = std::optional<UserHabit>(*habit); };
+  object.onGiveUp = [page, habit] { page.givingUpOn = std::optional<UserHabit>(*habit); };
   ui::View cell = object;
   if (c.id == firstId) cell = TutorialAnchorModifier(QStringLiteral("habits-first"), cell, QUuid());
-  if (habit.id && habit.id == in.lessonHabitId) cell = TutorialAnchorModifier(QStringLiteral("habits-lesson"), cell, QUuid());
+  if (habit->id && habit->id == in.lessonHabitId) cell = TutorialAnchorModifier(QStringLiteral("habits-lesson"), cell, QUuid());
   return cell;
 }
 
@@ -285,7 +317,8 @@ ui::View gridRow(const GridInputs &in, const std::vector<HomeView::HomeItem> &ro
 ui::View habitGrid(const GridInputs &in, platform::Date now) {
   const Page &page = in.page;
   const HomeView::TickInputs tick = HomeView::tickInputs(*page.filterEvents, *page.filterDevices, in.runState, now);
-  const std::vector<HomeView::GridCell> cells = HomeView::gridCells(in.habits, tick);
+  const std::shared_ptr<const std::vector<HomeView::GridCell>> shared = page.session->cellsFor(in.habits, tick, now);
+  const std::vector<HomeView::GridCell> &cells = *shared;
   const std::vector<HomeView::HomeItem> items = HomeView::gridItems(cells, in.canAdd);
   std::vector<QString> stills;
   for (const HomeView::GridCell &c : cells)
@@ -368,7 +401,7 @@ ui::View HomeView::body(ui::Context &ctx) const {
   const qint64 storedColumns = ui::appStorage(QStringLiteral("habits.gridColumns"), qint64(2)).get();
   const bool hideLabels = ui::appStorage(QStringLiteral("habits.hideLabels"), false).get();
   const d::GridInputs inputs{page,
-                             habits.habits.get(),
+                             page.session->share(habits.habits.get()),
                              filter.runState(),
                              HomeGrid::make(int(std::clamp<qint64>(storedColumns, -1, 99)), hideLabels),
                              canAddHabit(habits.templates, habits.habits.get()),
@@ -387,7 +420,8 @@ ui::View HomeView::body(ui::Context &ctx) const {
                                                     return d::habitGrid(inputs, t.date);
                                                   })})
                          .padding(ui::EdgeInsets(52, 0, 100, 0)))
-          .background(colorFromHex(u"C9C6BC"))
+          // A colour view, not a style: a window clears with it instead of drawing it over its clear.
+          .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
           .overlay(ui::when(!inputs.habits.empty() && inputs.canAdd,
                             [&] { return d::addButton(page).transition(ui::Transition::fade()); }),
                    ui::Alignment::topTrailing());

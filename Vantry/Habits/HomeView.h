@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct HomeView : ui::Component<HomeView> {
   // One habit's cell for one tick of the grid's timeline.
   struct GridCell {
     QString id;  // the habit's id as upper-case UUID text, else its template name
-    UserHabit habit;
+    std::shared_ptr<const UserHabit> habit;  // shared: a tick copies cells, never habits
     bool met = false;
     std::optional<double> fraction;
     std::optional<double> offSeconds;  // tech-use habits only
@@ -48,6 +49,7 @@ struct HomeView : ui::Component<HomeView> {
     std::optional<double> filterCoverage;  // none without filter events
     double filterOffSeconds = 0;
     bool filterOnNow = false;
+    bool operator==(const TickInputs &) const = default;
   };
 
   // 1970-01-01 00:00:00 UTC: the grid's 30-second timeline counts from it.
@@ -56,7 +58,9 @@ struct HomeView : ui::Component<HomeView> {
   static TickInputs tickInputs(const std::vector<FilterStatusEvent> &events,
                                const std::vector<FilterDeviceShareStatus> &devices, FilterRunState runState,
                                platform::Date now);
-  // One cell per habit, in category order.
+  // One cell per habit, in category order; each cell shares its habit.
+  static std::vector<GridCell> gridCells(const std::vector<std::shared_ptr<const UserHabit>> &habits,
+                                         const TickInputs &inputs);
   static std::vector<GridCell> gridCells(const std::vector<UserHabit> &habits, const TickInputs &inputs);
   // The cells, then the add cell when there are no habits and one can be added.
   static std::vector<HomeItem> gridItems(const std::vector<GridCell> &cells, bool canAddHabit);

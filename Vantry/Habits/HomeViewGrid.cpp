@@ -45,12 +45,21 @@ HomeView::TickInputs HomeView::tickInputs(const std::vector<FilterStatusEvent> &
 }
 
 std::vector<HomeView::GridCell> HomeView::gridCells(const std::vector<UserHabit> &habits, const TickInputs &in) {
+  std::vector<std::shared_ptr<const UserHabit>> shared;
+  shared.reserve(habits.size());
+  for (const UserHabit &h : habits) shared.push_back(std::make_shared<const UserHabit>(h));
+  return gridCells(shared, in);
+}
+
+std::vector<HomeView::GridCell> HomeView::gridCells(const std::vector<std::shared_ptr<const UserHabit>> &habits,
+                                                    const TickInputs &in) {
   using namespace home_grid_detail;
-  const std::vector<UserHabit> sorted =
-      sortedByHabitCategory(habits, [](const UserHabit &h) -> const QString & { return h.templateName; });
+  const std::vector<std::shared_ptr<const UserHabit>> sorted = sortedByHabitCategory(
+      habits, [](const std::shared_ptr<const UserHabit> &h) -> const QString & { return h->templateName; });
   std::vector<GridCell> cells;
   cells.reserve(sorted.size());
-  for (const UserHabit &habit : sorted) {
+  for (const std::shared_ptr<const UserHabit> &shared : sorted) {
+    const UserHabit &habit = *shared;
     const QString &name = habit.templateName;
     const bool tech = isTechUseHabitName(name);
     const HabitDaySentenceInput snapshot =
@@ -74,7 +83,7 @@ std::vector<HomeView::GridCell> HomeView::gridCells(const std::vector<UserHabit>
     const HabitObjectKind kind =
         HabitObjectKinds::make(name, habit.bedWakeWindow().has_value(), habit.stepGoal.has_value());
     cell.stillName = ClayHabitIcon::assetName(kind, cell.offSeconds, *cell.fraction);
-    cell.habit = habit;
+    cell.habit = shared;
     cells.push_back(std::move(cell));
   }
   return cells;

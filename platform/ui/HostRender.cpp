@@ -8,10 +8,12 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostPrivate.h"
+#include "platform/ui/HostRender.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/NodeEffect.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/Transition.h"
 
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 namespace ui {
@@ -30,6 +33,7 @@ namespace render_detail {
 struct PaintContext {
   const ShadowSpec *shadow = nullptr;
   double now = 0;
+  const Node *backdrop = nullptr;  // its drawing became the window's clear
 };
 
 const Primitive *shownPrimitive(const Node &n) {
@@ -243,7 +247,7 @@ void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
 
 void paintContent(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const PaintContext &ctx) {
   const DisplayList &list = displayOf(n, prim, size);
-  if (!list.empty()) {
+  if (!list.empty() && &n != ctx.backdrop) {
     if (ctx.shadow) drawShadow(p, list, *ctx.shadow);
     list.replay(p);
   }
@@ -396,6 +400,40 @@ QRectF visualBounds(Node &n) {
   return r;
 }
 
+// The first thing the tree draws, when it is an opaque solid fill over the
+// whole viewport reached through plain moves: the node and its colour.
+std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport) {
+  QTransform toWindow;
+  for (Node *n = &root; n;) {
+    if (n->inactive || n->isMask || !n->ghosts.empty()) return std::nullopt;
+    if (n->persistent && (n->persistent->frameTrack || n->persistent->valueTrack || n->persistent->transitionTrack))
+      return std::nullopt;
+    const Primitive *prim = shownPrimitive(*n);
+    const NodeEffect e = effectOf(*n, prim);
+    if (e.hidden || e.opacity < 1 || e.clipToBounds || e.clipShape || e.shadow || e.blur > 0 || e.blendMode ||
+        !e.colorFilter.isIdentity() || e.compositingGroup || e.mask)
+      return std::nullopt;
+    toWindow = n->localTransform() * toWindow;
+    if (toWindow.type() > QTransform::TxTranslate) return std::nullopt;
+    const QSizeF size = shownSize(*n);
+    // A colour draws one fill of its bounds (Color::draw).
+    if (const auto *color = dynamic_cast<const Color *>(prim)) {
+      const QColor c = toQColor(color->resolve(ColorScheme::light));
+      if (c.alpha() != 255 || !toWindow.mapRect(QRectF(QPointF(0, 0), size)).contains(viewport)) return std::nullopt;
+      return std::make_pair(static_cast<const Node *>(n), c);
+    }
+    if (!displayOf(*n, prim, size).empty()) return std::nullopt;
+    // Down to the child drawn first.
+    Node *first = nullptr;
+    for (auto &c : n->children) {
+      if (c->inactive || c->isMask) continue;
+      if (!first || c->traits.zIndex < first->traits.zIndex) first = c.get();
+    }
+    n = first;
+  }
+  return std::nullopt;
+}
+
 }  // namespace render_detail
 
 namespace render_detail {
@@ -448,25 +486,59 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
 
 }  // namespace render_detail
 
+namespace render_detail {
+
+void paintTrees(QPainter &painter, Host::Impl &impl, const PaintContext &ctx) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (impl.root) {
+    paintNode(painter, *impl.root, ctx);
+    paintFocusRing(painter, impl, *impl.root);
+  }
+  for (auto &l : impl.layers) {
+    if (!l.root) continue;
+    paintNode(painter, *l.root, ctx);
+    paintFocusRing(painter, impl, *l.root);
+  }
+  paintTooltip(painter, impl);
+  painter.restore();
+}
+
+}  // namespace render_detail
+
 void Host::render(QPainter &painter) {
   const double now = clock::now();
   d_->captureShown(now);
   render_detail::PaintContext ctx;
   ctx.now = now;
+  render_detail::paintTrees(painter, *d_, ctx);
+}
+
+void renderCleared(Host &host, QPainter &painter, const QColor &clear) {
+  Host::Impl &impl = host.impl();
+  const double now = clock::now();
+  impl.captureShown(now);
+  render_detail::PaintContext ctx;
+  ctx.now = now;
+  QColor color = clear;
+  const QPaintDevice *device = painter.device();
+  const double dpr = device ? device->devicePixelRatioF() : 1.0;
+  // Images report pixels and windows points, so the larger reading covers both.
+  const QSizeF reported = device ? QSizeF(device->width(), device->height()) / dpr : impl.size;
+  const QRectF viewport(0, 0, std::max(reported.width(), impl.size.width()),
+                        std::max(reported.height(), impl.size.height()));
+  if (impl.root && painter.worldTransform().isIdentity() && painter.opacity() >= 1 && !painter.hasClipping()) {
+    if (auto backdrop = render_detail::findBackdrop(*impl.root, viewport)) {
+      ctx.backdrop = backdrop->first;
+      color = backdrop->second;
+    }
+  }
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (d_->root) {
-    render_detail::paintNode(painter, *d_->root, ctx);
-    render_detail::paintFocusRing(painter, *d_, *d_->root);
-  }
-  for (auto &l : d_->layers) {
-    if (!l.root) continue;
-    render_detail::paintNode(painter, *l.root, ctx);
-    render_detail::paintFocusRing(painter, *d_, *l.root);
-  }
-  render_detail::paintTooltip(painter, *d_);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(viewport, color);
   painter.restore();
+  render_detail::paintTrees(painter, impl, ctx);
 }
 
 }  // namespace ui

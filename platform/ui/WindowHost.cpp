@@ -1,6 +1,7 @@
 #include "platform/ui/WindowHost.h"
 
 #include "platform/ui/AccessibleBridge.h"
+#include "platform/ui/HostRender.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -91,8 +92,7 @@ void WindowHost::paintEvent(QPaintEvent *) {
   host_.update();
   applyMinimumSize();
   QPainter p(this);
-  p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), QColor(236, 236, 236));
-  host_.render(p);
+  renderCleared(host_, p, QColor(236, 236, 236));
   p.end();
   // Another frame only while something moves.
   if (host_.isAnimating()) update();

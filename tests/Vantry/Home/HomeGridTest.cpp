@@ -104,7 +104,7 @@ TEST_F(HomeGridTest, CellsComeInCategoryOrderAndAHabitWithoutIdIsKnownByItsName)
   const auto cells = HomeView::gridCells(
       {waterHabit(0), noId, makeHabit(QStringLiteral("Reading")), sleepHabit(), techHabit()}, {});
   std::vector<QString> names;
-  for (const auto &c : cells) names.push_back(c.habit.templateName);
+  for (const auto &c : cells) names.push_back(c.habit->templateName);
   EXPECT_EQ(names, (std::vector<QString>{"Vadezav Urer Ide", "Sleep", "Reading", "Drink Water", "Piano"}));
   EXPECT_EQ(cells.back().id, QStringLiteral("Piano"));
   EXPECT_EQ(cells.front().stillName, QStringLiteral("ClayTechUseComplete")) << "no time off today";
@@ -214,7 +214,7 @@ TEST_F(HomeGridTest, CellsShowMetFillAndSayWhatTheyShow) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     HabitHomeObjectCell cell;
-    cell.habit = row.habit;
+    cell.habit = std::make_shared<const UserHabit>(row.habit);
     cell.met = row.met;
     cell.progressFraction = row.fraction;
     cell.filterOffSeconds = row.offSeconds;
@@ -227,15 +227,21 @@ TEST_F(HomeGridTest, CellsShowMetFillAndSayWhatTheyShow) {
 
 TEST_F(HomeGridTest, CellsDrawAlikeOverTheComparedFieldsOnly) {
   HabitHomeObjectCell a;
-  a.habit = waterHabit(1250);
+  a.habit = std::make_shared<const UserHabit>(waterHabit(1250));
   a.water = WaterToday{1250, 2000};
   a.progressFraction = 0.625;
   HabitHomeObjectCell b = a;
-  b.habit.streak = 9;  // not compared
+  UserHabit streaked = *a.habit;
+  streaked.streak = 9;  // not compared
+  b.habit = std::make_shared<const UserHabit>(streaked);
   b.onOpen = [] {};
   EXPECT_TRUE(a.drawsLike(b));
   for (const auto &change : std::vector<std::function<void(HabitHomeObjectCell &)>>{
-           [](HabitHomeObjectCell &c) { c.habit.color = QStringLiteral("#000000"); },
+           [](HabitHomeObjectCell &c) {
+             UserHabit black = *c.habit;
+             black.color = QStringLiteral("#000000");
+             c.habit = std::make_shared<const UserHabit>(black);
+           },
            [](HabitHomeObjectCell &c) { c.water = WaterToday{1300, 2000}; },
            [](HabitHomeObjectCell &c) { c.progressFraction.reset(); },
            [](HabitHomeObjectCell &c) { c.isRevealed = true; },

@@ -3,11 +3,13 @@
 
 #include "TestViews.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/HostRender.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 
+#include <QPainter>
 #include <QPainterPath>
 
 using namespace ui;  // NOLINT: test file
@@ -188,6 +190,53 @@ TEST(Drawing, AncestorClipsHoldForDrawnShapes) {
   EXPECT_TRUE(near(pixel(ci, {160, 150}), QColor(255, 255, 255)));
   EXPECT_TRUE(near(pixel(ci, {100, 150}), QColor(255, 255, 255)));
   EXPECT_TRUE(near(pixel(ci, {140, 110}), QColor(255, 255, 255)));
+}
+
+}  // namespace
+
+namespace {
+
+// A page whose first drawing is an opaque fill over the whole window is the
+// window's clear: the picture is exactly that of clearing and drawing it all.
+TEST(Drawing, AnOpaquePageBackgroundBecomesTheWindowsClear) {
+  const Color paper(0.788, 0.776, 0.737);
+  auto content = [] {
+    return VStack({RoundedRectangle(12).fill(Color(0.2, 0.4, 0.6).opacity(0.5)).frame(100, 60),
+                   Text(QStringLiteral("Habit"))})
+        .padding(20);
+  };
+  struct Row {
+    const char *name;
+    View view;
+  };
+  const std::vector<Row> rows = {
+      {"opaque colour behind the page", ScrollView(content()).background(View(paper).ignoresSafeArea())},
+      {"opaque colour first in a stack", ZStack({paper, ScrollView(content())})},
+      {"opaque style background", ScrollView(content()).background(paper)},
+      {"translucent background", ScrollView(content()).background(paper.opacity(0.5))},
+      {"background short of the window", ScrollView(content()).background(paper).padding(10)},
+      {"background under opacity", ScrollView(content()).background(paper).opacity(0.7)},
+      {"moved background", ScrollView(content()).background(paper).offset(5, 0)},
+      {"no background", content()},
+  };
+  for (const Row &row : rows) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(::testing::Message() << row.name << " at " << scale);
+      ui::testing::Harness h(row.view, {300, 200});
+      h.host().update();
+      auto draw = [&](bool asClear) {
+        QImage img((QSizeF(300, 200) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(scale);
+        img.fill(asClear ? Qt::red : Qt::white);  // the clear covers whatever was there
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (asClear) renderCleared(h.host(), p, QColor(Qt::white));
+        else h.host().render(p);
+        return img;
+      };
+      EXPECT_TRUE(draw(true) == draw(false));
+    }
+  }
 }
 
 }  // namespace
