@@ -4,7 +4,8 @@
   dns_probe.py latency SERVER SECONDS RATE
       Asks for a fresh good name (probe-N.good.example) RATE times a second for
       SECONDS, each from its own socket with a 2 s deadline; prints
-      "p50 p99 max unanswered" (milliseconds, count).
+      "p50 p99 max unanswered servfail" (milliseconds of the answered ones,
+      then the count of those with no reply in time and of SERVFAIL replies).
   dns_probe.py abuse SOCKET SECONDS
       Abuses the control socket for SECONDS, as the control-socket tests do:
       5,000 pipelined getDiag requests left unread, getEnforcedState again and
@@ -25,6 +26,7 @@ def query(name, ident):
 
 def latency(server, seconds, rate):
     results = []
+    servfail = [0]
     lock = threading.Lock()
 
     def ask(i):
@@ -38,10 +40,12 @@ def latency(server, seconds, rate):
                     if reply[:2] == struct.pack(">H", i & 0xFFFF):
                         break
                 took = (time.monotonic() - started) * 1000
+                failed = reply[3] & 0x0F == 2
             except socket.timeout:
-                took = None
+                took, failed = None, False
         with lock:
             results.append(took)
+            servfail[0] += failed
 
     threads = []
     start = time.monotonic()
@@ -56,12 +60,12 @@ def latency(server, seconds, rate):
         t.join()
     answered = sorted(r for r in results if r is not None)
     if not answered:
-        print("- - - %d" % len(results))
+        print("- - - %d %d" % (len(results), servfail[0]))
         return
 
     def pick(q):
         return answered[min(len(answered) - 1, int(q * len(answered)))]
-    print("%.1f %.1f %.1f %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered)))
+    print("%.1f %.1f %.1f %d %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered), servfail[0]))
 
 
 def frame(payload):

@@ -12,7 +12,13 @@
 #
 #   sudo bench/dns_vs_dnsmasq.sh [path/to/sievegate]
 # Settings (environment): NAMES (1000000), DURATION seconds per run (10),
-# DAEMON_CPU (2), UPSTREAM_CPU (3), DNSPERF_CPUS (4-7), CLIENTS (16).
+# DAEMON_CPU (2), UPSTREAM_CPU (3), DNSPERF_CPUS (4-7), PROBE_CPUS (as DNSPERF_CPUS),
+# CLIENTS (16), COMPARE (1; 0: only the latency lines, no rates, no dnsmasq),
+# GROUP_NICE (unset; e.g. -10: the nice value of the autogroup of the daemon
+# under test, Sievegate's and dnsmasq's alike: on a machine where the kernel
+# shares a core fairly between sessions, a daemon started from this script
+# gets one session's share, far less than a service's own cgroup would get;
+# each daemon is started in a session of its own, as a service has its own cgroup).
 # dnsmasq keeps no cache here (cache-size=0), as Sievegate keeps none: the
 # forwarded runs measure forwarding, not cache hits.
 set -euo pipefail
@@ -25,6 +31,8 @@ daemon_cpu="${DAEMON_CPU:-2}"
 upstream_cpu="${UPSTREAM_CPU:-3}"
 dnsperf_cpus="${DNSPERF_CPUS:-4-7}"
 clients="${CLIENTS:-16}"
+probe_cpus="${PROBE_CPUS:-$dnsperf_cpus}"
+compare="${COMPARE:-1}"
 
 die() { echo "dns_vs_dnsmasq: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || die "needs root (network namespaces, a TUN device)"
@@ -81,6 +89,10 @@ awk -v count="$names" -v work="$work" '
 shuf -n 100000 --random-source=<(yes) "$work/blocked.list" |
   awk 'BEGIN { srand(2) } { print ((rand() < 0.25) ? "www." $0 : $0) " A" }' > "$work/blocked.queries"
 
+group_nice() {  # pid
+  if [ -n "${GROUP_NICE:-}" ]; then echo "$GROUP_NICE" > "/proc/$1/autogroup"; fi
+}
+
 make_namespace() {
   ip netns add "$1"
   ip netns exec "$1" ip link set lo up
@@ -118,21 +130,43 @@ echo "== Sievegate on a TUN device in $ns_sg (core $daemon_cpu)"
 make_namespace "$ns_sg"
 mkdir -p "$work/state/provider-configuration"
 cp "$work/blockset.json" "$work/state/provider-configuration/blockSet"
-ip netns exec "$ns_sg" taskset -c "$daemon_cpu" "$sievegate" --foreground --resolver none --tun-name sgbench0 \
+ip netns exec "$ns_sg" setsid taskset -c "$daemon_cpu" "$sievegate" --foreground --resolver none --tun-name sgbench0 \
   --state-dir "$work/state" --control-socket "$work/control.sock" --owner-file "$work/owner" \
   --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
+sg_pid=$!  # ip netns exec, setsid and taskset exec the daemon: the same process
 pids+=($!)
+group_nice "$sg_pid"
 wait_for_answer "$ns_sg" 10.13.37.1
 first_blocked="$(head -n 1 "$work/blocked.list")"
 check "$ns_sg" 10.13.37.1 "$first_blocked" NXDOMAIN
 check "$ns_sg" 10.13.37.1 open.example NOERROR
-sg_blocked="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries")"
-sg_forwarded="$(rate "$ns_sg" 10.13.37.1 "$work/forwarded.queries")"
-sg_tcp="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries" tcp)"
-sg_rss="$(ps -o rss= -p "$(pgrep -f "sievegate --foreground --resolver none --tun-name sgbench0" | head -1)")"
+if [ "$compare" = 1 ]; then
+  sg_blocked="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries")"
+  sg_forwarded="$(rate "$ns_sg" 10.13.37.1 "$work/forwarded.queries")"
+  sg_tcp="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries" tcp)"
+fi
+sg_rss="$(ps -o rss= -p "$sg_pid")"
+
+latency_line() {  # label, "p50 p99 max unanswered servfail"
+  set -- "$1" $2
+  printf '%-48s p50 %6s ms, p99 %6s ms, max %6s ms, %s unanswered, %s SERVFAIL\n' "$1" "$2" "$3" "$4" "$5" "$6"
+}
+latency_report() {
+  echo "Sievegate, good names at 100 q/s (daemon on core $daemon_cpu, the rest on $dnsperf_cpus):"
+  latency_line "  alone" "$quiet"
+  latency_line "  unanswered names flooding at $flood_rate q/s" "$flooded"
+  echo "    ($flood_costs)"
+  latency_line "  control socket abused (goal p99 <= 50 ms)" "$abused"
+  echo "    (daemon CPU $abuse_cpu % of a core)"
+}
 
 echo "== Sievegate: good names during a flood of unanswered names, and during control-socket abuse"
-probe() { ip netns exec "$ns_sg" python3 "$here/bench/dns_probe.py" latency 10.13.37.1 "$1" "$2"; }
+probe() { ip netns exec "$ns_sg" taskset -c "$probe_cpus" python3 "$here/bench/dns_probe.py" latency 10.13.37.1 "$1" "$2"; }
+# Where datagrams are lost: the TUN device's queue towards the daemon (its
+# transmit drops), the daemon's CPU, and full receive buffers of the clients.
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
+tun_drops() { ip netns exec "$ns_sg" cat /sys/class/net/sgbench0/statistics/tx_dropped; }
+rcvbuf_errors() { ip netns exec "$ns_sg" awk '/^Udp:/ { if (!h) { h = 1; next } print $6 }' /proc/net/snmp; }
 awk 'BEGIN { for (i = 0; i < 100000; i++) print "f" i ".flood.example A" }' > "$work/flood.queries"
 if ip netns exec "$ns_sg" dig @10.13.37.1 check.flood.example +time=2 +tries=1 | grep -q "status: NOERROR"; then
   die "flood names are answered: the fake upstream does not drop them"
@@ -142,20 +176,28 @@ ip netns exec "$ns_sg" taskset -c "$dnsperf_cpus" dnsperf -s 10.13.37.1 -d "$wor
   -Q 50000 -c 8 -T 2 -q 5000 -t 1 > "$work/flood.log" 2>&1 &
 flood_pid=$!
 sleep 1
+before="$(cpu_seconds) $(tun_drops) $(rcvbuf_errors)"
 flooded="$(probe 10 100)"
+after="$(cpu_seconds) $(tun_drops) $(rcvbuf_errors)"
 wait "$flood_pid"
 flood_rate="$(awk '/Queries sent:/ {print int($3 / 12)}' "$work/flood.log")"
-python3 "$here/bench/dns_probe.py" abuse "$work/control.sock" 14 &
+flood_costs="$(awk -v b="$before" -v a="$after" 'BEGIN { split(b, x, " "); split(a, y, " ")
+  printf "daemon CPU %.0f %% of a core, %d dropped on the TUN queue, %d at full client receive buffers", (y[1] - x[1]) * 10, y[2] - x[2], y[3] - x[3] }')"
+taskset -c "$probe_cpus" python3 "$here/bench/dns_probe.py" abuse "$work/control.sock" 14 &
 abuse_pid=$!
 sleep 2
+before="$(cpu_seconds)"
 abused="$(probe 10 100)"
+abuse_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" 'BEGIN { printf "%.0f", (a - b) * 10 }')"
 wait "$abuse_pid"
+[ "$compare" = 1 ] || { latency_report; exit 0; }
 
 echo "== dnsmasq in $ns_dm (core $daemon_cpu)"
 make_namespace "$ns_dm"
-ip netns exec "$ns_dm" taskset -c "$daemon_cpu" dnsmasq --keep-in-foreground --conf-file="$work/dnsmasq.conf" \
+ip netns exec "$ns_dm" setsid taskset -c "$daemon_cpu" dnsmasq --keep-in-foreground --conf-file="$work/dnsmasq.conf" \
   --port=53 --listen-address=127.0.0.1 --bind-interfaces --pid-file="$work/dnsmasq.pid" 2>"$work/dnsmasq.log" &
 pids+=($!)
+group_nice "$!"
 wait_for_answer "$ns_dm" 127.0.0.1
 check "$ns_dm" 127.0.0.1 "$first_blocked" NXDOMAIN
 check "$ns_dm" 127.0.0.1 open.example NOERROR
@@ -172,11 +214,4 @@ printf '%-22s %14s %14s %8s\n' "forwarded names" "$sg_forwarded" "$dm_forwarded"
 printf '%-22s %14s %14s %8s\n' "blocked names, TCP" "$sg_tcp" "$dm_tcp" "$(ratio "$sg_tcp" "$dm_tcp")"
 printf '%-22s %14s %14s\n' "resident memory (KiB)" "$sg_rss" "$dm_rss"
 echo
-latency_line() {  # label, "p50 p99 max unanswered"
-  set -- "$1" $2
-  printf '%-48s p50 %6s ms, p99 %6s ms, max %6s ms, %s unanswered\n' "$1" "$2" "$3" "$4" "$5"
-}
-echo "Sievegate, good names at 100 q/s:"
-latency_line "  alone" "$quiet"
-latency_line "  unanswered names flooding at $flood_rate q/s" "$flooded"
-latency_line "  control socket abused (goal p99 <= 50 ms)" "$abused"
+latency_report

@@ -96,7 +96,7 @@ int RtNetlink::request(void *message, std::uint32_t length) {
   });
 }
 
-int RtNetlink::setLinkUp(int ifindex, int mtu) {
+int RtNetlink::setLinkUp(int ifindex, int mtu, std::uint32_t txQueueLength) {
   ifinfomsg info{};
   info.ifi_family = AF_UNSPEC;
   info.ifi_index = ifindex;
@@ -104,6 +104,7 @@ int RtNetlink::setLinkUp(int ifindex, int mtu) {
   info.ifi_change = IFF_UP;
   rnd::Message m(RTM_NEWLINK, 0, &info, sizeof info);
   m.u32(IFLA_MTU, std::uint32_t(mtu));
+  m.u32(IFLA_TXQLEN, txQueueLength);
   return request(m.buffer, m.header()->nlmsg_len);
 }
 

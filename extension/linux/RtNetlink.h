@@ -18,7 +18,9 @@ class RtNetlink {
 
   bool isOpen() const { return fd_ >= 0; }
 
-  int setLinkUp(int ifindex, int mtu);
+  // Also sets the transmit queue length, which for a TUN device is how many
+  // packets wait for its reader.
+  int setLinkUp(int ifindex, int mtu, std::uint32_t txQueueLength);
   // IPv6 addresses are added without duplicate address detection.
   int addAddress(int ifindex, int family, const void *address, int prefixLength);
 

@@ -78,7 +78,11 @@ std::optional<QString> LinuxTunnelHost::apply(const TunnelNetworkSettings &s) {
   const int ifindex = tun_->ifindex();
   const QString ifname = QString::fromStdString(tun_->name());
   if (!linkConfigured_) {
-    if (const int r = netlink_.setLinkUp(ifindex, s.mtu); r != 0)
+    // A TUN device queues 500 packets for its reader by default: under a flood
+    // that is 10 ms of the daemon not being scheduled on a busy machine, and
+    // what overflows is dropped, good names as much as the flood. 8,192 small
+    // queries are a few megabytes of kernel memory.
+    if (const int r = netlink_.setLinkUp(ifindex, s.mtu, 8192); r != 0)
       return QStringLiteral("cannot bring %1 up: %2").arg(ifname, QString::fromStdString(platform::RtNetlink::errorText(r)));
     for (std::size_t i = 0; i < s.ipv4Addresses.size(); ++i) {
       const auto bytes = lth::addressBytes(AF_INET, s.ipv4Addresses[i]);

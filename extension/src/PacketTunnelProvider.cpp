@@ -11,7 +11,9 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <sys/resource.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace vantry {
 namespace provider_lifecycle_detail {
@@ -48,6 +50,9 @@ PacketTunnelProvider::PacketTunnelProvider(TunnelHost &host, Options options)
   std::vector<std::string> names;
   for (const QString &n : defaults.blockedDomains()) names.push_back(n.toStdString());
   lastAppliedBlockedDomains = std::make_shared<DomainSuffixSet>(names);
+  // Sorting and encoding a million names for a reply is bulk work: on a busy
+  // core it waits for the packet path's threads, not the other way round.
+  replyQueue_.async([] { ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10); });
 }
 
 PacketTunnelProvider::~PacketTunnelProvider() {
@@ -81,11 +86,13 @@ void PacketTunnelProvider::startTunnel(StartCompletion completion) {
     }
     self->settingsApplied = true;
     self->log(QStringLiteral("tunnel settings applied — ") + self->settingsSummary());
-    self->recordUptimeEvent(FilterEventKind::tunnelStarted, std::nullopt);
     PacketTunnelProvider *raw = self.get();
     self->onDiag([raw] { raw->trafficCoverageCursor = platform::Date::now(); });
-    self->startTimers();
+    // Queries are answered while the start is synced to the evidence file
+    // (tens of milliseconds on a busy disk); the start completes after both.
     self->armRead();
+    self->recordUptimeEvent(FilterEventKind::tunnelStarted, std::nullopt);
+    self->startTimers();
     completion(std::nullopt);
   });
 }

@@ -222,6 +222,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,
                              const QString &reason);
   void refuseOverloaded(const Attempt &attempt);
+  // Counts a query turned away; the total when it is time for the once-a-second event.
+  std::optional<qint64> countOverloaded();
   void injectAnswer(const Bytes &reply, const QString &name, std::size_t answerLength);
   void startHealthCheck();
   void finishHealthCheck(bool answered);

@@ -260,6 +260,16 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
       break;
   }
 
+  std::string domain = siteOf(n.text, n.ipLiteral);
+  if (forwarder_.turnsAway(domain)) {
+    // The forwarder is full and this domain is what fills it (a flood of
+    // names nobody answers): SERVFAIL now, with the read's other replies.
+    const bool replied = nxdomain(*view, kDNSRcodeServFail);
+    if (const auto turnedAway = countOverloaded())
+      event(std::move(name), Verdict::noReply, "too many queries in flight (" + std::to_string(*turnedAway) +
+                                                   " turned away so far)" + (replied ? "" : ", SERVFAIL synth failed"));
+    return;
+  }
   const std::size_t count = upstreamResolvers.size();
   const std::string &resolver = upstreamResolvers[std::size_t(upstreamIndex.load() % qint64(count))];
   std::string detail = "→ " + resolver + " · ";
@@ -270,7 +280,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->ipHeaderLength = view->ipHeaderLength;
   attempt->dnsOffset = view->dnsOffset;
   attempt->packet.assign(packet.begin(), packet.end());
-  attempt->domain = siteOf(n.text, n.ipLiteral);
+  attempt->domain = std::move(domain);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
 }

@@ -64,13 +64,18 @@ void PacketTunnelProvider::refuseOverloaded(const Attempt &attempt) {
   // and the asking program is told at once instead of waiting for a time-out.
   if (auto servfail = makeDNSErrorReply(attempt.packet, attempt.ipHeaderLength, attempt.dnsOffset, kDNSRcodeServFail))
     host_.packetFlow().writePacket(*servfail);
+  if (const auto turnedAway = countOverloaded())
+    recordDiag(attempt.name, FilterDiagEvent::Verdict::noReply,
+               QStringLiteral("too many queries in flight (%1 turned away so far)").arg(*turnedAway));
+}
+
+std::optional<qint64> PacketTunnelProvider::countOverloaded() {
   // A flood turns away thousands a second: one diagnostic event a second tells it.
   const qint64 turnedAway = ++overloadedQueries_;
   const qint64 now = qint64(platform::Date::now().timeIntervalSince1970());
   qint64 last = lastOverloadEventAt_.load();
-  if (now != last && lastOverloadEventAt_.compare_exchange_strong(last, now))
-    recordDiag(attempt.name, FilterDiagEvent::Verdict::noReply,
-               QStringLiteral("too many queries in flight (%1 turned away so far)").arg(turnedAway));
+  if (now != last && lastOverloadEventAt_.compare_exchange_strong(last, now)) return turnedAway;
+  return std::nullopt;
 }
 
 void PacketTunnelProvider::finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,

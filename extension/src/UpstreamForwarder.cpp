@@ -119,6 +119,13 @@ std::size_t UpstreamForwarder::inFlight() const {
   return inFlightCount_ + incoming_.size();
 }
 
+bool UpstreamForwarder::turnsAway(const std::string &domain) const {
+  std::lock_guard lock(mutex_);
+  // Only from what the thread has counted: queries still posted may be of any domain.
+  if (clientCount_ < options_.maxInFlight) return false;
+  return busiestCount_ <= 1 || domain == busiest_;
+}
+
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
                               std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
                               std::string domain) {
@@ -168,9 +175,20 @@ void UpstreamForwarder::post(std::unique_ptr<Request> request) {
 void UpstreamForwarder::updateCounts() {
   std::size_t pending = probes_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
+  const std::string *busiest = nullptr;
+  std::size_t most = 0;
+  for (const auto &[domain, queue] : byDomain_)
+    if (queue.size() > most) {
+      most = queue.size();
+      busiest = &domain;
+    }
   std::lock_guard lock(mutex_);
   openCount_ = sockets_.size() + probes_.size();
   inFlightCount_ = pending;
+  clientCount_ = clientPending_;
+  busiestCount_ = most;
+  if (busiest) busiest_ = *busiest;
+  else busiest_.clear();
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
@@ -304,6 +322,7 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     return;
   }
   r->deadline = ufd::SteadyClock::now() + r->timeout;
+  nextDeadline_ = std::min(nextDeadline_, r->deadline);
   r->fd = socket->fd;
   if (!r->ownQuery) {
     ++clientPending_;
@@ -336,6 +355,7 @@ void UpstreamForwarder::beginProbe(std::unique_ptr<Request> r) {
   ev.data.fd = fd;
   ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
   r->deadline = ufd::SteadyClock::now() + r->timeout;
+  nextDeadline_ = std::min(nextDeadline_, r->deadline);
   probes_[fd] = std::move(r);
 }
 
@@ -408,15 +428,21 @@ void UpstreamForwarder::readable(PooledSocket &socket) {
 }
 
 void UpstreamForwarder::expire() {
+  // Under a flood the thread wakes thousands of times a second: the pass
+  // over every query waiting runs only when one of them is due.
   const auto now = ufd::SteadyClock::now();
+  if (now < nextDeadline_) return;
+  auto next = ufd::SteadyClock::time_point::max();
   std::vector<int> expiredProbes;
   for (const auto &[fd, r] : probes_)
     if (r->deadline <= now) expiredProbes.push_back(fd);
+    else next = std::min(next, r->deadline);
   for (int fd : expiredProbes) probeDone(fd, false);
   std::vector<int> emptied;
   for (auto &[fd, socket] : sockets_) {
     for (auto it = socket->pending.begin(); it != socket->pending.end();) {
       if (it->second->deadline > now) {
+        next = std::min(next, it->second->deadline);
         ++it;
         continue;
       }
@@ -427,15 +453,14 @@ void UpstreamForwarder::expire() {
     if (socket->retiring && socket->pending.empty()) emptied.push_back(fd);
   }
   for (int fd : emptied) retire(*sockets_[fd]);
+  // Completions run above may have begun nothing here (they post), so this holds.
+  nextDeadline_ = next;
 }
 
 void UpstreamForwarder::run() {
   epoll_event events[64];
   for (;;) {
-    auto earliest = ufd::SteadyClock::time_point::max();
-    for (const auto &[fd, r] : probes_) earliest = std::min(earliest, r->deadline);
-    for (const auto &[fd, s] : sockets_)
-      for (const auto &[id, r] : s->pending) earliest = std::min(earliest, r->deadline);
+    const auto earliest = nextDeadline_;
     int timeoutMs = -1;
     if (earliest != ufd::SteadyClock::time_point::max()) {
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - ufd::SteadyClock::now());

@@ -64,6 +64,12 @@ class UpstreamForwarder {
   void probe(const std::string &address, std::uint16_t port, std::chrono::milliseconds timeout,
              ProbeCompletion done);
 
+  // Whether a client's query counted against `domain` would be turned away
+  // if asked now: the cap is reached and the domain already holds the most
+  // (or every domain holds one). Lets a flood be answered on the caller's
+  // thread without a hand-over per query; the thread still decides the rest.
+  bool turnsAway(const std::string &domain) const;
+
   // Descriptors the forwarder holds now (pooled sockets and probes).
   std::size_t openSockets() const;
   // Queries and probes waiting for their outcome.
@@ -94,12 +100,16 @@ class UpstreamForwarder {
   bool stopping_ = false;
   std::size_t queued_ = 0;  // clients' queries posted and not yet begun (under mutex_)
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
+  std::size_t clientCount_ = 0, busiestCount_ = 0;  // more mirrors: clients' queries, the busiest domain's
+  std::string busiest_;
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor
   // Clients' queries waiting, per domain, oldest first: (socket, our ID).
   std::map<std::string, std::vector<std::pair<int, std::uint16_t>>> byDomain_;
   std::size_t clientPending_ = 0;
+  // No query's deadline comes before this (the expiry pass moves it on).
+  std::chrono::steady_clock::time_point nextDeadline_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;
 };
 
