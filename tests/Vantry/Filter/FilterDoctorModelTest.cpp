@@ -1,6 +1,7 @@
 // The doctor page's state: the report's self-test and triage lines, the free
 // probe, and the poll with no daemon to answer.
 #include "Filter/FilterDoctorModel.h"
+#include "Filter/FilterTrafficInspectorModel.h"
 
 #include "support/Waits.h"
 
@@ -61,6 +62,34 @@ TEST(FilterDoctorModelActions, SilentPollWhileOnKeepsTheLastReply) {
     EXPECT_EQ(model.snapshot.get()->totalPackets, 3);
     // The last reply stands, so the triage reads the counters, not "not responding".
     EXPECT_EQ(model.findings().front().title, QStringLiteral("Packets arrive but none are DNS queries"));
+  }
+  controller.resetForTesting();
+}
+
+TEST(FilterTrafficInspectorPoll, ASilentDaemonDoesNotStopLaterPolls) {
+  auto &controller = NetworkFilterController::shared();
+  controller.resetForTesting();
+  controller.setReplyTimeout(std::chrono::milliseconds(100));
+  {
+    FilterTrafficInspectorModel inspector(controller);
+    inspector.setPollPauseForTesting(std::chrono::milliseconds(10));
+    inspector.startPolling();
+    ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.pollsSent() >= 2; }));
+    EXPECT_EQ(inspector.ipcError.get(), std::nullopt) << "off: silence needs no explaining";
+    controller.runState.set(FilterRunState::on);
+    const int sent = inspector.pollsSent();
+    ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.pollsSent() >= sent + 3; }));
+    EXPECT_EQ(inspector.ipcError.get(), QStringLiteral("sendProviderMessage returned no data (session up, provider silent)"));
+    EXPECT_EQ(inspector.snapshot.get(), std::nullopt);
+    inspector.togglePolling();
+    EXPECT_FALSE(inspector.polling.get());
+    const std::vector<QString> lines = [&] {
+      std::vector<QString> out;
+      for (const QString &l : fullReportText(inspector.reportState()).split(u'\n')) out.push_back(l);
+      return out;
+    }();
+    EXPECT_EQ(lines.back(), QStringLiteral("NO REPLY — session up but provider silent (wedged/zombie). "
+                                           "sendProviderMessage returned no data (session up, provider silent)"));
   }
   controller.resetForTesting();
 }
