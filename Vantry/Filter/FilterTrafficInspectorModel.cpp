@@ -11,7 +11,8 @@
 
 namespace vantry {
 
-FilterTrafficInspectorModel::FilterTrafficInspectorModel(NetworkFilterController &controller) : controller_(controller) {}
+FilterTrafficInspectorModel::FilterTrafficInspectorModel(NetworkFilterController &controller)
+    : buildStamp(appBuildStamp()), controller_(controller) {}
 
 FilterTrafficInspectorModel::~FilterTrafficInspectorModel() {
   *alive_ = false;
@@ -107,7 +108,7 @@ FilterFullReportState FilterTrafficInspectorModel::reportState() const {
   s.snapshot = snapshot.get();
   s.ipcError = ipcError.get();
   s.now = platform::Clock::now();
-  s.buildStamp = appBuildStamp();
+  s.buildStamp = buildStamp;
   return s;
 }
 

@@ -31,6 +31,9 @@ class FilterTrafficInspectorModel : public platform::ObservableObject {
   platform::Published<bool> polling{this, true};
   platform::Published<bool> justCopied{this, false};
 
+  // Fixed when the app is built; tests set their own.
+  QString buildStamp;
+
   NetworkFilterController &controller() const { return controller_; }
   // Appearing starts the poll and the checks; disappearing stops the poll.
   void appear();
