@@ -140,6 +140,15 @@ std::vector<FilterDoctorFinding> doctorFindings(const FilterDoctorState &state, 
   return out;
 }
 
+std::vector<QString> doctorTunnelLog(const std::vector<QString> &appGroupLog,
+                                     const std::optional<FilterDiagSnapshot> &snapshot) {
+  std::vector<QString> lines =
+      mergeLogLines(appGroupLog, snapshot && snapshot->providerLog ? *snapshot->providerLog : std::vector<QString>{});
+  std::stable_sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) { return a.left(12) < b.left(12); });
+  std::vector<QString> newest(lines.rbegin(), lines.rbegin() + std::min<ptrdiff_t>(40, ptrdiff_t(lines.size())));
+  return newest;
+}
+
 QString FilterDNSProbe::Outcome::displayText() const {
   switch (kind) {
     case Kind::resolved: return QStringLiteral("resolved → ") + text;

@@ -40,6 +40,11 @@ std::vector<FilterDoctorFinding> doctorFindings(const FilterDoctorState &state, 
 // None, or one finding about the daemon's beacon.
 std::vector<FilterDoctorFinding> beaconFindings(const std::optional<FilterTunnelHeartbeat> &beacon, platform::Date now);
 
+// The tunnel log as the doctor shows it: both logs merged, ordered by their
+// first 12 characters, the newest 40, newest first.
+std::vector<QString> doctorTunnelLog(const std::vector<QString> &appGroupLog,
+                                     const std::optional<FilterDiagSnapshot> &snapshot);
+
 struct FilterDNSProbe {
   struct Outcome {
     enum class Kind { resolved, error, running, nxdomain, timeout };

@@ -1,6 +1,10 @@
 #include "FilterDoctorView.h"
 
+#include "FilterDiagnosticsRows.h"
 #include "FilterDoctorModel.h"
+#include "FilterRouteProbe.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
 
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
@@ -83,6 +87,57 @@ ui::View probeRow(const FilterDNSProbe &p) {
       .textSelection(true);
 }
 
+ui::View doctorRow(const QString &label, const QString &value) { return diagnosticsValueRow(label, value, false); }
+
+ui::View doctorNote(const QString &text) {
+  return ui::Text(text).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary());
+}
+
+ui::Views providerLiveRows(const FilterDoctorModel &m) {
+  const std::optional<FilterDiagSnapshot> snapshot = m.snapshot.get();
+  if (!snapshot)
+    return {doctorNote(m.controller().runState.get() != FilterRunState::on ? QStringLiteral("Filter is off — no provider process.")
+                 : m.providerUnreachable.get()                       ? QStringLiteral("No response from the provider.")
+                                                                     : QStringLiteral("Waiting for the provider…"))};
+  const FilterDiagSnapshot &p = *snapshot;
+  ui::Views rows{doctorRow(QStringLiteral("Total packets seen"), QString::number(p.totalPackets))};
+  for (FilterDiagEvent::Verdict v : FilterDiagEvent::kAllVerdicts) {
+    const auto it = p.counts.find(rawValue(v));
+    if (it != p.counts.end() && it->second > 0) rows.push_back(doctorRow(rawValue(v), QString::number(it->second)));
+  }
+  rows.push_back(doctorRow(QStringLiteral("Loaded blocked / allow"), QStringLiteral("%1 / %2").arg(p.loadedBlockedCount).arg(p.loadedAllowCount)));
+  rows.push_back(doctorRow(QStringLiteral("Config source"), p.configSource));
+  rows.push_back(doctorRow(QStringLiteral("App Group readable"), p.appGroupReadable ? QStringLiteral("yes") : QStringLiteral("NO")));
+  rows.push_back(doctorRow(QStringLiteral("Upstream resolver"), p.upstreamResolver));
+  if (p.startedAt) rows.push_back(doctorRow(QStringLiteral("Up since"), diagnosticsTimeText(*p.startedAt)));
+  return rows;
+}
+
+ui::Views beaconRows(const std::optional<FilterTunnelHeartbeat> &beacon, platform::Date now) {
+  if (!beacon) return {doctorNote(QStringLiteral("No beacon — the provider has not run since this build was installed."))};
+  const FilterTunnelHeartbeat &b = *beacon;
+  const double age = now.timeIntervalSince(b.at);
+  const qint64 up = std::max<qint64>(0, qint64(b.at.timeIntervalSince(b.upSince)));
+  auto count = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QStringLiteral("—"); };
+  return {doctorRow(QStringLiteral("Beat age"), QString::number(qint64(age)) +
+                                                   (age < 30 ? QStringLiteral("s — provider alive") : QStringLiteral("s — STALE, provider is gone"))),
+          doctorRow(QStringLiteral("Packets reaching the tunnel"),
+                   b.totalPackets != 0 ? QString::number(b.totalPackets)
+                                       : QStringLiteral("0 — NOTHING is reaching it (%1s)").arg(up)),
+          doctorRow(QStringLiteral("Up since"), diagnosticsTimeText(b.upSince)),
+          doctorRow(QStringLiteral("Capturing"), b.capturing ? QStringLiteral("yes") : QStringLiteral("no")),
+          doctorRow(QStringLiteral("Reads delivered"),
+                   count(b.readCallbacks) + QStringLiteral(" callback(s), ") + count(b.readEmptyCallbacks) + QStringLiteral(" empty"))};
+}
+
+ui::Views tunnelLogRows(const std::optional<FilterDiagSnapshot> &snapshot) {
+  const std::vector<QString> lines = doctorTunnelLog(readProviderLog(), snapshot);
+  if (lines.empty()) return {doctorNote(QStringLiteral("Nothing yet — the provider hasn't written a line since this build was installed."))};
+  ui::Views rows;
+  for (const QString &l : lines) rows.push_back(ui::Text(l).font(ui::Font::caption2().monospaced()).textSelection(true));
+  return rows;
+}
+
 QCoro::Task<> runSelfTest(std::shared_ptr<FilterDoctorModel> model) { co_await model->runSelfTest(); }
 QCoro::Task<> restartTunnel(std::shared_ptr<FilterDoctorModel> model) { co_await model->restartTunnel(); }
 QCoro::Task<> copyReport(std::shared_ptr<FilterDoctorModel> model) { co_await model->copyFullReport(); }
@@ -125,12 +180,17 @@ ui::View FilterDoctorView::body(ui::Context &ctx) const {
                                               "it's on). A blocked domain should fail FAST with NXDOMAIN; an allowed one "
                                               "should resolve. A timeout means the query died in the tunnel — the "
                                               "blocks-everything signature.")),
+                   ui::Section(QStringLiteral("Provider (live IPC)"), providerLiveRows(*m)),
+                   ui::Section(QStringLiteral("Provider (beacon — no IPC needed)"),
+                               beaconRows(m->controller().tunnelLiveness.get(), platform::Clock::now())),
+                   ui::Section(QStringLiteral("Tunnel log (newest first)"), tunnelLogRows(m->snapshot.get()),
+                               QStringLiteral("Written by the provider itself. “Copy full report” carries the last 220 lines.")),
                    ui::Section(QString(), buttons,
                                QStringLiteral("The report snapshots every section above as text — paste it into a bug "
                                               "report or chat."))})
       .navigationTitle(QStringLiteral("Filter Doctor"))
       .onAppear([m] {
-        platform::notBuiltYet("FilterDoctorView (tunnel, provider, beacon, log, config, browser guard, uptime and devices sections)");
+        platform::notBuiltYet("FilterDoctorView (tunnel, config, browser guard, uptime and devices sections)");
         m->startPolling();
       })
       .onDisappear([m] { m->stopPolling(); });

@@ -1,9 +1,9 @@
 #include "FilterTrafficInspectorView.h"
 
+#include "FilterDiagnosticsRows.h"
 #include "FilterRouteProbe.h"
 #include "FilterTrafficInspectorModel.h"
 
-#include "platform/core/DateFormat.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
@@ -35,16 +35,7 @@ ui::ShapeStyle verdictColor(Verdict v) {
   return ui::Color::red();
 }
 
-QString timeText(platform::Date d) {
-  return platform::DateFormat::styled(d, platform::DateFormat::Style::none, platform::DateFormat::Style::medium);
-}
-
-ui::View valueRow(const QString &label, const QString &value) {
-  return ui::HStack(ui::VerticalAlignment::firstTextBaseline(), 8.0,
-                    {ui::Text(label).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary()), ui::Spacer(),
-                     ui::Text(value).font(ui::Font::footnote().monospaced()).multilineTextAlignment(ui::TextAlignment::trailing)
-                         .textSelection(true)});
-}
+ui::View inspectorRow(const QString &label, const QString &value) { return diagnosticsValueRow(label, value, true); }
 
 ui::View captionText(const QString &text) {
   return ui::Text(text).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary());
@@ -69,30 +60,30 @@ ui::Views providerSections(const std::optional<FilterDiagSnapshot> &snapshot, co
     return sections;
   }
   const FilterDiagSnapshot &p = *snapshot;
-  ui::Views provider{valueRow(QStringLiteral("Total packets seen"), QString::number(p.totalPackets)),
-                     valueRow(QStringLiteral("Loaded blocked / allow"),
+  ui::Views provider{inspectorRow(QStringLiteral("Total packets seen"), QString::number(p.totalPackets)),
+                     inspectorRow(QStringLiteral("Loaded blocked / allow"),
                               QStringLiteral("%1 / %2").arg(p.loadedBlockedCount).arg(p.loadedAllowCount)),
-                     valueRow(QStringLiteral("Config source"), p.configSource),
-                     valueRow(QStringLiteral("Capturing (learn)"), p.capturing ? QStringLiteral("yes") : QStringLiteral("no")),
-                     valueRow(QStringLiteral("App Group readable"),
+                     inspectorRow(QStringLiteral("Config source"), p.configSource),
+                     inspectorRow(QStringLiteral("Capturing (learn)"), p.capturing ? QStringLiteral("yes") : QStringLiteral("no")),
+                     inspectorRow(QStringLiteral("App Group readable"),
                               p.appGroupReadable ? QStringLiteral("yes ✅") : QStringLiteral("NO ❌ — using providerConfig")),
-                     valueRow(QStringLiteral("Upstream resolver"), p.upstreamResolver)};
+                     inspectorRow(QStringLiteral("Upstream resolver"), p.upstreamResolver)};
   if (p.upstreamFailureStreak)
-    provider.push_back(valueRow(QStringLiteral("Upstream failure streak"),
+    provider.push_back(inspectorRow(QStringLiteral("Upstream failure streak"),
                                 *p.upstreamFailureStreak == 0
                                     ? QStringLiteral("0 ✅")
                                     : QString::number(*p.upstreamFailureStreak) + QStringLiteral(" ⚠️ (fails open at 12)")));
-  if (p.startedAt) provider.push_back(valueRow(QStringLiteral("Up since"), timeText(*p.startedAt)));
+  if (p.startedAt) provider.push_back(inspectorRow(QStringLiteral("Up since"), diagnosticsTimeText(*p.startedAt)));
   sections.push_back(ui::Section(QStringLiteral("Provider (over IPC)"), provider));
 
   ui::Views enforcing;
   if (p.enforcedBlockedDomains && p.enforcedAllowedDomains) {
-    enforcing = {valueRow(QStringLiteral("Adult sites"), p.enforcedAdultFilter.value_or(false) ? QStringLiteral("blocking (upstream)")
+    enforcing = {inspectorRow(QStringLiteral("Adult sites"), p.enforcedAdultFilter.value_or(false) ? QStringLiteral("blocking (upstream)")
                                                                                                 : QStringLiteral("NOT blocking")),
-                 valueRow(QStringLiteral("VPNs & private DNS"),
+                 inspectorRow(QStringLiteral("VPNs & private DNS"),
                           p.enforcedVPNFilter.value_or(false) ? QStringLiteral("blocking") : QStringLiteral("NOT blocking")),
-                 valueRow(QStringLiteral("Blocked domains (live)"), QString::number(p.enforcedBlockedDomains->size())),
-                 valueRow(QStringLiteral("Allowed domains (live)"), QString::number(p.enforcedAllowedDomains->size()))};
+                 inspectorRow(QStringLiteral("Blocked domains (live)"), QString::number(p.enforcedBlockedDomains->size())),
+                 inspectorRow(QStringLiteral("Allowed domains (live)"), QString::number(p.enforcedAllowedDomains->size()))};
   } else {
     enforcing = {captionText(QStringLiteral(
         "This provider build doesn't report its enforced state yet — rebuild the filter to get it."))};
@@ -134,7 +125,7 @@ ui::Views providerSections(const std::optional<FilterDiagSnapshot> &snapshot, co
                                     .font(ui::Font::caption2())
                                     .fontWeight(ui::Font::Weight::semibold)
                                     .foregroundStyle(verdictColor(it->verdict)),
-                                ui::Text(timeText(it->at)).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary())})})
+                                ui::Text(diagnosticsTimeText(it->at)).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary())})})
             .textSelection(true)
             .id(it->id));
   sections.push_back(ui::Section(QStringLiteral("Traffic — %1 shown, newest first").arg(p.events.size()), traffic));
@@ -163,9 +154,9 @@ ui::View FilterTrafficInspectorView::body(ui::Context &ctx) const {
           .tint(on ? ui::Color::red() : ui::Color::green())
           .frameMaxWidth()};
 
-  ui::Views status{valueRow(QStringLiteral("Run state"), filterRunStateName(controller.runState.get()))};
-  for (const auto &[label, value] : controller.statusRows()) status.push_back(valueRow(label, value));
-  status.push_back(valueRow(QStringLiteral("App build"), m->buildStamp));
+  ui::Views status{inspectorRow(QStringLiteral("Run state"), filterRunStateName(controller.runState.get()))};
+  for (const auto &[label, value] : controller.statusRows()) status.push_back(inspectorRow(label, value));
+  status.push_back(inspectorRow(QStringLiteral("App build"), m->buildStamp));
   if (const std::optional<QString> error = controller.lastError.get())
     status.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 4.0,
                                 {captionText(QStringLiteral("Filter error")),

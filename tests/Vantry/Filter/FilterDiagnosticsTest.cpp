@@ -298,8 +298,8 @@ TEST(FilterListSyncSection, Lines) {
                                   "only in saved allowed: (none)", "only in live allowed: (none)"}));
 
   FilterDiagSnapshot behind = same;
-  behind.enforcedBlockedDomains->erase(std::find(behind.enforcedBlockedDomains->begin(),
-                                                 behind.enforcedBlockedDomains->end(), QStringLiteral("a.test")));
+  // Every copy of the name (the repeated one above may be this one).
+  std::erase(*behind.enforcedBlockedDomains, QStringLiteral("a.test"));
   behind.enforcedAllowedDomains->push_back(QStringLiteral("extra.test"));
   EXPECT_EQ(enforcedListsMatch(saved, behind), false);
   const auto lagging = listSyncDiagnosticsSection(saved, behind, true);

@@ -24,6 +24,18 @@ TEST(FilterDoctorModelLines, SelfTestAndTriage) {
             (std::vector<QString>{"TRIAGE", "  [warn] Filter is not running: Run state is x."}));
 }
 
+TEST(FilterDoctorModelLines, TunnelLogNewestFirst) {
+  std::vector<QString> appGroup;
+  for (int i = 0; i < 55; ++i) appGroup.push_back(QStringLiteral("10:%1:00.000 line").arg(i, 2, 10, QChar(u'0')));
+  FilterDiagSnapshot s;
+  s.providerLog = std::vector<QString>{appGroup[54], QStringLiteral("09:00:00.000 early")};
+  const std::vector<QString> shown = doctorTunnelLog(appGroup, s);
+  ASSERT_EQ(shown.size(), 40u);
+  EXPECT_EQ(shown.front(), QStringLiteral("10:54:00.000 line")) << "the repeated line once, newest first";
+  EXPECT_EQ(shown.back(), QStringLiteral("10:15:00.000 line"));
+  EXPECT_TRUE(doctorTunnelLog({}, std::nullopt).empty());
+}
+
 TEST(FilterDoctorModelActions, FreeProbeGoesOnTopAndResolves) {
   auto &controller = NetworkFilterController::shared();
   FilterDoctorModel model(controller);
