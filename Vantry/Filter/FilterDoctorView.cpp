@@ -3,6 +3,9 @@
 #include "FilterDiagnosticsRows.h"
 #include "FilterDoctorModel.h"
 #include "FilterRouteProbe.h"
+#include "FilterUptimeService.h"
+
+#include "filter-model/src/FilterBuiltInTables.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
@@ -138,6 +141,32 @@ ui::Views tunnelLogRows(const std::optional<FilterDiagSnapshot> &snapshot) {
   return rows;
 }
 
+ui::Views configRows() {
+  const FilterBlockSet set = loadFilterBlockSet(filterAppGroupDefaults());
+  QStringList bundles;
+  for (const QString &id : set.enabledBundleIds) bundles << id;
+  return {doctorRow(QStringLiteral("Blocked domains"),
+                    QStringLiteral("%1 (bundles: ").arg(set.blockedDomains().size()) +
+                        (bundles.isEmpty() ? QStringLiteral("—") : bundles.join(QStringLiteral(", "))) + u')'),
+          doctorRow(QStringLiteral("Allow list"), QStringLiteral("%1 user-added + %2 this app's own")
+                                                      .arg(set.allowedDomains.size())
+                                                      .arg(alwaysAllowedDomains().size())),
+          doctorRow(QStringLiteral("Adult filter"), set.adultFilterEnabled ? QStringLiteral("on (upstream resolver)") : QStringLiteral("off")),
+          doctorRow(QStringLiteral("VPN filter"),
+                    set.vpnFilterEnabled ? QStringLiteral("on (32 domains + 18 resolver IPs)") : QStringLiteral("off"))};
+}
+
+ui::Views uptimeEventRows(const std::optional<QString> &error) {
+  const std::vector<FilterUptimeEvent> buffered = loadBufferedFilterEvents(filterAppGroupDefaults());
+  QStringList kinds;
+  for (size_t i = buffered.size() - std::min<size_t>(6, buffered.size()); i < buffered.size(); ++i)
+    kinds << rawValue(buffered[i].kind);
+  ui::Views rows{doctorRow(QStringLiteral("Buffered (awaiting upload)"),
+                           kinds.isEmpty() ? QStringLiteral("none") : kinds.join(QStringLiteral(", ")))};
+  if (error) rows.push_back(ui::Text(*error).font(ui::Font::footnote()).foregroundStyle(ui::Color::red()).textSelection(true));
+  return rows;
+}
+
 QCoro::Task<> runSelfTest(std::shared_ptr<FilterDoctorModel> model) { co_await model->runSelfTest(); }
 QCoro::Task<> restartTunnel(std::shared_ptr<FilterDoctorModel> model) { co_await model->restartTunnel(); }
 QCoro::Task<> copyReport(std::shared_ptr<FilterDoctorModel> model) { co_await model->copyFullReport(); }
@@ -149,6 +178,7 @@ ui::View FilterDoctorView::body(ui::Context &ctx) const {
       model ? model : ctx.stateObject<FilterDoctorModel>([] { return new FilterDoctorModel(NetworkFilterController::shared()); });
   ctx.observe(*m);
   ctx.observe(m->controller());
+  ctx.observe(FilterUptimeService::shared());
 
   ui::Views triage;
   for (const FilterDoctorFinding &f : m->findings()) triage.push_back(findingRow(f));
@@ -185,12 +215,14 @@ ui::View FilterDoctorView::body(ui::Context &ctx) const {
                                beaconRows(m->controller().tunnelLiveness.get(), platform::Clock::now())),
                    ui::Section(QStringLiteral("Tunnel log (newest first)"), tunnelLogRows(m->snapshot.get()),
                                QStringLiteral("Written by the provider itself. “Copy full report” carries the last 220 lines.")),
+                   ui::Section(QStringLiteral("Config (this device)"), configRows()),
+                   ui::Section(QStringLiteral("Uptime events"), uptimeEventRows(FilterUptimeService::shared().errorMessage.get())),
                    ui::Section(QString(), buttons,
                                QStringLiteral("The report snapshots every section above as text — paste it into a bug "
                                               "report or chat."))})
       .navigationTitle(QStringLiteral("Filter Doctor"))
       .onAppear([m] {
-        platform::notBuiltYet("FilterDoctorView (tunnel, config, browser guard, uptime and devices sections)");
+        platform::notBuiltYet("FilterDoctorView (tunnel, browser guard and devices sections)");
         m->startPolling();
       })
       .onDisappear([m] { m->stopPolling(); });

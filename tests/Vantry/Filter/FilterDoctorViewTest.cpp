@@ -40,7 +40,7 @@ TEST(FilterDoctorPage, TriageAndSelfTestRows) {
                      {"vantry.app", "resolve (not blocked)", {K::resolved, "192.0.2.7"}, 31},
                      {"slow.example", "resolve (not blocked)", {K::timeout, {}}, 5003}});
   {
-    ui::testing::Harness h(ui::NavigationStack(FilterDoctorView{{}, model}), {430, 1500});
+    ui::testing::Harness h(ui::NavigationStack(FilterDoctorView{{}, model}), {430, 1750});
     // The page's poll reads the beacon from disk on appearing; the picture holds this one.
     model->stopPolling();
     controller.tunnelLiveness.set(beat);
