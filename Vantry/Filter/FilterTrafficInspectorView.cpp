@@ -145,14 +145,16 @@ ui::View FilterTrafficInspectorView::body(ui::Context &ctx) const {
   const bool on = controller.runState.get() == FilterRunState::on;
 
   const ui::Views actions{
-      ui::Button(m->justCopied.get() ? QStringLiteral("Copied") : QStringLiteral("Copy full report"),
-                 m->justCopied.get() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), [m] { m->copyFullReport(); })
-          .buttonStyle(ui::BorderedProminentButtonStyle())
-          .frameMaxWidth(),
-      ui::Button(on ? QStringLiteral("Turn filter OFF") : QStringLiteral("Turn filter ON"),
-                 on ? QStringLiteral("stop.circle.fill") : QStringLiteral("play.circle.fill"), [m] { m->toggleFilter(); })
-          .tint(on ? ui::Color::red() : ui::Color::green())
-          .frameMaxWidth()};
+      ui::Button([m] { m->copyFullReport(); },
+                 ui::Label(m->justCopied.get() ? QStringLiteral("Copied") : QStringLiteral("Copy full report"),
+                           m->justCopied.get() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"))
+                     .frameMaxWidth())
+          .buttonStyle(ui::BorderedProminentButtonStyle()),
+      ui::Button([m] { m->toggleFilter(); },
+                 ui::Label(on ? QStringLiteral("Turn filter OFF") : QStringLiteral("Turn filter ON"),
+                           on ? QStringLiteral("stop.circle.fill") : QStringLiteral("play.circle.fill"))
+                     .frameMaxWidth())
+          .tint(on ? ui::Color::red() : ui::Color::green())};
 
   ui::Views status{inspectorRow(QStringLiteral("Run state"), filterRunStateName(controller.runState.get()))};
   for (const auto &[label, value] : controller.statusRows()) status.push_back(inspectorRow(label, value));
