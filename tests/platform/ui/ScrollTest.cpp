@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -133,21 +134,28 @@ TEST(Lazy, ElementsOfSeveralViewsAreSeparateRows) {
   EXPECT_EQ(h.find(rowId(2)).frame(), QRectF(0, 50, 300, 20));
 }
 
-// A row built lazily (during layout) can present: its context menu opens.
+// A row built lazily (during layout) can present: its context menu opens, also
+// when the list lies in a sheet (a layer whose rows are built in its own layout).
 TEST(Lazy, ContextMenuOfALazyRowOpens) {
-  QStringList log;
-  auto row = [&](int i) {
-    return Box(300, 20).accessibilityIdentifier(rowId(i)).contextMenu(
-        {Button(QStringLiteral("Copy %1").arg(i), [&log, i] { log << QString::number(i); })});
-  };
-  ui::testing::Harness h(ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{ForEach::range(0, 100, row)})),
-                         {300, 300});
-  h.rightClick(h.find(rowId(3)));
-  ASSERT_TRUE(h.findText("Copy 3").exists()) << h.dump().toStdString();
-  EXPECT_NEAR(h.findText("Copy 3").frame().top(), 70 + 5 + 4, 1.0);
-  h.tap(h.findText("Copy 3"));
-  EXPECT_EQ(log, QStringList{"3"});
-  EXPECT_FALSE(h.findText("Copy 3").exists());
+  for (const bool inSheet : {false, true}) {
+    SCOPED_TRACE(inSheet ? "in a sheet" : "in the window");
+    QStringList log;
+    auto row = [&](int i) {
+      return Box(300, 20).accessibilityIdentifier(rowId(i)).contextMenu(
+          {Button(QStringLiteral("Copy %1").arg(i), [&log, i] { log << QString::number(i); })});
+    };
+    View list = ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{ForEach::range(0, 100, row)}));
+    if (inSheet) list = Box(300, 300).sheet(Binding<bool>::constant(true), [list] { return list.frame(300, 200); });
+    ui::testing::Harness h(list, {300, 300});
+    ASSERT_TRUE(h.find(rowId(3)).exists()) << h.dump().toStdString();
+    h.rightClick(h.find(rowId(3)));
+    ASSERT_TRUE(h.findText("Copy 3").exists()) << h.dump().toStdString();
+    // At the click (the row's centre), below the menu's padding.
+    EXPECT_NEAR(h.findText("Copy 3").frame().top(), h.find(rowId(3)).frame().center().y() + 5 + 4, 1.0);
+    h.tap(h.findText("Copy 3"));
+    EXPECT_EQ(log, QStringList{"3"});
+    EXPECT_FALSE(h.findText("Copy 3").exists());
+  }
 }
 
 TEST(Lazy, GridColumns) {
