@@ -483,7 +483,7 @@ std::vector<Run> runs(const ChartSpec &spec, const Geometry &g, ChartMark::Kind 
     Run &r = out[last];
     const double x = g.x.position(*m.x);
     r.top.emplace_back(x, g.y.position(*m.y));
-    r.base.emplace_back(x, m.y2 ? g.y.position(*m.y2) : zero);
+    if (kind == ChartMark::Kind::area) r.base.emplace_back(x, m.y2 ? g.y.position(*m.y2) : zero);
   }
   return out;
 }
@@ -562,27 +562,43 @@ QPainterPath runPath(const std::vector<QPointF> &pts, InterpolationMethod method
   return interpolatedPath(pts, method);
 }
 
-// The paths along runs' tops made so far in one drawing: an area and the
-// line along its top go through the same points, and are simplified once.
-class TopPaths {
+// The paths of runs made so far in one drawing, and those of the last one:
+// an area and the line along its top go through the same points and are
+// simplified once, and a redrawing with the same points simplifies nothing.
+class RunPaths {
  public:
-  explicit TopPaths(double plotWidth) : width_(plotWidth) {}
+  RunPaths(double plotWidth, PathCache *cache) : width_(plotWidth), cache_(cache) {}
+  ~RunPaths() {
+    if (cache_) cache_->made = std::move(made_);
+  }
+  RunPaths(const RunPaths &) = delete;
+  RunPaths &operator=(const RunPaths &) = delete;
+
   QPainterPath operator()(const std::vector<QPointF> &pts, InterpolationMethod method) {
+    auto same = [&](const PathCache::Made &m) { return m.method == method && m.width == width_ && m.points == pts; };
     for (const auto &m : made_) {
-      if (m.method == method && *m.points == pts) return m.path;
+      if (same(m)) return m.path;
     }
-    made_.push_back({&pts, method, runPath(pts, method, width_)});
-    return made_.back().path;
+    QPainterPath path;
+    bool found = false;
+    if (cache_) {
+      for (auto &m : cache_->made) {
+        if (!m.points.empty() && same(m)) {
+          path = m.path;
+          found = true;
+          break;
+        }
+      }
+    }
+    if (!found) path = runPath(pts, method, width_);
+    made_.push_back({pts, method, width_, path});
+    return path;
   }
 
  private:
-  struct Made {
-    const std::vector<QPointF> *points;
-    InterpolationMethod method;
-    QPainterPath path;
-  };
-  std::vector<Made> made_;
+  std::vector<PathCache::Made> made_;
   double width_;
+  PathCache *cache_;
 };
 
 StrokeStyle lineStroke(const ChartMark &m) {
@@ -596,7 +612,7 @@ StrokeStyle lineStroke(const ChartMark &m) {
 
 }  // namespace
 
-void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env, DisplayList &list) {
+void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env, DisplayList &list, PathCache *cache) {
   GraphicsContext ctx(list, env, g.size);
   const ShapeStyle gridDefault = ShapeStyle::secondary().opacity(0.45);
   const Path plotShape = Path::roundedRect(g.plot, spec.plot.cornerRadius);
@@ -628,7 +644,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
   const auto lines = runs(spec, g, ChartMark::Kind::line);
   const auto bars = barRects(spec, g);
   size_t nextArea = 0, nextLine = 0;
-  TopPaths tops(g.plot.width());
+  RunPaths paths(g.plot.width(), cache);
   std::vector<QRectF> anchors(spec.marks.size());
   for (size_t i = 0; i < spec.marks.size(); ++i) {
     const ChartMark &m = spec.marks[i];
@@ -640,9 +656,9 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
         // A series is drawn once, where its first mark stands.
         if (nextArea < areas.size() && areas[nextArea].first == i) {
           const Run &r = areas[nextArea++];
-          QPainterPath p = tops(r.top, m.interpolation);
+          QPainterPath p = paths(r.top, m.interpolation);
           std::vector<QPointF> back(r.base.rbegin(), r.base.rend());
-          QPainterPath b = runPath(back, m.interpolation, g.plot.width());
+          QPainterPath b = paths(back, m.interpolation);
           p.lineTo(back.front());
           p.connectPath(b);
           p.closeSubpath();
@@ -652,7 +668,7 @@ void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env
       case ChartMark::Kind::line:
         if (nextLine < lines.size() && lines[nextLine].first == i) {
           const Run &r = lines[nextLine++];
-          marks.stroke(Path(tops(r.top, m.interpolation)), style(), lineStroke(m));
+          marks.stroke(Path(paths(r.top, m.interpolation)), style(), lineStroke(m));
         }
         break;
       case ChartMark::Kind::bar:
@@ -737,7 +753,9 @@ class ChartPlot final : public Primitive, public Component<ChartPlot> {
       : spec_(std::move(spec)), shared_(std::move(shared)) {}
   QSizeF sizeThatFits(Node &, const ProposedSize &p) const override { return p.replacingUnspecified(); }
   void placeChildren(Node &node, const ProposedSize &) const override { geometryFor(node); }
-  void draw(const Node &node, DisplayList &list) const override { chart::draw(*spec_, geometryFor(node), node.env, list); }
+  void draw(const Node &node, DisplayList &list) const override {
+    chart::draw(*spec_, geometryFor(node), node.env, list, node.persistent ? &node.persistent->extra<chart::PathCache>() : nullptr);
+  }
   bool containsPoint(const Node &node, QPointF p) const override { return node.bounds().contains(p); }
   QString debugName() const override { return QStringLiteral("Chart"); }
 

@@ -57,7 +57,20 @@ std::vector<double> niceValues(double lower, double upper, int desiredCount);
 std::vector<QRectF> barRects(const ChartSpec &spec, const Geometry &g);
 // The path through points with an interpolation method.
 QPainterPath interpolatedPath(const std::vector<QPointF> &points, InterpolationMethod method);
-void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env, DisplayList &list);
+// The paths of lines and areas drawn last time, by the points they went
+// through: a chart redrawn with the same points (each pass builds its marks
+// anew) reuses them instead of simplifying again.
+struct PathCache {
+  struct Made {
+    std::vector<QPointF> points;
+    InterpolationMethod method = InterpolationMethod::linear;
+    double width = 0;
+    QPainterPath path;
+  };
+  std::vector<Made> made;
+};
+void draw(const ChartSpec &spec, const Geometry &g, const EnvironmentValues &env, DisplayList &list,
+          PathCache *cache = nullptr);
 // The colour a mark is drawn with.
 ShapeStyle markStyle(const ChartSpec &spec, const Geometry &g, const ChartMark &mark);
 

@@ -5,6 +5,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/Picker.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -258,7 +260,58 @@ View dots(size_t count, size_t current, std::function<void(size_t)> select) {
       });
 }
 
+// A page's entry in the tab bar; changes nothing about the page itself.
+class TabItemModifier final : public detail::Modifier<TabItemModifier, detail::TransparentModifier> {
+ public:
+  TabItemModifier(View content, View label) : Modifier(std::move(content)), label_(std::move(label)) {}
+  const View &label() const { return label_; }
+
+ private:
+  View label_;
+};
+
+// The tab item set on a page, also under modifiers applied after it (`.tag`).
+std::optional<View> tabItemOf(const View &view) {
+  for (const Primitive *p = view.primitive().get(); p;) {
+    if (auto *t = dynamic_cast<const TabItemModifier *>(p)) return t->label();
+    auto *m = dynamic_cast<const detail::ContentModifier *>(p);
+    if (!m) return std::nullopt;
+    p = m->content().primitive().get();
+  }
+  return std::nullopt;
+}
+
+// The tabs straddle the top edge of a box holding the chosen page; the others
+// stay built but hidden, so their state survives.
+View tabBar(const std::vector<Page> &pages, const Binding<AnyHashable> &selection, size_t current) {
+  constexpr double kHalfBar = 13;  // half a regular segmented control's height
+  Views stack, tabs;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    // The same modifiers on every page, so choosing one keeps each page's identity.
+    const bool on = i == current;
+    stack.push_back(pages[i].view.frameMax().opacity(on ? 1 : 0).allowsHitTesting(on).accessibilityHidden(!on));
+    tabs.push_back(tabItemOf(pages[i].view).value_or(Text(QStringLiteral("Tab %1").arg(i + 1))).tag(int(i)));
+  }
+  // Tabs by index: the tab shown is chosen even when the selection matches no page yet.
+  std::vector<AnyHashable> tags;
+  for (const auto &p : pages) tags.push_back(p.tag);
+  const Binding<int> shown([current] { return int(current); }, [selection, tags](const int &i) { selection.set(tags[size_t(i)]); });
+  View bar = Picker<int>(QString(), shown, tabs).pickerStyle(PickerStyle::segmented).fixedSize();
+  View box = ZStack(stack)
+                 .padding(EdgeInsets(kHalfBar + 12, 12, 12, 12))
+                 .frameMax()
+                 .background(RoundedRectangle(6).fill(Color::black().opacity(0.03)))
+                 .overlay(RoundedRectangle(6).strokeBorder(Color::black().opacity(0.1), 1));
+  return ZStack(Alignment::top(), {box.padding(Edge::top, kHalfBar), bar});
+}
+
 }  // namespace tabview_detail
+
+namespace detail {
+View makeTabItem(View content, View label) {
+  return View(std::make_shared<tabview_detail::TabItemModifier>(std::move(content), std::move(label)));
+}
+}  // namespace detail
 
 View TabView::body(Context &ctx) const {
   auto ownTag = ctx.state(AnyHashable());
@@ -270,6 +323,7 @@ View TabView::body(Context &ctx) const {
   const AnyHashable chosen = selection.get();
   for (size_t i = 0; i < pages.size(); ++i)
     if (pages[i].tag == chosen) current = i;
+  if (style_ == TabViewStyle::tabBar) return tabview_detail::tabBar(pages, selection, current);
   std::vector<AnyHashable> tags;
   for (const auto &p : pages) tags.push_back(p.tag);
   auto select = [selection, tags, drag](size_t i) {

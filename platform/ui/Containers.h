@@ -93,13 +93,16 @@ class DisclosureGroup final : public Component<DisclosureGroup> {
   Views content_;
 };
 
-enum class TabViewStyle { page };
+// page: one page in view, moved by dragging; tabBar: the pages' `.tabItem`s as a
+// row of tabs on the top edge of a box that shows the chosen page.
+enum class TabViewStyle { page, tabBar };
 enum class PageIndexDisplay { automatic, always, never };
 
 // Pages side by side, one in view: a horizontal drag, the page dots and the
 // left/right arrow keys (while it has focus) move between them. The selection
 // is the tag of the page in view (`.tag(value)`), or its index when pages
-// carry no tag.
+// carry no tag. With TabViewStyle::tabBar the tabs choose the page instead, and
+// every page stays built (its state lives on) while another is shown.
 class TabView final : public Component<TabView> {
  public:
   explicit TabView(Views pages, PageIndexDisplay indexDisplay = PageIndexDisplay::automatic)
@@ -108,17 +111,25 @@ class TabView final : public Component<TabView> {
       : selection_(std::move(selection)), pages_(std::move(pages)), indexDisplay_(indexDisplay) {}
   template <class T>
   TabView(Binding<T> selection, Views pages, PageIndexDisplay indexDisplay = PageIndexDisplay::automatic)
-      : TabView(Binding<AnyHashable>([selection] { return AnyHashable(selection.get()); },
-                                     [selection](const AnyHashable &v) {
-                                       if (const T *t = v.template as<T>()) selection.set(*t);
-                                     }),
-                std::move(pages), indexDisplay) {}
+      : TabView(erase(selection), std::move(pages), indexDisplay) {}
+  TabView(Binding<AnyHashable> selection, Views pages, TabViewStyle style)
+      : selection_(std::move(selection)), pages_(std::move(pages)), style_(style) {}
+  template <class T>
+  TabView(Binding<T> selection, Views pages, TabViewStyle style) : TabView(erase(selection), std::move(pages), style) {}
   View body(Context &ctx) const;
 
  private:
+  template <class T>
+  static Binding<AnyHashable> erase(Binding<T> selection) {
+    return Binding<AnyHashable>([selection] { return AnyHashable(selection.get()); },
+                                [selection](const AnyHashable &v) {
+                                  if (const T *t = v.template as<T>()) selection.set(*t);
+                                });
+  }
   std::optional<Binding<AnyHashable>> selection_;
   Views pages_;
   PageIndexDisplay indexDisplay_ = PageIndexDisplay::automatic;
+  TabViewStyle style_ = TabViewStyle::page;
 };
 
 }  // namespace ui

@@ -9,6 +9,14 @@
 #include <vector>
 #include <type_traits>
 
+namespace platform {
+class CancellationToken;
+}
+namespace QCoro {
+template <typename T>
+class Task;
+}
+
 namespace ui {
 
 class View;
@@ -37,6 +45,7 @@ View makeDatePickerStyle(View content, DatePickerStyle style);
 View makeSearchable(View content, Binding<QString> text, QString prompt, std::vector<View> suggestions);
 View makeSearchCompletion(View content, QString completion);
 View makeRefreshable(View content, std::function<void()> action);
+View makeAsyncRefreshable(View content, std::function<QCoro::Task<void>(const platform::CancellationToken &)> start);
 }  // namespace detail
 
 template <class Self>
@@ -60,6 +69,13 @@ class ControlModifiers {
   View searchCompletion(const QString &completion) const;
   // The refresh action: pull past the top (touchpads), Control+R, and RefreshActionKey for a button.
   View refreshable(std::function<void()> action) const;
+  // The same with a coroutine fn(token, args...) returning a QCoro task: a spinner
+  // tops the scroll view until it ends, and a refresh asked for meanwhile is
+  // ignored. The token is cancelled when the view leaves. Pass values as args:
+  // coroutine lambdas must not capture.
+  template <class F, class... Args>
+    requires std::is_invocable_v<F, const platform::CancellationToken &, Args...>
+  View refreshable(F fn, Args... args) const;
   // Mini, small, regular or large: every control under the view follows it.
   View controlSize(ControlSize size) const;
 

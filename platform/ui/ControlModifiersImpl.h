@@ -54,6 +54,13 @@ View ControlModifiers<Self>::refreshable(std::function<void()> action) const {
   return detail::makeRefreshable(View(self_()), std::move(action));
 }
 template <class Self>
+template <class F, class... Args>
+  requires std::is_invocable_v<F, const platform::CancellationToken &, Args...>
+View ControlModifiers<Self>::refreshable(F fn, Args... args) const {
+  return detail::makeAsyncRefreshable(
+      View(self_()), [fn, args...](const platform::CancellationToken &token) { return fn(token, args...); });
+}
+template <class Self>
 View ControlModifiers<Self>::controlSize(ControlSize size) const {
   return detail::makeControlSize(View(self_()), size);
 }

@@ -32,6 +32,10 @@ class ForEach final : public Primitive, public Component<ForEach> {
     return ForEach(values, [](int i) { return i; }, std::move(content));
   }
 
+  struct Source;
+  // Elements given by a source of their own (a list wrapping each row).
+  explicit ForEach(std::shared_ptr<const Source> source) : source_(std::move(source)) {}
+
   bool isMulti() const override { return true; }
   void expand(std::vector<ExpandedChild> &out, Identity base) const override;
   int count() const { return source_->count(); }

@@ -48,6 +48,13 @@ bool hasRunningGhosts(const Node &n, double now) {
   return false;
 }
 
+void layoutLayer(Host::Impl &impl, Layer &l) {
+  if (!l.root) return;
+  if (Node *p = impl.find(l.presenter)) l.root->layerAnchor = p->globalFrame();
+  if (l.spec && l.spec->anchorPoint) l.root->layerAnchor = QRectF(*l.spec->anchorPoint, QSizeF(0, 0));
+  impl.layoutRoot(*l.root, QRectF(QPointF(0, 0), impl.size), EdgeInsets());
+}
+
 }  // namespace layers_detail
 
 void Host::Impl::buildLayers(Builder &builder) {
@@ -72,6 +79,8 @@ void Host::Impl::buildLayers(Builder &builder) {
     }
     now[req.id] = req.spec;
     builder.child(*layer.root, detail::layerContent(*req.spec, false), Builder::slotOf(layer.id, 0));
+    // Laid out at once: rows it builds during layout (lazy stacks) may present in turn.
+    layers_detail::layoutLayer(*this, layer);
     auto disabled = reducePreference(*layer.root, detail::preferenceOps<InteractiveDismissDisabledKey>());
     layer.interactive = !*static_cast<bool *>(disabled.get());
     layers.push_back(std::move(layer));
@@ -118,12 +127,10 @@ void Host::Impl::buildLeavingLayers(Builder &builder,
   layers = std::move(leaving);
 }
 
+// The shown layers were laid out as they were built; the leaving ones now.
 void Host::Impl::layoutLayers() {
   for (auto &l : layers) {
-    if (!l.root) continue;
-    if (Node *p = find(l.presenter)) l.root->layerAnchor = p->globalFrame();
-    if (l.spec && l.spec->anchorPoint) l.root->layerAnchor = QRectF(*l.spec->anchorPoint, QSizeF(0, 0));
-    layoutRoot(*l.root, QRectF(QPointF(0, 0), size), EdgeInsets());
+    if (l.leaving) layers_detail::layoutLayer(*this, l);
   }
 }
 

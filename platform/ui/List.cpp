@@ -1,6 +1,7 @@
 #include "platform/ui/List.h"
 
 #include "platform/ui/Builder.h"
+#include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
@@ -14,20 +15,58 @@ struct GroupedKey {
   using Value = bool;
   static Value defaultValue() { return false; }
 };
+
+View separatedRow(const View &view, bool separator) {
+  View row = view.padding(EdgeInsets(7, 12, 7, 12)).frameMaxWidth(infinity, Alignment::leading());
+  if (!separator) return row;
+  return VStack(HorizontalAlignment::leading(), 0.0,
+                {row, Rectangle().fill(Color::black().opacity(0.1)).frame(std::nullopt, 0.5).padding(Edge::leading, 12)});
+}
+
+// A ForEach's rows, each made with its separator only when the lazy stack builds it.
+struct SeparatedSource final : ForEach::Source {
+  std::shared_ptr<const ForEach::Source> rows;
+  bool last = false;  // no separator after the final row
+  int count() const override { return rows->count(); }
+  AnyHashable key(int i) const override { return rows->key(i); }
+  View view(int i) const override { return separatedRow(rows->view(i), !(last && i + 1 == count())).id(rows->key(i)); }
+};
+
+// A bare ForEach whose elements are single views can leave its rows unmade.
+std::shared_ptr<const ForEach::Source> deferrableRows(const View &view) {
+  const auto *each = dynamic_cast<const ForEach *>(view.primitive().get());
+  if (!each || each->count() == 0) return nullptr;
+  std::vector<ExpandedChild> first;
+  Builder::expandOne(each->source()->view(0), 0, first);
+  return first.size() == 1 ? each->source() : nullptr;
+}
+
 }  // namespace list_detail
 
 View separatedRows(const Views &rows, bool grouped) {
   std::vector<ExpandedChild> expanded;
-  Builder::expand(rows, 0, expanded);
   Views out;
-  for (size_t i = 0; i < expanded.size(); ++i) {
-    View row = expanded[i].view.padding(EdgeInsets(7, 12, 7, 12)).frameMaxWidth(infinity, Alignment::leading());
-    if (i + 1 < expanded.size()) {
-      row = VStack(HorizontalAlignment::leading(), 0.0,
-                   {row, Rectangle().fill(Color::black().opacity(0.1)).frame(std::nullopt, 0.5).padding(Edge::leading, 12)});
+  // In a lazy stack a ForEach stays one (its rows made as they are built).
+  auto flush = [&](bool endsList) {
+    for (size_t i = 0; i < expanded.size(); ++i) {
+      View row = list_detail::separatedRow(expanded[i].view, !(endsList && i + 1 == expanded.size()));
+      out.push_back(expanded[i].key.hasValue() ? row.id(expanded[i].key) : row.id(AnyHashable(int(out.size()))));
     }
-    out.push_back(expanded[i].key.hasValue() ? row.id(expanded[i].key) : row.id(AnyHashable(int(i))));
+    expanded.clear();
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto source = grouped ? nullptr : list_detail::deferrableRows(rows[r]);
+    if (!source) {
+      Builder::expand({rows[r]}, 0, expanded);
+      continue;
+    }
+    flush(false);
+    auto separated = std::make_shared<list_detail::SeparatedSource>();
+    separated->rows = std::move(source);
+    separated->last = r + 1 == rows.size();
+    out.push_back(View(ForEach(std::move(separated))));
   }
+  flush(true);
   if (grouped) {
     return VStack(HorizontalAlignment::leading(), 0.0, out)
         .background(RoundedRectangle(8).fill(Color::white()))

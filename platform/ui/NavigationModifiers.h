@@ -24,6 +24,7 @@ View makeBackButtonHidden(View content, bool hidden);
 View makeNavigationBarHidden(View content, bool hidden);
 View makeNavigationDestination(View content, std::type_index type, std::function<View(const AnyHashable &)> make);
 View makeBooleanDestination(View content, Binding<bool> isPresented, std::function<View()> make);
+View makeTabItem(View content, View label);
 }  // namespace detail
 
 template <class Self>
@@ -38,6 +39,8 @@ class NavigationModifiers {
   View navigationDestination(F make) const;
   // A page pushed while the binding is true; popping it sets it false.
   View navigationDestination(Binding<bool> isPresented, std::function<View()> make) const;
+  // The page's entry in the bar of a TabView with the tab bar style (a Text or Label).
+  View tabItem(View label) const;
 
  private:
   const Self &self_() const { return static_cast<const Self &>(*this); }

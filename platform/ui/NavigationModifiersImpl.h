@@ -32,5 +32,9 @@ template <class Self>
 View NavigationModifiers<Self>::navigationDestination(Binding<bool> isPresented, std::function<View()> make) const {
   return detail::makeBooleanDestination(View(self_()), std::move(isPresented), std::move(make));
 }
+template <class Self>
+View NavigationModifiers<Self>::tabItem(View label) const {
+  return detail::makeTabItem(View(self_()), std::move(label));
+}
 
 }  // namespace ui

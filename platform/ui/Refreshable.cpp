@@ -1,7 +1,11 @@
 #include "platform/ui/Refreshable.h"
 
+#include "platform/core/Async.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/View.h"
+
+#include <QCoroTask>
 
 namespace ui {
 
@@ -9,6 +13,52 @@ namespace refresh_detail {
 struct Pull {
   double distance = 0;
 };
+
+using Start = std::function<QCoro::Task<void>(const platform::CancellationToken &)>;
+
+// The running refresh's token, cancelled when the view leaves.
+struct Run {
+  std::optional<platform::CancellationToken> token;
+};
+
+QCoro::Task<> runRefresh(Start start, platform::CancellationToken token, State<bool> running) {
+  try {
+    co_await start(token);
+  } catch (...) {
+    // A failed refresh still ends: the spinner must not stay.
+  }
+  withAnimation(Animation::easeOut(0.25), [&] { running = false; });
+}
+
+View withRefresh(View content, const RefreshAction &refresh) {
+  return detail::makeShortcut(detail::makeEnvironment(std::move(content), [refresh](EnvironmentValues &e) { e.set<RefreshActionKey>(refresh); }),
+                      KeyboardShortcut::character(QStringLiteral("r")), refresh.action);
+}
+
+class AsyncRefreshable final : public Component<AsyncRefreshable> {
+ public:
+  AsyncRefreshable(View content, Start start) : content_(std::move(content)), start_(std::move(start)) {}
+  View body(Context &ctx) const {
+    auto running = ctx.state(false);
+    auto run = ctx.stateObject<Run>([] { return new Run; });
+    RefreshAction refresh;
+    refresh.isRefreshing = *running;
+    refresh.action = [running, run, start = start_] {
+      if (*running) return;
+      running = true;
+      run->token = platform::CancellationToken();
+      (void)runRefresh(start, *run->token, running);  // dropping a QCoro task lets it run on
+    };
+    return withRefresh(content_, refresh).onDisappear([run] {
+      if (run->token) run->token->cancel();
+    });
+  }
+
+ private:
+  View content_;
+  Start start_;
+};
+
 }  // namespace refresh_detail
 
 namespace detail {
@@ -30,9 +80,13 @@ bool pullToRefresh(Node &node, QPointF delta, bool ended, bool atTop) {
 }
 
 View makeRefreshable(View content, std::function<void()> action) {
-  RefreshAction refresh{action};
-  return makeShortcut(makeEnvironment(std::move(content), [refresh](EnvironmentValues &e) { e.set<RefreshActionKey>(refresh); }),
-                      KeyboardShortcut::character(QStringLiteral("r")), std::move(action));
+  RefreshAction refresh;
+  refresh.action = std::move(action);
+  return refresh_detail::withRefresh(std::move(content), refresh);
+}
+
+View makeAsyncRefreshable(View content, std::function<QCoro::Task<void>(const platform::CancellationToken &)> start) {
+  return View(refresh_detail::AsyncRefreshable(std::move(content), std::move(start)));
 }
 
 }  // namespace detail

@@ -14,6 +14,8 @@ class Node;
 
 struct RefreshAction {
   std::function<void()> action;
+  bool isRefreshing = false;   // an asynchronous refresh is running
+  bool indicatorShown = false;  // a scroll view above already shows its spinner
   explicit operator bool() const { return bool(action); }
   void operator()() const {
     if (action) action();
@@ -25,6 +27,8 @@ struct RefreshActionKey {
 };
 
 namespace detail {
+// The band a running refresh's spinner takes above a scroll view's content, in points.
+inline constexpr double kRefreshIndicatorBand = 40;
 // How far past the top a pull must reach before it refreshes, in points.
 inline constexpr double kPullToRefreshDistance = 60;
 // A scroll view's wheel input: while the content rests at the top, pulling

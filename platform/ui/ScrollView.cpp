@@ -5,6 +5,7 @@
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/NodeEffect.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/Refreshable.h"
 #include "platform/ui/ScrollState.h"
 
@@ -77,11 +78,21 @@ class ScrollTargetLayoutModifier final : public detail::Modifier<ScrollTargetLay
 struct ScrollPassOptions {
   ScrollOptions options;
   bool showsIndicators = true;
+  double refreshBand = 0;  // room above the content for a running refresh's spinner
 };
 
 Node *contentOf(const Node &sv) {
   for (auto &c : sv.children) {
     if (!c->pinned) return c.get();
+  }
+  return nullptr;
+}
+
+// The refresh spinner: the child after the content that scrolls with it.
+Node *refreshSpinnerOf(const Node &sv) {
+  const Node *content = contentOf(sv);
+  for (auto &c : sv.children) {
+    if (!c->pinned && c.get() != content) return c.get();
   }
   return nullptr;
 }
@@ -218,8 +229,19 @@ void ScrollView::build(Builder &builder, Node &node) const {
   node.env.set<ScrollOptionsKey>(ScrollOptions{});
   node.ignoresSafeArea = Edges::all();
   node.persistent->extra<ScrollState>().axes = axes_;
+  // A running refresh shows its spinner above the content of the outermost vertical scroll view.
+  RefreshAction refresh = node.env.get<RefreshActionKey>();
+  const bool spinner = axes_.vertical && refresh.isRefreshing && !refresh.indicatorShown;
+  pass.refreshBand = spinner ? detail::kRefreshIndicatorBand : 0;
+  if (spinner) {
+    refresh.indicatorShown = true;
+    node.env.set<RefreshActionKey>(refresh);
+  }
   const std::optional<Axis> none;
   builder.child(node, content_, Builder::slotOf(node.id, 0), &none);
+  if (spinner) {
+    builder.child(node, ProgressView().accessibilityLabel(QStringLiteral("Refreshing")), Builder::slotOf(node.id, 2), &none);
+  }
   if (pass.showsIndicators) {
     Node *ind = builder.child(node, View(std::make_shared<scroll_detail::ScrollIndicator>()),
                               Builder::slotOf(node.id, 1), &none);
@@ -229,7 +251,8 @@ void ScrollView::build(Builder &builder, Node &node) const {
 
 QSizeF ScrollView::sizeThatFits(Node &node, const ProposedSize &p) const {
   const auto &pass = node.persistent->extra<scroll_detail::ScrollPassOptions>();
-  const EdgeInsets m = pass.options.contentMargins;
+  EdgeInsets m = pass.options.contentMargins;
+  m.top += pass.refreshBand;
   Node *content = scroll_detail::contentOf(node);
   auto finite = [](std::optional<double> v, double fallback) { return v && std::isfinite(*v) ? *v : fallback; };
   node.containerSize = QSizeF(finite(p.width, hostOf(node).size.width()), finite(p.height, hostOf(node).size.height()));
@@ -250,7 +273,7 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
   const QSizeF size = node.frame.size();
   const EdgeInsets o = pass.options.contentMargins;
   const EdgeInsets si = node.safeInside;
-  const EdgeInsets m(o.top + si.top, o.leading + si.leading, o.bottom + si.bottom, o.trailing + si.trailing);
+  const EdgeInsets m(o.top + si.top + pass.refreshBand, o.leading + si.leading, o.bottom + si.bottom, o.trailing + si.trailing);
   st.margins = m;
   st.viewport = size;
   node.containerSize = QSizeF(std::max(0.0, size.width() - m.horizontal()), std::max(0.0, size.height() - m.vertical()));
@@ -320,6 +343,13 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
 
   for (auto &c : node.children) {
     if (c->pinned) c->place(QRectF(QPointF(0, 0), size), ProposedSize::of(size));
+  }
+  if (Node *spinner = scroll_detail::refreshSpinnerOf(node)) {
+    const QSizeF s = spinner->measure(ProposedSize());
+    const double band = pass.refreshBand;
+    const EdgeInsets none;
+    spinner->place(QRectF(QPointF((size.width() - s.width()) / 2, m.top - band + (band - s.height()) / 2), s), ProposedSize(),
+                   &none, &none);
   }
 }
 

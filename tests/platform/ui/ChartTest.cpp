@@ -334,4 +334,39 @@ TEST(Chart, DenseLinesLookAsIfDrawnThroughEveryPoint) {
   EXPECT_LT(qRed(a.pixel(int(tip.x()), int(tip.y()))), 120);
 }
 
+// A chart keeps the paths it drew for the next pass with the same points; a
+// pass with other points draws those, as a chart drawn afresh would.
+TEST(Chart, RedrawingDrawsTheNewPointsAndAnUnchangedChartAsBefore) {
+  auto day = [](int spikeAt) {
+    std::vector<ChartMark> marks;
+    for (int m = 0; m < 1440; ++m) {
+      const double v = m == spikeAt ? 2.8 : 1.2 + std::sin(m / 40.0) * 0.8;
+      marks.push_back(AreaMark(ChartValue::value("m", m), ChartValue::value("l", v)).foregroundStyle(Color::blue().opacity(0.15)));
+      marks.push_back(LineMark(ChartValue::value("m", m), ChartValue::value("l", v)).foregroundStyle(Color::blue()));
+    }
+    return Chart(std::move(marks)).chartXScale(0, 1439).chartYScale(0, 3).background(Color::white());
+  };
+  struct Screen : Component<Screen> {
+    std::function<View(int)> make;
+    State<int> *spike;
+    View body(Context &ctx) const {
+      auto s = ctx.state(300);
+      *spike = s;
+      return make(*s);
+    }
+  };
+  State<int> spike;
+  const QSizeF size(360, 180);
+  ui::testing::Harness h(Screen{{}, day, &spike}, size);
+  const QImage first = h.render(1);
+  h.host().invalidate();
+  h.update();
+  EXPECT_TRUE(h.render(1) == first);  // a pass with the same points
+  spike = 900;
+  h.update();
+  ui::testing::Harness fresh(day(900), size);
+  EXPECT_TRUE(h.render(1) == fresh.render(1));
+  EXPECT_FALSE(h.render(1) == first);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TestViews.h"
 #include "platform/ui/Containers.h"
 #include "platform/ui/Gauge.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/List.h"
 #include "platform/ui/ScrollView.h"
@@ -170,6 +171,66 @@ TEST(Containers, TabViewPagesByDragKeysAndDots) {
     EXPECT_EQ(selected, s.expected);
     EXPECT_EQ(inView(), QStringLiteral("Page %1").arg(s.expected / 10)) << h.dump().toStdString();
   }
+}
+
+// A page that counts taps in its own state.
+struct CountingPage : Component<CountingPage> {
+  QString name;
+  View body(Context &ctx) const {
+    auto taps = ctx.state(0);
+    return Box(100, 40)
+        .accessibilityIdentifier(name)
+        .accessibilityValue(QString::number(*taps))
+        .onTapGesture([taps] { taps = *taps + 1; });
+  }
+};
+
+// The tab bar chooses the page; hidden pages keep their state and take no taps.
+TEST(Containers, TabBarChoosesThePageAndKeepsTheOthers) {
+  struct Screen : Component<Screen> {
+    State<QString> *seen;
+    View body(Context &ctx) const {
+      auto tab = ctx.state(QStringLiteral("inbox"));
+      *seen = tab;
+      return TabView(tab.binding(),
+                     {View(CountingPage{{}, "inbox-page"}).tabItem(Text("Inbox")).tag(QStringLiteral("inbox")),
+                      View(CountingPage{{}, "sent-page"}).tag(QStringLiteral("sent")).tabItem(Label("Sent", "paperplane"))},
+                     TabViewStyle::tabBar)
+          .frame(300, 200);
+    }
+  };
+  State<QString> seen;
+  ui::testing::Harness h(Screen{{}, &seen}, {300, 200});
+  auto shown = [&](const char *id) { return !h.find(QString::fromLatin1(id)).isHidden(); };
+  ASSERT_TRUE(h.findText("Inbox").exists()) << h.dump().toStdString();
+  EXPECT_TRUE(shown("inbox-page"));
+  EXPECT_FALSE(shown("sent-page"));
+  // The tabs straddle the box's top edge, centred.
+  EXPECT_NEAR(h.findText("Inbox").frame().center().y(), 13, 1);
+  // The hidden page lies above the shown one and takes no tap.
+  h.tap(h.find("inbox-page"));
+  EXPECT_EQ(h.find("inbox-page").value(), "1");
+  EXPECT_EQ(h.find("sent-page").value(), "0");
+
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    const char *tab;
+  };
+  const std::vector<Step> steps = {
+      {"a tap on a tab (a tag set before the tab item)", [&] { h.tap(h.findText("Sent")); }, "sent"},
+      {"the page shown takes taps", [&] { h.tap(h.find("sent-page")); }, "sent"},
+      {"the binding chooses from outside", [&] { seen = QStringLiteral("inbox"); h.update(); }, "inbox"},
+  };
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(*seen, QString::fromLatin1(s.tab));
+    EXPECT_EQ(shown("sent-page"), *seen == "sent");
+    EXPECT_EQ(shown("inbox-page"), *seen == "inbox");
+  }
+  EXPECT_EQ(h.find("sent-page").value(), "1");
+  EXPECT_EQ(h.find("inbox-page").value(), "1");  // its state lived on while hidden
 }
 
 TEST(Containers, PinnedSectionHeadersStickUntilTheirSectionEnds) {

@@ -9,6 +9,7 @@
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Gauge.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/List.h"
@@ -19,11 +20,14 @@
 #include "platform/ui/Searchable.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Task.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
 #include "support/ReferenceImages.h"
+
+#include <QCoroTask>
 
 using namespace ui;  // NOLINT: test file
 
@@ -183,6 +187,35 @@ TEST(KitGallery, ChartsMapsAndMotion) {
            {540, 420}),
       {540, 420});
   EXPECT_TRUE(matchesReference(h, "kit-gallery-charts-maps-motion"));
+}
+
+// Stays running, so the gallery shows the spinner.
+QCoro::Task<> endlessRefresh(platform::CancellationToken token) { co_await ui::sleepFor(3600, token); }
+
+TEST(KitGallery, TabBarAndRefreshing) {
+  const FixedClock clock;  // the spinner's phase
+  auto tab = [](const QString &title, const QString &symbol, Color tint) {
+    return Text(title).font(Font::title3()).frameMax().background(tint.opacity(0.25)).tabItem(Label(title, symbol)).tag(title);
+  };
+  Views messages;
+  for (int i = 1; i <= 6; ++i)
+    messages.push_back(Text(QStringLiteral("Message %1").arg(i)).padding(8).frameMaxWidth(infinity, Alignment::leading()));
+  ui::testing::Harness h(
+      page(HStack(VerticalAlignment::top(), 10.0,
+                  {card("TabView, tab bar",
+                        TabView(Binding<QString>::constant(QStringLiteral("Sent")),
+                                {tab(QStringLiteral("Inbox"), QStringLiteral("tray"), Color::teal()),
+                                 tab(QStringLiteral("Sent"), QStringLiteral("paperplane"), Color::orange()), Text("Drafts").tag(QStringLiteral("Drafts"))},
+                                TabViewStyle::tabBar)
+                            .frame(280, 150)),
+                   card("Refreshing", ScrollView(VStack(HorizontalAlignment::leading(), 0.0, messages))
+                                          .refreshable(&endlessRefresh)
+                                          .frame(160, 150)
+                                          .background(Color::white()))}),
+           {520, 220}),
+      {520, 220});
+  h.key(Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
+  EXPECT_TRUE(matchesReference(h, "kit-gallery-tabbar-refreshing"));
 }
 
 }  // namespace

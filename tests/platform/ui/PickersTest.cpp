@@ -21,13 +21,17 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Searchable.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Task.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
 #include "support/FocusOrder.h"
 #include "support/ReferenceImages.h"
 
+#include <QCoroTask>
 #include <QDate>
 #include <QLocale>
+
+#include <stdexcept>
 
 using namespace ui;  // NOLINT: test file
 using platform::Date;
@@ -270,6 +274,51 @@ struct HelpScreen : Component<HelpScreen> {
         .frame(300, 300);
   }
 };
+
+// A refresh that takes a second on the UI clock, and fails when told to.
+QCoro::Task<> slowReload(platform::CancellationToken token, int *runs, bool fail) {
+  ++*runs;
+  co_await ui::sleepFor(1.0, token);
+  if (fail) throw std::runtime_error("offline");
+}
+
+View inbox() {
+  Views rows;
+  for (int i = 1; i <= 8; ++i) {
+    rows.push_back(Text(QStringLiteral("Message %1").arg(i)).padding(10).frameMaxWidth(infinity, Alignment::leading()).accessibilityIdentifier(QStringLiteral("message-%1").arg(i)));
+  }
+  return ScrollView(VStack(HorizontalAlignment::leading(), 0.0, rows)).background(Color::white());
+}
+
+// A coroutine refresh: its spinner tops the list until it ends, also when it
+// fails, and asking again meanwhile starts nothing.
+TEST(Refreshable, SpinnerTopsTheListWhileAnAsynchronousRefreshRuns) {
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the refresh fails" : "the refresh finishes");
+    const FixedClock clock;  // the spinner turns with the clock
+    int runs = 0;
+    ui::testing::Harness h(inbox().refreshable(&slowReload, &runs, fail), {240, 200});
+    const auto first = [&] { return h.find("message-1").frame().top(); };
+    const auto refreshing = [&] { return h.findLabel(QStringLiteral("Refreshing")).exists(); };
+    EXPECT_FALSE(refreshing());
+    EXPECT_EQ(first(), 0);
+    h.key(Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(refreshing()) << h.dump().toStdString();
+    EXPECT_EQ(first(), detail::kRefreshIndicatorBand);
+    if (!fail) EXPECT_TRUE(matchesReference(h, "refresh-spinner"));
+    h.key(Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
+    h.advance(0.5);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(refreshing());
+    h.advance(0.6);  // the refresh ends, the list slides back up
+    EXPECT_FALSE(refreshing());
+    h.advance(0.3);
+    EXPECT_EQ(first(), 0);
+    h.key(Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
+    EXPECT_EQ(runs, 2);
+  }
+}
 
 TEST(Popover, OpensNextToItsViewAndClosesOutsideOrWithEscape) {
   ui::testing::Harness h(HelpScreen{}, {300, 300});

@@ -5,6 +5,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
+#include "platform/ui/List.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -133,21 +135,58 @@ TEST(Lazy, ElementsOfSeveralViewsAreSeparateRows) {
   EXPECT_EQ(h.find(rowId(2)).frame(), QRectF(0, 50, 300, 20));
 }
 
-// A row built lazily (during layout) can present: its context menu opens.
+// A row built lazily (during layout) can present: its context menu opens, also
+// when the list lies in a sheet (a layer whose rows are built in its own layout).
 TEST(Lazy, ContextMenuOfALazyRowOpens) {
-  QStringList log;
-  auto row = [&](int i) {
-    return Box(300, 20).accessibilityIdentifier(rowId(i)).contextMenu(
-        {Button(QStringLiteral("Copy %1").arg(i), [&log, i] { log << QString::number(i); })});
+  for (const bool inSheet : {false, true}) {
+    SCOPED_TRACE(inSheet ? "in a sheet" : "in the window");
+    QStringList log;
+    auto row = [&](int i) {
+      return Box(300, 20).accessibilityIdentifier(rowId(i)).contextMenu(
+          {Button(QStringLiteral("Copy %1").arg(i), [&log, i] { log << QString::number(i); })});
+    };
+    View list = ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{ForEach::range(0, 100, row)}));
+    if (inSheet) list = Box(300, 300).sheet(Binding<bool>::constant(true), [list] { return list.frame(300, 200); });
+    ui::testing::Harness h(list, {300, 300});
+    ASSERT_TRUE(h.find(rowId(3)).exists()) << h.dump().toStdString();
+    h.rightClick(h.find(rowId(3)));
+    ASSERT_TRUE(h.findText("Copy 3").exists()) << h.dump().toStdString();
+    // At the click (the row's centre), below the menu's padding.
+    EXPECT_NEAR(h.findText("Copy 3").frame().top(), h.find(rowId(3)).frame().center().y() + 5 + 4, 1.0);
+    h.tap(h.findText("Copy 3"));
+    EXPECT_EQ(log, QStringList{"3"});
+    EXPECT_FALSE(h.findText("Copy 3").exists());
+  }
+}
+
+// Rows of a ForEach in a section of a lazy stack (pinned headers) are made only
+// when built, keep their separators (none after a section's last row), and
+// scrolling reaches the end of the second section under its pinned header.
+TEST(Lazy, SectionRowsAreMadeOnlyWhenBuilt) {
+  int made = 0;
+  auto rows = [&](int base) {
+    return ForEach::range(base, base + 500, [&made](int i) {
+      ++made;
+      return Box(300, 20).accessibilityIdentifier(rowId(i));
+    });
   };
-  ui::testing::Harness h(ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0, Views{ForEach::range(0, 100, row)})),
+  ui::testing::Harness h(ScrollView(LazyVStack(HorizontalAlignment::leading(), 0.0, PinnedScrollableViews::headers(),
+                                               {Section(QStringLiteral("First"), {rows(0)}).accessibilityIdentifier("first"),
+                                                Section(QStringLiteral("Second"), {rows(1000)}, QStringLiteral("End"))})),
                          {300, 300});
-  h.rightClick(h.find(rowId(3)));
-  ASSERT_TRUE(h.findText("Copy 3").exists()) << h.dump().toStdString();
-  EXPECT_NEAR(h.findText("Copy 3").frame().top(), 70 + 5 + 4, 1.0);
-  h.tap(h.findText("Copy 3"));
-  EXPECT_EQ(log, QStringList{"3"});
-  EXPECT_FALSE(h.findText("Copy 3").exists());
+  EXPECT_LT(made, 60);
+  const double step = h.find(rowId(1)).frame().top() - h.find(rowId(0)).frame().top();
+  EXPECT_EQ(step, 20 + 14 + 0.5);  // the row, its padding and its separator
+  made = 0;
+  h.scroll({150, 150}, {0, -100000});
+  h.host().invalidate();  // a pass that knows the end rows as measured, not as estimated
+  h.update();
+  EXPECT_LT(made, 120);
+  ASSERT_TRUE(h.find(rowId(1499)).exists()) << h.dump().toStdString();
+  // No separator below the last row: its padding, then the section's spacing before the footer.
+  EXPECT_NEAR(h.findText("End").frame().top() - h.find(rowId(1499)).frame().bottom(), 7 + 6, 0.01);
+  EXPECT_FALSE(h.find(rowId(0)).exists());
+  EXPECT_EQ(h.findText("Second").frame().top(), 10);
 }
 
 TEST(Lazy, GridColumns) {
