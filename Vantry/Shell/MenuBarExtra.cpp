@@ -36,7 +36,7 @@ MenuBarExtra::MenuBarExtra(std::function<void(const QString &)> openWindow) : op
   label_.setFrameRequest([this] {
     if (labelPending_) return;
     labelPending_ = true;
-    QTimer::singleShot(0, qApp, [this] { drawLabel(); });
+    QTimer::singleShot(0, &redrawContext_, [this] { drawLabel(); });
   });
   tray_.onActivated([this](QPoint pointer) { togglePanel(pointer); });
 }
