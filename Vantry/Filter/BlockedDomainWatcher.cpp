@@ -72,7 +72,8 @@ QCoro::Task<> BlockedDomainWatcher::poll() {
 std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSnapshot &snapshot,
                                                              const FilterNameSet &listed) {
   const std::optional<platform::Date> since = lastSeenEventAt_;
-  std::map<QString, platform::Date> surfaced = lastSurfaced_;
+  // This poll's own surfacings over the kept ones (the kept map is not copied: it only grows).
+  std::map<QString, platform::Date> surfacedNow;
   const platform::Date now = platform::Date::now();
   std::optional<platform::Date> newest;
   for (const FilterDiagEvent &e : snapshot.events)
@@ -88,9 +89,10 @@ std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSna
       if (e.verdict != FilterDiagEvent::Verdict::blocked || !(*since < e.at)) continue;
       const std::optional<QString> matched = matchBlockedDomain(e.label, listed);
       if (!matched || relay.contains(*matched) || std::find(vpn.begin(), vpn.end(), *matched) != vpn.end()) continue;
-      const auto last = surfaced.find(*matched);
-      if (last != surfaced.end() && now.timeIntervalSince(last->second) < kQuietSeconds) continue;
-      surfaced[*matched] = now;
+      if (surfacedNow.count(*matched)) continue;
+      const auto last = lastSurfaced_.find(*matched);
+      if (last != lastSurfaced_.end() && now.timeIntervalSince(last->second) < kQuietSeconds) continue;
+      surfacedNow[*matched] = now;
       hits.push_back({*matched, normalizeHost(e.label), e.at});
     }
   }

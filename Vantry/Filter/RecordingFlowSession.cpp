@@ -3,6 +3,9 @@
 #include "BlockedDomainWatcher.h"
 #include "NetworkFilterController.h"
 
+#include "filter-model/src/FilterBuiltInTables.h"
+#include "filter-model/src/FilterDomainRules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -20,8 +23,40 @@ QCoro::Task<> stopUnsavedRecording() { (void)co_await NetworkFilterController::s
 // The same key the blocked-site alerts match with.
 QString RecordingFlowView::normalizedName(const QString &domain) { return BlockedDomainWatcher::normalizeHost(domain); }
 
-RecordingFlowView::Prepared RecordingFlowView::prepareRows(const std::vector<CapturedDomain> &captures,
-                                                           const FilterBlockSet &blockSet,
+RecordingFlowView::Lists RecordingFlowView::Lists::of(const FilterBlockSet &blockSet) {
+  Lists lists;
+  std::tie(lists.allowed, lists.blocked) = blockSet.allowedAndBlockedSets();
+  auto parentsOf = [](const FilterNameSet &set) {
+    FilterNameSet parents;
+    for (const QString &entry : set)
+      for (qsizetype dot = entry.indexOf(QLatin1Char('.')); dot >= 0; dot = entry.indexOf(QLatin1Char('.'), dot + 1))
+        parents.insert(entry.mid(dot + 1));
+    return parents;
+  };
+  lists.allowedParents = parentsOf(lists.allowed);
+  lists.blockedParents = parentsOf(lists.blocked);
+  for (const FilterPendingEdit &e : blockSet.pendingEdits)
+    if (e.kind == FilterPendingEdit::Kind::allowDomain) lists.pendingAllow[e.value] = e.landsAt;
+  return lists;
+}
+
+FilterBlockSet::DomainStatus RecordingFlowView::Lists::status(const QString &name) const {
+  const QString n = normalizeFilterDomain(name);
+  if (domainMatchesSuffixSet(n, FilterBuiltInTables::alwaysAllowedDomainSet())) return DomainStatus::allowed;
+  auto overlaps = [&n](const FilterNameSet &set, const FilterNameSet &parents) {
+    if (n.isEmpty()) return false;
+    if (set.contains(n)) return true;
+    if (isIPLiteral(n)) return false;
+    for (qsizetype dot = n.indexOf(QLatin1Char('.')); dot >= 0; dot = n.indexOf(QLatin1Char('.'), dot + 1))
+      if (set.contains(n.mid(dot + 1))) return true;
+    return parents.contains(n);
+  };
+  if (overlaps(allowed, allowedParents)) return DomainStatus::allowed;
+  if (overlaps(blocked, blockedParents)) return DomainStatus::blocked;
+  return DomainStatus::none;
+}
+
+RecordingFlowView::Prepared RecordingFlowView::prepareRows(const std::vector<CapturedDomain> &captures, const Lists &lists,
                                                            const std::map<QString, Dest> &destOf,
                                                            const std::optional<FilterNameSet> &liveBlocked,
                                                            const FilterNameSet &liveAllowed) {
@@ -36,17 +71,14 @@ RecordingFlowView::Prepared RecordingFlowView::prepareRows(const std::vector<Cap
     if (inserted) unique.emplace_back(std::move(key), &c);
     else if (c.count > unique[it->second].second->count) unique[it->second].second = &c;
   }
-  const auto [allowed, blocked] = blockSet.allowedAndBlockedSets();
-  std::unordered_map<QString, platform::Date> pendingAllow;
-  for (const FilterPendingEdit &e : blockSet.pendingEdits)
-    if (e.kind == FilterPendingEdit::Kind::allowDomain) pendingAllow[e.value] = e.landsAt;
+  const auto &pendingAllow = lists.pendingAllow;
 
   Prepared out;
   out.rows.reserve(unique.size());
   for (auto &[key, capture] : unique) {
     PreparedRow row;
     row.captured = *capture;
-    row.status = FilterBlockSet::domainStatus(key, allowed, blocked);
+    row.status = lists.status(key);
     row.isPinned = capture->kind == CapturedDomain::Kind::permaBlocked;
     if (!row.isPinned) {
       if (const auto p = pendingAllow.find(key); p != pendingAllow.end()) row.pendingAllowAt = p->second;
@@ -131,12 +163,13 @@ RecordingFlowView::Session::Session(
     : currentBlockSet(std::move(currentBlockSet)),
       onFinish(std::move(onFinish)),
       onCancel(std::move(onCancel)),
-      copyHint(std::move(copyHint)) {}
+      copyHint(std::move(copyHint)),
+      lists_(Lists::of(this->currentBlockSet)) {}
 
 RecordingFlowView::Session::~Session() = default;
 
 RecordingFlowView::Prepared RecordingFlowView::Session::prepareRows(const std::vector<CapturedDomain> &captures) const {
-  return RecordingFlowView::prepareRows(captures, currentBlockSet, destOf.get(), liveBlocked.get(), liveAllowed.get());
+  return RecordingFlowView::prepareRows(captures, lists_, destOf.get(), liveBlocked.get(), liveAllowed.get());
 }
 
 RecordingFlowView::Prepared RecordingFlowView::Session::currentRows() const {

@@ -50,8 +50,19 @@ class RecordingFlowView : public ui::Component<RecordingFlowView> {
   // The row key: trimmed, lower-case, without scheme or path; IP addresses in
   // canonical form, other names without a leading "www.".
   static QString normalizedName(const QString &domain);
+  // What rows are judged against, taken once from the block set the page opened with.
+  struct Lists {
+    FilterNameSet allowed, blocked;
+    // Every name that some entry lies under ("b.c" and "c" for "a.b.c"), so a
+    // row's status needs no walk over the lists.
+    FilterNameSet allowedParents, blockedParents;
+    std::map<QString, platform::Date> pendingAllow;
+    static Lists of(const FilterBlockSet &blockSet);
+    // FilterBlockSet::domainStatus against these lists.
+    FilterBlockSet::DomainStatus status(const QString &name) const;
+  };
   // One row per normalized name (the capture with the highest count), newest first.
-  static Prepared prepareRows(const std::vector<CapturedDomain> &captures, const FilterBlockSet &blockSet,
+  static Prepared prepareRows(const std::vector<CapturedDomain> &captures, const Lists &lists,
                               const std::map<QString, Dest> &destOf, const std::optional<FilterNameSet> &liveBlocked,
                               const FilterNameSet &liveAllowed);
   static bool liveDisagrees(const PreparedRow &row);
@@ -97,6 +108,7 @@ class RecordingFlowView : public ui::Component<RecordingFlowView> {
     QString listeningNote(const std::vector<PreparedRow> &rows) const;
 
    private:
+    const Lists lists_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   };
 

@@ -59,7 +59,7 @@ TEST(RecordingRows, OneRowPerNameInItsStartingColumn) {
       capture("2001:DB8::0:1", 1, 7, CapturedDomain::Kind::unparsed), capture("2001:DB8:0::1", 1, 8),
       capture("relay.example", 9, 9, CapturedDomain::Kind::permaBlocked),
   };
-  const auto prepared = RecordingFlowView::prepareRows(captures, listsSet(), {}, std::nullopt, {});
+  const auto prepared = RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(listsSet()), {}, std::nullopt, {});
   ASSERT_EQ(prepared.rows.size(), 6u) << "casino x3, docs, pending, new, the address, relay";
   const Row *casino = rowOf(prepared.rows, "casino.example");
   ASSERT_TRUE(casino);
@@ -91,20 +91,20 @@ TEST(RecordingRows, MovesChangeColumnsExceptForPinnedRows) {
                                                 capture("relay.example", 1, 4, CapturedDomain::Kind::permaBlocked)};
   std::map<QString, Dest> destOf{{QStringLiteral("relay.example"), Dest::allow}};
   for (const char *key : {"casino.example", "docs.example", "new.example"}) destOf[QLatin1String(key)] = Dest::block;
-  const auto rows = RecordingFlowView::prepareRows(captures, listsSet(), destOf, std::nullopt, {}).rows;
+  const auto rows = RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(listsSet()), destOf, std::nullopt, {}).rows;
   EXPECT_FALSE(rowOf(rows, "casino.example")->isChanged);
   EXPECT_TRUE(rowOf(rows, "docs.example")->isChanged);
   EXPECT_TRUE(rowOf(rows, "new.example")->isChanged);
   EXPECT_EQ(rowOf(rows, "relay.example")->dest, Dest::block);
   destOf[QStringLiteral("new.example")] = Dest::allow;
-  EXPECT_TRUE(rowOf(RecordingFlowView::prepareRows(captures, listsSet(), destOf, std::nullopt, {}).rows, "new.example")->isChanged);
+  EXPECT_TRUE(rowOf(RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(listsSet()), destOf, std::nullopt, {}).rows, "new.example")->isChanged);
 }
 
 TEST(RecordingRows, TheTunnelsVerdictAndWhenItDisagrees) {
   const std::vector<CapturedDomain> captures = {capture("casino.example", 1, 1), capture("docs.example", 1, 2),
                                                 capture("nodot", 1, 3)};
   const FilterNameSet liveBlocked{QStringLiteral("docs.example")};
-  const auto rows = RecordingFlowView::prepareRows(captures, listsSet(), {}, liveBlocked, {}).rows;
+  const auto rows = RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(listsSet()), {}, liveBlocked, {}).rows;
   EXPECT_EQ(rowOf(rows, "casino.example")->live, FilterDomainVerdict::Outcome::unfiltered);
   EXPECT_TRUE(RecordingFlowView::liveDisagrees(*rowOf(rows, "casino.example")));
   EXPECT_TRUE(RecordingFlowView::liveDisagrees(*rowOf(rows, "docs.example")));
@@ -112,7 +112,7 @@ TEST(RecordingRows, TheTunnelsVerdictAndWhenItDisagrees) {
   EXPECT_FALSE(RecordingFlowView::liveDisagrees(*rowOf(rows, "nodot")));
   EXPECT_EQ(RecordingFlowView::rowStateText(*rowOf(rows, "casino.example"), kRecT0),
             QStringLiteral("on Blocked\ttunnel: NOT filtered"));
-  const auto noLive = RecordingFlowView::prepareRows(captures, listsSet(), {}, std::nullopt, {}).rows;
+  const auto noLive = RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(listsSet()), {}, std::nullopt, {}).rows;
   EXPECT_FALSE(RecordingFlowView::liveDisagrees(*rowOf(noLive, "casino.example")));
 }
 
@@ -126,7 +126,7 @@ TEST(RecordingRows, ElapsedAndStateTexts) {
   std::map<QString, Dest> destOf{{QStringLiteral("docs.example"), Dest::block},
                                  {QStringLiteral("new.example"), Dest::allow},
                                  {QStringLiteral("10.0.0.1"), Dest::allow}};
-  const auto rows = RecordingFlowView::prepareRows(captures, listsSet(), destOf, std::nullopt, {}).rows;
+  const auto rows = RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(listsSet()), destOf, std::nullopt, {}).rows;
   const std::pair<const char *, const char *> texts[] = {
       {"docs.example", "allowed \u2192 blocked\ttunnel: no answer"},
       {"pending.example", "blocked \u2192 allowed, lands in 9 min (waiting out the edit delay)\ttunnel: no answer"},
@@ -282,4 +282,19 @@ TEST(RecordingPage, ListeningNoteAndEmptyColumnsBeforeTheFirstCapture) {
   EXPECT_TRUE(h.find(QStringLiteral("record-sites-move-all-allowed")).isEnabled());
   EXPECT_TRUE(h.findText(QStringLiteral("Nothing here yet")).exists());
   controller.resetForTesting();
+}
+
+TEST(RecordingRows, ListStatusAgreesWithTheBlockSetsOwnRule) {
+  FilterBlockSet set = listsSet();
+  set.customDomains.push_back(QStringLiteral("a.b.deep.example"));
+  set.customDomains.push_back(QStringLiteral("10.1.2.3"));
+  set.allowedDomains.push_back(QStringLiteral("x.allowed.example"));
+  const auto lists = RecordingFlowView::Lists::of(set);
+  const auto [allowed, blocked] = set.allowedAndBlockedSets();
+  for (const char *name : {"casino.example", "sub.casino.example", "b.deep.example", "deep.example", "example", "docs.example",
+                           "allowed.example", "x.allowed.example", "10.1.2.3", "1.2.3", "2.3", "www.Casino.example",
+                           "new.example", "", "apple.com", "casino.example."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(lists.status(QString::fromLatin1(name)), FilterBlockSet::domainStatus(QString::fromLatin1(name), allowed, blocked));
+  }
 }
