@@ -41,13 +41,13 @@ int main(int argc, char **argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const auto switches = vantry::LaunchSwitches::parse(arguments);
   vantry::LaunchSwitches::setCurrent(switches);
-  platform::installSecretServiceKeychain();
-
-  // The browser's native-messaging host never opens a window: no GUI application is made.
+  // The browser's native-messaging host never opens a window: no GUI application is made,
+  // and nothing else of the start-up runs.
   if (switches.browserGuardHost) {
     QCoreApplication app(argc, argv);
-    vantry::runNativeMessagingHost();
+    vantry::runBrowserGuardHost();
   }
+  platform::installSecretServiceKeychain();
   if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
   // The keyring answers over D-Bus on the token store's queue while the window is made.
   vantry::SessionTokenStore::shared().preload();

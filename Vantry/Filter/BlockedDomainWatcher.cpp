@@ -1,8 +1,17 @@
 #include "BlockedDomainWatcher.h"
 
-#include "platform/core/Log.h"
+#include "BlockedDomainAlertPanelController.h"
+#include "NetworkFilterController.h"
 
-#include <memory>
+#include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterBuiltInTables.h"
+
+#include "platform/core/Async.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QTimer>
+
+#include <algorithm>
 
 namespace vantry {
 namespace {
@@ -10,6 +19,8 @@ std::unique_ptr<BlockedDomainWatcher> &sharedBlockedDomainWatcher() {
   static std::unique_ptr<BlockedDomainWatcher> instance;
   return instance;
 }
+
+QCoro::Task<> refreshController() { co_await NetworkFilterController::shared().refresh(); }
 }  // namespace
 
 BlockedDomainWatcher &BlockedDomainWatcher::shared() {
@@ -19,11 +30,112 @@ BlockedDomainWatcher &BlockedDomainWatcher::shared() {
 }
 void BlockedDomainWatcher::resetSharedForTesting() { sharedBlockedDomainWatcher().reset(); }
 
+BlockedDomainWatcher::BlockedDomainWatcher() = default;
+BlockedDomainWatcher::~BlockedDomainWatcher() { delete timer_; }
+
 void BlockedDomainWatcher::start() {
-  if (started_) return;
-  started_ = true;
-  // The browser guard's issue builds the poll of the filter's events.
-  platform::notBuiltYet("BlockedDomainWatcher::start");
+  if (timer_) return;
+  platform::detach(refreshController());
+  timer_ = new QTimer;
+  timer_->setInterval(int(kPollSeconds * 1000));
+  // A coarse timer may fire up to 5 % late, within the second of slack a poll allows.
+  timer_->setTimerType(Qt::CoarseTimer);
+  QObject::connect(timer_, &QTimer::timeout, [] { platform::detach(BlockedDomainWatcher::shared().poll()); });
+  timer_->start();
+}
+
+QCoro::Task<> BlockedDomainWatcher::poll() {
+  if (polling_) co_return;
+  polling_ = true;
+  auto &controller = NetworkFilterController::shared();
+  if (controller.runState.get() != FilterRunState::on) {
+    lastSeenEventAt_.reset();
+    polling_ = false;
+    co_return;
+  }
+  const std::weak_ptr<bool> alive = alive_;
+  FilterProviderMessage message;
+  message.command = FilterProviderCommand::getDiag;
+  const std::optional<FilterDiagSnapshot> snapshot = co_await controller.sendProviderMessage(message);
+  if (alive.expired()) co_return;  // the watcher went while the daemon answered (tests)
+  if (!snapshot) {
+    polling_ = false;
+    co_return;
+  }
+  const FilterNameSet listed = loadFilterBlockSet(filterAppGroupDefaults()).blockedDomains();
+  const std::vector<BlockedDomainHit> hits = takeHits(*snapshot, listed);
+  if (!hits.empty() && blockedAlertsEnabled(platform::UserDefaults::standard()))
+    BlockedDomainAlertPanelController::shared().show(hits.back());
+  polling_ = false;
+}
+
+std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSnapshot &snapshot,
+                                                             const FilterNameSet &listed) {
+  const std::optional<platform::Date> since = lastSeenEventAt_;
+  // This poll's own surfacings over the kept ones (the kept map is not copied: it only grows).
+  std::map<QString, platform::Date> surfacedNow;
+  const platform::Date now = platform::Date::now();
+  std::optional<platform::Date> newest;
+  for (const FilterDiagEvent &e : snapshot.events)
+    if (!newest || *newest < e.at) newest = e.at;
+
+  std::vector<BlockedDomainHit> hits;
+  // The first look after the filter was found on only arms the cursor: what was
+  // already in the daemon's ring never alerts.
+  if (since) {
+    const FilterNameSet &relay = FilterBuiltInTables::mandatoryBlockedHostSet();
+    const std::vector<QString> &vpn = vpnAndEncryptedDNSHosts();
+    for (const FilterDiagEvent &e : snapshot.events) {
+      if (e.verdict != FilterDiagEvent::Verdict::blocked || !(*since < e.at)) continue;
+      const std::optional<QString> matched = matchBlockedDomain(e.label, listed);
+      if (!matched || relay.contains(*matched) || std::find(vpn.begin(), vpn.end(), *matched) != vpn.end()) continue;
+      if (surfacedNow.count(*matched)) continue;
+      const auto last = lastSurfaced_.find(*matched);
+      if (last != lastSurfaced_.end() && now.timeIntervalSince(last->second) < kQuietSeconds) continue;
+      surfacedNow[*matched] = now;
+      hits.push_back({*matched, normalizeHost(e.label), e.at});
+    }
+  }
+  if (newest) lastSeenEventAt_ = newest;
+  if (hits.empty()) return hits;
+
+  const platform::Date stamped = platform::Date::now();
+  for (const BlockedDomainHit &h : hits) lastSurfaced_[h.domain] = stamped;
+  std::vector<BlockedDomainHit> recent = hits;
+  for (const BlockedDomainHit &old : recentBlocks.get()) {
+    const bool replaced = std::any_of(hits.begin(), hits.end(), [&](const auto &h) { return h.domain == old.domain; });
+    if (!replaced) recent.push_back(old);
+  }
+  if (recent.size() > kRecentCount) recent.resize(kRecentCount);
+  recentBlocks = std::move(recent);
+  return hits;
+}
+
+QString BlockedDomainWatcher::normalizeHost(const QString &name) {
+  QString t = name.trimmed().toLower();
+  const qsizetype scheme = t.indexOf(QLatin1String("://"));
+  if (scheme >= 0) t = t.mid(scheme + 3);
+  const qsizetype slash = t.indexOf(QLatin1Char('/'));
+  if (slash >= 0) t = t.left(slash);
+  if (const auto ip = canonicalIPLiteral(t)) return *ip;
+  if (t.startsWith(QLatin1String("www."))) t = t.mid(4);
+  return t;
+}
+
+std::optional<QString> BlockedDomainWatcher::matchBlockedDomain(const QString &host, const FilterNameSet &blockedSet) {
+  QString t = normalizeHost(host);
+  while (!t.isEmpty()) {
+    if (blockedSet.contains(t)) return t;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot < 0) break;
+    t = t.mid(dot + 1);
+  }
+  return std::nullopt;
+}
+
+bool BlockedDomainWatcher::blockedAlertsEnabled(platform::UserDefaults &defaults) {
+  const QString key = QLatin1String(kAlertsKey);
+  return !defaults.contains(key) || defaults.boolValue(key, true);
 }
 
 }  // namespace vantry

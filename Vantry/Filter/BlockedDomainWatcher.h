@@ -1,36 +1,79 @@
-// Watches the filter's diagnostic events for blocked sites, keeps the recent
-// hits and raises the blocked-site alert.
+// Turns the filter daemon's DNS verdicts into "a site on your block list was
+// just looked up": while the filter is on it asks the daemon for its diagnostic
+// snapshot every 4 seconds, keeps the recent hits the menu-bar panel lists and
+// raises the alert for the newest one when alerts are on. Main thread only; one
+// poll at a time, each bounded by the controller's reply time-out, so a daemon
+// that never answers holds up no later poll.
 #pragma once
+
+#include "filter-model/src/FilterDiagSnapshot.h"
+#include "filter-model/src/FilterDomainRules.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"
 
+#include <QCoroTask>
 #include <QString>
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class QTimer;
+
+namespace platform {
+class UserDefaults;
+}
 
 namespace vantry {
 
+// One surfaced blocked lookup: the block-list entry that matched, the name looked up, the event's time.
+struct BlockedDomainHit {
+  QString domain;
+  QString qname;
+  platform::Date at;
+  bool operator==(const BlockedDomainHit &) const = default;
+};
+
 class BlockedDomainWatcher : public platform::ObservableObject {
  public:
-  struct Hit {
-    QString domain;
-    platform::Date at;
-    bool operator==(const Hit &) const = default;
-  };
+  static constexpr double kPollSeconds = 4;
+  static constexpr double kQuietSeconds = 180;
+  static constexpr size_t kRecentCount = 8;
+  static constexpr const char *kAlertsKey = "filter.blockedAlerts";
 
   static BlockedDomainWatcher &shared();
   static void resetSharedForTesting();
+  BlockedDomainWatcher();
+  ~BlockedDomainWatcher() override;
 
-  // The most recent blocked sites, newest first.
-  platform::Published<std::vector<Hit>> recentBlocks{this};
+  // The recent hits, newest first, at most 8.
+  platform::Published<std::vector<BlockedDomainHit>> recentBlocks{this};
 
-  // Starts the 4-second poll; repeated calls are ignored.
+  // Refreshes the run state and starts the 4-second poll; repeated calls are ignored.
   void start();
-  bool isStarted() const { return started_; }
+  bool isStarted() const { return timer_ != nullptr; }
+  // One poll; a tick during a poll returns at once.
+  QCoro::Task<> poll();
+  // The snapshot's part of a poll (steps after the daemon answered), with the block list given.
+  std::vector<BlockedDomainHit> takeHits(const FilterDiagSnapshot &snapshot, const FilterNameSet &listed);
+
+  bool isPolling() const { return polling_; }
+  std::optional<platform::Date> lastSeenEventAt() const { return lastSeenEventAt_; }
+
+  static QString normalizeHost(const QString &name);
+  // The block-list entry covering a name: the name itself or its nearest listed parent.
+  static std::optional<QString> matchBlockedDomain(const QString &host, const FilterNameSet &blockedSet);
+  // "filter.blockedAlerts": absent means on.
+  static bool blockedAlertsEnabled(platform::UserDefaults &defaults);
 
  private:
-  bool started_ = false;
+  QTimer *timer_ = nullptr;
+  std::optional<platform::Date> lastSeenEventAt_;
+  std::map<QString, platform::Date> lastSurfaced_;
+  bool polling_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vantry

@@ -1,14 +1,19 @@
 #include "BrowserGuardService.h"
 
-#include "platform/core/Log.h"
+#include "BrowserGuardHistory.h"
+#include "NativeHostInstaller.h"
 
-#include <memory>
+#include "platform/core/Log.h"
 
 namespace vantry {
 namespace {
 std::unique_ptr<BrowserGuardService> &sharedBrowserGuardService() {
   static std::unique_ptr<BrowserGuardService> instance;
   return instance;
+}
+BrowserGuardService::Uploader &browserGuardUploader() {
+  static BrowserGuardService::Uploader uploader;
+  return uploader;
 }
 }  // namespace
 
@@ -19,8 +24,33 @@ BrowserGuardService &BrowserGuardService::shared() {
 }
 void BrowserGuardService::resetSharedForTesting() { sharedBrowserGuardService().reset(); }
 
-// The bodies below come with this service's own subsystem.
-void BrowserGuardService::start() { platform::notBuiltYet("BrowserGuardService::start"); }
-void BrowserGuardService::refresh() { platform::notBuiltYet("BrowserGuardService::refresh"); }
+BrowserGuardService::~BrowserGuardService() { pollToken_.cancel(); }
+
+void BrowserGuardService::setUploader(Uploader uploader) { browserGuardUploader() = std::move(uploader); }
+
+void BrowserGuardService::start() {
+  installNativeHost();
+  refresh();
+  if (pollStarted_) return;
+  pollStarted_ = true;
+  platform::detach(pollLoop(this, alive_, pollToken_));
+}
+
+QCoro::Task<> BrowserGuardService::pollLoop(BrowserGuardService *self, std::weak_ptr<bool> alive,
+                                            platform::CancellationToken token) {
+  while (!token.isCancelled()) {
+    co_await platform::sleepOnClock(kPollSeconds, token);
+    if (token.isCancelled() || alive.expired()) co_return;
+    self->refresh();
+  }
+}
+
+void BrowserGuardService::refresh() {
+  const BrowserGuardReport next = BrowserGuardReport::build(platform::Date::now());
+  BrowserGuardHistory::record(next, platform::Date::now());
+  report.set(next);
+  if (const Uploader &upload = browserGuardUploader()) platform::detach(upload(next));
+  else platform::notBuiltYet("FilterUptimeService::uploadBrowserGuardHistory");
+}
 
 }  // namespace vantry

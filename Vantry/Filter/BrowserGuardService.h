@@ -1,19 +1,49 @@
-// Watches the browser extension's heartbeat and keeps the browser guard's report and history.
+// Keeps the browser guard judged: installs the native-messaging host, rebuilds
+// the report from the host's heartbeat file every 5 seconds, records on/off
+// changes in the local history, publishes the report and hands it to the
+// filter status history's uploader without waiting. Main thread only; one
+// poll loop for the life of the process, however often it is started.
 #pragma once
 
+#include "BrowserGuardReport.h"
+
+#include "platform/core/Async.h"
 #include "platform/core/Observable.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
 
 namespace vantry {
 
 class BrowserGuardService : public platform::ObservableObject {
  public:
+  static constexpr double kPollSeconds = 5;
+
   static BrowserGuardService &shared();
   static void resetSharedForTesting();
+  ~BrowserGuardService() override;
 
-  // Installs the native-messaging host, refreshes once and starts the 5-second heartbeat poll.
+  platform::Published<BrowserGuardReport> report{this, BrowserGuardReport::unavailable()};
+
+  // Installs the host and refreshes; the first call also starts the poll loop.
   void start();
-  // Rebuilds the report from the heartbeat, records and publishes it.
+  // Builds a report, records it, publishes it and starts its upload.
   void refresh();
+  bool isPolling() const { return pollStarted_; }
+
+  // Where each report goes after publishing: the filter status history's
+  // browser-guard upload. Until that uploader is set, each refresh says it is not built.
+  using Uploader = std::function<QCoro::Task<>(BrowserGuardReport)>;
+  static void setUploader(Uploader uploader);
+
+ private:
+  static QCoro::Task<> pollLoop(BrowserGuardService *self, std::weak_ptr<bool> alive, platform::CancellationToken token);
+
+  bool pollStarted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::CancellationToken pollToken_;
 };
 
 }  // namespace vantry

@@ -6,6 +6,7 @@
 
 #include "platform/core/RelativeTime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ControlSize.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/AppStorage.h"
@@ -20,7 +21,7 @@
 namespace vantry {
 namespace filter_menu_bar_detail {
 
-ui::View blockedRow(const BlockedDomainWatcher::Hit &hit) {
+ui::View blockedRow(const BlockedDomainHit &hit) {
   return ui::HStack(ui::VerticalAlignment::center(), 8.0,
                     {ui::Image::system(QStringLiteral("shield.slash.fill"))
                          .font(ui::Font::caption())
@@ -59,7 +60,7 @@ QString FilterMenuBarView::headerText(FilterRunState state) {
 
 ui::View FilterMenuBarView::body(ui::Context &ctx) const {
   const FilterRunState state = NetworkFilterController::shared().runState.get();
-  const std::vector<BlockedDomainWatcher::Hit> &hits = BlockedDomainWatcher::shared().recentBlocks.get();
+  const std::vector<BlockedDomainHit> &hits = BlockedDomainWatcher::shared().recentBlocks.get();
   const ui::Binding<bool> alerts = ui::appStorage(QString::fromLatin1(alertsKey), true);
   const bool alertsOn = alerts.get();
   const ui::OpenWindowAction openWindow = ctx.environment<ui::OpenWindowKey>();
@@ -90,15 +91,15 @@ ui::View FilterMenuBarView::body(ui::Context &ctx) const {
 
   ui::View middle;
   if (!hits.empty()) {
-    std::vector<BlockedDomainWatcher::Hit> shown(hits.begin(), hits.begin() + std::min<size_t>(hits.size(), maxRows));
+    std::vector<BlockedDomainHit> shown(hits.begin(), hits.begin() + std::min<size_t>(hits.size(), maxRows));
     middle = ui::VStack(ui::HorizontalAlignment::leading(), 10.0,
                         {ui::Text(QStringLiteral("Recently blocked"))
                              .font(ui::Font::caption())
                              .fontWeight(ui::Font::Weight::semibold)
                              .foregroundStyle(ui::ShapeStyle::secondary()),
                          ui::ForEach(
-                             shown, [](const BlockedDomainWatcher::Hit &h) { return h.domain; },
-                             [](const BlockedDomainWatcher::Hit &h) { return filter_menu_bar_detail::blockedRow(h); })});
+                             shown, [](const BlockedDomainHit &h) { return h.domain; },
+                             [](const BlockedDomainHit &h) { return filter_menu_bar_detail::blockedRow(h); })});
   } else {
     middle = ui::Text(isOn ? QStringLiteral("Nothing blocked recently.")
                            : QStringLiteral("Turn the filter on in Vantry to start blocking."))
@@ -109,7 +110,6 @@ ui::View FilterMenuBarView::body(ui::Context &ctx) const {
 
   const ui::View footer = ui::HStack(
       {ui::Button(QStringLiteral("Open Vantry"), [openWindow] { openWindow(QStringLiteral("main")); })
-           .font(ui::Font::footnote())
            .accessibilityIdentifier(QStringLiteral("filter-menu-open")),
        ui::Spacer(),
        ui::Button(QStringLiteral("Quit"),
@@ -117,8 +117,8 @@ ui::View FilterMenuBarView::body(ui::Context &ctx) const {
                     if (quit) quit();
                     else QCoreApplication::quit();
                   })
-           .font(ui::Font::footnote())
-           .accessibilityIdentifier(QStringLiteral("filter-menu-quit"))});
+           .accessibilityIdentifier(QStringLiteral("filter-menu-quit"))})
+                              .controlSize(ui::ControlSize::small);
 
   return ui::VStack(ui::HorizontalAlignment::leading(), 10.0, {header, ui::Divider(), middle, ui::Divider(), footer})
       .padding(12)

@@ -9,10 +9,21 @@ namespace vantry {
 
 namespace {
 const QString kFilterOffIdentifier = QStringLiteral("filter-off");
-}
 
-void postFilterOffAlert(FilterStopReason reason, platform::UserDefaults *suite, platform::Date now) {
-  if (!suite) return;
+void finish(const std::function<void()> &completion) {
+  if (completion) completion();
+}
+}  // namespace
+
+void postFilterOffAlert(FilterStopReason reason, platform::UserDefaults *suite, platform::Date now,
+                        std::function<void()> completion) {
+  std::optional<double> quietAt;
+  bool alreadyAlerted = false;
+  if (suite) {
+    const QJsonValue quiet = suite->value(QLatin1String(FilterAppGroupKeys::kOffAlertQuietAt));
+    if (quiet.isDouble()) quietAt = quiet.toDouble();
+    alreadyAlerted = suite->contains(QLatin1String(FilterAppGroupKeys::kOffAlertedAt));
+  }
   QString title = QStringLiteral("Your filter is off");
   QString body;
   switch (reason) {
@@ -29,20 +40,31 @@ void postFilterOffAlert(FilterStopReason reason, platform::UserDefaults *suite, 
       body = QStringLiteral("The Vantry VPN was removed from this device, so nothing is being blocked.");
       break;
     default:
-      return;
+      return finish(completion);
   }
-  if (suite->contains(QLatin1String(FilterAppGroupKeys::kOffAlertedAt))) return;
-  if (suite->contains(QLatin1String(FilterAppGroupKeys::kOffAlertQuietAt))) {
-    const double quietAt = suite->doubleValue(QLatin1String(FilterAppGroupKeys::kOffAlertQuietAt));
-    const double since = now.timeIntervalSince1970() - quietAt;
-    if (since >= 0 && since <= 20) return;
+  if (alreadyAlerted) return finish(completion);
+  if (quietAt) {
+    const double since = now.timeIntervalSince1970() - *quietAt;
+    if (since >= 0 && since < kFilterOffAlertQuietSeconds) return finish(completion);
   }
-  suite->set(QLatin1String(FilterAppGroupKeys::kOffAlertedAt), now.timeIntervalSince1970());
+  // Stored before the permission is known: a denied alert is not retried until the filter was on again.
+  if (suite) suite->set(QLatin1String(FilterAppGroupKeys::kOffAlertedAt), now.timeIntervalSince1970());
+  auto &center = platform::NotificationCenter::current();
+  center.getNotificationSettings([title, body, &center, completion](platform::NotificationAuthorization settings) {
+    deliverFilterOffAlert(settings, title, body, center, completion);
+  });
+}
+
+void deliverFilterOffAlert(platform::NotificationAuthorization settings, const QString &title, const QString &body,
+                           platform::NotificationCenter &center, std::function<void()> completion) {
+  if (settings != platform::NotificationAuthorization::authorized &&
+      settings != platform::NotificationAuthorization::provisional)
+    return finish(completion);
   platform::NotificationRequest request;
   request.identifier = kFilterOffIdentifier;
   request.content.title = title;
   request.content.body = body;
-  platform::NotificationCenter::current().add(request);
+  center.add(request, [completion](bool) { finish(completion); });
 }
 
 void clearFilterOffAlert(platform::UserDefaults *suite) {

@@ -1,5 +1,6 @@
 #include "MenuBarExtra.h"
 
+#include "Filter/BlockedDomainAlertPanelController.h"
 #include "Filter/FilterMenuBarLabel.h"
 #include "Filter/FilterMenuBarView.h"
 
@@ -27,11 +28,15 @@ constexpr int kPanelWidth = 300;
 using namespace menu_bar_extra_detail;
 
 MenuBarExtra::MenuBarExtra(std::function<void(const QString &)> openWindow) : openWindow_(std::move(openWindow)) {
+  // The blocked-site alert's "Open Vantry" brings the main window back, as the panel's does.
+  BlockedDomainAlertPanelController::shared().setBringAppToFront([open = openWindow_] {
+    if (open) open(QStringLiteral("main"));
+  });
   label_.setSize({kLabelPoints, kLabelPoints});
   label_.setFrameRequest([this] {
     if (labelPending_) return;
     labelPending_ = true;
-    QTimer::singleShot(0, qApp, [this] { drawLabel(); });
+    QTimer::singleShot(0, &redrawContext_, [this] { drawLabel(); });
   });
   tray_.onActivated([this](QPoint pointer) { togglePanel(pointer); });
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/Host.h"
 
 #include <QIcon>
+#include <QObject>
 #include <QPoint>
 
 #include <functional>
@@ -48,6 +49,8 @@ class MenuBarExtra {
   std::unique_ptr<ui::WindowHost> panel_;
   bool labelPending_ = false;
   bool hasTray_ = false;
+  // The context of the label's queued redraw: it goes with the extra, and the redraw with it.
+  QObject redrawContext_;
 };
 
 }  // namespace vantry

@@ -19,7 +19,7 @@
 namespace vantry::testing {
 namespace {
 
-using Hit = BlockedDomainWatcher::Hit;
+using Hit = BlockedDomainHit;
 
 class FilterMenuBarTest : public ::testing::Test {
  protected:
@@ -33,7 +33,8 @@ class FilterMenuBarTest : public ::testing::Test {
   static std::vector<Hit> hits(int n, double secondsAgo = 65) {
     std::vector<Hit> out;
     for (int i = 0; i < n; ++i)
-      out.push_back({QStringLiteral("site%1.example").arg(i), platform::Date::now().addingTimeInterval(-secondsAgo)});
+      out.push_back({QStringLiteral("site%1.example").arg(i), QStringLiteral("www.site%1.example").arg(i),
+                     platform::Date::now().addingTimeInterval(-secondsAgo)});
     return out;
   }
   ui::View panel() {

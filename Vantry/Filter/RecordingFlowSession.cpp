@@ -1,0 +1,303 @@
+#include "RecordingFlowView.h"
+
+#include "BlockedDomainWatcher.h"
+#include "NetworkFilterController.h"
+
+#include "filter-model/src/FilterBuiltInTables.h"
+#include "filter-model/src/FilterDomainRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace vantry {
+
+using Dest = RecordingFlowView::Dest;
+using PreparedRow = RecordingFlowView::PreparedRow;
+using DomainStatus = FilterBlockSet::DomainStatus;
+
+namespace {
+QCoro::Task<> stopUnsavedRecording() { (void)co_await NetworkFilterController::shared().stopRecording(); }
+}  // namespace
+
+// The same key the blocked-site alerts match with.
+QString RecordingFlowView::normalizedName(const QString &domain) { return BlockedDomainWatcher::normalizeHost(domain); }
+
+RecordingFlowView::Lists RecordingFlowView::Lists::of(const FilterBlockSet &blockSet) {
+  Lists lists;
+  std::tie(lists.allowed, lists.blocked) = blockSet.allowedAndBlockedSets();
+  auto parentsOf = [](const FilterNameSet &set) {
+    FilterNameSet parents;
+    for (const QString &entry : set)
+      for (qsizetype dot = entry.indexOf(QLatin1Char('.')); dot >= 0; dot = entry.indexOf(QLatin1Char('.'), dot + 1))
+        parents.insert(entry.mid(dot + 1));
+    return parents;
+  };
+  lists.allowedParents = parentsOf(lists.allowed);
+  lists.blockedParents = parentsOf(lists.blocked);
+  for (const FilterPendingEdit &e : blockSet.pendingEdits)
+    if (e.kind == FilterPendingEdit::Kind::allowDomain) lists.pendingAllow[e.value] = e.landsAt;
+  return lists;
+}
+
+FilterBlockSet::DomainStatus RecordingFlowView::Lists::status(const QString &name) const {
+  const QString n = normalizeFilterDomain(name);
+  if (domainMatchesSuffixSet(n, FilterBuiltInTables::alwaysAllowedDomainSet())) return DomainStatus::allowed;
+  auto overlaps = [&n](const FilterNameSet &set, const FilterNameSet &parents) {
+    if (n.isEmpty()) return false;
+    if (set.contains(n)) return true;
+    if (isIPLiteral(n)) return false;
+    for (qsizetype dot = n.indexOf(QLatin1Char('.')); dot >= 0; dot = n.indexOf(QLatin1Char('.'), dot + 1))
+      if (set.contains(n.mid(dot + 1))) return true;
+    return parents.contains(n);
+  };
+  if (overlaps(allowed, allowedParents)) return DomainStatus::allowed;
+  if (overlaps(blocked, blockedParents)) return DomainStatus::blocked;
+  return DomainStatus::none;
+}
+
+RecordingFlowView::Prepared RecordingFlowView::prepareRows(const std::vector<CapturedDomain> &captures, const Lists &lists,
+                                                           const std::map<QString, Dest> &destOf,
+                                                           const std::optional<FilterNameSet> &liveBlocked,
+                                                           const FilterNameSet &liveAllowed) {
+  // One entry per name, in first-met order; a later capture with a higher count represents it.
+  std::unordered_map<QString, size_t> index;
+  std::vector<std::pair<QString, const CapturedDomain *>> unique;
+  index.reserve(captures.size());
+  unique.reserve(captures.size());
+  for (const CapturedDomain &c : captures) {
+    QString key = normalizedName(c.domain);
+    const auto [it, inserted] = index.try_emplace(key, unique.size());
+    if (inserted) unique.emplace_back(std::move(key), &c);
+    else if (c.count > unique[it->second].second->count) unique[it->second].second = &c;
+  }
+  const auto &pendingAllow = lists.pendingAllow;
+
+  Prepared out;
+  out.rows.reserve(unique.size());
+  for (auto &[key, capture] : unique) {
+    PreparedRow row;
+    row.captured = *capture;
+    row.status = lists.status(key);
+    row.isPinned = capture->kind == CapturedDomain::Kind::permaBlocked;
+    if (!row.isPinned) {
+      if (const auto p = pendingAllow.find(key); p != pendingAllow.end()) row.pendingAllowAt = p->second;
+    }
+    const Dest defaultDest = row.status != DomainStatus::allowed && !row.pendingAllowAt ? Dest::block : Dest::allow;
+    if (row.isPinned) {
+      row.dest = Dest::block;
+    } else {
+      const auto moved = destOf.find(key);
+      row.dest = moved != destOf.end() ? moved->second : defaultDest;
+      row.isChanged = row.status == DomainStatus::none || row.dest != defaultDest;
+    }
+    if (liveBlocked) {
+      if (const auto verdict = FilterDomainVerdict::evaluate(key, *liveBlocked, liveAllowed)) row.live = verdict->outcome;
+    }
+    row.normalized = std::move(key);
+    out.changedCount += row.isChanged ? 1 : 0;
+    out.rows.push_back(std::move(row));
+  }
+  std::stable_sort(out.rows.begin(), out.rows.end(), [](const PreparedRow &a, const PreparedRow &b) {
+    return b.captured.firstSeen < a.captured.firstSeen;
+  });
+  return out;
+}
+
+bool RecordingFlowView::liveDisagrees(const PreparedRow &row) {
+  if (!row.live || row.pendingAllowAt || row.isChanged || row.isPinned) return false;
+  const bool liveBlocks = *row.live == FilterDomainVerdict::Outcome::blocked;
+  return row.dest == Dest::block ? !liveBlocks : liveBlocks;
+}
+
+std::vector<PreparedRow> RecordingFlowView::sortRowsByCount(std::vector<PreparedRow> rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const PreparedRow &a, const PreparedRow &b) { return a.captured.count > b.captured.count; });
+  return rows;
+}
+
+std::vector<PreparedRow> RecordingFlowView::rowsInColumn(Dest dest, const std::vector<PreparedRow> &rows) {
+  std::vector<PreparedRow> out;
+  for (const PreparedRow &r : rows)
+    if (r.dest == dest) out.push_back(r);
+  return out;
+}
+
+QString RecordingFlowView::elapsedText(double seconds) {
+  const qint64 s = seconds > 0 && std::isfinite(seconds) ? qint64(seconds) : 0;
+  return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString RecordingFlowView::rowStateText(const PreparedRow &row, platform::Date now) {
+  const QString arrow = QStringLiteral(" \u2192 ");
+  QString state;
+  if (row.isPinned) {
+    state = QStringLiteral("always blocked");
+  } else if (row.pendingAllowAt) {
+    const double left = row.pendingAllowAt->timeIntervalSince(now);
+    const qint64 minutes = left > 0 ? qint64(left / 60) : 0;
+    state = QStringLiteral("blocked%1allowed, lands in %2 min (waiting out the edit delay)").arg(arrow).arg(minutes);
+  } else if (row.status == DomainStatus::none) {
+    state = row.captured.kind == CapturedDomain::Kind::unparsed ? QStringLiteral("address") : QStringLiteral("new");
+    if (row.dest == Dest::allow) state += arrow + QStringLiteral("allowed");
+  } else if (row.isChanged) {
+    state = row.status == DomainStatus::allowed ? QStringLiteral("allowed") + arrow + QStringLiteral("blocked")
+                                                : QStringLiteral("blocked") + arrow + QStringLiteral("allowed");
+  } else {
+    state = row.status == DomainStatus::allowed ? QStringLiteral("on Allowed") : QStringLiteral("on Blocked");
+  }
+  if (!row.live) return state + QStringLiteral("\ttunnel: no answer");
+  switch (*row.live) {
+    case FilterDomainVerdict::Outcome::blocked: return state + QStringLiteral("\ttunnel: blocked");
+    case FilterDomainVerdict::Outcome::allowed: return state + QStringLiteral("\ttunnel: allowed (an Allowed entry wins)");
+    case FilterDomainVerdict::Outcome::unfiltered: break;
+  }
+  return state + QStringLiteral("\ttunnel: NOT filtered");
+}
+
+// ---- The session.
+
+RecordingFlowView::Session::Session(
+    FilterBlockSet currentBlockSet, std::function<void(std::vector<CapturedDomain>, std::vector<CapturedDomain>)> onFinish,
+    std::function<void()> onCancel, QString copyHint)
+    : currentBlockSet(std::move(currentBlockSet)),
+      onFinish(std::move(onFinish)),
+      onCancel(std::move(onCancel)),
+      copyHint(std::move(copyHint)),
+      lists_(Lists::of(this->currentBlockSet)) {}
+
+RecordingFlowView::Session::~Session() = default;
+
+RecordingFlowView::Prepared RecordingFlowView::Session::prepareRows(const std::vector<CapturedDomain> &captures) const {
+  return RecordingFlowView::prepareRows(captures, lists_, destOf.get(), liveBlocked.get(), liveAllowed.get());
+}
+
+RecordingFlowView::Prepared RecordingFlowView::Session::currentRows() const {
+  return prepareRows(NetworkFilterController::shared().liveCaptured.get());
+}
+
+void RecordingFlowView::Session::moveAll(Dest dest) {
+  const Prepared prepared = currentRows();
+  destOf.mutate([&](std::map<QString, Dest> &map) {
+    for (const PreparedRow &r : prepared.rows)
+      if (!r.isPinned) map[r.normalized] = dest;
+  });
+}
+
+void RecordingFlowView::Session::moveRow(const PreparedRow &row) {
+  if (row.isPinned) return;
+  destOf.mutate([&](std::map<QString, Dest> &map) {
+    map[row.normalized] = row.dest == Dest::allow ? Dest::block : Dest::allow;
+  });
+}
+
+QCoro::Task<> RecordingFlowView::Session::runSession(platform::CancellationToken token) {
+  auto &controller = NetworkFilterController::shared();
+  const std::weak_ptr<bool> alive = alive_;
+  startDate = platform::Date::now();
+  co_await controller.startRecording();
+  if (alive.expired()) co_return;
+  int tick = 0;
+  while (!token.isCancelled() && controller.isRecording.get()) {
+    co_await controller.pollCaptured();
+    if (alive.expired() || token.isCancelled()) co_return;
+    if (tick % 3 == 0) {
+      co_await refreshLiveLists();
+      if (alive.expired()) co_return;
+    }
+    ++tick;
+    co_await platform::sleepOnClock(1, token);
+    if (alive.expired()) co_return;
+  }
+}
+
+QCoro::Task<> RecordingFlowView::Session::refreshLiveLists() {
+  auto &controller = NetworkFilterController::shared();
+  if (controller.runState.get() != FilterRunState::on) {
+    liveBlocked = std::nullopt;
+    co_return;
+  }
+  const std::weak_ptr<bool> alive = alive_;
+  FilterProviderMessage message;
+  message.command = FilterProviderCommand::getEnforcedState;
+  const auto reply = co_await controller.sendProviderMessage(message);
+  if (alive.expired()) co_return;
+  if (reply && reply->enforcedBlockedDomains && reply->enforcedAllowedDomains) {
+    liveBlocked = FilterNameSet(reply->enforcedBlockedDomains->begin(), reply->enforcedBlockedDomains->end());
+    liveAllowed = FilterNameSet(reply->enforcedAllowedDomains->begin(), reply->enforcedAllowedDomains->end());
+  } else {
+    liveBlocked = std::nullopt;
+  }
+}
+
+QCoro::Task<> RecordingFlowView::Session::saveSession() {
+  busy = true;
+  didFinish = true;
+  auto &controller = NetworkFilterController::shared();
+  // What the page showed before the stop: a stop without a reply empties the
+  // controller's list, and the user's moves must not go with it.
+  const std::vector<CapturedDomain> shown = controller.liveCaptured.get();
+  const std::weak_ptr<bool> alive = alive_;
+  std::vector<CapturedDomain> captures = co_await controller.stopRecording();
+  if (alive.expired()) co_return;
+  const std::vector<CapturedDomain> &after = controller.liveCaptured.get();
+  captures.insert(captures.end(), after.begin(), after.end());
+  captures.insert(captures.end(), shown.begin(), shown.end());
+  std::vector<CapturedDomain> allow, block;
+  for (const PreparedRow &r : prepareRows(captures).rows) {
+    if (!r.isChanged) continue;
+    (r.dest == Dest::allow ? allow : block).push_back(r.captured);
+  }
+  if (onFinish) onFinish(std::move(allow), std::move(block));
+}
+
+void RecordingFlowView::Session::leaveSession() {
+  if (didFinish.get()) return;
+  auto &controller = NetworkFilterController::shared();
+  if (controller.isRecording.get()) platform::detach(stopUnsavedRecording());
+  if (onCancel) onCancel();
+}
+
+QStringList RecordingFlowView::Session::recordedSitesLines() const {
+  auto &controller = NetworkFilterController::shared();
+  const platform::Date now = platform::Date::now();
+  const Prepared prepared = currentRows();
+  QStringList lines{QStringLiteral("RECORDED SITES \u2014 ") + elapsedText(now.timeIntervalSince(startDate.get())) +
+                    QStringLiteral(" into this session")};
+  for (const Dest dest : {Dest::allow, Dest::block}) {
+    const std::vector<PreparedRow> rows = sortRowsByCount(rowsInColumn(dest, prepared.rows));
+    lines << QString();
+    lines << QStringLiteral("%1 (%2)").arg(dest == Dest::allow ? QStringLiteral("ALLOWED") : QStringLiteral("BLOCKED")).arg(rows.size());
+    for (const PreparedRow &r : rows)
+      lines << r.captured.domain + QLatin1Char('\t') + QString::number(r.captured.count) + QLatin1Char('\t') +
+                   rowStateText(r, now);
+    if (rows.empty()) lines << QStringLiteral("(none)");
+  }
+  if (const int dropped = controller.liveCaptureDropped.get(); dropped > 0)
+    lines << QString() << QString::number(dropped) + QStringLiteral(" more not shown \u2014 this session hit the capture limit.");
+  return lines;
+}
+
+QString RecordingFlowView::Session::listeningNote(const std::vector<PreparedRow> &rows) const {
+  auto &controller = NetworkFilterController::shared();
+  if (!controller.isRecording.get() || !rows.empty()) return {};
+  if (controller.runState.get() != FilterRunState::on)
+    return QStringLiteral(
+        "The filter isn't running yet, so nothing is being recorded. It should come up in a moment \u2014 if it "
+        "doesn't, turn the filter on from the previous screen.");
+  if (controller.tunnelIsDeaf())
+    return QStringLiteral(
+               "The filter is running but no traffic is reaching it, so nothing can be recorded. Turn the filter off "
+               "and back on from the previous screen; if it comes straight back, restart the computer. ") +
+           copyHint;
+  if (controller.liveProviderAnswering.get() && controller.liveProviderPackets.get() != 0)
+    return QStringLiteral("Watching. Open a few sites and they'll appear here.");
+  if (controller.liveProviderAnswering.get())
+    return QStringLiteral(
+               "The filter is watching but hasn't seen a single lookup yet. Open a site in your browser; if this stays "
+               "at zero, the filter isn't receiving your traffic. ") +
+           copyHint;
+  return QStringLiteral("Waiting for the filter to answer. Nothing is being recorded until it does. ") + copyHint;
+}
+
+}  // namespace vantry

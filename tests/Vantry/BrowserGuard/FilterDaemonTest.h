@@ -1,0 +1,98 @@
+// The real filter daemon for app-side tests, without privileges: it runs on a
+// socketpair with temporary state and a fake upstream on the loopback, the
+// controller talks to it, and the test writes DNS queries into its packets.
+#pragma once
+
+#include "Filter/NetworkFilterController.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/system/FilterServiceChildProcess.h"
+#include "support/DaemonProcess.h"
+#include "support/DnsTestPackets.h"
+#include "support/FakeUpstream.h"
+#include "support/Waits.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantry_test {
+
+template <class T>
+T awaitTask(QCoro::Task<T> task) {
+  return QCoro::waitFor(std::move(task));
+}
+
+// Starts the daemon and turns the filter on with these blocked names.
+class FilterDaemonTest : public ::testing::Test {
+ protected:
+  void startFilter(std::vector<QString> blocked) {
+    ASSERT_TRUE(dir_.isValid());
+    platform::FilterServicePaths paths;
+    paths.stateDirectory = dir_.filePath(QStringLiteral("state"));
+    paths.controlSocket = dir_.filePath(QStringLiteral("run/control.sock"));
+    paths.daemonUid = ::geteuid();
+    QDir().mkpath(paths.configurationDirectory());
+    QDir().mkpath(dir_.filePath(QStringLiteral("run")));
+    const QString owner = dir_.filePath(QStringLiteral("owner"));
+    QFile f(owner);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(::geteuid()));
+    f.close();
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
+    controller().resetForTesting();
+    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbeHost"), QStringLiteral("127.0.0.1"));
+    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
+    auto service = std::make_unique<platform::FilterServiceChildProcess>(
+        paths, QStringLiteral(SIEVEGATE_BINARY),
+        sievegate_test::socketpairDaemonArguments(paths.stateDirectory, paths.controlSocket, owner, upstream_.port()),
+        fds_[1]);
+    service_ = service.get();
+    controller().setService(std::move(service));
+
+    vantry::FilterBlockSet set;
+    set.adultFilterEnabled = false;
+    set.vpnFilterEnabled = false;
+    set.customDomains = std::move(blocked);
+    awaitTask(controller().refresh());
+    awaitTask(controller().enable(set));
+    ASSERT_TRUE(runUntil([] {
+      return controller().runState.get() == vantry::FilterRunState::on && !controller().blockSetPendingForDaemon();
+    }));
+  }
+  void TearDown() override {
+    controller().resetForTesting();
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  static vantry::NetworkFilterController &controller() { return vantry::NetworkFilterController::shared(); }
+
+  // The daemon's answer code for a query written into its packet descriptor; -1 without one.
+  int rcode(const std::string &name) {
+    const sievegate_test::Bytes query = sievegate_test::queryPacket(name);
+    ::send(fds_[0], query.data(), query.size(), 0);
+    pollfd p{fds_[0], POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) return -1;
+    sievegate_test::Bytes reply(65536);
+    const ssize_t n = ::recv(fds_[0], reply.data(), reply.size(), 0);
+    if (n <= 0) return -1;
+    reply.resize(std::size_t(n));
+    return sievegate_test::rcodeOf(reply);
+  }
+
+  QTemporaryDir dir_;
+  int fds_[2] = {-1, -1};
+  sievegate_test::FakeUpstream upstream_;
+  platform::FilterServiceChildProcess *service_ = nullptr;
+};
+
+}  // namespace vantry_test
