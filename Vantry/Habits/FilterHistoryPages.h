@@ -3,8 +3,8 @@
 // fixed here; their content comes with the filter status history.
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 #include "Filter/FilterStatusTimeline.h"
 
 #include "platform/ui/Color.h"

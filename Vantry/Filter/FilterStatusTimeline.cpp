@@ -1,0 +1,196 @@
+#include "FilterStatusTimeline.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vantry {
+
+std::vector<FilterStatusEvent> droppingFailOpenEvents(const std::vector<FilterStatusEvent> &events) {
+  if (events.size() < 2) return events;
+  std::vector<FilterStatusEvent> kept;
+  kept.reserve(events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    const FilterStatusEvent &e = events[i];
+    const bool superseded = i + 1 < events.size();
+    if (superseded && !e.isOn && e.reason && *e.reason == QLatin1String("failOpen")) continue;
+    kept.push_back(e);
+  }
+  return kept;
+}
+
+namespace FilterStatusTimeline {
+namespace {
+
+constexpr double kBriefOffSeconds = 60;
+
+bool endsCoverage(const FilterStatusEvent &e) { return e.endsCoverage.value_or(false); }
+
+bool countsAsChange(const FilterStatusEvent &e) {
+  if (endsCoverage(e)) return false;
+  return e.isOn || !isSystemCausedStop(e.reason);
+}
+
+}  // namespace
+
+bool precedes(const FilterStatusEvent &a, const FilterStatusEvent &b) {
+  if (a.at != b.at) return a.at < b.at;
+  return !a.isOn && b.isOn;
+}
+
+std::vector<FilterStatusEvent> sortedEvents(std::vector<FilterStatusEvent> events) {
+  std::stable_sort(events.begin(), events.end(), precedes);
+  return events;
+}
+
+bool isSystemCausedStop(const std::optional<QString> &reason) {
+  if (!reason) return false;
+  return *reason == QLatin1String("systemReboot") || *reason == QLatin1String("systemLogout") ||
+         *reason == QLatin1String("systemUpdate") || *reason == QLatin1String("providerFailed");
+}
+
+std::vector<Interval> intervals(const std::vector<FilterStatusEvent> &events, platform::Date from, platform::Date to,
+                                bool presorted) {
+  if (!(from < to) || events.empty()) return {};
+  std::vector<FilterStatusEvent> sortedCopy;
+  if (!presorted) sortedCopy = sortedEvents(events);
+  const std::vector<FilterStatusEvent> &sorted = presorted ? events : sortedCopy;
+
+  std::vector<FilterStatusEvent> counted;
+  counted.reserve(sorted.size());
+  for (const auto &e : sorted)
+    if (countsAsChange(e)) counted.push_back(e);
+  counted = droppingFailOpenEvents(counted);
+  if (counted.empty()) return {};
+
+  // A device claims nothing before its first counted event.
+  const platform::Date start = std::max(counted.front().at, from);
+  if (!(start < to)) return {};
+  platform::Date end = to;
+  for (const auto &e : sorted)
+    if (endsCoverage(e)) {
+      end = std::min(e.at, to);
+      break;
+    }
+  if (!(start < end)) return {};
+
+  bool state = counted.front().isOn;
+  for (auto it = counted.rbegin(); it != counted.rend(); ++it)
+    if (!(start < it->at)) {
+      state = it->isOn;
+      break;
+    }
+
+  std::vector<Interval> built;
+  platform::Date cursor = start;
+  for (const auto &e : counted) {
+    if (!(start < e.at)) continue;
+    if (!(e.at < end)) break;
+    if (e.isOn == state) continue;
+    built.push_back({cursor, e.at, state});
+    cursor = e.at;
+    state = e.isOn;
+  }
+  built.push_back({cursor, end, state});
+  return mergingBriefOffs(built);
+}
+
+std::vector<Interval> mergingBriefOffs(const std::vector<Interval> &input) {
+  std::vector<Interval> merged;
+  merged.reserve(input.size());
+  for (Interval interval : input) {
+    if (!interval.isOn && interval.end.timeIntervalSince(interval.start) < kBriefOffSeconds) interval.isOn = true;
+    if (!merged.empty() && merged.back().isOn == interval.isOn)
+      merged.back().end = interval.end;
+    else
+      merged.push_back(interval);
+  }
+  return merged;
+}
+
+std::vector<AccountInterval> accountIntervals(const std::vector<FilterStatusEvent> &events, platform::Date from,
+                                              platform::Date to, const std::optional<std::set<QString>> &deviceIds,
+                                              bool presorted) {
+  if (!(from < to)) return {};
+  // Each device's events in input order.
+  std::map<QString, std::vector<FilterStatusEvent>> byDevice;
+  for (const auto &e : events)
+    if (!deviceIds || deviceIds->count(e.deviceId)) byDevice[e.deviceId].push_back(e);
+
+  std::vector<std::vector<Interval>> devices;
+  std::vector<platform::Date> bounds{from, to};
+  for (const auto &[id, list] : byDevice) {
+    std::vector<Interval> own = intervals(list, from, to, presorted);
+    if (own.empty()) continue;
+    for (const Interval &i : own) {
+      if (from < i.start && i.start < to) bounds.push_back(i.start);
+      if (from < i.end && i.end < to) bounds.push_back(i.end);
+    }
+    devices.push_back(std::move(own));
+  }
+  if (devices.empty()) return {};
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+
+  // Probes rise with the bounds, so each device's search resumes where it stopped.
+  std::vector<size_t> cursor(devices.size(), 0);
+  std::vector<AccountInterval> result;
+  for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+    const platform::Date a = bounds[b], z = bounds[b + 1];
+    const platform::Date probe = a.addingTimeInterval(z.timeIntervalSince(a) * 0.5);
+    qint64 on = 0, total = 0;
+    for (size_t d = 0; d < devices.size(); ++d) {
+      const auto &list = devices[d];
+      size_t &i = cursor[d];
+      while (i < list.size() && !(probe < list[i].end)) ++i;
+      if (i < list.size() && !(probe < list[i].start)) {
+        ++total;
+        on += list[i].isOn ? 1 : 0;
+      }
+    }
+    if (!result.empty() && result.back().onCount == on && result.back().total == total)
+      result.back().end = z;
+    else
+      result.push_back({a, z, on, total});
+  }
+  return result;
+}
+
+double onShare(const std::vector<AccountInterval> &stretches, platform::Date from, platform::Date to) {
+  const double elapsed = to.timeIntervalSince(from);
+  if (!(elapsed > 0)) return 0;
+  double covered = 0;
+  for (const AccountInterval &s : stretches)
+    if (s.total > 0) covered += s.end.timeIntervalSince(s.start) * double(s.onCount) / double(s.total);
+  return std::clamp(covered / elapsed, 0.0, 1.0);
+}
+
+std::vector<FilterStatusEvent> eventsForEnrolledDevices(const std::vector<FilterStatusEvent> &events,
+                                                        const std::vector<FilterDeviceShareStatus> &devices) {
+  if (devices.empty()) return events;
+  std::set<QString> enrolled;
+  for (const auto &d : devices) enrolled.insert(d.deviceId);
+  std::vector<FilterStatusEvent> kept;
+  kept.reserve(events.size() + devices.size());
+  for (const auto &e : events)
+    if (enrolled.count(e.deviceId)) kept.push_back(e);
+  for (const auto &d : devices)
+    if (d.retiredAt) kept.push_back({d.deviceId, d.platform, *d.retiredAt, false, std::nullopt, true});
+  return kept;
+}
+
+std::vector<Segment> segments(const std::vector<Interval> &input, const std::optional<platform::Date> &reportedThrough) {
+  std::vector<Segment> out;
+  out.reserve(input.size() + 1);
+  for (const Interval &i : input) {
+    if (i.isOn && reportedThrough && *reportedThrough < i.end) {
+      if (i.start < *reportedThrough) out.push_back({i.start, *reportedThrough, true, true});
+      out.push_back({std::max(*reportedThrough, i.start), i.end, true, false});
+    } else {
+      out.push_back({i.start, i.end, i.isOn, true});
+    }
+  }
+  return out;
+}
+
+}  // namespace FilterStatusTimeline
+}  // namespace vantry
