@@ -1,5 +1,9 @@
 #include "FilterStatusTimeline.h"
 
+#include "FilterDurationText.h"
+
+#include "platform/core/DateFormat.h"
+
 #include <algorithm>
 #include <map>
 
@@ -190,6 +194,26 @@ std::vector<Segment> segments(const std::vector<Interval> &input, const std::opt
     }
   }
   return out;
+}
+
+std::optional<platform::Date> quietSince(const std::vector<Segment> &input) {
+  std::optional<platform::Date> earliest;
+  for (const Segment &s : input)
+    if (!s.confirmed && (!earliest || s.start < *earliest)) earliest = s.start;
+  return earliest;
+}
+
+QString daySummaryText(const std::vector<Interval> &input, const std::vector<Segment> &drawn, platform::Date dayStart) {
+  if (input.empty()) return QStringLiteral("No data");
+  double off = 0;
+  for (const Interval &i : input)
+    if (!i.isOn) off += i.end.timeIntervalSince(i.start);
+  if (off > 0) return QStringLiteral("Off ") + formatDuration(off);
+  const auto quiet = quietSince(drawn);
+  if (!quiet) return QStringLiteral("On all day");
+  if (!(dayStart < *quiet)) return QStringLiteral("Nothing reported");
+  return QStringLiteral("Quiet since ") +
+         platform::DateFormat::styled(*quiet, platform::DateFormat::Style::none, platform::DateFormat::Style::shortStyle);
 }
 
 }  // namespace FilterStatusTimeline

@@ -78,6 +78,14 @@ std::vector<FilterStatusEvent> eventsForEnrolledDevices(const std::vector<Filter
 std::vector<Segment> segments(const std::vector<Interval> &intervals,
                               const std::optional<platform::Date> &reportedThrough);
 
+// One line for a day: "No data", "Off <total>", "On all day", "Nothing
+// reported" (quiet since before the day) or "Quiet since <time>". The
+// stretches may be several devices' together.
+QString daySummaryText(const std::vector<Interval> &intervals, const std::vector<Segment> &segments,
+                       platform::Date dayStart);
+// The start of the earliest unconfirmed segment, if any.
+std::optional<platform::Date> quietSince(const std::vector<Segment> &segments);
+
 // Offs under 60 s become on, and neighbours of one state join.
 std::vector<Interval> mergingBriefOffs(const std::vector<Interval> &intervals);
 

@@ -91,8 +91,12 @@ TEST(StatusTimeline, IntervalsFollowTheCountingRules) {
     // Consecutive stretches alternate and no off is under a minute.
     const auto got = tl::intervals(c.events, c.from, c.to);
     for (size_t i = 0; i < got.size(); ++i) {
-      if (i) EXPECT_NE(got[i].isOn, got[i - 1].isOn);
-      if (!got[i].isOn) EXPECT_GE(got[i].end.timeIntervalSince(got[i].start), 60);
+      if (i) {
+        EXPECT_NE(got[i].isOn, got[i - 1].isOn);
+      }
+      if (!got[i].isOn) {
+        EXPECT_GE(got[i].end.timeIntervalSince(got[i].start), 60);
+      }
     }
   }
 }
