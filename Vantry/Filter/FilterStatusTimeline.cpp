@@ -52,50 +52,74 @@ bool isSystemCausedStop(const std::optional<QString> &reason) {
          *reason == QLatin1String("systemUpdate") || *reason == QLatin1String("providerFailed");
 }
 
-std::vector<Interval> intervals(const std::vector<FilterStatusEvent> &events, platform::Date from, platform::Date to,
-                                bool presorted) {
-  if (!(from < to) || events.empty()) return {};
-  std::vector<FilterStatusEvent> sortedCopy;
-  if (!presorted) sortedCopy = sortedEvents(events);
-  const std::vector<FilterStatusEvent> &sorted = presorted ? events : sortedCopy;
+namespace {
 
-  std::vector<FilterStatusEvent> counted;
+using EventRefs = std::vector<const FilterStatusEvent *>;
+
+bool precedesRef(const FilterStatusEvent *a, const FilterStatusEvent *b) { return precedes(*a, *b); }
+
+EventRefs refsInOrder(const std::vector<FilterStatusEvent> &events, bool presorted);
+
+}  // namespace
+
+DeviceEvents::DeviceEvents(const std::vector<FilterStatusEvent> &events, bool presorted)
+    : DeviceEvents(refsInOrder(events, presorted)) {}
+
+DeviceEvents::DeviceEvents(const std::vector<const FilterStatusEvent *> &sorted) {
+  EventRefs counted;
   counted.reserve(sorted.size());
-  for (const auto &e : sorted)
-    if (countsAsChange(e)) counted.push_back(e);
-  counted = droppingFailOpenEvents(counted);
-  if (counted.empty()) return {};
+  for (const FilterStatusEvent *e : sorted) {
+    if (endsCoverage(*e) && !coverageEnd_) coverageEnd_ = e->at;
+    if (countsAsChange(*e)) counted.push_back(e);
+  }
+  // A fail-open stop that a later event superseded is no change.
+  counted_.reserve(counted.size());
+  for (size_t i = 0; i < counted.size(); ++i) {
+    const FilterStatusEvent &e = *counted[i];
+    if (i + 1 < counted.size() && !e.isOn && e.reason && *e.reason == QLatin1String("failOpen")) continue;
+    counted_.emplace_back(e.at, e.isOn);
+  }
+}
 
+std::vector<Interval> DeviceEvents::intervals(platform::Date from, platform::Date to) const {
+  if (!(from < to) || counted_.empty()) return {};
   // A device claims nothing before its first counted event.
-  const platform::Date start = std::max(counted.front().at, from);
+  const platform::Date start = std::max(counted_.front().first, from);
   if (!(start < to)) return {};
-  platform::Date end = to;
-  for (const auto &e : sorted)
-    if (endsCoverage(e)) {
-      end = std::min(e.at, to);
-      break;
-    }
+  const platform::Date end = coverageEnd_ ? std::min(*coverageEnd_, to) : to;
   if (!(start < end)) return {};
-
-  bool state = counted.front().isOn;
-  for (auto it = counted.rbegin(); it != counted.rend(); ++it)
-    if (!(start < it->at)) {
-      state = it->isOn;
-      break;
-    }
-
+  // The changes are in time order: the state at the start is the last one at or before it.
+  const auto after = std::upper_bound(counted_.begin(), counted_.end(), start,
+                                      [](platform::Date t, const auto &c) { return t < c.first; });
+  bool state = std::prev(after)->second;
   std::vector<Interval> built;
   platform::Date cursor = start;
-  for (const auto &e : counted) {
-    if (!(start < e.at)) continue;
-    if (!(e.at < end)) break;
-    if (e.isOn == state) continue;
-    built.push_back({cursor, e.at, state});
-    cursor = e.at;
-    state = e.isOn;
+  for (auto it = after; it != counted_.end() && it->first < end; ++it) {
+    if (it->second == state) continue;
+    built.push_back({cursor, it->first, state});
+    cursor = it->first;
+    state = it->second;
   }
   built.push_back({cursor, end, state});
   return mergingBriefOffs(built);
+}
+
+namespace {
+
+EventRefs refsInOrder(const std::vector<FilterStatusEvent> &events, bool presorted) {
+  EventRefs refs;
+  refs.reserve(events.size());
+  for (const auto &e : events) refs.push_back(&e);
+  if (!presorted) std::stable_sort(refs.begin(), refs.end(), precedesRef);
+  return refs;
+}
+
+}  // namespace
+
+std::vector<Interval> intervals(const std::vector<FilterStatusEvent> &events, platform::Date from, platform::Date to,
+                                bool presorted) {
+  if (!(from < to) || events.empty()) return {};
+  return DeviceEvents(events, presorted).intervals(from, to);
 }
 
 std::vector<Interval> mergingBriefOffs(const std::vector<Interval> &input) {
@@ -115,15 +139,27 @@ std::vector<AccountInterval> accountIntervals(const std::vector<FilterStatusEven
                                               platform::Date to, const std::optional<std::set<QString>> &deviceIds,
                                               bool presorted) {
   if (!(from < to)) return {};
-  // Each device's events in input order.
-  std::map<QString, std::vector<FilterStatusEvent>> byDevice;
+  // Each device's events, in input order, then in timeline order.
+  std::map<QString, EventRefs> byDevice;
   for (const auto &e : events)
-    if (!deviceIds || deviceIds->count(e.deviceId)) byDevice[e.deviceId].push_back(e);
+    if (!deviceIds || deviceIds->count(e.deviceId)) byDevice[e.deviceId].push_back(&e);
+  std::vector<DeviceEvents> devices;
+  devices.reserve(byDevice.size());
+  for (auto &[id, refs] : byDevice) {
+    if (!presorted) std::stable_sort(refs.begin(), refs.end(), precedesRef);
+    devices.emplace_back(refs);
+  }
+  return accountIntervals(devices, from, to);
+}
 
+std::vector<AccountInterval> accountIntervals(const std::vector<DeviceEvents> &prepared, platform::Date from,
+                                              platform::Date to) {
+  if (!(from < to)) return {};
+  // A device without counted events has no known state, which is not off: it does not count.
   std::vector<std::vector<Interval>> devices;
   std::vector<platform::Date> bounds{from, to};
-  for (const auto &[id, list] : byDevice) {
-    std::vector<Interval> own = intervals(list, from, to, presorted);
+  for (const DeviceEvents &device : prepared) {
+    std::vector<Interval> own = device.intervals(from, to);
     if (own.empty()) continue;
     for (const Interval &i : own) {
       if (from < i.start && i.start < to) bounds.push_back(i.start);

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace vantry::FilterStatusTimeline {
@@ -58,12 +59,30 @@ bool isSystemCausedStop(const std::optional<QString> &reason);
 std::vector<Interval> intervals(const std::vector<FilterStatusEvent> &events, platform::Date from, platform::Date to,
                                 bool presorted = false);
 
+// One device's events made ready once for many windows (a page's seven days):
+// the same stretches as intervals(), without sorting and filtering each time.
+class DeviceEvents {
+ public:
+  explicit DeviceEvents(const std::vector<FilterStatusEvent> &events, bool presorted = false);
+  // Events already in timeline order, by reference.
+  explicit DeviceEvents(const std::vector<const FilterStatusEvent *> &sorted);
+  std::vector<Interval> intervals(platform::Date from, platform::Date to) const;
+
+ private:
+  std::vector<std::pair<platform::Date, bool>> counted_;  // time and state of each change that counts
+  std::optional<platform::Date> coverageEnd_;
+};
+
 // The account's stretches over the whole window [from, to), without gaps.
 // `deviceIds` absent: every device in `events` counts.
 std::vector<AccountInterval> accountIntervals(const std::vector<FilterStatusEvent> &events, platform::Date from,
                                               platform::Date to,
                                               const std::optional<std::set<QString>> &deviceIds = std::nullopt,
                                               bool presorted = false);
+
+// The same over devices made ready once (several windows of one history).
+std::vector<AccountInterval> accountIntervals(const std::vector<DeviceEvents> &devices, platform::Date from,
+                                              platform::Date to);
 
 // The share of [from, to) the account's filter covered, 0...1: each stretch
 // weighs onCount / total; stretches nobody reported count as uncovered.

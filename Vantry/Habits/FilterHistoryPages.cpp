@@ -266,17 +266,33 @@ std::vector<FilterDeviceShareStatus> FilterDetailView::sortedDevices(std::vector
   return devices;
 }
 
-std::vector<FilterDayBarsView::Track> FilterDetailView::dayTracks(const std::vector<FilterDeviceShareStatus> &sorted,
-                                                                  const std::vector<QString> &colourOrder,
-                                                                  const std::vector<FilterStatusEvent> &history,
-                                                                  platform::Date day, platform::Date now) {
-  namespace d = filter_pages_detail;
-  const platform::Date dayStart = platform::Calendar::startOfDay(day);
-  const platform::Date end = std::min(platform::Calendar::nextStartOfDay(dayStart), now);
-  if (!(dayStart < end)) return {};
+namespace filter_pages_detail {
+
+// The enrolled events of each device in timeline order, made once for all days.
+std::map<QString, std::vector<FilterStatusEvent>> eventsByDevice(const std::vector<FilterDeviceShareStatus> &sorted,
+                                                                 const std::vector<FilterStatusEvent> &history) {
   std::map<QString, std::vector<FilterStatusEvent>> byDevice;
   for (const auto &e : FilterStatusTimeline::eventsForEnrolledDevices(history, sorted)) byDevice[e.deviceId].push_back(e);
+  for (auto &[id, events] : byDevice)
+    std::stable_sort(events.begin(), events.end(), FilterStatusTimeline::precedes);
+  return byDevice;
+}
 
+using PreparedDevices = std::map<QString, FilterStatusTimeline::DeviceEvents>;
+
+PreparedDevices prepared(const std::map<QString, std::vector<FilterStatusEvent>> &byDevice) {
+  PreparedDevices out;
+  for (const auto &[id, events] : byDevice) out.emplace(id, FilterStatusTimeline::DeviceEvents(events, true));
+  return out;
+}
+
+std::vector<FilterDayBarsView::Track> tracksOfDay(const std::vector<FilterDeviceShareStatus> &sorted,
+                                                  const std::vector<QString> &colourOrder,
+                                                  const std::map<QString, std::vector<FilterStatusEvent>> &byDevice,
+                                                  const PreparedDevices &ready, Date day, Date now) {
+  const Date dayStart = platform::Calendar::startOfDay(day);
+  const Date end = std::min(platform::Calendar::nextStartOfDay(dayStart), now);
+  if (!(dayStart < end)) return {};
   std::vector<FilterDayBarsView::Track> tracks;
   if (!sorted.empty()) {
     const auto groups = groupFilterDevicesByPlatform(sorted);
@@ -284,14 +300,14 @@ std::vector<FilterDayBarsView::Track> FilterDetailView::dayTracks(const std::vec
       const QString platform = resolvedFilterPlatform(device.platform, device.deviceId);
       const auto group = groups.find(platform);
       const bool shared = group != groups.end() && group->second.size() > 1;
-      const auto events = byDevice.find(device.deviceId);
+      const auto events = ready.find(device.deviceId);
       FilterDayBarsView::Track t;
       t.id = device.deviceId;
-      t.label = d::deviceLabel(device.deviceId, platform);
+      t.label = deviceLabel(device.deviceId, platform);
       t.symbol = filterPlatformSymbol(platform);
       t.color = colorFromHex(deviceTrackColorHex(device.deviceId, colourOrder));
-      if (shared) t.note = d::shortId(device.deviceId);
-      if (events != byDevice.end()) t.intervals = FilterStatusTimeline::intervals(events->second, dayStart, end);
+      if (shared) t.note = shortId(device.deviceId);
+      if (events != ready.end()) t.intervals = events->second.intervals(dayStart, end);
       t.reportedThrough = device.lastEventAt;
       tracks.push_back(std::move(t));
     }
@@ -303,16 +319,39 @@ std::vector<FilterDayBarsView::Track> FilterDetailView::dayTracks(const std::vec
     const QString platform = resolvedFilterPlatform(events.front().platform, id);
     FilterDayBarsView::Track t;
     t.id = id;
-    t.label = d::deviceLabel(id, platform);
+    t.label = deviceLabel(id, platform);
     t.symbol = filterPlatformSymbol(platform);
     t.color = colorFromHex(deviceTrackColorHex(id, ids));
-    if (ids.size() > 1) t.note = d::shortId(id);
-    t.intervals = FilterStatusTimeline::intervals(events, dayStart, end);
+    if (ids.size() > 1) t.note = shortId(id);
+    t.intervals = ready.at(id).intervals(dayStart, end);
     for (const auto &e : events)
       if (!t.reportedThrough || *t.reportedThrough < e.at) t.reportedThrough = e.at;
     tracks.push_back(std::move(t));
   }
   return tracks;
+}
+
+}  // namespace filter_pages_detail
+
+std::vector<FilterDayBarsView::Track> FilterDetailView::dayTracks(const std::vector<FilterDeviceShareStatus> &sorted,
+                                                                  const std::vector<QString> &colourOrder,
+                                                                  const std::vector<FilterStatusEvent> &history,
+                                                                  platform::Date day, platform::Date now) {
+  namespace d = filter_pages_detail;
+  const auto byDevice = d::eventsByDevice(sorted, history);
+  return d::tracksOfDay(sorted, colourOrder, byDevice, d::prepared(byDevice), day, now);
+}
+
+std::vector<std::vector<FilterDayBarsView::Track>> FilterDetailView::weekTracks(
+    const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
+    const std::vector<FilterStatusEvent> &history, const std::vector<platform::Date> &days, platform::Date now) {
+  namespace d = filter_pages_detail;
+  const auto byDevice = d::eventsByDevice(sorted, history);
+  const d::PreparedDevices ready = d::prepared(byDevice);
+  std::vector<std::vector<FilterDayBarsView::Track>> out;
+  out.reserve(days.size());
+  for (const platform::Date day : days) out.push_back(d::tracksOfDay(sorted, colourOrder, byDevice, ready, day, now));
+  return out;
 }
 
 namespace filter_pages_detail {
@@ -405,9 +444,13 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
       selectedOff = selectedOff.get() == pick ? std::nullopt : std::optional(pick);
     };
     ui::Views days;
-    for (const platform::Date day : recentDayStartsNewestFirst(7)) {
+    const std::vector<platform::Date> week = recentDayStartsNewestFirst(7);
+    std::vector<std::vector<FilterDayBarsView::Track>> weekOfTracks =
+        weekTracks(sorted, colourOrder, shownHistory, week, now);
+    for (size_t i = 0; i < week.size(); ++i) {
+      const platform::Date day = week[i];
       FilterDayBarsView bars;
-      bars.tracks = dayTracks(sorted, colourOrder, shownHistory, day, now);
+      bars.tracks = std::move(weekOfTracks[i]);
       bars.day = day;
       bars.title = d::dayCaptionText(day, now);
       bars.selection = selectedOff.get();
@@ -455,11 +498,12 @@ std::vector<FilterDeviceDetailView::Day> FilterDeviceDetailView::days(platform::
   std::vector<FilterStatusEvent> own;
   for (const auto &e : FilterStatusTimeline::eventsForEnrolledDevices(history, devices))
     if (e.deviceId == device.deviceId) own.push_back(e);
+  const FilterStatusTimeline::DeviceEvents ready(own);
   std::vector<Day> out;
   for (const platform::Date start : recentDayStartsNewestFirst(7)) {
     const platform::Date end = std::min(platform::Calendar::nextStartOfDay(start), now);
     if (!(start < end)) continue;
-    Day day{start, {}, FilterStatusTimeline::intervals(own, start, end), {}};
+    Day day{start, {}, ready.intervals(start, end), {}};
     day.segments = FilterStatusTimeline::segments(day.intervals, device.lastEventAt);
     day.caption = FilterStatusTimeline::daySummaryText(day.intervals, day.segments, start);
     out.push_back(std::move(day));

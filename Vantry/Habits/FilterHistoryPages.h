@@ -87,6 +87,10 @@ struct FilterDetailView : ui::Component<FilterDetailView> {
                                                          const std::vector<QString> &colourOrder,
                                                          const std::vector<FilterStatusEvent> &history,
                                                          platform::Date day, platform::Date now);
+  // The same for several days, the events grouped and ordered once.
+  static std::vector<std::vector<FilterDayBarsView::Track>> weekTracks(
+      const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
+      const std::vector<FilterStatusEvent> &history, const std::vector<platform::Date> &days, platform::Date now);
 
   ui::View body(ui::Context &ctx) const;
 };
