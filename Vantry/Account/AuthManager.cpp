@@ -2,6 +2,7 @@
 
 #include "Account/SessionTokenStore.h"
 #include "Backend/BackendSettings.h"
+#include "Backend/RemoteDataCache.h"
 #include "Backend/TransportError.h"
 #include "Filter/FilterAccount.h"
 #include "Filter/FilterUptimeService.h"
@@ -139,7 +140,11 @@ AuthManager::AuthManager() {
   isDevAccount.set(isLoggedIn.get() && defs.boolValue(d::kIsDevAccount));
   // The filter's backend clients sit below this layer: hand them the account.
   FilterAccount::install({supabaseURL, supabaseAnonKey, [] { return AuthManager::shared().validAccessToken(); },
-                          [this] { return currentUserId.get(); }, [this] { return hasRefreshToken(); }, this});
+                          [this] { return currentUserId.get(); }, [this] { return hasRefreshToken(); }, this,
+                          [](const QString &key, const QString &id) { return RemoteDataCache::shared().readValue(key, id); },
+                          [](const QJsonValue &value, const QString &key, const QString &id) {
+                            RemoteDataCache::shared().saveValue(value, key, id);
+                          }});
 
   SessionTokenStore &tokens = SessionTokenStore::shared();
   bool lapsed = isLoggedIn.get() && !hasRefreshToken() && isAccessTokenExpired();

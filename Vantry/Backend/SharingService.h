@@ -11,8 +11,8 @@
 #pragma once
 
 #include "Backend/DayReportRow.h"
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 #include "Backend/Friend.h"
 #include "Backend/FriendHabit.h"
 #include "Backend/FriendRequest.h"

@@ -5,6 +5,7 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterBlockSet.h"
 #include "filter-model/src/FilterDeviceID.h"
+#include "filter-model/src/FilterPlatforms.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Date.h"
@@ -15,11 +16,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace vantry {
 
@@ -28,6 +31,11 @@ namespace {
 FilterUptimeService *&uptimeServiceInstance() {
   static FilterUptimeService *service = nullptr;
   return service;
+}
+
+FilterUptimeService::GuardHistoryStore &guardHistoryStore() {
+  static FilterUptimeService::GuardHistoryStore store;
+  return store;
 }
 
 // The user every operation acts for, read when it starts.
@@ -157,7 +165,10 @@ std::optional<platform::Error> FilterUptimeService::checkResponse(const platform
                                                                   const QByteArray &method, const QString &path) {
   const QString domain = QString::fromLatin1(kErrorDomain);
   const QString what = QString::fromLatin1(method) + u' ' + path;
-  if (response.isTransportError()) return platform::Error(domain, -1, what + QStringLiteral(": no HTTP response"));
+  if (response.isTransportError()) {
+    const int code = response.timedOut ? int(QNetworkReply::TimeoutError) : response.networkError;
+    return platform::Error(QString::fromLatin1(kTransportErrorDomain), code, what + QStringLiteral(": no HTTP response"));
+  }
   if (response.status <= 399) return std::nullopt;
   QString text = what + QStringLiteral(" failed (%1)").arg(response.status);
   const QString body = QString::fromUtf8(response.body).trimmed();
@@ -313,16 +324,24 @@ QCoro::Task<bool> FilterUptimeService::deleteDeviceEvents(QString deviceId) {
 // ---- Events.
 
 QCoro::Task<std::optional<FilterUptimeService::LatestEvent>> FilterUptimeService::latestDeviceEvent(QString deviceId) {
+  const auto read = co_await readLatestDeviceEvent(std::move(deviceId));
+  co_return read.ok() ? read.value() : std::nullopt;
+}
+
+QCoro::Task<platform::Result<std::optional<FilterUptimeService::LatestEvent>>> FilterUptimeService::readLatestDeviceEvent(
+    QString deviceId) {
   const std::optional<QString> userId = storedUserId();
-  if (!userId) co_return std::nullopt;
+  if (!userId) co_return platform::Error(QString::fromLatin1(kErrorDomain), 401, QStringLiteral("not signed in"));
   const auto body = co_await authorizedGet(QStringLiteral("filter_uptime_events"), latestQuery(*userId, deviceId));
-  if (!body.ok()) co_return std::nullopt;
+  if (!body.ok()) co_return body.error();
   std::optional<LatestEvent> newest;
   for (const QJsonValue &v : QJsonDocument::fromJson(body.value()).array()) {
     const QJsonObject row = v.toObject();
     const auto kind = fromRaw<FilterEventKind>(row.value(QStringLiteral("kind")).toString());
     const auto createdAt = rowDate(row.value(QStringLiteral("created_at")));
-    if (!kind || !createdAt) co_return std::nullopt;  // one bad row fails the whole reply
+    // One bad row fails the whole reply.
+    if (!kind || !createdAt)
+      co_return platform::Error(QString::fromLatin1(kErrorDomain), 0, QStringLiteral("an event row could not be read"));
     const platform::Date at = rowDate(row.value(QStringLiteral("client_at"))).value_or(*createdAt);
     if (!newest || at > newest->at) newest = LatestEvent{*kind, at};
   }
@@ -403,8 +422,11 @@ QCoro::Task<> FilterUptimeService::flushAndAttest(bool attest) {
         newEvent(*userId, FilterEventKind::configEnabledAttestation, std::nullopt, platform::Date::now());
     (void)co_await uploadEvent(attestation);
   }
-  // Every flush ends with the browser guard's history, which comes with its upload.
-  platform::notBuiltYet("FilterUptimeService::uploadBrowserGuardHistory");
+  // Every flush ends with the browser guard's history (it throttles itself).
+  const auto &guard = guardHistoryStore();
+  std::optional<GuardEvent> fromReport;
+  if (guard.reportEvent) fromReport = guard.reportEvent(platform::Date::now());
+  co_await uploadBrowserGuardHistory(fromReport);
   isFlushingAndAttesting_ = false;
 }
 
@@ -501,11 +523,8 @@ QCoro::Task<FilterConfigFetch> FilterUptimeService::fetchConfig() {
   }
   const auto body = co_await get(QStringLiteral("filter_configs"), configQuery(*userId), requestHeaders(*token));
   if (!body.ok()) {
-    // No HTTP answer at all reads as offline; an answer that refused is an error to show.
-    if (body.error().code == -1)
-      noteListsLoad(std::nullopt, ListsLoad::offline);
-    else
-      noteListsLoad(body.error().localizedDescription(), ListsLoad::errorText);
+    const auto [text, kind] = classifyFetchError(body.error());
+    noteListsLoad(text, kind);
     co_return FilterConfigFetch::failed();
   }
   const QJsonDocument doc = QJsonDocument::fromJson(body.value());
@@ -538,6 +557,217 @@ QCoro::Task<bool> FilterUptimeService::uploadConfig(FilterBlockSet blockSet) {
   const auto result = co_await send("POST", QStringLiteral("filter_configs?on_conflict=user_id"), {},
                                     QJsonDocument(configRow(*userId, blockSet)).toJson(QJsonDocument::Compact), headers);
   co_return result.ok();
+}
+
+std::pair<std::optional<QString>, FilterUptimeService::ListsLoad> FilterUptimeService::classifyFetchError(
+    const platform::Error &error) {
+  // The failures of a missing or lost network: the lists wait for it, nothing is wrong.
+  static const std::set<int> offline{QNetworkReply::ConnectionRefusedError,    QNetworkReply::RemoteHostClosedError,
+                                     QNetworkReply::HostNotFoundError,         QNetworkReply::TimeoutError,
+                                     QNetworkReply::SslHandshakeFailedError,   QNetworkReply::TemporaryNetworkFailureError,
+                                     QNetworkReply::NetworkSessionFailedError, QNetworkReply::BackgroundRequestNotAllowedError};
+  if (error.domain == QLatin1String(kTransportErrorDomain) && offline.count(error.code))
+    return {std::nullopt, ListsLoad::offline};
+  return {error.localizedDescription(), ListsLoad::errorText};
+}
+
+namespace {
+FilterUptimeService::Query subscriptionQuery(const QString &userId, int month, int year) {
+  return {{QStringLiteral("user_id"), QStringLiteral("eq.") + userId},
+          {QStringLiteral("month"), QStringLiteral("eq.%1").arg(month)},
+          {QStringLiteral("year"), QStringLiteral("eq.%1").arg(year)},
+          {QStringLiteral("status"), QStringLiteral("eq.active")},
+          {QStringLiteral("limit"), QStringLiteral("1")}};
+}
+
+const QString kDeviceDaysCacheKey = QStringLiteral("device_days");
+}  // namespace
+
+QCoro::Task<> FilterUptimeService::loadSubscription() {
+  const std::optional<QString> userId = storedUserId();
+  if (!userId) co_return;
+  const QDate today = platform::Date::now().toQDateTime().toLocalTime().date();
+  const auto body = co_await authorizedGet(QStringLiteral("filter_subscriptions"),
+                                           subscriptionQuery(*userId, today.month(), today.year()));
+  if (!body.ok()) {
+    errorMessage = errorPrefixed("Load subscription failed: ", body.error());
+    co_return;
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(body.value());
+  std::vector<FilterSubscription> rows;
+  bool readable = doc.isArray();
+  for (const QJsonValue &v : doc.array()) {
+    const auto row = FilterSubscription::fromBackendRow(v.toObject());
+    if (!row) {
+      readable = false;
+      break;
+    }
+    rows.push_back(*row);
+  }
+  if (!readable) {
+    errorMessage = QStringLiteral("Load subscription failed: The data couldn't be read because it isn't in the correct format.");
+    co_return;
+  }
+  activeSubscription = rows.empty() ? std::nullopt : std::optional<FilterSubscription>(rows.front());
+}
+
+std::vector<DeviceDayRow> FilterUptimeService::cachedDeviceDays(const QString &userId) {
+  const auto &source = FilterAccount::current();
+  if (!source.readCache) return {};
+  const std::optional<QJsonValue> value = source.readCache(kDeviceDaysCacheKey, userId);
+  std::vector<DeviceDayRow> rows;
+  if (!value || !value->isArray()) return rows;
+  // An unreadable row is skipped; the others are kept.
+  for (const QJsonValue &v : value->toArray())
+    if (auto row = DeviceDayRow::fromJson(v)) rows.push_back(std::move(*row));
+  return rows;
+}
+
+void FilterUptimeService::mergeCachedDeviceDays(const std::vector<DeviceDayRow> &rows, const QString &userId) {
+  const auto &source = FilterAccount::current();
+  if (!source.saveCache) return;
+  std::map<QString, DeviceDayRow> byKey;
+  for (DeviceDayRow &row : cachedDeviceDays(userId)) {
+    const QString key = row.deviceId + u'|' + row.day;
+    byKey.insert_or_assign(key, std::move(row));
+  }
+  for (const DeviceDayRow &row : rows) byKey.insert_or_assign(row.deviceId + u'|' + row.day, row);
+  QJsonArray saved;
+  for (const auto &[key, row] : byKey) saved.append(row.toJson());
+  source.saveCache(saved, kDeviceDaysCacheKey, userId);
+}
+
+// ---- The browser guard's history.
+
+void FilterUptimeService::installGuardHistory(GuardHistoryStore store) { guardHistoryStore() = std::move(store); }
+
+void FilterUptimeService::markChromeSynced(const QString &userId) {
+  chromeSyncedUser_ = userId;
+  chromeSyncedAt_ = platform::Date::now();
+  chromeRetryAfter_ = std::nullopt;
+}
+
+namespace {
+QJsonObject chromeDeviceRow(const QString &userId) {
+  return QJsonObject{{QStringLiteral("user_id"), userId},
+                     {QStringLiteral("device_id"), chromeGuardDeviceID()},
+                     {QStringLiteral("platform"), QStringLiteral("chrome")},
+                     {QStringLiteral("unenrolled_at"), QJsonValue()},
+                     {QStringLiteral("retired_at"), QJsonValue()}};
+}
+
+FilterUptimeEvent chromeEvent(const QString &userId, const FilterUptimeService::GuardEvent &e) {
+  return FilterUptimeEvent{QUuid::createUuid(),
+                           userId,
+                           chromeGuardDeviceID(),
+                           QStringLiteral("chrome"),
+                           e.isOn ? FilterEventKind::tunnelStarted : FilterEventKind::tunnelStopped,
+                           e.isOn ? std::nullopt : std::optional<FilterStopReason>(FilterStopReason::browserUnguarded),
+                           e.at};
+}
+
+// Marks the history's events within a second of a done one as uploaded.
+void markGuardEventsUploaded(const std::vector<FilterUptimeService::GuardEvent> &done) {
+  const auto &store = guardHistoryStore();
+  if (done.empty() || !store.loadAll || !store.save) return;
+  std::vector<FilterUptimeService::GuardEvent> all = store.loadAll();
+  for (auto &e : all)
+    if (std::any_of(done.begin(), done.end(), [&e](const auto &d) { return std::abs(d.at.timeIntervalSince(e.at)) <= 1; }))
+      e.uploaded = true;
+  store.save(all);
+}
+}  // namespace
+
+QCoro::Task<bool> FilterUptimeService::ensureChromeDevice() {
+  const std::optional<QString> userId = storedUserId();
+  std::optional<QString> token;
+  if (userId) token = co_await FilterAccount::validAccessToken();
+  if (!userId || !token) {
+    chromeSyncError = QStringLiteral("Chrome enroll skipped: no session");
+    co_return false;
+  }
+  Headers headers = requestHeaders(*token);
+  for (auto &[name, value] : headers)
+    if (name == "Prefer") value = "resolution=merge-duplicates,return=representation";
+  const QJsonObject row = chromeDeviceRow(*userId);
+  const auto result = co_await post(QStringLiteral("filter_devices?on_conflict=user_id,device_id"), row, headers);
+  if (!result.ok()) {
+    chromeSyncError = errorPrefixed("Chrome enroll failed: ", result.error());
+    co_return false;
+  }
+  if (chromeSyncError.get() && chromeSyncError.get()->startsWith(QStringLiteral("Chrome enroll"))) chromeSyncError = std::nullopt;
+  co_return true;
+}
+
+QCoro::Task<> FilterUptimeService::uploadBrowserGuardHistory(std::optional<GuardEvent> fromReport) {
+  const std::optional<QString> userId = storedUserId();
+  if (!userId || userId->isEmpty()) co_return;
+  const GuardHistoryStore &store = guardHistoryStore();
+  // No browser guard service has handed in its history: there is no guard to enrol.
+  if (!store.loadAll) co_return;
+  const std::vector<GuardEvent> all = store.loadAll();
+  const bool anyPending = std::any_of(all.begin(), all.end(), [](const GuardEvent &e) { return !e.uploaded; });
+  const platform::Date now = platform::Date::now();
+  if (!anyPending && chromeSyncedUser_ == userId && chromeSyncedAt_ && now.timeIntervalSince(*chromeSyncedAt_) < 900)
+    co_return;
+  if (chromeSyncInFlight_ || (chromeRetryAfter_ && now < *chromeRetryAfter_)) co_return;
+  chromeSyncInFlight_ = true;
+  chromeRetryAfter_ = now.addingTimeInterval(60);
+  const auto finish = [this] { chromeSyncInFlight_ = false; };
+
+  if (!co_await ensureChromeDevice()) {
+    finish();
+    co_return;
+  }
+  const QString guardId = chromeGuardDeviceID();
+  const auto latest = co_await readLatestDeviceEvent(guardId);
+  // A failed read is not an empty one: resending everything would duplicate rows.
+  if (!latest.ok()) {
+    chromeSyncError = errorPrefixed("Chrome history check failed: ", latest.error());
+    finish();
+    co_return;
+  }
+  // With nothing on the backend for the guard, the whole history goes again.
+  std::vector<GuardEvent> events;
+  for (GuardEvent e : all) {
+    if (latest.value() && e.uploaded) continue;
+    e.uploaded = false;
+    events.push_back(e);
+  }
+  if (events.empty() && !latest.value() && fromReport) {
+    events = {*fromReport};
+    if (all.empty() && store.save) store.save(events);
+  }
+  if (events.empty()) {
+    markChromeSynced(*userId);
+    finish();
+    co_return;
+  }
+  std::stable_sort(events.begin(), events.end(), [](const GuardEvent &a, const GuardEvent &b) { return a.at < b.at; });
+  std::vector<GuardEvent> done;
+  for (const GuardEvent &e : events) {
+    if (!e.isOn) {
+      const auto newest = co_await readLatestDeviceEvent(guardId);
+      if (!newest.ok()) {
+        chromeSyncError = errorPrefixed("Chrome history check failed: ", newest.error());
+        break;
+      }
+      // The backend already shows the guard off: a second stop is noise.
+      if (newest.value() && !isOnKind(newest.value()->kind)) {
+        done.push_back(e);
+        continue;
+      }
+    }
+    if (!co_await uploadEvent(chromeEvent(*userId, e))) {
+      chromeSyncError = errorMessage.get().value_or(QStringLiteral("Chrome event upload failed"));
+      break;
+    }
+    done.push_back(e);
+    chromeSyncError = std::nullopt;
+  }
+  markGuardEventsUploaded(done);
+  if (done.size() == events.size()) markChromeSynced(*userId);
+  finish();
 }
 
 // The filter status history's issue builds the traffic and day-row calls.

@@ -10,6 +10,7 @@
 #include "filter-model/src/DeviceDayRow.h"
 #include "filter-model/src/FilterConfigReconciliation.h"
 #include "filter-model/src/FilterDeviceStatus.h"
+#include "filter-model/src/FilterSubscription.h"
 #include "filter-model/src/FilterTrafficBlock.h"
 #include "filter-model/src/FilterUptimeEvent.h"
 
@@ -21,6 +22,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,6 +43,7 @@ class FilterUptimeService : public platform::ObservableObject {
   platform::Published<std::optional<QString>> errorMessage{this};
   platform::Published<std::optional<QString>> chromeSyncError{this};
   platform::Published<std::optional<QString>> listsNotice{this};
+  platform::Published<std::optional<FilterSubscription>> activeSubscription{this};
 
   // Enrols this computer in the backend's filter devices.
   QCoro::Task<> registerDevice(std::optional<QString> attestation);
@@ -79,6 +82,38 @@ class FilterUptimeService : public platform::ObservableObject {
   // How a failed list load shows: a notice, "Filter lists didn't load: …", or nothing.
   enum class ListsLoad { message, errorText, offline, loaded };
   void noteListsLoad(std::optional<QString> text, ListsLoad kind);
+  // A failed read as the list notice takes it: offline for the transport
+  // failures of a missing network, else the error's text.
+  static std::pair<std::optional<QString>, ListsLoad> classifyFetchError(const platform::Error &error);
+  // This month's active staked commitment, published; a failure keeps the old value.
+  QCoro::Task<> loadSubscription();
+  // A friend's fetched device days over the cached ones (one per device and
+  // day, the fetched row winning), saved back; and what is cached.
+  static void mergeCachedDeviceDays(const std::vector<DeviceDayRow> &rows, const QString &userId);
+  static std::vector<DeviceDayRow> cachedDeviceDays(const QString &userId);
+
+  // ---- The browser guard's history, uploaded as a filter device of its own.
+  struct GuardEvent {
+    platform::Date at;
+    bool isOn = false;
+    std::optional<QString> reason;
+    bool uploaded = false;
+    bool operator==(const GuardEvent &) const = default;
+  };
+  // The guard's history file and its current report, handed in by the
+  // browser guard service (which owns both).
+  struct GuardHistoryStore {
+    std::function<std::vector<GuardEvent>()> loadAll;  // empty when missing or unreadable
+    std::function<void(const std::vector<GuardEvent> &)> save;
+    // The event the current report stands for (none when idle or unavailable).
+    std::function<std::optional<GuardEvent>(platform::Date now)> reportEvent;
+  };
+  static void installGuardHistory(GuardHistoryStore store);
+  // Throttled: at most one run a minute, none while one is out, none within
+  // 15 minutes of a complete sync for the same user with nothing pending.
+  QCoro::Task<> uploadBrowserGuardHistory(std::optional<GuardEvent> fromReport);
+  QCoro::Task<bool> ensureChromeDevice();
+  void markChromeSynced(const QString &userId);
 
   // ---- The request frame every operation uses.
   using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -99,6 +134,8 @@ class FilterUptimeService : public platform::ObservableObject {
   // {"name": this computer's name, or null}.
   static QJsonObject deviceNameField();
   static constexpr const char *kErrorDomain = "FilterUptimeService";
+  // Transport failures: the code is Qt's QNetworkReply::NetworkError.
+  static constexpr const char *kTransportErrorDomain = "QNetworkReply";
 
   // Traffic and day rows of this device (the filter controller's upload pass).
   enum class DeviceDayScope { all, otherDevices, thisDevice };
@@ -116,7 +153,13 @@ class FilterUptimeService : public platform::ObservableObject {
   FilterUptimeService() = default;
   QCoro::Task<platform::Result<QByteArray>> send(QByteArray method, QString path, Query query, QByteArray body,
                                                  Headers headers);
+  // The newest event of a device, telling a failed read from an empty one.
+  QCoro::Task<platform::Result<std::optional<LatestEvent>>> readLatestDeviceEvent(QString deviceId);
   bool isFlushingAndAttesting_ = false;
+  std::optional<QString> chromeSyncedUser_;
+  std::optional<platform::Date> chromeSyncedAt_;
+  bool chromeSyncInFlight_ = false;
+  std::optional<platform::Date> chromeRetryAfter_;
 };
 
 }  // namespace vantry

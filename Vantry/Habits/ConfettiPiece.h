@@ -3,28 +3,13 @@
 // given time after the card appeared. The overlay draws them.
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <optional>
 #include <vector>
 
 namespace vantry {
-
-// A random-number generator whose whole state is one 64-bit word (xorshift).
-class ConfettiRandom {
- public:
-  explicit ConfettiRandom(quint64 seed);
-  quint64 next();
-  // Uniform below `bound` (at least 1), by multiply-high with rejection.
-  quint64 below(quint64 bound);
-  // Uniform in the closed range [lo, hi].
-  double uniform(double lo, double hi);
-  quint64 state() const { return state_; }
-
- private:
-  quint64 state_;
-};
 
 // The six confetti colours, as hex text.
 const std::array<const char *, 6> &confettiPalette();

@@ -3,7 +3,7 @@
 // readout, device captions and recent day starts.
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
+#include "Filter/FilterDeviceShareStatus.h"
 
 #include "platform/core/Date.h"
 

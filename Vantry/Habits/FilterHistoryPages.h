@@ -1,10 +1,9 @@
 // The filter history pages (one person's devices over seven days, and one
-// device's event log) and the day bars they show. What they are built from is
-// fixed here; their content comes with the filter status history.
+// device's days) and the day bars they show.
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 #include "Filter/FilterStatusTimeline.h"
 
 #include "platform/ui/Color.h"
@@ -39,6 +38,18 @@ struct FilterDayBarsView : ui::Component<FilterDayBarsView> {
     bool operator==(const OffSelection &) const = default;
   };
 
+  static ui::Color onColor();
+  static ui::Color offColor();
+  // Hours after the day's start, held within 0...24.
+  static double hourOf(platform::Date t, platform::Date dayStart);
+  // The off stretch a tap at x on a bar w wide picks: the one under it, else
+  // the nearest within an hour (the first on a tie).
+  static std::optional<OffSelection> hitOff(const Track &track, double x, double w, platform::Date dayStart);
+  // The heading's line over all tracks.
+  static QString summaryText(const std::vector<Track> &tracks, platform::Date dayStart);
+  // The colour key: on, off, not reported yet.
+  static ui::View legend();
+
   std::vector<Track> tracks;
   platform::Date day;
   QString title;
@@ -67,6 +78,20 @@ struct FilterDetailView : ui::Component<FilterDetailView> {
   bool isSelf = false;
   std::optional<bool> liveSelfOn;
 
+  // Platform rank, then enrolment (none first), then id.
+  static bool sortsBefore(const FilterDeviceShareStatus &a, const FilterDeviceShareStatus &b);
+  static std::vector<FilterDeviceShareStatus> sortedDevices(std::vector<FilterDeviceShareStatus> devices);
+  // One day's tracks: one per sorted device, or with none one per device id
+  // in the events. `colourOrder` is the track order the colours come from.
+  static std::vector<FilterDayBarsView::Track> dayTracks(const std::vector<FilterDeviceShareStatus> &sorted,
+                                                         const std::vector<QString> &colourOrder,
+                                                         const std::vector<FilterStatusEvent> &history,
+                                                         platform::Date day, platform::Date now);
+  // The same for several days, the events grouped and ordered once.
+  static std::vector<std::vector<FilterDayBarsView::Track>> weekTracks(
+      const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
+      const std::vector<FilterStatusEvent> &history, const std::vector<platform::Date> &days, platform::Date now);
+
   ui::View body(ui::Context &ctx) const;
 };
 
@@ -80,6 +105,15 @@ struct FilterDeviceDetailView : ui::Component<FilterDeviceDetailView> {
 
   // The opening page is the user's own and the device is this computer's.
   static bool isThisDeviceFor(bool openerIsSelf, const QString &deviceId);
+
+  struct Day {
+    platform::Date start;
+    QString caption;
+    std::vector<FilterStatusTimeline::Interval> intervals;
+    std::vector<FilterStatusTimeline::Segment> segments;
+  };
+  // Today and the six days before, newest first; today up to now.
+  std::vector<Day> days(platform::Date now) const;
 
   ui::View body(ui::Context &ctx) const;
 };

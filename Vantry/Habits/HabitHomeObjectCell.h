@@ -45,6 +45,8 @@ struct HabitHomeObjectCell : ui::Component<HabitHomeObjectCell> {
   QString accessibilitySummary() const;
   // The values a redraw depends on: the callbacks and other habit fields are left out.
   bool drawsLike(const HabitHomeObjectCell &other) const;
+  // The grid redraws a cell only when this says it changed.
+  bool operator==(const HabitHomeObjectCell &other) const { return drawsLike(other); }
 
   // How many times a cell's content was built (not reused): each redraw it could skip is not counted.
   static long long &contentBuilds();

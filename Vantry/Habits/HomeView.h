@@ -5,8 +5,8 @@
 // that the tech-use habit's readout draws from.
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 #include "Habits/HabitHomeObjectCell.h"
 #include "Habits/HabitTemplate.h"
 #include "Habits/UserHabit.h"

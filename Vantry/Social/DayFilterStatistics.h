@@ -3,8 +3,8 @@
 // of the day that has passed (up to `now`).
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 
 #include "platform/core/Date.h"
 
@@ -15,6 +15,8 @@ namespace vantry {
 // Both over the current calendar's day of `day`. The browser guard's
 // pseudo-devices are left out; events of devices missing from a non-empty
 // status list are ignored, and a retired device stops counting at retirement.
+// The status timeline's rules decide what counts as off (brief and OS-caused
+// stops do not).
 double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
                            const std::vector<FilterDeviceShareStatus> &devices);
 // 0...1: time with no reporting device counts as uncovered.

@@ -3,8 +3,8 @@
 // the scorer itself comes with the friends period views.
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 #include "Backend/FriendVerificationRecord.h"
 #include "Habits/UserHabit.h"
 #include "Social/DayReport.h"

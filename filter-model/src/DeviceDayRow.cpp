@@ -1,6 +1,7 @@
 #include "DeviceDayRow.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -112,6 +113,66 @@ std::vector<FilterTrafficBlock> mergeTrafficBlocks(const std::vector<FilterTraff
   merged.reserve(byStart.size());
   for (auto &[start, block] : byStart) merged.push_back(std::move(block));
   return merged;
+}
+
+namespace device_day_json {
+
+QJsonValue slotsJson(const std::optional<DeviceDayRow::Slots> &slots) {
+  if (!slots) return QJsonValue();
+  QJsonArray a;
+  for (const auto &v : *slots) a.append(v ? QJsonValue(double(*v)) : QJsonValue());
+  return a;
+}
+
+// False when a slot is neither a whole number nor null.
+bool readSlots(const QJsonValue &value, std::optional<DeviceDayRow::Slots> &out) {
+  out.reset();
+  if (value.isUndefined() || value.isNull()) return true;
+  if (!value.isArray()) return false;
+  DeviceDayRow::Slots slots;
+  for (const QJsonValue &v : value.toArray()) {
+    if (v.isNull()) {
+      slots.push_back(std::nullopt);
+      continue;
+    }
+    if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble())) return false;
+    slots.push_back(qint64(v.toDouble()));
+  }
+  out = std::move(slots);
+  return true;
+}
+
+}  // namespace device_day_json
+
+QJsonObject DeviceDayRow::toJson() const {
+  namespace j = device_day_json;
+  QJsonObject o{{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("day"), day}};
+  if (platform) o.insert(QStringLiteral("platform"), *platform);
+  if (unlockedSeconds) o.insert(QStringLiteral("unlockedSeconds"), j::slotsJson(unlockedSeconds));
+  if (distinctDomains) o.insert(QStringLiteral("distinctDomains"), j::slotsJson(distinctDomains));
+  if (steps) o.insert(QStringLiteral("steps"), j::slotsJson(steps));
+  if (stepsQuarter) o.insert(QStringLiteral("stepsQuarter"), j::slotsJson(stepsQuarter));
+  return o;
+}
+
+std::optional<DeviceDayRow> DeviceDayRow::fromJson(const QJsonValue &value) {
+  namespace j = device_day_json;
+  if (!value.isObject()) return std::nullopt;
+  const QJsonObject o = value.toObject();
+  const QJsonValue id = o.value(QStringLiteral("deviceId")), day = o.value(QStringLiteral("day"));
+  const QJsonValue platform = o.value(QStringLiteral("platform"));
+  if (!id.isString() || !day.isString()) return std::nullopt;
+  if (!platform.isUndefined() && !platform.isNull() && !platform.isString()) return std::nullopt;
+  DeviceDayRow row;
+  row.deviceId = id.toString();
+  row.day = day.toString();
+  if (platform.isString()) row.platform = platform.toString();
+  if (!j::readSlots(o.value(QStringLiteral("unlockedSeconds")), row.unlockedSeconds) ||
+      !j::readSlots(o.value(QStringLiteral("distinctDomains")), row.distinctDomains) ||
+      !j::readSlots(o.value(QStringLiteral("steps")), row.steps) ||
+      !j::readSlots(o.value(QStringLiteral("stepsQuarter")), row.stepsQuarter))
+    return std::nullopt;
+  return row;
 }
 
 }  // namespace vantry

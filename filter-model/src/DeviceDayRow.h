@@ -7,6 +7,7 @@
 #include "FilterRemoteTrafficBlock.h"
 #include "FilterTrafficBlock.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -32,6 +33,10 @@ struct DeviceDayRow {
   // One row per UTC day the blocks touch, ascending by day.
   static std::vector<DeviceDayRow> fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
                                                    const QString &deviceId, const QString &platform);
+
+  // The cached form: field names as keys, slots as arrays with null for none.
+  QJsonObject toJson() const;
+  static std::optional<DeviceDayRow> fromJson(const QJsonValue &value);
 };
 
 // Local blocks with the rows' blocks folded in (the larger counts win), by start.

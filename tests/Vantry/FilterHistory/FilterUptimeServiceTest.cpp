@@ -5,6 +5,7 @@
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"
+#include "filter-model/src/FilterPlatforms.h"
 
 #include "Vantry/Backend/BackendTestSupport.h"
 
@@ -12,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 namespace vantry::testing {
@@ -61,7 +63,7 @@ TEST(FilterUptimeFrame, ErrorTextsOfReplies) {
   };
   const QString path = QStringLiteral("device_days");
   const Case cases[] = {
-      {"no HTTP answer", 0, "", -1, "GET device_days: no HTTP response"},
+      {"no HTTP answer", 0, "", QNetworkReply::ConnectionRefusedError, "GET device_days: no HTTP response"},
       {"success", 200, "[]", 0, ""},
       {"redirect range passes", 399, "x", 0, ""},
       {"padded body is trimmed", 404, "  \"gone\" \n", 404, "GET device_days failed (404): \"gone\""},
@@ -73,13 +75,16 @@ TEST(FilterUptimeFrame, ErrorTextsOfReplies) {
     platform::HttpResponse response;
     response.status = c.status;
     response.body = c.body;
+    if (!c.status) response.networkError = QNetworkReply::ConnectionRefusedError;
     const auto error = FilterUptimeService::checkResponse(response, "GET", path);
     if (!c.code) {
       EXPECT_FALSE(error) << c.name;
       continue;
     }
     ASSERT_TRUE(error) << c.name;
-    EXPECT_EQ(error->domain, QStringLiteral("FilterUptimeService")) << c.name;
+    EXPECT_EQ(error->domain, QString::fromLatin1(c.status ? FilterUptimeService::kErrorDomain
+                                                          : FilterUptimeService::kTransportErrorDomain))
+        << c.name;
     EXPECT_EQ(error->code, c.code) << c.name;
     EXPECT_EQ(error->description, c.text) << c.name;
   }
@@ -296,6 +301,193 @@ TEST_F(FilterUptimeTest, ConfigRoundTripAndLoadFailures) {
   EXPECT_EQ(await(service().fetchConfig()), FilterConfigFetch::failed());
   server.clearScriptedFailures();
   EXPECT_FALSE(service().errorMessage.get());
+}
+
+TEST(FilterUptimeFrame, FetchErrorsOfAMissingNetworkReadAsOffline) {
+  using Load = FilterUptimeService::ListsLoad;
+  const QString transport = QString::fromLatin1(FilterUptimeService::kTransportErrorDomain);
+  const QString own = QString::fromLatin1(FilterUptimeService::kErrorDomain);
+  struct Case {
+    QString domain;
+    int code;
+    Load kind;
+  };
+  const Case cases[] = {
+      {transport, QNetworkReply::ConnectionRefusedError, Load::offline},
+      {transport, QNetworkReply::RemoteHostClosedError, Load::offline},
+      {transport, QNetworkReply::HostNotFoundError, Load::offline},
+      {transport, QNetworkReply::TimeoutError, Load::offline},
+      {transport, QNetworkReply::SslHandshakeFailedError, Load::offline},
+      {transport, QNetworkReply::TemporaryNetworkFailureError, Load::offline},
+      {transport, QNetworkReply::NetworkSessionFailedError, Load::offline},
+      {transport, QNetworkReply::OperationCanceledError, Load::errorText},
+      {transport, QNetworkReply::TooManyRedirectsError, Load::errorText},
+      {own, 500, Load::errorText},
+      {own, QNetworkReply::HostNotFoundError, Load::errorText},  // a status, not a transport code
+  };
+  for (const Case &c : cases) {
+    const auto [text, kind] = FilterUptimeService::classifyFetchError(platform::Error(c.domain, c.code, "said why"));
+    EXPECT_EQ(kind, c.kind) << c.code;
+    EXPECT_EQ(text, c.kind == Load::offline ? std::nullopt : std::optional<QString>(QStringLiteral("said why")));
+  }
+}
+
+TEST_F(FilterUptimeTest, SubscriptionOfThisMonthAndItsFailures) {
+  platform::Clock::setFixed(*platform::Iso8601::parseEither(QStringLiteral("2024-03-15T12:00:00Z")));
+  const auto row = [this](int month, const char *status, qint64 stake) {
+    return QJsonObject{{"id", newUuid()},          {"user_id", me.id},  {"stake_cents", stake},
+                       {"month", month},           {"year", 2024},      {"status", status},
+                       {"block_set", FilterBlockSet().toJson()}, {"created_at", "2024-03-01T08:00:00Z"}};
+  };
+  auto &rows = server.tables().rows(QStringLiteral("filter_subscriptions"));
+  rows.push_back(row(2, "active", 100));
+  rows.push_back(row(3, "settled", 200));
+  await(service().loadSubscription());
+  EXPECT_FALSE(service().activeSubscription.get()) << "no active row this month";
+  rows.push_back(row(3, "active", 500));
+  await(service().loadSubscription());
+  ASSERT_TRUE(service().activeSubscription.get());
+  EXPECT_EQ(service().activeSubscription.get()->stakeCents, 500);
+  // A failure keeps what was published and says so.
+  server.scriptFailure("GET", QStringLiteral("/rest/v1/filter_subscriptions"),
+                       fake::HttpReply::postgrestError(500, QStringLiteral("XX000"), QStringLiteral("boom")));
+  await(service().loadSubscription());
+  EXPECT_TRUE(service().activeSubscription.get());
+  ASSERT_TRUE(service().errorMessage.get());
+  EXPECT_TRUE(service().errorMessage.get()->startsWith(QStringLiteral("Load subscription failed: GET filter_subscriptions")));
+}
+
+TEST_F(FilterUptimeTest, FriendsDeviceDaysMergeIntoTheirCache) {
+  const QString friendId = newUuid();
+  const auto day = [](const char *device, const char *date, qint64 steps) {
+    DeviceDayRow r;
+    r.deviceId = QString::fromLatin1(device);
+    r.day = QString::fromLatin1(date);
+    r.platform = QStringLiteral("ios");
+    r.steps = DeviceDayRow::Slots(24, std::nullopt);
+    r.steps->at(9) = steps;
+    return r;
+  };
+  FilterUptimeService::mergeCachedDeviceDays({day("A", "2025-03-01", 10), day("A", "2025-03-02", 20)}, friendId);
+  FilterUptimeService::mergeCachedDeviceDays({day("A", "2025-03-02", 25), day("B", "2025-03-02", 5)}, friendId);
+  const auto cached = FilterUptimeService::cachedDeviceDays(friendId);
+  EXPECT_EQ(cached, (std::vector<DeviceDayRow>{day("A", "2025-03-01", 10), day("A", "2025-03-02", 25),
+                                               day("B", "2025-03-02", 5)}));
+  EXPECT_TRUE(FilterUptimeService::cachedDeviceDays(newUuid()).empty());
+}
+
+// The guard's history in memory, as the browser guard service hands it in.
+class GuardUploadTest : public FilterUptimeTest {
+ protected:
+  using Event = FilterUptimeService::GuardEvent;
+  std::vector<Event> history;
+  std::optional<Event> reportEvent;
+  void SetUp() override {
+    FilterUptimeTest::SetUp();
+    FilterUptimeService::installGuardHistory({[this] { return history; },
+                                              [this](const std::vector<Event> &events) { history = events; },
+                                              [this](platform::Date) { return reportEvent; }});
+    platform::Clock::setFixed(*platform::Iso8601::parseEither(QStringLiteral("2024-03-01T10:00:00Z")));
+  }
+  void TearDown() override {
+    FilterUptimeService::installGuardHistory({});
+    FilterUptimeTest::TearDown();
+  }
+  static Event at(const char *time, bool on, bool uploaded = false) {
+    return Event{*platform::Iso8601::parseEither(QString::fromLatin1(time)), on, std::nullopt, uploaded};
+  }
+  std::vector<QJsonObject> guardRows() {
+    std::vector<QJsonObject> out;
+    for (const QJsonObject &row : events())
+      if (row.value(QStringLiteral("device_id")).toString() == chromeGuardDeviceID()) out.push_back(row);
+    return out;
+  }
+  static QStringList kinds(const std::vector<QJsonObject> &rows) {
+    QStringList out;
+    for (const auto &r : rows) out << r.value(QStringLiteral("kind")).toString();
+    return out;
+  }
+};
+
+TEST_F(GuardUploadTest, EnrolsTheGuardAndResendsTheWholeHistoryOnlyWhenTheBackendHasNone) {
+  history = {at("2024-03-01T08:00:00Z", true, true), at("2024-03-01T09:00:00Z", false, true)};
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  const auto devices = server.tables().rows(QStringLiteral("filter_devices"));
+  ASSERT_TRUE(std::any_of(devices.begin(), devices.end(), [](const QJsonObject &d) {
+    return d.value(QStringLiteral("device_id")).toString() == chromeGuardDeviceID() &&
+           d.value(QStringLiteral("platform")).toString() == u"chrome";
+  }));
+  EXPECT_EQ(kinds(guardRows()), (QStringList{"tunnelStarted", "tunnelStopped"})) << "an empty backend: all again";
+  EXPECT_EQ(guardRows()[1].value(QStringLiteral("stop_reason")).toString(), QStringLiteral("browserUnguarded"));
+  EXPECT_TRUE(std::all_of(history.begin(), history.end(), [](const Event &e) { return e.uploaded; }));
+
+  // Synced: the same user within 15 minutes with nothing pending does nothing.
+  server.clearLog();
+  platform::Clock::advance(600);
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/filter_devices")), 0);
+
+  // With events on the backend only the unmarked ones go; two stops in a row send one.
+  history.push_back(at("2024-03-01T09:30:00Z", false));
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_EQ(kinds(guardRows()), (QStringList{"tunnelStarted", "tunnelStopped"})) << "the backend already shows it off";
+  EXPECT_TRUE(history.back().uploaded);
+}
+
+TEST_F(GuardUploadTest, AnEmptyHistoryTakesTheReportsEventOrSyncsWithNothing) {
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_TRUE(guardRows().empty());
+  EXPECT_TRUE(history.empty());
+  EXPECT_FALSE(service().chromeSyncError.get());
+
+  FilterUptimeService::resetSharedForTesting();
+  reportEvent = at("2024-03-01T09:59:50Z", true);
+  await(service().uploadBrowserGuardHistory(reportEvent));
+  ASSERT_EQ(guardRows().size(), 1u);
+  EXPECT_EQ(guardRows()[0].value(QStringLiteral("client_at")).toString(), QStringLiteral("2024-03-01T09:59:50"));
+  ASSERT_EQ(history.size(), 1u) << "saved as the history";
+  EXPECT_TRUE(history[0].uploaded);
+}
+
+TEST_F(GuardUploadTest, AFailedRunWaitsAMinuteAndAFailedReadSendsNothing) {
+  history = {at("2024-03-01T08:00:00Z", true, true)};
+  seedEvent(chromeGuardDeviceID(), "tunnelStarted", "2024-03-01T08:00:00", "2024-03-01T08:00:01Z", "chrome");
+  history.push_back(at("2024-03-01T09:00:00Z", false));
+  // The read of the guard's newest event fails: nothing is sent again.
+  server.scriptFailure("GET", QStringLiteral("/rest/v1/filter_uptime_events"),
+                       fake::HttpReply::postgrestError(503, QStringLiteral("XX000"), QStringLiteral("busy")));
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_EQ(guardRows().size(), 1u);
+  ASSERT_TRUE(service().chromeSyncError.get());
+  EXPECT_TRUE(service().chromeSyncError.get()->startsWith(QStringLiteral("Chrome history check failed: ")));
+
+  platform::Clock::advance(30);
+  server.clearLog();
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/filter_devices")), 0) << "30 s later: no run";
+
+  platform::Clock::advance(31);
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_EQ(kinds(guardRows()), (QStringList{"tunnelStarted", "tunnelStopped"})) << "only the pending stop";
+  EXPECT_FALSE(service().chromeSyncError.get());
+
+  // A failed event upload names itself and leaves the event pending.
+  history.push_back(at("2024-03-01T09:45:00Z", true));
+  platform::Clock::advance(61);
+  server.scriptFailure("POST", QStringLiteral("/rest/v1/filter_uptime_events"),
+                       fake::HttpReply::postgrestError(500, QStringLiteral("XX000"), QStringLiteral("boom")));
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  ASSERT_TRUE(service().chromeSyncError.get());
+  EXPECT_TRUE(service().chromeSyncError.get()->startsWith(QStringLiteral("Event upload failed: ")));
+  EXPECT_FALSE(history.back().uploaded);
+}
+
+TEST_F(GuardUploadTest, NoSessionSkipsTheEnrolment) {
+  platform::UserDefaults::standard().remove(QStringLiteral("user_id"));
+  await(service().uploadBrowserGuardHistory(std::nullopt));
+  EXPECT_FALSE(service().chromeSyncError.get()) << "no user: nothing at all";
+  EXPECT_FALSE(await(service().ensureChromeDevice()));
+  EXPECT_EQ(service().chromeSyncError.get(), QStringLiteral("Chrome enroll skipped: no session"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // habit opens.
 #include "HabitControllerTestSupport.h"
 
+#include "Filter/SeededGenerator.h"
 #include "Habits/ConfettiPiece.h"
 #include "Habits/HabitCelebrationCard.h"
 #include "Habits/HabitCelebrationOverlay.h"
@@ -46,9 +47,9 @@ TEST(Confetti, TheOneSeedThatMixesToZeroStartsElsewhere) {
   for (int i = 0; i < 6; ++i) inverse *= 2 - m * inverse;
   ASSERT_EQ(m * inverse, 1u);
   const quint64 seed = 0 - inverse;
-  EXPECT_EQ(ConfettiRandom(seed).state(), 0x9E3779B97F4A7C15ULL);
-  EXPECT_EQ(ConfettiRandom(1).state(), m + 1);
-  ConfettiRandom r(1);
+  EXPECT_EQ(SeededGenerator(seed).state(), 0x9E3779B97F4A7C15ULL);
+  EXPECT_EQ(SeededGenerator(1).state(), m + 1);
+  SeededGenerator r(1);
   quint64 s = m + 1;
   s ^= s << 13;
   s ^= s >> 7;

@@ -1,0 +1,80 @@
+// The friends page's orders and the home cell's equality.
+#include "Habits/HabitHomeObjectCell.h"
+#include "Social/FriendOrderings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vantry {
+namespace {
+
+Friend row(const char *id, const char *userId, const char *friendId) {
+  Friend f;
+  f.id = QString::fromLatin1(id);
+  f.userId = QString::fromLatin1(userId);
+  f.friendId = QString::fromLatin1(friendId);
+  return f;
+}
+
+QStringList ids(const std::vector<Friend> &friends) {
+  QStringList out;
+  for (const auto &f : friends) out << f.id;
+  return out;
+}
+
+TEST(FriendOrder, LatestPokeFirstThenPublishedOrder) {
+  const QString me = QStringLiteral("me");
+  const std::vector<Friend> friends{row("f1", "me", "ann"), row("f2", "bob", "me"), row("f3", "me", "cat"),
+                                    row("f4", "me", "dan"), row("f5", "me", "eve")};
+  EXPECT_EQ(ids(sortedFriendsByRecency(friends, {}, me)), (QStringList{"f1", "f2", "f3", "f4", "f5"}))
+      << "no pokes: published order";
+  const std::map<QString, QString> latest{
+      {"ann", "2024-03-01T10:00:00Z"},
+      {"bob", "2024-03-01T10:00:00.500Z"},  // fractions and none order against each other
+      {"cat", "not a date"},
+      {"dan", "2024-03-01T10:00:00Z"},      // the same moment as ann: published order
+      {"eve", ""}};
+  EXPECT_EQ(ids(sortedFriendsByRecency(friends, latest, me)), (QStringList{"f2", "f1", "f4", "f3", "f5"}));
+  // Nobody signed in: every row is keyed by its userId.
+  EXPECT_EQ(friendUserId(friends[0], std::nullopt), QStringLiteral("me"));
+  EXPECT_EQ(friendUserId(friends[1], me), QStringLiteral("bob"));
+  const auto key = [](const Friend &f) { return f.friendId; };
+  EXPECT_FALSE(compareFriendsByRecency({0, friends[0]}, {0, friends[0]}, latest, key)) << "strict";
+}
+
+TEST(FriendOrder, RecordingsNewestFirstStable) {
+  const auto rec = [](const char *id, double at) {
+    DayRecording r;
+    r.id = QString::fromLatin1(id);
+    r.startedAt = platform::Date::fromUnixSeconds(at);
+    return r;
+  };
+  std::vector<DayRecording> list{rec("a", 100), rec("b", 300), rec("c", 100), rec("d", 200)};
+  sortRecordingsNewestFirst(list);
+  QStringList order;
+  for (const auto &r : list) order << r.id;
+  EXPECT_EQ(order, (QStringList{"b", "d", "a", "c"}));
+}
+
+TEST(HomeCellEquality, ComparesWhatTheCellShows) {
+  HabitHomeObjectCell a;
+  a.habit.templateName = QStringLiteral("Read");
+  a.habit.color = QStringLiteral("#879C73");
+  a.filterOffSeconds = 30;
+  HabitHomeObjectCell b = a;
+  b.habit.streak = 4;
+  b.onOpen = [] {};
+  EXPECT_TRUE(a == b) << "other habit fields and the actions are not compared";
+  b.progressFraction = 0;
+  EXPECT_FALSE(a == b) << "none to 0 is a change";
+  HabitHomeObjectCell notANumber = a;
+  notANumber.filterOffSeconds = std::nan("");
+  EXPECT_FALSE(notANumber == notANumber) << "redrawn every time";
+  HabitHomeObjectCell moreColumns = a;
+  moreColumns.grid.columns = 3;
+  EXPECT_FALSE(a == moreColumns);
+}
+
+}  // namespace
+}  // namespace vantry
