@@ -5,8 +5,8 @@
 // history file and the filter device id.
 #pragma once
 
-#include "Backend/FilterDeviceShareStatus.h"
-#include "Backend/FilterStatusEvent.h"
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
 #include "Filter/BrowserGuardReport.h"
 
 #include "platform/core/Date.h"

@@ -1,6 +1,7 @@
 #include "BrowserGuardService.h"
 
 #include "BrowserGuardHistory.h"
+#include "FilterUptimeService.h"
 #include "NativeHostInstaller.h"
 
 #include "platform/core/Log.h"
@@ -30,6 +31,11 @@ void BrowserGuardService::setUploader(Uploader uploader) { browserGuardUploader(
 
 void BrowserGuardService::start() {
   installNativeHost();
+  // The status history uploads the guard's history from our file and report.
+  FilterUptimeService::installGuardHistory(
+      {BrowserGuardHistory::loadAll, BrowserGuardHistory::save, [](platform::Date now) {
+         return BrowserGuardHistory::Event::fromReport(BrowserGuardService::shared().report.get(), now);
+       }});
   refresh();
   if (pollStarted_) return;
   pollStarted_ = true;
@@ -50,7 +56,9 @@ void BrowserGuardService::refresh() {
   BrowserGuardHistory::record(next, platform::Date::now());
   report.set(next);
   if (const Uploader &upload = browserGuardUploader()) platform::detach(upload(next));
-  else platform::notBuiltYet("FilterUptimeService::uploadBrowserGuardHistory");
+  else
+    platform::detach(FilterUptimeService::shared().uploadBrowserGuardHistory(
+        BrowserGuardHistory::Event::fromReport(next, platform::Date::now())));
 }
 
 }  // namespace vantry

@@ -33,8 +33,8 @@ class BrowserGuardService : public platform::ObservableObject {
   void refresh();
   bool isPolling() const { return pollStarted_; }
 
-  // Where each report goes after publishing: the filter status history's
-  // browser-guard upload. Until that uploader is set, each refresh says it is not built.
+  // Where each report goes after publishing; by default the filter status
+  // history's browser-guard upload.
   using Uploader = std::function<QCoro::Task<>(BrowserGuardReport)>;
   static void setUploader(Uploader uploader);
 

@@ -1,5 +1,8 @@
 #include "FilterDiagnosticsReport.h"
 
+#include "BrowserGuardHistory.h"
+#include "BrowserGuardService.h"
+
 #include "FilterListSync.h"
 #include "FilterRouteProbe.h"
 #include "FilterSystemDNS.h"
@@ -130,8 +133,11 @@ FilterDiagnosticsSources currentDiagnosticsSources(NetworkFilterController &cont
   s.powerLines = FilterPowerEvidence::loadLines();
   for (const QString &l : platform::UserDefaults::standard().stringArray(QString::fromLatin1(FilterStandardKeys::kUpdateEvidenceLog)))
     s.updateEvidence.push_back(l);
-  // The browser guard's liveness report and local history come with the guard itself.
-  platform::notBuiltYet("FilterDiagnosticsSources (browser guard report and history)");
+  for (const QString &l : BrowserGuardService::shared().report.get().debugLines()) s.browserGuardLines.push_back(l);
+  const std::vector<BrowserGuardHistory::Event> guardEvents = BrowserGuardHistory::loadAll();
+  s.browserGuardLocalEvents = qint64(guardEvents.size());
+  s.browserGuardPendingUploads =
+      qint64(std::count_if(guardEvents.begin(), guardEvents.end(), [](const auto &e) { return !e.uploaded; }));
   s.chromeSyncError = FilterUptimeService::shared().chromeSyncError.get();
   return s;
 }

@@ -5,6 +5,7 @@
 // phrase ("Enroll failed: ", "Event upload failed: ", …).
 #pragma once
 
+#include "BrowserGuardHistory.h"
 #include "FilterUpdateEvidence.h"
 
 #include "filter-model/src/DeviceDayRow.h"
@@ -93,13 +94,7 @@ class FilterUptimeService : public platform::ObservableObject {
   static std::vector<DeviceDayRow> cachedDeviceDays(const QString &userId);
 
   // ---- The browser guard's history, uploaded as a filter device of its own.
-  struct GuardEvent {
-    platform::Date at;
-    bool isOn = false;
-    std::optional<QString> reason;
-    bool uploaded = false;
-    bool operator==(const GuardEvent &) const = default;
-  };
+  using GuardEvent = BrowserGuardHistory::Event;
   // The guard's history file and its current report, handed in by the
   // browser guard service (which owns both).
   struct GuardHistoryStore {

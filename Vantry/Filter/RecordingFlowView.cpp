@@ -1,5 +1,7 @@
 #include "RecordingFlowView.h"
 
+#include "FilterDiagnosticsReport.h"
+
 #include "NetworkFilterController.h"
 
 #include "Kit/ColorHex.h"
@@ -171,10 +173,10 @@ QCoro::Task<> runRecording(platform::CancellationToken token, std::shared_ptr<Re
 
 QCoro::Task<> copyDiagnostics(std::shared_ptr<RecordingFlowView::Session> session) {
   session->justCopied = true;
-  // The filter's diagnostics report comes with the filter doctor; until then
-  // the recorded sites alone are copied, and the log says what is missing.
-  platform::notBuiltYet("FilterRouteProbe::diagnosticsReport");
-  platform::Pasteboard::setString(session->recordedSitesLines().join(QLatin1Char('\n')));
+  std::vector<QString> sites;
+  for (const QString &l : session->recordedSitesLines()) sites.push_back(l);
+  const QString report = co_await diagnosticsReport(NetworkFilterController::shared(), std::move(sites));
+  platform::Pasteboard::setString(report);
   co_await platform::sleepOnClock(2);
   session->justCopied = false;
 }

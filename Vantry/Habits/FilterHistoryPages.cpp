@@ -37,27 +37,6 @@ using platform::Date;
 const QString kPaper = QStringLiteral("C9C6BC");
 const QString kCard = QStringLiteral("D6CFB8");
 
-QString shortTime(Date d) {
-  return platform::DateFormat::styled(d, platform::DateFormat::Style::none, platform::DateFormat::Style::shortStyle);
-}
-
-// "Today", "Yesterday", else the abbreviated weekday, month and day.
-QString dayCaptionText(Date day, Date now) {
-  const Date start = platform::Calendar::startOfDay(day);
-  const Date today = platform::Calendar::startOfDay(now);
-  if (start == today) return QStringLiteral("Today");
-  if (platform::Calendar::nextStartOfDay(start) == today) return QStringLiteral("Yesterday");
-  return platform::DateFormat::fromTemplate(day, QStringLiteral("EEEMMMd"));
-}
-
-// Short times on one day; month, day and time on both ends across midnight.
-QString timeRangeText(Date start, Date end) {
-  const QString dash = QStringLiteral(" \u2013 ");
-  if (platform::Calendar::isSameDay(start, end)) return shortTime(start) + dash + shortTime(end);
-  const QString form = QStringLiteral("MMMdjmm");
-  return platform::DateFormat::fromTemplate(start, form) + dash + platform::DateFormat::fromTemplate(end, form);
-}
-
 QString shortId(const QString &deviceId) { return deviceId.left(8); }
 
 QString deviceLabel(const QString &deviceId, const QString &resolvedPlatform) {
@@ -232,7 +211,7 @@ ui::View FilterDayBarsView::body(ui::Context &ctx) const {
 
 ui::View FilterOffReadout::body(ui::Context &) const {
   namespace d = filter_pages_detail;
-  const QString range = pick ? QStringLiteral("Off ") + d::timeRangeText(pick->interval.start, pick->interval.end)
+  const QString range = pick ? QStringLiteral("Off ") + formatTimeRange(pick->interval.start, pick->interval.end, false)
                              : QStringLiteral("Off");
   const QString length =
       pick ? formatDuration(pick->interval.end.timeIntervalSince(pick->interval.start)) : QStringLiteral("0m");
@@ -452,7 +431,7 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
       FilterDayBarsView bars;
       bars.tracks = std::move(weekOfTracks[i]);
       bars.day = day;
-      bars.title = d::dayCaptionText(day, now);
+      bars.title = dayCaption(day);
       bars.selection = selectedOff.get();
       bars.onSelectOff = select;
       const auto &pick = selectedOff.get();
@@ -550,7 +529,7 @@ ui::View FilterDeviceDetailView::body(ui::Context &) const {
 
   ui::Views daySections;
   for (const Day &day : days(now)) {
-    const QString caption = d::dayCaptionText(day.start, now);
+    const QString caption = dayCaption(day.start);
     const bool off = day.caption.startsWith(QStringLiteral("Off "));
     ui::Views section{ui::HStack(ui::VerticalAlignment::firstTextBaseline(), std::nullopt,
                                  {ui::Text(caption).font(ui::Font::headline()).foregroundStyle(colorFromHex(u"000000")),

@@ -1,6 +1,6 @@
 // Record sites: rows from captures, moves, the recorded-sites text, a recording
 // against the real daemon (with a Save whose stop gets no reply), and the page.
-#include "FilterDaemonTest.h"
+#include "support/FilterDaemonTest.h"
 
 #include "Filter/RecordingFlowView.h"
 

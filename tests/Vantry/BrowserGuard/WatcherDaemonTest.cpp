@@ -1,5 +1,5 @@
 // The blocked-domain watcher against the real daemon fed through its packet socketpair.
-#include "FilterDaemonTest.h"
+#include "support/FilterDaemonTest.h"
 
 #include "Filter/BlockedDomainAlertPanelController.h"
 #include "Filter/BlockedDomainWatcher.h"

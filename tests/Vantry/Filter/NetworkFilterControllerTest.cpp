@@ -13,6 +13,7 @@
 #include "support/DaemonProcess.h"
 #include "support/DnsTestPackets.h"
 #include "support/FakeUpstream.h"
+#include "support/FilterDaemonTest.h"
 #include "support/Waits.h"
 
 #include <QCoroTask>
@@ -62,44 +63,13 @@ T await(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
-class FilterDaemonFixture : public ::testing::Test {
+class FilterDaemonFixture : public vantry_test::FilterDaemonTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    paths_.stateDirectory = dir_.filePath(QStringLiteral("state"));
-    paths_.controlSocket = dir_.filePath(QStringLiteral("run/control.sock"));
-    paths_.daemonUid = ::geteuid();
-    // What activation leaves: the daemon's state folder with the user's flag folder.
-    QDir().mkpath(paths_.configurationDirectory());
-    QDir().mkpath(dir_.filePath(QStringLiteral("run")));
-    owner_ = dir_.filePath(QStringLiteral("owner"));
-    QFile f(owner_);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::number(::geteuid()));
-    f.close();
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
-    controller().resetForTesting();
+    prepareDaemon();
+    if (HasFatalFailure()) return;
     saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
-    // This daemon is no system resolver: a closed raw-probe port keeps the blackout watchdog back.
-    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbeHost"), QStringLiteral("127.0.0.1"));
-    platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
     useService(paths_);
-  }
-  void TearDown() override {
-    controller().resetForTesting();
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-
-  static NetworkFilterController &controller() { return NetworkFilterController::shared(); }
-
-  void useService(const platform::FilterServicePaths &paths) {
-    auto service = std::make_unique<platform::FilterServiceChildProcess>(
-        paths, QStringLiteral(SIEVEGATE_BINARY),
-        sievegate_test::socketpairDaemonArguments(paths_.stateDirectory, paths_.controlSocket, owner_, upstream_.port()),
-        fds_[1]);
-    service_ = service.get();
-    controller().setService(std::move(service));
   }
 
   void enableAndWaitOn(FilterBlockSet set) {
@@ -111,30 +81,6 @@ class FilterDaemonFixture : public ::testing::Test {
       return controller().runState.get() == FilterRunState::on && !controller().blockSetPendingForDaemon();
     }));
   }
-
-  // The daemon's answer to a query through its packet descriptor.
-  std::optional<Bytes> ask(const std::string &name) {
-    const Bytes query = sievegate_test::queryPacket(name);
-    ::send(fds_[0], query.data(), query.size(), 0);
-    pollfd p{fds_[0], POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) return std::nullopt;
-    Bytes reply(65536);
-    const ssize_t n = ::recv(fds_[0], reply.data(), reply.size(), 0);
-    if (n <= 0) return std::nullopt;
-    reply.resize(std::size_t(n));
-    return reply;
-  }
-  int rcode(const std::string &name) {
-    const auto reply = ask(name);
-    return reply ? sievegate_test::rcodeOf(*reply) : -1;
-  }
-
-  QTemporaryDir dir_;
-  platform::FilterServicePaths paths_;
-  QString owner_;
-  int fds_[2] = {-1, -1};
-  sievegate_test::FakeUpstream upstream_;
-  platform::FilterServiceChildProcess *service_ = nullptr;
 };
 
 TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {

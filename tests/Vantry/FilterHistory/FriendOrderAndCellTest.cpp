@@ -58,12 +58,16 @@ TEST(FriendOrder, RecordingsNewestFirstStable) {
 }
 
 TEST(HomeCellEquality, ComparesWhatTheCellShows) {
+  UserHabit habit;
+  habit.templateName = QStringLiteral("Read");
+  habit.color = QStringLiteral("#879C73");
   HabitHomeObjectCell a;
-  a.habit.templateName = QStringLiteral("Read");
-  a.habit.color = QStringLiteral("#879C73");
+  a.habit = std::make_shared<const UserHabit>(habit);
   a.filterOffSeconds = 30;
   HabitHomeObjectCell b = a;
-  b.habit.streak = 4;
+  UserHabit longerStreak = habit;
+  longerStreak.streak = 4;
+  b.habit = std::make_shared<const UserHabit>(longerStreak);
   b.onOpen = [] {};
   EXPECT_TRUE(a == b) << "other habit fields and the actions are not compared";
   b.progressFraction = 0;

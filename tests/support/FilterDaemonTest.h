@@ -1,6 +1,7 @@
 // The real filter daemon for app-side tests, without privileges: it runs on a
-// socketpair with temporary state and a fake upstream on the loopback, the
-// controller talks to it, and the test writes DNS queries into its packets.
+// socketpair with temporary state, socket and owner file, and a fake upstream
+// on the loopback; the controller talks to it, and the test writes DNS
+// queries into its packets.
 #pragma once
 
 #include "Filter/NetworkFilterController.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,33 +34,44 @@ T awaitTask(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
-// Starts the daemon and turns the filter on with these blocked names.
 class FilterDaemonTest : public ::testing::Test {
  protected:
-  void startFilter(std::vector<QString> blocked) {
+  // What activation leaves (the state folder with the user's flag folder, the
+  // owner file) and the packet socketpair; the controller reset. No service yet.
+  void prepareDaemon() {
     ASSERT_TRUE(dir_.isValid());
-    platform::FilterServicePaths paths;
-    paths.stateDirectory = dir_.filePath(QStringLiteral("state"));
-    paths.controlSocket = dir_.filePath(QStringLiteral("run/control.sock"));
-    paths.daemonUid = ::geteuid();
-    QDir().mkpath(paths.configurationDirectory());
+    paths_.stateDirectory = dir_.filePath(QStringLiteral("state"));
+    paths_.controlSocket = dir_.filePath(QStringLiteral("run/control.sock"));
+    paths_.daemonUid = ::geteuid();
+    QDir().mkpath(paths_.configurationDirectory());
     QDir().mkpath(dir_.filePath(QStringLiteral("run")));
-    const QString owner = dir_.filePath(QStringLiteral("owner"));
-    QFile f(owner);
+    owner_ = dir_.filePath(QStringLiteral("owner"));
+    QFile f(owner_);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::number(::geteuid()));
     f.close();
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
     controller().resetForTesting();
+    // This daemon is no system resolver: a closed raw-probe port keeps the blackout watchdog back.
     platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbeHost"), QStringLiteral("127.0.0.1"));
     platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
+  }
+
+  // The controller runs the daemon through these paths (the daemon's own stay the fixture's).
+  void useService(const platform::FilterServicePaths &paths) {
     auto service = std::make_unique<platform::FilterServiceChildProcess>(
         paths, QStringLiteral(SIEVEGATE_BINARY),
-        sievegate_test::socketpairDaemonArguments(paths.stateDirectory, paths.controlSocket, owner, upstream_.port()),
+        sievegate_test::socketpairDaemonArguments(paths_.stateDirectory, paths_.controlSocket, owner_, upstream_.port()),
         fds_[1]);
     service_ = service.get();
     controller().setService(std::move(service));
+  }
 
+  // Starts the daemon and turns the filter on with these blocked names.
+  void startFilter(std::vector<QString> blocked) {
+    prepareDaemon();
+    if (HasFatalFailure()) return;
+    useService(paths_);
     vantry::FilterBlockSet set;
     set.adultFilterEnabled = false;
     set.vpnFilterEnabled = false;
@@ -69,6 +82,7 @@ class FilterDaemonTest : public ::testing::Test {
       return controller().runState.get() == vantry::FilterRunState::on && !controller().blockSetPendingForDaemon();
     }));
   }
+
   void TearDown() override {
     controller().resetForTesting();
     if (fds_[0] >= 0) ::close(fds_[0]);
@@ -76,20 +90,27 @@ class FilterDaemonTest : public ::testing::Test {
   }
   static vantry::NetworkFilterController &controller() { return vantry::NetworkFilterController::shared(); }
 
-  // The daemon's answer code for a query written into its packet descriptor; -1 without one.
-  int rcode(const std::string &name) {
+  // The daemon's answer to a query written into its packet descriptor.
+  std::optional<sievegate_test::Bytes> ask(const std::string &name) {
     const sievegate_test::Bytes query = sievegate_test::queryPacket(name);
     ::send(fds_[0], query.data(), query.size(), 0);
     pollfd p{fds_[0], POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) return -1;
+    if (::poll(&p, 1, 30000) <= 0) return std::nullopt;
     sievegate_test::Bytes reply(65536);
     const ssize_t n = ::recv(fds_[0], reply.data(), reply.size(), 0);
-    if (n <= 0) return -1;
+    if (n <= 0) return std::nullopt;
     reply.resize(std::size_t(n));
-    return sievegate_test::rcodeOf(reply);
+    return reply;
+  }
+  // Its answer code; -1 without one.
+  int rcode(const std::string &name) {
+    const auto reply = ask(name);
+    return reply ? sievegate_test::rcodeOf(*reply) : -1;
   }
 
   QTemporaryDir dir_;
+  platform::FilterServicePaths paths_;
+  QString owner_;
   int fds_[2] = {-1, -1};
   sievegate_test::FakeUpstream upstream_;
   platform::FilterServiceChildProcess *service_ = nullptr;
