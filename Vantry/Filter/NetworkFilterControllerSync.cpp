@@ -158,7 +158,9 @@ QCoro::Task<FilterBlockSet> NetworkFilterController::syncCloudConfig() {
 }
 
 QCoro::Task<> NetworkFilterController::catalogFollowUp(FilterBlockSet adopted) {
-  if (!co_await FilterCatalogSync::refreshForMissingBundles(std::move(adopted))) co_return;
+  // One result per statement (GCC 12, as in refreshCatalog).
+  const bool changed = co_await FilterCatalogSync::refreshForMissingBundles(std::move(adopted));
+  if (!changed) co_return;
   publishChange();
   co_await applyLive(loadFilterBlockSet(filterAppGroupDefaults()), true);
 }
