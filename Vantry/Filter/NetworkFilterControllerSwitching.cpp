@@ -149,15 +149,19 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
   }
   pendingBlockSet_.reset();
   // Built away from the main thread: a million names take a while.
-  const FilterEnforcedLists::Snapshot snapshot =
-      co_await platform::runOn(encodingQueue(), std::bind(&FilterEnforcedLists::snapshot, blockSet));
-  co_await sendProviderConfiguration(std::move(blockSet), snapshot);
+  FilterEnforcedLists::Snapshot snapshot =
+      co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
+  co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot));
 }
 
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(FilterBlockSet blockSet,
                                                                  FilterEnforcedLists::Snapshot snapshot) {
-  QByteArray configuration =
-      co_await platform::runOn(encodingQueue(), std::bind(&framedProviderConfiguration, std::move(blockSet), std::move(snapshot)));
+  // Taken over by the queue, so the lists are also freed there.
+  QByteArray configuration = co_await platform::runOn(encodingQueue(), [&blockSet, &snapshot] {
+    const FilterBlockSet set = std::move(blockSet);
+    const FilterEnforcedLists::Snapshot lists = std::move(snapshot);
+    return framedProviderConfiguration(set, lists);
+  });
   co_await sendProviderConfiguration(std::move(configuration));
 }
 
