@@ -224,7 +224,6 @@ class NetworkFilterController : public platform::ObservableObject {
     freeOnEncodingQueue(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
   }
   static void freeOnEncodingQueue(std::shared_ptr<void> held);
-  static FilterBlockSet expandedForDaemon(const FilterBlockSet &blockSet);
   static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet,
                                                 const FilterEnforcedLists::Snapshot &snapshot);
   QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot);

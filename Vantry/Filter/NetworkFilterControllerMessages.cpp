@@ -26,15 +26,6 @@ void NetworkFilterController::freeOnEncodingQueue(std::shared_ptr<void> held) {
   encodingQueue().async([held = std::move(held)]() mutable { held.reset(); });
 }
 
-FilterBlockSet NetworkFilterController::expandedForDaemon(const FilterBlockSet &blockSet) {
-  // Every name the set blocks, sorted, so the daemon needs no catalogue of its own.
-  FilterBlockSet expanded = blockSet;
-  const FilterNameSet blocked = blockSet.blockedDomains();
-  expanded.customDomains.assign(blocked.begin(), blocked.end());
-  std::sort(expanded.customDomains.begin(), expanded.customDomains.end());
-  return expanded;
-}
-
 QByteArray NetworkFilterController::framedMessage(const FilterProviderMessage &message) {
   return encodeControlFrameBytes(message.encode());
 }

@@ -121,7 +121,11 @@ QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &
 
 QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet,
                                                           const FilterEnforcedLists::Snapshot &snapshot) {
-  const FilterBlockSet expanded = expandedForDaemon(blockSet);
+  // Every name the set blocks, sorted (the snapshot's list), so the daemon
+  // needs no catalogue of its own; resolving the names again would double the
+  // work of a large set.
+  FilterBlockSet expanded = blockSet;
+  expanded.customDomains = snapshot.blocked;
   QJsonObject configuration;
   configuration.insert(QStringLiteral("blockSetVersion"), 1);
   configuration.insert(QStringLiteral("blockSet"), QString::fromLatin1(expanded.encode().toBase64()));
