@@ -770,32 +770,4 @@ QCoro::Task<> FilterUptimeService::uploadBrowserGuardHistory(std::optional<Guard
   finish();
 }
 
-// The filter status history's issue builds the traffic and day-row calls.
-QCoro::Task<std::optional<std::vector<DeviceDayRow>>> FilterUptimeService::fetchDeviceDays(QString, QString,
-                                                                                         DeviceDayScope,
-                                                                                         std::optional<QString>) {
-  platform::notBuiltYet("FilterUptimeService::fetchDeviceDays");
-  co_return std::nullopt;
-}
-
-QCoro::Task<bool> FilterUptimeService::uploadTrafficBlocks(std::vector<FilterTrafficBlock>) {
-  platform::notBuiltYet("FilterUptimeService::uploadTrafficBlocks");
-  co_return false;
-}
-
-QCoro::Task<bool> FilterUptimeService::uploadDeviceDays(std::vector<DeviceDayRow>) {
-  platform::notBuiltYet("FilterUptimeService::uploadDeviceDays");
-  co_return false;
-}
-
-QCoro::Task<> FilterUptimeService::pruneTrafficBlocks(platform::Date) {
-  platform::notBuiltYet("FilterUptimeService::pruneTrafficBlocks");
-  co_return;
-}
-
-QCoro::Task<> FilterUptimeService::pruneActivityHours(platform::Date) {
-  platform::notBuiltYet("FilterUptimeService::pruneActivityHours");
-  co_return;
-}
-
 }  // namespace vantry

@@ -143,6 +143,8 @@ class FilterUptimeService : public platform::ObservableObject {
   // Deletes the user's rows that start before the date.
   QCoro::Task<> pruneTrafficBlocks(platform::Date before);
   QCoro::Task<> pruneActivityHours(platform::Date before);
+  // Slots as JSON: an array with nulls where a slot is missing, or null without slots.
+  static QJsonValue jsonNullableInts(const std::optional<DeviceDayRow::Slots> &values);
 
  private:
   FilterUptimeService() = default;

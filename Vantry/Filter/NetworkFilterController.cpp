@@ -157,7 +157,9 @@ QString NetworkFilterController::vpnStatusDisplayName(int status) {
 }
 
 QCoro::Task<> NetworkFilterController::refreshCatalog(bool force) {
-  if (!co_await FilterCatalogSync::refresh(force)) co_return;
+  // One result per statement: GCC 12 frees a co_await's temporaries early inside a larger expression.
+  const bool changed = co_await FilterCatalogSync::refresh(force);
+  if (!changed) co_return;
   publishChange();
   co_await applyLive(loadFilterBlockSet(filterAppGroupDefaults()), true);
 }

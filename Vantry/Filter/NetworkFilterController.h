@@ -24,6 +24,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <optional>
 #include <vector>
@@ -217,7 +218,12 @@ class NetworkFilterController : public platform::ObservableObject {
   FilterControlClient &client();
   // Where large block sets are encoded, away from the main thread.
   static platform::SerialQueue &encodingQueue();
-  static FilterBlockSet expandedForDaemon(const FilterBlockSet &blockSet);
+  // Frees a large value there too: a million names take a while even to free.
+  template <class T>
+  static void disposeOnEncodingQueue(T &&value) {
+    freeOnEncodingQueue(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
+  }
+  static void freeOnEncodingQueue(std::shared_ptr<void> held);
   static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet,
                                                 const FilterEnforcedLists::Snapshot &snapshot);
   QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot);

@@ -22,13 +22,8 @@ platform::SerialQueue &NetworkFilterController::encodingQueue() {
   return *queue;
 }
 
-FilterBlockSet NetworkFilterController::expandedForDaemon(const FilterBlockSet &blockSet) {
-  // Every name the set blocks, sorted, so the daemon needs no catalogue of its own.
-  FilterBlockSet expanded = blockSet;
-  const FilterNameSet blocked = blockSet.blockedDomains();
-  expanded.customDomains.assign(blocked.begin(), blocked.end());
-  std::sort(expanded.customDomains.begin(), expanded.customDomains.end());
-  return expanded;
+void NetworkFilterController::freeOnEncodingQueue(std::shared_ptr<void> held) {
+  encodingQueue().async([held = std::move(held)]() mutable { held.reset(); });
 }
 
 QByteArray NetworkFilterController::framedMessage(const FilterProviderMessage &message) {
@@ -74,17 +69,21 @@ bool NetworkFilterController::repeatsLastHandOver(const std::optional<QString> &
 QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force) {
   if (runState.get() != FilterRunState::on) co_return;
   // The lists of a large set take a while to resolve: away from the main thread.
-  const auto snapshot = co_await platform::runOn(encodingQueue(), std::bind(&FilterEnforcedLists::snapshot, blockSet));
+  FilterEnforcedLists::Snapshot snapshot =
+      co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
   const QString signature = liveEnforcementSignature(snapshot);
   const platform::Date now = platform::Clock::now();
-  if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) co_return;
+  if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) {
+    disposeOnEncodingQueue(std::make_pair(std::move(blockSet), std::move(snapshot)));
+    co_return;
+  }
   lastLiveEnforcementSignature_ = signature;
   lastLiveEnforcementAt_ = now;
   // One hand-over: the daemon keeps the new provider configuration and
   // reloads from it, so an applyBlockSet before it would only make it parse
   // the same million names twice.
   pendingBlockSet_.reset();
-  co_await sendProviderConfiguration(std::move(blockSet), snapshot);
+  co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot));
 }
 
 namespace {

@@ -121,7 +121,11 @@ QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &
 
 QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet,
                                                           const FilterEnforcedLists::Snapshot &snapshot) {
-  const FilterBlockSet expanded = expandedForDaemon(blockSet);
+  // Every name the set blocks, sorted (the snapshot's list), so the daemon
+  // needs no catalogue of its own; resolving the names again would double the
+  // work of a large set.
+  FilterBlockSet expanded = blockSet;
+  expanded.customDomains = snapshot.blocked;
   QJsonObject configuration;
   configuration.insert(QStringLiteral("blockSetVersion"), 1);
   configuration.insert(QStringLiteral("blockSet"), QString::fromLatin1(expanded.encode().toBase64()));
@@ -149,15 +153,19 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
   }
   pendingBlockSet_.reset();
   // Built away from the main thread: a million names take a while.
-  const FilterEnforcedLists::Snapshot snapshot =
-      co_await platform::runOn(encodingQueue(), std::bind(&FilterEnforcedLists::snapshot, blockSet));
-  co_await sendProviderConfiguration(std::move(blockSet), snapshot);
+  FilterEnforcedLists::Snapshot snapshot =
+      co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
+  co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot));
 }
 
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(FilterBlockSet blockSet,
                                                                  FilterEnforcedLists::Snapshot snapshot) {
-  QByteArray configuration =
-      co_await platform::runOn(encodingQueue(), std::bind(&framedProviderConfiguration, std::move(blockSet), std::move(snapshot)));
+  // Taken over by the queue, so the lists are also freed there.
+  QByteArray configuration = co_await platform::runOn(encodingQueue(), [&blockSet, &snapshot] {
+    const FilterBlockSet set = std::move(blockSet);
+    const FilterEnforcedLists::Snapshot lists = std::move(snapshot);
+    return framedProviderConfiguration(set, lists);
+  });
   co_await sendProviderConfiguration(std::move(configuration));
 }
 

@@ -73,11 +73,14 @@ bool NetworkFilterController::storeBlockSet(const FilterBlockSet &blockSet) {
 }
 
 QCoro::Task<> NetworkFilterController::saveBlockSet(FilterBlockSet blockSet) {
-  // A million names take a while to write: away from the main thread, in
-  // order with the other saves (the suite locks itself).
-  const bool previousHadLists = co_await platform::runOn(encodingQueue(), std::bind(&storeBlockSet, blockSet));
-  pushBlockSetToAccount(blockSet, previousHadLists);
+  // A million names take a while to write, and even to copy: both away from
+  // the main thread, in order with the other saves (the store locks itself).
+  // The set stays in this frame while the queue reads it.
+  std::pair<bool, FilterBlockSet> stored = co_await platform::runOn(
+      encodingQueue(), [&blockSet] { return std::make_pair(storeBlockSet(blockSet), FilterBlockSet(blockSet)); });
+  pushBlockSetToAccount(std::move(stored.second), stored.first);
   if (runState.get() == FilterRunState::on) co_await applyLive(std::move(blockSet), true);
+  else disposeOnEncodingQueue(std::move(blockSet));
 }
 
 void NetworkFilterController::pushBlockSetToAccount(FilterBlockSet blockSet, bool previousHadLists) {
@@ -102,12 +105,14 @@ QCoro::Task<> NetworkFilterController::drainAccountPushes() {
 }
 
 QCoro::Task<> NetworkFilterController::uploadBlockSetToAccount(FilterBlockSet blockSet) {
-  FilterBlockSet upload = blockSet;
-  if (!blockSet.hasEditDelay()) {
-    const FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
-    if (fetched.kind == FilterConfigFetch::Case::found) upload = mergingDelaySettings(blockSet, *fetched.blockSet);
+  FilterBlockSet upload = std::move(blockSet);
+  if (!upload.hasEditDelay()) {
+    FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
+    if (fetched.kind == FilterConfigFetch::Case::found)
+      upload = mergingDelaySettings(std::move(upload), *fetched.blockSet);
+    disposeOnEncodingQueue(std::move(fetched));
   }
-  const bool ok = co_await FilterUptimeService::shared().uploadConfig(upload);
+  const bool ok = co_await FilterUptimeService::shared().uploadConfig(std::move(upload));
   setConfigUnsynced(!ok);
   if (ok) claimConfigOwner();
 }
@@ -158,7 +163,9 @@ QCoro::Task<FilterBlockSet> NetworkFilterController::syncCloudConfig() {
 }
 
 QCoro::Task<> NetworkFilterController::catalogFollowUp(FilterBlockSet adopted) {
-  if (!co_await FilterCatalogSync::refreshForMissingBundles(std::move(adopted))) co_return;
+  // One result per statement (GCC 12, as in refreshCatalog).
+  const bool changed = co_await FilterCatalogSync::refreshForMissingBundles(std::move(adopted));
+  if (!changed) co_return;
   publishChange();
   co_await applyLive(loadFilterBlockSet(filterAppGroupDefaults()), true);
 }

@@ -215,8 +215,7 @@ void PacketTunnelProvider::loadConfig() {
   std::lock_guard apply(applyLock_);
   const QString suiteName = QString::fromLatin1(platform::UserDefaults::kAppGroupSuite);
   platform::UserDefaults *suite = openFilterAppGroupSuite();
-  const std::optional<QByteArray> suiteBytes =
-      suite ? suite->data(QString::fromLatin1(FilterAppGroupKeys::kBlockSet)) : std::nullopt;
+  const std::optional<QByteArray> suiteBytes = storedFilterBlockSetBytes(suite);
   const bool suiteHasBlockSet = suiteBytes.has_value();
 
   if (!suiteHasBlockSet && !hasWarnedAppGroupUnreadable) {

@@ -3,11 +3,13 @@
 #include "FilterEnforcementDump.h"
 #include "FilterJsonReader.h"
 
+#include "platform/core/DocumentStore.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaultsDate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace vantry {
 
@@ -122,11 +126,112 @@ platform::UserDefaults *filterDaemonSuite() {
 
 // ---- Block set
 
+namespace app_group_store_detail {
+
+QString besideSuite(const platform::UserDefaults *suite, const char *suffix) {
+  QString base = suite->filePath();
+  if (base.endsWith(QStringLiteral(".json"))) base.chop(5);
+  return base + QLatin1String(suffix);
+}
+
+// The block set file last read or written, kept while its identity on disk
+// stays the same: the daemon looks at the bytes on every configuration check
+// and the app loads the set in many places; an unchanged million names is
+// neither read nor decoded again.
+struct FileCache {
+  std::mutex lock;
+  QString path;
+  struct stat identity {};
+  QByteArray bytes;
+  std::shared_ptr<const FilterBlockSet> set;  // decoded once asked for
+};
+FileCache &blockSetCache() {
+  static FileCache c;
+  return c;
+}
+
+std::optional<struct stat> identityOf(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The file's bytes and, when it was decoded before, its set; none when there is no file.
+std::optional<std::pair<QByteArray, std::shared_ptr<const FilterBlockSet>>> readCached(const QString &path) {
+  const auto now = identityOf(path);
+  if (!now) return std::nullopt;
+  FileCache &c = blockSetCache();
+  {
+    std::lock_guard lock(c.lock);
+    if (c.path == path && sameFile(c.identity, *now)) return std::make_pair(c.bytes, c.set);
+  }
+  auto bytes = platform::DocumentStore::readBytes(path);
+  if (!bytes) return std::nullopt;
+  std::lock_guard lock(c.lock);
+  c.path = path;
+  c.identity = *now;
+  c.bytes = *bytes;
+  c.set.reset();
+  return std::make_pair(*bytes, std::shared_ptr<const FilterBlockSet>());
+}
+
+// Keeps the set decoded from the file read last, while the file is unchanged.
+void rememberDecoded(const QString &path, std::shared_ptr<const FilterBlockSet> set) {
+  const auto now = identityOf(path);
+  if (!now) return;
+  FileCache &c = blockSetCache();
+  std::lock_guard lock(c.lock);
+  if (c.path == path && sameFile(c.identity, *now)) c.set = std::move(set);
+}
+
+// What this process just wrote is what the next read finds.
+void rememberWritten(const QString &path, const QByteArray &bytes, std::shared_ptr<const FilterBlockSet> set) {
+  const auto now = identityOf(path);
+  if (!now) return;
+  FileCache &c = blockSetCache();
+  std::lock_guard lock(c.lock);
+  c.path = path;
+  c.identity = *now;
+  c.bytes = bytes;
+  c.set = std::move(set);
+}
+
+}  // namespace app_group_store_detail
+
+QString filterBlockSetFilePath(const platform::UserDefaults *suite) {
+  return app_group_store_detail::besideSuite(suite, ".blockSet.json");
+}
+
+QString filterEnforcementDumpFilePath(const platform::UserDefaults *suite) {
+  return app_group_store_detail::besideSuite(suite, ".enforcementDump.json");
+}
+
+std::optional<QByteArray> storedFilterBlockSetBytes(const platform::UserDefaults *suite) {
+  if (!suite) return std::nullopt;
+  if (auto cached = app_group_store_detail::readCached(filterBlockSetFilePath(suite))) return cached->first;
+  return suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
+}
+
 FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite) {
   if (!suite) return FilterBlockSet::defaultSet();
-  const auto bytes = suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
+  const QString file = filterBlockSetFilePath(suite);
+  std::optional<QByteArray> bytes;
+  if (auto cached = app_group_store_detail::readCached(file)) {
+    if (cached->second) return *cached->second;
+    bytes = std::move(cached->first);
+  } else {
+    bytes = suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
+  }
   if (!bytes) return FilterBlockSet::defaultSet();
-  if (auto set = FilterBlockSet::decode(*bytes)) return std::move(*set);
+  if (auto set = FilterBlockSet::decode(*bytes)) {
+    app_group_store_detail::rememberDecoded(file, std::make_shared<const FilterBlockSet>(*set));
+    return std::move(*set);
+  }
   platform::logOnce(QStringLiteral("filter-blockset-unreadable"),
                     QStringLiteral("[VTYFilter] the stored block set does not decode; using the default set"));
   return FilterBlockSet::defaultSet();
@@ -136,18 +241,33 @@ void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *
   using app_group_store_detail::key;
   const QByteArray bytes = blockSet.encode();
   if (bytes.isEmpty() || !suite) return;
+  const QString file = filterBlockSetFilePath(suite);
+  const QString legacyKey = key(FilterAppGroupKeys::kBlockSet);
   // A stored set that no longer decodes is the user's configuration: keep it
   // aside before it is overwritten, so it can still be recovered.
-  const auto previous = suite->data(key(FilterAppGroupKeys::kBlockSet));
-  if (previous && !FilterBlockSet::decode(*previous)) {
-    platform::logWarning(QStringLiteral("[VTYFilter] moved an unreadable stored block set aside to %1")
-                             .arg(key(FilterAppGroupKeys::kBlockSetUnreadable)));
-    suite->setData(key(FilterAppGroupKeys::kBlockSetUnreadable), *previous);
+  // (A set decoded before is known to decode: a million names are not parsed again.)
+  const auto cached = app_group_store_detail::readCached(file);
+  const std::optional<QByteArray> previous = cached ? std::optional(cached->first) : suite->data(legacyKey);
+  if (previous && !(cached && cached->second) && !FilterBlockSet::decode(*previous)) {
+    if (QFileInfo::exists(file)) {
+      platform::DocumentStore::moveAside(file);
+    } else {
+      platform::logWarning(QStringLiteral("[VTYFilter] moved an unreadable stored block set aside to %1")
+                               .arg(key(FilterAppGroupKeys::kBlockSetUnreadable)));
+      suite->setData(key(FilterAppGroupKeys::kBlockSetUnreadable), *previous);
+    }
   }
-  suite->setData(key(FilterAppGroupKeys::kBlockSet), bytes);
+  if (!platform::DocumentStore::writeAtomically(file, bytes)) return;
+  app_group_store_detail::rememberWritten(file, bytes, std::make_shared<const FilterBlockSet>(blockSet));
   const QByteArray dump =
       QJsonDocument(FilterEnforcementDump::fromBlockSet(blockSet).toJson()).toJson(QJsonDocument::Compact);
-  suite->setData(key(FilterAppGroupKeys::kEnforcementDump), dump);
+  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite), dump);
+  // A store written before: the suite's copies give way to the files.
+  const QString legacyDump = key(FilterAppGroupKeys::kEnforcementDump);
+  QStringList legacy;
+  for (const QString &k : {legacyKey, legacyDump})
+    if (suite->contains(k)) legacy << k;
+  if (!legacy.isEmpty()) suite->apply({}, legacy);
 }
 
 // ---- Traffic blocks

@@ -49,7 +49,8 @@ inline constexpr const char *kDeviceIdOriginAt = "networkFilter.deviceIdOriginAt
 inline constexpr const char *kOffAlertQuietAt = "networkFilter.offAlertQuietAt";
 inline constexpr const char *kOffAlertedAt = "networkFilter.offAlertedAt";
 inline constexpr const char *kUserId = "user_id";
-// Where saveFilterBlockSet moves a stored block set that no longer decodes.
+// Where saveFilterBlockSet moves a block set stored under the suite's key that
+// no longer decodes (one stored in its own file is moved aside as a file).
 inline constexpr const char *kBlockSetUnreadable = "networkFilter.blockSet.unreadable";
 }  // namespace FilterAppGroupKeys
 
@@ -84,6 +85,15 @@ QString filterDaemonSuitePath();
 platform::UserDefaults *filterDaemonSuite();
 
 // ---- Records under the suite's keys.
+// The block set and its enforcement dump live in files of their own beside the
+// suite ("<suite>.blockSet.json", "<suite>.enforcementDump.json"), each written
+// once per save: a large set never goes through the suite's shared file. A
+// store written before keeps them under the suite's keys; they are read from
+// there until the next save moves them out.
+QString filterBlockSetFilePath(const platform::UserDefaults *suite);
+QString filterEnforcementDumpFilePath(const platform::UserDefaults *suite);
+// The saved set's bytes, as stored (the daemon decodes them itself).
+std::optional<QByteArray> storedFilterBlockSetBytes(const platform::UserDefaults *suite);
 FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite);
 void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
 

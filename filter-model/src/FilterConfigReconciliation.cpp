@@ -15,9 +15,13 @@ bool listsEmpty(const FilterBlockSet &s) {
 }  // namespace config_reconciliation_detail
 
 FilterBlockSet mergingDelaySettings(const FilterBlockSet &base, const FilterBlockSet &other) {
+  return mergingDelaySettings(FilterBlockSet(base), other);
+}
+
+FilterBlockSet mergingDelaySettings(FilterBlockSet &&base, const FilterBlockSet &other) {
   using namespace config_reconciliation_detail;
-  if (hasDelay(base) || !hasDelay(other)) return base;
-  FilterBlockSet out = base;
+  FilterBlockSet out = std::move(base);
+  if (hasDelay(out) || !hasDelay(other)) return out;
   out.lockDelaySeconds = other.lockDelaySeconds;
   out.pendingLockDelaySeconds = other.pendingLockDelaySeconds;
   out.lockDelayChangeAt = other.lockDelayChangeAt;

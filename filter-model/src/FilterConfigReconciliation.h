@@ -34,6 +34,8 @@ struct FilterConfigSyncAction {
 
 // Keeps a delay only one side knows of.
 FilterBlockSet mergingDelaySettings(const FilterBlockSet &base, const FilterBlockSet &other);
+// The same, taking over `base`: a large set's lists are not copied.
+FilterBlockSet mergingDelaySettings(FilterBlockSet &&base, const FilterBlockSet &other);
 FilterBlockSet preferNonEmptyBlockSet(const FilterBlockSet &first, const FilterBlockSet &second);
 bool delaySettingsDiffer(const FilterBlockSet &a, const FilterBlockSet &b);
 

@@ -2,7 +2,11 @@
 
 #include "FilterEnforcementDump.h"
 
+#include "platform/core/DocumentStore.h"
 #include "platform/core/UserDefaultsDate.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vantry::testing {
 namespace {
@@ -24,12 +28,47 @@ TEST_F(FilterAppGroupStoreTest, BlockSetFallsBackToTheDefaultAndSavesWithADump) 
   s.customDomains = {QStringLiteral("a.com")};
   saveFilterBlockSet(s, suite());
   EXPECT_EQ(loadFilterBlockSet(suite()), s);
-  const auto dump = FilterEnforcementDump::fromJson(parseObject(*raw(FilterAppGroupKeys::kEnforcementDump)));
+  // Both in files of their own beside the suite, never in the suite's shared file.
+  const auto dumpBytes = platform::DocumentStore::readBytes(filterEnforcementDumpFilePath(suite()));
+  ASSERT_TRUE(dumpBytes);
+  const auto dump = FilterEnforcementDump::fromJson(parseObject(*dumpBytes));
   ASSERT_TRUE(dump);
   EXPECT_TRUE(std::count(dump->blockedDomains.begin(), dump->blockedDomains.end(), QStringLiteral("a.com")));
+  EXPECT_EQ(platform::DocumentStore::readBytes(filterBlockSetFilePath(suite())), s.encode());
+  EXPECT_FALSE(raw(FilterAppGroupKeys::kBlockSet));
+  EXPECT_FALSE(raw(FilterAppGroupKeys::kEnforcementDump));
 
-  suite()->setData(key(FilterAppGroupKeys::kBlockSet), "{not json");
+  ASSERT_TRUE(platform::DocumentStore::writeAtomically(filterBlockSetFilePath(suite()), "{not json"));
   EXPECT_EQ(loadFilterBlockSet(suite()), FilterBlockSet::defaultSet());
+}
+
+TEST_F(FilterAppGroupStoreTest, AStoreWrittenBeforeIsReadUntilTheNextSaveMovesItOut) {
+  FilterBlockSet before;
+  before.customDomains = {QStringLiteral("old.layout")};
+  suite()->setData(key(FilterAppGroupKeys::kBlockSet), before.encode());
+  suite()->setData(key(FilterAppGroupKeys::kEnforcementDump), "{}");
+  EXPECT_EQ(loadFilterBlockSet(suite()), before);
+  EXPECT_EQ(storedFilterBlockSetBytes(suite()), before.encode());
+
+  FilterBlockSet after;
+  after.customDomains = {QStringLiteral("new.layout")};
+  saveFilterBlockSet(after, suite());
+  EXPECT_EQ(loadFilterBlockSet(suite()), after);
+  EXPECT_FALSE(raw(FilterAppGroupKeys::kBlockSet));
+  EXPECT_FALSE(raw(FilterAppGroupKeys::kEnforcementDump));
+  EXPECT_FALSE(raw(FilterAppGroupKeys::kBlockSetUnreadable));
+}
+
+TEST_F(FilterAppGroupStoreTest, AnUnreadableBlockSetFileIsMovedAsideBeforeItIsOverwritten) {
+  const QString file = filterBlockSetFilePath(suite());
+  ASSERT_TRUE(platform::DocumentStore::writeAtomically(file, R"({"customDomains":["keep.me"]})"));
+  saveFilterBlockSet(FilterBlockSet::defaultSet(), suite());
+  EXPECT_EQ(loadFilterBlockSet(suite()), FilterBlockSet::defaultSet());
+  const QFileInfo info(file);
+  const QStringList aside = info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(platform::DocumentStore::readBytes(info.dir().filePath(aside.front())),
+            QByteArray(R"({"customDomains":["keep.me"]})"));
 }
 
 TEST_F(FilterAppGroupStoreTest, AnUnreadableStoredSetIsKeptAsideBeforeItIsOverwritten) {

@@ -2,13 +2,21 @@
 // child-process service runs sievegate on a socketpair with temporary state,
 // socket and owner file, and a fake upstream on the loopback. Plus the tables
 // the controller decides by.
+#include "Account/AuthManager.h"
+#include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterDeviceID.h"
 #include "filter-model/src/FilterEnforcedLists.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/Keychain.h"
+#include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/UserDefaultsDate.h"
+#include "platform/system/NotificationCenter.h"
 #include "platform/system/FilterServiceChildProcess.h"
 #include "support/DaemonProcess.h"
 #include "support/DnsTestPackets.h"
@@ -153,11 +161,86 @@ TEST_F(FilterDaemonFixture, RefusesADaemonSocketOfAnotherOwner) {
   EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
 }
 
-TEST_F(FilterDaemonFixture, TrafficPassKeepsTheDaemonsBlocksAndHoldsTheCursorWhenTheUploadFails) {
+// The daemon and a signed-in account on the fake backend.
+class FilterDaemonAccountFixture : public FilterDaemonFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.listen());
+    qputenv("VANTRY_BACKEND_URL", server_.url().toUtf8());
+    qputenv("VANTRY_BACKEND_ANON_KEY", server_.anonKey().toUtf8());
+    platform::NotificationCenter::useMemoryBackendForTesting();
+    platform::Keychain::resetMemoryBackend();
+    AuthManager::resetSharedForTesting();
+    FilterUptimeService::resetSharedForTesting();
+    server_.addUser(QStringLiteral("me@vantry.test"), QStringLiteral("secret-1"));
+    const auto signedIn = await(AuthManager::shared().signIn(QStringLiteral("me@vantry.test"), QStringLiteral("secret-1")));
+    ASSERT_TRUE(signedIn.ok());
+    ASSERT_TRUE(vantry_test::waitForBackgroundWork());
+    FilterDaemonFixture::SetUp();
+  }
+  void TearDown() override {
+    FilterDaemonFixture::TearDown();
+    AuthManager::resetSharedForTesting();
+    FilterUptimeService::resetSharedForTesting();
+  }
+  std::vector<QJsonObject> &uploaded() { return server_.tables().rows(QStringLiteral("filter_traffic_blocks")); }
+  fake::FakeBackend server_;
+};
+
+TEST_F(FilterDaemonAccountFixture, TrafficPassSavesUploadsAndOnlyThenAcknowledges) {
   enableAndWaitOn(blocking({QStringLiteral("first.example")}));
-  filterAppGroupDefaults()->remove(QLatin1String(FilterAppGroupKeys::kTrafficBlocks));
+  platform::UserDefaults *suite = filterAppGroupDefaults();
+  suite->remove(QLatin1String(FilterAppGroupKeys::kTrafficBlocks));
   platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough));
   ASSERT_EQ(rcode("seen.example"), 0);
+
+  // The suite cannot take the blocks: the daemon keeps them, nothing is acknowledged.
+  const QString suitePath = suite->filePath();
+  const QString aside = suitePath + QStringLiteral(".aside");
+  ASSERT_TRUE(QFile::rename(suitePath, aside));
+  const QString notAFolder = dir_.filePath(QStringLiteral("plain-file"));
+  QFile(notAFolder).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(notAFolder + QStringLiteral("/suite.json"), suitePath));
+  QStringList warnings;
+  const platform::LogSink previous = platform::setLogSink([&](platform::LogLevel level, const QString &line) {
+    if (level == platform::LogLevel::Warning) warnings << line;
+  });
+  await(controller().syncTrafficBlocks(false));
+  platform::setLogSink(previous);
+  ASSERT_TRUE(QFile::remove(suitePath));
+  ASSERT_TRUE(QFile::rename(aside, suitePath));
+  EXPECT_TRUE(warnings.contains(QStringLiteral("[VTYFilter] traffic blocks not saved; left with the filter daemon")))
+      << warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(uploaded().empty());
+
+  // Then saved, uploaded as this device's rows with the cursor moved, and acknowledged.
+  await(controller().syncTrafficBlocks(true));
+  const platform::Date quarter = FilterTrafficBlock::blockStart(platform::Clock::now());
+  const std::vector<FilterTrafficBlock> saved = loadTrafficBlocks(suite);
+  const auto current = std::find_if(saved.begin(), saved.end(), [&](const FilterTrafficBlock &b) { return b.start == quarter; });
+  ASSERT_NE(current, saved.end());
+  EXPECT_GE(current->totalQueryCount.value_or(0), 1);
+  const QString start = FilterUptimeService::timestampText(quarter);
+  const auto row = std::find_if(uploaded().begin(), uploaded().end(), [&](const QJsonObject &r) {
+    return r.value(QStringLiteral("block_start")).toString() == start;
+  });
+  ASSERT_NE(row, uploaded().end());
+  EXPECT_EQ(row->value(QStringLiteral("device_id")).toString(), FilterDeviceID::current());
+  EXPECT_GE(row->value(QStringLiteral("total_query_count")).toInt(), 1);
+  EXPECT_EQ(platform::defaults::date(platform::UserDefaults::standard(),
+                                     QLatin1String(FilterStandardKeys::kTrafficUploadedThrough)),
+            quarter);
+  EXPECT_EQ(server_.tables().rows(QStringLiteral("device_days")).size(), 1u);
+  EXPECT_EQ(server_.count("DELETE", QStringLiteral("/rest/v1/filter_traffic_blocks")), 1);
+  EXPECT_EQ(server_.count("DELETE", QStringLiteral("/rest/v1/activity_hours")), 1);
+}
+
+TEST_F(FilterDaemonAccountFixture, OnePassAtATimeAndTheCursorHoldsWhenTheUploadFails) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough));
+  ASSERT_EQ(rcode("seen.example"), 0);
+  server_.scriptFailure("POST", QStringLiteral("/rest/v1/filter_traffic_blocks"),
+                        fake::HttpReply::postgrestError(503, QStringLiteral("XX000"), QStringLiteral("down")));
 
   QCoro::Task<> first = controller().syncTrafficBlocks(false);
   EXPECT_TRUE(controller().trafficSyncRunning());
@@ -165,15 +248,13 @@ TEST_F(FilterDaemonFixture, TrafficPassKeepsTheDaemonsBlocksAndHoldsTheCursorWhe
   EXPECT_TRUE(controller().syncTrafficBlocks(true).isReady());
   await(std::move(first));
   EXPECT_FALSE(controller().trafficSyncRunning());
-
-  const std::vector<FilterTrafficBlock> saved = loadTrafficBlocks(filterAppGroupDefaults());
-  const platform::Date quarter = FilterTrafficBlock::blockStart(platform::Clock::now());
-  const auto current = std::find_if(saved.begin(), saved.end(), [&](const FilterTrafficBlock &b) { return b.start == quarter; });
-  ASSERT_NE(current, saved.end());
-  EXPECT_GE(current->totalQueryCount.value_or(0), 1);
-  EXPECT_GE(current->distinctDomainCount, 1);
-  // The account took nothing (signed out here), so the next pass sends the same blocks again.
+  EXPECT_TRUE(uploaded().empty());
   EXPECT_FALSE(platform::UserDefaults::standard().contains(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough)));
+
+  // The next pass sends the same blocks again.
+  await(controller().syncTrafficBlocks(false));
+  EXPECT_FALSE(uploaded().empty());
+  EXPECT_TRUE(platform::UserDefaults::standard().contains(QLatin1String(FilterStandardKeys::kTrafficUploadedThrough)));
 }
 
 TEST(NetworkFilterControllerTables, RunStateFollowsConfigurationAndDaemon) {

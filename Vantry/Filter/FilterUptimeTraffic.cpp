@@ -1,0 +1,216 @@
+// The usage side of the uptime service: this device's traffic blocks, its day
+// rows and the account's aged rows. Writers are upserts on the tables'
+// conflict keys and only say whether they succeeded: the filter controller
+// keeps what did not go up and sends it again.
+#include "FilterUptimeService.h"
+
+#include "FilterAccount.h"
+
+#include "filter-model/src/FilterDeviceID.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace vantry {
+
+namespace {
+
+// The wire keeps the platform key peers know.
+const QString kTrafficPlatform = QStringLiteral("macos");
+
+std::optional<QString> signedInUser() {
+  std::optional<QString> id = platform::UserDefaults::standard().string(QStringLiteral("user_id"));
+  if (id && id->isEmpty()) return std::nullopt;
+  return id;
+}
+
+QJsonValue optionalInt(const std::optional<qint64> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
+
+QJsonObject trafficRow(const QString &userId, const QString &deviceId, const FilterTrafficBlock &block) {
+  // The block's names stay on this computer: only its counts go up.
+  return QJsonObject{{QStringLiteral("user_id"), userId},
+                     {QStringLiteral("device_id"), deviceId},
+                     {QStringLiteral("platform"), kTrafficPlatform},
+                     {QStringLiteral("block_start"), FilterUptimeService::timestampText(block.start)},
+                     {QStringLiteral("distinct_domain_count"), block.distinctDomainCount},
+                     {QStringLiteral("total_query_count"), optionalInt(block.totalQueryCount)},
+                     {QStringLiteral("unlocked_seconds"), optionalInt(block.unlockedSeconds)}};
+}
+
+// A usage row carries only its own value columns, so the day's steps stay as stored.
+QJsonObject usageDayRow(const DeviceDayRow &row) {
+  return QJsonObject{{QStringLiteral("device_id"), row.deviceId},
+                     {QStringLiteral("platform"), row.platform ? QJsonValue(*row.platform) : QJsonValue()},
+                     {QStringLiteral("day"), row.day},
+                     {QStringLiteral("unlocked_seconds"), FilterUptimeService::jsonNullableInts(row.unlockedSeconds)},
+                     {QStringLiteral("distinct_domains"), FilterUptimeService::jsonNullableInts(row.distinctDomains)}};
+}
+
+// A JSON array of whole numbers or nulls; none when the value is anything else.
+std::optional<std::optional<DeviceDayRow::Slots>> slotsOf(const QJsonValue &value) {
+  if (value.isNull() || value.isUndefined()) return std::optional<DeviceDayRow::Slots>();
+  if (!value.isArray()) return std::nullopt;
+  DeviceDayRow::Slots slots;
+  for (const QJsonValue &entry : value.toArray()) {
+    if (entry.isNull()) {
+      slots.emplace_back();
+      continue;
+    }
+    if (!entry.isDouble()) return std::nullopt;
+    const double n = entry.toDouble();
+    if (n != std::floor(n) || std::abs(n) > 9.0e15) return std::nullopt;
+    slots.emplace_back(qint64(n));
+  }
+  return std::optional<DeviceDayRow::Slots>(std::move(slots));
+}
+
+std::optional<DeviceDayRow> dayRowFromJson(const QJsonObject &o) {
+  const QJsonValue deviceId = o.value(QStringLiteral("device_id")), day = o.value(QStringLiteral("day")),
+                   platformValue = o.value(QStringLiteral("platform"));
+  if (!deviceId.isString() || !day.isString()) return std::nullopt;
+  if (!platformValue.isString() && !platformValue.isNull() && !platformValue.isUndefined()) return std::nullopt;
+  DeviceDayRow row;
+  row.deviceId = deviceId.toString();
+  row.day = day.toString();
+  if (platformValue.isString()) row.platform = platformValue.toString();
+  const std::pair<const char *, std::optional<DeviceDayRow::Slots> DeviceDayRow::*> columns[] = {
+      {"unlocked_seconds", &DeviceDayRow::unlockedSeconds},
+      {"distinct_domains", &DeviceDayRow::distinctDomains},
+      {"steps", &DeviceDayRow::steps},
+      {"steps_quarter", &DeviceDayRow::stepsQuarter}};
+  for (const auto &[key, member] : columns) {
+    auto slots = slotsOf(o.value(QLatin1String(key)));
+    if (!slots) return std::nullopt;
+    row.*member = std::move(*slots);
+  }
+  return row;
+}
+
+// One bad row fails the whole reply, as a decoder of the list would.
+std::optional<std::vector<DeviceDayRow>> dayRowsFromJson(const QByteArray &body) {
+  const QJsonDocument doc = QJsonDocument::fromJson(body);
+  if (!doc.isArray()) return std::nullopt;
+  std::vector<DeviceDayRow> rows;
+  for (const QJsonValue &v : doc.array()) {
+    if (!v.isObject()) return std::nullopt;
+    auto row = dayRowFromJson(v.toObject());
+    if (!row) return std::nullopt;
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+// GCC 12 cannot keep an initializer list's array in a coroutine frame, so the
+// coroutines below build their queries through these.
+FilterUptimeService::Query dayRowsQuery(const QString &userId, const QString &firstDay, const QString &lastDay) {
+  return {{QStringLiteral("user_id"), QStringLiteral("eq.") + userId},
+          {QStringLiteral("and"), QStringLiteral("(day.gte.%1,day.lte.%2)").arg(firstDay, lastDay)},
+          {QStringLiteral("select"), QStringLiteral("device_id,platform,day,unlocked_seconds,distinct_domains,steps,steps_quarter")},
+          {QStringLiteral("order"), QStringLiteral("day.asc")}};
+}
+
+FilterUptimeService::Query agedRowsQuery(const QString &userId, const char *column, platform::Date before) {
+  return {{QStringLiteral("user_id"), QStringLiteral("eq.") + userId},
+          {QLatin1String(column), QStringLiteral("lt.") + FilterUptimeService::timestampText(before)}};
+}
+
+// The writers' common frame: an upsert on the table's conflict key; a failure is only "false".
+QCoro::Task<bool> upsertRows(FilterUptimeService &service, QString table, QString conflictKey, QJsonArray rows) {
+  if (rows.isEmpty()) co_return false;
+  const std::optional<QString> token = co_await FilterAccount::validAccessToken();
+  if (!token) co_return false;
+  FilterUptimeService::Headers headers = service.requestHeaders(*token);
+  for (auto &[name, value] : headers)
+    if (name == "Prefer") value = "resolution=merge-duplicates,return=minimal";
+  const auto result =
+      co_await service.post(table + QStringLiteral("?on_conflict=") + conflictKey, rows, std::move(headers));
+  co_return result.ok();
+}
+
+QCoro::Task<> pruneRows(FilterUptimeService &service, QString table, const char *startColumn, platform::Date before) {
+  const std::optional<QString> userId = signedInUser();
+  if (!userId) co_return;
+  const std::optional<QString> token = co_await FilterAccount::validAccessToken();
+  if (!token) co_return;
+  // Only strictly older rows go; a failure leaves them for the next pass.
+  const auto result =
+      co_await service.remove(table, agedRowsQuery(*userId, startColumn, before), service.requestHeaders(*token));
+  if (!result.ok()) platform::logWarning(QStringLiteral("[VTYFilter] prune: ") + result.error().localizedDescription());
+}
+
+}  // namespace
+
+QJsonValue FilterUptimeService::jsonNullableInts(const std::optional<DeviceDayRow::Slots> &values) {
+  if (!values) return QJsonValue();
+  QJsonArray out;
+  for (const std::optional<qint64> &v : *values) out.append(optionalInt(v));
+  return out;
+}
+
+
+QCoro::Task<bool> FilterUptimeService::uploadTrafficBlocks(std::vector<FilterTrafficBlock> blocks) {
+  const std::optional<QString> userId = signedInUser();
+  if (blocks.empty() || !userId) co_return false;
+  // Every block goes up as this computer's, whichever id tallied it.
+  const QString deviceId = FilterDeviceID::current();
+  QJsonArray rows;
+  for (const FilterTrafficBlock &block : blocks) rows.append(trafficRow(*userId, deviceId, block));
+  co_return co_await upsertRows(*this, QStringLiteral("filter_traffic_blocks"), QStringLiteral("user_id,device_id,block_start"),
+                                std::move(rows));
+}
+
+QCoro::Task<bool> FilterUptimeService::uploadDeviceDays(std::vector<DeviceDayRow> rows) {
+  const std::optional<QString> userId = signedInUser();
+  if (rows.empty() || !userId) co_return false;
+  // Each row keeps its own device id; the user is always the signed-in one.
+  QJsonArray body;
+  for (const DeviceDayRow &row : rows) {
+    QJsonObject o = usageDayRow(row);
+    o.insert(QStringLiteral("user_id"), *userId);
+    body.append(o);
+  }
+  co_return co_await upsertRows(*this, QStringLiteral("device_days"), QStringLiteral("user_id,device_id,day"), std::move(body));
+}
+
+QCoro::Task<std::optional<std::vector<DeviceDayRow>>> FilterUptimeService::fetchDeviceDays(
+    QString firstDay, QString lastDay, DeviceDayScope scope, std::optional<QString> userId) {
+  const bool friendsDays = userId.has_value();
+  const std::optional<QString> user = friendsDays ? userId : signedInUser();
+  if (!user || user->isEmpty()) co_return std::nullopt;
+  Query query = dayRowsQuery(*user, firstDay, lastDay);
+  // A friend's days are all of theirs; the scope picks among this account's devices.
+  if (!friendsDays && scope != DeviceDayScope::all)
+    query.emplace_back(QStringLiteral("device_id"),
+                       (scope == DeviceDayScope::thisDevice ? QStringLiteral("eq.") : QStringLiteral("neq.")) +
+                           FilterDeviceID::current());
+  const auto body = co_await authorizedGet(QStringLiteral("device_days"), std::move(query));
+  std::optional<std::vector<DeviceDayRow>> rows;
+  if (body.ok()) rows = dayRowsFromJson(body.value());
+  if (!rows) {
+    if (!body.ok()) platform::logWarning(QStringLiteral("[VTYFilter] device days: ") + body.error().localizedDescription());
+    else platform::logWarning(QStringLiteral("[VTYFilter] device days: a row could not be read"));
+  }
+  if (!friendsDays) co_return rows;
+  // A friend's days are kept on disk, and read back when the fetch fails.
+  if (rows) {
+    mergeCachedDeviceDays(*rows, *user);
+    co_return rows;
+  }
+  co_return cachedDeviceDays(*user);
+}
+
+QCoro::Task<> FilterUptimeService::pruneTrafficBlocks(platform::Date before) {
+  co_await pruneRows(*this, QStringLiteral("filter_traffic_blocks"), "block_start", before);
+}
+
+QCoro::Task<> FilterUptimeService::pruneActivityHours(platform::Date before) {
+  co_await pruneRows(*this, QStringLiteral("activity_hours"), "hour_start", before);
+}
+
+}  // namespace vantry
