@@ -64,7 +64,8 @@ QCoro::Task<bool> FilterControlClient::ensureConnected() {
 }
 
 QCoro::Task<std::optional<QByteArray>> FilterControlClient::request(QByteArray frame) {
-  if (!co_await ensureConnected()) co_return std::nullopt;
+  const bool connected = co_await ensureConnected();
+  if (!connected) co_return std::nullopt;
   const quint64 id = nextId_++;
   waiting_.push_back(id);
   outgoing_.push_back(std::move(frame));

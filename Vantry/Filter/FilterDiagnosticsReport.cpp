@@ -298,7 +298,10 @@ QCoro::Task<std::optional<FilterDiagSnapshot>> enforcedOrDiagSnapshot(NetworkFil
   FilterProviderMessage enforced;
   enforced.command = FilterProviderCommand::getEnforcedState;
   std::optional<FilterDiagSnapshot> reply = co_await controller.sendProviderMessage(enforced);
-  if (!reply) reply = co_await controller.sendProviderMessage(FilterProviderMessage{});
+  if (!reply) {
+    const FilterProviderMessage diag{};
+    reply = co_await controller.sendProviderMessage(diag);
+  }
   co_return reply;
 }
 

@@ -52,7 +52,8 @@ QCoro::Task<> FilterDoctorModel::pollLoop(platform::CancellationToken token) {
   while (!token.isCancelled()) {
     controller_.checkTunnelLiveness();
     ++pollsSent_;
-    const std::optional<FilterDiagSnapshot> reply = co_await controller_.sendProviderMessage(FilterProviderMessage{});
+    const FilterProviderMessage diag{};
+    const std::optional<FilterDiagSnapshot> reply = co_await controller_.sendProviderMessage(diag);
     if (!*alive || token.isCancelled()) co_return;
     if (reply) {
       snapshot.set(reply);

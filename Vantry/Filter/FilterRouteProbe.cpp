@@ -174,7 +174,8 @@ QCoro::Task<std::vector<QString>> reachabilityLines(NetworkFilterController &con
   timer.start();
   const QueryResult v4 = co_await query(to.probeHost, to.ipv4, to.port, kProbeTimeout);
   const qint64 v4Ms = elapsedMs(timer);
-  const std::optional<FilterDiagSnapshot> after = co_await controller.sendProviderMessage(FilterProviderMessage{});
+  const FilterProviderMessage diag{};
+  const std::optional<FilterDiagSnapshot> after = co_await controller.sendProviderMessage(diag);
   std::optional<bool> arrived;
   if (before && after) arrived = before->totalPackets < after->totalPackets;
   std::vector<QString> lines = ipv4Lines(to.ipv4, v4, v4Ms, arrived);
@@ -240,7 +241,8 @@ QCoro::Task<std::vector<QString>> freshNameProbeLines(NetworkFilterController &c
   const NetworkFilterController::ProbeResult result = co_await controller.probeHost(name);
   const qint64 ms = elapsedMs(timer);
   co_await platform::sleepFor(kFreshNamePause);
-  const std::optional<FilterDiagSnapshot> snapshot = co_await controller.sendProviderMessage(FilterProviderMessage{});
+  const FilterProviderMessage diag{};
+  const std::optional<FilterDiagSnapshot> snapshot = co_await controller.sendProviderMessage(diag);
   co_return freshNameLines(name, result, ms, snapshot);
 }
 

@@ -52,8 +52,8 @@ QCoro::Task<> FilterTrafficInspectorModel::pollLoop(platform::CancellationToken 
     ++pollsSent_;
     // The controller's reply time-out ends a request the daemon never answers,
     // so a silent daemon costs one poll, not the rest of them.
-    const std::optional<FilterDiagSnapshot> reply =
-        co_await controller_.sendProviderMessage(FilterProviderMessage{.command = FilterProviderCommand::getEnforcedState});
+    const FilterProviderMessage enforced{.command = FilterProviderCommand::getEnforcedState};
+    const std::optional<FilterDiagSnapshot> reply = co_await controller_.sendProviderMessage(enforced);
     if (!*alive) co_return;
     snapshot.set(reply);
     if (reply || controller_.runState.get() != FilterRunState::on)
@@ -67,8 +67,8 @@ QCoro::Task<> FilterTrafficInspectorModel::pollLoop(platform::CancellationToken 
 
 QCoro::Task<> FilterTrafficInspectorModel::clearTask() {
   const std::shared_ptr<bool> alive = alive_;
-  const std::optional<FilterDiagSnapshot> reply =
-      co_await controller_.sendProviderMessage(FilterProviderMessage{.command = FilterProviderCommand::clearDiag});
+  const FilterProviderMessage clear{.command = FilterProviderCommand::clearDiag};
+  const std::optional<FilterDiagSnapshot> reply = co_await controller_.sendProviderMessage(clear);
   if (*alive) snapshot.set(reply);
 }
 

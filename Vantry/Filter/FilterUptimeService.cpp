@@ -393,8 +393,10 @@ QCoro::Task<> FilterUptimeService::flushAndAttest(bool attest) {
   const QString deviceId = FilterDeviceID::current();
   platform::UserDefaults *suite = &platform::UserDefaults::appGroup();
   QSet<QUuid> sent;
-  for (const FilterUptimeEvent &e : loadBufferedFilterEvents(suite))
-    if (co_await uploadEvent(asThisDevice(e, deviceId))) sent.insert(e.id);
+  for (const FilterUptimeEvent &e : loadBufferedFilterEvents(suite)) {
+    const bool sentOne = co_await uploadEvent(asThisDevice(e, deviceId));
+    if (sentOne) sent.insert(e.id);
+  }
   if (!sent.isEmpty()) removeBufferedFilterEvents(sent, suite);
 
   const std::vector<FilterUptimeEvent> ledger = readUptimeEventsFile();
@@ -413,8 +415,10 @@ QCoro::Task<> FilterUptimeService::flushAndAttest(bool attest) {
     for (FilterUptimeEvent &e : pending) e = classifyStopEvent(e, ledger, evidence);
   }
   QSet<QUuid> marked;
-  for (const FilterUptimeEvent &e : pending)
-    if (co_await uploadEvent(asThisDevice(e, deviceId))) marked.insert(e.id);
+  for (const FilterUptimeEvent &e : pending) {
+    const bool markedOne = co_await uploadEvent(asThisDevice(e, deviceId));
+    if (markedOne) marked.insert(e.id);
+  }
   markUptimeFileIdsUploaded(marked);
 
   if (attest) {
@@ -715,7 +719,8 @@ QCoro::Task<> FilterUptimeService::uploadBrowserGuardHistory(std::optional<Guard
   chromeRetryAfter_ = now.addingTimeInterval(60);
   const auto finish = [this] { chromeSyncInFlight_ = false; };
 
-  if (!co_await ensureChromeDevice()) {
+  const bool enrolled = co_await ensureChromeDevice();
+  if (!enrolled) {
     finish();
     co_return;
   }
@@ -758,7 +763,8 @@ QCoro::Task<> FilterUptimeService::uploadBrowserGuardHistory(std::optional<Guard
         continue;
       }
     }
-    if (!co_await uploadEvent(chromeEvent(*userId, e))) {
+    const bool uploaded = co_await uploadEvent(chromeEvent(*userId, e));
+    if (!uploaded) {
       chromeSyncError = errorMessage.get().value_or(QStringLiteral("Chrome event upload failed"));
       break;
     }

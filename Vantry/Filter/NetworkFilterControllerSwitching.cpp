@@ -181,7 +181,8 @@ QCoro::Task<> NetworkFilterController::enable(FilterBlockSet given) {
   const FilterBlockSet chosen = preferNonEmptyBlockSet(given, loadFilterBlockSet(filterAppGroupDefaults()));
   saveFilterBlockSet(chosen, filterAppGroupDefaults());
   platform::logInfo(QStringLiteral("[VTYFilter] enable() called; runState=") + rawValue(runState.get()));
-  if (!co_await activateSystemExtensionIfNeeded()) {
+  const bool activated = co_await activateSystemExtensionIfNeeded();
+  if (!activated) {
     platform::logWarning(QStringLiteral("[VTYFilter] enable() aborted — filter service not active: ") +
                          lastError.get().value_or(QStringLiteral("nil")));
     updateRunState();

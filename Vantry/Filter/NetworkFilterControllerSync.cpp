@@ -139,7 +139,9 @@ QCoro::Task<FilterBlockSet> NetworkFilterController::syncCloudConfig() {
     case FilterConfigSyncAction::Case::keepLocal: co_return local;
     case FilterConfigSyncAction::Case::pushLocal: {
       FilterBlockSet current = loadFilterBlockSet(filterAppGroupDefaults());
-      if (hasLists(current) && co_await FilterUptimeService::shared().uploadConfig(current)) {
+      bool uploaded = false;
+      if (hasLists(current)) uploaded = co_await FilterUptimeService::shared().uploadConfig(current);
+      if (uploaded) {
         platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor));
         claimConfigOwner();
       }

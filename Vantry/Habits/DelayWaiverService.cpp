@@ -260,9 +260,11 @@ QCoro::Task<> DelayWaiverService::refreshDecisions() {
     if (!w.approved) {
       co_await post(QStringLiteral("waiver.no.") + w.id, name + QStringLiteral(" said not now"),
                     QStringLiteral("Your change is still waiting out the delay."));
-    } else if (w.decidedAt && target && co_await applyApprovedWaiver(*target)) {
-      co_await post(QStringLiteral("waiver.ok.") + w.id, name + QStringLiteral(" let it through"),
-                    w.subject + QStringLiteral(" is live now."));
+    } else if (w.decidedAt && target) {
+      const bool applied = co_await applyApprovedWaiver(*target);
+      if (applied)
+        co_await post(QStringLiteral("waiver.ok.") + w.id, name + QStringLiteral(" let it through"),
+                      w.subject + QStringLiteral(" is live now."));
     }
     rememberIds(std::vector<QString>(1, w.id), key);
   }

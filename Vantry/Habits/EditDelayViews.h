@@ -10,6 +10,7 @@
 #include "platform/core/Date.h"
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 
 #include <functional>

@@ -16,7 +16,8 @@ namespace habit_controller_widget_detail {
 
 QCoro::Task<> storeAndReload(HabitWidgetSnapshot snapshot) {
   auto store = storeWidgetSnapshot(std::move(snapshot));
-  if (co_await store) platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
+  const bool stored = co_await store;
+  if (stored) platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
 }
 
 }  // namespace habit_controller_widget_detail

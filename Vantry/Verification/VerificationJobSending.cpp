@@ -67,7 +67,8 @@ QCoro::Task<> watchUpload(VerificationJobQueue *queue, std::weak_ptr<bool> alive
     a.reset();
     const UploadTracker::Snapshot s = tracker->snapshot();
     queue->setLiveProgress(jobId, UploadTracker::progressText(s, platform::Date::now()), UploadTracker::uploadFraction(s));
-    if (!co_await platform::sleepFor(std::chrono::seconds(1), token)) co_return;
+    const bool slept = co_await platform::sleepFor(std::chrono::seconds(1), token);
+    if (!slept) co_return;
   }
 }
 }  // namespace

@@ -92,7 +92,9 @@ QCoro::Task<> loadFrames(platform::CancellationToken token, std::vector<QString>
 QCoro::Task<> play(platform::CancellationToken token, bool playing, double fps, ui::State<int> index,
                    ui::State<std::vector<QImage>> images) {
   if (!playing) co_return;
-  while (co_await ui::sleepFor(1.0 / fps, token)) {
+  for (;;) {
+    const bool slept = co_await ui::sleepFor(1.0 / fps, token);
+    if (!slept) break;
     const int n = int(images->size());
     if (n > 0) index = (*index + 1) % n;
   }

@@ -1,5 +1,6 @@
 #include "RealtimeClient.h"
 
+#include "Async.h"
 #include "ClockTimers.h"
 #include "Log.h"
 

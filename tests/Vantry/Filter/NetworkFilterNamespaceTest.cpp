@@ -37,11 +37,12 @@ TEST(FilterControllerInNamespace, ControllerSide) {
   std::string go;
   std::getline(std::cin, go);
   ASSERT_EQ(go, "go");
-  // Ten clock seconds a real second: the grace and the pauses pass quickly, the
-  // probes on the namespace's loopback still answer well within their time-outs.
+  // Four clock seconds a real second: the grace and the pauses pass quickly, and
+  // the probes on the namespace's loopback keep a real second or more of their
+  // time-outs even on a loaded machine (at ten a second a busy run missed one).
   QTimer ticker;
   ticker.callOnTimeout([] { platform::Clock::advance(1); });
-  ticker.start(100);
+  ticker.start(250);
   ASSERT_TRUE(vantry_test::runUntil([&] { return controller.lastError.get().has_value(); }, 120000));
   ticker.stop();
   std::optional<platform::FilterServiceConfig> config;
