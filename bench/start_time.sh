@@ -7,15 +7,13 @@
 # otherwise they say so and run warm. Goal: first frame within 200 ms cold.
 #
 #   bench/start_time.sh [path/to/vantry]
-# Settings (environment): RUNS (10), MODE (cold | warm, default cold),
-# DISPLAY_NUMBER (the Xvfb display, default 97).
+# Settings (environment): RUNS (10), MODE (cold | warm, default cold).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 app="${1:-$here/build/Vantry/vantry}"
 runs="${RUNS:-10}"
 mode="${MODE:-cold}"
-display=":${DISPLAY_NUMBER:-97}"
 
 die() { echo "start_time: $*" >&2; exit 1; }
 [ -x "$app" ] || die "no vantry binary at $app (give its path as the first argument)"
@@ -23,21 +21,10 @@ for tool in Xvfb awk sort date; do
   command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
 done
 
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb tells its parent it is ready with SIGUSR1 when started with SIGUSR1 ignored.
-ready=0
-trap 'ready=1' USR1
-(trap '' USR1; exec Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp) 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 200); do [ "$ready" = 1 ] && break; sleep 0.05; done
-[ "$ready" = 1 ] || die "Xvfb did not start on $display: $(cat "$work/xvfb.log")"
+. "$here/tests/support/xvfb.sh"
+xvfb_start || die "$xvfb_error"
+display=$DISPLAY
+work="$xvfb_work"
 
 can_drop=0
 if [ "$mode" = cold ]; then

@@ -15,29 +15,18 @@ skip() {
   exit 77
 }
 
-command -v Xvfb >/dev/null || skip "no Xvfb"
 command -v dbus-run-session >/dev/null || skip "no dbus-run-session"
 command -v gdbus >/dev/null || skip "no gdbus"
 "$py" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantry-atspi.XXXXXX")
-xvfb=
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb writes the display number it took once it is ready to take clients.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 30 number <"$work/display" || skip "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
+. "$here/../../../support/xvfb.sh"
+xvfb_start || skip "$xvfb_error"
+work=$xvfb_work
 
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" DISPLAY=":$number"
+  XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache"
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
 dbus-run-session -- bash "$here/gate-session.sh" "$app" "$backend" "$py" "$here/gate.py" "$work"
