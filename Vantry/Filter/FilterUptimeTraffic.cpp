@@ -15,8 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
-
 namespace vantry {
 
 namespace {
@@ -52,54 +50,13 @@ QJsonObject usageDayRow(const DeviceDayRow &row) {
                      {QStringLiteral("distinct_domains"), FilterUptimeService::jsonNullableInts(row.distinctDomains)}};
 }
 
-// A JSON array of whole numbers or nulls; none when the value is anything else.
-std::optional<std::optional<DeviceDayRow::Slots>> slotsOf(const QJsonValue &value) {
-  if (value.isNull() || value.isUndefined()) return std::optional<DeviceDayRow::Slots>();
-  if (!value.isArray()) return std::nullopt;
-  DeviceDayRow::Slots slots;
-  for (const QJsonValue &entry : value.toArray()) {
-    if (entry.isNull()) {
-      slots.emplace_back();
-      continue;
-    }
-    if (!entry.isDouble()) return std::nullopt;
-    const double n = entry.toDouble();
-    if (n != std::floor(n) || std::abs(n) > 9.0e15) return std::nullopt;
-    slots.emplace_back(qint64(n));
-  }
-  return std::optional<DeviceDayRow::Slots>(std::move(slots));
-}
-
-std::optional<DeviceDayRow> dayRowFromJson(const QJsonObject &o) {
-  const QJsonValue deviceId = o.value(QStringLiteral("device_id")), day = o.value(QStringLiteral("day")),
-                   platformValue = o.value(QStringLiteral("platform"));
-  if (!deviceId.isString() || !day.isString()) return std::nullopt;
-  if (!platformValue.isString() && !platformValue.isNull() && !platformValue.isUndefined()) return std::nullopt;
-  DeviceDayRow row;
-  row.deviceId = deviceId.toString();
-  row.day = day.toString();
-  if (platformValue.isString()) row.platform = platformValue.toString();
-  const std::pair<const char *, std::optional<DeviceDayRow::Slots> DeviceDayRow::*> columns[] = {
-      {"unlocked_seconds", &DeviceDayRow::unlockedSeconds},
-      {"distinct_domains", &DeviceDayRow::distinctDomains},
-      {"steps", &DeviceDayRow::steps},
-      {"steps_quarter", &DeviceDayRow::stepsQuarter}};
-  for (const auto &[key, member] : columns) {
-    auto slots = slotsOf(o.value(QLatin1String(key)));
-    if (!slots) return std::nullopt;
-    row.*member = std::move(*slots);
-  }
-  return row;
-}
-
 // One bad row fails the whole reply, as a decoder of the list would.
 std::optional<std::vector<DeviceDayRow>> dayRowsFromJson(const QByteArray &body) {
   const QJsonDocument doc = QJsonDocument::fromJson(body);
   if (!doc.isArray()) return std::nullopt;
   std::vector<DeviceDayRow> rows;
   for (const QJsonValue &v : doc.array()) {
-    if (!v.isObject()) return std::nullopt;
-    auto row = dayRowFromJson(v.toObject());
+    auto row = DeviceDayRow::fromJson(v);
     if (!row) return std::nullopt;
     rows.push_back(std::move(*row));
   }

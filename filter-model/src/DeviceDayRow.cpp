@@ -117,6 +117,13 @@ std::vector<FilterTrafficBlock> mergeTrafficBlocks(const std::vector<FilterTraff
 
 namespace device_day_json {
 
+// The row's value columns as the backend names them.
+const std::pair<const char *, std::optional<DeviceDayRow::Slots> DeviceDayRow::*> kSlotColumns[] = {
+    {"unlocked_seconds", &DeviceDayRow::unlockedSeconds},
+    {"distinct_domains", &DeviceDayRow::distinctDomains},
+    {"steps", &DeviceDayRow::steps},
+    {"steps_quarter", &DeviceDayRow::stepsQuarter}};
+
 QJsonValue slotsJson(const std::optional<DeviceDayRow::Slots> &slots) {
   if (!slots) return QJsonValue();
   QJsonArray a;
@@ -124,7 +131,7 @@ QJsonValue slotsJson(const std::optional<DeviceDayRow::Slots> &slots) {
   return a;
 }
 
-// False when a slot is neither a whole number nor null.
+// False when a slot is neither a whole number (one a double holds exactly) nor null.
 bool readSlots(const QJsonValue &value, std::optional<DeviceDayRow::Slots> &out) {
   out.reset();
   if (value.isUndefined() || value.isNull()) return true;
@@ -135,8 +142,10 @@ bool readSlots(const QJsonValue &value, std::optional<DeviceDayRow::Slots> &out)
       slots.push_back(std::nullopt);
       continue;
     }
-    if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble())) return false;
-    slots.push_back(qint64(v.toDouble()));
+    if (!v.isDouble()) return false;
+    const double n = v.toDouble();
+    if (n != std::floor(n) || std::abs(n) > 9.0e15) return false;
+    slots.push_back(qint64(n));
   }
   out = std::move(slots);
   return true;
@@ -146,12 +155,10 @@ bool readSlots(const QJsonValue &value, std::optional<DeviceDayRow::Slots> &out)
 
 QJsonObject DeviceDayRow::toJson() const {
   namespace j = device_day_json;
-  QJsonObject o{{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("day"), day}};
+  QJsonObject o{{QStringLiteral("device_id"), deviceId}, {QStringLiteral("day"), day}};
   if (platform) o.insert(QStringLiteral("platform"), *platform);
-  if (unlockedSeconds) o.insert(QStringLiteral("unlockedSeconds"), j::slotsJson(unlockedSeconds));
-  if (distinctDomains) o.insert(QStringLiteral("distinctDomains"), j::slotsJson(distinctDomains));
-  if (steps) o.insert(QStringLiteral("steps"), j::slotsJson(steps));
-  if (stepsQuarter) o.insert(QStringLiteral("stepsQuarter"), j::slotsJson(stepsQuarter));
+  for (const auto &[key, member] : j::kSlotColumns)
+    if (this->*member) o.insert(QLatin1String(key), j::slotsJson(this->*member));
   return o;
 }
 
@@ -159,7 +166,7 @@ std::optional<DeviceDayRow> DeviceDayRow::fromJson(const QJsonValue &value) {
   namespace j = device_day_json;
   if (!value.isObject()) return std::nullopt;
   const QJsonObject o = value.toObject();
-  const QJsonValue id = o.value(QStringLiteral("deviceId")), day = o.value(QStringLiteral("day"));
+  const QJsonValue id = o.value(QStringLiteral("device_id")), day = o.value(QStringLiteral("day"));
   const QJsonValue platform = o.value(QStringLiteral("platform"));
   if (!id.isString() || !day.isString()) return std::nullopt;
   if (!platform.isUndefined() && !platform.isNull() && !platform.isString()) return std::nullopt;
@@ -167,11 +174,8 @@ std::optional<DeviceDayRow> DeviceDayRow::fromJson(const QJsonValue &value) {
   row.deviceId = id.toString();
   row.day = day.toString();
   if (platform.isString()) row.platform = platform.toString();
-  if (!j::readSlots(o.value(QStringLiteral("unlockedSeconds")), row.unlockedSeconds) ||
-      !j::readSlots(o.value(QStringLiteral("distinctDomains")), row.distinctDomains) ||
-      !j::readSlots(o.value(QStringLiteral("steps")), row.steps) ||
-      !j::readSlots(o.value(QStringLiteral("stepsQuarter")), row.stepsQuarter))
-    return std::nullopt;
+  for (const auto &[key, member] : j::kSlotColumns)
+    if (!j::readSlots(o.value(QLatin1String(key)), row.*member)) return std::nullopt;
   return row;
 }
 

@@ -34,7 +34,8 @@ struct DeviceDayRow {
   static std::vector<DeviceDayRow> fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
                                                    const QString &deviceId, const QString &platform);
 
-  // The cached form: field names as keys, slots as arrays with null for none.
+  // The backend's row (also the cached form): column names as keys, slots as
+  // arrays with null for none, absent columns left out.
   QJsonObject toJson() const;
   static std::optional<DeviceDayRow> fromJson(const QJsonValue &value);
 };

@@ -18,7 +18,7 @@ using uitest::Box;
 
 namespace {
 
-View tagged(View v, const char *id) { return v.accessibilityIdentifier(QString::fromLatin1(id)); }
+using uitest::tagged;
 Box wide(double minW, double idealW, double h) { return Box({minW, h}, {idealW, h}, {infinity, h}); }
 
 using Row = uitest::FrameRow;

@@ -16,7 +16,7 @@ using uitest::Box;
 
 namespace {
 
-View tagged(View v, const char *id) { return v.accessibilityIdentifier(QString::fromLatin1(id)); }
+using uitest::tagged;
 Box flexible(double maxW, double maxH) { return Box({0, 0}, {maxW, maxH}, {maxW, maxH}); }
 
 using Row = uitest::FrameRow;

@@ -44,6 +44,9 @@ class Box final : public ui::Primitive, public ui::Component<Box> {
   QSizeF ideal_, min_, max_;
 };
 
+// A view found in checks by `id`.
+inline ui::View tagged(ui::View v, const char *id) { return v.accessibilityIdentifier(QString::fromLatin1(id)); }
+
 // A screen in a 300 x 300 window inside a top-leading 300 x 300 frame, and
 // the window frames its identified views should take (and ids that must not show).
 struct FrameRow {
