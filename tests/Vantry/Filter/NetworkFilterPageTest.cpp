@@ -399,5 +399,25 @@ TEST_F(FilterPageModelTest, PageInEachStatusAndDetailedControl) {
   EXPECT_TRUE(h.findText(QStringLiteral("Waiting out your edit delay")).exists());
 }
 
+TEST_F(FilterPageModelTest, PendingChangesBannerAndPadlock) {
+  FilterBlockSet set = plainSet();
+  set.lockDelaySeconds = 3600;
+  set.setLockDelay(600, kNow);
+  set.customDomains = {"moved.example"};
+  set.pendingEdits = {pending(Kind::allowDomain, "moved.example", 1800),
+                      pending(Kind::unblockDomain, "moved.example", 1800),
+                      pending(Kind::allowDomain, "docs.example", 900)};
+  const auto page = openPage(set);
+  NetworkFilterController::shared().runState.set(FilterRunState::disabled);
+  ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
+  h.advance(0.5);
+  h.tap(h.find(QStringLiteral("edit-delay-pending-toggle")));
+  h.advance(1);
+  EXPECT_TRUE(matchesReference(h, "filter-pending-banner"));
+  h.tap(h.find(QStringLiteral("edit-delay-button")));
+  h.advance(1);
+  EXPECT_TRUE(page->showEditDelayPage.get());
+}
+
 }  // namespace
 }  // namespace vantry::testing
