@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
@@ -176,7 +177,8 @@ ui::View FilterStatusCard::body(ui::Context &) const {
   const std::shared_ptr<NetworkFilterPageModel> m = model;
   ui::View icon = ui::View(statusIcon(p))
                       .frame(kRowIconWidth, std::nullopt)
-                      .onLongPressGesture([m] { m->toggleDevOverlay(); }, 1.5, 10)
+                      // Ahead of the link around it: a hold flips the overlay, a tap still opens the page.
+                      .highPriorityGesture(ui::LongPressGesture(1.5, 10).onEnded([m] { m->toggleDevOverlay(); }))
                       .accessibilityIdentifier(QStringLiteral("filter-status-icon"));
   ui::View label = ui::HStack(ui::VerticalAlignment::center(), kRowIconSpacing,
                               {icon,

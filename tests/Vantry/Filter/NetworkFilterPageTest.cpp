@@ -419,5 +419,17 @@ TEST_F(FilterPageModelTest, PendingChangesBannerAndPadlock) {
   EXPECT_TRUE(page->showEditDelayPage.get());
 }
 
+TEST_F(FilterPageModelTest, LongPressOnTheStatusIconFlipsTheOverlaySetting) {
+  const auto page = openPage(plainSet());
+  NetworkFilterController::shared().runState.set(FilterRunState::disabled);
+  ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
+  h.advance(0.5);
+  ASSERT_TRUE(h.find(QStringLiteral("filter-status-icon")).exists());
+  h.longPress(h.find(QStringLiteral("filter-status-icon")), 1.6);
+  h.advance(0.5);
+  EXPECT_TRUE(page->devEnabled.get());
+  EXPECT_TRUE(platform::UserDefaults::standard().boolValue(QStringLiteral("filter.devOverlayEnabled")));
+}
+
 }  // namespace
 }  // namespace vantry::testing
