@@ -1,13 +1,139 @@
 #include "NetworkFilterView.h"
 
+#include "FilterDetailedControlPage.h"
+#include "FilterStatusCard.h"
+#include "FilterStatusRealtime.h"
+#include "FilterUptimeService.h"
+#include "NetworkFilterController.h"
+#include "NetworkFilterPageModel.h"
+#include "NetworkFilterPageSupport.h"
+#include "RecordingFlowView.h"
+
+#include "Kit/TutorialAnchorModifier.h"
+#include "Kit/VTGiveUpDialog.h"
+#include "Kit/VTPageBar.h"
+#include "Kit/VTPushedPageChrome.h"
+
 #include "platform/core/Log.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/ScrollView.h"
 
 namespace vantry {
 
-ui::View NetworkFilterView::body() const {
-  // Blocked and allowed sites, categories and status, once the list editor is built.
-  platform::notBuiltYet("NetworkFilterView::body");
+using namespace filter_page;
+
+namespace {
+
+using Model = NetworkFilterPageModel;
+
+ui::Binding<bool> flag(const std::shared_ptr<Model> &m, platform::Published<bool> Model::*member) {
+  return ui::Binding<bool>([m, member] { return ((*m).*member).get(); },
+                           [m, member](const bool &v) { ((*m).*member).setIfChanged(v); });
+}
+
+ui::View lightPage(ui::View content) {
+  return content.background(ui::View(paper()).ignoresSafeArea()).environmentColorScheme(ui::ColorScheme::light);
+}
+
+ui::View builtElsewhere(const char *member) {
+  platform::notBuiltYet(member);
   return ui::EmptyView();
+}
+
+ui::View siteListPage(const std::shared_ptr<Model> &m, FilterListSide side) {
+  const auto &make = NetworkFilterPageSupport::current().siteListPage;
+  return make ? make(m, side) : builtElsewhere("NetworkFilterView::siteListPage");
+}
+
+ui::View catalogPage(const std::shared_ptr<Model> &m) {
+  const auto &make = NetworkFilterPageSupport::current().catalogPage;
+  return make ? make(m) : builtElsewhere("NetworkFilterView::catalogPage");
+}
+
+ui::View recordingPage(const std::shared_ptr<Model> &m) {
+  // One session per visit: it holds the recording while the page is rebuilt.
+  if (!m->recordingSession) {
+    const std::weak_ptr<Model> weak = m;
+    m->recordingSession = std::make_shared<RecordingFlowView::Session>(
+        m->blockSet.get(),
+        [weak](std::vector<CapturedDomain> allow, std::vector<CapturedDomain> block) {
+          if (auto model = weak.lock()) model->applyRecordedSites(allow, block);
+        },
+        [weak] {
+          if (auto model = weak.lock()) model->showRecordingFlow.set(false);
+        },
+        QStringLiteral("Either way, tap the copy button at the top right and send what it copies \u2014 it carries "
+                       "the tunnel's own log."));
+  }
+  return RecordingFlowView{{}, m->recordingSession};
+}
+
+ui::View detailedControlPage(const std::shared_ptr<Model> &m) {
+  ui::View page = lightPage(ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, FilterDetailedControlContent{{}, m})
+                                .navigationTitle(QStringLiteral("Detailed control")));
+  page = pushedPageDestination(std::move(page), flag(m, &Model::showRecordingFlow), [m] { return recordingPage(m); });
+  page = pushedPageDestination(std::move(page), flag(m, &Model::showAllowSheet),
+                               [m] { return siteListPage(m, FilterListSide::allowed); });
+  page = pushedPageDestination(std::move(page), flag(m, &Model::showBlockSheet),
+                               [m] { return siteListPage(m, FilterListSide::blocked); });
+  return pushedPageDestination(std::move(page), flag(m, &Model::showCatalogPage), [m] { return catalogPage(m); });
+}
+
+ui::View editDelayPage(const std::shared_ptr<Model> &m) {
+  const auto &make = NetworkFilterPageSupport::current().delayPage;
+  if (!make) return builtElsewhere("NetworkFilterView::editDelayPage");
+  const std::weak_ptr<Model> weak = m;
+  return lightPage(make(
+      m->blockSet.get(),
+      [weak](double seconds) {
+        if (auto model = weak.lock()) model->setEditDelay(seconds);
+      },
+      [weak] {
+        if (auto model = weak.lock()) model->cancelDelayChange();
+      }));
+}
+
+}  // namespace
+
+ui::View NetworkFilterView::Content::body(ui::Context &ctx) const {
+  const std::shared_ptr<Model> m = model;
+  ctx.observe(*m);
+  ctx.observe(NetworkFilterController::shared());
+  const NetworkFilterPageSupport &support = NetworkFilterPageSupport::current();
+  const FilterBlockSet &set = m->blockSet.get();
+
+  ui::View padlock = ui::EmptyView();
+  if (support.padlock)
+    padlock = TutorialAnchorModifier(QStringLiteral("filter-lock"),
+                                     support.padlock(set, [m] { m->showEditDelayPage.set(true); }));
+  ui::View banner = ui::EmptyView();
+  if (support.banner) banner = support.banner(set, m->pendingChangeRows(), [m] { m->cancelDelayChange(); });
+
+  ui::View page = ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, FilterMainColumn{{}, m})
+                      .accessibilityIdentifier(QStringLiteral("filter-page-scroll"));
+  page = pageBar(std::move(page), padlock).navigationTitle(QStringLiteral("Network Filter"));
+  page = lightPage(page.safeAreaInset(ui::Edge::bottom, banner, 0.0));
+  page = pushedPageDestination(std::move(page), flag(m, &Model::showDetailedControl), [m] { return detailedControlPage(m); });
+  page = pushedPageDestination(std::move(page), flag(m, &Model::showEditDelayPage), [m] { return editDelayPage(m); });
+  return vtGiveUpDialog(std::move(page), flag(m, &Model::confirmOff), QStringLiteral("Turn off the filter?"),
+                        QStringLiteral("This forfeits an active staked month."), QStringLiteral("Turn off"),
+                        [m] { m->confirmTurnOff(); });
+}
+
+ui::View NetworkFilterView::body(ui::Context &ctx) const {
+  const std::shared_ptr<Model> m = model ? model : ctx.stateObject<Model>([] { return new Model; });
+  const FilterRunState state = NetworkFilterController::shared().runState.get();
+  const std::optional<FilterStatusRealtime::Change> change = FilterStatusRealtime::shared().lastChange.get();
+  return ui::View(Content{{}, m})
+      .onChange(change,
+                [m](const std::optional<FilterStatusRealtime::Change> &, const std::optional<FilterStatusRealtime::Change> &now) {
+                  m->realtimeChanged(now);
+                })
+      .onChange(state, [m](const FilterRunState &, const FilterRunState &) { m->runStateChanged(); })
+      .task(&Model::syncTask, m)
+      .task(&Model::historyTask, m)
+      .task(&Model::landingLoop, m)
+      .task(ui::AnyHashable(int(state)), &Model::enforcedStateLoop, m);
 }
 
 }  // namespace vantry

@@ -4,6 +4,7 @@
 #include "HabitController.h"
 #include "HabitGoalVerificationPage.h"
 #include "HabitKinds.h"
+#include "NetworkFilterPageHooks.h"
 
 #include "Filter/NetworkFilterView.h"
 #include "Health/SleepGoalPage.h"
@@ -31,7 +32,9 @@ ui::View HabitDetailView::body(ui::Context &ctx) const {
   switch (pageFor(found)) {
     case Page::notFound: return ui::ContentUnavailableView(notFoundTitle(), notFoundSymbol());
     case Page::sleepGoal: return SleepGoalPage{{}, *found, std::nullopt, {}};
-    case Page::networkFilter: return NetworkFilterView{};
+    case Page::networkFilter:
+      installNetworkFilterPageSupport();
+      return NetworkFilterView{};
     case Page::goalVerification:
       return HabitGoalVerificationPage{{}, habitId, providedHabit, isReadOnly, publishedRecordings,
                                        publishedWaterMilliliters};

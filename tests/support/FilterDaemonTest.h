@@ -72,15 +72,20 @@ class FilterDaemonTest : public ::testing::Test {
     prepareDaemon();
     if (HasFatalFailure()) return;
     useService(paths_);
+    awaitTask(controller().refresh());
+    awaitTask(controller().enable(blockingSet(std::move(blocked))));
+    ASSERT_TRUE(runUntil([] {
+      return controller().runState.get() == vantry::FilterRunState::on && !controller().blockSetPendingForDaemon();
+    }));
+  }
+
+  // Only these names blocked: no adult or VPN filter.
+  static vantry::FilterBlockSet blockingSet(std::vector<QString> blocked) {
     vantry::FilterBlockSet set;
     set.adultFilterEnabled = false;
     set.vpnFilterEnabled = false;
     set.customDomains = std::move(blocked);
-    awaitTask(controller().refresh());
-    awaitTask(controller().enable(set));
-    ASSERT_TRUE(runUntil([] {
-      return controller().runState.get() == vantry::FilterRunState::on && !controller().blockSetPendingForDaemon();
-    }));
+    return set;
   }
 
   void TearDown() override {
