@@ -19,9 +19,13 @@
 
 #include <QPainter>
 #include <QPaintDevice>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <optional>
 #include <unordered_map>
@@ -488,6 +492,27 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
 
 namespace render_detail {
 
+// Qt's raster engine hands each fill of 96 spans or more to the global thread
+// pool in pieces and waits for them, unless it paints on a pool thread itself.
+// A frame makes dozens of such fills, and where cores are few each hand-off
+// costs more than the piece it hands off; painting the frame on a pool thread
+// hands off once. The fills run the same code, so the pixels are the same.
+// The calling thread waits, so nothing it owns is touched by two threads at once.
+void onPoolThread(const std::function<void()> &paint) {
+  QThreadPool *pool = QThreadPool::globalInstance();
+  if (!pool || pool->contains(QThread::currentThread()) ||
+      pool->activeThreadCount() >= pool->maxThreadCount()) {
+    paint();  // a busy pool would keep the frame waiting
+    return;
+  }
+  QSemaphore done;
+  pool->start([&] {
+    paint();
+    done.release();
+  });
+  done.acquire();
+}
+
 void paintTrees(QPainter &painter, Host::Impl &impl, const PaintContext &ctx) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -534,11 +559,13 @@ void renderCleared(Host &host, QPainter &painter, const QColor &clear) {
       color = backdrop->second;
     }
   }
-  painter.save();
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(viewport, color);
-  painter.restore();
-  render_detail::paintTrees(painter, impl, ctx);
+  render_detail::onPoolThread([&] {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(viewport, color);
+    painter.restore();
+    render_detail::paintTrees(painter, impl, ctx);
+  });
 }
 
 }  // namespace ui

@@ -11,6 +11,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using namespace ui;  // NOLINT: test file
 
@@ -218,6 +220,10 @@ TEST(Drawing, AnOpaquePageBackgroundBecomesTheWindowsClear) {
       {"background under opacity", ScrollView(content()).background(paper).opacity(0.7)},
       {"moved background", ScrollView(content()).background(paper).offset(5, 0)},
       {"no background", content()},
+      // Fills tall enough that Qt would split them over its thread pool.
+      {"large fills and strokes",
+       ZStack({paper, Circle().fill(Color(0.8, 0.3, 0.2).opacity(0.6)).frame(180, 180),
+               RoundedRectangle(30).strokeBorder(Color(0.1, 0.2, 0.7), 3).frame(260, 170), content()})},
   };
   for (const Row &row : rows) {
     for (const double scale : {1.0, 2.0}) {
@@ -237,6 +243,39 @@ TEST(Drawing, AnOpaquePageBackgroundBecomesTheWindowsClear) {
       EXPECT_TRUE(draw(true) == draw(false));
     }
   }
+}
+
+// A frame is painted on a thread of Qt's pool; asked for on a pool thread, it
+// is painted right there, also when that thread is the pool's only one.
+TEST(Drawing, AFrameAskedForOnAPoolThreadIsPaintedThere) {
+  ui::testing::Harness h(
+      ZStack({Color(0.9, 0.9, 0.85), Circle().fill(Color(0.2, 0.5, 0.3).opacity(0.7)).frame(150, 150)}),
+      {200, 200});
+  h.host().update();
+  auto draw = [&](bool cleared) {
+    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (cleared) renderCleared(h.host(), p, QColor(Qt::white));
+    else h.host().render(p);
+    return img;
+  };
+  const QImage expected = draw(false);
+  EXPECT_TRUE(draw(true) == expected);
+  QThreadPool *pool = QThreadPool::globalInstance();
+  const int saved = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QImage onPool;
+  QSemaphore done;
+  pool->start([&] {
+    onPool = draw(true);
+    done.release();
+  });
+  const bool finished = done.tryAcquire(1, 30000);  // a wait for itself would never end
+  pool->setMaxThreadCount(saved);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(onPool == expected);
 }
 
 }  // namespace
