@@ -13,7 +13,6 @@
 
 #include "platform/core/Calendar.h"
 
-#include <map>
 #include <random>
 
 namespace {
@@ -62,22 +61,18 @@ void BM_FilterHistoryWeek(benchmark::State &state) {
   for (auto _ : state) {
     const auto sorted = vantry::FilterDetailView::sortedDevices(w.devices);
     const auto order = vantry::deviceTrackOrder(w.devices);
-    // Each enrolled device's events made ready once for the week's coverage.
-    std::map<QString, std::vector<vantry::FilterStatusEvent>> byDevice;
-    for (const auto &e : vantry::FilterStatusTimeline::eventsForEnrolledDevices(w.events, sorted))
-      byDevice[e.deviceId].push_back(e);
-    std::vector<vantry::FilterStatusTimeline::DeviceEvents> ready;
-    for (const auto &[id, events] : byDevice) ready.emplace_back(events);
+    // Each enrolled device's events grouped and made ready once for the tracks and the coverage.
+    const vantry::FilterStatusTimeline::EventsByDevice grouped(w.events, sorted);
     double coverage = 0;
     size_t drawn = 0;
     std::vector<Date> days;
     for (Date day = platform::Calendar::startOfDay(w.now); days.size() < 7; day = day.addingTimeInterval(-86400))
       days.push_back(day);
-    for (const auto &tracks : vantry::FilterDetailView::weekTracks(sorted, order, w.events, days, w.now))
+    for (const auto &tracks : vantry::FilterDetailView::weekTracks(sorted, order, grouped, days, w.now))
       for (const auto &t : tracks) drawn += vantry::FilterStatusTimeline::segments(t.intervals, t.reportedThrough).size();
     for (const Date day : days) {
       const Date end = std::min(platform::Calendar::nextStartOfDay(day), w.now);
-      const auto stretches = vantry::FilterStatusTimeline::accountIntervals(ready, day, end);
+      const auto stretches = vantry::FilterStatusTimeline::accountIntervals(grouped.ready(), day, end);
       coverage += vantry::FilterStatusTimeline::onShare(stretches, day, end);
     }
     benchmark::DoNotOptimize(coverage);

@@ -1,5 +1,7 @@
 #include "FilterDiagnosticsRows.h"
 
+#include "filter-model/src/FilterPlatforms.h"
+
 #include "platform/core/DateFormat.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -19,6 +21,24 @@ ui::View diagnosticsValueRow(const QString &label, const QString &value, bool ca
 
 QString diagnosticsTimeText(platform::Date d) {
   return platform::DateFormat::styled(d, platform::DateFormat::Style::none, platform::DateFormat::Style::medium);
+}
+
+bool deviceStatusReadsOn(FilterEventKind kind) {
+  switch (kind) {
+    case FilterEventKind::tunnelStarted:
+    case FilterEventKind::heartbeat:
+    case FilterEventKind::configEnabledAttestation:
+    case FilterEventKind::learnModeStarted:
+    case FilterEventKind::learnModeEnded: return true;
+    case FilterEventKind::tunnelStopped:
+    case FilterEventKind::enrolled:
+    case FilterEventKind::unenrolled: break;
+  }
+  return false;
+}
+
+QString deviceStatusName(const FilterDeviceStatus &status) {
+  return filterDeviceName(status.deviceId).value_or(filterPlatformLabel(resolvedFilterPlatform(status.platform, status.deviceId)));
 }
 
 }  // namespace vantry

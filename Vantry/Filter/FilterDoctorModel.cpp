@@ -1,7 +1,9 @@
 #include "FilterDoctorModel.h"
 
+#include "BrowserGuardService.h"
 #include "FilterDiagnosticsReport.h"
 #include "FilterRouteProbe.h"
+#include "FilterUptimeService.h"
 #include "FirstResult.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
@@ -34,6 +36,32 @@ std::vector<FilterDoctorFinding> FilterDoctorModel::findings() const {
   state.snapshot = snapshot.get();
   state.providerUnreachable = providerUnreachable.get();
   return doctorFindings(state, platform::Clock::now());
+}
+
+QCoro::Task<> FilterDoctorModel::appear() {
+  const std::shared_ptr<bool> alive = alive_;
+  const int appearance = ++appearance_;
+  co_await controller_.refresh();
+  if (!*alive) co_return;
+  co_await FilterUptimeService::shared().refreshDeviceStatuses();
+  if (!*alive) co_return;
+  BrowserGuardService::shared().start();
+  if (appearance == appearance_) startPolling();
+}
+
+void FilterDoctorModel::disappear() {
+  ++appearance_;
+  stopPolling();
+}
+
+void FilterDoctorModel::unenroll(const std::optional<FilterDeviceStatus> &device) {
+  const std::optional<FilterDeviceStatus> chosen = device;
+  deviceToUnenroll.set(std::nullopt);
+  // A failure shows through the service's error under "Uptime events".
+  if (!chosen) return;
+  platform::detach([](QString deviceId) -> QCoro::Task<> {
+    co_await FilterUptimeService::shared().deleteDeviceEvents(std::move(deviceId));
+  }(chosen->deviceId));
 }
 
 void FilterDoctorModel::startPolling() {

@@ -6,6 +6,8 @@
 #include "FilterDoctor.h"
 #include "NetworkFilterController.h"
 
+#include "filter-model/src/FilterDeviceStatus.h"
+
 #include "platform/core/Async.h"
 #include "platform/core/Observable.h"
 
@@ -29,10 +31,22 @@ class FilterDoctorModel : public platform::ObservableObject {
   platform::Published<bool> probing{this, false};
   platform::Published<QString> customDomain{this};
   platform::Published<bool> copied{this, false};
+  // The device whose unenrol confirmation is showing.
+  platform::Published<std::optional<FilterDeviceStatus>> deviceToUnenroll{this};
 
   NetworkFilterController &controller() const { return controller_; }
   std::vector<FilterDoctorFinding> findings() const;
 
+  // Coming into view: the filter's state, the account's devices, the browser
+  // guard's checks, then the poll. Leaving stops the poll, and a leave or a
+  // newer appearance keeps an unfinished one from starting it.
+  QCoro::Task<> appear();
+  void disappear();
+  // Starts deleting the device's history and closes the confirmation at
+  // once. The dialog hands in the device it was shown for: it may clear the
+  // choice before its button's action runs.
+  void unenroll(const std::optional<FilterDeviceStatus> &device);
+  void unenrollSelectedDevice() { unenroll(deviceToUnenroll.get()); }
   // One poll loop at a time: a new start cancels the running one.
   void startPolling();
   void stopPolling();
@@ -59,6 +73,7 @@ class FilterDoctorModel : public platform::ObservableObject {
   std::chrono::milliseconds pollPause_{2000};
   double probeTimeout_ = 5;
   int pollsSent_ = 0;
+  int appearance_ = 0;
 };
 
 }  // namespace vantry

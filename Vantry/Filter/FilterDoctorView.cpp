@@ -1,5 +1,6 @@
 #include "FilterDoctorView.h"
 
+#include "BrowserGuardService.h"
 #include "FilterDiagnosticsRows.h"
 #include "FilterDoctorModel.h"
 #include "FilterRouteProbe.h"
@@ -8,14 +9,21 @@
 #include "filter-model/src/FilterBuiltInTables.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterDeviceID.h"
+#include "filter-model/src/FilterPlatforms.h"
 
+#include "Kit/VTHapticButtonStyle.h"
+
+#include "platform/core/DateFormat.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/List.h"
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -96,6 +104,65 @@ ui::View doctorNote(const QString &text) {
   return ui::Text(text).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary());
 }
 
+ui::View footnoteError(const QString &text) {
+  return ui::Text(text).font(ui::Font::footnote()).foregroundStyle(ui::Color::red()).textSelection(true);
+}
+
+ui::Views tunnelRows(const NetworkFilterController &controller) {
+  const QString keychain = [] {
+    if (FilterDeviceID::readKeychain()) return QStringLiteral("present");
+    const std::optional<qint32> status = FilterDeviceID::keychainStatus();
+    return status ? QStringLiteral("MISSING (keychain %1)").arg(*status) : QStringLiteral("MISSING");
+  }();
+  const auto origin = FilterDeviceID::storedOrigin();
+  const QString userId = platform::UserDefaults::standard().string(QString::fromLatin1(FilterAppGroupKeys::kUserId)).value_or(QString());
+  ui::Views rows{
+      doctorRow(QStringLiteral("Run state"), filterRunStateName(controller.runState.get())),
+      doctorRow(QStringLiteral("Provider bundle"), NetworkFilterController::filterExtensionBundleIdentifier()),
+      doctorRow(QStringLiteral("Device id"), FilterDeviceID::current().left(13)),
+      doctorRow(QStringLiteral("Keychain copy"), keychain),
+      doctorRow(QStringLiteral("This id came from"), origin ? FilterDoctorView::deviceIdOriginText(origin->first, origin->second)
+                                                            : QStringLiteral("before this build (unknown)")),
+      doctorRow(QStringLiteral("User id"), userId.isEmpty() ? QStringLiteral("— signed out") : userId.left(13))};
+  if (const std::optional<QString> error = controller.lastError.get()) rows.push_back(footnoteError(*error));
+  return rows;
+}
+
+ui::Views chromeRows(const BrowserGuardReport &r) {
+  // The report's headline names each state; the unchecked one reads "not checked yet" here.
+  return {doctorRow(QStringLiteral("Status"), BrowserGuardReport::headline(r.status)),
+          doctorRow(QStringLiteral("Chrome running"), r.browserRunning ? QStringLiteral("yes") : QStringLiteral("no")),
+          doctorRow(QStringLiteral("Helper installed"), r.nativeHostInstalled ? QStringLiteral("yes") : QStringLiteral("no")),
+          doctorRow(QStringLiteral("Last check-in"), r.lastBeat ? diagnosticsTimeText(*r.lastBeat) : QStringLiteral("none")),
+          doctorRow(QStringLiteral("Rules version"), r.rulesVersion ? QString::number(*r.rulesVersion) : QStringLiteral("—")),
+          ui::Text(r.debugLines().join(u'\n')).font(ui::Font::caption2().monospaced()).textSelection(true)};
+}
+
+ui::View deviceRow(const FilterDeviceStatus &status, const std::shared_ptr<FilterDoctorModel> &m) {
+  const QString name = deviceStatusName(status);
+  return ui::HStack(ui::VerticalAlignment::center(), 8.0,
+                    {ui::Image::system(filterPlatformSymbol(resolvedFilterPlatform(status.platform, status.deviceId))).foregroundStyle(ui::ShapeStyle::secondary()),
+                     ui::VStack(ui::HorizontalAlignment::leading(), 1.0,
+                                {ui::Text(name + QStringLiteral(" · ") + status.deviceId.left(6)).font(ui::Font::callout()),
+                                 ui::Text(status.label())
+                                     .font(ui::Font::caption2())
+                                     .foregroundStyle(deviceStatusReadsOn(status.latestKind) ? ui::Color::green()
+                                                                                                       : ui::Color::red())}),
+                     ui::Spacer(),
+                     ui::Button([m, status] { m->deviceToUnenroll.set(status); },
+                                ui::Image::system(QStringLiteral("person.fill.xmark")), ui::ButtonRole::destructive)
+                         .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::borderless, VTHaptics::Feel::tap))
+                         .accessibilityLabel(QStringLiteral("Unenroll ") + name)
+                         .accessibilityIdentifier(QStringLiteral("doctor-unenroll-") + status.deviceId)});
+}
+
+ui::Views devicesList(const std::vector<FilterDeviceStatus> &statuses, const std::shared_ptr<FilterDoctorModel> &m) {
+  if (statuses.empty()) return {doctorNote(QStringLiteral("No devices on this account yet."))};
+  ui::Views rows;
+  for (const FilterDeviceStatus &s : statuses) rows.push_back(deviceRow(s, m).id(s.deviceId));
+  return rows;
+}
+
 ui::Views providerLiveRows(const FilterDoctorModel &m) {
   const std::optional<FilterDiagSnapshot> snapshot = m.snapshot.get();
   if (!snapshot)
@@ -163,22 +230,37 @@ ui::Views uptimeEventRows(const std::optional<QString> &error) {
     kinds << rawValue(buffered[i].kind);
   ui::Views rows{doctorRow(QStringLiteral("Buffered (awaiting upload)"),
                            kinds.isEmpty() ? QStringLiteral("none") : kinds.join(QStringLiteral(", ")))};
-  if (error) rows.push_back(ui::Text(*error).font(ui::Font::footnote()).foregroundStyle(ui::Color::red()).textSelection(true));
+  if (error) rows.push_back(footnoteError(*error));
   return rows;
 }
 
 QCoro::Task<> runSelfTest(std::shared_ptr<FilterDoctorModel> model) { co_await model->runSelfTest(); }
 QCoro::Task<> restartTunnel(std::shared_ptr<FilterDoctorModel> model) { co_await model->restartTunnel(); }
 QCoro::Task<> copyReport(std::shared_ptr<FilterDoctorModel> model) { co_await model->copyFullReport(); }
+QCoro::Task<> appearDoctor(std::shared_ptr<FilterDoctorModel> model) { co_await model->appear(); }
 
 }  // namespace
+
+QString FilterDoctorView::deviceIdOriginText(FilterDeviceID::Origin origin, platform::Date at) {
+  QString text;
+  switch (origin) {
+    case FilterDeviceID::Origin::restoredFromKeychain: text = QStringLiteral("restored from keychain"); break;
+    case FilterDeviceID::Origin::mintedFromHardwareAnchor: text = QStringLiteral("new — derived from this device"); break;
+    case FilterDeviceID::Origin::mintedRandom: text = QStringLiteral("new — nothing to restore from"); break;
+  }
+  using platform::DateFormat::Style;
+  return text + QStringLiteral(", ") + platform::DateFormat::styled(at, Style::medium, Style::shortStyle);
+}
 
 ui::View FilterDoctorView::body(ui::Context &ctx) const {
   const std::shared_ptr<FilterDoctorModel> m =
       model ? model : ctx.stateObject<FilterDoctorModel>([] { return new FilterDoctorModel(NetworkFilterController::shared()); });
   ctx.observe(*m);
   ctx.observe(m->controller());
-  ctx.observe(FilterUptimeService::shared());
+  FilterUptimeService &uptime = FilterUptimeService::shared();
+  ctx.observe(uptime);
+  BrowserGuardService &guard = BrowserGuardService::shared();
+  ctx.observe(guard);
 
   ui::Views triage;
   for (const FilterDoctorFinding &f : m->findings()) triage.push_back(findingRow(f));
@@ -210,22 +292,34 @@ ui::View FilterDoctorView::body(ui::Context &ctx) const {
                                               "it's on). A blocked domain should fail FAST with NXDOMAIN; an allowed one "
                                               "should resolve. A timeout means the query died in the tunnel — the "
                                               "blocks-everything signature.")),
+                   ui::Section(QStringLiteral("Tunnel"), tunnelRows(m->controller())),
                    ui::Section(QStringLiteral("Provider (live IPC)"), providerLiveRows(*m)),
                    ui::Section(QStringLiteral("Provider (beacon — no IPC needed)"),
                                beaconRows(m->controller().tunnelLiveness.get(), platform::Clock::now())),
                    ui::Section(QStringLiteral("Tunnel log (newest first)"), tunnelLogRows(m->snapshot.get()),
                                QStringLiteral("Written by the provider itself. “Copy full report” carries the last 220 lines.")),
                    ui::Section(QStringLiteral("Config (this device)"), configRows()),
-                   ui::Section(QStringLiteral("Uptime events"), uptimeEventRows(FilterUptimeService::shared().errorMessage.get())),
+                   ui::Section(QStringLiteral("Vantry in Chrome"), chromeRows(guard.report.get()),
+                               QStringLiteral("On/off only — the extension is not locked. Copy the full report to paste a check-in.")),
+                   ui::Section(QStringLiteral("Uptime events"), uptimeEventRows(uptime.errorMessage.get())),
+                   ui::Section(QStringLiteral("Devices — unenroll (temporary)"), devicesList(uptime.deviceStatuses.get(), m)),
                    ui::Section(QString(), buttons,
                                QStringLiteral("The report snapshots every section above as text — paste it into a bug "
                                               "report or chat."))})
       .navigationTitle(QStringLiteral("Filter Doctor"))
-      .onAppear([m] {
-        platform::notBuiltYet("FilterDoctorView (tunnel, browser guard and devices sections)");
-        m->startPolling();
-      })
-      .onDisappear([m] { m->stopPolling(); });
+      .confirmationDialog(
+          QStringLiteral("Unenroll this device?"),
+          // Presenting changes nothing; any dismissal clears the choice.
+          ui::Binding<bool>([m] { return m->deviceToUnenroll.get().has_value(); },
+                            [m](const bool &shown) {
+                              if (!shown) m->deviceToUnenroll.set(std::nullopt);
+                            }),
+          {ui::AlertButton{QStringLiteral("Unenroll"), ui::ButtonRole::destructive, [m, shown = m->deviceToUnenroll.get()] { m->unenroll(shown); }, {}},
+           ui::AlertButton{QStringLiteral("Cancel"), ui::ButtonRole::cancel, [m] { m->deviceToUnenroll.set(std::nullopt); }, {}}},
+          QStringLiteral("Removes the device and its entire filter history from your account and your friends' view. "
+                         "Temporary — this is the known “drop a device to look green” hole."))
+      .onAppear([m] { platform::detach(appearDoctor(m)); })
+      .onDisappear([m] { m->disappear(); });
 }
 
 }  // namespace vantry

@@ -4,8 +4,11 @@
 
 #include "platform/core/DateFormat.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace vantry {
 
@@ -115,6 +118,79 @@ EventRefs refsInOrder(const std::vector<FilterStatusEvent> &events, bool presort
 }
 
 }  // namespace
+
+namespace {
+
+// The order of precedes(), stable, over plain keys: a page's week sorts tens of thousands.
+void sortInTimelineOrder(std::vector<const FilterStatusEvent *> &refs) {
+  struct Key {
+    double at;
+    bool isOn;
+    quint32 position;
+    const FilterStatusEvent *event;
+  };
+  std::vector<Key> keys;
+  keys.reserve(refs.size());
+  for (const FilterStatusEvent *e : refs)
+    keys.push_back({e->at.timeIntervalSinceReferenceDate(), e->isOn, quint32(keys.size()), e});
+  std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+    if (a.at != b.at) return a.at < b.at;
+    if (a.isOn != b.isOn) return !a.isOn;
+    return a.position < b.position;
+  });
+  for (size_t i = 0; i < keys.size(); ++i) refs[i] = keys[i].event;
+}
+
+}  // namespace
+
+EventsByDevice::EventsByDevice(const std::vector<FilterStatusEvent> &events,
+                               const std::vector<FilterDeviceShareStatus> &devices) {
+  // Ids are interned once: each event costs one hash lookup, not a walk of string compares.
+  QHash<QString, qsizetype> slot;
+  std::vector<QString> found;
+  const auto slotOf = [&](const QString &id) {
+    const auto it = slot.constFind(id);
+    if (it != slot.constEnd()) return *it;
+    found.push_back(id);
+    events_.emplace_back();
+    return slot.insert(id, qsizetype(found.size()) - 1).value();
+  };
+  for (const auto &d : devices) slotOf(d.deviceId);
+  if (devices.empty())
+    for (const auto &e : events) events_[size_t(slotOf(e.deviceId))].push_back(&e);
+  else
+    for (const auto &e : events) {
+      const auto it = slot.constFind(e.deviceId);
+      if (it != slot.constEnd()) events_[size_t(*it)].push_back(&e);
+    }
+  retirements_ = std::make_unique<FilterStatusEvent[]>(devices.size());
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const auto &d = devices[i];
+    if (!d.retiredAt) continue;
+    retirements_[i] = {d.deviceId, d.platform, *d.retiredAt, false, std::nullopt, true};
+    events_[size_t(slot.value(d.deviceId))].push_back(&retirements_[i]);
+  }
+  // Ascending ids; a device with no event has no group.
+  std::vector<size_t> order(found.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return found[a] < found[b]; });
+  std::vector<std::vector<const FilterStatusEvent *>> grouped;
+  for (size_t i : order) {
+    if (events_[i].empty()) continue;
+    sortInTimelineOrder(events_[i]);
+    ids_.push_back(found[i]);
+    grouped.push_back(std::move(events_[i]));
+  }
+  events_ = std::move(grouped);
+  ready_.reserve(events_.size());
+  for (const auto &refs : events_) ready_.emplace_back(refs);
+}
+
+std::optional<size_t> EventsByDevice::indexOf(const QString &deviceId) const {
+  const auto it = std::lower_bound(ids_.begin(), ids_.end(), deviceId);
+  if (it == ids_.end() || *it != deviceId) return std::nullopt;
+  return size_t(it - ids_.begin());
+}
 
 std::vector<Interval> intervals(const std::vector<FilterStatusEvent> &events, platform::Date from, platform::Date to,
                                 bool presorted) {

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -71,6 +72,29 @@ class DeviceEvents {
  private:
   std::vector<std::pair<platform::Date, bool>> counted_;  // time and state of each change that counts
   std::optional<platform::Date> coverageEnd_;
+};
+
+// The enrolled devices' events (every device's when no device is listed), one
+// group per device id in ascending id order, each in timeline order and made
+// ready for many windows. Each event's id is looked up once, in a hash; events
+// are not copied, so `events` must outlive the groups. A retired device's
+// group ends with its coverage end.
+class EventsByDevice {
+ public:
+  EventsByDevice(const std::vector<FilterStatusEvent> &events, const std::vector<FilterDeviceShareStatus> &devices);
+  EventsByDevice(const EventsByDevice &) = delete;
+  EventsByDevice &operator=(const EventsByDevice &) = delete;
+
+  const std::vector<QString> &ids() const { return ids_; }
+  std::optional<size_t> indexOf(const QString &deviceId) const;
+  const std::vector<const FilterStatusEvent *> &events(size_t index) const { return events_[index]; }
+  const std::vector<DeviceEvents> &ready() const { return ready_; }
+
+ private:
+  std::unique_ptr<FilterStatusEvent[]> retirements_;
+  std::vector<QString> ids_;
+  std::vector<std::vector<const FilterStatusEvent *>> events_;
+  std::vector<DeviceEvents> ready_;
 };
 
 // The account's stretches over the whole window [from, to), without gaps.

@@ -1,8 +1,11 @@
 #include "FilterTrafficInspectorView.h"
 
+#include "FilterDevOverlay.h"
 #include "FilterDiagnosticsRows.h"
 #include "FilterRouteProbe.h"
 #include "FilterTrafficInspectorModel.h"
+
+#include "Kit/NotBuiltPage.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
@@ -83,7 +86,11 @@ ui::Views providerSections(const std::optional<FilterDiagSnapshot> &snapshot, co
                  inspectorRow(QStringLiteral("VPNs & private DNS"),
                           p.enforcedVPNFilter.value_or(false) ? QStringLiteral("blocking") : QStringLiteral("NOT blocking")),
                  inspectorRow(QStringLiteral("Blocked domains (live)"), QString::number(p.enforcedBlockedDomains->size())),
-                 inspectorRow(QStringLiteral("Allowed domains (live)"), QString::number(p.enforcedAllowedDomains->size()))};
+                 inspectorRow(QStringLiteral("Allowed domains (live)"), QString::number(p.enforcedAllowedDomains->size())),
+                 // The filter page's enforced-lists screen is not built yet.
+                 ui::NavigationLink(std::function<ui::View()>([] { return notBuiltPage("FilterEnforcedStateView"); }),
+                                    ui::Label(QStringLiteral("Full enforced lists"), QStringLiteral("shield.lefthalf.filled"))
+                                        .font(ui::Font::callout()))};
   } else {
     enforcing = {captionText(QStringLiteral(
         "This provider build doesn't report its enforced state yet — rebuild the filter to get it."))};
@@ -154,7 +161,20 @@ ui::View FilterTrafficInspectorView::body(ui::Context &ctx) const {
                  ui::Label(on ? QStringLiteral("Turn filter OFF") : QStringLiteral("Turn filter ON"),
                            on ? QStringLiteral("stop.circle.fill") : QStringLiteral("play.circle.fill"))
                      .frameMaxWidth())
-          .tint(on ? ui::Color::red() : ui::Color::green())};
+          .tint(on ? ui::Color::red() : ui::Color::green()),
+      ui::NavigationLink(std::function<ui::View()>([c = &controller] { return ui::View(FilterDevOverlay{{}, c}); }),
+                         ui::Label(QStringLiteral("All filter internals"), QStringLiteral("ladybug")))};
+  const bool copiedNow = m->justCopied.get();
+  const ui::View toolbarButtons = ui::HStack(
+      ui::VerticalAlignment::center(), 12.0,
+      {ui::Button([m] { m->copyFullReport(); },
+                  ui::Image::system(copiedNow ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc")))
+           .accessibilityLabel(QStringLiteral("Copy full report")),
+       ui::Button([m] { m->togglePolling(); },
+                  ui::Image::system(m->polling.get() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")))
+           .accessibilityLabel(m->polling.get() ? QStringLiteral("Pause live updates") : QStringLiteral("Resume live updates")),
+       ui::Button([m] { m->clearDiagnostics(); }, ui::Image::system(QStringLiteral("trash")))
+           .accessibilityLabel(QStringLiteral("Clear diagnostics"))});
 
   ui::Views status{inspectorRow(QStringLiteral("Run state"), filterRunStateName(controller.runState.get()))};
   for (const auto &[label, value] : controller.statusRows()) status.push_back(inspectorRow(label, value));
@@ -195,6 +215,7 @@ ui::View FilterTrafficInspectorView::body(ui::Context &ctx) const {
   for (ui::View &s : providerSections(m->snapshot.get(), m->ipcError.get(), on)) sections.push_back(std::move(s));
   return ui::List(sections)
       .navigationTitle(QStringLiteral("Filter · Dev"))
+      .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::automatic, toolbarButtons}})
       .onAppear([m] { m->appear(); })
       .onDisappear([m] { m->disappear(); });
 }

@@ -247,28 +247,9 @@ std::vector<FilterDeviceShareStatus> FilterDetailView::sortedDevices(std::vector
 
 namespace filter_pages_detail {
 
-// The enrolled events of each device in timeline order, made once for all days.
-std::map<QString, std::vector<FilterStatusEvent>> eventsByDevice(const std::vector<FilterDeviceShareStatus> &sorted,
-                                                                 const std::vector<FilterStatusEvent> &history) {
-  std::map<QString, std::vector<FilterStatusEvent>> byDevice;
-  for (const auto &e : FilterStatusTimeline::eventsForEnrolledDevices(history, sorted)) byDevice[e.deviceId].push_back(e);
-  for (auto &[id, events] : byDevice)
-    std::stable_sort(events.begin(), events.end(), FilterStatusTimeline::precedes);
-  return byDevice;
-}
-
-using PreparedDevices = std::map<QString, FilterStatusTimeline::DeviceEvents>;
-
-PreparedDevices prepared(const std::map<QString, std::vector<FilterStatusEvent>> &byDevice) {
-  PreparedDevices out;
-  for (const auto &[id, events] : byDevice) out.emplace(id, FilterStatusTimeline::DeviceEvents(events, true));
-  return out;
-}
-
 std::vector<FilterDayBarsView::Track> tracksOfDay(const std::vector<FilterDeviceShareStatus> &sorted,
                                                   const std::vector<QString> &colourOrder,
-                                                  const std::map<QString, std::vector<FilterStatusEvent>> &byDevice,
-                                                  const PreparedDevices &ready, Date day, Date now) {
+                                                  const FilterStatusTimeline::EventsByDevice &grouped, Date day, Date now) {
   const Date dayStart = platform::Calendar::startOfDay(day);
   const Date end = std::min(platform::Calendar::nextStartOfDay(dayStart), now);
   if (!(dayStart < end)) return {};
@@ -279,32 +260,33 @@ std::vector<FilterDayBarsView::Track> tracksOfDay(const std::vector<FilterDevice
       const QString platform = resolvedFilterPlatform(device.platform, device.deviceId);
       const auto group = groups.find(platform);
       const bool shared = group != groups.end() && group->second.size() > 1;
-      const auto events = ready.find(device.deviceId);
+      const std::optional<size_t> events = grouped.indexOf(device.deviceId);
       FilterDayBarsView::Track t;
       t.id = device.deviceId;
       t.label = deviceLabel(device.deviceId, platform);
       t.symbol = filterPlatformSymbol(platform);
       t.color = colorFromHex(deviceTrackColorHex(device.deviceId, colourOrder));
       if (shared) t.note = shortId(device.deviceId);
-      if (events != ready.end()) t.intervals = events->second.intervals(dayStart, end);
+      if (events) t.intervals = grouped.ready()[*events].intervals(dayStart, end);
       t.reportedThrough = device.lastEventAt;
       tracks.push_back(std::move(t));
     }
     return tracks;
   }
-  std::vector<QString> ids;
-  for (const auto &[id, events] : byDevice) ids.push_back(id);  // a map keeps them sorted
-  for (const auto &[id, events] : byDevice) {
-    const QString platform = resolvedFilterPlatform(events.front().platform, id);
+  const std::vector<QString> &ids = grouped.ids();  // ascending
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const QString &id = ids[i];
+    const auto &events = grouped.events(i);
+    const QString platform = resolvedFilterPlatform(events.front()->platform, id);
     FilterDayBarsView::Track t;
     t.id = id;
     t.label = deviceLabel(id, platform);
     t.symbol = filterPlatformSymbol(platform);
     t.color = colorFromHex(deviceTrackColorHex(id, ids));
     if (ids.size() > 1) t.note = shortId(id);
-    t.intervals = ready.at(id).intervals(dayStart, end);
-    for (const auto &e : events)
-      if (!t.reportedThrough || *t.reportedThrough < e.at) t.reportedThrough = e.at;
+    t.intervals = grouped.ready()[i].intervals(dayStart, end);
+    for (const FilterStatusEvent *e : events)
+      if (!t.reportedThrough || *t.reportedThrough < e->at) t.reportedThrough = e->at;
     tracks.push_back(std::move(t));
   }
   return tracks;
@@ -316,20 +298,24 @@ std::vector<FilterDayBarsView::Track> FilterDetailView::dayTracks(const std::vec
                                                                   const std::vector<QString> &colourOrder,
                                                                   const std::vector<FilterStatusEvent> &history,
                                                                   platform::Date day, platform::Date now) {
-  namespace d = filter_pages_detail;
-  const auto byDevice = d::eventsByDevice(sorted, history);
-  return d::tracksOfDay(sorted, colourOrder, byDevice, d::prepared(byDevice), day, now);
+  const FilterStatusTimeline::EventsByDevice grouped(history, sorted);
+  return filter_pages_detail::tracksOfDay(sorted, colourOrder, grouped, day, now);
 }
 
 std::vector<std::vector<FilterDayBarsView::Track>> FilterDetailView::weekTracks(
     const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
     const std::vector<FilterStatusEvent> &history, const std::vector<platform::Date> &days, platform::Date now) {
-  namespace d = filter_pages_detail;
-  const auto byDevice = d::eventsByDevice(sorted, history);
-  const d::PreparedDevices ready = d::prepared(byDevice);
+  const FilterStatusTimeline::EventsByDevice grouped(history, sorted);
+  return weekTracks(sorted, colourOrder, grouped, days, now);
+}
+
+std::vector<std::vector<FilterDayBarsView::Track>> FilterDetailView::weekTracks(
+    const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
+    const FilterStatusTimeline::EventsByDevice &grouped, const std::vector<platform::Date> &days, platform::Date now) {
   std::vector<std::vector<FilterDayBarsView::Track>> out;
   out.reserve(days.size());
-  for (const platform::Date day : days) out.push_back(d::tracksOfDay(sorted, colourOrder, byDevice, ready, day, now));
+  for (const platform::Date day : days)
+    out.push_back(filter_pages_detail::tracksOfDay(sorted, colourOrder, grouped, day, now));
   return out;
 }
 

@@ -91,6 +91,10 @@ struct FilterDetailView : ui::Component<FilterDetailView> {
   static std::vector<std::vector<FilterDayBarsView::Track>> weekTracks(
       const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
       const std::vector<FilterStatusEvent> &history, const std::vector<platform::Date> &days, platform::Date now);
+  // The same over events already grouped for `sorted` (the week's coverage uses them too).
+  static std::vector<std::vector<FilterDayBarsView::Track>> weekTracks(
+      const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
+      const FilterStatusTimeline::EventsByDevice &grouped, const std::vector<platform::Date> &days, platform::Date now);
 
   ui::View body(ui::Context &ctx) const;
 };

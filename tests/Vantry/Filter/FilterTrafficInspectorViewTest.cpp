@@ -7,6 +7,7 @@
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,40 @@ TEST_F(FilterInspectorPage, WithAReply) {
               FilterDiagEvent::make(at.addingTimeInterval(-2), "blocked.example", FilterDiagEvent::Verdict::blocked, "custom list")};
   snapshot_ = p;
   show("filter-inspector-reply");
+}
+
+TEST_F(FilterInspectorPage, ToolbarAndLinks) {
+  FilterDiagSnapshot p;
+  p.enforcedBlockedDomains = std::vector<QString>{"a.test"};
+  p.enforcedAllowedDomains = std::vector<QString>{};
+  ui::testing::Harness h(ui::NavigationStack(FilterTrafficInspectorView{{}, model_}), {430, 1100});
+  model_->disappear();
+  model_->snapshot.set(p);
+  h.advance(0.1);
+
+  // Live: pause, then resume, which starts the poll again.
+  model_->polling.set(true);
+  h.advance(0.1);
+  h.tap(h.findLabel(QStringLiteral("Pause live updates")));
+  h.advance(0.1);
+  EXPECT_FALSE(model_->polling.get());
+  const int sent = model_->pollsSent();
+  h.tap(h.findLabel(QStringLiteral("Resume live updates")));
+  h.advance(0.1);
+  EXPECT_TRUE(model_->polling.get());
+  EXPECT_TRUE(vantry_test::runUntil([&] { return model_->pollsSent() > sent; }));
+  model_->disappear();
+
+  // Copy: the icon turns to a check mark for two seconds.
+  h.tap(h.findLabel(QStringLiteral("Copy full report")));
+  h.advance(0.1);
+  EXPECT_TRUE(model_->justCopied.get());
+
+  // The internals table opens for this screen's controller.
+  h.tap(h.findText(QStringLiteral("All filter internals")));
+  h.advance(1.0);
+  EXPECT_TRUE(h.findText(QStringLiteral("Filter — Dev")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Live traffic inspector")).exists());
 }
 
 }  // namespace

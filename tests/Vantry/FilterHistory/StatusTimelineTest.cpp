@@ -145,6 +145,44 @@ TEST(StatusTimeline, EnrolledDevicesAndRetirement) {
                                               {h(18), h(24), 1, 1}}));
 }
 
+// Grouping once for many windows gives each enrolled device its events in
+// timeline order (off before on at one instant, input order otherwise), its
+// retirement last, and no group for other ids or for devices without events.
+TEST(StatusTimeline, EventsGroupedByDeviceOnce) {
+  FilterDeviceShareStatus a, retired, silent;
+  a.deviceId = QStringLiteral("A");
+  retired.deviceId = QStringLiteral("R");
+  retired.retiredAt = h(18);
+  silent.deviceId = QStringLiteral("S");
+  FilterStatusEvent tieFirst = ev("A", h(5), true, nullptr), tieSecond = ev("A", h(5), true, nullptr);
+  tieFirst.platform = QStringLiteral("first");
+  tieSecond.platform = QStringLiteral("second");
+  const std::vector<FilterStatusEvent> events{ev("R", h(2), true), ev("A", h(9), true),   tieFirst,
+                                              ev("old", h(3), false), ev("A", h(5), false), tieSecond,
+                                              ev("a", h(1), true)};
+  const tl::EventsByDevice grouped(events, {retired, silent, a});
+  ASSERT_EQ(grouped.ids(), (std::vector<QString>{"A", "R"}));
+  EXPECT_FALSE(grouped.indexOf(QStringLiteral("S"))) << "no events, no group";
+  EXPECT_FALSE(grouped.indexOf(QStringLiteral("a"))) << "ids are exact text";
+  std::vector<FilterStatusEvent> ofA;
+  for (const FilterStatusEvent *e : grouped.events(*grouped.indexOf(QStringLiteral("A")))) ofA.push_back(*e);
+  EXPECT_EQ(ofA, (std::vector<FilterStatusEvent>{ev("A", h(5), false), tieFirst, tieSecond, ev("A", h(9), true)}));
+  const auto &ofR = grouped.events(*grouped.indexOf(QStringLiteral("R")));
+  ASSERT_EQ(ofR.size(), 2u);
+  EXPECT_EQ(ofR[1]->at, h(18));
+  EXPECT_TRUE(ofR[1]->endsCoverage.value_or(false));
+  // The same stretches as the one-window functions.
+  for (size_t i = 0; i < grouped.ids().size(); ++i) {
+    std::vector<FilterStatusEvent> own;
+    for (const auto &e : tl::eventsForEnrolledDevices(events, {retired, silent, a}))
+      if (e.deviceId == grouped.ids()[i]) own.push_back(e);
+    EXPECT_EQ(grouped.ready()[i].intervals(h(0), h(24)), tl::intervals(own, h(0), h(24)));
+  }
+  // With no device list every id has its group.
+  const tl::EventsByDevice all(events, {});
+  EXPECT_EQ(all.ids(), (std::vector<QString>{"A", "R", "a", "old"}));
+}
+
 TEST(StatusTimeline, SegmentsDoubtOnlyUnreportedOnTime) {
   const std::vector<tl::Interval> day{{h(0), h(6), false}, {h(6), h(20), true}};
   EXPECT_EQ(tl::segments(day, h(10)),
