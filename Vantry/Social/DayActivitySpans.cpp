@@ -1,6 +1,7 @@
 #include "DayActivitySpans.h"
 
 #include "Health/SleepAdherenceResult.h"
+#include "Planning/DeviceDaySleep.h"
 
 #include "platform/core/Calendar.h"
 
@@ -41,6 +42,15 @@ HourSpans idleHourSpans(const QuarterFlags &active, const QuarterFlags &hasData,
 ActivitySpans activitySpansOfQuarters(const QuarterFlags &active, const QuarterFlags &hasData) {
   const QuarterFlags bridged = bridgeActivityGaps(active, hasData, 4);
   return {hourSpansOfRuns(bridged, 4), idleHourSpans(active, hasData, 4)};
+}
+
+std::pair<std::set<platform::Date>, std::set<platform::Date>> deviceDayActivitySets(
+    const std::vector<DeviceDayRow> &rows) {
+  std::set<platform::Date> active = deviceDayActiveMoments(rows);
+  std::set<platform::Date> withData = active;
+  for (const DeviceDayRow &row : rows)
+    for (const FilterRemoteTrafficBlock &b : row.trafficBlocks()) withData.insert(b.blockStart);
+  return {std::move(active), std::move(withData)};
 }
 
 std::optional<ActivitySpans> dayActivitySpansFromSets(platform::Date day, const std::set<platform::Date> &active,

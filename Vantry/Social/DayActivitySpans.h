@@ -3,6 +3,7 @@
 // span arithmetic the dial needs. Pure functions over values.
 #pragma once
 
+#include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Date.h"
 
 #include <optional>
@@ -39,6 +40,10 @@ HourSpans hourSpansOfRuns(const QuarterFlags &flags, int quartersPerHour);
 HourSpans idleHourSpans(const QuarterFlags &active, const QuarterFlags &hasData, int n);
 // Awake and idle spans of a day's quarter flags.
 ActivitySpans activitySpansOfQuarters(const QuarterFlags &active, const QuarterFlags &hasData);
+// A friend's device days as (active moments, moments with data): every
+// reported quarter has data, the active ones besides.
+std::pair<std::set<platform::Date>, std::set<platform::Date>> deviceDayActivitySets(
+    const std::vector<DeviceDayRow> &rows);
 // A published day (a friend's device days): the 96 elapsed quarters from the
 // day's start, looked up at instants floored to multiples of 900 s.
 std::optional<ActivitySpans> dayActivitySpansFromSets(platform::Date day, const std::set<platform::Date> &active,

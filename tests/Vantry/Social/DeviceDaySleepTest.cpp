@@ -1,6 +1,7 @@
 // Nights and naps that day reports publish, inferred from device days (the
 // tests run in UTC, so device days and local days coincide).
 #include "Planning/DeviceDaySleep.h"
+#include "Social/DayActivitySpans.h"
 
 #include "platform/core/Calendar.h"
 
@@ -67,6 +68,22 @@ TEST(DeviceDaySleepTest, NapsAreQuietStretchesOfThreeQuartersToFourHours) {
   ASSERT_EQ(naps.size(), 1u);
   EXPECT_EQ(naps.at(at(15, 0)), (std::vector<DayNap>{{at(15, 13), at(15, 14)}}));
   EXPECT_TRUE(inferredNaps(rows, QStringLiteral("01:00"), QStringLiteral("07:00"), at(15, 0), at(15, 23)).empty());
+}
+
+TEST(DeviceDaySleepTest, AFriendsDeviceDaysDrawAsAwakeAndIdleSpans) {
+  // Reported all day, busy 09:00–12:00 with a 45-minute lull; steps on another device at 18:xx.
+  DeviceDayRow walk;
+  walk.deviceId = QStringLiteral("phone");
+  walk.day = QStringLiteral("2026-03-15");
+  walk.steps = DeviceDayRow::Slots(24, 0);
+  (*walk.steps)[18] = 500;
+  const auto [active, withData] = deviceDayActivitySets({usage(15, {{9, 10}, {10.75, 12}}), walk});
+  EXPECT_TRUE(active.count(at(15, 18, 45)));
+  EXPECT_EQ(withData.size(), 96u);
+  const auto spans = dayActivitySpansFromSets(at(15, 0), active, withData);
+  ASSERT_TRUE(spans);
+  EXPECT_EQ(spans->awake, (HourSpans{{9, 12}, {18.75, 19}}));
+  EXPECT_EQ(spans->idle, (HourSpans{{0, 9}, {12, 18.75}, {19, 24}}));
 }
 
 }  // namespace
