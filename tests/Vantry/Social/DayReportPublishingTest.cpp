@@ -9,6 +9,7 @@
 #include "Social/DayReportStore.h"
 #include "Verification/VerificationJobQueue.h"
 
+#include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/DocumentStore.h"
 
@@ -211,6 +212,38 @@ TEST_F(DayReportPublishingTest, UnreadSleepEvidenceWithdrawsNothing) {
   EXPECT_GE(server.count("GET", QStringLiteral("/rest/v1/device_days")), 1);
   EXPECT_EQ(server.count("DELETE", kReports), 0);
   EXPECT_EQ(store().published.size(), 1u);
+}
+
+TEST_F(DayReportPublishingTest, CachedDeviceDaysGiveLastNightsSleep) {
+  UserHabit sleep;
+  sleep.id = QUuid::createUuid();
+  sleep.templateName = QStringLiteral("Sleep");
+  sleep.configValue = QStringLiteral("23:00-07:00");
+  sleep.verificationMethod.type = VerificationType::activity;
+  HabitController::shared().habits.set({sleep});
+  // Busy until 22:30 yesterday and from 07:30 today; the fetch fails, the cache answers.
+  const auto busyDay = [](const QString &day, int fromQuarter, int toQuarter) {
+    DeviceDayRow row;
+    row.deviceId = QStringLiteral("mac");
+    row.day = day;
+    row.unlockedSeconds = DeviceDayRow::Slots(96, 0);
+    for (int q = fromQuarter; q < toQuarter; ++q) (*row.unlockedSeconds)[q] = 120;
+    return row;
+  };
+  RemoteDataCache::shared().saveList(std::vector<DeviceDayRow>{busyDay(dayKey(1), 72, 90), busyDay(dayKey(0), 30, 40)},
+                                     QStringLiteral("device_days_calendar"), me,
+                                     [](const DeviceDayRow &r) { return r.toJson(); });
+  server.scriptFailure("GET", QStringLiteral("/rest/v1/device_days"),
+                       fake::HttpReply::json(500, QJsonObject{{"message", "down"}}), 10);
+  store().loadForUser(me);
+  await(store().publishNow());
+  const auto rows = server.tables().rows(QStringLiteral("day_reports"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].value("day").toString(), dayKey(0));
+  const auto asleep = platform::Iso8601::parseEither(rows[0].value("sleep_start").toString());
+  const auto woke = platform::Iso8601::parseEither(rows[0].value("wake_at").toString());
+  EXPECT_EQ(asleep, platform::Calendar::addingDays(today, -1).addingTimeInterval(22.5 * 3600));
+  EXPECT_EQ(woke, today.addingTimeInterval(7.5 * 3600));
 }
 
 TEST_F(DayReportPublishingTest, ForgettingAUserDropsOnlyTheirRecord) {
