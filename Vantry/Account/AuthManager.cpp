@@ -79,20 +79,6 @@ std::optional<QString> keyringReadSentence(platform::SecretStatus status) {
   }
 }
 
-// Reads a user-id-keyed store file, drops one user's entry and writes it back
-// through the owner's writer. An unreadable file is moved aside first.
-template <class Writer>
-void removeUserFromStoreFile(const QString &path, const QString &userId, Writer write) {
-  const auto read = platform::DocumentStore::readJson(path);
-  QJsonObject byUser;
-  if (read.state == platform::DocumentStore::ReadState::Ok) {
-    if (read.document.isObject()) byUser = read.document.object();
-    else platform::DocumentStore::moveAside(path);
-  }
-  byUser.remove(userId);
-  write(byUser);
-}
-
 // "HTTP <status>", then ": " and the first non-empty text among the body's
 // "error_description", "msg", "message" and "error".
 QString refreshStatusText(const platform::HttpResponse &reply) {
@@ -421,10 +407,7 @@ void AuthManager::signOut() {
     HabitCompletionHistory::shared().removeStoredUser(*oldId);
     HabitEntryLog::shared().removeStoredUser(*oldId);
 
-    DayReportStore &reports = DayReportStore::shared();
-    d::removeUserFromStoreFile(DayReportStore::storeFilePath(), *oldId,
-                               [&reports](const QJsonObject &o) { reports.writeStoreFile(o); });
-    if (reports.userId == *oldId) reports.clearPublished();
+    DayReportStore::shared().forgetUser(*oldId);
   }
 
   NetworkFilterController::shared().clearSavedLists();

@@ -8,8 +8,10 @@
 
 #include "Backend/SharingService.h"
 #include "Health/HealthProteinReader.h"
+#include "Social/DayReportStore.h"
 #include "Social/LastNightSleep.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
 
 #include <algorithm>
@@ -68,6 +70,7 @@ void HabitController::applyWaterMilliliters(qint64 ml) {
     markHabitCompleted(h.id);
   }
   if (changed && reached.empty()) saveHabits();
+  platform::detach(DayReportStore::shared().publishNow());
 }
 
 void HabitController::updateProteinWatching() {

@@ -45,7 +45,7 @@ void SessionServices::startBrowserGuard() { BrowserGuardService::shared().start(
 void SessionServices::refreshBrowserGuard() { BrowserGuardService::shared().refresh(); }
 void SessionServices::loadHourlyBuckets(platform::Date now) { VerificationController::shared().loadHourlyBuckets(now); }
 QCoro::Task<> SessionServices::refreshIncomingPokes() { return PokeService::shared().refreshIncoming(); }
-QCoro::Task<> SessionServices::touchPresence(platform::Date now) { return AppPresenceService::shared().touch(now); }
+QCoro::Task<> SessionServices::touchPresence(platform::Date) { return AppPresenceService::shared().touch(); }
 QCoro::Task<> SessionServices::refreshWaiverArrivals() { return DelayWaiverService::shared().refreshArrivals(); }
 QCoro::Task<> SessionServices::refreshWaiverDecisions() { return DelayWaiverService::shared().refreshDecisions(); }
 void SessionServices::syncHabitsFromServer() { HabitController::shared().syncFromServer(); }

@@ -2,6 +2,8 @@
 
 #include "Habits/HabitCompletionDay.h"
 
+#include "platform/core/Calendar.h"
+
 #include <algorithm>
 
 namespace vantry {
@@ -31,6 +33,25 @@ std::map<QString, std::vector<DayRecording>> recordingsByDay(const std::vector<V
     std::stable_sort(list.begin(), list.end(),
                      [](const DayRecording &a, const DayRecording &b) { return a.startedAt < b.startedAt; });
   return days;
+}
+
+std::map<QString, double> recordedSecondsByHabit(const std::vector<DayReport> &reports,
+                                                 const std::vector<VerificationJob> &jobs,
+                                                 const std::vector<platform::Date> &dayStarts) {
+  const std::set<platform::Date> days(dayStarts.begin(), dayStarts.end());
+  std::set<QString> seen;
+  std::map<QString, double> seconds;
+  const auto count = [&](const DayRecording &r) {
+    // The first copy of an id decides, whether it counted or not.
+    if (!seen.insert(r.id).second) return;
+    const double length = r.endedAt.timeIntervalSince(r.startedAt);
+    if (length > 0 && days.count(platform::Calendar::startOfDay(r.startedAt))) seconds[r.habitId] += length;
+  };
+  for (const DayReport &report : reports)
+    for (const DayRecording &r : report.recordings) count(r);
+  for (const auto &[day, list] : recordingsByDay(jobs, {}))
+    for (const DayRecording &r : list) count(r);
+  return seconds;
 }
 
 }  // namespace vantry

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace vantry {
@@ -17,5 +18,11 @@ namespace vantry {
 // job's candidate, else the verdict's label.
 std::map<QString, std::vector<DayRecording>> recordingsByDay(const std::vector<VerificationJob> &jobs,
                                                              const std::map<QString, QString> &habitNames);
+
+// Seconds recorded per habit id on the given day starts, from published
+// reports first and then the user's own jobs; a recording id counts once.
+std::map<QString, double> recordedSecondsByHabit(const std::vector<DayReport> &reports,
+                                                 const std::vector<VerificationJob> &jobs,
+                                                 const std::vector<platform::Date> &dayStarts);
 
 }  // namespace vantry

@@ -1,6 +1,10 @@
 #include "DayReport.h"
 
+#include "platform/core/Hash.h"
+
+#include <QDate>
 #include <QJsonArray>
+#include <QStringList>
 
 namespace vantry {
 namespace day_report_detail {
@@ -87,6 +91,27 @@ std::optional<DayReport> DayReport::fromJson(const QJsonValue &value, platform::
   d.waterMilliliters = r.optInteger(QLatin1StringView("water_oz"));
   if (!day_report_detail::finish<DayReport>(r, error)) return std::nullopt;
   return d;
+}
+
+QString dayReportRowId(const QString &userId, const QString &day) {
+  const QString text = QStringLiteral("vantry.dayreport|") + userId.toLower() + u'|' + day;
+  return platform::Hash::uuidTextFromDigest(platform::Hash::sha256(text.toUtf8()), 4, true, true);
+}
+
+std::optional<platform::Date> dateFromDayKey(const QString &key) {
+  std::vector<int> numbers;
+  for (const QString &piece : key.split(u'-', Qt::SkipEmptyParts)) {
+    const qsizetype digitsFrom = piece.startsWith(u'+') ? 1 : 0;
+    if (piece.size() == digitsFrom || piece.size() - digitsFrom > 9) continue;
+    bool digits = true;
+    for (qsizetype i = digitsFrom; i < piece.size() && digits; ++i)
+      digits = piece.at(i) >= u'0' && piece.at(i) <= u'9';
+    if (digits) numbers.push_back(piece.mid(digitsFrom).toInt());
+  }
+  if (numbers.size() != 3) return std::nullopt;
+  const QDate date(numbers[0], numbers[1], numbers[2]);
+  if (!date.isValid()) return std::nullopt;
+  return platform::Date::fromQDateTime(date.startOfDay());
 }
 
 }  // namespace vantry

@@ -52,6 +52,20 @@ struct DayReport {
   static std::optional<DayReport> fromJson(const QJsonValue &value, platform::json::DateForm dates,
                                            QString *error = nullptr);
   bool operator==(const DayReport &) const = default;
+
+  // Nothing to show: no recordings, sleep, naps or water (water 0 counts).
+  bool isEmpty() const {
+    return recordings.empty() && !sleepStart && !wakeAt && naps.empty() && !waterMilliliters;
+  }
 };
+
+// The backend row id of one user's day, upper-case UUID text: the same for
+// any letter case of the user id, so publishing a day again replaces its row.
+QString dayReportRowId(const QString &userId, const QString &day);
+
+// The start of the local day a key names. Lenient: "2024-3-7" and "2024-03-07"
+// are the same day; pieces that are not numbers are skipped; anything but
+// three numbers, or a date the calendar refuses, gives none.
+std::optional<platform::Date> dateFromDayKey(const QString &key);
 
 }  // namespace vantry

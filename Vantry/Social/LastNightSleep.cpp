@@ -25,7 +25,7 @@ std::optional<LastNight> lastNightSleep(const QString &bedTarget, const QString 
           .value_or(std::vector<DayReport>{});
   const auto night = latestPublishedNight(reports);
   if (!night) return std::nullopt;
-  const auto day = platform::Calendar::dateFromDayKey(night->day);
+  const auto day = dateFromDayKey(night->day);
   if (!day || !platform::Calendar::isDateInToday(*day)) return std::nullopt;
   return LastNight{night->asleep, night->woke};
 }

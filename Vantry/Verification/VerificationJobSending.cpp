@@ -282,18 +282,6 @@ double VerificationJobQueue::earlierRecordingSeconds(const VerificationJob &job,
   return total;
 }
 
-QCoro::Task<> VerificationJobQueue::publishDayReports() {
-  DayReportStore &store = DayReportStore::shared();
-  if (store.isPublishing) {
-    store.publishAgainWhenDone = true;
-    co_return;
-  }
-  store.isPublishing = true;
-  do {
-    store.publishAgainWhenDone = false;
-    co_await store.publishChangedDays();
-  } while (store.publishAgainWhenDone);
-  store.isPublishing = false;
-}
+QCoro::Task<> VerificationJobQueue::publishDayReports() { co_await DayReportStore::shared().publishNow(); }
 
 }  // namespace vantry

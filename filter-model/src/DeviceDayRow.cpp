@@ -62,6 +62,28 @@ std::vector<FilterRemoteTrafficBlock> DeviceDayRow::trafficBlocks() const {
   return blocks;
 }
 
+namespace device_day_steps {
+std::vector<std::pair<platform::Date, qint64>> positive(const DeviceDayRow &row,
+                                                        const std::optional<DeviceDayRow::Slots> &slots, int count,
+                                                        double slotSeconds) {
+  std::vector<std::pair<platform::Date, qint64>> out;
+  const std::optional<double> midnight = dayStartOf(row.day);
+  if (!midnight) return out;
+  for (int i = 0; i < count; ++i)
+    if (const std::optional<qint64> steps = entry(slots, i); steps && *steps > 0)
+      out.emplace_back(platform::Date::fromUnixSeconds(*midnight + slotSeconds * i), *steps);
+  return out;
+}
+}  // namespace device_day_steps
+
+std::vector<std::pair<platform::Date, qint64>> DeviceDayRow::hourlySteps() const {
+  return device_day_steps::positive(*this, steps, 24, 3600);
+}
+
+std::vector<std::pair<platform::Date, qint64>> DeviceDayRow::quarterSteps() const {
+  return device_day_steps::positive(*this, stepsQuarter, kSlots, kSlotSeconds);
+}
+
 std::vector<DeviceDayRow> DeviceDayRow::fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
                                                         const QString &deviceId, const QString &platform) {
   std::map<double, std::pair<Slots, Slots>> days;  // day start → (unlocked, distinct)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -30,6 +31,9 @@ struct DeviceDayRow {
 
   // The row's 15-minute blocks, ascending; nothing when `day` is no date.
   std::vector<FilterRemoteTrafficBlock> trafficBlocks() const;
+  // (hour or quarter start, steps) of the slots with a positive count, ascending.
+  std::vector<std::pair<platform::Date, qint64>> hourlySteps() const;
+  std::vector<std::pair<platform::Date, qint64>> quarterSteps() const;
   // One row per UTC day the blocks touch, ascending by day.
   static std::vector<DeviceDayRow> fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
                                                    const QString &deviceId, const QString &platform);

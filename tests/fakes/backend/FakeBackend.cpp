@@ -385,6 +385,7 @@ void FakeBackend::defineStandardSchema() {
   installStandardProcedures(*this);
   defineDelayWaivers(*this);
   installFilterTables(*this);
+  installSocialTables(*this);
 }
 
 }  // namespace fake

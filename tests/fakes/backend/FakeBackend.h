@@ -222,6 +222,8 @@ void installStandardProcedures(FakeBackend &backend);
 void defineDelayWaivers(FakeBackend &backend);
 // The filter tables and the filter-status procedures over them (FilterRoutes.cpp).
 void installFilterTables(FakeBackend &backend);
+// "app_presence" and "touch_app_presence" (SocialRoutes.cpp).
+void installSocialTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
