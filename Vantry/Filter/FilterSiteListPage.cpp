@@ -245,10 +245,8 @@ ui::View FilterSiteListPage::body(ui::Context &ctx) const {
   const int siteCount = rows.siteCount;
   const size_t total = rows.items->size();
   const QString searchText = search.get();
-  auto shown = isActiveSearch(searchText) ? std::make_shared<const std::vector<FilterSiteListItem>>(
-                                                filteredListItems(*rows.items, searchText))
-                                          : rows.items;
-
+  const auto items = rows.items;
+  auto shown = std::make_shared<const std::vector<int>>(filteredListIndices(*items, searchText));
   ui::Views column;
   column.push_back(titleRow(host, side, siteCount).padding(ui::Edge::bottom, 16));
   column.push_back(cardOf(ui::HStack(ui::VerticalAlignment::center(), 10.0,
@@ -282,14 +280,14 @@ ui::View FilterSiteListPage::body(ui::Context &ctx) const {
     column.push_back(
         cardOf(ui::Text(empty).font(ui::Font::callout()).foregroundStyle(ui::ShapeStyle::secondary()), 12));
   } else {
-    std::vector<int> rows(shown->size());
-    std::iota(rows.begin(), rows.end(), 0);
+    std::vector<int> positions(shown->size());
+    std::iota(positions.begin(), positions.end(), 0);
     const FilterListPageHost h = host;
     column.push_back(ui::ForEach(
-        rows, [shown](int i) { return ui::AnyHashable((*shown)[size_t(i)].id); },
-        [shown, h](int i) {
+        positions, [items, shown](int i) { return ui::AnyHashable((*items)[size_t((*shown)[size_t(i)])].id); },
+        [items, shown, h](int i) {
           const size_t n = shown->size();
-          return listCardRow((*shown)[size_t(i)], h, i == 0, size_t(i) + 1 == n);
+          return listCardRow((*items)[size_t((*shown)[size_t(i)])], h, i == 0, size_t(i) + 1 == n);
         }));
   }
 

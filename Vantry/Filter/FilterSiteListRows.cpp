@@ -119,21 +119,45 @@ const FilterSiteListRowsCache::Rows &FilterSiteListRowsCache::rows(const FilterB
   side_ = side;
   rows_.items = std::make_shared<const std::vector<FilterSiteListItem>>(
       side == FilterListSide::allowed ? allowedListItems(set) : blockedListItems(set));
-  rows_.siteCount = int(set.listDomains(side).size());
+  rows_.siteCount = listDomainCount(set, side);
   return rows_;
 }
 
 bool isActiveSearch(const QString &search) { return !search.trimmed().isEmpty(); }
 
+std::vector<int> filteredListIndices(const std::vector<FilterSiteListItem> &items, const QString &search) {
+  const QString query = search.trimmed().toLower();
+  std::vector<int> out;
+  out.reserve(items.size());
+  // Case-insensitive matching instead of lower-casing every label per keystroke.
+  for (size_t i = 0; i < items.size(); ++i)
+    if (query.isEmpty() || items[i].label.contains(query, Qt::CaseInsensitive)) out.push_back(int(i));
+  return out;
+}
+
 std::vector<FilterSiteListItem> filteredListItems(const std::vector<FilterSiteListItem> &items,
                                                   const QString &search) {
-  const QString query = search.trimmed().toLower();
-  if (query.isEmpty()) return items;
-  // Case-insensitive matching instead of lower-casing every label per keystroke.
   std::vector<FilterSiteListItem> out;
-  for (const FilterSiteListItem &item : items)
-    if (item.label.contains(query, Qt::CaseInsensitive)) out.push_back(item);
+  for (int i : filteredListIndices(items, search)) out.push_back(items[size_t(i)]);
   return out;
+}
+
+int listDomainCount(const FilterBlockSet &set, FilterListSide side) {
+  QSet<QString> names;
+  auto add = [&](const QString &d) {
+    QString n = normalizeFilterDomain(d);
+    if (!n.isEmpty()) names.insert(std::move(n));
+  };
+  if (side == FilterListSide::allowed) {
+    for (const QString &d : set.allowedDomains) add(d);
+    return int(names.size());
+  }
+  for (const QString &d : set.customDomains) add(d);
+  const FilterCatalog catalog = FilterCatalog::current();
+  for (const QString &id : set.enabledBundleIds)
+    if (const FilterBlockBundle *bundle = catalog.find(id))
+      for (const QString &d : bundle->domains) add(d);
+  return int(names.size());
 }
 
 void applySwipe(FilterBlockSet &set, const FilterSiteListItem::Swipe &swipe, platform::Date now) {

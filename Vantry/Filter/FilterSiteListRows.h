@@ -47,7 +47,11 @@ std::vector<FilterSiteListItem> blockedListItems(const FilterBlockSet &set);
 // The rows whose label holds the trimmed, lower-cased search text; all rows for an empty one.
 std::vector<FilterSiteListItem> filteredListItems(const std::vector<FilterSiteListItem> &items,
                                                   const QString &search);
+// The same, as positions in `items`: a keystroke copies no rows.
+std::vector<int> filteredListIndices(const std::vector<FilterSiteListItem> &items, const QString &search);
 bool isActiveSearch(const QString &search);
+// The number of names `listDomains` gives for a side, without sorting them.
+int listDomainCount(const FilterBlockSet &set, FilterListSide side);
 
 // One side's rows and its site count (the names `listDomains` gives), made
 // again only when the set changed: a keystroke in the search field only filters.

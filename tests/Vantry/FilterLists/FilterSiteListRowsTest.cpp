@@ -81,6 +81,14 @@ TEST_F(FilterSiteListRowsTest, RowsComeInListOrderWithKindsBadgesAndSwipes) {
        sw("Remove", "trash", Edit::unblockDomain, "cloudfront.net")},
       {"b:xyz.example", false, "xyz.example", true, 60, "removed", {}, false, {}},
   };
+  // The site count of the title row, without sorting: the names listDomains gives.
+  FilterBlockSet counted = s;
+  counted.customDomains.push_back(QStringLiteral("WWW.A.com"));
+  counted.customDomains.push_back(QStringLiteral("youtube.com"));
+  counted.allowedDomains.push_back(QStringLiteral(" zeta.org"));
+  for (FilterListSide side : {FilterListSide::allowed, FilterListSide::blocked})
+    EXPECT_EQ(listDomainCount(counted, side), int(counted.listDomains(side).size()));
+
   for (const Row &r : rows) {
     SCOPED_TRACE(r.id);
     const FilterSiteListItem &item = row(r.fromAllowed ? allowed : blocked, QString::fromLatin1(r.id));
