@@ -106,25 +106,125 @@ std::vector<QString> parseFilterListText(const QString &text) {
   return out;
 }
 
+namespace list_text_detail {
+// The derived blocked set kept up to date while an import blocks names one by
+// one, instead of deriving it afresh for each name.
+class GrowingBlockedSet {
+ public:
+  explicit GrowingBlockedSet(const FilterBlockSet &set) : set_(set) { rebuild(); }
+
+  // Blocked by itself, by a parent domain, or a parent of a blocked name.
+  bool overlaps(const QString &name) const {
+    if (name.isEmpty()) return false;
+    return domainMatchesSuffixSet(name, blocked_) || (!isIPLiteral(name) && parents_.contains(name));
+  }
+
+  // After `name` joined the custom domains: a name that sets off a catalogue
+  // service's triggers brings that service's domains, so derive afresh then
+  // (at most once per service); any other name only adds itself.
+  void added(const QString &name) {
+    // blockedDomains() normalizes a custom name before the trigger pass and once more after it.
+    const QString seen = normalizeFilterDomain(name);
+    for (const FilterBlockBundle &b : catalog_.bundles) {
+      if (b.triggers.empty() || !b.isTriggered(FilterNameSet{seen})) continue;
+      const bool missing = std::any_of(b.domains.begin(), b.domains.end(), [&](const QString &d) {
+        const QString n = normalizeFilterDomain(d);
+        return !n.isEmpty() && !blocked_.contains(n);
+      });
+      if (missing) {
+        rebuild();
+        return;
+      }
+    }
+    insert(normalizeFilterDomain(seen));
+  }
+
+ private:
+  void rebuild() {
+    blocked_ = set_.blockedDomains();
+    parents_.clear();
+    for (const QString &d : std::as_const(blocked_)) addParents(d);
+  }
+  void insert(const QString &n) {
+    if (n.isEmpty() || blocked_.contains(n)) return;
+    blocked_.insert(n);
+    addParents(n);
+  }
+  void addParents(const QString &n) {
+    for (qsizetype i = n.indexOf(u'.'); i >= 0; i = n.indexOf(u'.', i + 1)) {
+      const QString rest = n.mid(i + 1);
+      if (!rest.isEmpty()) parents_.insert(rest);
+    }
+  }
+
+  const FilterBlockSet &set_;
+  const FilterCatalog catalog_ = FilterCatalog::current();
+  FilterNameSet blocked_;
+  FilterNameSet parents_;  // every proper parent domain of a blocked name
+};
+
+QSet<QString> valueSet(const std::vector<QString> &values) { return QSet<QString>(values.begin(), values.end()); }
+
+QSet<QString> pendingValues(const std::vector<FilterPendingEdit> &edits, FilterPendingEdit::Kind kind) {
+  QSet<QString> out;
+  for (const FilterPendingEdit &e : edits)
+    if (e.kind == kind) out.insert(e.value);
+  return out;
+}
+}  // namespace list_text_detail
+
+// One pass with lookup sets: the same outcome as blocking or allowing each
+// name in turn, without scanning the lists per name.
 std::pair<int, int> FilterBlockSet::importDomains(const std::vector<QString> &names, FilterListSide side,
                                                   platform::Date now) {
+  using namespace list_text_detail;
   int added = 0;
   int skipped = 0;
-  for (const QString &name : names) {
-    const QString n = normalizeFilterDomain(name);
-    if (n.isEmpty()) continue;
-    bool skip = false;
-    if (side == FilterListSide::blocked) {
-      skip = std::find(customDomains.begin(), customDomains.end(), n) != customDomains.end() ||
-             isBuiltInAlwaysAllowed(n) || domainOverlapsSet(n, blockedDomains());
-      if (!skip) blockDomain(n);
-    } else {
-      skip = std::find(allowedDomains.begin(), allowedDomains.end(), n) != allowedDomains.end() ||
-             isBuiltInAlwaysAllowed(n) || pendingEdit(FilterPendingEdit::Kind::allowDomain, n).has_value();
-      if (!skip) allowDomain(n, now);
+  if (side == FilterListSide::blocked) {
+    GrowingBlockedSet blocked(*this);
+    QSet<QString> custom = valueSet(customDomains);
+    QSet<QString> pendingUnblocks = pendingValues(pendingEdits, FilterPendingEdit::Kind::unblockDomain);
+    for (const QString &name : names) {
+      const QString n = normalizeFilterDomain(name);
+      if (n.isEmpty()) continue;
+      if (custom.contains(n) || isBuiltInAlwaysAllowed(n) || blocked.overlaps(n)) {
+        ++skipped;
+        continue;
+      }
+      ++added;
+      // What blockDomain does, with the lookups kept in sets.
+      const QString stored = normalizeFilterDomain(n);
+      if (stored.isEmpty() || isBuiltInAlwaysAllowed(stored)) continue;
+      if (!custom.contains(stored)) {
+        customDomains.push_back(stored);
+        custom.insert(stored);
+      }
+      if (pendingUnblocks.remove(stored))
+        std::erase_if(pendingEdits, [&](const FilterPendingEdit &e) {
+          return e.kind == FilterPendingEdit::Kind::unblockDomain && e.value == stored;
+        });
+      blocked.added(stored);
     }
-    if (skip) ++skipped;
-    else ++added;
+  } else {
+    const QSet<QString> allowed = valueSet(allowedDomains);
+    QSet<QString> pendingAllows = pendingValues(pendingEdits, FilterPendingEdit::Kind::allowDomain);
+    const platform::Date landsAt = now.addingTimeInterval(clampFilterEditDelay(lockDelaySeconds));
+    for (const QString &name : names) {
+      const QString n = normalizeFilterDomain(name);
+      if (n.isEmpty()) continue;
+      if (allowed.contains(n) || isBuiltInAlwaysAllowed(n) || pendingAllows.contains(n)) {
+        ++skipped;
+        continue;
+      }
+      ++added;
+      // What allowDomain does: a pending allow, once per name.
+      const QString queued = normalizeFilterDomain(n);
+      if (queued.isEmpty() || allowed.contains(queued) || isBuiltInAlwaysAllowed(queued) ||
+          pendingAllows.contains(queued))
+        continue;
+      pendingEdits.push_back({FilterPendingEdit::Kind::allowDomain, queued, landsAt});
+      pendingAllows.insert(queued);
+    }
   }
   return {added, skipped};
 }

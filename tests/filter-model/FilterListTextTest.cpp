@@ -81,5 +81,76 @@ TEST_F(FilterListTextTest, ImportBlocksAtOnceAndQueuesAllowances) {
   EXPECT_EQ(s.importDomains({}, FilterListSide::allowed, now()), std::make_pair(0, 0));
 }
 
+// The import as it was: each name checked against the freshly derived set and
+// the lists, then blocked or allowed through the set's own edits.
+std::pair<int, int> importOneByOne(FilterBlockSet &s, const std::vector<QString> &names, FilterListSide side,
+                                   platform::Date now) {
+  int added = 0;
+  int skipped = 0;
+  for (const QString &name : names) {
+    const QString n = normalizeFilterDomain(name);
+    if (n.isEmpty()) continue;
+    bool skip = false;
+    if (side == FilterListSide::blocked) {
+      skip = std::find(s.customDomains.begin(), s.customDomains.end(), n) != s.customDomains.end() ||
+             isBuiltInAlwaysAllowed(n) || domainOverlapsSet(n, s.blockedDomains());
+      if (!skip) s.blockDomain(n);
+    } else {
+      skip = std::find(s.allowedDomains.begin(), s.allowedDomains.end(), n) != s.allowedDomains.end() ||
+             isBuiltInAlwaysAllowed(n) || s.pendingEdit(FilterPendingEdit::Kind::allowDomain, n).has_value();
+      if (!skip) s.allowDomain(n, now);
+    }
+    skip ? ++skipped : ++added;
+  }
+  return {added, skipped};
+}
+
+TEST_F(FilterListTextTest, ImportMatchesBlockingOrAllowingEachNameInTurn) {
+  FilterCatalog c;
+  c.bundles = {bundle(QStringLiteral("video"), {QStringLiteral("video.test"), QStringLiteral("cdn.video.test")},
+                      {QStringLiteral("watch.test")}),
+               bundle(QStringLiteral("chat"), {QStringLiteral("chat.test")}),
+               bundle(QStringLiteral("shop"), {QStringLiteral("shop.test")}, {QStringLiteral("buy.shop.test")})};
+  useSeed(c);
+  FilterBlockSet base;
+  base.enabledBundleIds = {QStringLiteral("chat")};
+  base.customDomains = {QStringLiteral("ads.example.com"), QStringLiteral("10.0.0.1")};
+  base.allowedDomains = {QStringLiteral("ok.org")};
+  base.pendingEdits = {{FilterPendingEdit::Kind::unblockDomain, QStringLiteral("ads.example.com"), now()},
+                       {FilterPendingEdit::Kind::allowDomain, QStringLiteral("later.org"), now()}};
+  const std::vector<QString> mixed = {
+      QStringLiteral("example.com"),        // parent of a blocked name
+      QStringLiteral("x.ads.example.com"),  // child of a blocked name
+      QStringLiteral("ads.example.com"),    // blocked already (its pending unblock goes)
+      QStringLiteral("new.com"), QStringLiteral("sub.new.com"), QStringLiteral("NEW.com"),
+      QStringLiteral("www.www.twice.com"),  // normalizes differently a second time
+      QStringLiteral("m.watch.test"),       // sets off the video service
+      QStringLiteral("cdn.video.test"),     // blocked by that service now
+      QStringLiteral("buy.shop.test"),      // a trigger and a child of its own service
+      QStringLiteral("chat.test"), QStringLiteral("10.0.0.1"), QStringLiteral("0.1"),
+      QStringLiteral("2001:DB8::1"), QStringLiteral("ok.org"), QStringLiteral("later.org"),
+      alwaysAllowedDomains().front(), QStringLiteral("sub.") + alwaysAllowedDomains().back(),
+      QStringLiteral(""), QStringLiteral("https://Deep.Path.io/x"), QStringLiteral("deep.path.io")};
+  struct Row {
+    const char *name;
+    bool vpnFilter;
+    double delay;
+  };
+  const std::vector<Row> rows = {{"vpn filter on", true, 0}, {"vpn filter off, long delay", false, 7200}};
+  for (const Row &row : rows) {
+    for (FilterListSide side : {FilterListSide::blocked, FilterListSide::allowed}) {
+      SCOPED_TRACE(std::string(row.name) + " / " + rawValue(side).toStdString());
+      FilterBlockSet expected = base;
+      expected.vpnFilterEnabled = row.vpnFilter;
+      expected.lockDelaySeconds = row.delay;
+      FilterBlockSet actual = expected;
+      const auto expectedCounts = importOneByOne(expected, mixed, side, now());
+      EXPECT_EQ(actual.importDomains(mixed, side, now()), expectedCounts);
+      EXPECT_EQ(actual, expected) << actual.encode().toStdString() << "\n" << expected.encode().toStdString();
+      EXPECT_EQ(actual.blockedDomains(), expected.blockedDomains());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantry::testing

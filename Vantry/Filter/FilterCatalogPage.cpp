@@ -1,0 +1,243 @@
+#include "FilterCatalogPage.h"
+
+#include "FilterServiceLogoView.h"
+
+#include "Kit/ColorHex.h"
+#include "Kit/VTHapticButtonStyle.h"
+
+#include "FilterCatalog.h"
+
+#include "platform/core/Date.h"
+#include "platform/core/RelativeTime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TimelineView.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace vantry {
+
+QString FilterCatalogServiceState::accessibilityValue() const {
+  switch (kind) {
+    case Kind::notBlocked: return QStringLiteral("Not blocked");
+    case Kind::blocked: return QStringLiteral("Blocked");
+    case Kind::unblocking: return QStringLiteral("Blocked, unblocking after the edit delay");
+  }
+  return {};
+}
+
+QString FilterCatalogServiceState::accessibilityHint() const {
+  switch (kind) {
+    case Kind::notBlocked: return QStringLiteral("Blocks this service now");
+    case Kind::blocked: return QStringLiteral("Starts the edit delay before it is allowed again");
+    case Kind::unblocking: return QStringLiteral("Keeps it blocked");
+  }
+  return {};
+}
+
+FilterCatalogServiceState catalogServiceState(const FilterBlockSet &set, const QString &serviceId) {
+  using Kind = FilterCatalogServiceState::Kind;
+  if (auto pending = set.pendingEdit(FilterPendingEdit::Kind::removeBundle, serviceId))
+    return {Kind::unblocking, std::move(pending)};
+  const bool enabled =
+      std::find(set.enabledBundleIds.begin(), set.enabledBundleIds.end(), serviceId) != set.enabledBundleIds.end();
+  return {enabled ? Kind::blocked : Kind::notBlocked, std::nullopt};
+}
+
+bool catalogMatches(const FilterBlockBundle &service, const QString &query) {
+  if (query.isEmpty()) return true;
+  if (service.displayName.toLower().contains(query) || service.id.toLower().contains(query) ||
+      service.category.value_or(QString()).toLower().contains(query))
+    return true;
+  return std::any_of(service.domains.begin(), service.domains.end(),
+                     [&](const QString &d) { return d.toLower().contains(query); });
+}
+
+QString catalogBlockAllTitle(size_t shownCount, const QString &search) {
+  return search.trimmed().isEmpty() ? QStringLiteral("Block all %1").arg(shownCount)
+                                    : QStringLiteral("Block all %1 matching").arg(shownCount);
+}
+
+namespace catalog_page_detail {
+std::vector<QString> idsOf(const std::vector<FilterBlockBundle> &services) {
+  std::vector<QString> ids;
+  for (const auto &s : services) ids.push_back(s.id);
+  return ids;
+}
+}  // namespace catalog_page_detail
+
+FilterCatalogListing catalogListing(const std::vector<FilterBlockBundle> &services, const FilterBlockSet &set,
+                                    const QString &search) {
+  using catalog_page_detail::idsOf;
+  std::vector<FilterBlockBundle> sorted = services;
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const FilterBlockBundle &a, const FilterBlockBundle &b) {
+    return collator.compare(a.displayName, b.displayName) < 0;
+  });
+  const QString query = search.trimmed().toLower();
+  FilterCatalogListing out;
+  for (auto &s : sorted)
+    if (catalogMatches(s, query)) out.shown.push_back(std::move(s));
+  out.unblockedIds = set.unblockedBundleIds(idsOf(out.shown));
+  for (auto &[title, members] : FilterCatalog::groupedByCategory(out.shown)) {
+    std::vector<QString> unblocked = set.unblockedBundleIds(idsOf(members));
+    out.sections.push_back({title, std::move(members), std::move(unblocked)});
+  }
+  return out;
+}
+
+void toggleCatalogBundle(FilterBlockSet &set, const QString &serviceId, platform::Date now) {
+  using Kind = FilterCatalogServiceState::Kind;
+  const FilterCatalogServiceState state = catalogServiceState(set, serviceId);
+  switch (state.kind) {
+    case Kind::notBlocked: set.enableBundle(serviceId); break;
+    case Kind::blocked: set.removeBundle(serviceId, now); break;
+    case Kind::unblocking: set.cancelPendingEdit(state.pending->id()); break;
+  }
+}
+
+void blockCatalogBundles(FilterBlockSet &set, const std::vector<QString> &ids) {
+  for (const QString &id : ids) set.enableBundle(id);
+}
+
+namespace catalog_page_detail {
+constexpr double kLogoSize = 36;
+constexpr double kIconSpacing = 12;
+
+ui::Color card() { return colorFromHex(u"D6CFB8"); }
+ui::Color red() { return colorFromHex(u"#B25A55"); }
+VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
+ui::Font roundedSemibold(ui::Font font) {
+  return font.design(ui::Font::Design::rounded).weight(ui::Font::Weight::semibold);
+}
+ui::View onCard(ui::View content) { return content.background(card(), ui::AnyShape(ui::RoundedRectangle(16))); }
+
+ui::View bundleRow(const FilterBlockBundle &service, const FilterBlockSet &set, const FilterListPageHost &host) {
+  using Kind = FilterCatalogServiceState::Kind;
+  const FilterCatalogServiceState state = catalogServiceState(set, service.id);
+  QString detail = QStringLiteral("%1 domains").arg(service.domains.size());
+  if (!service.pinnedIPv4.empty() || !service.pinnedIPv6.empty()) detail += QStringLiteral(" + IP ranges");
+  ui::View badge = ui::EmptyView();
+  if (state.kind == Kind::blocked)
+    badge = ui::Text(QStringLiteral("Blocked")).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary());
+  else if (state.kind == Kind::unblocking)
+    badge = filterPendingBadge(QStringLiteral("allowed"), state.pending->landsAt);
+  const ui::View label =
+      ui::HStack(ui::VerticalAlignment::center(), kIconSpacing,
+                 {FilterServiceLogoView(service, kLogoSize),
+                  ui::VStack(ui::HorizontalAlignment::leading(), 2.0,
+                             {ui::Text(service.displayName).font(roundedSemibold(ui::Font::callout())),
+                              ui::Text(detail).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary())}),
+                  ui::Spacer(8), badge})
+          .padding(ui::EdgeInsets(10, 16, 10, 16))
+          .contentShape(ui::Rectangle());
+  auto tap = [host, id = service.id] {
+    FilterBlockSet changed = host.blockSet.get();
+    toggleCatalogBundle(changed, id, platform::Date::now());
+    host.save(changed);
+  };
+  return ui::View(ui::Button(std::move(tap), label))
+      .buttonStyle(tapStyle())
+      .accessibilityLabel(service.displayName)
+      .accessibilityValue(state.accessibilityValue())
+      .accessibilityHint(state.accessibilityHint())
+      .accessibilityIdentifier(QStringLiteral("catalog-row-") + service.id);
+}
+
+}  // namespace catalog_page_detail
+
+ui::View FilterCatalogPage::body(ui::Context &ctx) const {
+  using namespace catalog_page_detail;
+  auto searchFocused = ctx.state(false);
+  const FilterBlockSet set = host.blockSet.get();
+  const FilterCatalog catalog = FilterCatalog::current();
+  const QString searchText = search.get();
+  const FilterCatalogListing listing = catalogListing(catalog.bundles, set, searchText);
+  const FilterListPageHost h = host;
+  auto blockAll = [h](std::vector<QString> ids) {
+    return [h, ids = std::move(ids)] {
+      FilterBlockSet changed = h.blockSet.get();
+      blockCatalogBundles(changed, ids);
+      h.save(changed);
+    };
+  };
+
+  ui::Views column;
+  column.push_back(ui::Text(QStringLiteral("Common distractions"))
+                       .font(ui::Font::title2().design(ui::Font::Design::rounded).weight(ui::Font::Weight::bold)));
+  column.push_back(
+      ui::Text(QStringLiteral("One tap blocks the whole service — the website and the domains its app talks to. Tap "
+                              "it again to turn it back off; that waits out your edit delay before the service is "
+                              "allowed again."))
+          .font(ui::Font::callout())
+          .foregroundStyle(ui::ShapeStyle::secondary()));
+  column.push_back(onCard(ui::HStack(ui::VerticalAlignment::center(), 10.0,
+                                     {searchFieldRow(QStringLiteral("Search services or domains"), search,
+                                                     searchFocused.binding())})
+                              .padding(ui::EdgeInsets(10, 16, 10, 16)))
+                       .contentShape(ui::Rectangle())
+                       .onTapGesture([searchFocused] { searchFocused = true; }));
+  if (!listing.unblockedIds.empty())
+    column.push_back(onCard(ui::View(ui::Button(blockAll(listing.unblockedIds),
+                                                ui::HStack(ui::VerticalAlignment::center(), 8.0,
+                                                           {ui::Image::system(QStringLiteral("xmark.circle.fill")),
+                                                            ui::Text(catalogBlockAllTitle(listing.shown.size(), searchText))
+                                                                .font(roundedSemibold(ui::Font::callout())),
+                                                            ui::Spacer()})
+                                                    .padding(ui::EdgeInsets(12, 16, 12, 16))
+                                                    .contentShape(ui::Rectangle())))
+                                .buttonStyle(tapStyle())
+                                .foregroundColor(red())
+                                .accessibilityIdentifier(QStringLiteral("catalog-block-all"))));
+  if (listing.shown.empty())
+    column.push_back(onCard(ui::Text(QStringLiteral("No matching services"))
+                                .font(ui::Font::callout())
+                                .foregroundStyle(ui::ShapeStyle::secondary())
+                                .frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                                .padding(ui::EdgeInsets(14, 16, 14, 16))));
+  for (const auto &section : listing.sections) {
+    ui::Views rows;
+    for (size_t i = 0; i < section.services.size(); ++i) {
+      rows.push_back(bundleRow(section.services[i], set, h).id(ui::AnyHashable(section.services[i].id)));
+      if (i + 1 < section.services.size())
+        rows.push_back(ui::Divider().padding(ui::Edge::leading, kLogoSize + 16 + kIconSpacing));
+    }
+    ui::Views header{ui::Text(section.title)
+                         .font(roundedSemibold(ui::Font::callout()))
+                         .foregroundStyle(ui::ShapeStyle::secondary()),
+                     ui::Spacer(8)};
+    if (!section.unblockedIds.empty())
+      header.push_back(ui::View(ui::Button(blockAll(section.unblockedIds),
+                                           ui::Text(QStringLiteral("Block all"))
+                                               .font(roundedSemibold(ui::Font::callout()))))
+                           .buttonStyle(tapStyle())
+                           .foregroundColor(red())
+                           .accessibilityLabel(QStringLiteral("Block all ") + section.title)
+                           .accessibilityHint(QStringLiteral("Blocks every service in this section now"))
+                           .accessibilityIdentifier(QStringLiteral("catalog-block-all-") + section.title));
+    column.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 8.0,
+                                {ui::HStack(ui::VerticalAlignment::firstTextBaseline(), 8.0, std::move(header)),
+                                 onCard(ui::VStack(ui::HorizontalAlignment::leading(), 0.0, std::move(rows)))})
+                         .id(ui::AnyHashable(section.title)));
+  }
+  column.push_back(ui::Text(QStringLiteral("Catalog v%1 — updates arrive on their own; new domains and IP ranges for "
+                                           "these services take effect without an app update.")
+                                .arg(catalog.version))
+                       .font(ui::Font::caption())
+                       .foregroundStyle(ui::ShapeStyle::secondary()));
+  column.push_back(ui::Spacer(0));
+
+  return filterPageFrame(ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(column)), ui::EdgeInsets(20, 20, 20, 20))
+      .accessibilityIdentifier(QStringLiteral("catalog-page"));
+}
+
+}  // namespace vantry
