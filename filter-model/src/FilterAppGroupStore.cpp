@@ -237,10 +237,10 @@ FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite) {
   return FilterBlockSet::defaultSet();
 }
 
-void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
+bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
   using app_group_store_detail::key;
   const QByteArray bytes = blockSet.encode();
-  if (bytes.isEmpty() || !suite) return;
+  if (bytes.isEmpty() || !suite) return false;
   const QString file = filterBlockSetFilePath(suite);
   const QString legacyKey = key(FilterAppGroupKeys::kBlockSet);
   // A stored set that no longer decodes is the user's configuration: keep it
@@ -257,17 +257,26 @@ void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *
       suite->setData(key(FilterAppGroupKeys::kBlockSetUnreadable), *previous);
     }
   }
-  if (!platform::DocumentStore::writeAtomically(file, bytes)) return;
+  if (!platform::DocumentStore::writeAtomically(file, bytes)) return false;
   app_group_store_detail::rememberWritten(file, bytes, std::make_shared<const FilterBlockSet>(blockSet));
-  const QByteArray dump =
-      QJsonDocument(FilterEnforcementDump::fromBlockSet(blockSet).toJson()).toJson(QJsonDocument::Compact);
-  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite), dump);
   // A store written before: the suite's copies give way to the files.
   const QString legacyDump = key(FilterAppGroupKeys::kEnforcementDump);
   QStringList legacy;
   for (const QString &k : {legacyKey, legacyDump})
     if (suite->contains(k)) legacy << k;
   if (!legacy.isEmpty()) suite->apply({}, legacy);
+  return true;
+}
+
+void saveFilterEnforcementDump(const FilterEnforcementDump &dump, platform::UserDefaults *suite) {
+  if (!suite) return;
+  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite),
+                                           QJsonDocument(dump.toJson()).toJson(QJsonDocument::Compact));
+}
+
+void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
+  if (saveFilterBlockSetWithoutDump(blockSet, suite))
+    saveFilterEnforcementDump(FilterEnforcementDump::fromBlockSet(blockSet), suite);
 }
 
 // ---- Traffic blocks

@@ -29,6 +29,8 @@
 
 namespace vantry {
 
+struct FilterEnforcementDump;
+
 namespace FilterAppGroupKeys {
 inline constexpr const char *kBlockSet = "networkFilter.blockSet";
 inline constexpr const char *kEnforcementDump = "networkFilter.enforcementDump";
@@ -96,6 +98,11 @@ QString filterEnforcementDumpFilePath(const platform::UserDefaults *suite);
 std::optional<QByteArray> storedFilterBlockSetBytes(const platform::UserDefaults *suite);
 FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite);
 void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
+// The two halves of saveFilterBlockSet, for a caller that resolves the set's
+// lists anyway and writes the (write-only) dump from them, after the set.
+// The first says whether the set was written.
+bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
+void saveFilterEnforcementDump(const FilterEnforcementDump &dump, platform::UserDefaults *suite);
 
 std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite);
 // Both say whether the suite took the write (the daemon drops blocks the app acknowledged).
