@@ -68,7 +68,7 @@ FilterConfigSyncAction NetworkFilterController::cloudSyncAction(bool localHasLis
 
 // Stores a set (its dump is written later) and tells whether the one it replaced had lists.
 bool NetworkFilterController::storeBlockSet(const FilterBlockSet &blockSet) {
-  const bool previousHadLists = hasLists(loadFilterBlockSet(filterAppGroupDefaults()));
+  const bool previousHadLists = hasLists(*loadSharedFilterBlockSet(filterAppGroupDefaults()));
   saveFilterBlockSetWithoutDump(blockSet, filterAppGroupDefaults());
   return previousHadLists;
 }

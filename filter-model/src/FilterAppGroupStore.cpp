@@ -217,25 +217,30 @@ std::optional<QByteArray> storedFilterBlockSetBytes(const platform::UserDefaults
   return suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
 }
 
-FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite) {
-  if (!suite) return FilterBlockSet::defaultSet();
+std::shared_ptr<const FilterBlockSet> loadSharedFilterBlockSet(platform::UserDefaults *suite) {
+  static const std::shared_ptr<const FilterBlockSet> defaultSet(&FilterBlockSet::defaultSet(),
+                                                                 [](const FilterBlockSet *) {});
+  if (!suite) return defaultSet;
   const QString file = filterBlockSetFilePath(suite);
   std::optional<QByteArray> bytes;
   if (auto cached = app_group_store_detail::readCached(file)) {
-    if (cached->second) return *cached->second;
+    if (cached->second) return cached->second;
     bytes = std::move(cached->first);
   } else {
     bytes = suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
   }
-  if (!bytes) return FilterBlockSet::defaultSet();
+  if (!bytes) return defaultSet;
   if (auto set = FilterBlockSet::decode(*bytes)) {
-    app_group_store_detail::rememberDecoded(file, std::make_shared<const FilterBlockSet>(*set));
-    return std::move(*set);
+    auto shared = std::make_shared<const FilterBlockSet>(std::move(*set));
+    app_group_store_detail::rememberDecoded(file, shared);
+    return shared;
   }
   platform::logOnce(QStringLiteral("filter-blockset-unreadable"),
                     QStringLiteral("[VTYFilter] the stored block set does not decode; using the default set"));
-  return FilterBlockSet::defaultSet();
+  return defaultSet;
 }
+
+FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite) { return *loadSharedFilterBlockSet(suite); }
 
 bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
   using app_group_store_detail::key;
