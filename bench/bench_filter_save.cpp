@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -47,6 +48,12 @@ FilterBlockSet setOf(int count, const QString &extra) {
   for (int i = 0; i < count; ++i) set.customDomains.push_back(QStringLiteral("site%1.example").arg(i));
   set.customDomains.push_back(extra);
   return set;
+}
+
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 int rcodeFor(int fd, const std::string &name) {
@@ -108,14 +115,21 @@ int main(int argc, char **argv) {
   for (const int count : counts) {
     const QString fresh = QStringLiteral("fresh%1.example").arg(count);
     FilterBlockSet set = setOf(count, fresh);
-    // The longest stretch the main thread did not get back to its event loop.
+    // The longest stretch the main thread did not get back to its event loop,
+    // and the most CPU it used in one such stretch (on a loaded machine the
+    // first also counts the time other processes held the cores).
     QElapsedTimer sinceTick;
     qint64 longestMs = 0;
+    double busiestMs = 0;
+    double cpuAtTick = threadCpuMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
       longestMs = std::max(longestMs, sinceTick.elapsed());
       sinceTick.restart();
+      const double cpu = threadCpuMs();
+      busiestMs = std::max(busiestMs, cpu - cpuAtTick);
+      cpuAtTick = cpu;
     });
     std::atomic<qint64> blockedAfterMs{-1};
     std::atomic<bool> stop{false};
@@ -138,9 +152,9 @@ int main(int argc, char **argv) {
     while (blockedAfterMs < 0 && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     stop = true;
     asker.join();
-    std::printf("saveBlockSet %7d names: main thread blocked at most %lld ms (goal 16), NXDOMAIN after %lld ms "
-                "(goal 2000), call returned after %lld ms\n",
-                count, static_cast<long long>(longestMs), static_cast<long long>(blockedAfterMs.load()),
+    std::printf("saveBlockSet %7d names: main thread blocked at most %lld ms (goal 16; busy at most %.1f ms of "
+                "its own CPU), NXDOMAIN after %lld ms (goal 2000), call returned after %lld ms\n",
+                count, static_cast<long long>(longestMs), busiestMs, static_cast<long long>(blockedAfterMs.load()),
                 static_cast<long long>(saveMs));
   }
   QCoro::waitFor(controller.disable());

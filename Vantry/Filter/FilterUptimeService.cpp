@@ -11,6 +11,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/Log.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/system/DeviceInfo.h"
 
@@ -472,9 +473,9 @@ void FilterUptimeService::noteListsLoad(std::optional<QString> text, ListsLoad k
   };
   std::optional<FilterListsLoadMessage> message;
   if (kind != ListsLoad::loaded) {
-    const FilterBlockSet local = loadFilterBlockSet(&platform::UserDefaults::appGroup());
-    const bool hasLists = !local.enabledBundleIds.empty() || !local.customDomains.empty() ||
-                          !local.allowedDomains.empty() || !local.pendingEdits.empty();
+    const auto local = loadSharedFilterBlockSet(&platform::UserDefaults::appGroup());
+    const bool hasLists = !local->enabledBundleIds.empty() || !local->customDomains.empty() ||
+                          !local->allowedDomains.empty() || !local->pendingEdits.empty();
     FilterListsLoadProblem problem;
     problem.kind = kind == ListsLoad::offline   ? FilterListsLoadProblem::Case::offline
                    : kind == ListsLoad::message ? FilterListsLoadProblem::Case::signIn
@@ -501,11 +502,23 @@ FilterUptimeService::Query configQuery(const QString &userId) {
           {QStringLiteral("limit"), QStringLiteral("1")}};
 }
 
-QJsonObject configRow(const QString &userId, const FilterBlockSet &blockSet) {
+QJsonObject configRow(const QString &userId, const QString &deviceId, const QString &updatedAt,
+                      const FilterBlockSet &blockSet) {
   return QJsonObject{{QStringLiteral("user_id"), userId},
-                     {QStringLiteral("device_id"), FilterDeviceID::current()},
+                     {QStringLiteral("device_id"), deviceId},
                      {QStringLiteral("block_set"), blockSet.toJson()},
-                     {QStringLiteral("updated_at"), FilterUptimeService::timestampText(platform::Date::now())}};
+                     {QStringLiteral("updated_at"), updatedAt}};
+}
+
+// A set of a million names takes a while to encode, and even to free: both
+// happen here, away from the main thread.
+platform::SerialQueue &configEncodingQueue() {
+  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter.configUpload"));
+  return *queue;
+}
+
+void freeOnConfigQueue(FilterBlockSet &&blockSet) {
+  configEncodingQueue().async([held = std::make_shared<FilterBlockSet>(std::move(blockSet))] {});
 }
 }  // namespace
 
@@ -552,14 +565,27 @@ QCoro::Task<FilterConfigFetch> FilterUptimeService::fetchConfig() {
 
 QCoro::Task<bool> FilterUptimeService::uploadConfig(FilterBlockSet blockSet) {
   const std::optional<QString> userId = storedUserId();
-  if (!userId) co_return false;
+  if (!userId) {
+    freeOnConfigQueue(std::move(blockSet));
+    co_return false;
+  }
   const std::optional<QString> token = co_await FilterAccount::validAccessToken();
-  if (!token) co_return false;
+  if (!token) {
+    freeOnConfigQueue(std::move(blockSet));
+    co_return false;
+  }
   Headers headers = requestHeaders(*token);
   for (auto &[name, value] : headers)
     if (name == "Prefer") value = "resolution=merge-duplicates,return=minimal";
-  const auto result = co_await send("POST", QStringLiteral("filter_configs?on_conflict=user_id"), {},
-                                    QJsonDocument(configRow(*userId, blockSet)).toJson(QJsonDocument::Compact), headers);
+  const QString deviceId = FilterDeviceID::current();
+  const QString updatedAt = timestampText(platform::Date::now());
+  // The queue takes the set over, so it is also freed there.
+  QByteArray body = co_await platform::runOn(configEncodingQueue(), [&] {
+    const FilterBlockSet set = std::move(blockSet);
+    return QJsonDocument(configRow(*userId, deviceId, updatedAt, set)).toJson(QJsonDocument::Compact);
+  });
+  const auto result =
+      co_await send("POST", QStringLiteral("filter_configs?on_conflict=user_id"), {}, std::move(body), headers);
   co_return result.ok();
 }
 

@@ -57,6 +57,8 @@ FilterControlClient &NetworkFilterController::client() {
 }
 
 void NetworkFilterController::resetForTesting() {
+  // A task queued by the test before must not write into the next test's home.
+  drainEncodingQueueForTesting();
   service_.reset();
   client_.reset();
   installed_ = enabled_ = preferencesUnreadable_ = sawConnectedSinceEnable_ = false;

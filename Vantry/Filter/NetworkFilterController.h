@@ -203,6 +203,8 @@ class NetworkFilterController : public platform::ObservableObject {
   bool trafficSyncRunning() const { return cloudSyncInFlight_; }
   bool blackoutCheckRunning() const { return blackoutCheckInFlight_; }
   void resetForTesting();
+  // Returns once the work queued for the encoding queue so far has run (tests).
+  static void drainEncodingQueueForTesting();
 
  private:
   NetworkFilterController();
@@ -226,7 +228,14 @@ class NetworkFilterController : public platform::ObservableObject {
   static void freeOnEncodingQueue(std::shared_ptr<void> held);
   static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet,
                                                 const FilterEnforcedLists::Snapshot &snapshot);
-  QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot);
+  // A save leaves the stored set's (write-only) enforcement dump to the
+  // hand-over, which writes it from the lists it resolved, after framing them.
+  enum class DumpWrite { none, afterHandOver };
+  QCoro::Task<> applyLive(FilterBlockSet blockSet, bool force, DumpWrite dump);
+  QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot,
+                                          DumpWrite dump = DumpWrite::none);
+  // Writes the dump of `blockSet` from its resolved lists, next on the encoding queue.
+  static void queueEnforcementDump(const FilterBlockSet &blockSet, FilterEnforcedLists::Snapshot lists);
   static bool storeBlockSet(const FilterBlockSet &blockSet);
   static QByteArray framedMessage(const FilterProviderMessage &message);
 

@@ -22,6 +22,10 @@ platform::SerialQueue &NetworkFilterController::encodingQueue() {
   return *queue;
 }
 
+void NetworkFilterController::drainEncodingQueueForTesting() {
+  encodingQueue().sync([] {});
+}
+
 void NetworkFilterController::freeOnEncodingQueue(std::shared_ptr<void> held) {
   encodingQueue().async([held = std::move(held)]() mutable { held.reset(); });
 }
@@ -67,6 +71,10 @@ bool NetworkFilterController::repeatsLastHandOver(const std::optional<QString> &
 }
 
 QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force) {
+  return applyLive(std::move(blockSet), force, DumpWrite::none);
+}
+
+QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force, DumpWrite dump) {
   if (runState.get() != FilterRunState::on) co_return;
   // The lists of a large set take a while to resolve: away from the main thread.
   FilterEnforcedLists::Snapshot snapshot =
@@ -74,6 +82,7 @@ QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool f
   const QString signature = liveEnforcementSignature(snapshot);
   const platform::Date now = platform::Clock::now();
   if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) {
+    if (dump == DumpWrite::afterHandOver) queueEnforcementDump(blockSet, std::move(snapshot));
     disposeOnEncodingQueue(std::make_pair(std::move(blockSet), std::move(snapshot)));
     co_return;
   }
@@ -83,7 +92,7 @@ QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool f
   // reloads from it, so an applyBlockSet before it would only make it parse
   // the same million names twice.
   pendingBlockSet_.reset();
-  co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot));
+  co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot), dump);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterConfigReconciliation.h"
 #include "filter-model/src/FilterEnforcedLists.h"
+#include "filter-model/src/FilterEnforcementDump.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
@@ -159,14 +160,25 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
 }
 
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(FilterBlockSet blockSet,
-                                                                 FilterEnforcedLists::Snapshot snapshot) {
+                                                                 FilterEnforcedLists::Snapshot snapshot,
+                                                                 DumpWrite dump) {
   // Taken over by the queue, so the lists are also freed there.
-  QByteArray configuration = co_await platform::runOn(encodingQueue(), [&blockSet, &snapshot] {
+  QByteArray configuration = co_await platform::runOn(encodingQueue(), [&blockSet, &snapshot, dump] {
     const FilterBlockSet set = std::move(blockSet);
-    const FilterEnforcedLists::Snapshot lists = std::move(snapshot);
-    return framedProviderConfiguration(set, lists);
+    FilterEnforcedLists::Snapshot lists = std::move(snapshot);
+    QByteArray framed = framedProviderConfiguration(set, lists);
+    // Written while the daemon takes the lists in.
+    if (dump == DumpWrite::afterHandOver) queueEnforcementDump(set, std::move(lists));
+    return framed;
   });
   co_await sendProviderConfiguration(std::move(configuration));
+}
+
+void NetworkFilterController::queueEnforcementDump(const FilterBlockSet &blockSet, FilterEnforcedLists::Snapshot lists) {
+  // The lists move into the dump; the task (and so the dump) ends on the queue.
+  auto dump = std::make_shared<const FilterEnforcementDump>(
+      FilterEnforcementDump::fromLists(blockSet, std::move(lists.blocked), std::move(lists.allowed)));
+  encodingQueue().async([dump] { saveFilterEnforcementDump(*dump, filterAppGroupDefaults()); });
 }
 
 // ---- Switching.

@@ -6,6 +6,7 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterCatalogSync.h"
 #include "filter-model/src/FilterConfigReconciliation.h"
+#include "filter-model/src/FilterEnforcementDump.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/SerialQueue.h"
@@ -65,10 +66,10 @@ FilterConfigSyncAction NetworkFilterController::cloudSyncAction(bool localHasLis
   return FilterConfigSyncAction::keepLocal();
 }
 
-// Stores a set and tells whether the one it replaced had lists.
+// Stores a set (its dump is written later) and tells whether the one it replaced had lists.
 bool NetworkFilterController::storeBlockSet(const FilterBlockSet &blockSet) {
-  const bool previousHadLists = hasLists(loadFilterBlockSet(filterAppGroupDefaults()));
-  saveFilterBlockSet(blockSet, filterAppGroupDefaults());
+  const bool previousHadLists = hasLists(*loadSharedFilterBlockSet(filterAppGroupDefaults()));
+  saveFilterBlockSetWithoutDump(blockSet, filterAppGroupDefaults());
   return previousHadLists;
 }
 
@@ -79,8 +80,15 @@ QCoro::Task<> NetworkFilterController::saveBlockSet(FilterBlockSet blockSet) {
   std::pair<bool, FilterBlockSet> stored = co_await platform::runOn(
       encodingQueue(), [&blockSet] { return std::make_pair(storeBlockSet(blockSet), FilterBlockSet(blockSet)); });
   pushBlockSetToAccount(std::move(stored.second), stored.first);
-  if (runState.get() == FilterRunState::on) co_await applyLive(std::move(blockSet), true);
-  else disposeOnEncodingQueue(std::move(blockSet));
+  // The names are resolved once per save: the hand-over's lists also make the dump.
+  if (runState.get() == FilterRunState::on) {
+    co_await applyLive(std::move(blockSet), true, DumpWrite::afterHandOver);
+  } else {
+    encodingQueue().async([set = std::move(blockSet)]() mutable {
+      const FilterBlockSet held = std::move(set);
+      saveFilterEnforcementDump(FilterEnforcementDump::fromBlockSet(held), filterAppGroupDefaults());
+    });
+  }
 }
 
 void NetworkFilterController::pushBlockSetToAccount(FilterBlockSet blockSet, bool previousHadLists) {

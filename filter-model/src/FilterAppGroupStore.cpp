@@ -217,30 +217,35 @@ std::optional<QByteArray> storedFilterBlockSetBytes(const platform::UserDefaults
   return suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
 }
 
-FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite) {
-  if (!suite) return FilterBlockSet::defaultSet();
+std::shared_ptr<const FilterBlockSet> loadSharedFilterBlockSet(platform::UserDefaults *suite) {
+  static const std::shared_ptr<const FilterBlockSet> defaultSet(&FilterBlockSet::defaultSet(),
+                                                                 [](const FilterBlockSet *) {});
+  if (!suite) return defaultSet;
   const QString file = filterBlockSetFilePath(suite);
   std::optional<QByteArray> bytes;
   if (auto cached = app_group_store_detail::readCached(file)) {
-    if (cached->second) return *cached->second;
+    if (cached->second) return cached->second;
     bytes = std::move(cached->first);
   } else {
     bytes = suite->data(app_group_store_detail::key(FilterAppGroupKeys::kBlockSet));
   }
-  if (!bytes) return FilterBlockSet::defaultSet();
+  if (!bytes) return defaultSet;
   if (auto set = FilterBlockSet::decode(*bytes)) {
-    app_group_store_detail::rememberDecoded(file, std::make_shared<const FilterBlockSet>(*set));
-    return std::move(*set);
+    auto shared = std::make_shared<const FilterBlockSet>(std::move(*set));
+    app_group_store_detail::rememberDecoded(file, shared);
+    return shared;
   }
   platform::logOnce(QStringLiteral("filter-blockset-unreadable"),
                     QStringLiteral("[VTYFilter] the stored block set does not decode; using the default set"));
-  return FilterBlockSet::defaultSet();
+  return defaultSet;
 }
 
-void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
+FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite) { return *loadSharedFilterBlockSet(suite); }
+
+bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
   using app_group_store_detail::key;
   const QByteArray bytes = blockSet.encode();
-  if (bytes.isEmpty() || !suite) return;
+  if (bytes.isEmpty() || !suite) return false;
   const QString file = filterBlockSetFilePath(suite);
   const QString legacyKey = key(FilterAppGroupKeys::kBlockSet);
   // A stored set that no longer decodes is the user's configuration: keep it
@@ -257,17 +262,26 @@ void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *
       suite->setData(key(FilterAppGroupKeys::kBlockSetUnreadable), *previous);
     }
   }
-  if (!platform::DocumentStore::writeAtomically(file, bytes)) return;
+  if (!platform::DocumentStore::writeAtomically(file, bytes)) return false;
   app_group_store_detail::rememberWritten(file, bytes, std::make_shared<const FilterBlockSet>(blockSet));
-  const QByteArray dump =
-      QJsonDocument(FilterEnforcementDump::fromBlockSet(blockSet).toJson()).toJson(QJsonDocument::Compact);
-  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite), dump);
   // A store written before: the suite's copies give way to the files.
   const QString legacyDump = key(FilterAppGroupKeys::kEnforcementDump);
   QStringList legacy;
   for (const QString &k : {legacyKey, legacyDump})
     if (suite->contains(k)) legacy << k;
   if (!legacy.isEmpty()) suite->apply({}, legacy);
+  return true;
+}
+
+void saveFilterEnforcementDump(const FilterEnforcementDump &dump, platform::UserDefaults *suite) {
+  if (!suite) return;
+  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite),
+                                           QJsonDocument(dump.toJson()).toJson(QJsonDocument::Compact));
+}
+
+void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {
+  if (saveFilterBlockSetWithoutDump(blockSet, suite))
+    saveFilterEnforcementDump(FilterEnforcementDump::fromBlockSet(blockSet), suite);
 }
 
 // ---- Traffic blocks

@@ -24,10 +24,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vantry {
+
+struct FilterEnforcementDump;
 
 namespace FilterAppGroupKeys {
 inline constexpr const char *kBlockSet = "networkFilter.blockSet";
@@ -95,7 +98,15 @@ QString filterEnforcementDumpFilePath(const platform::UserDefaults *suite);
 // The saved set's bytes, as stored (the daemon decodes them itself).
 std::optional<QByteArray> storedFilterBlockSetBytes(const platform::UserDefaults *suite);
 FilterBlockSet loadFilterBlockSet(platform::UserDefaults *suite);
+// The same set, shared and never copied: for a reader of a large set (a copy
+// of a million names takes a while, and so does freeing it).
+std::shared_ptr<const FilterBlockSet> loadSharedFilterBlockSet(platform::UserDefaults *suite);
 void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
+// The two halves of saveFilterBlockSet, for a caller that resolves the set's
+// lists anyway and writes the (write-only) dump from them, after the set.
+// The first says whether the set was written.
+bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
+void saveFilterEnforcementDump(const FilterEnforcementDump &dump, platform::UserDefaults *suite);
 
 std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite);
 // Both say whether the suite took the write (the daemon drops blocks the app acknowledged).

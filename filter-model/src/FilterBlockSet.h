@@ -100,6 +100,8 @@ struct FilterBlockSet {
   std::optional<QString> firstUnblockedSentinel() const;
   // Addresses and pinned networks the tunnel routes for this set.
   FilterTunneledIPs tunneledIPs() const;
+  // The same from this set's blockedDomains() and allowedDomainSet(), already resolved.
+  FilterTunneledIPs tunneledIPs(const FilterNameSet &blocked, const FilterNameSet &allowed) const;
 
   // Internal steps, public for tests.
   void queuePendingEdit(FilterPendingEdit::Kind kind, const QString &value, platform::Date now);

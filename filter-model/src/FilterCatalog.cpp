@@ -4,6 +4,7 @@
 #include "FilterJsonReader.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -26,6 +27,15 @@ struct CatalogCache {
 CatalogCache &cache() {
   static CatalogCache c;
   return c;
+}
+
+// Calls `visit` with every entry a set would need for domainMatchesSuffixSet(name, set).
+template <class F>
+void forEachSuffixKey(const QString &name, F visit) {
+  visit(name);
+  if (isIPLiteral(name)) return;
+  for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1))
+    if (i + 1 < name.size()) visit(name.mid(i + 1));
 }
 
 QStringList seedCandidates() {
@@ -185,11 +195,39 @@ bool FilterCatalog::reloadIfChanged() {
 }
 
 FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
-  for (const FilterBlockBundle &b : bundles) {
-    if (!b.isTriggered(names)) continue;
-    for (const QString &d : b.domains) {
+  // The bundles' triggers in one index (FilterBlockBundle::isTriggered, for
+  // all bundles at once): a large list is walked once, not once per bundle.
+  std::vector<FilterNameSet> triggerSets(bundles.size());
+  QHash<QString, std::vector<std::size_t>> bundlesByTrigger;
+  for (std::size_t i = 0; i < bundles.size(); ++i)
+    for (const QString &trigger : bundles[i].triggers) {
+      QString n = normalizeFilterDomain(trigger);
+      if (n.isEmpty() || triggerSets[i].contains(n)) continue;
+      bundlesByTrigger[n].push_back(i);
+      triggerSets[i].insert(std::move(n));
+    }
+  if (bundlesByTrigger.isEmpty()) return names;
+  // Bundles with a trigger equal to or above a name; kept up to date as bundles add names.
+  std::vector<char> triggeredFromBelow(bundles.size(), 0);
+  const auto mark = [&](const QString &name) {
+    catalog_detail::forEachSuffixKey(name, [&](const QString &key) {
+      const auto it = bundlesByTrigger.constFind(key);
+      if (it != bundlesByTrigger.cend())
+        for (const std::size_t j : *it) triggeredFromBelow[j] = 1;
+    });
+  };
+  for (const QString &name : names) mark(name);
+  for (std::size_t i = 0; i < bundles.size(); ++i) {
+    const FilterNameSet &t = triggerSets[i];
+    const bool triggered = triggeredFromBelow[i] || std::any_of(t.begin(), t.end(), [&](const QString &trigger) {
+                             return domainMatchesSuffixSet(trigger, names);
+                           });
+    if (!triggered) continue;
+    for (const QString &d : bundles[i].domains) {
       QString n = normalizeFilterDomain(d);
-      if (!n.isEmpty()) names.insert(std::move(n));
+      if (n.isEmpty() || names.contains(n)) continue;
+      mark(n);
+      names.insert(std::move(n));
     }
   }
   return names;

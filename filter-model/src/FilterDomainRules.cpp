@@ -23,11 +23,38 @@ bool hasNonAscii(const QString &text) {
     if (c.unicode() > 0x7f) return true;
   return false;
 }
+
+bool isDigitOrDot(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
+
+// An address literal is digits and dots, or holds a ':'; a name with any other
+// character is none, and needs no parsing (most blocked names are such).
+bool cannotBeIPLiteral(QStringView t) {
+  bool other = false;
+  for (QChar c : t) {
+    if (c == u':') return false;
+    if (!isDigitOrDot(c.unicode())) other = true;
+  }
+  return other;
+}
+
+// Already in the normalized form: lower-case ASCII letters, digits, '-', '_'
+// and inner dots, no "www." in front and no address literal. A list of a
+// million such names must not be copied and re-parsed name by name.
+bool isNormalizedName(const QString &s) {
+  if (s.isEmpty() || s.endsWith(u'.') || s.startsWith(QLatin1String("www."))) return false;
+  bool addressLike = true;
+  for (QChar qc : s) {
+    const char16_t c = qc.unicode();
+    if ((c >= u'a' && c <= u'z') || c == u'-' || c == u'_') addressLike = false;
+    else if (!isDigitOrDot(c)) return false;
+  }
+  return !addressLike;
+}
 }  // namespace domain_rules_detail
 
 std::optional<QString> canonicalIPLiteral(const QString &text) {
   const QString t = text.trimmed();
-  if (t.isEmpty() || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
+  if (t.isEmpty() || domain_rules_detail::cannotBeIPLiteral(t) || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
   const QByteArray bytes = t.toLatin1();
   in_addr v4{};
   if (::inet_pton(AF_INET, bytes.constData(), &v4) == 1) {
@@ -43,12 +70,14 @@ std::optional<QString> canonicalIPLiteral(const QString &text) {
 }
 
 bool isIPv4Literal(const QString &text) {
+  if (domain_rules_detail::cannotBeIPLiteral(text.trimmed())) return false;
   const QByteArray bytes = text.trimmed().toLatin1();
   in_addr v4{};
   return ::inet_pton(AF_INET, bytes.constData(), &v4) == 1;
 }
 
 QString normalizeFilterDomain(const QString &text) {
+  if (domain_rules_detail::isNormalizedName(text)) return text;
   QString s = text.trimmed().toLower();
   const qsizetype scheme = s.indexOf(QLatin1String("://"));
   if (scheme >= 0) s = s.mid(scheme + 3);

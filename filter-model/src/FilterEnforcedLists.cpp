@@ -48,10 +48,13 @@ std::optional<Snapshot> Snapshot::decode(const QByteArray &bytes) {
 }
 
 Snapshot snapshot(const FilterBlockSet &blockSet) {
-  const FilterTunneledIPs t = blockSet.tunneledIPs();
+  // The names are resolved once: a large set takes a while.
+  const FilterNameSet blocked = blockSet.blockedDomains();
+  const FilterNameSet allowed = blockSet.allowedDomainSet();
+  const FilterTunneledIPs t = blockSet.tunneledIPs(blocked, allowed);
   Snapshot s;
-  s.blocked = enforced_lists_detail::sorted(blockSet.blockedDomains());
-  s.allowed = enforced_lists_detail::sorted(blockSet.allowedDomainSet());
+  s.blocked = enforced_lists_detail::sorted(blocked);
+  s.allowed = enforced_lists_detail::sorted(allowed);
   s.catalogVersion = FilterCatalog::current().version;
   for (const FilterIPv4Net &n : t.v4Nets) s.pinnedV4.push_back(n.cidrText());
   for (const FilterIPv6Net &n : t.v6Nets) s.pinnedV6.push_back(n.cidrText());

@@ -16,9 +16,15 @@ std::vector<QString> sortedNames(const FilterNameSet &set) {
 }  // namespace enforcement_dump_detail
 
 FilterEnforcementDump FilterEnforcementDump::fromBlockSet(const FilterBlockSet &blockSet) {
+  return fromLists(blockSet, enforcement_dump_detail::sortedNames(blockSet.blockedDomains()),
+                   enforcement_dump_detail::sortedNames(blockSet.allowedDomainSet()));
+}
+
+FilterEnforcementDump FilterEnforcementDump::fromLists(const FilterBlockSet &blockSet, std::vector<QString> blocked,
+                                                       std::vector<QString> allowed) {
   FilterEnforcementDump d;
-  d.blockedDomains = enforcement_dump_detail::sortedNames(blockSet.blockedDomains());
-  d.allowedDomains = enforcement_dump_detail::sortedNames(blockSet.allowedDomainSet());
+  d.blockedDomains = std::move(blocked);
+  d.allowedDomains = std::move(allowed);
   d.privateRelayHosts = mandatoryBlockedHosts();
   std::sort(d.privateRelayHosts.begin(), d.privateRelayHosts.end());
   d.adultFilterEnabled = blockSet.adultFilterEnabled;

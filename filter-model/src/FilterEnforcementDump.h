@@ -24,6 +24,9 @@ struct FilterEnforcementDump {
   bool operator==(const FilterEnforcementDump &) const = default;
 
   static FilterEnforcementDump fromBlockSet(const FilterBlockSet &blockSet);
+  // From the set's blockedDomains() and allowedDomainSet(), already resolved and sorted.
+  static FilterEnforcementDump fromLists(const FilterBlockSet &blockSet, std::vector<QString> blocked,
+                                         std::vector<QString> allowed);
 
   // All seven keys, always written and required.
   QJsonObject toJson() const;

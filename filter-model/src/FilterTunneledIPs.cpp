@@ -22,9 +22,10 @@ bool coveredBy(const QString &d, const FilterNameSet &names) {
 }
 }  // namespace tunneled_ips_detail
 
-FilterTunneledIPs FilterBlockSet::tunneledIPs() const {
-  const FilterNameSet blocked = blockedDomains();
-  return filterTunneledIPs(vpnFilterEnabled, allowedDomainSet(), blocked,
+FilterTunneledIPs FilterBlockSet::tunneledIPs() const { return tunneledIPs(blockedDomains(), allowedDomainSet()); }
+
+FilterTunneledIPs FilterBlockSet::tunneledIPs(const FilterNameSet &blocked, const FilterNameSet &allowed) const {
+  return filterTunneledIPs(vpnFilterEnabled, allowed, blocked,
                            [&](const QString &d) { return tunneled_ips_detail::coveredBy(d, blocked); });
 }
 

@@ -149,6 +149,60 @@ TEST_F(FilterCatalogTest, TriggerExpansionWalksOnceInCatalogOrder) {
   EXPECT_FALSE(out.contains(QStringLiteral("first.test")));
 }
 
+// The expansion as the trigger rule reads, one bundle at a time in catalogue order.
+FilterNameSet expandedBundleByBundle(const FilterCatalog &catalog, FilterNameSet names) {
+  for (const FilterBlockBundle &b : catalog.bundles) {
+    if (!b.isTriggered(names)) continue;
+    for (const QString &d : b.domains)
+      if (QString n = normalizeFilterDomain(d); !n.isEmpty()) names.insert(std::move(n));
+  }
+  return names;
+}
+
+TEST_F(FilterCatalogTest, IndexedExpansionGivesWhatTheRuleGivesBundleByBundle) {
+  FilterBlockBundle pinnedTrigger = bundle(QStringLiteral("addr"), {QStringLiteral("addr.test")}, {QStringLiteral("1.2.3.4")});
+  const FilterCatalog catalog = catalogWith(
+      1, {bundle(QStringLiteral("late"), {QStringLiteral("late.test")}, {QStringLiteral("chain.test")}),
+          bundle(QStringLiteral("video"), {QStringLiteral("WWW.Cdn.Video.test."), QStringLiteral("")},
+                 {QStringLiteral("Video.Test"), QStringLiteral("video.test")}),
+          bundle(QStringLiteral("chain"),
+                 {QStringLiteral("chain.test"), QStringLiteral("video.test"), QStringLiteral("img.below.test")},
+                 {QStringLiteral("cdn.video.test")}),
+          bundle(QStringLiteral("below"), {QStringLiteral("below-bundle.test")}, {QStringLiteral("below.test")}),
+          bundle(QStringLiteral("after"), {QStringLiteral("after.test")}, {QStringLiteral("chain.test")}),
+          bundle(QStringLiteral("deep"), {QStringLiteral("deep.test")}, {QStringLiteral("a.b.parent.test")}),
+          bundle(QStringLiteral("shared"), {QStringLiteral("shared.test")}, {QStringLiteral("video.test")}),
+          bundle(QStringLiteral("untriggered"), {QStringLiteral("never.test")}), pinnedTrigger});
+  const std::vector<std::pair<const char *, FilterNameSet>> rows = {
+      {"nothing", {}},
+      {"an empty name", {QString()}},
+      {"a name below a trigger", {QStringLiteral("x.video.test")}},
+      {"a name above a trigger", {QStringLiteral("parent.test")}},
+      {"a name that only looks like a parent", {QStringLiteral("arent.test"), QStringLiteral("ideo.test")}},
+      {"added names trigger later bundles only", {QStringLiteral("cdn.video.test")}},
+      {"an address trigger matches only itself", {QStringLiteral("1.2.3.4")}},
+      {"no parent of an address", {QStringLiteral("9.1.2.3.4"), QStringLiteral("2.3.4")}},
+      {"a bundle's own name", {QStringLiteral("never.test"), QStringLiteral("late.test")}},
+  };
+  for (const auto &[name, names] : rows) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(catalog.expandingTriggers(names), expandedBundleByBundle(catalog, names));
+  }
+  // And over many names at once, where only a few trigger anything.
+  FilterNameSet many;
+  for (int i = 0; i < 2000; ++i) many.insert(QStringLiteral("site%1.example").arg(i));
+  many.insert(QStringLiteral("www.deep.a.b.parent.test"));
+  EXPECT_EQ(catalog.expandingTriggers(many), expandedBundleByBundle(catalog, many));
+  EXPECT_TRUE(catalog.expandingTriggers(many).contains(QStringLiteral("deep.test")));
+  // Not a vacuous comparison: names a bundle adds trigger the bundles after it, never those before.
+  const FilterNameSet chained = catalog.expandingTriggers({QStringLiteral("cdn.video.test")});
+  EXPECT_TRUE(chained.contains(QStringLiteral("chain.test")));
+  EXPECT_TRUE(chained.contains(QStringLiteral("after.test")));
+  EXPECT_TRUE(chained.contains(QStringLiteral("below-bundle.test")));
+  EXPECT_TRUE(chained.contains(QStringLiteral("shared.test")));
+  EXPECT_FALSE(chained.contains(QStringLiteral("late.test")));
+}
+
 TEST_F(FilterCatalogTest, SectionsFollowTheFixedOrderThenOthersThenOther) {
   const auto sections = FilterCatalog::groupedByCategory(
       {bundle(QStringLiteral("a"), {}, {}, QStringLiteral("news")), bundle(QStringLiteral("b"), {}, {}, QStringLiteral("games")),

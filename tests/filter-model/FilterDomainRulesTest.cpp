@@ -30,6 +30,11 @@ TEST(FilterDomainRules, NormalizationFollowsItsStepsInOrder) {
       {"address with a trailing dot", QStringLiteral("1.2.3.4."), QStringLiteral("1.2.3.4")},
       {"inner space stays", QStringLiteral("a.com b.com"), QStringLiteral("a.com b.com")},
       {"newlines trimmed", QStringLiteral("\n\tExample.org\r\n"), QStringLiteral("example.org")},
+      {"already normal stays", QStringLiteral("a-b_c.example"), QStringLiteral("a-b_c.example")},
+      {"letters a to f only, no address", QStringLiteral("abc.def"), QStringLiteral("abc.def")},
+      {"digits and dots only, no address", QStringLiteral("1.2.3"), QStringLiteral("1.2.3")},
+      {"leading and doubled dots stay", QStringLiteral(".a..b"), QStringLiteral(".a..b")},
+      {"www without its dot stays", QStringLiteral("www"), QStringLiteral("www")},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
@@ -45,6 +50,11 @@ TEST(FilterDomainRules, CanonicalIPLiteralAcceptsOnlyAddresses) {
   EXPECT_FALSE(canonicalIPLiteral(QStringLiteral("example.com")));
   EXPECT_FALSE(canonicalIPLiteral(QStringLiteral("fe80::1%eth0")));
   EXPECT_FALSE(canonicalIPLiteral(QString()));
+  EXPECT_FALSE(canonicalIPLiteral(QStringLiteral("abc.def")));
+  EXPECT_FALSE(canonicalIPLiteral(QStringLiteral("1.2.3.4x")));
+  EXPECT_TRUE(isIPv4Literal(QStringLiteral(" 10.0.0.1 ")));
+  EXPECT_FALSE(isIPv4Literal(QStringLiteral("::1")));
+  EXPECT_FALSE(isIPv4Literal(QStringLiteral("a.b.c.d")));
 }
 
 TEST(FilterDomainRules, SuffixRuleMatchesSubdomainsOnly) {

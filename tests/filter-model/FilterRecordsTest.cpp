@@ -161,6 +161,66 @@ TEST_F(FilterRecordsTest, EnforcedListsSnapshot) {
   EXPECT_EQ(FilterEnforcedLists::Snapshot::decode(a.encode()), a);
 }
 
+TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
+  FilterBlockBundle video = bundle(QStringLiteral("video"), {QStringLiteral("video.test"), QStringLiteral("1.2.3.4")},
+                                   {QStringLiteral("clip.test")});
+  video.pinnedIPv4 = {QStringLiteral("192.0.2.0/24")};
+  video.pinnedIPv6 = {QStringLiteral("2001:db8::/32")};
+  useSeed([&] {
+    FilterCatalog c;
+    c.version = 7;
+    c.bundles = {video, bundle(QStringLiteral("news"), {QStringLiteral("news.test")})};
+    return c;
+  }());
+  const auto set = [](std::vector<QString> custom, std::vector<QString> bundles, std::vector<QString> allowed,
+                      bool vpn) {
+    FilterBlockSet s;
+    s.vpnFilterEnabled = vpn;
+    s.customDomains = std::move(custom);
+    s.enabledBundleIds = std::move(bundles);
+    s.allowedDomains = std::move(allowed);
+    return s;
+  };
+  struct Row {
+    const char *name;
+    FilterBlockSet set;
+    std::vector<std::pair<QString, bool>> verdicts;  // host, blocked
+  };
+  const std::vector<Row> rows = {
+      {"the default set", FilterBlockSet::defaultSet(), {{QStringLiteral("video.test"), false}}},
+      {"names in every form",
+       set({QStringLiteral("Ads.Example.COM."), QStringLiteral("www.www.t.test"), QStringLiteral("BÜCHER.test"),
+            QStringLiteral(" 10.0.0.1 "), QStringLiteral(""), QStringLiteral("2001:DB8::1")},
+           {}, {}, false),
+       {{QStringLiteral("x.ads.example.com"), true},
+        {QStringLiteral("t.test"), true},
+        {QStringLiteral("xn--bcher-kva.test"), true},
+        {QStringLiteral("10.0.0.1"), true},
+        {QStringLiteral("example.com"), false}}},
+      {"a trigger pulls in a pinned bundle",
+       set({QStringLiteral("cdn.clip.test")}, {}, {}, true),
+       {{QStringLiteral("a.video.test"), true}, {QStringLiteral("news.test"), false}}},
+      {"an allowed name keeps the pins out",
+       set({}, {QStringLiteral("video"), QStringLiteral("news")}, {QStringLiteral("video.test")}, false),
+       {{QStringLiteral("news.test"), true}, {QStringLiteral("video.test"), false}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto snap = FilterEnforcedLists::snapshot(row.set);
+    const FilterNameSet blockedSet = row.set.blockedDomains();
+    std::vector<QString> blocked(blockedSet.begin(), blockedSet.end());
+    std::sort(blocked.begin(), blocked.end());
+    EXPECT_EQ(snap.blocked, blocked);
+    const FilterTunneledIPs ips = row.set.tunneledIPs();
+    std::vector<QString> v4;
+    for (const FilterIPv4Net &n : ips.v4Nets) v4.push_back(n.cidrText());
+    EXPECT_EQ(snap.pinnedV4, v4);
+    EXPECT_EQ(FilterEnforcementDump::fromLists(row.set, snap.blocked, snap.allowed),
+              FilterEnforcementDump::fromBlockSet(row.set));
+    for (const auto &[host, blocks] : row.verdicts) EXPECT_EQ(row.set.blocks(host), blocks) << host.toStdString();
+  }
+}
+
 TEST_F(FilterRecordsTest, DumpListsTheMandatoryHostsWhateverTheLists) {
   FilterBlockSet s;
   s.allowedDomains = mandatoryBlockedHosts();

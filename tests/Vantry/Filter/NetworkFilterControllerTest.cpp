@@ -10,6 +10,7 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"
 #include "filter-model/src/FilterEnforcedLists.h"
+#include "filter-model/src/FilterEnforcementDump.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Keychain.h"
@@ -71,6 +72,14 @@ T await(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
+// The enforcement dump on disk, once the encoding queue wrote it.
+std::optional<FilterEnforcementDump> storedDump() {
+  NetworkFilterController::drainEncodingQueueForTesting();
+  QFile file(filterEnforcementDumpFilePath(filterAppGroupDefaults()));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return FilterEnforcementDump::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+}
+
 class FilterDaemonFixture : public vantry_test::FilterDaemonTest {
  protected:
   void SetUp() override {
@@ -101,9 +110,12 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
   EXPECT_EQ(rcode("second.example"), 0);
 
   // A saved set comes into force once the daemon reloads the configuration it kept.
-  await(controller().saveBlockSet(blocking({QStringLiteral("first.example"), QStringLiteral("second.example")})));
+  const FilterBlockSet saved = blocking({QStringLiteral("first.example"), QStringLiteral("Second.Example.")});
+  await(controller().saveBlockSet(saved));
   EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("second.example") == 3; }));
   EXPECT_EQ(loadFilterBlockSet(filterAppGroupDefaults()).customDomains.size(), 2u);
+  // Its dump is written from the lists handed over, and is the set's own.
+  EXPECT_EQ(storedDump(), FilterEnforcementDump::fromBlockSet(saved));
 
   await(controller().startRecording());
   EXPECT_TRUE(controller().isRecording.get());
@@ -119,6 +131,10 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
   await(controller().disable());
   ASSERT_TRUE(vantry_test::runUntil([this] { return service_->status() == FilterServiceStatus::disconnected; }));
   EXPECT_EQ(controller().runState.get(), FilterRunState::disabled);
+  // Saved while off, the set's dump is written all the same.
+  const FilterBlockSet savedOff = blocking({QStringLiteral("off.example")});
+  await(controller().saveBlockSet(savedOff));
+  EXPECT_EQ(storedDump(), FilterEnforcementDump::fromBlockSet(savedOff));
   // The app's own stop keeps the off alert quiet for a while.
   EXPECT_TRUE(filterAppGroupDefaults()->contains(QLatin1String(FilterAppGroupKeys::kOffAlertQuietAt)));
 
