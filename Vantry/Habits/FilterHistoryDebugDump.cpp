@@ -215,7 +215,9 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
 
   // The last days re-derived.
   const Date today = platform::Calendar::startOfDay(now);
+  // Sorted once for every day's account stretches (the same stretches as unsorted).
   const std::vector<FilterStatusEvent> enrolledEvents = tl::eventsForEnrolledDevices(history, devices);
+  const std::vector<FilterStatusEvent> enrolledSorted = tl::sortedEvents(enrolledEvents);
   std::optional<std::set<QString>> enrolledIds;
   if (!devices.empty()) enrolledIds = listed;
   const auto isEnrolled = [&](const QString &id) { return !enrolledIds || enrolledIds->count(id) > 0; };
@@ -236,7 +238,7 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
                wholeSeconds(spanEnd.timeIntervalSince(dayStart)) + QStringLiteral("  coverage=") +
                QString::asprintf("%.4f", coverage) + QStringLiteral("  (") +
                QString::number(qint64(std::round(coverage * 100))) + QStringLiteral("%)");
-    const auto account = tl::accountIntervals(enrolledEvents, dayStart, spanEnd, enrolledIds, false);
+    const auto account = tl::accountIntervals(enrolledSorted, dayStart, spanEnd, enrolledIds, true);
     if (account.empty()) out << QStringLiteral("  account_states: (none — no knowable devices)");
     for (const tl::AccountInterval &a : account)
       out << QStringLiteral("  account ") + stretch(a.start, a.end) + QStringLiteral(" on=") + QString::number(a.onCount) +

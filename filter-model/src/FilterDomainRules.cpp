@@ -11,8 +11,9 @@ namespace domain_rules_detail {
 // "b.c" and "c"), longest first; stops when it returns true.
 template <class F>
 bool anyRemainderAfterDot(const QString &name, F visit) {
+  // The remainder is a view into name (no copy); `visit` must not keep it.
   for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1)) {
-    const QString rest = name.mid(i + 1);
+    const QString rest = QString::fromRawData(name.constData() + i + 1, name.size() - i - 1);
     if (!rest.isEmpty() && visit(rest)) return true;
   }
   return false;
@@ -28,6 +29,14 @@ bool hasNonAscii(const QString &text) {
 std::optional<QString> canonicalIPLiteral(const QString &text) {
   const QString t = text.trimmed();
   if (t.isEmpty() || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
+  // An IPv4 address is digits and dots, an IPv6 address has a colon: most names
+  // are neither, and need no parse.
+  bool colon = false, digitsAndDots = true;
+  for (QChar c : t) {
+    if (c == u':') colon = true;
+    else if (c != u'.' && (c < u'0' || c > u'9')) digitsAndDots = false;
+  }
+  if (!colon && !digitsAndDots) return std::nullopt;
   const QByteArray bytes = t.toLatin1();
   in_addr v4{};
   if (::inet_pton(AF_INET, bytes.constData(), &v4) == 1) {
