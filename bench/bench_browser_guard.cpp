@@ -1,8 +1,10 @@
-// Blocked-site alerts and record sites at their sizes: rows prepared from
-// 5,000 captures (goal 2 ms), and one watcher poll's snapshot of 400 events
-// matched against 1,000,000 blocked names (goal 1 ms).
+// Blocked-site alerts, record sites and the history's debug text at their
+// sizes: rows prepared from 5,000 captures (goal 2 ms), one watcher poll's
+// snapshot of 400 events matched against 1,000,000 blocked names (goal 1 ms),
+// and the debug dump of 12 devices, 20,000 events and 7 days (goal 100 ms).
 #include "Filter/BlockedDomainWatcher.h"
 #include "Filter/RecordingFlowView.h"
+#include "Habits/FilterHistoryDebugDump.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +56,34 @@ void BM_WatcherPoll400EventsAgainstAMillionNames(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_WatcherPoll400EventsAgainstAMillionNames)->Unit(benchmark::kMillisecond);
+
+void BM_DebugDump12Devices20000Events7Days(benchmark::State &state) {
+  const platform::Date now = kBenchT0.addingTimeInterval(7 * 86400 + 3600 * 15);
+  std::vector<FilterDeviceShareStatus> devices;
+  for (int d = 0; d < 12; ++d) {
+    FilterDeviceShareStatus s;
+    s.deviceId = QStringLiteral("device-%1-5f0c2e9a-4b1d-4c8e-9f00-%2").arg(d).arg(d * 7919, 12, 10, QLatin1Char('0'));
+    s.platform = d % 3 ? QStringLiteral("macos") : QStringLiteral("ios");
+    s.isOn = d % 2;
+    s.enrolledAt = kBenchT0;
+    s.lastEventAt = now;
+    devices.push_back(s);
+  }
+  // Newest first, as the history procedure returns them: 20,000 toggles over the week.
+  std::vector<FilterStatusEvent> history;
+  history.reserve(20000);
+  for (int i = 20000 - 1; i >= 0; --i) {
+    const auto &d = devices[size_t(i % 12)];
+    history.push_back({d.deviceId, d.platform, kBenchT0.addingTimeInterval(i * 30.0 + 0.5), bool(i / 12 % 2),
+                       i / 12 % 2 ? std::nullopt : std::optional(QStringLiteral("userDisabled")), std::nullopt});
+  }
+  for (auto _ : state) {
+    const QString text = FilterHistoryDebugDump::filterHistoryDebugDump(QStringLiteral("user"), false, QStringLiteral("Name"),
+                                                                        devices, history, std::nullopt, now, 7, std::nullopt);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_DebugDump12Devices20000Events7Days)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

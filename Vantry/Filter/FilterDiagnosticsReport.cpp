@@ -109,6 +109,42 @@ std::vector<QString> ipPinLines(const FilterBlockSet &saved) {
           QStringLiteral("  v4: ") + v4.join(QStringLiteral(", ")), QStringLiteral("  v6: ") + v6.join(QStringLiteral(", "))};
 }
 
+std::vector<QString> chromeGuardDebugLines(std::vector<QString> lines, const QString &deviceId,
+                                           const std::optional<qint64> &localEvents,
+                                           const std::optional<qint64> &pendingUploads,
+                                           const std::optional<QString> &syncError) {
+  const QString chromeId = sha256UUIDString(QStringLiteral("vantry.filter.chrome/") + deviceId);
+  const auto count = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QStringLiteral("—"); };
+  lines.push_back(QStringLiteral("chrome_device_id: ") + chromeId);
+  lines.push_back(QStringLiteral("chrome_distinct_from_mac: ") +
+                  (chromeId == deviceId ? QStringLiteral("false") : QStringLiteral("true")));
+  lines.push_back(QStringLiteral("chrome_local_events: ") + count(localEvents));
+  lines.push_back(QStringLiteral("chrome_pending_uploads: ") + count(pendingUploads));
+  lines.push_back(QStringLiteral("chrome_sync_error: ") + syncError.value_or(QStringLiteral("—")));
+  return lines;
+}
+
+namespace {
+
+// The guard's report lines and its history file's counts, read now.
+void readBrowserGuard(FilterDiagnosticsSources &s) {
+  for (const QString &l : BrowserGuardService::shared().report.get().debugLines()) s.browserGuardLines.push_back(l);
+  const std::vector<BrowserGuardHistory::Event> guardEvents = BrowserGuardHistory::loadAll();
+  s.browserGuardLocalEvents = qint64(guardEvents.size());
+  s.browserGuardPendingUploads =
+      qint64(std::count_if(guardEvents.begin(), guardEvents.end(), [](const auto &e) { return !e.uploaded; }));
+  s.chromeSyncError = FilterUptimeService::shared().chromeSyncError.get();
+}
+
+}  // namespace
+
+std::vector<QString> currentChromeGuardDebugLines() {
+  FilterDiagnosticsSources s;
+  readBrowserGuard(s);
+  return chromeGuardDebugLines(s.browserGuardLines, FilterDeviceID::current(), s.browserGuardLocalEvents,
+                               s.browserGuardPendingUploads, s.chromeSyncError);
+}
+
 FilterDiagnosticsSources currentDiagnosticsSources(NetworkFilterController &controller) {
   FilterDiagnosticsSources s;
   s.now = platform::Clock::now();
@@ -133,12 +169,7 @@ FilterDiagnosticsSources currentDiagnosticsSources(NetworkFilterController &cont
   s.powerLines = FilterPowerEvidence::loadLines();
   for (const QString &l : platform::UserDefaults::standard().stringArray(QString::fromLatin1(FilterStandardKeys::kUpdateEvidenceLog)))
     s.updateEvidence.push_back(l);
-  for (const QString &l : BrowserGuardService::shared().report.get().debugLines()) s.browserGuardLines.push_back(l);
-  const std::vector<BrowserGuardHistory::Event> guardEvents = BrowserGuardHistory::loadAll();
-  s.browserGuardLocalEvents = qint64(guardEvents.size());
-  s.browserGuardPendingUploads =
-      qint64(std::count_if(guardEvents.begin(), guardEvents.end(), [](const auto &e) { return !e.uploaded; }));
-  s.chromeSyncError = FilterUptimeService::shared().chromeSyncError.get();
+  readBrowserGuard(s);
   return s;
 }
 
@@ -262,14 +293,8 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
             s.updateEvidence.empty() ? std::vector<QString>{QStringLiteral("No update reconciliation recorded.")}
                                      : tail(s.updateEvidence, kEvidenceShown));
 
-  const QString chromeId = sha256UUIDString(QStringLiteral("vantry.filter.chrome/") + s.deviceId);
-  std::vector<QString> guard = s.browserGuardLines;
-  guard.push_back(QStringLiteral("chrome_device_id: ") + chromeId);
-  guard.push_back(QStringLiteral("chrome_distinct_from_mac: ") + (chromeId == s.deviceId ? QStringLiteral("false") : QStringLiteral("true")));
-  auto count = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QStringLiteral("—"); };
-  guard.push_back(QStringLiteral("chrome_local_events: ") + count(s.browserGuardLocalEvents));
-  guard.push_back(QStringLiteral("chrome_pending_uploads: ") + count(s.browserGuardPendingUploads));
-  guard.push_back(QStringLiteral("chrome_sync_error: ") + s.chromeSyncError.value_or(QStringLiteral("—")));
+  const std::vector<QString> guard = chromeGuardDebugLines(s.browserGuardLines, s.deviceId, s.browserGuardLocalEvents,
+                                                          s.browserGuardPendingUploads, s.chromeSyncError);
   r.section(QStringLiteral("CHROME EXTENSION — liveness (on/off, not locked; not the computer's filter)"), guard);
 
   if (!selfTestLines.empty()) r.section(QStringLiteral("DNS SELF-TEST"), selfTestLines);

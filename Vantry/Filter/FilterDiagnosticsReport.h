@@ -46,6 +46,16 @@ struct FilterDiagnosticsSources {
   std::optional<qint64> browserGuardLocalEvents, browserGuardPendingUploads;  // empty until the guard keeps a history
   std::optional<QString> chromeSyncError;
 };
+// The browser guard's lines: its report's debug lines, then the pseudo-device's
+// id and counts ("—" for an unknown count) and the sync error.
+std::vector<QString> chromeGuardDebugLines(std::vector<QString> reportLines, const QString &deviceId,
+                                           const std::optional<qint64> &localEvents,
+                                           const std::optional<qint64> &pendingUploads,
+                                           const std::optional<QString> &syncError);
+// The same read now: the guard service's report, its history file, the uptime
+// service's sync error and this computer's device id.
+std::vector<QString> currentChromeGuardDebugLines();
+
 // Reads the sources now: the controller's published state, the app group, the
 // device id, the power and update evidence, the browser guard.
 FilterDiagnosticsSources currentDiagnosticsSources(NetworkFilterController &controller);

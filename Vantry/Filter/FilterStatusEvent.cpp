@@ -4,22 +4,45 @@
 
 namespace vantry {
 
-QString FilterStatusEvent::id() const {
-  QString seconds = QString::number(at.timeIntervalSince1970(), 'g', 17);
-  // The shortest text that reads back to the same double.
+QString shortestSecondsText(platform::Date at) {
+  const double value = at.timeIntervalSince1970();
+  QString seconds = QString::number(value, 'g', 17);
   for (int precision = 1; precision <= 17; ++precision) {
-    const QString candidate = QString::number(at.timeIntervalSince1970(), 'g', precision);
-    if (candidate.toDouble() == at.timeIntervalSince1970()) {
+    const QString candidate = QString::number(value, 'g', precision);
+    if (candidate.toDouble() == value) {
       seconds = candidate;
       break;
     }
   }
   if (seconds.contains(u'e') || seconds.contains(u'E')) {
-    seconds = QString::number(at.timeIntervalSince1970(), 'f', 6);
+    seconds = QString::number(value, 'f', 6);
     while (seconds.endsWith(u'0') && !seconds.endsWith(QStringLiteral(".0"))) seconds.chop(1);
   }
   if (!seconds.contains(u'.')) seconds += QStringLiteral(".0");
-  return deviceId + u'@' + seconds;
+  return seconds;
+}
+
+QString FilterStatusEvent::id() const { return deviceId + u'@' + shortestSecondsText(at); }
+
+namespace {
+
+template <typename Item, typename Make>
+std::unordered_map<QString, std::vector<Item>> groupedByDevice(const std::vector<FilterStatusEvent> &events, Make make) {
+  std::unordered_map<QString, std::vector<Item>> groups;
+  for (const FilterStatusEvent &e : events) groups[e.deviceId].push_back(make(e));
+  return groups;
+}
+
+}  // namespace
+
+std::unordered_map<QString, std::vector<FilterStatusEvent>> groupFilterEventsByDevice(
+    const std::vector<FilterStatusEvent> &events) {
+  return groupedByDevice<FilterStatusEvent>(events, [](const FilterStatusEvent &e) { return e; });
+}
+
+std::unordered_map<QString, std::vector<const FilterStatusEvent *>> groupFilterEventRefsByDevice(
+    const std::vector<FilterStatusEvent> &events) {
+  return groupedByDevice<const FilterStatusEvent *>(events, [](const FilterStatusEvent &e) { return &e; });
 }
 
 QJsonObject FilterStatusEvent::toJson() const {

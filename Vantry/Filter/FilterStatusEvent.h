@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace vantry {
 
@@ -32,5 +34,17 @@ struct FilterStatusEvent {
 
   bool operator==(const FilterStatusEvent &) const = default;
 };
+
+// Seconds since 1970 in the shortest text that reads back to the same double,
+// always with a fractional part ("1709280000.0", "2.25").
+QString shortestSecondsText(platform::Date at);
+
+// Each device's events under its exact id (no trimming or case folding), in
+// input order; nothing sorted, filtered or de-duplicated. No key order.
+std::unordered_map<QString, std::vector<FilterStatusEvent>> groupFilterEventsByDevice(
+    const std::vector<FilterStatusEvent> &events);
+// The same grouping by reference, for callers that only read: pointers into `events`.
+std::unordered_map<QString, std::vector<const FilterStatusEvent *>> groupFilterEventRefsByDevice(
+    const std::vector<FilterStatusEvent> &events);
 
 }  // namespace vantry

@@ -215,13 +215,13 @@ std::vector<AccountInterval> accountIntervals(const std::vector<FilterStatusEven
                                               platform::Date to, const std::optional<std::set<QString>> &deviceIds,
                                               bool presorted) {
   if (!(from < to)) return {};
-  // Each device's events, in input order, then in timeline order.
-  std::map<QString, EventRefs> byDevice;
-  for (const auto &e : events)
-    if (!deviceIds || deviceIds->count(e.deviceId)) byDevice[e.deviceId].push_back(&e);
+  // Each device's events, in input order, then in timeline order. The sum
+  // over devices does not depend on their order.
+  auto byDevice = groupFilterEventRefsByDevice(events);
   std::vector<DeviceEvents> devices;
   devices.reserve(byDevice.size());
   for (auto &[id, refs] : byDevice) {
+    if (deviceIds && !deviceIds->count(id)) continue;
     if (!presorted) std::stable_sort(refs.begin(), refs.end(), precedesRef);
     devices.emplace_back(refs);
   }

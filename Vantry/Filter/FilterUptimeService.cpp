@@ -45,19 +45,6 @@ std::optional<QString> storedUserId() { return platform::UserDefaults::standard(
 // The wire keeps the platform key peers know; this computer reports as "macos".
 const QString kThisPlatform = QStringLiteral("macos");
 
-bool isOnKind(FilterEventKind kind) {
-  switch (kind) {
-    case FilterEventKind::tunnelStarted:
-    case FilterEventKind::heartbeat:
-    case FilterEventKind::configEnabledAttestation:
-    case FilterEventKind::learnModeStarted:
-    case FilterEventKind::learnModeEnded:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Rows' dates: internet date-time with fractional seconds, else without; the
 // backend also writes "+00:00" zones and microseconds, which parseEither reads.
 std::optional<platform::Date> rowDate(const QJsonValue &v) {

@@ -47,8 +47,9 @@ FilterBlockSet::DomainStatus RecordingFlowView::Lists::status(const QString &nam
     if (n.isEmpty()) return false;
     if (set.contains(n)) return true;
     if (isIPLiteral(n)) return false;
+    // Each parent name as a view into n: no copy per lookup.
     for (qsizetype dot = n.indexOf(QLatin1Char('.')); dot >= 0; dot = n.indexOf(QLatin1Char('.'), dot + 1))
-      if (set.contains(n.mid(dot + 1))) return true;
+      if (set.contains(QString::fromRawData(n.constData() + dot + 1, n.size() - dot - 1))) return true;
     return parents.contains(n);
   };
   if (overlaps(allowed, allowedParents)) return DomainStatus::allowed;

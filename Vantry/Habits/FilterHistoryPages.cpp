@@ -1,7 +1,12 @@
 #include "FilterHistoryPages.h"
 
 #include "Backend/SharingService.h"
+#include "Filter/FilterDiagnosticsReport.h"
 #include "Filter/FilterDurationText.h"
+#include "Filter/FilterRouteProbe.h"
+#include "Filter/FilterUptimeService.h"
+#include "Filter/NetworkFilterController.h"
+#include "Habits/FilterHistoryDebugDump.h"
 #include "Habits/FilterDeviceHelpers.h"
 #include "Health/DeviceTrackColors.h"
 #include "Kit/ColorHex.h"
@@ -9,9 +14,11 @@
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/WrappingIconRows.h"
 
+#include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"
 #include "filter-model/src/FilterPlatforms.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/Log.h"
@@ -23,8 +30,10 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/system/Pasteboard.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -338,6 +347,29 @@ QCoro::Task<> refreshHistoryPage(platform::CancellationToken token, QString owne
   refreshed = Refreshed{std::move(devices), std::move(history)};
 }
 
+// This computer's facts for the debug text of the own page.
+FilterHistoryDebugDump::LocalExtras localDebugExtras() {
+  FilterHistoryDebugDump::LocalExtras x;
+  x.thisDeviceId = FilterDeviceID::current();
+  x.thisPlatform = QStringLiteral("macos");  // the platform word the backend knows this app by
+  const FilterRunState state = NetworkFilterController::shared().runState.get();
+  x.liveTunnelProtecting = state == FilterRunState::on;
+  x.liveTunnelState = filterRunStateName(state);
+  x.bufferedEvents = loadBufferedFilterEvents(filterAppGroupDefaults());
+  const QSet<QUuid> uploaded = uploadedUptimeFileIds();
+  for (const FilterUptimeEvent &e : readUptimeEventsFile())
+    if (!uploaded.contains(e.id)) x.pendingFileEvents.push_back(e);
+  x.liveDeviceStatuses = FilterUptimeService::shared().deviceStatuses.get();
+  x.amazonGuardLines = currentChromeGuardDebugLines();
+  return x;
+}
+
+// The flag goes back 2 s after a copy; the first of several resets clears it.
+QCoro::Task<> resetCopiedFlag(ui::State<bool> copied) {
+  co_await platform::sleepOnClock(2);
+  copied = false;
+}
+
 ui::View deviceCell(const FilterDeviceShareStatus &device, const ui::Color &color, bool compact, bool showsId,
                     std::function<ui::View()> destination) {
   const QString platform = resolvedFilterPlatform(device.platform, device.deviceId);
@@ -360,10 +392,19 @@ ui::View deviceCell(const FilterDeviceShareStatus &device, const ui::Color &colo
 
 }  // namespace filter_pages_detail
 
+QString FilterDetailView::debugReport(const std::vector<FilterDeviceShareStatus> &shownDevices,
+                                      const std::vector<FilterStatusEvent> &shownHistory, platform::Date now) const {
+  std::optional<FilterHistoryDebugDump::LocalExtras> extras;
+  if (isSelf) extras = filter_pages_detail::localDebugExtras();
+  return FilterHistoryDebugDump::filterHistoryDebugDump(ownerId, isSelf, name, shownDevices, shownHistory, liveSelfOn, now,
+                                                        7, extras);
+}
+
 ui::View FilterDetailView::body(ui::Context &ctx) const {
   namespace d = filter_pages_detail;
   auto selectedOff = ctx.state<std::optional<FilterDayBarsView::OffSelection>>(std::nullopt);
   auto refreshed = ctx.state<d::Refreshed>({});
+  auto copiedDebug = ctx.state<bool>(false);
 
   // The browser guard's own device joins this list when its service hands it in.
   const std::vector<FilterStatusEvent> &shownHistory = refreshed->history ? *refreshed->history : history;
@@ -429,9 +470,19 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
     historySection.push_back(FilterDayBarsView::legend());
   }
 
+  const auto copyDebugReport = [page = *this, refreshed, copiedDebug] {
+    const d::Refreshed &r = *refreshed;
+    const QString text = page.debugReport(r.devices ? *r.devices : page.devices, r.history ? *r.history : page.history,
+                                          platform::Clock::now());
+    platform::Pasteboard::clearContents();
+    platform::Pasteboard::setString(text);
+    copiedDebug = true;
+    platform::detach(d::resetCopiedFlag(copiedDebug));
+  };
   const ui::View copyButton =
-      ui::Button([] { platform::notBuiltYet("FilterDetailView::copyDebugReport"); },
-                 ui::Label(QStringLiteral("Copy history for debugging"), QStringLiteral("doc.on.doc"))
+      ui::Button(copyDebugReport,
+                 ui::Label(*copiedDebug ? QStringLiteral("Copied — paste into a chat") : QStringLiteral("Copy history for debugging"),
+                           *copiedDebug ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("doc.on.doc"))
                      .font(ui::Font::subheadline())
                      .fontWeight(ui::Font::Weight::semibold)
                      .frameMaxWidth(ui::infinity, ui::Alignment::leading())
@@ -459,21 +510,43 @@ bool FilterDeviceDetailView::isThisDeviceFor(bool openerIsSelf, const QString &d
   return openerIsSelf && deviceId == FilterDeviceID::current();
 }
 
-std::vector<FilterDeviceDetailView::Day> FilterDeviceDetailView::days(platform::Date now) const {
+std::vector<FilterDeviceEventLog::Day> FilterDeviceDetailView::days(platform::Date now) const {
   std::vector<FilterStatusEvent> own;
   for (const auto &e : FilterStatusTimeline::eventsForEnrolledDevices(history, devices))
     if (e.deviceId == device.deviceId) own.push_back(e);
   const FilterStatusTimeline::DeviceEvents ready(own);
-  std::vector<Day> out;
+  std::vector<FilterDeviceEventLog::Day> out;
   for (const platform::Date start : recentDayStartsNewestFirst(7)) {
     const platform::Date end = std::min(platform::Calendar::nextStartOfDay(start), now);
     if (!(start < end)) continue;
-    Day day{start, {}, ready.intervals(start, end), {}};
-    day.segments = FilterStatusTimeline::segments(day.intervals, device.lastEventAt);
-    day.caption = FilterStatusTimeline::daySummaryText(day.intervals, day.segments, start);
-    out.push_back(std::move(day));
+    const std::vector<FilterStatusTimeline::Interval> intervals = ready.intervals(start, end);
+    const std::vector<FilterStatusTimeline::Segment> segments = FilterStatusTimeline::segments(intervals, device.lastEventAt);
+    out.push_back({start, FilterStatusTimeline::daySummaryText(intervals, segments, start),
+                   FilterDeviceEventLog::rows(own, intervals, segments, start, end)});
   }
   return out;
+}
+
+ui::View FilterDeviceDetailView::eventRow(const FilterDeviceEventLog::Row &row) {
+  using Kind = FilterDeviceEventLog::Row::Role::Kind;
+  const bool held = row.role.kind == Kind::held;
+  const ui::Color tone = row.isOn ? FilterDayBarsView::onColor() : FilterDayBarsView::offColor();
+  ui::Views text{ui::Text(row.title()).font(ui::Font::subheadline()).fontWeight(ui::Font::Weight::semibold).foregroundStyle(tone)};
+  const QString detail = row.detailText();
+  if (!detail.isEmpty())
+    text.push_back(ui::Text(detail).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary()));
+  ui::Views line{ui::Text(held ? QStringLiteral("Overnight") : platform::Format::shortTime(row.at))
+                     .font(ui::Font::caption())
+                     .foregroundStyle(ui::ShapeStyle::secondary())
+                     .frame(78, std::nullopt, ui::Alignment::leading()),
+                 ui::VStack(ui::HorizontalAlignment::leading(), 3.0, std::move(text)), ui::Spacer(8.0)};
+  if (row.duration && !row.isOn)
+    line.push_back(ui::Text(formatDuration(*row.duration))
+                       .font(ui::Font::subheadline())
+                       .fontWeight(ui::Font::Weight::semibold)
+                       .foregroundStyle(tone));
+  return ui::HStack(ui::VerticalAlignment::firstTextBaseline(), 12.0, std::move(line))
+      .opacity(held || row.role.kind == Kind::counted ? 1.0 : 0.55);
 }
 
 ui::View FilterDeviceDetailView::body(ui::Context &) const {
@@ -514,8 +587,8 @@ ui::View FilterDeviceDetailView::body(ui::Context &) const {
           .accessibilityIdentifier(QStringLiteral("filter-device-detail-") + d::shortId(device.deviceId));
 
   ui::Views daySections;
-  for (const Day &day : days(now)) {
-    const QString caption = dayCaption(day.start);
+  for (const FilterDeviceEventLog::Day &day : days(now)) {
+    const QString caption = dayCaption(day.day);
     const bool off = day.caption.startsWith(QStringLiteral("Off "));
     ui::Views section{ui::HStack(ui::VerticalAlignment::firstTextBaseline(), std::nullopt,
                                  {ui::Text(caption).font(ui::Font::headline()).foregroundStyle(colorFromHex(u"000000")),
@@ -525,8 +598,13 @@ ui::View FilterDeviceDetailView::body(ui::Context &) const {
                                       .fontWeight(ui::Font::Weight::semibold)
                                       .foregroundStyle(off ? ui::ShapeStyle(FilterDayBarsView::offColor())
                                                            : ui::ShapeStyle::secondary())})};
-    // Each report's row with whether it counted comes with the menu bar's event log.
-    platform::notBuiltYet("FilterDeviceDetailView event rows");
+    if (const auto empty = day.emptyText()) {
+      section.push_back(ui::Text(*empty).font(ui::Font::subheadline()).foregroundStyle(ui::ShapeStyle::secondary()));
+    } else {
+      ui::Views rows;
+      for (const auto &row : day.rows) rows.push_back(eventRow(row));
+      section.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 14.0, std::move(rows)));
+    }
     daySections.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 12.0, std::move(section))
                               .accessibilityIdentifier(QStringLiteral("filter-device-day-") + caption));
   }

@@ -2,6 +2,7 @@
 // device's days) and the day bars they show.
 #pragma once
 
+#include "Filter/FilterDeviceEventLog.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Filter/FilterStatusTimeline.h"
@@ -95,6 +96,10 @@ struct FilterDetailView : ui::Component<FilterDetailView> {
   static std::vector<std::vector<FilterDayBarsView::Track>> weekTracks(
       const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
       const FilterStatusTimeline::EventsByDevice &grouped, const std::vector<platform::Date> &days, platform::Date now);
+  // The "copy for debugging" text of the lists shown; the own page adds this
+  // computer's local facts (filter state, events not uploaded, browser guard).
+  QString debugReport(const std::vector<FilterDeviceShareStatus> &shownDevices,
+                      const std::vector<FilterStatusEvent> &shownHistory, platform::Date now) const;
 
   ui::View body(ui::Context &ctx) const;
 };
@@ -110,14 +115,10 @@ struct FilterDeviceDetailView : ui::Component<FilterDeviceDetailView> {
   // The opening page is the user's own and the device is this computer's.
   static bool isThisDeviceFor(bool openerIsSelf, const QString &deviceId);
 
-  struct Day {
-    platform::Date start;
-    QString caption;
-    std::vector<FilterStatusTimeline::Interval> intervals;
-    std::vector<FilterStatusTimeline::Segment> segments;
-  };
   // Today and the six days before, newest first; today up to now.
-  std::vector<Day> days(platform::Date now) const;
+  std::vector<FilterDeviceEventLog::Day> days(platform::Date now) const;
+  // One report's line: its time, what it was, why it counted or not.
+  static ui::View eventRow(const FilterDeviceEventLog::Row &row);
 
   ui::View body(ui::Context &ctx) const;
 };

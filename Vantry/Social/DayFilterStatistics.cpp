@@ -7,7 +7,6 @@
 #include "platform/core/Calendar.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -60,10 +59,8 @@ double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platfor
   const auto window = d::elapsedWindow(day, now);
   if (!window) return 0;
   const d::Prepared p = d::prepare(events, devices);
-  std::map<QString, std::vector<FilterStatusEvent>> byDevice;
-  for (const auto &e : p.events) byDevice[e.deviceId].push_back(e);
   double off = 0;
-  for (const auto &[id, list] : byDevice)
+  for (const auto &[id, list] : groupFilterEventsByDevice(p.events))
     for (const auto &i : FilterStatusTimeline::intervals(list, window->start, window->end))
       if (!i.isOn) off += i.end.timeIntervalSince(i.start);
   return std::max(0.0, off);

@@ -11,8 +11,9 @@ namespace domain_rules_detail {
 // "b.c" and "c"), longest first; stops when it returns true.
 template <class F>
 bool anyRemainderAfterDot(const QString &name, F visit) {
+  // The remainder is a view into name (no copy); `visit` must not keep it.
   for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1)) {
-    const QString rest = name.mid(i + 1);
+    const QString rest = QString::fromRawData(name.constData() + i + 1, name.size() - i - 1);
     if (!rest.isEmpty() && visit(rest)) return true;
   }
   return false;

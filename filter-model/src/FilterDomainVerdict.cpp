@@ -8,9 +8,10 @@ std::optional<QString> longestRuleMatch(const QString &host, const FilterNameSet
   if (host.isEmpty()) return std::nullopt;
   if (set.contains(host)) return host;
   // Remainders after each dot, longest first: the first hit is the longest entry.
+  // Each remainder as a view into host; only a match is copied out.
   for (qsizetype i = host.indexOf(u'.'); i >= 0; i = host.indexOf(u'.', i + 1)) {
-    const QString rest = host.mid(i + 1);
-    if (!rest.isEmpty() && set.contains(rest)) return rest;
+    const QString rest = QString::fromRawData(host.constData() + i + 1, host.size() - i - 1);
+    if (!rest.isEmpty() && set.contains(rest)) return QString(rest.constData(), rest.size());
   }
   return std::nullopt;
 }

@@ -17,6 +17,22 @@ QString rawValue(FilterEventKind kind) {
   return {};
 }
 
+bool isOnKind(FilterEventKind kind) {
+  switch (kind) {
+    case FilterEventKind::tunnelStarted:
+    case FilterEventKind::heartbeat:
+    case FilterEventKind::configEnabledAttestation:
+    case FilterEventKind::learnModeStarted:
+    case FilterEventKind::learnModeEnded:
+      return true;
+    case FilterEventKind::tunnelStopped:
+    case FilterEventKind::enrolled:
+    case FilterEventKind::unenrolled:
+      return false;
+  }
+  return false;
+}
+
 template <>
 std::optional<FilterEventKind> fromRaw<FilterEventKind>(const QString &raw) {
   for (FilterEventKind k : kAllFilterEventKinds)

@@ -29,6 +29,8 @@ inline constexpr std::array<FilterEventKind, 8> kAllFilterEventKinds = {
 };
 
 QString rawValue(FilterEventKind kind);
+// The kinds after which the filter runs: started, heartbeat, attested, learn mode.
+bool isOnKind(FilterEventKind kind);
 template <>
 std::optional<FilterEventKind> fromRaw<FilterEventKind>(const QString &raw);
 

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -65,7 +66,54 @@ bool isFixed() {
 
 namespace Iso8601 {
 
+namespace {
+// Reports and dumps write tens of thousands of these: digits straight from the
+// civil date (days since 1970 to year, month, day), no QDateTime pattern walk.
+std::optional<QString> fastFormat(qint64 ms, bool fractionalSeconds) {
+  const qint64 dayMs = 86400000;
+  qint64 days = ms / dayMs, inDay = ms % dayMs;
+  if (inDay < 0) {
+    inDay += dayMs;
+    --days;
+  }
+  const qint64 z = days + 719468;
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const qint64 doe = z - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  const int day = int(doy - (153 * mp + 2) / 5 + 1);
+  const int month = int(mp < 10 ? mp + 3 : mp - 9);
+  const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  if (year < 0 || year > 9999) return std::nullopt;
+  char buf[24];
+  const auto put = [&buf](int at, qint64 value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) buf[at + i] = char('0' + value % 10);
+  };
+  put(0, year, 4);
+  buf[4] = '-';
+  put(5, month, 2);
+  buf[7] = '-';
+  put(8, day, 2);
+  buf[10] = 'T';
+  put(11, inDay / 3600000, 2);
+  buf[13] = ':';
+  put(14, inDay / 60000 % 60, 2);
+  buf[16] = ':';
+  put(17, inDay / 1000 % 60, 2);
+  int n = 19;
+  if (fractionalSeconds) {
+    buf[19] = '.';
+    put(20, inDay % 1000, 3);
+    n = 23;
+  }
+  buf[n++] = 'Z';
+  return QString::fromLatin1(buf, n);
+}
+}  // namespace
+
 QString format(Date d, bool fractionalSeconds) {
+  if (auto fast = fastFormat(d.toMSecsSinceEpoch(), fractionalSeconds)) return *fast;
   const QDateTime utc = d.toQDateTime();
   return utc.toString(fractionalSeconds ? QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")
                                         : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));

@@ -186,6 +186,9 @@ TEST_F(FilterHistoryPagesRender, DevicePage) {
   EXPECT_TRUE(h.find(QStringLiteral("filter-device-detail-3F2A9C1E")).exists());
   EXPECT_TRUE(h.find(QStringLiteral("filter-device-day-Today")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("Off ") + formatDuration(45 * 60)).exists()) << "a reboot is no stop";
+  // Today's log: carried in, the reboot held over, the 45-minute stop, and the quiet end.
+  for (const char *text : {"Overnight", "Still on", "Stopped by the OS", "Already on — no change", "No new report"})
+    EXPECT_TRUE(h.findText(QString::fromUtf8(text)).exists()) << text;
   EXPECT_TRUE(matchesReference(h, QStringLiteral("filter-device-page")));
 }
 

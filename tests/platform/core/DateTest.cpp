@@ -2,6 +2,8 @@
 #include "platform/core/Date.h"
 #include "platform/core/RelativeTime.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,21 @@ TEST(Iso8601, FormatsUtcWithAndWithoutFraction) {
   EXPECT_EQ(Iso::format(d, true), "2024-03-01T08:00:00.250Z");
   EXPECT_EQ(Date::fromReferenceSeconds(0).timeIntervalSince1970(), 978307200.0);
   EXPECT_EQ(Iso::format(Date::fromReferenceSeconds(0)), "2001-01-01T00:00:00Z");
+}
+
+// The digits are computed, not laid out by QDateTime: both agree from year 1
+// to 9999, before 1970 and on leap days included.
+TEST(Iso8601, FormatAgreesWithQDateTimeAcrossTheYears) {
+  const qint64 first = -62135596800000LL, last = 253402300799999LL;  // 0001-01-01 .. 9999-12-31
+  std::vector<qint64> samples{first, last, -1, 0, 951782400000LL /* 2000-02-29 */, -2203891200000LL /* 1900-03-01 */};
+  for (qint64 ms = first, step = 7777777777777LL; ms < last; ms += step) samples.push_back(ms + 123);
+  for (const qint64 ms : samples) {
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    const Date d = Date::fromUnixSeconds(double(ms) / 1000.0);
+    ASSERT_EQ(d.toMSecsSinceEpoch(), ms);
+    EXPECT_EQ(Iso::format(d, true), utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))) << ms;
+    EXPECT_EQ(Iso::format(d), utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))) << ms;
+  }
 }
 
 TEST(Iso8601, StrictParserAcceptsExactlyTheInternetForms) {
