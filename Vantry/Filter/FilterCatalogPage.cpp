@@ -141,7 +141,7 @@ ui::View bundleRow(const FilterBlockBundle &service, const FilterBlockSet &set, 
           .padding(ui::EdgeInsets(10, 16, 10, 16))
           .contentShape(ui::Rectangle());
   auto tap = [host, id = service.id] {
-    FilterBlockSet changed = host.blockSet.get();
+    FilterBlockSet changed = host.setToChange();
     toggleCatalogBundle(changed, id, platform::Date::now());
     host.save(changed);
   };
@@ -165,7 +165,7 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
   const FilterListPageHost h = host;
   auto blockAll = [h](std::vector<QString> ids) {
     return [h, ids = std::move(ids)] {
-      FilterBlockSet changed = h.blockSet.get();
+      FilterBlockSet changed = h.setToChange();
       blockCatalogBundles(changed, ids);
       h.save(changed);
     };

@@ -15,10 +15,10 @@ using platform::Date;
 using Reason = Row::NotCountedReason;
 
 constexpr double kSameInstant = 0.5;  // seconds either side
-constexpr double kBriefOffSeconds = 60;
+using tl::endsCoverage;
+using tl::kBriefOffSeconds;
 
 bool near(Date a, Date b) { return std::abs(a.timeIntervalSince(b)) < kSameInstant; }
-bool endsCoverage(const FilterStatusEvent &e) { return e.endsCoverage.value_or(false); }
 bool isTeardown(const FilterStatusEvent &e) { return !e.isOn && tl::isSystemCausedStop(e.reason); }
 
 QString reasonText(const std::optional<QString> &reason) {

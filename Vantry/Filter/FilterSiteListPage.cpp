@@ -54,7 +54,7 @@ ui::View alwaysBlockedRow(const QString &name) {
 }
 
 ui::View transferMenu(const FilterListPageHost &host, FilterListSide side, int siteCount) {
-  const FilterListTransferHooks hooks{[b = host.blockSet] { return b.get(); },
+  const FilterListTransferHooks hooks{[host] { return host.setToChange(); },
                                       [host](const FilterBlockSet &set) { host.save(set); },
                                       [a = host.transferAlert](const QString &text) { a.set(text); }};
   const QString word = rawValue(side);
@@ -93,7 +93,7 @@ ui::View addSiteRow(const FilterListPageHost &host, bool allowed, ui::Binding<QS
                     ui::Binding<bool> focused) {
   const FilterListSide side = allowed ? FilterListSide::allowed : FilterListSide::blocked;
   auto add = [host, side, addText] {
-    const FilterAddSiteOutcome outcome = addSite(host.blockSet.get(), addText.get(), side, platform::Date::now());
+    const FilterAddSiteOutcome outcome = addSite(host.setToChange(), addText.get(), side, platform::Date::now());
     if (outcome.kind == FilterAddSiteOutcome::Kind::ignored) return;
     addText.set(QString());
     if (outcome.kind == FilterAddSiteOutcome::Kind::refused) host.transferAlert.set(outcome.message);
@@ -214,7 +214,7 @@ ui::View filterListRow(const FilterSiteListItem &item, ui::View content, const F
   if (!item.swipe) return content;
   const FilterSiteListItem::Swipe swipe = *item.swipe;
   auto mutateAndSave = [host, swipe] {
-    FilterBlockSet set = host.blockSet.get();
+    FilterBlockSet set = host.setToChange();
     applySwipe(set, swipe, platform::Date::now());
     host.save(set);
   };

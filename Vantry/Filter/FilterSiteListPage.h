@@ -23,7 +23,11 @@ struct FilterListPageHost {
   std::function<void()> saveAndApply;  // saves and applies the page's current set
   ui::Binding<std::optional<QString>> transferAlert;
   ui::Binding<std::optional<QString>> openSwipeRowId;
+  // The set a change starts from, when the host first takes a set saved
+  // elsewhere meanwhile (a friend's waiver); else the binding's.
+  std::function<FilterBlockSet()> latestSet;
 
+  FilterBlockSet setToChange() const { return latestSet ? latestSet() : blockSet.get(); }
   // Writes the set back and saves once.
   void save(const FilterBlockSet &set) const;
 };

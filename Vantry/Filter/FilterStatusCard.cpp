@@ -1,6 +1,7 @@
 #include "FilterStatusCard.h"
 
 #include "FilterDetailedControlPage.h"
+#include "FilterEnforcedStateView.h"
 #include "FilterHistoryRow.h"
 #include "FilterUptimeService.h"
 #include "NetworkFilterController.h"
@@ -141,12 +142,7 @@ ui::View statusLine(const FilterStatusPresentation &p) {
   return ui::Text(p.lineText()).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary());
 }
 
-ui::View enforcedStatePage() {
-  const auto &make = NetworkFilterPageSupport::current().enforcedStatePage;
-  if (make) return make();
-  platform::notBuiltYet("NetworkFilterView::enforcedStatePage");
-  return ui::EmptyView();
-}
+ui::View enforcedStatePage() { return FilterEnforcedStateView(NetworkFilterController::shared()); }
 
 ui::View activationErrorCard(const std::shared_ptr<NetworkFilterPageModel> &model, const QString &error, bool on,
                              bool busy) {

@@ -28,10 +28,6 @@ std::vector<FilterStatusEvent> droppingFailOpenEvents(const std::vector<FilterSt
 namespace FilterStatusTimeline {
 namespace {
 
-constexpr double kBriefOffSeconds = 60;
-
-bool endsCoverage(const FilterStatusEvent &e) { return e.endsCoverage.value_or(false); }
-
 bool countsAsChange(const FilterStatusEvent &e) {
   if (endsCoverage(e)) return false;
   return e.isOn || !isSystemCausedStop(e.reason);

@@ -50,6 +50,11 @@ struct Segment {
 bool precedes(const FilterStatusEvent &a, const FilterStatusEvent &b);
 std::vector<FilterStatusEvent> sortedEvents(std::vector<FilterStatusEvent> events);
 
+// An off shorter than this is no change of state.
+inline constexpr double kBriefOffSeconds = 60;
+// A retired device's last report: after it the device reports nothing.
+inline bool endsCoverage(const FilterStatusEvent &e) { return e.endsCoverage.value_or(false); }
+
 // A stop the operating system caused on its own (reboot, logout, update, a
 // provider teardown on sleep): the configuration stayed armed.
 bool isSystemCausedStop(const std::optional<QString> &reason);

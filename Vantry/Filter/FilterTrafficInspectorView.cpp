@@ -2,10 +2,10 @@
 
 #include "FilterDevOverlay.h"
 #include "FilterDiagnosticsRows.h"
+#include "FilterEnforcedStateView.h"
 #include "FilterRouteProbe.h"
 #include "FilterTrafficInspectorModel.h"
-
-#include "Kit/NotBuiltPage.h"
+#include "NetworkFilterController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
@@ -87,8 +87,8 @@ ui::Views providerSections(const std::optional<FilterDiagSnapshot> &snapshot, co
                           p.enforcedVPNFilter.value_or(false) ? QStringLiteral("blocking") : QStringLiteral("NOT blocking")),
                  inspectorRow(QStringLiteral("Blocked domains (live)"), QString::number(p.enforcedBlockedDomains->size())),
                  inspectorRow(QStringLiteral("Allowed domains (live)"), QString::number(p.enforcedAllowedDomains->size())),
-                 // The filter page's enforced-lists screen is not built yet.
-                 ui::NavigationLink(std::function<ui::View()>([] { return notBuiltPage("FilterEnforcedStateView"); }),
+                 ui::NavigationLink(std::function<ui::View()>(
+                                        [] { return ui::View(FilterEnforcedStateView(NetworkFilterController::shared())); }),
                                     ui::Label(QStringLiteral("Full enforced lists"), QStringLiteral("shield.lefthalf.filled"))
                                         .font(ui::Font::callout()))};
   } else {

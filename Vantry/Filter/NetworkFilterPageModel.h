@@ -54,6 +54,11 @@ class NetworkFilterPageModel : public platform::ObservableObject,
   platform::Published<bool> showBlockSheet{this, false};
   platform::Published<bool> showCatalogPage{this, false};
   platform::Published<bool> showDetailedControl{this, false};
+  // The list and catalogue pages' texts and alerts, kept while the page lives.
+  platform::Published<QString> allowSearch{this}, blockSearch{this}, catalogSearch{this};
+  platform::Published<QString> allowAddText{this}, blockAddText{this};
+  platform::Published<std::optional<QString>> transferAlert{this};
+  platform::Published<std::optional<QString>> openSwipeRowId{this};
   // The record-sites page's session while it is open.
   std::shared_ptr<RecordingFlowView::Session> recordingSession;
 

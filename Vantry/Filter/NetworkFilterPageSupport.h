@@ -56,11 +56,6 @@ struct NetworkFilterPageSupport {
       delayPage;
   std::function<ui::View(const FilterBlockSet &, std::vector<FilterPendingChangeRow> rows, std::function<void()> cancelDelay)>
       banner;
-  // Pages of the filter's own layer built elsewhere: "Filtering now", the
-  // Allowed and Blocked lists and the catalogue.
-  std::function<ui::View()> enforcedStatePage;
-  std::function<ui::View(std::shared_ptr<NetworkFilterPageModel>, FilterListSide)> siteListPage;
-  std::function<ui::View(std::shared_ptr<NetworkFilterPageModel>)> catalogPage;
 
   static void install(NetworkFilterPageSupport support);
   static const NetworkFilterPageSupport &current();

@@ -1,6 +1,8 @@
 #include "NetworkFilterView.h"
 
+#include "FilterCatalogPage.h"
 #include "FilterDetailedControlPage.h"
+#include "FilterSiteListPage.h"
 #include "FilterStatusCard.h"
 #include "FilterStatusRealtime.h"
 #include "FilterUptimeService.h"
@@ -40,14 +42,38 @@ ui::View builtElsewhere(const char *member) {
   return ui::EmptyView();
 }
 
+template <class T>
+ui::Binding<T> bound(const std::shared_ptr<Model> &m, platform::Published<T> Model::*member) {
+  return ui::Binding<T>([m, member] { return ((*m).*member).get(); },
+                        [m, member](const T &v) { ((*m).*member).setIfChanged(v); });
+}
+
+// The list and catalogue pages change the page's set: each change starts from
+// a set saved elsewhere meanwhile, and saves once.
+FilterListPageHost listHost(const std::shared_ptr<Model> &m) {
+  FilterListPageHost host;
+  host.blockSet = ui::Binding<FilterBlockSet>([m] { return m->blockSet.get(); },
+                                              [m](const FilterBlockSet &set) { m->edit([set](FilterBlockSet &b) { b = set; }); });
+  host.transferAlert = bound(m, &Model::transferAlert);
+  host.openSwipeRowId = bound(m, &Model::openSwipeRowId);
+  host.latestSet = [m] {
+    m->adoptSavedIfChanged();
+    return m->blockSet.get();
+  };
+  return host;
+}
+
 ui::View siteListPage(const std::shared_ptr<Model> &m, FilterListSide side) {
-  const auto &make = NetworkFilterPageSupport::current().siteListPage;
-  return make ? make(m, side) : builtElsewhere("NetworkFilterView::siteListPage");
+  const bool allowed = side == FilterListSide::allowed;
+  const FilterListPageHost host = listHost(m);
+  return withListTransferAlert(FilterSiteListPage{{}, host, allowed, bound(m, allowed ? &Model::allowSearch : &Model::blockSearch),
+                                                  bound(m, allowed ? &Model::allowAddText : &Model::blockAddText)},
+                               host.transferAlert);
 }
 
 ui::View catalogPage(const std::shared_ptr<Model> &m) {
-  const auto &make = NetworkFilterPageSupport::current().catalogPage;
-  return make ? make(m) : builtElsewhere("NetworkFilterView::catalogPage");
+  const FilterListPageHost host = listHost(m);
+  return withListTransferAlert(FilterCatalogPage{{}, host, bound(m, &Model::catalogSearch)}, host.transferAlert);
 }
 
 ui::View recordingPage(const std::shared_ptr<Model> &m) {

@@ -399,6 +399,37 @@ TEST_F(FilterPageModelTest, PageInEachStatusAndDetailedControl) {
   EXPECT_TRUE(h.findText(QStringLiteral("Waiting out your edit delay")).exists());
 }
 
+// The list pages change the page's set: an add on the Blocked page pushed from
+// the page starts from a set another writer saved meanwhile.
+TEST_F(FilterPageModelTest, TheBlockedListPageKeepsASetSavedElsewhere) {
+  FilterBlockSet set = plainSet();
+  set.customDomains = {"news.example"};
+  const auto page = openPage(set);
+  NetworkFilterController::shared().runState.set(FilterRunState::disabled);
+  ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
+  h.advance(0.5);
+  h.tap(h.find(QStringLiteral("filter-detailed-control")));
+  h.advance(1);
+  h.tap(h.find(QStringLiteral("filter-blocked-entry")));
+  h.advance(1);
+  ASSERT_TRUE(h.find(QStringLiteral("blocked-list-page")).exists());
+
+  FilterBlockSet elsewhere = set;
+  elsewhere.customDomains.push_back(QStringLiteral("elsewhere.example"));
+  saveFilterBlockSet(elsewhere, filterAppGroupDefaults());
+
+  h.tap(h.find(QStringLiteral("add-site-field")));
+  h.type(QStringLiteral("games.example"));
+  h.key(Qt::Key_Return);
+  h.advance(0.5);
+  ASSERT_TRUE(savesSettled());
+  const FilterBlockSet saved = loadFilterBlockSet(filterAppGroupDefaults());
+  EXPECT_EQ(saved.customDomains,
+            (std::vector<QString>{"news.example", "elsewhere.example", "games.example"}));
+  EXPECT_EQ(page->blockSet.get(), saved);
+  EXPECT_EQ(page->savesStarted(), 1);
+}
+
 TEST_F(FilterPageModelTest, PendingChangesBannerAndPadlock) {
   FilterBlockSet set = plainSet();
   set.lockDelaySeconds = 3600;

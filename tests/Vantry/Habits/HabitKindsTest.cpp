@@ -14,7 +14,7 @@ using platform::Date;
 namespace cal = platform::Calendar;
 
 namespace {
-VerificationMethod method(VerificationType type, const char *name = "M") {
+VerificationMethod plainMethod(VerificationType type, const char *name = "M") {
   VerificationMethod m;
   m.type = type;
   m.name = QString::fromLatin1(name);
@@ -25,7 +25,7 @@ UserHabit habit(const char *name, const char *configValue, VerificationType type
   UserHabit h;
   h.templateName = QString::fromUtf8(name);
   h.configValue = QString::fromUtf8(configValue);
-  h.verificationMethod = method(type);
+  h.verificationMethod = plainMethod(type);
   h.verificationMethods = {h.verificationMethod};
   return h;
 }
@@ -85,7 +85,7 @@ TEST_F(HabitOnFixedDay, BedWakeWindowNeedsTheActivityTypeAndTwoClockTimes) {
   EXPECT_FALSE(sleep.bedWakeWindow());
   EXPECT_EQ(sleep.goalText(), QStringLiteral("22:30-07:00"));
 
-  sleep.setVerificationMethods({method(VerificationType::activity)});
+  sleep.setVerificationMethods({plainMethod(VerificationType::activity)});
   ASSERT_TRUE(sleep.bedWakeWindow());
   EXPECT_EQ(*sleep.bedWakeWindow(), std::make_pair(QStringLiteral("22:30"), QStringLiteral("07:00")));
   QString goal = sleep.goalText();
@@ -133,8 +133,8 @@ TEST(UserHabitOperations, SettingMethodsKeepsOnePerTypeAndThePrimaryFirst) {
   EXPECT_EQ(h.verificationMethods, std::vector<VerificationMethod>{primary});
   EXPECT_EQ(h.verificationMethod, primary);
 
-  const auto a = method(VerificationType::manual, "A"), b = method(VerificationType::manual, "B"),
-             c = method(VerificationType::journal, "C");
+  const auto a = plainMethod(VerificationType::manual, "A"), b = plainMethod(VerificationType::manual, "B"),
+             c = plainMethod(VerificationType::journal, "C");
   h.setVerificationMethods({a, b, c});
   EXPECT_EQ(h.verificationMethods, (std::vector<VerificationMethod>{a, c}));
   EXPECT_EQ(h.verificationMethod, a);
