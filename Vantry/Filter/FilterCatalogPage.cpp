@@ -1,8 +1,8 @@
 #include "FilterCatalogPage.h"
 
 #include "FilterServiceLogoView.h"
+#include "FilterStatusCard.h"
 
-#include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 
 #include "FilterCatalog.h"
@@ -113,8 +113,8 @@ namespace catalog_page_detail {
 constexpr double kLogoSize = 36;
 constexpr double kIconSpacing = 12;
 
-ui::Color card() { return colorFromHex(u"D6CFB8"); }
-ui::Color red() { return colorFromHex(u"#B25A55"); }
+using filter_page::card;
+using filter_page::red;
 VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 ui::Font roundedSemibold(ui::Font font) {
   return font.design(ui::Font::Design::rounded).weight(ui::Font::Weight::semibold);

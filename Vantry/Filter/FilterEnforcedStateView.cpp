@@ -3,6 +3,7 @@
 #include "FilterEnforcedStateModel.h"
 #include "FilterSiteCheck.h"
 #include "FilterSiteListPage.h"
+#include "FilterStatusCard.h"
 #include "FilterUptimeService.h"
 
 #include "Kit/ColorHex.h"
@@ -31,16 +32,16 @@ namespace enforced_view_detail {
 constexpr double kIconWidth = 28;
 constexpr double kIconSpacing = 12;
 
-ui::Color green() { return colorFromHex(u"#879C73"); }
-ui::Color red() { return colorFromHex(u"#B25A55"); }
+using filter_page::green;
+using filter_page::red;
 VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 ui::Font cardTitleFont() { return ui::Font::callout().design(ui::Font::Design::rounded).weight(ui::Font::Weight::semibold); }
 
-ui::View card(ui::Views content) {
+ui::View panel(ui::Views content) {
   return ui::VStack(ui::HorizontalAlignment::leading(), 10.0, std::move(content))
       .padding(ui::EdgeInsets(12, 16, 12, 16))
       .frameMaxWidth(ui::infinity, ui::Alignment::leading())
-      .background(colorFromHex(u"D6CFB8"), ui::AnyShape(ui::RoundedRectangle(16)));
+      .background(filter_page::card(), ui::AnyShape(ui::RoundedRectangle(16)));
 }
 
 ui::View titled(const QString &title, const QString &subtitle, double spacing = 2) {
@@ -68,7 +69,7 @@ ui::View panel(const QString &header, ui::Views content) {
                          .font(ui::Font::caption().weight(ui::Font::Weight::semibold))
                          .foregroundStyle(ui::ShapeStyle::secondary())
                          .padding(ui::Edge::leading, 4),
-                     card(std::move(content))});
+                     panel(std::move(content))});
 }
 
 ui::View note(const QString &text) {
@@ -124,11 +125,11 @@ ui::View verdictCard(const FilterDomainVerdict &verdict, bool live, const std::o
   using O = FilterDomainVerdict::Outcome;
   const ui::Color tint = verdict.outcome == O::blocked   ? red()
                          : verdict.outcome == O::allowed ? green()
-                                                         : colorFromHex(u"#7E96A8");
+                                                         : filter_page::neutral();
   const QString symbol = verdict.outcome == O::blocked   ? QStringLiteral("hand.raised.fill")
                          : verdict.outcome == O::allowed ? QStringLiteral("checkmark.circle.fill")
                                                          : QStringLiteral("arrow.up.forward.circle");
-  return card({ui::HStack(ui::VerticalAlignment::center(), kIconSpacing,
+  return panel({ui::HStack(ui::VerticalAlignment::center(), kIconSpacing,
                           {iconColumn(ui::Image::system(symbol).font(ui::Font::title2()).foregroundColor(tint)),
                            ui::VStack(ui::HorizontalAlignment::leading(), 3.0,
                                       {ui::Text(verdict.host).font(ui::Font::callout().monospaced()).textSelection(true),
@@ -166,7 +167,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                      .font(ui::Font::title2())
                                      .foregroundColor(green()))
                       : ui::View(ui::Circle().fill(on ? green() : red()).frame(10, 10));
-  column.push_back(card({ui::HStack(
+  column.push_back(panel({ui::HStack(
       ui::VerticalAlignment::center(), kIconSpacing,
       {iconColumn(mark),
        titled(on ? QStringLiteral("Filter on") : QStringLiteral("Filter off"),
@@ -176,7 +177,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
   // The controller's message hides the uptime service's.
   const std::optional<QString> error = controller->lastError.get() ? controller->lastError.get() : uptime.errorMessage.get();
   if (error)
-    column.push_back(card({ui::Text(*error).font(ui::Font::footnote()).foregroundColor(red()).textSelection(true),
+    column.push_back(panel({ui::Text(*error).font(ui::Font::footnote()).foregroundColor(red()).textSelection(true),
                            ui::View(ui::Button([text = *error] {
                                                  platform::Pasteboard::clearContents();
                                                  platform::Pasteboard::setString(text);
@@ -186,7 +187,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                .buttonStyle(tapStyle())}));
   const std::optional<int> copiedLines = m->copiedDiagnosticLines.get();
   const bool gathering = m->gatheringDiagnostics.get();
-  column.push_back(card({ui::View(ui::Button([m] { m->copyDiagnostics(); },
+  column.push_back(panel({ui::View(ui::Button([m] { m->copyDiagnostics(); },
                                              copyCardLabel(copiedLines.has_value(),
                                                            copiedLines ? QStringLiteral("Copied")
                                                                        : QStringLiteral("Copy filter diagnostics"),
@@ -198,7 +199,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                              .accessibilityIdentifier(QStringLiteral("filter-copy-diagnostics"))}));
   if (on && inSync == false) {
     const bool copied = m->copiedCatchingUp.get();
-    column.push_back(card({ui::View(ui::Button([m] { m->copyCatchingUpReport(); },
+    column.push_back(panel({ui::View(ui::Button([m] { m->copyCatchingUpReport(); },
                                                copyCardLabel(copied,
                                                              copied ? QStringLiteral("Copied")
                                                                     : QStringLiteral("Copy why it’s catching up"),
@@ -209,18 +210,18 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                .accessibilityIdentifier(QStringLiteral("filter-copy-catching-up"))}));
   }
   if (inSync == false)
-    column.push_back(card({ui::HStack(
+    column.push_back(panel({ui::HStack(
         ui::VerticalAlignment::top(), kIconSpacing,
         {iconColumn(ui::Image::system(QStringLiteral("clock.arrow.circlepath"))
                         .font(ui::Font::title3())
-                        .foregroundColor(colorFromHex(u"#BE8B5D"))),
+                        .foregroundColor(filter_page::amber())),
          titled(QStringLiteral("Your saved settings differ from what’s live"),
                 QStringLiteral("The filter is still catching up to a recent change. It usually syncs within a few "
                                "seconds."),
                 3)})}).accessibilityIdentifier(QStringLiteral("filter-catching-up")));
 
   // Site check.
-  column.push_back(card({searchFieldRow(QStringLiteral("Check a site, like youtube.com"), query.binding(),
+  column.push_back(panel({searchFieldRow(QStringLiteral("Check a site, like youtube.com"), query.binding(),
                                         searchFocused.binding())})
                        .contentShape(ui::Rectangle())
                        .onTapGesture([searchFocused] { searchFocused = true; }));
@@ -264,7 +265,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
     }
     column.push_back(panel(QStringLiteral("Details"), std::move(details)));
   } else if (on) {
-    column.push_back(card({ui::HStack(ui::VerticalAlignment::center(), 10.0,
+    column.push_back(panel({ui::HStack(ui::VerticalAlignment::center(), 10.0,
                                       {ui::ProgressView().controlSize(ui::ControlSize::small),
                                        note(m->didAttempt.get() ? QStringLiteral("The filter is on but hasn’t answered yet…")
                                                                 : QStringLiteral("Reading the filter…"))})})

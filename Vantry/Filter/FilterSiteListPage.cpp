@@ -1,6 +1,7 @@
 #include "FilterSiteListPage.h"
 
 #include "FilterListTransfer.h"
+#include "FilterStatusCard.h"
 
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -27,10 +28,10 @@
 namespace vantry {
 
 namespace site_list_page_detail {
-ui::Color card() { return colorFromHex(u"D6CFB8"); }
-ui::Color pending() { return colorFromHex(u"#BE8B5D"); }
-ui::Color blockedRed() { return colorFromHex(u"#B25A55"); }
-ui::Color sideColor(bool allowed) { return colorFromHex(allowed ? u"#879C73" : u"#B25A55"); }
+using filter_page::card;
+const ui::Color &pending() { return filter_page::amber(); }
+const ui::Color &blockedRed() { return filter_page::red(); }
+const ui::Color &sideColor(bool allowed) { return allowed ? filter_page::green() : filter_page::red(); }
 
 VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 
@@ -159,7 +160,7 @@ ui::View filterPageFrame(ui::View column, ui::EdgeInsets padding) {
   return ui::ScrollView(ui::verticalAxis, true,
                         column.padding(padding).frame(ui::FrameLimits{.maxWidth = 640}).frameMaxWidth())
       .frameMax()
-      .background(ui::View(colorFromHex(u"#C9C6BC")).ignoresSafeArea())
+      .background(ui::View(filter_page::paper()).ignoresSafeArea())
       .environment<ui::ColorSchemeKey>(ui::ColorScheme::light);
 }
 

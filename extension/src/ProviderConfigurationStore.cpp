@@ -113,7 +113,7 @@ std::optional<ProviderConfigurationStore::Contents> decodeContents(const QByteAr
 
 }  // namespace provider_configuration_detail
 
-namespace pcd = provider_configuration_detail;
+namespace pcs = provider_configuration_detail;
 
 ProviderConfigurationStore::ProviderConfigurationStore(QString stateDir)
     : stateDir_(std::move(stateDir)),
@@ -121,14 +121,14 @@ ProviderConfigurationStore::ProviderConfigurationStore(QString stateDir)
       legacyDir_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration"))) {}
 
 QByteArray ProviderConfigurationStore::encode(const Contents &contents) {
-  QByteArray out(pcd::kMagic);
-  pcd::appendEntry(out, pcd::kKeys[0], contents.blockSet);
-  pcd::appendEntry(out, pcd::kKeys[1], contents.enforcedLists);
+  QByteArray out(pcs::kMagic);
+  pcs::appendEntry(out, pcs::kKeys[0], contents.blockSet);
+  pcs::appendEntry(out, pcs::kKeys[1], contents.enforcedLists);
   return out;
 }
 
 std::optional<ProviderConfigurationStore::Contents> ProviderConfigurationStore::decode(const QByteArray &bytes) {
-  return pcd::decodeContents(bytes, false);
+  return pcs::decodeContents(bytes, false);
 }
 
 void ProviderConfigurationStore::releasePages(const ReadResult &read, const char *from, const char *to) {
@@ -141,10 +141,10 @@ void ProviderConfigurationStore::releasePages(const ReadResult &read, const char
 }
 
 std::optional<ProviderConfigurationStore::Signature> ProviderConfigurationStore::signature() const {
-  if (auto s = pcd::statSignature(path_)) return s;
+  if (auto s = pcs::statSignature(path_)) return s;
   // The older form: its two files, folded into one signature.
-  auto a = pcd::statSignature(QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[0])));
-  auto b = pcd::statSignature(QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[1])));
+  auto a = pcs::statSignature(QDir(legacyDir_).filePath(QLatin1String(pcs::kKeys[0])));
+  auto b = pcs::statSignature(QDir(legacyDir_).filePath(QLatin1String(pcs::kKeys[1])));
   if (!a && !b) return std::nullopt;
   Signature s = a.value_or(Signature{});
   if (b) {
@@ -161,13 +161,13 @@ ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const 
   ReadResult r;
   if (QFile::exists(path_)) {
     std::shared_ptr<const void> mapping;
-    const auto bytes = pcd::mapFile(path_, r.error, mapping);
+    const auto bytes = pcs::mapFile(path_, r.error, mapping);
     if (!bytes) {
       r.status = Status::unreadable;
       r.transient = true;
       return r;
     }
-    auto contents = pcd::decodeContents(*bytes, true);
+    auto contents = pcs::decodeContents(*bytes, true);
     if (mapping) r.mappings.push_back(std::move(mapping));
     if (!contents) {
       r.status = Status::unreadable;
@@ -181,10 +181,10 @@ ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const 
   // Until the first save, what an older daemon kept.
   std::optional<QByteArray> *targets[2] = {&r.contents.blockSet, &r.contents.enforcedLists};
   for (int i = 0; i < 2; ++i) {
-    const QString file = QDir(legacyDir_).filePath(QLatin1String(pcd::kKeys[i]));
+    const QString file = QDir(legacyDir_).filePath(QLatin1String(pcs::kKeys[i]));
     if (!QFile::exists(file)) continue;
     std::shared_ptr<const void> mapping;
-    *targets[i] = pcd::mapFile(file, r.error, mapping);
+    *targets[i] = pcs::mapFile(file, r.error, mapping);
     if (mapping) r.mappings.push_back(std::move(mapping));
     if (!*targets[i]) {
       r.status = Status::unreadable;
