@@ -34,7 +34,6 @@ QString storedString(const char *key) {
   return platform::UserDefaults::standard().string(QString::fromLatin1(key)).value_or(QString());
 }
 
-VTHapticButtonStyle tapStyle() { return VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap); }
 
 ui::View chevron() {
   return ui::Image::system(QStringLiteral("chevron.right"))
@@ -55,7 +54,7 @@ ui::View accountRow(const QString &icon, const QString &title, ui::View badge = 
 }
 
 ui::View rowButton(std::function<void()> action, ui::View label, const QString &identifier) {
-  return ui::Button(std::move(action), std::move(label)).buttonStyle(tapStyle()).accessibilityIdentifier(identifier);
+  return ui::Button(std::move(action), std::move(label)).buttonStyle(VTHapticButtonStyle::plainTap()).accessibilityIdentifier(identifier);
 }
 
 ui::View profileCard(const QString &initial, const QString &displayedEmail) {

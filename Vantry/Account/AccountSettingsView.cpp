@@ -56,7 +56,7 @@ ui::View choiceRow(const Choice &choice, bool selected, const ui::Binding<qint64
                                         ui::Spacer(), mark})
                                 .padding(ui::Edges::vertical(), 10)
                                 .contentShape(ui::Rectangle()))
-                     .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+                     .buttonStyle(VTHapticButtonStyle::plainTap())
                      .accessibilityIdentifier(idPrefix + QString::number(choice.value));
   if (selected) row = row.accessibilityAddTraits(ui::AccessibilityTrait::selected);
   return row;

@@ -36,7 +36,7 @@ ui::View AuthFormStyle::withPrompt(ui::View entry, const QString &prompt, bool i
 }
 
 ui::View AuthFormStyle::button(ui::View button) {
-  return button.buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap));
+  return button.buttonStyle(VTHapticButtonStyle::plainTap());
 }
 
 }  // namespace vantry

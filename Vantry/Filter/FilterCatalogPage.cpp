@@ -111,11 +111,10 @@ void blockCatalogBundles(FilterBlockSet &set, const std::vector<QString> &ids) {
 
 namespace catalog_page_detail {
 constexpr double kLogoSize = 36;
-constexpr double kIconSpacing = 12;
+constexpr double kIconSpacing = filter_page::kRowIconSpacing;
 
 using filter_page::card;
 using filter_page::red;
-VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 ui::Font roundedSemibold(ui::Font font) {
   return font.design(ui::Font::Design::rounded).weight(ui::Font::Weight::semibold);
 }
@@ -146,7 +145,7 @@ ui::View bundleRow(const FilterBlockBundle &service, const FilterBlockSet &set, 
     host.save(changed);
   };
   return ui::View(ui::Button(std::move(tap), label))
-      .buttonStyle(tapStyle())
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityLabel(service.displayName)
       .accessibilityValue(state.accessibilityValue())
       .accessibilityHint(state.accessibilityHint())
@@ -195,7 +194,7 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
                                                             ui::Spacer()})
                                                     .padding(ui::EdgeInsets(12, 16, 12, 16))
                                                     .contentShape(ui::Rectangle())))
-                                .buttonStyle(tapStyle())
+                                .buttonStyle(VTHapticButtonStyle::plainTap())
                                 .foregroundColor(red())
                                 .accessibilityIdentifier(QStringLiteral("catalog-block-all"))));
   if (listing.shown.empty())
@@ -219,7 +218,7 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
       header.push_back(ui::View(ui::Button(blockAll(section.unblockedIds),
                                            ui::Text(QStringLiteral("Block all"))
                                                .font(roundedSemibold(ui::Font::callout()))))
-                           .buttonStyle(tapStyle())
+                           .buttonStyle(VTHapticButtonStyle::plainTap())
                            .foregroundColor(red())
                            .accessibilityLabel(QStringLiteral("Block all ") + section.title)
                            .accessibilityHint(QStringLiteral("Blocks every service in this section now"))

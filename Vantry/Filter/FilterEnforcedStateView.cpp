@@ -29,12 +29,11 @@
 namespace vantry {
 
 namespace enforced_view_detail {
-constexpr double kIconWidth = 28;
-constexpr double kIconSpacing = 12;
+constexpr double kIconWidth = filter_page::kRowIconWidth;
+constexpr double kIconSpacing = filter_page::kRowIconSpacing;
 
 using filter_page::green;
 using filter_page::red;
-VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 ui::Font cardTitleFont() { return ui::Font::callout().design(ui::Font::Design::rounded).weight(ui::Font::Weight::semibold); }
 
 ui::View panel(ui::Views content) {
@@ -184,7 +183,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                                },
                                                ui::Label(QStringLiteral("Copy error"), QStringLiteral("doc.on.doc"))
                                                    .font(ui::Font::footnote())))
-                               .buttonStyle(tapStyle())}));
+                               .buttonStyle(VTHapticButtonStyle::plainTap())}));
   const std::optional<int> copiedLines = m->copiedDiagnosticLines.get();
   const bool gathering = m->gatheringDiagnostics.get();
   column.push_back(panel({ui::View(ui::Button([m] { m->copyDiagnostics(); },
@@ -195,7 +194,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                                            : gathering ? QStringLiteral("Asking the tunnel…")
                                                                        : QStringLiteral("The tunnel's log and live state, as text you can paste into a bug report."),
                                                            gathering)))
-                             .buttonStyle(tapStyle())
+                             .buttonStyle(VTHapticButtonStyle::plainTap())
                              .accessibilityIdentifier(QStringLiteral("filter-copy-diagnostics"))}));
   if (on && inSync == false) {
     const bool copied = m->copiedCatchingUp.get();
@@ -206,7 +205,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                                              copied ? QStringLiteral("Paste it where you reported this.")
                                                                     : QStringLiteral("Saved lists vs what the filter is actually enforcing."),
                                                              false)))
-                               .buttonStyle(tapStyle())
+                               .buttonStyle(VTHapticButtonStyle::plainTap())
                                .accessibilityIdentifier(QStringLiteral("filter-copy-catching-up"))}));
   }
   if (inSync == false)
@@ -278,7 +277,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                                       .foregroundColor(colorFromHex(u"000000"))
                                                       .frame(ui::FrameLimits{.minWidth = 28, .minHeight = 30})
                                                       .contentShape(ui::Rectangle())))
-        .buttonStyle(tapStyle())
+        .buttonStyle(VTHapticButtonStyle::plainTap())
         .help(label)
         .accessibilityLabel(label);
   };

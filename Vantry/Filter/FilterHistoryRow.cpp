@@ -94,7 +94,7 @@ ui::View FilterHistoryRow::body(ui::Context &) const {
                                       ui::Spacer(4), chevron()}))
                        .contentShape(ui::AnyShape(ui::Rectangle()));
   return NavigationLink(destination, label)
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityLabel(QStringLiteral("History"))
       .accessibilityValue(now.accessibilityValue)
       .accessibilityHint(QStringLiteral("Opens the filter's on and off history for every device"));

@@ -33,7 +33,6 @@ const ui::Color &pending() { return filter_page::amber(); }
 const ui::Color &blockedRed() { return filter_page::red(); }
 const ui::Color &sideColor(bool allowed) { return allowed ? filter_page::green() : filter_page::red(); }
 
-VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 
 ui::View cardOf(ui::View content, double vertical) {
   return content.padding(ui::EdgeInsets(vertical, 16, vertical, 16))
@@ -183,7 +182,7 @@ ui::View searchFieldRow(const QString &placeholder, ui::Binding<QString> text, u
          return ui::View(ui::Button([text] { text.set(QString()); },
                                     ui::Image::system(QStringLiteral("xmark.circle.fill"))
                                         .foregroundStyle(ui::ShapeStyle::tertiary())))
-             .buttonStyle(site_list_page_detail::tapStyle())
+             .buttonStyle(VTHapticButtonStyle::plainTap())
              .accessibilityLabel(QStringLiteral("Clear search"))
              .accessibilityIdentifier(QStringLiteral("clear-search"));
        })});

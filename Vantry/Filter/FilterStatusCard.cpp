@@ -74,7 +74,7 @@ ui::View sectionHeader(const QString &text) {
 
 ui::View tapButton(std::function<void()> action, ui::View label) {
   return ui::Button(std::move(action), std::move(label))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap));
+      .buttonStyle(VTHapticButtonStyle::plainTap());
 }
 
 }  // namespace filter_page
@@ -151,7 +151,7 @@ ui::View activationErrorCard(const std::shared_ptr<NetworkFilterPageModel> &mode
     actions.push_back(tapButton([model] { model->setFilterOn(true); }, ui::Text(QStringLiteral("Try again")))
                           .disabled(busy));
   actions.push_back(NavigationLink(&enforcedStatePage, ui::Text(QStringLiteral("Details")))
-                        .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap)));
+                        .buttonStyle(VTHapticButtonStyle::plainTap()));
   return ui::VStack(ui::HorizontalAlignment::leading(), 8.0,
                     {ui::Label(ui::Text(error).textSelection(true), ui::Image::system(QStringLiteral("exclamationmark.triangle.fill")))
                          .font(ui::Font::footnote())

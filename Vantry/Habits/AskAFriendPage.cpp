@@ -79,7 +79,7 @@ ui::View friendRow(const QString &name, const QString &recipient, const SendStat
                         .frameMaxWidth()
                         .background(ui::RoundedRectangle(18).fill(palette::card()))
                         .contentShape(ui::AnyShape(ui::RoundedRectangle(18))))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .disabled(s.sendingTo.has_value() || s.sentTo.has_value())
       .accessibilityIdentifier(QStringLiteral("ask-friend-") + name);
 }

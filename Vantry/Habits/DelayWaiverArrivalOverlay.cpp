@@ -37,7 +37,7 @@ ui::View answerButton(const QString &title, const QString &identifier, const ui:
                         .frame(std::nullopt, 52)
                         .background(ui::Capsule(ui::RoundedCornerStyle::continuous).fill(background))
                         .contentShape(ui::AnyShape(ui::Capsule())))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityIdentifier(identifier);
 }
 

@@ -96,7 +96,7 @@ ui::View EditDelayPickerView::body(ui::Context &ctx) const {
                                    .font(ui::Font::subheadline())
                                    .fontWeight(ui::Font::Weight::semibold)
                                    .foregroundColor(accent))
-                        .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+                        .buttonStyle(VTHapticButtonStyle::plainTap())
                         .accessibilityIdentifier(QStringLiteral("edit-delay-keep")));
     }
     column.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 8.0, std::move(box))
@@ -149,7 +149,7 @@ ui::View EditDelayPickerView::body(ui::Context &ctx) const {
   if (paper) page = page.environment<ui::ColorSchemeKey>(ui::ColorScheme::light);
   page = pageBar(std::move(page), ui::Button([showChangeConfirm] { showChangeConfirm = true; },
                                              ui::Text(QStringLiteral("Set")).font(ui::Font::headline()).foregroundColor(accent))
-                                      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+                                      .buttonStyle(VTHapticButtonStyle::plainTap())
                                       .accessibilityIdentifier(QStringLiteral("edit-delay-set")));
   const EditDelay start = delay;
   return page

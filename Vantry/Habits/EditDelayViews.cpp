@@ -50,7 +50,7 @@ ui::View EditDelayBarButton::body() const {
   return ui::Button(action, label.overlay(dot, ui::Alignment::topTrailing())
                                 .frame(std::nullopt, 30)
                                 .contentShape(ui::AnyShape(ui::Rectangle())))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityIdentifier(QStringLiteral("edit-delay-button"))
       .accessibilityLabel(QStringLiteral("Edit delay"))
       .accessibilityValue(EditDelay::durationText(delay.seconds))
@@ -67,7 +67,6 @@ const ui::Color &bannerInk() {
   return c;
 }
 
-VTHapticButtonStyle bannerTapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 
 QCoro::Task<> refreshMineOnAppear(platform::CancellationToken) { co_await DelayWaiverService::shared().refreshMine(); }
 
@@ -91,7 +90,7 @@ ui::View askEntry(const EditDelayPendingRow &row, const ui::Color &accent) {
                             .fontWeight(ui::Font::Weight::semibold)
                             .foregroundColor(accent)
                             .lineLimit(1))
-      .buttonStyle(bannerTapStyle())
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityIdentifier(QStringLiteral("edit-delay-ask"));
 }
 
@@ -118,7 +117,7 @@ ui::View pendingRowView(const EditDelayPendingRow &row, const ui::Color &accent,
                            .fontWeight(ui::Font::Weight::semibold)
                            .foregroundColor(accent)
                            .frame(24, 20))
-                       .buttonStyle(bannerTapStyle())
+                       .buttonStyle(VTHapticButtonStyle::plainTap())
                        .accessibilityLabel(QStringLiteral("What the edit delay means"))
                        .accessibilityIdentifier(QStringLiteral("edit-delay-explain")),
                    ui::Spacer(8), askEntry(row, accent),
@@ -126,7 +125,7 @@ ui::View pendingRowView(const EditDelayPendingRow &row, const ui::Color &accent,
                                                      .font(ui::Font::footnote())
                                                      .fontWeight(ui::Font::Weight::semibold)
                                                      .foregroundColor(accent))
-                       .buttonStyle(bannerTapStyle())})
+                       .buttonStyle(VTHapticButtonStyle::plainTap())})
            .font(ui::Font::caption())
            .foregroundStyle(ui::ShapeStyle::secondary())});
 }
@@ -222,7 +221,7 @@ ui::View EditDelayPendingBanner::body(ui::Context &ctx) const {
                           .rotationEffect(ui::Angle::degrees(open ? 180 : 0))})
               .padding(ui::EdgeInsets(16, 18, hasBar ? 12 : 16, 18))
               .contentShape(ui::Rectangle()))
-          .buttonStyle(bannerTapStyle())
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityLabel(toggleLabel(rows.size()))
           .accessibilityHint(QStringLiteral("Shows what changes and when"))
           .accessibilityIdentifier(QStringLiteral("edit-delay-pending-toggle"));

@@ -62,7 +62,6 @@ const ui::Color &surface() {
   return c;
 }
 
-VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 
 ui::View roundButton(const char *symbol, std::function<void()> action, const char *identifier) {
   return ui::Button(std::move(action), ui::Image::system(QString::fromLatin1(symbol))
@@ -70,7 +69,7 @@ ui::View roundButton(const char *symbol, std::function<void()> action, const cha
                                            .fontWeight(ui::Font::Weight::bold)
                                            .frame(44, 44)
                                            .background(ui::Circle().fill(surface())))
-      .buttonStyle(tapStyle())
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityIdentifier(QString::fromLatin1(identifier));
 }
 
@@ -254,7 +253,7 @@ ui::View EditGoalView::body(ui::Context &ctx) const {
               .frameMaxWidth()
               .frame(std::nullopt, 54)
               .background(ui::Capsule().fill(color)))
-          .buttonStyle(eg::tapStyle())
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityIdentifier(QStringLiteral("edit-goal-save"))
           .disabled(disabled)
           .opacity(disabled ? 0.4 : 1.0)

@@ -385,7 +385,7 @@ ui::View deviceCell(const FilterDeviceShareStatus &device, const ui::Color &colo
   return NavigationLink(std::move(destination), ui::VStack(ui::HorizontalAlignment::center(), 2.0, std::move(label))
                                                     .opacity(device.isRetired() ? 0.5 : 1.0)
                                                     .contentShape(ui::Rectangle()))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityLabel(deviceLabel(device.deviceId, platform))
       .accessibilityIdentifier(QStringLiteral("filter-device-") + shortId(device.deviceId));
 }
@@ -489,7 +489,7 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
                      .padding(ui::Edges::vertical(), 12)
                      .padding(ui::Edges::horizontal(), 14)
                      .background(colorFromHex(d::kCard), ui::AnyShape(ui::RoundedRectangle(12))))
-          .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityIdentifier(QStringLiteral("filter-history-copy-debug"));
   const ui::View debugSection = ui::VStack(
       ui::HorizontalAlignment::leading(), 8.0,

@@ -40,7 +40,7 @@ ui::View GoalPickerSheet::body(ui::Context &ctx) const {
                                   .frameMaxWidth()
                                   .background(ui::RoundedRectangle(10).fill(on ? ink.opacity(0.08) : ui::Color::clear()))
                                   .contentShape(ui::Rectangle()))
-                       .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+                       .buttonStyle(VTHapticButtonStyle::plainTap())
                        .accessibilityAddTraits(on ? std::uint32_t(ui::AccessibilityTrait::selected) : 0u)
                        .id(ui::AnyHashable(v)));
   }

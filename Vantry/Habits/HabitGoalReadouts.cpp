@@ -179,7 +179,7 @@ namespace {
 
 ui::View logButton(const QString &title, const UserHabit &habit, const char *identifier, std::function<void()> openLog) {
   return ui::Button(std::move(openLog), logButtonLabel(title, habit))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityIdentifier(QString::fromLatin1(identifier));
 }
 

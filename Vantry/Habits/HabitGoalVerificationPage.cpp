@@ -47,7 +47,6 @@ const ui::Color &pageSurface() {
   return c;
 }
 
-VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 
 struct PageState {
   ui::State<bool> showLocationPicker, showProteinLog, showDietLog, showSupplementPicker;
@@ -177,7 +176,7 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
       if (readOnly || dial->fixedMinutes)
         return display.accessibilityElement(ui::AccessibilityChildren::ignore).accessibilityLabel(dial->labelText(value));
       return ui::Button([openGoalPicker, dl = *dial, value] { openGoalPicker(dl, value); }, display)
-          .buttonStyle(d::tapStyle())
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityLabel(dial->labelText(value))
           .accessibilityHint(QStringLiteral("Opens the goal picker"))
           .accessibilityIdentifier(QStringLiteral("habit-goal-dial"));
@@ -194,7 +193,7 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                    s.editingGoalText = true;
                  },
                  goal_page::goalTextLabel(text))
-          .buttonStyle(d::tapStyle())
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityLabel(text)
           .accessibilityHint(QStringLiteral("Edits the goal"));
     }

@@ -228,7 +228,7 @@ ui::View HomeMarkObjectCell::body(ui::Context &) const {
                                     : mark.padding(ui::Edge::top, 6)
                                           .frame(g.cellWidth, home_cell_detail::tileHeight(g), ui::Alignment::top());
   return ui::Button(onTap, content.contentShape(ui::Rectangle()))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityLabel(label)
       .accessibilityIdentifier(identifier);
 }

@@ -57,7 +57,7 @@ ui::View publishedRow(const DayRecording &r) {
 ui::View localRow(const VerificationJob &job) {
   return NavigationLink([job] { return ui::View(VideoSessionPlaybackView(job)); },
                         recordingRow(QStringLiteral("play.rectangle.fill"), job.timeRangeText(), job.statusText(), true))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap));
+      .buttonStyle(VTHapticButtonStyle::plainTap());
 }
 
 }  // namespace

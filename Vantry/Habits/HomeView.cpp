@@ -356,7 +356,7 @@ ui::View addButton(const Page &page) {
                      .foregroundColor(paperInk().opacity(0.6))
                      .frame(44, 44)
                      .contentShape(ui::Rectangle()))
-          .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityLabel(QStringLiteral("Add Habit"))
           .accessibilityIdentifier(QStringLiteral("habits-add"))
           .padding(ui::EdgeInsets(2, 0, 0, 12)),

@@ -25,7 +25,6 @@ const ui::Color &cardInk() {
   return c;
 }
 
-VTHapticButtonStyle tapStyle() { return {VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap}; }
 
 std::vector<VerificationMethod> currentMethods(const UserHabit &habit) {
   if (habit.verificationMethods.empty()) return {habit.verificationMethod};
@@ -45,7 +44,7 @@ ui::View pillButtonLabel(const QString &title, const ui::Color &accent) {
 }
 
 ui::View pillButton(const QString &title, const ui::Color &accent, std::function<void()> action) {
-  return ui::Button(std::move(action), pillButtonLabel(title, accent)).buttonStyle(tapStyle());
+  return ui::Button(std::move(action), pillButtonLabel(title, accent)).buttonStyle(VTHapticButtonStyle::plainTap());
 }
 
 ui::View methodCheckbox(bool isOn, const ui::Color &accent) {

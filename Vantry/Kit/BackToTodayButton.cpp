@@ -18,7 +18,7 @@ ui::View BackToTodayButton::body() const {
                         .padding(ui::EdgeInsets(10, 16, 10, 16))
                         .background(ui::Capsule().fill(palette::card()))
                         .shadow(ui::Color::black().opacity(0.15), 8, 0, 3))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .padding(ui::Edge::bottom, 18);
 }
 

@@ -23,7 +23,7 @@ ui::View VTBackButton::body(ui::Context &ctx) const {
                      .background(ui::Circle().fill(color.opacity(*hovering ? 0.1 : 0)))
                      .padding(ui::Edge::trailing, 26)
                      .contentShape(ui::Rectangle()))
-          .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .keyboardShortcut(QStringLiteral("["), ui::Keys::command)
           .onHover([hovering](bool inside) { hovering.set(inside); })
           .accessibilityLabel(QStringLiteral("Back"))

@@ -42,7 +42,7 @@ ui::View dialogButton(const QString &title, const ui::Color &labelColor, const u
                         .frame(std::nullopt, 50)
                         .background(ui::RoundedRectangle(14, ui::RoundedCornerStyle::continuous).fill(background))
                         .contentShape(ui::Rectangle()))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+      .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityIdentifier(identifier);
 }
 
@@ -146,7 +146,7 @@ ui::View VTGiveUpDialogDevScreen::body(ui::Context &ctx) const {
                             ui::Text("Show it again")
                                 .font(ui::Font::system(17, ui::Font::Weight::semibold))
                                 .foregroundColor(showAgainInk))
-                     .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+                     .buttonStyle(VTHapticButtonStyle::plainTap())
                      .accessibilityIdentifier(QStringLiteral("give-up-dev-show")));
   rows.push_back(ui::Spacer());
   const ui::View screen =

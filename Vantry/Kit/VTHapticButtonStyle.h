@@ -16,6 +16,8 @@ class VTHapticButtonStyle final : public ui::PrimitiveButtonStyle {
   enum class Base { automatic, plain, borderless, bordered, borderedProminent };
 
   VTHapticButtonStyle(Base base, VTHaptics::Feel feel) : base(base), feel(feel) {}
+  // The plain style with a tap: most of the app's buttons.
+  static VTHapticButtonStyle plainTap() { return {Base::plain, VTHaptics::Feel::tap}; }
 
   Base base;
   VTHaptics::Feel feel;

@@ -97,7 +97,7 @@ ui::View VTSwipeRow::body(ui::Context &ctx) const {
               .frameMax()
               .background(ui::RoundedRectangle(12, ui::RoundedCornerStyle::continuous).fill(tint))
               .contentShape(ui::Rectangle()))
-          .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .frame(reveal, std::nullopt)
           .opacity(revealed ? 1 : 0)
           .allowsHitTesting(revealed)

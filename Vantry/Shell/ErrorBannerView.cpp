@@ -63,7 +63,7 @@ ui::View ErrorBannerItem::body(ui::Context &ctx) const {
           ui::Image::system(QStringLiteral("xmark"))
               .font(ui::Font::caption().bold())
               .foregroundStyle(ui::ShapeStyle::secondary()))
-          .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
+          .buttonStyle(VTHapticButtonStyle::plainTap())
           .accessibilityIdentifier(QStringLiteral("error-banner-close"));
 
   return ui::HStack(ui::VerticalAlignment::center(), 12.0,

@@ -17,7 +17,7 @@ inline const ui::Color &failureRed() {
 }
 using palette::sageGreen;
 inline const ui::Color &cardFill() { return palette::card(); }
-inline VTHapticButtonStyle tapStyle() { return VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap); }
+inline VTHapticButtonStyle tapStyle() { return VTHapticButtonStyle::plainTap(); }
 
 // Failed in red, a matched verdict in green, everything else secondary.
 ui::ShapeStyle statusStyle(const VerificationJob &job);

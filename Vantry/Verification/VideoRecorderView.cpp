@@ -27,7 +27,7 @@ using Model = VideoRecorderView::Model;
 using ui::Color;
 
 const ui::Color kTimerColor() { return colorFromHex(u"E8A87C"); }
-VTHapticButtonStyle haptic() { return VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap); }
+VTHapticButtonStyle haptic() { return VTHapticButtonStyle::plainTap(); }
 
 ui::View roundSymbol(const QString &symbol) {
   return ui::Image::system(symbol)

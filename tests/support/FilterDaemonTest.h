@@ -67,6 +67,14 @@ class FilterDaemonTest : public ::testing::Test {
     controller().setService(std::move(service));
   }
 
+  // The daemon ready for the controller, with the default set saved; not started.
+  void prepareDaemonWithDefaultSet() {
+    prepareDaemon();
+    if (HasFatalFailure()) return;
+    vantry::saveFilterBlockSet(vantry::FilterBlockSet::defaultSet(), vantry::filterAppGroupDefaults());
+    useService(paths_);
+  }
+
   // Starts the daemon and turns the filter on with these blocked names.
   void startFilter(std::vector<QString> blocked) {
     prepareDaemon();

@@ -82,12 +82,7 @@ std::optional<FilterEnforcementDump> storedDump() {
 
 class FilterDaemonFixture : public vantry_test::FilterDaemonTest {
  protected:
-  void SetUp() override {
-    prepareDaemon();
-    if (HasFatalFailure()) return;
-    saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
-    useService(paths_);
-  }
+  void SetUp() override { prepareDaemonWithDefaultSet(); }
 
   void enableAndWaitOn(FilterBlockSet set) {
     await(controller().refresh());

@@ -24,12 +24,7 @@ FilterBlockSet blockingNames(std::vector<QString> names) {
 
 class FilterEnforcedStateTest : public vantry_test::FilterDaemonTest {
  protected:
-  void SetUp() override {
-    prepareDaemon();
-    if (HasFatalFailure()) return;
-    saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
-    useService(paths_);
-  }
+  void SetUp() override { prepareDaemonWithDefaultSet(); }
   void enable(FilterBlockSet set) {
     vantry_test::awaitTask(controller().refresh());
     vantry_test::awaitTask(controller().enable(std::move(set)));
