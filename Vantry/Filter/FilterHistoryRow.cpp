@@ -66,7 +66,8 @@ ui::View FilterHistoryRow::body(ui::Context &) const {
   const std::function<ui::View()> destination = [owner, live, events, on]() -> ui::View {
     const auto &make = NetworkFilterPageSupport::current().historyPage;
     if (make) return make(owner, live, events, on);
-    platform::notBuiltYet("NetworkFilterView::historyDetailPage");
+    platform::logOnce(QStringLiteral("filter-page-support: history page"),
+                      QStringLiteral("filter page: the layers above the filter are not installed (history page)"));
     return ui::EmptyView();
   };
   // The figures move with the clock while the page stays open.

@@ -37,8 +37,11 @@ ui::View lightPage(ui::View content) {
   return content.background(ui::View(paper()).ignoresSafeArea()).environmentColorScheme(ui::ColorScheme::light);
 }
 
-ui::View builtElsewhere(const char *member) {
-  platform::notBuiltYet(member);
+// The support of the layers above is installed by the app; a page of the
+// filter layer alone (its tests) shows nothing in its place.
+ui::View supportMissing(const char *what) {
+  platform::logOnce(QStringLiteral("filter-page-support: ") + QLatin1String(what),
+                    QStringLiteral("filter page: the layers above the filter are not installed (%1)").arg(QLatin1String(what)));
   return ui::EmptyView();
 }
 
@@ -107,7 +110,7 @@ ui::View detailedControlPage(const std::shared_ptr<Model> &m) {
 
 ui::View editDelayPage(const std::shared_ptr<Model> &m) {
   const auto &make = NetworkFilterPageSupport::current().delayPage;
-  if (!make) return builtElsewhere("NetworkFilterView::editDelayPage");
+  if (!make) return supportMissing("edit delay page");
   const std::weak_ptr<Model> weak = m;
   return lightPage(make(
       m->blockSet.get(),
