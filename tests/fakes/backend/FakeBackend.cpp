@@ -386,6 +386,7 @@ void FakeBackend::defineStandardSchema() {
   defineDelayWaivers(*this);
   installFilterTables(*this);
   installSocialTables(*this);
+  installWalletTables(*this);
 }
 
 }  // namespace fake

@@ -224,6 +224,8 @@ void defineDelayWaivers(FakeBackend &backend);
 void installFilterTables(FakeBackend &backend);
 // "app_presence" and "touch_app_presence" (SocialRoutes.cpp).
 void installSocialTables(FakeBackend &backend);
+// "wallets", "carrots_transactions", "daily_habit_logs", "habit_stakes" (WalletRoutes.cpp).
+void installWalletTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 

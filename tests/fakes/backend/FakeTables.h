@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ struct FakeTable {
   std::vector<QJsonObject> rows;
   RowRules rules;  // none: every caller may do everything
   QJsonObject defaults;  // column values an insert leaves out
+  std::function<void(QJsonObject &row)> onUpdate;  // the backend's own stamps on a row PATCH changed
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };

@@ -183,6 +183,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
     std::vector<QJsonObject> changed;
     for (QJsonObject *row : targets) {
       *row = d::merged(*row, changes);
+      if (table->onUpdate) table->onUpdate(*row);
       changed.push_back(*row);
     }
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(changed));

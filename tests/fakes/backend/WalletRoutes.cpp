@@ -1,0 +1,37 @@
+// The carrot wallet's tables: "wallets" (the backend bumps sync_version and
+// stamps updated_at on every change, so a PATCH filtered on a stale version
+// matches no row and returns []), "carrots_transactions" (the id is the key: a
+// second insert of one booking is a 409), "daily_habit_logs" and
+// "habit_stakes". Each user reads and writes only their own rows; bookings and
+// stakes are never changed by the app.
+#include "FakeBackend.h"
+
+namespace fake {
+
+void installWalletTables(FakeBackend &backend) {
+  const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
+  const QString owner = QStringLiteral("user_id");
+
+  FakeTable &wallets =
+      backend.tables().define(QStringLiteral("wallets"), cols("id,user_id,balance_cents,created_at,updated_at,sync_version"));
+  wallets.rules = RowRules::ownedBy(owner);
+  wallets.rules.updatableColumns = {QStringLiteral("balance_cents")};
+  wallets.onUpdate = [](QJsonObject &row) {
+    row.insert(QStringLiteral("sync_version"), row.value(QStringLiteral("sync_version")).toInteger() + 1);
+    row.insert(QStringLiteral("updated_at"), postgrest::timestampNow());
+  };
+
+  FakeTable &bookings = backend.tables().define(QStringLiteral("carrots_transactions"),
+                                                cols("id,user_id,amount_cents,type,description,created_at"));
+  bookings.rules = {RowRules::owner(owner), RowRules::owner(owner), RowRules::nobody(), RowRules::nobody()};
+
+  FakeTable &logs = backend.tables().define(QStringLiteral("daily_habit_logs"),
+                                            cols("id,commitment_id,user_id,date,hit,verified_via,created_at"));
+  logs.rules = RowRules::ownedBy(owner);
+
+  FakeTable &stakes = backend.tables().define(QStringLiteral("habit_stakes"),
+                                              cols("id,user_id,habit_id,status,carrots_amount_cents,created_at"));
+  stakes.rules = {RowRules::owner(owner), RowRules::nobody(), RowRules::nobody(), RowRules::nobody()};
+}
+
+}  // namespace fake
