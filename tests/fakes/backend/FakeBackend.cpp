@@ -140,7 +140,14 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
 
   int delay = 0;
   bool loseReply = false;
-  if (!reply) {
+  // An override's "reply lost" is carried out, then its answer is lost.
+  const bool overridden = reply.has_value();
+  if (reply && reply->routeFirst) {
+    loseReply = true;
+    delay = reply->delayMs;
+    reply.reset();
+  }
+  if (!overridden) {
     for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
       if ((!it->method.isEmpty() && it->method != request.method) || !request.path.startsWith(it->pathPrefix))
         continue;

@@ -115,7 +115,8 @@ class FakeBackend : public QObject {
   std::deque<HttpReply> verifyImagesReplies;
 
   // --- test hooks ---
-  // Consulted first; a reply it returns is sent instead of routing.
+  // Consulted first; a reply it returns is sent instead of routing
+  // (HttpReply::replyLost(): routed, then the answer is lost).
   using Override = std::function<std::optional<HttpReply>(const LoggedRequest &request)>;
   void setOverride(Override hook) { override_ = std::move(hook); }
   // The next `times` requests whose method matches (empty: any) and whose path
