@@ -15,6 +15,7 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+#include "SocialTestHabits.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,10 @@ namespace {
 using platform::Date;
 using vantry_testing::matchesReference;
 
-UserHabit ringsHabit(const QString &name, const QString &icon, const QString &color, const QString &config = {},
-                     VerificationType type = VerificationType::manual) {
-  UserHabit h;
-  h.id = QUuid::createUuid();
-  h.templateName = name;
-  h.icon = icon;
-  h.color = color;
-  h.configValue = config;
-  h.verificationMethod.type = type;
-  return h;
-}
+using testing::socialHabit;
 
 UserHabit sleepGoalHabit(const QString &window = QStringLiteral("22:30-07:00")) {
-  return ringsHabit(QStringLiteral("Sleep"), QStringLiteral("bed.double.fill"), QStringLiteral("#6B8FB8"), window,
-                    VerificationType::activity);
+  return testing::socialSleepHabit(window);
 }
 
 TEST(AwakeDayTest, KeepsTheGoalWithinItsWindow) {
@@ -149,9 +139,9 @@ TEST(RingDialShapesTest, RingBandAndCurvedLabel) {
 
 TEST(DayGoalsRowTest, IconsRecordsAndTallies) {
   const UserHabit sleep = sleepGoalHabit();
-  const UserHabit water = ringsHabit(QStringLiteral("Drink water"), QStringLiteral("drop.fill"), QStringLiteral("#4A90D9"));
-  const UserHabit tech = ringsHabit(QStringLiteral("Healthy Tech Use"), QStringLiteral("iphone"), QStringLiteral("#FF0000"));
-  UserHabit nap = ringsHabit(QStringLiteral("Nap"), QStringLiteral("moon.zzz.fill"), QStringLiteral("#112233"),
+  const UserHabit water = socialHabit(QStringLiteral("Drink water"), QStringLiteral("drop.fill"), QStringLiteral("#4A90D9"));
+  const UserHabit tech = socialHabit(QStringLiteral("Healthy Tech Use"), QStringLiteral("iphone"), QStringLiteral("#FF0000"));
+  UserHabit nap = socialHabit(QStringLiteral("Nap"), QStringLiteral("moon.zzz.fill"), QStringLiteral("#112233"),
                              QStringLiteral("13:00-14:00"), VerificationType::activity);
   const auto pairs = DayGoalsRow::goalHabits({tech, sleep, water, nap});
   ASSERT_EQ(pairs.size(), 2u);
@@ -320,11 +310,11 @@ DeviceDayRow friendDeviceDay(const QString &day, std::initializer_list<std::pair
 
 TEST_F(RingDialViewTest, Pictures) {
   const UserHabit sleep = sleepGoalHabit();
-  UserHabit water = ringsHabit(QStringLiteral("Drink water"), QStringLiteral("drop.fill"), QStringLiteral("#4A90D9"),
+  UserHabit water = socialHabit(QStringLiteral("Drink water"), QStringLiteral("drop.fill"), QStringLiteral("#4A90D9"),
                                QStringLiteral("2 L"), VerificationType::water);
-  UserHabit reading = ringsHabit(QStringLiteral("Reading"), QStringLiteral("book.fill"), QStringLiteral("#7FB069"));
-  UserHabit walk = ringsHabit(QStringLiteral("Walk"), QStringLiteral("figure.walk"), QStringLiteral("#D98C5F"));
-  const UserHabit tech = ringsHabit(QStringLiteral("Healthy Tech Use"), QStringLiteral("iphone"), QStringLiteral("#000000"));
+  UserHabit reading = socialHabit(QStringLiteral("Reading"), QStringLiteral("book.fill"), QStringLiteral("#7FB069"));
+  UserHabit walk = socialHabit(QStringLiteral("Walk"), QStringLiteral("figure.walk"), QStringLiteral("#D98C5F"));
+  const UserHabit tech = socialHabit(QStringLiteral("Healthy Tech Use"), QStringLiteral("iphone"), QStringLiteral("#000000"));
   setHabits({sleep, water, reading, walk, tech});
 
   // The own day with its goals row: reading done today, the filter on since 06:00.
