@@ -6,7 +6,7 @@
 namespace vantry {
 
 namespace {
-std::optional<qint64> largerCount(std::optional<qint64> a, std::optional<qint64> b) {
+std::optional<qint64> largerTally(std::optional<qint64> a, std::optional<qint64> b) {
   if (!a) return b;
   if (!b) return a;
   return std::max(*a, *b);
@@ -26,8 +26,8 @@ void DeviceUseRingTimeline::mergeBlock(const FilterRemoteTrafficBlock &block, Bl
   kept.blockStart = block.blockStart;
   if (block.platform) kept.platform = block.platform;
   kept.distinctDomainCount = std::max(kept.distinctDomainCount, block.distinctDomainCount);
-  kept.totalQueryCount = largerCount(kept.totalQueryCount, block.totalQueryCount);
-  kept.unlockedSeconds = largerCount(kept.unlockedSeconds, block.unlockedSeconds);
+  kept.totalQueryCount = largerTally(kept.totalQueryCount, block.totalQueryCount);
+  kept.unlockedSeconds = largerTally(kept.unlockedSeconds, block.unlockedSeconds);
 }
 
 std::map<QString, std::vector<FilterRemoteTrafficBlock>> groupTrafficBlocksByDevice(

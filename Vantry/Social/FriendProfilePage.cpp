@@ -28,10 +28,10 @@ namespace vantry {
 
 namespace {
 
-std::optional<QString> signedInUser() { return platform::UserDefaults::standard().string(QStringLiteral("user_id")); }
+std::optional<QString> profileViewerId() { return platform::UserDefaults::standard().string(QStringLiteral("user_id")); }
 
-bool viewerIsUser(const Friend &f) {
-  const std::optional<QString> me = signedInUser();
+bool profileViewerIsUser(const Friend &f) {
+  const std::optional<QString> me = profileViewerId();
   return me && *me == f.userId;
 }
 
@@ -62,18 +62,18 @@ std::optional<Friend> FriendProfileModel::friendship() const {
 std::optional<QString> FriendProfileModel::friendUserId() const {
   const auto f = friendship();
   if (!f) return std::nullopt;
-  return viewerIsUser(*f) ? f->friendId : f->userId;
+  return profileViewerIsUser(*f) ? f->friendId : f->userId;
 }
 
 QString FriendProfileModel::title() const {
   const auto f = friendship();
-  return f ? f->displayName(signedInUser()) : QStringLiteral("Friend");
+  return f ? f->displayName(profileViewerId()) : QStringLiteral("Friend");
 }
 
 QString FriendProfileModel::accountLine() const {
   const auto f = friendship();
   if (!f) return {};
-  return viewerIsUser(*f) ? f->friendUsername.value_or(f->friendId) : f->userUsername.value_or(f->userId);
+  return profileViewerIsUser(*f) ? f->friendUsername.value_or(f->friendId) : f->userUsername.value_or(f->userId);
 }
 
 bool FriendProfileModel::hasPhoto() const {
@@ -84,7 +84,7 @@ bool FriendProfileModel::hasPhoto() const {
 
 void FriendProfileModel::loadNickname() {
   const auto f = friendship();
-  savedNickname.set(f ? f->nickname(signedInUser()).value_or(QString()) : QString());
+  savedNickname.set(f ? f->nickname(profileViewerId()).value_or(QString()) : QString());
   nickname.set(savedNickname.get());
 }
 

@@ -31,30 +31,30 @@ namespace {
 
 using Date = platform::Date;
 
-const ui::Color &blackInk() {
+const ui::Color &dayPageInk() {
   static const ui::Color c = colorFromHex(u"000000");
   return c;
 }
 
-ui::View quietNote(const QString &text) {
+ui::View dayPageNote(const QString &text) {
   return ui::Text(text).font(ui::Font::subheadline()).foregroundStyle(ui::ShapeStyle::secondary());
 }
 
-ui::View detailRow(ui::View leading, ui::View trailing) {
+ui::View dayPageRow(ui::View leading, ui::View trailing) {
   return ui::HStack(ui::VerticalAlignment::center(), std::nullopt, {std::move(leading), ui::Spacer(), std::move(trailing)})
       .font(ui::Font::subheadline());
 }
 
-Date nextDayStart(Date day) { return platform::Calendar::addingDays(platform::Calendar::startOfDay(day), 1); }
+Date dayPageNextStart(Date day) { return platform::Calendar::addingDays(platform::Calendar::startOfDay(day), 1); }
 
 ui::Views deviceSections(const HabitDayDetailPage &page, Date now) {
   const auto groups = groupFilterEventsByDevice(page.statusEvents);
   const std::vector<QString> ids = HabitDayDetailPage::deviceIds(page.statusEvents, page.deviceStatuses);
   if (ids.empty())
-    return {ui::Section(QStringLiteral("Devices"), {quietNote(QStringLiteral("No filter status recorded yet."))})};
+    return {ui::Section(QStringLiteral("Devices"), {dayPageNote(QStringLiteral("No filter status recorded yet."))})};
   const Date start = platform::Calendar::startOfDay(page.day);
   const Date end = HabitDayDetailPage::dayEnd(page.day, now);
-  const bool running = now < nextDayStart(page.day);
+  const bool running = now < dayPageNextStart(page.day);
   ui::Views sections;
   for (const QString &id : ids) {
     const auto status = std::find_if(page.deviceStatuses.begin(), page.deviceStatuses.end(),
@@ -72,7 +72,7 @@ ui::Views deviceSections(const HabitDayDetailPage &page, Date now) {
       const QString title = status->signedOut ? QStringLiteral("Signed out")
                             : status->isOn    ? QStringLiteral("On")
                                               : QStringLiteral("Off");
-      rows.push_back(detailRow(ui::Text(QStringLiteral("Now")).foregroundColor(blackInk()),
+      rows.push_back(dayPageRow(ui::Text(QStringLiteral("Now")).foregroundColor(dayPageInk()),
                                ui::Label(title, isProtected ? QStringLiteral("lock.shield.fill")
                                                             : QStringLiteral("lock.open.fill"))
                                    .foregroundColor(isProtected ? ui::Color::green() : ui::Color::red())));
@@ -80,9 +80,9 @@ ui::Views deviceSections(const HabitDayDetailPage &page, Date now) {
     const auto intervals = FilterStatusTimeline::intervals(events, start, end);
     const bool anyOff = std::any_of(intervals.begin(), intervals.end(), [](const auto &i) { return !i.isOn; });
     if (intervals.empty()) {
-      rows.push_back(quietNote(QStringLiteral("No filter status recorded for this day.")));
+      rows.push_back(dayPageNote(QStringLiteral("No filter status recorded for this day.")));
     } else if (!anyOff) {
-      rows.push_back(quietNote(QStringLiteral("On all day — never turned off.")));
+      rows.push_back(dayPageNote(QStringLiteral("On all day — never turned off.")));
     } else {
       for (const auto &interval : intervals)
         if (!interval.isOn) rows.push_back(FilterOffPeriodRow{{}, interval, running && interval.end >= end, false});
@@ -94,14 +94,14 @@ ui::Views deviceSections(const HabitDayDetailPage &page, Date now) {
 
 ui::Views verificationSections(const HabitDayDetailPage &page) {
   if (page.records.empty())
-    return {ui::Section(QStringLiteral("Verifications"), {quietNote(QStringLiteral("No verification recorded this day."))})};
+    return {ui::Section(QStringLiteral("Verifications"), {dayPageNote(QStringLiteral("No verification recorded this day."))})};
   std::vector<FriendVerificationRecord> sorted = page.records;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const FriendVerificationRecord &a, const FriendVerificationRecord &b) { return a.timestamp < b.timestamp; });
   ui::Views rows;
   for (const FriendVerificationRecord &r : sorted)
-    rows.push_back(detailRow(
-        ui::Text(platform::Format::shortTime(r.timestamp)).foregroundColor(blackInk()),
+    rows.push_back(dayPageRow(
+        ui::Text(platform::Format::shortTime(r.timestamp)).foregroundColor(dayPageInk()),
         r.isVerified ? ui::View(ui::Image::system(QStringLiteral("checkmark.circle.fill")).foregroundColor(ui::Color::green()))
                      : ui::View(ui::Image::system(QStringLiteral("xmark.circle")).foregroundStyle(ui::ShapeStyle::secondary()))));
   return {ui::Section(QStringLiteral("Verifications"), std::move(rows))};
@@ -109,7 +109,7 @@ ui::Views verificationSections(const HabitDayDetailPage &page) {
 
 ui::Views sleepWindowSections(const HabitDayDetailPage &page, VerificationController &activity) {
   const auto window = HabitDayDetailPage::sleepWindow(page.habit, page.day);
-  if (!window) return {ui::Section(ui::Views{quietNote(QStringLiteral("No sleep schedule configured."))})};
+  if (!window) return {ui::Section(ui::Views{dayPageNote(QStringLiteral("No sleep schedule configured."))})};
   const Date dayStart = platform::Calendar::startOfDay(page.day);
   // The other devices' tallies of the day before, only for a window that starts then.
   std::vector<FilterRemoteTrafficBlock> dayBefore;
@@ -117,11 +117,11 @@ ui::Views sleepWindowSections(const HabitDayDetailPage &page, VerificationContro
   const auto blocks = HabitDayDetailPage::windowBlocks(*window, page.day, page.rows, dayBefore,
                                                        loadTrafficBlocks(filterAppGroupDefaults()),
                                                        FilterDeviceID::current());
-  ui::Views sections{ui::Section(ui::Views{detailRow(
-      ui::Text(QStringLiteral("Window")).foregroundColor(blackInk()),
+  ui::Views sections{ui::Section(ui::Views{dayPageRow(
+      ui::Text(QStringLiteral("Window")).foregroundColor(dayPageInk()),
       ui::Text(formatTimeRange(window->start, window->end, false)).foregroundStyle(ui::ShapeStyle::secondary()))})};
   if (blocks.empty()) {
-    sections.push_back(ui::Section(QStringLiteral("Devices"), {quietNote(QStringLiteral("No device data for the window."))}));
+    sections.push_back(ui::Section(QStringLiteral("Devices"), {dayPageNote(QStringLiteral("No device data for the window."))}));
     return sections;
   }
   for (const auto &[id, group] : groupTrafficBlocksByDevice(blocks)) {
@@ -130,10 +130,10 @@ ui::Views sleepWindowSections(const HabitDayDetailPage &page, VerificationContro
     const QString use = isMobileFilterPlatform(resolved) ? QStringLiteral("unlocked") : QStringLiteral("attended");
     ui::Views rows;
     const auto ranges = HabitDayDetailPage::activeRanges(group);
-    if (ranges.empty()) rows.push_back(quietNote(QStringLiteral("Quiet the whole window.")));
+    if (ranges.empty()) rows.push_back(dayPageNote(QStringLiteral("Quiet the whole window.")));
     for (const auto &range : ranges)
-      rows.push_back(detailRow(
-          ui::Text(QStringLiteral("Active ") + formatTimeRange(range.start, range.end, false)).foregroundColor(blackInk()),
+      rows.push_back(dayPageRow(
+          ui::Text(QStringLiteral("Active ") + formatTimeRange(range.start, range.end, false)).foregroundColor(dayPageInk()),
           ui::Text(use).foregroundStyle(ui::ShapeStyle::secondary())));
     sections.push_back(ui::Section(HabitDayDetailPage::deviceHeader(id, first.platform), std::move(rows)));
   }
@@ -164,7 +164,7 @@ QString HabitDayDetailPage::footerText(const UserHabit &habit) {
   return QStringLiteral("Verification records for this habit on this day — when a capture happened and whether it passed.");
 }
 
-Date HabitDayDetailPage::dayEnd(Date day, Date now) { return std::min(nextDayStart(day), now); }
+Date HabitDayDetailPage::dayEnd(Date day, Date now) { return std::min(dayPageNextStart(day), now); }
 
 std::vector<QString> HabitDayDetailPage::deviceIds(const std::vector<FilterStatusEvent> &events,
                                                    const std::vector<FilterDeviceShareStatus> &statuses) {
@@ -232,7 +232,7 @@ ui::View HabitDayDetailPage::body(ui::Context &ctx) const {
           .font(ui::Font::system(15, ui::Font::Weight::semibold))
           .foregroundColor(colorFromHex(habit.color))
           .frame(24, std::nullopt),
-      ui::Text(platform::DateFormat::fromTemplate(day, QStringLiteral("EEEEMMMd"))).foregroundColor(blackInk()),
+      ui::Text(platform::DateFormat::fromTemplate(day, QStringLiteral("EEEEMMMd"))).foregroundColor(dayPageInk()),
   });
   ui::Views sections{ui::Section(QString(), {header}, footerText(habit))};
   ui::Views kindSections;

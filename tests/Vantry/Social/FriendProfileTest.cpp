@@ -22,7 +22,7 @@ namespace {
 
 using vantry_testing::matchesReference;
 
-QImage picture(int w, int h) {
+QImage friendPicture(int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(QColor(0x8A, 0x65, 0x43));
   if (w > 0 && h > 0) {
@@ -50,15 +50,15 @@ TEST_F(FriendPhotoStoreTest, StoresDownscaledRemovesAndRemembers) {
   EXPECT_EQ(FriendPhotoStore::photoPath(QStringLiteral("../a.b/c")), std::nullopt);
   ASSERT_TRUE(FriendPhotoStore::photoPath(id));
   EXPECT_TRUE(FriendPhotoStore::photoPath(id)->endsWith(QStringLiteral("/friend_photos/") + id + QStringLiteral(".jpg")));
-  photos().setPhoto(picture(10, 10), QStringLiteral("../escape"));
+  photos().setPhoto(friendPicture(10, 10), QStringLiteral("../escape"));
   EXPECT_EQ(photos().version.get(), 0);
   EXPECT_EQ(photos().photo(QStringLiteral("../escape")), std::nullopt);
 
-  EXPECT_EQ(FriendPhotoStore::downscaled(picture(1024, 512)).size(), QSize(512, 256));
-  EXPECT_EQ(FriendPhotoStore::downscaled(picture(300, 200)).size(), QSize(300, 200));
+  EXPECT_EQ(FriendPhotoStore::downscaled(friendPicture(1024, 512)).size(), QSize(512, 256));
+  EXPECT_EQ(FriendPhotoStore::downscaled(friendPicture(300, 200)).size(), QSize(300, 200));
   EXPECT_TRUE(FriendPhotoStore::downscaled(QImage()).isNull());
 
-  photos().setPhoto(picture(1024, 512), id);
+  photos().setPhoto(friendPicture(1024, 512), id);
   EXPECT_EQ(photos().version.get(), 1);
   EXPECT_EQ(QImage(*FriendPhotoStore::photoPath(id)).size(), QSize(512, 256));
   // A fresh store reads the file once.
@@ -75,7 +75,7 @@ TEST_F(FriendPhotoStoreTest, StoresDownscaledRemovesAndRemembers) {
   EXPECT_FALSE(QFile::exists(*FriendPhotoStore::photoPath(id)));
   // The absence is remembered even when a file of that name comes back.
   QDir().mkpath(QFileInfo(*FriendPhotoStore::photoPath(id)).path());
-  picture(20, 20).save(*FriendPhotoStore::photoPath(id), "JPEG");
+  friendPicture(20, 20).save(*FriendPhotoStore::photoPath(id), "JPEG");
   EXPECT_EQ(photos().photo(id), std::nullopt);
 }
 
@@ -87,7 +87,7 @@ TEST_F(FriendPhotoStoreTest, AvatarFallsBackToTheInitialOrASymbol) {
   };
   EXPECT_TRUE(shows({{}, QStringLiteral(" ada"), id, 44}, QStringLiteral("A")));
   EXPECT_FALSE(shows({{}, QStringLiteral("  "), id, 44}, QStringLiteral(" ")));
-  photos().setPhoto(picture(64, 64), id);
+  photos().setPhoto(friendPicture(64, 64), id);
   EXPECT_FALSE(shows({{}, QStringLiteral("ada"), id, 44}, QStringLiteral("A")));
   EXPECT_TRUE(shows({{}, QStringLiteral("ada"), std::nullopt, 44}, QStringLiteral("A")));
 }
@@ -177,7 +177,7 @@ TEST_F(FriendProfilePageTest, PictureIsPickedAndRemoved) {
   EXPECT_FALSE(FriendPhotoStore::shared().photo(ada));
 
   picked = QDir::home().filePath(QStringLiteral("ada.png"));
-  picture(900, 600).save(picked);
+  friendPicture(900, 600).save(picked);
   h.tap(h.find(QStringLiteral("friend-profile-photo-pick")));
   settle();
   EXPECT_FALSE(h.findText(QStringLiteral("Couldn't read that photo.")).exists());
@@ -194,7 +194,7 @@ TEST_F(FriendProfilePageTest, PictureIsPickedAndRemoved) {
 TEST_F(FriendProfilePageTest, RemovingTheFriend) {
   openAdaProfile();
   auto &h = *harness;
-  FriendPhotoStore::shared().setPhoto(picture(64, 64), ada);
+  FriendPhotoStore::shared().setPhoto(friendPicture(64, 64), ada);
   h.update();
 
   // Refused: the page stays open with its picture and shows the error.

@@ -32,7 +32,7 @@ UserHabit dayPageHabit(const QString &name, const QString &config = {},
 
 UserHabit sleepHabitWithWindow(const QString &window) { return testing::socialSleepHabit(window); }
 
-FilterRemoteTrafficBlock slot(const QString &device, Date start, std::optional<qint64> unlocked,
+FilterRemoteTrafficBlock windowSlot(const QString &device, Date start, std::optional<qint64> unlocked,
                               std::optional<QString> platform = QStringLiteral("ios")) {
   return {device, std::move(platform), start, 1, std::nullopt, unlocked};
 }
@@ -54,18 +54,18 @@ TEST(HabitDayDetailPageTest, OvernightWindowAndItsBlocks) {
     for (const auto &b : blocks) s.insert(b.blockStart);
     return s;
   };
-  const std::vector<FilterRemoteTrafficBlock> rows{slot("P", dayAt(9, 22, 20), 100), slot("P", dayAt(9, 22, 15), 100),
-                                                   slot("P", dayAt(10, 7), 100), slot("P", dayAt(10, 6, 45), 100)};
+  const std::vector<FilterRemoteTrafficBlock> rows{windowSlot("P", dayAt(9, 22, 20), 100), windowSlot("P", dayAt(9, 22, 15), 100),
+                                                   windowSlot("P", dayAt(10, 7), 100), windowSlot("P", dayAt(10, 6, 45), 100)};
   EXPECT_EQ(starts(HabitDayDetailPage::windowBlocks(night, day, rows, {}, {}, "MAC")),
             (std::set<Date>{dayAt(9, 22, 20), dayAt(10, 6, 45)}));
   // The day before's tallies of other devices count only for a window that starts then.
-  const std::vector<FilterRemoteTrafficBlock> before{slot("Q", dayAt(9, 23), 100)};
+  const std::vector<FilterRemoteTrafficBlock> before{windowSlot("Q", dayAt(9, 23), 100)};
   EXPECT_EQ(HabitDayDetailPage::windowBlocks(night, day, {}, before, {}, "MAC").size(), 1u);
   const Range inside{dayAt(10, 1), dayAt(10, 9)};
-  EXPECT_TRUE(HabitDayDetailPage::windowBlocks(inside, day, {}, {slot("Q", dayAt(10, 2), 100)}, {}, "MAC").empty());
+  EXPECT_TRUE(HabitDayDetailPage::windowBlocks(inside, day, {}, {windowSlot("Q", dayAt(10, 2), 100)}, {}, "MAC").empty());
   // The same slot from the rows and this computer's tallies: once, the larger counts.
   const FilterTrafficBlock local{dayAt(9, 23), 4, {}, 9, 200};
-  const auto merged = HabitDayDetailPage::windowBlocks(night, day, {slot("MAC", dayAt(9, 23), 70, std::nullopt)}, {},
+  const auto merged = HabitDayDetailPage::windowBlocks(night, day, {windowSlot("MAC", dayAt(9, 23), 70, std::nullopt)}, {},
                                                        {local}, "MAC");
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].unlockedSeconds, 200);
@@ -76,10 +76,10 @@ TEST(HabitDayDetailPageTest, OvernightWindowAndItsBlocks) {
     std::vector<FilterRemoteTrafficBlock> blocks;
     std::vector<Range> ranges;
   } cases[] = {
-      {"touching slots chain", {slot("P", dayAt(9, 23, 15), 75), slot("P", dayAt(9, 23), 60)}, {{dayAt(9, 23), dayAt(9, 23, 30)}}},
-      {"a gap splits", {slot("P", dayAt(9, 23), 60), slot("P", dayAt(9, 23, 30), 60)},
+      {"touching slots chain", {windowSlot("P", dayAt(9, 23, 15), 75), windowSlot("P", dayAt(9, 23), 60)}, {{dayAt(9, 23), dayAt(9, 23, 30)}}},
+      {"a gap splits", {windowSlot("P", dayAt(9, 23), 60), windowSlot("P", dayAt(9, 23, 30), 60)},
        {{dayAt(9, 23), dayAt(9, 23, 15)}, {dayAt(9, 23, 30), dayAt(9, 23, 45)}}},
-      {"59 seconds or none are quiet", {slot("P", dayAt(9, 23), 59), slot("P", dayAt(9, 23, 15), std::nullopt)}, {}},
+      {"59 seconds or none are quiet", {windowSlot("P", dayAt(9, 23), 59), windowSlot("P", dayAt(9, 23, 15), std::nullopt)}, {}},
   };
   for (const auto &c : cases) EXPECT_EQ(HabitDayDetailPage::activeRanges(c.blocks), c.ranges) << c.name;
 }
@@ -161,8 +161,8 @@ TEST_F(HabitDayPageViewTest, OvernightWindow) {
   EXPECT_TRUE(shows(QStringLiteral("No device data for the window.")));
 
   const std::vector<FilterRemoteTrafficBlock> rows{
-      slot("PHONE-1234567", dayAt(9, 23), 60), slot("PHONE-1234567", dayAt(9, 23, 15), 75),
-      slot("PHONE-1234567", dayAt(10, 2), 300), slot("CHROME-7654321", dayAt(10, 1), 30, QStringLiteral("chrome"))};
+      windowSlot("PHONE-1234567", dayAt(9, 23), 60), windowSlot("PHONE-1234567", dayAt(9, 23, 15), 75),
+      windowSlot("PHONE-1234567", dayAt(10, 2), 300), windowSlot("CHROME-7654321", dayAt(10, 1), 30, QStringLiteral("chrome"))};
   show({{}, sleep, dayAt(10, 12), rows, {}, {}, {}});
   EXPECT_TRUE(shows(QStringLiteral("Quiet the whole window.")));
   EXPECT_TRUE(shows(QStringLiteral("unlocked")));
