@@ -86,7 +86,8 @@ class SharingService : public platform::ObservableObject {
   QCoro::Task<> loadFriends();
   void restoreCachedFriends();
   QCoro::Task<platform::Result<void>> setFriendNickname(QString nickname, Friend friendship);
-  QCoro::Task<> removeFriend(Friend friendship);
+  // True when the row was deleted; a refusal sets errorMessage and changes nothing else.
+  QCoro::Task<bool> removeFriend(Friend friendship);
   QCoro::Task<> loadFriendRequests();
   QCoro::Task<platform::Result<void>> acceptFriendRequest(FriendRequest request);
   QCoro::Task<> deleteFriendRequest(FriendRequest request);

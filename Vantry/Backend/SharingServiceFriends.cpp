@@ -112,12 +112,12 @@ QCoro::Task<platform::Result<void>> SharingService::setFriendNickname(QString ni
   co_return platform::Result<void>::success();
 }
 
-QCoro::Task<> SharingService::removeFriend(Friend friendship) {
+QCoro::Task<bool> SharingService::removeFriend(Friend friendship) {
   namespace d = sharing_friends_detail;
   const platform::Result<void> done = co_await remove(QStringLiteral("friends"), d::byId(friendship.id));
   if (!done.ok()) {
     errorMessage.set(QStringLiteral("Couldn't remove friend: ") + done.error().description);
-    co_return;
+    co_return false;
   }
   std::vector<Friend> kept = friends.get();
   d::removeById(kept, friendship.id);
@@ -125,6 +125,7 @@ QCoro::Task<> SharingService::removeFriend(Friend friendship) {
   if (const std::optional<QString> userId = signedInUserId())
     RemoteDataCache::shared().saveList(friends.get(), d::kFriendsKey, *userId,
                                        [](const Friend &f) { return f.toJson(); });
+  co_return true;
 }
 
 QCoro::Task<> SharingService::loadFriendRequests() {

@@ -23,5 +23,19 @@ void VerificationController::resetSharedForTesting() { sharedVerificationControl
 void VerificationController::loadHourlyBuckets(platform::Date) {
   platform::notBuiltYet("VerificationController::loadHourlyBuckets");
 }
+void VerificationController::preloadRecentDays(int) {
+  platform::notBuiltYet("VerificationController::preloadRecentDays");
+}
+void VerificationController::loadQuarterBuckets(platform::Date) {
+  platform::notBuiltYet("VerificationController::loadQuarterBuckets");
+}
+std::optional<std::vector<ActivityBucket>> VerificationController::quarterBuckets(platform::Date) {
+  platform::notBuiltYet("VerificationController::dailyQuarterBuckets");
+  return std::nullopt;
+}
+std::vector<FilterRemoteTrafficBlock> VerificationController::remoteBlocks(platform::Date) {
+  platform::notBuiltYet("VerificationController::dailyRemoteBlocks");
+  return {};
+}
 
 }  // namespace vantry

@@ -1,6 +1,8 @@
 #include "DayActivitySpans.h"
 
 #include "Health/SleepAdherenceResult.h"
+#include "Health/VerificationController.h"
+#include "Verification/VerificationJobQueue.h"
 #include "Planning/DeviceDaySleep.h"
 
 #include "platform/core/Calendar.h"
@@ -42,6 +44,31 @@ HourSpans idleHourSpans(const QuarterFlags &active, const QuarterFlags &hasData,
 ActivitySpans activitySpansOfQuarters(const QuarterFlags &active, const QuarterFlags &hasData) {
   const QuarterFlags bridged = bridgeActivityGaps(active, hasData, 4);
   return {hourSpansOfRuns(bridged, 4), idleHourSpans(active, hasData, 4)};
+}
+
+std::optional<ActivitySpans> dayActivitySpans(platform::Date day, VerificationController &activity) {
+  const auto buckets = activity.quarterBuckets(platform::Calendar::startOfDay(day));
+  if (!buckets || buckets->empty()) return std::nullopt;
+  std::vector<platform::Date> recordedAt;
+  for (const VerificationJob &job : VerificationJobQueue::shared().jobsOnDay(day)) recordedAt.push_back(job.recordedAt);
+  return dayActivitySpansOfBuckets(*buckets, recordedAt);
+}
+
+ActivitySpans dayActivitySpansOfBuckets(std::vector<ActivityBucket> buckets,
+                                        const std::vector<platform::Date> &recordedAt) {
+  std::stable_sort(buckets.begin(), buckets.end(),
+                   [](const ActivityBucket &a, const ActivityBucket &b) { return a.index < b.index; });
+  QuarterFlags hasData, isActive;
+  const auto atLeastMinute = [](std::optional<qint64> s) { return s && *s >= 60; };
+  for (const ActivityBucket &b : buckets) {
+    const bool recorded = std::any_of(recordedAt.begin(), recordedAt.end(),
+                                      [&b](platform::Date t) { return b.start <= t && t < b.end; });
+    hasData.push_back(b.hasData);
+    isActive.push_back(b.hasData && (b.steps >= 6 || atLeastMinute(b.remotePhoneUnlockedSeconds) ||
+                                     atLeastMinute(b.unlockedSeconds) || atLeastMinute(b.computerUnlockedSeconds) ||
+                                     b.isAway.value_or(false) || recorded));
+  }
+  return activitySpansOfQuarters(isActive, hasData);
 }
 
 std::pair<std::set<platform::Date>, std::set<platform::Date>> deviceDayActivitySets(

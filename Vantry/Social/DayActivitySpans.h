@@ -13,6 +13,9 @@
 
 namespace vantry {
 
+struct ActivityBucket;
+class VerificationController;
+
 // Hours from the start of the day; from < to. After joining across midnight a
 // span may end beyond 24 (22:30 to 07:00 is 22.5 to 31).
 struct HourSpan {
@@ -40,6 +43,13 @@ HourSpans hourSpansOfRuns(const QuarterFlags &flags, int quartersPerHour);
 HourSpans idleHourSpans(const QuarterFlags &active, const QuarterFlags &hasData, int n);
 // Awake and idle spans of a day's quarter flags.
 ActivitySpans activitySpansOfQuarters(const QuarterFlags &active, const QuarterFlags &hasData);
+// The user's own day from the sensor hub's quarter-hour buckets and the day's
+// recordings; none while the buckets are not loaded.
+std::optional<ActivitySpans> dayActivitySpans(platform::Date day, VerificationController &activity);
+// The same over given buckets (positions by index, not by their times) and the
+// instants of the day's recordings.
+ActivitySpans dayActivitySpansOfBuckets(std::vector<ActivityBucket> buckets,
+                                        const std::vector<platform::Date> &recordedAt);
 // A friend's device days as (active moments, moments with data): every
 // reported quarter has data, the active ones besides.
 std::pair<std::set<platform::Date>, std::set<platform::Date>> deviceDayActivitySets(

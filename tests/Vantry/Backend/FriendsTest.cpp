@@ -121,11 +121,11 @@ TEST_F(FriendsTest, NicknameRemoveAndTheirFailures) {
   EXPECT_EQ(sharing().friends.get().at(0).friendNickname, QStringLiteral(" Bestie "));
 
   server.scriptFailure("DELETE", QStringLiteral("/rest/v1/friends"), fake::HttpReply::text(500, "boom"));
-  await(sharing().removeFriend(f));
+  EXPECT_FALSE(await(sharing().removeFriend(f)));
   EXPECT_EQ(sharing().errorMessage.get(), QStringLiteral("Couldn't remove friend: boom"));
   EXPECT_EQ(sharing().friends.get().size(), 1u);
 
-  await(sharing().removeFriend(f));
+  EXPECT_TRUE(await(sharing().removeFriend(f)));
   const auto deletes = server.requests("DELETE", QStringLiteral("/rest/v1/friends"));
   ASSERT_EQ(deletes.size(), 2u);
   EXPECT_EQ(queryOf(deletes[1]), (std::map<QString, QString>{{"id", "eq." + f.id}}));
