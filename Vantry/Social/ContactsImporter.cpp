@@ -49,24 +49,31 @@ std::vector<ContactCandidate> ContactsImporter::makeCandidates(const std::vector
   return kept;
 }
 
-platform::Result<std::vector<ContactCandidate>> ContactsImporter::fetchCandidates() {
-  const auto contacts = platform::ContactStore::readAll();
-  if (!contacts.ok()) return contacts.error();
-  return makeCandidates(contacts.value());
+platform::Result<ContactsImporter::Fetched> ContactsImporter::fetchCandidates() {
+  const platform::Result<platform::AddressBook> book = platform::ContactStore::readAll();
+  if (!book.ok()) return book.error();
+  return Fetched{makeCandidates(book->contacts), book->problems};
 }
 
 QCoro::Task<> ContactsImporter::load() {
+  using Access = platform::ContactStore::Access;
   state.set({LoadState::Kind::loading, {}});
-  if (platform::ContactStore::access() != platform::ContactStore::Access::authorized) {
+  Access access = platform::ContactStore::access();
+  if (access == Access::notDetermined) {
+    const Access answered = co_await platform::ContactStore::requestAccess();
+    access = answered;
+  }
+  if (access != Access::authorized) {
     state.set({LoadState::Kind::noAccess, {}});
     co_return;
   }
-  const platform::Result<std::vector<ContactCandidate>> fetched = co_await platform::runOn(*queue_, &ContactsImporter::fetchCandidates);
+  const platform::Result<Fetched> fetched = co_await platform::runOn(*queue_, &ContactsImporter::fetchCandidates);
   if (!fetched.ok()) {
     state.set({LoadState::Kind::failed, fetched.error().description});
     co_return;
   }
-  candidates.set(fetched.value());
+  candidates.set(fetched->candidates);
+  problems.set(fetched->problems);
   state.set({LoadState::Kind::loaded, {}});
 }
 

@@ -35,10 +35,16 @@ class ContactsImporter : public platform::ObservableObject {
   platform::Published<LoadState> state{this};
   // The last successful load's; kept while a new load runs and when it fails.
   platform::Published<std::vector<ContactCandidate>> candidates{this};
+  // The last load's sentences about files or cards that could not be read.
+  platform::Published<QStringList> problems{this};
 
   QCoro::Task<> load();
 
-  static platform::Result<std::vector<ContactCandidate>> fetchCandidates();
+  struct Fetched {
+    std::vector<ContactCandidate> candidates;
+    QStringList problems;
+  };
+  static platform::Result<Fetched> fetchCandidates();
   static std::vector<ContactCandidate> makeCandidates(const std::vector<platform::AddressBookContact> &contacts);
   // One "@", a non-empty local part, a domain with an inner dot, no space.
   static bool isUsableAddress(const QString &trimmed);
