@@ -35,7 +35,7 @@ class ContactsImporter : public platform::ObservableObject {
   platform::Published<LoadState> state{this};
   // The last successful load's; kept while a new load runs and when it fails.
   platform::Published<std::vector<ContactCandidate>> candidates{this};
-  // The last load's sentences about files or cards that could not be read.
+  // What the last successful load could not read: a sentence per file or per file's broken cards.
   platform::Published<QStringList> problems{this};
 
   QCoro::Task<> load();

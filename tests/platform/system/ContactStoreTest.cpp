@@ -81,9 +81,10 @@ TEST_F(ContactStoreTest, ReadsVCardFiles) {
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BC=\r\nrgen;;Dr.;\r\n"
        "EMAIL;INTERNET;PREF:jm@mail.test\r\nEND:VCARD\r\n"
        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:Ren\xE9\r\nEMAIL;HOME;INTERNET:rene@mail.test\r\nEND:VCARD\r\n"
-       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;QUOTED-PRINTABLE:Zo=C3=AB\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;QUOTED-PRINTABLE:Zo=C3=AB\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:=80 Fran=E7ois\r\nEND:VCARD\r\n",
        {QString::fromUtf8("case.vcf#1|Dr. Jürgen Müller||jm@mail.test"), QString::fromUtf8("case.vcf#2|René||rene@mail.test"),
-        QString::fromUtf8("case.vcf#3|Zoë||")},
+        QString::fromUtf8("case.vcf#3|Zoë||"), QString::fromUtf8("case.vcf#4|€ François||")},
        {}},
       {"organisation only, no name",
        "BEGIN:VCARD\nVERSION:3.0\nORG:Acme Ltd;Sales\nEMAIL:desk@acme.test\nEND:VCARD\n",
