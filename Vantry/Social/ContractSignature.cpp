@@ -15,10 +15,12 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantry {
 namespace {
@@ -58,13 +60,43 @@ void drawSignatureStrokes(QPainter &painter, QSizeF size, const SignatureStrokes
   }
 }
 
+// The finished strokes drawn once into a picture, so a drag step paints only
+// the stroke in progress over it (stroking thousands of points per step is
+// far too slow while the pointer moves).
+struct SignatureInkCache {
+  SignatureStrokes strokes;
+  QSizeF size;
+  QImage image;
+  bool valid = false;
+
+  const QImage &imageFor(const SignatureStrokes &finished, QSizeF at) {
+    if (valid && strokes == finished && size == at) return image;
+    constexpr double kScale = 2;
+    image = QImage(QSize(int(std::ceil(at.width() * kScale)), int(std::ceil(at.height() * kScale))),
+                   QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(kScale, kScale);
+      drawSignatureStrokes(p, at, finished, 2.5);
+    }
+    strokes = finished;
+    size = at;
+    valid = true;
+    return image;
+  }
+};
+
 ui::View SignatureCanvas::body(ui::Context &ctx) const {
   const ui::State<SignatureStroke> current = ctx.state(SignatureStroke{});
+  const auto cache = ctx.stateObject<SignatureInkCache>([] { return new SignatureInkCache; });
   const ui::Binding<SignatureStrokes> bound = strokes;
-  return ui::GeometryReader([current, bound](const ui::GeometryProxy &proxy) -> ui::View {
+  return ui::GeometryReader([current, bound, cache](const ui::GeometryProxy &proxy) -> ui::View {
            const QSizeF size = proxy.size();
-           SignatureStrokes shown = bound.get();
-           if (current->size() >= 2) shown.push_back(*current);
+           const SignatureStrokes finished = bound.get();
+           const SignatureStrokes inProgress =
+               current->size() >= 2 ? SignatureStrokes{*current} : SignatureStrokes{};
            const auto drag =
                ui::DragGesture(0, ui::CoordinateSpace::local())
                    .onChanged([current, size](const ui::DragValue &v) {
@@ -80,7 +112,11 @@ ui::View SignatureCanvas::body(ui::Context &ctx) const {
                      }
                      current = SignatureStroke{};
                    });
-           return ui::Canvas([shown](ui::GraphicsContext &g, QSizeF s) { paintSignature(g, s, shown, 2.5); })
+           return ui::Canvas([cache, finished, inProgress](ui::GraphicsContext &g, QSizeF s) {
+                    if (!finished.empty() && s.width() > 0 && s.height() > 0)
+                      g.draw(ui::Image::fromQImage(cache->imageFor(finished, s), 2), QRectF(QPointF(0, 0), s));
+                    paintSignature(g, s, inProgress, 2.5);
+                  })
                .contentShape(ui::Rectangle())
                .gesture(drag);
          })

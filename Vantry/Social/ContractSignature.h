@@ -6,6 +6,7 @@
 #include "Social/FriendContract.h"
 
 #include "platform/ui/Component.h"
+#include "platform/ui/View.h"
 #include "platform/ui/State.h"
 
 #include <QSizeF>

@@ -51,6 +51,19 @@ TEST(SignatureCanvasTest, DragsBecomeFractionStrokes) {
   EXPECT_NEAR(sig.strokes->back().back().x, 1.5, 1e-9);
   EXPECT_NEAR(sig.strokes->back().back().y, 1.2, 1e-9);
   EXPECT_TRUE(h.find(QStringLiteral("contract-signature-canvas")));
+
+  // While a drag is out the stroke in progress shows over the finished ones;
+  // the binding changes only when it ends, and emptying it clears the canvas at once.
+  h.press({40, 80});
+  h.move({80, 60});
+  h.move({120, 85});
+  EXPECT_EQ(sig.writes, 2);
+  EXPECT_TRUE(matchesReference(h, "contract-signature-canvas-drawing", {.scale = 2}));
+  *sig.strokes = {};
+  h.move({160, 70});
+  h.release({160, 70});
+  ASSERT_EQ(sig.strokes->size(), 1u);
+  EXPECT_EQ(sig.strokes->front().size(), 4u);
 }
 
 TEST(SignatureCanvasTest, ACanvasOfOnePointCapturesNothing) {
