@@ -19,9 +19,9 @@ namespace {
 using platform::Date;
 namespace Calendar = platform::Calendar;
 
-Date clampInto(Date d, const ContractWindow &range) { return std::clamp(d, range.start, std::max(range.start, range.end)); }
-int wholeDays(Date from, Date to) { return std::max(0, Calendar::daysBetween(from, to)); }
-int daysInMonthOf(Date d) {
+Date clampIntoWindow(Date d, const ContractWindow &range) { return std::clamp(d, range.start, std::max(range.start, range.end)); }
+int contractWholeDays(Date from, Date to) { return std::max(0, Calendar::daysBetween(from, to)); }
+int contractDaysInMonth(Date d) {
   const auto c = Calendar::components(d);
   return QDate(c.year, c.month, 1).daysInMonth();
 }
@@ -32,12 +32,12 @@ ContractWindow defaultContractWindow(Date now) {
   const Date today = Calendar::startOfDay(now);
   const auto c = Calendar::components(today);
   const auto first = Calendar::date(c.year, c.month, 1);
-  const int monthDays = daysInMonthOf(today);
+  const int monthDays = contractDaysInMonth(today);
   if (!first || monthDays <= 0) return {today, today};
   const Date last = Calendar::addingDays(*first, monthDays - 1);
-  if (wholeDays(today, last) + 1 >= 5) return {today, last};
+  if (contractWholeDays(today, last) + 1 >= 5) return {today, last};
   const Date next = Calendar::addingDays(last, 1);
-  const Date lastNext = Calendar::addingDays(next, daysInMonthOf(next) - 1);
+  const Date lastNext = Calendar::addingDays(next, contractDaysInMonth(next) - 1);
   const Date plus30 = Calendar::addingDays(today, 30);
   return {today, std::min(plus30, lastNext)};
 }
@@ -85,7 +85,7 @@ QString ContractDraft::termsKey() const {
       .join(u'|');
 }
 
-int ContractDraft::dayCount() const { return wholeDays(start(), end()) + 1; }
+int ContractDraft::dayCount() const { return contractWholeDays(start(), end()) + 1; }
 
 ContractWindow ContractDraft::startRange() const {
   const Date today = Calendar::startOfDay(Date::now());
@@ -98,18 +98,18 @@ ContractWindow ContractDraft::endRange() const {
 }
 
 void ContractDraft::moveStart(Date chosen) {
-  const Date newStart = clampInto(Calendar::startOfDay(chosen), startRange());
+  const Date newStart = clampIntoWindow(Calendar::startOfDay(chosen), startRange());
   if (newStart == start()) return;
-  const int length = wholeDays(start(), end());
+  const int length = contractWholeDays(start(), end());
   start = newStart;
   end = Calendar::addingDays(newStart, length);
   normalizeWindow();
 }
 
 void ContractDraft::normalizeWindow() {
-  const Date s = clampInto(Calendar::startOfDay(start()), startRange());
+  const Date s = clampIntoWindow(Calendar::startOfDay(start()), startRange());
   if (s != start()) start = s;
-  const Date e = clampInto(Calendar::startOfDay(end()), endRange());
+  const Date e = clampIntoWindow(Calendar::startOfDay(end()), endRange());
   if (e != end()) end = e;
 }
 

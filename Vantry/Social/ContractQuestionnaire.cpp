@@ -17,10 +17,10 @@
 namespace vantry {
 namespace {
 
-ui::Color ink() { return colorFromHex(u"241C12"); }
-ui::Color page() { return colorFromHex(u"C9C6BC"); }
-ui::Color secondaryText() { return colorFromHex(u"3C3C43").opacity(0.6); }
-ui::Font serif(double size, ui::Font::Weight weight = ui::Font::Weight::regular) {
+ui::Color questionInk() { return colorFromHex(u"241C12"); }
+ui::Color questionPageColor() { return colorFromHex(u"C9C6BC"); }
+ui::Color questionSecondary() { return colorFromHex(u"3C3C43").opacity(0.6); }
+ui::Font questionSerif(double size, ui::Font::Weight weight = ui::Font::Weight::regular) {
   return ui::Font::system(size, weight, ui::Font::Design::serif);
 }
 
@@ -31,8 +31,8 @@ ui::View ContractQuestionPage::body() const {
       ui::VStack(ui::HorizontalAlignment::center(), 0.0,
                  {ui::Spacer(34),
                   ui::Text(question)
-                      .font(serif(26))
-                      .foregroundColor(ink())
+                      .font(questionSerif(26))
+                      .foregroundColor(questionInk())
                       .multilineTextAlignment(ui::TextAlignment::center)
                       .fixedSize(false, true)
                       .frameMaxWidth()
@@ -42,11 +42,11 @@ ui::View ContractQuestionPage::body() const {
           .frameMaxWidth();
   const ui::View counter = ui::Text(QStringLiteral("%1 of %2").arg(step).arg(stepCount))
                                .font(ui::Font::footnote().weight(ui::Font::Weight::semibold))
-                               .foregroundColor(secondaryText())
+                               .foregroundColor(questionSecondary())
                                .accessibilityIdentifier(QStringLiteral("contract-step-counter"));
-  return stack.background(page().ignoresSafeArea())
+  return stack.background(questionPageColor().ignoresSafeArea())
       .safeAreaInset(ui::Edge::bottom,
-                     footer.padding(ui::EdgeInsets(10, 20, 8, 20)).background(page().ignoresSafeArea()))
+                     footer.padding(ui::EdgeInsets(10, 20, 8, 20)).background(questionPageColor().ignoresSafeArea()))
       .navigationTitle(QString())
       .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::principal, counter}});
 }
@@ -54,10 +54,10 @@ ui::View ContractQuestionPage::body() const {
 ui::View ContractNextLink::body() const {
   const ui::View label = ui::Text(title)
                              .font(ui::Font::system(17, ui::Font::Weight::semibold))
-                             .foregroundColor(enabled ? page() : secondaryText())
+                             .foregroundColor(enabled ? questionPageColor() : questionSecondary())
                              .frameMaxWidth()
                              .padding(ui::EdgeInsets(15, 0, 15, 0))
-                             .background(ui::Capsule().fill(enabled ? ink() : colorFromHex(u"D6CFB8")));
+                             .background(ui::Capsule().fill(enabled ? questionInk() : colorFromHex(u"D6CFB8")));
   return NavigationLink(destination, label)
       .buttonStyle(VTHapticButtonStyle::plainTap())
       .disabled(!enabled)
@@ -93,8 +93,8 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
       if (const auto cents = typedContractRate(v)) d->rateCents = *cents;
     });
     amount = ui::View(ui::View(ui::TextField(QString(), text, QString()))
-                          .font(serif(56, ui::Font::Weight::semibold))
-                          .foregroundColor(ink())
+                          .font(questionSerif(56, ui::Font::Weight::semibold))
+                          .foregroundColor(questionInk())
                           .multilineTextAlignment(ui::TextAlignment::center)
                           .focused(focused.binding())
                           .onSubmit([focused] { focused = false; })
@@ -110,7 +110,7 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                    typed = contractAmountEditText(d->rateCents());
                    typing = true;
                  },
-                 ui::Text(money).font(serif(56, ui::Font::Weight::semibold)).foregroundColor(ink()).frameMaxWidth())
+                 ui::Text(money).font(questionSerif(56, ui::Font::Weight::semibold)).foregroundColor(questionInk()).frameMaxWidth())
                  .buttonStyle(VTHapticButtonStyle::plainTap())
                  .accessibilityLabel(money)
                  .accessibilityHint(QStringLiteral("Type an amount"))
@@ -122,7 +122,7 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
     return ui::Button([stepBy, by] { stepBy(by); },
                       ui::Image::system(QString::fromLatin1(symbol))
                           .font(ui::Font::system(20, ui::Font::Weight::semibold))
-                          .foregroundColor(allowed ? ink() : secondaryText())
+                          .foregroundColor(allowed ? questionInk() : questionSecondary())
                           .frame(56, 56)
                           .background(ui::Circle().fill(colorFromHex(u"D6CFB8"))))
         .buttonStyle(VTHapticButtonStyle::plainTap())
@@ -135,7 +135,7 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                  {amount,
                   ui::Text(money + QStringLiteral(" per day, per habit"))
                       .font(ui::Font::system(16))
-                      .foregroundColor(secondaryText())
+                      .foregroundColor(questionSecondary())
                       .multilineTextAlignment(ui::TextAlignment::center),
                   ui::HStack(ui::VerticalAlignment::center(), 28.0,
                              {stepper("minus", -kContractRateStepCents, "contract-draft-rate-down"),

@@ -25,7 +25,7 @@
 namespace vantry {
 namespace {
 
-const QColor kInk(0x24, 0x1C, 0x12);
+const QColor kSignatureInk(0x24, 0x1C, 0x12);
 
 void paintSignature(ui::GraphicsContext &g, QSizeF size, const SignatureStrokes &strokes, double lineWidth) {
   ui::StrokeStyle style;
@@ -48,7 +48,7 @@ const QString kSwipeSpace = QStringLiteral("swipe-to-submit");
 }  // namespace
 
 void drawSignatureStrokes(QPainter &painter, QSizeF size, const SignatureStrokes &strokes, double lineWidth) {
-  QPen pen(kInk, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen pen(kSignatureInk, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   pen.setMiterLimit(10);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);

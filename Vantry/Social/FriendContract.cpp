@@ -24,10 +24,10 @@ namespace vantry {
 namespace {
 
 using platform::json::Reader;
-QLatin1StringView k(const char *key) { return QLatin1StringView(key); }
+QLatin1StringView contractKey(const char *key) { return QLatin1StringView(key); }
 
 template <class T>
-std::optional<T> finish(Reader &r, T value, QString *error) {
+std::optional<T> finishContractRecord(Reader &r, T value, QString *error) {
   if (!r.ok()) {
     if (error) *error = r.error();
     return std::nullopt;
@@ -44,9 +44,9 @@ bool isHouseAccount(const QString &userId) { return userId.toLower() == kHouseAc
 std::optional<SignaturePoint> SignaturePoint::fromJson(const QJsonValue &value, QString *error) {
   Reader r = Reader::of(value);
   SignaturePoint p;
-  p.x = r.number(k("x"));
-  p.y = r.number(k("y"));
-  return finish(r, p, error);
+  p.x = r.number(contractKey("x"));
+  p.y = r.number(contractKey("y"));
+  return finishContractRecord(r, p, error);
 }
 
 QJsonArray strokesJson(const SignatureStrokes &strokes) {
@@ -84,64 +84,64 @@ std::optional<SignatureStrokes> strokesFromJson(const QJsonValue &value, QString
 std::optional<FriendContractRow> FriendContractRow::fromJson(const QJsonValue &value, QString *error) {
   Reader r = Reader::of(value);
   FriendContractRow row;
-  row.id = r.string(k("id"));
-  row.proposerId = r.string(k("proposer_id"));
-  row.signerId = r.string(k("signer_id"));
-  row.proposerUsername = r.optString(k("proposer_username"));
-  row.periodStart = r.string(k("period_start"));
-  row.periodEnd = r.string(k("period_end"));
-  row.timeZone = r.optString(k("time_zone"));
-  row.message = r.optString(k("message"));
-  row.createdAt = r.optString(k("created_at"));
-  row.withdrawnAt = r.optString(k("withdrawn_at"));
-  row.declinedAt = r.optString(k("declined_at"));
-  return finish(r, std::move(row), error);
+  row.id = r.string(contractKey("id"));
+  row.proposerId = r.string(contractKey("proposer_id"));
+  row.signerId = r.string(contractKey("signer_id"));
+  row.proposerUsername = r.optString(contractKey("proposer_username"));
+  row.periodStart = r.string(contractKey("period_start"));
+  row.periodEnd = r.string(contractKey("period_end"));
+  row.timeZone = r.optString(contractKey("time_zone"));
+  row.message = r.optString(contractKey("message"));
+  row.createdAt = r.optString(contractKey("created_at"));
+  row.withdrawnAt = r.optString(contractKey("withdrawn_at"));
+  row.declinedAt = r.optString(contractKey("declined_at"));
+  return finishContractRecord(r, std::move(row), error);
 }
 
 std::optional<FriendContractLine> FriendContractLine::fromJson(const QJsonValue &value, QString *error) {
   Reader r = Reader::of(value);
   FriendContractLine line;
-  line.id = r.string(k("id"));
-  line.contractId = r.string(k("contract_id"));
-  line.userId = r.string(k("user_id"));
-  line.habitId = r.optString(k("habit_id"));
-  line.habitName = r.string(k("habit_name"));
-  line.habitGoal = r.optString(k("habit_goal"));
-  line.verificationMethod = r.optString(k("verification_method"));
-  line.rateCents = r.integer(k("rate_cents"));
-  line.editDelaySeconds = r.optInteger(k("edit_delay_seconds"));
-  line.blockDelaySeconds = r.optInteger(k("block_delay_seconds"));
-  line.blockedItems = r.optStringList(k("blocked_items"));
-  return finish(r, std::move(line), error);
+  line.id = r.string(contractKey("id"));
+  line.contractId = r.string(contractKey("contract_id"));
+  line.userId = r.string(contractKey("user_id"));
+  line.habitId = r.optString(contractKey("habit_id"));
+  line.habitName = r.string(contractKey("habit_name"));
+  line.habitGoal = r.optString(contractKey("habit_goal"));
+  line.verificationMethod = r.optString(contractKey("verification_method"));
+  line.rateCents = r.integer(contractKey("rate_cents"));
+  line.editDelaySeconds = r.optInteger(contractKey("edit_delay_seconds"));
+  line.blockDelaySeconds = r.optInteger(contractKey("block_delay_seconds"));
+  line.blockedItems = r.optStringList(contractKey("blocked_items"));
+  return finishContractRecord(r, std::move(line), error);
 }
 
 std::optional<FriendContractSignature> FriendContractSignature::fromJson(const QJsonValue &value,
                                                                          QString *error) {
   Reader r = Reader::of(value);
   FriendContractSignature s;
-  s.contractId = r.string(k("contract_id"));
-  s.userId = r.string(k("user_id"));
-  s.strokes = r.nested<SignatureStrokes>(k("strokes"), strokesFromJson, false);
-  s.signedAt = r.optString(k("signed_at"));
-  s.heldAt = r.optString(k("held_at"));
-  return finish(r, std::move(s), error);
+  s.contractId = r.string(contractKey("contract_id"));
+  s.userId = r.string(contractKey("user_id"));
+  s.strokes = r.nested<SignatureStrokes>(contractKey("strokes"), strokesFromJson, false);
+  s.signedAt = r.optString(contractKey("signed_at"));
+  s.heldAt = r.optString(contractKey("held_at"));
+  return finishContractRecord(r, std::move(s), error);
 }
 
 std::optional<FriendContractException> FriendContractException::fromJson(const QJsonValue &value,
                                                                          QString *error) {
   Reader r = Reader::of(value);
   FriendContractException e;
-  e.id = r.string(k("id"));
-  e.contractId = r.string(k("contract_id"));
-  e.askerId = r.string(k("asker_id"));
-  e.answererId = r.string(k("answerer_id"));
-  e.askerUsername = r.optString(k("asker_username"));
-  e.day = r.string(k("day"));
-  e.reason = r.optString(k("reason"));
-  e.createdAt = r.optString(k("created_at"));
-  e.decidedAt = r.optString(k("decided_at"));
-  e.approved = r.boolean(k("approved"));
-  return finish(r, std::move(e), error);
+  e.id = r.string(contractKey("id"));
+  e.contractId = r.string(contractKey("contract_id"));
+  e.askerId = r.string(contractKey("asker_id"));
+  e.answererId = r.string(contractKey("answerer_id"));
+  e.askerUsername = r.optString(contractKey("asker_username"));
+  e.day = r.string(contractKey("day"));
+  e.reason = r.optString(contractKey("reason"));
+  e.createdAt = r.optString(contractKey("created_at"));
+  e.decidedAt = r.optString(contractKey("decided_at"));
+  e.approved = r.boolean(contractKey("approved"));
+  return finishContractRecord(r, std::move(e), error);
 }
 
 std::optional<std::vector<FriendContractRow>> decodeContractRows(const QByteArray &body) {

@@ -19,34 +19,34 @@ std::unique_ptr<FriendContractService> &sharedContractService() {
   return s;
 }
 
-const QString kContracts = QStringLiteral("friend_contracts");
-const QString kLines = QStringLiteral("friend_contract_lines");
-const QString kSignatures = QStringLiteral("friend_contract_signatures");
-const QString kExceptions = QStringLiteral("friend_contract_exceptions");
-const QString kDomain = QStringLiteral("FriendContractService");
+const QString kContractsTable = QStringLiteral("friend_contracts");
+const QString kContractLinesTable = QStringLiteral("friend_contract_lines");
+const QString kContractSignaturesTable = QStringLiteral("friend_contract_signatures");
+const QString kContractExceptionsTable = QStringLiteral("friend_contract_exceptions");
+const QString kContractDomain = QStringLiteral("FriendContractService");
 
-std::optional<QString> currentUserId() {
+std::optional<QString> contractUserId() {
   auto id = platform::UserDefaults::standard().string(QStringLiteral("user_id"));
   if (id && id->isEmpty()) return std::nullopt;
   return id;
 }
-QString storedEmail() {
+QString contractUserEmail() {
   return platform::UserDefaults::standard().string(QStringLiteral("user_email")).value_or(QString());
 }
-QString nowText() { return platform::Iso8601::format(platform::Date::now()); }
-QJsonValue textOrNull(const std::optional<QString> &v) {
+QString contractNowText() { return platform::Iso8601::format(platform::Date::now()); }
+QJsonValue contractTextOrNull(const std::optional<QString> &v) {
   return v && !v->isEmpty() ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
-platform::Error serviceError(int code, const QString &sentence) { return {kDomain, code, sentence}; }
-platform::Error notAllowed(const QString &sentence) { return serviceError(403, sentence); }
+platform::Error contractServiceError(int code, const QString &sentence) { return {kContractDomain, code, sentence}; }
+platform::Error contractNotAllowed(const QString &sentence) { return contractServiceError(403, sentence); }
 
-std::vector<QString> idsOf(const std::vector<FriendContractRow> &rows) {
+std::vector<QString> contractIdsOf(const std::vector<FriendContractRow> &rows) {
   std::vector<QString> ids;
   for (const FriendContractRow &r : rows) ids.push_back(r.id);
   return ids;
 }
 
-std::vector<QString> idsOf(const std::vector<FriendContract> &contracts) {
+std::vector<QString> contractIdsOf(const std::vector<FriendContract> &contracts) {
   std::vector<QString> ids;
   for (const FriendContract &c : contracts) ids.push_back(c.id());
   return ids;
@@ -61,7 +61,7 @@ FriendContractService &FriendContractService::shared() {
 }
 void FriendContractService::resetSharedForTesting() { sharedContractService().reset(); }
 
-platform::Error FriendContractService::contractError(const QString &sentence) { return serviceError(409, sentence); }
+platform::Error FriendContractService::contractError(const QString &sentence) { return contractServiceError(409, sentence); }
 
 const platform::Error &FriendContractService::signedOutError() {
   static const platform::Error e = contractError(QStringLiteral("You're signed out. Sign in again, then swipe."));
@@ -75,9 +75,9 @@ QJsonObject FriendContractService::DraftLine::jsonObject(const QString &contract
                 {"user_id", userId},
                 {"habit_name", habitName},
                 {"rate_cents", double(rateCents)},
-                {"habit_id", textOrNull(habitId)},
-                {"habit_goal", textOrNull(habitGoal)},
-                {"verification_method", textOrNull(verificationMethod)},
+                {"habit_id", contractTextOrNull(habitId)},
+                {"habit_goal", contractTextOrNull(habitGoal)},
+                {"verification_method", contractTextOrNull(verificationMethod)},
                 {"edit_delay_seconds", QJsonValue::Null},
                 {"block_delay_seconds", QJsonValue::Null},
                 {"blocked_items", QJsonValue::Null}};
@@ -113,7 +113,7 @@ QCoro::Task<std::vector<FriendContractLine>> FriendContractService::fetchLines(s
   const auto ids = postgrest::inList(contractIds);
   if (!ids) co_return {};
   const QueryItems query{{QStringLiteral("contract_id"), *ids}, {QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")}};
-  const auto body = co_await getAllPages(kLines, query);
+  const auto body = co_await getAllPages(kContractLinesTable, query);
   if (!body) co_return {};
   co_return decodeContractLines(*body).value_or(std::vector<FriendContractLine>{});
 }
@@ -125,19 +125,19 @@ QCoro::Task<std::vector<FriendContractSignature>> FriendContractService::fetchSi
   // Pages need a stable order.
   const QueryItems query{{QStringLiteral("contract_id"), *ids},
                          {QStringLiteral("order"), QStringLiteral("contract_id.asc,user_id.asc")}};
-  const auto body = co_await getAllPages(kSignatures, query);
+  const auto body = co_await getAllPages(kContractSignaturesTable, query);
   if (!body) co_return {};
   co_return decodeContractSignatures(*body).value_or(std::vector<FriendContractSignature>{});
 }
 
 QCoro::Task<std::optional<std::vector<FriendContract>>> FriendContractService::readContracts(QueryItems query) {
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kContracts, query);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kContractsTable, query);
   if (!reply) co_return std::nullopt;
   auto rows = decodeContractRows(*reply);
   if (!rows) co_return std::nullopt;
   std::vector<FriendContract> out;
   if (rows->empty()) co_return out;
-  const std::vector<QString> ids = idsOf(*rows);
+  const std::vector<QString> ids = contractIdsOf(*rows);
   const std::vector<FriendContractLine> lines = co_await fetchLines(ids);
   const std::vector<FriendContractSignature> signatures = co_await fetchSignatures(ids);
   for (FriendContractRow &row : *rows) {
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<std::vector<FriendContract>>> FriendContractService::r
 }
 
 QCoro::Task<> FriendContractService::fetchMine() {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   const auto filter = me ? postgrest::orEq(QStringLiteral("proposer_id"), QStringLiteral("signer_id"), *me) : std::nullopt;
   if (!filter) {
     mine = {};
@@ -169,7 +169,7 @@ QCoro::Task<> FriendContractService::fetchMine() {
 }
 
 QCoro::Task<std::vector<FriendContract>> FriendContractService::fetchContractsWithFriend(QString friendId) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me || !postgrest::isUuid(*me) || !postgrest::isUuid(friendId)) co_return {};
   const QString filter = QStringLiteral("(and(proposer_id.eq.%1,signer_id.eq.%2),and(proposer_id.eq.%2,signer_id.eq.%1))")
                              .arg(*me, friendId);
@@ -184,7 +184,7 @@ QCoro::Task<platform::Result<std::optional<FriendContract>>> FriendContractServi
   if (!postgrest::isUuid(contractId)) co_return std::optional<FriendContract>{};
   const QueryItems query{{QStringLiteral("id"), postgrest::eq(contractId)}, {QStringLiteral("limit"), QStringLiteral("1")}};
   const auto read = co_await readContracts(query);
-  if (!read) co_return serviceError(-1, QStringLiteral("The contract couldn't be read."));
+  if (!read) co_return contractServiceError(-1, QStringLiteral("The contract couldn't be read."));
   if (read->empty()) co_return std::optional<FriendContract>{};
   co_return std::optional<FriendContract>{read->front()};
 }
@@ -197,21 +197,21 @@ QCoro::Task<std::optional<FriendContract>> FriendContractService::fetchContract(
 
 QCoro::Task<std::vector<FriendContractException>> FriendContractService::fetchExceptionsForContracts(
     std::vector<FriendContract> contracts) {
-  const auto ids = postgrest::inList(idsOf(contracts));
+  const auto ids = postgrest::inList(contractIdsOf(contracts));
   if (contracts.empty() || !ids) co_return {};
   const QueryItems query{{QStringLiteral("contract_id"), *ids}, {QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")}};
-  const auto body = co_await getAllPages(kExceptions, query);
+  const auto body = co_await getAllPages(kContractExceptionsTable, query);
   if (!body) co_return {};
   co_return decodeContractExceptions(*body).value_or(std::vector<FriendContractException>{});
 }
 
 QCoro::Task<std::vector<FriendContractException>> FriendContractService::fetchMyExceptions() {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return {};
   const QueryItems query{{QStringLiteral("asker_id"), postgrest::eq(*me)},
                          {QStringLiteral("order"), QStringLiteral("day.desc")},
                          {QStringLiteral("limit"), QStringLiteral("200")}};
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kExceptions, query);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kContractExceptionsTable, query);
   if (!reply) co_return {};
   co_return decodeContractExceptions(*reply).value_or(std::vector<FriendContractException>{});
 }
@@ -220,43 +220,43 @@ QCoro::Task<std::vector<FriendContractException>> FriendContractService::fetchMy
 
 QCoro::Task<platform::Result<void>> FriendContractService::requestException(FriendContract contract, platform::Date day,
                                                                             std::optional<QString> reason) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return platform::Result<void>::success();
   QJsonObject body{{"contract_id", contract.id()},
                    {"asker_id", *me},
-                   {"asker_username", storedEmail()},
+                   {"asker_username", contractUserEmail()},
                    {"day", contractDayText(day)}};
   if (reason && !reason->isEmpty()) body.insert(QStringLiteral("reason"), *reason);
   const QByteArray bytes = platform::json::compact(body);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kExceptions, bytes);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kContractExceptionsTable, bytes);
   if (!reply) co_return reply.error();
   co_return platform::Result<void>::success();
 }
 
 QCoro::Task<platform::Result<void>> FriendContractService::decideException(FriendContractException exception,
                                                                            bool approved) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return signedOutError();
   if (*me == exception.askerId || (!exception.answererId.isEmpty() && *me != exception.answererId))
-    co_return notAllowed(QStringLiteral("Only the other side of the contract decides a day off."));
-  const QJsonObject body{{"decided_at", nowText()}, {"approved", approved}};
+    co_return contractNotAllowed(QStringLiteral("Only the other side of the contract decides a day off."));
+  const QJsonObject body{{"decided_at", contractNowText()}, {"approved", approved}};
   const QueryItems query{{QStringLiteral("id"), postgrest::eq(exception.id)}};
   const QByteArray bytes = platform::json::compact(body);
-  platform::Result<void> done = co_await SharingService::shared().patch(kExceptions, query, bytes);
+  platform::Result<void> done = co_await SharingService::shared().patch(kContractExceptionsTable, query, bytes);
   co_return done;
 }
 
 QCoro::Task<platform::Result<void>> FriendContractService::withdrawOrDecline(FriendContract contract, bool decline) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return signedOutError();
   if (decline && *me != contract.row.signerId)
-    co_return notAllowed(QStringLiteral("Only the one asked to sign can decline this contract."));
+    co_return contractNotAllowed(QStringLiteral("Only the one asked to sign can decline this contract."));
   if (!decline && *me != contract.row.proposerId)
-    co_return notAllowed(QStringLiteral("Only the one who proposed this contract can withdraw it."));
-  const QJsonObject body{{decline ? "declined_at" : "withdrawn_at", nowText()}};
+    co_return contractNotAllowed(QStringLiteral("Only the one who proposed this contract can withdraw it."));
+  const QJsonObject body{{decline ? "declined_at" : "withdrawn_at", contractNowText()}};
   const QueryItems query{{QStringLiteral("id"), postgrest::eq(contract.id())}};
   const QByteArray bytes = platform::json::compact(body);
-  platform::Result<void> done = co_await SharingService::shared().patch(kContracts, query, bytes);
+  platform::Result<void> done = co_await SharingService::shared().patch(kContractsTable, query, bytes);
   co_return done;
 }
 
@@ -265,10 +265,10 @@ QCoro::Task<platform::Result<void>> FriendContractService::withdrawOrDecline(Fri
 QCoro::Task<platform::Result<FriendContract>> FriendContractService::propose(
     QString signerId, std::vector<DraftLine> lines, platform::Date start, platform::Date end,
     std::optional<QString> message, QString proposalId) {
-  const auto me = currentUserId();
-  if (!me) co_return serviceError(401, QStringLiteral("Sign in to write a contract."));
-  if (lines.empty()) co_return serviceError(422, QStringLiteral("Pick at least one habit to put money on."));
-  const platform::Error notSaved = serviceError(500, QStringLiteral("The contract didn't save."));
+  const auto me = contractUserId();
+  if (!me) co_return contractServiceError(401, QStringLiteral("Sign in to write a contract."));
+  if (lines.empty()) co_return contractServiceError(422, QStringLiteral("Pick at least one habit to put money on."));
+  const platform::Error notSaved = contractServiceError(500, QStringLiteral("The contract didn't save."));
   if (!postgrest::isUuid(proposalId)) co_return notSaved;
   SharingService &sharing = SharingService::shared();
 
@@ -282,13 +282,13 @@ QCoro::Task<platform::Result<FriendContract>> FriendContractService::propose(
     QJsonObject row{{"id", proposalId},
                     {"proposer_id", *me},
                     {"signer_id", signerId},
-                    {"proposer_username", storedEmail()},
+                    {"proposer_username", contractUserEmail()},
                     {"period_start", contractDayText(start)},
                     {"period_end", contractDayText(end)},
                     {"time_zone", QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
     if (message && !message->isEmpty()) row.insert(QStringLiteral("message"), *message);
     const QByteArray bytes = platform::json::compact(row);
-    const platform::Result<QByteArray> reply = co_await sharing.post(kContracts, bytes);
+    const platform::Result<QByteArray> reply = co_await sharing.post(kContractsTable, bytes);
     if (!reply) co_return reply.error();
     const auto rows = decodeContractRows(*reply);
     if (!rows || rows->empty()) co_return notSaved;
@@ -299,11 +299,11 @@ QCoro::Task<platform::Result<FriendContract>> FriendContractService::propose(
     QJsonArray body;
     for (const DraftLine &line : lines) body.append(line.jsonObject(saved.id()));
     const QByteArray bytes = platform::json::compact(body);
-    const platform::Result<QByteArray> linesReply = co_await sharing.post(kLines, bytes);
+    const platform::Result<QByteArray> linesReply = co_await sharing.post(kContractLinesTable, bytes);
     if (!linesReply) {
       // Lines and contract go together: the next try starts clean.
       const QueryItems byId{{QStringLiteral("id"), postgrest::eq(saved.id())}};
-      const platform::Result<void> dropped = co_await sharing.remove(kContracts, byId);
+      const platform::Result<void> dropped = co_await sharing.remove(kContractsTable, byId);
       (void)dropped;
       co_return linesReply.error();
     }
@@ -317,31 +317,31 @@ QCoro::Task<platform::Result<FriendContract>> FriendContractService::propose(
 }
 
 QCoro::Task<platform::Result<void>> FriendContractService::sign(FriendContract contract, SignatureStrokes strokes) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return signedOutError();
   const QJsonObject row{{"contract_id", contract.id()},
                         {"user_id", *me},
                         {"strokes", strokesJson(strokes)},
-                        {"signed_at", nowText()}};
+                        {"signed_at", contractNowText()}};
   const QByteArray bytes = platform::json::compact(QJsonArray{row});
   const std::optional<QString> prefer = QStringLiteral("resolution=merge-duplicates");
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kSignatures, bytes, prefer);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kContractSignaturesTable, bytes, prefer);
   if (!reply) co_return reply.error();
   co_return platform::Result<void>::success();
 }
 
 QCoro::Task<platform::Result<void>> FriendContractService::hold(FriendContract contract) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return signedOutError();
   const QueryItems query{{QStringLiteral("contract_id"), postgrest::eq(contract.id())},
                          {QStringLiteral("user_id"), postgrest::eq(*me)}};
-  const QByteArray bytes = platform::json::compact(QJsonObject{{"held_at", nowText()}});
-  platform::Result<void> done = co_await SharingService::shared().patch(kSignatures, query, bytes);
+  const QByteArray bytes = platform::json::compact(QJsonObject{{"held_at", contractNowText()}});
+  platform::Result<void> done = co_await SharingService::shared().patch(kContractSignaturesTable, query, bytes);
   co_return done;
 }
 
 QCoro::Task<platform::Result<FriendContract>> FriendContractService::confirmSignatures(FriendContract contract) {
-  const auto me = currentUserId();
+  const auto me = contractUserId();
   if (!me) co_return signedOutError();
   const auto reread = co_await fetchContract(contract.id());
   if (!reread)
@@ -366,14 +366,14 @@ QCoro::Task<bool> FriendContractService::discardProposal(FriendContract contract
     if (c.bothHeld() || c.signature(c.row.signerId)) co_return false;
   }
   SharingService &sharing = SharingService::shared();
-  if (const auto me = currentUserId()) {
+  if (const auto me = contractUserId()) {
     const QueryItems own{{QStringLiteral("contract_id"), postgrest::eq(contract.id())},
                          {QStringLiteral("user_id"), postgrest::eq(*me)}};
-    const platform::Result<void> unsigned_ = co_await sharing.remove(kSignatures, own);
+    const platform::Result<void> unsigned_ = co_await sharing.remove(kContractSignaturesTable, own);
     (void)unsigned_;
   }
   const QueryItems byId{{QStringLiteral("id"), postgrest::eq(contract.id())}};
-  const platform::Result<void> deleted = co_await sharing.remove(kContracts, byId);
+  const platform::Result<void> deleted = co_await sharing.remove(kContractsTable, byId);
   (void)deleted;
   const platform::Result<void> withdrawn = co_await withdrawOrDecline(contract, false);
   (void)withdrawn;

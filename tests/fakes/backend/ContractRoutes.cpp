@@ -15,32 +15,32 @@
 namespace fake {
 namespace {
 
-const QString kHouse = QStringLiteral("00000000-0000-4000-8000-000000000001");
-QString text(const QJsonObject &row, const char *column) { return row.value(QLatin1String(column)).toString(); }
-bool present(const QJsonObject &row, const char *column) {
+const QString kHouseAccountId = QStringLiteral("00000000-0000-4000-8000-000000000001");
+QString contractText(const QJsonObject &row, const char *column) { return row.value(QLatin1String(column)).toString(); }
+bool contractHas(const QJsonObject &row, const char *column) {
   const QJsonValue v = row.value(QLatin1String(column));
   return !v.isUndefined() && !v.isNull();
 }
 
-struct ContractState {
+struct ContractTablesState {
   HouseCountersign mode = HouseCountersign::immediate;
   std::vector<QJsonObject> held;  // countersignatures a test has yet to grant
 };
-std::map<const FakeBackend *, ContractState> &states() {
-  static std::map<const FakeBackend *, ContractState> s;
+std::map<const FakeBackend *, ContractTablesState> &contractTableStates() {
+  static std::map<const FakeBackend *, ContractTablesState> s;
   return s;
 }
 
 std::optional<QJsonObject> contractOf(FakeBackend &backend, const QString &contractId) {
   for (const QJsonObject &c : backend.tables().rows(QStringLiteral("friend_contracts")))
-    if (text(c, "id") == contractId) return c;
+    if (contractText(c, "id") == contractId) return c;
   return std::nullopt;
 }
 
 RowRules::Check partyOfContract(FakeBackend &backend) {
   return [&backend](const QJsonObject &row, const QString &uid) {
-    const auto c = contractOf(backend, text(row, "contract_id"));
-    return c && !uid.isEmpty() && (text(*c, "proposer_id") == uid || text(*c, "signer_id") == uid);
+    const auto c = contractOf(backend, contractText(row, "contract_id"));
+    return c && !uid.isEmpty() && (contractText(*c, "proposer_id") == uid || contractText(*c, "signer_id") == uid);
   };
 }
 
@@ -50,23 +50,23 @@ std::vector<QJsonObject> missingCountersignatures(FakeBackend &backend) {
   std::vector<QJsonObject> out;
   const auto &sigs = backend.tables().rows(QStringLiteral("friend_contract_signatures"));
   for (const QJsonObject &c : backend.tables().rows(QStringLiteral("friend_contracts"))) {
-    if (text(c, "signer_id").toLower() != kHouse) continue;
+    if (contractText(c, "signer_id").toLower() != kHouseAccountId) continue;
     bool proposerHeld = false, houseSigned = false;
     for (const QJsonObject &s : sigs) {
-      if (text(s, "contract_id") != text(c, "id")) continue;
-      proposerHeld = proposerHeld || (text(s, "user_id") == text(c, "proposer_id") && present(s, "held_at"));
-      houseSigned = houseSigned || text(s, "user_id") == text(c, "signer_id");
+      if (contractText(s, "contract_id") != contractText(c, "id")) continue;
+      proposerHeld = proposerHeld || (contractText(s, "user_id") == contractText(c, "proposer_id") && contractHas(s, "held_at"));
+      houseSigned = houseSigned || contractText(s, "user_id") == contractText(c, "signer_id");
     }
     if (!proposerHeld || houseSigned) continue;
     const QString now = postgrest::timestampNow();
-    out.push_back(QJsonObject{{"contract_id", text(c, "id")}, {"user_id", text(c, "signer_id")},
+    out.push_back(QJsonObject{{"contract_id", contractText(c, "id")}, {"user_id", contractText(c, "signer_id")},
                               {"strokes", QJsonValue::Null}, {"signed_at", now}, {"held_at", now}});
   }
   return out;
 }
 
 void countersign(FakeBackend &backend) {
-  ContractState &state = states()[&backend];
+  ContractTablesState &state = contractTableStates()[&backend];
   if (state.mode == HouseCountersign::withheld) return;
   for (const QJsonObject &sig : missingCountersignatures(backend)) {
     if (state.mode == HouseCountersign::immediate) {
@@ -84,19 +84,19 @@ void countersign(FakeBackend &backend) {
 void dropOrphans(FakeBackend &backend) {
   for (const char *child : {"friend_contract_lines", "friend_contract_signatures", "friend_contract_exceptions"}) {
     auto &rows = backend.tables().rows(QLatin1String(child));
-    std::erase_if(rows, [&backend](const QJsonObject &r) { return !contractOf(backend, text(r, "contract_id")); });
+    std::erase_if(rows, [&backend](const QJsonObject &r) { return !contractOf(backend, contractText(r, "contract_id")); });
   }
 }
 
 }  // namespace
 
 void setHouseCountersign(FakeBackend &backend, HouseCountersign mode) {
-  states()[&backend].mode = mode;
+  contractTableStates()[&backend].mode = mode;
   if (mode == HouseCountersign::immediate) countersign(backend);
 }
 
 int grantHouseCountersignatures(FakeBackend &backend) {
-  ContractState &state = states()[&backend];
+  ContractTablesState &state = contractTableStates()[&backend];
   const int n = int(state.held.size());
   for (const QJsonObject &sig : state.held) backend.tables().insert(QStringLiteral("friend_contract_signatures"), sig);
   state.held.clear();
@@ -104,12 +104,12 @@ int grantHouseCountersignatures(FakeBackend &backend) {
 }
 
 void installContractTables(FakeBackend &backend) {
-  states()[&backend] = ContractState{};
+  contractTableStates()[&backend] = ContractTablesState{};
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
   const RowRules::Check party = partyOfContract(backend);
   const RowRules::Check proposerOfContract = [&backend](const QJsonObject &row, const QString &uid) {
-    const auto c = contractOf(backend, text(row, "contract_id"));
-    return c && !uid.isEmpty() && text(*c, "proposer_id") == uid;
+    const auto c = contractOf(backend, contractText(row, "contract_id"));
+    return c && !uid.isEmpty() && contractText(*c, "proposer_id") == uid;
   };
 
   FakeTable &contracts = backend.tables().define(
@@ -119,15 +119,15 @@ void installContractTables(FakeBackend &backend) {
   const RowRules::Check eitherSide = RowRules::eitherOwner(QStringLiteral("proposer_id"), QStringLiteral("signer_id"));
   contracts.rules.read = eitherSide;
   contracts.rules.insert = [](const QJsonObject &row, const QString &uid) {
-    return !uid.isEmpty() && text(row, "proposer_id") == uid && !present(row, "withdrawn_at") &&
-           !present(row, "declined_at");
+    return !uid.isEmpty() && contractText(row, "proposer_id") == uid && !contractHas(row, "withdrawn_at") &&
+           !contractHas(row, "declined_at");
   };
   // Seen on the row before and after the change: a withdrawal is the proposer's, a refusal the signer's.
   contracts.rules.update = [](const QJsonObject &row, const QString &uid) {
     if (uid.isEmpty()) return false;
-    if (present(row, "withdrawn_at") && text(row, "proposer_id") != uid) return false;
-    if (present(row, "declined_at") && text(row, "signer_id") != uid) return false;
-    return text(row, "proposer_id") == uid || text(row, "signer_id") == uid;
+    if (contractHas(row, "withdrawn_at") && contractText(row, "proposer_id") != uid) return false;
+    if (contractHas(row, "declined_at") && contractText(row, "signer_id") != uid) return false;
+    return contractText(row, "proposer_id") == uid || contractText(row, "signer_id") == uid;
   };
   contracts.rules.remove = RowRules::owner(QStringLiteral("proposer_id"));
   contracts.rules.updatableColumns = cols("withdrawn_at,declined_at");
@@ -155,18 +155,18 @@ void installContractTables(FakeBackend &backend) {
       cols("id,contract_id,asker_id,answerer_id,asker_username,day,reason,created_at,decided_at,approved"));
   exceptions.defaults = QJsonObject{{"approved", false}};
   exceptions.onInsert = [&backend](QJsonObject &row) {
-    if (const auto c = contractOf(backend, text(row, "contract_id")))
-      row.insert(QStringLiteral("answerer_id"), text(row, "asker_id") == text(*c, "proposer_id")
-                                                    ? text(*c, "signer_id")
-                                                    : text(*c, "proposer_id"));
+    if (const auto c = contractOf(backend, contractText(row, "contract_id")))
+      row.insert(QStringLiteral("answerer_id"), contractText(row, "asker_id") == contractText(*c, "proposer_id")
+                                                    ? contractText(*c, "signer_id")
+                                                    : contractText(*c, "proposer_id"));
   };
   exceptions.rules.read = party;
   exceptions.rules.insert = [party](const QJsonObject &row, const QString &uid) {
-    return party(row, uid) && text(row, "asker_id") == uid && !present(row, "decided_at") &&
+    return party(row, uid) && contractText(row, "asker_id") == uid && !contractHas(row, "decided_at") &&
            !row.value(QStringLiteral("approved")).toBool();
   };
   exceptions.rules.update = [](const QJsonObject &row, const QString &uid) {
-    return !uid.isEmpty() && text(row, "answerer_id") == uid && text(row, "asker_id") != uid;
+    return !uid.isEmpty() && contractText(row, "answerer_id") == uid && contractText(row, "asker_id") != uid;
   };
   exceptions.rules.remove = RowRules::nobody();
   exceptions.rules.updatableColumns = cols("decided_at,approved");
