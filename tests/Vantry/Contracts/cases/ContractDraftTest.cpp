@@ -3,7 +3,13 @@
 #include "Social/ContractAmount.h"
 #include "Social/ContractDraft.h"
 
+#include "Habits/HabitController.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
+
 #include "platform/core/Calendar.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +101,43 @@ TEST_F(ContractDraftTest, MovingAndNormalisingTheWindow) {
   draft.moveStart(day(2026, 3, 10, 20));
   EXPECT_EQ(changes, 0);
   draft.unsubscribe(token);
+}
+
+TEST_F(ContractDraftTest, CandidatesFromTheUsersHabitsKeepPicks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  setFilterAppGroupSuitePath(dir.filePath(QStringLiteral("suite.json")));  // nothing stored: the default set
+  HabitController::resetSharedForTesting();
+  UserHabit walk;
+  walk.id = QUuid::fromString(QStringLiteral("{6f1c2a8e-3b4d-4e5f-8a9b-0c1d2e3f4a5b}"));
+  walk.templateName = QStringLiteral("Walk");
+  walk.verificationMethod.name = QStringLiteral("steps");
+  walk.stepGoal = 8000;
+  walk.color = QStringLiteral("879C73");
+  UserHabit tech;
+  tech.templateName = QStringLiteral("Healthy Tech Use");
+  HabitController::shared().habits.set({walk, tech});
+
+  ContractDraft draft;
+  draft.picked = {QStringLiteral("Healthy Tech Use")};
+  draft.loadCandidates();
+  const auto &list = draft.candidates();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id(), QStringLiteral("6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"));
+  EXPECT_EQ(list[0].method, QStringLiteral("steps"));
+  EXPECT_EQ(list[0].kind, HabitObjectKind::walk);
+  EXPECT_EQ(list[0].colorHex, QStringLiteral("879C73"));
+  ASSERT_TRUE(list[0].terms);
+  EXPECT_FALSE(list[0].terms->blockedItems);
+  ASSERT_TRUE(list[1].terms && list[1].terms->blockedItems);
+  EXPECT_EQ(*list[1].terms->blockedItems, (std::vector<QString>{QStringLiteral("Adult sites"), QStringLiteral("VPNs")}));
+  EXPECT_EQ(list[1].terms->blockDelaySeconds, 60);
+  draft.loadCandidates();
+  ASSERT_EQ(draft.pickedCandidates().size(), 1u);  // a habit without an id stays picked by its name
+  EXPECT_EQ(draft.pickedCandidates()[0].name, QStringLiteral("Healthy Tech Use"));
+
+  HabitController::resetSharedForTesting();
+  setFilterAppGroupSuitePath(QString());
 }
 
 TEST(ContractAmount, TypedText) {
