@@ -394,6 +394,7 @@ void FakeBackend::defineStandardSchema() {
   installFilterTables(*this);
   installSocialTables(*this);
   installWalletTables(*this);
+  installContractTables(*this);
 }
 
 }  // namespace fake

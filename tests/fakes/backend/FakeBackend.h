@@ -227,6 +227,8 @@ void installFilterTables(FakeBackend &backend);
 void installSocialTables(FakeBackend &backend);
 // "wallets", "carrots_transactions", "daily_habit_logs", "habit_stakes" (WalletRoutes.cpp).
 void installWalletTables(FakeBackend &backend);
+// The money contract tables (ContractRoutes.cpp).
+void installContractTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 

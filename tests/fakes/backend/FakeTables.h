@@ -27,6 +27,8 @@ struct FakeTable {
   RowRules rules;  // none: every caller may do everything
   QJsonObject defaults;  // column values an insert leaves out
   std::function<void(QJsonObject &row)> onUpdate;  // the backend's own stamps on a row PATCH changed
+  std::function<void(QJsonObject &row)> onInsert;  // the backend's own values on a new row
+  std::function<void()> afterWrite;  // the backend's triggers, once a statement changed rows
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };

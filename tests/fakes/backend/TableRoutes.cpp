@@ -109,6 +109,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         row.insert(QStringLiteral("created_at"), postgrest::timestampNow());
       for (auto it = table->defaults.begin(); it != table->defaults.end(); ++it)
         if (!row.contains(it.key())) row.insert(it.key(), it.value());
+      if (table->onInsert) table->onInsert(row);
       prepared.push_back(row);
     }
     if (prefer.resolution.isEmpty()) {
@@ -143,6 +144,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         written.push_back(*existing);
       }
     }
+    if (table->afterWrite && !written.empty()) table->afterWrite();
     if (prefer.representation) return HttpReply::json(201, postgrest::toArray(written));
     return HttpReply::empty(201);
   }
@@ -156,6 +158,10 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       if (postgrest::matches(row, filter) && may(rules.read, row)) rows.push_back(row);
     if (const auto order = r.queryValue(QStringLiteral("order")))
       if (auto e = postgrest::applyOrder(rows, *order, *table)) return d::queryError(*e);
+    if (const auto offset = r.queryValue(QStringLiteral("offset"))) {
+      const int n = offset->toInt();
+      rows.erase(rows.begin(), rows.begin() + std::min(rows.size(), size_t(std::max(0, n))));
+    }
     if (const auto limit = r.queryValue(QStringLiteral("limit"))) {
       const int n = limit->toInt();
       if (n >= 0 && size_t(n) < rows.size()) rows.resize(size_t(n));
@@ -186,6 +192,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       if (table->onUpdate) table->onUpdate(*row);
       changed.push_back(*row);
     }
+    if (table->afterWrite && !changed.empty()) table->afterWrite();
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(changed));
     return HttpReply::empty(204);
   }
@@ -195,6 +202,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
     for (const QJsonObject &row : table->rows)
       (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.remove, row) ? removed : kept).push_back(row);
     table->rows = kept;
+    if (table->afterWrite && !removed.empty()) table->afterWrite();
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(removed));
     return HttpReply::empty(204);
   }

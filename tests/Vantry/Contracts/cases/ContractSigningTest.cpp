@@ -1,0 +1,133 @@
+// Signing with the pointer: drags become fraction strokes (never clamped), a
+// press without movement and a tiny canvas add nothing, the replay stretches a
+// signature to its own box; and the swipe that commits a signed contract.
+#include "Social/ContractSignature.h"
+
+#include "support/ReferenceImages.h"
+
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantry {
+namespace {
+
+struct Signed {
+  std::shared_ptr<SignatureStrokes> strokes = std::make_shared<SignatureStrokes>();
+  int writes = 0;
+  ui::Binding<SignatureStrokes> binding() {
+    auto s = strokes;
+    return ui::Binding<SignatureStrokes>([s] { return *s; }, [s, this](const SignatureStrokes &v) {
+      *s = v;
+      ++writes;
+    });
+  }
+};
+
+TEST(SignatureCanvasTest, DragsBecomeFractionStrokes) {
+  Signed sig;
+  ui::testing::Harness h(SignatureCanvas{{}, sig.binding()}, {300, 100});
+  h.drag({30, 50}, {150, 30}, 4);
+  ASSERT_EQ(sig.strokes->size(), 1u);
+  const SignatureStroke &s = sig.strokes->front();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_NEAR(s.front().x, 0.1, 1e-9);
+  EXPECT_NEAR(s.front().y, 0.5, 1e-9);
+  EXPECT_NEAR(s.back().x, 0.5, 1e-9);
+  EXPECT_NEAR(s.back().y, 0.3, 1e-9);
+  EXPECT_EQ(sig.writes, 1);
+
+  // A press without movement leaves no trace.
+  h.press({200, 50});
+  h.release({200, 50});
+  EXPECT_EQ(sig.strokes->size(), 1u);
+
+  // Beyond the right edge: kept as it comes.
+  h.drag({150, 50}, {450, 120}, 3);
+  ASSERT_EQ(sig.strokes->size(), 2u);
+  EXPECT_NEAR(sig.strokes->back().back().x, 1.5, 1e-9);
+  EXPECT_NEAR(sig.strokes->back().back().y, 1.2, 1e-9);
+  EXPECT_TRUE(h.find(QStringLiteral("contract-signature-canvas")));
+
+  // While a drag is out the stroke in progress shows over the finished ones;
+  // the binding changes only when it ends, and emptying it clears the canvas at once.
+  h.press({40, 80});
+  h.move({80, 60});
+  h.move({120, 85});
+  EXPECT_EQ(sig.writes, 2);
+  EXPECT_TRUE(matchesReference(h, "contract-signature-canvas-drawing", {.scale = 2}));
+  *sig.strokes = {};
+  h.move({160, 70});
+  h.release({160, 70});
+  ASSERT_EQ(sig.strokes->size(), 1u);
+  EXPECT_EQ(sig.strokes->front().size(), 4u);
+}
+
+TEST(SignatureCanvasTest, ACanvasOfOnePointCapturesNothing) {
+  Signed sig;
+  ui::testing::Harness h(ui::HStack({SignatureCanvas{{}, sig.binding()}.frame(1, 100)}), {300, 100});
+  const QRectF frame = h.find(QStringLiteral("contract-signature-canvas")).frame();
+  h.drag(frame.center(), frame.center() + QPointF(0, 40), 4);
+  EXPECT_TRUE(sig.strokes->empty());
+  EXPECT_EQ(sig.writes, 0);
+}
+
+TEST(SignatureCanvasTest, ReplayStretchesToItsBox) {
+  // Captured on 300×100, replayed in 150×100: half the width, the full height.
+  const SignatureStrokes strokes = {{{0.1, 0.5}, {0.5, 0.5}, {0.9, 0.2}}, {{0.2, 0.8}, {1.2, 0.8}}};
+  ui::testing::Harness h(SignatureReplay{{}, strokes}.background(ui::Color::white()), {150, 100});
+  const QImage image = h.render(2);
+  const auto inked = [&image](double x, double y) { return qGray(image.pixel(int(x * 2), int(y * 2))) < 128; };
+  EXPECT_TRUE(inked(0.3 * 150, 50));    // on the first segment
+  EXPECT_TRUE(inked(0.2 * 150 + 10, 80));
+  EXPECT_FALSE(inked(0.3 * 150, 30));   // between the strokes
+  EXPECT_FALSE(inked(0.05 * 150, 80));  // left of the second stroke's start
+  EXPECT_TRUE(matchesReference(h, "contract-signature-replay", {.scale = 2}));
+}
+
+struct SwipeHost {
+  int calls = 0;
+  ui::View view(bool enabled, bool working) {
+    return SwipeToSubmit{{}, QStringLiteral("Swipe to sign"), enabled, working, [this] { ++calls; }};
+  }
+};
+
+TEST(SwipeToSubmitTest, ThresholdSpringsBackOrFiresOnce) {
+  EXPECT_EQ(SwipeToSubmit::maxTravel(60), 4);
+  EXPECT_EQ(SwipeToSubmit::maxTravel(50), 1);
+  const double maxT = SwipeToSubmit::maxTravel(300);  // 244
+  struct Case {
+    double share;
+    int calls;
+  };
+  for (const Case &c : std::vector<Case>{{0.84, 0}, {0.85, 1}, {1.4, 1}}) {
+    SwipeHost host;
+    ui::testing::Harness h(host.view(true, false), {300, 56});
+    const QPointF from(28, 28);
+    h.drag(from, from + QPointF(c.share * maxT + (c.share == 0.85 ? 0.01 : 0), 5), 6);
+    h.advance(1);
+    EXPECT_EQ(host.calls, c.calls) << c.share;
+  }
+}
+
+TEST(SwipeToSubmitTest, DisabledOrWorkingIgnoresDragsAndTheAction) {
+  for (const auto &[enabled, working] : {std::pair{false, false}, std::pair{true, true}}) {
+    SwipeHost host;
+    ui::testing::Harness h(host.view(enabled, working), {300, 56});
+    h.drag({28, 28}, {290, 28}, 6);
+    h.advance(1);
+    EXPECT_TRUE(h.findLabel(QStringLiteral("Swipe to sign")).performAction(QStringLiteral("Submit")));
+    EXPECT_EQ(host.calls, 0);
+  }
+  SwipeHost host;
+  ui::testing::Harness h(host.view(true, false), {300, 56});
+  EXPECT_TRUE(h.findLabel(QStringLiteral("Swipe to sign")).performAction(QStringLiteral("Submit")));
+  EXPECT_EQ(host.calls, 1);
+  EXPECT_TRUE(matchesReference(h, "contract-swipe-resting", {.scale = 2}));
+}
+
+}  // namespace
+}  // namespace vantry
