@@ -203,6 +203,13 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
   hash_ = mixHash(hash_, mixHash(other.hash_, std::hash<double>()(offset.x()) ^ std::hash<double>()(offset.y())));
 }
 
+void DisplayList::clear() {
+  commands_.clear();
+  states_.clear();
+  bounds_ = QRectF();
+  hash_ = DisplayList().hash_;
+}
+
 void DisplayList::replay(QPainter &painter) const {
   if (commands_.empty()) return;
   const QTransform base = painter.worldTransform();

@@ -59,15 +59,17 @@ NodeEffect effectOf(const Node &n, const Primitive *prim) {
 // The node's drawing for its shown size and values, recorded when they change.
 const DisplayList &displayOf(Node &n, const Primitive *prim, QSizeF size) {
   if (!n.display || n.displayPrim != prim || n.displaySize != size) {
-    auto list = std::make_shared<DisplayList>();
+    // A list nobody else holds (this node's last one, or the one its identity
+    // had in the last pass) is recorded into again: no new storage per frame.
+    if (n.display && n.display.use_count() == 1) n.display->clear();
+    else n.display = std::make_shared<DisplayList>();
     if (prim) {
       // Primitives draw for the node's frame; while it animates, the shown one.
       const QRectF saved = n.frame;
       n.frame.setSize(size);
-      prim->draw(n, *list);
+      prim->draw(n, *n.display);
       n.frame = saved;
     }
-    n.display = std::move(list);
     n.displayPrim = prim;
     n.displaySize = size;
   }
