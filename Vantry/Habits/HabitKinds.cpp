@@ -10,11 +10,14 @@ namespace vantry {
 namespace habit_kinds_detail {
 
 template <class Parts>
-bool lowerNameContainsAny(const QString &name, const Parts &parts) {
-  const QString lower = name.toLower();
+bool containsAnyPart(const QString &lower, const Parts &parts) {
   for (const char *p : parts)
     if (lower.contains(QLatin1String(p))) return true;
   return false;
+}
+template <class Parts>
+bool lowerNameContainsAny(const QString &name, const Parts &parts) {
+  return containsAnyPart(name.toLower(), parts);
 }
 bool nameContainsAny(const QString &name, std::initializer_list<const char *> parts) {
   return lowerNameContainsAny(name, parts);
@@ -58,8 +61,9 @@ int habitCategorySortRank(const QString &name) {
       {10, {"protein", "diet"}},
       {11, {"supplement", "vitamin"}},
   };
+  const QString lower = name.toLower();  // once: lists sort by this on every pass
   for (const auto &row : rows)
-    if (habit_kinds_detail::lowerNameContainsAny(name, row.parts)) return row.rank;
+    if (habit_kinds_detail::containsAnyPart(lower, row.parts)) return row.rank;
   return 100;
 }
 

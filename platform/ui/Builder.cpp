@@ -120,6 +120,11 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
   impl.registerNode(*node);
   node->persistent = impl.adopt(*node);
   node->animation = parent.animation;
+  // The identity's last drawing storage is recorded into again (its content is not kept).
+  if (impl.oldIndex) {
+    if (auto old = impl.oldIndex->find(node->id); old != impl.oldIndex->end() && old->second->persistent == node->persistent)
+      node->display = std::move(old->second->display);
+  }
 
   // Inner modifiers first, so outer ones win where both set one value.
   for (auto it = scope.attachments.rbegin(); it != scope.attachments.rend(); ++it) (*it)->attachTo(*node);

@@ -203,13 +203,31 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
   hash_ = mixHash(hash_, mixHash(other.hash_, std::hash<double>()(offset.x()) ^ std::hash<double>()(offset.y())));
 }
 
+void DisplayList::clear() {
+  commands_.clear();
+  states_.clear();
+  bounds_ = QRectF();
+  hash_ = DisplayList().hash_;
+}
+
 void DisplayList::replay(QPainter &painter) const {
   if (commands_.empty()) return;
   const QTransform base = painter.worldTransform();
   size_t i = 0;
-  painter.save();
+  // Commands change only these; setting them back costs no saved painter state.
+  const double opacity = painter.opacity();
+  const QPainter::CompositionMode mode = painter.compositionMode();
+  const QPainter::RenderHints hints = painter.renderHints();
+  const QPen pen = painter.pen();
+  const QBrush brush = painter.brush();
   replayRange(painter, i, base);
-  painter.restore();
+  painter.setWorldTransform(base);
+  painter.setOpacity(opacity);
+  painter.setCompositionMode(mode);
+  painter.setRenderHints(hints, true);
+  painter.setRenderHints(~hints, false);
+  painter.setPen(pen);
+  painter.setBrush(brush);
 }
 
 void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &base) const {

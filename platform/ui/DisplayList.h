@@ -46,6 +46,8 @@ class DisplayList {
   void beginLayer(double opacity, QPainter::CompositionMode mode);
   void endLayer();
   void append(const DisplayList &other, QPointF offset);
+  // Empties the list for a new recording, keeping its storage.
+  void clear();
 
   bool empty() const { return commands_.empty(); }
   size_t size() const { return commands_.size(); }

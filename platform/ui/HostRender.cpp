@@ -59,15 +59,17 @@ NodeEffect effectOf(const Node &n, const Primitive *prim) {
 // The node's drawing for its shown size and values, recorded when they change.
 const DisplayList &displayOf(Node &n, const Primitive *prim, QSizeF size) {
   if (!n.display || n.displayPrim != prim || n.displaySize != size) {
-    auto list = std::make_shared<DisplayList>();
+    // A list nobody else holds (this node's last one, or the one its identity
+    // had in the last pass) is recorded into again: no new storage per frame.
+    if (n.display && n.display.use_count() == 1) n.display->clear();
+    else n.display = std::make_shared<DisplayList>();
     if (prim) {
       // Primitives draw for the node's frame; while it animates, the shown one.
       const QRectF saved = n.frame;
       n.frame.setSize(size);
-      prim->draw(n, *list);
+      prim->draw(n, *n.display);
       n.frame = saved;
     }
-    n.display = std::move(list);
     n.displayPrim = prim;
     n.displaySize = size;
   }
@@ -203,7 +205,26 @@ QRectF visualBounds(Node &n);
 void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *transition = nullptr,
                double presence = 1);
 
+void paintChild(QPainter &p, Node &c, const PaintContext &ctx) {
+  const auto &tt = c.persistent ? c.persistent->transitionTrack : std::nullopt;
+  if (tt) {
+    const Transition &t = c.traits.transition ? c.traits.transition->forInsertion() : defaultTransition();
+    paintNode(p, c, ctx, &t, tt->animation.progress(ctx.now - tt->start));
+  } else {
+    paintNode(p, c, ctx);
+  }
+}
+
 void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
+  // Most children share one z-index and nothing leaves: tree order, nothing to sort.
+  if (n.ghosts.empty() && std::all_of(n.children.begin(), n.children.end(), [&n](const auto &c) {
+        return c->traits.zIndex == n.children.front()->traits.zIndex;
+      })) {
+    for (auto &c : n.children) {
+      if (!c->inactive && !c->isMask) paintChild(p, *c, ctx);
+    }
+    return;
+  }
   std::vector<Node *> order;
   order.reserve(n.children.size() + n.ghosts.size());
   for (auto &c : n.children) {
@@ -212,15 +233,7 @@ void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Node *a, const Node *b) { return a->traits.zIndex < b->traits.zIndex; });
   if (n.ghosts.empty()) {
-    for (Node *c : order) {
-      const auto &tt = c->persistent ? c->persistent->transitionTrack : std::nullopt;
-      if (tt) {
-        const Transition &t = c->traits.transition ? c->traits.transition->forInsertion() : defaultTransition();
-        paintNode(p, *c, ctx, &t, tt->animation.progress(ctx.now - tt->start));
-      } else {
-        paintNode(p, *c, ctx);
-      }
-    }
+    for (Node *c : order) paintChild(p, *c, ctx);
     return;
   }
   // Leaving children keep their place in the drawing order while they fade.
@@ -237,15 +250,8 @@ void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
       paintNode(p, *g.node, ctx, &t, 1 - g.animation.progress(ctx.now - g.start));
       continue;
     }
-    Node *c = order[ci++];
     ++position;
-    const auto &tt = c->persistent ? c->persistent->transitionTrack : std::nullopt;
-    if (tt) {
-      const Transition &t = c->traits.transition ? c->traits.transition->forInsertion() : defaultTransition();
-      paintNode(p, *c, ctx, &t, tt->animation.progress(ctx.now - tt->start));
-    } else {
-      paintNode(p, *c, ctx);
-    }
+    paintChild(p, *order[ci++], ctx);
   }
 }
 
@@ -364,11 +370,22 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
   const NodeEffect e = effectOf(n, prim);
   if (e.hidden) return;
   const QSizeF size = shownSize(n);
+  const bool layered = e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask ||
+                       (e.clipShape && e.clipAntialiased) || e.compositingGroup;
+  PaintContext child = ctx;
+  if (e.shadow && !e.compositingGroup) child.shadow = &*e.shadow;
+  if (!transition && !layered && e.opacity >= 1 && !e.clipToBounds && !e.clipShape && p.opacity() > 0.001) {
+    // Only the transform changes, and what paints below restores all else:
+    // no saved painter state per node.
+    const QTransform outer = p.worldTransform();
+    p.setWorldTransform(n.localTransform() * outer);
+    paintContent(p, n, prim, size, child);
+    p.setWorldTransform(outer);
+    return;
+  }
   p.save();
   p.setWorldTransform(n.localTransform() * p.worldTransform());
   if (transition) applyTransition(p, *transition, presence, size);
-  PaintContext child = ctx;
-  if (e.shadow && !e.compositingGroup) child.shadow = &*e.shadow;
   if (e.opacity < 1) p.setOpacity(p.opacity() * e.opacity);
   if (p.opacity() <= 0.001) {
     p.restore();
@@ -376,8 +393,6 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
   }
   if (e.clipToBounds) p.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
   if (e.clipShape && !e.clipAntialiased) p.setClipPath(clipPathOf(e, size), Qt::IntersectClip);
-  const bool layered = e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask ||
-                       (e.clipShape && e.clipAntialiased) || e.compositingGroup;
   if (layered) paintLayered(p, n, prim, size, e, child);
   else paintContent(p, n, prim, size, child);
   p.restore();
@@ -498,11 +513,13 @@ namespace render_detail {
 // costs more than the piece it hands off; painting the frame on a pool thread
 // hands off once. The fills run the same code, so the pixels are the same.
 // The calling thread waits, so nothing it owns is touched by two threads at once.
+// A full pool queues the frame rather than painting it here: the thread that
+// painted the last frame still counts as busy for a moment after it, and Qt's
+// own pieces would wait for a thread all the same.
 void onPoolThread(const std::function<void()> &paint) {
   QThreadPool *pool = QThreadPool::globalInstance();
-  if (!pool || pool->contains(QThread::currentThread()) ||
-      pool->activeThreadCount() >= pool->maxThreadCount()) {
-    paint();  // a busy pool would keep the frame waiting
+  if (!pool || pool->contains(QThread::currentThread())) {
+    paint();
     return;
   }
   QSemaphore done;

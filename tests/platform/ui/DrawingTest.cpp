@@ -278,4 +278,72 @@ TEST(Drawing, AFrameAskedForOnAPoolThreadIsPaintedThere) {
   EXPECT_TRUE(onPool == expected);
 }
 
+// A frame after a pass records every drawing again into the storage the last
+// frame used: what changed and what did not must draw exactly as a fresh host
+// draws the same page, through clips, shadows, z-order, offsets and opacity.
+struct RedrawModel : ObservableObject {
+  Published<int> count{this, 0};
+  Published<bool> unrelated{this, false};
+};
+
+struct RedrawPage : Component<RedrawPage> {
+  RedrawModel *model = nullptr;
+  View body(Context &ctx) const {
+    ctx.observe(*model);
+    const int n = model->count;
+    return ZStack({Color(0.93, 0.92, 0.88),
+                   VStack({Text(QStringLiteral("Count %1").arg(n)),
+                           HStack({Circle().fill(Color(0.8, 0.3, 0.2)).frame(40, 40).zIndex(1),
+                                   RoundedRectangle(8).fill(Color(0.2, 0.4, 0.7).opacity(0.6)).frame(60, 40).offset(-20, 0),
+                                   Rectangle()
+                                       .fill(Color(0.3, 0.6, 0.3))
+                                       .frame(30.0 + 10 * n, 30)
+                                       .shadow(Color(0, 0, 0, 0.4), 3, 0, 2)}),
+                           Text(QStringLiteral("Unchanged"))
+                               .padding(6)
+                               .background(Color(1, 1, 1, 0.7))
+                               .clipShape(RoundedRectangle(6))
+                               .opacity(0.8),
+                           Capsule().strokeBorder(Color(0.1, 0.1, 0.1), 2).frame(120, 24).clipped()})
+                       .padding(12)});
+  }
+};
+
+TEST(Drawing, AFrameAfterAPassDrawsAsAFreshHost) {
+  auto draw = [](ui::Host &host) {
+    QImage img(260, 200, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderCleared(host, p, QColor(Qt::white));
+    return img;
+  };
+  struct Step {
+    const char *name;
+    std::function<void(RedrawModel &)> change;
+  };
+  const std::vector<Step> steps = {
+      {"state nothing draws", [](RedrawModel &m) { m.unrelated = !m.unrelated.get(); }},
+      {"a text and a size", [](RedrawModel &m) { m.count = m.count.get() + 1; }},
+      {"nothing", [](RedrawModel &) {}},
+  };
+  RedrawModel model;
+  ui::testing::Harness h(RedrawPage{{}, &model}, {260, 200});
+  h.host().update();
+  draw(h.host());
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::uint64_t passes = h.host().passCount();
+    step.change(model);
+    h.host().invalidate();
+    h.host().update();
+    EXPECT_GT(h.host().passCount(), passes);
+    RedrawModel freshModel;
+    freshModel.count = model.count.get();
+    ui::testing::Harness fresh(RedrawPage{{}, &freshModel}, {260, 200});
+    fresh.host().update();
+    EXPECT_TRUE(draw(h.host()) == draw(fresh.host()));
+  }
+}
+
 }  // namespace
