@@ -94,7 +94,7 @@ void BM_BlockedSearchKeystroke50k(benchmark::State &state) {
   for (auto _ : state) {
     const QString search = typed.left(1 + n++ % typed.size());
     const auto &rows = cache.rows(set, vantry::FilterListSide::blocked);
-    const auto shown = vantry::filteredListIndices(*rows.items, search);
+    const auto shown = vantry::filteredListIndices(rows, search);
     benchmark::DoNotOptimize(shown.size());
     benchmark::DoNotOptimize(rows.siteCount);
   }
