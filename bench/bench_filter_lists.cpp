@@ -3,32 +3,51 @@
 // costs with 50,000 rows (goal: 5 ms): rows and site count (kept from the last
 // keystroke while the set is unchanged) plus the search over them. The
 // enabled catalogue services are large: 40 of 2,000 names each.
+// Frames (goal: 8 ms each): the Blocked list page with those 50,000 rows, of
+// which the lazy list builds, lays out and paints only the visible ones, still
+// and while scrolling; and the catalogue page with 100 services and their logos.
+// A frame is a window's redraw: a pass from the root, layout, and painting the
+// whole window at scale 1, cleared first.
 #include <benchmark/benchmark.h>
 
 #include "GuiBenchmarkMain.h"
 
+#include "Filter/FilterCatalogPage.h"
+#include "Filter/FilterSiteListPage.h"
 #include "Filter/FilterSiteListRows.h"
 
 #include "FilterAppGroupStore.h"
 #include "FilterCatalog.h"
 
+#include "platform/ui/Context.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/HostRender.h"
+#include "platform/ui/Navigation.h"
+
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
 QString name(int i, const char *tld) { return QStringLiteral("site%1.example%2.%3").arg(i).arg(i % 97).arg(tld); }
 
-// A catalogue of 40 services of 2,000 names each, as the app's seed.
+// A catalogue as the app's seed: by default 40 services of 2,000 names each.
 struct Catalogue {
   QTemporaryDir dir;
-  Catalogue() {
+  explicit Catalogue(int services = 40, int namesEach = 2000) {
     vantry::FilterCatalog c;
-    for (int b = 0; b < 40; ++b) {
+    c.version = 7;
+    const char *categories[] = {"Social", "Video", "News", "Shopping", "Games"};
+    for (int b = 0; b < services; ++b) {
       vantry::FilterBlockBundle bundle;
       bundle.id = QStringLiteral("service%1").arg(b);
       bundle.displayName = QStringLiteral("Service %1").arg(b);
-      for (int i = 0; i < 2000; ++i) bundle.domains.push_back(name(b * 2000 + i, "svc"));
+      bundle.category = QString::fromLatin1(categories[b % 5]);
+      for (int i = 0; i < namesEach; ++i) bundle.domains.push_back(name(b * namesEach + i, "svc"));
       c.bundles.push_back(bundle);
     }
     vantry::setFilterAppGroupSuitePath(dir.filePath(QStringLiteral("suite.json")));
@@ -75,7 +94,7 @@ void BM_BlockedSearchKeystroke50k(benchmark::State &state) {
   for (auto _ : state) {
     const QString search = typed.left(1 + n++ % typed.size());
     const auto &rows = cache.rows(set, vantry::FilterListSide::blocked);
-    const auto shown = vantry::filteredListIndices(*rows.items, search);
+    const auto shown = vantry::filteredListIndices(rows, search);
     benchmark::DoNotOptimize(shown.size());
     benchmark::DoNotOptimize(rows.siteCount);
   }
@@ -93,10 +112,69 @@ void BM_BlockedRowsAfterEdit50k(benchmark::State &state) {
   }
 }
 
+// What the filter page lends a list page: the set, and the alert, open row,
+// search and add texts as its own state.
+struct BenchListHost : ui::Component<BenchListHost> {
+  std::shared_ptr<vantry::FilterBlockSet> set;
+  bool catalogue = false;
+  ui::View body(ui::Context &ctx) const {
+    auto alert = ctx.state<std::optional<QString>>(std::nullopt);
+    auto openRow = ctx.state<std::optional<QString>>(std::nullopt);
+    auto search = ctx.state(QString());
+    auto addText = ctx.state(QString());
+    auto s = set;
+    ui::Binding<vantry::FilterBlockSet> blockSet([s] { return *s; }, [s](const vantry::FilterBlockSet &v) { *s = v; });
+    vantry::FilterListPageHost host{blockSet, [] {}, alert.binding(), openRow.binding()};
+    if (catalogue) return ui::NavigationStack(vantry::FilterCatalogPage{{}, host, search.binding()});
+    return ui::NavigationStack(vantry::FilterSiteListPage{{}, host, false, search.binding(), addText.binding()});
+  }
+};
+
+// Frames of a page at 430 x 760; `scrollBy` points of wheel before each frame.
+void pageFrames(benchmark::State &state, ui::View page, double scrollBy) {
+  ui::Host host(std::move(page));
+  const QSize size(430, 760);
+  host.setSize(size);
+  host.update();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&] {
+    QPainter p(&image);
+    ui::renderCleared(host, p, QColor(Qt::white));
+  };
+  paint();  // warm caches: text layouts, symbols, logos
+  const QPointF middle(215, 500);
+  for (auto _ : state) {
+    if (scrollBy != 0) host.wheel(middle, QPointF(0, -scrollBy), 0);
+    host.invalidate();
+    host.update();
+    paint();
+    benchmark::ClobberMemory();
+  }
+}
+
+// Arg 0: the same frame again; arg 1: scrolled by about three rows per frame.
+void BM_BlockedListVisibleRowsFrame(benchmark::State &state) {
+  Catalogue catalogue;
+  auto set = std::make_shared<vantry::FilterBlockSet>(Catalogue::enabledSet());
+  for (int i = 0; i < 50000 - 40; ++i) set->customDomains.push_back(name(i, "com"));
+  pageFrames(state, BenchListHost{{}, set, false}, state.range(0) ? 150 : 0);
+}
+
+// 100 services in five categories, every one with a logo (the bench's
+// resources), a quarter of them blocked.
+void BM_CatalogPageFrame(benchmark::State &state) {
+  Catalogue catalogue(100, 20);
+  auto set = std::make_shared<vantry::FilterBlockSet>();
+  for (int b = 0; b < 100; b += 4) set->enabledBundleIds.push_back(QStringLiteral("service%1").arg(b));
+  pageFrames(state, BenchListHost{{}, set, true}, 0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ImportBlocked100k)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_BlockedSearchKeystroke50k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_BlockedRowsAfterEdit50k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BlockedListVisibleRowsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CatalogPageFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

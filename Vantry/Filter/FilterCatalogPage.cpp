@@ -13,6 +13,7 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
@@ -170,72 +171,91 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
     };
   };
 
+  // One item per piece, a service row included, on a lazy stack: a frame builds
+  // only the rows in view. The gaps are the items' bottom paddings.
   ui::Views column;
-  column.push_back(ui::Text(QStringLiteral("Common distractions"))
-                       .font(ui::Font::title2().design(ui::Font::Design::rounded).weight(ui::Font::Weight::bold)));
-  column.push_back(
-      ui::Text(QStringLiteral("One tap blocks the whole service — the website and the domains its app talks to. Tap "
-                              "it again to turn it back off; that waits out your edit delay before the service is "
-                              "allowed again."))
+  const auto gap = [&column](ui::View item, double below, std::optional<QString> id = std::nullopt) {
+    ui::View spaced = item.padding(ui::Edge::bottom, below);
+    column.push_back(id ? spaced.id(ui::AnyHashable(*id)) : spaced);
+  };
+  gap(ui::Text(QStringLiteral("Common distractions"))
+          .font(ui::Font::title2().design(ui::Font::Design::rounded).weight(ui::Font::Weight::bold)),
+      16);
+  gap(ui::Text(QStringLiteral(
+                   "One tap blocks the whole service — the website and the domains its app talks to. Tap "
+                   "it again to turn it back off; that waits out your edit delay before the service is "
+                   "allowed again."))
           .font(ui::Font::callout())
-          .foregroundStyle(ui::ShapeStyle::secondary()));
-  column.push_back(onCard(ui::HStack(ui::VerticalAlignment::center(), 10.0,
-                                     {searchFieldRow(QStringLiteral("Search services or domains"), search,
-                                                     searchFocused.binding())})
-                              .padding(ui::EdgeInsets(10, 16, 10, 16)))
-                       .contentShape(ui::Rectangle())
-                       .onTapGesture([searchFocused] { searchFocused = true; }));
+          .foregroundStyle(ui::ShapeStyle::secondary()),
+      16);
+  gap(onCard(ui::HStack(ui::VerticalAlignment::center(), 10.0,
+                        {searchFieldRow(QStringLiteral("Search services or domains"), search,
+                                        searchFocused.binding())})
+                 .padding(ui::EdgeInsets(10, 16, 10, 16)))
+          .contentShape(ui::Rectangle())
+          .onTapGesture([searchFocused] { searchFocused = true; }),
+      16);
   if (!listing.unblockedIds.empty())
-    column.push_back(onCard(ui::View(ui::Button(blockAll(listing.unblockedIds),
-                                                ui::HStack(ui::VerticalAlignment::center(), 8.0,
-                                                           {ui::Image::system(QStringLiteral("xmark.circle.fill")),
-                                                            ui::Text(catalogBlockAllTitle(listing.shown.size(), searchText))
-                                                                .font(roundedSemibold(ui::Font::callout())),
-                                                            ui::Spacer()})
-                                                    .padding(ui::EdgeInsets(12, 16, 12, 16))
-                                                    .contentShape(ui::Rectangle())))
-                                .buttonStyle(VTHapticButtonStyle::plainTap())
-                                .foregroundColor(red())
-                                .accessibilityIdentifier(QStringLiteral("catalog-block-all"))));
+    gap(onCard(
+            ui::View(ui::Button(blockAll(listing.unblockedIds),
+                                ui::HStack(ui::VerticalAlignment::center(), 8.0,
+                                           {ui::Image::system(QStringLiteral("xmark.circle.fill")),
+                                            ui::Text(catalogBlockAllTitle(listing.shown.size(), searchText))
+                                                .font(roundedSemibold(ui::Font::callout())),
+                                            ui::Spacer()})
+                                    .padding(ui::EdgeInsets(12, 16, 12, 16))
+                                    .contentShape(ui::Rectangle())))
+                .buttonStyle(VTHapticButtonStyle::plainTap())
+                .foregroundColor(red())
+                .accessibilityIdentifier(QStringLiteral("catalog-block-all"))),
+        16);
   if (listing.shown.empty())
-    column.push_back(onCard(ui::Text(QStringLiteral("No matching services"))
-                                .font(ui::Font::callout())
-                                .foregroundStyle(ui::ShapeStyle::secondary())
-                                .frameMaxWidth(ui::infinity, ui::Alignment::leading())
-                                .padding(ui::EdgeInsets(14, 16, 14, 16))));
+    gap(onCard(ui::Text(QStringLiteral("No matching services"))
+                   .font(ui::Font::callout())
+                   .foregroundStyle(ui::ShapeStyle::secondary())
+                   .frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                   .padding(ui::EdgeInsets(14, 16, 14, 16))),
+        16);
   for (const auto &section : listing.sections) {
-    ui::Views rows;
-    for (size_t i = 0; i < section.services.size(); ++i) {
-      rows.push_back(bundleRow(section.services[i], set, h).id(ui::AnyHashable(section.services[i].id)));
-      if (i + 1 < section.services.size())
-        rows.push_back(ui::Divider().padding(ui::Edge::leading, kLogoSize + 16 + kIconSpacing));
-    }
     ui::Views header{ui::Text(section.title)
                          .font(roundedSemibold(ui::Font::callout()))
                          .foregroundStyle(ui::ShapeStyle::secondary()),
                      ui::Spacer(8)};
     if (!section.unblockedIds.empty())
-      header.push_back(ui::View(ui::Button(blockAll(section.unblockedIds),
-                                           ui::Text(QStringLiteral("Block all"))
-                                               .font(roundedSemibold(ui::Font::callout()))))
-                           .buttonStyle(VTHapticButtonStyle::plainTap())
-                           .foregroundColor(red())
-                           .accessibilityLabel(QStringLiteral("Block all ") + section.title)
-                           .accessibilityHint(QStringLiteral("Blocks every service in this section now"))
-                           .accessibilityIdentifier(QStringLiteral("catalog-block-all-") + section.title));
-    column.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 8.0,
-                                {ui::HStack(ui::VerticalAlignment::firstTextBaseline(), 8.0, std::move(header)),
-                                 onCard(ui::VStack(ui::HorizontalAlignment::leading(), 0.0, std::move(rows)))})
-                         .id(ui::AnyHashable(section.title)));
+      header.push_back(
+          ui::View(
+              ui::Button(blockAll(section.unblockedIds),
+                         ui::Text(QStringLiteral("Block all")).font(roundedSemibold(ui::Font::callout()))))
+              .buttonStyle(VTHapticButtonStyle::plainTap())
+              .foregroundColor(red())
+              .accessibilityLabel(QStringLiteral("Block all ") + section.title)
+              .accessibilityHint(QStringLiteral("Blocks every service in this section now"))
+              .accessibilityIdentifier(QStringLiteral("catalog-block-all-") + section.title));
+    gap(ui::HStack(ui::VerticalAlignment::firstTextBaseline(), 8.0, std::move(header)), 8,
+        QStringLiteral("section:") + section.title);
+    // The section's card, a piece per row: the first rounds its top, the last its bottom.
+    const size_t n = section.services.size();
+    for (size_t i = 0; i < n; ++i) {
+      const bool first = i == 0;
+      const bool last = i + 1 == n;
+      ui::View row = bundleRow(section.services[i], set, h);
+      if (!first)
+        row = ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
+                         {ui::Divider().padding(ui::Edge::leading, kLogoSize + 16 + kIconSpacing), row});
+      const ui::AnyShape shape(
+          ui::UnevenRoundedRectangle(first ? 16 : 0, last ? 16 : 0, last ? 16 : 0, first ? 16 : 0));
+      gap(row.background(card(), shape), last ? 16 : 0, QStringLiteral("service:") + section.services[i].id);
+    }
   }
-  column.push_back(ui::Text(QStringLiteral("Catalog v%1 — updates arrive on their own; new domains and IP ranges for "
-                                           "these services take effect without an app update.")
-                                .arg(catalog.version))
-                       .font(ui::Font::caption())
-                       .foregroundStyle(ui::ShapeStyle::secondary()));
-  column.push_back(ui::Spacer(0));
+  column.push_back(
+      ui::Text(QStringLiteral("Catalog v%1 — updates arrive on their own; new domains and IP ranges for "
+                              "these services take effect without an app update.")
+                   .arg(catalog.version))
+          .font(ui::Font::caption())
+          .foregroundStyle(ui::ShapeStyle::secondary()));
 
-  return filterPageFrame(ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(column)), ui::EdgeInsets(20, 20, 20, 20))
+  return filterPageFrame(ui::LazyVStack(ui::HorizontalAlignment::leading(), 0.0, std::move(column)),
+                         ui::EdgeInsets(20, 20, 36, 20))
       .accessibilityIdentifier(QStringLiteral("catalog-page"));
 }
 

@@ -246,7 +246,7 @@ ui::View FilterSiteListPage::body(ui::Context &ctx) const {
   const size_t total = rows.items->size();
   const QString searchText = search.get();
   const auto items = rows.items;
-  auto shown = std::make_shared<const std::vector<int>>(filteredListIndices(*items, searchText));
+  auto shown = std::make_shared<const std::vector<int>>(filteredListIndices(rows, searchText));
   ui::Views column;
   column.push_back(titleRow(host, side, siteCount).padding(ui::Edge::bottom, 16));
   column.push_back(cardOf(ui::HStack(ui::VerticalAlignment::center(), 10.0,

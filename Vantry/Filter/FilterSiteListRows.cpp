@@ -5,6 +5,7 @@
 #include "FilterDomainFunction.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace vantry {
 
@@ -113,14 +114,72 @@ std::vector<FilterSiteListItem> blockedListItems(const FilterBlockSet &set) {
   return rows;
 }
 
+namespace site_list_rows_detail {
+
+// Case folding as a case-insensitive QString search folds (code point by code point).
+QString foldedForSearch(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
+      out += QString::fromUcs4(&folded, 1);
+      ++i;
+    } else {
+      out += QChar(QChar::toCaseFolded(c.unicode()));
+    }
+  }
+  return out;
+}
+
+}  // namespace site_list_rows_detail
+
+FilterSiteListRowsCache::Rows FilterSiteListRowsCache::Rows::of(std::vector<FilterSiteListItem> items, int siteCount) {
+  QString folded;
+  std::vector<qsizetype> starts;
+  starts.reserve(items.size() + 1);
+  for (const FilterSiteListItem &item : items) {
+    starts.push_back(folded.size());
+    folded += site_list_rows_detail::foldedForSearch(item.label);
+    folded += u'\n';
+  }
+  starts.push_back(folded.size());
+  Rows rows;
+  rows.items = std::make_shared<const std::vector<FilterSiteListItem>>(std::move(items));
+  rows.siteCount = siteCount;
+  rows.foldedLabels = std::make_shared<const QString>(std::move(folded));
+  rows.labelStarts = std::make_shared<const std::vector<qsizetype>>(std::move(starts));
+  return rows;
+}
+
 const FilterSiteListRowsCache::Rows &FilterSiteListRowsCache::rows(const FilterBlockSet &set, FilterListSide side) {
   if (set_ && side_ == side && *set_ == set) return rows_;
   set_ = set;
   side_ = side;
-  rows_.items = std::make_shared<const std::vector<FilterSiteListItem>>(
-      side == FilterListSide::allowed ? allowedListItems(set) : blockedListItems(set));
-  rows_.siteCount = listDomainCount(set, side);
+  rows_ = Rows::of(side == FilterListSide::allowed ? allowedListItems(set) : blockedListItems(set),
+                   listDomainCount(set, side));
   return rows_;
+}
+
+std::vector<int> filteredListIndices(const FilterSiteListRowsCache::Rows &rows, const QString &search) {
+  const QString query = site_list_rows_detail::foldedForSearch(search.trimmed().toLower());
+  std::vector<int> out;
+  if (query.isEmpty()) {
+    out.resize(rows.items->size());
+    std::iota(out.begin(), out.end(), 0);
+    return out;
+  }
+  // The field is one line; a query with a line break could only match across two labels.
+  if (query.contains(u'\n')) return out;
+  const QString &text = *rows.foldedLabels;
+  const std::vector<qsizetype> &starts = *rows.labelStarts;
+  size_t item = 0;
+  for (qsizetype at = text.indexOf(query); at >= 0; at = text.indexOf(query, starts[item + 1])) {
+    item = size_t(std::upper_bound(starts.begin() + qsizetype(item), starts.end(), at) - starts.begin()) - 1;
+    out.push_back(int(item));
+  }
+  return out;
 }
 
 bool isActiveSearch(const QString &search) { return !search.trimmed().isEmpty(); }

@@ -60,7 +60,13 @@ class FilterSiteListRowsCache {
   struct Rows {
     std::shared_ptr<const std::vector<FilterSiteListItem>> items;
     int siteCount = 0;
+    // The labels case-folded, each ended by a line break, and where each starts
+    // (one more entry than items): a keystroke searches one text.
+    std::shared_ptr<const QString> foldedLabels;
+    std::shared_ptr<const std::vector<qsizetype>> labelStarts;
+    static Rows of(std::vector<FilterSiteListItem> items, int siteCount);
   };
+
   const Rows &rows(const FilterBlockSet &set, FilterListSide side);
 
  private:
@@ -68,6 +74,9 @@ class FilterSiteListRowsCache {
   FilterListSide side_ = FilterListSide::allowed;
   Rows rows_;
 };
+
+// The same over a side's cached rows; the same positions as above.
+std::vector<int> filteredListIndices(const FilterSiteListRowsCache::Rows &rows, const QString &search);
 
 // Applies a row's swipe action to the set. `now` dates the loosening edits.
 void applySwipe(FilterBlockSet &set, const FilterSiteListItem::Swipe &swipe, platform::Date now);

@@ -86,6 +86,14 @@ FilterUptimeService::Query statusesQuery(const QString &userId) {
           {QStringLiteral("limit"), QStringLiteral("500")}};
 }
 
+FilterUptimeService::Query chromeGuardHistoryQuery(const QString &userId) {
+  return {{QStringLiteral("user_id"), QStringLiteral("eq.") + userId},
+          {QStringLiteral("platform"), QStringLiteral("eq.chrome")},
+          {QStringLiteral("select"), QStringLiteral("device_id,platform,kind,stop_reason,client_at,created_at")},
+          {QStringLiteral("order"), QStringLiteral("client_at.desc")},
+          {QStringLiteral("limit"), QStringLiteral("5000")}};
+}
+
 FilterUptimeService::Query latestQuery(const QString &userId, const QString &deviceId) {
   FilterUptimeService::Query q = deviceQuery(userId, deviceId);
   q.emplace_back(QStringLiteral("select"), QStringLiteral("kind,client_at,created_at"));
@@ -307,6 +315,34 @@ QCoro::Task<bool> FilterUptimeService::deleteDeviceEvents(QString deviceId) {
   }
   co_await refreshDeviceStatuses();
   co_return true;
+}
+
+QCoro::Task<std::vector<FilterStatusEvent>> FilterUptimeService::fetchChromeGuardHistory() {
+  const std::optional<QString> userId = storedUserId();
+  if (!userId || userId->isEmpty()) co_return {};
+  const auto body = co_await authorizedGet(QStringLiteral("filter_uptime_events"), chromeGuardHistoryQuery(*userId));
+  if (!body.ok()) co_return {};
+  QJsonParseError parse;
+  const QJsonDocument doc = QJsonDocument::fromJson(body.value(), &parse);
+  if (parse.error != QJsonParseError::NoError || !doc.isArray()) co_return {};
+  std::vector<FilterStatusEvent> rows;
+  for (const QJsonValue &v : doc.array()) {
+    const QJsonObject row = v.toObject();
+    const auto kind = fromRaw<FilterEventKind>(row.value(QStringLiteral("kind")).toString());
+    const auto createdAt = rowDate(row.value(QStringLiteral("created_at")));
+    const QJsonValue deviceId = row.value(QStringLiteral("device_id"));
+    if (!kind || !createdAt || !deviceId.isString()) co_return {};  // one bad row fails the reply
+    FilterStatusEvent e;
+    e.deviceId = deviceId.toString();
+    const QJsonValue platform = row.value(QStringLiteral("platform"));
+    e.platform = platform.isString() ? platform.toString() : QStringLiteral("chrome");
+    e.at = rowDate(row.value(QStringLiteral("client_at"))).value_or(*createdAt);
+    e.isOn = *kind != FilterEventKind::tunnelStopped;
+    const QJsonValue reason = row.value(QStringLiteral("stop_reason"));
+    if (!e.isOn && reason.isString()) e.reason = reason.toString();
+    rows.push_back(std::move(e));
+  }
+  co_return rows;
 }
 
 // ---- Events.

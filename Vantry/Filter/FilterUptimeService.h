@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BrowserGuardHistory.h"
+#include "FilterStatusEvent.h"
 #include "FilterUpdateEvidence.h"
 
 #include "filter-model/src/DeviceDayRow.h"
@@ -109,6 +110,10 @@ class FilterUptimeService : public platform::ObservableObject {
   QCoro::Task<> uploadBrowserGuardHistory(std::optional<GuardEvent> fromReport);
   QCoro::Task<bool> ensureChromeDevice();
   void markChromeSynced(const QString &userId);
+  // The guard rows read back for the history page (platform "chrome", newest
+  // first), one on/off event each; empty without a user id or on any failure.
+  // The page turns them into devices and events with chromeGuardStatusesAndEvents.
+  QCoro::Task<std::vector<FilterStatusEvent>> fetchChromeGuardHistory();
 
   // ---- The request frame every operation uses.
   using Headers = std::vector<std::pair<QByteArray, QByteArray>>;

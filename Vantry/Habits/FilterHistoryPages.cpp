@@ -1,6 +1,8 @@
 #include "FilterHistoryPages.h"
 
+#include "Backend/BrowserGuardFilterHistory.h"
 #include "Backend/SharingService.h"
+#include "Filter/BrowserGuardService.h"
 #include "Filter/FilterDiagnosticsReport.h"
 #include "Filter/FilterDurationText.h"
 #include "Filter/FilterRouteProbe.h"
@@ -333,10 +335,16 @@ namespace filter_pages_detail {
 struct Refreshed {
   std::optional<std::vector<FilterDeviceShareStatus>> devices;
   std::optional<std::vector<FilterStatusEvent>> history;
+  // The browser guard's devices and events as the backend has them (own page only).
+  std::vector<FilterDeviceShareStatus> guardDevices;
+  std::vector<FilterStatusEvent> guardHistory;
 };
 
-// Both fetches start together and are taken in a fixed order: devices, then history.
-QCoro::Task<> refreshHistoryPage(platform::CancellationToken token, QString ownerId, ui::State<Refreshed> refreshed) {
+// Both fetches start together and are taken in a fixed order: devices, then
+// history; the own page then reads its browser guard's rows back.
+QCoro::Task<> refreshHistoryPage(platform::CancellationToken token, QString ownerId, bool isSelf,
+                                 ui::State<Refreshed> refreshed) {
+  if (isSelf) BrowserGuardService::shared().start();
   if (ownerId.isEmpty()) co_return;
   SharingService &sharing = SharingService::shared();
   auto devicesTask = sharing.fetchFilterDeviceStatuses(ownerId, true);
@@ -344,7 +352,21 @@ QCoro::Task<> refreshHistoryPage(platform::CancellationToken token, QString owne
   std::vector<FilterDeviceShareStatus> devices = co_await std::move(devicesTask);
   std::vector<FilterStatusEvent> history = co_await std::move(historyTask);
   if (token.isCancelled()) co_return;
-  refreshed = Refreshed{std::move(devices), std::move(history)};
+  Refreshed next = refreshed.get();
+  next.devices = std::move(devices);
+  next.history = std::move(history);
+  refreshed = next;
+  if (!isSelf) co_return;
+  const std::vector<FilterStatusEvent> rows = co_await FilterUptimeService::shared().fetchChromeGuardHistory();
+  if (token.isCancelled()) co_return;
+  std::vector<ChromeGuardRow> guardRows;
+  guardRows.reserve(rows.size());
+  for (const FilterStatusEvent &e : rows) guardRows.push_back({e.deviceId, e.platform, e.at, e.isOn, e.reason});
+  std::pair<FilterDevices, FilterEvents> guard = chromeGuardStatusesAndEvents(guardRows);
+  next = refreshed.get();
+  next.guardDevices = std::move(guard.first);
+  next.guardHistory = std::move(guard.second);
+  refreshed = next;
 }
 
 // This computer's facts for the debug text of the own page.
@@ -392,6 +414,18 @@ ui::View deviceCell(const FilterDeviceShareStatus &device, const ui::Color &colo
 
 }  // namespace filter_pages_detail
 
+FilterDetailView::Shown FilterDetailView::withBrowserGuard(const std::vector<FilterDeviceShareStatus> &devices,
+                                                          const std::vector<FilterStatusEvent> &history, bool isSelf,
+                                                          const BrowserGuardReport &report,
+                                                          const std::vector<FilterDeviceShareStatus> &remoteGuardDevices,
+                                                          const std::vector<FilterStatusEvent> &remoteGuardHistory) {
+  Shown shown;
+  shown.history = withChromeGuardEvents(history, isSelf, report, remoteGuardHistory);
+  shown.devices =
+      withChromeGuardHistory(withChromeGuardDeviceStatus(devices, isSelf, report, remoteGuardDevices), shown.history);
+  return shown;
+}
+
 QString FilterDetailView::debugReport(const std::vector<FilterDeviceShareStatus> &shownDevices,
                                       const std::vector<FilterStatusEvent> &shownHistory, platform::Date now) const {
   std::optional<FilterHistoryDebugDump::LocalExtras> extras;
@@ -406,9 +440,12 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
   auto refreshed = ctx.state<d::Refreshed>({});
   auto copiedDebug = ctx.state<bool>(false);
 
-  // The browser guard's own device joins this list when its service hands it in.
-  const std::vector<FilterStatusEvent> &shownHistory = refreshed->history ? *refreshed->history : history;
-  const std::vector<FilterDeviceShareStatus> &shownDevices = refreshed->devices ? *refreshed->devices : devices;
+  const BrowserGuardReport &guardReport = ctx.observe(BrowserGuardService::shared()).report.get();
+  const Shown shown = withBrowserGuard(refreshed->devices ? *refreshed->devices : devices,
+                                       refreshed->history ? *refreshed->history : history, isSelf, guardReport,
+                                       refreshed->guardDevices, refreshed->guardHistory);
+  const std::vector<FilterStatusEvent> &shownHistory = shown.history;
+  const std::vector<FilterDeviceShareStatus> &shownDevices = shown.devices;
   const std::vector<FilterDeviceShareStatus> sorted = sortedDevices(shownDevices);
   const std::vector<QString> colourOrder = deviceTrackOrder(shownDevices);
   const platform::Date now = platform::Date::now();
@@ -472,8 +509,10 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
 
   const auto copyDebugReport = [page = *this, refreshed, copiedDebug] {
     const d::Refreshed &r = *refreshed;
-    const QString text = page.debugReport(r.devices ? *r.devices : page.devices, r.history ? *r.history : page.history,
-                                          platform::Clock::now());
+    const Shown lists = withBrowserGuard(r.devices ? *r.devices : page.devices, r.history ? *r.history : page.history,
+                                         page.isSelf, BrowserGuardService::shared().report.get(), r.guardDevices,
+                                         r.guardHistory);
+    const QString text = page.debugReport(lists.devices, lists.history, platform::Clock::now());
     platform::Pasteboard::clearContents();
     platform::Pasteboard::setString(text);
     copiedDebug = true;
@@ -501,7 +540,7 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
   return d::filterPage({ui::VStack(ui::HorizontalAlignment::leading(), 12.0, std::move(devicesSection)),
                         ui::VStack(ui::HorizontalAlignment::leading(), 22.0, std::move(historySection)), debugSection},
                        name)
-      .task(ui::AnyHashable(ownerId), &d::refreshHistoryPage, ownerId, refreshed);
+      .task(ui::AnyHashable(ownerId), &d::refreshHistoryPage, ownerId, isSelf, refreshed);
 }
 
 // ---- Device page.

@@ -2,6 +2,7 @@
 // device's days) and the day bars they show.
 #pragma once
 
+#include "Filter/BrowserGuardReport.h"
 #include "Filter/FilterDeviceEventLog.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
@@ -96,6 +97,18 @@ struct FilterDetailView : ui::Component<FilterDetailView> {
   static std::vector<std::vector<FilterDayBarsView::Track>> weekTracks(
       const std::vector<FilterDeviceShareStatus> &sorted, const std::vector<QString> &colourOrder,
       const FilterStatusTimeline::EventsByDevice &grouped, const std::vector<platform::Date> &days, platform::Date now);
+  // The lists the page shows: the given ones with the browser guard's devices
+  // and events merged in. Only the own page takes this computer's local guard
+  // state; a friend's guard devices come from their events alone.
+  struct Shown {
+    std::vector<FilterDeviceShareStatus> devices;
+    std::vector<FilterStatusEvent> history;
+  };
+  static Shown withBrowserGuard(const std::vector<FilterDeviceShareStatus> &devices,
+                                const std::vector<FilterStatusEvent> &history, bool isSelf,
+                                const BrowserGuardReport &report,
+                                const std::vector<FilterDeviceShareStatus> &remoteGuardDevices,
+                                const std::vector<FilterStatusEvent> &remoteGuardHistory);
   // The "copy for debugging" text of the lists shown; the own page adds this
   // computer's local facts (filter state, events not uploaded, browser guard).
   QString debugReport(const std::vector<FilterDeviceShareStatus> &shownDevices,

@@ -2,6 +2,9 @@
 // day's summary line, the tracks of a day, and the rendered pages.
 #include "Habits/FilterHistoryPages.h"
 
+#include "Backend/BrowserGuardFilterHistory.h"
+
+#include "Filter/BrowserGuardService.h"
 #include "Filter/FilterDurationText.h"
 
 #include "platform/core/Calendar.h"
@@ -9,6 +12,7 @@
 #include "platform/ui/Navigation.h"
 
 #include "support/ReferenceImages.h"
+#include "Vantry/BrowserGuard/GuardHome.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +136,17 @@ TEST(FilterHistoryPageTracks, DevicesInPlatformOrderWithIdNotesOrOnePerEventId) 
 
 class FilterHistoryPagesRender : public ::testing::Test {
  protected:
+  // The own page starts the browser guard: its files go to a home of this test's own.
+  vantry_test::GuardHome home;
   FixedClock clock{kNow};
+  void SetUp() override {
+    BrowserGuardService::resetSharedForTesting();
+    BrowserGuardService::setUploader([](BrowserGuardReport) -> QCoro::Task<> { co_return; });
+  }
+  void TearDown() override {
+    BrowserGuardService::resetSharedForTesting();
+    BrowserGuardService::setUploader({});
+  }
   std::vector<FilterDeviceShareStatus> devices{device("3F2A9C1E-mac", "macos", today(-96), today(11.5)),
                                                device("8B1D44E0-phone", "ios", today(-200), today(9)),
                                                device("C0FFEE00-mac", "macos", today(-20), today(11.9))};
@@ -160,6 +174,8 @@ TEST_F(FilterHistoryPagesRender, HistoryPageWithASelectedOffStretch) {
   ui::testing::Harness h(ui::NavigationStack(ui::View(page)), {660, 1500});
   h.update();
   EXPECT_TRUE(h.find(QStringLiteral("filter-devices-row")).exists());
+  // The own page: this computer's browser guard, judged but never heard from, is a device of its own.
+  EXPECT_TRUE(h.find(QStringLiteral("filter-device-") + chromeGuardDeviceId().left(8)).exists());
   EXPECT_TRUE(h.find(QStringLiteral("filter-device-3F2A9C1E")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("3F2A9C1E")).exists()) << "two Macs: each shows its id";
   // Today's first bar is the phone's; the first Mac's stop at 9:30 is on the second.

@@ -1,6 +1,14 @@
-// The friends page's orders and the home cell's equality.
+// The friends page's orders, its chat destination, and the home cell's equality.
 #include "Habits/HabitHomeObjectCell.h"
+#include "Social/FriendChatDestination.h"
 #include "Social/FriendOrderings.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +63,30 @@ TEST(FriendOrder, RecordingsNewestFirstStable) {
   QStringList order;
   for (const auto &r : list) order << r.id;
   EXPECT_EQ(order, (QStringList{"b", "d", "a", "c"}));
+}
+
+// A stand-in for the Friends page: its notifiedChat state and the destination.
+struct ChatNotifiedPage : ui::Component<ChatNotifiedPage> {
+  ui::View body(ui::Context &ctx) const {
+    const auto notified = ctx.state<std::optional<QString>>(std::nullopt);
+    return ui::NavigationStack(withFriendChatDestination(
+        ui::VStack({ui::Button([notified] { notified.set(QStringLiteral("friendship-1")); }, ui::Text("Open"))
+                        .accessibilityIdentifier("open-chat"),
+                    ui::Text(notified->value_or(QStringLiteral("none")))}),
+        notified.binding()));
+  }
+};
+
+TEST(FriendChatDestination, PushedWhileNotifiedAndBackClearsIt) {
+  ui::testing::Harness h(ChatNotifiedPage{}, {400, 500});
+  h.tap(h.find("open-chat"));
+  h.advance(1);
+  // The chat screens are not built yet: the kit's placeholder, in pushed chrome.
+  EXPECT_TRUE(h.find("page-not-built"));
+  h.tap(h.find("nav-back"));
+  h.advance(1);
+  EXPECT_FALSE(h.find("page-not-built"));
+  EXPECT_TRUE(h.findText("none")) << "going back clears the notified thread";
 }
 
 TEST(HomeCellEquality, ComparesWhatTheCellShows) {

@@ -128,10 +128,29 @@ TEST_F(FilterSiteListRowsTest, SearchMatchesLabelsOnly) {
       {".com", names({"b:a.com"})},
       {"zzz", {}},
   };
+  const auto cached = FilterSiteListRowsCache::Rows::of(blocked, 0);
   for (const Row &r : rows) {
     SCOPED_TRACE(r.search);
     EXPECT_EQ(ids(filteredListItems(blocked, QString::fromUtf8(r.search))), r.expected);
+    EXPECT_EQ(filteredListIndices(cached, QString::fromUtf8(r.search)),
+              filteredListIndices(blocked, QString::fromUtf8(r.search)));
   }
+  // The cached rows' one folded text finds what a case-insensitive search of
+  // each label finds, beyond ASCII too, and never across two labels.
+  std::vector<FilterSiteListItem> labels;
+  for (const char *label : {"Straße TV", "ΣΊΣΥΦΟΣ news", "émission.fr", "𐐀deseret", "ab", "cd", "Ǆemal"}) {
+    FilterSiteListItem item;
+    item.label = QString::fromUtf8(label);
+    labels.push_back(item);
+  }
+  const auto folded = FilterSiteListRowsCache::Rows::of(labels, 0);
+  for (const char *search : {"STRASSE", "straße", "σίσυφος", "ΣΊΣΥΦΟΣ", "Émis", "ÉMISSION.FR", "𐐨", "𐐀D", "bc",
+                             "b\nc", "ǆ", "ǅe", "s", "x"}) {
+    SCOPED_TRACE(search);
+    const QString text = QString::fromUtf8(search).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    EXPECT_EQ(filteredListIndices(folded, text), filteredListIndices(labels, text));
+  }
+  EXPECT_TRUE(filteredListIndices(folded, QStringLiteral("bc")).empty()) << "\"ab\" then \"cd\"";
   EXPECT_TRUE(isActiveSearch(QStringLiteral(" a ")));
   EXPECT_FALSE(isActiveSearch(QStringLiteral(" \n")));
 }
