@@ -31,19 +31,30 @@ QString rawValue(FilterBlockSet::DomainStatus status) {
 
 // ---- JSON
 
-QJsonObject FilterBlockSet::toJson(filter_json::DateForm dates) const {
+namespace block_set_detail {
+// Every member but the three name lists, which are left empty.
+QJsonObject jsonWithoutLists(const FilterBlockSet &s, filter_json::DateForm dates) {
   QJsonObject o;
-  o.insert(QLatin1String("adultFilterEnabled"), adultFilterEnabled);
-  o.insert(QLatin1String("vpnFilterEnabled"), vpnFilterEnabled);
+  o.insert(QLatin1String("adultFilterEnabled"), s.adultFilterEnabled);
+  o.insert(QLatin1String("vpnFilterEnabled"), s.vpnFilterEnabled);
+  o.insert(QLatin1String("enabledBundleIds"), QJsonArray());
+  o.insert(QLatin1String("customDomains"), QJsonArray());
+  o.insert(QLatin1String("monasteryAllowlist"), QJsonArray());
+  o.insert(QLatin1String("lockDelaySeconds"), s.lockDelaySeconds);
+  if (s.pendingLockDelaySeconds) o.insert(QLatin1String("pendingLockDelaySeconds"), *s.pendingLockDelaySeconds);
+  filter_json::putDate(o, QLatin1String("lockDelayChangeAt"), s.lockDelayChangeAt, dates);
+  QJsonArray edits;
+  for (const FilterPendingEdit &e : s.pendingEdits) edits.append(e.toJson(dates));
+  o.insert(QLatin1String("pendingEdits"), edits);
+  return o;
+}
+}  // namespace block_set_detail
+
+QJsonObject FilterBlockSet::toJson(filter_json::DateForm dates) const {
+  QJsonObject o = block_set_detail::jsonWithoutLists(*this, dates);
   o.insert(QLatin1String("enabledBundleIds"), filter_json::stringArray(enabledBundleIds));
   o.insert(QLatin1String("customDomains"), filter_json::stringArray(customDomains));
   o.insert(QLatin1String("monasteryAllowlist"), filter_json::stringArray(allowedDomains));
-  o.insert(QLatin1String("lockDelaySeconds"), lockDelaySeconds);
-  if (pendingLockDelaySeconds) o.insert(QLatin1String("pendingLockDelaySeconds"), *pendingLockDelaySeconds);
-  filter_json::putDate(o, QLatin1String("lockDelayChangeAt"), lockDelayChangeAt, dates);
-  QJsonArray edits;
-  for (const FilterPendingEdit &e : pendingEdits) edits.append(e.toJson(dates));
-  o.insert(QLatin1String("pendingEdits"), edits);
   return o;
 }
 
@@ -77,7 +88,14 @@ std::optional<FilterBlockSet> FilterBlockSet::fromJson(const QJsonObject &o, fil
   return s;
 }
 
-QByteArray FilterBlockSet::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray FilterBlockSet::encode() const { return encodeWithCustomDomains(customDomains); }
+
+QByteArray FilterBlockSet::encodeWithCustomDomains(const std::vector<QString> &names) const {
+  return filter_json::compactWithLists(block_set_detail::jsonWithoutLists(*this, filter_json::DateForm::Reference),
+                                       {{QLatin1String("enabledBundleIds"), &enabledBundleIds},
+                                        {QLatin1String("customDomains"), &names},
+                                        {QLatin1String("monasteryAllowlist"), &allowedDomains}});
+}
 
 std::optional<FilterBlockSet> FilterBlockSet::decode(const QByteArray &bytes) {
   const auto o = filter_json::parseObject(bytes);

@@ -39,7 +39,15 @@ std::optional<Snapshot> Snapshot::fromJson(const QJsonObject &o) {
   return s;
 }
 
-QByteArray Snapshot::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray Snapshot::encode() const {
+  QJsonObject shell;
+  for (const char *key : {"blocked", "allowed", "pinnedV4", "pinnedV6"}) shell.insert(QLatin1String(key), QJsonArray());
+  shell.insert(QLatin1String("catalogVersion"), filter_json::intValue(catalogVersion));
+  return filter_json::compactWithLists(shell, {{QLatin1String("blocked"), &blocked},
+                                               {QLatin1String("allowed"), &allowed},
+                                               {QLatin1String("pinnedV4"), &pinnedV4},
+                                               {QLatin1String("pinnedV6"), &pinnedV6}});
+}
 
 std::optional<Snapshot> Snapshot::decode(const QByteArray &bytes) {
   const auto o = filter_json::parseObject(bytes);

@@ -9,6 +9,9 @@
 #include "FilterSubscription.h"
 #include "FilterTunnelHeartbeat.h"
 #include "FilterUptimeEvent.h"
+#include "FilterJsonReader.h"
+
+#include <QJsonDocument>
 
 namespace vantry::testing {
 namespace {
@@ -218,6 +221,59 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
     EXPECT_EQ(FilterEnforcementDump::fromLists(row.set, snap.blocked, snap.allowed),
               FilterEnforcementDump::fromBlockSet(row.set));
     for (const auto &[host, blocks] : row.verdicts) EXPECT_EQ(row.set.blocks(host), blocks) << host.toStdString();
+  }
+}
+
+TEST_F(FilterRecordsTest, ListsWrittenDirectlyGiveQtsBytes) {
+  // The stores, the daemon's digests and its byte readers rely on the bytes
+  // Qt's writer gives: every escape, UTF-8 and a lone surrogate included.
+  const QString lone = QString(QChar(0xD800)) + QStringLiteral("x.test");
+  const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80.test");
+  const std::vector<std::vector<QString>> rows = {
+      {},
+      {QStringLiteral("a.example"), QStringLiteral("b.example")},
+      {QStringLiteral("")},
+      {QStringLiteral("quo\"te.test"), QStringLiteral("back\\slash.test"), QStringLiteral("tab\t.test")},
+      {QStringLiteral("nl\n\r\b\f.test"), QString(QChar(1)) + QStringLiteral("ctl"), QString(QChar(0x7f)) + QStringLiteral("del")},
+      {QStringLiteral("bücher.test"), QStringLiteral("日本.test"), astral, lone, QStringLiteral("/slash</script>")},
+  };
+  const auto qtBytes = [](const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<QString> &names = rows[i];
+    FilterBlockSet set;
+    set.customDomains = names;
+    set.allowedDomains = names;
+    set.enabledBundleIds = names;
+    set.lockDelaySeconds = 0.1 + double(i);
+    if (i % 2) {
+      set.pendingLockDelaySeconds = 1e21;
+      set.lockDelayChangeAt = platform::Date::fromReferenceSeconds(123456.789);
+      set.pendingEdits = {{FilterPendingEdit::Kind::unblockDomain, QStringLiteral("a\"b"), platform::Date::fromReferenceSeconds(5)}};
+    }
+    EXPECT_EQ(set.encode(), qtBytes(set.toJson()));
+    FilterBlockSet swapped = set;
+    swapped.customDomains = {QStringLiteral("z.test")};
+    EXPECT_EQ(set.encodeWithCustomDomains(swapped.customDomains), qtBytes(swapped.toJson()));
+    FilterEnforcedLists::Snapshot snap;
+    snap.blocked = names;
+    snap.allowed = names;
+    snap.pinnedV4 = names;
+    snap.catalogVersion = qint64(1) << 40;
+    EXPECT_EQ(snap.encode(), qtBytes(snap.toJson()));
+    FilterEnforcementDump dump = FilterEnforcementDump::fromBlockSet(set);
+    dump.blockedDomains = names;
+    dump.pendingEditCount = qint64(i);
+    EXPECT_EQ(dump.encode(), qtBytes(dump.toJson()));
+    // And each reads back as it was written.
+    EXPECT_EQ(FilterEnforcedLists::Snapshot::decode(snap.encode()), snap);
+  }
+  QByteArray bytes;
+  for (int n = 0; n < 70; ++n) {
+    QByteArray out("x");
+    filter_json::appendBase64(out, bytes);
+    EXPECT_EQ(out, "x" + bytes.toBase64()) << n;
+    bytes += char(n * 37 + 200);
   }
 }
 
