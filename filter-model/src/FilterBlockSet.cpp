@@ -115,13 +115,17 @@ FilterNameSet FilterBlockSet::blockedDomains() const {
   if (vpnFilterEnabled)
     for (const QString &d : vpnAndEncryptedDNSHosts()) names.insert(normalizeFilterDomain(d));
   names = catalog.expandingTriggers(std::move(names));
-  FilterNameSet out;
-  out.reserve(names.size());
-  for (const QString &d : names) {
+  // Every name normalized once more ("www.www.x" takes two). Most already are
+  // and stay where they are: a million names are not hashed into a new set.
+  std::vector<QString> renamed;
+  for (const QString &d : names)
+    if (d.isEmpty() || normalizeFilterDomain(d) != d) renamed.push_back(d);
+  for (const QString &d : renamed) names.remove(d);
+  for (const QString &d : renamed) {
     QString n = normalizeFilterDomain(d);
-    if (!n.isEmpty()) out.insert(std::move(n));
+    if (!n.isEmpty()) names.insert(std::move(n));
   }
-  return out;
+  return names;
 }
 
 FilterNameSet FilterBlockSet::allowedDomainSet() const {
