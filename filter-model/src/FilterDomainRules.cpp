@@ -19,7 +19,7 @@ bool anyRemainderAfterDot(const QString &name, F visit) {
   return false;
 }
 
-bool hasNonAscii(const QString &text) {
+bool hasNonAscii(QStringView text) {
   for (QChar c : text)
     if (c.unicode() > 0x7f) return true;
   return false;
@@ -42,7 +42,7 @@ bool cannotBeIPLiteral(QStringView t) {
 // and inner dots, no "www." in front and no address literal. A list of a
 // million such names must not be copied and re-parsed name by name.
 bool isNormalizedName(const QString &s) {
-  if (s.isEmpty() || s.endsWith(u'.') || s.startsWith(QLatin1String("www."))) return false;
+  if (s.isEmpty() || s.back() == u'.' || s.startsWith(QLatin1String("www."))) return false;
   bool addressLike = true;
   for (QChar qc : s) {
     const char16_t c = qc.unicode();
@@ -54,7 +54,8 @@ bool isNormalizedName(const QString &s) {
 }  // namespace domain_rules_detail
 
 std::optional<QString> canonicalIPLiteral(const QString &text) {
-  const QString t = text.trimmed();
+  // A view: most texts asked about are names, and need no copy to say so.
+  const QStringView t = QStringView(text).trimmed();
   if (t.isEmpty() || domain_rules_detail::cannotBeIPLiteral(t) || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
   const QByteArray bytes = t.toLatin1();
   in_addr v4{};
@@ -71,8 +72,9 @@ std::optional<QString> canonicalIPLiteral(const QString &text) {
 }
 
 bool isIPv4Literal(const QString &text) {
-  if (domain_rules_detail::cannotBeIPLiteral(text.trimmed())) return false;
-  const QByteArray bytes = text.trimmed().toLatin1();
+  const QStringView t = QStringView(text).trimmed();
+  if (domain_rules_detail::cannotBeIPLiteral(t)) return false;
+  const QByteArray bytes = t.toLatin1();
   in_addr v4{};
   return ::inet_pton(AF_INET, bytes.constData(), &v4) == 1;
 }

@@ -203,6 +203,13 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
       {"a trigger pulls in a pinned bundle",
        set({QStringLiteral("cdn.clip.test")}, {}, {}, true),
        {{QStringLiteral("a.video.test"), true}, {QStringLiteral("news.test"), false}}},
+      {"names sharing their first eight characters, or shorter",
+       set({QStringLiteral("abcdefgh.test"), QStringLiteral("abcdefg.test"), QStringLiteral("abcdefgh.test.x"),
+            QStringLiteral("abcd.test"), QStringLiteral("abcdefghi.test"), QStringLiteral("abcdefga.test"),
+            QStringLiteral("xn--bcher-kva.test"), QStringLiteral("b.test"), QStringLiteral("ab-.test"),
+            QStringLiteral("10.0.0.10"), QStringLiteral("10.0.0.9"), QStringLiteral("2001:db8::1")},
+           {}, {}, false),
+       {{QStringLiteral("x.abcdefg.test"), true}, {QStringLiteral("abcdefgh"), false}}},
       {"an allowed name keeps the pins out",
        set({}, {QStringLiteral("video"), QStringLiteral("news")}, {QStringLiteral("video.test")}, false),
        {{QStringLiteral("news.test"), true}, {QStringLiteral("video.test"), false}}},
@@ -214,6 +221,10 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
     std::vector<QString> blocked(blockedSet.begin(), blockedSet.end());
     std::sort(blocked.begin(), blocked.end());
     EXPECT_EQ(snap.blocked, blocked);
+    const FilterNameSet allowedSet = row.set.allowedDomainSet();
+    std::vector<QString> allowed(allowedSet.begin(), allowedSet.end());
+    std::sort(allowed.begin(), allowed.end());
+    EXPECT_EQ(snap.allowed, allowed);
     const FilterTunneledIPs ips = row.set.tunneledIPs();
     std::vector<QString> v4;
     for (const FilterIPv4Net &n : ips.v4Nets) v4.push_back(n.cidrText());
