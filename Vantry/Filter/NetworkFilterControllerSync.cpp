@@ -166,27 +166,29 @@ QCoro::Task<FilterBlockSet> NetworkFilterController::syncCloudConfig() {
   const FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
   const bool unsynced = isConfigUnsyncedForCurrentUser();
   const bool owned = isConfigOwnedByCurrentUser();
-  const FilterBlockSet local = loadFilterBlockSet(filterAppGroupDefaults());
-  const FilterConfigSyncAction action = cloudSyncAction(hasLists(local), unsynced && owned, owned, fetched);
+  // The stored set is read shared, not copied: a million names take a while
+  // to copy on the main thread. Only the set handed back is a copy.
+  const std::shared_ptr<const FilterBlockSet> local = loadSharedFilterBlockSet(filterAppGroupDefaults());
+  const FilterConfigSyncAction action = cloudSyncAction(hasLists(*local), unsynced && owned, owned, fetched);
   switch (action.kind) {
-    case FilterConfigSyncAction::Case::keepLocal: co_return local;
+    case FilterConfigSyncAction::Case::keepLocal: co_return *local;
     case FilterConfigSyncAction::Case::pushLocal: {
-      FilterBlockSet current = loadFilterBlockSet(filterAppGroupDefaults());
+      const std::shared_ptr<const FilterBlockSet> current = loadSharedFilterBlockSet(filterAppGroupDefaults());
       bool uploaded = false;
-      if (hasLists(current)) uploaded = co_await FilterUptimeService::shared().uploadConfig(current);
+      if (hasLists(*current)) uploaded = co_await FilterUptimeService::shared().uploadConfig(*current);
       if (uploaded) {
         platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor));
         claimConfigOwner();
       }
-      co_return current;
+      co_return *current;
     }
     case FilterConfigSyncAction::Case::adopt: break;
   }
   claimConfigOwner();
-  FilterBlockSet adopted = mergingDelaySettings(*action.blockSet, local);
+  FilterBlockSet adopted = mergingDelaySettings(*action.blockSet, *local);
   platform::detach(catalogFollowUp(adopted));
   const bool landed = adopted.landDueEdits(platform::Clock::now());
-  adopted = mergingDelaySettings(adopted, loadFilterBlockSet(filterAppGroupDefaults()));
+  adopted = mergingDelaySettings(std::move(adopted), *loadSharedFilterBlockSet(filterAppGroupDefaults()));
   if (landed) {
     co_await saveBlockSet(adopted);
     co_return adopted;
