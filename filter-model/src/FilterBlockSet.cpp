@@ -111,14 +111,27 @@ FilterNameSet FilterBlockSet::blockedDomains() const {
   for (const QString &id : enabledBundleIds)
     if (const FilterBlockBundle *bundle = catalog.find(id))
       for (const QString &d : bundle->domains) names.insert(d);
-  for (const QString &d : customDomains) names.insert(normalizeFilterDomain(d));
+  // Names given back as they were are in normal form for good; the others
+  // (and the bundles' names) may change again below.
+  std::vector<QString> unsure(names.begin(), names.end());
+  for (const QString &d : customDomains) {
+    QString n = normalizeFilterDomain(d);
+    if (n.constData() != d.constData() || n.size() != d.size()) unsure.push_back(n);
+    names.insert(std::move(n));
+  }
   if (vpnFilterEnabled)
-    for (const QString &d : vpnAndEncryptedDNSHosts()) names.insert(normalizeFilterDomain(d));
+    for (const QString &d : vpnAndEncryptedDNSHosts()) {
+      unsure.push_back(normalizeFilterDomain(d));
+      names.insert(unsure.back());
+    }
+  const qsizetype beforeTriggers = names.size();
   names = catalog.expandingTriggers(std::move(names));
   // Every name normalized once more ("www.www.x" takes two). Most already are
   // and stay where they are: a million names are not hashed into a new set.
+  // Names the triggers added are looked at too (all names, then).
+  if (names.size() != beforeTriggers) unsure.assign(names.begin(), names.end());
   std::vector<QString> renamed;
-  for (const QString &d : names)
+  for (const QString &d : unsure)
     if (d.isEmpty() || normalizeFilterDomain(d) != d) renamed.push_back(d);
   for (const QString &d : renamed) names.remove(d);
   for (const QString &d : renamed) {

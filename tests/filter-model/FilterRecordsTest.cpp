@@ -235,6 +235,22 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
   }
 }
 
+TEST_F(FilterRecordsTest, AddressesHiddenInNamesStillReachTheTunnel) {
+  // Names that normalize to an address only on the second pass, or after a
+  // scheme, a path or upper case, are routed; names ending in a letter never are.
+  FilterBlockSet s;
+  s.vpnFilterEnabled = false;
+  s.customDomains = {QStringLiteral("WWW.www.www.10.0.0.7"), QStringLiteral("http://10.0.0.8/x"),
+                     QStringLiteral("10.0.0.9a"), QStringLiteral("www.www.[2001:db8::5]"), QStringLiteral("a.test"),
+                     QStringLiteral("HTTP://[2001:DB8::6]/")};
+  const FilterTunneledIPs ips = s.tunneledIPs();
+  EXPECT_EQ(ips.v4, (std::vector<QString>{QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")}));
+  // The blocked list normalizes twice; the tunnel's look takes the third "www.".
+  const FilterNameSet blocked = s.blockedDomains();
+  EXPECT_TRUE(blocked.contains(QStringLiteral("www.10.0.0.7")));
+  EXPECT_TRUE(blocked.contains(QStringLiteral("10.0.0.8")));
+}
+
 TEST_F(FilterRecordsTest, ListsWrittenDirectlyGiveQtsBytes) {
   // The stores, the daemon's digests and its byte readers rely on the bytes
   // Qt's writer gives: every escape, UTF-8 and a lone surrogate included.
