@@ -22,10 +22,6 @@ platform::SerialQueue &NetworkFilterController::encodingQueue() {
   return *queue;
 }
 
-void NetworkFilterController::drainEncodingQueueForTesting() {
-  encodingQueue().sync([] {});
-}
-
 void NetworkFilterController::freeOnEncodingQueue(std::shared_ptr<void> held) {
   encodingQueue().async([held = std::move(held)]() mutable { held.reset(); });
 }

@@ -9,6 +9,7 @@
 #include "filter-model/src/FilterConfigReconciliation.h"
 #include "filter-model/src/FilterEnforcedLists.h"
 #include "filter-model/src/FilterEnforcementDump.h"
+#include "filter-model/src/FilterJsonReader.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
@@ -16,8 +17,6 @@
 
 #include <QCoroProcess>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 
 #include <functional>
@@ -120,23 +119,41 @@ QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &
   return providerConfiguration(blockSet, FilterEnforcedLists::snapshot(blockSet));
 }
 
-QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet,
-                                                          const FilterEnforcedLists::Snapshot &snapshot) {
+namespace {
+// {"providerConfiguration":{"blockSet":…,"blockSetVersion":1,"enforcedLists":…}}
+// as QJsonDocument writes it (base64 needs no escaping), after `reserved`
+// bytes left for the frame's length.
+QByteArray providerConfigurationBytes(const FilterBlockSet &blockSet, const FilterEnforcedLists::Snapshot &snapshot,
+                                      qsizetype reserved) {
   // Every name the set blocks, sorted (the snapshot's list), so the daemon
   // needs no catalogue of its own; resolving the names again would double the
   // work of a large set.
-  FilterBlockSet expanded = blockSet;
-  expanded.customDomains = snapshot.blocked;
-  QJsonObject configuration;
-  configuration.insert(QStringLiteral("blockSetVersion"), 1);
-  configuration.insert(QStringLiteral("blockSet"), QString::fromLatin1(expanded.encode().toBase64()));
-  configuration.insert(QStringLiteral("enforcedLists"), QString::fromLatin1(snapshot.encode().toBase64()));
-  return QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}}).toJson(QJsonDocument::Compact);
+  const QByteArray set = blockSet.encodeWithCustomDomains(snapshot.blocked);
+  const QByteArray lists = snapshot.encode();
+  QByteArray out;
+  out.reserve(reserved + (set.size() + lists.size()) / 3 * 4 + 128);
+  out.resize(reserved);
+  out += R"({"providerConfiguration":{"blockSet":")";
+  filter_json::appendBase64(out, set);
+  out += R"(","blockSetVersion":1,"enforcedLists":")";
+  filter_json::appendBase64(out, lists);
+  out += R"("}})";
+  return out;
+}
+}  // namespace
+
+QByteArray NetworkFilterController::providerConfiguration(const FilterBlockSet &blockSet,
+                                                          const FilterEnforcedLists::Snapshot &snapshot) {
+  return providerConfigurationBytes(blockSet, snapshot, 0);
 }
 
 QByteArray NetworkFilterController::framedProviderConfiguration(const FilterBlockSet &blockSet,
                                                                 const FilterEnforcedLists::Snapshot &snapshot) {
-  return encodeControlFrameBytes(providerConfiguration(blockSet, snapshot));
+  // Framed in place: the configuration of a million names is not copied again.
+  QByteArray framed = providerConfigurationBytes(blockSet, snapshot, 4);
+  const auto n = std::uint32_t(framed.size() - 4);
+  for (int i = 0; i < 4; ++i) framed[i] = char(n >> (24 - 8 * i));
+  return framed;
 }
 
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(QByteArray configuration) {

@@ -44,6 +44,19 @@ void claimConfigOwner() {
     platform::UserDefaults::standard().set(QLatin1String(FilterStandardKeys::kConfigOwner), *user);
 }
 
+// Where saved sets are stored, in order, beside the hand-over to the daemon.
+platform::SerialQueue &storeQueue() {
+  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter-store"));
+  return *queue;
+}
+
+// Stores a set on the store queue; gives whether the set it replaced had
+// lists, and a copy for the account. Started at once, awaited later.
+QCoro::Task<std::pair<bool, FilterBlockSet>> storeOnQueue(std::function<std::pair<bool, FilterBlockSet>()> store) {
+  std::pair<bool, FilterBlockSet> stored = co_await platform::runOn(storeQueue(), std::move(store));
+  co_return stored;
+}
+
 void setConfigUnsynced(bool unsynced) {
   const auto user = currentUserId();
   if (unsynced && user) platform::UserDefaults::standard().set(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor), *user);
@@ -73,22 +86,34 @@ bool NetworkFilterController::storeBlockSet(const FilterBlockSet &blockSet) {
   return previousHadLists;
 }
 
+void NetworkFilterController::drainEncodingQueueForTesting() {
+  storeQueue().sync([] {});
+  encodingQueue().sync([] {});
+}
+
 QCoro::Task<> NetworkFilterController::saveBlockSet(FilterBlockSet blockSet) {
-  // A million names take a while to write, and even to copy: both away from
-  // the main thread, in order with the other saves (the store locks itself).
-  // The set stays in this frame while the queue reads it.
-  std::pair<bool, FilterBlockSet> stored = co_await platform::runOn(
-      encodingQueue(), [&blockSet] { return std::make_pair(storeBlockSet(blockSet), FilterBlockSet(blockSet)); });
-  pushBlockSetToAccount(std::move(stored.second), stored.first);
+  // A million names take a while to write, to resolve, and even to copy: all
+  // away from the main thread. The store (one queue, so saves land in order;
+  // the store locks itself) runs beside the hand-over, so the daemon's copy
+  // does not wait on the disk. Both queues only read the one shared set.
+  auto held = std::make_shared<const FilterBlockSet>(std::move(blockSet));
+  std::function<std::pair<bool, FilterBlockSet>()> store = [held] {
+    return std::make_pair(storeBlockSet(*held), FilterBlockSet(*held));
+  };
+  QCoro::Task<std::pair<bool, FilterBlockSet>> storing = storeOnQueue(std::move(store));
   // The names are resolved once per save: the hand-over's lists also make the dump.
   if (runState.get() == FilterRunState::on) {
-    co_await applyLive(std::move(blockSet), true, DumpWrite::afterHandOver);
+    std::function<FilterBlockSet()> copy = [held] { return FilterBlockSet(*held); };
+    FilterBlockSet live = co_await platform::runOn(encodingQueue(), std::move(copy));
+    co_await applyLive(std::move(live), true, DumpWrite::afterHandOver);
   } else {
-    encodingQueue().async([set = std::move(blockSet)]() mutable {
-      const FilterBlockSet held = std::move(set);
-      saveFilterEnforcementDump(FilterEnforcementDump::fromBlockSet(held), filterAppGroupDefaults());
+    encodingQueue().async([held] {
+      saveFilterEnforcementDump(FilterEnforcementDump::fromBlockSet(*held), filterAppGroupDefaults());
     });
   }
+  std::pair<bool, FilterBlockSet> stored = co_await storing;
+  disposeOnEncodingQueue(std::move(held));
+  pushBlockSetToAccount(std::move(stored.second), stored.first);
 }
 
 void NetworkFilterController::pushBlockSetToAccount(FilterBlockSet blockSet, bool previousHadLists) {
@@ -141,27 +166,29 @@ QCoro::Task<FilterBlockSet> NetworkFilterController::syncCloudConfig() {
   const FilterConfigFetch fetched = co_await FilterUptimeService::shared().fetchConfig();
   const bool unsynced = isConfigUnsyncedForCurrentUser();
   const bool owned = isConfigOwnedByCurrentUser();
-  const FilterBlockSet local = loadFilterBlockSet(filterAppGroupDefaults());
-  const FilterConfigSyncAction action = cloudSyncAction(hasLists(local), unsynced && owned, owned, fetched);
+  // The stored set is read shared, not copied: a million names take a while
+  // to copy on the main thread. Only the set handed back is a copy.
+  const std::shared_ptr<const FilterBlockSet> local = loadSharedFilterBlockSet(filterAppGroupDefaults());
+  const FilterConfigSyncAction action = cloudSyncAction(hasLists(*local), unsynced && owned, owned, fetched);
   switch (action.kind) {
-    case FilterConfigSyncAction::Case::keepLocal: co_return local;
+    case FilterConfigSyncAction::Case::keepLocal: co_return *local;
     case FilterConfigSyncAction::Case::pushLocal: {
-      FilterBlockSet current = loadFilterBlockSet(filterAppGroupDefaults());
+      const std::shared_ptr<const FilterBlockSet> current = loadSharedFilterBlockSet(filterAppGroupDefaults());
       bool uploaded = false;
-      if (hasLists(current)) uploaded = co_await FilterUptimeService::shared().uploadConfig(current);
+      if (hasLists(*current)) uploaded = co_await FilterUptimeService::shared().uploadConfig(*current);
       if (uploaded) {
         platform::UserDefaults::standard().remove(QLatin1String(FilterStandardKeys::kConfigUnsyncedFor));
         claimConfigOwner();
       }
-      co_return current;
+      co_return *current;
     }
     case FilterConfigSyncAction::Case::adopt: break;
   }
   claimConfigOwner();
-  FilterBlockSet adopted = mergingDelaySettings(*action.blockSet, local);
+  FilterBlockSet adopted = mergingDelaySettings(*action.blockSet, *local);
   platform::detach(catalogFollowUp(adopted));
   const bool landed = adopted.landDueEdits(platform::Clock::now());
-  adopted = mergingDelaySettings(adopted, loadFilterBlockSet(filterAppGroupDefaults()));
+  adopted = mergingDelaySettings(std::move(adopted), *loadSharedFilterBlockSet(filterAppGroupDefaults()));
   if (landed) {
     co_await saveBlockSet(adopted);
     co_return adopted;

@@ -275,8 +275,7 @@ bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::Use
 
 void saveFilterEnforcementDump(const FilterEnforcementDump &dump, platform::UserDefaults *suite) {
   if (!suite) return;
-  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite),
-                                           QJsonDocument(dump.toJson()).toJson(QJsonDocument::Compact));
+  platform::DocumentStore::writeAtomically(filterEnforcementDumpFilePath(suite), dump.encode());
 }
 
 void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *suite) {

@@ -31,19 +31,30 @@ QString rawValue(FilterBlockSet::DomainStatus status) {
 
 // ---- JSON
 
-QJsonObject FilterBlockSet::toJson(filter_json::DateForm dates) const {
+namespace block_set_detail {
+// Every member but the three name lists, which are left empty.
+QJsonObject jsonWithoutLists(const FilterBlockSet &s, filter_json::DateForm dates) {
   QJsonObject o;
-  o.insert(QLatin1String("adultFilterEnabled"), adultFilterEnabled);
-  o.insert(QLatin1String("vpnFilterEnabled"), vpnFilterEnabled);
+  o.insert(QLatin1String("adultFilterEnabled"), s.adultFilterEnabled);
+  o.insert(QLatin1String("vpnFilterEnabled"), s.vpnFilterEnabled);
+  o.insert(QLatin1String("enabledBundleIds"), QJsonArray());
+  o.insert(QLatin1String("customDomains"), QJsonArray());
+  o.insert(QLatin1String("monasteryAllowlist"), QJsonArray());
+  o.insert(QLatin1String("lockDelaySeconds"), s.lockDelaySeconds);
+  if (s.pendingLockDelaySeconds) o.insert(QLatin1String("pendingLockDelaySeconds"), *s.pendingLockDelaySeconds);
+  filter_json::putDate(o, QLatin1String("lockDelayChangeAt"), s.lockDelayChangeAt, dates);
+  QJsonArray edits;
+  for (const FilterPendingEdit &e : s.pendingEdits) edits.append(e.toJson(dates));
+  o.insert(QLatin1String("pendingEdits"), edits);
+  return o;
+}
+}  // namespace block_set_detail
+
+QJsonObject FilterBlockSet::toJson(filter_json::DateForm dates) const {
+  QJsonObject o = block_set_detail::jsonWithoutLists(*this, dates);
   o.insert(QLatin1String("enabledBundleIds"), filter_json::stringArray(enabledBundleIds));
   o.insert(QLatin1String("customDomains"), filter_json::stringArray(customDomains));
   o.insert(QLatin1String("monasteryAllowlist"), filter_json::stringArray(allowedDomains));
-  o.insert(QLatin1String("lockDelaySeconds"), lockDelaySeconds);
-  if (pendingLockDelaySeconds) o.insert(QLatin1String("pendingLockDelaySeconds"), *pendingLockDelaySeconds);
-  filter_json::putDate(o, QLatin1String("lockDelayChangeAt"), lockDelayChangeAt, dates);
-  QJsonArray edits;
-  for (const FilterPendingEdit &e : pendingEdits) edits.append(e.toJson(dates));
-  o.insert(QLatin1String("pendingEdits"), edits);
   return o;
 }
 
@@ -77,7 +88,14 @@ std::optional<FilterBlockSet> FilterBlockSet::fromJson(const QJsonObject &o, fil
   return s;
 }
 
-QByteArray FilterBlockSet::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray FilterBlockSet::encode() const { return encodeWithCustomDomains(customDomains); }
+
+QByteArray FilterBlockSet::encodeWithCustomDomains(const std::vector<QString> &names) const {
+  return filter_json::compactWithLists(block_set_detail::jsonWithoutLists(*this, filter_json::DateForm::Reference),
+                                       {{QLatin1String("enabledBundleIds"), &enabledBundleIds},
+                                        {QLatin1String("customDomains"), &names},
+                                        {QLatin1String("monasteryAllowlist"), &allowedDomains}});
+}
 
 std::optional<FilterBlockSet> FilterBlockSet::decode(const QByteArray &bytes) {
   const auto o = filter_json::parseObject(bytes);
@@ -93,17 +111,34 @@ FilterNameSet FilterBlockSet::blockedDomains() const {
   for (const QString &id : enabledBundleIds)
     if (const FilterBlockBundle *bundle = catalog.find(id))
       for (const QString &d : bundle->domains) names.insert(d);
-  for (const QString &d : customDomains) names.insert(normalizeFilterDomain(d));
-  if (vpnFilterEnabled)
-    for (const QString &d : vpnAndEncryptedDNSHosts()) names.insert(normalizeFilterDomain(d));
-  names = catalog.expandingTriggers(std::move(names));
-  FilterNameSet out;
-  out.reserve(names.size());
-  for (const QString &d : names) {
+  // Names given back as they were are in normal form for good; the others
+  // (and the bundles' names) may change again below.
+  std::vector<QString> unsure(names.begin(), names.end());
+  for (const QString &d : customDomains) {
     QString n = normalizeFilterDomain(d);
-    if (!n.isEmpty()) out.insert(std::move(n));
+    if (n.constData() != d.constData() || n.size() != d.size()) unsure.push_back(n);
+    names.insert(std::move(n));
   }
-  return out;
+  if (vpnFilterEnabled)
+    for (const QString &d : vpnAndEncryptedDNSHosts()) {
+      unsure.push_back(normalizeFilterDomain(d));
+      names.insert(unsure.back());
+    }
+  const qsizetype beforeTriggers = names.size();
+  names = catalog.expandingTriggers(std::move(names));
+  // Every name normalized once more ("www.www.x" takes two). Most already are
+  // and stay where they are: a million names are not hashed into a new set.
+  // Names the triggers added are looked at too (all names, then).
+  if (names.size() != beforeTriggers) unsure.assign(names.begin(), names.end());
+  std::vector<QString> renamed;
+  for (const QString &d : unsure)
+    if (d.isEmpty() || normalizeFilterDomain(d) != d) renamed.push_back(d);
+  for (const QString &d : renamed) names.remove(d);
+  for (const QString &d : renamed) {
+    QString n = normalizeFilterDomain(d);
+    if (!n.isEmpty()) names.insert(std::move(n));
+  }
+  return names;
 }
 
 FilterNameSet FilterBlockSet::allowedDomainSet() const {

@@ -51,6 +51,8 @@ struct FilterBlockSet {
   static std::optional<FilterBlockSet> fromJson(const QJsonObject &o,
                                                 filter_json::DateForm dates = filter_json::DateForm::Reference);
   QByteArray encode() const;  // compact JSON bytes
+  // The same bytes with `names` as the custom names (no copy of the set).
+  QByteArray encodeWithCustomDomains(const std::vector<QString> &names) const;
   static std::optional<FilterBlockSet> decode(const QByteArray &bytes);
 
   // ---- Derived sets (computed afresh on each call; keep the result).

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 // The seed lives in a resource of this static library; it must be registered by name.
 static void initFilterCatalogSeedResource() { Q_INIT_RESOURCE(FilterCatalogSeed); }
@@ -29,13 +31,17 @@ CatalogCache &cache() {
   return c;
 }
 
-// Calls `visit` with every entry a set would need for domainMatchesSuffixSet(name, set).
+// Calls `visit` with every entry a set would need for domainMatchesSuffixSet(name, set),
+// as views into the name (a million names must not make a string per parent).
+std::u16string_view viewOf(const QString &s) { return {QStringView(s).utf16(), std::size_t(s.size())}; }
+
 template <class F>
 void forEachSuffixKey(const QString &name, F visit) {
-  visit(name);
+  const std::u16string_view whole = viewOf(name);
+  visit(whole);
   if (isIPLiteral(name)) return;
   for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1))
-    if (i + 1 < name.size()) visit(name.mid(i + 1));
+    if (i + 1 < name.size()) visit(whole.substr(std::size_t(i + 1)));
 }
 
 QStringList seedCandidates() {
@@ -197,23 +203,24 @@ bool FilterCatalog::reloadIfChanged() {
 FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
   // The bundles' triggers in one index (FilterBlockBundle::isTriggered, for
   // all bundles at once): a large list is walked once, not once per bundle.
+  // Keyed by views of the triggers, which triggerSets keeps alive.
   std::vector<FilterNameSet> triggerSets(bundles.size());
-  QHash<QString, std::vector<std::size_t>> bundlesByTrigger;
+  std::unordered_map<std::u16string_view, std::vector<std::size_t>> bundlesByTrigger;
   for (std::size_t i = 0; i < bundles.size(); ++i)
     for (const QString &trigger : bundles[i].triggers) {
       QString n = normalizeFilterDomain(trigger);
       if (n.isEmpty() || triggerSets[i].contains(n)) continue;
-      bundlesByTrigger[n].push_back(i);
-      triggerSets[i].insert(std::move(n));
+      const QString &kept = *triggerSets[i].insert(std::move(n));
+      bundlesByTrigger[catalog_detail::viewOf(kept)].push_back(i);
     }
-  if (bundlesByTrigger.isEmpty()) return names;
+  if (bundlesByTrigger.empty()) return names;
   // Bundles with a trigger equal to or above a name; kept up to date as bundles add names.
   std::vector<char> triggeredFromBelow(bundles.size(), 0);
   const auto mark = [&](const QString &name) {
-    catalog_detail::forEachSuffixKey(name, [&](const QString &key) {
-      const auto it = bundlesByTrigger.constFind(key);
-      if (it != bundlesByTrigger.cend())
-        for (const std::size_t j : *it) triggeredFromBelow[j] = 1;
+    catalog_detail::forEachSuffixKey(name, [&](std::u16string_view key) {
+      const auto it = bundlesByTrigger.find(key);
+      if (it != bundlesByTrigger.end())
+        for (const std::size_t j : it->second) triggeredFromBelow[j] = 1;
     });
   };
   for (const QString &name : names) mark(name);

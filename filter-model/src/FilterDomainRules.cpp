@@ -19,7 +19,7 @@ bool anyRemainderAfterDot(const QString &name, F visit) {
   return false;
 }
 
-bool hasNonAscii(const QString &text) {
+bool hasNonAscii(QStringView text) {
   for (QChar c : text)
     if (c.unicode() > 0x7f) return true;
   return false;
@@ -41,20 +41,45 @@ bool cannotBeIPLiteral(QStringView t) {
 // Already in the normalized form: lower-case ASCII letters, digits, '-', '_'
 // and inner dots, no "www." in front and no address literal. A list of a
 // million such names must not be copied and re-parsed name by name.
-bool isNormalizedName(const QString &s) {
-  if (s.isEmpty() || s.endsWith(u'.') || s.startsWith(QLatin1String("www."))) return false;
-  bool addressLike = true;
-  for (QChar qc : s) {
-    const char16_t c = qc.unicode();
-    if ((c >= u'a' && c <= u'z') || c == u'-' || c == u'_') addressLike = false;
-    else if (!isDigitOrDot(c)) return false;
+// What a character of a normalized name is: 0 not allowed, 1 a digit or a
+// dot, 2 a letter, '-' or '_' (a name with none of these could be an address).
+struct NameCharClasses {
+  unsigned char of[128] = {};
+  constexpr NameCharClasses() {
+    for (char c = '0'; c <= '9'; ++c) of[int(c)] = 1;
+    of[int('.')] = 1;
+    for (char c = 'a'; c <= 'z'; ++c) of[int(c)] = 2;
+    of[int('-')] = 2;
+    of[int('_')] = 2;
   }
-  return !addressLike;
+};
+constexpr NameCharClasses kNameChars;
+
+bool isNormalizedName(const QString &s) {
+  if (s.isEmpty() || s.back() == u'.' || s.startsWith(QLatin1String("www."))) return false;
+  unsigned seen = 0;
+  for (const QChar qc : s) {
+    const char16_t c = qc.unicode();
+    const unsigned k = c < 128 ? kNameChars.of[c] : 0;
+    if (k == 0) return false;
+    seen |= k;
+  }
+  return (seen & 2) != 0;
 }
 }  // namespace domain_rules_detail
 
+namespace {
+// trimmed(), without the call for the usual text that has no space at either end.
+QStringView surroundingSpaceTrimmed(const QString &text) {
+  const QStringView t(text);
+  if (t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace())) return t;
+  return t.trimmed();
+}
+}  // namespace
+
 std::optional<QString> canonicalIPLiteral(const QString &text) {
-  const QString t = text.trimmed();
+  // A view: most texts asked about are names, and need no copy to say so.
+  const QStringView t = surroundingSpaceTrimmed(text);
   if (t.isEmpty() || domain_rules_detail::cannotBeIPLiteral(t) || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
   const QByteArray bytes = t.toLatin1();
   in_addr v4{};
@@ -71,8 +96,9 @@ std::optional<QString> canonicalIPLiteral(const QString &text) {
 }
 
 bool isIPv4Literal(const QString &text) {
-  if (domain_rules_detail::cannotBeIPLiteral(text.trimmed())) return false;
-  const QByteArray bytes = text.trimmed().toLatin1();
+  const QStringView t = surroundingSpaceTrimmed(text);
+  if (domain_rules_detail::cannotBeIPLiteral(t)) return false;
+  const QByteArray bytes = t.toLatin1();
   in_addr v4{};
   return ::inet_pton(AF_INET, bytes.constData(), &v4) == 1;
 }

@@ -10,9 +10,32 @@
 namespace vantry::FilterEnforcedLists {
 
 namespace enforced_lists_detail {
+// QString's order (by UTF-16 code unit). The first eight units, packed into
+// two integers, settle most comparisons without following the pointers of a
+// million strings spread over the heap.
 std::vector<QString> sorted(const FilterNameSet &set) {
-  std::vector<QString> v(set.begin(), set.end());
-  std::sort(v.begin(), v.end());
+  struct Entry {
+    quint64 head[2];
+    const QString *name;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(std::size_t(set.size()));
+  for (const QString &s : set) {
+    Entry e{{0, 0}, &s};
+    const char16_t *units = QStringView(s).utf16();
+    const qsizetype n = std::min<qsizetype>(s.size(), 8);
+    // A shorter name is padded with the lowest unit, so it still sorts first.
+    for (qsizetype i = 0; i < n; ++i) e.head[i / 4] |= quint64(units[i]) << (48 - 16 * (i % 4));
+    entries.push_back(e);
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return *a.name < *b.name;
+  });
+  std::vector<QString> v;
+  v.reserve(entries.size());
+  for (const Entry &e : entries) v.push_back(*e.name);
   return v;
 }
 }  // namespace enforced_lists_detail
@@ -39,7 +62,15 @@ std::optional<Snapshot> Snapshot::fromJson(const QJsonObject &o) {
   return s;
 }
 
-QByteArray Snapshot::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray Snapshot::encode() const {
+  QJsonObject shell;
+  for (const char *key : {"blocked", "allowed", "pinnedV4", "pinnedV6"}) shell.insert(QLatin1String(key), QJsonArray());
+  shell.insert(QLatin1String("catalogVersion"), filter_json::intValue(catalogVersion));
+  return filter_json::compactWithLists(shell, {{QLatin1String("blocked"), &blocked},
+                                               {QLatin1String("allowed"), &allowed},
+                                               {QLatin1String("pinnedV4"), &pinnedV4},
+                                               {QLatin1String("pinnedV6"), &pinnedV6}});
+}
 
 std::optional<Snapshot> Snapshot::decode(const QByteArray &bytes) {
   const auto o = filter_json::parseObject(bytes);

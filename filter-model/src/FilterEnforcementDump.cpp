@@ -36,15 +36,28 @@ FilterEnforcementDump FilterEnforcementDump::fromLists(const FilterBlockSet &blo
 }
 
 QJsonObject FilterEnforcementDump::toJson() const {
-  QJsonObject o;
+  QJsonObject o = toJsonWithoutLists();
   o.insert(QLatin1String("blockedDomains"), filter_json::stringArray(blockedDomains));
   o.insert(QLatin1String("allowedDomains"), filter_json::stringArray(allowedDomains));
   o.insert(QLatin1String("privateRelayHosts"), filter_json::stringArray(privateRelayHosts));
+  return o;
+}
+
+QJsonObject FilterEnforcementDump::toJsonWithoutLists() const {
+  QJsonObject o;
+  for (const char *key : {"blockedDomains", "allowedDomains", "privateRelayHosts"}) o.insert(QLatin1String(key), QJsonArray());
   o.insert(QLatin1String("adultFilterEnabled"), adultFilterEnabled);
   o.insert(QLatin1String("vpnFilterEnabled"), vpnFilterEnabled);
   o.insert(QLatin1String("lockDelayEnabled"), lockDelayEnabled);
   o.insert(QLatin1String("pendingEditCount"), filter_json::intValue(pendingEditCount));
   return o;
+}
+
+QByteArray FilterEnforcementDump::encode() const {
+  QJsonObject shell = toJsonWithoutLists();
+  return filter_json::compactWithLists(shell, {{QLatin1String("blockedDomains"), &blockedDomains},
+                                               {QLatin1String("allowedDomains"), &allowedDomains},
+                                               {QLatin1String("privateRelayHosts"), &privateRelayHosts}});
 }
 
 std::optional<FilterEnforcementDump> FilterEnforcementDump::fromJson(const QJsonObject &o) {

@@ -31,6 +31,11 @@ struct FilterEnforcementDump {
   // All seven keys, always written and required.
   QJsonObject toJson() const;
   static std::optional<FilterEnforcementDump> fromJson(const QJsonObject &o);
+  // toJson's compact bytes, written directly (the lists can be long).
+  QByteArray encode() const;
+
+ private:
+  QJsonObject toJsonWithoutLists() const;
 };
 
 }  // namespace vantry

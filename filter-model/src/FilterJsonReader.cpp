@@ -2,7 +2,10 @@
 
 #include "platform/core/Json.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
+
+#include <algorithm>
 
 namespace vantry::filter_json {
 
@@ -57,6 +60,90 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes) {
   const auto doc = platform::json::parse(bytes);
   if (!doc || !doc->isArray()) return std::nullopt;
   return doc->array();
+}
+
+namespace json_writer_detail {
+
+// Qt's compact form of one value.
+QByteArray compactValue(const QJsonValue &value) {
+  const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return wrapped.mid(1, wrapped.size() - 2);
+}
+
+void appendString(QByteArray &out, const QString &text) {
+  const qsizetype at = out.size();
+  out.resize(at + text.size() + 2);
+  char *p = out.data() + at;
+  *p++ = '"';
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    // Anything Qt escapes or writes as UTF-8 goes through Qt itself.
+    if (u < 0x20 || u >= 0x7f || u == u'"' || u == u'\\') {
+      out.resize(at);
+      out += compactValue(QJsonValue(text));
+      return;
+    }
+    *p++ = char(u);
+  }
+  *p = '"';
+}
+
+}  // namespace json_writer_detail
+
+QByteArray compactWithLists(const QJsonObject &object, std::initializer_list<ListMember> lists) {
+  using namespace json_writer_detail;
+  qsizetype estimate = 64;
+  for (const ListMember &l : lists)
+    for (const QString &name : *l.names) estimate += name.size() + 3;
+  QByteArray out;
+  out.reserve(estimate);
+  out += '{';
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it != object.begin()) out += ',';
+    const QString key = it.key();
+    appendString(out, key);
+    out += ':';
+    const auto list = std::find_if(lists.begin(), lists.end(), [&key](const ListMember &l) { return key == l.key; });
+    if (list == lists.end()) {
+      out += compactValue(it.value());
+      continue;
+    }
+    out += '[';
+    bool first = true;
+    for (const QString &name : *list->names) {
+      if (!first) out += ',';
+      first = false;
+      appendString(out, name);
+    }
+    out += ']';
+  }
+  out += '}';
+  return out;
+}
+
+void appendBase64(QByteArray &out, const QByteArray &bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const qsizetype at = out.size();
+  const qsizetype n = bytes.size();
+  out.resize(at + (n + 2) / 3 * 4);
+  const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+  char *p = out.data() + at;
+  qsizetype i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+    *p++ = kAlphabet[v >> 18];
+    *p++ = kAlphabet[(v >> 12) & 63];
+    *p++ = kAlphabet[(v >> 6) & 63];
+    *p++ = kAlphabet[v & 63];
+  }
+  if (i < n) {
+    const bool two = i + 1 < n;
+    const unsigned v = unsigned(in[i]) << 16 | (two ? unsigned(in[i + 1]) << 8 : 0u);
+    *p++ = kAlphabet[v >> 18];
+    *p++ = kAlphabet[(v >> 12) & 63];
+    *p++ = two ? kAlphabet[(v >> 6) & 63] : '=';
+    *p++ = '=';
+  }
 }
 
 }  // namespace vantry::filter_json

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -68,5 +69,17 @@ QJsonArray stringArray(const std::vector<QString> &strings);
 // The object of a compact JSON document, or nothing.
 std::optional<QJsonObject> parseObject(const QByteArray &bytes);
 std::optional<QJsonArray> parseArray(const QByteArray &bytes);
+
+// A list of names written in place of the object's member under `key`.
+struct ListMember {
+  QLatin1StringView key;
+  const std::vector<QString> *names;
+};
+// The compact JSON QJsonDocument writes for `object` with each list in place
+// of its member (which must exist; its value is ignored), byte for byte, but
+// without a QJsonValue per name: a million names take seconds that way.
+QByteArray compactWithLists(const QJsonObject &object, std::initializer_list<ListMember> lists);
+// Appends the base64 of `bytes` (standard alphabet, padded) as toBase64 gives it.
+void appendBase64(QByteArray &out, const QByteArray &bytes);
 
 }  // namespace vantry::filter_json

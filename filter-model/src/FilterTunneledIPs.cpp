@@ -20,6 +20,16 @@ bool coveredBy(const QString &d, const FilterNameSet &names) {
   if (isIPLiteral(d)) return false;
   return domainMatchesSuffixSet(d, names);
 }
+
+// Whether normalizing the name could give an address literal. One that ends in
+// a letter and has no ':' or '/' keeps a letter whatever normalizing does
+// (IPv4 is digits and dots, IPv6 needs a ':'): most names skip the work.
+bool mayNormalizeToAddress(const QString &name) {
+  if (name.isEmpty()) return false;
+  const char16_t last = name.back().unicode();
+  if (!((last >= u'a' && last <= u'z') || (last >= u'A' && last <= u'Z'))) return true;
+  return name.contains(u':') || name.contains(u'/');
+}
 }  // namespace tunneled_ips_detail
 
 FilterTunneledIPs FilterBlockSet::tunneledIPs() const { return tunneledIPs(blockedDomains(), allowedDomainSet()); }
@@ -44,7 +54,8 @@ FilterTunneledIPs filterTunneledIPs(bool vpnFilterEnabled, const FilterNameSet &
     for (const QString &a : publicResolverAddressesV4()) consider(normalizeFilterDomain(a));
     for (const QString &a : publicResolverAddressesV6()) consider(normalizeFilterDomain(a));
   }
-  for (const QString &name : blockedAddresses) consider(normalizeFilterDomain(name));
+  for (const QString &name : blockedAddresses)
+    if (tunneled_ips_detail::mayNormalizeToAddress(name)) consider(normalizeFilterDomain(name));
 
   FilterTunneledIPs out;
   out.v4.assign(v4.begin(), v4.end());

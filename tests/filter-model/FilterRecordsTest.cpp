@@ -9,6 +9,9 @@
 #include "FilterSubscription.h"
 #include "FilterTunnelHeartbeat.h"
 #include "FilterUptimeEvent.h"
+#include "FilterJsonReader.h"
+
+#include <QJsonDocument>
 
 namespace vantry::testing {
 namespace {
@@ -200,6 +203,13 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
       {"a trigger pulls in a pinned bundle",
        set({QStringLiteral("cdn.clip.test")}, {}, {}, true),
        {{QStringLiteral("a.video.test"), true}, {QStringLiteral("news.test"), false}}},
+      {"names sharing their first eight characters, or shorter",
+       set({QStringLiteral("abcdefgh.test"), QStringLiteral("abcdefg.test"), QStringLiteral("abcdefgh.test.x"),
+            QStringLiteral("abcd.test"), QStringLiteral("abcdefghi.test"), QStringLiteral("abcdefga.test"),
+            QStringLiteral("xn--bcher-kva.test"), QStringLiteral("b.test"), QStringLiteral("ab-.test"),
+            QStringLiteral("10.0.0.10"), QStringLiteral("10.0.0.9"), QStringLiteral("2001:db8::1")},
+           {}, {}, false),
+       {{QStringLiteral("x.abcdefg.test"), true}, {QStringLiteral("abcdefgh"), false}}},
       {"an allowed name keeps the pins out",
        set({}, {QStringLiteral("video"), QStringLiteral("news")}, {QStringLiteral("video.test")}, false),
        {{QStringLiteral("news.test"), true}, {QStringLiteral("video.test"), false}}},
@@ -211,6 +221,10 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
     std::vector<QString> blocked(blockedSet.begin(), blockedSet.end());
     std::sort(blocked.begin(), blocked.end());
     EXPECT_EQ(snap.blocked, blocked);
+    const FilterNameSet allowedSet = row.set.allowedDomainSet();
+    std::vector<QString> allowed(allowedSet.begin(), allowedSet.end());
+    std::sort(allowed.begin(), allowed.end());
+    EXPECT_EQ(snap.allowed, allowed);
     const FilterTunneledIPs ips = row.set.tunneledIPs();
     std::vector<QString> v4;
     for (const FilterIPv4Net &n : ips.v4Nets) v4.push_back(n.cidrText());
@@ -218,6 +232,75 @@ TEST_F(FilterRecordsTest, ListsResolvedOnceGiveTheSameSnapshotDumpAndVerdicts) {
     EXPECT_EQ(FilterEnforcementDump::fromLists(row.set, snap.blocked, snap.allowed),
               FilterEnforcementDump::fromBlockSet(row.set));
     for (const auto &[host, blocks] : row.verdicts) EXPECT_EQ(row.set.blocks(host), blocks) << host.toStdString();
+  }
+}
+
+TEST_F(FilterRecordsTest, AddressesHiddenInNamesStillReachTheTunnel) {
+  // Names that normalize to an address only on the second pass, or after a
+  // scheme, a path or upper case, are routed; names ending in a letter never are.
+  FilterBlockSet s;
+  s.vpnFilterEnabled = false;
+  s.customDomains = {QStringLiteral("WWW.www.www.10.0.0.7"), QStringLiteral("http://10.0.0.8/x"),
+                     QStringLiteral("10.0.0.9a"), QStringLiteral("www.www.[2001:db8::5]"), QStringLiteral("a.test"),
+                     QStringLiteral("HTTP://[2001:DB8::6]/")};
+  const FilterTunneledIPs ips = s.tunneledIPs();
+  EXPECT_EQ(ips.v4, (std::vector<QString>{QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")}));
+  // The blocked list normalizes twice; the tunnel's look takes the third "www.".
+  const FilterNameSet blocked = s.blockedDomains();
+  EXPECT_TRUE(blocked.contains(QStringLiteral("www.10.0.0.7")));
+  EXPECT_TRUE(blocked.contains(QStringLiteral("10.0.0.8")));
+}
+
+TEST_F(FilterRecordsTest, ListsWrittenDirectlyGiveQtsBytes) {
+  // The stores, the daemon's digests and its byte readers rely on the bytes
+  // Qt's writer gives: every escape, UTF-8 and a lone surrogate included.
+  const QString lone = QString(QChar(0xD800)) + QStringLiteral("x.test");
+  const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80.test");
+  const std::vector<std::vector<QString>> rows = {
+      {},
+      {QStringLiteral("a.example"), QStringLiteral("b.example")},
+      {QStringLiteral("")},
+      {QStringLiteral("quo\"te.test"), QStringLiteral("back\\slash.test"), QStringLiteral("tab\t.test")},
+      {QStringLiteral("nl\n\r\b\f.test"), QString(QChar(1)) + QStringLiteral("ctl"), QString(QChar(0x7f)) + QStringLiteral("del")},
+      {QStringLiteral("bücher.test"), QStringLiteral("日本.test"), astral, lone, QStringLiteral("/slash</script>")},
+  };
+  const auto qtBytes = [](const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<QString> &names = rows[i];
+    FilterBlockSet set;
+    set.customDomains = names;
+    set.allowedDomains = names;
+    set.enabledBundleIds = names;
+    set.lockDelaySeconds = 0.1 + double(i);
+    if (i % 2) {
+      set.pendingLockDelaySeconds = 1e21;
+      set.lockDelayChangeAt = platform::Date::fromReferenceSeconds(123456.789);
+      set.pendingEdits = {{FilterPendingEdit::Kind::unblockDomain, QStringLiteral("a\"b"), platform::Date::fromReferenceSeconds(5)}};
+    }
+    EXPECT_EQ(set.encode(), qtBytes(set.toJson()));
+    FilterBlockSet swapped = set;
+    swapped.customDomains = {QStringLiteral("z.test")};
+    EXPECT_EQ(set.encodeWithCustomDomains(swapped.customDomains), qtBytes(swapped.toJson()));
+    FilterEnforcedLists::Snapshot snap;
+    snap.blocked = names;
+    snap.allowed = names;
+    snap.pinnedV4 = names;
+    snap.catalogVersion = qint64(1) << 40;
+    EXPECT_EQ(snap.encode(), qtBytes(snap.toJson()));
+    FilterEnforcementDump dump = FilterEnforcementDump::fromBlockSet(set);
+    dump.blockedDomains = names;
+    dump.pendingEditCount = qint64(i);
+    EXPECT_EQ(dump.encode(), qtBytes(dump.toJson()));
+    // And each reads back as it was written.
+    EXPECT_EQ(FilterEnforcedLists::Snapshot::decode(snap.encode()), snap);
+  }
+  QByteArray bytes;
+  for (int n = 0; n < 70; ++n) {
+    QByteArray out("x");
+    filter_json::appendBase64(out, bytes);
+    EXPECT_EQ(out, "x" + bytes.toBase64()) << n;
+    bytes += char(n * 37 + 200);
   }
 }
 

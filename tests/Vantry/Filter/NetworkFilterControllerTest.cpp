@@ -332,6 +332,18 @@ TEST(NetworkFilterControllerTables, ProviderConfigurationCarriesEveryBlockedName
       QByteArray::fromBase64(config.value(QStringLiteral("enforcedLists")).toString().toLatin1()));
   ASSERT_TRUE(lists);
   EXPECT_EQ(*lists, FilterEnforcedLists::snapshot(set));
+  // Written directly, byte for byte what Qt's writer gives (the daemon digests the bytes).
+  FilterBlockSet expanded = set;
+  expanded.customDomains = lists->blocked;
+  const auto qtBase64 = [](const QJsonObject &o) {
+    return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64());
+  };
+  QJsonObject qtConfig;
+  qtConfig.insert(QStringLiteral("blockSetVersion"), 1);
+  qtConfig.insert(QStringLiteral("blockSet"), qtBase64(expanded.toJson()));
+  qtConfig.insert(QStringLiteral("enforcedLists"), qtBase64(lists->toJson()));
+  EXPECT_EQ(NetworkFilterController::providerConfiguration(set),
+            QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), qtConfig}}).toJson(QJsonDocument::Compact));
 }
 
 TEST(NetworkFilterControllerTables, LiveEnforcementSignature) {
