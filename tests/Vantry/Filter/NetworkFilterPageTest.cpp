@@ -443,7 +443,9 @@ TEST_F(FilterPageModelTest, PendingChangesBannerAndPadlock) {
   ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
   h.advance(0.5);
   h.tap(h.find(QStringLiteral("edit-delay-pending-toggle")));
-  h.advance(1);
+  // Half-way between the countdown's one-second ticks: a picture taken on a tick would
+  // depend on rounding in the clock the earlier tests advanced.
+  h.advance(0.75);
   EXPECT_TRUE(matchesReference(h, "filter-pending-banner"));
   h.tap(h.find(QStringLiteral("edit-delay-button")));
   h.advance(1);
