@@ -76,4 +76,35 @@ double dayFilterCoverage(const std::vector<FilterStatusEvent> &events, platform:
   return FilterStatusTimeline::onShare(stretches, window->start, window->end);
 }
 
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const std::vector<platform::Date> &dayStarts,
+                                                             platform::Date end) {
+  namespace d = day_filter_detail;
+  std::map<platform::Date, DayFilterStats> stats;
+  if (dayStarts.empty()) return stats;
+  const d::Prepared p = d::prepare(events, devices);
+  if (p.events.empty()) return stats;
+  std::vector<FilterStatusTimeline::DeviceEvents> allDevices, covering;
+  for (const auto &[id, list] : groupFilterEventsByDevice(p.events)) {
+    allDevices.emplace_back(list);
+    // Devices missing from a non-empty list do not count toward coverage.
+    if (!p.deviceIds || p.deviceIds->count(id)) covering.push_back(allDevices.back());
+  }
+  for (platform::Date day : dayStarts) {
+    const auto window = d::elapsedWindow(day, end);
+    if (!window) continue;
+    DayFilterStats s;
+    double off = 0;
+    for (const auto &device : allDevices)
+      for (const auto &i : device.intervals(window->start, window->end))
+        if (!i.isOn) off += i.end.timeIntervalSince(i.start);
+    s.offSeconds = std::max(0.0, off);
+    s.coverage = FilterStatusTimeline::onShare(FilterStatusTimeline::accountIntervals(covering, window->start, window->end),
+                                               window->start, window->end);
+    stats[platform::Calendar::startOfDay(day)] = s;
+  }
+  return stats;
+}
+
 }  // namespace vantry
