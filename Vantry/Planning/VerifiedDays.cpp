@@ -1,5 +1,7 @@
 #include "VerifiedDays.h"
 
+#include "Social/DaySpanIndex.h"
+
 #include "platform/core/Calendar.h"
 
 namespace vantry {
@@ -8,6 +10,15 @@ std::map<platform::Date, std::set<QString>> verifiedDaysByHabit(const std::vecto
   std::map<platform::Date, std::set<QString>> days;
   for (const FriendVerificationRecord &r : records)
     if (r.isVerified) days[platform::Calendar::startOfDay(r.timestamp)].insert(r.habitId.toLower());
+  return days;
+}
+
+std::map<platform::Date, std::set<QString>> verifiedDaysByHabit(const std::vector<FriendVerificationRecord> &records,
+                                                                const DaySpanIndex &index) {
+  std::map<platform::Date, std::set<QString>> days;
+  for (const FriendVerificationRecord &r : records)
+    if (r.isVerified)
+      if (const auto day = index.dayOf(r.timestamp)) days[*day].insert(r.habitId.toLower());
   return days;
 }
 

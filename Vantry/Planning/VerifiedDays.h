@@ -14,7 +14,13 @@
 
 namespace vantry {
 
+class DaySpanIndex;
+
 // Local day start → lower-cased habit ids with a verified record that day.
 std::map<platform::Date, std::set<QString>> verifiedDaysByHabit(const std::vector<FriendVerificationRecord> &records);
+// The same for the indexed days only (a period's days), without a time-zone
+// lookup per record.
+std::map<platform::Date, std::set<QString>> verifiedDaysByHabit(const std::vector<FriendVerificationRecord> &records,
+                                                                const DaySpanIndex &days);
 
 }  // namespace vantry

@@ -1,6 +1,7 @@
 #include "DayFilterStatistics.h"
 
 #include "Filter/FilterStatusTimeline.h"
+#include "Social/DaySpanIndex.h"
 
 #include "filter-model/src/FilterPlatforms.h"
 
@@ -80,29 +81,38 @@ std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<F
                                                              const std::vector<FilterDeviceShareStatus> &devices,
                                                              const std::vector<platform::Date> &dayStarts,
                                                              platform::Date end) {
+  return filterDayStatsByDay(events, devices, DaySpanIndex(dayStarts), end);
+}
+
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const DaySpanIndex &days, platform::Date end) {
   namespace d = day_filter_detail;
   std::map<platform::Date, DayFilterStats> stats;
-  if (dayStarts.empty()) return stats;
-  const d::Prepared p = d::prepare(events, devices);
-  if (p.events.empty()) return stats;
-  std::vector<FilterStatusTimeline::DeviceEvents> allDevices, covering;
-  for (const auto &[id, list] : groupFilterEventsByDevice(p.events)) {
-    allDevices.emplace_back(list);
-    // Devices missing from a non-empty list do not count toward coverage.
-    if (!p.deviceIds || p.deviceIds->count(id)) covering.push_back(allDevices.back());
-  }
-  for (platform::Date day : dayStarts) {
-    const auto window = d::elapsedWindow(day, end);
-    if (!window) continue;
-    DayFilterStats s;
+  if (days.spans().empty()) return stats;
+  std::vector<FilterDeviceShareStatus> kept;
+  for (const auto &device : devices)
+    if (!d::isChromeGuard(device.platform, device.deviceId)) kept.push_back(device);
+  // With devices listed, the guard's events fall out with the unlisted ones; by
+  // reference, so the history is not copied.
+  std::vector<FilterStatusEvent> own;
+  if (kept.empty())
+    for (const auto &e : events)
+      if (!d::isChromeGuard(e.platform, e.deviceId)) own.push_back(e);
+  const FilterStatusTimeline::EventsByDevice byDevice(kept.empty() ? own : events, kept);
+  if (byDevice.ids().empty()) return stats;
+  for (const auto &[start, next] : days.spans()) {
+    const platform::Date stop = std::min(next, end);
+    if (!(start < stop)) continue;
     double off = 0;
-    for (const auto &device : allDevices)
-      for (const auto &i : device.intervals(window->start, window->end))
+    for (const auto &device : byDevice.ready())
+      for (const auto &i : device.intervals(start, stop))
         if (!i.isOn) off += i.end.timeIntervalSince(i.start);
+    DayFilterStats s;
     s.offSeconds = std::max(0.0, off);
-    s.coverage = FilterStatusTimeline::onShare(FilterStatusTimeline::accountIntervals(covering, window->start, window->end),
-                                               window->start, window->end);
-    stats[platform::Calendar::startOfDay(day)] = s;
+    s.coverage =
+        FilterStatusTimeline::onShare(FilterStatusTimeline::accountIntervals(byDevice.ready(), start, stop), start, stop);
+    stats[start] = s;
   }
   return stats;
 }

@@ -13,6 +13,8 @@
 
 namespace vantry {
 
+class DaySpanIndex;
+
 // Both over the current calendar's day of `day`. The browser guard's
 // pseudo-devices are left out; events of devices missing from a non-empty
 // status list are ignored, and a retired device stops counting at retirement.
@@ -37,5 +39,8 @@ std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<F
                                                              const std::vector<FilterDeviceShareStatus> &devices,
                                                              const std::vector<platform::Date> &dayStarts,
                                                              platform::Date end);
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const DaySpanIndex &days, platform::Date end);
 
 }  // namespace vantry

@@ -10,10 +10,13 @@
 #include "Planning/VerifiedDays.h"
 #include "Social/DayFilterStatistics.h"
 #include "Social/DayRecordings.h"
+#include "Social/DaySpanIndex.h"
 #include "Social/LastNightSleep.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Json.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +71,14 @@ void setSleepWindow(PeriodHabit &p, const std::optional<std::pair<QString, QStri
 }
 
 QString plainLitres(qint64 milliliters) { return litersText(milliliters); }
+
+// "yyyy-MM-dd" exactly: such a key not among the period's own keys names another day.
+bool isPlainDayKey(const QString &key) {
+  if (key.size() != 10 || key.at(4) != u'-' || key.at(7) != u'-') return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (key.at(i) < u'0' || key.at(i) > u'9') return false;
+  return true;
+}
 
 }  // namespace period_score_detail
 
@@ -176,45 +187,65 @@ std::optional<QString> HabitPeriodScore::sleepWindowText() const {
   return QString::number(m / 60) + u'h';
 }
 
-std::vector<platform::Date> periodDays(HabitPeriod period, platform::Date endDate) {
-  const int n = HabitPeriods::dayCount(period);
-  const platform::Date start = platform::Calendar::startOfDay(endDate);
-  std::vector<platform::Date> days;
-  days.reserve(size_t(n));
-  for (int offset = -(n - 1); offset <= 0; ++offset)
-    days.push_back(offset == 0 ? start : platform::Calendar::startOfDay(platform::Calendar::addingDays(start, offset)));
+namespace period_score_detail {
+
+// The period's calendar dates, oldest first.
+std::vector<QDate> periodDates(HabitPeriod period, platform::Date endDate) {
+  const auto c = platform::Calendar::components(endDate);
+  const QDate end(c.year, c.month, c.day);
+  std::vector<QDate> dates;
+  for (int offset = -(HabitPeriods::dayCount(period) - 1); offset <= 0; ++offset) dates.push_back(end.addDays(offset));
+  return dates;
+}
+
+struct PeriodDays {
+  std::vector<platform::Date> starts;
+  std::map<QString, platform::Date> byKey;  // "yyyy-MM-dd" → start
+};
+
+PeriodDays periodDayStarts(HabitPeriod period, platform::Date endDate) {
+  PeriodDays days;
+  for (const QDate &d : periodDates(period, endDate)) {
+    // A day the calendar cannot give is skipped.
+    const auto start = platform::Calendar::date(d.year(), d.month(), d.day());
+    if (!start) continue;
+    days.starts.push_back(*start);
+    days.byKey.emplace(d.toString(QStringLiteral("yyyy-MM-dd")), *start);
+  }
   return days;
+}
+
+InferredNights nightsOn(const std::vector<DayReport> &dayReports, const InferredNights &inferredNights,
+                        const DaySpanIndex &index, const std::map<QString, platform::Date> &byKey) {
+  InferredNights nights;
+  for (const DayReport &r : dayReports) {
+    if (!r.sleepStart || !r.wakeAt) continue;
+    std::optional<platform::Date> day;
+    if (const auto it = byKey.find(r.day); it != byKey.end()) day = it->second;
+    else if (!isPlainDayKey(r.day)) day = index.dayOf(dateFromDayKey(r.day).value_or(platform::Date::distantPast()));
+    if (day) nights[*day] = {*r.sleepStart, *r.wakeAt};
+  }
+  for (const auto &[key, night] : inferredNights)
+    if (const auto day = index.dayOf(key)) nights[*day] = night;
+  return nights;
+}
+
+}  // namespace period_score_detail
+
+std::vector<platform::Date> periodDays(HabitPeriod period, platform::Date endDate) {
+  return period_score_detail::periodDayStarts(period, endDate).starts;
 }
 
 InferredNights publishedNights(const std::vector<DayReport> &dayReports, const InferredNights &inferredNights,
                                const std::vector<platform::Date> &days) {
-  const std::set<platform::Date> wanted(days.begin(), days.end());
-  InferredNights nights;
-  for (const DayReport &r : dayReports) {
-    if (!r.sleepStart || !r.wakeAt) continue;
-    const auto day = dateFromDayKey(r.day);
-    if (day && wanted.count(*day)) nights[*day] = {*r.sleepStart, *r.wakeAt};
-  }
-  for (const auto &[key, night] : inferredNights) {
-    const platform::Date day = platform::Calendar::startOfDay(key);
-    if (wanted.count(day)) nights[day] = night;
-  }
-  return nights;
+  std::map<QString, platform::Date> byKey;
+  for (platform::Date day : days) byKey.emplace(platform::Calendar::dayKey(day), day);
+  return period_score_detail::nightsOn(dayReports, inferredNights, DaySpanIndex(days), byKey);
 }
 
 namespace period_score_detail {
 
 using VerifiedDays = std::map<platform::Date, std::set<QString>>;
-
-// Only records inside the period can land on one of its days.
-std::vector<FriendVerificationRecord> recordsWithin(const std::vector<FriendVerificationRecord> &records,
-                                                    const std::vector<platform::Date> &days) {
-  const platform::Date from = days.front(), to = platform::Calendar::nextStartOfDay(days.back());
-  std::vector<FriendVerificationRecord> kept;
-  for (const auto &r : records)
-    if (r.isVerified && !(r.timestamp < from) && r.timestamp < to) kept.push_back(r);
-  return kept;
-}
 
 bool verifiedOn(const VerifiedDays &verified, platform::Date day, const QString &habitId) {
   const auto it = verified.find(day);
@@ -306,10 +337,15 @@ std::vector<HabitPeriodScore> scorePeriodHabits(
   std::vector<HabitPeriodScore> scores;
   if (habits.empty()) return scores;
   d::Context c;
-  c.days = periodDays(period, endDate);
-  c.verified = verifiedDaysByHabit(d::recordsWithin(verificationRecords, c.days));
+  d::PeriodDays span = d::periodDayStarts(period, endDate);
+  c.days = span.starts;
+  if (c.days.empty()) return scores;
+  // Day bounds worked out once: each zone lookup costs a look at the zone file.
+  const DaySpanIndex index =
+      DaySpanIndex::ofConsecutiveDays(c.days, platform::Calendar::nextStartOfDay(c.days.back()));
+  c.verified = verifiedDaysByHabit(verificationRecords, index);
   // Recordings may carry the id in either case; habit ids here are lower-cased.
-  for (const auto &[habitId, seconds] : recordedSecondsByHabit(dayReports, recordingJobs, c.days))
+  for (const auto &[habitId, seconds] : recordedSecondsByHabit(dayReports, recordingJobs, index))
     c.recorded[habitId.toLower()] += seconds;
   if (period == HabitPeriod::today)
     c.water = ownWaterMilliliters ? ownWaterMilliliters : dayReportWaterMilliliters(dayReports, endDate);
@@ -318,8 +354,8 @@ std::vector<HabitPeriodScore> scorePeriodHabits(
     return std::any_of(habits.begin(), habits.end(), [k](const PeriodHabit &h) { return h.kind == k; });
   };
   if (c.hasFilterHistory && has(HabitObjectKind::techUse))
-    c.filterStats = filterDayStatsByDay(filterEvents, filterDevices, c.days, endDate);
-  if (has(HabitObjectKind::sleep)) c.nights = publishedNights(dayReports, inferredNights, c.days);
+    c.filterStats = filterDayStatsByDay(filterEvents, filterDevices, index, endDate);
+  if (has(HabitObjectKind::sleep)) c.nights = d::nightsOn(dayReports, inferredNights, index, span.byKey);
   c.credits = &sleepCredits;
 
   scores.reserve(habits.size());

@@ -304,6 +304,29 @@ PeriodHabit sleepHabit(const QString &bed, const QString &wake) {
   return h;
 }
 
+TEST(PeriodScoringTest, PublishedNightsOnThePeriodsDays) {
+  DayReport noWake = nightReport(7, june(6, 23), june(7, 7));
+  noWake.wakeAt.reset();
+  const std::vector<DayReport> reports = {nightReport(9, june(8, 23), june(9, 7)),
+                                          nightReport(1, june(1, 23), june(2, 7)),  // before the week
+                                          noWake};
+  DayReport lenient = nightReport(8, june(7, 22), june(8, 6));
+  lenient.day = QStringLiteral("2026-6-8");
+  DayReport unreadable = nightReport(6, june(5, 22), june(6, 6));
+  unreadable.day = QStringLiteral("June 6");
+  std::vector<DayReport> all = reports;
+  all.push_back(lenient);
+  all.push_back(unreadable);
+  const auto week = periodDays(HabitPeriod::week, june(10, 12));
+  InferredNights nights = publishedNights(all, {}, week);
+  EXPECT_EQ(nights, (InferredNights{{june(8), {june(7, 22), june(8, 6)}}, {june(9), {june(8, 23), june(9, 7)}}}));
+  // Inferred nights win on their day; one outside the week is left out.
+  nights = publishedNights(all, {{june(8, 5), {june(7, 23), june(8, 7)}}, {june(20), {june(19, 23), june(20, 7)}}},
+                           week);
+  EXPECT_EQ(nights.size(), 2u);
+  EXPECT_EQ(nights.at(june(8)), std::make_pair(june(7, 23), june(8, 7)));
+}
+
 TEST(PeriodScoringTest, SleepHeldByNightDrift) {
   // Bed 23:00, wake 07:00; the night ends on 10 June.
   const struct {
