@@ -126,18 +126,17 @@ std::map<QString, HabitPeriodScore> buildWidgetScores(const std::vector<UserHabi
   for (const UserHabit &h : habits)
     if (h.usesVerificationType(VerificationType::water) && h.todayWaterMilliliters)
       ownWater = std::max(ownWater.value_or(*h.todayWaterMilliliters), *h.todayWaterMilliliters);
-  const auto scored = scorePeriodHabits(periodHabits, HabitPeriod::today, now, records,
-                                        sharing.cachedFilterStatusHistory(*userId), sharing.cachedFilterDevices(*userId),
-                                        sleep.credits, sleep.nights, VerificationJobQueue::shared().jobs.get(),
-                                        d::cachedDayReports(*userId), ownWater, now);
+  const auto scored = scorePeriodHabits(periodHabits, records, sharing.cachedFilterStatusHistory(*userId),
+                                        sharing.cachedFilterDevices(*userId), sleep.credits, sleep.nights,
+                                        VerificationJobQueue::shared().jobs.get(), d::cachedDayReports(*userId),
+                                        ownWater, HabitPeriod::today, now);
   // Two habits with one key (the same id, or no id and the same name): the first keeps it.
   for (const HabitPeriodScore &s : scored) scores.emplace(s.habit.id, s);
   return scores;
 }
 
 QString widgetDetailText(const UserHabit &habit, const HabitPeriodScore *score) {
-  if (score && !score->isUnknown)
-    if (const auto caption = score->displayValue()) return *caption;
+  if (score && !score->isUnknown) return score->displayValue();
   if (habit.usesVerificationType(VerificationType::water) && habit.todayWaterMilliliters)
     return formatLitersOfGoal(*habit.todayWaterMilliliters, parseWaterMilliliters(habit.configValue).value_or(2000),
                               false);

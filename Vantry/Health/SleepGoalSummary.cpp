@@ -32,4 +32,14 @@ QString minutesText(int minutes) {
   return QString::number(h) + QStringLiteral("h ") + QString::number(r) + u'm';
 }
 
+QString edgeText(const Edge &bed, const Edge &wake) {
+  const Edge &e = bed.kind == Edge::Kind::onGoal ? wake : bed;
+  switch (e.kind) {
+    case Edge::Kind::late: return minutesText(e.minutes) + QStringLiteral(" late");
+    case Edge::Kind::early: return minutesText(e.minutes) + QStringLiteral(" early");
+    case Edge::Kind::onGoal: break;
+  }
+  return QStringLiteral("On time");
+}
+
 }  // namespace vantry::SleepGoalSummary

@@ -24,5 +24,7 @@ std::optional<int> minutesOffTarget(const QString &target, platform::Date moment
 Edge edgeForOffset(int minutes);
 // "45m", "1h", "1h 15m"; negative counts as 0.
 QString minutesText(int minutes);
+// The bed edge unless it is on time, else the wake edge: "20m late", "1h early", "On time".
+QString edgeText(const Edge &bed, const Edge &wake);
 
 }  // namespace vantry::SleepGoalSummary

@@ -1,6 +1,7 @@
 #include "DayFilterStatistics.h"
 
 #include "Filter/FilterStatusTimeline.h"
+#include "Social/DaySpanIndex.h"
 
 #include "filter-model/src/FilterPlatforms.h"
 
@@ -74,6 +75,46 @@ double dayFilterCoverage(const std::vector<FilterStatusEvent> &events, platform:
   const d::Prepared p = d::prepare(events, devices);
   const auto stretches = FilterStatusTimeline::accountIntervals(p.events, window->start, window->end, p.deviceIds);
   return FilterStatusTimeline::onShare(stretches, window->start, window->end);
+}
+
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const std::vector<platform::Date> &dayStarts,
+                                                             platform::Date end) {
+  return filterDayStatsByDay(events, devices, DaySpanIndex(dayStarts), end);
+}
+
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const DaySpanIndex &days, platform::Date end) {
+  namespace d = day_filter_detail;
+  std::map<platform::Date, DayFilterStats> stats;
+  if (days.spans().empty()) return stats;
+  std::vector<FilterDeviceShareStatus> kept;
+  for (const auto &device : devices)
+    if (!d::isChromeGuard(device.platform, device.deviceId)) kept.push_back(device);
+  // With devices listed, the guard's events fall out with the unlisted ones; by
+  // reference, so the history is not copied.
+  std::vector<FilterStatusEvent> own;
+  if (kept.empty())
+    for (const auto &e : events)
+      if (!d::isChromeGuard(e.platform, e.deviceId)) own.push_back(e);
+  const FilterStatusTimeline::EventsByDevice byDevice(kept.empty() ? own : events, kept);
+  if (byDevice.ids().empty()) return stats;
+  for (const auto &[start, next] : days.spans()) {
+    const platform::Date stop = std::min(next, end);
+    if (!(start < stop)) continue;
+    double off = 0;
+    for (const auto &device : byDevice.ready())
+      for (const auto &i : device.intervals(start, stop))
+        if (!i.isOn) off += i.end.timeIntervalSince(i.start);
+    DayFilterStats s;
+    s.offSeconds = std::max(0.0, off);
+    s.coverage =
+        FilterStatusTimeline::onShare(FilterStatusTimeline::accountIntervals(byDevice.ready(), start, stop), start, stop);
+    stats[start] = s;
+  }
+  return stats;
 }
 
 }  // namespace vantry

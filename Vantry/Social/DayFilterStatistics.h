@@ -8,9 +8,12 @@
 
 #include "platform/core/Date.h"
 
+#include <map>
 #include <vector>
 
 namespace vantry {
+
+class DaySpanIndex;
 
 // Both over the current calendar's day of `day`. The browser guard's
 // pseudo-devices are left out; events of devices missing from a non-empty
@@ -22,5 +25,22 @@ double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platfor
 // 0...1: time with no reporting device counts as uncovered.
 double dayFilterCoverage(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
                          const std::vector<FilterDeviceShareStatus> &devices);
+
+struct DayFilterStats {
+  double offSeconds = 0;  // never below 0
+  double coverage = 0;    // 0...1
+  bool operator==(const DayFilterStats &) const = default;
+};
+
+// Both numbers for each given day start before `end`, over the day up to
+// `end`; the history is prepared once for all days. Empty when no enrolled
+// device has an event.
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const std::vector<platform::Date> &dayStarts,
+                                                             platform::Date end);
+std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
+                                                             const std::vector<FilterDeviceShareStatus> &devices,
+                                                             const DaySpanIndex &days, platform::Date end);
 
 }  // namespace vantry

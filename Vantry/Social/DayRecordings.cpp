@@ -1,6 +1,7 @@
 #include "DayRecordings.h"
 
 #include "Habits/HabitCompletionDay.h"
+#include "Social/DaySpanIndex.h"
 
 #include "platform/core/Calendar.h"
 
@@ -38,14 +39,18 @@ std::map<QString, std::vector<DayRecording>> recordingsByDay(const std::vector<V
 std::map<QString, double> recordedSecondsByHabit(const std::vector<DayReport> &reports,
                                                  const std::vector<VerificationJob> &jobs,
                                                  const std::vector<platform::Date> &dayStarts) {
-  const std::set<platform::Date> days(dayStarts.begin(), dayStarts.end());
+  return recordedSecondsByHabit(reports, jobs, DaySpanIndex(dayStarts));
+}
+
+std::map<QString, double> recordedSecondsByHabit(const std::vector<DayReport> &reports,
+                                                 const std::vector<VerificationJob> &jobs, const DaySpanIndex &days) {
   std::set<QString> seen;
   std::map<QString, double> seconds;
   const auto count = [&](const DayRecording &r) {
     // The first copy of an id decides, whether it counted or not.
     if (!seen.insert(r.id).second) return;
     const double length = r.endedAt.timeIntervalSince(r.startedAt);
-    if (length > 0 && days.count(platform::Calendar::startOfDay(r.startedAt))) seconds[r.habitId] += length;
+    if (length > 0 && days.dayOf(r.startedAt)) seconds[r.habitId] += length;
   };
   for (const DayReport &report : reports)
     for (const DayRecording &r : report.recordings) count(r);

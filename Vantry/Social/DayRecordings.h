@@ -13,6 +13,8 @@
 
 namespace vantry {
 
+class DaySpanIndex;
+
 // Verified jobs that name a habit and end after they start; each day's list
 // earliest first. Names come from `habitNames` (by lower-case id), else the
 // job's candidate, else the verdict's label.
@@ -24,5 +26,7 @@ std::map<QString, std::vector<DayRecording>> recordingsByDay(const std::vector<V
 std::map<QString, double> recordedSecondsByHabit(const std::vector<DayReport> &reports,
                                                  const std::vector<VerificationJob> &jobs,
                                                  const std::vector<platform::Date> &dayStarts);
+std::map<QString, double> recordedSecondsByHabit(const std::vector<DayReport> &reports,
+                                                 const std::vector<VerificationJob> &jobs, const DaySpanIndex &days);
 
 }  // namespace vantry

@@ -174,7 +174,7 @@ TEST_F(WidgetSnapshotTest, ItemsFromTheHabitsOwnState) {
   EXPECT_EQ(items[1].waterFraction, 0.25);  // against 2000 ml
   EXPECT_EQ(items[2].id, QString());
   EXPECT_FALSE(items[2].scheduledMinutes);
-  EXPECT_EQ(items[2].detail, QStringLiteral("Today"));
+  EXPECT_EQ(items[2].detail, QStringLiteral("0 min"));  // scored: not done, no minute goal
   EXPECT_FALSE(items[3].isDone);  // an empty list is never done
   EXPECT_EQ(items[4].detail, QStringLiteral("Bed ") + localizedClockTime(QStringLiteral("22:30")));
   EXPECT_EQ(items[4].objectKind, QStringLiteral("sleep"));
