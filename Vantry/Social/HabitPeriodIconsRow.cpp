@@ -7,6 +7,7 @@
 #include "Kit/UnreadCountBadge.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
+#include "Wallet/HabitBuyingStore.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
@@ -79,11 +80,8 @@ PeriodChatState periodChatState(const QString &) {
 }
 
 PeriodBuyingMarks sharedBuyingMarks() {
-  return {[] {
-            platform::notBuiltYet("HabitBuyingStore.habitIds");
-            return std::set<QString>{};
-          },
-          [](const QString &) { platform::notBuiltYet("HabitBuyingStore.setMarked"); }};
+  return {[] { return HabitBuyingStore::shared().habitIds.get(); },
+          [](const QString &habitId) { HabitBuyingStore::shared().setMarked(habitId); }};
 }
 
 HabitPeriodIconsRow::GridMetrics HabitPeriodIconsRow::gridMetrics(qint64 gridColumns) {
