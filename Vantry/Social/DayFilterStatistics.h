@@ -8,9 +8,14 @@
 
 #include "platform/core/Date.h"
 
+#include <memory>
 #include <vector>
 
 namespace vantry {
+
+namespace FilterStatusTimeline {
+class EventsByDevice;
+}
 
 // Both over the current calendar's day of `day`. The browser guard's
 // pseudo-devices are left out; events of devices missing from a non-empty
@@ -22,5 +27,20 @@ double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platfor
 // 0...1: time with no reporting device counts as uncovered.
 double dayFilterCoverage(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
                          const std::vector<FilterDeviceShareStatus> &devices);
+
+// dayFilterCoverage for many days of one history: the events are grouped and
+// put in timeline order once, not once per day.
+class DayFilterCoverage {
+ public:
+  DayFilterCoverage(const std::vector<FilterStatusEvent> &events, const std::vector<FilterDeviceShareStatus> &devices);
+  ~DayFilterCoverage();
+  DayFilterCoverage(const DayFilterCoverage &) = delete;
+  DayFilterCoverage &operator=(const DayFilterCoverage &) = delete;
+  double operator()(platform::Date day, platform::Date now) const;
+
+ private:
+  std::vector<FilterStatusEvent> events_;  // the groups point into these
+  std::unique_ptr<FilterStatusTimeline::EventsByDevice> grouped_;
+};
 
 }  // namespace vantry
