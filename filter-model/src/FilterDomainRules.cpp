@@ -19,7 +19,7 @@ bool anyRemainderAfterDot(const QString &name, F visit) {
   return false;
 }
 
-bool hasNonAscii(const QString &text) {
+bool hasNonAscii(QStringView text) {
   for (QChar c : text)
     if (c.unicode() > 0x7f) return true;
   return false;
@@ -54,7 +54,7 @@ bool isNormalizedName(const QString &s) {
 }  // namespace domain_rules_detail
 
 std::optional<QString> canonicalIPLiteral(const QString &text) {
-  const QString t = text.trimmed();
+  const QStringView t = QStringView(text).trimmed();
   if (t.isEmpty() || domain_rules_detail::cannotBeIPLiteral(t) || domain_rules_detail::hasNonAscii(t)) return std::nullopt;
   const QByteArray bytes = t.toLatin1();
   in_addr v4{};
