@@ -111,14 +111,29 @@ std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSna
   return hits;
 }
 
+namespace {
+// Names are nearly always ASCII: lower-cased by a plain loop, the Unicode rules only for the rest.
+QString asciiLowered(QStringView text) {
+  QString out(text.size(), Qt::Uninitialized);
+  char16_t *to = reinterpret_cast<char16_t *>(out.data());
+  for (QChar qc : text) {
+    const char16_t c = qc.unicode();
+    if (c > 0x7f) return text.toString().toLower();
+    *to++ = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+  }
+  return out;
+}
+}  // namespace
+
 QString BlockedDomainWatcher::normalizeHost(const QString &name) {
-  QString t = name.trimmed().toLower();
+  // Cut in place: the lower-cased copy is the only one made for a plain name.
+  QString t = asciiLowered(QStringView(name).trimmed());
   const qsizetype scheme = t.indexOf(QLatin1String("://"));
-  if (scheme >= 0) t = t.mid(scheme + 3);
+  if (scheme >= 0) t.remove(0, scheme + 3);
   const qsizetype slash = t.indexOf(QLatin1Char('/'));
-  if (slash >= 0) t = t.left(slash);
+  if (slash >= 0) t.truncate(slash);
   if (const auto ip = canonicalIPLiteral(t)) return *ip;
-  if (t.startsWith(QLatin1String("www."))) t = t.mid(4);
+  if (t.startsWith(QLatin1String("www."))) t.remove(0, 4);
   return t;
 }
 

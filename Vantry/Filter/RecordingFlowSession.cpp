@@ -6,9 +6,11 @@
 #include "filter-model/src/FilterBuiltInTables.h"
 #include "filter-model/src/FilterDomainRules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <numeric>
 
 namespace vantry {
 
@@ -25,35 +27,40 @@ QString RecordingFlowView::normalizedName(const QString &domain) { return Blocke
 
 RecordingFlowView::Lists RecordingFlowView::Lists::of(const FilterBlockSet &blockSet) {
   Lists lists;
-  std::tie(lists.allowed, lists.blocked) = blockSet.allowedAndBlockedSets();
-  auto parentsOf = [](const FilterNameSet &set) {
-    FilterNameSet parents;
-    for (const QString &entry : set)
-      for (qsizetype dot = entry.indexOf(QLatin1Char('.')); dot >= 0; dot = entry.indexOf(QLatin1Char('.'), dot + 1))
-        parents.insert(entry.mid(dot + 1));
-    return parents;
+  const auto [allowed, blocked] = blockSet.allowedAndBlockedSets();
+  const auto mark = [&lists](const FilterNameSet &set, quint8 entry, quint8 parent) {
+    for (const QString &name : set) {
+      lists.names[name] |= entry;
+      for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0; dot = name.indexOf(QLatin1Char('.'), dot + 1))
+        lists.names[name.mid(dot + 1)] |= parent;
+    }
   };
-  lists.allowedParents = parentsOf(lists.allowed);
-  lists.blockedParents = parentsOf(lists.blocked);
+  mark(allowed, allowedEntry, allowedParent);
+  mark(blocked, blockedEntry, blockedParent);
+  for (const QString &name : FilterBuiltInTables::alwaysAllowedDomainSet()) lists.names[name] |= alwaysAllowed;
   for (const FilterPendingEdit &e : blockSet.pendingEdits)
     if (e.kind == FilterPendingEdit::Kind::allowDomain) lists.pendingAllow[e.value] = e.landsAt;
   return lists;
 }
 
 FilterBlockSet::DomainStatus RecordingFlowView::Lists::status(const QString &name) const {
-  const QString n = normalizeFilterDomain(name);
-  if (domainMatchesSuffixSet(n, FilterBuiltInTables::alwaysAllowedDomainSet())) return DomainStatus::allowed;
-  auto overlaps = [&n](const FilterNameSet &set, const FilterNameSet &parents) {
-    if (n.isEmpty()) return false;
-    if (set.contains(n)) return true;
-    if (isIPLiteral(n)) return false;
-    // Each parent name as a view into n: no copy per lookup.
+  return statusOfNormalized(normalizeFilterDomain(name));
+}
+
+FilterBlockSet::DomainStatus RecordingFlowView::Lists::statusOfNormalized(const QString &n) const {
+  if (n.isEmpty()) return DomainStatus::none;
+  const quint8 own = names.value(n, 0);
+  // An address has no parent names; a name's parents are views into it (no copy per lookup).
+  const bool address = isIPLiteral(n);
+  quint8 above = 0;
+  if (!address)
     for (qsizetype dot = n.indexOf(QLatin1Char('.')); dot >= 0; dot = n.indexOf(QLatin1Char('.'), dot + 1))
-      if (set.contains(QString::fromRawData(n.constData() + dot + 1, n.size() - dot - 1))) return true;
-    return parents.contains(n);
-  };
-  if (overlaps(allowed, allowedParents)) return DomainStatus::allowed;
-  if (overlaps(blocked, blockedParents)) return DomainStatus::blocked;
+      if (dot + 1 < n.size()) above |= names.value(QString::fromRawData(n.constData() + dot + 1, n.size() - dot - 1), 0);
+  const quint8 under = own | above;  // the name or a parent of it is an entry
+  const quint8 holds = address ? 0 : own;  // the name lies above an entry
+  if (under & alwaysAllowed) return DomainStatus::allowed;
+  if ((under & allowedEntry) || (holds & allowedParent)) return DomainStatus::allowed;
+  if ((under & blockedEntry) || (holds & blockedParent)) return DomainStatus::blocked;
   return DomainStatus::none;
 }
 
@@ -62,46 +69,60 @@ RecordingFlowView::Prepared RecordingFlowView::prepareRows(const std::vector<Cap
                                                            const std::optional<FilterNameSet> &liveBlocked,
                                                            const FilterNameSet &liveAllowed) {
   // One entry per name, in first-met order; a later capture with a higher count represents it.
-  std::unordered_map<QString, size_t> index;
+  QHash<QString, size_t> index;  // position in `unique` plus one; 0 for a name not met yet
   std::vector<std::pair<QString, const CapturedDomain *>> unique;
-  index.reserve(captures.size());
+  index.reserve(qsizetype(captures.size()));
   unique.reserve(captures.size());
   for (const CapturedDomain &c : captures) {
     QString key = normalizedName(c.domain);
-    const auto [it, inserted] = index.try_emplace(key, unique.size());
-    if (inserted) unique.emplace_back(std::move(key), &c);
-    else if (c.count > unique[it->second].second->count) unique[it->second].second = &c;
+    size_t &slot = index[key];
+    if (slot == 0) {
+      unique.emplace_back(std::move(key), &c);
+      slot = unique.size();
+    } else if (c.count > unique[slot - 1].second->count) {
+      unique[slot - 1].second = &c;
+    }
   }
+  // Newest first, equal times in first-met order: settled on the entries, so rows are built in place.
+  std::vector<size_t> order(unique.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&unique](size_t a, size_t b) {
+    return unique[b].second->firstSeen < unique[a].second->firstSeen;
+  });
+  // Moves looked up by hash, not by walking the ordered map for every row.
+  QHash<QString, Dest> moved;
+  moved.reserve(qsizetype(destOf.size()));
+  for (const auto &[name, dest] : destOf) moved.insert(name, dest);
   const auto &pendingAllow = lists.pendingAllow;
 
   Prepared out;
   out.rows.reserve(unique.size());
-  for (auto &[key, capture] : unique) {
-    PreparedRow row;
+  for (size_t i : order) {
+    auto &[key, capture] = unique[i];
+    // The list status and the tunnel's verdict both judge the list form of the key.
+    const QString listName = normalizeFilterDomain(key);
+    PreparedRow &row = out.rows.emplace_back();
     row.captured = *capture;
-    row.status = lists.status(key);
+    row.status = lists.statusOfNormalized(listName);
     row.isPinned = capture->kind == CapturedDomain::Kind::permaBlocked;
-    if (!row.isPinned) {
+    if (!row.isPinned && !pendingAllow.empty()) {
       if (const auto p = pendingAllow.find(key); p != pendingAllow.end()) row.pendingAllowAt = p->second;
     }
     const Dest defaultDest = row.status != DomainStatus::allowed && !row.pendingAllowAt ? Dest::block : Dest::allow;
     if (row.isPinned) {
       row.dest = Dest::block;
     } else {
-      const auto moved = destOf.find(key);
-      row.dest = moved != destOf.end() ? moved->second : defaultDest;
+      const auto m = moved.constFind(key);
+      row.dest = m != moved.constEnd() ? *m : defaultDest;
       row.isChanged = row.status == DomainStatus::none || row.dest != defaultDest;
     }
     if (liveBlocked) {
-      if (const auto verdict = FilterDomainVerdict::evaluate(key, *liveBlocked, liveAllowed)) row.live = verdict->outcome;
+      if (const auto verdict = FilterDomainVerdict::evaluateNormalized(listName, *liveBlocked, liveAllowed))
+        row.live = verdict->outcome;
     }
     row.normalized = std::move(key);
     out.changedCount += row.isChanged ? 1 : 0;
-    out.rows.push_back(std::move(row));
   }
-  std::stable_sort(out.rows.begin(), out.rows.end(), [](const PreparedRow &a, const PreparedRow &b) {
-    return b.captured.firstSeen < a.captured.firstSeen;
-  });
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,14 +53,17 @@ class RecordingFlowView : public ui::Component<RecordingFlowView> {
   static QString normalizedName(const QString &domain);
   // What rows are judged against, taken once from the block set the page opened with.
   struct Lists {
-    FilterNameSet allowed, blocked;
-    // Every name that some entry lies under ("b.c" and "c" for "a.b.c"), so a
-    // row's status needs no walk over the lists.
-    FilterNameSet allowedParents, blockedParents;
+    enum Mark : quint8 { allowedEntry = 1, blockedEntry = 2, allowedParent = 4, blockedParent = 8, alwaysAllowed = 16 };
+    // Every entry of the lists and of the always-allowed names, and every name
+    // some list entry lies under ("b.c" and "c" for "a.b.c"), with its marks:
+    // a row's status takes one lookup per parent name, for all lists at once.
+    QHash<QString, quint8> names;
     std::map<QString, platform::Date> pendingAllow;
     static Lists of(const FilterBlockSet &blockSet);
     // FilterBlockSet::domainStatus against these lists.
     FilterBlockSet::DomainStatus status(const QString &name) const;
+    // The same for a name already in normalizeFilterDomain's form.
+    FilterBlockSet::DomainStatus statusOfNormalized(const QString &normalized) const;
   };
   // One row per normalized name (the capture with the highest count), newest first.
   static Prepared prepareRows(const std::vector<CapturedDomain> &captures, const Lists &lists,

@@ -9,6 +9,7 @@
 #include "platform/core/Calendar.h"
 
 #include <QDateTime>
+#include <QStringBuilder>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -64,6 +65,26 @@ const char *const kRules[] = {
     "laptop-lid / DNS-hiccup case: a 24-minute gap between failOpen and the next start used to read as off.",
 };
 
+// The dump's text a line at a time, into one buffer: a week of history is tens
+// of thousands of lines.
+class Lines {
+ public:
+  template <class Line>
+  Lines &operator<<(const Line &line) {
+    text_ += line;
+    text_ += u'\n';
+    return *this;
+  }
+  // Lines joined with "\n", none after the last.
+  QString take() {
+    text_.chop(1);
+    return std::move(text_);
+  }
+
+ private:
+  QString text_;
+};
+
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString stamp(Date d) { return platform::Iso8601::format(d, true); }
 QString stamp(const std::optional<Date> &d) { return d ? stamp(*d) : kNone; }
@@ -101,25 +122,25 @@ QString uptimeLine(const FilterUptimeEvent &e) {
 }
 
 QString statusLine(const FilterStatusEvent &e) {
-  return QStringLiteral("at=") + stamp(e.at) + QStringLiteral(" is_on=") + flag(e.isOn) + QStringLiteral(" device=") +
-         e.deviceId + QStringLiteral(" platform=") + e.platform + QStringLiteral(" reason=") + e.reason.value_or(kNone);
+  return QStringLiteral("at=") % stamp(e.at) % QStringLiteral(" is_on=") % flag(e.isOn) % QStringLiteral(" device=") %
+         e.deviceId % QStringLiteral(" platform=") % e.platform % QStringLiteral(" reason=") % e.reason.value_or(kNone);
 }
 
-QString stretch(Date start, Date end) { return stamp(start) + QStringLiteral(" .. ") + stamp(end); }
+QString stretch(Date start, Date end) { return stamp(start) % QStringLiteral(" .. ") % stamp(end); }
 
 QString intervalLine(const tl::Interval &i) {
-  return QStringLiteral("    ") + (i.isOn ? QStringLiteral("ON ") : QStringLiteral("OFF")) + u' ' + stretch(i.start, i.end) +
-         QStringLiteral(" dur_s=") + wholeSeconds(i.end.timeIntervalSince(i.start));
+  return QStringLiteral("    ") % (i.isOn ? QStringLiteral("ON ") : QStringLiteral("OFF")) % u' ' % stretch(i.start, i.end) %
+         QStringLiteral(" dur_s=") % wholeSeconds(i.end.timeIntervalSince(i.start));
 }
 
-void uptimeEvents(QStringList &out, const QString &heading, std::vector<FilterUptimeEvent> events) {
+void uptimeEvents(Lines &out, const QString &heading, std::vector<FilterUptimeEvent> events) {
   out << heading + QString::number(events.size());
   std::stable_sort(events.begin(), events.end(),
                    [](const FilterUptimeEvent &a, const FilterUptimeEvent &b) { return a.clientAt < b.clientAt; });
   for (const FilterUptimeEvent &e : events) out << QStringLiteral("  ") + uptimeLine(e);
 }
 
-void localSection(QStringList &out, const LocalExtras &x) {
+void localSection(Lines &out, const LocalExtras &x) {
   out << QStringLiteral("## This device (local)") << QStringLiteral("device_id: ") + x.thisDeviceId
       << QStringLiteral("platform: ") + x.thisPlatform;
   if (x.liveTunnelState) out << QStringLiteral("tunnel_run_state: ") + *x.liveTunnelState;
@@ -141,7 +162,7 @@ void localSection(QStringList &out, const LocalExtras &x) {
   out << QString();
 }
 
-void devicesSection(QStringList &out, const std::vector<FilterDeviceShareStatus> &devices) {
+void devicesSection(Lines &out, const std::vector<FilterDeviceShareStatus> &devices) {
   out << QStringLiteral("## Devices (friend-share RPC / cached)") << QStringLiteral("count: ") + QString::number(devices.size());
   if (devices.empty()) out << QStringLiteral("(none)");
   for (const FilterDeviceShareStatus &d : devices)
@@ -152,7 +173,7 @@ void devicesSection(QStringList &out, const std::vector<FilterDeviceShareStatus>
   out << QString();
 }
 
-void rawHistorySection(QStringList &out, const std::vector<FilterStatusEvent> &history) {
+void rawHistorySection(Lines &out, const std::vector<FilterStatusEvent> &history) {
   out << QStringLiteral("## Raw history events (newest first as returned; full list)")
       << QStringLiteral("count: ") + QString::number(history.size());
   if (history.empty()) {
@@ -160,14 +181,14 @@ void rawHistorySection(QStringList &out, const std::vector<FilterStatusEvent> &h
     return;
   }
   out << QStringLiteral("-- as_returned (newest first) --");
-  for (const FilterStatusEvent &e : history) out << QStringLiteral("  ") + statusLine(e);
+  for (const FilterStatusEvent &e : history) out << QStringLiteral("  ") % statusLine(e);
   out << QStringLiteral("-- chronological (oldest first) --");
   std::vector<const FilterStatusEvent *> chronological;
   chronological.reserve(history.size());
   for (const FilterStatusEvent &e : history) chronological.push_back(&e);
   std::stable_sort(chronological.begin(), chronological.end(),
                    [](const FilterStatusEvent *a, const FilterStatusEvent *b) { return a->at < b->at; });
-  for (const FilterStatusEvent *e : chronological) out << QStringLiteral("  ") + statusLine(*e);
+  for (const FilterStatusEvent *e : chronological) out << QStringLiteral("  ") % statusLine(*e);
   out << QString();
 }
 
@@ -177,8 +198,7 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
                                const std::vector<FilterDeviceShareStatus> &devices,
                                const std::vector<FilterStatusEvent> &history, std::optional<bool> liveSelfOn, Date now,
                                int days, const std::optional<LocalExtras> &localExtras) {
-  QStringList out;
-  out.reserve(int(history.size()) * 2 + 200);
+  Lines out;
   const QDateTime localNow = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::LocalTime);
   out << QStringLiteral("— Filter history debug dump —") << QStringLiteral("exported_at: ") + stamp(now)
       << QStringLiteral("timezone: ") + QString::fromUtf8(QTimeZone::systemTimeZoneId()) +
@@ -213,15 +233,11 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
   if (!historyOnly.empty()) out << QStringLiteral("in_history_but_not_devices_rpc: ") + idList(historyOnly);
   out << QString();
 
-  // The last days re-derived.
+  // The last days re-derived. Grouped and put in timeline order once; each day takes its window.
   const Date today = platform::Calendar::startOfDay(now);
-  // Sorted once for every day's account stretches (the same stretches as unsorted).
-  const std::vector<FilterStatusEvent> enrolledEvents = tl::eventsForEnrolledDevices(history, devices);
-  const std::vector<FilterStatusEvent> enrolledSorted = tl::sortedEvents(enrolledEvents);
-  std::optional<std::set<QString>> enrolledIds;
-  if (!devices.empty()) enrolledIds = listed;
-  const auto isEnrolled = [&](const QString &id) { return !enrolledIds || enrolledIds->count(id) > 0; };
-  // Each device's events in timeline order once, for every day.
+  const tl::EventsByDevice enrolled(history, devices);
+  const DayFilterCoverage coverageOf(history, devices);
+  const auto isEnrolled = [&](const QString &id) { return devices.empty() || listed.count(id) > 0; };
   std::vector<tl::DeviceEvents> perDevice;
   perDevice.reserve(historyIds.size());
   for (const QString &id : historyIds) perDevice.emplace_back(groups.at(id));
@@ -233,17 +249,17 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
     const Date dayStart = platform::Calendar::addingDays(today, -k);
     const Date dayEnd = platform::Calendar::addingDays(dayStart, 1);
     const Date spanEnd = std::min(dayEnd, now);
-    const double coverage = dayFilterCoverage(history, dayStart, now, devices);
+    const double coverage = coverageOf(dayStart, now);
     out << QStringLiteral("### day ") + dayLabel(dayStart) + QStringLiteral("  span_s=") +
                wholeSeconds(spanEnd.timeIntervalSince(dayStart)) + QStringLiteral("  coverage=") +
                QString::asprintf("%.4f", coverage) + QStringLiteral("  (") +
                QString::number(qint64(std::round(coverage * 100))) + QStringLiteral("%)");
-    const auto account = tl::accountIntervals(enrolledSorted, dayStart, spanEnd, enrolledIds, true);
+    const auto account = tl::accountIntervals(enrolled.ready(), dayStart, spanEnd);
     if (account.empty()) out << QStringLiteral("  account_states: (none — no knowable devices)");
     for (const tl::AccountInterval &a : account)
-      out << QStringLiteral("  account ") + stretch(a.start, a.end) + QStringLiteral(" on=") + QString::number(a.onCount) +
-                 u'/' + QString::number(a.total) + QStringLiteral(" all_on=") + flag(a.total > 0 && a.onCount == a.total) +
-                 QStringLiteral(" some_on=") + flag(a.onCount > 0 && a.onCount < a.total) + QStringLiteral(" dur_s=") +
+      out << QStringLiteral("  account ") % stretch(a.start, a.end) % QStringLiteral(" on=") % QString::number(a.onCount) %
+                 u'/' % QString::number(a.total) % QStringLiteral(" all_on=") % flag(a.total > 0 && a.onCount == a.total) %
+                 QStringLiteral(" some_on=") % flag(a.onCount > 0 && a.onCount < a.total) % QStringLiteral(" dur_s=") %
                  wholeSeconds(a.end.timeIntervalSince(a.start));
     for (size_t i = 0; i < historyIds.size(); ++i) {
       const QString &id = historyIds[i];
@@ -260,7 +276,6 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
   out << QStringLiteral("## Today bars (one per enrolled device, as the History screen draws them)");
   {
     const Date spanEnd = std::min(platform::Calendar::addingDays(today, 1), now);
-    const auto enrolledGroups = groupFilterEventsByDevice(enrolledEvents);
     std::vector<std::pair<QString, QString>> bars;  // id and platform
     if (!devices.empty()) {
       for (const FilterDeviceShareStatus &d : devices) {
@@ -269,17 +284,15 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
         bars.emplace_back(d.deviceId, first->platform);
       }
     } else {
-      std::vector<QString> ids;
-      for (const auto &[id, events] : enrolledGroups) ids.push_back(id);
-      for (const QString &id : sortedIds(std::move(ids))) bars.emplace_back(id, enrolledGroups.at(id).front().platform);
+      // With no device list every history id is enrolled.
+      for (const QString &id : historyIds) bars.emplace_back(id, groups.at(id).front().platform);
     }
     for (const auto &[id, platform] : bars) {
-      const auto found = enrolledGroups.find(id);
-      const std::vector<FilterStatusEvent> none;
-      const std::vector<FilterStatusEvent> &events = found == enrolledGroups.end() ? none : found->second;
-      const auto own = tl::intervals(events, today, spanEnd, false);
+      const auto index = enrolled.indexOf(id);
+      const size_t count = index ? enrolled.events(*index).size() : 0;
+      const auto own = index ? enrolled.ready()[*index].intervals(today, spanEnd) : std::vector<tl::Interval>();
       out << QStringLiteral("  device=") + shortId(id) + QStringLiteral(" platform=") + platform +
-                 QStringLiteral(" events=") + QString::number(events.size()) + QStringLiteral(" intervals=") +
+                 QStringLiteral(" events=") + QString::number(count) + QStringLiteral(" intervals=") +
                  QString::number(own.size());
       if (own.empty()) out << QStringLiteral("    (nothing claimed today)");
       for (const tl::Interval &interval : own) out << intervalLine(interval);
@@ -299,7 +312,7 @@ QString filterHistoryDebugDump(const QString &ownerId, bool isSelf, const QStrin
                QStringLiteral(" platform=") + latest->platform;
   }
   out << QString() << QStringLiteral("— end dump —");
-  return out.join(u'\n');
+  return out.take();
 }
 
 }  // namespace vantry::FilterHistoryDebugDump

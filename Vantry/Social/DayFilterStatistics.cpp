@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 namespace vantry {
 namespace day_filter_detail {
@@ -30,26 +29,21 @@ bool isChromeGuard(const QString &platform, const QString &deviceId) {
   return platform.trimmed().toLower() == QLatin1String("chrome") || deviceId == chromeGuardDeviceID();
 }
 
-// The browser guard's pseudo-devices left out, then the timeline's enrolment filter.
-struct Prepared {
+// The browser guard's pseudo-devices left out.
+struct WithoutGuard {
   std::vector<FilterStatusEvent> events;
-  std::optional<std::set<QString>> deviceIds;  // absent with no device list
+  std::vector<FilterDeviceShareStatus> devices;
 };
 
-Prepared prepare(const std::vector<FilterStatusEvent> &events, const std::vector<FilterDeviceShareStatus> &devices) {
-  std::vector<FilterDeviceShareStatus> kept;
+WithoutGuard withoutGuard(const std::vector<FilterStatusEvent> &events,
+                          const std::vector<FilterDeviceShareStatus> &devices) {
+  WithoutGuard w;
   for (const auto &d : devices)
-    if (!isChromeGuard(d.platform, d.deviceId)) kept.push_back(d);
-  std::vector<FilterStatusEvent> own;
-  own.reserve(events.size());
+    if (!isChromeGuard(d.platform, d.deviceId)) w.devices.push_back(d);
+  w.events.reserve(events.size());
   for (const auto &e : events)
-    if (!isChromeGuard(e.platform, e.deviceId)) own.push_back(e);
-  Prepared p{FilterStatusTimeline::eventsForEnrolledDevices(own, kept), std::nullopt};
-  if (!kept.empty()) {
-    p.deviceIds.emplace();
-    for (const auto &d : kept) p.deviceIds->insert(d.deviceId);
-  }
-  return p;
+    if (!isChromeGuard(e.platform, e.deviceId)) w.events.push_back(e);
+  return w;
 }
 
 }  // namespace day_filter_detail
@@ -59,9 +53,10 @@ double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platfor
   namespace d = day_filter_detail;
   const auto window = d::elapsedWindow(day, now);
   if (!window) return 0;
-  const d::Prepared p = d::prepare(events, devices);
+  const d::WithoutGuard own = d::withoutGuard(events, devices);
   double off = 0;
-  for (const auto &[id, list] : groupFilterEventsByDevice(p.events))
+  for (const auto &[id, list] :
+       groupFilterEventsByDevice(FilterStatusTimeline::eventsForEnrolledDevices(own.events, own.devices)))
     for (const auto &i : FilterStatusTimeline::intervals(list, window->start, window->end))
       if (!i.isOn) off += i.end.timeIntervalSince(i.start);
   return std::max(0.0, off);
@@ -69,11 +64,24 @@ double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platfor
 
 double dayFilterCoverage(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
                          const std::vector<FilterDeviceShareStatus> &devices) {
-  namespace d = day_filter_detail;
-  const auto window = d::elapsedWindow(day, now);
+  if (!day_filter_detail::elapsedWindow(day, now)) return 0;
+  return DayFilterCoverage(events, devices)(day, now);
+}
+
+DayFilterCoverage::DayFilterCoverage(const std::vector<FilterStatusEvent> &events,
+                                     const std::vector<FilterDeviceShareStatus> &devices) {
+  day_filter_detail::WithoutGuard own = day_filter_detail::withoutGuard(events, devices);
+  events_ = std::move(own.events);
+  // Enrolled devices only, a retired one up to its retirement (every device with no list).
+  grouped_ = std::make_unique<FilterStatusTimeline::EventsByDevice>(events_, own.devices);
+}
+
+DayFilterCoverage::~DayFilterCoverage() = default;
+
+double DayFilterCoverage::operator()(platform::Date day, platform::Date now) const {
+  const auto window = day_filter_detail::elapsedWindow(day, now);
   if (!window) return 0;
-  const d::Prepared p = d::prepare(events, devices);
-  const auto stretches = FilterStatusTimeline::accountIntervals(p.events, window->start, window->end, p.deviceIds);
+  const auto stretches = FilterStatusTimeline::accountIntervals(grouped_->ready(), window->start, window->end);
   return FilterStatusTimeline::onShare(stretches, window->start, window->end);
 }
 

@@ -9,11 +9,15 @@
 #include "platform/core/Date.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace vantry {
 
 class DaySpanIndex;
+namespace FilterStatusTimeline {
+class EventsByDevice;
+}
 
 // Both over the current calendar's day of `day`. The browser guard's
 // pseudo-devices are left out; events of devices missing from a non-empty
@@ -42,5 +46,20 @@ std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<F
 std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<FilterStatusEvent> &events,
                                                              const std::vector<FilterDeviceShareStatus> &devices,
                                                              const DaySpanIndex &days, platform::Date end);
+
+// dayFilterCoverage for many days of one history: the events are grouped and
+// put in timeline order once, not once per day.
+class DayFilterCoverage {
+ public:
+  DayFilterCoverage(const std::vector<FilterStatusEvent> &events, const std::vector<FilterDeviceShareStatus> &devices);
+  ~DayFilterCoverage();
+  DayFilterCoverage(const DayFilterCoverage &) = delete;
+  DayFilterCoverage &operator=(const DayFilterCoverage &) = delete;
+  double operator()(platform::Date day, platform::Date now) const;
+
+ private:
+  std::vector<FilterStatusEvent> events_;  // the groups point into these
+  std::unique_ptr<FilterStatusTimeline::EventsByDevice> grouped_;
+};
 
 }  // namespace vantry

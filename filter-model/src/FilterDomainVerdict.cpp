@@ -5,7 +5,7 @@
 namespace vantry {
 
 std::optional<QString> longestRuleMatch(const QString &host, const FilterNameSet &set) {
-  if (host.isEmpty()) return std::nullopt;
+  if (host.isEmpty() || set.isEmpty()) return std::nullopt;
   if (set.contains(host)) return host;
   // Remainders after each dot, longest first: the first hit is the longest entry.
   // Each remainder as a view into host; only a match is copied out.
@@ -16,13 +16,28 @@ std::optional<QString> longestRuleMatch(const QString &host, const FilterNameSet
   return std::nullopt;
 }
 
+std::optional<QString> longestRuleMatch(const QString &host, const std::vector<QString> &entries) {
+  const QString *longest = nullptr;
+  for (const QString &e : entries) {
+    const qsizetype rest = host.size() - e.size();
+    const bool match = !e.isEmpty() && (rest == 0 ? host == e : rest > 0 && host.at(rest - 1) == u'.' && host.endsWith(e));
+    if (match && (!longest || longest->size() < e.size())) longest = &e;
+  }
+  if (!longest) return std::nullopt;
+  return *longest;
+}
+
 std::optional<FilterDomainVerdict> FilterDomainVerdict::evaluate(const QString &host, const FilterNameSet &blocked,
                                                                  const FilterNameSet &allowed) {
-  const QString n = normalizeFilterDomain(host);
+  return evaluateNormalized(normalizeFilterDomain(host), blocked, allowed);
+}
+
+std::optional<FilterDomainVerdict> FilterDomainVerdict::evaluateNormalized(const QString &n, const FilterNameSet &blocked,
+                                                                           const FilterNameSet &allowed) {
   if (!n.contains(u'.') || n.startsWith(u'.') || n.endsWith(u'.')) return std::nullopt;
   FilterDomainVerdict v;
   v.host = n;
-  if (const auto m = longestRuleMatch(n, FilterBuiltInTables::mandatoryBlockedHostSet())) {
+  if (const auto m = longestRuleMatch(n, FilterBuiltInTables::mandatoryBlockedHosts())) {
     v.outcome = Outcome::blocked;
     v.matchedRule = m;
     v.isMandatoryBlock = true;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -23,9 +24,15 @@ struct FilterDomainVerdict {
   // Nothing for a name that cannot be filtered (no dot, or a leading or trailing dot).
   static std::optional<FilterDomainVerdict> evaluate(const QString &host, const FilterNameSet &blocked,
                                                      const FilterNameSet &allowed);
+  // The same for a host already in normalizeFilterDomain's form (not normalized again).
+  static std::optional<FilterDomainVerdict> evaluateNormalized(const QString &normalized, const FilterNameSet &blocked,
+                                                               const FilterNameSet &allowed);
 };
 
 // The longest entry equal to the host or a parent of it (no IP exception).
 std::optional<QString> longestRuleMatch(const QString &host, const FilterNameSet &set);
+// The same over a few entries (the built-in hosts), compared directly: cheaper
+// than hashing every parent name.
+std::optional<QString> longestRuleMatch(const QString &host, const std::vector<QString> &entries);
 
 }  // namespace vantry

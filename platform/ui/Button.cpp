@@ -77,6 +77,27 @@ struct MenuRow : Component<MenuRow> {
   }
 };
 
+// The light bezel. A tint set on the button colours its label and washes the
+// bezel with it; without one the label keeps the primary style.
+struct BorderedBody : Component<BorderedBody> {
+  ButtonStyleConfiguration c;
+  View body(Context &ctx) const {
+    const std::optional<Color> tint = ctx.environment<TintKey>();
+    const Color fill = c.isPressed ? Color::white(0.84) : Color::white(1.0);
+    const double k = controlScale(c.controlSize);
+    View bezel = RoundedRectangle(6).fill(fill);
+    if (tint) bezel = bezel.overlay(RoundedRectangle(6).fill(tint->opacity(0.14)));
+    return c.label.foregroundStyle(roleStyle(c.role, tint ? ShapeStyle(*tint) : ShapeStyle::primary()))
+        .lineLimit(1)
+        .padding(EdgeInsets(3 * k, 10 * k, 3 * k, 10 * k))
+        .frame(FrameLimits{.minHeight = 22.0 * k})
+        .background(bezel.overlay(RoundedRectangle(6).strokeBorder(Color::black().opacity(0.12), 0.5))
+                        .shadow(Color::black().opacity(0.12), 0.5, 0, 0.5))
+        .contentShape(Rectangle())
+        .opacity(c.isEnabled ? 1.0 : 0.5);
+  }
+};
+
 }  // namespace button_detail
 
 Button::Button(const QString &title, std::function<void()> action, ButtonRole role)
@@ -118,18 +139,7 @@ View Button::body(Context &ctx) const {
 View AutomaticButtonStyle::makeBody(const ButtonStyleConfiguration &c) const { return BorderedButtonStyle().makeBody(c); }
 
 View BorderedButtonStyle::makeBody(const ButtonStyleConfiguration &c) const {
-  const Color fill = c.isPressed ? Color::white(0.84) : Color::white(1.0);
-  const double k = controlScale(c.controlSize);
-  return c.label.foregroundStyle(button_detail::roleStyle(c.role, ShapeStyle::primary()))
-      .lineLimit(1)
-      .padding(EdgeInsets(3 * k, 10 * k, 3 * k, 10 * k))
-      .frame(FrameLimits{.minHeight = 22.0 * k})
-      .background(RoundedRectangle(6)
-                      .fill(fill)
-                      .overlay(RoundedRectangle(6).strokeBorder(Color::black().opacity(0.12), 0.5))
-                      .shadow(Color::black().opacity(0.12), 0.5, 0, 0.5))
-      .contentShape(Rectangle())
-      .opacity(c.isEnabled ? 1.0 : 0.5);
+  return View(button_detail::BorderedBody{{}, c});
 }
 
 View BorderedProminentButtonStyle::makeBody(const ButtonStyleConfiguration &c) const {

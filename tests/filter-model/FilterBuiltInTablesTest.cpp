@@ -70,6 +70,23 @@ TEST_F(FilterBuiltInTablesTest, VerdictsExplainTheDecidingRule) {
             FilterDomainVerdict::Outcome::unfiltered);
 }
 
+// A few entries compared directly, a set looked up by parent name: one rule either way.
+TEST_F(FilterBuiltInTablesTest, LongestRuleMatchOfFewAndManyEntries) {
+  const std::vector<QString> few = {QStringLiteral("b.c"), QStringLiteral("a.b.c"), QStringLiteral("x.c"), QString()};
+  FilterNameSet many(few.begin(), few.end());
+  for (int i = 0; i < 20; ++i) many.insert(QStringLiteral("filler%1.test").arg(i));
+  const std::pair<const char *, const char *> cases[] = {
+      {"a.b.c", "a.b.c"}, {"z.a.b.c", "a.b.c"}, {"b.c", "b.c"}, {"zb.c", nullptr}, {"q.zb.c", nullptr},
+      {"c", nullptr},     {"q.x.c", "x.c"},     {"x.c.", nullptr}, {".b.c", "b.c"}, {"", nullptr},
+  };
+  for (const auto &[host, expected] : cases) {
+    SCOPED_TRACE(host);
+    const auto want = expected ? std::optional(QString::fromLatin1(expected)) : std::nullopt;
+    EXPECT_EQ(longestRuleMatch(QString::fromLatin1(host), few), want);
+    EXPECT_EQ(longestRuleMatch(QString::fromLatin1(host), many), want);
+  }
+}
+
 TEST_F(FilterBuiltInTablesTest, SentinelSearchSkipsBlockedNames) {
   const auto &sentinels = FilterBuiltInTables::healthCheckSentinels();
   FilterBlockSet s;

@@ -298,3 +298,63 @@ TEST(RecordingRows, ListStatusAgreesWithTheBlockSetsOwnRule) {
     EXPECT_EQ(lists.status(QString::fromLatin1(name)), FilterBlockSet::domainStatus(QString::fromLatin1(name), allowed, blocked));
   }
 }
+
+// Each row's key, list status and tunnel verdict, for names that the row key,
+// the list normalisation and the verdict treat differently (a second "www.",
+// trailing dots, Unicode, schemes, addresses, the built-in lists).
+TEST(RecordingRows, RowsOfAwkwardNames) {
+  FilterBlockSet set = listsSet();
+  set.customDomains.push_back(QStringLiteral("10.1.2.3"));
+  set.customDomains.push_back(QStringLiteral("xn--bcher-kva.example"));
+  set.customDomains.push_back(QStringLiteral("bet.example"));
+  set.allowedDomains.push_back(QStringLiteral("sub.casino.example"));
+  const FilterNameSet liveBlocked{QStringLiteral("bet.example"), QStringLiteral("xn--bcher-kva.example"),
+                                  QStringLiteral("10.1.2.3")};
+  const FilterNameSet liveAllowed{QStringLiteral("docs.example")};
+  using Outcome = FilterDomainVerdict::Outcome;
+  struct Case {
+    const char *domain;
+    const char *key;
+    RecStatus status;
+    std::optional<Outcome> live;
+  };
+  const Case cases[] = {
+      {"www.www.bet.example", "www.bet.example", RecStatus::blocked, Outcome::blocked},
+      {"Bet.Example.", "bet.example.", RecStatus::blocked, Outcome::blocked},
+      {"bet.example..", "bet.example..", RecStatus::blocked, Outcome::blocked},
+      {"casino.example", "casino.example", RecStatus::allowed, Outcome::unfiltered},  // holds an allowed name
+      {"https://WWW.Docs.example/path?q=1", "docs.example", RecStatus::allowed, Outcome::allowed},
+      {"a.sub.casino.example", "a.sub.casino.example", RecStatus::allowed, Outcome::unfiltered},
+      {"Bücher.example", "bücher.example", RecStatus::blocked, Outcome::blocked},
+      {"www.10.1.2.3", "10.1.2.3", RecStatus::blocked, Outcome::blocked},
+      {"2.3", "2.3", RecStatus::blocked, Outcome::unfiltered},  // not an address: a parent of a listed one
+      {"API.Vantry.app", "api.vantry.app", RecStatus::allowed, Outcome::unfiltered},
+      {"mask.icloud.com", "mask.icloud.com", RecStatus::none, Outcome::blocked},
+      {"nodot", "nodot", RecStatus::none, std::nullopt},
+      {".lead.example", ".lead.example", RecStatus::none, std::nullopt},
+      {"  ", "", RecStatus::none, std::nullopt},
+  };
+  std::vector<CapturedDomain> captures;
+  for (size_t i = 0; i < std::size(cases); ++i) captures.push_back(capture(cases[i].domain, 1, double(i)));
+  const auto rows =
+      RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(set), {}, liveBlocked, liveAllowed).rows;
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    const Row &row = rows[std::size(cases) - 1 - i];  // newest first
+    SCOPED_TRACE(c.domain);
+    EXPECT_EQ(row.captured.domain, QString::fromUtf8(c.domain));
+    EXPECT_EQ(row.normalized, QString::fromUtf8(c.key));
+    EXPECT_EQ(row.status, c.status);
+    EXPECT_EQ(row.live, c.live);
+  }
+  // Newest first; names first seen at one instant keep the order they were met in.
+  const auto tied = RecordingFlowView::prepareRows({capture("b.example", 1, 5), capture("a.example", 1, 5),
+                                                    capture("c.example", 1, 9), capture("b.example", 2, 1)},
+                                                   RecordingFlowView::Lists::of(set), {}, std::nullopt, {})
+                        .rows;
+  ASSERT_EQ(tied.size(), 3u);
+  EXPECT_EQ(tied[0].normalized, QStringLiteral("c.example"));
+  EXPECT_EQ(tied[1].normalized, QStringLiteral("a.example"));
+  EXPECT_EQ(tied[2].normalized, QStringLiteral("b.example")) << "represented by its later, higher-count capture";
+}
