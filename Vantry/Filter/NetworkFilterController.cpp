@@ -84,11 +84,9 @@ void NetworkFilterController::resetForTesting() {
 
 QCoro::Task<> NetworkFilterController::applyPendingBlockSet() {
   // Handed over live (the daemon enforces it at once) and kept for its next start.
-  ++pendingApplies_;
   FilterBlockSet set = std::move(*pendingBlockSet_);
   pendingBlockSet_.reset();
   co_await applyLive(std::move(set), true);
-  --pendingApplies_;
 }
 
 // ---- Start-up and state.

@@ -195,7 +195,8 @@ class NetworkFilterController : public platform::ObservableObject {
   void setReplyTimeout(std::chrono::milliseconds timeout);
   // The pkexec helper (a fixed, root-owned path unless a test replaces the command).
   void setActivationCommand(QStringList command);
-  // A set saved while the daemon was stopped has not reached it yet.
+  // A set saved while the daemon was stopped has not reached it yet, or a
+  // hand-over is still waiting for the daemon to answer.
   bool blockSetPendingForDaemon() const { return pendingBlockSet_ || pendingApplies_ > 0; }
   // An account push is under way (tests wait for it to end).
   bool accountPushRunning() const { return pushRunning_; }

@@ -72,6 +72,9 @@ QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool f
 
 QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force, DumpWrite dump) {
   if (runState.get() != FilterRunState::on) co_return;
+  // Counted from here: a hand-over that took the pending set is still on its
+  // way until the daemon answers, whoever started it.
+  ++pendingApplies_;
   // The lists of a large set take a while to resolve: away from the main thread.
   FilterEnforcedLists::Snapshot snapshot =
       co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
@@ -80,6 +83,7 @@ QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool f
   if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) {
     if (dump == DumpWrite::afterHandOver) queueEnforcementDump(blockSet, std::move(snapshot));
     disposeOnEncodingQueue(std::make_pair(std::move(blockSet), std::move(snapshot)));
+    --pendingApplies_;
     co_return;
   }
   lastLiveEnforcementSignature_ = signature;
@@ -89,6 +93,7 @@ QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool f
   // the same million names twice.
   pendingBlockSet_.reset();
   co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot), dump);
+  --pendingApplies_;
 }
 
 namespace {

@@ -170,10 +170,12 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
     co_return;
   }
   pendingBlockSet_.reset();
+  ++pendingApplies_;  // on its way until the daemon answers
   // Built away from the main thread: a million names take a while.
   FilterEnforcedLists::Snapshot snapshot =
       co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
   co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot));
+  --pendingApplies_;
 }
 
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(FilterBlockSet blockSet,

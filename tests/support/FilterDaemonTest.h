@@ -10,6 +10,7 @@
 
 #include "platform/core/UserDefaults.h"
 #include "platform/system/FilterServiceChildProcess.h"
+#include "support/DaemonEnforces.h"
 #include "support/DaemonProcess.h"
 #include "support/DnsTestPackets.h"
 #include "support/FakeUpstream.h"
@@ -85,6 +86,7 @@ class FilterDaemonTest : public ::testing::Test {
     ASSERT_TRUE(runUntil([] {
       return controller().runState.get() == vantry::FilterRunState::on && !controller().blockSetPendingForDaemon();
     }));
+    ASSERT_TRUE(daemonEnforcesSavedSet(controller()));
   }
 
   // Only these names blocked: no adult or VPN filter.

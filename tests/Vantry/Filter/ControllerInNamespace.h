@@ -12,6 +12,7 @@
 
 #include "platform/core/Async.h"
 #include "platform/system/FilterServiceChildProcess.h"
+#include "support/DaemonEnforces.h"
 #include "support/Waits.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ inline void turnFilterOnInNamespace(NetworkFilterController &controller) {
   ASSERT_TRUE(vantry_test::runUntil([&] {
     return controller.runState.get() == FilterRunState::on && !controller.blockSetPendingForDaemon();
   })) << controller.lastError.get().value_or(QString()).toStdString();
+  ASSERT_TRUE(vantry_test::daemonEnforcesSavedSet(controller));
 }
 
 // Outer half.
