@@ -263,7 +263,9 @@ ContactStore::Access ContactStore::access() {
 }
 
 QCoro::Task<ContactStore::Access> ContactStore::requestAccess() {
-  const FilePanelAnswer answer = co_await contact_store_detail::PanelAwaiter{};
+  // A named awaiter: GCC 12 destroys a temporary one twice.
+  contact_store_detail::PanelAwaiter panel;
+  const FilePanelAnswer answer = co_await panel;
   contact_store_detail::Picked &p = picked();
   const std::lock_guard lock(p.mutex);
   if (!answer.ok() || answer->empty()) {
