@@ -4,6 +4,7 @@
 #include "Account/AuthManager.h"
 #include "Developer/QAUITour.h"
 #include "Kit/HabitOpenRequest.h"
+#include "Kit/ProductWebHost.h"
 #include "LaunchSwitches.h"
 #include "Kit/ProteinLogRequest.h"
 #include "Kit/RecorderLaunchRequest.h"
@@ -61,11 +62,7 @@ QCoro::Task<> runQaAuthTest() { co_await QAUITour::shared().runAuthTest(); }
 QCoro::Task<> runQaTour() { co_await QAUITour::shared().run(); }
 }  // namespace
 
-QString productWebHost() {
-  QString host = qEnvironmentVariable("VANTRY_WEB_HOST");
-  if (host.isEmpty()) host = platform::UserDefaults::standard().string(QStringLiteral("VANTRY_WEB_HOST")).value_or(QString());
-  return host.isEmpty() ? QStringLiteral("vantry.app") : host.toLower();
-}
+QString productWebHost() { return vantry::productWebHost(); }
 
 bool isRecordLink(const QUrl &url) {
   const QString scheme = url.scheme().toLower();

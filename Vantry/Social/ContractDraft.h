@@ -46,6 +46,9 @@ class ContractDraft : public platform::ObservableObject {
   platform::Published<std::optional<PokeRecipient>> recipient{this};
   std::optional<FriendContract> proposed;
   std::optional<QString> proposedTerms;
+  // A submission finished `proposed`: it is the user's engaged contract now and
+  // is never discarded for a change of terms (that proposes a new one instead).
+  bool proposedCompleted = false;
   // The id the next proposal is saved under; kept until the terms change, so
   // a retry after a lost reply reads back what was saved instead of inserting again.
   QString proposalId;

@@ -3,6 +3,7 @@
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
+#include "Social/ContractHabitPage.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -73,11 +74,10 @@ ui::View ContractPromiseBlock::body() const {
                         .font(ui::Font::footnote().weight(ui::Font::Weight::semibold))
                         .foregroundColor(promiseSecondary())})
             .contentShape(ui::Rectangle());
-    const auto page = habitPage;
     const QString owner = name;
     const bool mine = ownerIsMe;
     const auto saved = contract;
-    rows.push_back(NavigationLink([page, line, owner, mine, saved] { return page ? page(line, owner, mine, saved) : ui::View(); },
+    rows.push_back(NavigationLink([line, owner, mine, saved] { return ui::View(ContractHabitPage(line, owner, mine, saved)); },
                                   rowLabel)
                        .buttonStyle(VTHapticButtonStyle::plainTap())
                        .accessibilityIdentifier(QStringLiteral("contract-habit-") + h.id)

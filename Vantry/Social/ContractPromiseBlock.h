@@ -9,8 +9,6 @@
 #include "platform/ui/Component.h"
 #include "platform/ui/View.h"
 
-#include <functional>
-
 namespace vantry {
 
 // Contract prose: serif, regular, ink, wrapped, full width, leading.
@@ -24,11 +22,8 @@ struct ContractPromiseHabit {
   bool operator==(const ContractPromiseHabit &) const = default;
 };
 
+// A row with a contract line opens the habit's page (`ContractHabitPage`).
 struct ContractPromiseBlock : ui::Component<ContractPromiseBlock> {
-  // Makes the habit page for a row: (line, owner name, owner is me, contract).
-  using HabitPage = std::function<ui::View(const FriendContractLine &, const QString &, bool,
-                                           const std::optional<FriendContract> &)>;
-
   QString name;
   std::vector<ContractPromiseHabit> habits;
   bool ownerIsMe = false;
@@ -37,7 +32,6 @@ struct ContractPromiseBlock : ui::Component<ContractPromiseBlock> {
   std::optional<platform::Date> end;
   qint64 worstCaseCents = 0;
   std::optional<QString> totalIdentifier;
-  HabitPage habitPage;  // the contract habit page, given by the page that shows the block
 
   std::optional<qint64> sharedRateCents() const;
   ui::View body() const;

@@ -4,11 +4,15 @@
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractAmount.h"
+#include "Social/ContractPalette.h"
+#include "Social/ContractWindowStep.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Navigation.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -17,14 +21,25 @@
 namespace vantry {
 namespace {
 
-ui::Color questionInk() { return colorFromHex(u"241C12"); }
-ui::Color questionPageColor() { return colorFromHex(u"C9C6BC"); }
-ui::Color questionSecondary() { return colorFromHex(u"3C3C43").opacity(0.6); }
+ui::Color questionInk() { return contractInk(); }
+ui::Color questionPageColor() { return contractPaper(); }
+ui::Color questionSecondary() { return contractSecondaryInk(); }
 ui::Font questionSerif(double size, ui::Font::Weight weight = ui::Font::Weight::regular) {
-  return ui::Font::system(size, weight, ui::Font::Design::serif);
+  return contractSerif(size, weight);
 }
 
 }  // namespace
+
+ui::View ContractFittedScrollView::body(ui::Context &ctx) const {
+  const ui::State<double> contentHeight = ctx.state(0.0);
+  const ui::View measured = content.background(ui::GeometryReader([](const ui::GeometryProxy &g) {
+    return ui::View(ui::Color::clear()).preference<ContractContentHeightKey>(g.size().height());
+  }));
+  const double cap = *contentHeight > 0 ? *contentHeight : ui::infinity;
+  return ui::View(ui::ScrollView(ui::verticalAxis, true, measured))
+      .frame(ui::FrameLimits{.maxHeight = cap})
+      .onPreferenceChange<ContractContentHeightKey>([contentHeight](double h) { contentHeight = h; });
+}
 
 ui::View ContractQuestionPage::body() const {
   const ui::View stack =
@@ -149,7 +164,7 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                               2,
                               d->recipientWasKnown ? 3 : 4,
                               content,
-                              ContractNextLink{{}, QStringLiteral("Next"), true, next}}
+                              ContractNextLink{{}, QStringLiteral("Next"), true, [d] { return ui::View(ContractWindowStep{{}, d}); }}}
       .accessibilityIdentifier(QStringLiteral("contract-step-amount"));
 }
 

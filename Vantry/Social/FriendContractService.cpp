@@ -68,6 +68,9 @@ const platform::Error &FriendContractService::signedOutError() {
   return e;
 }
 
+std::optional<QString> FriendContractService::currentUserId() { return contractUserId(); }
+QString FriendContractService::currentUserEmail() { return contractUserEmail(); }
+
 QString FriendContractService::newProposalId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QJsonObject FriendContractService::DraftLine::jsonObject(const QString &contractId) const {

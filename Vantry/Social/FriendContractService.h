@@ -43,6 +43,10 @@ class FriendContractService : public platform::ObservableObject {
     bool operator==(const DraftLine &) const = default;
   };
 
+  // The signed-in user as user defaults hold them now (read at every use, never cached).
+  static std::optional<QString> currentUserId();
+  static QString currentUserEmail();
+
   static platform::Error contractError(const QString &sentence);  // code 409
   static const platform::Error &signedOutError();
   // A fresh id for a proposal; the draft keeps it, so a retry finds what an earlier try saved.

@@ -20,8 +20,7 @@ class ContractAmountStepTest : public ::testing::Test {
   void SetUp() override { platform::Clock::setFixed(*platform::Calendar::date(2026, 3, 10, 15)); }
   void TearDown() override { platform::Clock::useSystem(); }
   static ui::View screen(const std::shared_ptr<ContractDraft> &draft) {
-    return ui::NavigationStack(ContractAmountStep{
-        {}, draft, [] { return ui::View(ui::Text(QStringLiteral("Window")).accessibilityIdentifier(QStringLiteral("next-page"))); }});
+    return ui::NavigationStack(ContractAmountStep{{}, draft});
   }
 };
 
@@ -42,7 +41,7 @@ TEST_F(ContractAmountStepTest, StepperStaysWithinBounds) {
 
   h.tap(h.find(QStringLiteral("contract-next")));
   h.advance(1);
-  EXPECT_TRUE(h.find(QStringLiteral("next-page")));
+  EXPECT_TRUE(h.find(QStringLiteral("contract-step-end")));
 }
 
 TEST_F(ContractAmountStepTest, TypingAnAmount) {

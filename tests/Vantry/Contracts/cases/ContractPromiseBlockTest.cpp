@@ -31,11 +31,6 @@ class ContractPromiseBlockTest : public ::testing::Test {
  protected:
   void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
-  static ContractPromiseBlock::HabitPage habitPage() {
-    return [](const FriendContractLine &line, const QString &owner, bool, const std::optional<FriendContract> &) {
-      return ui::View(ui::Text(owner + u'/' + line.habitName).accessibilityIdentifier(QStringLiteral("habit-page")));
-    };
-  }
 };
 
 TEST_F(ContractPromiseBlockTest, SharedRateOrARatePerRow) {
@@ -44,11 +39,11 @@ TEST_F(ContractPromiseBlockTest, SharedRateOrARatePerRow) {
                               {{QStringLiteral("a"), QStringLiteral("Walk"), 500, promiseLine("Walk", 3600)},
                                {QStringLiteral("b"), QStringLiteral("Read"), 500, promiseLine("Read", std::nullopt)},
                                {QStringLiteral("c"), QStringLiteral("Sleep"), 500, std::nullopt}},
-                              true, std::nullopt, start, end, 10500, QStringLiteral("contract-total"), habitPage()};
+                              true, std::nullopt, start, end, 10500, QStringLiteral("contract-total")};
   ContractPromiseBlock mixed{{}, QStringLiteral("Vantry"),
                              {{QStringLiteral("d"), QStringLiteral("Water"), 500, std::nullopt},
                               {QStringLiteral("e"), QStringLiteral("Meditate"), 1050, std::nullopt}},
-                             false, std::nullopt, start, end, 0, std::nullopt, habitPage()};
+                             false, std::nullopt, start, end, 0, std::nullopt};
   EXPECT_EQ(shared.sharedRateCents(), 500);
   EXPECT_FALSE(mixed.sharedRateCents());
   ui::testing::Harness h(ui::NavigationStack(ui::VStack(ui::HorizontalAlignment::leading(), 24.0, {shared, mixed})
@@ -67,11 +62,12 @@ TEST_F(ContractPromiseBlockTest, SharedRateOrARatePerRow) {
 
   h.tap(h.findText(QStringLiteral("Water · $5 per day")));  // no line: nothing opens
   h.advance(1);
-  EXPECT_FALSE(h.find(QStringLiteral("habit-page")));
+  EXPECT_FALSE(h.find(QStringLiteral("contract-habit-page")));
   h.tap(h.find(QStringLiteral("contract-habit-b")));
   h.advance(1);
-  ASSERT_TRUE(h.find(QStringLiteral("habit-page")));
-  EXPECT_EQ(h.find(QStringLiteral("habit-page")).label(), QStringLiteral("Sam/Read"));
+  ASSERT_TRUE(h.find(QStringLiteral("contract-habit-page")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Read")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Your habit · $5 per missed day")));
 }
 
 }  // namespace
