@@ -32,13 +32,18 @@ ui::Font questionSerif(double size, ui::Font::Weight weight = ui::Font::Weight::
 
 ui::View ContractFittedScrollView::body(ui::Context &ctx) const {
   const ui::State<double> contentHeight = ctx.state(0.0);
-  const ui::View measured = content.background(ui::GeometryReader([](const ui::GeometryProxy &g) {
-    return ui::View(ui::Color::clear()).preference<ContractContentHeightKey>(g.size().height());
-  }));
+  // Read inside the scroll view: its content's preferences stop at it.
+  const ui::View measured =
+      content
+          .background(ui::GeometryReader([](const ui::GeometryProxy &g) {
+            return ui::View(ui::Color::clear()).preference<ContractContentHeightKey>(g.size().height());
+          }))
+          .onPreferenceChange<ContractContentHeightKey>([contentHeight](double h) { contentHeight = h; });
   const double cap = *contentHeight > 0 ? *contentHeight : ui::infinity;
+  // Sized before the page's spacers: it takes what its content needs, or all the room there is.
   return ui::View(ui::ScrollView(ui::verticalAxis, true, measured))
       .frame(ui::FrameLimits{.maxHeight = cap})
-      .onPreferenceChange<ContractContentHeightKey>([contentHeight](double h) { contentHeight = h; });
+      .layoutPriority(1);
 }
 
 ui::View ContractQuestionPage::body() const {

@@ -88,7 +88,7 @@ ui::View ContractWindowStep::body(ui::Context &ctx) const {
                                    ui::DatePickerComponents::date()))
         .datePickerStyle(ui::DatePickerStyle::compact)
         .controlSize(ui::ControlSize::large)
-        .frame(ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 140, .maxHeight = 140})
+        .frame(ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 140, .maxHeight = 140, .alignment = ui::Alignment::leading()})
         .clipped()
         .accessibilityIdentifier(QString::fromLatin1(id));
   };

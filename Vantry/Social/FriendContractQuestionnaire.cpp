@@ -7,6 +7,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/GeometryReader.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
@@ -55,7 +56,8 @@ ui::View ContractHabitsStep::body(ui::Context &ctx) const {
                .lineLimit(2)
                .minimumScaleFactor(0.75)
                .multilineTextAlignment(ui::TextAlignment::center)})
-                                    .frameMaxWidth();
+                                    .frameMaxWidth()
+                                    .contentShape(ui::Rectangle());
       cells.push_back(ui::Button(
                           [d, id, isPicked] {
                             std::set<QString> now = d->picked();
@@ -65,10 +67,10 @@ ui::View ContractHabitsStep::body(ui::Context &ctx) const {
                           },
                           label)
                           .buttonStyle(VTHapticButtonStyle::plainTap())
+                          .accessibilityIdentifier(QStringLiteral("contract-candidate-") + id)
                           .disabled(!pickable)
                           .frame(cellWidth, std::nullopt)
                           .opacity(pickable ? 1 : 0.35)
-                          .accessibilityIdentifier(QStringLiteral("contract-candidate-") + id)
                           .id(id));
     }
     gridRows.push_back(ui::HStack(ui::VerticalAlignment::center(), 14.0, cells).id(position++));

@@ -111,7 +111,8 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                     {ui::Text(l.habitName).font(contractSerif(17)).foregroundColor(contractInk()),
                      ui::Text(contractMoneyText(l.rateCents) + QStringLiteral(" a missed day · with ") + friendName(item.contract))
                          .font(ui::Font::footnote())
-                         .foregroundColor(contractSecondaryInk())}),
+                         .foregroundColor(contractSecondaryInk())})
+             .layoutPriority(1),
          ui::Spacer(8),
          ui::Text(contractWindowText(item.contract.startDate(), item.contract.endDate()))
              .font(ui::Font::caption())
@@ -135,7 +136,8 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                          .foregroundColor(contractSecondaryInk()),
                      ui::Text(stateLabel(state, friendName(c)))
                          .font(ui::Font::caption().weight(ui::Font::Weight::semibold))
-                         .foregroundColor(state == FriendContractState::live ? contractGold() : contractSecondaryInk())}),
+                         .foregroundColor(state == FriendContractState::live ? contractGold() : contractSecondaryInk())})
+             .layoutPriority(1),
          ui::Spacer(8),
          ui::Image::system(QStringLiteral("chevron.right"))
              .font(ui::Font::caption2().weight(ui::Font::Weight::semibold))

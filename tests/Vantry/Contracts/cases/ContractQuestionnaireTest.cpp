@@ -1,0 +1,181 @@
+// The questionnaire from the first page to the document: the habits grid
+// (picks, dimmed habits without a check, rows of four), the window, the who
+// step with the house and friends, and the shorter road for a known friend.
+#include "ContractScreenTest.h"
+
+#include "Social/ContractQuestionnaire.h"
+#include "Social/ContractWindowStep.h"
+#include "Social/FriendContractQuestionnaire.h"
+
+#include "Backend/Friend.h"
+#include "Habits/HabitController.h"
+#include "Habits/UserHabit.h"
+
+#include "filter-model/src/FilterAppGroupStore.h"
+
+#include "platform/ui/Navigation.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace vantry::testing {
+namespace {
+
+UserHabit questionnaireHabit(const char *name, const char *method, const char *color) {
+  UserHabit h;
+  h.id = QUuid::createUuid();
+  h.templateName = QString::fromLatin1(name);
+  h.verificationMethod.name = QString::fromLatin1(method);
+  h.color = QString::fromLatin1(color);
+  return h;
+}
+
+class ContractQuestionnaireTest : public ContractScreenTest {
+ protected:
+  QTemporaryDir dir;
+  std::vector<UserHabit> habits;
+
+  void SetUp() override {
+    ContractScreenTest::SetUp();
+    setFilterAppGroupSuitePath(dir.filePath(QStringLiteral("suite.json")));
+    HabitController::resetSharedForTesting();
+    habits = {questionnaireHabit("Walk", "Steps", "879C73"), questionnaireHabit("Read", "Photo", "C77D4A"),
+              questionnaireHabit("Journal", "", "6B7FA8"), questionnaireHabit("Water", "Manual", "5AA9C9"),
+              questionnaireHabit("Stretch", "Manual", "B08BB8")};
+    HabitController::shared().habits.set(habits);
+  }
+  void TearDown() override {
+    ContractScreenTest::TearDown();
+    HabitController::resetSharedForTesting();
+    setFilterAppGroupSuitePath(QString());
+  }
+  QString candidateId(int i) const { return QStringLiteral("contract-candidate-") + habits[i].id->toString(QUuid::WithoutBraces).toUpper(); }
+  static QString counter(const ui::testing::Harness &h) { return h.find(QStringLiteral("contract-step-counter")).label(); }
+  void next(ui::testing::Harness &h) {
+    h.tap(h.find(QStringLiteral("contract-next")));
+    settle(h);
+  }
+};
+
+TEST_F(ContractQuestionnaireTest, FromTheHabitsToTheDocumentWithTheWhoStep) {
+  server.tables().insert(QStringLiteral("friends"),
+                         QJsonObject{{"id", "f1"}, {"user_id", pal}, {"friend_id", me}, {"user_username", "pal@vantry.test"},
+                                     {"user_nickname", "Palo"}});
+  ui::testing::Harness h(ui::NavigationStack(FriendContractQuestionnaire()), {430, 860});
+  settle(h);
+  EXPECT_EQ(counter(h), QStringLiteral("1 of 4"));
+  EXPECT_FALSE(h.find(QStringLiteral("contract-next")).isEnabled());
+  ASSERT_TRUE(h.find(candidateId(0)));
+  EXPECT_FALSE(h.find(candidateId(2)).isEnabled());  // no check: cannot be picked
+  // Five habits: four, then one centred cell of the same width.
+  EXPECT_NEAR(h.find(candidateId(4)).frame().width(), h.find(candidateId(0)).frame().width(), 0.5);
+  EXPECT_GT(h.find(candidateId(0)).frame().width(), 60);
+  EXPECT_NEAR(h.find(candidateId(4)).frame().center().x(), 215, 1);
+
+  h.tap(h.find(candidateId(0)));
+  h.tap(h.find(candidateId(2)));
+  h.tap(h.find(candidateId(1)));
+  h.tap(h.find(candidateId(1)));  // unpicked again
+  h.advance(0.1);
+  EXPECT_TRUE(h.find(QStringLiteral("contract-next")).isEnabled());
+  EXPECT_TRUE(matchesReference(h, "contract-step-habits", {.scale = 1}));
+
+  next(h);
+  EXPECT_EQ(counter(h), QStringLiteral("2 of 4"));
+  ASSERT_TRUE(h.find(QStringLiteral("contract-step-amount")));
+  next(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-step-end")));
+  EXPECT_EQ(counter(h), QStringLiteral("3 of 4"));
+  EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("27 days"));  // 5 to 31 March
+  EXPECT_TRUE(matchesReference(h, "contract-step-window", {.scale = 1}));
+
+  next(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-step-who")));
+  EXPECT_EQ(counter(h), QStringLiteral("4 of 4"));
+  EXPECT_FALSE(h.find(QStringLiteral("contract-next")).isEnabled());
+  ASSERT_TRUE(h.find(QStringLiteral("contract-friend-f1")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Palo")));
+  EXPECT_FALSE(h.findText(QStringLiteral("Add a friend and they'll show up here too.")));
+  h.tap(h.find(QStringLiteral("contract-friend-house")));
+  h.advance(0.1);
+  EXPECT_TRUE(h.find(QStringLiteral("contract-next")).isEnabled());
+  EXPECT_TRUE(h.find(QStringLiteral("contract-friend-house")).hasTrait(ui::AccessibilityTrait::selected));
+  h.tap(h.find(QStringLiteral("contract-friend-f1")));
+  h.advance(0.1);
+  EXPECT_FALSE(h.find(QStringLiteral("contract-friend-house")).hasTrait(ui::AccessibilityTrait::selected));
+  EXPECT_TRUE(h.find(QStringLiteral("contract-friend-f1")).hasTrait(ui::AccessibilityTrait::selected));
+  EXPECT_TRUE(matchesReference(h, "contract-step-who", {.scale = 1}));
+
+  next(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-document")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Palo")));
+  EXPECT_TRUE(h.find(QStringLiteral("contract-habit-") + habits[0].id->toString(QUuid::WithoutBraces).toUpper()));
+  EXPECT_EQ(h.find(QStringLiteral("contract-total")).label(), QStringLiteral("If I miss all of it, that is $270."));
+}
+
+TEST_F(ContractQuestionnaireTest, AKnownFriendSkipsTheWhoStep) {
+  ui::testing::Harness h(
+      ui::NavigationStack(FriendContractQuestionnaire(PokeRecipient{pal, QStringLiteral("pal@vantry.test"), std::nullopt})),
+      {430, 860});
+  settle(h);
+  EXPECT_EQ(counter(h), QStringLiteral("1 of 3"));
+  h.tap(h.find(candidateId(3)));
+  h.advance(0.1);
+  next(h);
+  EXPECT_EQ(counter(h), QStringLiteral("2 of 3"));
+  next(h);
+  EXPECT_EQ(counter(h), QStringLiteral("3 of 3"));
+  next(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-document")));
+  EXPECT_FALSE(h.find(QStringLiteral("contract-step-who")));
+}
+
+TEST_F(ContractQuestionnaireTest, AFittedListLeavesTheRestToThePage) {
+  // A short list is as tall as its content; a long one takes the room and scrolls.
+  const auto heightOf = [](int rows) {
+    ui::Views items;
+    for (int i = 0; i < rows; ++i) items.push_back(ui::Text(QStringLiteral("Row %1").arg(i)).frame(200, 40));
+    const ui::View list = ui::VStack(ui::HorizontalAlignment::center(), 0.0, items);
+    ui::testing::Harness h(ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                                      {ui::Spacer(34), ContractFittedScrollView{{}, list}.accessibilityIdentifier(QStringLiteral("fitted")),
+                                       ui::Spacer(0)}),
+                           {300, 400});
+    h.advance(0.1);
+    return h.find(QStringLiteral("fitted")).frame().height();
+  };
+  EXPECT_NEAR(heightOf(3), 120, 0.5);
+  EXPECT_NEAR(heightOf(30), 400 - 34, 0.5);
+}
+
+TEST(ContractRecipientTest, FriendshipsBecomeRecipients) {
+  Friend f;
+  f.id = QStringLiteral("f1");
+  f.userId = QStringLiteral("u-me");
+  f.friendId = QStringLiteral("u-pal");
+  f.friendNickname = QStringLiteral("  Palo  ");
+  f.userNickname = QStringLiteral(" \t ");
+  f.userUsername = QStringLiteral("me@x.org");
+  struct Case {
+    const char *name;
+    std::optional<QString> me;
+    std::optional<PokeRecipient> expected;
+  };
+  const std::vector<Case> cases = {
+      {"first party", QStringLiteral("u-me"), PokeRecipient{QStringLiteral("u-pal"), QStringLiteral("u-pal"), QStringLiteral("  Palo  ")}},
+      {"second party: a blank nickname is none", QStringLiteral("u-pal"), PokeRecipient{QStringLiteral("u-me"), QStringLiteral("me@x.org"), std::nullopt}},
+      {"signed out: the user side", std::nullopt, PokeRecipient{QStringLiteral("u-me"), QStringLiteral("me@x.org"), std::nullopt}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(friendContractRecipient(f, c.me), c.expected);
+  }
+  f.friendId.clear();
+  EXPECT_FALSE(friendContractRecipient(f, QStringLiteral("u-me")));
+  EXPECT_EQ(houseContractRecipient().userId, QStringLiteral("00000000-0000-4000-8000-000000000001"));
+  EXPECT_EQ(houseContractRecipient().nickname, QStringLiteral("Vantry"));
+  EXPECT_EQ(contractDayCountText(1), QStringLiteral("1 day"));
+  EXPECT_EQ(contractDayCountText(31), QStringLiteral("31 days"));
+}
+
+}  // namespace
+}  // namespace vantry::testing
