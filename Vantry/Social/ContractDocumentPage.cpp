@@ -17,6 +17,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QCoroTask>
+
 namespace vantry {
 namespace {
 

@@ -11,12 +11,14 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterBlockSet.h"
 
+#include "platform/core/Async.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QCoroTask>
 #include <QUuid>
 
 #include <set>

@@ -9,6 +9,7 @@
 #include "Social/ContractQuestionnaire.h"
 #include "Social/FriendContractService.h"
 
+#include "platform/core/Async.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/DatePicker.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+
+#include <QCoroTask>
 
 namespace vantry {
 namespace {

@@ -18,6 +18,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QCoroTask>
+
 namespace vantry {
 namespace {
 

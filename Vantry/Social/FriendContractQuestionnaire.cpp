@@ -5,11 +5,14 @@
 #include "Social/ContractPalette.h"
 #include "Social/ContractQuestionnaire.h"
 
+#include "platform/core/Async.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+
+#include <QCoroTask>
 
 namespace vantry {
 namespace {

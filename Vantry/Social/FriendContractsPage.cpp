@@ -14,6 +14,7 @@
 #include "Social/FriendContractQuestionnaire.h"
 #include "Social/FriendContractService.h"
 
+#include "platform/core/Async.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/ScrollView.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QCoroTask>
 #include <QUuid>
 
 namespace vantry {

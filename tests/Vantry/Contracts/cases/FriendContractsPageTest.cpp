@@ -43,6 +43,8 @@ class FriendContractsPageTest : public ContractScreenTest {
                                              *platform::Calendar::date(2026, 3, toDay), std::nullopt,
                                              FriendContractService::newProposalId()));
     EXPECT_TRUE(c.ok());
+    // A minute apart, so "newest first" has one order.
+    platform::Clock::setFixed(platform::Date::now().addingTimeInterval(60));
     return *c;
   }
 };
@@ -52,6 +54,10 @@ TEST_F(FriendContractsPageTest, UnderContractAndAllContracts) {
                          QJsonObject{{"id", "f1"}, {"user_id", me}, {"friend_id", pal}, {"friend_username", "pal@vantry.test"},
                                      {"friend_nickname", "Palo"}});
   const FriendContract live = contract(pal, 3, 16, {QStringLiteral("Walk"), QStringLiteral("Stretch")});
+  // Lines written together share their time: ids that sort as written keep one order.
+  for (QJsonObject &line : rows("friend_contract_lines"))
+    line.insert(QStringLiteral("id"), line.value("habit_name").toString() == QStringLiteral("Walk") ? QStringLiteral("l-1")
+                                                                                                  : QStringLiteral("l-2"));
   signAndHold(live);
   const FriendContract ended = contract(pal, 1, 4, {QStringLiteral("Old walk")});
   signAndHold(ended);
