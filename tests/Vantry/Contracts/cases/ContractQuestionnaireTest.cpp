@@ -179,3 +179,40 @@ TEST(ContractRecipientTest, FriendshipsBecomeRecipients) {
 
 }  // namespace
 }  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+TEST_F(ContractQuestionnaireTest, TheWindowPickersKeepTheirRanges) {
+  auto d = std::make_shared<ContractDraft>();
+  d->end = platform::Calendar::addingDays(d->start(), 40);  // too long: normalised when shown
+  ui::testing::Harness h(ui::NavigationStack(ContractWindowStep{{}, d}), {430, 860});
+  settle(h);
+  EXPECT_EQ(d->end(), platform::Calendar::addingDays(d->start(), 30));
+  EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("31 days"));
+  d->end = d->start();
+  h.advance(0.1);
+  EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("1 day"));
+  d->end = platform::Calendar::addingDays(d->start(), 21);
+
+  // The start's calendar: before today cannot be chosen; a later day moves the whole window.
+  const auto dayCell = [&h](const char *label) {
+    const auto found = h.findAll([label](const ui::testing::Element &e) {
+      return e.label().contains(QString::fromLatin1(label)) && e.hasTrait(ui::AccessibilityTrait::button);
+    });
+    return found.empty() ? ui::testing::Element() : found.front();
+  };
+  const QRectF start = h.find(QStringLiteral("contract-draft-start")).frame();
+  h.tap(QPointF(start.left() + 30, start.center().y()));  // the date field sits at the leading edge
+  h.advance(0.3);
+  ASSERT_TRUE(dayCell("4 March 2026"));
+  EXPECT_FALSE(dayCell("4 March 2026").isEnabled());
+  h.tap(dayCell("8 March 2026"));
+  h.advance(0.3);
+  EXPECT_EQ(d->start(), *platform::Calendar::date(2026, 3, 8));
+  EXPECT_EQ(d->end(), *platform::Calendar::date(2026, 3, 29));
+  EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("22 days"));
+}
+
+}  // namespace
+}  // namespace vantry::testing
