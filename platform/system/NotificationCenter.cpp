@@ -387,6 +387,7 @@ NotificationCenter::NotificationCenter(std::unique_ptr<Backend> backend)
 }
 
 NotificationCenter::~NotificationCenter() {
+  if (saveQueued_) save();
   SystemTimeNotices::shared().removeObserver(timeNoticesToken_);
   if (clockTimer_) Clock::cancel(clockTimer_);
   if (memoryBackend() == backend_.get()) memoryBackend() = nullptr;
@@ -421,7 +422,6 @@ void NotificationCenter::add(const NotificationRequest &request, const std::func
   // A request with an identifier already pending replaces it.
   pending_.erase(request.identifier);
   if (!request.trigger) {
-    save();
     plan();
     deliver(request);
     if (completion) completion(true);
@@ -429,7 +429,7 @@ void NotificationCenter::add(const NotificationRequest &request, const std::func
   }
   const auto fireAt = request.trigger->nextFireDate(Date::now());
   if (fireAt) pending_[request.identifier] = Pending{request, *fireAt, nextOrder_++};
-  save();
+  markChanged();
   plan();
   if (completion) completion(true);
 }
@@ -544,7 +544,7 @@ void NotificationCenter::removePendingNotificationRequests(const QStringList &id
   bool changed = false;
   for (const QString &id : identifiers) changed = pending_.erase(id) > 0 || changed;
   if (!changed) return;
-  save();
+  markChanged();
   plan();
 }
 
@@ -585,7 +585,7 @@ void NotificationCenter::tick() {
     if (next) pending_[p.request.identifier].fireDate = *next;
     else pending_.erase(p.request.identifier);
   }
-  if (!due.empty()) save();
+  if (!due.empty()) markChanged();
   plan();
   for (const Pending &p : due) deliver(p.request);
 }
@@ -607,7 +607,7 @@ void NotificationCenter::clockChanged() {
     }
     ++it;
   }
-  save();
+  markChanged();
   plan();
 }
 
@@ -681,7 +681,15 @@ void NotificationCenter::load() {
   }
 }
 
-void NotificationCenter::save() const {
+// A burst of 40 requests is one write, made when control returns to the event loop.
+void NotificationCenter::markChanged() {
+  if (saveQueued_) return;
+  saveQueued_ = true;
+  QTimer::singleShot(0, context_, [this] { save(); });
+}
+
+void NotificationCenter::save() {
+  saveQueued_ = false;
   std::vector<const Pending *> ordered;
   for (const auto &[id, p] : pending_) ordered.push_back(&p);
   std::sort(ordered.begin(), ordered.end(), [](const Pending *a, const Pending *b) { return a->order < b->order; });

@@ -220,7 +220,8 @@ class NotificationCenter {
   void clockChanged();
   void armWallClock(Date when);
   void load();
-  void save() const;
+  void markChanged();
+  void save();
   void onAction(quint32 handle, const QString &action);
   void onClosed(quint32 handle, quint32 reason);
   void closeUnusedHandles(const std::set<quint32> &candidates);
@@ -240,6 +241,7 @@ class NotificationCenter {
   int clockTimer_ = 0;
   int timerFd_ = -1;
   bool tickQueued_ = false;
+  bool saveQueued_ = false;
   int timeNoticesToken_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -143,9 +143,11 @@ TEST_F(AlarmTest, SnoozeAndStopFromTheNotification) {
   m.didReceiveAlarm(responseTo(prefixOf(kOnce) + QStringLiteral("snooze-0"), QStringLiteral("default")), done);
   EXPECT_TRUE(pendingWith(prefixOf(kOnce)).isEmpty());
   const auto stored = QJsonDocument::fromJson(*defaults().data(QStringLiteral("alarms.items"))).array();
-  for (const QJsonValue &v : stored)
-    if (v.toObject().value(QStringLiteral("id")).toString() == alarmIdText(kOnce))
+  for (const QJsonValue &v : stored) {
+    if (v.toObject().value(QStringLiteral("id")).toString() == alarmIdText(kOnce)) {
       EXPECT_FALSE(v.toObject().value(QStringLiteral("isEnabled")).toBool());
+    }
+  }
   m.didReceiveAlarm(responseTo(prefixOf(kDaily) + QStringLiteral("wd3-0"), QStringLiteral("ALARM_STOP")), done);
   EXPECT_EQ(pendingWith(prefixOf(kDaily)).size(), 42);
 

@@ -168,7 +168,8 @@ TEST_F(NotificationCenterTest, StoredRequestsOutliveTheCenter) {
   center().add(request("daily", NotificationTrigger::atCalendar(7, 0, std::nullopt, true)));
   center().add(request("once", NotificationTrigger::atCalendar(6, 30)));
   center().add(request("soon", NotificationTrigger::afterInterval(90)));
-  ASSERT_TRUE(QFile::exists(NotificationCenter::storePath()));
+  // Written once control returns to the event loop.
+  ASSERT_TRUE(vantry_test::runUntil([] { return QFile::exists(NotificationCenter::storePath()); }));
 
   NotificationCenter::restartWithMemoryBackendForTesting();
   EXPECT_EQ(center().pendingNotificationRequests().size(), 3u);
