@@ -12,7 +12,6 @@
 #include "platform/core/SystemTimeNotices.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -55,6 +54,14 @@ class DBusBackend : public NotificationCenter::Backend {
                  SLOT(actionInvoked(uint, QString)));
     bus_.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), &signals_,
                  SLOT(notificationClosed(uint, uint)));
+    // Popups wait for the answer; nothing blocks the window meanwhile.
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(method(QStringLiteral("GetCapabilities")), 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &signals_, [this](QDBusPendingCallWatcher *w) {
+      w->deleteLater();
+      if (checked_) return;
+      const QDBusPendingReply<QStringList> reply = *w;
+      learn(reply.isError() ? std::nullopt : std::optional(reply.value()));
+    });
   }
 
   NotificationAuthorization authorization() override {
@@ -63,7 +70,14 @@ class DBusBackend : public NotificationCenter::Backend {
   bool requestAuthorization() override { return hasService(); }
 
   void show(const NotificationCenter::Popup &popup, std::function<void(std::optional<quint32>)> shown) override {
-    hasService();
+    if (!checked_) {
+      waiting_.emplace_back(popup, std::move(shown));
+      return;
+    }
+    if (!available_) {
+      shown(std::nullopt);
+      return;
+    }
     const NotificationContent &content = popup.request.content;
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantry"));
@@ -77,9 +91,10 @@ class DBusBackend : public NotificationCenter::Backend {
       for (const NotificationAction &a : popup.actions) actions << a.identifier << a.title;
     }
     const QString body = capabilities_.contains(QStringLiteral("body")) ? content.body : QString();
-    QDBusInterface iface(kService, kPath, kService, bus_);
-    QDBusPendingCall call = iface.asyncCall(QStringLiteral("Notify"), QStringLiteral("Vantry"), popup.replaces,
-                                            QStringLiteral("vantry"), content.title, body, actions, hints, qint32(-1));
+    QDBusMessage notify = method(QStringLiteral("Notify"));
+    notify << QStringLiteral("Vantry") << popup.replaces << QStringLiteral("vantry") << content.title << body << actions
+           << hints << qint32(-1);
+    QDBusPendingCall call = bus_.asyncCall(notify);
     if (popup.sound && !serverSounds) SoundPlayer::beep();
     auto *watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [shown](QDBusPendingCallWatcher *w) {
@@ -95,8 +110,9 @@ class DBusBackend : public NotificationCenter::Backend {
   }
 
   void close(quint32 handle) override {
-    QDBusInterface iface(kService, kPath, kService, bus_);
-    iface.asyncCall(QStringLiteral("CloseNotification"), handle);
+    QDBusMessage message = method(QStringLiteral("CloseNotification"));
+    message << handle;
+    bus_.asyncCall(message);
   }
 
   void playSound() override { SoundPlayer::beep(); }
@@ -112,22 +128,28 @@ class DBusBackend : public NotificationCenter::Backend {
   }
 
  private:
+  // Plain messages: an interface object would introspect the server on every call.
+  static QDBusMessage method(const QString &name) {
+    return QDBusMessage::createMethodCall(kService, kPath, kService, name);
+  }
   // Asked once per run: whether a notification service answers, and what it can show.
   bool hasService() {
     if (!checked_) {
-      checked_ = true;
-      QDBusInterface iface(kService, kPath, kService, bus_);
-      if (iface.isValid()) {
-        QDBusReply<QStringList> reply = iface.call(QStringLiteral("GetCapabilities"));
-        if (reply.isValid()) {
-          available_ = true;
-          capabilities_ = reply.value();
-        }
-      }
-      if (!available_) logInfo(QStringLiteral("no desktop notification service answers; notifications are dropped"));
+      const QDBusReply<QStringList> reply = bus_.call(method(QStringLiteral("GetCapabilities")), QDBus::Block, 5000);
+      learn(reply.isValid() ? std::optional(reply.value()) : std::nullopt);
     }
     return available_;
   }
+  void learn(const std::optional<QStringList> &capabilities) {
+    checked_ = true;
+    available_ = capabilities.has_value();
+    capabilities_ = capabilities.value_or(QStringList());
+    if (!available_) logInfo(QStringLiteral("no desktop notification service answers; notifications are dropped"));
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto &[popup, shown] : waiting) show(popup, std::move(shown));
+  }
+  std::vector<std::pair<NotificationCenter::Popup, std::function<void(std::optional<quint32>)>>> waiting_;
   QDBusConnection bus_;
   NotificationServerSignals signals_;
   bool checked_ = false;
@@ -462,20 +484,40 @@ void NotificationCenter::present(const DeliveredNotification &notification, Noti
     return;
   }
   Popup popup{request, 0, {}, sound, !how.list};
-  const QString thread = request.content.threadIdentifier;
-  if (!thread.isEmpty())
-    if (auto it = threadHandles_.find(thread); it != threadHandles_.end()) popup.replaces = it->second;
   if (auto it = categories_.find(request.content.categoryIdentifier); it != categories_.end())
     popup.actions = it->second.actions;
-  const QString id = request.identifier;
+  showPopup(std::move(popup));
+}
+
+void NotificationCenter::showPopup(Popup popup) {
+  const QString thread = popup.request.content.threadIdentifier;
+  if (!thread.isEmpty()) {
+    // While the thread's popup is still being made, only its newest request waits for it.
+    if (threadsInFlight_.count(thread)) {
+      threadWaiting_.insert_or_assign(thread, std::move(popup));
+      return;
+    }
+    if (auto it = threadHandles_.find(thread); it != threadHandles_.end()) popup.replaces = it->second;
+    threadsInFlight_.insert(thread);
+  }
+  const QString id = popup.request.identifier;
   std::weak_ptr<bool> alive = alive_;
   backend_->show(popup, [this, id, thread, alive](std::optional<quint32> handle) {
     // The center may be gone by the time an asynchronous reply arrives.
-    if (!handle || alive.expired()) return;
-    handles_[id] = *handle;
-    handleRequest_[*handle] = id;
-    answered_.erase(*handle);
-    if (!thread.isEmpty()) threadHandles_[thread] = *handle;
+    if (alive.expired()) return;
+    if (handle) {
+      handles_[id] = *handle;
+      handleRequest_[*handle] = id;
+      answered_.erase(*handle);
+      if (!thread.isEmpty()) threadHandles_[thread] = *handle;
+    }
+    if (thread.isEmpty()) return;
+    threadsInFlight_.erase(thread);
+    if (auto waiting = threadWaiting_.find(thread); waiting != threadWaiting_.end()) {
+      Popup next = std::move(waiting->second);
+      threadWaiting_.erase(waiting);
+      showPopup(std::move(next));
+    }
   });
 }
 

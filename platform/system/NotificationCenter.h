@@ -215,6 +215,7 @@ class NotificationCenter {
   };
   void deliver(const NotificationRequest &request);
   void present(const DeliveredNotification &notification, NotificationPresentation presentation);
+  void showPopup(Popup popup);
   void tick();
   void plan();
   void clockChanged();
@@ -234,6 +235,8 @@ class NotificationCenter {
   std::map<QString, quint32> handles_;        // request identifier → its popup
   std::map<quint32, QString> handleRequest_;  // popup → the request it shows now
   std::map<QString, quint32> threadHandles_;  // thread → its popup
+  std::set<QString> threadsInFlight_;         // threads whose popup is being made
+  std::map<QString, Popup> threadWaiting_;     // the newest request each of those waits with
   std::set<quint32> answered_;                // popups the user clicked or pressed a button on
   std::map<QString, NotificationCategory> categories_;
   NotificationCenterDelegate *delegate_ = nullptr;

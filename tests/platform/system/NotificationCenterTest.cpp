@@ -6,6 +6,7 @@
 #include "platform/core/DocumentStore.h"
 #include "platform/core/SystemTimeNotices.h"
 #include "platform/system/NotificationCenter.h"
+#include "RecordingNotificationDelegate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,23 +223,9 @@ TEST_F(NotificationCenterTest, ClockJumpsReplan) {
   EXPECT_EQ(state().shown.size(), 3u);
 }
 
-// Records what the delegate is asked and answers with a set presentation.
-struct RecordingDelegate : NotificationCenterDelegate {
-  NotificationPresentation answer = NotificationPresentation::bannerListSound();
-  QStringList presented;
-  std::vector<std::pair<QString, QString>> responses;  // identifier, action
-  void willPresent(const DeliveredNotification &n, std::function<void(NotificationPresentation)> done) override {
-    presented << n.request.identifier;
-    done(answer);
-  }
-  void didReceive(const NotificationResponse &r, std::function<void()> done) override {
-    responses.emplace_back(r.notification.request.identifier, r.actionIdentifier);
-    done();
-  }
-};
 
 TEST_F(NotificationCenterTest, TheDelegatePresentsOnlyWhileTheWindowIsActive) {
-  RecordingDelegate delegate;
+  testing::RecordingNotificationDelegate delegate;
   bool active = false;
   center().setDelegate(&delegate);
   center().setAppActiveProvider([&active] { return active; });
@@ -279,7 +266,7 @@ TEST_F(NotificationCenterTest, TheDelegatePresentsOnlyWhileTheWindowIsActive) {
 // One popup per thread; buttons of the category; clicks, buttons and the
 // user's dismissal come back as responses, for this center's popups only.
 TEST_F(NotificationCenterTest, ThreadsActionsAndResponses) {
-  RecordingDelegate delegate;
+  testing::RecordingNotificationDelegate delegate;
   center().setDelegate(&delegate);
   center().setAppActiveProvider([] { return false; });
   center().setNotificationCategories(
