@@ -442,8 +442,9 @@ void NotificationCenter::add(const NotificationRequest &request, const std::func
     return;
   }
   // A request with an identifier already pending replaces it.
-  pending_.erase(request.identifier);
+  const bool replaced = pending_.erase(request.identifier) > 0;
   if (!request.trigger) {
+    if (replaced) markChanged();
     plan();
     deliver(request);
     if (completion) completion(true);
