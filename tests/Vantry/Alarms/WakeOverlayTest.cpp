@@ -4,6 +4,7 @@
 #include "AlarmsTestSupport.h"
 
 #include "Health/AlarmWakeOverlay.h"
+#include "Health/AlarmsView.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Host.h"
@@ -81,6 +82,37 @@ TEST_F(WakeOverlay, RingsOnAppearanceAndDismisses) {
   EXPECT_FALSE(h.find(QStringLiteral("alarm-wake-headline")));
   h.tap(QPointF(200, 400));
   EXPECT_EQ(*clicks, 1);
+}
+
+}  // namespace
+}  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+// The schedule's switch turns the wake alarm and the bedtime reminder on; the
+// morning reminder's switch is stored; a scheduling problem shows.
+TEST_F(WakeOverlay, AlarmsViewSwitches) {
+  AlarmManager::resetSharedForTesting();
+  storeSchedule({22, 30, 7, 0, false});
+  platform::Clock::setFixed(at(5, 21, 0));
+  manager().applyHabitSleepTimes(QStringLiteral("22:30"), QStringLiteral("07:00"));
+  ASSERT_TRUE(manager().scheduledMorningReminder.get());
+  ui::testing::Harness h(AlarmsView{}, QSizeF(430, 420));
+  h.tap(h.find(QStringLiteral("alarms-schedule-switch")));
+  h.advance(0.3);
+  EXPECT_TRUE(manager().sleepSchedule.get().isEnabled);
+  EXPECT_EQ(pendingWith(prefixOf(AlarmManager::wakeAlarmID)).size(), 40);
+  EXPECT_EQ(pendingWith(prefixOf(AlarmManager::bedtimeReminderID)).size(), 1);
+  EXPECT_FALSE(manager().scheduledMorningReminder.get());  // only while the schedule is off
+
+  h.tap(h.find(QStringLiteral("alarms-morning-switch")));
+  h.advance(0.3);
+  EXPECT_FALSE(defaults().boolValue(QStringLiteral("alarms.morningReminderEnabled"), true));
+  manager().lastError.set(QString::fromUtf8(AlarmManager::kTooManyAlarms));
+  h.advance(0.3);
+  EXPECT_TRUE(h.find(QStringLiteral("alarms-last-error")));
+  EXPECT_TRUE(matchesReference(h, "alarms-view"));
 }
 
 }  // namespace
