@@ -425,6 +425,18 @@ void NotificationCenter::requestAuthorization(const std::function<void(bool)> &c
   completion(backend_->requestAuthorization());
 }
 
+void NotificationCenter::setPendingScheduleObserver(std::function<void(std::optional<Date>)> observer) {
+  scheduleObserver_ = std::move(observer);
+  if (scheduleObserver_) scheduleObserver_(earliestFireDate());
+}
+
+std::optional<Date> NotificationCenter::earliestFireDate() const {
+  std::optional<Date> earliest;
+  for (const auto &[id, p] : pending_)
+    if (!earliest || p.fireDate < *earliest) earliest = p.fireDate;
+  return earliest;
+}
+
 void NotificationCenter::setDelegate(NotificationCenterDelegate *delegate) { delegate_ = delegate; }
 void NotificationCenter::setAppActiveProvider(std::function<bool()> provider) { appActive_ = std::move(provider); }
 void NotificationCenter::setBadgeCount(int count) { backend_->setBadge(std::max(0, count)); }
@@ -740,6 +752,7 @@ void NotificationCenter::save() {
   for (const Pending *p : ordered) list.append(encodeRequest(p->request, p->fireDate));
   if (!DocumentStore::writeJson(storePath(), QJsonDocument(QJsonObject{{QStringLiteral("pending"), list}})))
     logWarning(QStringLiteral("pending notifications could not be stored"));
+  if (scheduleObserver_) scheduleObserver_(earliestFireDate());
 }
 
 }  // namespace platform

@@ -204,6 +204,10 @@ class NotificationCenter {
   // The count on the app's launcher icon; 0 hides it.
   void setBadgeCount(int count);
 
+  // Told the earliest pending moment (none when nothing is pending) after
+  // each stored change: the app sets the timer that starts it while closed.
+  void setPendingScheduleObserver(std::function<void(std::optional<Date>)> observer);
+
   // Where the pending requests are stored.
   static QString storePath();
 
@@ -221,6 +225,7 @@ class NotificationCenter {
   void clockChanged();
   void armWallClock(Date when);
   void load();
+  std::optional<Date> earliestFireDate() const;
   void markChanged();
   void save();
   void onAction(quint32 handle, const QString &action);
@@ -241,6 +246,7 @@ class NotificationCenter {
   std::map<QString, NotificationCategory> categories_;
   NotificationCenterDelegate *delegate_ = nullptr;
   std::function<bool()> appActive_;
+  std::function<void(std::optional<Date>)> scheduleObserver_;
   int clockTimer_ = 0;
   int timerFd_ = -1;
   bool tickQueued_ = false;
