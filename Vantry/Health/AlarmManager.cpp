@@ -15,9 +15,10 @@
 
 namespace vantry {
 namespace alarm_manager_detail {
+// Never destroyed at exit: the manager outlives the time notices it observes.
 std::unique_ptr<AlarmManager> &sharedSlot() {
-  static std::unique_ptr<AlarmManager> slot;
-  return slot;
+  static auto *slot = new std::unique_ptr<AlarmManager>();
+  return *slot;
 }
 const QString kItemsKey = QStringLiteral("alarms.items");
 const QString kScheduleKey = QStringLiteral("alarms.sleepSchedule");
