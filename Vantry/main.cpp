@@ -15,12 +15,15 @@
 #include "filter-model/src/FilterIdleTime.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/system/IdleMonitor.h"
+#include "platform/system/NotificationCenter.h"
+#include "platform/system/NotificationWakeTimer.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/OpenWindow.h"
 #include "platform/ui/WindowHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -64,6 +67,8 @@ int main(int argc, char **argv) {
   // A second start without a link brings the window forward; links are routed.
   std::function<void(const QString &)> openWindow = [](const QString &) {};
   QStringList messages = links.isEmpty() ? QStringList{QStringLiteral("activate")} : links;
+  // The notification timer's start finds a running Vantry delivering already: it says nothing.
+  if (switches.background) messages = links;
   // The reset switch resets the running instance too, not only a fresh start.
   if (switches.resetAllData) messages.prepend(QString::fromLatin1(vantry::VantryApp::kResetMessage));
   const auto role = instance.claim(messages, [&openWindow](const QString &message) {
@@ -111,7 +116,12 @@ int main(int argc, char **argv) {
     app.setQuitOnLastWindowClosed(!extra.start());
     vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
   });
-  window.show();
+  // While closed, a user timer starts `vantry --background` when the next notification is due.
+  platform::NotificationWakeTimer wakeTimer(QDBusConnection::sessionBus(), QCoreApplication::applicationFilePath());
+  platform::NotificationCenter::current().setPendingScheduleObserver(
+      [&wakeTimer](std::optional<platform::Date> when) { wakeTimer.update(when); });
+  // Started by that timer: into the tray without a window; a click on a notification opens it.
+  if (!switches.background) window.show();
   for (const QString &link : links) vantry::DeepLinkRouter::handleURL(link);
   return app.exec();
 }

@@ -14,6 +14,7 @@ LaunchSwitches LaunchSwitches::parse(const QStringList &arguments) {
   s.resetAllData = arguments.contains(QStringLiteral("-resetAllData"));
   s.qaAuthTest = arguments.contains(QStringLiteral("-qaAuthTest"));
   s.qaTour = arguments.contains(QStringLiteral("-qaTour"));
+  s.background = arguments.contains(QStringLiteral("--background"));
   return s;
 }
 

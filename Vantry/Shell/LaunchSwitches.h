@@ -11,6 +11,8 @@ struct LaunchSwitches {
   bool resetAllData = false;      // "-resetAllData"
   bool qaAuthTest = false;        // "-qaAuthTest"
   bool qaTour = false;            // "-qaTour"
+  // "--background": started by the notification timer; no window, nothing if Vantry runs.
+  bool background = false;
 
   static LaunchSwitches parse(const QStringList &arguments);
   // The switches of this process (set once at start-up).

@@ -4,6 +4,7 @@
 #include "Art/ClayStillStore.h"
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
+#include "Health/AppNotificationCoordinator.h"
 #include "Health/ScreenTimeMarkerImporter.h"
 
 #include "platform/core/Log.h"
@@ -39,6 +40,9 @@ bool VantryApp::resetAllData() {
 }
 
 void VantryApp::init(const LaunchSwitches &switches) {
+  // Before the centre delivers what came due while the app was closed: alarm
+  // snooze and stop, pokes and the other families are routed from the start.
+  AppNotificationCoordinator::install();
   if (switches.resetAllData) resetAllData();
   ScreenTimeMarkerImporter::shared().importPendingMarkers();
   ClayStillStore::shared().prewarm(currentHabitKinds());

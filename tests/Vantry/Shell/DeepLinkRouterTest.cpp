@@ -153,4 +153,6 @@ TEST(LaunchSwitches, WholeCaseSensitiveArguments) {
   EXPECT_FALSE(s.browserGuardHost);
   EXPECT_FALSE(s.qaAuthTest);
   EXPECT_TRUE(LaunchSwitches::parse({"x", "--browser-guard-host", "-resetAllData"}).browserGuardHost);
+  EXPECT_TRUE(LaunchSwitches::parse({"x", "--background"}).background);
+  EXPECT_FALSE(LaunchSwitches::parse({"x", "-background"}).background);
 }

@@ -3,6 +3,7 @@
 #include "Account/AuthManager.h"
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
+#include "Health/AppNotificationCoordinator.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
@@ -33,6 +34,9 @@ TEST(VantryApp, ResetAllDataSignsOutAndEmptiesTheHabits) {
   EXPECT_FALSE(AuthManager::shared().isLoggedIn());
   EXPECT_TRUE(HabitController::shared().habits().empty());
   EXPECT_TRUE(VantryApp::currentHabitKinds().empty());  // the pre-render saw the emptied list
+  // Notifications are routed from the start: alarm snooze and stop, pokes and the rest.
+  EXPECT_EQ(platform::NotificationCenter::current().delegate(), &AppNotificationCoordinator::shared());
+  platform::NotificationCenter::current().setDelegate(nullptr);
 }
 
 TEST(VantryApp, HabitKindsFollowTheHabitList) {

@@ -1,0 +1,107 @@
+// The systemd user timer that stands in for delivery while Vantry is closed,
+// against a fake user manager on a private bus: the unit files written, moved
+// and removed, and the manager's calls.
+#include "platform/core/Calendar.h"
+#include "platform/system/NotificationCenter.h"
+#include "platform/system/NotificationWakeTimer.h"
+
+#include "support/ServedProcess.h"
+#include "support/Waits.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+// Plays the user manager: answers and records every call.
+class FakeUserManager : public QDBusVirtualObject {
+ public:
+  QStringList calls;
+  QString introspect(const QString &) const override { return {}; }
+  bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+    QStringList args;
+    for (const QVariant &a : message.arguments()) args << a.toString();
+    calls << (message.member() + QLatin1Char(' ') + args.join(QLatin1Char(' '))).trimmed();
+    connection.send(message.createReply());
+    return true;
+  }
+};
+
+QString readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class NotificationWakeTimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(bus.startBus(dir.path())) << bus.firstLine.toStdString();
+    QDBusConnection managerBus = QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("fake-user-manager"));
+    ASSERT_TRUE(managerBus.registerVirtualObject(QStringLiteral("/org/freedesktop/systemd1"), &manager));
+    ASSERT_TRUE(managerBus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+    Clock::setFixed(*Calendar::date(2024, 3, 5, 6, 0));
+    NotificationCenter::useMemoryBackendForTesting();
+  }
+  void TearDown() override {
+    NotificationCenter::current().setPendingScheduleObserver({});
+    Clock::useSystem();
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-user-manager"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("timer-app"));
+  }
+  QString timerPath() const { return NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications.timer"); }
+
+  QTemporaryDir dir{QDir::homePath() + QStringLiteral("/wake-timer-XXXXXX")};
+  vantry_test::ServedProcess bus;
+  FakeUserManager manager;
+};
+
+TEST_F(NotificationWakeTimerTest, FollowsTheEarliestPendingRequest) {
+  NotificationWakeTimer timer(QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("timer-app")),
+                              QStringLiteral("/opt/my apps/vantry"));
+  NotificationCenter &center = NotificationCenter::current();
+  center.setPendingScheduleObserver([&timer](std::optional<Date> when) { timer.update(when); });
+  EXPECT_FALSE(QFile::exists(timerPath()));
+
+  NotificationRequest bedtime;
+  bedtime.identifier = QStringLiteral("bedtime");
+  bedtime.trigger = NotificationTrigger::atCalendar(22, 30, std::nullopt, true);
+  center.add(bedtime);
+  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 2; }));
+  EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("Reload"),
+                                        QStringLiteral("RestartUnit vantry-notifications.timer replace")}));
+  const QString expectedMoment =
+      Calendar::date(2024, 3, 5, 22, 30)->toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const QString timerText = readFile(timerPath());
+  EXPECT_TRUE(timerText.contains(QStringLiteral("OnCalendar=") + expectedMoment + QStringLiteral(" UTC\n")));
+  EXPECT_TRUE(timerText.contains(QStringLiteral("AccuracySec=1s\n")));
+  EXPECT_TRUE(timerText.contains(QStringLiteral("Persistent=true\n")));
+  EXPECT_TRUE(readFile(NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications.service"))
+                  .contains(QStringLiteral("ExecStart=\"/opt/my apps/vantry\" --background\n")));
+
+  // An earlier request moves it.
+  NotificationRequest soon = bedtime;
+  soon.identifier = QStringLiteral("soon");
+  soon.trigger = NotificationTrigger::afterInterval(90);
+  center.add(soon);
+  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 4; }));
+  EXPECT_TRUE(readFile(timerPath()).contains(
+      Calendar::date(2024, 3, 5, 6, 1, 30)->toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+
+  // Nothing pending: stopped and removed.
+  center.removePendingNotificationRequests({QStringLiteral("soon"), QStringLiteral("bedtime")});
+  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 6; }));
+  EXPECT_EQ(manager.calls.mid(4), (QStringList{QStringLiteral("StopUnit vantry-notifications.timer replace"),
+                                               QStringLiteral("Reload")}));
+  EXPECT_FALSE(QFile::exists(timerPath()));
+}
+
+}  // namespace
+}  // namespace platform
