@@ -16,6 +16,7 @@
 #include "platform/ui/Transition.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -192,9 +193,13 @@ ui::View EditDelayPendingBanner::body(ui::Context &ctx) const {
   const bool hasBar = totalSeconds > 0;
   const platform::Date soonest = soonestLanding(rows, platform::Clock::now());
 
-  ui::View countdown = ui::TimelineView(ui::TimelineSchedule::periodic(platform::Clock::now(), 1.0),
+  // Ticks fall on whole seconds before the landing, and the text shows the whole seconds left
+  // (rounded up): a rebuild between ticks shows the same text as the tick before it.
+  ui::View countdown = ui::TimelineView(ui::TimelineSchedule::periodic(soonest, 1.0),
                                         [soonest](const ui::TimelineContext &t) {
-                                          return ui::View(ui::Text(platform::relativeTimeText(soonest, t.date))
+                                          const double left = std::ceil(soonest.timeIntervalSince(t.date));
+                                          const platform::Date shown = soonest.addingTimeInterval(-left);
+                                          return ui::View(ui::Text(platform::relativeTimeText(soonest, shown))
                                                               .font(ui::Font::title3())
                                                               .fontWeight(ui::Font::Weight::semibold)
                                                               .monospacedDigit()
@@ -231,7 +236,7 @@ ui::View EditDelayPendingBanner::body(ui::Context &ctx) const {
     const auto rowsCopy = rows;
     const double total = totalSeconds;
     const ui::Color a = accent;
-    parts.push_back(ui::TimelineView(ui::TimelineSchedule::periodic(platform::Clock::now(), 1.0),
+    parts.push_back(ui::TimelineView(ui::TimelineSchedule::periodic(soonest, 1.0),
                                      [rowsCopy, total, a](const ui::TimelineContext &t) {
                                        const double fraction = elapsedFraction(rowsCopy, total, t.date);
                                        return ui::View(ui::GeometryReader([fraction, a](const ui::GeometryProxy &g) {

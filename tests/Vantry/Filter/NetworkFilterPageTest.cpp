@@ -443,9 +443,10 @@ TEST_F(FilterPageModelTest, PendingChangesBannerAndPadlock) {
   ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
   h.advance(0.5);
   h.tap(h.find(QStringLiteral("edit-delay-pending-toggle")));
-  // Half-way between the countdown's one-second ticks: a picture taken on a tick would
-  // depend on rounding in the clock the earlier tests advanced.
+  // 1.25 s after opening: the countdown shows the whole seconds left, 899, whenever the
+  // banner last happened to be rebuilt (it once showed "15 min" after a late rebuild).
   h.advance(0.75);
+  EXPECT_TRUE(h.findText(QStringLiteral("14 min, 59 sec")).exists());
   EXPECT_TRUE(matchesReference(h, "filter-pending-banner"));
   h.tap(h.find(QStringLiteral("edit-delay-button")));
   h.advance(1);
