@@ -33,6 +33,26 @@ void BM_PrepareRows5000Captures(benchmark::State &state) {
 }
 BENCHMARK(BM_PrepareRows5000Captures)->Unit(benchmark::kMillisecond);
 
+// The page's first look at the captures: nothing learnt yet (no goal; the page
+// prepares its rows every second, which the case above measures).
+void BM_PrepareRows5000CapturesFirstCall(benchmark::State &state) {
+  std::vector<CapturedDomain> captures;
+  for (int i = 0; i < 5000; ++i)
+    captures.push_back({QStringLiteral("www.Site%1.cdn%2.example").arg(i).arg(i % 40), i % 97,
+                        kBenchT0.addingTimeInterval(i), kBenchT0.addingTimeInterval(i), CapturedDomain::Kind::site});
+  FilterBlockSet set;
+  for (int i = 0; i < 2000; i += 3) set.customDomains.push_back(QStringLiteral("site%1.cdn%2.example").arg(i).arg(i % 40));
+  FilterNameSet liveBlocked(set.customDomains.begin(), set.customDomains.end());
+  auto lists = RecordingFlowView::Lists::of(set);
+  for (auto _ : state) {
+    state.PauseTiming();
+    lists.memo.reset();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RecordingFlowView::prepareRows(captures, lists, {}, liveBlocked, {}));
+  }
+}
+BENCHMARK(BM_PrepareRows5000CapturesFirstCall)->Unit(benchmark::kMillisecond);
+
 void BM_WatcherPoll400EventsAgainstAMillionNames(benchmark::State &state) {
   FilterNameSet listed;
   listed.reserve(1000000);
