@@ -14,13 +14,23 @@ namespace {
 
 const platform::Date kBenchT0 = platform::Date::fromUnixSeconds(1709280000);
 
-void BM_PrepareRows5000Captures(benchmark::State &state) {
+std::vector<CapturedDomain> fiveThousandCaptures() {
   std::vector<CapturedDomain> captures;
   for (int i = 0; i < 5000; ++i)
     captures.push_back({QStringLiteral("www.Site%1.cdn%2.example").arg(i).arg(i % 40), i % 97,
                         kBenchT0.addingTimeInterval(i), kBenchT0.addingTimeInterval(i), CapturedDomain::Kind::site});
+  return captures;
+}
+
+FilterBlockSet blockingEveryThirdSite() {
   FilterBlockSet set;
   for (int i = 0; i < 2000; i += 3) set.customDomains.push_back(QStringLiteral("site%1.cdn%2.example").arg(i).arg(i % 40));
+  return set;
+}
+
+void BM_PrepareRows5000Captures(benchmark::State &state) {
+  const std::vector<CapturedDomain> captures = fiveThousandCaptures();
+  FilterBlockSet set = blockingEveryThirdSite();
   for (int i = 1; i < 2000; i += 7) set.allowedDomains.push_back(QStringLiteral("site%1.cdn%2.example").arg(i).arg(i % 40));
   std::map<QString, RecordingFlowView::Dest> destOf;
   for (int i = 0; i < 500; ++i) destOf[QStringLiteral("site%1.cdn%2.example").arg(i * 7).arg((i * 7) % 40)] = RecordingFlowView::Dest::allow;
@@ -32,6 +42,22 @@ void BM_PrepareRows5000Captures(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_PrepareRows5000Captures)->Unit(benchmark::kMillisecond);
+
+// The page's first look at the captures: nothing learnt yet (no goal; the page
+// prepares its rows every second, which the case above measures).
+void BM_PrepareRows5000CapturesFirstCall(benchmark::State &state) {
+  const std::vector<CapturedDomain> captures = fiveThousandCaptures();
+  const FilterBlockSet set = blockingEveryThirdSite();
+  FilterNameSet liveBlocked(set.customDomains.begin(), set.customDomains.end());
+  auto lists = RecordingFlowView::Lists::of(set);
+  for (auto _ : state) {
+    state.PauseTiming();
+    lists.memo.reset();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RecordingFlowView::prepareRows(captures, lists, {}, liveBlocked, {}));
+  }
+}
+BENCHMARK(BM_PrepareRows5000CapturesFirstCall)->Unit(benchmark::kMillisecond);
 
 void BM_WatcherPoll400EventsAgainstAMillionNames(benchmark::State &state) {
   FilterNameSet listed;

@@ -72,8 +72,6 @@ QCoro::Task<> BlockedDomainWatcher::poll() {
 std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSnapshot &snapshot,
                                                              const FilterNameSet &listed) {
   const std::optional<platform::Date> since = lastSeenEventAt_;
-  // This poll's own surfacings over the kept ones (the kept map is not copied: it only grows).
-  std::map<QString, platform::Date> surfacedNow;
   const platform::Date now = platform::Date::now();
   std::optional<platform::Date> newest;
   for (const FilterDiagEvent &e : snapshot.events)
@@ -87,26 +85,30 @@ std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSna
     const std::vector<QString> &vpn = vpnAndEncryptedDNSHosts();
     for (const FilterDiagEvent &e : snapshot.events) {
       if (e.verdict != FilterDiagEvent::Verdict::blocked || !(*since < e.at)) continue;
-      const std::optional<QString> matched = matchBlockedDomain(e.label, listed);
+      QString host = normalizeHost(e.label);
+      std::optional<QString> matched = matchNormalizedHost(host, listed);
       if (!matched || relay.contains(*matched) || std::find(vpn.begin(), vpn.end(), *matched) != vpn.end()) continue;
-      if (surfacedNow.count(*matched)) continue;
-      const auto last = lastSurfaced_.find(*matched);
-      if (last != lastSurfaced_.end() && now.timeIntervalSince(last->second) < kQuietSeconds) continue;
-      surfacedNow[*matched] = now;
-      hits.push_back({*matched, normalizeHost(e.label), e.at});
+      // Stamped as it surfaces, so a second lookup of it in this poll stays quiet too.
+      const auto last = lastSurfaced_.constFind(*matched);
+      if (last != lastSurfaced_.constEnd() && now.timeIntervalSince(*last) < kQuietSeconds) continue;
+      lastSurfaced_.insert(*matched, now);
+      hits.push_back({std::move(*matched), std::move(host), e.at});
     }
   }
   if (newest) lastSeenEventAt_ = newest;
   if (hits.empty()) return hits;
 
-  const platform::Date stamped = platform::Date::now();
-  for (const BlockedDomainHit &h : hits) lastSurfaced_[h.domain] = stamped;
-  std::vector<BlockedDomainHit> recent = hits;
+  // Entries past the quiet time alert again anyway: dropped whenever the table doubled.
+  if (lastSurfaced_.size() > 2 * prunedSize_ + 64) {
+    lastSurfaced_.removeIf([now](const auto &entry) { return !(now.timeIntervalSince(entry.value()) < kQuietSeconds); });
+    prunedSize_ = lastSurfaced_.size();
+  }
+  std::vector<BlockedDomainHit> recent(hits.begin(), hits.begin() + qsizetype(std::min(hits.size(), kRecentCount)));
   for (const BlockedDomainHit &old : recentBlocks.get()) {
+    if (recent.size() >= kRecentCount) break;
     const bool replaced = std::any_of(hits.begin(), hits.end(), [&](const auto &h) { return h.domain == old.domain; });
     if (!replaced) recent.push_back(old);
   }
-  if (recent.size() > kRecentCount) recent.resize(kRecentCount);
   recentBlocks = std::move(recent);
   return hits;
 }
@@ -138,12 +140,16 @@ QString BlockedDomainWatcher::normalizeHost(const QString &name) {
 }
 
 std::optional<QString> BlockedDomainWatcher::matchBlockedDomain(const QString &host, const FilterNameSet &blockedSet) {
-  QString t = normalizeHost(host);
-  while (!t.isEmpty()) {
-    if (blockedSet.contains(t)) return t;
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot < 0) break;
-    t = t.mid(dot + 1);
+  return matchNormalizedHost(normalizeHost(host), blockedSet);
+}
+
+std::optional<QString> BlockedDomainWatcher::matchNormalizedHost(const QString &t, const FilterNameSet &blockedSet) {
+  if (t.isEmpty()) return std::nullopt;
+  if (blockedSet.contains(t)) return t;
+  // Each parent as a view into the name; only the match is copied out.
+  for (qsizetype dot = t.indexOf(QLatin1Char('.')); dot >= 0 && dot + 1 < t.size(); dot = t.indexOf(QLatin1Char('.'), dot + 1)) {
+    const QString rest = QString::fromRawData(t.constData() + dot + 1, t.size() - dot - 1);
+    if (blockedSet.contains(rest)) return QString(rest.constData(), rest.size());
   }
   return std::nullopt;
 }

@@ -13,9 +13,9 @@
 #include "platform/core/Observable.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,13 +65,17 @@ class BlockedDomainWatcher : public platform::ObservableObject {
   static QString normalizeHost(const QString &name);
   // The block-list entry covering a name: the name itself or its nearest listed parent.
   static std::optional<QString> matchBlockedDomain(const QString &host, const FilterNameSet &blockedSet);
+  // The same for a host already in normalizeHost's form.
+  static std::optional<QString> matchNormalizedHost(const QString &normalized, const FilterNameSet &blockedSet);
   // "filter.blockedAlerts": absent means on.
   static bool blockedAlertsEnabled(platform::UserDefaults &defaults);
 
  private:
   QTimer *timer_ = nullptr;
   std::optional<platform::Date> lastSeenEventAt_;
-  std::map<QString, platform::Date> lastSurfaced_;
+  // When each entry last alerted; entries past the quiet time are dropped as it grows.
+  QHash<QString, platform::Date> lastSurfaced_;
+  qsizetype prunedSize_ = 0;
   bool polling_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace vantry {
 
@@ -64,63 +63,135 @@ FilterBlockSet::DomainStatus RecordingFlowView::Lists::statusOfNormalized(const 
   return DomainStatus::none;
 }
 
+struct RecordingFlowView::Lists::Memo {
+  struct Name {
+    QString key;       // the row key
+    QString listName;  // the key in the lists' form, which the status and the verdict judge
+    DomainStatus status = DomainStatus::none;
+    std::optional<platform::Date> pendingAllowAt;
+    std::optional<FilterDomainVerdict::Outcome> live;
+    quint32 liveRound = 0;  // `live` holds for the tunnel's lists of this round
+  };
+  QHash<QString, quint32> byCaptured;  // a captured spelling → its name
+  QHash<QString, quint32> byKey;       // a row key → its name
+  std::vector<Name> names;
+  // The tunnel's lists of the current round, held: while held, no other set can
+  // be given their data, so the same data means the same lists.
+  std::optional<FilterNameSet> liveBlocked;
+  FilterNameSet liveAllowed;
+  quint32 liveRound = 0;
+
+  quint32 nameOf(const QString &captured, const Lists &lists) {
+    if (const auto it = byCaptured.constFind(captured); it != byCaptured.constEnd()) return *it;
+    QString key = normalizedName(captured);
+    quint32 n;
+    if (const auto it = byKey.constFind(key); it != byKey.constEnd()) {
+      n = *it;
+    } else {
+      n = quint32(names.size());
+      Name &name = names.emplace_back();
+      name.listName = normalizeFilterDomain(key);
+      name.status = lists.statusOfNormalized(name.listName);
+      if (const auto p = lists.pendingAllow.find(key); p != lists.pendingAllow.end()) name.pendingAllowAt = p->second;
+      byKey.insert(key, n);
+      name.key = std::move(key);
+    }
+    byCaptured.insert(captured, n);
+    return n;
+  }
+
+  // A new round when either list is not the data the verdicts were judged against.
+  void useLive(const std::optional<FilterNameSet> &blocked, const FilterNameSet &allowed) {
+    // Iterators of one set's data compare equal; empty sets' begins do too (nothing to judge by).
+    const auto sameData = [](const FilterNameSet &a, const FilterNameSet &b) { return a.cbegin() == b.cbegin(); };
+    const bool same = liveRound > 0 && blocked.has_value() == liveBlocked.has_value() &&
+                      (!blocked || (sameData(*blocked, *liveBlocked) && sameData(allowed, liveAllowed)));
+    if (same) return;
+    liveBlocked = blocked;
+    liveAllowed = allowed;
+    ++liveRound;
+  }
+
+  const std::optional<FilterDomainVerdict::Outcome> &liveOf(Name &name) {
+    if (name.liveRound != liveRound) {
+      name.live.reset();
+      if (const auto verdict = FilterDomainVerdict::evaluateNormalized(name.listName, *liveBlocked, liveAllowed))
+        name.live = verdict->outcome;
+      name.liveRound = liveRound;
+    }
+    return name.live;
+  }
+};
+
 RecordingFlowView::Prepared RecordingFlowView::prepareRows(const std::vector<CapturedDomain> &captures, const Lists &lists,
                                                            const std::map<QString, Dest> &destOf,
                                                            const std::optional<FilterNameSet> &liveBlocked,
                                                            const FilterNameSet &liveAllowed) {
+  if (!lists.memo) lists.memo = std::make_shared<Lists::Memo>();
+  Lists::Memo &memo = *lists.memo;
+  if (liveBlocked) memo.useLive(liveBlocked, liveAllowed);
+
   // One entry per name, in first-met order; a later capture with a higher count represents it.
-  QHash<QString, size_t> index;  // position in `unique` plus one; 0 for a name not met yet
-  std::vector<std::pair<QString, const CapturedDomain *>> unique;
-  index.reserve(qsizetype(captures.size()));
+  struct Entry {
+    quint32 name;
+    const CapturedDomain *capture;
+  };
+  std::vector<Entry> unique;
+  std::vector<quint32> position;  // per memo name: its place in `unique` plus one; 0 for a name not met yet
   unique.reserve(captures.size());
+  position.resize(memo.names.size() + captures.size() / 4);
   for (const CapturedDomain &c : captures) {
-    QString key = normalizedName(c.domain);
-    size_t &slot = index[key];
+    const quint32 n = memo.nameOf(c.domain, lists);
+    if (n >= position.size()) position.resize(memo.names.size() * 2);
+    quint32 &slot = position[n];
     if (slot == 0) {
-      unique.emplace_back(std::move(key), &c);
-      slot = unique.size();
-    } else if (c.count > unique[slot - 1].second->count) {
-      unique[slot - 1].second = &c;
+      unique.push_back({n, &c});
+      slot = quint32(unique.size());
+    } else if (c.count > unique[slot - 1].capture->count) {
+      unique[slot - 1].capture = &c;
     }
   }
-  // Newest first, equal times in first-met order: settled on the entries, so rows are built in place.
-  std::vector<size_t> order(unique.size());
-  std::iota(order.begin(), order.end(), size_t(0));
-  std::stable_sort(order.begin(), order.end(), [&unique](size_t a, size_t b) {
-    return unique[b].second->firstSeen < unique[a].second->firstSeen;
+  // Newest first, equal times in first-met order.
+  struct Order {
+    platform::Date at;
+    quint32 entry;
+  };
+  std::vector<Order> order;
+  order.reserve(unique.size());
+  for (quint32 i = 0; i < unique.size(); ++i) order.push_back({unique[i].capture->firstSeen, i});
+  std::sort(order.begin(), order.end(), [](const Order &a, const Order &b) {
+    if (b.at < a.at) return true;
+    if (a.at < b.at) return false;
+    return a.entry < b.entry;
   });
-  // Moves looked up by hash, not by walking the ordered map for every row.
-  QHash<QString, Dest> moved;
-  moved.reserve(qsizetype(destOf.size()));
-  for (const auto &[name, dest] : destOf) moved.insert(name, dest);
-  const auto &pendingAllow = lists.pendingAllow;
+  // Moves by name: one lookup per move, not one per row.
+  std::vector<std::optional<Dest>> moved;
+  if (!destOf.empty()) {
+    moved.resize(memo.names.size());
+    for (const auto &[key, dest] : destOf)
+      if (const auto it = memo.byKey.constFind(key); it != memo.byKey.constEnd()) moved[*it] = dest;
+  }
 
   Prepared out;
   out.rows.reserve(unique.size());
-  for (size_t i : order) {
-    auto &[key, capture] = unique[i];
-    // The list status and the tunnel's verdict both judge the list form of the key.
-    const QString listName = normalizeFilterDomain(key);
+  for (const Order &o : order) {
+    const auto [n, capture] = unique[o.entry];
+    Lists::Memo::Name &name = memo.names[n];
     PreparedRow &row = out.rows.emplace_back();
     row.captured = *capture;
-    row.status = lists.statusOfNormalized(listName);
+    row.status = name.status;
     row.isPinned = capture->kind == CapturedDomain::Kind::permaBlocked;
-    if (!row.isPinned && !pendingAllow.empty()) {
-      if (const auto p = pendingAllow.find(key); p != pendingAllow.end()) row.pendingAllowAt = p->second;
-    }
+    if (!row.isPinned) row.pendingAllowAt = name.pendingAllowAt;
     const Dest defaultDest = row.status != DomainStatus::allowed && !row.pendingAllowAt ? Dest::block : Dest::allow;
     if (row.isPinned) {
       row.dest = Dest::block;
     } else {
-      const auto m = moved.constFind(key);
-      row.dest = m != moved.constEnd() ? *m : defaultDest;
+      const std::optional<Dest> m = moved.empty() ? std::nullopt : moved[n];
+      row.dest = m.value_or(defaultDest);
       row.isChanged = row.status == DomainStatus::none || row.dest != defaultDest;
     }
-    if (liveBlocked) {
-      if (const auto verdict = FilterDomainVerdict::evaluateNormalized(listName, *liveBlocked, liveAllowed))
-        row.live = verdict->outcome;
-    }
-    row.normalized = std::move(key);
+    if (liveBlocked) row.live = memo.liveOf(name);
+    row.normalized = name.key;
     out.changedCount += row.isChanged ? 1 : 0;
   }
   return out;

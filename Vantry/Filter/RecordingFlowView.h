@@ -64,6 +64,12 @@ class RecordingFlowView : public ui::Component<RecordingFlowView> {
     FilterBlockSet::DomainStatus status(const QString &name) const;
     // The same for a name already in normalizeFilterDomain's form.
     FilterBlockSet::DomainStatus statusOfNormalized(const QString &normalized) const;
+    // What prepareRows learnt of each captured name (its row key, status and
+    // the tunnel's verdict), kept for its next call: the page prepares the same
+    // captures every second. Valid while the lists above stay as `of` made
+    // them; copies share it. Main thread only.
+    struct Memo;
+    mutable std::shared_ptr<Memo> memo;
   };
   // One row per normalized name (the capture with the highest count), newest first.
   static Prepared prepareRows(const std::vector<CapturedDomain> &captures, const Lists &lists,

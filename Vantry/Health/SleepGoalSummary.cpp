@@ -12,7 +12,11 @@ std::optional<int> minutesOffTarget(const QString &target, platform::Date moment
   const auto targetMinutes = clockMinutes(target);
   if (!targetMinutes) return std::nullopt;
   const platform::DateComponents c = platform::Calendar::components(moment);
-  int d = c.hour * 60 + c.minute - *targetMinutes;
+  return minutesOffTarget(*targetMinutes, c.hour * 60 + c.minute);
+}
+
+int minutesOffTarget(int targetMinutes, int clockMinutes) {
+  int d = clockMinutes - targetMinutes;
   while (d > 720) d -= 1440;
   while (d < -720) d += 1440;
   return d;

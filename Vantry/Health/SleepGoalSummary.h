@@ -20,6 +20,8 @@ struct Edge {
 // Clock minutes of the moment (current calendar) minus the target's, wrapped
 // into -720…720 around midnight; none when the target is not a clock time.
 std::optional<int> minutesOffTarget(const QString &target, platform::Date moment);
+// The same from minutes after midnight already worked out.
+int minutesOffTarget(int targetMinutes, int clockMinutes);
 // 15 minutes either way is on time.
 Edge edgeForOffset(int minutes);
 // "45m", "1h", "1h 15m"; negative counts as 0.

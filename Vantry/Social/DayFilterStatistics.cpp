@@ -46,6 +46,58 @@ WithoutGuard withoutGuard(const std::vector<FilterStatusEvent> &events,
   return w;
 }
 
+// Equal text; one string's data (a held copy shares the caller's) needs no compare.
+bool sameText(const QString &a, const QString &b) {
+  return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool sameEvent(const FilterStatusEvent &a, const FilterStatusEvent &b) {
+  return a.at == b.at && a.isOn == b.isOn && a.endsCoverage == b.endsCoverage && sameText(a.deviceId, b.deviceId) &&
+         sameText(a.platform, b.platform) && a.reason.has_value() == b.reason.has_value() &&
+         (!a.reason || sameText(*a.reason, *b.reason));
+}
+
+// One history grouped by device and put in timeline order, with what it was made from.
+struct ReadyHistory {
+  std::vector<FilterStatusEvent> events;  // the caller's, copied (their strings shared)
+  std::vector<FilterDeviceShareStatus> devices;
+  std::vector<FilterStatusEvent> own;  // the events less the guard's, when no device is listed
+  std::unique_ptr<FilterStatusTimeline::EventsByDevice> byDevice;  // points into `events` or `own`
+
+  bool isOf(const std::vector<FilterStatusEvent> &e, const std::vector<FilterDeviceShareStatus> &d) const {
+    return events.size() == e.size() && devices == d &&
+           std::equal(events.begin(), events.end(), e.begin(), sameEvent);
+  }
+};
+
+// The friends page scores the same people's histories again and again, and
+// grouping and sorting a history is most of a score's work: the last few
+// histories stay ready, per thread. A history is found by its content.
+const FilterStatusTimeline::EventsByDevice &readyHistory(const std::vector<FilterStatusEvent> &events,
+                                                         const std::vector<FilterDeviceShareStatus> &devices) {
+  constexpr size_t kKept = 4;
+  thread_local std::vector<std::unique_ptr<ReadyHistory>> kept;  // most recently used first
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (!(*it)->isOf(events, devices)) continue;
+    std::rotate(kept.begin(), it, it + 1);
+    return *kept.front()->byDevice;
+  }
+  auto ready = std::make_unique<ReadyHistory>();
+  ready->events = events;
+  ready->devices = devices;
+  std::vector<FilterDeviceShareStatus> enrolled;
+  for (const auto &device : devices)
+    if (!isChromeGuard(device.platform, device.deviceId)) enrolled.push_back(device);
+  // With devices listed, the guard's events fall out with the unlisted ones.
+  if (enrolled.empty())
+    for (const auto &e : ready->events)
+      if (!isChromeGuard(e.platform, e.deviceId)) ready->own.push_back(e);
+  ready->byDevice = std::make_unique<FilterStatusTimeline::EventsByDevice>(enrolled.empty() ? ready->own : ready->events, enrolled);
+  if (kept.size() == kKept) kept.pop_back();
+  kept.insert(kept.begin(), std::move(ready));
+  return *kept.front()->byDevice;
+}
+
 }  // namespace day_filter_detail
 
 double dayFilterOffSeconds(const std::vector<FilterStatusEvent> &events, platform::Date day, platform::Date now,
@@ -98,16 +150,7 @@ std::map<platform::Date, DayFilterStats> filterDayStatsByDay(const std::vector<F
   namespace d = day_filter_detail;
   std::map<platform::Date, DayFilterStats> stats;
   if (days.spans().empty()) return stats;
-  std::vector<FilterDeviceShareStatus> kept;
-  for (const auto &device : devices)
-    if (!d::isChromeGuard(device.platform, device.deviceId)) kept.push_back(device);
-  // With devices listed, the guard's events fall out with the unlisted ones; by
-  // reference, so the history is not copied.
-  std::vector<FilterStatusEvent> own;
-  if (kept.empty())
-    for (const auto &e : events)
-      if (!d::isChromeGuard(e.platform, e.deviceId)) own.push_back(e);
-  const FilterStatusTimeline::EventsByDevice byDevice(kept.empty() ? own : events, kept);
+  const FilterStatusTimeline::EventsByDevice &byDevice = d::readyHistory(events, devices);
   if (byDevice.ids().empty()) return stats;
   for (const auto &[start, next] : days.spans()) {
     const platform::Date stop = std::min(next, end);

@@ -203,14 +203,44 @@ struct PeriodDays {
   std::map<QString, platform::Date> byKey;  // "yyyy-MM-dd" → start
 };
 
+std::optional<platform::Date> startOf(const QDate &d) { return platform::Calendar::date(d.year(), d.month(), d.day()); }
+
+// "yyyy-MM-dd" as QDate::toString writes it, without the locale's formatter for the usual years.
+QString dayKeyOf(const QDate &d) {
+  if (d.year() < 1000 || d.year() > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+  QString key(10, Qt::Uninitialized);
+  QChar *out = key.data();
+  const auto put = [&out](int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = QChar(u'0' + value % 10);
+    out += digits;
+  };
+  put(d.year(), 4);
+  *out++ = u'-';
+  put(d.month(), 2);
+  *out++ = u'-';
+  put(d.day(), 2);
+  return key;
+}
+
 PeriodDays periodDayStarts(HabitPeriod period, platform::Date endDate) {
   PeriodDays days;
-  for (const QDate &d : periodDates(period, endDate)) {
+  const std::vector<QDate> dates = periodDates(period, endDate);
+  // Each local day start costs a look at the zone file. Starts whole days
+  // apart at both ends and in the middle mean no clock change between (clock
+  // changes lie months apart): every start is then a day after the one before.
+  const size_t n = dates.size(), mid = n / 2;
+  const auto first = startOf(dates.front());
+  const auto daysAfterFirst = [&first](const std::optional<platform::Date> &start, size_t count) {
+    return start && start->timeIntervalSince(*first) == 86400.0 * double(count);
+  };
+  const bool even = first && std::floor(first->timeIntervalSinceReferenceDate()) == first->timeIntervalSinceReferenceDate() &&
+                    (n == 1 || (daysAfterFirst(startOf(dates.back()), n - 1) && daysAfterFirst(startOf(dates[mid]), mid)));
+  for (size_t i = 0; i < n; ++i) {
     // A day the calendar cannot give is skipped.
-    const auto start = platform::Calendar::date(d.year(), d.month(), d.day());
+    const auto start = even ? std::optional(first->addingTimeInterval(86400.0 * double(i))) : startOf(dates[i]);
     if (!start) continue;
     days.starts.push_back(*start);
-    days.byKey.emplace(d.toString(QStringLiteral("yyyy-MM-dd")), *start);
+    days.byKey.emplace(dayKeyOf(dates[i]), *start);
   }
   return days;
 }
@@ -254,6 +284,7 @@ bool verifiedOn(const VerifiedDays &verified, platform::Date day, const QString 
 
 struct Context {
   std::vector<platform::Date> days;
+  const DaySpanIndex *index = nullptr;
   VerifiedDays verified;
   std::map<QString, double> recorded;
   std::optional<qint64> water;
@@ -263,23 +294,43 @@ struct Context {
   InferredNights nights;
 };
 
+// Minutes after local midnight: from the day's start where the moment lies on
+// one of the period's days of exactly 24 hours (one offset all day), else from
+// the calendar (each look costs a read of the zone file).
+int clockMinutesOf(platform::Date moment, const Context &c) {
+  const auto &spans = c.index->spans();
+  auto it = std::upper_bound(spans.begin(), spans.end(), moment,
+                             [](platform::Date m, const auto &span) { return m < span.first; });
+  if (it != spans.begin() && moment < (--it)->second && it->second.timeIntervalSince(it->first) == 86400.0)
+    return int((moment.toMSecsSinceEpoch() - it->first.toMSecsSinceEpoch()) / 60000);
+  const platform::DateComponents parts = platform::Calendar::components(moment);
+  return parts.hour * 60 + parts.minute;
+}
+
+// SleepGoalSummary::minutesOffTarget with the target already read.
+std::optional<int> minutesOff(const std::optional<int> &target, platform::Date moment, const Context &c) {
+  if (!target) return std::nullopt;
+  return SleepGoalSummary::minutesOffTarget(*target, clockMinutesOf(moment, c));
+}
+
 void scoreSleep(HabitPeriodScore &s, const std::vector<platform::Date> &eligible, const Context &c) {
   const PeriodHabit &h = s.habit;
   const bool nightOnEligibleDay =
       std::any_of(eligible.begin(), eligible.end(), [&c](platform::Date d) { return c.nights.count(d) > 0; });
   if (nightOnEligibleDay && h.sleepBedtime && h.sleepWakeTime) {
+    const std::optional<int> bedTarget = clockMinutes(*h.sleepBedtime), wakeTarget = clockMinutes(*h.sleepWakeTime);
     for (platform::Date day : eligible) {
       bool held = verifiedOn(c.verified, day, h.id);
       if (const auto night = c.nights.find(day); !held && night != c.nights.end()) {
-        const auto bed = SleepGoalSummary::minutesOffTarget(*h.sleepBedtime, night->second.first);
-        const auto wake = SleepGoalSummary::minutesOffTarget(*h.sleepWakeTime, night->second.second);
+        const auto bed = minutesOff(bedTarget, night->second.first, c);
+        const auto wake = minutesOff(wakeTarget, night->second.second, c);
         held = bed && *bed <= 15 && (!wake || *wake <= 15);
       }
       s.daysHeld += held;
     }
     const auto &latest = c.nights.rbegin()->second;
-    const auto bed = SleepGoalSummary::minutesOffTarget(*h.sleepBedtime, latest.first);
-    const auto wake = SleepGoalSummary::minutesOffTarget(*h.sleepWakeTime, latest.second);
+    const auto bed = minutesOff(bedTarget, latest.first, c);
+    const auto wake = minutesOff(wakeTarget, latest.second, c);
     if (bed && wake)
       s.nightDrift = SleepGoalSummary::edgeText(SleepGoalSummary::edgeForOffset(*bed),
                                                 SleepGoalSummary::edgeForOffset(*wake));
@@ -343,6 +394,7 @@ std::vector<HabitPeriodScore> scorePeriodHabits(
   // Day bounds worked out once: each zone lookup costs a look at the zone file.
   const DaySpanIndex index =
       DaySpanIndex::ofConsecutiveDays(c.days, platform::Calendar::nextStartOfDay(c.days.back()));
+  c.index = &index;
   c.verified = verifiedDaysByHabit(verificationRecords, index);
   // Recordings may carry the id in either case; habit ids here are lower-cased.
   for (const auto &[habitId, seconds] : recordedSecondsByHabit(dayReports, recordingJobs, index))
@@ -365,8 +417,12 @@ std::vector<HabitPeriodScore> scorePeriodHabits(
     s.daysInPeriod = qint64(c.days.size());
     if (const auto it = c.recorded.find(h.id); it != c.recorded.end()) s.recordedSeconds = it->second;
     std::vector<platform::Date> eligible;
-    const std::optional<platform::Date> first =
-        h.startedTrackingAt ? std::optional(platform::Calendar::startOfDay(*h.startedTrackingAt)) : std::nullopt;
+    // The start of tracking's day: from the day bounds when it lies on the period's days.
+    std::optional<platform::Date> first;
+    if (h.startedTrackingAt && !(*h.startedTrackingAt < c.days.front())) {
+      first = index.dayOf(*h.startedTrackingAt);
+      if (!first) first = platform::Calendar::startOfDay(*h.startedTrackingAt);
+    }
     for (platform::Date day : c.days)
       if (!first || !(day < *first)) eligible.push_back(day);
     s.daysEligible = qint64(eligible.size());

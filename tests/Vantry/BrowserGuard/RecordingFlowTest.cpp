@@ -358,3 +358,44 @@ TEST(RecordingRows, RowsOfAwkwardNames) {
   EXPECT_EQ(tied[1].normalized, QStringLiteral("a.example"));
   EXPECT_EQ(tied[2].normalized, QStringLiteral("b.example")) << "represented by its later, higher-count capture";
 }
+
+// The page prepares its rows every second from one Lists, which keeps what it
+// learnt of each name: after the tunnel's lists change (a new set, a set
+// changed in place, none), or after more captures and moves, the rows equal
+// those a fresh Lists gives.
+TEST(RecordingRows, RowsOfAReusedListsFollowTheTunnelsListsAndTheCaptures) {
+  const FilterBlockSet set = listsSet();
+  const RecordingFlowView::Lists reused = RecordingFlowView::Lists::of(set);
+  std::vector<CapturedDomain> captures = {capture("casino.example", 1, 1), capture("www.New.example", 2, 2),
+                                          capture("docs.example", 1, 3), capture("pending.example", 1, 4)};
+  std::map<QString, Dest> destOf;
+  std::optional<FilterNameSet> liveBlocked = FilterNameSet{QStringLiteral("casino.example")};
+  FilterNameSet liveAllowed;
+  const auto expectSameAsFresh = [&](const char *step) {
+    SCOPED_TRACE(step);
+    const auto rows = RecordingFlowView::prepareRows(captures, reused, destOf, liveBlocked, liveAllowed);
+    const auto fresh = RecordingFlowView::prepareRows(captures, RecordingFlowView::Lists::of(set), destOf, liveBlocked, liveAllowed);
+    EXPECT_EQ(rows.rows, fresh.rows);
+    EXPECT_EQ(rows.changedCount, fresh.changedCount);
+    return rows.rows;
+  };
+  EXPECT_EQ(rowOf(expectSameAsFresh("first"), "new.example")->live, FilterDomainVerdict::Outcome::unfiltered);
+  liveBlocked->insert(QStringLiteral("new.example"));  // in place: the held copy keeps the old data
+  EXPECT_EQ(rowOf(expectSameAsFresh("changed in place"), "new.example")->live, FilterDomainVerdict::Outcome::blocked);
+  liveAllowed = FilterNameSet{QStringLiteral("new.example")};
+  EXPECT_EQ(rowOf(expectSameAsFresh("allowed"), "new.example")->live, FilterDomainVerdict::Outcome::allowed);
+  liveBlocked = FilterNameSet{QStringLiteral("docs.example")};
+  liveAllowed.clear();
+  EXPECT_EQ(rowOf(expectSameAsFresh("a new set"), "casino.example")->live, FilterDomainVerdict::Outcome::unfiltered);
+  liveBlocked.reset();
+  EXPECT_FALSE(rowOf(expectSameAsFresh("none"), "casino.example")->live);
+  captures.push_back(capture("new.example", 5, 9));  // another spelling of a known name, and a new name
+  captures.push_back(capture("Later.example", 1, 8));
+  destOf[QStringLiteral("later.example")] = Dest::allow;
+  destOf[QStringLiteral("casino.example")] = Dest::block;
+  const auto rows = expectSameAsFresh("more captures and moves");
+  EXPECT_EQ(rowOf(rows, "new.example")->captured.count, 5);
+  EXPECT_EQ(rowOf(rows, "later.example")->dest, Dest::allow);
+  liveBlocked = FilterNameSet{QStringLiteral("later.example")};
+  expectSameAsFresh("live again");
+}

@@ -15,6 +15,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/core/DateFormat.h"
 #include "filter-model/src/FilterDeviceID.h"
+#include "support/ZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +39,7 @@ FilterStatusEvent event(const QString &id, platform::Date at, bool on, const QSt
   return FilterStatusEvent{id, platform, at, on, std::nullopt, std::nullopt};
 }
 
-// Runs the process in another zone for one test; the calendar reads TZ on every call.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char *zone) : old_(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (old_.isEmpty()) qunsetenv("TZ");
-    else qputenv("TZ", old_);
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-};
+using testing_support::ZoneScope;
 
 class FilterPiecesTest : public HomeTest {};
 

@@ -8,8 +8,11 @@
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Json.h"
+#include "support/ZoneScope.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <cmath>
 #include <tuple>
@@ -368,6 +371,45 @@ TEST(PeriodScoringTest, SleepHeldByNightDrift) {
   EXPECT_EQ(s.nightDrift, QStringLiteral("1h early"));
 }
 
+// Day starts and nights' clock times taken from the day bounds agree with the
+// calendar's own, in zones whose clocks change at 02:00 and at midnight.
+TEST(PeriodScoringTest, DayBoundsAgreeWithTheCalendarAcrossClockChanges) {
+  const PeriodHabit h = sleepHabit(QStringLiteral("23:00"), QStringLiteral("07:00"));
+  for (const char *zone : {"Europe/Berlin", "America/Santiago", "Asia/Beirut"}) {
+    const testing_support::ZoneScope scope(zone);
+    for (int offset = 0; offset < 365; offset += 3) {
+      const QDate endDay = QDate(2026, 1, 2).addDays(offset);
+      SCOPED_TRACE(std::string(zone) + " " + endDay.toString(Qt::ISODate).toStdString());
+      const platform::Date end = *platform::Calendar::date(endDay.year(), endDay.month(), endDay.day(), 12);
+      std::vector<platform::Date> starts;
+      for (int back = 29; back >= 0; --back) {
+        const QDate d = endDay.addDays(-back);
+        if (const auto start = platform::Calendar::date(d.year(), d.month(), d.day())) starts.push_back(*start);
+      }
+      EXPECT_EQ(periodDays(HabitPeriod::month, end), starts);
+
+      // A night for each day of the week, bed from 23:00 to 00:29 and wake from 06:30 to 07:29 by the hour's length.
+      Evidence e;
+      qint64 held = 0;
+      std::optional<QString> drift;
+      int i = offset;
+      for (platform::Date day : periodDays(HabitPeriod::week, end)) {
+        ++i;
+        const platform::Date bed = day.addingTimeInterval(-3600.0 + 60.0 * (i * 23 % 90) + 7);
+        const platform::Date wake = day.addingTimeInterval(6.5 * 3600 + 60.0 * (i * 37 % 60));
+        e.inferred[day.addingTimeInterval(3600)] = {bed, wake};
+        const auto bedOff = SleepGoalSummary::minutesOffTarget(QStringLiteral("23:00"), bed);
+        const auto wakeOff = SleepGoalSummary::minutesOffTarget(QStringLiteral("07:00"), wake);
+        held += bedOff && *bedOff <= 15 && (!wakeOff || *wakeOff <= 15);
+        drift = SleepGoalSummary::edgeText(SleepGoalSummary::edgeForOffset(*bedOff), SleepGoalSummary::edgeForOffset(*wakeOff));
+      }
+      const HabitPeriodScore s = scoreOne(h, e, HabitPeriod::week, end);
+      EXPECT_EQ(s.daysHeld, held);
+      EXPECT_EQ(s.nightDrift, drift);
+    }
+  }
+}
+
 TEST(PeriodScoringTest, SleepWithoutTimedJudgement) {
   const PeriodHabit h = sleepHabit(QStringLiteral("23:00"), QStringLiteral("07:00"));
   Evidence e;
@@ -450,14 +492,30 @@ TEST(PeriodScoringTest, DayStatisticsMatchTheSingleDayFunctions) {
   mac.platform = QStringLiteral("macos");
   const auto days = periodDays(HabitPeriod::week, june(10));
   const platform::Date end = june(10, 15);
-  for (const auto &devices : {std::vector<FilterDeviceShareStatus>{}, std::vector{mac}}) {
-    const auto stats = filterDayStatsByDay(events, devices, days, end);
-    ASSERT_EQ(stats.size(), days.size());
-    for (platform::Date day : days) {
-      EXPECT_NEAR(stats.at(day).offSeconds, dayFilterOffSeconds(events, day, end, devices), 1e-6);
-      EXPECT_NEAR(stats.at(day).coverage, dayFilterCoverage(events, day, end, devices), 1e-9);
+  const auto expectSameAsSingleDays = [&](const char *step) {
+    SCOPED_TRACE(step);
+    for (const auto &devices : {std::vector<FilterDeviceShareStatus>{}, std::vector{mac}}) {
+      const auto stats = filterDayStatsByDay(events, devices, days, end);
+      ASSERT_EQ(stats.size(), days.size());
+      for (platform::Date day : days) {
+        EXPECT_NEAR(stats.at(day).offSeconds, dayFilterOffSeconds(events, day, end, devices), 1e-6);
+        EXPECT_NEAR(stats.at(day).coverage, dayFilterCoverage(events, day, end, devices), 1e-9);
+      }
     }
-  }
+  };
+  expectSameAsSingleDays("first");
+  // A history made ready is kept for the next call: one changed in place, at
+  // its size, is made ready again.
+  events[1].isOn = true;
+  expectSameAsSingleDays("a stop turned into a start");
+  events[2].at = june(8, 13);
+  expectSameAsSingleDays("a start moved");
+  events[0].deviceId = QStringLiteral("phone-unlisted");
+  expectSameAsSingleDays("an event of another device");
+  events[3].reason = QStringLiteral("systemReboot");
+  expectSameAsSingleDays("a stop the system caused");
+  mac.retiredAt = june(8);
+  expectSameAsSingleDays("the device retired");
   EXPECT_TRUE(filterDayStatsByDay(events, {}, days, june(4)).size() == 0);  // no day has started before the end
   EXPECT_TRUE(filterDayStatsByDay({}, {}, days, end).empty());
 }
