@@ -158,7 +158,8 @@ ui::View bundleRow(const FilterBlockBundle &service, const FilterBlockSet &set, 
 ui::View FilterCatalogPage::body(ui::Context &ctx) const {
   using namespace catalog_page_detail;
   auto searchFocused = ctx.state(false);
-  const FilterBlockSet set = host.blockSet.get();
+  FilterBlockSet copy;
+  const FilterBlockSet &set = host.currentSet(copy);
   const FilterCatalog catalog = FilterCatalog::current();
   const QString searchText = search.get();
   const FilterCatalogListing listing = catalogListing(catalog.bundles, set, searchText);
