@@ -125,6 +125,7 @@ struct BenchListHost : ui::Component<BenchListHost> {
     auto s = set;
     ui::Binding<vantry::FilterBlockSet> blockSet([s] { return *s; }, [s](const vantry::FilterBlockSet &v) { *s = v; });
     vantry::FilterListPageHost host{blockSet, [] {}, alert.binding(), openRow.binding()};
+    host.lendSet = [s]() -> const vantry::FilterBlockSet & { return *s; };
     if (catalogue) return ui::NavigationStack(vantry::FilterCatalogPage{{}, host, search.binding()});
     return ui::NavigationStack(vantry::FilterSiteListPage{{}, host, false, search.binding(), addText.binding()});
   }

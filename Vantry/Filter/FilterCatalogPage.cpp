@@ -121,9 +121,9 @@ ui::Font roundedSemibold(ui::Font font) {
 }
 ui::View onCard(ui::View content) { return content.background(card(), ui::AnyShape(ui::RoundedRectangle(16))); }
 
-ui::View bundleRow(const FilterBlockBundle &service, const FilterBlockSet &set, const FilterListPageHost &host) {
+ui::View bundleRow(const FilterBlockBundle &service, const FilterCatalogServiceState &state,
+                   const FilterListPageHost &host) {
   using Kind = FilterCatalogServiceState::Kind;
-  const FilterCatalogServiceState state = catalogServiceState(set, service.id);
   QString detail = QStringLiteral("%1 domains").arg(service.domains.size());
   if (!service.pinnedIPv4.empty() || !service.pinnedIPv6.empty()) detail += QStringLiteral(" + IP ranges");
   ui::View badge = ui::EmptyView();
@@ -153,15 +153,42 @@ ui::View bundleRow(const FilterBlockBundle &service, const FilterBlockSet &set, 
       .accessibilityIdentifier(QStringLiteral("catalog-row-") + service.id);
 }
 
+// A section's rows, each made only when the lazy stack builds it: a piece of
+// the section's card, the first rounding its top, the last its bottom.
+struct SectionRows final : ui::ForEach::Source {
+  std::shared_ptr<const FilterCatalogListing> listing;
+  size_t section = 0;
+  std::vector<FilterCatalogServiceState> states;
+  FilterListPageHost host;
+  const std::vector<FilterBlockBundle> &services() const { return listing->sections[section].services; }
+  int count() const override { return int(services().size()); }
+  ui::AnyHashable key(int i) const override {
+    return ui::AnyHashable(QStringLiteral("service:") + services()[size_t(i)].id);
+  }
+  ui::View view(int i) const override {
+    const bool first = i == 0;
+    const bool last = size_t(i) + 1 == services().size();
+    ui::View row = bundleRow(services()[size_t(i)], states[size_t(i)], host);
+    if (!first)
+      row = ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
+                       {ui::Divider().padding(ui::Edge::leading, kLogoSize + 16 + kIconSpacing), row});
+    const ui::AnyShape shape(
+        ui::UnevenRoundedRectangle(first ? 16 : 0, last ? 16 : 0, last ? 16 : 0, first ? 16 : 0));
+    return row.background(card(), shape).padding(ui::Edge::bottom, last ? 16 : 0);
+  }
+};
+
 }  // namespace catalog_page_detail
 
 ui::View FilterCatalogPage::body(ui::Context &ctx) const {
   using namespace catalog_page_detail;
   auto searchFocused = ctx.state(false);
-  const FilterBlockSet set = host.blockSet.get();
+  FilterBlockSet copy;
+  const FilterBlockSet &set = host.currentSet(copy);
   const FilterCatalog catalog = FilterCatalog::current();
   const QString searchText = search.get();
-  const FilterCatalogListing listing = catalogListing(catalog.bundles, set, searchText);
+  const auto shared = std::make_shared<const FilterCatalogListing>(catalogListing(catalog.bundles, set, searchText));
+  const FilterCatalogListing &listing = *shared;
   const FilterListPageHost h = host;
   auto blockAll = [h](std::vector<QString> ids) {
     return [h, ids = std::move(ids)] {
@@ -233,19 +260,12 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
               .accessibilityIdentifier(QStringLiteral("catalog-block-all-") + section.title));
     gap(ui::HStack(ui::VerticalAlignment::firstTextBaseline(), 8.0, std::move(header)), 8,
         QStringLiteral("section:") + section.title);
-    // The section's card, a piece per row: the first rounds its top, the last its bottom.
-    const size_t n = section.services.size();
-    for (size_t i = 0; i < n; ++i) {
-      const bool first = i == 0;
-      const bool last = i + 1 == n;
-      ui::View row = bundleRow(section.services[i], set, h);
-      if (!first)
-        row = ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
-                         {ui::Divider().padding(ui::Edge::leading, kLogoSize + 16 + kIconSpacing), row});
-      const ui::AnyShape shape(
-          ui::UnevenRoundedRectangle(first ? 16 : 0, last ? 16 : 0, last ? 16 : 0, first ? 16 : 0));
-      gap(row.background(card(), shape), last ? 16 : 0, QStringLiteral("service:") + section.services[i].id);
-    }
+    auto rows = std::make_shared<SectionRows>();
+    rows->listing = shared;
+    rows->section = size_t(&section - shared->sections.data());
+    for (const FilterBlockBundle &service : section.services) rows->states.push_back(catalogServiceState(set, service.id));
+    rows->host = h;
+    column.push_back(ui::ForEach(std::shared_ptr<const ui::ForEach::Source>(std::move(rows))));
   }
   column.push_back(
       ui::Text(QStringLiteral("Catalog v%1 — updates arrive on their own; new domains and IP ranges for "

@@ -23,7 +23,6 @@
 #include "platform/ui/TimelineView.h"
 
 #include <memory>
-#include <numeric>
 
 namespace vantry {
 
@@ -136,6 +135,20 @@ ui::View listCardRow(const FilterSiteListItem &item, const FilterListPageHost &h
   const ui::AnyShape shape(ui::UnevenRoundedRectangle(first ? 16 : 0, last ? 16 : 0, last ? 16 : 0, first ? 16 : 0));
   return body.background(card(), shape).clipShape(shape);
 }
+
+// The shown rows of the list card, each made only when the lazy list builds it.
+struct ShownRows final : ui::ForEach::Source {
+  std::shared_ptr<const std::vector<FilterSiteListItem>> items;
+  std::shared_ptr<const std::vector<int>> shown;
+  FilterListPageHost host;
+  ShownRows(std::shared_ptr<const std::vector<FilterSiteListItem>> i, std::shared_ptr<const std::vector<int>> s,
+            FilterListPageHost h)
+      : items(std::move(i)), shown(std::move(s)), host(std::move(h)) {}
+  const FilterSiteListItem &item(int i) const { return (*items)[size_t((*shown)[size_t(i)])]; }
+  int count() const override { return int(shown->size()); }
+  ui::AnyHashable key(int i) const override { return ui::AnyHashable(item(i).id); }
+  ui::View view(int i) const override { return listCardRow(item(i), host, i == 0, size_t(i) + 1 == shown->size()); }
+};
 }  // namespace site_list_page_detail
 
 ui::View filterPendingBadge(const QString &verb, platform::Date at) {
@@ -241,12 +254,13 @@ ui::View FilterSiteListPage::body(ui::Context &ctx) const {
   auto addFocused = ctx.state(false);
   const FilterListSide side = allowed ? FilterListSide::allowed : FilterListSide::blocked;
   const auto cache = ctx.stateObject<FilterSiteListRowsCache>([] { return new FilterSiteListRowsCache(); });
-  const FilterSiteListRowsCache::Rows rows = cache->rows(host.blockSet.get(), side);
+  FilterBlockSet copy;
+  const FilterSiteListRowsCache::Rows rows = cache->rows(host.currentSet(copy), side);
   const int siteCount = rows.siteCount;
   const size_t total = rows.items->size();
   const QString searchText = search.get();
   const auto items = rows.items;
-  auto shown = std::make_shared<const std::vector<int>>(filteredListIndices(rows, searchText));
+  const auto shown = cache->shown(searchText);
   ui::Views column;
   column.push_back(titleRow(host, side, siteCount).padding(ui::Edge::bottom, 16));
   column.push_back(cardOf(ui::HStack(ui::VerticalAlignment::center(), 10.0,
@@ -280,15 +294,8 @@ ui::View FilterSiteListPage::body(ui::Context &ctx) const {
     column.push_back(
         cardOf(ui::Text(empty).font(ui::Font::callout()).foregroundStyle(ui::ShapeStyle::secondary()), 12));
   } else {
-    std::vector<int> positions(shown->size());
-    std::iota(positions.begin(), positions.end(), 0);
-    const FilterListPageHost h = host;
-    column.push_back(ui::ForEach(
-        positions, [items, shown](int i) { return ui::AnyHashable((*items)[size_t((*shown)[size_t(i)])].id); },
-        [items, shown, h](int i) {
-          const size_t n = shown->size();
-          return listCardRow((*items)[size_t((*shown)[size_t(i)])], h, i == 0, size_t(i) + 1 == n);
-        }));
+    // The rows' keys are taken again only when the shown rows change.
+    column.push_back(ui::ForEach(std::make_shared<ShownRows>(items, shown, host)).identifiedBy(shown));
   }
 
   const ui::Binding<std::optional<QString>> openRow = host.openSwipeRowId;

@@ -27,7 +27,16 @@ struct FilterListPageHost {
   // elsewhere meanwhile (a friend's waiver); else the binding's.
   std::function<FilterBlockSet()> latestSet;
 
+  // Lends the set as the host holds it: a long list is not copied per frame.
+  std::function<const FilterBlockSet &()> lendSet;
+
   FilterBlockSet setToChange() const { return latestSet ? latestSet() : blockSet.get(); }
+  // The set to draw from: the lent one, else a copy kept in `copy`.
+  const FilterBlockSet &currentSet(FilterBlockSet &copy) const {
+    if (lendSet) return lendSet();
+    copy = blockSet.get();
+    return copy;
+  }
   // Writes the set back and saves once.
   void save(const FilterBlockSet &set) const;
 };

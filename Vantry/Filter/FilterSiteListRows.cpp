@@ -162,6 +162,15 @@ const FilterSiteListRowsCache::Rows &FilterSiteListRowsCache::rows(const FilterB
   return rows_;
 }
 
+std::shared_ptr<const std::vector<int>> FilterSiteListRowsCache::shown(const QString &search) {
+  if (!shown_ || shownFrom_ != rows_.items || shownSearch_ != search) {
+    shown_ = std::make_shared<const std::vector<int>>(rows_.items ? filteredListIndices(rows_, search) : std::vector<int>());
+    shownFrom_ = rows_.items;
+    shownSearch_ = search;
+  }
+  return shown_;
+}
+
 std::vector<int> filteredListIndices(const FilterSiteListRowsCache::Rows &rows, const QString &search) {
   const QString query = site_list_rows_detail::foldedForSearch(search.trimmed().toLower());
   std::vector<int> out;

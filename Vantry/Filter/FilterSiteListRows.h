@@ -68,11 +68,17 @@ class FilterSiteListRowsCache {
   };
 
   const Rows &rows(const FilterBlockSet &set, FilterListSide side);
+  // The positions of the last rows that `search` keeps: the same object while
+  // the rows and the search stay the same, so a list can tell nothing changed.
+  std::shared_ptr<const std::vector<int>> shown(const QString &search);
 
  private:
   std::optional<FilterBlockSet> set_;
   FilterListSide side_ = FilterListSide::allowed;
   Rows rows_;
+  std::shared_ptr<const std::vector<FilterSiteListItem>> shownFrom_;
+  QString shownSearch_;
+  std::shared_ptr<const std::vector<int>> shown_;
 };
 
 // The same over a side's cached rows; the same positions as above.

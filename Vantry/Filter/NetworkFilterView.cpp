@@ -57,6 +57,7 @@ FilterListPageHost listHost(const std::shared_ptr<Model> &m) {
   FilterListPageHost host;
   host.blockSet = ui::Binding<FilterBlockSet>([m] { return m->blockSet.get(); },
                                               [m](const FilterBlockSet &set) { m->edit([set](FilterBlockSet &b) { b = set; }); });
+  host.lendSet = [m]() -> const FilterBlockSet & { return m->blockSet.get(); };
   host.transferAlert = bound(m, &Model::transferAlert);
   host.openSwipeRowId = bound(m, &Model::openSwipeRowId);
   host.latestSet = [m] {

@@ -36,6 +36,16 @@ class ForEach final : public Primitive, public Component<ForEach> {
   // Elements given by a source of their own (a list wrapping each row).
   explicit ForEach(std::shared_ptr<const Source> source) : source_(std::move(source)) {}
 
+  // Names what the elements come from: a lazy stack that meets the same
+  // object again (it holds on to it) keeps the keys it took last time instead
+  // of asking every element for its key. Give a new object whenever the
+  // elements or their keys change.
+  ForEach &identifiedBy(std::shared_ptr<const void> data) {
+    data_ = std::move(data);
+    return *this;
+  }
+  const std::shared_ptr<const void> &dataIdentity() const { return data_; }
+
   bool isMulti() const override { return true; }
   void expand(std::vector<ExpandedChild> &out, Identity base) const override;
   int count() const { return source_->count(); }
@@ -69,6 +79,7 @@ class ForEach final : public Primitive, public Component<ForEach> {
                                   std::move(content));
   }
   std::shared_ptr<const Source> source_;
+  std::shared_ptr<const void> data_;
 };
 
 }  // namespace ui

@@ -146,7 +146,10 @@ void Host::Impl::park(Node &node, Identity owner) {
     auto it = newIndex->find(node.id);
     if (it != newIndex->end() && it->second == &node) newIndex->erase(it);
   }
-  if (node.persistent) parked[node.id] = Parked{node.persistent, owner};
+  if (node.persistent) {
+    parked[node.id] = Parked{node.persistent, owner};
+    parkedOwners.insert(owner);
+  }
 }
 
 std::shared_ptr<Persistent> Host::Impl::adopt(Node &node) {

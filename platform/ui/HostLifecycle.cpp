@@ -2,6 +2,7 @@
 #include "platform/core/Async.h"
 #include "platform/ui/HostPrivate.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace ui {
@@ -34,7 +35,10 @@ void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
       if (n.persistent) {
         lifecycle_detail::cancelTasks(*n.persistent);
         n.persistent->appeared = false;
-        if (owner && index.count(owner) && !parked.count(n.id)) parked[n.id] = Parked{n.persistent, owner};
+        if (owner && index.count(owner) && !parked.count(n.id)) {
+          parked[n.id] = Parked{n.persistent, owner};
+          parkedOwners.insert(owner);
+        }
       }
       if (n.attach) {
         for (auto &fn : n.attach->onDisappear) queued.push_back(fn);
@@ -43,9 +47,13 @@ void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
     for (auto &c : n.children) gone(*c, owner);
   };
   for (auto &r : oldRoots) gone(*r, 0);
-  for (auto it = parked.begin(); it != parked.end();) {
-    if (!index.count(it->second.owner)) it = parked.erase(it);
-    else ++it;
+  // A long scrolled list parks many rows: look through them only when an owner went.
+  if (std::any_of(parkedOwners.begin(), parkedOwners.end(), [this](Identity o) { return !index.count(o); })) {
+    for (auto it = parked.begin(); it != parked.end();) {
+      if (!index.count(it->second.owner)) it = parked.erase(it);
+      else ++it;
+    }
+    std::erase_if(parkedOwners, [this](Identity o) { return !index.count(o); });
   }
 
   auto visit = [this](Node &n) {

@@ -81,6 +81,9 @@ struct Host::Impl {
     Identity owner;
   };
   std::unordered_map<Identity, Parked> parked;
+  // Every owner with parked state (some may have none left): a pass looks
+  // through `parked` only when one of them went away.
+  std::unordered_set<Identity> parkedOwners;
   // Nodes rebuilt during layout (geometry readers): their data waits here.
   std::unordered_map<Identity, std::shared_ptr<Persistent>> rebuildPool;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace ui {
@@ -72,25 +73,95 @@ std::vector<ResolvedTrack> resolveGridTracks(const std::vector<GridItem> &items,
 
 namespace lazy_detail {
 
-// An element of a ForEach whose view is made only when its row is built:
-// a long list costs a key per element and frame, not a view.
-struct DeferredRow {
+// The elements of a ForEach whose views are made only when their rows are
+// built: a long list costs a key per element when it changes, not a view.
+struct DeferredSegment {
   std::shared_ptr<const ForEach::Source> source;
-  int index = 0;
   std::vector<std::shared_ptr<const detail::ContentModifier>> wrappers;  // outer first
+  std::shared_ptr<const void> data;  // the ForEach's data identity, held so it stays unique
+  Identity slot = 0;
+  size_t first = 0;
+  size_t count = 0;
 };
 
-// Per pass: the elements and the nodes built for them so far.
+// The elements, kept across passes: a pass rewrites only what changed, so a
+// list whose data is the same as last time costs nothing per element.
 struct LazyPass {
-  std::vector<ExpandedChild> items;
-  std::vector<DeferredRow> deferred;  // per item; no source when the view is in `items`
+  std::vector<ExpandedChild> items;  // a deferred element has no view
+  std::vector<int> segmentOf;        // per item: its deferred segment, or -1
+  std::vector<DeferredSegment> segments;
+  uint64_t generation = 0;           // moves whenever an element's identity or key changes
   std::unordered_map<size_t, Node *> built;
-  std::vector<double> crossSizes;  // per item, when built
+};
+
+// Writes one pass's elements over the last pass's, in order.
+class ItemWriter {
+ public:
+  explicit ItemWriter(LazyPass &pass) : pass_(pass), previous_(std::move(pass.segments)) { pass.segments.clear(); }
+
+  void put(ExpandedChild e) {
+    if (at_ < pass_.items.size()) {
+      ExpandedChild &old = pass_.items[at_];
+      if (old.id != e.id || pass_.segmentOf[at_] != -1 || !(old.key == e.key)) changed_ = true;
+      old = std::move(e);
+      pass_.segmentOf[at_] = -1;
+    } else {
+      pass_.items.push_back(std::move(e));
+      pass_.segmentOf.push_back(-1);
+      changed_ = true;
+    }
+    ++at_;
+  }
+
+  void putSegment(DeferredSegment segment) {
+    const int index = int(pass_.segments.size());
+    segment.first = at_;
+    segment.count = size_t(std::max(0, segment.source->count()));
+    const size_t n = segment.count;
+    const DeferredSegment *before = nullptr;
+    for (const auto &s : previous_)
+      if (s.first == at_) before = &s;
+    const bool same = before && segment.data && before->data == segment.data && before->slot == segment.slot &&
+                      before->count == n && at_ + n <= pass_.items.size();
+    if (same) {
+      if (pass_.segmentOf[at_] != index) std::fill_n(pass_.segmentOf.begin() + qsizetype(at_), n, index);
+    } else {
+      changed_ = true;
+      if (pass_.items.size() < at_ + n) {
+        pass_.items.resize(at_ + n);
+        pass_.segmentOf.resize(at_ + n);
+      }
+      for (size_t i = 0; i < n; ++i) {
+        AnyHashable key = segment.source->key(int(i));
+        const Identity id = ForEach::elementSlot(segment.slot, key);
+        pass_.items[at_ + i] = {View(), id, std::move(key)};
+        pass_.segmentOf[at_ + i] = index;
+      }
+    }
+    pass_.segments.push_back(std::move(segment));
+    at_ += n;
+  }
+
+  // Drops what the last pass had beyond this one's elements; true when any element changed.
+  bool finish() {
+    if (at_ != pass_.items.size()) {
+      changed_ = true;
+      pass_.items.erase(pass_.items.begin() + qsizetype(at_), pass_.items.end());
+      pass_.segmentOf.resize(at_);
+    }
+    return changed_;
+  }
+
+ private:
+  LazyPass &pass_;
+  std::vector<DeferredSegment> previous_;
+  size_t at_ = 0;
+  bool changed_ = false;
 };
 
 // Like Builder::expandOne, but a ForEach (bare or under transparent modifiers)
 // whose elements are single views leaves its views unmade.
-void expandDeferred(const View &view, Identity slot, LazyPass &pass,
+void expandDeferred(const View &view, Identity slot, ItemWriter &out,
                     std::vector<std::shared_ptr<const detail::ContentModifier>> wrappers = {}) {
   // The multi-view under transparent modifiers, if any.
   const auto coreOf = [](const View &v) {
@@ -104,43 +175,67 @@ void expandDeferred(const View &view, Identity slot, LazyPass &pass,
     if (auto wrapper = std::dynamic_pointer_cast<const detail::ContentModifier>(view.primitive())) {
       wrappers.push_back(std::move(wrapper));
     }
-    expandDeferred(*p->transparentContent(), slot, pass, std::move(wrappers));
+    expandDeferred(*p->transparentContent(), slot, out, std::move(wrappers));
     return;
   }
   const auto &source = each ? each->source() : nullptr;
   // Rows made of several views stay rows of their own, as when built eagerly.
   const View first = source && source->count() > 0 ? source->view(0) : View();
   if (!source || (coreOf(first) && coreOf(first)->isMulti())) {
-    std::vector<ExpandedChild> out;
-    Builder::expandOne(view, slot, out);
-    for (auto &e : out) {
+    std::vector<ExpandedChild> made;
+    Builder::expandOne(view, slot, made);
+    for (auto &e : made) {
       for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) e.view = View((*it)->withContent(std::move(e.view)));
-      pass.items.push_back(std::move(e));
-      pass.deferred.emplace_back();
+      out.put(std::move(e));
     }
     return;
   }
-  const int n = source->count();
-  for (int i = 0; i < n; ++i) {
-    AnyHashable key = source->key(i);
-    const Identity id = ForEach::elementSlot(slot, key);
-    pass.items.push_back({View(), id, std::move(key)});
-    pass.deferred.push_back({source, i, wrappers});
-  }
+  out.putSegment({source, std::move(wrappers), each->dataIdentity(), slot, 0, 0});
 }
 
 // The view of an element, made now if it was deferred.
 View rowView(const LazyPass &pass, size_t index) {
-  const DeferredRow &d = pass.deferred[index];
-  if (!d.source) return pass.items[index].view;
-  View v = d.source->view(d.index);
+  const int segment = pass.segmentOf[index];
+  if (segment < 0) return pass.items[index].view;
+  const DeferredSegment &d = pass.segments[size_t(segment)];
+  View v = d.source->view(int(index - d.first));
   for (auto it = d.wrappers.rbegin(); it != d.wrappers.rend(); ++it) v = View((*it)->withContent(std::move(v)));
   return v;
 }
 
-// Across passes: measured row lengths, by the identity of the row's first element.
+// Across passes: measured row lengths, by the identity of the row's first
+// element, and the average of them that an unmeasured row counts with.
 struct LazyMeasures {
   std::unordered_map<Identity, double> rowLength;
+  std::optional<double> average;  // none when a length changed since it was taken
+
+  double estimate() {
+    if (!average) {
+      double sum = 0;
+      for (auto &[k, v] : rowLength) sum += v;
+      average = rowLength.empty() ? 0 : sum / double(rowLength.size());
+    }
+    return *average;
+  }
+  void set(Identity row, double length) {
+    auto [it, added] = rowLength.try_emplace(row, length);
+    if (!added && it->second == length) return;
+    it->second = length;
+    average.reset();
+  }
+};
+
+// The same lengths by row position, and the rows' starts, while the elements
+// and the columns stay the same: a frame then reads only the rows it shows.
+struct LazyRows {
+  uint64_t generation = ~uint64_t(0);
+  size_t columns = 0;
+  std::vector<double> length;  // NaN: not measured
+  std::vector<double> starts;  // one more than rows
+  double unmeasured = 0;       // the length unmeasured rows had in `starts`
+  size_t validUpTo = 0;        // starts[0 … validUpTo] hold
+  uint64_t version = 0;        // moves whenever a start changes
+  std::optional<double> placedAt;  // where the container began in its scroll view when last placed
 };
 
 double mainOf(QSizeF s, Axis a) { return a == Axis::vertical ? s.height() : s.width(); }
@@ -166,6 +261,7 @@ class LazyEngine {
   LazyEngine(const LazyContainer::Config &cfg, Node &node) : cfg_(cfg), node_(node) {
     pass_ = &node.persistent->extra<LazyPass>();
     measures_ = &node.persistent->extra<LazyMeasures>();
+    rows_ = &node.persistent->extra<LazyRows>();
   }
 
   Geometry geometry(std::optional<double> cross) const {
@@ -212,7 +308,12 @@ class LazyEngine {
       Node *n = build(i);
       len = std::max(len, mainOf(n->measure(itemProposal(cfg_.axis, itemCross(g, c, p))), cfg_.axis));
     }
-    measures_->rowLength[rowKey(g, row)] = len;
+    measures_->set(rowKey(g, row), len);
+    double &known = rows_->length[row];
+    if (!(known == len)) {
+      known = len;
+      rows_->validUpTo = std::min(rows_->validUpTo, row);
+    }
     return len;
   }
 
@@ -220,18 +321,98 @@ class LazyEngine {
 
   bool rowBuilt(const Geometry &g, size_t row) const { return pass_->built.count(row * g.columns) > 0; }
 
-  double estimate() const {
-    if (measures_->rowLength.empty()) return 0;
-    double sum = 0;
-    for (auto &[k, v] : measures_->rowLength) sum += v;
-    return sum / double(measures_->rowLength.size());
+  // The row lengths by position for these elements and columns.
+  void prepareRows(const Geometry &g) {
+    LazyRows &r = *rows_;
+    if (r.generation == pass_->generation && r.columns == g.columns && r.length.size() == g.rows) return;
+    r.generation = pass_->generation;
+    r.columns = g.columns;
+    r.length.assign(g.rows, std::numeric_limits<double>::quiet_NaN());
+    for (size_t row = 0; row < g.rows; ++row) {
+      auto it = measures_->rowLength.find(rowKey(g, row));
+      if (it != measures_->rowLength.end()) r.length[row] = it->second;
+    }
+    r.starts.assign(g.rows + 1, 0);
+    r.validUpTo = 0;
+    ++r.version;
   }
 
-  // `unmeasured`: the length an unmeasured row counts with (the estimate, taken once per layout).
-  double rowLength(const Geometry &g, size_t row, const ProposedSize &p, bool measureIfBuilt, double unmeasured) {
-    if (measureIfBuilt && rowBuilt(g, row)) return measureRow(g, row, p);
-    auto it = measures_->rowLength.find(rowKey(g, row));
-    return it != measures_->rowLength.end() ? it->second : unmeasured;
+  double knownOr(size_t row, double unmeasured) const {
+    const double len = rows_->length[row];
+    return std::isnan(len) ? unmeasured : len;
+  }
+
+  // Brings the starts up to date from the first one that no longer holds.
+  void settleStarts(const Geometry &g, double unmeasured) {
+    LazyRows &r = *rows_;
+    if (r.unmeasured != unmeasured) {
+      r.unmeasured = unmeasured;
+      r.validUpTo = 0;
+    }
+    if (r.validUpTo >= g.rows) return;
+    double y = r.starts[r.validUpTo];
+    for (size_t row = r.validUpTo; row < g.rows; ++row) {
+      r.starts[row] = y;
+      y += knownOr(row, unmeasured) + (row + 1 < g.rows ? spacing() : 0);
+    }
+    r.starts[g.rows] = y;
+    r.validUpTo = g.rows;
+    ++r.version;
+  }
+
+  // Row starts for the current knowledge; builds rows inside `win` (all rows
+  // without one). The same starts as walking every row from the first, each
+  // built or shown row measured, every other one at its known length or the
+  // estimate; only the rows from the window on are walked.
+  const std::vector<double> &layoutRows(const Geometry &g, const ProposedSize &p,
+                                        std::optional<std::pair<double, double>> win) {
+    prepareRows(g);
+    if (win && measures_->rowLength.empty() && g.rows > 0) measureRow(g, 0, p);
+    // Averaging every measured row per unmeasured row would be quadratic in a long list.
+    const double unmeasured = measures_->estimate();
+    // Built rows take their length now; each measure stands alone, so the order is free.
+    std::vector<size_t> builtRows;
+    for (auto &[i, n] : pass_->built)
+      if (i % g.columns == 0) builtRows.push_back(i / g.columns);
+    for (size_t row : builtRows) measureRow(g, row, p);
+    settleStarts(g, unmeasured);
+    LazyRows &r = *rows_;
+    // The first row that reaches the window: with no negative spacing the
+    // rows' ends only grow, so it is found by halving and the walk stops past it.
+    const bool ordered = spacing() >= 0;
+    size_t from = 0;
+    if (win && ordered) {
+      size_t lo = 0, hi = g.rows;
+      while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (r.starts[mid] + knownOr(mid, unmeasured) >= win->first) hi = mid;
+        else lo = mid + 1;
+      }
+      from = lo;
+    }
+    double y = from < g.rows ? r.starts[from] : 0;
+    size_t row = from;
+    bool moved = false;
+    for (; row < g.rows; ++row) {
+      if (r.starts[row] != y) {
+        r.starts[row] = y;
+        moved = true;
+      }
+      if (win && ordered && y > win->second) break;
+      double len = knownOr(row, unmeasured);
+      const bool inside = !win || (y + len >= win->first && y <= win->second);
+      if (inside && !rowBuilt(g, row)) len = measureRow(g, row, p);
+      y += len + (row + 1 < g.rows ? spacing() : 0);
+    }
+    if (row == g.rows && r.starts[g.rows] != y) {
+      r.starts[g.rows] = y;
+      moved = true;
+    }
+    // The rows after the walk move with it.
+    r.validUpTo = moved ? std::min(row + 1, g.rows) : g.rows;
+    if (moved) ++r.version;
+    settleStarts(g, unmeasured);
+    return r.starts;
   }
 
   // The span of this container (along its axis) that a scroll view shows,
@@ -243,32 +424,22 @@ class LazyEngine {
     const QSizeF vp = sv->containerSize.value_or(st.viewport);
     const double viewLen = cfg_.axis == Axis::vertical ? vp.height() : vp.width();
     const double overscan = std::max(64.0, viewLen * 0.5);
-    if (!placed) return std::make_pair(-overscan, viewLen + overscan);
-    QPointF origin;
-    for (const Node *n = &node_; n && n != sv; n = n->parent) origin += n->frame.topLeft();
+    // While measuring, the container's place is last pass's: a scrolled list
+    // then measures the rows it shows, not its first ones as well.
+    if (!placed && !rows_->placedAt) return std::make_pair(-overscan, viewLen + overscan);
+    double o = 0;
+    if (placed) {
+      QPointF origin;
+      for (const Node *n = &node_; n && n != sv; n = n->parent) origin += n->frame.topLeft();
+      o = cfg_.axis == Axis::vertical ? origin.y() : origin.x();
+      rows_->placedAt = o;
+    } else {
+      o = *rows_->placedAt;
+    }
     const QPointF shown = st.shownOffset(clock::now());
-    const double o = cfg_.axis == Axis::vertical ? origin.y() : origin.x();
     const double a = cfg_.axis == Axis::vertical ? std::min(shown.y(), st.offset.y()) : std::min(shown.x(), st.offset.x());
     const double b = cfg_.axis == Axis::vertical ? std::max(shown.y(), st.offset.y()) : std::max(shown.x(), st.offset.x());
     return std::make_pair(a - o - overscan, b + viewLen - o + overscan);
-  }
-
-  // Row starts for the current knowledge; builds rows inside `win` (all rows without one).
-  std::vector<double> layoutRows(const Geometry &g, const ProposedSize &p, std::optional<std::pair<double, double>> win) {
-    std::vector<double> starts(g.rows + 1, 0);
-    if (win && measures_->rowLength.empty() && g.rows > 0) measureRow(g, 0, p);
-    // Averaging every measured row per unmeasured row would be quadratic in a long list.
-    const double unmeasured = estimate();
-    double y = 0;
-    for (size_t r = 0; r < g.rows; ++r) {
-      starts[r] = y;
-      double len = rowLength(g, r, p, true, unmeasured);
-      const bool inside = !win || (y + len >= win->first && y <= win->second);
-      if (inside && !rowBuilt(g, r)) len = measureRow(g, r, p);
-      y += len + (r + 1 < g.rows ? spacing() : 0);
-    }
-    starts[g.rows] = y;
-    return starts;
   }
 
   double crossExtent(const Geometry &g, const ProposedSize &p) const {
@@ -286,12 +457,15 @@ class LazyEngine {
   }
 
   LazyPass &pass() { return *pass_; }
+  // Moves with every change of the rows' starts (a new list of elements included).
+  uint64_t startsVersion() const { return rows_->version; }
 
  private:
   const LazyContainer::Config &cfg_;
   Node &node_;
   LazyPass *pass_;
   LazyMeasures *measures_;
+  LazyRows *rows_;
 };
 
 // A section header that slides down with the scroll position, within its section.
@@ -325,20 +499,24 @@ View makePinnedHeader(View header) {
 void LazyContainer::build(Builder &, Node &node) const {
   node.env.set<PinnedSectionHeadersKey>(config_.pinned.sectionHeaders && config_.axis == Axis::vertical);
   auto &pass = node.persistent->extra<lazy_detail::LazyPass>();
-  pass.items.clear();
-  pass.deferred.clear();
   pass.built.clear();
-  for (size_t i = 0; i < children_.size(); ++i) lazy_detail::expandDeferred(children_[i], Builder::slotOf(node.id, i), pass);
+  lazy_detail::ItemWriter writer(pass);
+  for (size_t i = 0; i < children_.size(); ++i)
+    lazy_detail::expandDeferred(children_[i], Builder::slotOf(node.id, i), writer);
   auto &index = node.persistent->extra<LazyIndex>();
   index.axis = config_.axis;
-  index.keys.clear();
-  for (auto &e : pass.items) index.keys.push_back(e.key);
+  if (writer.finish() || index.keys.size() != pass.items.size()) {
+    ++pass.generation;
+    index.keys.clear();
+    index.keys.reserve(pass.items.size());
+    for (auto &e : pass.items) index.keys.push_back(e.key);
+  }
 }
 
 QSizeF LazyContainer::sizeThatFits(Node &node, const ProposedSize &p) const {
   lazy_detail::LazyEngine engine(config_, node);
   const auto g = engine.geometry(lazy_detail::crossProposal(p, config_.axis));
-  const auto starts = engine.layoutRows(g, p, engine.window(false));
+  const auto &starts = engine.layoutRows(g, p, engine.window(false));
   const double main = starts.empty() ? 0 : starts.back();
   const double cross = engine.crossExtent(g, p);
   return config_.axis == Axis::vertical ? QSizeF(cross, main) : QSizeF(main, cross);
@@ -352,7 +530,7 @@ void LazyContainer::placeChildren(Node &node, const ProposedSize &p) const {
   const double crossLen = crossOf(size, axis);
   const auto g = engine.geometry(crossLen);
   const auto win = engine.window(true);
-  const auto starts = engine.layoutRows(g, ProposedSize::of(size), win);
+  const auto &starts = engine.layoutRows(g, ProposedSize::of(size), win);
   auto &pass = engine.pass();
 
   // Elements outside the window built while measuring are parked again.
@@ -372,14 +550,16 @@ void LazyContainer::placeChildren(Node &node, const ProposedSize &p) const {
                kids.end());
   }
   // Children in element order, so drawing and hit testing follow it.
-  std::sort(node.children.begin(), node.children.end(), [&](const auto &x, const auto &y) {
-    size_t ix = 0, iy = 0;
-    for (auto &[i, n] : pass.built) {
-      if (n == x.get()) ix = i;
-      if (n == y.get()) iy = i;
-    }
-    return ix < iy;
-  });
+  {
+    std::unordered_map<const Node *, size_t> order;
+    for (auto &[i, n] : pass.built) order.emplace(n, i);
+    const auto at = [&order](const std::unique_ptr<Node> &k) {
+      auto it = order.find(k.get());
+      return it == order.end() ? size_t(0) : it->second;
+    };
+    std::stable_sort(node.children.begin(), node.children.end(),
+                     [&](const auto &x, const auto &y) { return at(x) < at(y); });
+  }
 
   double gridOffset = 0;
   if (config_.grid && !g.tracks.empty()) {
@@ -414,8 +594,11 @@ void LazyContainer::placeChildren(Node &node, const ProposedSize &p) const {
   // Remember positions for scrolling to elements not built, and tell the
   // scroll view what is built so scrolling past it asks for a pass.
   auto &index = node.persistent->extra<LazyIndex>();
-  index.starts.assign(pass.items.size(), 0);
-  for (size_t i = 0; i < pass.items.size(); ++i) index.starts[i] = starts[i / g.columns];
+  if (index.startsVersion != engine.startsVersion() || index.columns != g.columns) {
+    index.starts = starts;
+    index.columns = g.columns;
+    index.startsVersion = engine.startsVersion();
+  }
   if (Node *sv = node.parent ? enclosingScrollView(*node.parent, axis) : nullptr) {
     QPointF origin;
     for (const Node *n = &node; n && n != sv; n = n->parent) origin += n->frame.topLeft();

@@ -57,10 +57,15 @@ struct ScrollState {
 struct LazyIndex {
   Axis axis = Axis::vertical;
   std::vector<AnyHashable> keys;
-  std::vector<double> starts;  // each element's start along the axis, measured or estimated
+  std::vector<double> starts;  // each row's start along the axis, measured or estimated
+  size_t columns = 1;          // elements per row
+  uint64_t startsVersion = ~uint64_t(0);
   std::optional<double> estimatedStart(const AnyHashable &key) const {
-    for (size_t i = 0; i < keys.size() && i < starts.size(); ++i) {
-      if (keys[i] == key) return starts[i];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) {
+        const size_t row = i / (columns ? columns : 1);
+        return row < starts.size() ? std::optional<double>(starts[row]) : std::nullopt;
+      }
     }
     return std::nullopt;
   }

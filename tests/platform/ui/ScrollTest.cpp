@@ -124,6 +124,56 @@ TEST(Lazy, MakesOnlyTheViewsOfTheRowsItBuilds) {
   }
 }
 
+// A ForEach that names its data: while the same data comes again, a pass asks
+// no element for its key; new data (one row put in front) is keyed afresh and
+// every row moves down by one.
+struct NamedList : Component<NamedList> {
+  std::shared_ptr<const std::vector<int>> *data;
+  int *keyCalls;
+  View body() const {
+    int *calls = keyCalls;
+    return ScrollView(LazyVStack(HorizontalAlignment::center(), 0.0,
+                                 Views{ForEach(
+                                           **data,
+                                           [calls](int i) {
+                                             ++*calls;
+                                             return i;
+                                           },
+                                           [](int i) { return Box(300, 20).accessibilityIdentifier(rowId(i)); })
+                                           .identifiedBy(*data)}));
+  }
+};
+
+TEST(Lazy, AForEachThatNamesItsDataIsKeyedOnlyWhenItChanges) {
+  auto values = std::make_shared<std::vector<int>>();
+  for (int i = 0; i < 1000; ++i) values->push_back(i);
+  std::shared_ptr<const std::vector<int>> data = values;
+  int keyCalls = 0;
+  ui::testing::Harness h(NamedList{{}, &data, &keyCalls}, {300, 300});
+  EXPECT_EQ(keyCalls, 1000);
+  keyCalls = 0;
+  h.host().invalidate();
+  h.update();
+  EXPECT_EQ(keyCalls, 0);
+  h.scroll({150, 150}, {0, -12000});
+  ASSERT_TRUE(h.find(rowId(600)).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(rowId(600)).frame().y(), 0);
+  EXPECT_EQ(keyCalls, 0);
+
+  auto inserted = std::make_shared<std::vector<int>>(*values);
+  inserted->insert(inserted->begin(), -1);
+  data = inserted;
+  h.host().invalidate();
+  h.update();
+  EXPECT_EQ(keyCalls, 1001);
+  ASSERT_TRUE(h.find(rowId(599)).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(rowId(599)).frame().y(), 0);
+  h.scroll({150, 150}, {0, 12000});
+  ASSERT_TRUE(h.find(rowId(-1)).exists());
+  EXPECT_EQ(h.find(rowId(-1)).frame().y(), 0);
+  EXPECT_EQ(h.find(rowId(0)).frame().y(), 20);
+}
+
 // Elements that are several views each are rows of their own, as in a stack.
 TEST(Lazy, ElementsOfSeveralViewsAreSeparateRows) {
   auto pair = [](int i) {
