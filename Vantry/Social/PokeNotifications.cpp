@@ -4,6 +4,7 @@
 
 #include "Backend/SharingService.h"
 #include "Social/DisplayNameFromEmail.h"
+#include "Social/FriendChatStyle.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
@@ -12,11 +13,7 @@
 
 namespace vantry {
 namespace {
-std::optional<QString> signedInUserId() {
-  const auto id = platform::UserDefaults::standard().string(QStringLiteral("user_id"));
-  if (!id || id->isEmpty()) return std::nullopt;
-  return id;
-}
+using friend_chat::signedInUserId;
 std::optional<QString> textEntry(const QJsonObject &info, const char *key) {
   const QJsonValue v = info.value(QLatin1String(key));
   if (!v.isString()) return std::nullopt;

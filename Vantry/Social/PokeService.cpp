@@ -5,6 +5,7 @@
 #include "Backend/PostgrestQuery.h"
 #include "Backend/SharingService.h"
 #include "Filter/FilterStatusRealtime.h"
+#include "Social/FriendChatStyle.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/HttpClient.h"
@@ -25,11 +26,7 @@ std::unique_ptr<PokeService> &sharedPokeService() {
 
 const QString kTable = QStringLiteral("pokes");
 
-std::optional<QString> storedUserId() {
-  const auto id = platform::UserDefaults::standard().string(QStringLiteral("user_id"));
-  if (!id || id->isEmpty()) return std::nullopt;
-  return id;
-}
+std::optional<QString> storedUserId() { return friend_chat::signedInUserId(); }
 QString notifiedKey(const QString &me) { return QStringLiteral("poke.notified.") + me; }
 QString acknowledgedKey(const QString &me) { return QStringLiteral("poke.acknowledged.") + me; }
 std::set<QString> rememberedIds(const QString &key) {
