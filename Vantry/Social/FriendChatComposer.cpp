@@ -98,9 +98,9 @@ ui::View FriendChatPage::composerArea(const std::shared_ptr<FriendChatModel> &mo
               .lineLimit(1, 4)
               .textFieldStyle(ui::TextFieldStyle::plain)
               .focused(focused)
+              .accessibilityIdentifier(QStringLiteral("friend-chat-field"))
               .padding(ui::EdgeInsets(10, 14, 10, 14))
-              .background(friend_chat::cardFill(), ui::AnyShape(ui::RoundedRectangle(18)))
-              .accessibilityIdentifier(QStringLiteral("friend-chat-field")),
+              .background(friend_chat::cardFill(), ui::AnyShape(ui::RoundedRectangle(18))),
           ui::Button([model, missedHabits] { platform::detach(sendTask(model, missedHabits)); }, sendLabel)
               .buttonStyle(VTHapticButtonStyle::plainTap())
               .disabled(!canSend)

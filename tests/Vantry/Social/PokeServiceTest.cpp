@@ -208,7 +208,7 @@ TEST_F(PokeServiceTest, SendBuildsTheRowAndAsksChatPushToDeliverIt) {
 
   // A refused insert comes back as the backend's sentence.
   server.scriptFailure("POST", QStringLiteral("/rest/v1/pokes"),
-                       fake::HttpReply::json(400, QJsonObject{{"message", "Message too long"}}));
+                       fake::HttpReply::postgrestError(400, QStringLiteral("22001"), QStringLiteral("Message too long")));
   const platform::Result<void> refused = await(pokes().send(ada->id, std::nullopt, std::nullopt, "z"));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().domain, QStringLiteral("SharingService"));
