@@ -87,7 +87,7 @@ ui::View FriendChatAskPage::body(ui::Context &ctx) const {
     const ui::View label =
         ui::VStack(ui::HorizontalAlignment::leading(), 4.0, {
             ui::HStack(ui::VerticalAlignment::center(), std::nullopt, {
-                ui::Text(c.subject).font(ui::Font::system(17, ui::Font::Weight::medium)).foregroundColor(friend_chat::ink()),
+                ui::Text(c.subject).font(ui::Font::system(17, ui::Font::Weight::medium)).foregroundColor(friend_chat::ink()).layoutPriority(1),
                 ui::Spacer(8),
                 ui::when(sendingThis, [] { return ui::View(ui::ProgressView()); }),
             }),

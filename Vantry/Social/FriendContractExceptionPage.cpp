@@ -22,7 +22,8 @@ QCoro::Task<> loadExceptionPage(platform::CancellationToken, std::shared_ptr<Fri
   co_await model->load();
 }
 QCoro::Task<> sendExceptionAsk(std::shared_ptr<FriendContractExceptionModel> model, ui::DismissAction dismiss) {
-  if (co_await model->send()) dismiss();
+  const bool sent = co_await model->send();
+  if (sent) dismiss();
 }
 using friend_chat::signedInUserId;
 }  // namespace
