@@ -29,13 +29,13 @@ QString at(int i) {
   return platform::Iso8601::format(platform::Date::fromUnixSeconds(1709632800 - (700 - i) * 1800.0));
 }
 
-// 700 entries from 350 pokes, 70 asks (half answered), 30 contracts and 90 day-off asks (half answered).
+// 700 entries from 430 pokes, 70 asks (half answered), 30 contracts and 90 day-off asks (half answered).
 std::vector<vantry::FriendChatEntry> thread() {
   std::vector<vantry::Poke> pokes;
   std::vector<vantry::DelayWaiver> waivers;
   std::vector<vantry::FriendContract> contracts;
   std::vector<vantry::FriendContractException> exceptions;
-  for (int i = 0; i < 350; ++i) {
+  for (int i = 0; i < 430; ++i) {
     vantry::Poke p;
     p.id = QStringLiteral("p%1").arg(i);
     p.fromUserId = i % 2 ? kMe : kFriend;

@@ -98,6 +98,10 @@ void PokeService::openThreadFromNotification(const platform::NotificationRequest
   if (const auto from = textEntry(notification.content.userInfo, "from_user_id")) threadToOpen = *from;
 }
 
+void PokeService::connectNotificationDelegate() {
+  platform::notBuiltYet("PokeService::connectNotificationDelegate (notification delegate, raising the window)");
+}
+
 void PokeService::requestNotificationPermission() {
   platform::NotificationCenter::current().getNotificationSettings([](platform::NotificationAuthorization status) {
     if (status != platform::NotificationAuthorization::notDetermined) return;

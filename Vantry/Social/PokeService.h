@@ -68,6 +68,9 @@ class PokeService : public platform::ObservableObject {
   Presentation presentationOptions(const platform::NotificationRequest &notification);
   // What a notification delegate calls when the user opens a notification.
   void openThreadFromNotification(const platform::NotificationRequest &notification);
+  // Hands the two answers above to the notification centre's delegate; the
+  // centre has none yet, so nothing calls them and the window is not raised.
+  static void connectNotificationDelegate();
   // Where the badge count goes; the notification layer has no badge yet.
   static std::function<void(int)> &applicationBadge();
 
