@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -16,4 +17,14 @@ inline int runGuiBenchmarks(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+// The same in a temporary home, so no store of the app touches yours.
+inline int runGuiBenchmarksInTemporaryHome(int argc, char **argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  return runGuiBenchmarks(argc, argv);
 }

@@ -22,7 +22,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -70,11 +69,4 @@ void BM_HomeGridFrame(benchmark::State &state) {
 // its thread pool; run under `taskset -c N` for one core.
 BENCHMARK(BM_HomeGridFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-int main(int argc, char **argv) {
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  return runGuiBenchmarks(argc, argv);
-}
+int main(int argc, char **argv) { return runGuiBenchmarksInTemporaryHome(argc, argv); }

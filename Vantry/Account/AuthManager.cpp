@@ -9,6 +9,7 @@
 #include "Filter/NetworkFilterController.h"
 #include "Habits/HabitCompletionHistory.h"
 #include "Habits/DelayWaiverService.h"
+#include "Social/PokeService.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
 #include "Social/DayReportStore.h"
@@ -402,6 +403,7 @@ void AuthManager::signOut() {
   HabitController::shared().resetForSignOut(oldId);
   FeedbackService::shared().reset();
   DelayWaiverService::shared().resetForSignOut();
+  PokeService::shared().resetForSignOut();
 
   if (oldId) {
     HabitCompletionHistory::shared().removeStoredUser(*oldId);

@@ -353,26 +353,30 @@ QCoro::Task<> DelayWaiverService::withdraw(DelayWaiverTarget target) {
 }
 
 QCoro::Task<> DelayWaiverService::answerArrival(DelayWaiverArrival arrival, bool approved) {
+  const platform::Result<void> sent = co_await sendAnswer(arrival, approved);
+  // A card that could not be answered waits for the next refresh, which
+  // brings it back while the ask is still undecided.
+  if (!sent.ok()) platform::logInfo(QStringLiteral("a waiver answer could not be sent"));
+}
+
+QCoro::Task<platform::Result<void>> DelayWaiverService::sendAnswer(DelayWaiverArrival arrival, bool approved) {
   std::vector<DelayWaiverArrival> left;
   for (const DelayWaiverArrival &a : arrivals.get())
     if (a.id() != arrival.id()) left.push_back(a);
   arrivals.set(std::move(left));
 
   const QueryItems query = byIdQuery(arrival.id());
-  const platform::Result<void> sent = co_await SharingService::shared().patch(kTable, query, answerBody(approved));
-  // A card that could not be answered waits for the next refresh, which
-  // brings it back while the ask is still undecided.
-  if (!sent.ok()) platform::logInfo(QStringLiteral("a waiver answer could not be sent"));
+  co_return co_await SharingService::shared().patch(kTable, query, answerBody(approved));
 }
 
-QCoro::Task<> DelayWaiverService::answer(DelayWaiver waiver, bool approved) {
+QCoro::Task<platform::Result<void>> DelayWaiverService::answer(DelayWaiver waiver, bool approved) {
   for (const DelayWaiverArrival &a : arrivals.get())
     if (a.id() == waiver.id) {
-      co_await answerArrival(a, approved);
-      co_return;
+      const DelayWaiverArrival held = a;
+      co_return co_await sendAnswer(held, approved);
     }
   const DelayWaiverArrival built{waiver, askerName(waiver)};
-  co_await answerArrival(built, approved);
+  co_return co_await sendAnswer(built, approved);
 }
 
 }  // namespace vantry

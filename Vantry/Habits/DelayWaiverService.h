@@ -44,7 +44,8 @@ class DelayWaiverService : public platform::ObservableObject {
   // The card leaves at once; when the answer cannot be sent it stays aside
   // until the next refresh lists the ask again.
   QCoro::Task<> answerArrival(DelayWaiverArrival arrival, bool approved);
-  QCoro::Task<> answer(DelayWaiver waiver, bool approved);
+  // The chat's answer: the backend's refusal or a failed request comes back.
+  QCoro::Task<platform::Result<void>> answer(DelayWaiver waiver, bool approved);
 
   // The user's undecided ask for a change.
   std::optional<DelayWaiver> waiverFor(const DelayWaiverTarget &target) const;
@@ -66,6 +67,7 @@ class DelayWaiverService : public platform::ObservableObject {
   QString askerName(const DelayWaiver &waiver) const;
   QCoro::Task<bool> applyApprovedWaiver(DelayWaiverTarget target);
   QCoro::Task<> post(QString identifier, QString title, QString body);
+  QCoro::Task<platform::Result<void>> sendAnswer(DelayWaiverArrival arrival, bool approved);
 };
 
 }  // namespace vantry

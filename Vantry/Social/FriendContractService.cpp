@@ -209,14 +209,19 @@ QCoro::Task<std::vector<FriendContractException>> FriendContractService::fetchEx
 }
 
 QCoro::Task<std::vector<FriendContractException>> FriendContractService::fetchMyExceptions() {
+  const std::optional<std::vector<FriendContractException>> mine = co_await loadMyExceptions();
+  co_return mine.value_or(std::vector<FriendContractException>{});
+}
+
+QCoro::Task<std::optional<std::vector<FriendContractException>>> FriendContractService::loadMyExceptions() {
   const auto me = contractUserId();
-  if (!me) co_return {};
+  if (!me) co_return std::vector<FriendContractException>{};
   const QueryItems query{{QStringLiteral("asker_id"), postgrest::eq(*me)},
                          {QStringLiteral("order"), QStringLiteral("day.desc")},
                          {QStringLiteral("limit"), QStringLiteral("200")}};
   const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kContractExceptionsTable, query);
-  if (!reply) co_return {};
-  co_return decodeContractExceptions(*reply).value_or(std::vector<FriendContractException>{});
+  if (!reply) co_return std::nullopt;
+  co_return decodeContractExceptions(*reply);
 }
 
 // ---- Day off, withdrawing and declining

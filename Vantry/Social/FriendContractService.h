@@ -60,6 +60,8 @@ class FriendContractService : public platform::ObservableObject {
   QCoro::Task<std::vector<FriendContractSignature>> fetchSignatures(std::vector<QString> contractIds);
   QCoro::Task<std::vector<FriendContractException>> fetchExceptionsForContracts(std::vector<FriendContract> contracts);
   QCoro::Task<std::vector<FriendContractException>> fetchMyExceptions();
+  // The same, with none when the request or the reply failed (a count that is unknown).
+  QCoro::Task<std::optional<std::vector<FriendContractException>>> loadMyExceptions();
 
   // ---- Day off, withdrawing and declining
   QCoro::Task<platform::Result<void>> requestException(FriendContract contract, platform::Date day,

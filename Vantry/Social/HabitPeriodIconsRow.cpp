@@ -7,6 +7,7 @@
 #include "Kit/UnreadCountBadge.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
+#include "Social/PokeService.h"
 #include "Wallet/HabitBuyingStore.h"
 
 #include "platform/core/Calendar.h"
@@ -73,10 +74,15 @@ ui::View FriendsClayStill::body() const {
   return ui::View(icon).opacity(isUnknown ? 0.4 : 1);
 }
 
-PeriodChatState periodChatState(const QString &) {
-  // Pokes carry no sender, message or time yet: no unread count, message or nudge to show.
-  platform::notBuiltYet("periodChatState (poke records)");
-  return {};
+PeriodChatState periodChatState(const QString &friendUserId) {
+  PokeService &pokes = PokeService::shared();
+  PeriodChatState state;
+  state.unread = pokes.unreadCount(friendUserId);
+  const std::map<QString, Poke> &latest = pokes.latest.get();
+  if (const auto it = latest.find(friendUserId); it != latest.end())
+    state.latest = PeriodChatMessage{it->second.fromUserId, it->second.message, it->second.createdAt};
+  state.nudgedToday = pokedToday(pokes.sent.get(), friendUserId, std::nullopt, platform::Date::now());
+  return state;
 }
 
 PeriodBuyingMarks sharedBuyingMarks() {

@@ -395,6 +395,7 @@ void FakeBackend::defineStandardSchema() {
   installSocialTables(*this);
   installWalletTables(*this);
   installContractTables(*this);
+  installPokeTables(*this);
 }
 
 }  // namespace fake

@@ -113,6 +113,8 @@ class FakeBackend : public QObject {
   // checks the token and the body, then answers with the next reply queued here,
   // or, with none queued, a 200 that names the first candidate.
   std::deque<HttpReply> verifyImagesReplies;
+  // The poke ids "chat-push" was asked to deliver, in order.
+  std::vector<QString> chatPushes;
 
   // --- test hooks ---
   // Consulted first; a reply it returns is sent instead of routing
@@ -229,6 +231,8 @@ void installSocialTables(FakeBackend &backend);
 void installWalletTables(FakeBackend &backend);
 // The money contract tables (ContractRoutes.cpp).
 void installContractTables(FakeBackend &backend);
+// "pokes" and the function "chat-push" (PokeRoutes.cpp).
+void installPokeTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 

@@ -1,0 +1,23 @@
+// Pages the friend chat opens that belong to the contracts screens: the
+// contract page and the contract questionnaire. Until those screens install
+// their builders here, each link shows the kit's "not built yet" page.
+#pragma once
+
+#include "Social/FriendContract.h"
+#include "Social/PokeRecipient.h"
+
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <optional>
+
+namespace vantry {
+
+struct FriendChatLinks {
+  using ContractPage = std::function<ui::View(const QString &friendName, const FriendContract &contract)>;
+  using Questionnaire = std::function<ui::View(const std::optional<PokeRecipient> &recipient)>;
+  static ContractPage &contractPage();
+  static Questionnaire &contractQuestionnaire();
+};
+
+}  // namespace vantry

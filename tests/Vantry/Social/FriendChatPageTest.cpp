@@ -1,0 +1,341 @@
+// The friend chat page against the fake backend with a fixed clock: the load
+// (three fetches together, day-off asks after the contracts, last started
+// wins), the open thread across two pages, reloads on new pokes, every card on
+// both sides, the answer buttons, and the composer.
+#include "Vantry/Backend/BackendTestSupport.h"
+
+#include "Habits/DelayWaiverService.h"
+#include "Social/FriendChatDestination.h"
+#include "Social/FriendChatPage.h"
+#include "Social/FriendContractService.h"
+#include "Social/FriendPhotoStore.h"
+#include "Social/PokeService.h"
+
+#include "platform/core/Async.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
+
+namespace vantry::testing {
+namespace {
+
+using vantry_testing::matchesReference;
+
+const platform::Date kChatNow = platform::Date::fromUnixSeconds(1709632800);  // 2024-03-05 10:00 UTC
+
+QString iso(double minutesFromNow) { return platform::Iso8601::format(kChatNow.addingTimeInterval(minutesFromNow * 60)); }
+
+class FriendChatTest : public BackendTest {
+ protected:
+  QString me, ada, friendship;
+
+  void SetUp() override {
+    BackendTest::SetUp();
+    platform::Clock::setFixed(kChatNow);
+    resetChat();
+    me = signIn().id;
+    ada = server.addUser(QStringLiteral("ada.lovelace@mail.test"), QStringLiteral("secret-2")).id;
+    friendship = newUuid();
+    server.tables().insert(QStringLiteral("friends"),
+                           QJsonObject{{"id", friendship}, {"user_id", me}, {"friend_id", ada},
+                                       {"user_username", "me@vantry.test"}, {"friend_username", "ada.lovelace@mail.test"}});
+    await(sharing().loadFriends());
+    server.clearLog();
+  }
+  void TearDown() override {
+    harness.reset();
+    EXPECT_TRUE(waitForBackgroundWork());
+    resetChat();
+    BackendTest::TearDown();
+  }
+  static void resetChat() {
+    PokeService::resetSharedForTesting();
+    DelayWaiverService::resetSharedForTesting();
+    FriendContractService::resetSharedForTesting();
+    FriendPhotoStore::resetSharedForTesting();
+  }
+
+  QString seedPoke(const QString &from, const QString &to, double minutes, const QString &message) {
+    const QString id = newUuid();
+    server.tables().insert(QStringLiteral("pokes"), QJsonObject{{"id", id}, {"from_user_id", from}, {"to_user_id", to},
+                                                                {"message", message}, {"created_at", iso(minutes)}});
+    return id;
+  }
+  QString seedWaiver(const QString &from, const QString &to, double minutes, const QString &subject,
+                     std::optional<bool> decision = std::nullopt, double landsIn = 0) {
+    const QString id = newUuid();
+    QJsonObject row{{"id", id}, {"from_user_id", from}, {"to_user_id", to}, {"target", "filter.delay"},
+                    {"subject", subject}, {"detail", "Edit delay 1 hour – 5 min"}, {"created_at", iso(minutes)},
+                    {"approved", decision.value_or(false)}};
+    if (landsIn > 0) row.insert("lands_at", iso(minutes + landsIn));
+    if (decision) row.insert("decided_at", iso(minutes + 1));
+    server.tables().insert(QStringLiteral("delay_waivers"), row);
+    return id;
+  }
+  QString seedContract(const QString &proposer, const QString &signer, double minutes, bool held, qint64 cents) {
+    const QString id = newUuid();
+    server.tables().insert(QStringLiteral("friend_contracts"),
+                           QJsonObject{{"id", id}, {"proposer_id", proposer}, {"signer_id", signer},
+                                       {"period_start", "2024-03-04"}, {"period_end", "2024-03-10"},
+                                       {"created_at", iso(minutes)}});
+    server.tables().insert(QStringLiteral("friend_contract_lines"),
+                           QJsonObject{{"id", newUuid()}, {"contract_id", id}, {"user_id", me}, {"habit_name", "Run"},
+                                       {"rate_cents", cents}});
+    for (const QString &who : {proposer, signer})
+      if (held || who == proposer)
+        server.tables().insert(QStringLiteral("friend_contract_signatures"),
+                               QJsonObject{{"contract_id", id}, {"user_id", who}, {"signed_at", iso(minutes)},
+                                           {"held_at", iso(minutes)}});
+    return id;
+  }
+  QString seedException(const QString &contract, const QString &asker, double minutes, const QString &day,
+                        std::optional<bool> decision = std::nullopt) {
+    const QString id = newUuid();
+    QJsonObject row{{"id", id}, {"contract_id", contract}, {"asker_id", asker}, {"answerer_id", asker == me ? ada : me},
+                    {"day", day}, {"reason", "Travelling"}, {"created_at", iso(minutes)},
+                    {"approved", decision.value_or(false)}};
+    if (decision) row.insert("decided_at", iso(minutes + 1));
+    server.tables().insert(QStringLiteral("friend_contract_exceptions"), row);
+    return id;
+  }
+
+  void show(FriendChatPage page, QSizeF size = {420, 760}) {
+    harness = std::make_unique<ui::testing::Harness>(ui::NavigationStack(ui::View(std::move(page))), size);
+    settle();
+  }
+  void settle() {
+    EXPECT_TRUE(waitForBackgroundWork());
+    harness->advance(0.3);
+    EXPECT_TRUE(waitForBackgroundWork());
+    harness->advance(0.3);
+  }
+  int count(const QString &id) {
+    return int(harness->findAll([&](const ui::testing::Element &e) { return e.identifier() == id; }).size());
+  }
+  bool showsTextStarting(const QString &start) {
+    return !harness->findAll([&](const ui::testing::Element &e) { return e.text().startsWith(start); }).empty();
+  }
+
+  std::unique_ptr<ui::testing::Harness> harness;
+};
+
+TEST_F(FriendChatTest, LoadFetchesTogetherThenDayOffAsksAndMarksSeen) {
+  const QString contract = seedContract(me, ada, -50, true, 500);
+  seedException(contract, me, -40, QStringLiteral("2024-03-06"));
+  const QString unseen = seedPoke(ada, me, -30, QStringLiteral("Up?"));
+  seedWaiver(ada, me, -20, QStringLiteral("Shorten the edit delay to 5 min"));
+
+  auto model = std::make_shared<FriendChatModel>(friendship);
+  server.holdPath(QStringLiteral("/rest/v1/pokes"));
+  bool done = false;
+  const auto run = [](std::shared_ptr<FriendChatModel> m, bool *flag) -> QCoro::Task<> {
+    co_await m->load();
+    *flag = true;
+  };
+  platform::detach(run(model, &done));
+  // While the pokes are held, the asks and contracts went out, and the day-off asks after the contracts.
+  ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/friend_contract_exceptions"), 1));
+  EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/pokes")), 1);
+  EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/delay_waivers")), 1);
+  const auto contracts = server.requests("GET", QStringLiteral("/rest/v1/friend_contracts"));
+  const auto exceptions = server.requests("GET", QStringLiteral("/rest/v1/friend_contract_exceptions"));
+  ASSERT_FALSE(contracts.empty());
+  EXPECT_LT(contracts.front().serial, exceptions.front().serial);
+  EXPECT_FALSE(done);
+  server.releaseHeld();
+  ASSERT_TRUE(server.waitUntil([&] { return done; }));
+  EXPECT_EQ(model->entries.get().size(), 4u);
+  EXPECT_TRUE(model->loaded.get());
+  ASSERT_EQ(model->askable.get().size(), 1u);
+  EXPECT_EQ(model->askable.get()[0].row.id, contract);
+  // The friend's poke is seen on the backend now.
+  for (const QJsonObject &r : server.tables().rows(QStringLiteral("pokes")))
+    if (r.value("id").toString() == unseen) EXPECT_FALSE(r.value("seen_at").toString().isEmpty());
+}
+
+TEST_F(FriendChatTest, AnOverTakenLoadDropsItsResult) {
+  seedPoke(ada, me, -30, QStringLiteral("first"));
+  auto model = std::make_shared<FriendChatModel>(friendship);
+  // The first load's pokes come back late, after a second load has finished.
+  fake::HttpReply late;
+  late.status = 0;  // routed normally, after the delay
+  late.delayMs = 800;
+  server.scriptFailure("GET", QStringLiteral("/rest/v1/pokes"), late);
+  bool firstDone = false;
+  const auto run = [](std::shared_ptr<FriendChatModel> m, bool *flag) -> QCoro::Task<> {
+    co_await m->load();
+    *flag = true;
+  };
+  platform::detach(run(model, &firstDone));
+  ASSERT_TRUE(server.waitForAnswers("GET", QStringLiteral("/rest/v1/delay_waivers"), 1));
+  seedWaiver(ada, me, -10, QStringLiteral("Allow news.test"));
+  await(model->load());
+  EXPECT_EQ(model->entries.get().size(), 2u);
+  ASSERT_TRUE(server.waitUntil([&] { return firstDone; }));
+  EXPECT_EQ(model->entries.get().size(), 2u) << "the older load, finishing last, changed nothing";
+}
+
+TEST_F(FriendChatTest, OpenThreadAcrossTwoPagesAndReloadOnNewPokes) {
+  const QString grace = server.addUser(QStringLiteral("grace@mail.test"), QStringLiteral("secret-3")).id;
+  const QString second = newUuid();
+  server.tables().insert(QStringLiteral("friends"), QJsonObject{{"id", second}, {"user_id", grace}, {"friend_id", me}});
+  await(sharing().loadFriends());
+
+  FriendChatModel a(friendship), b(second);
+  a.appeared();
+  EXPECT_EQ(PokeService::shared().openThreadUserId, ada);
+  b.appeared();  // B registers before A leaves
+  a.disappeared();
+  EXPECT_EQ(PokeService::shared().openThreadUserId, grace);
+  b.disappeared();
+  EXPECT_EQ(PokeService::shared().openThreadUserId, std::nullopt);
+
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  EXPECT_EQ(PokeService::shared().openThreadUserId, ada);
+  EXPECT_TRUE(showsTextStarting(QStringLiteral("Nothing between you and Ada yet.")));
+  const int loads = server.count("GET", QStringLiteral("/rest/v1/pokes"));
+  // A new poke from Ada: the refresh marks it seen at once and the page reloads.
+  seedPoke(ada, me, 1, QStringLiteral("Are you up?"));
+  await(PokeService::shared().refreshIncoming());
+  settle();
+  EXPECT_GT(server.count("GET", QStringLiteral("/rest/v1/pokes")), loads);
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")), 1);
+  EXPECT_TRUE(PokeService::shared().unread.get().empty());
+  EXPECT_TRUE(platform::NotificationCenter::memoryStateForTesting()->shown.empty());
+}
+
+TEST_F(FriendChatTest, NotFriendsAnyMore) {
+  show(FriendChatPage{{}, newUuid(), {}, std::nullopt});
+  EXPECT_TRUE(harness->findText(QStringLiteral("You're not friends any more.")).exists());
+  EXPECT_FALSE(harness->find(QStringLiteral("friend-chat-field")).exists());
+  EXPECT_FALSE(harness->find(QStringLiteral("friend-chat-name")).isEnabled());
+  EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/pokes")), 0);
+  EXPECT_EQ(PokeService::shared().openThreadUserId, std::nullopt);
+}
+
+TEST_F(FriendChatTest, EveryCardOnBothSides) {
+  const QString held = seedContract(me, ada, -60 * 30, true, 500);
+  const QString theirs = seedContract(ada, me, -60 * 29, false, 250);
+  seedPoke(ada, me, -60 * 28, QStringLiteral("Did you run today?"));
+  seedPoke(me, ada, -60 * 27.9, QStringLiteral("Not yet, going now"));
+  seedWaiver(me, ada, -60 * 3, QStringLiteral("Allow news.test"), std::nullopt, 60 * 26);
+  seedWaiver(ada, me, -60 * 2.5, QStringLiteral("Shorten the edit delay to 5 min"));
+  seedWaiver(me, ada, -60 * 2.4, QStringLiteral("Unblock games.test"), true);
+  seedWaiver(ada, me, -60 * 2.3, QStringLiteral("Change Run's goal"), false);
+  seedException(held, me, -60 * 2, QStringLiteral("2024-03-07"));
+  seedException(held, ada, -60 * 1.5, QStringLiteral("2024-03-08"));
+  seedException(held, me, -60, QStringLiteral("2024-03-09"), true);
+  seedException(theirs, ada, -30, QStringLiteral("2024-03-06"), false);
+
+  show(FriendChatPage{{}, friendship, {}, std::nullopt}, {420, 2600});
+  auto &h = *harness;
+  // Open asks: waiting on my side, buttons on the friend's.
+  EXPECT_EQ(count(QStringLiteral("friend-chat-waiver-allow")), 1);
+  EXPECT_EQ(count(QStringLiteral("friend-chat-exception-allow")), 1);
+  EXPECT_EQ(int(h.findAll([](const ui::testing::Element &e) { return e.text() == QStringLiteral("Waiting on Ada"); }).size()), 2);
+  EXPECT_TRUE(h.findText(QStringLiteral("You let it through")).exists() == false);
+  EXPECT_TRUE(h.findText(QStringLiteral("Ada let it through")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("You said not now")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Ada gave the day off")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("You said no to the day off")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Lands on its own in 23 hours.")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("$5/day · 7 days · $35 at worst")).exists());
+  EXPECT_TRUE(h.find(QStringLiteral("friend-chat-contract-") + held).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Yesterday")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Today")).exists());
+  // Both contracts: the first signed by both is gold; the other waits on me.
+  EXPECT_TRUE(h.findText(QStringLiteral("Waiting on you to sign")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-exception")), 1) << "one askable contract";
+  EXPECT_TRUE(matchesReference(h, "friend-chat-thread"));
+  h.writeArtifact("friend-chat-thread", 1);
+}
+
+TEST_F(FriendChatTest, AnswersAreSentOnceAndFailuresShown) {
+  seedWaiver(ada, me, -30, QStringLiteral("Shorten the edit delay to 5 min"));
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  auto &h = *harness;
+  server.holdPath(QStringLiteral("/rest/v1/delay_waivers"));
+  h.tap(h.find(QStringLiteral("friend-chat-waiver-allow")));
+  ASSERT_TRUE(server.waitForRequests("PATCH", QStringLiteral("/rest/v1/delay_waivers"), 1));
+  h.advance(0.1);
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-waiver-allow")).isEnabled());
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-waiver-deny")).isEnabled());
+  h.tap(h.find(QStringLiteral("friend-chat-waiver-deny")));
+  server.releaseHeld();
+  settle();
+  EXPECT_EQ(server.count("PATCH", QStringLiteral("/rest/v1/delay_waivers")), 1) << "a second tap sends nothing";
+  EXPECT_TRUE(h.findText(QStringLiteral("You let it through")).exists());
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-waiver-allow")).exists());
+
+  // A failed answer says so, and the ask keeps its buttons.
+  seedWaiver(ada, me, -20, QStringLiteral("Allow news.test"));
+  harness->advance(0);
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  server.scriptFailure("PATCH", QStringLiteral("/rest/v1/delay_waivers"),
+                       fake::HttpReply::json(500, QJsonObject{{"message", "The server is down"}}));
+  harness->tap(harness->find(QStringLiteral("friend-chat-waiver-deny")));
+  settle();
+  EXPECT_TRUE(showsTextStarting(QStringLiteral("Couldn't answer: ")));
+  EXPECT_TRUE(harness->find(QStringLiteral("friend-chat-waiver-deny")).isEnabled());
+
+  // Signed out, nothing offers buttons.
+  auto model = std::make_shared<FriendChatModel>(friendship);
+  await(model->load());
+  defaults().remove("user_id");
+  ui::testing::Harness signedOut(ui::VStack(ui::HorizontalAlignment::leading(), 10.0, FriendChatPage::threadContent(model)),
+                                 QSizeF(420, 900));
+  signedOut.update();
+  EXPECT_TRUE(signedOut.findText(QStringLiteral("Allow news.test")).exists());
+  EXPECT_FALSE(signedOut.find(QStringLiteral("friend-chat-waiver-deny")).exists());
+}
+
+TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
+  show(FriendChatPage{{}, friendship, {QStringLiteral("Reading"), QStringLiteral("Running")}, HabitPeriod::week});
+  auto &h = *harness;
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-exception")).exists());
+  h.tap(h.find(QStringLiteral("friend-chat-field")));
+  h.type(QStringLiteral("   "));
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
+  // The poke chip replaces what was typed.
+  h.tap(h.find(QStringLiteral("friend-chat-poke")));
+  h.advance(0.1);
+  EXPECT_EQ(h.find(QStringLiteral("friend-chat-field")).value(),
+            QStringLiteral("What’s up? Why haven’t you hit your Reading or Running goal this past week?"));
+  ASSERT_TRUE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
+
+  server.scriptFailure("POST", QStringLiteral("/rest/v1/pokes"),
+                       fake::HttpReply::postgrestError(400, QStringLiteral("22001"), QStringLiteral("Message too long")));
+  h.tap(h.find(QStringLiteral("friend-chat-send")));
+  settle();
+  EXPECT_TRUE(showsTextStarting(QStringLiteral("Couldn't send: ")));
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-field")).value().isEmpty()) << "the draft stays";
+  EXPECT_TRUE(matchesReference(h, "friend-chat-composer-error"));
+  h.writeArtifact("friend-chat-composer-error", 1);
+
+  h.tap(h.find(QStringLiteral("friend-chat-send")));
+  settle();
+  EXPECT_FALSE(showsTextStarting(QStringLiteral("Couldn't send: ")));
+  EXPECT_TRUE(h.find(QStringLiteral("friend-chat-field")).value().isEmpty());
+  const auto posts = server.requests("POST", QStringLiteral("/rest/v1/pokes"));
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts.back().request.jsonObject().value("habit_name").toString(), QStringLiteral("Reading or Running"));
+  EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
+}
+
+TEST_F(FriendChatTest, AnOpenedNotificationLeadsToTheChat) {
+  harness = std::make_unique<ui::testing::Harness>(
+      ui::NavigationStack(withPokeThreadDestination(ui::Text(QStringLiteral("Friends")))), QSizeF(420, 760));
+  harness->update();
+  platform::NotificationRequest opened;
+  opened.identifier = QStringLiteral("poke.x");
+  opened.content.userInfo = QJsonObject{{"poke_id", "x"}, {"from_user_id", ada}};
+  PokeService::shared().openThreadFromNotification(opened);
+  settle();
+  EXPECT_TRUE(harness->find(QStringLiteral("friend-chat")).exists());
+  EXPECT_EQ(PokeService::shared().openThreadUserId, ada);
+}
+
+}  // namespace
+}  // namespace vantry::testing

@@ -1,0 +1,45 @@
+// The table "pokes" with its row rules and the edge function "chat-push":
+// a user reads the pokes sent to or by them, sends only in their own name,
+// and marks seen only the pokes sent to them; chat-push records the poke id
+// and stamps the row's pushed_at.
+#include "FakeBackend.h"
+
+#include <QJsonDocument>
+
+namespace fake {
+
+void installPokeTables(FakeBackend &backend) {
+  FakeTable &t = backend.tables().define(
+      QStringLiteral("pokes"),
+      QString::fromLatin1("id,from_user_id,to_user_id,from_username,habit_id,habit_name,message,created_at,seen_at,"
+                          "pushed_at")
+          .split(u','));
+  const auto same = [](const QJsonObject &row, const char *column, const QString &userId) {
+    return !userId.isEmpty() && row.value(QLatin1String(column)).toString().compare(userId, Qt::CaseInsensitive) == 0;
+  };
+  t.rules.read = [same](const QJsonObject &row, const QString &userId) {
+    return same(row, "from_user_id", userId) || same(row, "to_user_id", userId);
+  };
+  t.rules.insert = [same](const QJsonObject &row, const QString &userId) {
+    const auto absent = [&](const char *c) { return row.value(QLatin1String(c)).isNull() || row.value(QLatin1String(c)).isUndefined(); };
+    return same(row, "from_user_id", userId) && absent("seen_at") && absent("pushed_at");
+  };
+  t.rules.update = [same](const QJsonObject &row, const QString &userId) { return same(row, "to_user_id", userId); };
+  t.rules.updatableColumns = {QStringLiteral("seen_at")};
+  t.rules.remove = RowRules::nobody();
+
+  FakeBackend *b = &backend;
+  backend.setFunction(QStringLiteral("chat-push"), [b](const LoggedRequest &logged) {
+    if (logged.userId.isEmpty())
+      return HttpReply::json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid or expired user token")}});
+    const QString pokeId = QJsonDocument::fromJson(logged.request.body).object().value(QLatin1String("poke_id")).toString();
+    b->chatPushes.push_back(pokeId);
+    for (QJsonObject &row : b->tables().rows(QStringLiteral("pokes")))
+      if (row.value(QLatin1String("id")).toString() == pokeId &&
+          row.value(QLatin1String("from_user_id")).toString() == logged.userId)
+        row.insert(QStringLiteral("pushed_at"), postgrest::timestampNow());
+    return HttpReply::json(200, QJsonObject{{QStringLiteral("sent"), 1}});
+  });
+}
+
+}  // namespace fake
