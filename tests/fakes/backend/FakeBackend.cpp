@@ -395,6 +395,7 @@ void FakeBackend::defineStandardSchema() {
   installSocialTables(*this);
   installWalletTables(*this);
   installContractTables(*this);
+  installFeedbackTables(*this);
 }
 
 }  // namespace fake

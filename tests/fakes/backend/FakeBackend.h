@@ -229,6 +229,7 @@ void installSocialTables(FakeBackend &backend);
 void installWalletTables(FakeBackend &backend);
 // The money contract tables (ContractRoutes.cpp).
 void installContractTables(FakeBackend &backend);
+void installFeedbackTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
