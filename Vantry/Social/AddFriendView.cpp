@@ -188,8 +188,8 @@ ui::View AddFriendView::body(ui::Context &ctx) const {
            .accessibilityIdentifier(QStringLiteral("friends-add-email")),
        d::prominent(lookUp, d::prominentLabel(working && !found, QStringLiteral("Find user")))
            .disabled(AddFriendState::trimmedOfSpacesAndTabs(s->email()).isEmpty() || working)
-           .padding(ui::Edge::top, 4)
-           .accessibilityIdentifier(QStringLiteral("friends-add-find")),
+           .accessibilityIdentifier(QStringLiteral("friends-add-find"))
+           .padding(ui::Edge::top, 4),
        ui::when(status.has_value(), [&] {
          return ui::View(ui::Text(*status)
                              .font(ui::Font::caption())
