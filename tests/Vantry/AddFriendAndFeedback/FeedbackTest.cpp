@@ -286,4 +286,29 @@ TEST_F(FeedbackPageTest, ConversationSendingAndTextTypedMeanwhile) {
   EXPECT_EQ(h.find("field-feedback-message").text(), QStringLiteral(" and")) << "a failed send keeps the text";
 }
 
+TEST_F(FeedbackPageTest, TheComposerGrowsToFiveLinesThenScrollsAndReturnDoesNotSend) {
+  signIn();
+  ui::testing::Harness h(ui::NavigationStack(FeedbackChatPage{}), {600, 700});
+  ASSERT_TRUE(waitUntil(h, [] { return FeedbackService::shared().hasLoaded(); }));
+  h.tap(h.find("field-feedback-message"));
+  h.type(QStringLiteral("line 1"));
+  h.update();
+  const double oneLine = h.find("field-feedback-message").frame().height();
+  std::vector<double> heights;
+  for (int line = 2; line <= 7; ++line) {
+    h.key(Qt::Key_Return, int(Qt::AltModifier));
+    h.type(QStringLiteral("line %1").arg(line));
+    h.update();
+    heights.push_back(h.find("field-feedback-message").frame().height());
+  }
+  EXPECT_GT(heights[0], oneLine);
+  EXPECT_GT(heights[3], heights[2]) << "five lines are taller than four";
+  EXPECT_EQ(heights[4], heights[3]) << "a sixth line scrolls inside the field";
+  EXPECT_EQ(heights[5], heights[3]);
+  h.key(Qt::Key_Return);
+  h.update();
+  ASSERT_TRUE(waitForBackgroundWork());
+  EXPECT_EQ(server.count("POST", kTable), 0) << "Return does not send";
+}
+
 }  // namespace feedback_test
