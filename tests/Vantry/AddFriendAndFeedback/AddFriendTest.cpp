@@ -353,6 +353,24 @@ TEST_F(AddFriendPageTest, SearchFiltersByNameOrAddressInAnyCase) {
   }
 }
 
+TEST_F(AddFriendPageTest, ContactsEmptyTextsAndTheHeaderBeforeALookUp) {
+  auto state = std::make_shared<ImportContactsState>();
+  state->importer.state.set({ContactsImporter::LoadState::Kind::loaded, {}});
+  ui::testing::Harness h(ImportContactsView{{}, {}, state}, {600, 500});
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("None of your contacts have an email address, so there's nobody to look up "
+                                        "here. Add a friend by typing their email instead."))
+                  .exists());
+  state->importer.candidates.set({{"1", "Ann Lee", "ann@mail.test"}});
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("Contacts")).exists()) << "no look-up has answered";
+  EXPECT_FALSE(h.find("friends-invite-ann@mail.test").exists());
+  state->search = QStringLiteral(" zz ");
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("No contact matches “ zz ”.")).exists()) << "the search as typed";
+  ASSERT_TRUE(waitForBackgroundWork());
+}
+
 TEST_F(AddFriendPageTest, ContactsNoAccess) {
   FixedClock clock;
   auto state = std::make_shared<ImportContactsState>();
