@@ -1,6 +1,6 @@
-// The page on which the user adds a friend by e-mail or from the address book.
-// Its state and two of its steps (a picked contact, sending the request) are
-// here; its layout and e-mail lookup come with the friends page.
+// The page on which the user adds a friend by e-mail or from the address book:
+// a look-up shows the account in a card with "Send friend request", or offers
+// an invitation when the address has none.
 #pragma once
 
 #include "Backend/PartnerProfile.h"
@@ -14,30 +14,41 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantry {
 
 class AddFriendState : public platform::ObservableObject {
  public:
-  platform::Published<QString> email{this};
+  platform::Published<QString> email{this};  // as typed or filled in
   platform::Published<std::optional<PartnerProfile>> foundUser{this};
   platform::Published<std::optional<QString>> statusMessage{this};
   platform::Published<bool> isWorking{this, false};
   platform::Published<bool> didAdd{this, false};
   platform::Published<bool> showContacts{this, false};
-  platform::Published<bool> showInPerson{this, false};
   platform::Published<bool> notFound{this, false};
 
   // The contacts page closes; a known account is shown at once, else its address is looked up.
   void contactPicked(const ContactCandidate &contact, const std::optional<PartnerProfile> &account);
-  // Looks the address up; comes with the friends page.
+  // Sets the field's text and runs the change hook.
+  void setEmail(const QString &text);
+  // The field changed: anything but the found account's username drops the card.
+  void emailChanged(const QString &text);
+  // Looks the current address up. Only the latest look-up started shows its answer.
   QCoro::Task<> lookUp();
   // Sends (or accepts theirs), shows the outcome, and on success dismisses 0.9 s later.
   QCoro::Task<> sendRequest(QString username, std::function<void()> dismiss);
+
+  static QString trimmedOfSpacesAndTabs(const QString &text);
+
+ private:
+  int lookUps_ = 0;
 };
 
 struct AddFriendView : ui::Component<AddFriendView> {
+  // Tests hand in the page's state; the page makes its own otherwise.
+  std::shared_ptr<AddFriendState> state;
   ui::View body(ui::Context &ctx) const;
 };
 

@@ -1,5 +1,7 @@
 #include "FeedbackMessage.h"
 
+#include "platform/core/Calendar.h"
+#include "platform/core/DateFormat.h"
 #include "platform/core/Json.h"
 #include "platform/core/JsonReader.h"
 
@@ -30,6 +32,16 @@ std::optional<std::vector<FeedbackMessage>> FeedbackMessage::listFromJson(const 
     out.push_back(std::move(*m));
   }
   return out;
+}
+
+std::optional<QString> FeedbackMessage::timeLabel(platform::Date now) const {
+  using platform::DateFormat::Style;
+  if (!createdAt || createdAt->isEmpty()) return std::nullopt;
+  const std::optional<platform::Date> at = platform::Iso8601::parseEither(*createdAt);
+  if (!at) return std::nullopt;
+  const QString time = platform::DateFormat::styled(*at, Style::none, Style::shortStyle);
+  if (platform::Calendar::isSameDay(*at, now)) return time;
+  return platform::DateFormat::styled(*at, Style::medium, Style::none) + QStringLiteral(" at ") + time;
 }
 
 int unreadDeveloperMessageCount(const std::vector<FeedbackMessage> &messages) {

@@ -3,6 +3,8 @@
 // the record only decodes.
 #pragma once
 
+#include "platform/core/Date.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -20,6 +22,10 @@ struct FeedbackMessage {
   std::optional<QString> seenAt;     // absent or empty: a reply not seen yet
 
   bool operator==(const FeedbackMessage &) const = default;
+
+  // The line under the message: its time alone on `now`'s day, else the
+  // abbreviated date, " at " and the time; none when the time is absent or unreadable.
+  std::optional<QString> timeLabel(platform::Date now) const;
 
   static std::optional<FeedbackMessage> fromJson(const QJsonValue &value);
   // A reply body: a list whose rows all decode, else none.

@@ -2,13 +2,13 @@
 // backend table "feedback_messages", loaded into memory and published to the
 // account tab and the feedback page. Nothing is stored on the device.
 //
-// Main thread only. So far it loads and resets; sending and marking replies
-// seen come with the feedback page.
+// Main thread only.
 #pragma once
 
 #include "Social/FeedbackMessage.h"
 
 #include "platform/core/Observable.h"
+#include "platform/core/Result.h"
 
 #include <QCoroTask>
 
@@ -25,9 +25,17 @@ class FeedbackService : public platform::ObservableObject {
   platform::Published<bool> hasLoaded{this, false};
   platform::Published<std::optional<QString>> errorMessage{this};
 
-  // Replaces the messages with the user's (at most the 500 oldest); a failed
+  // Replaces the messages with the user's newest 500, oldest first; a failed
   // request or an unreadable reply keeps them. Always ends loaded.
   QCoro::Task<> load();
+  // Posts the trimmed text as the user's message and appends the stored row
+  // (reloading when the reply has none). Blank text sends nothing. Fails with
+  // "Sign in to send feedback." (401) when nobody is signed in, else with the
+  // backend's sentence.
+  QCoro::Task<platform::Result<std::optional<FeedbackMessage>>> send(QString text);
+  // Stamps the developers' unseen replies seen, on the backend and then here;
+  // a failure changes nothing and the next call tries again.
+  QCoro::Task<> markSeen();
   // Empties the messages and forgets the load state and error.
   void reset();
 

@@ -396,6 +396,7 @@ void FakeBackend::defineStandardSchema() {
   installWalletTables(*this);
   installContractTables(*this);
   installPokeTables(*this);
+  installFeedbackTables(*this);
 }
 
 }  // namespace fake

@@ -233,6 +233,8 @@ void installWalletTables(FakeBackend &backend);
 void installContractTables(FakeBackend &backend);
 // "pokes" and the function "chat-push" (PokeRoutes.cpp).
 void installPokeTables(FakeBackend &backend);
+// "feedback_messages" (FeedbackRoutes.cpp).
+void installFeedbackTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
