@@ -226,14 +226,16 @@ class NetworkFilterController : public platform::ObservableObject {
   static void disposeOnEncodingQueue(T &&value) {
     freeOnEncodingQueue(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
   }
-  static void freeOnEncodingQueue(std::shared_ptr<void> held);
+  static void freeOnEncodingQueue(std::shared_ptr<const void> held);
   static QByteArray framedProviderConfiguration(const FilterBlockSet &blockSet,
                                                 const FilterEnforcedLists::Snapshot &snapshot);
   // A save leaves the stored set's (write-only) enforcement dump to the
   // hand-over, which writes it from the lists it resolved, after framing them.
   enum class DumpWrite { none, afterHandOver };
-  QCoro::Task<> applyLive(FilterBlockSet blockSet, bool force, DumpWrite dump);
-  QCoro::Task<> sendProviderConfiguration(FilterBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot,
+  // A large set is shared, not copied, and let go on the encoding queue.
+  using SharedBlockSet = std::shared_ptr<const FilterBlockSet>;
+  QCoro::Task<> applyLive(SharedBlockSet blockSet, bool force, DumpWrite dump);
+  QCoro::Task<> sendProviderConfiguration(SharedBlockSet blockSet, FilterEnforcedLists::Snapshot snapshot,
                                           DumpWrite dump = DumpWrite::none);
   // Writes the dump of `blockSet` from its resolved lists, next on the encoding queue.
   static void queueEnforcementDump(const FilterBlockSet &blockSet, FilterEnforcedLists::Snapshot lists);

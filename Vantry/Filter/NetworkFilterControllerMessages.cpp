@@ -22,7 +22,7 @@ platform::SerialQueue &NetworkFilterController::encodingQueue() {
   return *queue;
 }
 
-void NetworkFilterController::freeOnEncodingQueue(std::shared_ptr<void> held) {
+void NetworkFilterController::freeOnEncodingQueue(std::shared_ptr<const void> held) {
   encodingQueue().async([held = std::move(held)]() mutable { held.reset(); });
 }
 
@@ -67,22 +67,26 @@ bool NetworkFilterController::repeatsLastHandOver(const std::optional<QString> &
 }
 
 QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force) {
-  return applyLive(std::move(blockSet), force, DumpWrite::none);
+  return applyLive(std::make_shared<const FilterBlockSet>(std::move(blockSet)), force, DumpWrite::none);
 }
 
-QCoro::Task<> NetworkFilterController::applyLive(FilterBlockSet blockSet, bool force, DumpWrite dump) {
-  if (runState.get() != FilterRunState::on) co_return;
+QCoro::Task<> NetworkFilterController::applyLive(SharedBlockSet blockSet, bool force, DumpWrite dump) {
+  if (runState.get() != FilterRunState::on) {
+    freeOnEncodingQueue(std::move(blockSet));
+    co_return;
+  }
   // Counted from here: a hand-over that took the pending set is still on its
   // way until the daemon answers, whoever started it.
   ++pendingApplies_;
   // The lists of a large set take a while to resolve: away from the main thread.
   FilterEnforcedLists::Snapshot snapshot =
-      co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
+      co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(*blockSet); });
   const QString signature = liveEnforcementSignature(snapshot);
   const platform::Date now = platform::Clock::now();
   if (repeatsLastHandOver(lastLiveEnforcementSignature_, lastLiveEnforcementAt_, signature, now, force)) {
-    if (dump == DumpWrite::afterHandOver) queueEnforcementDump(blockSet, std::move(snapshot));
-    disposeOnEncodingQueue(std::make_pair(std::move(blockSet), std::move(snapshot)));
+    if (dump == DumpWrite::afterHandOver) queueEnforcementDump(*blockSet, std::move(snapshot));
+    disposeOnEncodingQueue(std::move(snapshot));
+    freeOnEncodingQueue(std::move(blockSet));
     --pendingApplies_;
     co_return;
   }

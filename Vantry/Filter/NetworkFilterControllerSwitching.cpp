@@ -127,16 +127,21 @@ QByteArray providerConfigurationBytes(const FilterBlockSet &blockSet, const Filt
                                       qsizetype reserved) {
   // Every name the set blocks, sorted (the snapshot's list), so the daemon
   // needs no catalogue of its own; resolving the names again would double the
-  // work of a large set.
-  const QByteArray set = blockSet.encodeWithCustomDomains(snapshot.blocked);
-  const QByteArray lists = snapshot.encode();
+  // work of a large set. That list is written once for both documents, and
+  // each document goes into base64 in its pieces.
+  QByteArray names;
+  filter_json::appendList(names, snapshot.blocked);
+  const auto [setHead, setTail] = blockSet.encodeAroundCustomDomains();
+  const auto [listsHead, listsTail] = snapshot.encodeAroundBlocked();
+  const qsizetype set = setHead.size() + names.size() + setTail.size();
+  const qsizetype lists = listsHead.size() + names.size() + listsTail.size();
   QByteArray out;
-  out.reserve(reserved + (set.size() + lists.size()) / 3 * 4 + 128);
+  out.reserve(reserved + (set + 2) / 3 * 4 + (lists + 2) / 3 * 4 + 128);
   out.resize(reserved);
   out += R"({"providerConfiguration":{"blockSet":")";
-  filter_json::appendBase64(out, set);
+  filter_json::appendBase64(out, {setHead, names, setTail});
   out += R"(","blockSetVersion":1,"enforcedLists":")";
-  filter_json::appendBase64(out, lists);
+  filter_json::appendBase64(out, {listsHead, names, listsTail});
   out += R"("}})";
   return out;
 }
@@ -174,20 +179,20 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
   // Built away from the main thread: a million names take a while.
   FilterEnforcedLists::Snapshot snapshot =
       co_await platform::runOn(encodingQueue(), [&blockSet] { return FilterEnforcedLists::snapshot(blockSet); });
-  co_await sendProviderConfiguration(std::move(blockSet), std::move(snapshot));
+  co_await sendProviderConfiguration(std::make_shared<const FilterBlockSet>(std::move(blockSet)), std::move(snapshot));
   --pendingApplies_;
 }
 
-QCoro::Task<> NetworkFilterController::sendProviderConfiguration(FilterBlockSet blockSet,
+QCoro::Task<> NetworkFilterController::sendProviderConfiguration(SharedBlockSet blockSet,
                                                                  FilterEnforcedLists::Snapshot snapshot,
                                                                  DumpWrite dump) {
   // Taken over by the queue, so the lists are also freed there.
   QByteArray configuration = co_await platform::runOn(encodingQueue(), [&blockSet, &snapshot, dump] {
-    const FilterBlockSet set = std::move(blockSet);
+    const SharedBlockSet set = std::move(blockSet);
     FilterEnforcedLists::Snapshot lists = std::move(snapshot);
-    QByteArray framed = framedProviderConfiguration(set, lists);
+    QByteArray framed = framedProviderConfiguration(*set, lists);
     // Written while the daemon takes the lists in.
-    if (dump == DumpWrite::afterHandOver) queueEnforcementDump(set, std::move(lists));
+    if (dump == DumpWrite::afterHandOver) queueEnforcementDump(*set, std::move(lists));
     return framed;
   });
   co_await sendProviderConfiguration(std::move(configuration));

@@ -103,16 +103,14 @@ QCoro::Task<> NetworkFilterController::saveBlockSet(FilterBlockSet blockSet) {
   QCoro::Task<std::pair<bool, FilterBlockSet>> storing = storeOnQueue(std::move(store));
   // The names are resolved once per save: the hand-over's lists also make the dump.
   if (runState.get() == FilterRunState::on) {
-    std::function<FilterBlockSet()> copy = [held] { return FilterBlockSet(*held); };
-    FilterBlockSet live = co_await platform::runOn(encodingQueue(), std::move(copy));
-    co_await applyLive(std::move(live), true, DumpWrite::afterHandOver);
+    co_await applyLive(held, true, DumpWrite::afterHandOver);
   } else {
     encodingQueue().async([held] {
       saveFilterEnforcementDump(FilterEnforcementDump::fromBlockSet(*held), filterAppGroupDefaults());
     });
   }
   std::pair<bool, FilterBlockSet> stored = co_await storing;
-  disposeOnEncodingQueue(std::move(held));
+  freeOnEncodingQueue(std::move(held));
   pushBlockSetToAccount(std::move(stored.second), stored.first);
 }
 

@@ -111,6 +111,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void loadConfig();
   // The configuration file was replaced: load it soon on the timer queue.
   void configurationSaved();
+  // A whole configuration (block set and lists) the app sent, put in force
+  // from its bytes on the timer queue while it is written to disk; the load
+  // after the write then finds it in force. Anything else waits for that load.
+  void configurationArriving(const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists);
   std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet,
                                                     const std::optional<FilterBlockSet> &providerBlockSet) const;
   void applyConfig(const FilterBlockSet &blockSet, QString label,
@@ -123,6 +127,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // is the configuration in force already. `message` is the message decoded,
   // none when it does not decode (it is then answered like getDiag).
   void applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message);
+  void applyArrivedConfiguration(const QByteArray &blockSet, const QByteArray &lists);
   bool isBlocked(const QString &name) const;
   BlockMatcher installedMatcher() const;
   FilterTunneledIPs tunneledIPs() const;

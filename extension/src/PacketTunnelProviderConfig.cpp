@@ -341,6 +341,36 @@ void PacketTunnelProvider::configurationSaved() {
   });
 }
 
+void PacketTunnelProvider::configurationArriving(const std::optional<QByteArray> &blockSet,
+                                                 const std::optional<QByteArray> &lists) {
+  if (!blockSet || !lists) return;
+  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+  utility_.after(std::chrono::milliseconds(0), [weak, blockSet = *blockSet, lists = *lists] {
+    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(blockSet, lists);
+  });
+}
+
+void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetBytes, const QByteArray &listsBytes) {
+  std::lock_guard lock(applyLock_);
+  // A new catalogue is taken in by the load after the write.
+  if (catalogChangePending_) return;
+  const ProviderConfigurationStore::ReadResult inMemory;
+  const std::optional<QByteArray> blockSet(blockSetBytes), lists(listsBytes);
+  const ContentDigest::Value digest = pcfg::configurationDigest(blockSet, lists, inMemory);
+  if (lastAppliedConfigDigest_ == digest) return;
+  {
+    const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> snapshot(lists, "blocked",
+                                                                        &FilterEnforcedLists::Snapshot::blocked, inMemory);
+    const pcfg::LargeListRecord<FilterBlockSet> provided(blockSet, "customDomains", &FilterBlockSet::customDomains,
+                                                         inMemory);
+    // What does not decode is left to the load, which falls back as it does for a stored file.
+    if (!snapshot.record || !provided.record) return;
+    applyConfig(*provided.record, provided.list, QStringLiteral("providerConfig"), snapshot.record, snapshot.list);
+  }
+  lastAppliedConfigDigest_ = digest;
+  releaseFreedMemory();
+}
+
 std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(
     bool suiteHasBlockSet, const std::optional<FilterBlockSet> &provided) const {
   if (provided) return {*provided, QStringLiteral("providerConfig")};

@@ -242,6 +242,8 @@ void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlSer
       provider_->handleAppMessage(request, std::move(reply));
       return;
     case ControlRequest::Kind::saveConfiguration:
+      // Put in force from the bytes at hand while they go to disk, not read back after.
+      provider_->configurationArriving(decoded.blockSet, decoded.enforcedLists);
       if (!configuration_->save({decoded.blockSet, decoded.enforcedLists}))
         platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration in ") +
                            configuration_->path());

@@ -97,6 +97,13 @@ QByteArray FilterBlockSet::encodeWithCustomDomains(const std::vector<QString> &n
                                         {QLatin1String("monasteryAllowlist"), &allowedDomains}});
 }
 
+std::pair<QByteArray, QByteArray> FilterBlockSet::encodeAroundCustomDomains() const {
+  return filter_json::compactAroundList(block_set_detail::jsonWithoutLists(*this, filter_json::DateForm::Reference),
+                                        {{QLatin1String("enabledBundleIds"), &enabledBundleIds},
+                                         {QLatin1String("monasteryAllowlist"), &allowedDomains}},
+                                        QLatin1String("customDomains"));
+}
+
 std::optional<FilterBlockSet> FilterBlockSet::decode(const QByteArray &bytes) {
   const auto o = filter_json::parseObject(bytes);
   if (!o) return std::nullopt;
@@ -108,6 +115,8 @@ std::optional<FilterBlockSet> FilterBlockSet::decode(const QByteArray &bytes) {
 FilterNameSet FilterBlockSet::blockedDomains() const {
   const FilterCatalog catalog = FilterCatalog::current();
   FilterNameSet names;
+  // Room for the custom names at once: a million are not rehashed as the set grows.
+  names.reserve(qsizetype(customDomains.size()) + 1024);
   for (const QString &id : enabledBundleIds)
     if (const FilterBlockBundle *bundle = catalog.find(id))
       for (const QString &d : bundle->domains) names.insert(d);

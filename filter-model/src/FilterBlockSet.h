@@ -53,6 +53,8 @@ struct FilterBlockSet {
   QByteArray encode() const;  // compact JSON bytes
   // The same bytes with `names` as the custom names (no copy of the set).
   QByteArray encodeWithCustomDomains(const std::vector<QString> &names) const;
+  // That encoding cut where the custom names go (see filter_json::compactAroundList).
+  std::pair<QByteArray, QByteArray> encodeAroundCustomDomains() const;
   static std::optional<FilterBlockSet> decode(const QByteArray &bytes);
 
   // ---- Derived sets (computed afresh on each call; keep the result).

@@ -31,18 +31,8 @@ CatalogCache &cache() {
   return c;
 }
 
-// Calls `visit` with every entry a set would need for domainMatchesSuffixSet(name, set),
-// as views into the name (a million names must not make a string per parent).
+// A name as a key of the triggers' index, without a copy.
 std::u16string_view viewOf(const QString &s) { return {QStringView(s).utf16(), std::size_t(s.size())}; }
-
-template <class F>
-void forEachSuffixKey(const QString &name, F visit) {
-  const std::u16string_view whole = viewOf(name);
-  visit(whole);
-  if (isIPLiteral(name)) return;
-  for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1))
-    if (i + 1 < name.size()) visit(whole.substr(std::size_t(i + 1)));
-}
 
 QStringList seedCandidates() {
   {
@@ -214,14 +204,33 @@ FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
       bundlesByTrigger[catalog_detail::viewOf(kept)].push_back(i);
     }
   if (bundlesByTrigger.empty()) return names;
+  // Only a name or suffix as long as some trigger can be one: most of a
+  // large list is never hashed, nor asked whether it is an address.
+  std::vector<bool> triggerLength;
+  for (const auto &entry : bundlesByTrigger) {
+    if (entry.first.size() >= triggerLength.size()) triggerLength.resize(entry.first.size() + 1);
+    triggerLength[entry.first.size()] = true;
+  }
+  const auto mayBeTrigger = [&](std::size_t n) { return n < triggerLength.size() && triggerLength[n]; };
   // Bundles with a trigger equal to or above a name; kept up to date as bundles add names.
   std::vector<char> triggeredFromBelow(bundles.size(), 0);
   const auto mark = [&](const QString &name) {
-    catalog_detail::forEachSuffixKey(name, [&](std::u16string_view key) {
+    const auto see = [&](std::u16string_view key) {
       const auto it = bundlesByTrigger.find(key);
       if (it != bundlesByTrigger.end())
         for (const std::size_t j : it->second) triggeredFromBelow[j] = 1;
-    });
+    };
+    // The name and the text after each dot: what domainMatchesSuffixSet(name, set)
+    // would look up (only the name itself for an address), as views into the name.
+    const std::u16string_view whole = catalog_detail::viewOf(name);
+    if (mayBeTrigger(whole.size())) see(whole);
+    std::optional<bool> address;
+    for (qsizetype i = name.indexOf(u'.'); i >= 0; i = name.indexOf(u'.', i + 1)) {
+      if (i + 1 >= name.size() || !mayBeTrigger(std::size_t(name.size() - i - 1))) continue;
+      if (!address) address = isIPLiteral(name);
+      if (*address) return;
+      see(whole.substr(std::size_t(i + 1)));
+    }
   };
   for (const QString &name : names) mark(name);
   for (std::size_t i = 0; i < bundles.size(); ++i) {

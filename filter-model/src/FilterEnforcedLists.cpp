@@ -72,6 +72,17 @@ QByteArray Snapshot::encode() const {
                                                {QLatin1String("pinnedV6"), &pinnedV6}});
 }
 
+std::pair<QByteArray, QByteArray> Snapshot::encodeAroundBlocked() const {
+  QJsonObject shell;
+  for (const char *key : {"blocked", "allowed", "pinnedV4", "pinnedV6"}) shell.insert(QLatin1String(key), QJsonArray());
+  shell.insert(QLatin1String("catalogVersion"), filter_json::intValue(catalogVersion));
+  return filter_json::compactAroundList(shell,
+                                        {{QLatin1String("allowed"), &allowed},
+                                         {QLatin1String("pinnedV4"), &pinnedV4},
+                                         {QLatin1String("pinnedV6"), &pinnedV6}},
+                                        QLatin1String("blocked"));
+}
+
 std::optional<Snapshot> Snapshot::decode(const QByteArray &bytes) {
   const auto o = filter_json::parseObject(bytes);
   if (!o) return std::nullopt;

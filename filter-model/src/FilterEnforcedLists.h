@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantry::FilterEnforcedLists {
@@ -28,6 +29,8 @@ struct Snapshot {
   QJsonObject toJson() const;
   static std::optional<Snapshot> fromJson(const QJsonObject &o);
   QByteArray encode() const;
+  // encode() cut where the blocked names go (see filter_json::compactAroundList).
+  std::pair<QByteArray, QByteArray> encodeAroundBlocked() const;
   static std::optional<Snapshot> decode(const QByteArray &bytes);
 };
 

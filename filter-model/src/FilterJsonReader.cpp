@@ -90,35 +90,60 @@ void appendString(QByteArray &out, const QString &text) {
 
 }  // namespace json_writer_detail
 
-QByteArray compactWithLists(const QJsonObject &object, std::initializer_list<ListMember> lists) {
-  using namespace json_writer_detail;
+namespace json_writer_detail {
+// The document written into `out`, stopping before the list under `gap`
+// (when given) and going on into `rest`.
+void writeCompact(QByteArray &out, QByteArray *rest, const QJsonObject &object, std::initializer_list<ListMember> lists,
+                  QLatin1StringView gap) {
   qsizetype estimate = 64;
   for (const ListMember &l : lists)
-    for (const QString &name : *l.names) estimate += name.size() + 3;
-  QByteArray out;
-  out.reserve(estimate);
-  out += '{';
+    if (l.key != gap)
+      for (const QString &name : *l.names) estimate += name.size() + 3;
+  out.reserve(out.size() + estimate);
+  QByteArray *to = &out;
+  *to += '{';
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (it != object.begin()) out += ',';
+    if (it != object.begin()) *to += ',';
     const QString key = it.key();
-    appendString(out, key);
-    out += ':';
-    const auto list = std::find_if(lists.begin(), lists.end(), [&key](const ListMember &l) { return key == l.key; });
-    if (list == lists.end()) {
-      out += compactValue(it.value());
+    appendString(*to, key);
+    *to += ':';
+    if (rest && key == gap) {
+      to = rest;
       continue;
     }
-    out += '[';
-    bool first = true;
-    for (const QString &name : *list->names) {
-      if (!first) out += ',';
-      first = false;
-      appendString(out, name);
-    }
-    out += ']';
+    const auto list = std::find_if(lists.begin(), lists.end(), [&key](const ListMember &l) { return key == l.key; });
+    if (list == lists.end()) *to += compactValue(it.value());
+    else appendList(*to, *list->names);
   }
-  out += '}';
+  *to += '}';
+}
+}  // namespace json_writer_detail
+
+void appendList(QByteArray &out, const std::vector<QString> &names) {
+  qsizetype estimate = 2;
+  for (const QString &name : names) estimate += name.size() + 3;
+  out.reserve(out.size() + estimate);
+  out += '[';
+  bool first = true;
+  for (const QString &name : names) {
+    if (!first) out += ',';
+    first = false;
+    json_writer_detail::appendString(out, name);
+  }
+  out += ']';
+}
+
+QByteArray compactWithLists(const QJsonObject &object, std::initializer_list<ListMember> lists) {
+  QByteArray out;
+  json_writer_detail::writeCompact(out, nullptr, object, lists, QLatin1StringView());
   return out;
+}
+
+std::pair<QByteArray, QByteArray> compactAroundList(const QJsonObject &object, std::initializer_list<ListMember> lists,
+                                                    QLatin1StringView gap) {
+  std::pair<QByteArray, QByteArray> cut;
+  json_writer_detail::writeCompact(cut.first, &cut.second, object, lists, gap);
+  return cut;
 }
 
 void appendBase64(QByteArray &out, const QByteArray &bytes) {
@@ -143,6 +168,27 @@ void appendBase64(QByteArray &out, const QByteArray &bytes) {
     *p++ = kAlphabet[(v >> 12) & 63];
     *p++ = two ? kAlphabet[(v >> 6) & 63] : '=';
     *p++ = '=';
+  }
+}
+
+void appendBase64(QByteArray &out, std::initializer_list<QByteArrayView> pieces) {
+  // Each piece but the last in whole groups of three; what is left over
+  // goes in front of the next one.
+  QByteArray carry;
+  const QByteArrayView *last = pieces.end() - 1;
+  for (const QByteArrayView *piece = pieces.begin(); piece != pieces.end(); ++piece) {
+    QByteArrayView bytes = *piece;
+    if (!carry.isEmpty()) {
+      const qsizetype take = std::min<qsizetype>(3 - carry.size(), bytes.size());
+      carry += bytes.first(take);
+      bytes = bytes.sliced(take);
+      if (carry.size() < 3 && piece != last) continue;
+      appendBase64(out, carry);
+      carry.clear();
+    }
+    const qsizetype whole = piece == last ? bytes.size() : bytes.size() / 3 * 3;
+    appendBase64(out, QByteArray::fromRawData(bytes.data(), whole));
+    carry = bytes.sliced(whole).toByteArray();
   }
 }
 

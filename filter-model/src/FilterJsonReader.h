@@ -9,6 +9,7 @@
 #include "platform/core/JsonReader.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,6 +17,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantry::filter_json {
@@ -79,7 +81,15 @@ struct ListMember {
 // of its member (which must exist; its value is ignored), byte for byte, but
 // without a QJsonValue per name: a million names take seconds that way.
 QByteArray compactWithLists(const QJsonObject &object, std::initializer_list<ListMember> lists);
+// The same document cut where the list under `gap` goes (its names written
+// by appendList): head + list + tail is what compactWithLists gives. One large
+// list can so be written once into two documents.
+std::pair<QByteArray, QByteArray> compactAroundList(const QJsonObject &object, std::initializer_list<ListMember> lists,
+                                                    QLatin1StringView gap);
+void appendList(QByteArray &out, const std::vector<QString> &names);
 // Appends the base64 of `bytes` (standard alphabet, padded) as toBase64 gives it.
 void appendBase64(QByteArray &out, const QByteArray &bytes);
+// The base64 of the pieces joined, without joining them.
+void appendBase64(QByteArray &out, std::initializer_list<QByteArrayView> pieces);
 
 }  // namespace vantry::filter_json

@@ -10,6 +10,7 @@
 
 #include "FilterBlockSet.h"
 #include "FilterDiagSnapshot.h"
+#include "FilterEnforcedLists.h"
 #include "FilterUptimeEvent.h"
 
 #include <QDir>
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,40 @@ TEST(SievegateProgram, RunsWholeOnASocketpairAndStopsCleanly) {
   EXPECT_EQ(QFileInfo(state + QStringLiteral("/provider-configuration.bin")).permissions(),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
   EXPECT_FALSE(QFile::exists(state + QStringLiteral("/provider-configuration")));
+
+  // A whole configuration (block set and lists) goes in force from the bytes
+  // received, beside the write, and once: the load after the write finds it
+  // in force. The next one is taken after that load, so its line comes second.
+  const auto saveWhole = [&](const QString &name) {
+    FilterEnforcedLists::Snapshot lists;
+    lists.blocked = {name};
+    const QByteArray set = blockSetBytes({name});
+    const QJsonObject whole{{QStringLiteral("blockSet"), QString::fromLatin1(set.toBase64())},
+                            {QStringLiteral("enforcedLists"), QString::fromLatin1(lists.encode().toBase64())}};
+    EXPECT_TRUE(client.request(
+        QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), whole}}).toJson(QJsonDocument::Compact)));
+    const Bytes query = queryPacket(name.toStdString());
+    QElapsedTimer waited;
+    waited.start();
+    int rcode = -1;
+    while (rcode != 3 && waited.elapsed() < 30000) {
+      ::send(fds[0], query.data(), query.size(), 0);
+      const auto answer = receiveOn(fds[0]);
+      rcode = answer ? rcodeOf(*answer) : -1;
+      if (rcode != 3) QThread::msleep(10);
+    }
+    EXPECT_EQ(rcode, 3) << name.toStdString();
+    const ProviderConfigurationStore::ReadResult stored = ProviderConfigurationStore(state).read();
+    EXPECT_EQ(stored.contents.blockSet, std::optional<QByteArray>(set));
+    EXPECT_EQ(stored.contents.enforcedLists, std::optional<QByteArray>(lists.encode()));
+  };
+  saveWhole(QStringLiteral("whole.example"));
+  saveWhole(QStringLiteral("third.example"));
+  const auto afterLoads = FilterDiagSnapshot::decode(*client.request("{\"command\":\"getDiag\"}"));
+  ASSERT_TRUE(afterLoads && afterLoads->providerLog);
+  EXPECT_EQ(std::count_if(afterLoads->providerLog->begin(), afterLoads->providerLog->end(),
+                          [](const QString &line) { return line.contains(QStringLiteral("config loaded from providerConfig+lists")); }),
+            2);
 
   daemon.signal(SIGTERM);
   EXPECT_EQ(daemon.waitExit(), std::optional<int>(0));

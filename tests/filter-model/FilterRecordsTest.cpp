@@ -288,6 +288,16 @@ TEST_F(FilterRecordsTest, ListsWrittenDirectlyGiveQtsBytes) {
     snap.pinnedV4 = names;
     snap.catalogVersion = qint64(1) << 40;
     EXPECT_EQ(snap.encode(), qtBytes(snap.toJson()));
+    // Cut where the one large list goes, the same bytes around it.
+    const auto around = [&names](const std::pair<QByteArray, QByteArray> &cut) {
+      QByteArray list;
+      filter_json::appendList(list, names);
+      return cut.first + list + cut.second;
+    };
+    FilterBlockSet named = set;
+    named.customDomains = names;
+    EXPECT_EQ(around(set.encodeAroundCustomDomains()), named.encode());
+    EXPECT_EQ(around(snap.encodeAroundBlocked()), snap.encode());
     FilterEnforcementDump dump = FilterEnforcementDump::fromBlockSet(set);
     dump.blockedDomains = names;
     dump.pendingEditCount = qint64(i);
@@ -302,6 +312,15 @@ TEST_F(FilterRecordsTest, ListsWrittenDirectlyGiveQtsBytes) {
     EXPECT_EQ(out, "x" + bytes.toBase64()) << n;
     bytes += char(n * 37 + 200);
   }
+  // In pieces: every way of cutting a few bytes in three, empty pieces too.
+  for (qsizetype n = 0; n < 12; ++n)
+    for (qsizetype a = 0; a <= n; ++a)
+      for (qsizetype b = a; b <= n; ++b) {
+        const QByteArray whole = bytes.left(n);
+        QByteArray out("x");
+        filter_json::appendBase64(out, {whole.first(a), whole.sliced(a, b - a), whole.sliced(b)});
+        EXPECT_EQ(out, "x" + whole.toBase64()) << n << ' ' << a << ' ' << b;
+      }
 }
 
 TEST_F(FilterRecordsTest, DumpListsTheMandatoryHostsWhateverTheLists) {
