@@ -200,8 +200,10 @@ QCoro::Task<> FriendsPageModel::reload() {
 
 void FriendsPageModel::friendsListChanged() {
   if (isRefreshing.get()) return;
-  platform::detach(reload());
+  platform::detach(reloadHeld(shared_from_this()));
 }
+
+QCoro::Task<> FriendsPageModel::reloadHeld(std::shared_ptr<FriendsPageModel> model) { co_await model->reload(); }
 
 QCoro::Task<bool> FriendsPageModel::runPasses() {
   isRefreshing = true;

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,7 @@ namespace vantry {
 
 struct UserHabit;
 
-class FriendsPageModel : public platform::ObservableObject {
+class FriendsPageModel : public platform::ObservableObject, public std::enable_shared_from_this<FriendsPageModel> {
  public:
   FriendsPageModel();
 
@@ -74,8 +75,10 @@ class FriendsPageModel : public platform::ObservableObject {
   // call while one runs asks for one more pass and returns when the last ends.
   QCoro::Task<> reload();
   // The friends list changed: reload, unless a reload is running (its own
-  // friends load is what changed it).
+  // friends load is what changed it). The reload keeps the model alive.
   void friendsListChanged();
+  // Runs a reload that holds the model until it ends (for work nobody awaits).
+  static QCoro::Task<> reloadHeld(std::shared_ptr<FriendsPageModel> model);
   QCoro::Task<> loadFilterStatus(QString ownerId);
   // One friend's loaded lists; an absent optional leaves that entry, and the
   // habits go in last (they turn the placeholder into the card).

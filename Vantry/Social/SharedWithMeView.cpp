@@ -70,17 +70,24 @@ ui::View sectionHeader(const QString &title) {
       .padding(ui::Edge::leading, 4);
 }
 
-QCoro::Task<> reloadTask(platform::CancellationToken, Model m) { co_await m->reload(); }
+QCoro::Task<> reloadTask(platform::CancellationToken, Model m) { co_await FriendsPageModel::reloadHeld(m); }
+
+QCoro::Task<> filterStatusTask(Model m, QString ownerId) { co_await m->loadFilterStatus(ownerId); }
 
 QCoro::Task<> recomputeScoresTask(platform::CancellationToken, Model m) {
   m->recomputeCalendarCounts();
   co_return;
 }
 
+// The page's work outlives a tap: it holds the page state until it ends.
+QCoro::Task<> holding(Model m, std::function<QCoro::Task<>(Model)> work) {
+  QCoro::Task<> task = work(m);
+  co_await task;
+}
+
 // Every button that starts page work returns at once; the work runs on.
-template <class F>
-std::function<void()> starting(Model m, F work) {
-  return [m, work] { platform::detach(work(m)); };
+std::function<void()> starting(Model m, std::function<QCoro::Task<>(Model)> work) {
+  return [m, work] { platform::detach(holding(m, work)); };
 }
 
 // ---- Destinations
@@ -429,11 +436,11 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
       })
       .task(&d::reloadTask, m)
       .refreshable(&d::reloadTask, m)
-      .onChange(runState, [m](const FilterRunState &, const FilterRunState &) { platform::detach(m->reload()); })
+      .onChange(runState, [m](const FilterRunState &, const FilterRunState &) { platform::detach(FriendsPageModel::reloadHeld(m)); })
       .onChange(lastChange,
                 [m](const std::optional<FilterStatusRealtime::Change> &,
                     const std::optional<FilterStatusRealtime::Change> &now) {
-                  if (now) platform::detach(m->loadFilterStatus(now->ownerId));
+                  if (now) platform::detach(d::filterStatusTask(m, now->ownerId));
                 })
       .onChange(sharing.friends.get(),
                 [m](const std::vector<Friend> &, const std::vector<Friend> &) { m->friendsListChanged(); }));
