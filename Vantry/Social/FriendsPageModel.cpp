@@ -17,6 +17,7 @@
 #include "Planning/ClockMinutes.h"
 #include "Planning/DeviceDaySleep.h"
 #include "Social/AppPresenceService.h"
+#include "Social/FriendContractService.h"
 #include "Social/FriendOrderings.h"
 #include "Social/LastNightSleep.h"
 #include "Social/PeriodSlots.h"
@@ -379,13 +380,24 @@ platform::Date FriendsPageModel::asOfMoment(platform::Date day) {
   return platform::Calendar::addingDays(start, 1).addingTimeInterval(-1);
 }
 
-std::vector<HabitPeriodScore> FriendsPageModel::selfScores(platform::Date day) const {
+FriendsPageModel::SelfEvidence FriendsPageModel::selfEvidence() const {
   const QString me = FriendsPageModel::me().value_or(QString());
-  const platform::Date now = platform::Date::now();
-  const bool today = platform::Calendar::isSameDay(day, now);
-  const std::vector<UserHabit> own = ownHabits();
+  return {ownHabits(),
+          selfRecords(),
+          selfNightEdges(),
+          d::entryOr(filterHistoryMap.get(), me),
+          d::entryOr(filterDeviceMap.get(), me),
+          d::entryOr(dayReportsMap.get(), me)};
+}
+
+std::vector<HabitPeriodScore> FriendsPageModel::selfScores(platform::Date day) const {
+  return selfScores(day, selfEvidence());
+}
+
+std::vector<HabitPeriodScore> FriendsPageModel::selfScores(platform::Date day, const SelfEvidence &e) const {
+  const bool today = platform::Calendar::isSameDay(day, platform::Date::now());
   std::vector<PeriodHabit> habits;
-  for (const UserHabit &h : own) {
+  for (const UserHabit &h : e.habits) {
     PeriodHabit p(h);
     // Supplement completion is known only for today.
     if (!today) p.supplementsCompleteToday = std::nullopt;
@@ -393,14 +405,12 @@ std::vector<HabitPeriodScore> FriendsPageModel::selfScores(platform::Date day) c
   }
   std::optional<qint64> water;
   if (today) {
-    const auto it = std::find_if(own.begin(), own.end(),
+    const auto it = std::find_if(e.habits.begin(), e.habits.end(),
                                  [](const UserHabit &h) { return h.usesVerificationType(VerificationType::water); });
-    if (it != own.end()) water = it->todayWaterMilliliters;
+    if (it != e.habits.end()) water = it->todayWaterMilliliters;
   }
-  return scorePeriodHabits(habits, selfRecords(), d::entryOr(filterHistoryMap.get(), me),
-                           d::entryOr(filterDeviceMap.get(), me), selfSleepCredits.get(), selfNightEdges(),
-                           VerificationJobQueue::shared().jobs.get(), d::entryOr(dayReportsMap.get(), me), water,
-                           period, asOfMoment(day));
+  return scorePeriodHabits(habits, e.records, e.history, e.devices, selfSleepCredits.get(), e.nights,
+                           VerificationJobQueue::shared().jobs.get(), e.reports, water, period, asOfMoment(day));
 }
 
 QStringList FriendsPageModel::scoreSignature() const {
@@ -426,10 +436,12 @@ void FriendsPageModel::recomputeCalendarCounts() {
   const platform::Date earliest = platform::Calendar::startOfDay(earliestCalendarDay());
   const platform::Date today = platform::Calendar::startOfDay(platform::Date::now());
   std::map<platform::Date, FriendsDayCalendar::DayCount> counts;
+  // The evidence is the same for every day of one run: gathered once.
+  const SelfEvidence evidence = selfEvidence();
   for (platform::Date day = monthStart; day < *monthEnd; day = platform::Calendar::addingDays(day, 1)) {
     if (day > today) break;
     if (day < earliest) continue;
-    const HeldAndEligible c = heldAndEligibleCounts(selfScores(day));
+    const HeldAndEligible c = heldAndEligibleCounts(selfScores(day, evidence));
     counts[day] = {c.held, c.eligible};
   }
   calendarCounts = std::move(counts);

@@ -14,6 +14,7 @@
 #include "Social/DayReport.h"
 #include "Social/FriendsDayCalendar.h"
 #include "Social/HabitPeriodScore.h"
+#include "Habits/UserHabit.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Date.h"
@@ -31,8 +32,6 @@
 #include <vector>
 
 namespace vantry {
-
-struct UserHabit;
 
 class FriendsPageModel : public platform::ObservableObject, public std::enable_shared_from_this<FriendsPageModel> {
  public:
@@ -107,6 +106,17 @@ class FriendsPageModel : public platform::ObservableObject, public std::enable_s
   std::vector<FriendVerificationRecord> selfRecords() const;
   InferredNights selfNightEdges() const;
   std::vector<HabitPeriodScore> selfScores(platform::Date day) const;
+  // What the own scores rest on, gathered once for several days.
+  struct SelfEvidence {
+    std::vector<UserHabit> habits;
+    std::vector<FriendVerificationRecord> records;
+    InferredNights nights;
+    std::vector<FilterStatusEvent> history;
+    std::vector<FilterDeviceShareStatus> devices;
+    std::vector<DayReport> reports;
+  };
+  SelfEvidence selfEvidence() const;
+  std::vector<HabitPeriodScore> selfScores(platform::Date day, const SelfEvidence &evidence) const;
   QStringList scoreSignature() const;
   void recomputeCalendarCounts();
 

@@ -32,6 +32,7 @@
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
+#include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AccessibilityModifiers.h"
 #include "platform/ui/Animation.h"
@@ -154,9 +155,9 @@ ui::View dayCalendar(const Model &m) {
   return ui::View(calendar).task(ui::AnyHashable(m->scoreSignature().join(QChar(0x1f))), &recomputeScoresTask, m);
 }
 
-ui::View selfPeriodCard(const Model &m) {
+ui::View selfPeriodCard(const Model &m, const std::vector<int> &kindOrder) {
   HabitPeriodIconsRow row;
-  row.slots = orderedHabitSlots(m->selfScores(m->selectedDay.get()), m->slotKindOrder());
+  row.slots = orderedHabitSlots(m->selfScores(m->selectedDay.get()), kindOrder);
   row.period = m->period;
   const FriendsPageModel *page = m.get();
   row.iconDestination = [m](const HabitPeriodScore &s) { return selfHabitDestination(*m, s).value_or(ui::View()); };
@@ -314,7 +315,7 @@ ui::View loadingPlaceholder() {
                     {FriendPeriodRowSkeleton(std::nullopt, 0), FriendPeriodRowSkeleton(std::nullopt, 1)});
 }
 
-ui::View friendPeriodCard(const Model &m, const Friend &row) {
+ui::View friendPeriodCard(const Model &m, const Friend &row, const std::vector<int> &kindOrder) {
   const std::optional<QString> me = FriendsPageModel::me();
   FriendCardData c;
   c.userId = friendUserId(row, me);
@@ -330,7 +331,7 @@ ui::View friendPeriodCard(const Model &m, const Friend &row) {
 
   HabitPeriodIconsRow card;
   card.title = c.name;
-  card.slots = orderedHabitSlots(m->friendScores(row), m->slotKindOrder());
+  card.slots = orderedHabitSlots(m->friendScores(row), kindOrder);
   card.period = m->period;
   card.pokeRecipient = c.userId;
   const auto data = std::make_shared<const FriendCardData>(std::move(c));
@@ -348,21 +349,21 @@ ui::View friendPeriodCard(const Model &m, const Friend &row) {
       .accessibilityIdentifier("friends-period-card");
 }
 
-ui::View friendRow(const Model &m, int index, const Friend &row) {
+ui::View friendRow(const Model &m, int index, const Friend &row, const std::vector<int> &kindOrder) {
   const bool loaded = m->friendHabitsMap.get().count(row.id) > 0;
-  const ui::View content = loaded ? friendPeriodCard(m, row)
+  const ui::View content = loaded ? friendPeriodCard(m, row, kindOrder)
                                   : ui::View(FriendPeriodRowSkeleton(row.displayName(FriendsPageModel::me()), index));
   if (index == 0) return content;
   return ui::VStack(ui::HorizontalAlignment::leading(), 18.0,
                     {ui::Rectangle().fill(colorFromHex(u"3C3C43").opacity(0.29)).frame(std::nullopt, 0.5), content});
 }
 
-ui::View friendsSection(const Model &m, const SharingService &sharing) {
+ui::View friendsSection(const Model &m, const SharingService &sharing, const std::vector<int> &kindOrder) {
   if (sharing.friends.get().empty())
     return m->friendsFetched.get() ? emptyFriendsCard(m) : loadingPlaceholder();
   ui::Views rows;
   const std::vector<Friend> friends = m->sortedFriends();
-  for (size_t i = 0; i < friends.size(); ++i) rows.push_back(friendRow(m, int(i), friends[i]).id(friends[i].id));
+  for (size_t i = 0; i < friends.size(); ++i) rows.push_back(friendRow(m, int(i), friends[i], kindOrder).id(friends[i].id));
   return ui::VStack(ui::HorizontalAlignment::leading(), 18.0, rows);
 }
 
@@ -391,6 +392,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
   const bool hasOwnHabits = !HabitController::shared().habits.get().empty();
+  const std::vector<int> kindOrder = m->slotKindOrder();  // one order for every card
   const bool hasRequests = !sharing.incomingRequests.get().empty() || !sharing.outgoingRequests.get().empty();
   const ui::View content =
       ui::VStack(ui::HorizontalAlignment::leading(), 26.0,
@@ -399,12 +401,12 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
                      ui::when(hasOwnHabits,
                               [&] {
                                 return ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 10.0,
-                                                           {d::sectionHeader(QStringLiteral("You")), d::selfPeriodCard(m)}))
+                                                           {d::sectionHeader(QStringLiteral("You")), d::selfPeriodCard(m, kindOrder)}))
                                     .animation(std::nullopt, m->selectedDay.get());
                               }),
                      ui::when(hasRequests, [&] { return d::requestsSection(m, sharing); }),
                      d::contractsCard(),
-                     d::friendsSection(m, sharing).animation(std::nullopt, m->selectedDay.get()),
+                     d::friendsSection(m, sharing, kindOrder).animation(std::nullopt, m->selectedDay.get()),
                  })
           .padding(20)
           .padding(ui::Edge::bottom, 200)
