@@ -39,7 +39,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ForEach.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Lazy.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
@@ -361,10 +363,15 @@ ui::View friendRow(const Model &m, int index, const Friend &row, const std::vect
 ui::View friendsSection(const Model &m, const SharingService &sharing, const std::vector<int> &kindOrder) {
   if (sharing.friends.get().empty())
     return m->friendsFetched.get() ? emptyFriendsCard(m) : loadingPlaceholder();
-  ui::Views rows;
-  const std::vector<Friend> friends = m->sortedFriends();
-  for (size_t i = 0; i < friends.size(); ++i) rows.push_back(friendRow(m, int(i), friends[i], kindOrder).id(friends[i].id));
-  return ui::VStack(ui::HorizontalAlignment::leading(), 18.0, rows);
+  std::vector<std::pair<int, Friend>> rows;
+  for (const Friend &f : m->sortedFriends()) rows.emplace_back(int(rows.size()), f);
+  // Lazy: a card is scored and built only while it is near the screen.
+  return ui::LazyVStack(ui::HorizontalAlignment::leading(), 18.0,
+                        {ui::ForEach(
+                            rows, [](const std::pair<int, Friend> &r) { return r.second.id; },
+                            [m, kindOrder](const std::pair<int, Friend> &r) {
+                              return friendRow(m, r.first, r.second, kindOrder);
+                            })});
 }
 
 ui::View addFriendButton(const Model &m) {
