@@ -382,7 +382,11 @@ platform::Date FriendsPageModel::asOfMoment(platform::Date day) {
 
 FriendsPageModel::SelfEvidence FriendsPageModel::selfEvidence() const {
   const QString me = FriendsPageModel::me().value_or(QString());
-  return {ownHabits(),
+  std::vector<UserHabit> habits = ownHabits();
+  std::vector<PeriodHabit> periodHabits;
+  for (const UserHabit &h : habits) periodHabits.emplace_back(h);
+  return {std::move(habits),
+          std::move(periodHabits),
           selfRecords(),
           selfNightEdges(),
           d::entryOr(filterHistoryMap.get(), me),
@@ -396,13 +400,10 @@ std::vector<HabitPeriodScore> FriendsPageModel::selfScores(platform::Date day) c
 
 std::vector<HabitPeriodScore> FriendsPageModel::selfScores(platform::Date day, const SelfEvidence &e) const {
   const bool today = platform::Calendar::isSameDay(day, platform::Date::now());
-  std::vector<PeriodHabit> habits;
-  for (const UserHabit &h : e.habits) {
-    PeriodHabit p(h);
-    // Supplement completion is known only for today.
-    if (!today) p.supplementsCompleteToday = std::nullopt;
-    habits.push_back(std::move(p));
-  }
+  std::vector<PeriodHabit> habits = e.periodHabits;
+  // Supplement completion is known only for today.
+  if (!today)
+    for (PeriodHabit &p : habits) p.supplementsCompleteToday = std::nullopt;
   std::optional<qint64> water;
   if (today) {
     const auto it = std::find_if(e.habits.begin(), e.habits.end(),

@@ -109,6 +109,7 @@ class FriendsPageModel : public platform::ObservableObject, public std::enable_s
   // What the own scores rest on, gathered once for several days.
   struct SelfEvidence {
     std::vector<UserHabit> habits;
+    std::vector<PeriodHabit> periodHabits;  // one per habit, as of today
     std::vector<FriendVerificationRecord> records;
     InferredNights nights;
     std::vector<FilterStatusEvent> history;
