@@ -107,6 +107,10 @@ class SharingService : public platform::ObservableObject {
 
   // --- friend habits ---
   QCoro::Task<std::vector<FriendHabit>> fetchFriendHabits(QString friendId);
+  // The last fetched lists in the remote row cache; empty when none can be read.
+  static std::vector<FriendHabit> cachedFriendHabits(const QString &friendId);
+  static std::vector<FriendVerificationRecord> cachedVerificationRecords(const QString &userId);
+  static std::vector<DayReport> cachedDayReports(const QString &userId);
 
   // --- verification records ---
   QCoro::Task<std::vector<FriendVerificationRecord>> fetchVerificationRecords(QString userId);

@@ -56,4 +56,8 @@ QCoro::Task<std::vector<DayReport>> SharingService::fetchDayReports(QString user
   co_return *reports;
 }
 
+std::vector<DayReport> SharingService::cachedDayReports(const QString &userId) {
+  return sharing_day_reports_detail::cached(userId);
+}
+
 }  // namespace vantry

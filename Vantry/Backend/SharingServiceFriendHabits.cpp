@@ -37,4 +37,8 @@ QCoro::Task<std::vector<FriendHabit>> SharingService::fetchFriendHabits(QString 
   co_return habits;
 }
 
+std::vector<FriendHabit> SharingService::cachedFriendHabits(const QString &friendId) {
+  return sharing_friend_habits_detail::cached(friendId);
+}
+
 }  // namespace vantry

@@ -72,4 +72,8 @@ QCoro::Task<bool> SharingService::upsertRows(QString table, QByteArray body) {
   co_return checkResponse(reply.value()).ok();
 }
 
+std::vector<FriendVerificationRecord> SharingService::cachedVerificationRecords(const QString &userId) {
+  return sharing_verification_detail::cached(userId);
+}
+
 }  // namespace vantry

@@ -75,30 +75,28 @@ WidgetSleepInputs widgetSleepInputs(const std::vector<UserHabit> &habits, const 
   return inputs;
 }
 
-std::vector<FriendVerificationRecord> widgetCompletionRecords(const std::vector<UserHabit> &habits,
-                                                              const QString &userId, platform::Date now) {
-  namespace d = widget_items_detail;
-  const std::set<QString> keys = HabitCompletionHistory::shared().completionKeys(d::cachedRecords(userId));
+bool ownHabitDoneToday(const UserHabit &h, platform::Date now) {
+  if (!widget_items_detail::isSupplementLike(h)) return h.isCompletedToday;
+  const auto list = parseSupplementList(h.configValue);
+  if (list.empty() || !h.supplementsTakenDay || !platform::Calendar::isSameDay(*h.supplementsTakenDay, now)) return false;
+  const auto taken = std::count_if(list.begin(), list.end(), [&h](const QString &item) {
+    return std::any_of(h.supplementsTaken.begin(), h.supplementsTaken.end(),
+                       [&item](const QString &t) { return equalsIgnoringCase(t, item); });
+  });
+  return size_t(taken) == list.size();
+}
+
+std::vector<FriendVerificationRecord> ownCompletionRecords(const std::vector<UserHabit> &habits,
+                                                           const std::vector<FriendVerificationRecord> &published,
+                                                           platform::Date now) {
+  const std::set<QString> keys = HabitCompletionHistory::shared().completionKeys(published);
   std::vector<FriendVerificationRecord> records = HabitEntryLog::shared().completionRecords(keys);
   std::set<QString> seenToday;
   for (const FriendVerificationRecord &r : records)
     if (r.isVerified && platform::Calendar::isSameDay(r.timestamp, now)) seenToday.insert(r.habitId.toLower());
   std::vector<FriendVerificationRecord> added;
   for (const UserHabit &h : habits) {
-    bool done = false;
-    if (d::isSupplementLike(h)) {
-      const auto list = parseSupplementList(h.configValue);
-      if (!list.empty() && h.supplementsTakenDay && platform::Calendar::isSameDay(*h.supplementsTakenDay, now)) {
-        const auto taken = std::count_if(list.begin(), list.end(), [&h](const QString &item) {
-          return std::any_of(h.supplementsTaken.begin(), h.supplementsTaken.end(),
-                             [&item](const QString &t) { return equalsIgnoringCase(t, item); });
-        });
-        done = size_t(taken) == list.size();
-      }
-    } else {
-      done = h.isCompletedToday;
-    }
-    if (!done || !h.id) continue;
+    if (!h.id || !ownHabitDoneToday(h, now)) continue;
     const QString idText = platform::json::uuidText(*h.id);
     if (seenToday.count(idText.toLower())) continue;
     FriendVerificationRecord r;
@@ -110,6 +108,11 @@ std::vector<FriendVerificationRecord> widgetCompletionRecords(const std::vector<
   }
   records.insert(records.end(), added.begin(), added.end());
   return records;
+}
+
+std::vector<FriendVerificationRecord> widgetCompletionRecords(const std::vector<UserHabit> &habits,
+                                                              const QString &userId, platform::Date now) {
+  return ownCompletionRecords(habits, widget_items_detail::cachedRecords(userId), now);
 }
 
 std::map<QString, HabitPeriodScore> buildWidgetScores(const std::vector<UserHabit> &habits, platform::Date now) {

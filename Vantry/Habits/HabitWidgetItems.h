@@ -26,6 +26,14 @@ struct WidgetSleepInputs {
   InferredNights nights;
 };
 WidgetSleepInputs widgetSleepInputs(const std::vector<UserHabit> &habits, const QString &userId, platform::Date now);
+// Supplement-like habits: every listed supplement taken today; others their flag.
+bool ownHabitDoneToday(const UserHabit &habit, platform::Date now);
+// Verified records from the published ones, the completion history and the
+// entry log, then a "local-" record for each habit done today that has no
+// verified record of today yet (never stored or sent).
+std::vector<FriendVerificationRecord> ownCompletionRecords(const std::vector<UserHabit> &habits,
+                                                           const std::vector<FriendVerificationRecord> &published,
+                                                           platform::Date now);
 std::vector<FriendVerificationRecord> widgetCompletionRecords(const std::vector<UserHabit> &habits,
                                                               const QString &userId, platform::Date now);
 HabitObjectKind widgetObjectKind(const UserHabit &habit);

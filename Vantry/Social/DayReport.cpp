@@ -3,8 +3,11 @@
 #include "platform/core/Hash.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QStringList>
+
+#include <cmath>
 
 namespace vantry {
 namespace day_report_detail {
@@ -112,6 +115,11 @@ std::optional<platform::Date> dateFromDayKey(const QString &key) {
   const QDate date(numbers[0], numbers[1], numbers[2]);
   if (!date.isValid()) return std::nullopt;
   return platform::Date::fromQDateTime(date.startOfDay());
+}
+
+QString utcDayKey(platform::Date date) {
+  const qint64 day = qint64(std::floor(date.timeIntervalSince1970() / 86400)) * 86400;
+  return QDateTime::fromSecsSinceEpoch(day, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 }  // namespace vantry

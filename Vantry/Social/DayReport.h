@@ -68,4 +68,7 @@ QString dayReportRowId(const QString &userId, const QString &day);
 // three numbers, or a date the calendar refuses, gives none.
 std::optional<platform::Date> dateFromDayKey(const QString &key);
 
+// The UTC calendar date of the moment as "yyyy-MM-dd": the form of a device day's key.
+QString utcDayKey(platform::Date date);
+
 }  // namespace vantry

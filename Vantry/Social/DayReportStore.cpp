@@ -34,11 +34,6 @@ std::unique_ptr<DayReportStore> &instance() {
 }
 
 // Device-day rows are filed under UTC days.
-QString utcDayKey(platform::Date date) {
-  const qint64 day = qint64(std::floor(date.timeIntervalSince1970() / 86400)) * 86400;
-  return QDateTime::fromSecsSinceEpoch(day, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 struct SleepInputs {
   DayNights nights;
   DayNaps naps;

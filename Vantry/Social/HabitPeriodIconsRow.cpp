@@ -244,7 +244,7 @@ ui::View HabitPeriodIconsRow::cell(const FriendsHabitSlot &slot, const GridMetri
           .accessibilityLabel(iconAccessibilityLabel(s, unseen, isBought));
 
   ui::View tappable = content;
-  if (iconDestination) {
+  if (iconDestination && (!iconOpens || iconOpens(s))) {
     const auto destination = iconDestination;
     tappable = ui::View(NavigationLink([destination, s] { return destination(s); }, content))
                    .buttonStyle(VTHapticButtonStyle::plainTap())

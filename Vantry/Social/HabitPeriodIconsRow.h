@@ -62,6 +62,7 @@ struct HabitPeriodIconsRow : ui::Component<HabitPeriodIconsRow> {
   HabitPeriod period = HabitPeriod::today;
   std::optional<QString> pokeRecipient;  // the friend's user id
   std::function<ui::View(const HabitPeriodScore &)> iconDestination;             // empty: icons do not navigate
+  std::function<bool(const HabitPeriodScore &)> iconOpens;                       // empty: every icon opens
   std::function<ui::View(const std::vector<QString> &missed)> titleDestination;  // the chat page
   ui::View extras;
   std::optional<platform::Date> unseenSince;  // the friend has not opened the app since

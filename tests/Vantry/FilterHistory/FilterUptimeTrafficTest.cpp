@@ -122,6 +122,7 @@ TEST_F(FilterUsageRowsTest, DeviceDaysByScopeAndForAFriend) {
   seedDay(me.id, QStringLiteral("phone"), "2024-03-09");
   seedDay(me.id, mine, "2024-03-11");  // after the range
   seedDay(QStringLiteral("someone-else"), mine, "2024-03-09");
+  befriend(me.id, QStringLiteral("someone-else"));  // only friends read each other's days
   using Scope = FilterUptimeService::DeviceDayScope;
   struct Case {
     Scope scope;

@@ -53,13 +53,12 @@ TEST_F(MainTabViewTest, TabRequestsAndTheTabBarMoveTheSelection) {
   TabSelectionRequest::shared().select(1);
   h.update();
   h.update();
-  // The Friends page is the visible one now; the hidden pages still exist
-  // (Habits and Friends are placeholders so far).
-  EXPECT_GE(h.findAllIdentified(QStringLiteral("page-not-built")).size(), 2u);
-  int visible = 0;
-  for (const auto &e : h.findAllIdentified(QStringLiteral("page-not-built")))
-    if (!e.isHidden()) ++visible;
-  EXPECT_EQ(visible, 1);
+  // The Friends page is the visible one now; the hidden Habits page (its
+  // onboarding is a placeholder so far) still exists.
+  ASSERT_TRUE(h.find("friends-contracts-card").exists());
+  EXPECT_FALSE(h.find("friends-contracts-card").isHidden());
+  EXPECT_GE(h.findAllIdentified(QStringLiteral("page-not-built")).size(), 1u);
+  for (const auto &e : h.findAllIdentified(QStringLiteral("page-not-built"))) EXPECT_TRUE(e.isHidden());
 
   TabSelectionRequest::shared().select(8);  // a request for Record opens the recorder like the item
   h.update();

@@ -109,9 +109,13 @@ void installFilterTables(FakeBackend &backend) {
   t.define(QStringLiteral("filter_traffic_blocks"),
            cols("user_id,device_id,platform,block_start,distinct_domain_count,total_query_count,unlocked_seconds"),
            cols("user_id,device_id,block_start"));
-  t.define(QStringLiteral("device_days"),
-           cols("user_id,device_id,platform,day,unlocked_seconds,distinct_domains,steps,steps_quarter"),
-           cols("user_id,device_id,day"));
+  FakeTable &deviceDays =
+      t.define(QStringLiteral("device_days"),
+               cols("user_id,device_id,platform,day,unlocked_seconds,distinct_domains,steps,steps_quarter"),
+               cols("user_id,device_id,day"));
+  // Friends read each other's device days (their sleep); only the owner writes.
+  const RowRules::Check owner = RowRules::owner(QStringLiteral("user_id"));
+  deviceDays.rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), owner, owner, owner, {}};
   t.define(QStringLiteral("activity_hours"), cols("user_id,device_id,platform,hour_start,steps"),
            cols("user_id,device_id,hour_start"));
   FakeBackend *b = &backend;
