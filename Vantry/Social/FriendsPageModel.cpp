@@ -68,11 +68,12 @@ std::optional<platform::Date> parseIsoEither(const std::optional<QString> &text)
   return platform::Iso8601::parse(*text, false);
 }
 
-// The latest poke time per person; the poke records come with the pokes' own
-// work, until then every friend counts as never poked.
+// The latest poke's time per person, as the backend wrote it.
 std::map<QString, QString> latestPokeTimes() {
-  platform::notBuiltYet("PokeService::latest");
-  return {};
+  std::map<QString, QString> times;
+  for (const auto &entry : PokeService::shared().latest.get())
+    if (entry.second.createdAt) times.emplace(entry.first, *entry.second.createdAt);
+  return times;
 }
 
 template <class K, class V>
@@ -223,7 +224,7 @@ QCoro::Task<> FriendsPageModel::reloadPass() {
   co_await NetworkFilterController::shared().refresh();
   co_await sharing.loadFriends();
   co_await sharing.loadFriendRequests();
-  platform::notBuiltYet("PokeService::refreshLatest");
+  co_await PokeService::shared().loadLatest();
   ui::withAnimation(ui::Animation::easeInOut(0.25), [this] { friendsFetched = true; });
   co_await HabitBuyingStore::shared().refreshStakes();
   co_await FriendContractService::shared().fetchMine();
@@ -239,7 +240,7 @@ QCoro::Task<> FriendsPageModel::reloadPass() {
   if (const std::optional<QString> me = FriendsPageModel::me()) owners << *me;
   co_await FilterStatusRealtime::shared().setWatchedOwners(owners);
 
-  platform::notBuiltYet("PokeService::refreshSent");
+  co_await PokeService::shared().loadSent();
   co_await PokeService::shared().refreshIncoming();
   co_await DelayWaiverService::shared().refreshArrivals();
   co_await DelayWaiverService::shared().refreshDecisions();

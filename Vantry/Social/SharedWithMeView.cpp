@@ -11,7 +11,6 @@
 #include "Kit/ColorHex.h"
 #include "Kit/FriendPeriodRowSkeleton.h"
 #include "Kit/NavigationLink.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/TutorialAnchorModifier.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPageBar.h"
@@ -22,6 +21,7 @@
 #include "Social/FriendChatDestination.h"
 #include "Social/FriendContract.h"
 #include "Social/FriendContractService.h"
+#include "Social/FriendContractsPage.h"
 #include "Social/FriendOrderings.h"
 #include "Social/FriendsPageModel.h"
 #include "Social/HabitPeriodIconsRow.h"
@@ -76,6 +76,12 @@ ui::View sectionHeader(const QString &title) {
 QCoro::Task<> reloadTask(platform::CancellationToken, Model m) { co_await FriendsPageModel::reloadHeld(m); }
 
 QCoro::Task<> filterStatusTask(Model m, QString ownerId) { co_await m->loadFilterStatus(ownerId); }
+
+// A tapped poke notification asks for its friend's thread; the request is cleared once read.
+QCoro::Task<> openThreadTask(Model m, std::optional<QString> friendUserId) {
+  const std::function<void()> clear = [] { PokeService::shared().threadToOpen = std::nullopt; };
+  co_await m->openRequestedThread(friendUserId, clear);
+}
 
 QCoro::Task<> recomputeScoresTask(platform::CancellationToken, Model m) {
   m->recomputeCalendarCounts();
@@ -260,20 +266,18 @@ ui::View contractsCardContent(int habitCount, qint64 rateCents) {
               .font(ui::Font::caption2().weight(ui::Font::Weight::semibold))
               .foregroundColor(grey()),
       });
-  // The contract pages belong to the contracts screens, which are not built yet.
-  const ui::View open = ui::View(NavigationLink([] { return notBuiltPage("FriendContractsPage"); },
+  const ui::View open = ui::View(NavigationLink([] { return ui::View(FriendContractsPage{}); },
                                                     summary.contentShape(ui::AnyShape(ui::Rectangle()))))
                             .buttonStyle(VTHapticButtonStyle::plainTap())
                             .accessibilityIdentifier("friends-contracts-open");
-  const ui::View start =
-      ui::View(NavigationLink([] { return notBuiltPage("StartContractLink"); },
-                                  ui::Text(QStringLiteral("Start a contract"))
-                                      .font(ui::Font::system(16, ui::Font::Weight::semibold))
-                                      .frame(ui::FrameLimits{.maxWidth = ui::infinity})
-                                      .frame(std::nullopt, 44)
-                                      .foregroundColor(ui::Color::accentColor())
-                                      .background(ui::Color::accentColor().opacity(0.14), ui::AnyShape(ui::Capsule()))))
-          .buttonStyle(VTHapticButtonStyle::plainTap());
+  const ui::View start = StartContractLink{{}, [] {
+    return ui::View(ui::Text(QStringLiteral("Start a contract"))
+                        .font(ui::Font::system(16, ui::Font::Weight::semibold))
+                        .frame(ui::FrameLimits{.maxWidth = ui::infinity})
+                        .frame(std::nullopt, 44)
+                        .foregroundColor(ui::Color::accentColor())
+                        .background(ui::Color::accentColor().opacity(0.14), ui::AnyShape(ui::Capsule())));
+  }};
   return ui::VStack(ui::HorizontalAlignment::leading(), 12.0, {open, start});
 }
 
@@ -396,6 +400,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
   ctx.observe(HabitCompletionHistory::shared());
   const FilterRunState runState = ctx.observe(NetworkFilterController::shared()).runState.get();
   const auto lastChange = ctx.observe(FilterStatusRealtime::shared()).lastChange.get();
+  const std::optional<QString> threadToOpen = ctx.observe(PokeService::shared()).threadToOpen.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
   const bool hasOwnHabits = !HabitController::shared().habits.get().empty();
@@ -442,6 +447,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
       .onAppear([m] {
         m->restoreCachedState();
         m->prewarmClayStills();
+        if (const auto requested = PokeService::shared().threadToOpen.get()) platform::detach(d::openThreadTask(m, requested));
       })
       .task(&d::reloadTask, m)
       .refreshable(&d::reloadTask, m)
@@ -450,6 +456,10 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
                 [m](const std::optional<FilterStatusRealtime::Change> &,
                     const std::optional<FilterStatusRealtime::Change> &now) {
                   if (now) platform::detach(d::filterStatusTask(m, now->ownerId));
+                })
+      .onChange(threadToOpen,
+                [m](const std::optional<QString> &, const std::optional<QString> &now) {
+                  if (now) platform::detach(d::openThreadTask(m, now));
                 })
       .onChange(sharing.friends.get(),
                 [m](const std::vector<Friend> &, const std::vector<Friend> &) { m->friendsListChanged(); }));

@@ -378,5 +378,28 @@ TEST_F(FriendsPageTest, ClaimsUnseenNotesAndTheRequestedThread) {
   EXPECT_EQ(cleared, 2);
 }
 
+// The page reads the poke service: the friend who poked last comes first, and a
+// tapped poke notification (the service's thread request) opens that friend's
+// chat once the page is on screen, then the request is cleared.
+TEST_F(FriendsPageTest, ThePokedFriendComesFirstAndATappedPokeOpensTheirThread) {
+  me = signIn().id;
+  const QString ada = addFriend(QStringLiteral("ada@mail.test"));
+  const QString bob = addFriend(QStringLiteral("bob@mail.test"));
+  server.tables().insert(QStringLiteral("pokes"),
+                         QJsonObject{{"id", newUuid()}, {"from_user_id", bob}, {"to_user_id", me},
+                                     {"message", "Come on"}, {"created_at", "2026-03-20T08:00:00Z"}});
+  show();
+  const std::vector<Friend> order = model->sortedFriends();
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0].id, friendships[bob]);
+  EXPECT_EQ(order[1].id, friendships[ada]);
+
+  EXPECT_EQ(model->notifiedChat.get(), std::nullopt);
+  PokeService::shared().threadToOpen = ada;
+  settle();
+  EXPECT_EQ(model->notifiedChat.get(), friendships[ada]);
+  EXPECT_EQ(PokeService::shared().threadToOpen.get(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vantry::testing
