@@ -1,7 +1,6 @@
 #include "platform/ui/Environment.h"
 
 #include <QDesktopServices>
-#include <QDebug>
 
 namespace ui {
 
@@ -35,9 +34,9 @@ bool EnvironmentValues::sameValues(const EnvironmentValues &other) const {
   for (size_t i = 0; i < n; ++i) {
     const Entry &a = (*entries_)[i];
     const Entry &b = (*other.entries_)[i];
-    if (a.key != b.key) { qWarning("env order"); return false; }
+    if (a.key != b.key) return false;
     if (a.value == b.value) continue;
-    if (!a.same || !a.value || !b.value || !a.same(a.value.get(), b.value.get())) { qWarning("env differs: %s", a.name); return false; }
+    if (!a.same || !a.value || !b.value || !a.same(a.value.get(), b.value.get())) return false;
   }
   return true;
 }
@@ -48,5 +47,3 @@ bool OpenURLAction::operator()(const QUrl &url) const {
 }
 
 }  // namespace ui
-
-namespace ui { void EnvironmentValues::dbgName(const char *n) { for (auto &e : const_cast<std::vector<Entry>&>(*entries_)) if (!e.name) e.name = n; } }

@@ -50,7 +50,7 @@ class EnvironmentValues {
     Same same = nullptr;
     if constexpr (detail::DeepComparable<V>::value)
       same = [](const void *a, const void *b) { return *static_cast<const V *>(a) == *static_cast<const V *>(b); };
-    put(detail::environmentKeyId<K>(), std::make_shared<const V>(std::move(value)), same); dbgName(typeid(K).name());
+    put(detail::environmentKeyId<K>(), std::make_shared<const V>(std::move(value)), same);
   }
 
   // Puts back the key's default, one shared object, so it stays the same value pass after pass.
@@ -63,7 +63,6 @@ class EnvironmentValues {
 
   // The same keys with equal values (values without == must be the same object).
   bool sameValues(const EnvironmentValues &other) const;
-  void dbgName(const char *n);
 
  private:
   using Same = bool (*)(const void *, const void *);
@@ -71,7 +70,6 @@ class EnvironmentValues {
     const void *key;
     std::shared_ptr<const void> value;
     Same same;
-    const char *name = nullptr;
   };
   const void *find(const void *key) const;
   void put(const void *key, std::shared_ptr<const void> value, Same same);

@@ -195,22 +195,20 @@ bool keepable(const Node &n, const Host::Impl &impl) {
 
 }  // namespace host_detail
 
-#define HMDBG(x) do { if (qEnvironmentVariableIsSet("HM_DEBUG")) qWarning("keep fails: %s", x); } while (0)
 bool Host::Impl::keepSubtree(Node &node) {
-  if (!keepAllowed || laying || !oldIndex || !newIndex) { HMDBG("allowed"); return false; }
+  if (!keepAllowed || laying || !oldIndex || !newIndex) return false;
   const auto it = oldIndex->find(node.id);
-  if (it == oldIndex->end()) { HMDBG("noold"); return false; }
+  if (it == oldIndex->end()) return false;
   Node &old = *it->second;
-  if (&old == &node || old.persistent != node.persistent || old.children.empty() || !old.ghosts.empty()) { HMDBG("old"); return false; }
-  if (!old.prim || !node.prim->sameInputs(*old.prim)) { HMDBG("inputs"); return false; }
-  if (old.stackAxis != node.stackAxis) { HMDBG("axis"); return false; }
-  if (!node.env.sameValues(old.env)) { HMDBG("env"); return false; }
-  if (node.persistent->stateOwner && node.persistent->stateOwner->written) { HMDBG("written"); return false; }
+  if (&old == &node || old.persistent != node.persistent || old.children.empty() || !old.ghosts.empty()) return false;
+  if (!old.prim || !node.prim->sameInputs(*old.prim)) return false;
+  if (old.stackAxis != node.stackAxis || !node.env.sameValues(old.env)) return false;
+  if (node.persistent->stateOwner && node.persistent->stateOwner->written) return false;
   for (const auto &[core, changes] : node.persistent->subtreeReads) {
-    if (core->changes != changes) { HMDBG("reads"); return false; }
+    if (core->changes != changes) return false;
   }
   for (const auto &c : old.children) {
-    if (!host_detail::keepable(*c, *this)) { HMDBG("subtree"); return false; }
+    if (!host_detail::keepable(*c, *this)) return false;
   }
 
   node.children = std::move(old.children);
