@@ -1,7 +1,8 @@
 // Frame cost of the habits tab on one core: the home page with twelve habits
 // (one per built-in template) at 860 x 900 with one, two and four columns.
 // A frame is what a window does when anything on the page changes: a pass
-// (rebuilding the whole tree from the root, layout, lifecycle) and painting
+// (rebuilding the tree from the root, where views whose inputs are unchanged
+// keep what they built, layout, lifecycle) and painting
 // the whole window at scale 1, cleared first. Steady: the same page
 // frame after frame, as when a timeline tick or a published change redraws it;
 // caches warmed by the first frames count, as they do on screen. The goal is
@@ -55,12 +56,15 @@ void BM_HomeGridFrame(benchmark::State &state) {
     ui::renderCleared(host, p, QColor(Qt::white));  // as a window paints
   };
   paint();  // warm caches: text layouts, symbols
+  const auto keptBefore = host.keptSubtreeCount();
   for (auto _ : state) {
     host.invalidate();
     host.update();
     paint();
     benchmark::ClobberMemory();
   }
+  // Cells whose subtree a frame kept instead of building (all twelve when nothing changed).
+  state.counters["kept"] = double(host.keptSubtreeCount() - keptBefore) / double(state.iterations());
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ struct HabitHomeObjectCell : ui::Component<HabitHomeObjectCell> {
   bool drawsLike(const HabitHomeObjectCell &other) const;
   // The grid redraws a cell only when this says it changed.
   bool operator==(const HabitHomeObjectCell &other) const { return drawsLike(other); }
+  // A pass keeps the cell's built subtree while this holds: the same shared habit
+  // (the callbacks hold it; the grid shares a habit while it stays equal) drawn alike.
+  bool sameInputs(const HabitHomeObjectCell &last) const { return habit == last.habit && drawsLike(last); }
 
   // How many times a cell's content was built (not reused): each redraw it could skip is not counted.
   static long long &contentBuilds();

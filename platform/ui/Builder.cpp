@@ -133,9 +133,16 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
   Node *raw = node.get();
   parent.children.push_back(std::move(node));
 
-  ++impl.buildDepth;
-  raw->prim->build(*this, *raw);
-  --impl.buildDepth;
+  // Built while laying out (geometry readers, lazy rows): its parent builds against the layout.
+  if (impl.laying) parent.perPass = true;
+  if (!(raw->prim->keepsSubtree() && impl.keepSubtree(*raw))) {
+    if (raw->persistent->stateOwner) raw->persistent->stateOwner->written = false;
+    const size_t readsFrom = impl.readsThisPass.size();
+    ++impl.buildDepth;
+    raw->prim->build(*this, *raw);
+    --impl.buildDepth;
+    if (raw->prim->keepsSubtree()) impl.recordSubtreeReads(*raw, readsFrom);
+  }
 
   if (raw->prim->propagatesTraits() && !raw->children.empty()) raw->traits = raw->children.front()->traits;
   for (auto it = scope.attachments.rbegin(); it != scope.attachments.rend(); ++it) {
@@ -166,7 +173,14 @@ std::shared_ptr<StateCellBase> &stateSlot(Node &node, int index) {
 }
 
 std::weak_ptr<Invalidator> hostInvalidator(const Node &node) {
-  return node.host ? node.host->impl().invalidator : std::weak_ptr<Invalidator>();
+  if (!node.host) return {};
+  if (!node.persistent) return node.host->impl().invalidator;
+  auto &owner = node.persistent->stateOwner;
+  if (!owner) {
+    owner = std::make_shared<StateOwner>();
+    owner->host = node.host->impl().invalidator;
+  }
+  return owner;
 }
 
 const EnvironmentValues &nodeEnvironment(const Node &node) { return node.env; }

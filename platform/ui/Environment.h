@@ -4,14 +4,27 @@
 
 #include <QUrl>
 
+#include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace ui {
 
 namespace detail {
+// Whether == really compiles: the standard containers declare it for any element.
+template <class T>
+struct DeepComparable : std::bool_constant<std::equality_comparable<T>> {};
+template <class T, class A>
+struct DeepComparable<std::vector<T, A>> : DeepComparable<T> {};
+template <class T>
+struct DeepComparable<std::optional<T>> : DeepComparable<T> {};
+template <class A, class B>
+struct DeepComparable<std::pair<A, B>> : std::bool_constant<DeepComparable<A>::value && DeepComparable<B>::value> {};
+
 // One address per key type, the same in every translation unit.
 template <class K>
 const void *environmentKeyId() {
@@ -33,16 +46,33 @@ class EnvironmentValues {
   }
   template <class K>
   void set(typename K::Value value) {
-    put(detail::environmentKeyId<K>(), std::make_shared<const typename K::Value>(std::move(value)));
+    using V = typename K::Value;
+    Same same = nullptr;
+    if constexpr (detail::DeepComparable<V>::value)
+      same = [](const void *a, const void *b) { return *static_cast<const V *>(a) == *static_cast<const V *>(b); };
+    put(detail::environmentKeyId<K>(), std::make_shared<const V>(std::move(value)), same);
   }
 
+  // Puts back the key's default, one shared object, so it stays the same value pass after pass.
+  template <class K>
+  void reset() {
+    using V = typename K::Value;
+    static const std::shared_ptr<const void> value = std::make_shared<const V>(K::defaultValue());
+    put(detail::environmentKeyId<K>(), value, nullptr);
+  }
+
+  // The same keys with equal values (values without == must be the same object).
+  bool sameValues(const EnvironmentValues &other) const;
+
  private:
+  using Same = bool (*)(const void *, const void *);
   struct Entry {
     const void *key;
     std::shared_ptr<const void> value;
+    Same same;
   };
   const void *find(const void *key) const;
-  void put(const void *key, std::shared_ptr<const void> value);
+  void put(const void *key, std::shared_ptr<const void> value, Same same);
   std::shared_ptr<const std::vector<Entry>> entries_;
 };
 

@@ -5,8 +5,10 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Presentation.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ui {
 
@@ -174,6 +176,73 @@ std::shared_ptr<Persistent> Host::Impl::adopt(Node &node) {
   return std::make_shared<Persistent>();
 }
 
+namespace host_detail {
+
+// Whether nothing under a kept view's node changed beside its inputs.
+bool keepable(const Node &n, const Host::Impl &impl) {
+  if (n.perPass || n.lazyOwner || !n.ghosts.empty() || !n.persistent) return false;
+  if (impl.newIndex->count(n.id) || impl.carried.count(n.id)) return false;
+  const Persistent &ps = *n.persistent;
+  if ((ps.stateOwner && ps.stateOwner->written) || !ps.extras.empty()) return false;
+  if (ps.frameTrack || ps.valueTrack || ps.transitionTrack) return false;
+  if (n.attach) {
+    for (const auto &spec : n.attach->presentations) {
+      if (spec->isPresented && spec->isPresented()) return false;
+    }
+  }
+  for (const auto &c : n.children) {
+    if (!keepable(*c, impl)) return false;
+  }
+  return true;
+}
+
+}  // namespace host_detail
+
+bool Host::Impl::keepSubtree(Node &node) {
+  if (!keepAllowed || laying || !oldIndex || !newIndex) return false;
+  const auto it = oldIndex->find(node.id);
+  if (it == oldIndex->end()) return false;
+  Node &old = *it->second;
+  if (&old == &node || old.persistent != node.persistent || old.children.empty() || !old.ghosts.empty()) return false;
+  if (!old.prim || !node.prim->sameInputs(*old.prim)) return false;
+  if (old.stackAxis != node.stackAxis || !node.env.sameValues(old.env)) return false;
+  if (node.persistent->stateOwner && node.persistent->stateOwner->written) return false;
+  for (const auto &[core, changes] : node.persistent->subtreeReads) {
+    if (core->changes != changes) return false;
+  }
+  for (const auto &c : old.children) {
+    if (!host_detail::keepable(*c, *this)) return false;
+  }
+
+  node.children = std::move(old.children);
+  old.children.clear();
+  std::function<void(Node &)> adoptKept = [&](Node &n) {
+    newIndex->emplace(n.id, &n);
+    carried.insert(n.id);
+    n.layoutKept = true;
+    n.animation = n.parent->animation;
+    for (auto &c : n.children) adoptKept(*c);
+  };
+  for (auto &c : node.children) {
+    c->parent = &node;
+    adoptKept(*c);
+  }
+  // The host stays subscribed to what the subtree read.
+  for (const auto &read : node.persistent->subtreeReads) readsThisPass.push_back(read.first);
+  ++keptSubtrees;
+  return true;
+}
+
+void Host::Impl::recordSubtreeReads(Node &node, size_t readsFrom) {
+  auto &out = node.persistent->subtreeReads;
+  out.clear();
+  for (size_t i = readsFrom; i < readsThisPass.size(); ++i) {
+    const auto &core = readsThisPass[i];
+    if (std::none_of(out.begin(), out.end(), [&core](const auto &r) { return r.first == core; }))
+      out.emplace_back(core, core->changes);
+  }
+}
+
 void Host::Impl::buildTrees() {
   Builder b(*self);
   EnvironmentValues env = baseEnv;
@@ -190,12 +259,16 @@ void Host::Impl::layoutRoot(Node &r, QRectF rect, EdgeInsets) {
 }
 
 void Host::Impl::layoutTrees() {
+  laying = true;
   if (root) layoutRoot(*root, QRectF(QPointF(0, 0), size), safeInsets);
+  laying = false;
   // Layers come after the content's layout: rows built there (lazy stacks,
   // geometry readers) may present too.
   Builder b(*self);
   buildLayers(b);
+  laying = true;
   layoutLayers();
+  laying = false;
 }
 
 void Host::Impl::runPass() {
@@ -217,6 +290,10 @@ void Host::Impl::runPass() {
   }
   layers.clear();
 
+  // Kept subtrees keep their layout, which holds only for the same window.
+  keepAllowed = size == lastPassSize && safeInsets == lastPassInsets;
+  lastPassSize = size;
+  lastPassInsets = safeInsets;
   readsThisPass.clear();
   timelineWakes.clear();
   auto *savedSink = detail::setObservableReadSink(&readsThisPass);
@@ -346,6 +423,8 @@ void Host::update() {
 }
 
 std::uint64_t Host::passCount() const { return d_->passes; }
+
+std::uint64_t Host::keptSubtreeCount() const { return d_->keptSubtrees; }
 
 bool Host::isAnimating() const { return d_->animating(clock::now()); }
 

@@ -53,6 +53,8 @@ class Host {
   // those actions change state, a few times at most).
   void update();
   std::uint64_t passCount() const;
+  // Views whose subtree a pass kept instead of building it (see KeepsSubtree).
+  std::uint64_t keptSubtreeCount() const;
 
   // Whether something on screen moves (animations); the driver asks for frames.
   bool isAnimating() const;

@@ -71,7 +71,7 @@ void Host::Impl::buildLayers(Builder &builder) {
     EnvironmentValues env = presenter->env;
     env.set<DismissKey>(DismissAction(req.spec->dismiss));
     env.set<IsPresentedKey>(true);
-    env.set<ScrollOptionsKey>(ScrollOptions{});
+    env.reset<ScrollOptionsKey>();
     layer.root = builder.makeRoot(layer.id, env);
     layer.root->prim = std::make_shared<layers_detail::LayerRoot>();
     if (!shownLayers.count(req.id) && !passTransaction.disablesAnimations) {

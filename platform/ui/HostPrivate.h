@@ -27,6 +27,17 @@ class HostInvalidator final : public detail::Invalidator {
   Host::Impl *impl;
 };
 
+// The invalidator of one identity's state cells: it remembers that a cell was
+// written since the identity was last built, so a kept subtree is rebuilt.
+struct StateOwner final : detail::Invalidator {
+  std::weak_ptr<detail::Invalidator> host;
+  bool written = false;
+  void stateChanged() override {
+    written = true;
+    if (auto h = host.lock()) h->stateChanged();
+  }
+};
+
 // A presentation above the main tree (sheet, alert, menu, full-window cover).
 struct Layer {
   Identity id = 0;
@@ -59,6 +70,11 @@ struct Host::Impl {
 
   bool dirty = true;
   bool inPass = false;
+  bool laying = false;        // during a pass: laying out (views built now are never kept)
+  bool keepAllowed = false;   // during a pass: the window's size and insets are as in the last pass
+  QSizeF lastPassSize{-1, -1};
+  EdgeInsets lastPassInsets;
+  std::uint64_t keptSubtrees = 0;  // subtrees kept instead of built, for tests
   int buildDepth = 0;
   std::uint64_t passes = 0;
   std::optional<Transaction> pendingTransaction;
@@ -123,6 +139,10 @@ struct Host::Impl {
   // Takes a subtree out of the pass being built, keeping its data for a rebuild.
   void release(Node &node);
   void registerNode(Node &node);
+  // Keeps the subtree the identity of `node` built in the last pass when its
+  // inputs and everything under it are unchanged; false when it must be built.
+  bool keepSubtree(Node &node);
+  void recordSubtreeReads(Node &node, size_t readsFrom);
   void layoutRoot(Node &root, QRectF rect, EdgeInsets outside);
   void scheduleWake();
 

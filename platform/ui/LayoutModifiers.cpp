@@ -568,6 +568,7 @@ class ContainerRelativeFrameModifier final : public Modifier<ContainerRelativeFr
     return out;
   }
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override {
+    node.perPass = true;  // sized against an ancestor's container, not its proposal
     const ProposedSize cp = proposalFor(node, p);
     Node *c = contentOf(node);
     const QSizeF s = c ? c->measure(cp) : QSizeF(0, 0);

@@ -52,6 +52,7 @@ class DestinationModifier final : public detail::Modifier<DestinationModifier, d
   DestinationModifier(View content, std::type_index type, std::function<View(const AnyHashable &)> make)
       : Modifier(std::move(content)), type_(type), make_(std::move(make)) {}
   void attachTo(Node &node) const override {
+    node.perPass = true;  // registers with its stack on every pass
     if (auto ctx = node.env.get<NavigationContextKey>()) ctx->destinations[type_] = make_;
   }
 
@@ -66,6 +67,7 @@ class BooleanDestinationModifier final
   BooleanDestinationModifier(View content, Binding<bool> isPresented, std::function<View()> make)
       : Modifier(std::move(content)), isPresented_(std::move(isPresented)), make_(std::move(make)) {}
   void attachTo(Node &node) const override {
+    node.perPass = true;  // registers with its stack on every pass
     if (auto ctx = node.env.get<NavigationContextKey>()) ctx->booleanPages.push_back({isPresented_, make_});
   }
 
@@ -143,7 +145,11 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   auto lastDepth = state.state<int>(0);
   const Binding<NavigationPath> path = path_ ? *path_ : internalPath.binding();
 
-  auto ctx = std::make_shared<NavigationContext>();
+  // One context for the stack's life: views under it see the same environment
+  // pass after pass. Destinations register again on every pass.
+  const auto ctx = state.stateObject<NavigationContext>([] { return new NavigationContext; });
+  ctx->destinations.clear();
+  ctx->booleanPages.clear();
   ctx->push = [path](AnyHashable v) {
     NavigationPath p = path.get();
     p.appendAny(std::move(v));

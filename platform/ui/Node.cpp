@@ -48,26 +48,34 @@ void Node::place(QRectF rect, const ProposedSize &p, const EdgeInsets *outside, 
   if (!std::isfinite(rect.height())) rect.setHeight(0);
   if (!std::isfinite(rect.x())) rect.moveLeft(0);
   if (!std::isfinite(rect.y())) rect.moveTop(0);
-  frame = rect;
-  proposal = p;
-  placed = true;
+  EdgeInsets newOutside = safeOutside, newInside = safeInside;
   if (outside || inside) {
-    safeOutside = outside ? *outside : EdgeInsets();
-    safeInside = inside ? *inside : EdgeInsets();
+    newOutside = outside ? *outside : EdgeInsets();
+    newInside = inside ? *inside : EdgeInsets();
   } else if (parent) {
     // The unsafe band reaches a child only across the parent's edges it touches.
     const QSizeF ps = parent->frame.size();
     const double eps = 0.5;
     const EdgeInsets &po = parent->safeOutside;
     const EdgeInsets &pi = parent->safeInside;
-    safeOutside = EdgeInsets(rect.top() <= eps ? po.top : 0, rect.left() <= eps ? po.leading : 0,
-                             rect.bottom() >= ps.height() - eps ? po.bottom : 0,
-                             rect.right() >= ps.width() - eps ? po.trailing : 0);
-    safeInside = EdgeInsets(std::clamp(pi.top - rect.top(), 0.0, rect.height()),
-                            std::clamp(pi.leading - rect.left(), 0.0, rect.width()),
-                            std::clamp(pi.bottom - (ps.height() - rect.bottom()), 0.0, rect.height()),
-                            std::clamp(pi.trailing - (ps.width() - rect.right()), 0.0, rect.width()));
+    newOutside = EdgeInsets(rect.top() <= eps ? po.top : 0, rect.left() <= eps ? po.leading : 0,
+                            rect.bottom() >= ps.height() - eps ? po.bottom : 0,
+                            rect.right() >= ps.width() - eps ? po.trailing : 0);
+    newInside = EdgeInsets(std::clamp(pi.top - rect.top(), 0.0, rect.height()),
+                           std::clamp(pi.leading - rect.left(), 0.0, rect.width()),
+                           std::clamp(pi.bottom - (ps.height() - rect.bottom()), 0.0, rect.height()),
+                           std::clamp(pi.trailing - (ps.width() - rect.right()), 0.0, rect.width()));
   }
+  // A kept subtree placed as before is still laid out (its bands grown already).
+  if (layoutKept && placed && rect == placedRect && p == proposal && ignoresSafeArea.empty() &&
+      newOutside == safeOutside && newInside == safeInside)
+    return;
+  placedRect = rect;
+  frame = rect;
+  proposal = p;
+  placed = true;
+  safeOutside = newOutside;
+  safeInside = newInside;
   ProposedSize childProposal = p;
   if (!ignoresSafeArea.empty()) {
     EdgeInsets grow;

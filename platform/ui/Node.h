@@ -25,7 +25,10 @@
 
 namespace platform {
 class CancellationToken;
+namespace detail {
+struct ObservableCore;
 }
+}  // namespace platform
 
 namespace ui {
 
@@ -40,6 +43,7 @@ namespace detail {
 struct StateCellBase;
 struct PreferenceOps;
 }  // namespace detail
+struct StateOwner;
 
 struct TaskSpec {
   std::function<void(const platform::CancellationToken &)> start;
@@ -106,6 +110,10 @@ struct Attachments {
 // Data kept per identity across passes.
 struct Persistent {
   std::vector<std::shared_ptr<detail::StateCellBase>> cells;
+  std::shared_ptr<StateOwner> stateOwner;  // what the cells tell of writes
+  // A view that keeps its subtree: the observables its subtree read when built,
+  // with their change counts then.
+  std::vector<std::pair<std::shared_ptr<platform::detail::ObservableCore>, unsigned long long>> subtreeReads;
   bool appeared = false;
   std::vector<std::shared_ptr<const ChangeWatch>> changeValues;
   std::vector<std::shared_ptr<const ChangeWatch>> implicitValues;
@@ -178,6 +186,13 @@ class Node {
   bool pinned = false;     // not moved by the parent's content offset (scroll indicators)
   bool isMask = false;     // drawn only as its parent's mask
   Identity lazyOwner = 0;  // a lazy container's element: its data is kept while scrolled away
+  // Reads what a pass changes beside its inputs (timelines, views built or sized
+  // against their surroundings during layout): its subtree is never kept.
+  bool perPass = false;
+  // Laid out in an earlier pass with the same inputs: placing it again where it
+  // was skips its children.
+  bool layoutKept = false;
+  QRectF placedRect;  // the rect given to place() last
 
   // Removed under an animation: drawn while its transition runs.
   struct Ghost {

@@ -50,6 +50,10 @@ class Primitive {
 
   // Makes the node's children (a custom view calls its body here).
   virtual void build(Builder &, Node &) const {}
+  // A custom view that can tell its inputs are unchanged: when they equal the
+  // last pass's, its node keeps the children and layout built then.
+  virtual bool keepsSubtree() const { return false; }
+  virtual bool sameInputs(const Primitive &) const { return false; }
 
   // Layout: choose a size for a proposal, then place children in the node's bounds.
   virtual QSizeF sizeThatFits(Node &node, const ProposedSize &proposal) const;

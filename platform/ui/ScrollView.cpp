@@ -226,7 +226,7 @@ void ScrollView::build(Builder &builder, Node &node) const {
   pass.options = node.env.get<ScrollOptionsKey>();
   pass.showsIndicators = showsIndicators_ && pass.options.indicators != ScrollIndicatorVisibility::hidden;
   // The options belong to this scroll view, not to scroll views inside it.
-  node.env.set<ScrollOptionsKey>(ScrollOptions{});
+  node.env.reset<ScrollOptionsKey>();
   node.ignoresSafeArea = Edges::all();
   node.persistent->extra<ScrollState>().axes = axes_;
   // A running refresh shows its spinner above the content of the outermost vertical scroll view.

@@ -8,6 +8,7 @@
 namespace ui {
 
 void TimelineView::build(Builder &builder, Node &node) const {
+  node.perPass = true;  // it reads the clock and asks for wakes while laid out
   TimelineContext ctx;
   ctx.date = platform::Date::now();
   builder.child(node, View(content_(ctx)), Builder::slotOf(node.id, 0));

@@ -27,6 +27,17 @@ concept CustomView = requires(const T &v, Context &c) {
 template <class T>
 concept PrimitiveView = std::derived_from<T, Primitive>;
 
+// A view whose body depends only on its members, its environment, its own state
+// and the observables it reads says when two values of it build alike:
+//   bool sameInputs(const Self &last) const;
+// Then a pass that builds it equal to last time keeps its subtree and layout
+// (closures it holds must stay valid: their owners keep them stable). A write to
+// state inside the subtree or a change of what it read rebuilds it.
+template <class T>
+concept KeepsSubtree = requires(const T &a, const T &b) {
+  { a.sameInputs(b) } -> std::convertible_to<bool>;
+};
+
 namespace detail {
 template <class T>
 class CustomPrimitive;
@@ -77,6 +88,15 @@ class CustomPrimitive final : public Primitive {
     }
   }
   QString debugName() const override { return demangledName(typeid(T)); }
+  bool keepsSubtree() const override { return KeepsSubtree<T>; }
+  bool sameInputs(const Primitive &other) const override {
+    if constexpr (KeepsSubtree<T>) {
+      const auto *o = dynamic_cast<const CustomPrimitive *>(&other);
+      return o && value_.sameInputs(o->value_);
+    } else {
+      return false;
+    }
+  }
   const T &value() const { return value_; }
 
  private:

@@ -341,8 +341,11 @@ TEST_F(HomeViewTest, ATimelineTickThatChangesNothingRebuildsNoCell) {
   ui::testing::Harness h(HomeView{}, {860, 900});
   h.advance(1.0);
   const long long before = HabitHomeObjectCell::contentBuilds();
+  const auto kept = h.host().keptSubtreeCount();
   h.advance(31.0);  // across a whole half minute of the timeline
   EXPECT_EQ(HabitHomeObjectCell::contentBuilds(), before);
+  EXPECT_GE(h.host().keptSubtreeCount(), kept + 12) << "each cell keeps what it built";
+  EXPECT_EQ(cellOf(h, QStringLiteral("Writing")).label(), QStringLiteral("Writing, not done"));
   UserHabit reading = HabitController::shared().currentHabit(
       *std::find_if(habits.begin(), habits.end(), [](const UserHabit &u) { return u.templateName == "Writing"; }));
   reading.isCompletedToday = true;
@@ -350,6 +353,7 @@ TEST_F(HomeViewTest, ATimelineTickThatChangesNothingRebuildsNoCell) {
   HabitController::shared().updateHabit(reading);
   h.update();
   EXPECT_EQ(HabitHomeObjectCell::contentBuilds(), before + 1) << "only the changed cell is built again";
+  EXPECT_EQ(cellOf(h, QStringLiteral("Writing")).label(), QStringLiteral("Writing, complete"));
 }
 
 TEST_F(HomeViewTest, ChangingTheGridSettingsRelaysTheGridAndLeavesThePlusButtonInItsCorner) {

@@ -1,0 +1,155 @@
+// Kept subtrees: a view that says its inputs are unchanged keeps what it built
+// last pass, and is built and drawn again as soon as anything it depends on
+// changes (its inputs, the environment, state under it, what it observed, the window).
+#include <gtest/gtest.h>
+
+#include "TestViews.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+
+#include <QImage>
+
+using namespace ui;  // NOLINT: test file
+using uitest::Box;
+
+namespace kept_test {
+
+struct ShadeKey {
+  using Value = int;
+  static Value defaultValue() { return 0; }
+};
+
+struct Store : ObservableObject {
+  Published<int> extra{this, 0};
+};
+
+// What the driver changes, and the handles the kept view hands out.
+struct Knobs {
+  int builds = 0;
+  State<int> input, shade, unrelated, own, inner;
+  Store store;
+  bool readsStore = false;
+};
+
+// A grandchild with state of its own, inside the kept subtree.
+struct Inner : Component<Inner> {
+  Knobs *knobs;
+  View body(Context &ctx) const {
+    auto s = ctx.state(0);
+    knobs->inner = s;
+    return Box(10, 10 + *s).accessibilityIdentifier(QStringLiteral("inner"));
+  }
+};
+
+struct Kept : Component<Kept> {
+  Knobs *knobs;
+  int input = 0;
+  bool sameInputs(const Kept &last) const { return input == last.input && knobs == last.knobs; }
+  View body(Context &ctx) const {
+    ++knobs->builds;
+    auto own = ctx.state(0);
+    knobs->own = own;
+    const int shade = ctx.environment<ShadeKey>();
+    const int extra = knobs->readsStore ? knobs->store.extra.get() : 0;
+    // The colour shows the input, the shade and the store; the width the own state.
+    const Color fill(std::min(1.0, 40 * input / 255.0), std::min(1.0, 40 * shade / 255.0), std::min(1.0, 40 * extra / 255.0));
+    return HStack(VerticalAlignment::top(), 0.0,
+                  {View(fill).frame(40.0 + *own, 40.0).accessibilityIdentifier(QStringLiteral("kept")),
+                   Inner{{}, knobs}});
+  }
+};
+
+// Rebuilt on every pass (it reads all its state), so the kept view is met again each time.
+struct Driver : Component<Driver> {
+  Knobs *knobs;
+  View body(Context &ctx) const {
+    knobs->input = ctx.state(0);
+    knobs->shade = ctx.state(0);
+    knobs->unrelated = ctx.state(0);
+    return VStack(HorizontalAlignment::leading(), 0.0,
+                  {Box(10, 10 + *knobs->unrelated), Kept{{}, knobs, *knobs->input}.environment<ShadeKey>(*knobs->shade)})
+        .frame(300.0, 300.0, Alignment::topLeading());
+  }
+};
+
+QColor keptPixel(ui::testing::Harness &h) {
+  const QRectF f = h.find("kept").frame();
+  return h.render(1.0).pixelColor(int(f.center().x()), int(f.center().y()));
+}
+
+TEST(KeptSubtree, AnUnchangedViewIsKeptAndLaidOutWhereItsParentPutsIt) {
+  Knobs k;
+  ui::testing::Harness h(Driver{{}, &k}, {300, 300});
+  const int builds = k.builds;
+  const auto kept = h.host().keptSubtreeCount();
+  k.unrelated = 8;  // the parent rebuilds, the view's inputs stay
+  h.update();
+  EXPECT_EQ(k.builds, builds);
+  EXPECT_EQ(h.host().keptSubtreeCount(), kept + 1);
+  // Kept, yet moved down by its new sibling's height, with its children.
+  EXPECT_DOUBLE_EQ(h.find("kept").frame().top(), 18);
+  EXPECT_DOUBLE_EQ(h.find("inner").frame().top(), 18);
+  EXPECT_EQ(keptPixel(h), QColor(0, 0, 0));
+  // Its own state still works after being kept.
+  k.own = 5;
+  h.update();
+  EXPECT_DOUBLE_EQ(h.find("kept").frame().width(), 45);
+}
+
+// Every input a kept subtree depends on, changed alone: each must rebuild the
+// view and show the change on the next frame.
+TEST(KeptSubtree, AChangeOfAnythingItDependsOnRebuildsAndRedrawsIt) {
+  struct Case {
+    const char *name;
+    std::function<void(Knobs &)> change;
+    std::function<void(ui::testing::Harness &)> check;
+  };
+  const std::vector<Case> cases = {
+      {"input", [](Knobs &k) { k.input = 3; },
+       [](ui::testing::Harness &h) { EXPECT_EQ(keptPixel(h), QColor(120, 0, 0)); }},
+      {"environment", [](Knobs &k) { k.shade = 2; },
+       [](ui::testing::Harness &h) { EXPECT_EQ(keptPixel(h), QColor(0, 80, 0)); }},
+      {"own state", [](Knobs &k) { k.own = 6; },
+       [](ui::testing::Harness &h) { EXPECT_DOUBLE_EQ(h.find("kept").frame().width(), 46); }},
+      {"state of a view inside it", [](Knobs &k) { k.inner = 7; },
+       [](ui::testing::Harness &h) { EXPECT_DOUBLE_EQ(h.find("inner").frame().height(), 17); }},
+      {"an observable it read", [](Knobs &k) { k.store.extra = 4; },
+       [](ui::testing::Harness &h) { EXPECT_EQ(keptPixel(h), QColor(0, 0, 160)); }},
+      {"the window's size", [](Knobs &) {},
+       [](ui::testing::Harness &h) { EXPECT_EQ(keptPixel(h), QColor(0, 0, 0)); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Knobs k;
+    k.readsStore = true;
+    ui::testing::Harness h(Driver{{}, &k}, {300, 300});
+    k.unrelated = 1;  // a pass that keeps it, so the change below meets a kept subtree
+    h.update();
+    ASSERT_EQ(h.host().keptSubtreeCount(), 1u);
+    ASSERT_EQ(keptPixel(h), QColor(0, 0, 0));
+    const int builds = k.builds;
+    c.change(k);
+    if (std::string(c.name) == "the window's size") h.resize({320, 300});
+    h.update();
+    EXPECT_EQ(k.builds, builds + 1);
+    c.check(h);
+    // Once built anew it is kept again while nothing changes.
+    k.unrelated = 2;
+    h.update();
+    EXPECT_EQ(k.builds, builds + 1);
+    c.check(h);
+  }
+}
+
+TEST(KeptSubtree, AnObservableItNeverReadDoesNotRebuildIt) {
+  Knobs k;  // the view does not read the store
+  ui::testing::Harness h(Driver{{}, &k}, {300, 300});
+  const int builds = k.builds;
+  k.store.extra = 4;
+  k.unrelated = 3;
+  h.update();
+  EXPECT_EQ(k.builds, builds);
+}
+
+}  // namespace kept_test
