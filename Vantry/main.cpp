@@ -11,6 +11,7 @@
 #include "Shell/StartupTiming.h"
 #include "Shell/VantryApp.h"
 #include "Shell/WindowCommands.h"
+#include "Social/PokeService.h"
 
 #include "filter-model/src/FilterIdleTime.h"
 #include "platform/keychain/SecretServiceKeychain.h"
@@ -106,6 +107,7 @@ int main(int argc, char **argv) {
     window.raise();
     window.requestActivate();
   };
+  vantry::PokeService::raiseWindow() = [&openWindow] { openWindow(QStringLiteral("main")); };
   window.host().editEnvironment(
       [&openWindow](ui::EnvironmentValues &env) { env.set<ui::OpenWindowKey>(ui::OpenWindowAction(openWindow)); });
   // With a tray the app keeps running when the window closes, as a menu-bar

@@ -84,9 +84,12 @@ void AppNotificationCoordinator::didReceive(const platform::NotificationResponse
   if (id.startsWith(QLatin1String("alarm-"))) {
     AlarmManager::shared().didReceiveAlarm(response, std::move(completion));
   } else if (isPoke(notification)) {
-    TabSelectionRequest::shared().select(kFriendsTab);
-    if (const auto &open = pokeHandlers().openThreadFromNotification) open(notification);
-    else platform::notBuiltYet("PokeService::openThreadFromNotification");
+    // The desktop also reports a popup the user closed: only an opened one leads to the chat.
+    if (response.actionIdentifier != platform::NotificationResponse::dismissActionIdentifier()) {
+      TabSelectionRequest::shared().select(kFriendsTab);
+      if (const auto &open = pokeHandlers().openThreadFromNotification) open(notification);
+      else platform::notBuiltYet("PokeService::openThreadFromNotification");
+    }
     completion();
   } else if (isPlainFamily(id)) {
     completion();

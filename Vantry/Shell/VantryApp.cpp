@@ -6,6 +6,7 @@
 #include "Habits/HabitController.h"
 #include "Health/AppNotificationCoordinator.h"
 #include "Health/ScreenTimeMarkerImporter.h"
+#include "Social/PokeService.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
@@ -43,6 +44,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   // Before the centre delivers what came due while the app was closed: alarm
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();
+  PokeService::connectNotificationDelegate();
   if (switches.resetAllData) resetAllData();
   ScreenTimeMarkerImporter::shared().importPendingMarkers();
   ClayStillStore::shared().prewarm(currentHabitKinds());

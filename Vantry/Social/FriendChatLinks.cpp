@@ -1,17 +1,20 @@
 #include "FriendChatLinks.h"
 
-#include "Kit/NotBuiltPage.h"
+#include "Social/FriendContractPage.h"
+#include "Social/FriendContractQuestionnaire.h"
 
 namespace vantry {
 
 FriendChatLinks::ContractPage &FriendChatLinks::contractPage() {
-  static ContractPage page = [](const QString &, const FriendContract &) { return notBuiltPage("FriendContractPage"); };
+  static ContractPage page = [](const QString &friendName, const FriendContract &contract) -> ui::View {
+    return FriendContractPage(friendName, contract);
+  };
   return page;
 }
 
 FriendChatLinks::Questionnaire &FriendChatLinks::contractQuestionnaire() {
-  static Questionnaire page = [](const std::optional<PokeRecipient> &) {
-    return notBuiltPage("FriendContractQuestionnaire");
+  static Questionnaire page = [](const std::optional<PokeRecipient> &recipient) -> ui::View {
+    return FriendContractQuestionnaire(recipient);
   };
   return page;
 }

@@ -1,6 +1,6 @@
 // Pages the friend chat opens that belong to the contracts screens: the
-// contract page and the contract questionnaire. Until those screens install
-// their builders here, each link shows the kit's "not built yet" page.
+// contract page and the contract questionnaire. The chat's cards and composer
+// build them only through these, so the chat does not compile the pages.
 #pragma once
 
 #include "Social/FriendContract.h"

@@ -3,11 +3,11 @@
 #include "PokeService.h"
 
 #include "Backend/SharingService.h"
+#include "Health/AppNotificationCoordinator.h"
 #include "Social/DisplayNameFromEmail.h"
 #include "Social/FriendChatStyle.h"
 
 #include "platform/core/Async.h"
-#include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/system/NotificationCenter.h"
 
@@ -22,9 +22,9 @@ std::optional<QString> textEntry(const QJsonObject &info, const char *key) {
 const QString kPokePrefix = QStringLiteral("poke.");
 }  // namespace
 
-std::function<void(int)> &PokeService::applicationBadge() {
-  static std::function<void(int)> sink = [](int) { platform::notBuiltYet("PokeService::applicationBadge"); };
-  return sink;
+std::function<void()> &PokeService::raiseWindow() {
+  static std::function<void()> raise;
+  return raise;
 }
 
 QString PokeService::senderName(const Poke &poke) const {
@@ -54,14 +54,14 @@ void PokeService::postNotification(const Poke &poke) {
   request.identifier = kPokePrefix + poke.id;
   request.content.title = senderName(poke);
   request.content.body = notificationBody(request.content.title, poke.habitName, poke.message);
-  // The thread ("chat." + sender) waits for the notification layer's thread field.
+  request.content.threadIdentifier = QStringLiteral("chat.") + poke.fromUserId;
   request.content.userInfo = QJsonObject{{QStringLiteral("poke_id"), poke.id},
                                          {QStringLiteral("from_user_id"), poke.fromUserId}};
   platform::NotificationCenter::current().add(request);
 }
 
 void PokeService::updateBadge() {
-  if (const auto &sink = applicationBadge()) sink(int(unread.get().size()));
+  platform::NotificationCenter::current().setBadgeCount(int(unread.get().size()));
 }
 
 void PokeService::clearDeliveredNotifications(const std::set<QString> &pokeIds, const QString &friendUserId) {
@@ -96,10 +96,18 @@ PokeService::Presentation PokeService::presentationOptions(const platform::Notif
 
 void PokeService::openThreadFromNotification(const platform::NotificationRequest &notification) {
   if (const auto from = textEntry(notification.content.userInfo, "from_user_id")) threadToOpen = *from;
+  // The desktop does not bring the app forward for a clicked notification.
+  if (const auto &raise = raiseWindow()) raise();
 }
 
 void PokeService::connectNotificationDelegate() {
-  platform::notBuiltYet("PokeService::connectNotificationDelegate (notification delegate, raising the window)");
+  AppNotificationCoordinator::setPokeHandlers(
+      {[](const platform::DeliveredNotification &n) {
+         return shared().presentationOptions(n.request) == Presentation::none
+                    ? platform::NotificationPresentation::none()
+                    : platform::NotificationPresentation::bannerListSound();
+       },
+       [](const platform::DeliveredNotification &n) { shared().openThreadFromNotification(n.request); }});
 }
 
 void PokeService::requestNotificationPermission() {

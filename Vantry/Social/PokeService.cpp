@@ -111,7 +111,6 @@ PokeService &PokeService::shared() {
 void PokeService::resetSharedForTesting() { sharedPokeService().reset(); }
 
 PokeService::PokeService() {
-  connectNotificationDelegate();
   // Each later value of the realtime poke signal starts a refresh.
   FilterStatusRealtime &hub = FilterStatusRealtime::shared();
   lastPokesSeq_ = hub.pokesSeq.get();

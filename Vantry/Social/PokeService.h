@@ -66,13 +66,13 @@ class PokeService : public platform::ObservableObject {
   enum class Presentation { none, bannerSoundList };
   // The answer to a will-present callback, for notifications of every kind.
   Presentation presentationOptions(const platform::NotificationRequest &notification);
-  // What a notification delegate calls when the user opens a notification.
+  // What a notification delegate calls when the user opens a notification;
+  // it also brings the window forward.
   void openThreadFromNotification(const platform::NotificationRequest &notification);
-  // Hands the two answers above to the notification centre's delegate; the
-  // centre has none yet, so nothing calls them and the window is not raised.
+  // Hands the two answers above to the app's notification delegate.
   static void connectNotificationDelegate();
-  // Where the badge count goes; the notification layer has no badge yet.
-  static std::function<void(int)> &applicationBadge();
+  // Brings the main window forward; the program sets it (none in tests).
+  static std::function<void()> &raiseWindow();
 
   // Sign-out: nobody sees the previous user's messages.
   void resetForSignOut();

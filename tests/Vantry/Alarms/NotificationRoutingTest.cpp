@@ -58,11 +58,12 @@ class Routing : public AlarmTest {
     });
     return {how, calls};
   }
-  int respond(const platform::DeliveredNotification &n) {
+  int respond(const platform::DeliveredNotification &n,
+              const QString &action = platform::NotificationResponse::defaultActionIdentifier()) {
     int calls = 0;
     platform::NotificationResponse r;
     r.notification = n;
-    r.actionIdentifier = platform::NotificationResponse::defaultActionIdentifier();
+    r.actionIdentifier = action;
     AppNotificationCoordinator::shared().didReceive(r, [&calls] { ++calls; });
     return calls;
   }
@@ -115,6 +116,10 @@ TEST_F(Routing, ResponsesByFamily) {
   EXPECT_EQ(TabSelectionRequest::shared().requestCount.get(), 0);
   EXPECT_TRUE(openedThreads.isEmpty() && nudgesOpened.isEmpty());
 
+  // A closed poke popup only completes; the opened one leads to the thread.
+  EXPECT_EQ(respond(notification(QStringLiteral("poke.7")), platform::NotificationResponse::dismissActionIdentifier()), 1);
+  EXPECT_EQ(TabSelectionRequest::shared().requestCount.get(), 0);
+  EXPECT_TRUE(openedThreads.isEmpty());
   EXPECT_EQ(respond(notification(QStringLiteral("poke.7"))), 1);
   EXPECT_EQ(TabSelectionRequest::shared().tab.get(), 1);
   EXPECT_EQ(openedThreads, QStringList{QStringLiteral("poke.7")});

@@ -324,6 +324,25 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
 }
 
+TEST_F(FriendChatTest, ContractCardAndChipOpenTheContractScreens) {
+  const QString held = seedContract(me, ada, -60, true, 500);
+  const struct {
+    QString tapped, opened;
+  } cases[] = {
+      {QStringLiteral("friend-chat-contract-") + held, QStringLiteral("contract-page")},
+      {QStringLiteral("friend-chat-contract"), QStringLiteral("contract-step-habits")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tapped.toStdString());
+    show(FriendChatPage{{}, friendship, {}, std::nullopt}, {720, 760});  // wide enough for every chip
+    ASSERT_TRUE(harness->find(c.tapped).exists());
+    harness->tap(harness->find(c.tapped));
+    settle();
+    EXPECT_TRUE(harness->find(c.opened).exists());
+    EXPECT_FALSE(harness->findText(QStringLiteral("This page is not built yet.")).exists());
+  }
+}
+
 TEST_F(FriendChatTest, AnOpenedNotificationLeadsToTheChat) {
   harness = std::make_unique<ui::testing::Harness>(
       ui::NavigationStack(withPokeThreadDestination(ui::Text(QStringLiteral("Friends")))), QSizeF(420, 760));

@@ -2,15 +2,24 @@
 // fixed clock: refreshing (announced once, pushed pokes silent, the open thread
 // marked seen at once, the unread counter), sending, seen marks (a failed mark
 // sent again), the badge, clearing, the presentation decisions, sign-out, and
-// the wording helpers.
+// the wording helpers; then the same pokes through the desktop's notification
+// server on a private session bus.
 #include "Vantry/Backend/BackendTestSupport.h"
 
 #include "fakes/backend/FakeRealtime.h"
 
+#include "LauncherBadgeListener.h"
+#include "platform/system/FakeNotificationServer.h"
+#include "support/Waits.h"
+
 #include "Filter/FilterStatusRealtime.h"
+#include "Health/AppNotificationCoordinator.h"
+#include "Kit/TabSelectionRequest.h"
+#include "Social/FriendChatDestination.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Async.h"
+#include "platform/system/SoundPlayer.h"
 
 #include <QJsonArray>
 
@@ -23,24 +32,23 @@ class PokeServiceTest : public BackendTest {
  protected:
   fake::FakeUser *ada = nullptr;
   QString me;
-  std::vector<int> badges;
+  QString friendship;  // mine with Ada
 
   void SetUp() override {
     BackendTest::SetUp();
     platform::Clock::setFixed(kNow);
     PokeService::resetSharedForTesting();
-    PokeService::applicationBadge() = [this](int n) { badges.push_back(n); };
     me = signIn().id;
     ada = &server.addUser(QStringLiteral("ada.lovelace@mail.test"), QStringLiteral("secret-2"));
+    friendship = newUuid();
     server.tables().insert(QStringLiteral("friends"),
-                           QJsonObject{{"id", newUuid()}, {"user_id", me}, {"friend_id", ada->id},
+                           QJsonObject{{"id", friendship}, {"user_id", me}, {"friend_id", ada->id},
                                        {"user_username", "me@vantry.test"}, {"friend_username", ada->email}});
     await(sharing().loadFriends());
     server.clearLog();
   }
   void TearDown() override {
     PokeService::resetSharedForTesting();
-    PokeService::applicationBadge() = {};
     BackendTest::TearDown();
   }
   static PokeService &pokes() { return PokeService::shared(); }
@@ -89,7 +97,8 @@ TEST_F(PokeServiceTest, RefreshAnnouncesOnceAndCountsOnlyNewPokes) {
   EXPECT_EQ(n.content.body, QStringLiteral("Go run!"));
   EXPECT_EQ(n.content.userInfo.value("poke_id").toString(), first);
   EXPECT_EQ(n.content.userInfo.value("from_user_id").toString(), ada->id);
-  EXPECT_EQ(badges, std::vector<int>{2});
+  EXPECT_EQ(n.content.threadIdentifier, QStringLiteral("chat.") + ada->id);
+  EXPECT_EQ(shown().badge, 2);
   EXPECT_TRUE(stored("poke.notified.").contains(pushed));
   EXPECT_EQ(pokes().latest.get().at(ada->id).id, pushed);
 
@@ -108,7 +117,7 @@ TEST_F(PokeServiceTest, RefreshAnnouncesOnceAndCountsOnlyNewPokes) {
   await(pokes().refreshIncoming());
   EXPECT_TRUE(pokes().unread.get().empty());
   EXPECT_EQ(pokes().incomingSeq.get(), 2);
-  EXPECT_EQ(badges.back(), 0);
+  EXPECT_EQ(shown().badge, 0);
 }
 
 TEST_F(PokeServiceTest, OpenThreadIsMarkedSeenAtOnceAndItsNotificationsCleared) {
@@ -124,7 +133,7 @@ TEST_F(PokeServiceTest, OpenThreadIsMarkedSeenAtOnceAndItsNotificationsCleared) 
   EXPECT_EQ(shown().shown.size(), 2u);  // nothing announced for the open thread
   EXPECT_TRUE(pokes().unread.get().empty());
   EXPECT_EQ(pokes().incomingSeq.get(), 1);
-  EXPECT_EQ(badges, std::vector<int>{0});
+  EXPECT_EQ(shown().badge, 0);
   EXPECT_FALSE(row(poke).value("seen_at").toString().isEmpty());
   EXPECT_TRUE(stored("poke.acknowledged.").contains(poke));
   const auto delivered = platform::NotificationCenter::current().deliveredNotifications();
@@ -133,10 +142,11 @@ TEST_F(PokeServiceTest, OpenThreadIsMarkedSeenAtOnceAndItsNotificationsCleared) 
 
   // Another friend's chat open and nothing of theirs unread: the badge is left alone.
   pokes().openThreadUserId = newUuid();
+  shown().badge = std::nullopt;
   seedPoke(ada->id, me, 2);
   await(pokes().refreshIncoming());
   EXPECT_EQ(pokes().unread.get().size(), 1u);
-  EXPECT_EQ(badges, std::vector<int>{0});
+  EXPECT_EQ(shown().badge, std::nullopt);
 }
 
 TEST_F(PokeServiceTest, FailedSeenMarkIsSentAgainOnTheNextRefresh) {
@@ -305,6 +315,92 @@ TEST_F(PokeServiceTest, RealtimePokeSignalStartsARefresh) {
   PokeService::resetSharedForTesting();
   FilterStatusRealtime::resetSharedForTesting();
   qunsetenv("VANTRY_REALTIME_URL");
+}
+
+// The desktop's notification server on a private session bus, with the app's
+// notification delegate installed as at start.
+class PokeNotificationBusTest : public PokeServiceTest {
+ protected:
+  void SetUp() override {
+    PokeServiceTest::SetUp();
+    platform::SoundPlayer::useCounterForTesting();  // the fake server plays no sound: the app would
+    ASSERT_TRUE(bus.start()) << bus.bus.firstLine.toStdString();
+    platform::NotificationCenter::useDBusBackendForTesting(bus.appBus());
+    platform::NotificationCenter::current().setAppActiveProvider([] { return false; });
+    AppNotificationCoordinator::install();
+    PokeService::connectNotificationDelegate();
+    PokeService::raiseWindow() = [this] { ++raised; };
+    TabSelectionRequest::resetSharedForTesting();
+    ASSERT_TRUE(badges.listen(QDBusConnection(QStringLiteral("fake-notifications"))));
+  }
+  void TearDown() override {
+    AppNotificationCoordinator::setPokeHandlers({});
+    PokeService::raiseWindow() = {};
+    platform::SoundPlayer::resetForTesting();
+    platform::NotificationCenter::current().setDelegate(nullptr);
+    platform::NotificationCenter::useMemoryBackendForTesting();
+    TabSelectionRequest::resetSharedForTesting();
+    PokeServiceTest::TearDown();
+  }
+  platform::testing::FakeNotificationServer &desktop() { return *bus.server; }
+  // The delivered notification with this identifier, when there is one.
+  static std::optional<platform::NotificationRequest> delivered(const QString &identifier) {
+    for (const auto &d : platform::NotificationCenter::current().deliveredNotifications())
+      if (d.request.identifier == identifier) return d.request;
+    return std::nullopt;
+  }
+
+  platform::testing::PrivateNotificationBus bus;
+  LauncherBadgeListener badges;
+  int raised = 0;
+};
+
+TEST_F(PokeNotificationBusTest, PokesReachTheDesktopAndOpenTheirThread) {
+  const QString first = seedPoke(ada->id, me, 1, QStringLiteral("Go run!"));
+  const QString second = seedPoke(ada->id, me, 2, QStringLiteral("Still waiting"));
+  await(pokes().refreshIncoming());
+
+  // One popup per sender: the second poke replaces the first.
+  ASSERT_TRUE(vantry_test::runUntil([this] { return desktop().notifies.size() == 2; }));
+  const auto popup = desktop().notifies[0];
+  EXPECT_EQ(popup.summary, QStringLiteral("Ada"));
+  EXPECT_EQ(popup.body, QStringLiteral("Go run!"));
+  EXPECT_EQ(desktop().notifies[1].replaces, popup.id);
+  EXPECT_EQ(desktop().notifies[1].body, QStringLiteral("Still waiting"));
+  for (const QString &id : {first, second}) {
+    const auto request = delivered(QStringLiteral("poke.") + id);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->content.threadIdentifier, QStringLiteral("chat.") + ada->id);
+    EXPECT_EQ(request->content.userInfo.value("poke_id").toString(), id);
+    EXPECT_EQ(request->content.userInfo.value("from_user_id").toString(), ada->id);
+  }
+  // The launcher badge counts the unread pokes.
+  ASSERT_TRUE(vantry_test::runUntil([this] { return !badges.updates.empty(); }));
+  EXPECT_EQ(badges.updates.back().first, QStringLiteral("application://vantry.desktop"));
+  EXPECT_EQ(badges.updates.back().second.value(QStringLiteral("count")).toInt(), 2);
+  EXPECT_TRUE(badges.updates.back().second.value(QStringLiteral("count-visible")).toBool());
+
+  // A click on the popup: the Friends tab, Ada's chat, the window forward.
+  desktop().emitSignal(QStringLiteral("ActionInvoked"), {popup.id, QStringLiteral("default")});
+  ASSERT_TRUE(vantry_test::runUntil([] { return PokeService::shared().threadToOpen.get().has_value(); }));
+  EXPECT_EQ(pokes().threadToOpen.get(), ada->id);
+  EXPECT_EQ(friendshipIdForUser(ada->id), friendship);
+  EXPECT_EQ(TabSelectionRequest::shared().tab.get(), 1);
+  EXPECT_EQ(raised, 1);
+
+  // Closing another sender's popup is no request to open anything.
+  pokes().threadToOpen = std::nullopt;
+  const QString stranger = seedPoke(newUuid(), me, 3, QStringLiteral("hi"));
+  await(pokes().refreshIncoming());
+  ASSERT_TRUE(vantry_test::runUntil([this] { return desktop().notifies.size() == 3; }));
+  const quint32 strangerPopup = desktop().notifies[2].id;
+  EXPECT_NE(strangerPopup, popup.id);
+  const int tabRequests = TabSelectionRequest::shared().requestCount.get();
+  desktop().emitSignal(QStringLiteral("NotificationClosed"), {strangerPopup, 2u});
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !delivered(QStringLiteral("poke.") + stranger); }));
+  EXPECT_EQ(pokes().threadToOpen.get(), std::nullopt);
+  EXPECT_EQ(TabSelectionRequest::shared().requestCount.get(), tabRequests);
+  EXPECT_EQ(raised, 1);
 }
 
 TEST(PokeWording, NamesBodiesAndDefaults) {

@@ -4,79 +4,15 @@
 // CloseNotification when a delivered one is removed.
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SoundPlayer.h"
+#include "FakeNotificationServer.h"
 #include "RecordingNotificationDelegate.h"
 
-#include "support/ServedProcess.h"
 #include "support/Waits.h"
-
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusVirtualObject>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace platform {
 namespace {
-
-const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kServerInterface = QStringLiteral("org.freedesktop.Notifications");
-
-// Plays the desktop's notification server.
-class FakeNotificationServer : public QDBusVirtualObject {
- public:
-  struct Notify {
-    quint32 replaces = 0;
-    QString summary, body;
-    QStringList actions;
-    QVariantMap hints;
-    quint32 id = 0;
-  };
-  explicit FakeNotificationServer(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-  QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
-  std::vector<Notify> notifies;
-  std::vector<quint32> closed;
-
-  QString introspect(const QString &) const override { return {}; }
-  bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
-    QDBusMessage reply = message.createReply();
-    const QList<QVariant> args = message.arguments();
-    if (message.member() == QLatin1String("GetCapabilities")) {
-      reply << capabilities;
-    } else if (message.member() == QLatin1String("Notify")) {
-      Notify n;
-      n.replaces = args.value(1).toUInt();
-      n.summary = args.value(3).toString();
-      n.body = args.value(4).toString();
-      n.actions = args.value(5).toStringList();
-      n.hints = qdbus_cast<QVariantMap>(args.value(6).value<QDBusArgument>());
-      n.id = n.replaces ? n.replaces : ++last_;
-      notifies.push_back(n);
-      reply << n.id;
-    } else if (message.member() == QLatin1String("CloseNotification")) {
-      closed.push_back(args.value(0).toUInt());
-      connection.send(reply);
-      emitSignal(QStringLiteral("NotificationClosed"), {args.value(0).toUInt(), 3u});
-      return true;
-    }
-    connection.send(reply);
-    return true;
-  }
-  void emitSignal(const QString &name, const QVariantList &args) {
-    QDBusMessage signal = QDBusMessage::createSignal(kServerPath, kServerInterface, name);
-    signal.setArguments(args);
-    bus_.send(signal);
-  }
-
- private:
-  QDBusConnection bus_;
-  quint32 last_ = 0;
-};
-
 
 NotificationRequest popupRequest(const QString &id, const QString &thread = {}) {
   NotificationRequest r;
@@ -92,15 +28,9 @@ class NotificationCenterDBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sounds = &SoundPlayer::useCounterForTesting();
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(bus.startBus(dir.path())) << bus.firstLine.toStdString();
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("fake-notifications"));
-    ASSERT_TRUE(serverBus.isConnected());
-    server = std::make_unique<FakeNotificationServer>(serverBus);
-    ASSERT_TRUE(serverBus.registerVirtualObject(kServerPath, server.get()));
-    ASSERT_TRUE(serverBus.registerService(kServerInterface));
-    NotificationCenter::useDBusBackendForTesting(
-        QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("notifications-app")));
+    ASSERT_TRUE(fake.start()) << fake.bus.firstLine.toStdString();
+    server = fake.server.get();
+    NotificationCenter::useDBusBackendForTesting(fake.appBus());
     center().setDelegate(&delegate);
     center().setAppActiveProvider([] { return false; });
     center().setNotificationCategories({{QStringLiteral("ALARM_RING"),
@@ -111,14 +41,11 @@ class NotificationCenterDBusTest : public ::testing::Test {
     SoundPlayer::resetForTesting();
     center().setDelegate(nullptr);
     NotificationCenter::useMemoryBackendForTesting();
-    QDBusConnection::disconnectFromBus(QStringLiteral("notifications-app"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
   }
   static NotificationCenter &center() { return NotificationCenter::current(); }
 
-  QTemporaryDir dir{QDir::homePath() + QStringLiteral("/notifications-XXXXXX")};
-  vantry_test::ServedProcess bus;
-  std::unique_ptr<FakeNotificationServer> server;
+  testing::PrivateNotificationBus fake;
+  testing::FakeNotificationServer *server = nullptr;
   testing::RecordingNotificationDelegate delegate;
   SoundPlayer::Counter *sounds = nullptr;
 };
