@@ -60,7 +60,8 @@ void AppNotificationCoordinator::willPresent(const platform::DeliveredNotificati
     if (const auto &decide = pokeHandlers().presentationOptions) {
       completion(decide(notification));
     } else {
-      platform::notBuiltYet("PokeService::presentationOptions");
+      // The poke service registers its handlers at start; a host that did not shows pokes plainly.
+      platform::logOnce(QStringLiteral("poke-handlers"), QStringLiteral("no poke handlers installed"));
       completion(NotificationPresentation::bannerListSound());
     }
   } else if (id.startsWith(QLatin1String("habit-complete-"))) {
@@ -88,7 +89,7 @@ void AppNotificationCoordinator::didReceive(const platform::NotificationResponse
     if (response.actionIdentifier != platform::NotificationResponse::dismissActionIdentifier()) {
       TabSelectionRequest::shared().select(kFriendsTab);
       if (const auto &open = pokeHandlers().openThreadFromNotification) open(notification);
-      else platform::notBuiltYet("PokeService::openThreadFromNotification");
+      else platform::logOnce(QStringLiteral("poke-handlers"), QStringLiteral("no poke handlers installed"));
     }
     completion();
   } else if (isPlainFamily(id)) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <QCoreApplication>
 #include <QSoundEffect>
 
 #include <set>
@@ -47,9 +48,27 @@ struct State {
   std::set<QString> looping;
 };
 
+// Never destroyed at exit: loaded effects must go before Qt Multimedia's own
+// globals, which a static here would outlive (a use-after-free on quit after
+// any sound). They are released with the application object instead.
+State &stateObject() {
+  static State *s = new State;
+  return *s;
+}
+
 State &state() {
-  static State s;
-  if (!s.backend) s.backend = std::make_unique<EffectBackend>();
+  State &s = stateObject();
+  if (!s.backend) {
+    s.backend = std::make_unique<EffectBackend>();
+    static const bool releasedWithTheApplication = [] {
+      qAddPostRoutine([] {
+        stateObject().looping.clear();
+        stateObject().backend.reset();
+      });
+      return true;
+    }();
+    (void)releasedWithTheApplication;
+  }
   return s;
 }
 
