@@ -81,11 +81,10 @@ TEST(FriendChatDestination, PushedWhileNotifiedAndBackClearsIt) {
   ui::testing::Harness h(ChatNotifiedPage{}, {400, 500});
   h.tap(h.find("open-chat"));
   h.advance(1);
-  // The chat screens are not built yet: the kit's placeholder, in pushed chrome.
-  EXPECT_TRUE(h.find("page-not-built"));
+  EXPECT_TRUE(h.find("friend-chat"));
   h.tap(h.find("nav-back"));
   h.advance(1);
-  EXPECT_FALSE(h.find("page-not-built"));
+  EXPECT_FALSE(h.find("friend-chat"));
   EXPECT_TRUE(h.findText("none")) << "going back clears the notified thread";
 }
 
