@@ -1,9 +1,11 @@
-// Nights and naps that day reports publish, inferred from device days (the
-// tests run in UTC, so device days and local days coincide).
+// Sleep credits, nights and naps inferred from device days (the tests run in
+// UTC, so device days and local days coincide, unless a test picks a zone).
 #include "Planning/DeviceDaySleep.h"
 #include "Social/DayActivitySpans.h"
 
 #include "platform/core/Calendar.h"
+#include "support/DeviceDays.h"
+#include "support/ZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +14,18 @@ namespace {
 
 platform::Date at(int day, int hour, int minute = 0) { return *platform::Calendar::date(2026, 3, day, hour, minute); }
 
-// A device day of March `day`: every quarter reported, unlocked for two
-// minutes in the quarters of the given [from, to) hour ranges, quiet elsewhere.
-DeviceDayRow usage(int day, std::initializer_list<std::pair<double, double>> busy) {
-  DeviceDayRow row;
-  row.deviceId = QStringLiteral("mac");
-  row.day = QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0'));
-  row.unlockedSeconds = DeviceDayRow::Slots(96, 0);
+QString march(int day) { return QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0')); }
+
+// A device day of March `day` with every quarter reported (`quiet` seconds
+// unlocked) and two minutes unlocked in the quarters of the given [from, to) hour ranges.
+DeviceDayRow reported(int day, qint64 quiet, std::initializer_list<std::pair<double, double>> busy) {
+  DeviceDayRow row = testing_support::busyDeviceDay(march(day), 0, 0, quiet);
   for (const auto &[from, to] : busy)
     for (int q = int(from * 4); q < int(to * 4); ++q) (*row.unlockedSeconds)[q] = 120;
   return row;
 }
+
+DeviceDayRow usage(int day, std::initializer_list<std::pair<double, double>> busy) { return reported(day, 0, busy); }
 
 TEST(DeviceDaySleepTest, ActiveMomentsFromUnlocksAndSteps) {
   DeviceDayRow hourly;
@@ -61,20 +64,11 @@ TEST(DeviceDaySleepTest, TheNightIsTheLongestQuietStretchBoundedByActivity) {
             std::make_pair(at(15, 2, 45), at(15, 7, 30)));
 }
 
-// A device day whose quarters all report `unlocked` seconds, with those of
-// the given [from, to) hour ranges busy (two minutes unlocked).
-DeviceDayRow reported(int day, qint64 unlocked, std::initializer_list<std::pair<double, double>> busy) {
-  DeviceDayRow row = usage(day, busy);
-  for (auto &slot : *row.unlockedSeconds)
-    if (slot == 0) slot = unlocked;
-  return row;
-}
-
 // Hourly steps only (a phone without quarter counts).
 DeviceDayRow walked(int day, std::initializer_list<std::pair<int, qint64>> hours) {
   DeviceDayRow row;
   row.deviceId = QStringLiteral("phone");
-  row.day = QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0'));
+  row.day = march(day);
   row.steps = DeviceDayRow::Slots(24, 0);
   for (const auto &[hour, steps] : hours) (*row.steps)[hour] = steps;
   return row;
@@ -173,27 +167,11 @@ TEST(DeviceDaySleepTest, MergingOverridesDaysWithAReadAndKeepsTheRest) {
             (std::map<platform::Date, double>{{at(13, 0), 0.4}, {at(14, 0), 1.0}, {at(15, 0), 0.0}, {at(16, 0), 1.0}}));
 }
 
-// Runs the process in another zone for one test (the calendar reads TZ on every call).
-class Zone {
- public:
-  explicit Zone(const char *zone) : old_(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~Zone() {
-    qputenv("TZ", old_);
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-};
-
 TEST(DeviceDaySleepTest, CreditsFollowTheLocalCalendar) {
   {
     // UTC+05:30: local hours start at half past the UTC hour. Busy local 00:00–01:00
     // is UTC 18:30–19:30 of the day before; one busy hour of eight.
-    const Zone zone("Asia/Kolkata");
+    const testing_support::ZoneScope zone("Asia/Kolkata");
     const platform::Date day = *platform::Calendar::date(2026, 3, 15);
     const auto credits = sleepCreditsFromDeviceDays({reported(14, 0, {{18.5, 19.5}}), reported(15, 0, {})},
                                                     QStringLiteral("23:00"), QStringLiteral("07:00"), day,
@@ -202,7 +180,7 @@ TEST(DeviceDaySleepTest, CreditsFollowTheLocalCalendar) {
   }
   // Two reported UTC days around a night the clocks change in Berlin, busy in
   // the given UTC hours; the credit of the night ending on the second day.
-  const Zone zone("Europe/Berlin");
+  const testing_support::ZoneScope zone("Europe/Berlin");
   struct Change {
     const char *name, *firstDay, *secondDay;
     std::pair<double, double> busyFirst;
