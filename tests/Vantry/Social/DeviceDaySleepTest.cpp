@@ -1,6 +1,7 @@
 // Sleep credits, nights and naps inferred from device days (the tests run in
 // UTC, so device days and local days coincide, unless a test picks a zone).
 #include "Planning/DeviceDaySleep.h"
+#include "Planning/VerifiedDays.h"
 #include "Social/DayActivitySpans.h"
 
 #include "platform/core/Calendar.h"
@@ -206,6 +207,24 @@ TEST(DeviceDaySleepTest, CreditsFollowTheLocalCalendar) {
     EXPECT_EQ(sleepDayReads({before, after}, QStringLiteral("00:00"), QStringLiteral("07:00"), day, now),
               (std::map<platform::Date, SleepDayRead>{{day, {0, 0}}}));
   }
+}
+
+TEST(DeviceDaySleepTest, VerifiedDaysHoldEachDaysVerifiedHabitsLowerCased) {
+  const auto record = [](const char *habit, platform::Date when, bool verified) {
+    FriendVerificationRecord r;
+    r.id = QStringLiteral("r");
+    r.habitId = QString::fromLatin1(habit);
+    r.timestamp = when;
+    r.isVerified = verified;
+    return r;
+  };
+  // One habit twice on the 15th (once in upper case); unverified records add nothing.
+  const std::vector<FriendVerificationRecord> records{
+      record("AAA-1", at(15, 8), true), record("aaa-1", at(15, 21), true), record("bbb-2", at(15, 9), false),
+      record("bbb-2", at(16, 0), true), record("ccc-3", at(17, 23, 59), false)};
+  EXPECT_EQ(verifiedDaysByHabit(records),
+            (std::map<platform::Date, std::set<QString>>{{at(15, 0), {QStringLiteral("aaa-1")}},
+                                                         {at(16, 0), {QStringLiteral("bbb-2")}}}));
 }
 
 TEST(DeviceDaySleepTest, NapsAreQuietStretchesOfThreeQuartersToFourHours) {
