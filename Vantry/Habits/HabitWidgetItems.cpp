@@ -8,6 +8,7 @@
 
 #include "Backend/RemoteDataCache.h"
 #include "Backend/SharingService.h"
+#include "Planning/DeviceDaySleep.h"
 #include "Planning/IdealDayPlan.h"
 #include "Social/LastNightSleep.h"
 #include "Verification/VerificationJobQueue.h"
@@ -65,10 +66,17 @@ WidgetSleepInputs widgetSleepInputs(const std::vector<UserHabit> &habits, const 
     if ((window = h.bedWakeWindow())) break;
   if (!window) return inputs;
   const platform::Date startOfToday = platform::Calendar::startOfDay(now);
-  const auto rows = RemoteDataCache::shared().readValue(QStringLiteral("device_days_calendar"), userId);
-  if (rows && rows->isArray() && !rows->toArray().isEmpty()) {
-    // Credits and inferred nights from the devices' day activity: the month views' sleep pipeline.
-    platform::notBuiltYet("sleepCreditsFromDeviceDays");
+  const platform::Date firstDay = platform::Calendar::addingDays(startOfToday, -2);
+  const std::vector<DeviceDayRow> rows =
+      RemoteDataCache::shared()
+          .readList<DeviceDayRow>(QStringLiteral("device_days_calendar"), userId,
+                                  [](const QJsonValue &v) { return DeviceDayRow::fromJson(v); })
+          .value_or(std::vector<DeviceDayRow>{});
+  if (!rows.empty()) {
+    const auto &[bed, wake] = *window;
+    inputs.credits = mergeSleepCredits(sleepCreditsFromDeviceDays(rows, bed, wake, firstDay, now),
+                                       sleepDayReads(rows, bed, wake, firstDay, now));
+    inputs.nights = inferredNights(rows, bed, wake, firstDay, now);
   }
   if (const auto last = lastNightSleep(window->first, window->second); last && last->woke)
     inputs.nights[startOfToday] = {last->asleep, *last->woke};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace vantry {
 namespace device_day_sleep_detail {
@@ -30,6 +31,88 @@ QuarterMask quartersBetween(platform::Date from, platform::Date to, const std::s
   return m;
 }
 
+double utcOffset(platform::Date at) { return at.toQDateTime().toLocalTime().offsetFromUtc(); }
+
+// Start of the local calendar hour holding `at` (exact on whole seconds, also
+// in zones offset by half or quarter hours).
+platform::Date hourKey(platform::Date at) {
+  const double offset = utcOffset(at);
+  const double local = at.timeIntervalSince1970() + offset;
+  return platform::Date::fromUnixSeconds(std::floor(local / 3600) * 3600 - offset);
+}
+
+struct HourEvidence {
+  std::unordered_set<double> withData, active;
+  bool isActive(platform::Date hour) const { return active.count(hour.timeIntervalSinceReferenceDate()) > 0; }
+  bool hasData(platform::Date hour) const { return withData.count(hour.timeIntervalSinceReferenceDate()) > 0; }
+};
+
+// Hours with a traffic block or a positive hourly step count, and of those the
+// busy ones. Quarter steps are not read here.
+HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
+  HourEvidence e;
+  const auto note = [&e](platform::Date at, bool busy) {
+    const double key = hourKey(at).timeIntervalSinceReferenceDate();
+    e.withData.insert(key);
+    if (busy) e.active.insert(key);
+  };
+  for (const DeviceDayRow &row : rows) {
+    for (const FilterRemoteTrafficBlock &b : row.trafficBlocks())
+      note(b.blockStart, b.unlockedSeconds && *b.unlockedSeconds > 59);
+    for (const auto &[start, steps] : row.hourlySteps()) note(start, steps > 20);
+  }
+  return e;
+}
+
+// Minutes of one day's goal window with evidence, and of those the quiet ones;
+// `sawActivity` when some hour the window touches was busy.
+struct WindowTally {
+  double covered = 0, quiet = 0;
+  bool sawActivity = false;
+};
+
+WindowTally tallyWindow(const HourEvidence &e, platform::Date bedAt, platform::Date wakeAt, platform::Date now) {
+  WindowTally t;
+  for (platform::Date hour = hourKey(bedAt); hour < wakeAt; hour = hour.addingTimeInterval(3600)) {
+    const platform::Date next = hour.addingTimeInterval(3600);
+    const double minutes = std::min({next, now, wakeAt}).timeIntervalSince(std::max(hour, bedAt)) / 60;
+    const bool busy = e.isActive(hour);
+    if (minutes > 0 && e.hasData(hour)) {
+      t.covered += minutes;
+      if (!busy) t.quiet += minutes;
+    }
+    t.sawActivity = t.sawActivity || busy;
+  }
+  return t;
+}
+
+bool anyActiveHourInDay(const HourEvidence &e, platform::Date dayStart) {
+  for (int h = 0; h < 24; ++h)
+    if (e.isActive(hourKey(dayStart.addingTimeInterval(h * 3600.0)))) return true;
+  return false;
+}
+
+// The goal times are clock times: on a day the clocks change, 07:00 is still
+// 07:00 on the clock. A time the change skipped stays minutes after midnight.
+platform::Date atClock(platform::Date dayStart, int minutes) {
+  const platform::Date plain = platform::Calendar::addingMinutes(dayStart, minutes);
+  const platform::Date clock = plain.addingTimeInterval(utcOffset(dayStart) - utcOffset(plain));
+  return platform::Calendar::minuteOfDay(clock) == minutes ? clock : plain;
+}
+
+// (bed instant, wake instant) of the night that ends on `day`: bed falls on the
+// day before when the wake time comes earlier on the clock.
+std::pair<platform::Date, platform::Date> goalWindow(platform::Date day, int bed, int wake) {
+  const platform::Date anchor = wake >= bed ? day : platform::Calendar::addingDays(day, -1);
+  return {atClock(anchor, bed), atClock(day, wake)};
+}
+
+int wrappedDelta(int minutes) {
+  while (minutes > 720) minutes -= 1440;
+  while (minutes < -720) minutes += 1440;
+  return minutes;
+}
+
 }  // namespace device_day_sleep_detail
 
 std::set<platform::Date> deviceDayActiveMoments(const std::vector<DeviceDayRow> &rows) {
@@ -47,6 +130,26 @@ std::set<platform::Date> deviceDayActiveMoments(const std::vector<DeviceDayRow> 
   return moments;
 }
 
+std::map<platform::Date, double> sleepCreditsFromDeviceDays(const std::vector<DeviceDayRow> &rows,
+                                                            const QString &bedText, const QString &wakeText,
+                                                            platform::Date from, platform::Date now) {
+  namespace d = device_day_sleep_detail;
+  std::map<platform::Date, double> credits;
+  const auto bed = clockMinutes(bedText), wake = clockMinutes(wakeText);
+  if (!bed || !wake) return credits;
+  const d::HourEvidence evidence = d::hourEvidence(rows);
+  const platform::Date last = platform::Calendar::startOfDay(now);
+  for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;
+       day = platform::Calendar::addingDays(day, 1)) {
+    const auto [bedAt, wakeAt] = d::goalWindow(day, *bed, *wake);
+    if (!(bedAt < wakeAt)) continue;
+    const d::WindowTally t = d::tallyWindow(evidence, bedAt, wakeAt, now);
+    if (!t.sawActivity && !d::anyActiveHourInDay(evidence, day)) continue;
+    if (t.covered > 0) credits[day] = std::min(t.quiet / t.covered, 1.0);
+  }
+  return credits;
+}
+
 std::map<platform::Date, std::pair<platform::Date, platform::Date>> inferredNights(
     const std::vector<DeviceDayRow> &rows, const QString &bedText, const QString &wakeText, platform::Date from,
     platform::Date now) {
@@ -59,12 +162,9 @@ std::map<platform::Date, std::pair<platform::Date, platform::Date>> inferredNigh
   const platform::Date last = platform::Calendar::startOfDay(now);
   for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;
        day = platform::Calendar::addingDays(day, 1)) {
-    const platform::Date wakeAt = platform::Calendar::addingMinutes(day, *wake);
+    const auto [bedAt, wakeAt] = d::goalWindow(day, *bed, *wake);
     // Nights are read only once their wake time has passed.
-    if (wakeAt > now) continue;
-    const platform::Date anchor = *wake >= *bed ? day : platform::Calendar::addingDays(day, -1);
-    const platform::Date bedAt = platform::Calendar::addingMinutes(anchor, *bed);
-    if (!(bedAt < wakeAt)) continue;
+    if (wakeAt > now || !(bedAt < wakeAt)) continue;
     const platform::Date windowEnd = std::min(now, wakeAt.addingTimeInterval(14400));
     d::QuarterMask m = d::quartersBetween(bedAt.addingTimeInterval(-14400), windowEnd, active);
     m.active = SleepAdherenceResult::clearBriefActiveRuns(m.active, 15);
@@ -74,6 +174,27 @@ std::map<platform::Date, std::pair<platform::Date, platform::Date>> inferredNigh
       nights[day] = {m.times[run->first], m.times[run->second]};
   }
   return nights;
+}
+
+std::map<platform::Date, SleepDayRead> sleepDayReads(const std::vector<DeviceDayRow> &rows, const QString &bedText,
+                                                     const QString &wakeText, platform::Date from,
+                                                     platform::Date now) {
+  namespace d = device_day_sleep_detail;
+  std::map<platform::Date, SleepDayRead> reads;
+  const auto bed = clockMinutes(bedText), wake = clockMinutes(wakeText);
+  if (!bed || !wake) return reads;
+  for (const auto &[day, night] : inferredNights(rows, bedText, wakeText, from, now))
+    reads[day] = {d::wrappedDelta(platform::Calendar::minuteOfDay(night.first) - *bed),
+                  d::wrappedDelta(platform::Calendar::minuteOfDay(night.second) - *wake)};
+  return reads;
+}
+
+std::map<platform::Date, double> mergeSleepCredits(const std::map<platform::Date, double> &base,
+                                                   const std::map<platform::Date, SleepDayRead> &reads) {
+  std::map<platform::Date, double> merged = base;
+  for (const auto &[day, read] : reads)
+    merged[day] = read.bedDeltaMinutes <= 15 && read.wakeDeltaMinutes <= 15 ? 1.0 : 0.0;
+  return merged;
 }
 
 std::map<platform::Date, std::vector<DayNap>> inferredNaps(const std::vector<DeviceDayRow> &rows,
@@ -88,8 +209,8 @@ std::map<platform::Date, std::vector<DayNap>> inferredNaps(const std::vector<Dev
   const platform::Date last = platform::Calendar::startOfDay(now);
   for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;
        day = platform::Calendar::addingDays(day, 1)) {
-    const platform::Date wakeAt = platform::Calendar::addingMinutes(day, *wake);
-    const platform::Date end = std::min(now, platform::Calendar::addingMinutes(day, *bed));
+    const platform::Date wakeAt = d::atClock(day, *wake);
+    const platform::Date end = std::min(now, d::atClock(day, *bed));
     if (!(wakeAt < end)) continue;
     const d::QuarterMask m = d::quartersBetween(wakeAt, end, active);
     std::vector<DayNap> list;

@@ -336,10 +336,11 @@ QCoro::Task<> FriendsPageModel::loadSelfSleepCredits() {
       range.from, range.to, FilterUptimeService::DeviceDayScope::all, std::nullopt);
   const std::vector<DeviceDayRow> rows = fetched ? *fetched : cached.value_or(std::vector<DeviceDayRow>{});
   if (rows.empty()) co_return;
-  // The per-night credits come with the sleep-credit work; until then none.
-  platform::notBuiltYet("sleepCreditsFromDeviceDays");
-  selfSleepCredits = SleepCredits{};
-  selfSleepEdges = inferredNights(rows, window->first, window->second, w, platform::Date::now());
+  const platform::Date now = platform::Date::now();
+  const QString &bed = window->first, &wake = window->second;
+  selfSleepCredits = mergeSleepCredits(sleepCreditsFromDeviceDays(rows, bed, wake, w, now),
+                                       sleepDayReads(rows, bed, wake, w, now));
+  selfSleepEdges = inferredNights(rows, bed, wake, w, now);
 }
 
 QCoro::Task<std::vector<DeviceDayRow>> FriendsPageModel::loadFriendDeviceDays(QString friendUserId) {

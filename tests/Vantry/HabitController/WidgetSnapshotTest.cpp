@@ -3,6 +3,7 @@
 // from the habits.
 #include "HabitControllerTestSupport.h"
 
+#include "Backend/RemoteDataCache.h"
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitWidgetItems.h"
 #include "Habits/HabitWidgetSnapshot.h"
@@ -11,6 +12,7 @@
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Keychain.h"
 #include "platform/system/WidgetCenter.h"
+#include "support/DeviceDays.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -193,6 +195,24 @@ TEST_F(WidgetSnapshotTest, ATodaysCompletionNotYetOnTheServerCountsThroughALocal
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].id, QStringLiteral("local-") + platform::json::uuidText(*done.id));
   EXPECT_TRUE(records[0].isVerified);
+}
+
+TEST_F(WidgetSnapshotTest, SleepInputsComeFromTheCachedDeviceDaysOfTheLastThreeDays) {
+  UserHabit sleep = makeHabit(QStringLiteral("Sleep"), VerificationType::activity);
+  sleep.configValue = QStringLiteral("23:00-07:00");
+  // Every quarter reported; busy 18:00-22:30 on the 4th and 07:30-10:00 on the 5th.
+  using testing_support::busyDeviceDay;
+  RemoteDataCache::shared().saveList(std::vector<DeviceDayRow>{busyDeviceDay(QStringLiteral("2024-03-04"), 72, 90),
+                                                               busyDeviceDay(QStringLiteral("2024-03-05"), 30, 40)},
+                                     QStringLiteral("device_days_calendar"), QStringLiteral("u1"),
+                                     [](const DeviceDayRow &r) { return r.toJson(); });
+
+  const WidgetSleepInputs inputs = widgetSleepInputs({sleep}, QStringLiteral("u1"), testNow());
+  // The 4th: a quiet, reported night on a day with use. The 5th: asleep 30
+  // minutes early but up 30 minutes late, so the inferred night fails it.
+  EXPECT_EQ(inputs.credits, (SleepCredits{{at(2024, 3, 4), 1.0}, {at(2024, 3, 5), 0.0}}));
+  EXPECT_EQ(inputs.nights, (InferredNights{{at(2024, 3, 5), {at(2024, 3, 4, 22, 30), at(2024, 3, 5, 7, 30)}}}));
+  EXPECT_TRUE(widgetSleepInputs({sleep}, QStringLiteral("u2"), testNow()).credits.empty());
 }
 
 TEST_F(WidgetSnapshotTest, PublishingKeepsTheSleepAlertRecordInLine) {

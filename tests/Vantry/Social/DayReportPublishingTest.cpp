@@ -1,6 +1,7 @@
 // Publishing the user's recent days against the fake backend on a fixed clock:
 // one upsert per pass of only the days that changed, the 32-day window, a
 // failed upload resent, coalesced triggers, withdrawn days and sign-out.
+#include "SocialTestHabits.h"
 #include "Vantry/Backend/BackendTestSupport.h"
 
 #include "Habits/HabitCompletionDay.h"
@@ -12,6 +13,7 @@
 #include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/DocumentStore.h"
+#include "support/DeviceDays.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,12 +201,7 @@ TEST_F(DayReportPublishingTest, UnreadSleepEvidenceWithdrawsNothing) {
   store().loadForUser(me);
   await(store().publishNow());
   // A sleep habit whose device days can be neither fetched nor read from the cache.
-  UserHabit sleep;
-  sleep.id = QUuid::createUuid();
-  sleep.templateName = QStringLiteral("Sleep");
-  sleep.configValue = QStringLiteral("22:30-07:00");
-  sleep.verificationMethod.type = VerificationType::activity;
-  HabitController::shared().habits.set({sleep});
+  HabitController::shared().habits.set({socialSleepHabit(QStringLiteral("22:30-07:00"))});
   server.scriptFailure("GET", QStringLiteral("/rest/v1/device_days"),
                        fake::HttpReply::json(500, QJsonObject{{"message", "down"}}), 10);
   setJobs({});
@@ -215,24 +212,12 @@ TEST_F(DayReportPublishingTest, UnreadSleepEvidenceWithdrawsNothing) {
 }
 
 TEST_F(DayReportPublishingTest, CachedDeviceDaysGiveLastNightsSleep) {
-  UserHabit sleep;
-  sleep.id = QUuid::createUuid();
-  sleep.templateName = QStringLiteral("Sleep");
-  sleep.configValue = QStringLiteral("23:00-07:00");
-  sleep.verificationMethod.type = VerificationType::activity;
-  HabitController::shared().habits.set({sleep});
+  HabitController::shared().habits.set({socialSleepHabit(QStringLiteral("23:00-07:00"))});
   // Busy until 22:30 yesterday and from 07:30 today; the fetch fails, the cache answers.
-  const auto busyDay = [](const QString &day, int fromQuarter, int toQuarter) {
-    DeviceDayRow row;
-    row.deviceId = QStringLiteral("mac");
-    row.day = day;
-    row.unlockedSeconds = DeviceDayRow::Slots(96, 0);
-    for (int q = fromQuarter; q < toQuarter; ++q) (*row.unlockedSeconds)[q] = 120;
-    return row;
-  };
-  RemoteDataCache::shared().saveList(std::vector<DeviceDayRow>{busyDay(dayKey(1), 72, 90), busyDay(dayKey(0), 30, 40)},
-                                     QStringLiteral("device_days_calendar"), me,
-                                     [](const DeviceDayRow &r) { return r.toJson(); });
+  using testing_support::busyDeviceDay;
+  RemoteDataCache::shared().saveList(
+      std::vector<DeviceDayRow>{busyDeviceDay(dayKey(1), 72, 90), busyDeviceDay(dayKey(0), 30, 40)},
+      QStringLiteral("device_days_calendar"), me, [](const DeviceDayRow &r) { return r.toJson(); });
   server.scriptFailure("GET", QStringLiteral("/rest/v1/device_days"),
                        fake::HttpReply::json(500, QJsonObject{{"message", "down"}}), 10);
   store().loadForUser(me);

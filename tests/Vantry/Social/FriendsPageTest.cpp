@@ -20,6 +20,7 @@
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Testing.h"
+#include "support/DeviceDays.h"
 #include "support/ReferenceImages.h"
 
 namespace vantry::testing {
@@ -194,6 +195,27 @@ TEST_F(FriendsPageTest, ReloadsNeverOverlapAndATriggerDuringOneAsksForOneMorePas
   // After the reload a change of the friends list starts one.
   model->friendsListChanged();
   ASSERT_TRUE(server.waitUntil([&] { return model->completedPasses() == 3; }));
+}
+
+TEST_F(FriendsPageTest, TheOwnSleepCreditsComeFromTheFetchedDeviceDays) {
+  me = signIn().id;
+  HabitController::shared().habits.set({socialSleepHabit(QStringLiteral("23:00-07:00"))});
+  // Every quarter reported; busy until 22:45 on the 18th and from 07:00 on the 19th.
+  const auto deviceDay = [this](const QString &day, int fromQuarter, int toQuarter) {
+    QJsonObject json = testing_support::busyDeviceDay(day, fromQuarter, toQuarter).toJson();
+    json.insert(QStringLiteral("user_id"), me);
+    server.tables().insert(QStringLiteral("device_days"), json);
+  };
+  deviceDay(QStringLiteral("2026-03-18"), 72, 91);
+  deviceDay(QStringLiteral("2026-03-19"), 28, 40);
+
+  await(model->loadSelfSleepCredits());
+  const platform::Date day = *platform::Calendar::date(2026, 3, 19);
+  // The 18th: a quiet morning on a day of use. The 19th: on time (asleep 22:45,
+  // up 07:00). The 20th: only an hour reported and no use since.
+  EXPECT_EQ(model->selfSleepCredits.get(), (SleepCredits{{day.addingTimeInterval(-86400), 1.0}, {day, 1.0}}));
+  EXPECT_EQ(model->selfSleepEdges.get(),
+            (InferredNights{{day, {*platform::Calendar::date(2026, 3, 18, 22, 45), day.addingTimeInterval(7 * 3600)}}}));
 }
 
 TEST_F(FriendsPageTest, RequestsAreAcceptedIgnoredAndCancelled) {
