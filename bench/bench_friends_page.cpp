@@ -13,6 +13,7 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Backend/SharingService.h"
+#include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"
 #include "Social/FriendsPageModel.h"
@@ -33,21 +34,6 @@
 namespace {
 
 const QString kMe = QStringLiteral("8a3c1d5e-0000-4000-8000-000000000001");
-
-std::vector<vantry::UserHabit> twelveHabits() {
-  std::vector<vantry::UserHabit> out;
-  for (const vantry::HabitTemplate &t : vantry::builtInHabitTemplates()) {
-    vantry::UserHabit h;
-    h.id = QUuid::createUuid();
-    h.templateName = t.name;
-    h.color = t.color;
-    h.configValue = t.defaultConfigValue();
-    h.verificationMethod = t.defaultVerificationMethod();
-    h.verificationMethods = {h.verificationMethod};
-    out.push_back(h);
-  }
-  return out;
-}
 
 void signedInWithHabits() {
   platform::UserDefaults::standard().set(QStringLiteral("user_id"), kMe);

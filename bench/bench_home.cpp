@@ -12,6 +12,7 @@
 
 #include "GuiBenchmarkMain.h"
 
+#include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"
 #include "Habits/HomeView.h"
@@ -25,21 +26,6 @@
 #include <QPainter>
 
 namespace {
-
-std::vector<vantry::UserHabit> twelveHabits() {
-  std::vector<vantry::UserHabit> out;
-  for (const vantry::HabitTemplate &t : vantry::builtInHabitTemplates()) {
-    vantry::UserHabit h;
-    h.id = QUuid::createUuid();
-    h.templateName = t.name;
-    h.color = t.color;
-    h.configValue = t.defaultConfigValue();
-    h.verificationMethod = t.defaultVerificationMethod();
-    h.verificationMethods = {h.verificationMethod};
-    out.push_back(h);
-  }
-  return out;
-}
 
 void BM_HomeGridFrame(benchmark::State &state) {
   platform::UserDefaults::standard().set(QStringLiteral("habits.gridColumns"), qint64(state.range(0)));

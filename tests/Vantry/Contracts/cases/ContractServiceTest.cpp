@@ -2,42 +2,22 @@
 // a failure at each step (and the retry that makes no second contract),
 // signing, holding, confirming with the house's countersignature, and the
 // party rules on both sides.
-#include "Vantry/Backend/BackendTestSupport.h"
+#include "ContractScreenTest.h"
 
-#include "Social/FriendContractService.h"
-
-#include "fakes/backend/ContractRoutes.h"
-
-#include "platform/core/Calendar.h"
 #include "platform/core/Json.h"
 
 namespace vantry::testing {
 namespace {
 
-const QString kContractsPath = QStringLiteral("/rest/v1/friend_contracts");
-const QString kLinesPath = QStringLiteral("/rest/v1/friend_contract_lines");
-const QString kSignaturesPath = QStringLiteral("/rest/v1/friend_contract_signatures");
+const QString &kLinesPath = kContractLinesPath;
+const QString &kSignaturesPath = kContractSignaturesPath;
 const QString kExceptionsPath = QStringLiteral("/rest/v1/friend_contract_exceptions");
-const QString kHouse = QStringLiteral("00000000-0000-4000-8000-000000000001");
+const QString &kHouse = kHouseId;
 
-class ContractServiceTest : public BackendTest {
+// The screens' fixture: me and "pal" on the fake backend, a fixed clock.
+class ContractServiceTest : public ContractScreenTest {
  protected:
-  QString me, pal;
-
-  void SetUp() override {
-    BackendTest::SetUp();
-    FriendContractService::resetSharedForTesting();
-    platform::Clock::setFixed(*platform::Calendar::date(2026, 3, 5, 12, 0));
-    pal = server.addUser(QStringLiteral("pal@vantry.test"), QStringLiteral("secret-1")).id;
-    me = signIn().id;
-  }
-  void TearDown() override {
-    EXPECT_TRUE(waitForBackgroundWork());
-    FriendContractService::resetSharedForTesting();
-    BackendTest::TearDown();
-  }
   static FriendContractService &service() { return FriendContractService::shared(); }
-  void signInAsPal() { signIn(QStringLiteral("pal@vantry.test")); }
   void signInAsMe() { signIn(); }
 
   static std::vector<FriendContractService::DraftLine> draftLines(const QString &user) {
@@ -51,7 +31,6 @@ class ContractServiceTest : public BackendTest {
     return await(service().propose(signer, draftLines(me), *platform::Calendar::date(2026, 3, 3),
                                    *platform::Calendar::date(2026, 3, 9), QStringLiteral("Deal"), proposalId));
   }
-  std::vector<QJsonObject> &rows(const char *table) { return server.tables().rows(QLatin1String(table)); }
   // One contract with both signatures held, proposed by me to my friend.
   FriendContract liveContract() {
     const auto c = propose(pal, FriendContractService::newProposalId());
