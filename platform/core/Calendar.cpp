@@ -6,17 +6,76 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform {
 namespace {
-QDateTime local(Date d) {
-  return QDateTime::fromMSecsSinceEpoch(d.toMSecsSinceEpoch(), Qt::LocalTime);
+// Qt's LocalTime goes through mktime/localtime, and glibc re-reads the zone
+// file on each of those calls while TZ is unset. Each thread keeps the zone
+// instead and takes it again when TZ differs or a zone change was noticed.
+std::atomic<unsigned> zoneGeneration{0};
+
+struct Zone {
+  QTimeZone tz;
+  bool valid = false;  // no zone Qt can name: fall back to LocalTime
+};
+
+const Zone &zone() {
+  thread_local Zone cached;
+  thread_local unsigned generation = ~0u;
+  thread_local std::optional<QByteArray> tzVariable;
+  const char *tz = std::getenv("TZ");
+  const unsigned now = zoneGeneration.load(std::memory_order_acquire);
+  if (generation != now || tzVariable.has_value() != (tz != nullptr) || (tz && *tzVariable != tz)) {
+    generation = now;
+    tzVariable = tz ? std::optional<QByteArray>(QByteArray(tz)) : std::nullopt;
+    cached.tz = QTimeZone::systemTimeZone();
+    cached.valid = cached.tz.isValid();
+  }
+  return cached;
 }
+
+QDateTime local(Date d) {
+  const Zone &z = zone();
+  if (!z.valid) return QDateTime::fromMSecsSinceEpoch(d.toMSecsSinceEpoch(), Qt::LocalTime);
+  return QDateTime::fromMSecsSinceEpoch(d.toMSecsSinceEpoch(), z.tz);
+}
+
+int offsetAt(const QTimeZone &tz, qint64 msecs) {
+  return tz.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+}
+
+// The earliest instant showing this wall-clock time, as LocalTime resolves a
+// repeated hour; nullopt inside a gap.
+std::optional<qint64> earliestInstant(const QTimeZone &tz, QDate day, QTime time) {
+  const qint64 wall = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+  std::optional<qint64> best;
+  // The offsets a day either side cover any change near this wall time.
+  for (const qint64 probe : {wall - 86400000LL, wall + 86400000LL}) {
+    const int offset = offsetAt(tz, probe);
+    const qint64 candidate = wall - qint64(offset) * 1000;
+    if (offsetAt(tz, candidate) == offset && (!best || candidate < *best)) best = candidate;
+  }
+  return best;
+}
+
+Date fromMSecs(qint64 msecs) { return Date::fromUnixSeconds(double(msecs) / 1000.0); }
+
+Date localDate(QDate day, QTime time) {
+  const Zone &z = zone();
+  if (!z.valid) return Date::fromQDateTime(QDateTime(day, time, Qt::LocalTime));
+  if (const auto at = earliestInstant(z.tz, day, time)) return fromMSecs(*at);
+  return Date::fromQDateTime(QDateTime(day, time, z.tz));
+}
+
 // The first valid local instant of a day (a day may begin after a gap).
 Date startOf(QDate day) {
-  QDateTime dt = day.startOfDay(Qt::LocalTime);
-  return Date::fromQDateTime(dt);
+  const Zone &z = zone();
+  if (!z.valid) return Date::fromQDateTime(day.startOfDay(Qt::LocalTime));
+  if (const auto at = earliestInstant(z.tz, day, QTime(0, 0))) return fromMSecs(*at);
+  return Date::fromQDateTime(day.startOfDay(z.tz));
 }
 }  // namespace
 
@@ -43,12 +102,12 @@ std::optional<Date> date(int year, int month, int day, int hour, int minute, int
   const QDate qd(year, month, day);
   const QTime qt(hour, minute, second);
   if (!qd.isValid() || !qt.isValid()) return std::nullopt;
-  return Date::fromQDateTime(QDateTime(qd, qt, Qt::LocalTime));
+  return localDate(qd, qt);
 }
 
 Date addingDays(Date d, int days) {
   const QDateTime dt = local(d);
-  return Date::fromQDateTime(QDateTime(dt.date().addDays(days), dt.time(), Qt::LocalTime));
+  return localDate(dt.date().addDays(days), dt.time());
 }
 
 Date addingMinutes(Date d, int minutes) { return d.addingTimeInterval(minutes * 60.0); }
@@ -76,6 +135,8 @@ std::optional<Date> dateFromDayKey(const QString &key) {
 }
 
 Date nextStartOfDay(Date d) { return startOf(local(d).date().addDays(1)); }
+
+void timeZoneMayHaveChanged() { zoneGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace Calendar
 

@@ -1,5 +1,7 @@
 // The current calendar on the local time zone (the TZ of this process), as the
 // original's Calendar.current: day starts, "yyyy-MM-dd" day keys, components.
+// The zone is kept between calls: a change of TZ is seen at once, a change of
+// the system zone once SystemTimeNotices reports it.
 #pragma once
 
 #include "Date.h"
@@ -34,6 +36,8 @@ QString dayKey(Date d);
 std::optional<Date> dateFromDayKey(const QString &key);
 // Next local midnight after d: the calendar-day change.
 Date nextStartOfDay(Date d);
+// Drops the kept zone; SystemTimeNotices calls it when the zone or clock changes.
+void timeZoneMayHaveChanged();
 }  // namespace Calendar
 
 // Numbers through QLocale; times and dates in the locale's styles (DateFormat.h

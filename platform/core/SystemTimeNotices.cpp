@@ -4,14 +4,17 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <memory>
 
 namespace platform {
 namespace system_time_notices_detail {
@@ -22,6 +25,18 @@ QString &lastDayKey() {
   return key;
 }
 }  // namespace system_time_notices_detail
+
+namespace {
+// Which zone file /etc/localtime is: its link target and the file's identity.
+QByteArray zoneFileIdentity() {
+  QByteArray identity = QFile::encodeName(QFileInfo(QStringLiteral("/etc/localtime")).symLinkTarget());
+  struct stat st {};
+  if (::stat("/etc/localtime", &st) == 0)
+    identity += QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
+                QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+  return identity;
+}
+}  // namespace
 
 SystemTimeNotices &SystemTimeNotices::shared() {
   static SystemTimeNotices notices;
@@ -48,13 +63,28 @@ SystemTimeNotices::SystemTimeNotices() : context_(new QObject()) {
     });
   }
   auto *watcher = new QFileSystemWatcher(context_);
-  if (QFile::exists(QStringLiteral("/etc/localtime"))) watcher->addPath(QStringLiteral("/etc/localtime"));
+  const QString zoneFile = QStringLiteral("/etc/localtime");
+  if (QFile::exists(zoneFile)) watcher->addPath(zoneFile);
   watcher->addPath(QStringLiteral("/etc"));
-  QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context_, [this, watcher](const QString &p) {
-    if (!watcher->files().contains(p) && QFile::exists(p)) watcher->addPath(p);
+  auto lastZoneFile = std::make_shared<QByteArray>(zoneFileIdentity());
+  auto zoneChanged = [this, lastZoneFile] {
+    *lastZoneFile = zoneFileIdentity();
     tzset();
     post(Kind::TimeZoneChanged);
+  };
+  QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context_, [watcher, zoneChanged](const QString &p) {
+    if (!watcher->files().contains(p) && QFile::exists(p)) watcher->addPath(p);
+    zoneChanged();
   });
+  // Setting the zone replaces the link, which leaves the old target (the file
+  // the watch follows) untouched: only the directory sees it.
+  QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, context_,
+                   [watcher, zoneFile, lastZoneFile, zoneChanged] {
+                     if (zoneFileIdentity() == *lastZoneFile) return;
+                     watcher->removePath(zoneFile);
+                     if (QFile::exists(zoneFile)) watcher->addPath(zoneFile);
+                     zoneChanged();
+                   });
   armMidnight();
   watchSleep(QDBusConnection::systemBus());
 }
@@ -102,6 +132,7 @@ void SystemTimeNotices::post(Kind kind) {
     if (today == lastDay) return;
     lastDay = today;
   } else {
+    Calendar::timeZoneMayHaveChanged();
     armMidnight();
   }
   auto copy = observers_;

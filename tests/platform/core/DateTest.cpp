@@ -2,12 +2,16 @@
 #include "platform/core/Date.h"
 #include "platform/core/RelativeTime.h"
 
+#include "support/ZoneScope.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <latch>
+#include <thread>
 #include <vector>
 
 using platform::Date;
@@ -145,6 +149,60 @@ INSTANTIATE_TEST_SUITE_P(Zones, CalendarInZone,
                              if (ch == '/') ch = '_';
                            return n;
                          });
+
+// The zone is kept between calls, per thread: a switch of TZ after it was
+// taken must still be seen, also by a thread that took it before.
+TEST(CalendarZone, ASwitchAfterTheZoneWasTakenIsSeenOnEveryThread) {
+  const Date lateEvening = Date::fromUnixSeconds(1717281000);  // 2024-06-01T22:30:00Z
+  testing_support::ZoneScope berlin("Europe/Berlin");
+  std::latch taken(1), switched(1);
+  QString before, after;
+  std::thread other([&] {
+    before = Cal::dayKey(lateEvening);
+    taken.count_down();
+    switched.wait();
+    after = Cal::dayKey(lateEvening);
+  });
+  taken.wait();
+  EXPECT_EQ(Cal::dayKey(lateEvening), "2024-06-02");
+  {
+    testing_support::ZoneScope newYork("America/New_York");
+    switched.count_down();
+    other.join();
+    EXPECT_EQ(Cal::dayKey(lateEvening), "2024-06-01");
+    EXPECT_EQ(Cal::components(lateEvening).hour, 18);
+  }
+  EXPECT_EQ(before, "2024-06-02");
+  EXPECT_EQ(after, "2024-06-01");
+  EXPECT_EQ(Cal::dayKey(lateEvening), "2024-06-02");
+}
+
+// A repeated hour resolves to its first occurrence whatever was converted
+// before (mktime answered from the offset of its previous call), and a day
+// whose midnight repeats starts at the first one.
+TEST(CalendarZone, RepeatedAndSkippedHoursResolveTheSameWay) {
+  {
+    testing_support::ZoneScope newYork("America/New_York");
+    for (int warmMonth : {7, 12}) {
+      SCOPED_TRACE(warmMonth);
+      ASSERT_TRUE(Cal::date(2024, warmMonth, 1, 12));
+      EXPECT_EQ(Cal::date(2024, 11, 3, 1, 30)->timeIntervalSince1970(), 1730611800);  // 01:30 EDT
+    }
+    EXPECT_EQ(Cal::date(2024, 3, 10, 2, 30)->timeIntervalSince1970(), 1710055800);  // the gap moves on to 03:30 EDT
+  }
+  testing_support::ZoneScope havana("America/Havana");
+  const double firstMidnight = 1730606400;  // 2024-11-03T00:00 CDT
+  const Date halfPast = Date::fromUnixSeconds(firstMidnight + 1800);
+  for (int warmMonth : {7, 12}) {
+    SCOPED_TRACE(warmMonth);
+    ASSERT_TRUE(Cal::date(2024, warmMonth, 1, 12));
+    EXPECT_EQ(Cal::dateFromDayKey(QStringLiteral("2024-11-03"))->timeIntervalSince1970(), firstMidnight);
+    EXPECT_EQ(Cal::startOfDay(halfPast).timeIntervalSince1970(), firstMidnight);
+    EXPECT_EQ(Cal::nextStartOfDay(halfPast.addingTimeInterval(-7200)).timeIntervalSince1970(), firstMidnight);
+  }
+  // Midnight falls in the gap: the day starts at 01:00 CDT.
+  EXPECT_EQ(Cal::dateFromDayKey(QStringLiteral("2024-03-10"))->timeIntervalSince1970(), 1710046800);
+}
 
 TEST(Format, NumbersThroughLocale) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
