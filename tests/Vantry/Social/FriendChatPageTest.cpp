@@ -14,6 +14,7 @@
 #include "platform/core/Async.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 
