@@ -83,8 +83,11 @@ ui::View VTSwipeRow::body(ui::Context &ctx) const {
                                   .overlay(ui::when(isOpen, closeCatcher))
                                   .simultaneousGesture(dragGesture);
 
+  // Hidden, the button is not made at all: a long list pays only for its content.
+  // It fades out as before when the row closes.
   const bool revealed = offset < -2;
-  const ui::View actionButton =
+  const ui::View actionButton = ui::when(revealed, [&] {
+    return ui::View(
       ui::Button(
           [closeAnimated, run] {
             closeAnimated();
@@ -99,11 +102,10 @@ ui::View VTSwipeRow::body(ui::Context &ctx) const {
               .contentShape(ui::Rectangle()))
           .buttonStyle(VTHapticButtonStyle::plainTap())
           .frame(reveal, std::nullopt)
-          .opacity(revealed ? 1 : 0)
-          .allowsHitTesting(revealed)
           .zIndex(1)
           // The row's accessibility action stands in for the button.
-          .accessibilityHidden(true);
+          .accessibilityHidden(true));
+  });
 
   // The button takes the row's height: it is laid over the content's resting frame.
   // Assistive technologies run the action directly; the row stays as it is.

@@ -8,8 +8,6 @@
 
 #include "platform/core/Log.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace vantry {
@@ -18,9 +16,12 @@ namespace list_text_detail {
 // The longest name DNS can carry; a longer piece is no host name.
 constexpr qsizetype kMaxNameLength = 253;
 
-bool hasControlCharacter(const QString &s) {
+bool hasControlCharacter(QStringView s) {
   return std::any_of(s.begin(), s.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
+
+// The separators a line may hold several names with.
+bool isSeparator(QChar c) { return c == u',' || c == u';' || c == u'\t'; }
 
 bool isLineBreak(QChar c) {
   const char16_t u = c.unicode();
@@ -73,32 +74,36 @@ std::vector<QString> parseFilterListText(const QString &text) {
   std::vector<QString> out;
   QSet<QString> seen;
   int rejected = 0;
-  QString line;
-  auto takeLine = [&](const QString &raw) {
-    const QString trimmed = raw.trimmed();
+  // Views into the text: a long list costs no copy per line or piece.
+  auto takePiece = [&](QStringView piece) {
+    // Outside text: a piece that cannot be a host name is skipped, not stored.
+    if (piece.size() > kMaxNameLength || hasControlCharacter(piece)) {
+      ++rejected;
+      return;
+    }
+    const QString n = normalizeFilterDomain(piece.toString());
+    if (n.isEmpty() || !n.contains(u'.') || seen.contains(n)) return;
+    seen.insert(n);
+    out.push_back(n);
+  };
+  auto takeLine = [&](QStringView raw) {
+    const QStringView trimmed = raw.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(u'#')) return;
-    static const QRegularExpression separators(QStringLiteral("[,;\\t]"));
-    for (const QString &piece : trimmed.split(separators, Qt::SkipEmptyParts)) {
-      // Outside text: a piece that cannot be a host name is skipped, not stored.
-      if (piece.size() > kMaxNameLength || hasControlCharacter(piece)) {
-        ++rejected;
-        continue;
-      }
-      const QString n = normalizeFilterDomain(piece);
-      if (n.isEmpty() || !n.contains(u'.') || seen.contains(n)) continue;
-      seen.insert(n);
-      out.push_back(n);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= trimmed.size(); ++i) {
+      if (i < trimmed.size() && !isSeparator(trimmed[i])) continue;
+      if (i > from) takePiece(trimmed.mid(from, i - from));
+      from = i + 1;
     }
   };
-  for (QChar c : text) {
-    if (isLineBreak(c)) {
-      takeLine(line);
-      line.clear();
-    } else {
-      line += c;
-    }
+  const QStringView all(text);
+  qsizetype lineStart = 0;
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (!isLineBreak(all[i])) continue;
+    takeLine(all.mid(lineStart, i - lineStart));
+    lineStart = i + 1;
   }
-  takeLine(line);
+  takeLine(all.mid(lineStart));
   if (rejected > 0)
     platform::logWarning(QStringLiteral("[VTYFilter] list import skipped %1 entr%2 that cannot be host names")
                              .arg(rejected)

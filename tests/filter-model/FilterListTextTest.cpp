@@ -33,6 +33,8 @@ TEST_F(FilterListTextTest, ParserSplitsLinesAndSeparators) {
       {"separators", QStringLiteral("a.example.com, b.example.com;c.example.com\td.example.com"),
        {QStringLiteral("a.example.com"), QStringLiteral("b.example.com"), QStringLiteral("c.example.com"),
         QStringLiteral("d.example.com")}},
+      {"empty pieces and an indented comment", QStringLiteral(",,a.com;;\t\n  # b.com, c.com\n;d.com,"),
+       {QStringLiteral("a.com"), QStringLiteral("d.com")}},
       {"comments, blanks and bare words", QStringLiteral("# comment\n\n   \nlocalhost\n"), {}},
       {"space keeps one entry", QStringLiteral("a.com b.com"), {QStringLiteral("a.com b.com")}},
       {"normalized and deduplicated", QStringLiteral("HTTPS://WWW.Example.COM/path\r\nexample.com\nz.org"),

@@ -197,6 +197,32 @@ TEST_F(SwipeRowTest, AccessibilityActionRunsWithoutOpeningOrClosing) {
   EXPECT_TRUE(visibleButtons.empty());
 }
 
+TEST_F(SwipeRowTest, OnlyARevealedRowMakesItsButtonAndAClosingRowFadesItOut) {
+  auto hasButton = [&] {
+    return !h.findAll([](const ui::testing::Element &e) { return e.text() == "Delete"; }).empty();
+  };
+  // The button's red, where it rests at the trailing edge below the label.
+  auto buttonRed = [&] {
+    const QColor px = h.render(1.0).pixelColor(int(kWidth - 6), int(kRowHeight - 6));
+    return px.red() - px.green();
+  };
+  EXPECT_FALSE(hasButton()) << "closed rows make no button";
+  dragRow(0, -150);
+  ASSERT_EQ(c->open, "a");
+  EXPECT_TRUE(hasButton());
+  const int openRed = buttonRed();
+  EXPECT_GT(openRed, 150);
+  h.tap(h.find("open-a"));
+  h.advance(0.05);
+  const int fading = buttonRed();
+  EXPECT_GT(fading, 10) << "still showing while the row closes";
+  EXPECT_LT(fading, openRed);
+  settle();
+  EXPECT_FALSE(c->open);
+  EXPECT_FALSE(hasButton());
+  EXPECT_LT(buttonRed(), 10);
+}
+
 TEST_F(SwipeRowTest, ListClearingTheBindingClosesTheRow) {
   dragRow(0, -150);
   ASSERT_EQ(c->open, "a");
