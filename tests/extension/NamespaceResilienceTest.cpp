@@ -312,10 +312,13 @@ TEST_F(NamespaceDaemon, AbuseOfTheControlSocketNeverStopsDns) {
   RecordProperty("daemon_rss_kib", int(residentKiB(daemon->pid())));
   EXPECT_LT(residentKiB(daemon->pid()), 400u * 1024);
 
-  // The crowd beyond the cap is turned away; half-sent frames time out.
+  // The crowd beyond the cap is turned away; half-sent frames time out. Of the
+  // eight places, the four half-sent clients still hold theirs; the two that
+  // never read are dropped 10 s after their replies stall, which on a loaded
+  // machine may come before the crowd: at most four places for the crowd.
   int turnedAway = 0;
   for (int fd : crowd) turnedAway += closedByDaemon(fd, 5000) ? 1 : 0;
-  EXPECT_GE(turnedAway, 20 - 2);
+  EXPECT_GE(turnedAway, 20 - 4);
   // They take turns: each one's time runs while it may send.
   for (int fd : halfSent) EXPECT_TRUE(closedByDaemon(fd, 60000));
   for (int fd : crowd) ::close(fd);
