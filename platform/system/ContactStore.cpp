@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/system/EvolutionAddressBooks.h"
 #include "platform/system/FilePanel.h"
 
 #include <QDir>
@@ -255,7 +256,7 @@ QString quotedName(const QString &path) { return QStringLiteral("“%1”").arg(
 QString ContactStore::contactsDir() { return Paths::appSupportDir() + QStringLiteral("/contacts"); }
 
 ContactStore::Access ContactStore::access() {
-  if (!folderFiles().isEmpty()) return Access::authorized;
+  if (!folderFiles().isEmpty() || EvolutionAddressBooks::registryAnswers()) return Access::authorized;
   contact_store_detail::Picked &p = picked();
   const std::lock_guard lock(p.mutex);
   if (!p.file.isEmpty() && QFileInfo(p.file).isReadable()) return Access::authorized;
@@ -300,6 +301,14 @@ Result<AddressBook> ContactStore::readAll() {
   }
   AddressBook book;
   int unreadableFiles = 0;
+  int sourceCount = int(sources.size());
+  if (EvolutionAddressBooks::registryAnswers()) {
+    EvolutionAddressBooks::Read eds = EvolutionAddressBooks::readAll();
+    sourceCount += eds.sources;
+    unreadableFiles += eds.unreadable;
+    book.contacts = std::move(eds.contacts);
+    book.problems = eds.problems;
+  }
   for (const QString &path : sources) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -325,7 +334,7 @@ Result<AddressBook> ContactStore::readAll() {
     }
     for (AddressBookContact &c : file.contacts) book.contacts.push_back(std::move(c));
   }
-  if (unreadableFiles > 0 && unreadableFiles == sources.size())
+  if (unreadableFiles > 0 && unreadableFiles == sourceCount)
     return Error(QStringLiteral("ContactStore"), 1, book.problems.join(u' '));
   return book;
 }

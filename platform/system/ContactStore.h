@@ -1,6 +1,8 @@
-// The user's address book, read from vCard 2.1 and 3.0 files: every *.vcf in
-// $XDG_DATA_HOME/vantry/contacts/ and a file the user picks. There is no
-// per-app permission on the desktop: access is granted while a source can be
+// The user's address book: the enabled address books of Evolution Data Server
+// (where Evolution and GNOME Contacts keep contacts), then vCard 2.1 and 3.0
+// files: every *.vcf in $XDG_DATA_HOME/vantry/contacts/ and a file the user
+// picks. There is no per-app permission on the desktop: access is granted
+// while the address book registry answers on the session bus or a file can be
 // read, and asking for it opens a file panel for an exported .vcf.
 #pragma once
 
