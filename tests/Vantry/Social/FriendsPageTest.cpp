@@ -293,6 +293,7 @@ TEST_F(FriendsPageTest, FriendCardsRemovalAndTheEmptyState) {
   harness->update();
   EXPECT_FALSE(harness->find(QStringLiteral("friends-empty")).exists());
   EXPECT_FALSE(harness->find(QStringLiteral("friends-period-card")).exists());
+  EXPECT_TRUE(matchesReference(*harness, "friends-page-loading"));
   server.releaseHeld();
   settle();
 
