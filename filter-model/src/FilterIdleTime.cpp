@@ -24,7 +24,8 @@ std::optional<quint64> hidIdleTime() {
     p = idle_time_detail::provider();
   }
   if (!p) {
-    platform::notBuiltYet("hidIdleTime");
+    // Only a process that never set its source (a tool, a test) gets here.
+    platform::logOnce(QStringLiteral("hid-idle-time"), QStringLiteral("Idle time: no source is set in this process"));
     return std::nullopt;
   }
   return p();
