@@ -11,6 +11,8 @@
 #include "HabitRecordingsCard.h"
 #include "VerificationMethodCards.h"
 
+#include "Health/HabitLocationPresence.h"
+#include "Health/HabitPlacesView.h"
 #include "Health/MotionAccessGate.h"
 #include "Health/ProteinLogPage.h"
 #include "Health/SleepGoalPageHelpers.h"
@@ -234,7 +236,7 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
 
   auto dayContent = [=](platform::Date day, bool isToday) -> ui::View {
     ui::Views parts;
-    if (isToday && !readOnly) platform::notBuiltYet("HabitLocationPresenceCard");
+    if (isToday && !readOnly) parts.push_back(HabitLocationPresenceCard{{}, habit.id, accent, colorFromHex(u"D6CFB8")});
     if (isSupplementHabitName(habit.templateName)) {
       parts.push_back(notBuiltPage("SupplementChecklistView").padding(ui::Edge::top, 12));
     } else {
@@ -326,7 +328,8 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
   page = habitPendingChangesBanner(std::move(page), readOnly ? std::nullopt : id);
   page = pushedPageDestination(std::move(page), s.showSupplementPicker.binding(),
                                [] { return notBuiltPage("SupplementPickerPage"); });
-  page = pushedPageDestination(std::move(page), s.showLocationPicker.binding(), [] { return notBuiltPage("HabitPlacesView"); });
+  page = pushedPageDestination(std::move(page), s.showLocationPicker.binding(),
+                               [placesOf = habit.id] { return ui::View(HabitPlacesView{{}, placesOf}); });
   page = pushedPageDestination(std::move(page), s.showProteinLog.binding(), [] { return ui::View(ProteinLogPage{}); });
   page = pushedPageDestination(std::move(page), s.showDietLog.binding(), [] { return notBuiltPage("DietLogPage"); });
 
