@@ -295,6 +295,10 @@ TEST_F(PlacePickerTest, AResultOnThePinIsSelectedAndNamesIt) {
 
 TEST_F(PlacePickerTest, GeocoderAnswersForAMovedPinAreDropped) {
   auto state = std::make_shared<PlacePickerState>(std::nullopt);
+  state->onComplete = [this](std::optional<HabitLocation> place) { saved.push_back(place); };
+  state->save();
+  EXPECT_EQ(state->locationError.get(), QStringLiteral("Please choose a valid map location before saving."));
+  EXPECT_TRUE(saved.empty());
   state->dropPin({48.1, 11.5});
   state->dropPin({48.2, 11.6});
   state->applyGeocodedPlace(QStringLiteral("Old"), QStringLiteral("Old Street"), {48.1, 11.5});
@@ -306,6 +310,12 @@ TEST_F(PlacePickerTest, GeocoderAnswersForAMovedPinAreDropped) {
   EXPECT_EQ(state->selectedPinLabel(), QStringLiteral("New Street"));
   state->dropPin({100, 0});
   EXPECT_EQ(state->selectedCoordinate.get(), (ui::Coordinate{48.2, 11.6})) << "an unusable point is ignored";
+
+  // Dragging the map more than 8 points closes the result list.
+  state->dismissSearchOnDrag({5, 6});
+  EXPECT_TRUE(state->showsSearchList.get());
+  state->dismissSearchOnDrag({6, 6});
+  EXPECT_FALSE(state->showsSearchList.get());
 }
 
 TEST_F(PlacePickerTest, Picture) {
