@@ -9,10 +9,10 @@
 #include "platform/core/SerialQueue.h"
 
 #include <QCoroTask>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <coroutine>
@@ -157,7 +158,9 @@ platform::Result<QString> ModelDownloadManager::sha256Hex(const QString &path) {
   if (!file.open(QIODevice::ReadOnly))
     return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 260,
                            QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256, QStringLiteral("SHA-256 is not available."));
   QByteArray buffer(model_download_detail::kReadChunk, Qt::Uninitialized);
   for (;;) {
     const qint64 n = file.read(buffer.data(), buffer.size());
@@ -165,9 +168,12 @@ platform::Result<QString> ModelDownloadManager::sha256Hex(const QString &path) {
       return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
                              QStringLiteral("The file “%1” couldn’t be read.").arg(QFileInfo(path).fileName()));
     if (n == 0) break;
-    hash.addData(QByteArrayView(buffer.constData(), n));
+    EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
   }
-  return QString::fromLatin1(hash.result().toHex());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context.get(), digest, &length);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 std::optional<qint64> ModelDownloadManager::fileSize(const QString &path) {
