@@ -247,7 +247,7 @@ TEST_F(AlertPanel, PillLooksAsDesigned) {
   EXPECT_TRUE(matchesReference(longName, "blocked-alert-pill-long"));
 }
 
-// On a real X server (run by xvfb-panel.sh): placed, never focused.
+// On a real X server (run by tests/support/xvfb-gtest.sh): placed, never focused.
 TEST(AlertPanelOnScreen, SitsAtTheTopCentreAndNeverTakesFocus) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
   auto &panel = BlockedDomainAlertPanelController::shared();

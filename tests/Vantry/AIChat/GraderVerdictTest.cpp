@@ -1,0 +1,65 @@
+// The grader reply parse: the cases the verification tests leave out, and the
+// worked example, as one table.
+#include "AIChat/OpenRouterClient.h"
+
+#include <gtest/gtest.h>
+
+namespace vantry::testing {
+namespace {
+using VC = OpenRouterClient::VideoClassification;
+
+VerificationJob::Candidate named(const char *name) { return {QUuid::createUuid(), QString::fromUtf8(name), {}}; }
+
+TEST(GraderVerdict, EdgeCases) {
+  const std::vector<VerificationJob::Candidate> habits{named("Reading"), named("Morning walk"), named("Read the news"),
+                                                       named("Walk"), named("None")};
+  struct Case {
+    const char *name;
+    QString reply;
+    qint64 frames;
+    int match;  // index into habits, -1 for none
+    QString reasoning;
+  };
+  const auto refused = [](const char *habit, const char *why, const char *rest) {
+    return QStringLiteral("Said \"%1\", but %2. %3").arg(QString::fromUtf8(habit), QString::fromUtf8(why), QString::fromUtf8(rest));
+  };
+  const char *noEvidence = "the grader couldn't name anything it saw that proves it";
+  const std::vector<Case> cases{
+      {"worked example",
+       QStringLiteral("I looked at the clip.\n```json\n{\"activity\":\"reading a novel\",\"confidence\":\"high\",\"evidence\":"
+                      "\"an open book held in view\",\"frames_with_evidence\":2,\"reasoning\":\"A book is visible.\"}\n```"),
+       24, -1, QStringLiteral("Said \"Reading\", but the evidence showed in only 2 of 24 frames (needs 5). A book is visible.")},
+      {"single token inside the name", QStringLiteral("{\"activity\":\"news\",\"reasoning\":\"r\"}"), 24, 2, QStringLiteral("r")},
+      {"walk in walking the dog", QStringLiteral("{\"activity\":\"walking the dog\",\"reasoning\":\"r\"}"), 24, 3, QStringLiteral("r")},
+      {"none even with a None habit", QStringLiteral("{\"activity\":\"none\",\"reasoning\":\"r\"}"), 24, -1, QStringLiteral("r")},
+      {"medium confidence passes", QStringLiteral("{\"activity\":\"reading\",\"confidence\":\"Medium\",\"reasoning\":\"r\"}"), 24, 0,
+       QStringLiteral("r")},
+      {"empty evidence", QStringLiteral("{\"activity\":\"reading\",\"evidence\":\"\",\"reasoning\":\"r\"}"), 24, -1,
+       refused("Reading", noEvidence, "r")},
+      {"blank evidence", QStringLiteral("{\"activity\":\"reading\",\"evidence\":\" \\n \",\"reasoning\":\"r\"}"), 24, -1,
+       refused("Reading", noEvidence, "r")},
+      {"evidence absent", QStringLiteral("{\"activity\":\"reading\",\"reasoning\":\"r\"}"), 24, 0, QStringLiteral("r")},
+      {"frames as a word", QStringLiteral("{\"activity\":\"reading\",\"frames_with_evidence\":\"two\",\"reasoning\":\"r\"}"), 24, 0,
+       QStringLiteral("r")},
+      {"frames 2 of 3", QStringLiteral("{\"activity\":\"reading\",\"frames_with_evidence\":2,\"reasoning\":\"r\"}"), 3, -1,
+       refused("Reading", "the evidence showed in only 2 of 3 frames (needs 3)", "r")},
+      {"refusal without explanation trims the end",
+       QStringLiteral("{\"activity\":\"reading\",\"confidence\":\"low\",\"reasoning\":\" \",\"observation\":\"\"}"), 24, -1,
+       QStringLiteral("Said \"Reading\", but the grader said it wasn't confident. {\"activity\":\"reading\",\"confidence\":\"low\","
+                      "\"reasoning\":\" \",\"observation\":\"\"}")},
+  };
+  for (const Case &c : cases) {
+    const VerificationJob::Verdict v = VC::parseVerdict(c.reply, habits, c.frames);
+    if (c.match < 0) {
+      EXPECT_FALSE(v.matchedHabitId.has_value()) << c.name;
+      EXPECT_EQ(v.activityLabel, QStringLiteral("No tracked habit")) << c.name;
+    } else {
+      EXPECT_EQ(v.matchedHabitId, std::optional<QUuid>(habits[size_t(c.match)].habitId)) << c.name;
+      EXPECT_EQ(v.activityLabel, habits[size_t(c.match)].name) << c.name;
+    }
+    EXPECT_EQ(v.reasoning, c.reasoning) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantry::testing
