@@ -1,5 +1,7 @@
 #include "ControlFrame.h"
 
+#include "platform/core/HugePages.h"
+
 #include <algorithm>
 
 namespace vantry {
@@ -43,6 +45,8 @@ void ControlFrameReader::startLarge() {
   }
   if (n < kLargeFrame) return;
   const std::size_t here = std::min(n, buffer_.size() - consumed_ - 4);
+  large_.reserve(n);
+  platform::adviseHugePages(large_.data(), n);
   large_.resize(n);
   std::copy_n(buffer_.data() + consumed_ + 4, here, large_.data());
   largeWanted_ = n;

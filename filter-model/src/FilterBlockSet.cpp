@@ -3,6 +3,8 @@
 #include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
 
+#include "platform/core/HugePages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -159,6 +161,7 @@ std::vector<QString> FilterBlockSet::sortedBlockedDomains() const {
   std::vector<QString> sure;
   std::vector<QString> unsure;
   sure.reserve(customDomains.size());
+  platform::adviseHugePages(sure.data(), sure.capacity() * sizeof(QString));
   for (const QString &id : enabledBundleIds)
     if (const FilterBlockBundle *bundle = catalog.find(id))
       unsure.insert(unsure.end(), bundle->domains.begin(), bundle->domains.end());

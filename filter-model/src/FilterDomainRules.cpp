@@ -1,5 +1,7 @@
 #include "FilterDomainRules.h"
 
+#include "platform/core/HugePages.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -148,6 +150,7 @@ void sortUniqueNames(std::vector<QString> &names) {
   };
   std::vector<Entry> entries;
   entries.reserve(names.size());
+  platform::adviseHugePages(entries.data(), entries.capacity() * sizeof(Entry));
   for (QString &s : names) {
     Entry e{{0, 0, 0}, &s};
     const char16_t *units = QStringView(s).utf16();
@@ -166,6 +169,7 @@ void sortUniqueNames(std::vector<QString> &names) {
   });
   std::vector<QString> out;
   out.reserve(entries.size());
+  platform::adviseHugePages(out.data(), out.capacity() * sizeof(QString));
   const Entry *previous = nullptr;
   for (const Entry &e : entries) {
     // The name kept last is out.back() (moved there from previous).
