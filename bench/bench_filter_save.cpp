@@ -5,6 +5,7 @@
 // Goals: the main thread never blocked for more than 16 ms (a frame) while
 // saveBlockSet runs; at most 2 s from the call until the daemon answers
 // NXDOMAIN for a name only the new set blocks.
+// BENCH_SIEVEGATE names another daemon binary (to compare two builds).
 #include "Filter/NetworkFilterController.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
@@ -100,7 +101,7 @@ int main(int argc, char **argv) {
   platform::UserDefaults::standard().set(QStringLiteral("networkFilter.rawProbePort"), 1);
   NetworkFilterController &controller = NetworkFilterController::shared();
   controller.setService(std::make_unique<platform::FilterServiceChildProcess>(
-      paths, QStringLiteral(SIEVEGATE_BINARY),
+      paths, qEnvironmentVariable("BENCH_SIEVEGATE", QStringLiteral(SIEVEGATE_BINARY)),
       sievegate_test::socketpairDaemonArguments(paths.stateDirectory, paths.controlSocket, owner, upstream.port()),
       fds[1]));
   controller.setReplyTimeout(std::chrono::seconds(60));
@@ -147,6 +148,9 @@ int main(int argc, char **argv) {
     QCoro::waitFor(controller.saveBlockSet(std::move(set)));
     const qint64 saveMs = sinceCall.elapsed();
     ticker.stop();
+    // The stretch from the last tick to the call's return counts too.
+    longestMs = std::max(longestMs, sinceTick.elapsed());
+    busiestMs = std::max(busiestMs, threadCpuMs() - cpuAtTick);
     QElapsedTimer wait;
     wait.start();
     while (blockedAfterMs < 0 && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -2,7 +2,9 @@
 
 #include "ControlFrame.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Log.h"
+#include "platform/core/SerialQueue.h"
 
 #include <QCoroLocalSocket>
 #include <QCoroSignal>
@@ -10,7 +12,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace vantry {
 
@@ -23,7 +30,9 @@ FilterControlClient::FilterControlClient(QString socketPath, uid_t peerUid)
   });
 }
 
-FilterControlClient::~FilterControlClient() = default;
+FilterControlClient::~FilterControlClient() {
+  if (writing_ && socket_) ::shutdown(int(socket_->socketDescriptor()), SHUT_RDWR);
+}
 
 QCoro::Task<bool> FilterControlClient::ensureConnected() {
   if (socket_ && socket_->state() == QLocalSocket::ConnectedState) co_return true;
@@ -77,10 +86,16 @@ QCoro::Task<std::optional<QByteArray>> FilterControlClient::request(QByteArray f
 }
 
 void FilterControlClient::pump() {
-  // A large frame goes out a megabyte at a time as the daemon reads, so the
-  // main thread never copies all of it at once.
   constexpr qsizetype kChunk = qsizetype(1) << 20;
-  while (socket_ && !outgoing_.empty() && socket_->bytesToWrite() < kChunk) {
+  while (socket_ && !writing_ && !outgoing_.empty() && socket_->bytesToWrite() < kChunk) {
+    if (outgoingOffset_ == 0 && outgoing_.front().size() >= kChunk && socket_->bytesToWrite() == 0) {
+      // A large frame (a configuration is tens of megabytes) never passes
+      // through the main thread: a worker writes it as the daemon reads.
+      QByteArray frame = std::move(outgoing_.front());
+      outgoing_.pop_front();
+      writeLargeFrame(std::move(frame));
+      return;
+    }
     const QByteArray &front = outgoing_.front();
     const qsizetype n = std::min(kChunk, front.size() - outgoingOffset_);
     socket_->write(front.constData() + outgoingOffset_, n);
@@ -90,6 +105,62 @@ void FilterControlClient::pump() {
       outgoingOffset_ = 0;
     }
   }
+}
+
+void FilterControlClient::writeLargeFrame(QByteArray frame) {
+  const int fd = ::fcntl(int(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    failAll();
+    return;
+  }
+  writing_ = true;
+  const quint64 run = ++writeRun_;
+  const std::weak_ptr<int> life = life_;
+  // Runs on the main thread while this client lives and still waits for this frame.
+  const auto report = [this, life, run](bool finished, bool ok) {
+    platform::onMain([this, life, run, finished, ok] {
+      if (life.expired() || run != writeRun_) return;
+      if (timer_->isActive()) timer_->start(timeout_);  // the daemon is taking our bytes: still alive
+      if (!finished) return;
+      writing_ = false;
+      if (!ok) failAll();
+      else pump();
+    });
+  };
+  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter-control-write"));
+  queue->async([fd, frame = std::move(frame), report, life] {
+    // A client gone stops the write; one that gave the frame up shut the socket.
+    const auto current = [&life] { return !life.expired(); };
+    qsizetype at = 0;
+    bool ok = true;
+    auto lastReport = std::chrono::steady_clock::now();
+    while (at < frame.size()) {
+      pollfd p{fd, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, 100);
+      if (!current()) {
+        ok = false;
+        break;
+      }
+      if (ready < 0 && errno != EINTR) {
+        ok = false;
+        break;
+      }
+      if (ready <= 0) continue;
+      const ssize_t n = ::send(fd, frame.constData() + at, std::size_t(frame.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      at += n;
+      if (const auto now = std::chrono::steady_clock::now(); now - lastReport > std::chrono::milliseconds(200)) {
+        lastReport = now;
+        report(false, true);
+      }
+    }
+    ::close(fd);
+    report(true, ok);
+  });
 }
 
 void FilterControlClient::readReplies() {
@@ -112,6 +183,12 @@ void FilterControlClient::readReplies() {
 
 void FilterControlClient::failAll() {
   timer_->stop();
+  if (writing_ && socket_) {
+    // The worker's copy of the descriptor would keep the connection open: shut it for both.
+    ::shutdown(int(socket_->socketDescriptor()), SHUT_RDWR);
+  }
+  writing_ = false;
+  ++writeRun_;
   for (const quint64 id : waiting_) done_.emplace(id, std::nullopt);
   const bool any = !waiting_.empty();
   waiting_.clear();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -45,6 +46,7 @@ class FilterControlClient : public QObject {
   QCoro::Task<bool> ensureConnected();
   void readReplies();
   void pump();
+  void writeLargeFrame(QByteArray frame);
   void failAll();
 
   QString path_;
@@ -58,6 +60,13 @@ class FilterControlClient : public QObject {
   std::deque<QByteArray> outgoing_;
   qsizetype outgoingOffset_ = 0;
   std::map<quint64, std::optional<QByteArray>> done_;
+  // A large frame is written by a worker on its own copy of the socket's
+  // descriptor; the frames behind it wait. The worker stops when the number
+  // moves on (a new socket, or the frame given up) and tells of its progress
+  // only while this client lives.
+  bool writing_ = false;
+  quint64 writeRun_ = 0;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace vantry

@@ -12,6 +12,7 @@
 #include "filter-model/src/FilterJsonReader.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/HugePages.h"
 #include "platform/core/Log.h"
 #include "platform/system/FilterService.h"
 
@@ -130,6 +131,10 @@ QByteArray providerConfigurationBytes(const FilterBlockSet &blockSet, const Filt
   // work of a large set. That list is written once for both documents, and
   // each document goes into base64 in its pieces.
   QByteArray names;
+  qsizetype expected = 2;  // unescaped names: quotes and a comma each
+  for (const QString &name : snapshot.blocked) expected += name.size() + 3;
+  names.reserve(expected);
+  platform::adviseHugePages(names.constData(), std::size_t(names.capacity()));
   filter_json::appendList(names, snapshot.blocked);
   const auto [setHead, setTail] = blockSet.encodeAroundCustomDomains();
   const auto [listsHead, listsTail] = snapshot.encodeAroundBlocked();
@@ -137,6 +142,7 @@ QByteArray providerConfigurationBytes(const FilterBlockSet &blockSet, const Filt
   const qsizetype lists = listsHead.size() + names.size() + listsTail.size();
   QByteArray out;
   out.reserve(reserved + (set + 2) / 3 * 4 + (lists + 2) / 3 * 4 + 128);
+  platform::adviseHugePages(out.constData(), std::size_t(out.capacity()));
   out.resize(reserved);
   out += R"({"providerConfiguration":{"blockSet":")";
   filter_json::appendBase64(out, {setHead, names, setTail});

@@ -97,8 +97,11 @@ QCoro::Task<> NetworkFilterController::saveBlockSet(FilterBlockSet blockSet) {
   // the store locks itself) runs beside the hand-over, so the daemon's copy
   // does not wait on the disk. Both queues only read the one shared set.
   auto held = std::make_shared<const FilterBlockSet>(std::move(blockSet));
-  std::function<std::pair<bool, FilterBlockSet>()> store = [held] {
-    return std::make_pair(storeBlockSet(*held), FilterBlockSet(*held));
+  // The store lets go of the set on its queue: the last holder frees a
+  // million names, never the main thread as the finished task unwinds.
+  std::function<std::pair<bool, FilterBlockSet>()> store = [held]() mutable {
+    const std::shared_ptr<const FilterBlockSet> set = std::move(held);
+    return std::make_pair(storeBlockSet(*set), FilterBlockSet(*set));
   };
   QCoro::Task<std::pair<bool, FilterBlockSet>> storing = storeOnQueue(std::move(store));
   // The names are resolved once per save: the hand-over's lists also make the dump.

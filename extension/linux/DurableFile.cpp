@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,8 +17,8 @@ QString failure(const char *step, const QString &path) {
   return QStringLiteral("%1 %2: %3").arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-bool writeAll(int fd, const QByteArray &bytes) {
-  const char *p = bytes.constData();
+bool writeAll(int fd, QByteArrayView bytes) {
+  const char *p = bytes.data();
   qsizetype left = bytes.size();
   while (left > 0) {
     const ssize_t n = ::write(fd, p, size_t(left));
@@ -51,13 +52,19 @@ QString syncDirectory(const QString &directory) {
 }
 
 QString replace(const QString &path, const QByteArray &bytes, mode_t mode, std::optional<Owner> owner) {
+  return replace(path, {QByteArrayView(bytes)}, mode, owner);
+}
+
+QString replace(const QString &path, std::initializer_list<QByteArrayView> pieces, mode_t mode,
+                std::optional<Owner> owner) {
   const QString tmp = dfd::siblingName(path, ".new-");
   const QByteArray tmpName = QFile::encodeName(tmp);
   ::unlink(tmpName.constData());
   const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
   if (fd < 0) return dfd::failure("create", tmp);
   QString error;
-  if (!dfd::writeAll(fd, bytes)) error = dfd::failure("write", tmp);
+  if (!std::all_of(pieces.begin(), pieces.end(), [fd](QByteArrayView piece) { return dfd::writeAll(fd, piece); }))
+    error = dfd::failure("write", tmp);
   else if (::fchmod(fd, mode) != 0) error = dfd::failure("set the mode of", tmp);
   else if (owner && ::fchown(fd, owner->uid, owner->gid) != 0) error = dfd::failure("set the owner of", tmp);
   else if (::fsync(fd) != 0) error = dfd::failure("sync", tmp);

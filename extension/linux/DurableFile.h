@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 #include <sys/types.h>
 
@@ -21,6 +23,10 @@ struct Owner {
 // and renamed over it; then the folder is synced. A symlink at the path is
 // replaced, never followed.
 QString replace(const QString &path, const QByteArray &bytes, mode_t mode, std::optional<Owner> owner = {});
+// The same with the file's bytes given in pieces, written one after another
+// (a large file is not first copied into one buffer).
+QString replace(const QString &path, std::initializer_list<QByteArrayView> pieces, mode_t mode,
+                std::optional<Owner> owner = {});
 // A symlink at the path pointing at `target`, put there by a rename.
 QString replaceWithSymlink(const QString &path, const QByteArray &target);
 // Appends the bytes and syncs them; a new file gets the mode and its folder is synced.

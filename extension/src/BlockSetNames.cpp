@@ -2,6 +2,8 @@
 
 #include "FilterDomainRules.h"
 
+#include "platform/core/HugePages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -348,6 +350,7 @@ std::optional<QByteArray> decodeBase64(std::string_view text) {
   if (text.size() % 4) return qt();
   const std::size_t padding = text.empty() ? 0 : text.ends_with("==") ? 2 : text.back() == '=' ? 1 : 0;
   QByteArray out(qsizetype(text.size() / 4 * 3 - padding), Qt::Uninitialized);
+  platform::adviseHugePages(out.constData(), std::size_t(out.size()));
   auto *o = reinterpret_cast<unsigned char *>(out.data());
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
   const std::size_t quads = text.size() / 4 - (padding ? 1 : 0);

@@ -270,10 +270,14 @@ void ControlServer::run() {
       if ((p.events & POLLIN) && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[65536];
         while (mayRead(id, c)) {
-          const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+          // The rest of a large frame is read straight into it.
+          std::size_t room = 0;
+          char *direct = c.reader.directSpace(room);
+          const ssize_t n = direct ? ::read(c.fd, direct, room) : ::read(c.fd, buffer, sizeof buffer);
           if (n > 0) {
             c.lastActivity = now;
-            if (!c.reader.append(buffer, std::size_t(n))) break;
+            if (direct) c.reader.commit(std::size_t(n));
+            else if (!c.reader.append(buffer, std::size_t(n))) break;
             continue;
           }
           if (n == 0) c.peerClosed = true;

@@ -26,15 +26,14 @@ namespace provider_configuration_detail {
 constexpr const char *kMagic = "sievegate-configuration 1\n";
 constexpr const char *kKeys[2] = {"blockSet", "enforcedLists"};
 
+// The line that opens an entry: "<key> <length>\n", or "<key> -\n" when absent.
+QByteArray entryHead(const char *key, const std::optional<QByteArray> &value) {
+  return QByteArray(key) + ' ' + (value ? QByteArray::number(value->size()) : QByteArray("-")) + '\n';
+}
+
 void appendEntry(QByteArray &out, const char *key, const std::optional<QByteArray> &value) {
-  out += key;
-  out += ' ';
-  if (!value) {
-    out += "-\n";
-    return;
-  }
-  out += QByteArray::number(value->size());
-  out += '\n';
+  out += entryHead(key, value);
+  if (!value) return;
   out += *value;
   out += '\n';
 }
@@ -208,7 +207,16 @@ bool ProviderConfigurationStore::save(const Contents &contents) {
     if (QFile::exists(path_) && !QFile::remove(path_)) return false;
     error = platform::DurableFile::syncDirectory(stateDir_);
   } else {
-    error = platform::DurableFile::replace(path_, encode(contents), 0600);
+    // Written in pieces: the lists of a million names are not copied first.
+    const QByteArray heads[2] = {pcs::entryHead(pcs::kKeys[0], contents.blockSet),
+                                 pcs::entryHead(pcs::kKeys[1], contents.enforcedLists)};
+    const auto value = [](const std::optional<QByteArray> &v) { return v ? QByteArrayView(*v) : QByteArrayView(); };
+    const auto end = [](const std::optional<QByteArray> &v) { return v ? QByteArrayView("\n") : QByteArrayView(); };
+    error = platform::DurableFile::replace(path_,
+                                           {QByteArrayView(pcs::kMagic), heads[0], value(contents.blockSet),
+                                            end(contents.blockSet), heads[1], value(contents.enforcedLists),
+                                            end(contents.enforcedLists)},
+                                           0600);
   }
   if (!error.isEmpty()) return false;
   // The older form is gone once the new one holds the configuration.

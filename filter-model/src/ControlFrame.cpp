@@ -1,5 +1,9 @@
 #include "ControlFrame.h"
 
+#include "platform/core/HugePages.h"
+
+#include <algorithm>
+
 namespace vantry {
 
 namespace {
@@ -21,63 +25,104 @@ std::string encodeControlFrame(const std::string &payload) { return framed(paylo
 
 QByteArray encodeControlFrameBytes(const QByteArray &payload) { return framed(payload); }
 
+namespace {
+constexpr std::size_t kLargeFrame = std::size_t(1) << 20;
+}  // namespace
+
+std::size_t ControlFrameReader::headerAt(std::size_t at) const {
+  const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + at);
+  return (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+}
+
+// Once a megabyte of a large frame at the front is here (a header alone
+// reserves nothing), the frame gets its own buffer.
+void ControlFrameReader::startLarge() {
+  if (failed_ || largeWanted_ || buffer_.size() - consumed_ < kLargeFrame) return;
+  const std::size_t n = headerAt(consumed_);
+  if (n > max_) {
+    failed_ = true;
+    return;
+  }
+  if (n < kLargeFrame) return;
+  const std::size_t here = std::min(n, buffer_.size() - consumed_ - 4);
+  large_.reserve(n);
+  platform::adviseHugePages(large_.data(), n);
+  large_.resize(n);
+  std::copy_n(buffer_.data() + consumed_ + 4, here, large_.data());
+  largeWanted_ = n;
+  largeHave_ = here;
+  consumed_ += 4 + here;
+  if (consumed_ == buffer_.size()) {
+    buffer_.clear();
+    consumed_ = 0;
+  }
+}
+
 bool ControlFrameReader::append(const char *data, std::size_t length) {
   if (failed_) return false;
+  if (largeWanted_ > largeHave_) {
+    const std::size_t take = std::min(length, largeWanted_ - largeHave_);
+    std::copy_n(data, take, large_.data() + largeHave_);
+    largeHave_ += take;
+    data += take;
+    length -= take;
+  }
+  if (length == 0) return true;
   if (consumed_ > 0 && consumed_ == buffer_.size()) {
     buffer_.clear();
     consumed_ = 0;
   }
   buffer_.append(data, length);
-  if (buffered() >= 4) {
-    const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
-    const std::size_t n = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
-    if (n > max_) failed_ = true;
-    // A large frame well under way: room for all of it at once, not copied
-    // again and again while the buffer grows.
-    else if (buffered() >= (std::size_t(1) << 20) && buffer_.capacity() < consumed_ + 4 + n)
-      buffer_.reserve(consumed_ + 4 + n);
-  }
+  if (!largeWanted_ && buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
+  startLarge();
   return !failed_;
 }
 
+char *ControlFrameReader::directSpace(std::size_t &room) {
+  room = largeWanted_ - largeHave_;
+  return failed_ || room == 0 ? nullptr : large_.data() + largeHave_;
+}
+
+void ControlFrameReader::commit(std::size_t length) { largeHave_ += std::min(length, largeWanted_ - largeHave_); }
+
 bool ControlFrameReader::hasFrame() const {
-  if (failed_ || buffered() < 4) return false;
-  const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
-  const std::size_t n = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
-  return n <= max_ && buffered() >= 4 + n;
+  if (failed_) return false;
+  if (largeWanted_) return largeHave_ == largeWanted_;
+  if (buffer_.size() - consumed_ < 4) return false;
+  const std::size_t n = headerAt(consumed_);
+  return n <= max_ && buffer_.size() - consumed_ >= 4 + n;
 }
 
 std::optional<std::string> ControlFrameReader::next() {
-  if (failed_ || buffered() < 4) return std::nullopt;
-  const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
-  const std::size_t n = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+  if (failed_) return std::nullopt;
+  if (largeWanted_) {
+    if (largeHave_ < largeWanted_) return std::nullopt;
+    std::string frame = std::move(large_);
+    large_ = std::string();
+    largeWanted_ = largeHave_ = 0;
+    if (buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
+    startLarge();
+    return frame;
+  }
+  if (buffer_.size() - consumed_ < 4) return std::nullopt;
+  const std::size_t n = headerAt(consumed_);
   if (n > max_) {
     failed_ = true;
     return std::nullopt;
   }
-  if (buffered() < 4 + n) return std::nullopt;
-  if (consumed_ == 0 && buffer_.size() == 4 + n && n >= (std::size_t(1) << 20)) {
-    // The buffer holds this one large frame: it becomes the frame.
-    std::string frame = std::move(buffer_);
-    buffer_ = std::string();
-    frame.erase(0, 4);
-    return frame;
-  }
+  if (buffer_.size() - consumed_ < 4 + n) return std::nullopt;
   std::string frame = buffer_.substr(consumed_ + 4, n);
   consumed_ += 4 + n;
   if (consumed_ == buffer_.size()) {
     buffer_.clear();
     consumed_ = 0;
-  } else if (consumed_ > 1 << 20) {
+  } else if (consumed_ > kLargeFrame) {
     buffer_.erase(0, consumed_);
     consumed_ = 0;
   }
   // The next frame's length may already be here and over the limit.
-  if (buffered() >= 4) {
-    const auto *q = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
-    const std::size_t m = (std::size_t(q[0]) << 24) | (std::size_t(q[1]) << 16) | (std::size_t(q[2]) << 8) | q[3];
-    if (m > max_) failed_ = true;
-  }
+  if (buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
+  startLarge();
   return frame;
 }
 

@@ -25,17 +25,29 @@ class ControlFrameReader {
   // Adds received bytes; false once a frame announced more than the limit
   // (the connection is then useless and gets closed).
   bool append(const char *data, std::size_t length);
+  // A large frame under way (a megabyte of it here) is read straight into
+  // its own buffer: where the rest of it goes and how much fits, or nullptr.
+  // commit() counts the bytes written there.
+  char *directSpace(std::size_t &room);
+  void commit(std::size_t length);
   // The next complete frame, if one has arrived.
   std::optional<std::string> next();
   bool failed() const { return failed_; }
   // Whether a whole frame is waiting to be taken.
   bool hasFrame() const;
-  std::size_t buffered() const { return buffer_.size() - consumed_; }
+  std::size_t buffered() const { return (largeWanted_ ? 4 + largeHave_ : 0) + buffer_.size() - consumed_; }
 
  private:
+  std::size_t headerAt(std::size_t at) const;
+  void startLarge();
+
   std::size_t max_;
   std::string buffer_;
   std::size_t consumed_ = 0;
+  // A large frame at the front is collected here, its header already taken:
+  // it becomes the frame without being moved.
+  std::string large_;
+  std::size_t largeWanted_ = 0, largeHave_ = 0;
   bool failed_ = false;
 };
 

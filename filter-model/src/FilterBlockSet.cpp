@@ -3,6 +3,8 @@
 #include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
 
+#include "platform/core/HugePages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -125,7 +127,8 @@ FilterNameSet FilterBlockSet::blockedDomains() const {
   std::vector<QString> unsure(names.begin(), names.end());
   for (const QString &d : customDomains) {
     QString n = normalizeFilterDomain(d);
-    if (n.constData() != d.constData() || n.size() != d.size()) unsure.push_back(n);
+    // An empty name is never blocked, whether or not triggers add names.
+    if (n.isEmpty() || n.constData() != d.constData() || n.size() != d.size()) unsure.push_back(n);
     names.insert(std::move(n));
   }
   if (vpnFilterEnabled)
@@ -148,6 +151,58 @@ FilterNameSet FilterBlockSet::blockedDomains() const {
     if (!n.isEmpty()) names.insert(std::move(n));
   }
   return names;
+}
+
+std::vector<QString> FilterBlockSet::sortedBlockedDomains() const {
+  // As blockedDomains(): the bundles' and the custom names, the resolvers,
+  // what they trigger, every name normalized once more.
+  const FilterCatalog catalog = FilterCatalog::current();
+  // Custom names given back as they were are in normal form for good.
+  std::vector<QString> sure;
+  std::vector<QString> unsure;
+  sure.reserve(customDomains.size());
+  platform::adviseHugePages(sure.data(), sure.capacity() * sizeof(QString));
+  for (const QString &id : enabledBundleIds)
+    if (const FilterBlockBundle *bundle = catalog.find(id))
+      unsure.insert(unsure.end(), bundle->domains.begin(), bundle->domains.end());
+  for (const QString &d : customDomains) {
+    QString n = normalizeFilterDomain(d);
+    if (n.isEmpty() || n.constData() != d.constData() || n.size() != d.size()) unsure.push_back(std::move(n));
+    else sure.push_back(std::move(n));
+  }
+  if (vpnFilterEnabled)
+    for (const QString &d : vpnAndEncryptedDNSHosts()) unsure.push_back(normalizeFilterDomain(d));
+  sortUniqueNames(sure);
+  sortUniqueNames(unsure);
+  const auto listed = [&](const QString &name) {
+    return std::binary_search(sure.begin(), sure.end(), name) || std::binary_search(unsure.begin(), unsure.end(), name);
+  };
+  std::vector<QString> again = catalog.triggeredNames(
+      [&](const std::function<void(const QString &)> &visit) {
+        for (const QString &d : sure) visit(d);
+        for (const QString &d : unsure) visit(d);
+      },
+      listed);
+  again.reserve(again.size() + unsure.size());
+  for (QString &d : unsure) again.push_back(std::move(d));
+  std::vector<QString> renamed;
+  renamed.reserve(again.size());
+  for (const QString &d : again) {
+    QString n = normalizeFilterDomain(d);
+    if (!n.isEmpty()) renamed.push_back(std::move(n));
+  }
+  sortUniqueNames(renamed);
+  // Merged from the back into the long list, in place; a name in both is kept once.
+  std::size_t i = sure.size(), j = renamed.size(), at = i + j;
+  sure.resize(at);
+  while (j > 0) {
+    if (i > 0 && renamed[j - 1] < sure[i - 1]) sure[--at] = std::move(sure[--i]);
+    else if (i > 0 && renamed[j - 1] == sure[i - 1]) --j;
+    else sure[--at] = std::move(renamed[--j]);
+  }
+  // [i, at) is what the names kept once left over.
+  sure.erase(sure.begin() + qsizetype(i), sure.begin() + qsizetype(at));
+  return sure;
 }
 
 FilterNameSet FilterBlockSet::allowedDomainSet() const {

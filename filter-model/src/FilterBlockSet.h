@@ -59,6 +59,9 @@ struct FilterBlockSet {
 
   // ---- Derived sets (computed afresh on each call; keep the result).
   FilterNameSet blockedDomains() const;
+  // The same names in QString's order, worked out as a list: a million names
+  // are neither hashed nor held twice.
+  std::vector<QString> sortedBlockedDomains() const;
   FilterNameSet allowedDomainSet() const;
   // The user's normalized allowed names (no built-ins) and blockedDomains().
   std::pair<FilterNameSet, FilterNameSet> allowedAndBlockedSets() const;

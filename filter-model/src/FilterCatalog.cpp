@@ -191,6 +191,18 @@ bool FilterCatalog::reloadIfChanged() {
 }
 
 FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
+  const std::vector<QString> added = triggeredNames(
+      [&names](const std::function<void(const QString &)> &visit) {
+        for (const QString &name : names) visit(name);
+      },
+      [&names](const QString &name) { return names.contains(name); });
+  for (const QString &name : added) names.insert(name);
+  return names;
+}
+
+std::vector<QString> FilterCatalog::triggeredNames(
+    const std::function<void(const std::function<void(const QString &)> &)> &forEachName,
+    const std::function<bool(const QString &)> &contains) const {
   // The bundles' triggers in one index (FilterBlockBundle::isTriggered, for
   // all bundles at once): a large list is walked once, not once per bundle.
   // Keyed by views of the triggers, which triggerSets keeps alive.
@@ -203,7 +215,7 @@ FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
       const QString &kept = *triggerSets[i].insert(std::move(n));
       bundlesByTrigger[catalog_detail::viewOf(kept)].push_back(i);
     }
-  if (bundlesByTrigger.empty()) return names;
+  if (bundlesByTrigger.empty()) return {};
   // Only a name or suffix as long as some trigger can be one: most of a
   // large list is never hashed, nor asked whether it is an address.
   std::vector<bool> triggerLength;
@@ -232,21 +244,25 @@ FilterNameSet FilterCatalog::expandingTriggers(FilterNameSet names) const {
       see(whole.substr(std::size_t(i + 1)));
     }
   };
-  for (const QString &name : names) mark(name);
+  forEachName(mark);
+  std::vector<QString> added;
+  FilterNameSet addedSet;
+  const auto listed = [&](const QString &name) { return contains(name) || addedSet.contains(name); };
   for (std::size_t i = 0; i < bundles.size(); ++i) {
     const FilterNameSet &t = triggerSets[i];
     const bool triggered = triggeredFromBelow[i] || std::any_of(t.begin(), t.end(), [&](const QString &trigger) {
-                             return domainMatchesSuffixSet(trigger, names);
+                             return domainMatchesSuffixOf(trigger, listed);
                            });
     if (!triggered) continue;
     for (const QString &d : bundles[i].domains) {
       QString n = normalizeFilterDomain(d);
-      if (n.isEmpty() || names.contains(n)) continue;
+      if (n.isEmpty() || listed(n)) continue;
       mark(n);
-      names.insert(std::move(n));
+      addedSet.insert(n);
+      added.push_back(std::move(n));
     }
   }
-  return names;
+  return added;
 }
 
 FilterNameSet FilterCatalog::applyingTriggers(FilterNameSet names) {

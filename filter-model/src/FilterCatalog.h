@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,6 +51,11 @@ struct FilterCatalog {
   const FilterBlockBundle *find(const QString &id) const;
   // The names grown by the domains of every bundle of this catalogue they trigger.
   FilterNameSet expandingTriggers(FilterNameSet names) const;
+  // The same over names held in any form: `forEachName` calls its argument with
+  // every name, `contains` tells whether one is among them. Gives the names
+  // expandingTriggers would add, in the order it adds them.
+  std::vector<QString> triggeredNames(const std::function<void(const std::function<void(const QString &)> &)> &forEachName,
+                                      const std::function<bool(const QString &)> &contains) const;
 
   // Additive, order-preserving merge with this as the base.
   FilterCatalog merged(const FilterCatalog &incoming) const;

@@ -1,6 +1,10 @@
 #include "FilterDomainRules.h"
 
+#include "platform/core/HugePages.h"
+
 #include <QUrl>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 
@@ -127,6 +131,53 @@ bool domainMatchesSuffixSet(const QString &name, const FilterNameSet &set) {
   if (isIPLiteral(name)) return false;
   // "ends with '.' + entry" is the same as: some remainder after a dot is an entry.
   return domain_rules_detail::anyRemainderAfterDot(name, [&](const QString &rest) { return set.contains(rest); });
+}
+
+bool domainMatchesSuffixOf(const QString &name, const std::function<bool(const QString &)> &contains) {
+  if (contains(name)) return true;
+  if (isIPLiteral(name)) return false;
+  return domain_rules_detail::anyRemainderAfterDot(name, contains);
+}
+
+void sortUniqueNames(std::vector<QString> &names) {
+  // The first twelve units, packed into three integers, settle most
+  // comparisons without following the pointers of a million strings spread
+  // over the heap; a shorter name is padded with the lowest unit, so it still
+  // sorts first.
+  struct Entry {
+    quint64 head[3];
+    QString *name;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(names.size());
+  platform::adviseHugePages(entries.data(), entries.capacity() * sizeof(Entry));
+  for (QString &s : names) {
+    Entry e{{0, 0, 0}, &s};
+    const char16_t *units = QStringView(s).utf16();
+    const qsizetype n = std::min<qsizetype>(s.size(), 12);
+    for (qsizetype i = 0; i < n; ++i) e.head[i / 4] |= quint64(units[i]) << (48 - 16 * (i % 4));
+    entries.push_back(e);
+  }
+  const auto sameHead = [](const Entry &a, const Entry &b) {
+    return a.head[0] == b.head[0] && a.head[1] == b.head[1] && a.head[2] == b.head[2];
+  };
+  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
+    return *a.name < *b.name;
+  });
+  std::vector<QString> out;
+  out.reserve(entries.size());
+  platform::adviseHugePages(out.data(), out.capacity() * sizeof(QString));
+  const Entry *previous = nullptr;
+  for (const Entry &e : entries) {
+    // The name kept last is out.back() (moved there from previous).
+    if (previous && sameHead(*previous, e) && out.back() == *e.name) continue;
+    out.push_back(std::move(*e.name));
+    previous = &e;
+  }
+  names.swap(out);
 }
 
 bool domainOverlapsSet(const QString &name, const FilterNameSet &set) {

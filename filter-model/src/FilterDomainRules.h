@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -23,6 +25,12 @@ bool isIPv4Literal(const QString &text);
 
 // Exact member, or (for a non-IP name) a subdomain of a non-empty member.
 bool domainMatchesSuffixSet(const QString &name, const FilterNameSet &set);
+// The same rule over names held in any form, `contains` telling membership.
+bool domainMatchesSuffixOf(const QString &name, const std::function<bool(const QString &)> &contains);
+
+// Sorts names in QString's order (by UTF-16 code unit) and drops repeats. A
+// million names take a fraction of the time std::sort over the strings does.
+void sortUniqueNames(std::vector<QString> &names);
 
 // Exact member, a parent of the name in the set, or a subdomain of the name in the set.
 bool domainOverlapsSet(const QString &name, const FilterNameSet &set);

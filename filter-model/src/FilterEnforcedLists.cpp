@@ -9,37 +9,6 @@
 
 namespace vantry::FilterEnforcedLists {
 
-namespace enforced_lists_detail {
-// QString's order (by UTF-16 code unit). The first eight units, packed into
-// two integers, settle most comparisons without following the pointers of a
-// million strings spread over the heap.
-std::vector<QString> sorted(const FilterNameSet &set) {
-  struct Entry {
-    quint64 head[2];
-    const QString *name;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(std::size_t(set.size()));
-  for (const QString &s : set) {
-    Entry e{{0, 0}, &s};
-    const char16_t *units = QStringView(s).utf16();
-    const qsizetype n = std::min<qsizetype>(s.size(), 8);
-    // A shorter name is padded with the lowest unit, so it still sorts first.
-    for (qsizetype i = 0; i < n; ++i) e.head[i / 4] |= quint64(units[i]) << (48 - 16 * (i % 4));
-    entries.push_back(e);
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return *a.name < *b.name;
-  });
-  std::vector<QString> v;
-  v.reserve(entries.size());
-  for (const Entry &e : entries) v.push_back(*e.name);
-  return v;
-}
-}  // namespace enforced_lists_detail
-
 QJsonObject Snapshot::toJson() const {
   QJsonObject o;
   o.insert(QLatin1String("blocked"), filter_json::stringArray(blocked));
@@ -90,13 +59,17 @@ std::optional<Snapshot> Snapshot::decode(const QByteArray &bytes) {
 }
 
 Snapshot snapshot(const FilterBlockSet &blockSet) {
-  // The names are resolved once: a large set takes a while.
-  const FilterNameSet blocked = blockSet.blockedDomains();
-  const FilterNameSet allowed = blockSet.allowedDomainSet();
-  const FilterTunneledIPs t = blockSet.tunneledIPs(blocked, allowed);
+  // The names are resolved once, as a sorted list: a large set takes a while.
   Snapshot s;
-  s.blocked = enforced_lists_detail::sorted(blocked);
-  s.allowed = enforced_lists_detail::sorted(allowed);
+  s.blocked = blockSet.sortedBlockedDomains();
+  const FilterNameSet allowed = blockSet.allowedDomainSet();
+  const FilterTunneledIPs t = filterPinnedNets(allowed, [&s](const QString &d) {
+    return domainMatchesSuffixOf(d, [&s](const QString &name) {
+      return std::binary_search(s.blocked.begin(), s.blocked.end(), name);
+    });
+  });
+  s.allowed.assign(allowed.begin(), allowed.end());
+  sortUniqueNames(s.allowed);
   s.catalogVersion = FilterCatalog::current().version;
   for (const FilterIPv4Net &n : t.v4Nets) s.pinnedV4.push_back(n.cidrText());
   for (const FilterIPv6Net &n : t.v6Nets) s.pinnedV6.push_back(n.cidrText());

@@ -16,7 +16,7 @@ std::vector<QString> sortedNames(const FilterNameSet &set) {
 }  // namespace enforcement_dump_detail
 
 FilterEnforcementDump FilterEnforcementDump::fromBlockSet(const FilterBlockSet &blockSet) {
-  return fromLists(blockSet, enforcement_dump_detail::sortedNames(blockSet.blockedDomains()),
+  return fromLists(blockSet, blockSet.sortedBlockedDomains(),
                    enforcement_dump_detail::sortedNames(blockSet.allowedDomainSet()));
 }
 

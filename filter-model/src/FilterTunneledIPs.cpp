@@ -57,10 +57,14 @@ FilterTunneledIPs filterTunneledIPs(bool vpnFilterEnabled, const FilterNameSet &
   for (const QString &name : blockedAddresses)
     if (tunneled_ips_detail::mayNormalizeToAddress(name)) consider(normalizeFilterDomain(name));
 
-  FilterTunneledIPs out;
+  FilterTunneledIPs out = filterPinnedNets(allowed, blockedCovers);
   out.v4.assign(v4.begin(), v4.end());
   out.v6.assign(v6.begin(), v6.end());
+  return out;
+}
 
+FilterTunneledIPs filterPinnedNets(const FilterNameSet &allowed, const std::function<bool(const QString &)> &blockedCovers) {
+  FilterTunneledIPs out;
   QSet<QString> seen;
   int unsafe = 0;
   const FilterCatalog catalog = FilterCatalog::current();

@@ -32,5 +32,7 @@ struct FilterTunneledIPs {
 FilterTunneledIPs filterTunneledIPs(bool vpnFilterEnabled, const FilterNameSet &allowed,
                                     const FilterNameSet &blockedAddresses,
                                     const std::function<bool(const QString &)> &blockedCovers);
+// Only its pinned networks (v4Nets, v6Nets), which need no pass over the blocked names.
+FilterTunneledIPs filterPinnedNets(const FilterNameSet &allowed, const std::function<bool(const QString &)> &blockedCovers);
 
 }  // namespace vantry

@@ -248,6 +248,44 @@ TEST(ControlFrame, ReadsFramesAcrossPiecesAndRefusesOversizedOnes) {
   EXPECT_TRUE(reader.failed());
 }
 
+// A large frame gets its own buffer (read into directly or appended), and the
+// frames around it keep their order, however the bytes are cut.
+TEST(ControlFrame, ALargeFrameKeepsItsPlaceAmongSmallOnes) {
+  std::string large(3 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = char(i * 131 % 251);
+  const std::string stream = encodeControlFrame("before") + encodeControlFrame(large) + encodeControlFrame("after") +
+                             encodeControlFrame(large.substr(7, (1 << 20) + 5)) + encodeControlFrame("");
+  const std::vector<std::string> expected = {"before", large, "after", large.substr(7, (1 << 20) + 5), ""};
+  for (const std::size_t piece : {std::size_t(1000), std::size_t(65536), std::size_t(1 << 20) + 3, stream.size()})
+    for (const bool direct : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "pieces of " << piece << (direct ? ", read directly" : ""));
+      ControlFrameReader reader;
+      std::vector<std::string> frames;
+      std::size_t at = 0;
+      while (at < stream.size()) {
+        std::size_t room = 0;
+        char *space = direct ? reader.directSpace(room) : nullptr;
+        const std::size_t n = std::min({piece, stream.size() - at, space ? room : piece});
+        if (space) {
+          std::copy_n(stream.data() + at, n, space);
+          reader.commit(n);
+        } else {
+          ASSERT_TRUE(reader.append(stream.data() + at, n));
+        }
+        at += n;
+        while (auto f = reader.next()) frames.push_back(std::move(*f));
+      }
+      EXPECT_EQ(reader.buffered(), 0u);
+      ASSERT_EQ(frames.size(), expected.size());
+      for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i] == expected[i]) << "frame " << i;
+    }
+  // Over the limit: refused once its header is here, large or not.
+  ControlFrameReader small(2 << 20);
+  const std::string over = encodeControlFrame(std::string((2 << 20) + 1, 'x'));
+  EXPECT_FALSE(small.append(over.data(), 4));
+  EXPECT_TRUE(small.failed());
+}
+
 TEST_F(Control, AClientGetsNoNewRequestTakenWhileItsRepliesWaitAndAHalfFrameTimesOut) {
   std::mutex mutex;
   std::condition_variable changed;

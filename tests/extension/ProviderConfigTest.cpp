@@ -357,5 +357,26 @@ TEST_F(Config, ARejectedStartLeavesNoEvidenceOfAStart) {
   EXPECT_EQ(countLogLines(QStringLiteral("read loop armed")), 0);
 }
 
+// The file is written in pieces; its bytes are the one encoding, whichever entries are there.
+TEST_F(Config, TheStoredFileIsTheEncodingOfWhatWasSaved) {
+  using Contents = ProviderConfigurationStore::Contents;
+  const std::vector<Contents> rows = {
+      {QByteArray("{\"a\":1}"), QByteArray("lists\nwith a line break")},
+      {QByteArray("only the set"), std::nullopt},
+      {std::nullopt, QByteArray("only the lists")},
+      {QByteArray(), QByteArray()},
+  };
+  for (const Contents &row : rows) {
+    ASSERT_TRUE(configuration_->save(row));
+    QFile f(configuration_->path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ProviderConfigurationStore::encode(row));
+    const auto back = ProviderConfigurationStore::decode(ProviderConfigurationStore::encode(row));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->blockSet, row.blockSet);
+    EXPECT_EQ(back->enforcedLists, row.enforcedLists);
+  }
+}
+
 }  // namespace provider_config_test
 }  // namespace sievegate_test

@@ -124,6 +124,83 @@ TEST_F(FilterBlockSetTest, BlockedSetJoinsBundlesCustomNamesVpnTableAndTriggers)
   EXPECT_FALSE(other.blockedDomains().contains(QStringLiteral("cdn.pulled.test")));
 }
 
+// The sorted list is worked out without the set: it must hold the same names.
+TEST_F(FilterBlockSetTest, SortedBlockedListHoldsTheBlockedSetsNames) {
+  FilterCatalog c;
+  c.bundles = {
+      // Added by "pulled" after its turn: never triggered (the catalogue's order decides).
+      bundle(QStringLiteral("early"), {QStringLiteral("early.test")}, {QStringLiteral("cdn.pulled.test")}),
+      bundle(QStringLiteral("video"), {QStringLiteral("WWW.Video.Example"), QStringLiteral("www.www.deep.example"),
+                                       QString(), QStringLiteral("1.2.3.4"), QStringLiteral("HTTPS://Sched.example/path")}),
+      bundle(QStringLiteral("pulled"), {QStringLiteral("cdn.pulled.test"), QStringLiteral("WWW.www.x.test")},
+             {QStringLiteral("video.example.com")}),
+      bundle(QStringLiteral("chain"), {QStringLiteral("chained.test"), QStringLiteral("a.example")},
+             {QStringLiteral("x.test")}),
+  };
+  useSeed(c);
+  const std::vector<std::vector<QString>> customLists = {
+      {},
+      {QStringLiteral(" Other.COM "), QStringLiteral("https://"), QString(), QStringLiteral(""),
+       QStringLiteral("www.www.a.example"), QStringLiteral("a.example"), QStringLiteral("A.example"),
+       QStringLiteral("a.example."), QStringLiteral("bücher.example"), QStringLiteral("xn--bcher-kva.example"),
+       QStringLiteral("::1"), QStringLiteral("0:0::1"), QStringLiteral("192.168.0.1"), QStringLiteral("foo bar"),
+       QStringLiteral("-"), QStringLiteral("www."), QStringLiteral("a") + QChar(0) + QStringLiteral("b.example")},
+      {QStringLiteral("averyveryverylongprefix.one"), QStringLiteral("averyveryverylongprefix.two"),
+       QStringLiteral("averyveryverylongprefix.one"), QStringLiteral("averyveryverylongprefix"),
+       QStringLiteral("averyveryverylongprefix.on"), QStringLiteral("video.example.com"), QStringLiteral("zz"),
+       QStringLiteral("a"), QStringLiteral("Video.Example")},
+  };
+  for (const bool vpn : {false, true})
+    for (const std::vector<QString> &bundles :
+         {std::vector<QString>{}, std::vector<QString>{QStringLiteral("video"), QStringLiteral("missing")},
+          std::vector<QString>{QStringLiteral("pulled"), QStringLiteral("early"), QStringLiteral("chain")}})
+      for (const std::vector<QString> &custom : customLists) {
+        SCOPED_TRACE(::testing::Message() << "vpn " << vpn << ", " << bundles.size() << " bundles, " << custom.size()
+                                        << " custom names");
+        FilterBlockSet s = emptySet();
+        s.vpnFilterEnabled = vpn;
+        s.enabledBundleIds = bundles;
+        s.customDomains = custom;
+        const FilterNameSet set = s.blockedDomains();
+        EXPECT_FALSE(set.contains(QString()));  // an empty name blocks nothing
+        std::vector<QString> expected(set.begin(), set.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(s.sortedBlockedDomains(), expected);
+      }
+}
+
+TEST_F(FilterBlockSetTest, SortingNamesMatchesQStringOrderAndDropsRepeats) {
+  const std::vector<std::vector<QString>> rows = {
+      {},
+      {QString()},
+      {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("")},
+      // Ties in the packed first twelve units, and names ending inside them.
+      {QStringLiteral("abcdefghijkl.one"), QStringLiteral("abcdefghijkl.two"), QStringLiteral("abcdefghijkl"),
+       QStringLiteral("abcdefghijk"), QStringLiteral("abcdefghijkl.one"), QStringLiteral("abcd"),
+       QStringLiteral("ab") + QChar(0), QStringLiteral("ab"), QStringLiteral("ab") + QChar(0) + QStringLiteral("x")},
+      // Units above 0x7fff and surrogates sort by code unit, as QString does.
+      {QString::fromUtf16(u"\xffff"), QString::fromUtf16(u"\U0001F600"), QString::fromUtf16(u"\u00e9"),
+       QStringLiteral("e"), QString::fromUtf16(u"\uffffa"), QString::fromUtf16(u"\U0001F600")},
+  };
+  for (const std::vector<QString> &row : rows) {
+    std::vector<QString> expected = row;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<QString> sorted = row;
+    sortUniqueNames(sorted);
+    EXPECT_EQ(sorted, expected);
+  }
+  // A large list in the bench's shape, and the same list twice over.
+  std::vector<QString> many;
+  for (int i = 0; i < 20000; ++i) many.push_back(QStringLiteral("site%1.example").arg((i * 7919) % 20000));
+  std::vector<QString> twice = many;
+  twice.insert(twice.end(), many.begin(), many.end());
+  std::vector<QString> expected = many;
+  std::sort(expected.begin(), expected.end());
+  sortUniqueNames(twice);
+  EXPECT_EQ(twice, expected);
+}
+
 TEST_F(FilterBlockSetTest, AllowedNamesWinAndMandatoryHostsAlwaysBlock) {
   FilterBlockSet s = emptySet();
   s.customDomains = {QStringLiteral("example.com")};

@@ -162,6 +162,35 @@ TEST_F(FilterDaemonFixture, KilledDaemonReadsAsDisconnectedAndStuckOneTimesOut) 
   EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
 }
 
+// A set of tens of thousands of names makes a frame of megabytes, which a
+// worker writes: later requests follow it in order, and a stuck daemon fails
+// the save after the time-out instead of holding it.
+TEST_F(FilterDaemonFixture, ALargeSetGoesOverWhileLaterRequestsWaitTheirTurn) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  const auto large = [](const QString &last) {
+    std::vector<QString> names;
+    for (int i = 0; i < 60000; ++i) names.push_back(QStringLiteral("n%1.large.example").arg(i));
+    names.push_back(last);
+    return blocking(names);
+  };
+  QCoro::Task<> saving = controller().saveBlockSet(large(QStringLiteral("last.example")));
+  // Sent beside the save: answered in its turn.
+  EXPECT_TRUE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+  await(std::move(saving));
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("last.example") == 3; }));
+
+  controller().setReplyTimeout(std::chrono::milliseconds(300));
+  const pid_t pid = pid_t(service_->processId());
+  ::kill(pid, SIGSTOP);
+  ASSERT_TRUE(vantry_test::runUntil([pid] { return allThreadsStopped(pid); }));
+  await(controller().saveBlockSet(large(QStringLiteral("stuck.example"))));
+  ::kill(pid, SIGCONT);
+  controller().setReplyTimeout(std::chrono::milliseconds(30000));
+  EXPECT_TRUE(await(controller().sendProviderMessage(FilterProviderMessage{})));
+  await(controller().saveBlockSet(large(QStringLiteral("again.example"))));
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("again.example") == 3; }));
+}
+
 TEST_F(FilterDaemonFixture, RefusesADaemonSocketOfAnotherOwner) {
   platform::FilterServicePaths other = paths_;
   other.daemonUid = ::geteuid() + 1;
