@@ -371,7 +371,8 @@ ui::View DeviceUseRingsDayView::body(ui::Context &ctx) const {
                            return ui::View(DialFace{{}, view, data, Geometry::forSize(p.size()), now, away, scrubHour});
                          }));
                        })
-          .aspectRatio(1.0, ui::ContentMode::fit);
+          .aspectRatio(1.0, ui::ContentMode::fit)
+          .layoutPriority(1);
   return ui::VStack(ui::HorizontalAlignment::center(), std::optional<double>(),
                     ui::Views{ui::Spacer(), dial, legend(*this, data).offset(0, -20), ui::Spacer()})
       .task(ui::AnyHashable(S.timeIntervalSinceReferenceDate()), &loadDay, view, localBlocks, friendData, roster);
