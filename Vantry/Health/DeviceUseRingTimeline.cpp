@@ -20,10 +20,30 @@ std::optional<qint64> largerTally(std::optional<qint64> a, std::optional<qint64>
 // The start in Unix seconds as the block's id writes it.
 QString startText(const FilterRemoteTrafficBlock &block) { return block.id().mid(block.deviceId.size() + 1); }
 
-std::vector<DeviceUseRingTimeline::DeviceReading> readingsOf(const std::vector<const FilterRemoteTrafficBlock *> &blocks) {
+// Resolved platforms of the day's devices, asked once per device and platform text.
+class ResolvedPlatforms {
+ public:
+  const QString &of(const FilterRemoteTrafficBlock &b) {
+    for (const Entry &e : seen_)
+      if (e.deviceId == b.deviceId && e.platform == b.platform) return e.resolved;
+    seen_.push_back({b.deviceId, b.platform, resolvedFilterPlatform(b.platform, b.deviceId)});
+    return seen_.back().resolved;
+  }
+
+ private:
+  struct Entry {
+    QString deviceId;
+    std::optional<QString> platform;
+    QString resolved;
+  };
+  std::vector<Entry> seen_;
+};
+
+std::vector<DeviceUseRingTimeline::DeviceReading> readingsOf(const std::vector<const FilterRemoteTrafficBlock *> &blocks,
+                                                             ResolvedPlatforms &platforms) {
   std::vector<DeviceUseRingTimeline::DeviceReading> readings;
   for (const FilterRemoteTrafficBlock *b : blocks) {
-    const QString platform = resolvedFilterPlatform(b->platform, b->deviceId);
+    const QString &platform = platforms.of(*b);
     auto it = std::find_if(readings.begin(), readings.end(), [&](const auto &r) { return r.deviceId == b->deviceId; });
     if (it == readings.end()) {
       readings.push_back({b->deviceId, platform, b->unlockedSeconds});
@@ -67,6 +87,12 @@ QString DeviceRun::id() const {
 int slotIndex(platform::Date date, platform::Date dayStart) {
   const double since = std::max(date, dayStart).timeIntervalSince(dayStart);
   return std::max(0, int(std::floor(since / slotSeconds)));
+}
+
+int hourOfDay(platform::Date date, platform::Date dayStart, platform::Date dayEnd) {
+  if (dayEnd.timeIntervalSince(dayStart) == 86400 && !(date < dayStart) && date < dayEnd)
+    return int(std::floor(date.timeIntervalSince(dayStart) / 3600));
+  return platform::Calendar::components(date).hour;
 }
 
 bool readingPrecedes(const DeviceReading &a, const DeviceReading &b) {
@@ -116,7 +142,7 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
     for (int k = 0; k < count; ++k) {
       const platform::Date s = platform::Date::fromUnixSeconds(first + slotSeconds * k);
       if (!(s < now)) break;
-      const int hour = platform::Calendar::components(std::max(s, S)).hour;
+      const int hour = hourOfDay(std::max(s, S), S, E);
       const int i = slotIndex(s, S);
       auto [it, made] = lastBegun.try_emplace(hour, i);
       if (!made && it->second < i) it->second = i;
@@ -131,6 +157,7 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
     }
   }
 
+  ResolvedPlatforms platforms;
   out.reserve(std::size_t(std::max(0, count)));
   for (int k = 0; k < count; ++k) {
     Slot slot;
@@ -151,7 +178,7 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
     slot.steps = stepsHere == steps.end() ? 0 : stepsHere->second;
     slot.hasData = slot.start < now;
     slot.hasFilterRow = !here.empty();
-    slot.readings = readingsOf(here);
+    slot.readings = readingsOf(here, platforms);
     out.push_back(std::move(slot));
   }
   return out;

@@ -61,6 +61,9 @@ struct DeviceRun {
 
 // Whole 900-second steps from the day start (a date before it gives 0).
 int slotIndex(platform::Date date, platform::Date dayStart);
+// The local hour of a moment of the day [dayStart, dayEnd); on a day of 24
+// hours it is counted from the start without asking the time zone.
+int hourOfDay(platform::Date date, platform::Date dayStart, platform::Date dayEnd);
 // Orders readings: more use first, then platform rank, then device id.
 bool readingPrecedes(const DeviceReading &a, const DeviceReading &b);
 

@@ -32,6 +32,9 @@
 #include "platform/ui/TimelineView.h"
 
 #include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +122,7 @@ DayData dayData(const DeviceUseRingsDayView &view, const std::vector<FilterTraff
       }
     for (const ActivityBucket &b : own.hourlyBuckets.value_or(std::vector<ActivityBucket>{}))
       if (b.hasData) {
-        qint64 &v = byHour[platform::Calendar::components(b.start).hour];
+        qint64 &v = byHour[T::hourOfDay(b.start, S, platform::Calendar::nextStartOfDay(S))];
         v = std::max(v, b.steps);
       }
   }
@@ -270,16 +273,23 @@ QString DeviceUseRingsDayView::DeviceEntry::displayName() const {
 DeviceUseRingsDayView::FriendDay DeviceUseRingsDayView::friendDay(const std::vector<DeviceDayRow> &rows,
                                                                   platform::Date S, platform::Date E) {
   FriendDay d;
+  const auto inDay = [&](platform::Date t) { return !(t < S) && t < E; };
   for (const DeviceDayRow &row : rows) {
+    // A row is one UTC day: one wholly outside the local day gives nothing.
+    const QDate date = QDate::fromString(row.day, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+      const platform::Date utcDay = platform::Date::fromQDateTime(QDateTime(date, QTime(0, 0), QTimeZone::utc()));
+      if (!(utcDay < E) || !(utcDay.addingTimeInterval(86400) > S)) continue;
+    }
     for (FilterRemoteTrafficBlock &b : row.trafficBlocks())
       if (overlapsDay(b.blockStart, S, E)) d.uses.push_back(std::move(b));
     for (const auto &[start, steps] : row.hourlySteps())
-      if (platform::Calendar::startOfDay(start) == S) {
-        qint64 &v = d.stepsByHour[platform::Calendar::components(start).hour];
+      if (inDay(start)) {
+        qint64 &v = d.stepsByHour[T::hourOfDay(start, S, E)];
         v = std::max(v, steps);
       }
     for (const auto &[start, steps] : row.quarterSteps())
-      if (platform::Calendar::startOfDay(start) == S) {
+      if (inDay(start)) {
         qint64 &v = d.stepsByQuarter[T::slotIndex(start, S)];
         v = std::max(v, steps);
       }
