@@ -23,19 +23,23 @@ QString startText(const FilterRemoteTrafficBlock &block) { return block.id().mid
 // Resolved platforms of the day's devices, asked once per device and platform text.
 class ResolvedPlatforms {
  public:
-  const QString &of(const FilterRemoteTrafficBlock &b) {
-    for (const Entry &e : seen_)
-      if (e.deviceId == b.deviceId && e.platform == b.platform) return e.resolved;
-    seen_.push_back({b.deviceId, b.platform, resolvedFilterPlatform(b.platform, b.deviceId)});
-    return seen_.back().resolved;
-  }
+  const QString &of(const FilterRemoteTrafficBlock &b) { return entry(b).resolved; }
+  // The block's own platform text names a phone (its resolved one may not).
+  bool isMobile(const FilterRemoteTrafficBlock &b) { return entry(b).mobile; }
 
  private:
   struct Entry {
     QString deviceId;
     std::optional<QString> platform;
     QString resolved;
+    bool mobile = false;
   };
+  const Entry &entry(const FilterRemoteTrafficBlock &b) {
+    for (const Entry &e : seen_)
+      if (e.deviceId == b.deviceId && e.platform == b.platform) return e;
+    seen_.push_back({b.deviceId, b.platform, resolvedFilterPlatform(b.platform, b.deviceId), isMobileFilterPlatform(b.platform)});
+    return seen_.back();
+  }
   std::vector<Entry> seen_;
 };
 
@@ -166,7 +170,7 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
     const auto &here = grouped[std::size_t(k)];
     bool anyComputer = false;
     for (const FilterRemoteTrafficBlock *b : here) {
-      if (isMobileFilterPlatform(b->platform)) {
+      if (platforms.isMobile(*b)) {
         slot.phoneUnlock = largerTally(slot.phoneUnlock, b->unlockedSeconds);
         continue;
       }
