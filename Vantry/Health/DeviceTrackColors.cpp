@@ -41,10 +41,9 @@ std::vector<QString> deviceTrackOrder(const std::vector<FilterDeviceShareStatus>
 }
 
 QString deviceTrackColorHex(const QString &deviceId, const std::vector<QString> &order) {
-  static const std::array<const char *, 6> palette{"#879C73", "#7E96A8", "#8E7098", "#5E9188", "#6E7A9E", "#738C6E"};
   const auto it = std::find(order.begin(), order.end(), deviceId);
-  if (it == order.end()) return QStringLiteral("#8C8A82");
-  return QLatin1String(palette[size_t(it - order.begin()) % palette.size()]);
+  if (it == order.end()) return QLatin1String(kUnplacedDeviceHex);
+  return QLatin1String(deviceTrackPalette[size_t(it - order.begin()) % deviceTrackPalette.size()]);
 }
 
 }  // namespace vantry

@@ -13,21 +13,22 @@ namespace vantry {
 
 namespace {
 ui::Color handInk(ui::ColorScheme scheme) {
-  return scheme == ui::ColorScheme::dark ? colorFromHex(u"F2EEE4") : colorFromHex(u"241C12");
+  return (scheme == ui::ColorScheme::dark ? colorFromHex(u"#A57F57") : colorFromHex(u"#6F4F33")).opacity(0.7);
 }
 }  // namespace
 
 ui::View DialTimeHand::body(ui::Context &ctx) const {
   const ui::Color ink = handInk(ctx.environment<ui::ColorSchemeKey>());
   const double angle = hour / 24 * 2 * M_PI - M_PI / 2;
-  const QPointF tip = center + (radius + 4) * QPointF(std::cos(angle), std::sin(angle));
+  const QPointF toward(std::cos(angle), std::sin(angle));
+  const QPointF tip = center + 1.02 * radius * toward;
   ui::Path line;
-  line.move(center);
+  line.move(center + 0.43 * radius * toward);
   line.addLine(tip);
-  ui::Path hub = ui::Path::ellipse(QRectF(center - QPointF(3.5, 3.5), QSizeF(7, 7)));
+  ui::Path dot = ui::Path::ellipse(QRectF(tip - QPointF(2.5, 2.5), QSizeF(5, 5)));
   return ui::ZStack({
-             ui::PathShape(line).stroke(ink, ui::StrokeStyle{2, ui::LineCap::round, ui::LineJoin::round, 10, {}, 0}),
-             ui::PathShape(hub).fill(ink),
+             ui::PathShape(line).stroke(ink, ui::StrokeStyle{1.5, ui::LineCap::round, ui::LineJoin::round, 10, {}, 0}),
+             ui::PathShape(dot).fill(ink),
          })
       .allowsHitTesting(false);
 }
@@ -35,7 +36,7 @@ ui::View DialTimeHand::body(ui::Context &ctx) const {
 ui::View DialCenterTime::body(ui::Context &ctx) const {
   const ui::Color ink = handInk(ctx.environment<ui::ColorSchemeKey>());
   return ui::Text(time)
-      .font(ui::Font::system(17, ui::Font::Weight::semibold))
+      .font(ui::Font::system(17, ui::Font::Weight::semibold, ui::Font::Design::rounded))
       .monospacedDigit()
       .foregroundColor(ink)
       .fixedSize()

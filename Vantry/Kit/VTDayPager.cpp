@@ -23,13 +23,19 @@ using PageId = double;
 
 PageId pageId(platform::Date d) { return d.timeIntervalSinceReferenceDate(); }
 
-QCoro::Task<> landOnToday(platform::CancellationToken token, ui::State<bool> didLandOnToday, ui::ScrollViewProxy proxy) {
+QCoro::Task<> landOnToday(platform::CancellationToken token, ui::State<bool> didLandOnToday, ui::ScrollViewProxy proxy,
+                          std::optional<platform::Date> landingDay,
+                          ui::Binding<std::optional<platform::Date>> shownDay) {
   if (*didLandOnToday) co_return;
   // A cancelled wait still lands, as the pager promises one landing per appearance.
   co_await ui::sleepFor(VTDayPager::landingDelaySeconds, token);
   ui::Transaction still;
   still.disablesAnimations = true;
-  ui::withTransaction(still, [&] { proxy.scrollTo(ui::AnyHashable(pageId(VTDayPager::today())), ui::UnitPoint::center()); });
+  const platform::Date target = landingDay.value_or(VTDayPager::today());
+  ui::withTransaction(still, [&] {
+    proxy.scrollTo(ui::AnyHashable(pageId(target)), ui::UnitPoint::center());
+    if (landingDay) shownDay.set(target);
+  });
   didLandOnToday.set(true);
 }
 
@@ -86,14 +92,15 @@ ui::View VTDayPager::body(ui::Context &ctx) const {
   });
 
   const bool offToday = isOffToday(shownDay.get());
-  return ui::ScrollViewReader([pages, position, didLandOnToday, offToday, shown](const ui::ScrollViewProxy &proxy) {
+  const std::optional<platform::Date> landing = landingDay;
+  return ui::ScrollViewReader([pages, position, didLandOnToday, offToday, shown, landing](const ui::ScrollViewProxy &proxy) {
     const ui::View pager =
         ui::ScrollView(ui::horizontalAxis, false,
                        ui::LazyHStack(ui::VerticalAlignment::center(), 0.0, ui::Views{pages}).scrollTargetLayout())
             .scrollIndicators(ui::ScrollIndicatorVisibility::hidden)
             .scrollTargetBehavior(ui::ScrollTargetBehavior::paging)
             .scrollPosition(position)
-            .task(landOnToday, didLandOnToday, proxy);
+            .task(landOnToday, didLandOnToday, proxy, landing, shown);
     return pager.overlay(ui::when(offToday,
                                   [shown, proxy] {
                                     return BackToTodayButton([shown, proxy] {

@@ -1,5 +1,6 @@
 // A horizontal pager over calendar days, one page per day, snapping to whole
-// pages. It lands on today once, shortly after it first shows, and offers a
+// pages. It lands on today (or the given landing day) once, shortly after it
+// first shows, and offers a
 // "Back to today" button whenever the day in view is another day.
 //
 // Pages are identified by their date value, so `days` must hold start-of-day
@@ -19,14 +20,16 @@ namespace vantry {
 
 struct VTDayPager : ui::Component<VTDayPager> {
   VTDayPager(std::vector<platform::Date> days, ui::Binding<std::optional<platform::Date>> shownDay,
-             std::function<void(platform::Date)> onDayAppear, std::function<ui::View(platform::Date)> page)
+             std::function<void(platform::Date)> onDayAppear, std::function<ui::View(platform::Date)> page,
+             std::optional<platform::Date> landingDay = std::nullopt)
       : days(std::move(days)), shownDay(std::move(shownDay)), onDayAppear(std::move(onDayAppear)),
-        page(std::move(page)) {}
+        page(std::move(page)), landingDay(landingDay) {}
 
   std::vector<platform::Date> days;
   ui::Binding<std::optional<platform::Date>> shownDay;
   std::function<void(platform::Date)> onDayAppear;
   std::function<ui::View(platform::Date)> page;
+  std::optional<platform::Date> landingDay;  // a day start; today when none
 
   static constexpr double landingDelaySeconds = 0.12;
 

@@ -19,7 +19,11 @@ constexpr int kSlots = 96;
 
 double dayStartOf(double unixSeconds) { return std::floor(unixSeconds / kDaySeconds) * kDaySeconds; }
 
+// Only "yyyy-MM-dd" in ASCII digits names a day.
 std::optional<double> dayStartOf(const QString &day) {
+  if (day.size() != 10 || day[4] != u'-' || day[7] != u'-') return std::nullopt;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (day[i] < u'0' || day[i] > u'9') return std::nullopt;
   const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
   if (!date.isValid()) return std::nullopt;
   return double(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
@@ -112,6 +116,42 @@ std::vector<DeviceDayRow> DeviceDayRow::fromLocalBlocks(const std::vector<Filter
   return rows;
 }
 
+namespace device_day_steps {
+std::vector<DeviceDayRow> rowsOf(const std::vector<std::pair<platform::Date, qint64>> &samples, const QString &deviceId,
+                                 const QString &platform, int count, double slotSeconds,
+                                 std::optional<DeviceDayRow::Slots> DeviceDayRow::*member) {
+  std::map<double, DeviceDayRow::Slots> days;
+  for (const auto &[at, steps] : samples) {
+    const double t = at.timeIntervalSince1970();
+    const double day = dayStartOf(t);
+    const int slot = int(std::floor((t - day) / slotSeconds));
+    if (slot < 0 || slot >= count) continue;
+    auto &entry = days.try_emplace(day, DeviceDayRow::Slots(std::size_t(count))).first->second[std::size_t(slot)];
+    entry = larger(entry, steps);
+  }
+  std::vector<DeviceDayRow> rows;
+  for (auto &[day, list] : days) {
+    DeviceDayRow row;
+    row.deviceId = deviceId;
+    row.platform = platform;
+    row.day = deviceDayText(platform::Date::fromUnixSeconds(day));
+    row.*member = std::move(list);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+}  // namespace device_day_steps
+
+std::vector<DeviceDayRow> DeviceDayRow::fromHourlySteps(const std::vector<std::pair<platform::Date, qint64>> &samples,
+                                                        const QString &deviceId, const QString &platform) {
+  return device_day_steps::rowsOf(samples, deviceId, platform, 24, 3600, &DeviceDayRow::steps);
+}
+
+std::vector<DeviceDayRow> DeviceDayRow::fromQuarterSteps(const std::vector<std::pair<platform::Date, qint64>> &samples,
+                                                         const QString &deviceId, const QString &platform) {
+  return device_day_steps::rowsOf(samples, deviceId, platform, kSlots, kSlotSeconds, &DeviceDayRow::stepsQuarter);
+}
+
 std::vector<FilterTrafficBlock> mergeTrafficBlocks(const std::vector<FilterTrafficBlock> &local,
                                                    const std::vector<DeviceDayRow> &rows) {
   std::map<platform::Date, FilterTrafficBlock> byStart;
@@ -140,11 +180,22 @@ std::vector<FilterTrafficBlock> mergeTrafficBlocks(const std::vector<FilterTraff
 namespace device_day_json {
 
 // The row's value columns as the backend names them.
-const std::pair<const char *, std::optional<DeviceDayRow::Slots> DeviceDayRow::*> kSlotColumns[] = {
-    {"unlocked_seconds", &DeviceDayRow::unlockedSeconds},
-    {"distinct_domains", &DeviceDayRow::distinctDomains},
-    {"steps", &DeviceDayRow::steps},
-    {"steps_quarter", &DeviceDayRow::stepsQuarter}};
+struct SlotColumn {
+  const char *column;
+  const char *field;
+  std::optional<DeviceDayRow::Slots> DeviceDayRow::*member;
+};
+const SlotColumn kSlotColumns[] = {
+    {"unlocked_seconds", "unlockedSeconds", &DeviceDayRow::unlockedSeconds},
+    {"distinct_domains", "distinctDomains", &DeviceDayRow::distinctDomains},
+    {"steps", "steps", &DeviceDayRow::steps},
+    {"steps_quarter", "stepsQuarter", &DeviceDayRow::stepsQuarter}};
+
+// The column's value, or the field-named one when the column is missing.
+QJsonValue either(const QJsonObject &o, const char *column, const char *field) {
+  const QJsonValue v = o.value(QLatin1String(column));
+  return v.isUndefined() ? o.value(QLatin1String(field)) : v;
+}
 
 QJsonValue slotsJson(const std::optional<DeviceDayRow::Slots> &slots) {
   if (!slots) return QJsonValue();
@@ -179,8 +230,8 @@ QJsonObject DeviceDayRow::toJson() const {
   namespace j = device_day_json;
   QJsonObject o{{QStringLiteral("device_id"), deviceId}, {QStringLiteral("day"), day}};
   if (platform) o.insert(QStringLiteral("platform"), *platform);
-  for (const auto &[key, member] : j::kSlotColumns)
-    if (this->*member) o.insert(QLatin1String(key), j::slotsJson(this->*member));
+  for (const auto &c : j::kSlotColumns)
+    if (this->*c.member) o.insert(QLatin1String(c.column), j::slotsJson(this->*c.member));
   return o;
 }
 
@@ -188,7 +239,7 @@ std::optional<DeviceDayRow> DeviceDayRow::fromJson(const QJsonValue &value) {
   namespace j = device_day_json;
   if (!value.isObject()) return std::nullopt;
   const QJsonObject o = value.toObject();
-  const QJsonValue id = o.value(QStringLiteral("device_id")), day = o.value(QStringLiteral("day"));
+  const QJsonValue id = j::either(o, "device_id", "deviceId"), day = o.value(QStringLiteral("day"));
   const QJsonValue platform = o.value(QStringLiteral("platform"));
   if (!id.isString() || !day.isString()) return std::nullopt;
   if (!platform.isUndefined() && !platform.isNull() && !platform.isString()) return std::nullopt;
@@ -196,8 +247,8 @@ std::optional<DeviceDayRow> DeviceDayRow::fromJson(const QJsonValue &value) {
   row.deviceId = id.toString();
   row.day = day.toString();
   if (platform.isString()) row.platform = platform.toString();
-  for (const auto &[key, member] : j::kSlotColumns)
-    if (!j::readSlots(o.value(QLatin1String(key)), row.*member)) return std::nullopt;
+  for (const auto &c : j::kSlotColumns)
+    if (!j::readSlots(j::either(o, c.column, c.field), row.*c.member)) return std::nullopt;
   return row;
 }
 

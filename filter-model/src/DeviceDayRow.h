@@ -37,9 +37,15 @@ struct DeviceDayRow {
   // One row per UTC day the blocks touch, ascending by day.
   static std::vector<DeviceDayRow> fromLocalBlocks(const std::vector<FilterTrafficBlock> &blocks,
                                                    const QString &deviceId, const QString &platform);
+  // Rows of (hour or quarter start, steps) samples; samples of one slot keep the largest.
+  static std::vector<DeviceDayRow> fromHourlySteps(const std::vector<std::pair<platform::Date, qint64>> &samples,
+                                                   const QString &deviceId, const QString &platform);
+  static std::vector<DeviceDayRow> fromQuarterSteps(const std::vector<std::pair<platform::Date, qint64>> &samples,
+                                                    const QString &deviceId, const QString &platform);
 
   // The backend's row (also the cached form): column names as keys, slots as
-  // arrays with null for none, absent columns left out.
+  // arrays with null for none, absent columns left out. Reading also takes the
+  // field names ("deviceId", "unlockedSeconds" …) that older caches wrote.
   QJsonObject toJson() const;
   static std::optional<DeviceDayRow> fromJson(const QJsonValue &value);
 };
