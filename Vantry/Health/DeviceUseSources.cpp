@@ -20,16 +20,16 @@ void preloadDaysAround(VerificationController &, platform::Date, int) {
   platform::notBuiltYet("VerificationController::preloadDaysAround");
 }
 
-std::vector<platform::Date> awayQuarterMidpoints(platform::Date, platform::Date, const QString &) {
-  platform::notBuiltYet("HomePlaceStore::awayQuarterMidpoints");
-  return {};
+std::vector<platform::Date> awayQuarterMidpoints(platform::Date start, platform::Date end, const QString &userId) {
+  return HomePlaceStore::shared().awayQuarterMidpoints(start, end, userId);
 }
 
-QString homeLabel(const QString &userId, platform::Date) {
-  if (!HomePlaceStore::shared().hasHome(userId)) return QStringLiteral("Set home");
-  // Without the crossing log the store cannot say the user is away.
-  platform::notBuiltYet("HomePlaceStore::isHomeAt");
-  return QStringLiteral("Home");
+QString homeLabel(const QString &userId, platform::Date now) {
+  HomePlaceStore &store = HomePlaceStore::shared();
+  if (!store.hasHome(userId)) return QStringLiteral("Set home");
+  // No crossing yet counts as home.
+  const std::optional<bool> home = HomePlaceStore::isHomeAt(now, store.crossings(userId));
+  return home == false ? QStringLiteral("Away from home") : QStringLiteral("Home");
 }
 
 }  // namespace vantry::device_use_sources
