@@ -1,5 +1,7 @@
 #include "VerificationController.h"
 
+#include "HomePlaceStore.h"
+
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/system/Pedometer.h"
@@ -33,7 +35,13 @@ void VerificationController::setReverseGeocoderForTesting(ReverseGeocoder geocod
 }
 
 VerificationController::VerificationController()
-    : pedometer_(std::make_unique<platform::Pedometer>()), self_(std::make_shared<VerificationController *>(this)) {}
+    : pedometer_(std::make_unique<platform::Pedometer>()), self_(std::make_shared<VerificationController *>(this)) {
+  // A new home or crossing re-marks every cache; after the hub is gone the handler does nothing.
+  const auto self = self_;
+  HomePlaceStore::shared().subscribe([self] {
+    if (*self) (*self)->refreshAwayMarks();
+  });
+}
 
 VerificationController::~VerificationController() { *self_ = nullptr; }
 

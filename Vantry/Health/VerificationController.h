@@ -173,7 +173,6 @@ class VerificationController : public platform::ObservableObject {
   std::unique_ptr<platform::Pedometer> pedometer_;
   // Handlers that outlive the hub check this before touching it.
   std::shared_ptr<VerificationController *> self_;
-  int homeChangeToken_ = 0;
 };
 
 }  // namespace vantry

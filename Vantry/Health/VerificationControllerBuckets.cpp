@@ -4,6 +4,7 @@
 
 #include "MotionAccessGate.h"
 #include "ActivityBucketSteps.h"
+#include "HomePlaceStore.h"
 #include "PedometerFanIn.h"
 
 #include "Filter/FilterUptimeService.h"
@@ -15,6 +16,7 @@
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/system/Pedometer.h"
 
 #include <QCoroTask>
@@ -257,15 +259,22 @@ Buckets VerificationController::mergeRemoteSteps(Buckets buckets, const StepsByI
   return buckets;
 }
 
-Buckets VerificationController::markAwayBuckets(Buckets buckets, const std::vector<HomeCrossing> &) {
-  // No home crossings are kept yet: whether the user was away cannot be told.
-  for (ActivityBucket &b : buckets) b.isAway.reset();
+// Only daytime blocks (09:00 to 20:59) are marked; before the first crossing nothing can be told.
+Buckets VerificationController::markAwayBuckets(Buckets buckets, const std::vector<HomeCrossing> &crossings) {
+  for (ActivityBucket &b : buckets) {
+    b.isAway.reset();
+    if (!b.hasData || crossings.empty()) continue;
+    const int hour = platform::Calendar::components(b.start).hour;
+    if (hour < 9 || hour > 20) continue;
+    if (const std::optional<bool> home = HomePlaceStore::isHomeAt(b.start, crossings)) b.isAway = !*home;
+  }
   return buckets;
 }
 
 Buckets VerificationController::markAwayForSignedInUser(Buckets buckets) {
-  for (ActivityBucket &b : buckets) b.isAway.reset();
-  return buckets;
+  // Signed out, the anonymous user's crossings count.
+  const QString user = platform::UserDefaults::standard().string(QStringLiteral("user_id")).value_or(QString());
+  return markAwayBuckets(std::move(buckets), HomePlaceStore::shared().crossings(user));
 }
 
 QString VerificationController::otherDevicesCacheKey(Date dayStart) {
