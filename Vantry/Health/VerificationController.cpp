@@ -63,20 +63,18 @@ std::vector<FilterRemoteTrafficBlock> VerificationController::remoteBlocks(platf
 void VerificationController::requestLocationAuthorization() {
   const auto self = self_;
   platform::CurrentLocation::request([self](platform::Result<platform::LocationFix> result) {
-    if (*self) (*self)->applyLocationResult(result, false);
+    if (*self) (*self)->locationAnswered(result, false);
   });
 }
 
 void VerificationController::requestLocation() {
   const auto self = self_;
   platform::CurrentLocation::request([self](platform::Result<platform::LocationFix> result) {
-    if (*self) (*self)->applyLocationResult(result, true);
+    if (*self) (*self)->locationAnswered(result, true);
   });
 }
 
-// A position means the service lets this app in, an access error that it does
-// not; no service (or no answer) leaves an earlier grant as it was.
-void VerificationController::applyLocationResult(const platform::Result<platform::LocationFix> &result,
+void VerificationController::locationAnswered(const platform::Result<platform::LocationFix> &result,
                                                  bool reportError) {
   if (result.ok()) {
     locationStatus.setIfChanged(LocationAuthorizationStatus::authorizedAlways);

@@ -4,6 +4,7 @@
 #include "Health/VerificationController.h"
 
 #include "Health/HomePlaceStore.h"
+#include "ScriptedPedometer.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 
@@ -14,16 +15,13 @@
 
 #include <gtest/gtest.h>
 
-namespace vantry {
+namespace vantry::testing {
 namespace {
 
 using platform::Date;
 using Hub = VerificationController;
 
-// 2024-03-09 00:00 UTC; the tests run in UTC unless they say otherwise.
-constexpr double kDay = 1709942400;
-
-Date at(double hours) { return Date::fromUnixSeconds(kDay + hours * 3600); }
+// The tests run in UTC unless they say otherwise.
 
 ActivityBucket bucket(qint64 index, double fromHours, double minutes, qint64 steps = 0, bool hasData = true) {
   ActivityBucket b;
@@ -230,4 +228,4 @@ TEST_F(BucketMergeTest, OtherDeviceRowsFillTheDayAndRemergeItsCaches) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace vantry::testing

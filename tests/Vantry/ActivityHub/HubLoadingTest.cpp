@@ -22,10 +22,6 @@ namespace {
 using platform::Date;
 using Hub = VerificationController;
 
-constexpr double kDay = 1709942400;  // 2024-03-09 00:00 UTC
-
-Date at(double hours) { return Date::fromUnixSeconds(kDay + hours * 3600); }
-
 class HubLoadingTest : public ::testing::Test {
  protected:
   testing_support::ZoneScope zone{"UTC"};

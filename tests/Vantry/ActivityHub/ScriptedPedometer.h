@@ -13,6 +13,10 @@
 
 namespace vantry::testing {
 
+// The tests' day: 2024-03-09 00:00 UTC, and moments `hours` from it.
+constexpr double kTestDay = 1709942400;
+inline platform::Date at(double hours) { return platform::Date::fromUnixSeconds(kTestDay + hours * 3600); }
+
 class ScriptedPedometer : public platform::Pedometer::Source {
  public:
   using Answer = std::function<std::optional<platform::PedometerData>(platform::Date from, platform::Date to)>;
