@@ -1,6 +1,7 @@
 #include "VerificationController.h"
 
 #include "HomePlaceStore.h"
+#include "PlaceLookup.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
@@ -16,12 +17,6 @@ std::unique_ptr<VerificationController> &sharedVerificationController() {
   static std::unique_ptr<VerificationController> instance;
   return instance;
 }
-
-VerificationController::ReverseGeocoder &reverseGeocoder() {
-  // No geocoder on this desktop: a lookup fails and the name stays as it was.
-  static VerificationController::ReverseGeocoder geocoder;
-  return geocoder;
-}
 }  // namespace
 
 VerificationController &VerificationController::shared() {
@@ -30,9 +25,6 @@ VerificationController &VerificationController::shared() {
   return *p;
 }
 void VerificationController::resetSharedForTesting() { sharedVerificationController().reset(); }
-void VerificationController::setReverseGeocoderForTesting(ReverseGeocoder geocoder) {
-  reverseGeocoder() = std::move(geocoder);
-}
 
 VerificationController::VerificationController()
     : pedometer_(std::make_unique<platform::Pedometer>()), self_(std::make_shared<VerificationController *>(this)) {
@@ -113,13 +105,12 @@ void VerificationController::didFailWithError(const platform::Error &error) {
 void VerificationController::refreshLocationName() {
   const std::optional<platform::LocationFix> &location = currentLocation.get();
   if (!location) return;
-  const ReverseGeocoder &geocoder = reverseGeocoder();
-  if (!geocoder) return;
-  // Lookups are not coalesced: the last to finish names the place.
+  // Lookups are not coalesced: the last to finish names the place. No placemark
+  // (a failed lookup) keeps the name.
   const auto self = self_;
-  geocoder(*location, [self](std::optional<std::vector<Placemark>> placemarks) {
-    if (!placemarks || placemarks->empty()) return;
-    const Placemark &first = placemarks->front();
+  place_lookup::reverseGeocode({location->latitude, location->longitude}, [self](std::vector<MapPlacemark> placemarks) {
+    if (placemarks.empty()) return;
+    const MapPlacemark &first = placemarks.front();
     QStringList parts;
     if (first.name) parts << *first.name;
     if (first.locality) parts << *first.locality;

@@ -11,6 +11,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"
 
+#include "support/Waits.h"
 #include "support/ZoneScope.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,30 @@ TEST_F(BucketMergeTest, OtherDeviceRowsFillTheDayAndRemergeItsCaches) {
   EXPECT_TRUE(hub.dailyRemoteBlocks.get().at(s).empty());
   EXPECT_EQ(hub.dailyHourlyBuckets.get().at(s)[10].steps, 800);
   EXPECT_EQ(hub.dailyHourlyBuckets.get().at(s)[10].remotePhoneUnlockedSeconds, 240);
+}
+
+TEST_F(BucketMergeTest, AChangedHomeReMarksEveryCache) {
+  Hub hub;
+  Hub::Buckets marked = dayOf(60);
+  for (ActivityBucket &b : marked) b.isAway = true;
+  hub.activityBuckets = marked;
+  for (platform::Published<Hub::DayBuckets> *cache :
+       {&hub.dailyHourlyBuckets, &hub.dailyDetailBuckets, &hub.dailyQuarterBuckets})
+    cache->mutate([&](Hub::DayBuckets &m) { m[at(0)] = marked; });
+  // A home without crossings: nothing can be told any more.
+  HabitLocation home;
+  home.latitude = 48.1;
+  home.longitude = 11.5;
+  HomePlaceStore::shared().setHome(home, QString());
+  vantry_test::deliverPostedEvents();
+  const auto anyAway = [](const Hub::Buckets &buckets) {
+    return std::any_of(buckets.begin(), buckets.end(), [](const ActivityBucket &b) { return b.isAway.has_value(); });
+  };
+  EXPECT_FALSE(anyAway(hub.activityBuckets.get()));
+  EXPECT_FALSE(anyAway(hub.dailyHourlyBuckets.get().at(at(0))));
+  EXPECT_FALSE(anyAway(hub.dailyDetailBuckets.get().at(at(0))));
+  EXPECT_FALSE(anyAway(hub.dailyQuarterBuckets.get().at(at(0))));
+  HomePlaceStore::shared().removeHome(QString());
 }
 
 }  // namespace

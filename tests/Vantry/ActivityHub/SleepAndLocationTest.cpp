@@ -4,6 +4,7 @@
 
 #include "Health/HealthProteinReader.h"
 #include "Health/MotionAccessGate.h"
+#include "Health/PlaceLookup.h"
 #include "ScriptedPedometer.h"
 
 #include "platform/core/Calendar.h"
@@ -46,7 +47,7 @@ class SleepAndLocationTest : public ::testing::Test {
     vantry_test::deliverPostedEvents();
     platform::Pedometer::setSourceForTesting(nullptr);
     platform::CurrentLocation::setSourceForTesting({}, {});
-    Hub::setReverseGeocoderForTesting({});
+    place_lookup::setGeocoderForTesting({});
     platform::Clock::useSystem();
     platform::Calendar::timeZoneMayHaveChanged();
   }
@@ -116,11 +117,23 @@ TEST_F(SleepAndLocationTest, LocationFromTheReceiverAndItsPlaceName) {
       vantry_test::sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W"));
   ASSERT_TRUE(receiver.listen());
   platform::CurrentLocation::setSourceForTesting(QStringLiteral("nmea"), receiver.parameters());
-  std::vector<Placemark> places{{QStringLiteral("Marienplatz"), QStringLiteral("München")}};
-  Hub::setReverseGeocoderForTesting(
-      [&places](const platform::LocationFix &, std::function<void(std::optional<std::vector<Placemark>>)> done) {
-        done(places);
-      });
+  const auto place = [](std::optional<QString> name, std::optional<QString> locality) {
+    MapPlacemark p;
+    p.name = std::move(name);
+    p.locality = std::move(locality);
+    return p;
+  };
+  std::vector<MapPlacemark> places{place(QStringLiteral("Marienplatz"), QStringLiteral("München"))};
+  int lookups = 0;
+  place_lookup::setGeocoderForTesting([&](ui::Coordinate, place_lookup::GeocodeAnswer answer) {
+    ++lookups;
+    answer(places);
+  });
+  const auto refreshed = [&](Hub &hub) {
+    const int before = lookups;
+    hub.refreshLocationName();
+    EXPECT_EQ(lookups, before + 1);
+  };
   Hub hub;
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("Unknown"));
   hub.requestLocationAuthorization();
@@ -129,15 +142,15 @@ TEST_F(SleepAndLocationTest, LocationFromTheReceiverAndItsPlaceName) {
   EXPECT_NEAR(hub.currentLocation.get()->latitude, 48.1173, 1e-6);
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("Marienplatz, München"));
 
-  places = {{std::nullopt, std::nullopt}};
-  hub.refreshLocationName();
+  places = {place(std::nullopt, std::nullopt)};
+  refreshed(hub);
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("Unknown"));
-  places = {{std::nullopt, QStringLiteral("München")}};
-  hub.refreshLocationName();
+  places = {place(std::nullopt, QStringLiteral("München"))};
+  refreshed(hub);
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("München"));
   // No placemark keeps the name; an empty update clears the location only.
   places.clear();
-  hub.refreshLocationName();
+  refreshed(hub);
   hub.didUpdateLocations({});
   EXPECT_FALSE(hub.currentLocation.get());
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("München"));
