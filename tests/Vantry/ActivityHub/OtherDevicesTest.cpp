@@ -156,5 +156,27 @@ TEST_F(OtherDevicesTest, StepsGoUpOnlyWhenThisMachineCountedSome) {
   EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/device_days")), 0);
 }
 
+TEST_F(OtherDevicesTest, StepRowsCarryOnlyTheirStepColumn) {
+  seedRow(QStringLiteral("mac"), "macos", 40, 3);
+  DeviceDayRow hours;
+  hours.deviceId = QStringLiteral("mac");
+  hours.platform = QStringLiteral("macos");
+  hours.day = deviceDayText(yesterday);
+  hours.steps = DeviceDayRow::Slots(24);
+  (*hours.steps)[9] = 70;
+  DeviceDayRow quarters = hours;
+  quarters.steps.reset();
+  quarters.stepsQuarter = DeviceDayRow::Slots{std::nullopt, 12};
+  ASSERT_TRUE(await(FilterUptimeService::shared().uploadStepDays({hours})));
+  ASSERT_TRUE(await(FilterUptimeService::shared().uploadStepsQuarterDays({quarters})));
+  const auto &rows = server.tables().rows(QStringLiteral("device_days"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front().value(QStringLiteral("steps")).toArray().at(9).toInt(), 70);
+  EXPECT_EQ(rows.front().value(QStringLiteral("steps_quarter")), QJsonValue(QJsonArray{QJsonValue(), 12}));
+  EXPECT_EQ(rows.front().value(QStringLiteral("unlocked_seconds")).toArray().at(3).toInt(), 600) << "use stays";
+  EXPECT_FALSE(await(FilterUptimeService::shared().uploadStepDays({})));
+  EXPECT_FALSE(await(FilterUptimeService::shared().upsertActivityHours({})));
+}
+
 }  // namespace
 }  // namespace vantry::testing
