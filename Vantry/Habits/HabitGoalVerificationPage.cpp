@@ -11,6 +11,8 @@
 #include "HabitRecordingsCard.h"
 #include "VerificationMethodCards.h"
 
+#include "Health/HabitLocationPresence.h"
+#include "Health/HabitPlacesView.h"
 #include "Health/MotionAccessGate.h"
 #include "Health/ProteinLogPage.h"
 #include "Health/SleepGoalPageHelpers.h"
@@ -148,6 +150,9 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                        ctx.state(std::optional<GoalPickerSession>()), ctx.state(false), ctx.state(QString()),
                        ctx.state(false),
                        ctx.state(std::optional<platform::Date>(platform::Calendar::startOfDay(platform::Clock::now())))};
+  // The presence card's watcher: the page places the card only while it has something to show.
+  const auto presenceWatcher =
+      ctx.stateObject<HabitLocationVisitWatcher>([] { return new HabitLocationVisitWatcher(); });
   const std::optional<UserHabit> found = resolvedHabit(controller);
   if (!found)
     return ui::ContentUnavailableView(QStringLiteral("Habit not found"), QStringLiteral("questionmark.circle"));
@@ -234,7 +239,8 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
 
   auto dayContent = [=](platform::Date day, bool isToday) -> ui::View {
     ui::Views parts;
-    if (isToday && !readOnly) platform::notBuiltYet("HabitLocationPresenceCard");
+    if (isToday && !readOnly && HabitLocationPresenceCard::presence(habit, *presenceWatcher))
+      parts.push_back(HabitLocationPresenceCard{{}, habit.id, accent, colorFromHex(u"D6CFB8"), presenceWatcher});
     if (isSupplementHabitName(habit.templateName)) {
       parts.push_back(notBuiltPage("SupplementChecklistView").padding(ui::Edge::top, 12));
     } else {
@@ -326,7 +332,8 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
   page = habitPendingChangesBanner(std::move(page), readOnly ? std::nullopt : id);
   page = pushedPageDestination(std::move(page), s.showSupplementPicker.binding(),
                                [] { return notBuiltPage("SupplementPickerPage"); });
-  page = pushedPageDestination(std::move(page), s.showLocationPicker.binding(), [] { return notBuiltPage("HabitPlacesView"); });
+  page = pushedPageDestination(std::move(page), s.showLocationPicker.binding(),
+                               [placesOf = habit.id] { return ui::View(HabitPlacesView{{}, placesOf}); });
   page = pushedPageDestination(std::move(page), s.showProteinLog.binding(), [] { return ui::View(ProteinLogPage{}); });
   page = pushedPageDestination(std::move(page), s.showDietLog.binding(), [] { return notBuiltPage("DietLogPage"); });
 

@@ -4,6 +4,7 @@
 #include "HabitController.h"
 #include "HabitPendingEditRules.h"
 
+#include "Health/HabitPlacesView.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 
@@ -166,10 +167,8 @@ ui::View VerificationMethodCard::body(ui::Context &ctx) const {
                       .accessibilityAddTraits(isOn ? (ui::AccessibilityTrait::button | ui::AccessibilityTrait::selected)
                                                    : std::uint32_t(ui::AccessibilityTrait::button))
                       .accessibilityIdentifier(QStringLiteral("habit-method-") + toText(method.type));
-  if (method.type == VerificationType::location && types.contains(VerificationType::location)) {
-    // The note on background location access comes with the places subsystem.
-    platform::notBuiltYet("LocationAlwaysNote");
-  }
+  if (method.type == VerificationType::location && types.contains(VerificationType::location))
+    return card.overlay(LocationAlwaysNote{{}, accent});  // draws nothing, takes no space
   return card;
 }
 

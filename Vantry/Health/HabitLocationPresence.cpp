@@ -138,7 +138,10 @@ std::optional<HabitLocationPresence> HabitLocationPresenceCard::presence(const s
 }
 
 ui::View HabitLocationPresenceCard::body(ui::Context &ctx) const {
-  auto watcher = ctx.stateObject<HabitLocationVisitWatcher>([] { return new HabitLocationVisitWatcher(); });
+  const std::shared_ptr<HabitLocationVisitWatcher> watcher =
+      ctx.stateWith<std::shared_ptr<HabitLocationVisitWatcher>>([this] {
+           return this->watcher ? this->watcher : std::make_shared<HabitLocationVisitWatcher>();
+         }).get();
   HabitController &controller = HabitController::shared();
   const std::optional<HabitLocationPresence> p = presence(habitIn(controller.habits.get(), habitId), *watcher);
   if (!p) return ui::View();

@@ -68,6 +68,8 @@ struct HabitLocationPresenceCard : ui::Component<HabitLocationPresenceCard> {
   std::optional<QUuid> habitId;
   ui::Color accent;
   ui::Color surface;
+  // The watcher the creator hands over on first render; a card without one makes its own.
+  std::shared_ptr<HabitLocationVisitWatcher> watcher;
 
   static std::optional<UserHabit> habitIn(const std::vector<UserHabit> &habits, const std::optional<QUuid> &id);
   static std::optional<HabitLocationPresence> presence(const std::optional<UserHabit> &habit,

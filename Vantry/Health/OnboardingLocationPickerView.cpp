@@ -376,6 +376,8 @@ QCoro::Task<> runDebouncedSearch(platform::CancellationToken token, std::shared_
   if (query == state->lastRanQuery) co_return;
   const bool slept = co_await ui::sleepFor(PlacePickerState::kSearchDelaySeconds, token);
   if (!slept || token.isCancelled()) co_return;
+  // A submit during the pause already searched this text.
+  if (query == state->lastRanQuery) co_return;
   state->lastRanQuery = query;
   state->performSearch(false);
 }

@@ -1,5 +1,5 @@
-// A GPS receiver on the network as QtPositioning's NMEA plug-in reads it:
-// a local socket that sends its sentences to every client every 100 ms.
+// A GPS receiver on a local socket for QtPositioning's NMEA plug-in: it sends
+// its sentences to every client every 100 ms until it goes.
 #pragma once
 
 #include <QTcpServer>
@@ -12,17 +12,15 @@
 namespace vantry_test {
 
 // "$<body>*<checksum>\r\n": the checksum is the XOR of the body's bytes.
-inline QByteArray sentence(const QByteArray &body) {
+inline QByteArray nmeaSentence(const QByteArray &body) {
   char sum = 0;
   for (char c : body) sum ^= c;
   return '$' + body + '*' + QByteArray::number(quint8(sum), 16).toUpper().rightJustified(2, '0') + "\r\n";
 }
 
-// A receiver that sends its sentences once a second would; here every 100 ms
-// to every client, until the test ends.
-class Receiver {
+class NmeaReceiver {
  public:
-  explicit Receiver(QByteArray burst) : burst_(std::move(burst)) {
+  explicit NmeaReceiver(QByteArray burst) : burst_(std::move(burst)) {
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket *s = server_.nextPendingConnection()) clients_.push_back(s);
     });
@@ -32,6 +30,7 @@ class Receiver {
     tick_.start(100);
   }
   bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+  // The plug-in parameters that read from this receiver.
   QVariantMap parameters() const {
     return {{QStringLiteral("nmea.source"), QStringLiteral("socket://127.0.0.1:%1").arg(server_.serverPort())}};
   }

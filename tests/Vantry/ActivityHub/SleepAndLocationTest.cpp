@@ -112,9 +112,9 @@ TEST_F(SleepAndLocationTest, EvaluationGatesAndTheConclusiveCall) {
 }
 
 TEST_F(SleepAndLocationTest, LocationFromTheReceiverAndItsPlaceName) {
-  vantry_test::Receiver receiver(
-      vantry_test::sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-      vantry_test::sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W"));
+  vantry_test::NmeaReceiver receiver(
+      vantry_test::nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+      vantry_test::nmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W"));
   ASSERT_TRUE(receiver.listen());
   platform::CurrentLocation::setSourceForTesting(QStringLiteral("nmea"), receiver.parameters());
   const auto place = [](std::optional<QString> name, std::optional<QString> locality) {

@@ -5,6 +5,7 @@
 #include "support/Waits.h"
 
 #include "Habits/HabitController.h"
+#include "Habits/HabitGoalVerificationPage.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/core/Calendar.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 
@@ -239,6 +241,20 @@ TEST_F(PresenceCardTest, WatcherStartsOneTimer) {
   writeVisits(QString(), {});
   watcher.reload();
   EXPECT_FALSE(watcher.isTicking());
+}
+
+TEST_F(PresenceCardTest, TheGoalPageShowsTheCardOnlyForAnOpenStay) {
+  setHabits({locationHabit()});
+  HabitGoalVerificationPage page;
+  page.habitId = kHabit;
+  ui::testing::Harness h(ui::NavigationStack(ui::View(page)), {860, 900});
+  EXPECT_FALSE(h.findText("You're at Gym").exists());
+  writeVisits(QString(), {{"k", visit(kHabit, "Gym", noon().addingTimeInterval(-120))}});
+  HabitLocationVisitStore::shared().publishChange();
+  h.advance(0.5);
+  EXPECT_TRUE(h.findText("You're at Gym").exists());
+  EXPECT_TRUE(h.findText("2 of 10 min").exists());
+  h.writeArtifact("goal-page-with-card", 1);
 }
 
 TEST_F(PresenceCardTest, CardPictures) {

@@ -320,7 +320,7 @@ TEST_F(GoalPage, MethodCardsGoThroughTheDelayRule) {
 
   h.tap(card("location"));
   h.advance(0.6);
-  EXPECT_TRUE(h.find(QStringLiteral("page-not-built"))) << "no place yet: the places page opens instead";
+  EXPECT_TRUE(h.findText(QStringLiteral("No places yet"))) << "no place yet: the places page opens instead";
 }
 
 TEST_F(GoalPage, FriendsHabitIsReadOnly) {

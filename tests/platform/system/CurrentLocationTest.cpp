@@ -14,8 +14,8 @@ namespace Location = platform::CurrentLocation;
 
 namespace {
 
-using vantry_test::Receiver;
-using vantry_test::sentence;
+using Receiver = vantry_test::NmeaReceiver;
+using vantry_test::nmeaSentence;
 
 class CurrentLocationTest : public ::testing::Test {
  protected:
@@ -33,8 +33,8 @@ class CurrentLocationTest : public ::testing::Test {
 
 TEST_F(CurrentLocationTest, AFixFromTheReceiver) {
   // 48°07.038' N, 11°31.000' E at 12:35:19 UTC on 23 March 2024.
-  Receiver receiver(sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-                    sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W"));
+  Receiver receiver(nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+                    nmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W"));
   ASSERT_TRUE(receiver.listen());
   const auto fix = requestFrom(receiver, 20000);
   ASSERT_TRUE(fix.ok()) << fix.error().localizedDescription().toStdString();
@@ -46,7 +46,7 @@ TEST_F(CurrentLocationTest, AFixFromTheReceiver) {
 
 TEST_F(CurrentLocationTest, NoFixBeforeTheTimeOutIsLocationUnknown) {
   // Status "V": the receiver has no fix yet.
-  Receiver receiver(sentence("GPRMC,123519,V,,,,,,,230324,,"));
+  Receiver receiver(nmeaSentence("GPRMC,123519,V,,,,,,,230324,,"));
   ASSERT_TRUE(receiver.listen());
   const auto fix = requestFrom(receiver, 500);
   ASSERT_FALSE(fix.ok());

@@ -144,3 +144,35 @@ TEST(Map, SaysOnceThatTilesAreMissingAndRendersItsContent) {
 }
 
 }  // namespace
+
+TEST(Map, PressAndHoldTellsWhereWhilePanningStillWorks) {
+  auto camera = std::make_shared<MapCameraPosition>(MapCameraPosition::fromRegion({kMapCentre, {0.02, 0.02}}));
+  auto held = std::make_shared<std::vector<Coordinate>>();
+  const Binding<MapCameraPosition> binding([camera] { return *camera; },
+                                           [camera](const MapCameraPosition &p) { *camera = p; });
+  ui::testing::Harness h(Map(binding, {}).onLongPressAt([held](Coordinate c) { held->push_back(c); }, 0.3, 10),
+                         {400, 300});
+  const map::Projection proj({kMapCentre, {0.02, 0.02}}, {400, 300});
+
+  h.press({100, 100});
+  h.advance(0.2);
+  h.release({100, 100});
+  EXPECT_TRUE(held->empty()) << "too short";
+
+  h.press({100, 100});
+  h.advance(0.35);
+  h.release({100, 100});
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_NEAR(held->back().latitude, proj.coordinate({100, 100}).latitude, 1e-9);
+  EXPECT_NEAR(held->back().longitude, proj.coordinate({100, 100}).longitude, 1e-9);
+
+  // A press that moves pans the map and drops nothing.
+  h.press({200, 150});
+  h.move({215, 150});
+  h.move({230, 150});
+  h.advance(0.4);
+  h.release({230, 150});
+  EXPECT_EQ(held->size(), 1u);
+  ASSERT_TRUE(camera->region);
+  EXPECT_LT(camera->region->center.longitude, kMapCentre.longitude);
+}
