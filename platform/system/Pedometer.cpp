@@ -17,9 +17,11 @@ class AbsentPedometer : public Pedometer::Source {
   void stopUpdates(const void *) override {}
 };
 
+// Leaked on purpose: a pedometer held by a static object is destroyed at exit,
+// possibly after a static here would be, and still tells the source it goes.
 std::shared_ptr<Pedometer::Source> &source() {
-  static std::shared_ptr<Pedometer::Source> s = std::make_shared<AbsentPedometer>();
-  return s;
+  static auto *s = new std::shared_ptr<Pedometer::Source>(std::make_shared<AbsentPedometer>());
+  return *s;
 }
 
 }  // namespace pedometer_detail

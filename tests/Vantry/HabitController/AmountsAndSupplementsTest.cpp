@@ -83,8 +83,8 @@ TEST_F(AmountsTest, TheWaterRefreshNeverLowersTheStoredAmount) {
 TEST_F(AmountsTest, ProteinIsWrittenOnEveryProteinHabitAndCompletesAtTheGoal) {
   const UserHabit protein = makeHabit(QStringLiteral("Protein"), VerificationType::protein, QStringLiteral("120 g"));
   setHabits({protein});
-  controller().updateProteinWatching();  // the desktop's reader answers 0 at once
-  EXPECT_EQ(stored(protein).todayProteinGrams, 0);
+  controller().updateProteinWatching();  // the desktop's reader has no reading: nothing is written
+  EXPECT_FALSE(stored(protein).todayProteinGrams);
   EXPECT_TRUE(controller().isWatchingProtein.get());
 
   controller().applyProteinGrams(130);
