@@ -11,6 +11,7 @@
 #include "HabitRecordingsCard.h"
 #include "VerificationMethodCards.h"
 
+#include "Health/HabitIntradayChartCard.h"
 #include "Health/MotionAccessGate.h"
 #include "Health/ProteinLogPage.h"
 #include "Health/SleepGoalPageHelpers.h"
@@ -279,12 +280,12 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                           .frameMaxWidth()
                           .padding(ui::Edge::top, 28)
                           .padding(ui::Edge::bottom, 32));
-      // The step chart needs a step counter and motion access; it comes with health and activity.
+      // The step chart needs a step counter and motion access.
       if (!readOnly && habit.usesVerificationType(VerificationType::stepCount) &&
           platform::Pedometer::isStepCountingAvailable() &&
           platform::UserDefaults::standard().boolValue(QString::fromLatin1(kMotionAccessAllowedKey)) &&
           platform::Calendar::daysBetween(day, now) < 7)
-        parts.push_back(notBuiltPage("HabitIntradayChartCard"));
+        parts.push_back(HabitIntradayChartCard{{}, HabitIntradayChartCard::Kind::steps(), accent, day});
 
       ui::Views cards;
       for (const VerificationMethod &m : visible) {

@@ -22,7 +22,7 @@ namespace {
 
 using platform::NotificationPresentation;
 
-platform::Date at(int hour, int minute) { return *platform::Calendar::date(2024, 3, 5, hour, minute); }
+platform::Date tuesday(int hour, int minute) { return *platform::Calendar::date(2024, 3, 5, hour, minute); }
 
 platform::DeliveredNotification delivered(const QString &id, platform::Date date, QJsonObject info = {}) {
   platform::DeliveredNotification n;
@@ -37,7 +37,7 @@ platform::DeliveredNotification delivered(const QString &id, platform::Date date
 class Nudges : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::setFixed(at(15, 20));
+    platform::Clock::setFixed(tuesday(15, 20));
     QFile::remove(platform::Paths::defaultsFile(QString()));
     platform::UserDefaults::resetForTesting();
     platform::NotificationCenter::useMemoryBackendForTesting();
@@ -102,10 +102,10 @@ TEST_F(Nudges, ReportFiresAtTheLeadMinuteEveryHourWithTheSettingsRead) {
 TEST_F(Nudges, ReportTextsFollowTheGoal) {
   // Goal absent: 250; present and 0: every hour is good.
   EXPECT_EQ(manager().stepGoalPerHour(), 250);
-  const QString label = StayAwakeNudgeManager::hourWindowLabel(at(15, 20));
+  const QString label = StayAwakeNudgeManager::hourWindowLabel(tuesday(15, 20));
   EXPECT_EQ(label, QStringLiteral("3–4 PM"));
-  EXPECT_EQ(StayAwakeNudgeManager::hourWindowLabel(at(11, 0)), QStringLiteral("11–12 PM"));
-  EXPECT_EQ(StayAwakeNudgeManager::hourWindowLabel(at(23, 59)), QStringLiteral("11–12 AM"));
+  EXPECT_EQ(StayAwakeNudgeManager::hourWindowLabel(tuesday(11, 0)), QStringLiteral("11–12 PM"));
+  EXPECT_EQ(StayAwakeNudgeManager::hourWindowLabel(tuesday(23, 59)), QStringLiteral("11–12 AM"));
 
   platform::NotificationContent low = manager().makeReportContent(0, label);
   EXPECT_EQ(low.title, QStringLiteral("Quick — get moving! 🏃"));
@@ -143,7 +143,7 @@ TEST_F(Nudges, SchedulingReplacesOldRequestsAndStopsWhenReportingIsOff) {
   StayAwakeNudgeManager::resetSharedForTesting();
   center.add(old);
   // The presented hook schedules with the text of the current hour.
-  present(delivered(QStringLiteral("stay-awake-hourly-report"), at(14, 50)));
+  present(delivered(QStringLiteral("stay-awake-hourly-report"), tuesday(14, 50)));
   ASSERT_EQ(center.pendingNotificationRequests().size(), 1u);
   EXPECT_EQ(report()->content.title, QStringLiteral("Quick — get moving! 🏃"));
   EXPECT_TRUE(report()->content.body.contains(QStringLiteral("3–4 PM")));
@@ -151,9 +151,9 @@ TEST_F(Nudges, SchedulingReplacesOldRequestsAndStopsWhenReportingIsOff) {
 }
 
 TEST_F(Nudges, EachDeliveredNotificationIsLoggedOnce) {
-  const auto shown = delivered(QStringLiteral("stay-awake-hourly-report"), at(14, 50),
+  const auto shown = delivered(QStringLiteral("stay-awake-hourly-report"), tuesday(14, 50),
                                {{QStringLiteral("steps"), 120}});
-  const auto hourLater = delivered(QStringLiteral("stay-awake-hourly-report"), at(15, 50),
+  const auto hourLater = delivered(QStringLiteral("stay-awake-hourly-report"), tuesday(15, 50),
                                    {{QStringLiteral("steps"), QStringLiteral("many")}});
   const auto all = NotificationPresentation::bannerListSound();
 
@@ -175,19 +175,19 @@ TEST_F(Nudges, EachDeliveredNotificationIsLoggedOnce) {
   EXPECT_EQ(oldest.action, QStringLiteral("Report shown (app open)"));
   EXPECT_EQ(oldest.stepsThisHour, 120);
   EXPECT_EQ(oldest.title, QStringLiteral("Title"));
-  EXPECT_EQ(oldest.date, at(14, 50));
+  EXPECT_EQ(oldest.date, tuesday(14, 50));
 
   const QString firstKey = QStringLiteral("stay-awake-hourly-report|") +
-                           QString::number(static_cast<qint64>(at(14, 50).timeIntervalSince1970()));
+                           QString::number(static_cast<qint64>(tuesday(14, 50).timeIntervalSince1970()));
   EXPECT_EQ(defaults().stringArray(QStringLiteral("stayAwakeNudge.recordedShown")),
             (QStringList{firstKey, QStringLiteral("stay-awake-hourly-report|") +
-                                       QString::number(static_cast<qint64>(at(15, 50).timeIntervalSince1970()))}));
+                                       QString::number(static_cast<qint64>(tuesday(15, 50).timeIntervalSince1970()))}));
 
   // Stored oldest first with the field names; a missing count is left out; a new run reads it back.
   const QJsonArray log = storedLog();
   ASSERT_EQ(log.size(), 2);
   EXPECT_EQ(log[0][QStringLiteral("stepsThisHour")].toInt(), 120);
-  EXPECT_EQ(log[0][QStringLiteral("date")].toDouble(), at(14, 50).timeIntervalSinceReferenceDate());
+  EXPECT_EQ(log[0][QStringLiteral("date")].toDouble(), tuesday(14, 50).timeIntervalSinceReferenceDate());
   EXPECT_FALSE(log[1].toObject().contains(QStringLiteral("stepsThisHour")));
   const std::vector<NudgeEvent> before = manager().events();
   StayAwakeNudgeManager::resetSharedForTesting();
@@ -201,7 +201,7 @@ TEST_F(Nudges, LogKeepsTheNewest200EntriesAndKeysTheNewest400) {
   EXPECT_TRUE(manager().events().empty());
 
   // A full log and a full key list stored by earlier runs, then one more nudge.
-  const platform::Date base = at(0, 0);
+  const platform::Date base = tuesday(0, 0);
   QJsonArray full;
   QStringList keys;
   for (int i = 0; i < 400; ++i) {
@@ -239,7 +239,7 @@ TEST_F(Nudges, HooksFromOtherThreadsAreSerialisedOnTheMainThread) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([t, &completions] {
-      const auto n = delivered(QStringLiteral("n"), at(10, t));
+      const auto n = delivered(QStringLiteral("n"), tuesday(10, t));
       if (t % 2)
         manager().recordPresented(n, [&completions](NotificationPresentation) { ++completions; });
       else
