@@ -1,6 +1,7 @@
 #include "StayAwakeNudgeManager.h"
 
 #include "Health/AppNotificationCoordinator.h"
+#include "Health/VerificationController.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
@@ -62,6 +63,23 @@ std::optional<qint64> integerEntry(const QJsonObject &info, const QString &key) 
   const double d = v.toDouble();
   if (d != std::trunc(d) || std::abs(d) > 9.0e15) return std::nullopt;
   return static_cast<qint64>(d);
+}
+
+// The steps of the hour under way as the sensor hub holds them: today's hourly
+// bucket (the larger of this machine's and the other devices' counts), else the
+// other devices' count alone; 0 when neither is loaded.
+qint64 currentHourSteps(platform::Date now) {
+  const VerificationController &hub = VerificationController::shared();
+  const platform::Date dayStart = platform::Calendar::startOfDay(now);
+  const auto &days = hub.dailyHourlyBuckets.get();
+  if (const auto day = days.find(dayStart); day != days.end())
+    for (const ActivityBucket &b : day->second)
+      if (b.start <= now && now < b.end) return b.steps;
+  const auto &remote = hub.dailyRemoteSteps.get();
+  if (const auto day = remote.find(dayStart); day != remote.end())
+    if (const auto hour = day->second.find(platform::Calendar::components(now).hour); hour != day->second.end())
+      return hour->second;
+  return 0;
 }
 
 int twelveHour(int hour) { return hour % 12 == 0 ? 12 : hour % 12; }
@@ -190,7 +208,7 @@ void StayAwakeNudgeManager::recordPresented(const platform::DeliveredNotificatio
     return;
   }
   recordOnce(notification, QStringLiteral("Notification shown"), QStringLiteral("Report shown (app open)"));
-  if (isReportingOn_.get()) scheduleReport(0);
+  if (isReportingOn_.get()) scheduleReport(currentHourSteps(platform::Date::now()));
   if (completion) completion(platform::NotificationPresentation::bannerListSound());
 }
 

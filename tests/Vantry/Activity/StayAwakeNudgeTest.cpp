@@ -1,6 +1,7 @@
 // The hourly report's minute, texts and schedule, and the nudge log: one entry
 // per delivered notification, capped, kept on the main thread.
 #include "Health/StayAwakeNudgeManager.h"
+#include "Health/VerificationController.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Paths.h"
@@ -148,6 +149,14 @@ TEST_F(Nudges, SchedulingReplacesOldRequestsAndStopsWhenReportingIsOff) {
   EXPECT_EQ(report()->content.title, QStringLiteral("Quick — get moving! 🏃"));
   EXPECT_TRUE(report()->content.body.contains(QStringLiteral("3–4 PM")));
   EXPECT_FALSE(manager().backgroundDeliveryError());
+
+  // The hour's steps as the sensor hub holds them from the other devices.
+  VerificationController::resetSharedForTesting();
+  VerificationController::shared().dailyRemoteSteps =
+      VerificationController::DayRemoteSteps{{platform::Calendar::startOfDay(tuesday(15, 20)), {{14, 90}, {15, 310}}}};
+  present(delivered(QStringLiteral("stay-awake-hourly-report"), tuesday(15, 20)));
+  EXPECT_EQ(report()->content.body, QStringLiteral("310 steps from 3–4 PM. Keep it up."));
+  VerificationController::resetSharedForTesting();
 }
 
 TEST_F(Nudges, EachDeliveredNotificationIsLoggedOnce) {
