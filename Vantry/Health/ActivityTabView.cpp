@@ -187,13 +187,13 @@ ui::View blockChip(const ActivityBucket &bucket) {
   const ui::ShapeStyle fill = !bucket.hasData       ? ui::ShapeStyle(ui::Color::gray().opacity(0.15))
                               : bucket.steps < 1    ? ui::ShapeStyle(ui::Color::red().opacity(0.75))
                                                     : ui::ShapeStyle(ui::Color::green());
-  ui::View chip = ui::RoundedRectangle(4)
-                      .fill(fill)
-                      .frame(ui::FrameLimits{.maxWidth = ui::infinity})
-                      .frame(std::nullopt, 28)
-                      .overlay(ui::when(isPhoneInUse(bucket), ui::View(ui::Image::system(QStringLiteral("iphone"))
-                                                                           .font(ui::Font::system(11, ui::Font::Weight::semibold))
-                                                                           .foregroundColor(ui::Color::white()))));
+  ui::View chip = ui::RoundedRectangle(4).fill(fill).frame(
+      ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 28, .maxHeight = 28});
+  // Most chips carry no symbol: no overlay node for them, a day has 144.
+  if (isPhoneInUse(bucket))
+    chip = chip.overlay(ui::Image::system(QStringLiteral("iphone"))
+                            .font(ui::Font::system(11, ui::Font::Weight::semibold))
+                            .foregroundColor(ui::Color::white()));
   if (!bucket.hasData) return chip;
   const ActivityBucket shown = bucket;
   return NavigationLink([shown] { return ui::View(BucketDetailView{{}, shown}); }, std::move(chip))
