@@ -61,11 +61,11 @@ struct AllHoursAnswered {
 
 // The water reader answers once with the day's entries.
 struct WaterRead {
-  Date from, to;
+  Date day;
   std::optional<std::vector<Card::WaterSample>> samples;
   std::coroutine_handle<> waiter;
   bool await_ready() {
-    HealthWaterReader::shared().readDaySamples(from, to, [this](std::vector<std::pair<Date, double>> entries) {
+    HealthWaterReader::shared().readDayEntries(day, [this](std::vector<std::pair<Date, double>> entries) {
       std::vector<Card::WaterSample> list;
       list.reserve(entries.size());
       for (const auto &entry : entries) list.push_back({entry.first, entry.second});
@@ -85,7 +85,7 @@ QCoro::Task<> load(Card::Kind kind, Date day, ui::State<Card::Series> series, ui
   latest.set(mine);
   Card::Series next = *series;
   if (kind.isWater()) {
-    WaterRead read{dayStart, Card::dayEnd(dayStart), std::nullopt, {}};
+    WaterRead read{dayStart, std::nullopt, {}};
     next.waterSamples = co_await read;
   } else {
     next.stepBuckets = co_await Card::hourlySteps(dayStart);

@@ -9,8 +9,8 @@ HealthWaterReader &HealthWaterReader::shared() {
 
 void HealthWaterReader::startWatching(const std::function<void(int)> &) {}
 void HealthWaterReader::stopWatching() {}
-void HealthWaterReader::readDaySamples(platform::Date, platform::Date,
-                                       const std::function<void(std::vector<std::pair<platform::Date, double>>)> &completion) {
+void HealthWaterReader::readDayEntries(
+    platform::Date, const std::function<void(std::vector<std::pair<platform::Date, double>>)> &completion) {
   completion({});
 }
 

@@ -1,5 +1,5 @@
-// Today's water from a health store: there is none on a Linux desktop, so the
-// reader is unavailable and its watch does nothing.
+// Water from a health store: there is none on a Linux desktop, so the reader
+// is unavailable, its watch does nothing and a day's entries are none.
 #pragma once
 
 #include "platform/core/Date.h"
@@ -16,8 +16,8 @@ class HealthWaterReader {
   bool isAvailable() const { return false; }
   void startWatching(const std::function<void(int milliliters)> &handler);
   void stopWatching();
-  // The water entries (time, millilitres) between the two dates, delivered once: none here.
-  void readDaySamples(platform::Date from, platform::Date to,
+  // The day's entries (moment, millilitres), at once.
+  void readDayEntries(platform::Date day,
                       const std::function<void(std::vector<std::pair<platform::Date, double>>)> &completion);
 };
 

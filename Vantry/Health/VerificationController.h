@@ -101,6 +101,9 @@ class VerificationController : public platform::ObservableObject {
   void requestLocationAuthorization();
   // One location; the place picker asks for it.
   void requestLocation();
+  // The service's answer: a position means authorized, an access error denied, anything else
+  // (no service, no fix) leaves a grant and is otherwise not determined; then the location or the error line.
+  void locationAnswered(const platform::Result<platform::LocationFix> &result, bool reportError);
   void locationAuthorizationChanged(LocationAuthorizationStatus status);
   void didUpdateLocations(const std::vector<platform::LocationFix> &locations);
   // Writes "Location error: " and the description to standard output; nothing else.
@@ -161,7 +164,6 @@ class VerificationController : public platform::ObservableObject {
   void loadPedometerEvents(const ActivityBucket &bucket);
 
  private:
-  struct StepLoad;
   void runStepQueries(const Buckets &templates, platform::Date now, std::function<void(std::vector<qint64>)> done);
   void applyHourlySteps(const std::vector<qint64> &steps, const Buckets &templates, platform::Date dayStart);
   void applyActivityBucketSteps(const std::vector<qint64> &steps, const Buckets &templates);
@@ -169,12 +171,10 @@ class VerificationController : public platform::ObservableObject {
   void storeQuarterBuckets(Buckets buckets, platform::Date dayStart);
   void completeSleepEvaluation(const Buckets &buckets, platform::Date bed, platform::Date wake, int minutes,
                                platform::Date startedAt, const std::function<void(bool)> &completion);
-  void applyLocationResult(const platform::Result<platform::LocationFix> &result, bool reportError);
 
   std::unique_ptr<platform::Pedometer> pedometer_;
   // Handlers that outlive the hub check this before touching it.
   std::shared_ptr<VerificationController *> self_;
-  int homeChangeToken_ = 0;
 };
 
 }  // namespace vantry
