@@ -13,6 +13,7 @@
 #include "platform/ui/Testing.h"
 
 #include "support/ReferenceImages.h"
+#include "support/ZoneScope.h"
 #include "support/Waits.h"
 
 #include <QCoroTask>
@@ -94,6 +95,21 @@ TEST_F(IntradayChart, PastFutureAndGatedDays) {
   pedometer->available = false;
   EXPECT_TRUE(hourly(at(3, 0), [] {}).empty());
   EXPECT_EQ(pedometer->count(), 24u);
+}
+
+TEST_F(IntradayChart, ClockChangeDaysStopAtTheNextMidnight) {
+  const testing_support::ZoneScope berlin("Europe/Berlin");
+  platform::Clock::setFixed(*platform::Calendar::date(2024, 11, 2, 12, 0));
+  // 31 March has 23 hours: the 24th start would be 1 April's first hour.
+  const Date spring = *platform::Calendar::date(2024, 3, 31);
+  const auto short_ = hourly(spring, [&] { pedometer->answerAllReversed(0, hourTimesTen); });
+  EXPECT_EQ(short_.size(), 23u);
+  EXPECT_EQ(pedometer->queries().back().to, *platform::Calendar::date(2024, 4, 1));
+  EXPECT_EQ(Card::dayEnd(spring).timeIntervalSince(spring), 23 * 3600.0);
+  // 27 October has 25: at most 24 hours are asked for.
+  const Date autumn = *platform::Calendar::date(2024, 10, 27);
+  EXPECT_EQ(hourly(autumn, [&] { pedometer->answerAllReversed(23, hourTimesTen); }).size(), 24u);
+  EXPECT_EQ(Card::dayEnd(autumn).timeIntervalSince(autumn), 25 * 3600.0);
 }
 
 TEST_F(IntradayChart, DefaultPedometerReadsZeroSteps) {
