@@ -13,6 +13,7 @@
 
 #include "Health/HabitLocationPresence.h"
 #include "Health/HabitPlacesView.h"
+#include "Health/HabitIntradayChartCard.h"
 #include "Health/MotionAccessGate.h"
 #include "Health/ProteinLogPage.h"
 #include "Health/SleepGoalPageHelpers.h"
@@ -285,12 +286,12 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                           .frameMaxWidth()
                           .padding(ui::Edge::top, 28)
                           .padding(ui::Edge::bottom, 32));
-      // The step chart needs a step counter and motion access; it comes with health and activity.
+      // The step chart needs a step counter and motion access.
       if (!readOnly && habit.usesVerificationType(VerificationType::stepCount) &&
           platform::Pedometer::isStepCountingAvailable() &&
           platform::UserDefaults::standard().boolValue(QString::fromLatin1(kMotionAccessAllowedKey)) &&
           platform::Calendar::daysBetween(day, now) < 7)
-        parts.push_back(notBuiltPage("HabitIntradayChartCard"));
+        parts.push_back(HabitIntradayChartCard{{}, HabitIntradayChartCard::Kind::steps(), accent, day});
 
       ui::Views cards;
       for (const VerificationMethod &m : visible) {

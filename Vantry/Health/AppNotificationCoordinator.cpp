@@ -73,7 +73,8 @@ void AppNotificationCoordinator::willPresent(const platform::DeliveredNotificati
   } else if (const auto &record = stayAwakeHandlers().recordPresented) {
     record(notification, std::move(completion));
   } else {
-    platform::notBuiltYet("StayAwakeNudgeManager::recordPresented");
+    // The nudge manager registers its hooks at start; a host that did not shows the rest plainly.
+    platform::logOnce(QStringLiteral("stay-awake-handlers"), QStringLiteral("no stay-awake handlers installed"));
     completion(NotificationPresentation::bannerListSound());
   }
 }
@@ -101,7 +102,7 @@ void AppNotificationCoordinator::didReceive(const platform::NotificationResponse
   } else if (const auto &record = stayAwakeHandlers().recordOpened) {
     record(response, std::move(completion));
   } else {
-    platform::notBuiltYet("StayAwakeNudgeManager::recordOpened");
+    platform::logOnce(QStringLiteral("stay-awake-handlers"), QStringLiteral("no stay-awake handlers installed"));
     completion();
   }
 }

@@ -5,6 +5,7 @@
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
 #include "Health/AppNotificationCoordinator.h"
+#include "Health/StayAwakeNudgeManager.h"
 #include "Health/ScreenTimeMarkerImporter.h"
 #include "Social/PokeService.h"
 
@@ -45,6 +46,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();
   PokeService::connectNotificationDelegate();
+  StayAwakeNudgeManager::installHandlers();
   if (switches.resetAllData) resetAllData();
   ScreenTimeMarkerImporter::shared().importPendingMarkers();
   ClayStillStore::shared().prewarm(currentHabitKinds());
