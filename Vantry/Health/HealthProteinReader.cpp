@@ -10,5 +10,6 @@ HealthProteinReader &HealthProteinReader::shared() {
 void HealthProteinReader::readTodayProteinGrams(const std::function<void(int)> &completion) { completion(0); }
 void HealthProteinReader::startWatching(const std::function<void(int)> &) {}
 void HealthProteinReader::stopWatching() {}
+void HealthProteinReader::writeProteinGrams(int, const std::function<void(bool)> &completion) { completion(false); }
 
 }  // namespace vantry
