@@ -3,6 +3,7 @@
 #include "DietLogStore.h"
 #include "MealEstimate.h"
 
+#include "AIChat/OpenRouterClient.h"
 #include "Account/AuthManager.h"
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitController.h"
@@ -12,7 +13,6 @@
 
 #include "platform/core/Async.h"
 #include "platform/core/Json.h"
-#include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ControlSize.h"
 #include "platform/ui/ForEach.h"
@@ -23,6 +23,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
+
+#include <QCoroTask>
 
 #include <algorithm>
 
@@ -136,11 +138,23 @@ void applyEstimate(ui::State<PageState> state, int mealNumber, const platform::R
 }
 
 QCoro::Task<> estimate(ui::State<PageState> state, QString text, double timeoutSeconds) {
-  Q_UNUSED(text);
-  Q_UNUSED(timeoutSeconds);
-  platform::notBuiltYet("estimateMealNutrition");
-  state.mutate([](PageState &p) { p.isEstimating = false; });
-  co_return;
+  const int mealNumber = state->mealNumber;
+  // The keyring blocks, so the key is read off the UI thread while the button waits.
+  const QString key = co_await OpenRouterClient::loadAPIKey();
+  if (key.isEmpty()) {
+    state.mutate([](PageState &p) {
+      p.isEstimating = false;
+      setStatus(p,
+                QStringLiteral("Add your OpenRouter API key from the AI tab's chat first \u2014 or just enter the "
+                               "values by hand."),
+                true);
+    });
+    co_return;
+  }
+  const QString model = OpenRouterClient::selectedModel();
+  const int timeoutMs = int(timeoutSeconds * 1000);
+  const platform::Result<MealEstimate> result = co_await estimateMealNutrition(text, key, model, timeoutMs);
+  applyEstimate(state, mealNumber, result);
 }
 
 void startEstimate(ui::State<PageState> state, double timeoutSeconds) {

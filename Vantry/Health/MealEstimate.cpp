@@ -1,9 +1,11 @@
 #include "MealEstimate.h"
 
+#include "AIChat/OpenRouterClient.h"
 #include "Habits/HabitAmounts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoroTask>
 
 #include <cmath>
 #include <initializer_list>
@@ -61,6 +63,19 @@ std::optional<MealEstimate> parseMealEstimate(const QString &reply) {
   const auto fat = firstUsable(o, {"fat_g", "fat"});
   if (!calories || !protein || !carbs || !fat) return std::nullopt;
   return MealEstimate{*calories, *protein, *carbs, *fat};
+}
+
+QCoro::Task<platform::Result<MealEstimate>> estimateMealNutrition(QString mealText, QString apiKey, QString model,
+                                                                  int timeoutMs) {
+  const QString prompt = mealEstimatePrompt(mealText);
+  const std::vector<AIChatMessage> history;
+  const std::optional<QByteArray> noImage;
+  const platform::Result<QString> reply =
+      co_await OpenRouterClient::complete(apiKey, history, prompt, noImage, model, timeoutMs);
+  if (!reply.ok()) co_return reply.error();
+  const std::optional<MealEstimate> estimate = parseMealEstimate(reply.value());
+  if (!estimate) co_return OpenRouterClientError{OpenRouterClientError::Kind::invalidPayload, {}}.toError();
+  co_return *estimate;
 }
 
 }  // namespace vantry

@@ -3,9 +3,16 @@
 // chat client and the reading of the reply.
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <QString>
 
 #include <optional>
+
+namespace QCoro {
+template <typename T>
+class Task;
+}
 
 namespace vantry {
 
@@ -24,5 +31,10 @@ QString mealEstimatePrompt(const QString &mealText);
 // The four numbers from a reply, or nothing unless all four are there as
 // numbers of 0 or more (fractions rounded half away from zero).
 std::optional<MealEstimate> parseMealEstimate(const QString &reply);
+
+// Asks the hosted model through the chat client. Fails with the client's error,
+// or with its unreadable-payload error when the reply holds no estimate.
+QCoro::Task<platform::Result<MealEstimate>> estimateMealNutrition(QString mealText, QString apiKey, QString model,
+                                                                  int timeoutMs = 60000);
 
 }  // namespace vantry
