@@ -177,7 +177,9 @@ ui::View numberRow(ui::State<PageState> state, const NumberRow &row) {
   const qint64 value = (*state).*(row.value);
   auto change = [state, row](qint64 delta) {
     state.mutate([&row, delta](PageState &p) {
-      p.*(row.value) = std::clamp(p.*(row.value) + delta, row.minimum, row.maximum);
+      // Each press bounds only its own direction: an estimate above the range steps down from where it is.
+      qint64 &v = p.*(row.value);
+      v = delta < 0 ? std::max(row.minimum, v + delta) : std::min(row.maximum, v + delta);
       p.numbersAreEstimated = false;
     });
   };
