@@ -3,13 +3,13 @@
 #include "HabitAmounts.h"
 #include "HabitCompletionDay.h"
 
+#include "Health/DietLogStore.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/DayRecordings.h"
 #include "Verification/VerificationJobQueue.h"
 
 #include "platform/core/Calendar.h"
-#include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -194,9 +194,10 @@ ui::View proteinTodayReadout(const UserHabit &habit, bool isReadOnly, std::funct
 }
 
 QString dietTodayText() {
-  // The meal log comes with nutrition; until then no meal is known.
-  platform::notBuiltYet("DietLogStore::todayMeals");
-  return QStringLiteral("Nothing logged yet");
+  const DietTotals today = DietLogStore::totalCalories(DietLogStore::shared().todayMeals());
+  if (today.mealCount == 0) return QStringLiteral("Nothing logged yet");
+  const QString meals = today.mealCount == 1 ? QStringLiteral("1 meal") : QStringLiteral("%1 meals").arg(today.mealCount);
+  return meals + QStringLiteral(", %1 kcal today").arg(today.calories);
 }
 
 ui::View dietTodayReadout(const UserHabit &habit, bool isReadOnly, std::function<void()> openLog) {

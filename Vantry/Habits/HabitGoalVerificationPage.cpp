@@ -11,12 +11,17 @@
 #include "HabitRecordingsCard.h"
 #include "VerificationMethodCards.h"
 
+#include "Account/AuthManager.h"
+#include "Health/DietLogPage.h"
+#include "Health/DietLogStore.h"
+#include "Health/HabitIntradayChartCard.h"
 #include "Health/HabitLocationPresence.h"
 #include "Health/HabitPlacesView.h"
-#include "Health/HabitIntradayChartCard.h"
 #include "Health/MotionAccessGate.h"
 #include "Health/ProteinLogPage.h"
 #include "Health/SleepGoalPageHelpers.h"
+#include "Health/SupplementChecklistView.h"
+#include "Health/SupplementPickerPage.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NotBuiltPage.h"
 #include "Kit/VTDayPager.h"
@@ -243,7 +248,14 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
     if (isToday && !readOnly && HabitLocationPresenceCard::presence(habit, *presenceWatcher))
       parts.push_back(HabitLocationPresenceCard{{}, habit.id, accent, colorFromHex(u"D6CFB8"), presenceWatcher});
     if (isSupplementHabitName(habit.templateName)) {
-      parts.push_back(notBuiltPage("SupplementChecklistView").padding(ui::Edge::top, 12));
+      parts.push_back(ui::View(SupplementChecklistView{{},
+                                                       id,
+                                                       readOnly ? std::optional(habit) : std::nullopt,
+                                                       readOnly,
+                                                       accent,
+                                                       nullptr,
+                                                       readOnly ? std::function<void()>() : [s] { s.showSupplementPicker = true; }})
+                          .padding(ui::Edge::top, 12));
     } else {
       const bool done = d::isDayDone(habit, day);
       ui::View dayHeader =
@@ -332,11 +344,11 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
   page = habitEditDelayBar(std::move(page), id);
   page = habitPendingChangesBanner(std::move(page), readOnly ? std::nullopt : id);
   page = pushedPageDestination(std::move(page), s.showSupplementPicker.binding(),
-                               [] { return notBuiltPage("SupplementPickerPage"); });
+                               [id, accent] { return ui::View(SupplementPickerPage{{}, id, accent, nullptr}); });
   page = pushedPageDestination(std::move(page), s.showLocationPicker.binding(),
                                [placesOf = habit.id] { return ui::View(HabitPlacesView{{}, placesOf}); });
   page = pushedPageDestination(std::move(page), s.showProteinLog.binding(), [] { return ui::View(ProteinLogPage{}); });
-  page = pushedPageDestination(std::move(page), s.showDietLog.binding(), [] { return notBuiltPage("DietLogPage"); });
+  page = pushedPageDestination(std::move(page), s.showDietLog.binding(), [] { return ui::View(DietLogPage{}); });
 
   const bool water = habit.usesVerificationType(VerificationType::water);
   const bool protein = habit.usesVerificationType(VerificationType::protein);
@@ -355,7 +367,11 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
              })
       .onAppear([readOnly, water, protein, diet] {
         if (readOnly) return;
-        if (diet) platform::notBuiltYet("DietLogStore::loadForUser");
+        if (diet) {
+          DietLogStore &store = DietLogStore::shared();
+          store.currentUserId = AuthManager::shared().currentUserId.get().value_or(QString());
+          store.loadForUser(store.currentUserId);
+        }
         if (water) HabitController::shared().updateWaterWatching();
         if (protein) HabitController::shared().updateProteinWatching();
       })

@@ -56,8 +56,8 @@ QJsonArray readGuestList(const QString &key) {
   return {};
 }
 
-void writeGuestList(const QString &key, const QJsonArray &list) {
-  platform::UserDefaults::standard().setData(key, platform::json::compact(list));
+bool writeGuestList(const QString &key, const QJsonArray &list) {
+  return platform::UserDefaults::standard().setData(key, platform::json::compact(list));
 }
 
 }  // namespace vantry::user_list_file

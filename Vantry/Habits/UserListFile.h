@@ -27,6 +27,6 @@ void keepOutbox(QJsonObject &users, const QString &userId, const QJsonValue &out
 // The array under a user-defaults data key; a value that is not a JSON array
 // is kept under "<key>.unreadable-<time>" and removed from the key.
 QJsonArray readGuestList(const QString &key);
-void writeGuestList(const QString &key, const QJsonArray &list);
+bool writeGuestList(const QString &key, const QJsonArray &list);
 
 }  // namespace vantry::user_list_file

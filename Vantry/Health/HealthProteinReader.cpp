@@ -12,5 +12,6 @@ void HealthProteinReader::readTodayProteinGrams(const std::function<void(std::op
 }
 void HealthProteinReader::startWatching(const std::function<void(int)> &) {}
 void HealthProteinReader::stopWatching() {}
+void HealthProteinReader::writeProteinGrams(int, const std::function<void(bool)> &completion) { completion(false); }
 
 }  // namespace vantry

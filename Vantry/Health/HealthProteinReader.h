@@ -15,6 +15,8 @@ class HealthProteinReader {
   void readTodayProteinGrams(const std::function<void(std::optional<int> grams)> &completion);
   void startWatching(const std::function<void(int grams)> &handler);
   void stopWatching();
+  // Writes an amount for now; there is no store to take it, so it fails at once.
+  void writeProteinGrams(int grams, const std::function<void(bool stored)> &completion);
 };
 
 }  // namespace vantry

@@ -109,6 +109,28 @@ void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
   painter.restore();
 }
 
+// Qt maps a run's decoration lines through the painter's transform twice, so
+// the run is drawn plain and its lines are drawn here.
+void drawDecoratedRun(QPainter &painter, QPointF origin, const QGlyphRun &run, const QBrush &brush) {
+  QGlyphRun plain = run;
+  plain.setStrikeOut(false);
+  plain.setUnderline(false);
+  plain.setOverline(false);
+  painter.drawGlyphRun(origin, plain);
+  const QVector<QPointF> positions = run.positions();
+  if (positions.isEmpty()) return;
+  const QRawFont font = run.rawFont();
+  const QRectF box = run.boundingRect();
+  const double left = origin.x() + positions.front().x();
+  const double right = origin.x() + std::max(box.right(), positions.back().x());
+  const double baseline = origin.y() + positions.front().y();
+  const double thickness = std::max(1.0, font.lineThickness());
+  auto line = [&](double y) { painter.fillRect(QRectF(left, y - thickness / 2, right - left, thickness), brush); };
+  if (run.strikeOut()) line(baseline - font.ascent() / 3);
+  if (run.underline()) line(baseline + std::max(1.0, font.underlinePosition()));
+  if (run.overline()) line(baseline - font.ascent());
+}
+
 }  // namespace display_detail
 
 std::uint64_t DisplayList::backdropBlurCount() { return display_detail::backdropBlurs.load(); }
@@ -273,7 +295,8 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       painter.drawPath(c->path);
     } else if (auto *c = std::get_if<Glyphs>(&e.command)) {
       painter.setPen(QPen(c->brush, 1));
-      painter.drawGlyphRun(c->origin, c->run);
+      if (c->run.strikeOut() || c->run.underline() || c->run.overline()) display_detail::drawDecoratedRun(painter, c->origin, c->run, c->brush);
+      else painter.drawGlyphRun(c->origin, c->run);
     } else if (auto *c = std::get_if<Image>(&e.command)) {
       painter.setRenderHint(QPainter::SmoothPixmapTransform, c->smooth);
       if (c->source.isNull()) painter.drawImage(c->target, c->image);

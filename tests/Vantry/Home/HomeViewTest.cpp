@@ -290,7 +290,7 @@ TEST_F(HomeViewTest, RecorderRequestWaitsForTheActiveSceneAndClosingReturnsToIts
   ProteinLogRequest::shared().request();
   h.advance(0.5);
   EXPECT_FALSE(ProteinLogRequest::shared().isPending());
-  EXPECT_TRUE(h.find("page-not-built").exists()) << "protein logging (a placeholder so far) is pushed";
+  EXPECT_TRUE(h.find("protein-today-total").exists()) << "protein logging is pushed";
 }
 
 TEST_F(HomeViewTest, OwnRealtimeChangesAndFilterSwitchesReloadTheStatusAFriendsChangeDoesNot) {
