@@ -29,6 +29,10 @@ void VerificationController::preloadRecentDays(int) {
 void VerificationController::loadQuarterBuckets(platform::Date) {
   platform::notBuiltYet("VerificationController::loadQuarterBuckets");
 }
+std::optional<std::vector<ActivityBucket>> VerificationController::hourlyBuckets(platform::Date) {
+  platform::notBuiltYet("VerificationController::dailyHourlyBuckets");
+  return std::nullopt;
+}
 std::optional<std::vector<ActivityBucket>> VerificationController::quarterBuckets(platform::Date) {
   platform::notBuiltYet("VerificationController::dailyQuarterBuckets");
   return std::nullopt;
