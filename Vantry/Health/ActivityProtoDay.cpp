@@ -11,8 +11,10 @@ namespace vantry {
 
 ProtoDay activityProtoDay(platform::Date day, VerificationController &activity) {
   const platform::Date dayStart = platform::Calendar::startOfDay(day);
-  const auto buckets = activity.hourlyBuckets(dayStart).value_or(std::vector<ActivityBucket>{});
-  return protoDayOf(buckets, VerificationJobQueue::shared().jobsOnDay(dayStart));
+  const auto &all = activity.dailyHourlyBuckets.get();
+  const auto it = all.find(dayStart);
+  return protoDayOf(it == all.end() ? std::vector<ActivityBucket>{} : it->second,
+                    VerificationJobQueue::shared().jobsOnDay(dayStart));
 }
 
 ProtoDay protoDayOf(const std::vector<ActivityBucket> &buckets, const std::vector<VerificationJob> &jobs) {
