@@ -198,7 +198,8 @@ ui::View linkRow(const QString &symbol, const QString &title, const QString &cap
            .frame(20, std::nullopt),
        ui::VStack(ui::HorizontalAlignment::leading(), 2.0,
                   {ui::Text(title).font(ui::Font::subheadline().weight(ui::Font::Weight::semibold)).foregroundColor(black()),
-                   ui::Text(caption).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary())}),
+                   ui::Text(caption).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary())})
+           .layoutPriority(1),
        ui::Spacer(8), chevron()});
   return NavigationLink(std::move(destination), onCard(std::move(label), 12, 0.08, 4, 1))
       .buttonStyle(VTHapticButtonStyle::plainTap())

@@ -21,6 +21,7 @@
 #include "platform/ui/Text.h"
 
 #include <QCoro/QCoroTask>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +89,8 @@ QString SleepHomePage::homeAwayTape(const std::optional<HabitLocation> &home, pl
   if (home) {
     lines << QStringLiteral("Home: ") + homeName(*home) + QStringLiteral(" (") + d::wholeMetres(home->radius) +
                  QStringLiteral("m)");
-    lines << QStringLiteral("Pin: ") + QString::number(home->latitude, 'g', 17) + QStringLiteral(", ") +
-                 QString::number(home->longitude, 'g', 17);
+    lines << QStringLiteral("Pin: ") + QString::number(home->latitude, 'g', QLocale::FloatingPointShortest) + QStringLiteral(", ") +
+                 QString::number(home->longitude, 'g', QLocale::FloatingPointShortest);
   } else {
     lines << QStringLiteral("Home: not set");
   }

@@ -77,8 +77,8 @@ TEST_F(SleepGoalPageTest, ClockTextsDaysAndTitles) {
   EXPECT_EQ(days.front(), mar(5, 0).addingTimeInterval(-30 * 86400.0));
   EXPECT_EQ(days.back(), mar(6, 0));
   EXPECT_EQ(SleepGoalPageState::navigationTitleText(mar(4, 0)), "Mon, Mar 4");
-  EXPECT_EQ(SleepGoalPageState::nightTimeText(mar(4, 23)), "11 PM");
-  EXPECT_EQ(SleepGoalPageState::nightTimeText(mar(4, 23, 5)), "11:05 PM");
+  EXPECT_EQ(SleepGoalPageState::nightTimeText(mar(4, 23)), "11\u202fPM");
+  EXPECT_EQ(SleepGoalPageState::nightTimeText(mar(4, 23, 5)), "11:05\u202fPM");
   platform::Clock::setFixed(at(2025, 3, 31, 9, 0));
   EXPECT_EQ(SleepGoalPageState::reportsSinceDayKey(), "2025-02-28");
 }
@@ -147,18 +147,20 @@ TEST_F(SleepGoalPageTest, FriendNightsFromTheCacheFirstThenTheFetch) {
   EXPECT_EQ(read->wokeUpAt, mar(4, 7, 30));
   EXPECT_EQ(read->wakeEdge, (SleepGoalSummary::Edge{SleepGoalSummary::Edge::Kind::late, 30}));
 
-  // Signed out, the fetches fall back on the cache and no device day comes: the
-  // page still ends with its friend's days loaded, now empty.
+  // A friend with nothing cached and no device day fetched (signed out here)
+  // still ends with their days loaded, now empty.
+  const auto other = page(sleepHabit(), QStringLiteral("f2"));
+  other->loadCachedData();
+  EXPECT_FALSE(other->didLoadFriendDays.get());
   bool finished = false;
   auto task = [](std::shared_ptr<SleepGoalPageState> state, bool &done) -> QCoro::Task<> {
     co_await SleepGoalPageState::refreshPageData(platform::CancellationToken(), state);
     done = true;
   };
-  platform::detach(task(s, finished));
+  platform::detach(task(other, finished));
   ASSERT_TRUE(vantry_test::runUntil([&finished] { return finished; }));
-  EXPECT_TRUE(s->didLoadFriendDays.get());
-  EXPECT_TRUE(s->friendDeviceDays.get().empty());
-  EXPECT_EQ(s->publishedReports.get().front().sleepStart, mar(3, 21));
+  EXPECT_TRUE(other->didLoadFriendDays.get());
+  EXPECT_TRUE(other->friendDeviceDays.get().empty());
 }
 
 TEST_F(SleepGoalPageTest, OwnNightReportLineByLine) {

@@ -9,12 +9,15 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -30,7 +33,9 @@ class SleepHomePageTest : public ::testing::Test {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     platform::Clock::setFixed(mar(5, 10));
     platform::UserDefaults::standard().set(QStringLiteral("user_id"), QStringLiteral("home-user"));
-    QFile::remove(store().fileFor(QStringLiteral("home-user")));
+    const QString file = store().fileFor(QStringLiteral("home-user"));
+    QFile::remove(file);
+    QDir().mkpath(QFileInfo(file).path());
   }
   void TearDown() override {
     platform::Clock::useSystem();
@@ -57,7 +62,7 @@ class SleepHomePageTest : public ::testing::Test {
 };
 
 TEST_F(SleepHomePageTest, WithoutAHomeOnlyTheInvitation) {
-  ui::testing::Harness h(SleepHomePage{}, QSizeF(430, 800));
+  ui::testing::Harness h(ui::NavigationStack(SleepHomePage{}), QSizeF(430, 800));
   EXPECT_TRUE(h.findText(QStringLiteral("No home set")));
   EXPECT_FALSE(h.findText(QStringLiteral("Copy home/away tape")));
   EXPECT_FALSE(h.findText(QStringLiteral("Remove home")));
