@@ -1,13 +1,24 @@
 #include "VerificationController.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/system/Pedometer.h"
+
+#include <QStringList>
+
+#include <cstdio>
 
 namespace vantry {
 namespace {
 std::unique_ptr<VerificationController> &sharedVerificationController() {
   static std::unique_ptr<VerificationController> instance;
   return instance;
+}
+
+VerificationController::ReverseGeocoder &reverseGeocoder() {
+  // No geocoder on this desktop: a lookup fails and the name stays as it was.
+  static VerificationController::ReverseGeocoder geocoder;
+  return geocoder;
 }
 }  // namespace
 
@@ -17,10 +28,13 @@ VerificationController &VerificationController::shared() {
   return *p;
 }
 void VerificationController::resetSharedForTesting() { sharedVerificationController().reset(); }
-void VerificationController::setReverseGeocoderForTesting(ReverseGeocoder) {}
+void VerificationController::setReverseGeocoderForTesting(ReverseGeocoder geocoder) {
+  reverseGeocoder() = std::move(geocoder);
+}
 
 VerificationController::VerificationController()
     : pedometer_(std::make_unique<platform::Pedometer>()), self_(std::make_shared<VerificationController *>(this)) {}
+
 VerificationController::~VerificationController() { *self_ = nullptr; }
 
 std::optional<VerificationController::Buckets> VerificationController::quarterBuckets(platform::Date dayStart) const {
@@ -29,48 +43,83 @@ std::optional<VerificationController::Buckets> VerificationController::quarterBu
   if (it == all.end()) return std::nullopt;
   return it->second;
 }
+
 std::vector<FilterRemoteTrafficBlock> VerificationController::remoteBlocks(platform::Date dayStart) const {
   const DayRemoteBlocks &all = dailyRemoteBlocks.get();
   const auto it = all.find(dayStart);
   return it == all.end() ? std::vector<FilterRemoteTrafficBlock>{} : it->second;
 }
 
-void VerificationController::requestLocationAuthorization() { platform::notBuiltYet("VerificationController::requestLocationAuthorization"); }
-void VerificationController::requestLocation() { platform::notBuiltYet("VerificationController::requestLocation"); }
-void VerificationController::locationAuthorizationChanged(LocationAuthorizationStatus) {}
-void VerificationController::didUpdateLocations(const std::vector<platform::LocationFix> &) {}
-void VerificationController::didFailWithError(const platform::Error &) {}
-void VerificationController::refreshLocationName() {}
-void VerificationController::loadActivityBuckets(int) { platform::notBuiltYet("VerificationController::loadActivityBuckets"); }
-void VerificationController::loadHourlyBuckets(platform::Date) { platform::notBuiltYet("VerificationController::loadHourlyBuckets"); }
-void VerificationController::loadQuarterBuckets(platform::Date) { platform::notBuiltYet("VerificationController::loadQuarterBuckets"); }
-void VerificationController::loadDetailBuckets(platform::Date) { platform::notBuiltYet("VerificationController::loadDetailBuckets"); }
-void VerificationController::loadDayBuckets(platform::Date, int, std::function<void(Buckets, platform::Date)>) {}
-void VerificationController::loadDay(platform::Date) { platform::notBuiltYet("VerificationController::loadDay"); }
-void VerificationController::preloadRecentDays(int) { platform::notBuiltYet("VerificationController::preloadRecentDays"); }
-void VerificationController::preloadDaysAround(platform::Date, int) {}
-void VerificationController::ensureQuarterBuckets(platform::Date) {}
-void VerificationController::ensureNightQuarterBuckets(platform::Date) {}
-void VerificationController::loadOtherDeviceDays(platform::Date) {}
-void VerificationController::loadOtherDeviceDaysFromCache(platform::Date) {}
-void VerificationController::refreshAwayMarks() {}
-void VerificationController::evaluateSleep(const QString &, const QString &, int, std::function<void(bool)>) {
-  platform::notBuiltYet("VerificationController::evaluateSleep");
+// ---- Location
+
+void VerificationController::requestLocationAuthorization() {
+  const auto self = self_;
+  platform::CurrentLocation::request([self](platform::Result<platform::LocationFix> result) {
+    if (*self) (*self)->applyLocationResult(result, false);
+  });
 }
-std::optional<std::pair<platform::Date, platform::Date>> VerificationController::sleepWindow(int, int, platform::Date) {
-  return std::nullopt;
+
+void VerificationController::requestLocation() {
+  const auto self = self_;
+  platform::CurrentLocation::request([self](platform::Result<platform::LocationFix> result) {
+    if (*self) (*self)->applyLocationResult(result, true);
+  });
 }
-void VerificationController::loadRangeBuckets(platform::Date, platform::Date, int, RangeCompletion) {}
-void VerificationController::applyOtherDeviceRows(const std::vector<DeviceDayRow> &, platform::Date,
-                                                  std::optional<platform::Date>) {}
-QString VerificationController::otherDevicesCacheKey(platform::Date) { return {}; }
-ActivityBucket VerificationController::applyLocalTrafficBlocks(const ActivityBucket &b, const std::vector<FilterTrafficBlock> &) { return b; }
-ActivityBucket VerificationController::applyRemoteTrafficBlocks(const ActivityBucket &b, const std::vector<FilterRemoteTrafficBlock> &) { return b; }
-VerificationController::Buckets VerificationController::mergeRemoteHourlySteps(Buckets b, const StepsByIndex &) { return b; }
-VerificationController::Buckets VerificationController::mergeRemoteSteps(Buckets b, const StepsByIndex &, const StepsByIndex &) { return b; }
-VerificationController::Buckets VerificationController::markAwayBuckets(Buckets b, const std::vector<HomeCrossing> &) { return b; }
-VerificationController::Buckets VerificationController::markAwayForSignedInUser(Buckets b) { return b; }
-bool VerificationController::isPhonePlatform(const std::optional<QString> &) { return false; }
-void VerificationController::loadPedometerEvents(const ActivityBucket &) { platform::notBuiltYet("VerificationController::loadPedometerEvents"); }
+
+// A position means the service lets this app in, an access error that it does
+// not; no service (or no answer) leaves an earlier grant as it was.
+void VerificationController::applyLocationResult(const platform::Result<platform::LocationFix> &result,
+                                                 bool reportError) {
+  if (result.ok()) {
+    locationStatus.setIfChanged(LocationAuthorizationStatus::authorizedAlways);
+    didUpdateLocations({result.value()});
+    return;
+  }
+  if (result.error().code == platform::CurrentLocation::denied)
+    locationStatus.setIfChanged(LocationAuthorizationStatus::denied);
+  else if (locationStatus.get() != LocationAuthorizationStatus::authorizedAlways)
+    locationStatus.setIfChanged(LocationAuthorizationStatus::notDetermined);
+  if (reportError) didFailWithError(result.error());
+}
+
+void VerificationController::locationAuthorizationChanged(LocationAuthorizationStatus status) {
+  locationStatus.setIfChanged(status);
+  if (status != LocationAuthorizationStatus::authorizedAlways) return;
+  requestLocation();
+  refreshLocationName();
+}
+
+void VerificationController::didUpdateLocations(const std::vector<platform::LocationFix> &locations) {
+  if (locations.empty()) {
+    if (currentLocation.get()) currentLocation = std::nullopt;
+  } else {
+    currentLocation = locations.back();
+  }
+  refreshLocationName();
+}
+
+void VerificationController::didFailWithError(const platform::Error &error) {
+  const QByteArray line = (QStringLiteral("Location error: ") + error.localizedDescription() + u'\n').toUtf8();
+  std::fputs(line.constData(), stdout);
+  std::fflush(stdout);
+}
+
+void VerificationController::refreshLocationName() {
+  const std::optional<platform::LocationFix> &location = currentLocation.get();
+  if (!location) return;
+  const ReverseGeocoder &geocoder = reverseGeocoder();
+  if (!geocoder) return;
+  // Lookups are not coalesced: the last to finish names the place.
+  const auto self = self_;
+  geocoder(*location, [self](std::optional<std::vector<Placemark>> placemarks) {
+    if (!placemarks || placemarks->empty()) return;
+    const Placemark &first = placemarks->front();
+    QStringList parts;
+    if (first.name) parts << *first.name;
+    if (first.locality) parts << *first.locality;
+    if (*self)
+      (*self)->locationName.setIfChanged(parts.isEmpty() ? QStringLiteral("Unknown") : parts.join(QStringLiteral(", ")));
+  });
+}
 
 }  // namespace vantry

@@ -161,7 +161,6 @@ class VerificationController : public platform::ObservableObject {
   void loadPedometerEvents(const ActivityBucket &bucket);
 
  private:
-  struct StepLoad;
   void runStepQueries(const Buckets &templates, platform::Date now, std::function<void(std::vector<qint64>)> done);
   void applyHourlySteps(const std::vector<qint64> &steps, const Buckets &templates, platform::Date dayStart);
   void applyActivityBucketSteps(const std::vector<qint64> &steps, const Buckets &templates);

@@ -356,6 +356,13 @@ Map Map::onMapTap(std::function<void(Coordinate)> action) const {
   m.onTap_ = std::move(action);
   return m;
 }
+Map Map::onLongPressAt(std::function<void(Coordinate)> action, double minimumDuration, double maximumDistance) const {
+  Map m = *this;
+  m.onLongPress_ = std::move(action);
+  m.longPressDuration_ = minimumDuration;
+  m.longPressDistance_ = maximumDistance;
+  return m;
+}
 Map Map::interactionsDisabled(bool disabled) const {
   Map m = *this;
   m.interactive_ = !disabled;
@@ -379,6 +386,21 @@ View Map::body() const {
     if (sel && sel->get()) sel->set(std::nullopt);
     if (tap) tap(map::Projection(shared->region, shared->size).coordinate(p));
   });
+  if (onLongPress_) {
+    // Where the press began, converted with the camera of that moment.
+    auto pressStart = std::make_shared<std::optional<Coordinate>>();
+    auto held = onLongPress_;
+    plot = plot.simultaneousGesture(DragGesture(0)
+                                        .onChanged([shared, pressStart](const DragValue &d) {
+                                          if (!*pressStart)
+                                            *pressStart = map::Projection(shared->region, shared->size)
+                                                              .coordinate(d.startLocation);
+                                        })
+                                        .onEnded([pressStart](const DragValue &) { pressStart->reset(); }))
+               .simultaneousGesture(LongPressGesture(longPressDuration_, longPressDistance_).onEnded([pressStart, held] {
+                 if (*pressStart) held(**pressStart);
+               }));
+  }
   if (!move) return plot;
   // Panning keeps the ground under the pointer: the camera moves against the drag.
   auto start = std::make_shared<std::optional<CoordinateRegion>>();

@@ -105,6 +105,11 @@ class Map : public Component<Map> {
   Map mapSelection(Binding<std::optional<AnyHashable>> selection) const;
   // A tap on the ground, as a coordinate (markers take their own taps).
   Map onMapTap(std::function<void(Coordinate)> action) const;
+  // A press held on the ground for `minimumDuration` seconds without moving more
+  // than `maximumDistance` points: the action gets the coordinate where the
+  // press began. Panning runs alongside, so a press that moves only pans.
+  Map onLongPressAt(std::function<void(Coordinate)> action, double minimumDuration = 0.5,
+                    double maximumDistance = 10) const;
   // Dragging pans and the wheel zooms (both on by default); off keeps the camera still.
   Map interactionsDisabled(bool disabled = true) const;
 
@@ -115,6 +120,9 @@ class Map : public Component<Map> {
   std::optional<Binding<MapCameraPosition>> position_;
   std::optional<Binding<std::optional<AnyHashable>>> selection_;
   std::function<void(Coordinate)> onTap_;
+  std::function<void(Coordinate)> onLongPress_;
+  double longPressDuration_ = 0.5;
+  double longPressDistance_ = 10;
   bool interactive_ = true;
 };
 
