@@ -1,8 +1,9 @@
 #include "SleepHomePage.h"
 
+#include "Habits/HabitTemplate.h"
 #include "Health/HomePlaceStore.h"
+#include "Health/OnboardingLocationPickerView.h"
 #include "Kit/ColorHex.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPushedPageChrome.h"
 
@@ -211,9 +212,23 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
                                  ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(items)).padding(20))
                       .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
                       .navigationTitle(QStringLiteral("Home"));
-  // The map place picker saves through the store, which tells this page.
-  return pushedPageDestination(std::move(page), isEditing.binding(),
-                               [] { return notBuiltPage("OnboardingLocationPickerView"); });
+  // The store tells this page of the change, so it shows the saved place.
+  return pushedPageDestination(std::move(page), isEditing.binding(), [home, isEditing] {
+    HabitTemplate templ;
+    templ.name = QStringLiteral("Home");
+    templ.icon = QStringLiteral("house.fill");
+    templ.color = QStringLiteral("blue");
+    templ.configType = ConfigType::dailyDuration;
+    VerificationMethod method;
+    method.name = QStringLiteral("Home");
+    method.icon = QStringLiteral("house.fill");
+    method.type = VerificationType::location;
+    return ui::View(OnboardingLocationPickerView{
+        {}, templ, method, home, [isEditing](std::optional<HabitLocation> location) mutable {
+          if (location) HomePlaceStore::shared().setHome(*location, currentUserId());
+          isEditing = false;
+        }});
+  });
 }
 
 }  // namespace vantry

@@ -68,10 +68,10 @@ TEST_F(SleepHomePageTest, WithoutAHomeOnlyTheInvitation) {
   EXPECT_FALSE(h.findText(QStringLiteral("Remove home")));
   const QString tape = SleepHomePage::homeAwayTape(std::nullopt, mar(5, 10));
   EXPECT_TRUE(tape.endsWith(QStringLiteral("\nHome: not set\nCrossings: none\nNow: unknown\nAway today: none")));
-  // The place picker is pushed (it comes with the places screens).
+  // "Set home" pushes the map place picker.
   h.tap(h.findText(QStringLiteral("Set home")));
   h.advance(0.6);
-  EXPECT_TRUE(h.findText(QStringLiteral("This page is not built yet.")));
+  EXPECT_FALSE(h.findText(QStringLiteral("No home set")));
 }
 
 TEST_F(SleepHomePageTest, SavedHomeStateTapeAndRemoval) {
