@@ -26,13 +26,18 @@ std::optional<SleepGoalSummary::Edge> edgeOf(const QString &target, std::optiona
   return SleepGoalSummary::edgeForOffset(*offset);
 }
 
+}  // namespace
+
 const DayReport *reportOfDay(const std::vector<DayReport> &reports, platform::Date dayStart) {
   for (const DayReport &r : reports)
     if (dateFromDayKey(r.day) == dayStart) return &r;
   return nullptr;
 }
 
-}  // namespace
+QString wholeMetresText(double radius) {
+  if (!std::isfinite(radius) || std::abs(radius) > 1e15) return QStringLiteral("0");
+  return QString::number(qint64(std::trunc(radius)));
+}
 
 NightEdgesRead judgedRead(std::optional<platform::Date> fell, std::optional<platform::Date> woke,
                           const QString &bedTarget, const QString &wakeTarget) {

@@ -79,6 +79,11 @@ std::optional<NightEdgesRead> reportNightEdges(platform::Date day, const std::ve
 std::map<platform::Date, std::pair<platform::Date, platform::Date>> friendNightEdges(
     const std::vector<DeviceDayRow> &rows, const std::vector<platform::Date> &days);
 
+// The first report, in list order, whose day key names the day; none when none does.
+const DayReport *reportOfDay(const std::vector<DayReport> &reports, platform::Date dayStart);
+// A radius in whole metres, cut towards zero; "0" for a radius that is no number of metres.
+QString wholeMetresText(double radius);
+
 // "Today", "Yesterday", else the weekday with the abbreviated month and day.
 QString dayTitle(platform::Date day, platform::Date now);
 // A length in hours to whole minutes: "45m", "2h", "1h 30m"; "—" when not positive.

@@ -33,20 +33,8 @@ QString signedInUserId() {
   return platform::UserDefaults::standard().string(QStringLiteral("user_id")).value_or(QString());
 }
 
-// Whole metres, cut towards zero; a radius that is no number of metres reads 0.
-QString wholeMetres(double radius) {
-  if (!std::isfinite(radius) || std::abs(radius) > 1e15) return QStringLiteral("0");
-  return QString::number(qint64(std::trunc(radius)));
-}
-
 QString shortTime(platform::Date d) {
   return platform::DateFormat::styled(d, platform::DateFormat::Style::none, platform::DateFormat::Style::shortStyle);
-}
-
-const DayReport *reportOfDay(const std::vector<DayReport> &reports, platform::Date dayStart) {
-  for (const DayReport &r : reports)
-    if (dateFromDayKey(r.day) == dayStart) return &r;
-  return nullptr;
 }
 
 QString driftSuffix(const std::optional<SleepGoalSummary::Edge> &edge) {
@@ -237,13 +225,13 @@ std::optional<SleepGoalPageHelpers::NightEdgesRead> SleepGoalPageState::nightRea
 }
 
 std::optional<SleepGoalPageHelpers::Night> SleepGoalPageState::publishedNight(platform::Date day) const {
-  const DayReport *r = d::reportOfDay(publishedReports.get(), d::cal::startOfDay(day));
+  const DayReport *r = SleepGoalPageHelpers::reportOfDay(publishedReports.get(), d::cal::startOfDay(day));
   if (!r || !r->sleepStart || !r->wakeAt) return std::nullopt;
   return SleepGoalPageHelpers::Night{*r->sleepStart, *r->wakeAt};
 }
 
 std::vector<DayNap> SleepGoalPageState::publishedNaps(platform::Date day) const {
-  const DayReport *r = d::reportOfDay(publishedReports.get(), d::cal::startOfDay(day));
+  const DayReport *r = SleepGoalPageHelpers::reportOfDay(publishedReports.get(), d::cal::startOfDay(day));
   return r ? r->naps : std::vector<DayNap>{};
 }
 
@@ -288,7 +276,7 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
     if (const auto home = store.home(user)) {
       const QString name = home->locationName.trimmed();
       lines << QStringLiteral("Home: ") + (name.isEmpty() ? QStringLiteral("set") : name) + QStringLiteral(" (") +
-                   d::wholeMetres(home->radius) + QStringLiteral("m)");
+                   SleepGoalPageHelpers::wholeMetresText(home->radius) + QStringLiteral("m)");
       const platform::Date dayEnd = d::cal::addingDays(dayStart, 1);
       const auto segments = HomePlaceStore::homeAwaySegments(dayStart, dayEnd, store.crossings(user));
       if (segments.empty()) lines << QStringLiteral("Home/away: no geofence crossings recorded for this day");
@@ -352,7 +340,7 @@ std::vector<QString> SleepGoalPageState::friendNightDiagnosticLines(platform::Da
   const auto withNight = std::count_if(reports.begin(), reports.end(),
                                        [](const DayReport &r) { return r.sleepStart || r.wakeAt; });
   lines.push_back(QStringLiteral("Reports with a night: ") + QString::number(withNight));
-  if (const DayReport *r = d::reportOfDay(reports, dayStart)) {
+  if (const DayReport *r = SleepGoalPageHelpers::reportOfDay(reports, dayStart)) {
     const auto timeOr = [](const std::optional<platform::Date> &t) {
       return t ? d::shortTime(*t) : QStringLiteral("nil");
     };

@@ -3,6 +3,7 @@
 #include "Habits/HabitTemplate.h"
 #include "Health/HomePlaceStore.h"
 #include "Health/OnboardingLocationPickerView.h"
+#include "Health/SleepGoalPageHelpers.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPushedPageChrome.h"
@@ -39,11 +40,6 @@ const ui::Color &black() {
 }
 
 QString timeOnly(platform::Date d) { return platform::DateFormat::styled(d, Style::none, Style::shortStyle); }
-
-QString wholeMetres(double radius) {
-  if (!std::isfinite(radius) || std::abs(radius) > 1e15) return QStringLiteral("0");
-  return QString::number(qint64(std::trunc(radius)));
-}
 
 // Start of today to now (or to tomorrow's start, when that comes first).
 std::pair<platform::Date, platform::Date> todayWindow(platform::Date now) {
@@ -88,7 +84,7 @@ QString SleepHomePage::homeAwayTape(const std::optional<HabitLocation> &home, pl
   QStringList lines{QStringLiteral("Home/away tape \u2014 ") +
                     platform::DateFormat::styled(now, d::Style::full, d::Style::shortStyle)};
   if (home) {
-    lines << QStringLiteral("Home: ") + homeName(*home) + QStringLiteral(" (") + d::wholeMetres(home->radius) +
+    lines << QStringLiteral("Home: ") + homeName(*home) + QStringLiteral(" (") + SleepGoalPageHelpers::wholeMetresText(home->radius) +
                  QStringLiteral("m)");
     lines << QStringLiteral("Pin: ") + QString::number(home->latitude, 'g', QLocale::FloatingPointShortest) + QStringLiteral(", ") +
                  QString::number(home->longitude, 'g', QLocale::FloatingPointShortest);
@@ -162,7 +158,7 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
                                         .foregroundColor(d::black())
                                         .lineLimit(2)
                                         .multilineTextAlignment(ui::TextAlignment::leading),
-                                    ui::Text(QStringLiteral("Within ") + d::wholeMetres(home->radius) + u'm')
+                                    ui::Text(QStringLiteral("Within ") + SleepGoalPageHelpers::wholeMetresText(home->radius) + u'm')
                                         .font(ui::Font::caption())
                                         .foregroundStyle(ui::ShapeStyle::secondary())}),
                         ui::Spacer(8),
