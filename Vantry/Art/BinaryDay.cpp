@@ -2,7 +2,8 @@
 
 namespace vantry {
 namespace {
-BinaryDay::Runs runsWhere(const std::vector<BinaryDay::Hour> &hours, bool (*belongs)(const BinaryDay::Hour &)) {
+BinaryDay::Runs runsWhere(const std::vector<BinaryDay::Hour> &hours,
+                          bool (*belongs)(const BinaryDay::Hour &)) {
   BinaryDay::Runs runs;
   std::optional<int> open;
   for (const BinaryDay::Hour &h : hours) {

@@ -2,11 +2,11 @@
 // with the first awake hour and the hour after the last one.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "Art/ProtoDay.h"
 
 namespace vantry {
 

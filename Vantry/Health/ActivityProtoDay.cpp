@@ -1,11 +1,10 @@
 #include "ActivityProtoDay.h"
 
+#include <algorithm>
+
 #include "Health/VerificationController.h"
 #include "Verification/VerificationJobQueue.h"
-
 #include "platform/core/Calendar.h"
-
-#include <algorithm>
 
 namespace vantry {
 

@@ -2,11 +2,10 @@
 // hourly buckets and the day's recordings.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
-#include "platform/core/Date.h"
-
 #include <vector>
+
+#include "Art/ProtoDay.h"
+#include "platform/core/Date.h"
 
 namespace vantry {
 

@@ -1,5 +1,7 @@
 #include "SleepGoalPage.h"
 
+#include <QCoro/QCoroTask>
+
 #include "Habits/HabitEditDelayUI.h"
 #include "Health/AlarmsView.h"
 #include "Health/DeviceUseRingsDayPage.h"
@@ -13,7 +15,6 @@
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTParchmentNavBar.h"
 #include "Social/HabitRingsDayView.h"
-
 #include "platform/core/Calendar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -22,8 +23,6 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Transition.h"
-
-#include <QCoro/QCoroTask>
 
 namespace vantry {
 namespace sleep_goal_page_detail {
@@ -59,7 +58,8 @@ ui::FrameLimits fullWidth(ui::Alignment alignment = ui::Alignment::leading()) {
 }
 
 // The rounded card every night row and friend card sits on.
-ui::View onCard(ui::View content, double vertical, double shadowOpacity, double shadowRadius, double shadowY) {
+ui::View onCard(ui::View content, double vertical, double shadowOpacity, double shadowRadius,
+                double shadowY) {
   return content.padding(ui::EdgeInsets(vertical, 16, vertical, 16))
       .frame(fullWidth())
       .background(ui::RoundedRectangle(14, ui::RoundedCornerStyle::continuous)
@@ -109,14 +109,18 @@ QString driftText(const std::optional<SleepGoalSummary::Edge> &edge) {
   if (!edge) return {};
   using K = SleepGoalSummary::Edge::Kind;
   switch (edge->kind) {
-    case K::late: return SleepGoalPageHelpers::edgeMinutesText(edge->minutes) + QStringLiteral(" late");
-    case K::early: return SleepGoalPageHelpers::edgeMinutesText(edge->minutes) + QStringLiteral(" early");
-    case K::onGoal: break;
+    case K::late:
+      return SleepGoalPageHelpers::edgeMinutesText(edge->minutes) + QStringLiteral(" late");
+    case K::early:
+      return SleepGoalPageHelpers::edgeMinutesText(edge->minutes) + QStringLiteral(" early");
+    case K::onGoal:
+      break;
   }
   return QStringLiteral("On time");
 }
 
-ui::View nightLine(const QString &symbol, const QString &text, const std::optional<SleepGoalSummary::Edge> &edge) {
+ui::View nightLine(const QString &symbol, const QString &text,
+                   const std::optional<SleepGoalSummary::Edge> &edge) {
   return ui::HStack(ui::VerticalAlignment::center(), 10.0,
                     {ui::Image::system(symbol)
                          .font(ui::Font::system(14, ui::Font::Weight::semibold))
@@ -134,21 +138,24 @@ ui::View nightLine(const QString &symbol, const QString &text, const std::option
 ui::View nightRow(const State &s, platform::Date dayStart, const SleepGoalPageHelpers::NightEdgesRead &read) {
   ui::Views lines;
   if (read.fellAsleepAt)
-    lines.push_back(nightLine(QStringLiteral("moon.fill"),
-                              QStringLiteral("Slept at ") + SleepGoalPageState::nightTimeText(*read.fellAsleepAt),
-                              read.bedEdge));
+    lines.push_back(nightLine(
+        QStringLiteral("moon.fill"),
+        QStringLiteral("Slept at ") + SleepGoalPageState::nightTimeText(*read.fellAsleepAt), read.bedEdge));
   if (read.wokeUpAt)
-    lines.push_back(nightLine(QStringLiteral("sunrise.fill"),
-                              QStringLiteral("Woke up at ") + SleepGoalPageState::nightTimeText(*read.wokeUpAt),
-                              read.wakeEdge));
-  ui::View label = onCard(ui::HStack(ui::VerticalAlignment::center(), 12.0,
-                                     {ui::VStack(ui::HorizontalAlignment::leading(), 10.0, std::move(lines))
-                                          .frame(fullWidth()),
-                                      chevron()}),
-                          14, 0.12, 6, 2);
+    lines.push_back(nightLine(
+        QStringLiteral("sunrise.fill"),
+        QStringLiteral("Woke up at ") + SleepGoalPageState::nightTimeText(*read.wokeUpAt), read.wakeEdge));
+  ui::View label = onCard(
+      ui::HStack(ui::VerticalAlignment::center(), 12.0,
+                 {ui::VStack(ui::HorizontalAlignment::leading(), 10.0, std::move(lines)).frame(fullWidth()),
+                  chevron()}),
+      14, 0.12, 6, 2);
   const std::optional<QString> owner = s->ownerId;
-  return NavigationLink([dayStart, owner] { return ui::View(DeviceUseRingsDayPage{{}, dayStart, owner}); },
-                        std::move(label))
+  return NavigationLink(
+             [dayStart, owner] {
+               return ui::View(DeviceUseRingsDayPage{{}, dayStart, owner});
+             },
+             std::move(label))
       .buttonStyle(VTHapticButtonStyle::plainTap())
       .accessibilityHint(QStringLiteral("Opens device, walking, and steps details for this day"))
       .onLongPressGesture([s, dayStart] { s->copyNightDiagnostics(dayStart); }, 0.5, 10)
@@ -157,21 +164,28 @@ ui::View nightRow(const State &s, platform::Date dayStart, const SleepGoalPageHe
 
 ui::View friendCard(const State &s, platform::Date dayStart) {
   const std::optional<QString> owner = s->ownerId;
-  ui::View theirDay =
-      NavigationLink([dayStart, owner] { return ui::View(DeviceUseRingsDayPage{{}, dayStart, owner}); },
-                     ui::HStack(ui::VerticalAlignment::center(), 4.0,
-                                {ui::Text(QStringLiteral("Their day")), ui::Image::system(QStringLiteral("chevron.right"))})
-                         .font(ui::Font::footnote().weight(ui::Font::Weight::semibold)))
-          .buttonStyle(VTHapticButtonStyle::plainTap());
+  ui::View theirDay = NavigationLink(
+                          [dayStart, owner] {
+                            return ui::View(DeviceUseRingsDayPage{{}, dayStart, owner});
+                          },
+                          ui::HStack(ui::VerticalAlignment::center(), 4.0,
+                                     {ui::Text(QStringLiteral("Their day")),
+                                      ui::Image::system(QStringLiteral("chevron.right"))})
+                              .font(ui::Font::footnote().weight(ui::Font::Weight::semibold)))
+                          .buttonStyle(VTHapticButtonStyle::plainTap());
   ui::View card = ui::VStack(
       ui::HorizontalAlignment::leading(), 10.0,
-      {ui::Text(QStringLiteral("No night published for this day.")).font(ui::Font::subheadline()).foregroundColor(black()),
-       ui::Text(QStringLiteral("No activity resolved for this day yet. Open their day, or Copy if this stays empty."))
+      {ui::Text(QStringLiteral("No night published for this day."))
+           .font(ui::Font::subheadline())
+           .foregroundColor(black()),
+       ui::Text(QStringLiteral(
+                    "No activity resolved for this day yet. Open their day, or Copy if this stays empty."))
            .font(ui::Font::footnote())
            .foregroundStyle(ui::ShapeStyle::secondary()),
        ui::HStack(ui::VerticalAlignment::center(), 16.0,
                   {ui::Button([s, dayStart] { s->copyNightDiagnostics(dayStart); },
-                              ui::Text(QStringLiteral("Copy")).font(ui::Font::footnote().weight(ui::Font::Weight::semibold)))
+                              ui::Text(QStringLiteral("Copy"))
+                                  .font(ui::Font::footnote().weight(ui::Font::Weight::semibold)))
                        .buttonStyle(VTHapticButtonStyle::plainTap())
                        .accessibilityIdentifier(QStringLiteral("friends-sleep-copy")),
                    std::move(theirDay)})});
@@ -197,7 +211,9 @@ ui::View linkRow(const QString &symbol, const QString &title, const QString &cap
            .foregroundColor(brown())
            .frame(20, std::nullopt),
        ui::VStack(ui::HorizontalAlignment::leading(), 2.0,
-                  {ui::Text(title).font(ui::Font::subheadline().weight(ui::Font::Weight::semibold)).foregroundColor(black()),
+                  {ui::Text(title)
+                       .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold))
+                       .foregroundColor(black()),
                    ui::Text(caption).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary())})
            .layoutPriority(1),
        ui::Spacer(8), chevron()});
@@ -207,16 +223,18 @@ ui::View linkRow(const QString &symbol, const QString &title, const QString &cap
 }
 
 ui::View homeRow() {
-  return linkRow(QStringLiteral("house.fill"), SleepGoalPageState::homeRowTitle(),
-                 QStringLiteral("Away hours don't count as sleep"), [] { return ui::View(SleepHomePage{}); },
-                 QStringLiteral("Set the house the sleep geofence watches"));
+  return linkRow(
+      QStringLiteral("house.fill"), SleepGoalPageState::homeRowTitle(),
+      QStringLiteral("Away hours don't count as sleep"), [] { return ui::View(SleepHomePage{}); },
+      QStringLiteral("Set the house the sleep geofence watches"));
 }
 
 // The schedule's reminders and the morning reminder had no switch anywhere.
 ui::View alarmsRow() {
-  return linkRow(QStringLiteral("alarm.fill"), QStringLiteral("Alarms"),
-                 QStringLiteral("Bedtime reminder, wake alarm, morning reminder"),
-                 [] { return ui::View(AlarmsView{}); }, QStringLiteral("Opens the sleep schedule's alarms"))
+  return linkRow(
+             QStringLiteral("alarm.fill"), QStringLiteral("Alarms"),
+             QStringLiteral("Bedtime reminder, wake alarm, morning reminder"),
+             [] { return ui::View(AlarmsView{}); }, QStringLiteral("Opens the sleep schedule's alarms"))
       .accessibilityIdentifier(QStringLiteral("sleep-goal-alarms"));
 }
 
@@ -243,7 +261,8 @@ ui::View dial(const State &s, platform::Date dayStart) {
   if (friendPage) {
     v.sleepHabitOverride = s->habit;
     v.usesPublishedActivity = true;
-    if (const auto night = s->publishedNight(dayStart)) v.publishedNight = HabitRingsDayView::Night{night->asleep, night->woke};
+    if (const auto night = s->publishedNight(dayStart))
+      v.publishedNight = HabitRingsDayView::Night{night->asleep, night->woke};
     v.publishedNaps = s->publishedNaps(dayStart);
     if (s->didLoadFriendDays.get()) v.friendDeviceDays = s->friendDeviceDays.get();
   }
@@ -262,7 +281,8 @@ ui::View dayPage(const State &s, platform::Date day) {
                      ui::when(!s->isFriendPage(), [] { return homeRow(); }),
                      ui::when(!s->isFriendPage(), [] { return alarmsRow(); })})
       .padding(ui::EdgeInsets(12, 20, 24, 20))
-      .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::top()});
+      .frame(ui::FrameLimits{
+          .maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::top()});
 }
 
 QCoro::Task<> loadPage(platform::CancellationToken token, State state) {

@@ -4,6 +4,11 @@
 // days or published reports). A long press copies how a night was read.
 #pragma once
 
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "Backend/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
@@ -11,18 +16,11 @@
 #include "Health/SleepGoalPageHelpers.h"
 #include "Social/DayReport.h"
 #include "Social/RingDialGeometry.h"
-
 #include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Async.h"
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"
 #include "platform/ui/View.h"
-
-#include <QString>
-
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace QCoro {
 template <typename T>
@@ -76,7 +74,8 @@ class SleepGoalPageState : public platform::ObservableObject,
   void setEdit(const SleepGoalEdit &edit);
   void autosaveGoalEdit();
   // The page's loading task.
-  static QCoro::Task<> refreshPageData(platform::CancellationToken token, std::shared_ptr<SleepGoalPageState> state);
+  static QCoro::Task<> refreshPageData(platform::CancellationToken token,
+                                       std::shared_ptr<SleepGoalPageState> state);
   void prepareDay(platform::Date day);
 
   std::optional<SleepGoalPageHelpers::NightEdgesRead> nightRead(platform::Date day) const;
@@ -91,7 +90,8 @@ class SleepGoalPageState : public platform::ObservableObject,
 
   // How the night of `day` was read, line by line.
   QString nightDiagnostics(platform::Date day) const;
-  static std::vector<QString> friendNightDiagnosticLines(platform::Date dayStart, const std::vector<DayReport> &reports,
+  static std::vector<QString> friendNightDiagnosticLines(platform::Date dayStart,
+                                                         const std::vector<DayReport> &reports,
                                                          const std::optional<QString> &ownerId,
                                                          const std::vector<DeviceDayRow> &rows);
   // Puts the diagnostics on the pasteboard and shows the day's "Copied" mark for a moment.

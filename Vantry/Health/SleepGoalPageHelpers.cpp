@@ -1,23 +1,24 @@
 #include "SleepGoalPageHelpers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include "Health/ActivityProtoDay.h"
 #include "Health/SleepAdherenceResult.h"
 #include "Health/VerificationController.h"
 #include "Social/DayReport.h"
-
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
-
-#include <algorithm>
-#include <cmath>
-#include <map>
 
 namespace vantry::SleepGoalPageHelpers {
 namespace {
 
 namespace cal = platform::Calendar;
 
-platform::Date plusHours(platform::Date start, double hours) { return start.addingTimeInterval(hours * 3600.0); }
+platform::Date plusHours(platform::Date start, double hours) {
+  return start.addingTimeInterval(hours * 3600.0);
+}
 
 std::optional<SleepGoalSummary::Edge> edgeOf(const QString &target, std::optional<platform::Date> moment) {
   if (!moment) return std::nullopt;
@@ -44,8 +45,8 @@ NightEdgesRead judgedRead(std::optional<platform::Date> fell, std::optional<plat
   return NightEdgesRead{fell, woke, edgeOf(bedTarget, fell), edgeOf(wakeTarget, woke)};
 }
 
-std::optional<NightEdgesRead> readNightEdges(platform::Date day, const QString &bedTarget, const QString &wakeTarget,
-                                             VerificationController &activity) {
+std::optional<NightEdgesRead> readNightEdges(platform::Date day, const QString &bedTarget,
+                                             const QString &wakeTarget, VerificationController &activity) {
   const platform::Date dayStart = cal::startOfDay(day);
   const platform::Date previousStart = cal::startOfDay(cal::addingDays(dayStart, -1));
   const std::optional<SleepAdherenceResult> latest = activity.latestSleepResult.get();
@@ -56,7 +57,8 @@ std::optional<NightEdgesRead> readNightEdges(platform::Date day, const QString &
 
   std::optional<HourSpans> previousAwake;
   if (const auto spans = dayActivitySpans(previousStart, activity)) previousAwake = spans->awake;
-  const auto spanNight = nightFromSpans(dayStart, previousStart, dayActivitySpans(dayStart, activity), previousAwake);
+  const auto spanNight =
+      nightFromSpans(dayStart, previousStart, dayActivitySpans(dayStart, activity), previousAwake);
 
   std::optional<platform::Date> fell = spanNight ? spanNight->fellAsleepAt : std::nullopt;
   std::optional<platform::Date> woke = spanNight ? spanNight->wokeUpAt : std::nullopt;
@@ -67,13 +69,16 @@ std::optional<NightEdgesRead> readNightEdges(platform::Date day, const QString &
 }
 
 std::optional<NightEdgesRead> hourlyNightRead(platform::Date dayStart, const QString &bedTarget,
-                                              const QString &wakeTarget, const std::optional<SleepAdherenceResult> &latest,
-                                              const BinaryDay &today, const std::optional<BinaryDay> &previous) {
+                                              const QString &wakeTarget,
+                                              const std::optional<SleepAdherenceResult> &latest,
+                                              const BinaryDay &today,
+                                              const std::optional<BinaryDay> &previous) {
   std::optional<platform::Date> evening;
   if (previous && previous->sleepHour) {
     if (*previous->sleepHour <= 23)
       evening = plusHours(cal::startOfDay(cal::addingDays(dayStart, -1)), *previous->sleepHour);
-    else evening = dayStart;
+    else
+      evening = dayStart;
   }
   const bool usable = latest && !latest->inconclusiveReason && cal::isSameDay(latest->windowEnd, dayStart) &&
                       (latest->fellAsleepAt || latest->wokeUpAt);
@@ -98,8 +103,8 @@ std::optional<platform::Date> wakeAfter(std::optional<platform::Date> after, con
       if (awake.count(h.hour) && plusHours(dayStart, h.hour) > *after) return plusHours(dayStart, h.hour);
     return std::nullopt;
   }
-  const auto quiet =
-      std::find_if(day.hours.begin(), day.hours.end(), [](const BinaryDay::Hour &h) { return h.elapsed && !h.awake; });
+  const auto quiet = std::find_if(day.hours.begin(), day.hours.end(),
+                                  [](const BinaryDay::Hour &h) { return h.elapsed && !h.awake; });
   if (quiet != day.hours.end())
     for (const BinaryDay::Hour &h : day.hours)
       if (awake.count(h.hour) && h.hour > quiet->hour) return plusHours(dayStart, h.hour);
@@ -127,8 +132,10 @@ std::optional<SpanNight> nightFromSpans(platform::Date dayStart, platform::Date 
       if (today && !today->awake.empty()) {
         const double firstAwake = today->awake.front().from;
         // Awake after midnight before the morning sleep: the night began then.
-        if (found && morning->from > firstAwake) fell = sleepStart;
-        else if (!found && firstAwake == 0.0) fell.reset();
+        if (found && morning->from > firstAwake)
+          fell = sleepStart;
+        else if (!found && firstAwake == 0.0)
+          fell.reset();
       }
     } else {
       fell = sleepStart;
@@ -136,7 +143,8 @@ std::optional<SpanNight> nightFromSpans(platform::Date dayStart, platform::Date 
   } else if (!(found && morning->from < 0.0001)) {
     fell = sleepStart;
   }
-  const std::optional<platform::Date> woke = found ? std::optional(plusHours(dayStart, morning->to)) : std::nullopt;
+  const std::optional<platform::Date> woke =
+      found ? std::optional(plusHours(dayStart, morning->to)) : std::nullopt;
   if (!fell && !woke) return std::nullopt;
   return SpanNight{fell, woke};
 }
@@ -158,9 +166,10 @@ std::map<platform::Date, std::pair<platform::Date, platform::Date>> friendNightE
     const platform::Date dayStart = cal::startOfDay(day);
     const platform::Date previousStart = cal::startOfDay(cal::addingDays(dayStart, -1));
     std::optional<HourSpans> previousAwake;
-    if (const auto spans = dayActivitySpansFromSets(previousStart, active, withData)) previousAwake = spans->awake;
-    const auto night =
-        nightFromSpans(dayStart, previousStart, dayActivitySpansFromSets(dayStart, active, withData), previousAwake);
+    if (const auto spans = dayActivitySpansFromSets(previousStart, active, withData))
+      previousAwake = spans->awake;
+    const auto night = nightFromSpans(dayStart, previousStart,
+                                      dayActivitySpansFromSets(dayStart, active, withData), previousAwake);
     if (!night || !night->fellAsleepAt || !night->wokeUpAt) continue;
     nights[dayStart] = {*night->fellAsleepAt, *night->wokeUpAt};
   }
@@ -188,20 +197,24 @@ QString edgeMinutesText(int minutes) {
   if (n < 60) return QString::number(n) + QStringLiteral(" min");
   const int tenths = (n * 10 + 30) / 60;
   const int whole = tenths / 10, digit = tenths % 10;
-  const QString number = digit == 0 ? QString::number(whole) : QString::number(whole) + u'.' + QString::number(digit);
+  const QString number =
+      digit == 0 ? QString::number(whole) : QString::number(whole) + u'.' + QString::number(digit);
   return number + (tenths == 10 ? QStringLiteral(" hr") : QStringLiteral(" hrs"));
 }
 
-HourSpans sleepHourSpans(const std::optional<Night> &night, const std::vector<DayNap> &naps, platform::Date dayStart) {
+HourSpans sleepHourSpans(const std::optional<Night> &night, const std::vector<DayNap> &naps,
+                         platform::Date dayStart) {
   const platform::Date dayEnd = dayStart.addingTimeInterval(86400);
   HourSpans spans;
   const auto clip = [&](platform::Date from, platform::Date to) {
     const platform::Date a = std::max(from, dayStart), b = std::min(to, dayEnd);
-    if (b > a) spans.push_back({a.timeIntervalSince(dayStart) / 3600.0, b.timeIntervalSince(dayStart) / 3600.0});
+    if (b > a)
+      spans.push_back({a.timeIntervalSince(dayStart) / 3600.0, b.timeIntervalSince(dayStart) / 3600.0});
   };
   if (night) clip(night->asleep, night->woke);
   for (const DayNap &nap : naps) clip(nap.startedAt, nap.endedAt);
-  std::stable_sort(spans.begin(), spans.end(), [](const HourSpan &a, const HourSpan &b) { return a.from < b.from; });
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const HourSpan &a, const HourSpan &b) { return a.from < b.from; });
   return spans;
 }
 
@@ -222,7 +235,8 @@ std::set<int> awakeHours(const std::vector<BinaryDay::Hour> &hours) {
 }
 
 HourSpans joinedSleepSpans(HourSpans spans) {
-  std::stable_sort(spans.begin(), spans.end(), [](const HourSpan &a, const HourSpan &b) { return a.from < b.from; });
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const HourSpan &a, const HourSpan &b) { return a.from < b.from; });
   HourSpans joined;
   for (const HourSpan &s : spans) {
     if (!joined.empty()) {

@@ -3,21 +3,18 @@
 // sleep pages share. Pure reads of values and of the sensor hub's state.
 #pragma once
 
-#include "Art/BinaryDay.h"
-#include "Health/SleepGoalSummary.h"
-
-#include "Social/DayActivitySpans.h"
-
-#include "filter-model/src/DeviceDayRow.h"
-#include "platform/core/Date.h"
-
 #include <QString>
-
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "Art/BinaryDay.h"
+#include "Health/SleepGoalSummary.h"
+#include "Social/DayActivitySpans.h"
+#include "filter-model/src/DeviceDayRow.h"
+#include "platform/core/Date.h"
 
 namespace vantry {
 
@@ -60,11 +57,13 @@ NightEdgesRead judgedRead(std::optional<platform::Date> fell, std::optional<plat
 // The night that ends on `day`: quarter-hour spans first, the hourly picture
 // (with the hub's last evaluation when it is about this night) for each
 // moment the spans leave open.
-std::optional<NightEdgesRead> readNightEdges(platform::Date day, const QString &bedTarget, const QString &wakeTarget,
-                                             VerificationController &activity);
+std::optional<NightEdgesRead> readNightEdges(platform::Date day, const QString &bedTarget,
+                                             const QString &wakeTarget, VerificationController &activity);
 std::optional<NightEdgesRead> hourlyNightRead(platform::Date dayStart, const QString &bedTarget,
-                                              const QString &wakeTarget, const std::optional<SleepAdherenceResult> &latest,
-                                              const BinaryDay &today, const std::optional<BinaryDay> &previous);
+                                              const QString &wakeTarget,
+                                              const std::optional<SleepAdherenceResult> &latest,
+                                              const BinaryDay &today,
+                                              const std::optional<BinaryDay> &previous);
 // The first awake hour of the day after `after`; without it, the first awake
 // hour after the first quiet one.
 std::optional<platform::Date> wakeAfter(std::optional<platform::Date> after, const BinaryDay &day,
@@ -91,7 +90,8 @@ QString durationText(double hours);
 // "45 min", "1 hr", "1.3 hrs": the drift put before " late" or " early".
 QString edgeMinutesText(int minutes);
 // The night and naps clipped to the 24 hours from `dayStart`, ordered by start.
-HourSpans sleepHourSpans(const std::optional<Night> &night, const std::vector<DayNap> &naps, platform::Date dayStart);
+HourSpans sleepHourSpans(const std::optional<Night> &night, const std::vector<DayNap> &naps,
+                         platform::Date dayStart);
 // Hours still awake after lone awake hours between quiet ones are forgiven.
 std::set<int> awakeHours(const std::vector<BinaryDay::Hour> &hours);
 // Two sleep spans of an hour or more with a break of at most half an hour become one.

@@ -1,5 +1,6 @@
 // The sleep goal page's loading, goal save and night diagnostics.
-#include "SleepGoalPage.h"
+#include <QCoro/QCoroTask>
+#include <cmath>
 
 #include "Backend/RemoteDataCache.h"
 #include "Backend/SharingService.h"
@@ -12,17 +13,13 @@
 #include "Health/HomePlaceStore.h"
 #include "Health/VerificationController.h"
 #include "Planning/ClockMinutes.h"
-
+#include "SleepGoalPage.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Task.h"
-
-#include <QCoro/QCoroTask>
-
-#include <cmath>
 
 namespace vantry {
 namespace sleep_goal_state_detail {
@@ -34,16 +31,22 @@ QString signedInUserId() {
 }
 
 QString shortTime(platform::Date d) {
-  return platform::DateFormat::styled(d, platform::DateFormat::Style::none, platform::DateFormat::Style::shortStyle);
+  return platform::DateFormat::styled(d, platform::DateFormat::Style::none,
+                                      platform::DateFormat::Style::shortStyle);
 }
 
 QString driftSuffix(const std::optional<SleepGoalSummary::Edge> &edge) {
   if (!edge) return {};
   using K = SleepGoalSummary::Edge::Kind;
   switch (edge->kind) {
-    case K::late: return QStringLiteral(" (") + SleepGoalSummary::minutesText(edge->minutes) + QStringLiteral(" too late)");
-    case K::early: return QStringLiteral(" (") + SleepGoalSummary::minutesText(edge->minutes) + QStringLiteral(" too early)");
-    case K::onGoal: break;
+    case K::late:
+      return QStringLiteral(" (") + SleepGoalSummary::minutesText(edge->minutes) +
+             QStringLiteral(" too late)");
+    case K::early:
+      return QStringLiteral(" (") + SleepGoalSummary::minutesText(edge->minutes) +
+             QStringLiteral(" too early)");
+    case K::onGoal:
+      break;
   }
   return QStringLiteral(" (On time)");
 }
@@ -58,7 +61,8 @@ void replaceWhenDifferent(platform::Published<T> &field, T value) {
 namespace d = sleep_goal_state_detail;
 
 SleepGoalPageState::SleepGoalPageState(UserHabit habit, std::optional<QString> ownerId,
-                                       std::vector<DayReport> publishedReports, VerificationController &activity)
+                                       std::vector<DayReport> publishedReports,
+                                       VerificationController &activity)
     : habit(std::move(habit)), ownerId(std::move(ownerId)), activity(activity) {
   this->publishedReports = std::move(publishedReports);
 }
@@ -71,7 +75,8 @@ std::optional<QString> SleepGoalPageState::targetUserId() const {
 std::vector<platform::Date> SleepGoalPageState::pagerDays() {
   const platform::Date today = d::cal::startOfDay(platform::Date::now());
   std::vector<platform::Date> days;
-  for (int offset = -30; offset <= 1; ++offset) days.push_back(d::cal::startOfDay(d::cal::addingDays(today, offset)));
+  for (int offset = -30; offset <= 1; ++offset)
+    days.push_back(d::cal::startOfDay(d::cal::addingDays(today, offset)));
   return days;
 }
 
@@ -101,20 +106,21 @@ void SleepGoalPageState::loadCachedData() {
   const auto user = targetUserId();
   if (!user) return;
   RemoteDataCache &cache = RemoteDataCache::shared();
-  d::replaceWhenDifferent(dialRecords, cache
-                                           .readList<FriendVerificationRecord>(
-                                               QStringLiteral("verification_records"), *user,
-                                               [](const QJsonValue &v) { return FriendVerificationRecord::fromJson(v); })
-                                           .value_or(std::vector<FriendVerificationRecord>{}));
+  d::replaceWhenDifferent(dialRecords,
+                          cache
+                              .readList<FriendVerificationRecord>(
+                                  QStringLiteral("verification_records"), *user,
+                                  [](const QJsonValue &v) { return FriendVerificationRecord::fromJson(v); })
+                              .value_or(std::vector<FriendVerificationRecord>{}));
   d::replaceWhenDifferent(dialStatusEvents, SharingService::shared().cachedFilterStatusHistory(*user));
   d::replaceWhenDifferent(dialDeviceStatuses, SharingService::shared().cachedFilterDevices(*user));
   if (!isFriendPage()) return;
-  const auto reports = cache.readList<DayReport>(QStringLiteral("day_reports"), *user, [](const QJsonValue &v) {
-    return DayReport::fromJson(v, platform::json::DateForm::Iso8601Lenient);
-  });
+  const auto reports = cache.readList<DayReport>(
+      QStringLiteral("day_reports"), *user,
+      [](const QJsonValue &v) { return DayReport::fromJson(v, platform::json::DateForm::Iso8601Lenient); });
   if (reports && !reports->empty()) d::replaceWhenDifferent(publishedReports, *reports);
-  const auto rows = cache.readList<DeviceDayRow>(QStringLiteral("device_days"), *user,
-                                                 [](const QJsonValue &v) { return DeviceDayRow::fromJson(v); });
+  const auto rows = cache.readList<DeviceDayRow>(
+      QStringLiteral("device_days"), *user, [](const QJsonValue &v) { return DeviceDayRow::fromJson(v); });
   if (rows && !rows->empty()) {
     d::replaceWhenDifferent(friendDeviceDays, *rows);
     didLoadFriendDays = true;
@@ -146,7 +152,8 @@ void SleepGoalPageState::autosaveGoalEdit() {
   platform::detach(saveSleepGoal(*autosaveTask_, habit, goal));
 }
 
-QCoro::Task<> SleepGoalPageState::saveSleepGoal(platform::CancellationToken token, UserHabit habit, QString goal) {
+QCoro::Task<> SleepGoalPageState::saveSleepGoal(platform::CancellationToken token, UserHabit habit,
+                                                QString goal) {
   const bool waited = co_await ui::sleepFor(saveDelaySeconds, token);
   if (!waited || token.isCancelled()) co_return;
   HabitController &controller = HabitController::shared();
@@ -182,8 +189,8 @@ QCoro::Task<> SleepGoalPageState::refreshPageData(platform::CancellationToken to
     };
     const QString firstKey = utcDayKey(utcDay(from));
     const QString lastKey = utcDayKey(utcDay(platform::Date::now()));
-    rows = co_await FilterUptimeService::shared().fetchDeviceDays(firstKey, lastKey,
-                                                                  FilterUptimeService::DeviceDayScope::all, *user);
+    rows = co_await FilterUptimeService::shared().fetchDeviceDays(
+        firstKey, lastKey, FilterUptimeService::DeviceDayScope::all, *user);
   }
   if (token.isCancelled()) co_return;
   d::replaceWhenDifferent(state->dialRecords, std::move(records));
@@ -218,7 +225,8 @@ std::optional<SleepGoalPageHelpers::NightEdgesRead> SleepGoalPageState::nightRea
       const auto night = SleepGoalPageHelpers::nightFromSpans(
           dayStart, previousStart, today, previous ? std::optional(previous->awake) : std::nullopt);
       if (night && (night->fellAsleepAt || night->wokeUpAt))
-        return SleepGoalPageHelpers::judgedRead(night->fellAsleepAt, night->wokeUpAt, window->first, window->second);
+        return SleepGoalPageHelpers::judgedRead(night->fellAsleepAt, night->wokeUpAt, window->first,
+                                                window->second);
     }
   }
   return SleepGoalPageHelpers::reportNightEdges(day, publishedReports.get(), window);
@@ -264,7 +272,8 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
   const platform::Date dayStart = d::cal::startOfDay(day);
   QStringList lines;
   lines << QStringLiteral("Sleep \u2014 ") + SleepGoalPageHelpers::dayTitle(dayStart, platform::Date::now());
-  lines << platform::DateFormat::styled(dayStart, platform::DateFormat::Style::full, platform::DateFormat::Style::none);
+  lines << platform::DateFormat::styled(dayStart, platform::DateFormat::Style::full,
+                                        platform::DateFormat::Style::none);
   if (const auto window = habit.bedWakeWindow())
     lines << QStringLiteral("Goal: ") + window->first + QStringLiteral(" \u2192 ") + window->second;
 
@@ -275,8 +284,9 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
     const QString user = d::signedInUserId();
     if (const auto home = store.home(user)) {
       const QString name = home->locationName.trimmed();
-      lines << QStringLiteral("Home: ") + (name.isEmpty() ? QStringLiteral("set") : name) + QStringLiteral(" (") +
-                   SleepGoalPageHelpers::wholeMetresText(home->radius) + QStringLiteral("m)");
+      lines << QStringLiteral("Home: ") + (name.isEmpty() ? QStringLiteral("set") : name) +
+                   QStringLiteral(" (") + SleepGoalPageHelpers::wholeMetresText(home->radius) +
+                   QStringLiteral("m)");
       const platform::Date dayEnd = d::cal::addingDays(dayStart, 1);
       const auto segments = HomePlaceStore::homeAwaySegments(dayStart, dayEnd, store.crossings(user));
       if (segments.empty()) lines << QStringLiteral("Home/away: no geofence crossings recorded for this day");
@@ -299,8 +309,8 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
   }
 
   if (isFriendPage()) {
-    for (const QString &line : friendNightDiagnosticLines(dayStart, publishedReports.get(), ownerId,
-                                                          friendDeviceDays.get()))
+    for (const QString &line :
+         friendNightDiagnosticLines(dayStart, publishedReports.get(), ownerId, friendDeviceDays.get()))
       lines << line;
   } else if (const auto spans = dayActivitySpans(dayStart, activity)) {
     // Hours from the day's start shown on today's clock, so they read as clock times.
@@ -345,8 +355,8 @@ std::vector<QString> SleepGoalPageState::friendNightDiagnosticLines(platform::Da
       return t ? d::shortTime(*t) : QStringLiteral("nil");
     };
     lines.push_back(QStringLiteral("This day's report (") + r->day + QStringLiteral("): sleepStart=") +
-                    timeOr(r->sleepStart) + QStringLiteral(" wakeAt=") + timeOr(r->wakeAt) + QStringLiteral(" naps=") +
-                    QString::number(r->naps.size()));
+                    timeOr(r->sleepStart) + QStringLiteral(" wakeAt=") + timeOr(r->wakeAt) +
+                    QStringLiteral(" naps=") + QString::number(r->naps.size()));
   } else {
     lines.push_back(QStringLiteral("This day's report: none"));
   }
@@ -362,7 +372,8 @@ void SleepGoalPageState::copyNightDiagnostics(platform::Date day) {
   platform::detach(clearCopiedMarker(weak_from_this(), dayStart));
 }
 
-QCoro::Task<> SleepGoalPageState::clearCopiedMarker(std::weak_ptr<SleepGoalPageState> state, platform::Date day) {
+QCoro::Task<> SleepGoalPageState::clearCopiedMarker(std::weak_ptr<SleepGoalPageState> state,
+                                                    platform::Date day) {
   co_await ui::sleepFor(copiedMarkSeconds);
   const auto page = state.lock();
   if (!page || page->copiedDay.get() != day) co_return;

@@ -1,5 +1,10 @@
 #include "SleepHomePage.h"
 
+#include <QCoro/QCoroTask>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
 #include "Habits/HabitTemplate.h"
 #include "Health/HomePlaceStore.h"
 #include "Health/OnboardingLocationPickerView.h"
@@ -7,7 +12,6 @@
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPushedPageChrome.h"
-
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/UserDefaults.h"
@@ -21,12 +25,6 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Task.h"
 #include "platform/ui/Text.h"
-
-#include <QCoro/QCoroTask>
-#include <QLocale>
-
-#include <algorithm>
-#include <cmath>
 
 namespace vantry {
 namespace sleep_home_page_detail {
@@ -53,7 +51,8 @@ ui::View card(ui::View content) {
       .background(ui::RoundedRectangle(16, ui::RoundedCornerStyle::continuous).fill(colorFromHex(u"D6CFB8")));
 }
 
-ui::View wideButton(std::function<void()> action, ui::View label, ui::ButtonRole role = ui::ButtonRole::none) {
+ui::View wideButton(std::function<void()> action, ui::View label,
+                    ui::ButtonRole role = ui::ButtonRole::none) {
   return ui::Button(std::move(action),
                     label.font(ui::Font::headline())
                         .frame(ui::FrameLimits{.maxWidth = ui::infinity})
@@ -84,10 +83,10 @@ QString SleepHomePage::homeAwayTape(const std::optional<HabitLocation> &home, pl
   QStringList lines{QStringLiteral("Home/away tape \u2014 ") +
                     platform::DateFormat::styled(now, d::Style::full, d::Style::shortStyle)};
   if (home) {
-    lines << QStringLiteral("Home: ") + homeName(*home) + QStringLiteral(" (") + SleepGoalPageHelpers::wholeMetresText(home->radius) +
-                 QStringLiteral("m)");
-    lines << QStringLiteral("Pin: ") + QString::number(home->latitude, 'g', QLocale::FloatingPointShortest) + QStringLiteral(", ") +
-                 QString::number(home->longitude, 'g', QLocale::FloatingPointShortest);
+    lines << QStringLiteral("Home: ") + homeName(*home) + QStringLiteral(" (") +
+                 SleepGoalPageHelpers::wholeMetresText(home->radius) + QStringLiteral("m)");
+    lines << QStringLiteral("Pin: ") + QString::number(home->latitude, 'g', QLocale::FloatingPointShortest) +
+                 QStringLiteral(", ") + QString::number(home->longitude, 'g', QLocale::FloatingPointShortest);
   } else {
     lines << QStringLiteral("Home: not set");
   }
@@ -101,17 +100,19 @@ QString SleepHomePage::homeAwayTape(const std::optional<HabitLocation> &home, pl
                      [](const HomeCrossing &a, const HomeCrossing &b) { return a.at < b.at; });
     const size_t first = sorted.size() > 20 ? sorted.size() - 20 : 0;
     for (size_t i = first; i < sorted.size(); ++i)
-      lines << QStringLiteral("  ") + platform::DateFormat::styled(sorted[i].at, d::Style::medium, d::Style::shortStyle) +
-                   u' ' + (sorted[i].isHome ? QStringLiteral("home") : QStringLiteral("away"));
+      lines << QStringLiteral("  ") +
+                   platform::DateFormat::styled(sorted[i].at, d::Style::medium, d::Style::shortStyle) + u' ' +
+                   (sorted[i].isHome ? QStringLiteral("home") : QStringLiteral("away"));
   }
   const auto state = HomePlaceStore::isHomeAt(now, log);
-  lines << QStringLiteral("Now: ") +
-               (state ? (*state ? QStringLiteral("home") : QStringLiteral("away")) : QStringLiteral("unknown"));
+  lines << QStringLiteral("Now: ") + (state ? (*state ? QStringLiteral("home") : QStringLiteral("away"))
+                                            : QStringLiteral("unknown"));
   const auto [from, to] = d::todayWindow(now);
   const auto away = HomePlaceStore::awayIntervals(from, to, store.crossings(currentUserId()));
   if (away.empty()) lines << QStringLiteral("Away today: none");
   for (const AwayInterval &a : away)
-    lines << QStringLiteral("Away today: ") + d::timeOnly(a.start) + QStringLiteral(" \u2013 ") + d::timeOnly(a.end);
+    lines << QStringLiteral("Away today: ") + d::timeOnly(a.start) + QStringLiteral(" \u2013 ") +
+                 d::timeOnly(a.end);
   return lines.join(u'\n');
 }
 
@@ -128,9 +129,10 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
 
   ui::Views items;
   items.push_back(
-      ui::Text(QStringLiteral("If you're not inside this circle, those hours don't count as sleep \u2014 even if the "
-                              "phone is still and there are no steps. Time away shows up as yellow circles on the "
-                              "inner track of the awake dial \u2014 the same yellow as the house icon."))
+      ui::Text(QStringLiteral(
+                   "If you're not inside this circle, those hours don't count as sleep \u2014 even if the "
+                   "phone is still and there are no steps. Time away shows up as yellow circles on the "
+                   "inner track of the awake dial \u2014 the same yellow as the house icon."))
           .font(ui::Font::subheadline())
           .foregroundStyle(ui::ShapeStyle::secondary()));
   const auto startEditing = [isEditing]() mutable { isEditing = true; };
@@ -138,8 +140,9 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
     items.push_back(d::card(ui::VStack(
         ui::HorizontalAlignment::leading(), 12.0,
         {ui::Text(QStringLiteral("No home set")).font(ui::Font::headline()).foregroundColor(d::black()),
-         ui::Text(QStringLiteral("Drop a pin on the house you sleep at. Leaving it is what tells a still phone it isn't "
-                                 "a night in bed."))
+         ui::Text(QStringLiteral(
+                      "Drop a pin on the house you sleep at. Leaving it is what tells a still phone it isn't "
+                      "a night in bed."))
              .font(ui::Font::subheadline())
              .foregroundStyle(ui::ShapeStyle::secondary()),
          d::wideButton(startEditing, ui::Label(QStringLiteral("Set home"), QStringLiteral("house.fill")))})));
@@ -158,7 +161,8 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
                                         .foregroundColor(d::black())
                                         .lineLimit(2)
                                         .multilineTextAlignment(ui::TextAlignment::leading),
-                                    ui::Text(QStringLiteral("Within ") + SleepGoalPageHelpers::wholeMetresText(home->radius) + u'm')
+                                    ui::Text(QStringLiteral("Within ") +
+                                             SleepGoalPageHelpers::wholeMetresText(home->radius) + u'm')
                                         .font(ui::Font::caption())
                                         .foregroundStyle(ui::ShapeStyle::secondary())}),
                         ui::Spacer(8),
@@ -172,7 +176,7 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
     const auto state = HomePlaceStore::isHomeAt(now, log);
     const auto [from, to] = d::todayWindow(now);
     const auto away = HomePlaceStore::awayIntervals(from, to, log);
-    ui::Views status{ui::Text(!state ? QStringLiteral("Waiting for the first crossing")
+    ui::Views status{ui::Text(!state   ? QStringLiteral("Waiting for the first crossing")
                               : *state ? QStringLiteral("At home now")
                                        : QStringLiteral("Away from home now"))
                          .font(ui::Font::headline())
@@ -183,10 +187,11 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
                            .font(ui::Font::subheadline())
                            .foregroundStyle(ui::ShapeStyle::secondary()));
     if (away.empty())
-      status.push_back(ui::Text(QStringLiteral("No away circles for today yet \u2014 the inner track stays empty "
-                                               "until you leave the house."))
-                           .font(ui::Font::subheadline())
-                           .foregroundStyle(ui::ShapeStyle::secondary()));
+      status.push_back(
+          ui::Text(QStringLiteral("No away circles for today yet \u2014 the inner track stays empty "
+                                  "until you leave the house."))
+              .font(ui::Font::subheadline())
+              .foregroundStyle(ui::ShapeStyle::secondary()));
     items.push_back(d::card(ui::VStack(ui::HorizontalAlignment::leading(), 8.0, std::move(status))));
 
     items.push_back(d::wideButton(
@@ -199,15 +204,15 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
         },
         *justCopied ? ui::Label(QStringLiteral("Copied"), QStringLiteral("checkmark"))
                     : ui::Label(QStringLiteral("Copy home/away tape"), QStringLiteral("doc.on.doc"))));
-    items.push_back(d::wideButton(
-        [user] { HomePlaceStore::shared().removeHome(user); }, ui::Text(QStringLiteral("Remove home")),
-        ui::ButtonRole::destructive));
+    items.push_back(d::wideButton([user] { HomePlaceStore::shared().removeHome(user); },
+                                  ui::Text(QStringLiteral("Remove home")), ui::ButtonRole::destructive));
   }
 
-  ui::View page = ui::ScrollView(ui::verticalAxis, true,
-                                 ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(items)).padding(20))
-                      .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
-                      .navigationTitle(QStringLiteral("Home"));
+  ui::View page =
+      ui::ScrollView(ui::verticalAxis, true,
+                     ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(items)).padding(20))
+          .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
+          .navigationTitle(QStringLiteral("Home"));
   // The store tells this page of the change, so it shows the saved place.
   return pushedPageDestination(std::move(page), isEditing.binding(), [home, isEditing] {
     HabitTemplate templ;

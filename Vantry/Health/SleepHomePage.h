@@ -3,15 +3,13 @@
 // lets the user set, change or remove it, and copies a home/away tape.
 #pragma once
 
-#include "Habits/HabitLocation.h"
+#include <QString>
+#include <optional>
 
+#include "Habits/HabitLocation.h"
 #include "platform/core/Date.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
-
-#include <QString>
-
-#include <optional>
 
 namespace vantry {
 

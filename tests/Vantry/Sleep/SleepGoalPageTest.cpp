@@ -2,23 +2,20 @@
 // after the last edit (under the habit's edit delay), the cached rows shown
 // before any fetch, the copied night report line by line, and the page
 // drawn for the user's own habit and a friend's.
-#include "SleepTestSupport.h"
-#include "Vantry/HabitController/HabitControllerTestSupport.h"
+#include <QCoro/QCoroTask>
+#include <QLocale>
 
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitPendingEditRules.h"
 #include "Health/HomePlaceStore.h"
 #include "Health/SleepGoalPage.h"
-
+#include "SleepTestSupport.h"
+#include "Vantry/HabitController/HabitControllerTestSupport.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Testing.h"
-
 #include "support/DeviceDays.h"
 #include "support/ReferenceImages.h"
-
-#include <QCoro/QCoroTask>
-#include <QLocale>
 
 namespace vantry::testing {
 namespace {
@@ -42,12 +39,14 @@ class SleepGoalPageTest : public ControllerTest {
   static UserHabit sleepHabit(const QString &goal = QStringLiteral("22:30-07:00")) {
     return makeHabit(QStringLiteral("Sleep"), VerificationType::activity, goal);
   }
-  static std::shared_ptr<SleepGoalPageState> page(const UserHabit &h, std::optional<QString> owner = std::nullopt,
+  static std::shared_ptr<SleepGoalPageState> page(const UserHabit &h,
+                                                  std::optional<QString> owner = std::nullopt,
                                                   std::vector<DayReport> reports = {}) {
     return std::make_shared<SleepGoalPageState>(h, std::move(owner), std::move(reports),
                                                 VerificationController::shared());
   }
-  static DayReport report(const char *day, std::optional<platform::Date> asleep, std::optional<platform::Date> woke) {
+  static DayReport report(const char *day, std::optional<platform::Date> asleep,
+                          std::optional<platform::Date> woke) {
     DayReport r;
     r.userId = QStringLiteral("f1");
     r.day = QString::fromLatin1(day);
@@ -127,13 +126,16 @@ TEST_F(SleepGoalPageTest, SeedingSavesNothingAndOnlyTheLastEditIsSaved) {
 TEST_F(SleepGoalPageTest, FriendNightsFromTheCacheFirstThenTheFetch) {
   using testing_support::busyDeviceDay;
   RemoteDataCache &cache = RemoteDataCache::shared();
-  cache.saveList(std::vector<DayReport>{report("2024-03-04", mar(3, 21), mar(4, 6))}, QStringLiteral("day_reports"),
-                 QStringLiteral("f1"), [](const DayReport &r) { return r.toJson(); });
+  cache.saveList(std::vector<DayReport>{report("2024-03-04", mar(3, 21), mar(4, 6))},
+                 QStringLiteral("day_reports"), QStringLiteral("f1"),
+                 [](const DayReport &r) { return r.toJson(); });
   cache.saveList(std::vector<DeviceDayRow>{busyDeviceDay(QStringLiteral("2024-03-03"), 32, 92),
                                            busyDeviceDay(QStringLiteral("2024-03-04"), 30, 96)},
-                 QStringLiteral("device_days"), QStringLiteral("f1"), [](const DeviceDayRow &r) { return r.toJson(); });
+                 QStringLiteral("device_days"), QStringLiteral("f1"),
+                 [](const DeviceDayRow &r) { return r.toJson(); });
 
-  const auto s = page(sleepHabit(), QStringLiteral("f1"), {report("2024-03-04", mar(3, 22, 40), mar(4, 7, 5))});
+  const auto s =
+      page(sleepHabit(), QStringLiteral("f1"), {report("2024-03-04", mar(3, 22, 40), mar(4, 7, 5))});
   // Before the device days load, the published report decides.
   EXPECT_EQ(s->nightRead(mar(4, 0))->fellAsleepAt, mar(3, 22, 40));
   s->loadCachedData();
@@ -194,7 +196,8 @@ TEST_F(SleepGoalPageTest, OwnNightReportLineByLine) {
   ASSERT_EQ(lines.size(), 8);
   EXPECT_EQ(lines[3], "Home: set (150m)");
   EXPECT_EQ(lines[4], "Home/away: no geofence crossings recorded for this day");
-  EXPECT_EQ(lines[7], "Awake blocks (quarter-hour): 7:00\u202fAM\u20138:30\u202fAM, 8:00\u202fPM\u201310:30\u202fPM");
+  EXPECT_EQ(lines[7],
+            "Awake blocks (quarter-hour): 7:00\u202fAM\u20138:30\u202fAM, 8:00\u202fPM\u201310:30\u202fPM");
   ui::clock::advance(1.59);
   EXPECT_EQ(s->copiedDay.get(), mar(4, 0));
   ui::clock::advance(0.02);
@@ -206,8 +209,9 @@ TEST_F(SleepGoalPageTest, FriendNightReportLeavesOutTheViewersHome) {
   HabitLocation home;
   home.locationName = QStringLiteral("Cabin");
   HomePlaceStore::shared().setHome(home, QStringLiteral("u1"));
-  const auto s = page(sleepHabit(), QStringLiteral("f1"),
-                      {report("2024-03-04", std::nullopt, mar(4, 7)), report("2024-03-04", mar(3, 23), mar(4, 7))});
+  const auto s =
+      page(sleepHabit(), QStringLiteral("f1"),
+           {report("2024-03-04", std::nullopt, mar(4, 7)), report("2024-03-04", mar(3, 23), mar(4, 7))});
   s->friendDeviceDays = {busyDeviceDay(QStringLiteral("2024-03-03"), 32, 92),
                          busyDeviceDay(QStringLiteral("2024-03-04"), 30, 96)};
   s->didLoadFriendDays = true;
@@ -229,11 +233,11 @@ TEST_F(SleepGoalPageTest, FriendNightReportLeavesOutTheViewersHome) {
   // Before its device days load, the friend's report decides; without rows it says so.
   const auto early = page(sleepHabit(), QStringLiteral("f1"), {});
   EXPECT_EQ(SleepGoalPageState::friendNightDiagnosticLines(mar(4, 0), {}, QStringLiteral("f1"), {}),
-            (std::vector<QString>{QStringLiteral("Friend night (shared activity)."), QStringLiteral("ownerId: f1"),
-                                  QStringLiteral("Device-day rows: 0"),
-                                  QStringLiteral("Awake blocks: none from device_days"),
-                                  QStringLiteral("Published reports: 0"), QStringLiteral("Reports with a night: 0"),
-                                  QStringLiteral("This day's report: none")}));
+            (std::vector<QString>{
+                QStringLiteral("Friend night (shared activity)."), QStringLiteral("ownerId: f1"),
+                QStringLiteral("Device-day rows: 0"), QStringLiteral("Awake blocks: none from device_days"),
+                QStringLiteral("Published reports: 0"), QStringLiteral("Reports with a night: 0"),
+                QStringLiteral("This day's report: none")}));
   early->copyNightDiagnostics(mar(4, 0));
   EXPECT_TRUE(platform::Pasteboard::string().contains(QStringLiteral("No edges resolved for this night.")));
 }

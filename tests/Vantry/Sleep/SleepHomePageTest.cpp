@@ -1,19 +1,6 @@
 // The sleep home page: the no-home card, the saved home with today's state and
 // away stretches, the copied home/away tape, and removing the home.
-#include "SleepTestSupport.h"
-
-#include "Health/HomePlaceStore.h"
-#include "Health/SleepHomePage.h"
-
-#include "platform/core/Json.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/system/Pasteboard.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/Navigation.h"
-#include "platform/ui/Testing.h"
-
-#include "support/ReferenceImages.h"
-#include "support/Waits.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +9,17 @@
 #include <QJsonDocument>
 #include <QLocale>
 
-#include <gtest/gtest.h>
+#include "Health/HomePlaceStore.h"
+#include "Health/SleepHomePage.h"
+#include "SleepTestSupport.h"
+#include "platform/core/Json.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/system/Pasteboard.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
+#include "support/Waits.h"
 
 namespace vantry::testing {
 namespace {
@@ -56,7 +53,8 @@ class SleepHomePageTest : public ::testing::Test {
                              {QStringLiteral("isHome"), c.isHome}});
     QFile f(store().fileFor(QStringLiteral("home-user")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(QJsonObject{{QStringLiteral("home"), home.toJson()}, {QStringLiteral("crossings"), log}})
+    f.write(QJsonDocument(
+                QJsonObject{{QStringLiteral("home"), home.toJson()}, {QStringLiteral("crossings"), log}})
                 .toJson());
   }
 };
@@ -67,7 +65,8 @@ TEST_F(SleepHomePageTest, WithoutAHomeOnlyTheInvitation) {
   EXPECT_FALSE(h.findText(QStringLiteral("Copy home/away tape")));
   EXPECT_FALSE(h.findText(QStringLiteral("Remove home")));
   const QString tape = SleepHomePage::homeAwayTape(std::nullopt, mar(5, 10));
-  EXPECT_TRUE(tape.endsWith(QStringLiteral("\nHome: not set\nCrossings: none\nNow: unknown\nAway today: none")));
+  EXPECT_TRUE(
+      tape.endsWith(QStringLiteral("\nHome: not set\nCrossings: none\nNow: unknown\nAway today: none")));
   // "Set home" pushes the map place picker.
   h.tap(h.findText(QStringLiteral("Set home")));
   h.advance(0.6);
@@ -89,11 +88,12 @@ TEST_F(SleepHomePageTest, SavedHomeStateTapeAndRemoval) {
   const QStringList lines = platform::Pasteboard::string().split(u'\n');
   ASSERT_EQ(lines.size(), 9);
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Home/away tape \u2014 Tuesday, March 5, 2024")));
-  EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("Home: Cabin (149m)"), QStringLiteral("Pin: 52.52, 13.405"),
-                                       QStringLiteral("Crossings:"), QStringLiteral("  Mar 4, 2024, 8:00\u202fAM home"),
-                                       QStringLiteral("  Mar 4, 2024, 6:00\u202fPM away"),
-                                       QStringLiteral("  Mar 6, 2024, 9:00\u202fAM home"), QStringLiteral("Now: away"),
-                                       QStringLiteral("Away today: 12:00\u202fAM \u2013 10:00\u202fAM")}));
+  EXPECT_EQ(lines.mid(1),
+            (QStringList{QStringLiteral("Home: Cabin (149m)"), QStringLiteral("Pin: 52.52, 13.405"),
+                         QStringLiteral("Crossings:"), QStringLiteral("  Mar 4, 2024, 8:00\u202fAM home"),
+                         QStringLiteral("  Mar 4, 2024, 6:00\u202fPM away"),
+                         QStringLiteral("  Mar 6, 2024, 9:00\u202fAM home"), QStringLiteral("Now: away"),
+                         QStringLiteral("Away today: 12:00\u202fAM \u2013 10:00\u202fAM")}));
   EXPECT_TRUE(h.findText(QStringLiteral("Copied")));
   h.advance(2.0);
   EXPECT_TRUE(h.findText(QStringLiteral("Copy home/away tape")));
@@ -112,13 +112,15 @@ TEST_F(SleepHomePageTest, WaitingForTheFirstCrossingAndTheLatestTwenty) {
   ui::testing::Harness h(SleepHomePage{}, QSizeF(430, 800));
   EXPECT_TRUE(h.findText(QStringLiteral("Home")));
   EXPECT_TRUE(h.findText(QStringLiteral("Waiting for the first crossing")));
-  EXPECT_TRUE(h.findText(QStringLiteral("No away circles for today yet \u2014 the inner track stays empty until you "
-                                        "leave the house.")));
+  EXPECT_TRUE(
+      h.findText(QStringLiteral("No away circles for today yet \u2014 the inner track stays empty until you "
+                                "leave the house.")));
 
   std::vector<HomeCrossing> log;
   for (int i = 24; i >= 0; --i) log.push_back({mar(4, 0).addingTimeInterval(-i * 3600.0), i % 2 == 0});
   writeHome(QStringLiteral("Flat"), 80, log);
-  const QStringList lines = SleepHomePage::homeAwayTape(store().home(QStringLiteral("home-user")), mar(5, 10)).split(u'\n');
+  const QStringList lines =
+      SleepHomePage::homeAwayTape(store().home(QStringLiteral("home-user")), mar(5, 10)).split(u'\n');
   QStringList listed;
   for (const QString &l : lines)
     if (l.startsWith(QStringLiteral("  "))) listed << l;

@@ -1,19 +1,17 @@
 // Reading a night: the adherence verdict over a window's buckets, the drift
 // texts, and the span, hourly and report readers in the order the own page
 // and a friend's page use them.
-#include "SleepTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "Art/BinaryDay.h"
 #include "Health/ActivityProtoDay.h"
 #include "Health/SleepAdherenceResult.h"
 #include "Health/SleepGoalPageHelpers.h"
 #include "Health/SleepGoalSummary.h"
+#include "SleepTestSupport.h"
 #include "Social/DayReport.h"
 #include "Verification/VerificationJob.h"
-
 #include "support/DeviceDays.h"
-
-#include <gtest/gtest.h>
 
 namespace vantry::testing {
 namespace {
@@ -43,7 +41,8 @@ TEST(SleepAdherence, VerdictOverTheNightWindow) {
       {"one stepping bucket at 02:00 is cleared from the night but counts in the verdict",
        [](auto &l) { stepsFrom(l, mar(5, 2), mar(5, 2, 10)); }, true, mar(4, 22), std::nullopt, 10, 10},
       {"steps until 23:10 move the night and break the verdict",
-       [](auto &l) { stepsFrom(l, mar(4, 22), mar(4, 23, 10)); }, false, mar(4, 23, 10), std::nullopt, 70, 70},
+       [](auto &l) { stepsFrom(l, mar(4, 22), mar(4, 23, 10)); }, false, mar(4, 23, 10), std::nullopt, 70,
+       70},
       {"steps from 06:20 on are the morning: woke then, not counted",
        [](auto &l) { stepsFrom(l, mar(5, 6, 20), mar(5, 7)); }, true, mar(4, 22), mar(5, 6, 20), 40, 40},
       {"away from home without steps is active in both masks",
@@ -65,8 +64,11 @@ TEST(SleepAdherence, VerdictOverTheNightWindow) {
        },
        true, mar(4, 22), std::nullopt, 0, 0},
       {"two equal quiet stretches: the earlier wins",
-       [](auto &l) { stepsFrom(l, mar(5, 2), mar(5, 2, 40)); stepsFrom(l, mar(5, 6, 40), mar(5, 7)); }, true,
-       mar(4, 22), mar(5, 2), 60, 40},
+       [](auto &l) {
+         stepsFrom(l, mar(5, 2), mar(5, 2, 40));
+         stepsFrom(l, mar(5, 6, 40), mar(5, 7));
+       },
+       true, mar(4, 22), mar(5, 2), 60, 40},
   };
   for (const NightCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,12 +124,19 @@ TEST(SleepAdherence, BriefActiveRunsFollowTheBucketLength) {
     Mask cleared;
   };
   const std::vector<Row> rows = {
-      {"15-minute buckets: two active with four quiet each side", {0, 0, 0, 0, 1, 1, 0, 0, 0, 0}, 15,
+      {"15-minute buckets: two active with four quiet each side",
+       {0, 0, 0, 0, 1, 1, 0, 0, 0, 0},
+       15,
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"15-minute buckets: three quiet before is not enough", {0, 0, 0, 1, 1, 0, 0, 0, 0}, 15, {0, 0, 0, 1, 1, 0, 0, 0, 0}},
+      {"15-minute buckets: three quiet before is not enough",
+       {0, 0, 0, 1, 1, 0, 0, 0, 0},
+       15,
+       {0, 0, 0, 1, 1, 0, 0, 0, 0}},
       {"45-minute buckets need one quiet bucket each side", {0, 1, 0}, 45, {0, 0, 0}},
       {"7-minute buckets need eight quiet buckets (60 / 7), not nine",
-       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 7, Mask(17, false)},
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+       7,
+       Mask(17, false)},
       {"a run touching an end stays", {1, 0, 0, 0, 0, 0, 0, 0}, 60, {1, 0, 0, 0, 0, 0, 0, 0}},
       {"the quiet is read before clearing", {0, 1, 0, 1, 0}, 60, {0, 0, 0, 0, 0}},
   };
@@ -143,17 +152,31 @@ TEST(SleepTexts, DriftAndLengthTexts) {
     const char *summary;
     const char *page;
   };
-  for (const Row &r : std::vector<Row>{{0, "0m", "0 min"},     {45, "45m", "45 min"},     {59, "59m", "59 min"},
-                                       {60, "1h", "1 hr"},     {62, "1h 2m", "1 hr"},     {63, "1h 3m", "1.1 hrs"},
-                                       {75, "1h 15m", "1.3 hrs"}, {90, "1h 30m", "1.5 hrs"}, {120, "2h", "2 hrs"},
-                                       {135, "2h 15m", "2.3 hrs"}, {659, "10h 59m", "11 hrs"}, {-3, "0m", "0 min"}}) {
+  for (const Row &r : std::vector<Row>{{0, "0m", "0 min"},
+                                       {45, "45m", "45 min"},
+                                       {59, "59m", "59 min"},
+                                       {60, "1h", "1 hr"},
+                                       {62, "1h 2m", "1 hr"},
+                                       {63, "1h 3m", "1.1 hrs"},
+                                       {75, "1h 15m", "1.3 hrs"},
+                                       {90, "1h 30m", "1.5 hrs"},
+                                       {120, "2h", "2 hrs"},
+                                       {135, "2h 15m", "2.3 hrs"},
+                                       {659, "10h 59m", "11 hrs"},
+                                       {-3, "0m", "0 min"}}) {
     SCOPED_TRACE(r.minutes);
     EXPECT_EQ(SleepGoalSummary::minutesText(r.minutes), r.summary);
     EXPECT_EQ(H::edgeMinutesText(r.minutes), r.page);
   }
-  for (const auto &[hours, text] : std::vector<std::pair<double, const char *>>{
-           {0, "\u2014"}, {-1, "\u2014"}, {std::nan(""), "\u2014"}, {0.001, "0m"}, {0.25, "15m"}, {0.9917, "1h"},
-           {1.5, "1h 30m"}, {7.999, "8h"}, {25, "25h"}}) {
+  for (const auto &[hours, text] : std::vector<std::pair<double, const char *>>{{0, "\u2014"},
+                                                                                {-1, "\u2014"},
+                                                                                {std::nan(""), "\u2014"},
+                                                                                {0.001, "0m"},
+                                                                                {0.25, "15m"},
+                                                                                {0.9917, "1h"},
+                                                                                {1.5, "1h 30m"},
+                                                                                {7.999, "8h"},
+                                                                                {25, "25h"}}) {
     SCOPED_TRACE(hours);
     EXPECT_EQ(H::durationText(hours), text);
   }
@@ -174,18 +197,19 @@ TEST(NightReaders, SpansOfTheDayAndTheEveningBefore) {
     std::optional<H::SpanNight> night;
   };
   const std::vector<Row> rows = {
-      {"quiet to 06:30 after activity until 23:15", ActivitySpans{{{6.5, 12}}, {{0, 6.5}}}, HourSpans{{8, 23.25}},
-       H::SpanNight{mar(4, 23, 15), mar(5, 6, 30)}},
+      {"quiet to 06:30 after activity until 23:15", ActivitySpans{{{6.5, 12}}, {{0, 6.5}}},
+       HourSpans{{8, 23.25}}, H::SpanNight{mar(4, 23, 15), mar(5, 6, 30)}},
       {"awake after midnight: the night begins with the morning sleep",
-       ActivitySpans{{{0.5, 1}, {7, 12}}, {{0, 0.5}, {1, 7}}}, HourSpans{{8, 23}}, H::SpanNight{mar(5, 1), mar(5, 7)}},
+       ActivitySpans{{{0.5, 1}, {7, 12}}, {{0, 0.5}, {1, 7}}}, HourSpans{{8, 23}},
+       H::SpanNight{mar(5, 1), mar(5, 7)}},
       {"active until midnight: fell asleep when the morning sleep began", ActivitySpans{{{7, 12}}, {{0, 7}}},
        HourSpans{{8, 24}}, H::SpanNight{mar(5, 0), mar(5, 7)}},
       {"no evening evidence and sleep from midnight: only the wake-up", ActivitySpans{{{7, 12}}, {{0, 7}}},
        std::nullopt, H::SpanNight{std::nullopt, mar(5, 7)}},
-      {"a quiet span after 10:00 is no morning sleep", ActivitySpans{{{7, 10.5}}, {{10.5, 12}}}, HourSpans{{8, 23}},
-       H::SpanNight{mar(4, 23), std::nullopt}},
-      {"a break of a quarter joins two long sleeps", ActivitySpans{{{7, 12}}, {{0.5, 3}, {3.25, 7}}}, std::nullopt,
-       H::SpanNight{mar(5, 0, 30), mar(5, 7)}},
+      {"a quiet span after 10:00 is no morning sleep", ActivitySpans{{{7, 10.5}}, {{10.5, 12}}},
+       HourSpans{{8, 23}}, H::SpanNight{mar(4, 23), std::nullopt}},
+      {"a break of a quarter joins two long sleeps", ActivitySpans{{{7, 12}}, {{0.5, 3}, {3.25, 7}}},
+       std::nullopt, H::SpanNight{mar(5, 0, 30), mar(5, 7)}},
       {"45 quiet minutes do not join across a break", ActivitySpans{{{7, 12}}, {{0.5, 1.25}, {1.5, 7}}},
        std::nullopt, H::SpanNight{mar(5, 1, 30), mar(5, 7)}},
       {"no spans at all", std::nullopt, std::nullopt, std::nullopt},
@@ -307,8 +331,9 @@ TEST(NightReaders, PublishedReportsAndFriendDeviceDays) {
   second.sleepStart = mar(4, 21);
   const std::vector<DayReport> reports{first, second};
   const H::BedWakeWindow window{QStringLiteral("22:30"), QStringLiteral("07:00")};
-  EXPECT_EQ(H::reportNightEdges(mar(5, 9), reports, window),
-            (H::NightEdgesRead{mar(4, 23), mar(5, 7, 20), Edge{Edge::Kind::late, 30}, Edge{Edge::Kind::late, 20}}));
+  EXPECT_EQ(
+      H::reportNightEdges(mar(5, 9), reports, window),
+      (H::NightEdgesRead{mar(4, 23), mar(5, 7, 20), Edge{Edge::Kind::late, 30}, Edge{Edge::Kind::late, 20}}));
   EXPECT_EQ(H::reportNightEdges(mar(5, 9), reports, std::nullopt),
             (H::NightEdgesRead{mar(4, 23), mar(5, 7, 20), std::nullopt, std::nullopt}));
   EXPECT_EQ(H::reportNightEdges(mar(6, 9), reports, window), std::nullopt);
@@ -327,7 +352,8 @@ TEST(NightReaders, PublishedReportsAndFriendDeviceDays) {
 
 TEST(NightReaders, NightAndNapsOnTheDial) {
   const H::Night night{mar(4, 22), mar(5, 6, 30)};
-  const std::vector<DayNap> naps{{mar(5, 23, 30), mar(6, 0, 30)}, {mar(5, 14), mar(5, 14, 30)}, {mar(4, 10), mar(4, 11)}};
+  const std::vector<DayNap> naps{
+      {mar(5, 23, 30), mar(6, 0, 30)}, {mar(5, 14), mar(5, 14, 30)}, {mar(4, 10), mar(4, 11)}};
   EXPECT_EQ(H::sleepHourSpans(night, naps, mar(5, 0)), (HourSpans{{0, 6.5}, {14, 14.5}, {23.5, 24}}));
   EXPECT_TRUE(H::sleepHourSpans(H::Night{mar(4, 22), mar(5, 0)}, {}, mar(5, 0)).empty());
 }

@@ -2,12 +2,11 @@
 // the sleep readers see them.
 #pragma once
 
+#include <vector>
+
 #include "Health/ActivityBucket.h"
 #include "Health/VerificationController.h"
-
 #include "platform/core/Calendar.h"
-
-#include <vector>
 
 namespace vantry::testing {
 
@@ -30,7 +29,8 @@ inline std::vector<ActivityBucket> quietBuckets(platform::Date start, int count,
 }
 
 // The day's 96 quarters with data, stepping in [fromQuarter, toQuarter) of each given range.
-inline std::vector<ActivityBucket> quarterDay(platform::Date dayStart, std::vector<std::pair<int, int>> busy) {
+inline std::vector<ActivityBucket> quarterDay(platform::Date dayStart,
+                                              std::vector<std::pair<int, int>> busy) {
   auto list = quietBuckets(dayStart, 96, 15);
   for (const auto &range : busy)
     for (int q = range.first; q < range.second; ++q) list[size_t(q)].steps = 40;
@@ -38,7 +38,8 @@ inline std::vector<ActivityBucket> quarterDay(platform::Date dayStart, std::vect
 }
 
 // The day's 24 hours with data up to (not including) `elapsedUntil`, awake in the given hours.
-inline std::vector<ActivityBucket> hourDay(platform::Date dayStart, std::vector<int> awakeHours, int elapsedUntil = 24) {
+inline std::vector<ActivityBucket> hourDay(platform::Date dayStart, std::vector<int> awakeHours,
+                                           int elapsedUntil = 24) {
   auto list = quietBuckets(dayStart, 24, 60);
   for (int h = elapsedUntil; h < 24; ++h) list[size_t(h)].hasData = false;
   for (int h : awakeHours) list[size_t(h)].steps = 300;
