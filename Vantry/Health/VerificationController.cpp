@@ -1,5 +1,8 @@
 #include "VerificationController.h"
 
+#include "HomePlaceStore.h"
+#include "PlaceLookup.h"
+
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/system/Pedometer.h"
@@ -14,12 +17,6 @@ std::unique_ptr<VerificationController> &sharedVerificationController() {
   static std::unique_ptr<VerificationController> instance;
   return instance;
 }
-
-VerificationController::ReverseGeocoder &reverseGeocoder() {
-  // No geocoder on this desktop: a lookup fails and the name stays as it was.
-  static VerificationController::ReverseGeocoder geocoder;
-  return geocoder;
-}
 }  // namespace
 
 VerificationController &VerificationController::shared() {
@@ -28,12 +25,15 @@ VerificationController &VerificationController::shared() {
   return *p;
 }
 void VerificationController::resetSharedForTesting() { sharedVerificationController().reset(); }
-void VerificationController::setReverseGeocoderForTesting(ReverseGeocoder geocoder) {
-  reverseGeocoder() = std::move(geocoder);
-}
 
 VerificationController::VerificationController()
-    : pedometer_(std::make_unique<platform::Pedometer>()), self_(std::make_shared<VerificationController *>(this)) {}
+    : pedometer_(std::make_unique<platform::Pedometer>()), self_(std::make_shared<VerificationController *>(this)) {
+  // A new home or crossing re-marks every cache; after the hub is gone the handler does nothing.
+  const auto self = self_;
+  HomePlaceStore::shared().subscribe([self] {
+    if (*self) (*self)->refreshAwayMarks();
+  });
+}
 
 VerificationController::~VerificationController() { *self_ = nullptr; }
 
@@ -55,20 +55,18 @@ std::vector<FilterRemoteTrafficBlock> VerificationController::remoteBlocks(platf
 void VerificationController::requestLocationAuthorization() {
   const auto self = self_;
   platform::CurrentLocation::request([self](platform::Result<platform::LocationFix> result) {
-    if (*self) (*self)->applyLocationResult(result, false);
+    if (*self) (*self)->locationAnswered(result, false);
   });
 }
 
 void VerificationController::requestLocation() {
   const auto self = self_;
   platform::CurrentLocation::request([self](platform::Result<platform::LocationFix> result) {
-    if (*self) (*self)->applyLocationResult(result, true);
+    if (*self) (*self)->locationAnswered(result, true);
   });
 }
 
-// A position means the service lets this app in, an access error that it does
-// not; no service (or no answer) leaves an earlier grant as it was.
-void VerificationController::applyLocationResult(const platform::Result<platform::LocationFix> &result,
+void VerificationController::locationAnswered(const platform::Result<platform::LocationFix> &result,
                                                  bool reportError) {
   if (result.ok()) {
     locationStatus.setIfChanged(LocationAuthorizationStatus::authorizedAlways);
@@ -107,13 +105,12 @@ void VerificationController::didFailWithError(const platform::Error &error) {
 void VerificationController::refreshLocationName() {
   const std::optional<platform::LocationFix> &location = currentLocation.get();
   if (!location) return;
-  const ReverseGeocoder &geocoder = reverseGeocoder();
-  if (!geocoder) return;
-  // Lookups are not coalesced: the last to finish names the place.
+  // Lookups are not coalesced: the last to finish names the place. No placemark
+  // (a failed lookup) keeps the name.
   const auto self = self_;
-  geocoder(*location, [self](std::optional<std::vector<Placemark>> placemarks) {
-    if (!placemarks || placemarks->empty()) return;
-    const Placemark &first = placemarks->front();
+  place_lookup::reverseGeocode({location->latitude, location->longitude}, [self](std::vector<MapPlacemark> placemarks) {
+    if (placemarks.empty()) return;
+    const MapPlacemark &first = placemarks.front();
     QStringList parts;
     if (first.name) parts << *first.name;
     if (first.locality) parts << *first.locality;

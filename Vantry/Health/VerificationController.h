@@ -37,12 +37,6 @@ struct HomeCrossing;
 enum class LocationAuthorizationStatus { notDetermined = 0, restricted = 1, denied = 2, authorizedAlways = 3,
                                          authorizedWhenInUse = 4 };
 
-// What reverse geocoding reports for a place.
-struct Placemark {
-  std::optional<QString> name;
-  std::optional<QString> locality;
-};
-
 class VerificationController : public platform::ObservableObject {
  public:
   using Buckets = std::vector<ActivityBucket>;
@@ -51,14 +45,9 @@ class VerificationController : public platform::ObservableObject {
   using DayRemoteBlocks = std::map<platform::Date, std::vector<FilterRemoteTrafficBlock>>;
   using DayRemoteSteps = std::map<platform::Date, StepsByIndex>;
   using RangeCompletion = std::function<void(Buckets)>;
-  // Answers once with the placemarks of a location, or nothing when the lookup failed.
-  using ReverseGeocoder =
-      std::function<void(const platform::LocationFix &, std::function<void(std::optional<std::vector<Placemark>>)>)>;
 
   static VerificationController &shared();
   static void resetSharedForTesting();
-  // Tests: where place names come from (none by default: names stay as they are).
-  static void setReverseGeocoderForTesting(ReverseGeocoder geocoder);
 
   VerificationController();
   ~VerificationController() override;
@@ -101,10 +90,14 @@ class VerificationController : public platform::ObservableObject {
   void requestLocationAuthorization();
   // One location; the place picker asks for it.
   void requestLocation();
+  // The service's answer: a position means authorized, an access error denied, anything else
+  // (no service, no fix) leaves a grant and is otherwise not determined; then the location or the error line.
+  void locationAnswered(const platform::Result<platform::LocationFix> &result, bool reportError);
   void locationAuthorizationChanged(LocationAuthorizationStatus status);
   void didUpdateLocations(const std::vector<platform::LocationFix> &locations);
   // Writes "Location error: " and the description to standard output; nothing else.
   void didFailWithError(const platform::Error &error);
+  // The place name of the current location, from the app's reverse geocoder.
   void refreshLocationName();
 
   // ---- Day loading. A day argument may be any moment of the day; results arrive later on main.
@@ -163,17 +156,15 @@ class VerificationController : public platform::ObservableObject {
  private:
   void runStepQueries(const Buckets &templates, platform::Date now, std::function<void(std::vector<qint64>)> done);
   void applyHourlySteps(const std::vector<qint64> &steps, const Buckets &templates, platform::Date dayStart);
-  void applyActivityBucketSteps(const std::vector<qint64> &steps, const Buckets &templates);
+  void applyActivityBucketSteps(const std::vector<qint64> &steps, Buckets templates);
   void storeDetailBuckets(Buckets buckets, platform::Date dayStart);
   void storeQuarterBuckets(Buckets buckets, platform::Date dayStart);
   void completeSleepEvaluation(const Buckets &buckets, platform::Date bed, platform::Date wake, int minutes,
                                platform::Date startedAt, const std::function<void(bool)> &completion);
-  void applyLocationResult(const platform::Result<platform::LocationFix> &result, bool reportError);
 
   std::unique_ptr<platform::Pedometer> pedometer_;
   // Handlers that outlive the hub check this before touching it.
   std::shared_ptr<VerificationController *> self_;
-  int homeChangeToken_ = 0;
 };
 
 }  // namespace vantry

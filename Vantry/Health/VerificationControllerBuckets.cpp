@@ -4,6 +4,7 @@
 
 #include "MotionAccessGate.h"
 #include "ActivityBucketSteps.h"
+#include "HomePlaceStore.h"
 #include "PedometerFanIn.h"
 
 #include "Filter/FilterUptimeService.h"
@@ -15,6 +16,7 @@
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/system/Pedometer.h"
 
 #include <QCoroTask>
@@ -36,6 +38,25 @@ constexpr double kUseBlockSeconds = 900;
 bool overlaps(Date blockStart, const ActivityBucket &bucket) {
   return blockStart < bucket.end && blockStart.addingTimeInterval(kUseBlockSeconds) > bucket.start;
 }
+
+// The local hour of a moment. It is the same all through a 15-minute block of
+// the UTC grid (zone offsets are whole quarters), so one pass over a run of
+// buckets asks the calendar once per block.
+class LocalHours {
+ public:
+  int operator()(Date at) {
+    const double key = std::floor(at.timeIntervalSince1970() / kUseBlockSeconds);
+    if (key != block_) {
+      hour_ = platform::Calendar::components(at).hour;
+      block_ = key;
+    }
+    return hour_;
+  }
+
+ private:
+  double block_ = std::nan("");
+  int hour_ = 0;
+};
 
 void addPresent(std::optional<qint64> &sum, const std::optional<qint64> &value) {
   if (value) sum = sum.value_or(0) + *value;
@@ -135,14 +156,16 @@ void VerificationController::loadRangeBuckets(Date from, Date to, int minutes, R
     templates.push_back(t);
   }
   // Steps, then this machine's use blocks and away marks; the other devices are the callers' to merge.
-  auto finish = [templates, completion = std::move(completion)](std::vector<qint64> steps) {
-    completion(markAwayForSignedInUser(withLocalTrafficBlocks(bucketsWithSteps(templates, steps))));
+  // The templates are shared, not copied: a day of one-minute buckets is large.
+  const auto shared = std::make_shared<Buckets>(std::move(templates));
+  auto finish = [shared, completion = std::move(completion)](std::vector<qint64> steps) {
+    completion(markAwayForSignedInUser(withLocalTrafficBlocks(bucketsWithSteps(std::move(*shared), steps))));
   };
   if (platform::Pedometer::isStepCountingAvailable() && motionAccessAllowed()) {
-    runStepQueries(templates, now, std::move(finish));
+    runStepQueries(*shared, now, std::move(finish));
     return;
   }
-  platform::onMain([finish = std::move(finish), n = templates.size()] { finish(std::vector<qint64>(n, 0)); });
+  platform::onMain([finish = std::move(finish), n = shared->size()] { finish(std::vector<qint64>(n, 0)); });
 }
 
 ActivityBucket VerificationController::applyLocalTrafficBlocks(const ActivityBucket &bucket,
@@ -209,9 +232,10 @@ ActivityBucket VerificationController::applyRemoteTrafficBlocks(const ActivityBu
 // Steps of this machine and of the others meet as the higher count, never the sum.
 Buckets VerificationController::mergeRemoteHourlySteps(Buckets buckets, const StepsByIndex &hourly) {
   if (hourly.empty()) return buckets;
+  LocalHours localHour;
   for (ActivityBucket &b : buckets) {
     if (!b.hasData) continue;
-    const auto it = hourly.find(platform::Calendar::components(b.start).hour);
+    const auto it = hourly.find(localHour(b.start));
     if (it != hourly.end() && b.steps < it->second) b.steps = it->second;
   }
   return buckets;
@@ -234,11 +258,12 @@ Buckets VerificationController::mergeRemoteSteps(Buckets buckets, const StepsByI
     qint64 &value = quarterValue[size_t(holder - buckets.begin())];
     value = std::max(value, steps);
   }
+  LocalHours localHour;
   std::vector<int> hourOf(buckets.size(), -1);
   std::map<int, qint64> lastIndexOfHour;
   for (size_t i = 0; i < buckets.size(); ++i) {
     if (!buckets[i].hasData) continue;
-    hourOf[i] = platform::Calendar::components(buckets[i].start).hour;
+    hourOf[i] = localHour(buckets[i].start);
     qint64 &last = lastIndexOfHour.try_emplace(hourOf[i], buckets[i].index).first->second;
     last = std::max(last, buckets[i].index);
   }
@@ -257,15 +282,23 @@ Buckets VerificationController::mergeRemoteSteps(Buckets buckets, const StepsByI
   return buckets;
 }
 
-Buckets VerificationController::markAwayBuckets(Buckets buckets, const std::vector<HomeCrossing> &) {
-  // No home crossings are kept yet: whether the user was away cannot be told.
-  for (ActivityBucket &b : buckets) b.isAway.reset();
+// Only daytime blocks (09:00 to 20:59) are marked; before the first crossing nothing can be told.
+Buckets VerificationController::markAwayBuckets(Buckets buckets, const std::vector<HomeCrossing> &crossings) {
+  LocalHours localHour;
+  for (ActivityBucket &b : buckets) {
+    b.isAway.reset();
+    if (!b.hasData || crossings.empty()) continue;
+    const int hour = localHour(b.start);
+    if (hour < 9 || hour > 20) continue;
+    if (const std::optional<bool> home = HomePlaceStore::isHomeAt(b.start, crossings)) b.isAway = !*home;
+  }
   return buckets;
 }
 
 Buckets VerificationController::markAwayForSignedInUser(Buckets buckets) {
-  for (ActivityBucket &b : buckets) b.isAway.reset();
-  return buckets;
+  // Signed out, the anonymous user's crossings count.
+  const QString user = platform::UserDefaults::standard().string(QStringLiteral("user_id")).value_or(QString());
+  return markAwayBuckets(std::move(buckets), HomePlaceStore::shared().crossings(user));
 }
 
 QString VerificationController::otherDevicesCacheKey(Date dayStart) {

@@ -109,14 +109,16 @@ void VerificationController::loadActivityBuckets(int blockMinutes) {
     t.hasData = t.start < now;
   }
   const auto self = self_;
-  runStepQueries(templates, now, [self, templates](std::vector<qint64> steps) {
-    if (*self) (*self)->applyActivityBucketSteps(steps, templates);
+  const auto shared = std::make_shared<Buckets>(std::move(templates));
+  runStepQueries(*shared, now, [self, shared](std::vector<qint64> steps) {
+    if (*self) (*self)->applyActivityBucketSteps(steps, std::move(*shared));
   });
 }
 
-void VerificationController::applyActivityBucketSteps(const std::vector<qint64> &steps, const Buckets &templates) {
+void VerificationController::applyActivityBucketSteps(const std::vector<qint64> &steps, Buckets templates) {
   // Today's blocks show this machine only: the other devices are not merged here.
-  activityBuckets.setIfChanged(markAwayForSignedInUser(withLocalTrafficBlocks(bucketsWithSteps(templates, steps))));
+  activityBuckets.setIfChanged(
+      markAwayForSignedInUser(withLocalTrafficBlocks(bucketsWithSteps(std::move(templates), steps))));
   isLoadingBuckets.setIfChanged(false);
 }
 
