@@ -1,19 +1,22 @@
 #include "SleepAdherenceResult.h"
 
-#include "Health/VerificationController.h"
-
 #include <algorithm>
+
+#include "Health/VerificationController.h"
 
 namespace vantry {
 namespace {
 
 size_t longestRun(const SleepAdherenceResult::Mask &mask, bool value) {
   size_t best = 0;
-  for (const auto &[first, end] : SleepAdherenceResult::runsOf(mask, value)) best = std::max(best, end - first);
+  for (const auto &[first, end] : SleepAdherenceResult::runsOf(mask, value))
+    best = std::max(best, end - first);
   return best;
 }
 
-int countTrue(const SleepAdherenceResult::Mask &mask) { return int(std::count(mask.begin(), mask.end(), true)); }
+int countTrue(const SleepAdherenceResult::Mask &mask) {
+  return int(std::count(mask.begin(), mask.end(), true));
+}
 
 }  // namespace
 
@@ -61,7 +64,8 @@ SleepAdherenceResult SleepAdherenceResult::evaluate(const std::vector<ActivityBu
   }
   r.hit = int(longestRun(verdict, true)) * m <= 20 && countTrue(verdict) * m <= 60;
 
-  if (windowEnd > now) r.inconclusiveReason = QStringLiteral("Window hasn't finished yet");
+  if (windowEnd > now)
+    r.inconclusiveReason = QStringLiteral("Window hasn't finished yet");
   else if (double(r.evaluatedBuckets) / double(expected) < 0.75)
     r.inconclusiveReason = QStringLiteral("Not enough activity data for the window");
   return r;

@@ -3,13 +3,12 @@
 // flag per time bucket, true where the user was active. Pure values.
 #pragma once
 
-#include "platform/core/Date.h"
-
 #include <QString>
-
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/core/Date.h"
 
 namespace vantry {
 
