@@ -7,9 +7,9 @@
 #include "Health/DeviceUseSources.h"
 #include "Health/DeviceUseTrackDayPage.h"
 #include "Health/DialHands.h"
+#include "Health/SleepHomePage.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/RingDialGeometry.h"
 #include "Social/RingDialShapes.h"
@@ -253,7 +253,7 @@ ui::View legend(const DeviceUseRingsDayView &view, const std::shared_ptr<const D
                               QStringLiteral("Steps"))};
   if (!view.ownerId) {
     const QString user = signedInUser().value_or(QString());
-    bottom.push_back(legendLink([] { return notBuiltPage("SleepHomePage"); },
+    bottom.push_back(legendLink([] { return ui::View(SleepHomePage{}); },
                                 legendLabel(QStringLiteral("house.fill"), colorFromHex(QString::fromLatin1(kAwayHex)), icon,
                                             std::nullopt),
                                 device_use_sources::homeLabel(user, platform::Clock::now())));

@@ -2,7 +2,6 @@
 
 #include "Health/HomePlaceStore.h"
 
-#include "platform/core/Log.h"
 
 namespace vantry::device_use_sources {
 
@@ -10,14 +9,20 @@ OwnDay ownDay(VerificationController &hub, platform::Date dayStart) {
   OwnDay day;
   day.otherDeviceBlocks = hub.remoteBlocks(dayStart);
   day.quarterBuckets = hub.quarterBuckets(dayStart);
-  // The hub publishes no hourly buckets or other devices' steps yet.
-  platform::notBuiltYet("VerificationController::dailyHourlyBuckets");
-  platform::notBuiltYet("VerificationController::dailyRemoteSteps");
+  // Reading the published maps also redraws the dial when the hub fills them.
+  const VerificationController::DayBuckets &hourly = hub.dailyHourlyBuckets.get();
+  if (const auto it = hourly.find(dayStart); it != hourly.end()) day.hourlyBuckets = it->second;
+  const VerificationController::DayRemoteSteps &hours = hub.dailyRemoteSteps.get();
+  if (const auto it = hours.find(dayStart); it != hours.end())
+    day.otherDeviceHourSteps = it->second;
+  const VerificationController::DayRemoteSteps &quarters = hub.dailyRemoteStepsQuarter.get();
+  if (const auto it = quarters.find(dayStart); it != quarters.end())
+    day.otherDeviceQuarterSteps = it->second;
   return day;
 }
 
-void preloadDaysAround(VerificationController &, platform::Date, int) {
-  platform::notBuiltYet("VerificationController::preloadDaysAround");
+void preloadDaysAround(VerificationController &hub, platform::Date day, int radius) {
+  hub.preloadDaysAround(day, radius);
 }
 
 std::vector<platform::Date> awayQuarterMidpoints(platform::Date start, platform::Date end, const QString &userId) {

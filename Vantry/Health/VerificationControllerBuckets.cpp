@@ -62,22 +62,12 @@ void addPresent(std::optional<qint64> &sum, const std::optional<qint64> &value) 
   if (value) sum = sum.value_or(0) + *value;
 }
 
-// This machine's step rows for upload. The row builders live with the day
-// rows; until they are there, nothing goes up.
-template <class Row = DeviceDayRow>
-std::vector<Row> stepRows(const StepPairs &pairs, bool quarters) {
-  if constexpr (requires(const QString &text) {
-                  Row::fromHourlySteps(pairs, text, text);
-                  Row::fromQuarterSteps(pairs, text, text);
-                }) {
-    const QString device = FilterDeviceID::current();
-    const QString platformName = QStringLiteral("macos");
-    return quarters ? Row::fromQuarterSteps(pairs, device, platformName)
-                    : Row::fromHourlySteps(pairs, device, platformName);
-  } else {
-    platform::notBuiltYet("DeviceDayRow::fromHourlySteps and fromQuarterSteps");
-    return {};
-  }
+// This machine's step rows for upload; the wire knows this computer as "macos".
+std::vector<DeviceDayRow> stepRows(const StepPairs &pairs, bool quarters) {
+  const QString device = FilterDeviceID::current();
+  const QString platformName = QStringLiteral("macos");
+  return quarters ? DeviceDayRow::fromQuarterSteps(pairs, device, platformName)
+                  : DeviceDayRow::fromHourlySteps(pairs, device, platformName);
 }
 
 QCoro::Task<> uploadQuarterSteps(StepPairs pairs) {

@@ -20,18 +20,12 @@ struct NightVerdict {
   std::optional<bool> conclusiveHit;
 };
 
-// The judging rule belongs to the sleep side; until it is there, no verdict.
-template <class R = SleepAdherenceResult>
+// The night judged against the goal; conclusiveHit is empty when inconclusive.
 std::optional<NightVerdict> judgeNight(const VerificationController::Buckets &buckets, Date bed, Date wake, int minutes,
                                        Date startedAt) {
-  if constexpr (requires { R::evaluate(buckets, bed, wake, minutes, startedAt).inconclusiveReason; }) {
-    R result = R::evaluate(buckets, bed, wake, minutes, startedAt);
-    const std::optional<bool> hit = result.inconclusiveReason ? std::nullopt : std::optional<bool>(result.hit);
-    return NightVerdict{std::move(result), hit};
-  } else {
-    platform::notBuiltYet("SleepAdherenceResult::evaluate");
-    return std::nullopt;
-  }
+  SleepAdherenceResult result = SleepAdherenceResult::evaluate(buckets, bed, wake, minutes, startedAt);
+  const std::optional<bool> hit = result.inconclusiveReason ? std::nullopt : std::optional<bool>(result.hit);
+  return NightVerdict{std::move(result), hit};
 }
 
 }  // namespace
