@@ -99,10 +99,10 @@ ui::View captionCard(const TutorialStep &step, bool hasSpotlight, int index, int
       .background(measure)
       .contentShape(shape)
       .onTapGesture(&advanceOnTap)
+      .accessibilityIdentifier(QStringLiteral("tutorial-card"))
       .frame(ui::FrameLimits{.maxWidth = 460})
       .padding(ui::Edges::horizontal(), 20)
-      .frame(ui::FrameLimits{.maxWidth = ui::infinity})
-      .accessibilityIdentifier(QStringLiteral("tutorial-card"));
+      .frame(ui::FrameLimits{.maxWidth = ui::infinity});
 }
 
 ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, ui::State<bool> pulse) {
