@@ -46,11 +46,9 @@ TEST_F(OnboardingTest, RowsCascadeInAtTheLatestAfterTheWait) {
   // A point of the first row's card, left of its icon: the page colour while hidden.
   const QPointF probe = h.find(first).frame().topLeft() + QPointF(6, 30);
   const auto shade = [&h, probe] { return h.render(1).pixelColor(probe.toPoint()).name(); };
-  h.advance(0.1);
   EXPECT_EQ(shade(), QStringLiteral("#c9c6bc"));
-  // The icons are slow (their store is a placeholder): the wait ends it.
-  h.advance(HabitSelectionView::kClayWait);
-  h.advance(0.45);
+  // Every still is settled (known to be unavailable), so the entrance starts at once.
+  h.advance(0.5);
   EXPECT_EQ(shade(), QStringLiteral("#d6cfb8"));
   h.advance(0.66 + 0.5);
   EXPECT_TRUE(matchesReference(h, "template-list"));
