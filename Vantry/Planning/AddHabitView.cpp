@@ -1,10 +1,10 @@
 #include "AddHabitView.h"
 
+#include "Planning/CustomHabitCreationView.h"
 #include "Planning/HabitSelectionView.h"
 
 #include "Habits/HabitController.h"
 #include "Habits/HomeView.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/VTPushedPageChrome.h"
 
 #include "platform/ui/Environment.h"
@@ -31,9 +31,9 @@ ui::View AddHabitView::body(ui::Context &ctx) const {
                                                    std::nullopt, std::nullopt, std::nullopt);
     dismiss();
   };
-  // The built-in templates offer no custom row; the custom page comes with its own work.
+  // The built-in templates offer no custom row; a custom template would open this page.
   return pushedPageDestination(list, showCustom.binding(),
-                               [] { return notBuiltPage("CustomHabitCreationView"); });
+                               [dismiss] { return ui::View(CustomHabitCreationView{{}, [dismiss] { dismiss(); }}); });
 }
 
 }  // namespace vantry
