@@ -1,16 +1,14 @@
 #include "OnboardingFlow.h"
 
-#include "platform/core/Log.h"
-#include "platform/ui/Text.h"
+#include "Planning/AddHabitView.h"
+#include "Planning/TutorialController.h"
+
+#include "platform/ui/Navigation.h"
 
 namespace vantry {
 
-// The page's own issue draws it; until then it says so in place.
 ui::View OnboardingFlow::body(ui::Context &) const {
-  platform::notBuiltYet("OnboardingFlow");
-  return ui::Text(QStringLiteral("This page is not built yet."))
-      .foregroundStyle(ui::ShapeStyle::secondary())
-      .accessibilityIdentifier(QStringLiteral("page-not-built"));
+  return ui::NavigationStack(AddHabitView{}).onAppear([] { TutorialController::shared().startIntroIfNeeded(); });
 }
 
 }  // namespace vantry

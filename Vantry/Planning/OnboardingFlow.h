@@ -1,4 +1,5 @@
-// The onboarding flow a new user with no habits goes through.
+// What the habits tab shows while the user has no habits: the add-habit flow
+// in its own navigation stack; the intro tour starts from here once per account.
 #pragma once
 
 #include "platform/ui/Context.h"

@@ -1,13 +1,184 @@
 #include "TutorialOverlay.h"
 
-#include "platform/core/Log.h"
+#include "Planning/TutorialController.h"
+
+#include "Kit/ColorHex.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/GeometryReader.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Transition.h"
+
+#include <algorithm>
 
 namespace vantry {
+namespace tutorial_overlay_detail {
 
-ui::View TutorialOverlay::body(ui::Context &) const {
-  // The tutorial's issue draws the spotlight of the current step here.
-  platform::notBuiltYet("TutorialOverlay");
-  return ui::EmptyView();
+using Advance = TutorialStep::Advance;
+
+ui::Color green() { return colorFromHex(u"3D6C44"); }
+ui::Color ink() { return colorFromHex(u"000000"); }
+
+// Places a view of the rectangle's size at its origin in a top-leading stack.
+ui::View placed(ui::View view, const QRectF &rect) {
+  return view.frame(rect.width(), rect.height())
+      .padding(ui::EdgeInsets(rect.top(), rect.left(), 0, 0));
+}
+
+void advanceOnTap() {
+  TutorialController &tutorial = TutorialController::shared();
+  const std::optional<TutorialStep> step = tutorial.currentStep();
+  if (step && step->advance == Advance::tapAnywhere) tutorial.next();
+}
+
+ui::View dimming(QSizeF size, const std::optional<QRectF> &spot, double corner) {
+  ui::Path path;
+  path.addRect(QRectF(QPointF(0, 0), size));
+  if (spot) path.addRoundedRect(*spot, corner);
+  return ui::PathShape(path)
+      .fill(ui::Color::black().opacity(0.62), ui::FillStyle{.evenOdd = true})
+      .frame(size.width(), size.height())
+      .allowsHitTesting(false);
+}
+
+ui::View ring(const QRectF &spot, double corner, bool pulse) {
+  const ui::View outline = ui::RoundedRectangle(corner)
+                               .strokeBorder(green(), 3)
+                               .shadow(green().opacity(0.55), pulse ? 14 : 6, 0, 0)
+                               .opacity(pulse ? 1 : 0.75)
+                               .animation(ui::Animation::easeInOut(1.1).repeatForever(true), pulse)
+                               .allowsHitTesting(false);
+  return placed(outline, spot);
+}
+
+ui::View footer(const TutorialStep &step, bool hasSpotlight, int index, int count) {
+  const ui::Font small = ui::Font::footnote().weight(ui::Font::Weight::semibold);
+  ui::View trailing = ui::EmptyView();
+  if (step.advance == Advance::tapAnywhere) {
+    trailing = ui::Text(QStringLiteral("Tap anywhere")).font(small).foregroundStyle(green());
+  } else if (step.advance == Advance::tapTarget && !hasSpotlight) {
+    trailing = ui::Button([] { TutorialController::shared().next(); },
+                          ui::Text(QStringLiteral("Continue")).font(small).foregroundStyle(green()))
+                   .buttonStyle(ui::PlainButtonStyle())
+                   .accessibilityIdentifier(QStringLiteral("tutorial-continue"));
+  }
+  return ui::HStack(
+      ui::VerticalAlignment::center(), 12.0,
+      {ui::Button([] { TutorialController::shared().finish(); },
+                  ui::Text(QStringLiteral("Skip")).font(small).foregroundStyle(ink().opacity(0.55)))
+           .buttonStyle(ui::PlainButtonStyle())
+           .accessibilityIdentifier(QStringLiteral("tutorial-skip")),
+       ui::Text(QString::asprintf("%lld", static_cast<long long>(index + 1)) + QStringLiteral(" of ") +
+                QString::asprintf("%lld", static_cast<long long>(count)))
+           .font(ui::Font::footnote())
+           .foregroundStyle(ink().opacity(0.5))
+           .accessibilityIdentifier(QStringLiteral("tutorial-counter")),
+       ui::Spacer(), trailing});
+}
+
+ui::View captionCard(const TutorialStep &step, bool hasSpotlight, int index, int count, ui::State<double> height) {
+  const ui::RoundedRectangle shape(22);
+  const ui::View measure = ui::GeometryReader([height](const ui::GeometryProxy &g) {
+    const double h = g.size().height();
+    return ui::View(ui::Color::clear()).onChange(h, [height](double, double now) { height = now; }, true);
+  });
+  return ui::VStack(ui::HorizontalAlignment::leading(), 12.0,
+                    {ui::Text(step.caption())
+                         .font(ui::Font::body().weight(ui::Font::Weight::medium))
+                         .foregroundStyle(ink())
+                         .fixedSize(false, true)
+                         .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()})
+                         .accessibilityIdentifier(QStringLiteral("tutorial-caption")),
+                     footer(step, hasSpotlight, index, count)})
+      .padding(18)
+      .background(shape.fill(colorFromHex(u"C9C6BC")).shadow(ui::Color::black().opacity(0.2), 14, 6, 6))
+      .background(measure)
+      .contentShape(shape)
+      .onTapGesture(&advanceOnTap)
+      .accessibilityIdentifier(QStringLiteral("tutorial-card"))
+      .frame(ui::FrameLimits{.maxWidth = 460})
+      .padding(ui::Edges::horizontal(), 20)
+      .frame(ui::FrameLimits{.maxWidth = ui::infinity});
+}
+
+ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, ui::State<bool> pulse) {
+  TutorialController &tutorial = TutorialController::shared();
+  const std::optional<TutorialStep> step = tutorial.isRunning() ? tutorial.currentStep() : std::nullopt;
+  if (!step) return ui::EmptyView();
+  const QSizeF size = g.size();
+  const QRectF own = g.frame(ui::CoordinateSpace::global());
+  const std::optional<QRectF> spot =
+      step->advance == Advance::actOnPage
+          ? std::nullopt
+          : TutorialOverlay::spotlightRect(*step, tutorial.currentAnchorFrame(), own.topLeft(), size);
+  ui::Views layers;
+  if (step->advance != Advance::actOnPage) layers.push_back(dimming(size, spot, step->corner));
+  for (const QRectF &rect : TutorialOverlay::blockerRects(*step, spot, size)) {
+    layers.push_back(placed(ui::Rectangle().fill(ui::Color::clear()).contentShape(ui::Rectangle()).onTapGesture(
+                                &advanceOnTap),
+                            rect));
+  }
+  if (spot) layers.push_back(ring(*spot, step->corner, *pulse));
+  const double offset = TutorialOverlay::captionOffset(*step, spot, *captionHeight, size.height());
+  layers.push_back(captionCard(*step, spot.has_value(), tutorial.index(), int(tutorial.steps().size()), captionHeight)
+                       .padding(ui::Edge::top, offset));
+  return ui::ZStack(ui::Alignment::topLeading(), std::move(layers))
+      .frame(size.width(), size.height(), ui::Alignment::topLeading())
+      .animation(ui::Animation::easeOut(0.28), tutorial.index())
+      .animation(ui::Animation::easeOut(0.22), spot)
+      .transition(ui::Transition::fade())
+      .onAppear([pulse] { pulse = true; })
+      .accessibilityIdentifier(QStringLiteral("tutorial-overlay"));
+}
+
+}  // namespace tutorial_overlay_detail
+
+std::optional<QRectF> TutorialOverlay::spotlightRect(const TutorialStep &step, std::optional<QRectF> anchorFrame,
+                                                     QPointF overlayOrigin, QSizeF size) {
+  if (!anchorFrame) return std::nullopt;
+  const QRectF spot =
+      anchorFrame->translated(-overlayOrigin).adjusted(-step.inset, -step.inset, step.inset, step.inset);
+  if (!(spot.width() > 0) || !(spot.height() > 0)) return std::nullopt;
+  if (!spot.intersects(QRectF(QPointF(0, 0), size))) return std::nullopt;
+  return spot;
+}
+
+std::vector<QRectF> TutorialOverlay::blockerRects(const TutorialStep &step, std::optional<QRectF> spotlight,
+                                                  QSizeF size) {
+  using Advance = TutorialStep::Advance;
+  const double w = size.width();
+  const double h = size.height();
+  if (step.advance == Advance::actOnPage) return {};
+  if (step.advance == Advance::tapAnywhere || !spotlight) return {QRectF(0, 0, w, h)};
+  const QRectF &s = *spotlight;
+  return {QRectF(0, 0, w, std::max(s.top(), 0.0)), QRectF(0, s.bottom(), w, std::max(h - s.bottom(), 0.0)),
+          QRectF(0, s.top(), std::max(s.left(), 0.0), s.height()),
+          QRectF(s.right(), s.top(), std::max(w - s.right(), 0.0), s.height())};
+}
+
+double TutorialOverlay::captionOffset(const TutorialStep &step, std::optional<QRectF> spotlight, double captionHeight,
+                                      double height) {
+  const double h = captionHeight;
+  if (step.advance == TutorialStep::Advance::actOnPage) return std::max(height - h - 140, kEdgeMargin);
+  if (!spotlight) return std::max((height - h) * 0.5, kEdgeMargin);
+  const double below = spotlight->bottom() + 18;
+  const double candidate = below + h <= height - kEdgeMargin ? below : spotlight->top() - 18 - h;
+  return std::min(std::max(candidate, kEdgeMargin), std::max(height - h - kEdgeMargin, kEdgeMargin));
+}
+
+ui::View TutorialOverlay::body(ui::Context &ctx) const {
+  TutorialController &tutorial = ctx.observe(TutorialController::shared());
+  const ui::State<double> captionHeight = ctx.state(kInitialCaptionHeight);
+  const ui::State<bool> pulse = ctx.state(false);
+  return ui::GeometryReader([captionHeight, pulse](const ui::GeometryProxy &g) {
+           return tutorial_overlay_detail::stepLayer(g, captionHeight, pulse);
+         })
+      .ignoresSafeArea()
+      .animation(ui::Animation::easeOut(0.3), tutorial.isRunning());
 }
 
 }  // namespace vantry

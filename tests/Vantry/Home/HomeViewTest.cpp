@@ -136,7 +136,7 @@ TEST_F(HomeViewTest, WithNoHabitsTheAddCellTakesThePlaceOfThePlusButton) {
   h.writeArtifact("home-add-cell", 1);
   h.tap(adds.front());
   h.advance(0.5);
-  EXPECT_TRUE(h.find("page-not-built").exists()) << "the add-habit flow is pushed";
+  EXPECT_TRUE(h.find("habit-selection").exists()) << "the add-habit flow is pushed";
 }
 
 TEST_F(HomeViewTest, DeleteAsksForThePhraseAndRemovesTheFilterOnlyWithTheTechUseHabit) {

@@ -54,11 +54,11 @@ TEST_F(MainTabViewTest, TabRequestsAndTheTabBarMoveTheSelection) {
   h.update();
   h.update();
   // The Friends page is the visible one now; the hidden Habits page (its
-  // onboarding is a placeholder so far) still exists.
+  // onboarding list) still exists.
   ASSERT_TRUE(h.find("friends-contracts-card").exists());
   EXPECT_FALSE(h.find("friends-contracts-card").isHidden());
-  EXPECT_GE(h.findAllIdentified(QStringLiteral("page-not-built")).size(), 1u);
-  for (const auto &e : h.findAllIdentified(QStringLiteral("page-not-built"))) EXPECT_TRUE(e.isHidden());
+  EXPECT_GE(h.findAllIdentified(QStringLiteral("habit-selection")).size(), 1u);
+  for (const auto &e : h.findAllIdentified(QStringLiteral("habit-selection"))) EXPECT_TRUE(e.isHidden());
 
   TabSelectionRequest::shared().select(8);  // a request for Record opens the recorder like the item
   h.update();

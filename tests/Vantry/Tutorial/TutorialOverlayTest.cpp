@@ -1,0 +1,202 @@
+#include "TutorialTestSupport.h"
+
+#include "Planning/TutorialOverlay.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantry::testing {
+namespace {
+
+using Advance = TutorialStep::Advance;
+using OverlayTest = TutorialTest;
+
+TutorialStep stepOf(Advance advance, const char *anchor = "open-button") {
+  TutorialStep s;
+  s.id = QStringLiteral("step");
+  s.anchor = QString::fromLatin1(anchor);
+  s.advance = advance;
+  s.text = QStringLiteral("Tap it to open it.");
+  return s;
+}
+
+// A page with one anchored button at `top`, under the tutorial overlay.
+struct AnchoredPage : ui::Component<AnchoredPage> {
+  double top = 100;
+  std::shared_ptr<int> presses = std::make_shared<int>(0);
+  ui::View body() const {
+    const std::shared_ptr<int> count = presses;
+    const ui::View button = ui::Button(QStringLiteral("Open"), [count] { ++*count; })
+                                .frame(160, 44)
+                                .accessibilityIdentifier(QStringLiteral("open-button"));
+    return ui::ZStack(ui::Alignment::topLeading(),
+                      {ui::VStack({TutorialAnchorModifier(QStringLiteral("open-button"), button), ui::Spacer()})
+                           .padding(ui::EdgeInsets(top, 40, 0, 0))
+                           .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity,
+                                                  .alignment = ui::Alignment::topLeading()})
+                           .background(ui::Color(0.93, 0.91, 0.86)),
+                       TutorialOverlay{}});
+  }
+};
+
+TEST_F(OverlayTest, CaptionSitsBelowOrAboveTheSpotlightWithinSixtyPoints) {
+  const double H = 900;
+  const double h = 132;
+  struct Case {
+    const char *name;
+    Advance advance;
+    std::optional<QRectF> spot;
+    double offset;
+  };
+  const std::vector<Case> cases = {
+      {"below when it fits", Advance::tapAnywhere, QRectF(0, 100, 200, 50), 168},
+      {"above near the bottom", Advance::tapAnywhere, QRectF(0, 700, 200, 50), 700 - 18 - h},
+      {"kept 60 from the top", Advance::tapAnywhere, QRectF(0, 40, 200, 760), 60},
+      {"kept 60 from the bottom", Advance::tapTarget, QRectF(0, 750, 200, 100), 750 - 18 - h},
+      {"no spotlight: centred", Advance::tapAnywhere, std::nullopt, (H - h) / 2},
+      {"act on page: low", Advance::actOnPage, std::nullopt, H - h - 140},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(TutorialOverlay::captionOffset(stepOf(c.advance), c.spot, h, H), c.offset);
+  }
+  // A card taller than the window still starts 60 points down.
+  EXPECT_DOUBLE_EQ(TutorialOverlay::captionOffset(stepOf(Advance::tapAnywhere), std::nullopt, 880, H), 60);
+}
+
+TEST_F(OverlayTest, SpotlightAndBlockersFollowTheStep) {
+  const QSizeF size(400, 800);
+  const TutorialStep target = stepOf(Advance::tapTarget);
+  const std::optional<QRectF> spot =
+      TutorialOverlay::spotlightRect(target, QRectF(110, 220, 100, 40), QPointF(10, 20), size);
+  ASSERT_TRUE(spot);
+  EXPECT_EQ(*spot, QRectF(90, 190, 120, 60));
+  EXPECT_FALSE(TutorialOverlay::spotlightRect(target, QRectF(500, 20, 50, 50), QPointF(), size));
+  EXPECT_FALSE(TutorialOverlay::spotlightRect(target, std::nullopt, QPointF(), size));
+
+  const std::vector<QRectF> around = TutorialOverlay::blockerRects(target, spot, size);
+  const std::vector<QRectF> expected = {QRectF(0, 0, 400, 190), QRectF(0, 250, 400, 550), QRectF(0, 190, 90, 60),
+                                        QRectF(210, 190, 190, 60)};
+  EXPECT_EQ(around, expected);
+  EXPECT_EQ(TutorialOverlay::blockerRects(target, std::nullopt, size), std::vector<QRectF>{QRectF(0, 0, 400, 800)});
+  EXPECT_EQ(TutorialOverlay::blockerRects(stepOf(Advance::tapAnywhere), spot, size),
+            std::vector<QRectF>{QRectF(0, 0, 400, 800)});
+  EXPECT_TRUE(TutorialOverlay::blockerRects(stepOf(Advance::actOnPage), spot, size).empty());
+}
+
+TEST_F(OverlayTest, WithoutARunEveryTapReachesThePage) {
+  const AnchoredPage page;
+  ui::testing::Harness h(page, {430, 900});
+  EXPECT_FALSE(h.find("tutorial-card").exists());
+  h.tap(h.find("open-button"));
+  EXPECT_EQ(*page.presses, 1);
+  // The anchor is registered in window coordinates while it is on screen.
+  ASSERT_EQ(tutorial().frames().count(QStringLiteral("open-button")), 1u);
+  EXPECT_EQ(tutorial().frames().at(QStringLiteral("open-button")), h.find("open-button").frame());
+}
+
+TEST_F(OverlayTest, ATapTargetLetsOnlyTheSpotlightThrough) {
+  const AnchoredPage page;
+  ui::testing::Harness h(page, {430, 900});
+  tutorial().start({stepOf(Advance::tapTarget), stepOf(Advance::tapAnywhere)});
+  h.advance(0.5);
+  h.tap(QPointF(400, 40));  // the dimming
+  h.tap(h.find("tutorial-card").center());
+  h.advance(0.5);
+  EXPECT_EQ(tutorial().index(), 0);
+  EXPECT_EQ(*page.presses, 0);
+  EXPECT_FALSE(h.find("tutorial-continue").exists());
+
+  h.tap(h.find("open-button"));
+  EXPECT_EQ(*page.presses, 1);
+  h.advance(0.2);
+  EXPECT_EQ(tutorial().index(), 0);
+  h.advance(0.1);
+  EXPECT_EQ(tutorial().index(), 1);
+
+  // Now a tapAnywhere step over the same control: the control is covered.
+  h.advance(0.5);
+  h.tap(h.find("open-button").center());
+  EXPECT_EQ(*page.presses, 1);
+  EXPECT_FALSE(tutorial().isRunning());
+  EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("intro")));
+}
+
+TEST_F(OverlayTest, CardPlacementFollowsTheAnchor) {
+  struct Case {
+    const char *name;
+    double top;
+    bool below;
+  };
+  for (const Case &c : std::vector<Case>{{"near the top", 100, true}, {"near the bottom", 760, false}}) {
+    SCOPED_TRACE(c.name);
+    resetTutorial();
+    AnchoredPage page;
+    page.top = c.top;
+    ui::testing::Harness h(page, {430, 900});
+    tutorial().start({stepOf(Advance::tapAnywhere)});
+    h.advance(1);
+    const QRectF button = h.find("open-button").frame();
+    const QRectF card = h.find("tutorial-card").frame();
+    if (c.below) {
+      EXPECT_NEAR(card.top(), button.bottom() + 10 + 18, 1);
+    } else {
+      EXPECT_NEAR(card.bottom(), button.top() - 10 - 18, 1);
+    }
+    EXPECT_NEAR(card.left(), 20, 1);
+    EXPECT_NEAR(card.width(), 390, 1);
+  }
+}
+
+TEST_F(OverlayTest, ThreeStepsAsTheyLook) {
+  AnchoredPage page;
+  page.top = 160;
+  ui::testing::Harness h(page, {430, 900});
+  const std::optional<QString> none;
+
+  TutorialStep spotlit = stepOf(Advance::tapAnywhere);
+  spotlit.text = QStringLiteral("These are your habits. Each one fills in over the day as you hold it, and "
+                                "empties again tomorrow.");
+  TutorialStep missing = stepOf(Advance::tapTarget, "tab-friends");
+  missing.text = QStringLiteral("Your friends see your days, and you see theirs. Tap Friends.");
+  TutorialStep onPage = stepOf(Advance::actOnPage);
+  onPage.anchor = none;
+  onPage.text = QStringLiteral("Choose a habit you'd like to build.");
+  tutorial().start({spotlit, missing, onPage});
+
+  h.advance(1);
+  EXPECT_TRUE(h.findText("Tap anywhere").exists());
+  EXPECT_EQ(h.find("tutorial-counter").label(), QStringLiteral("1 of 3"));
+  EXPECT_TRUE(matchesReference(h, "tutorial-spotlight"));
+  h.writeArtifact("tutorial-spotlight", 2);
+
+  tutorial().next();
+  h.advance(1);
+  // The anchor is not on screen: the whole window dims and Continue moves on.
+  ASSERT_TRUE(h.find("tutorial-continue").exists());
+  EXPECT_TRUE(matchesReference(h, "tutorial-continue"));
+  h.writeArtifact("tutorial-continue", 2);
+  h.tap(h.find("tutorial-continue"));
+  EXPECT_EQ(tutorial().index(), 2);
+
+  h.advance(1);
+  // Acting on the page: no dimming, no blocker, the page's control works.
+  h.tap(h.find("open-button"));
+  EXPECT_EQ(*page.presses, 1);
+  EXPECT_FALSE(h.findText("Tap anywhere").exists());
+  EXPECT_TRUE(matchesReference(h, "tutorial-act-on-page"));
+  h.writeArtifact("tutorial-act-on-page", 2);
+
+  h.tap(h.find("tutorial-skip"));
+  EXPECT_FALSE(tutorial().isRunning());
+}
+
+}  // namespace
+}  // namespace vantry::testing
