@@ -105,11 +105,7 @@ QString AccountOverviewView::profileInitial(const QString &userName) {
 }
 
 std::vector<TutorialStep> AccountOverviewView::tutorialSteps(bool hasHabits) {
-  if (!hasHabits) return TutorialStep::firstHabitSteps();
-  std::vector<TutorialStep> steps = TutorialStep::welcomeSteps();
-  const std::vector<TutorialStep> &tour = TutorialStep::tourSteps();
-  steps.insert(steps.end(), tour.begin(), tour.end());
-  return steps;
+  return TutorialStep::introSteps(hasHabits);
 }
 
 ui::View AccountOverviewView::body(ui::Context &ctx) const {

@@ -34,11 +34,7 @@ void TutorialController::start(const std::vector<TutorialStep> &newSteps) {
 }
 
 std::vector<TutorialStep> TutorialController::introTour() const {
-  if (HabitController::shared().habits.get().empty()) return TutorialStep::firstHabitSteps();
-  std::vector<TutorialStep> list = TutorialStep::welcomeSteps();
-  const std::vector<TutorialStep> &tour = TutorialStep::tourSteps();
-  list.insert(list.end(), tour.begin(), tour.end());
-  return list;
+  return TutorialStep::introSteps(!HabitController::shared().habits.get().empty());
 }
 
 bool TutorialController::introDone() const {

@@ -98,4 +98,11 @@ const std::vector<TutorialStep> &TutorialStep::firstHabitSteps() {
   return steps;
 }
 
+std::vector<TutorialStep> TutorialStep::introSteps(bool hasHabits) {
+  if (!hasHabits) return firstHabitSteps();
+  std::vector<TutorialStep> steps = welcomeSteps();
+  steps.insert(steps.end(), tourSteps().begin(), tourSteps().end());
+  return steps;
+}
+
 }  // namespace vantry

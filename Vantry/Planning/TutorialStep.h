@@ -33,6 +33,8 @@ struct TutorialStep {
   static const std::vector<TutorialStep> &tourSteps();
   // The three steps for a user without habits ("pick-first", "first-habit", "not-done-today").
   static const std::vector<TutorialStep> &firstHabitSteps();
+  // The intro: the first-habit steps while there is no habit, else the welcome and the tour.
+  static std::vector<TutorialStep> introSteps(bool hasHabits);
 };
 
 }  // namespace vantry
