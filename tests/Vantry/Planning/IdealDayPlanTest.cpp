@@ -6,6 +6,8 @@
 #include "Habits/VerificationType.h"
 #include "platform/core/Json.h"
 
+#include "PlanningTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace vantry {
@@ -25,17 +27,7 @@ TEST(ClockMinutes, ReadsOnlyHourAndMinuteTexts) {
   for (const auto &c : cases) EXPECT_EQ(clockMinutes(QString::fromLatin1(c.text)), c.minutes) << c.text;
 }
 
-QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
-
-UserHabit habit(int n, const QString &name, std::optional<QString> placement = std::nullopt) {
-  UserHabit h;
-  h.id = uuid(n);
-  h.templateName = name;
-  h.icon = QStringLiteral("star");
-  h.color = QStringLiteral("#112233");
-  h.idealDayPlacement = std::move(placement);
-  return h;
-}
+using namespace planning_test;
 
 UserHabit sleepHabit(int n, const QString &window) {
   UserHabit h = habit(n, QStringLiteral("Sleep"));
