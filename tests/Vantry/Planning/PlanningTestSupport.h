@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <ostream>
 
 namespace vantry::planning_test {
 
@@ -25,3 +26,8 @@ inline UserHabit habit(int n, const QString &name, std::optional<QString> placem
 }
 
 }  // namespace vantry::planning_test
+
+// Readable failures for the text comparisons of these tests.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
