@@ -136,6 +136,15 @@ std::optional<Date> dateFromDayKey(const QString &key) {
 
 Date nextStartOfDay(Date d) { return startOf(local(d).date().addDays(1)); }
 
+int firstWeekday() { return int(QLocale().firstDayOfWeek()) % 7 + 1; }
+
+Date startOfMonth(Date d) {
+  const QDate day = local(d).date();
+  return startOf(QDate(day.year(), day.month(), 1));
+}
+
+int daysInMonth(Date d) { return local(d).date().daysInMonth(); }
+
 void timeZoneMayHaveChanged() { zoneGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace Calendar

@@ -36,6 +36,11 @@ QString dayKey(Date d);
 std::optional<Date> dateFromDayKey(const QString &key);
 // Next local midnight after d: the calendar-day change.
 Date nextStartOfDay(Date d);
+// The locale's first day of the week, numbered 1 = Sunday … 7 = Saturday.
+int firstWeekday();
+// Start of the first day of d's local month, and the number of days in it.
+Date startOfMonth(Date d);
+int daysInMonth(Date d);
 // Drops the kept zone; SystemTimeNotices calls it when the zone or clock changes.
 void timeZoneMayHaveChanged();
 }  // namespace Calendar

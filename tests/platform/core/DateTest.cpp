@@ -5,6 +5,7 @@
 #include "support/ZoneScope.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,31 @@ TEST(CalendarZone, RepeatedAndSkippedHoursResolveTheSameWay) {
   }
   // Midnight falls in the gap: the day starts at 01:00 CDT.
   EXPECT_EQ(Cal::dateFromDayKey(QStringLiteral("2024-03-10"))->timeIntervalSince1970(), 1710046800);
+}
+
+// Month starts and lengths follow the wall calendar across a DST change; the
+// first weekday follows the locale, Sunday numbered 1.
+TEST(CalendarZone, MonthsAndFirstWeekday) {
+  testing_support::ZoneScope newYork("America/New_York");
+  const Date lateMarch = *Cal::date(2024, 3, 31, 23, 30);
+  const Date march = Cal::startOfMonth(lateMarch);
+  EXPECT_EQ(march.timeIntervalSince1970(), 1709269200);  // 2024-03-01T00:00 EST
+  EXPECT_EQ(Cal::startOfMonth(*Cal::date(2024, 4, 1)).timeIntervalSince(march), 31 * 86400.0 - 3600);
+  EXPECT_EQ(Cal::daysInMonth(lateMarch), 31);
+  EXPECT_EQ(Cal::daysInMonth(*Cal::date(2024, 2, 10)), 29);
+  EXPECT_EQ(Cal::daysInMonth(*Cal::date(2023, 2, 28, 23, 59)), 28);
+  EXPECT_EQ(Cal::components(march).weekday, 6);  // a Friday
+  const struct {
+    QLocale locale;
+    int first;
+  } locales[] = {{QLocale(QLocale::English, QLocale::UnitedStates), 1},
+                 {QLocale(QLocale::German, QLocale::Germany), 2},
+                 {QLocale(QLocale::Arabic, QLocale::Egypt), 7}};
+  for (const auto &l : locales) {
+    QLocale::setDefault(l.locale);
+    EXPECT_EQ(Cal::firstWeekday(), l.first) << l.locale.name().toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(Format, NumbersThroughLocale) {
