@@ -92,7 +92,7 @@ ui::View DeviceUseRunDetailPage::body() const {
   sections.push_back(section(std::nullopt,
                              {ui::HStack(ui::VerticalAlignment::center(), 10.0, ui::Views
                                          {swatch(colorFromHex(colorHex)),
-                                          ui::Text(runTimeText(run)).foregroundColor(ink())})},
+                                          ui::Text(runTimeText(run)).foregroundColor(device_use_pages::ink())})},
                              explanationText()));
   ui::Views slotRows;
   for (const T::Slot &slot : run.slots)

@@ -130,7 +130,7 @@ ui::View DeviceUseTrackDayPage::body(ui::Context &ctx) const {
                          ui::HStack(ui::VerticalAlignment::center(), 10.0, ui::Views
                                     {swatch(color),
                                      ui::VStack(ui::HorizontalAlignment::leading(), 1.0, ui::Views
-                                                {ui::Text(runTimeText(run)).foregroundColor(ink()),
+                                                {ui::Text(runTimeText(run)).foregroundColor(device_use_pages::ink()),
                                                  ui::Text(runDetailText(run))
                                                      .font(ui::Font::caption())
                                                      .foregroundStyle(ui::ShapeStyle::secondary())}),
