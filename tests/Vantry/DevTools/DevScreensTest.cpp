@@ -3,6 +3,8 @@
 #include "Developer/DevSearchScreen.h"
 #include "Developer/NotificationTestDevScreen.h"
 #include "Developer/PATEntrySheet.h"
+#include "Developer/QAScreenshotStore.h"
+#include "Developer/ScreenshotGalleryView.h"
 #include "Developer/SharedShinglesViewModel.h"
 #include "Developer/ShingleListView.h"
 #include "ShinglesKit/src/ShinglesSecrets.h"
@@ -273,6 +275,30 @@ TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowNoItemsAfterTheFe
   EXPECT_EQ(ShingleListView::folder(ShingleListView::ListKind::todo), "queue");
   EXPECT_EQ(ShingleListView::resultsText(1), "1 result");
   EXPECT_EQ(ShingleListView::resultsText(2), "2 results");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DevScreenSheets, GalleryExplainsItsEmptyStoreAndTheLogSheetShowsLines) {
+  vantry::QAScreenshotStore store;
+  {
+    ui::testing::Harness h(vantry::ScreenshotGalleryView{{}, &store}, {390, 600});
+    h.update();
+    EXPECT_TRUE(h.findText(QStringLiteral("No Screenshots")));
+    EXPECT_FALSE(h.findText(QStringLiteral("Save All")));
+  }
+  store.setScreenshots({{QStringLiteral("tab-1"), QImage(4, 4, QImage::Format_ARGB32)}});
+  {
+    ui::testing::Harness h(vantry::ScreenshotGalleryView{{}, &store}, {390, 600});
+    h.update();
+    EXPECT_TRUE(h.findText(QStringLiteral("Screenshots are iOS-only")));
+    EXPECT_TRUE(h.findText(QStringLiteral("Save All")));
+  }
+  ui::testing::Harness log(vantry::ShareSheet{{}, {QStringLiteral("✅ one"), QStringLiteral("❌ two")}}, {390, 300});
+  log.update();
+  EXPECT_EQ(log.find(QStringLiteral("qa-log-share")).text(), QStringLiteral("✅ one\n❌ two"));
 }
 
 }  // namespace
