@@ -4,17 +4,25 @@
 set(branch unknown)
 set(commit unknown)
 set(number 0)
+set(full unknown)
+set(count unknown)
 find_package(Git QUIET)
 if(GIT_FOUND)
   execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SRC} rev-parse --abbrev-ref HEAD
                   OUTPUT_VARIABLE b OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rb)
   execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SRC} rev-parse --short=9 HEAD
                   OUTPUT_VARIABLE c OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rc)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SRC} rev-parse HEAD
+                  OUTPUT_VARIABLE f OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rf)
+  if(rf EQUAL 0 AND f MATCHES "^[0-9a-f]+$")
+    set(full ${f})
+  endif()
   # The build number counts the commits behind the build.
   execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SRC} rev-list --count HEAD
                   OUTPUT_VARIABLE n OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rn)
   if(rn EQUAL 0 AND n MATCHES "^[0-9]+$")
     set(number ${n})
+    set(count ${n})
   endif()
   if(rb EQUAL 0 AND b MATCHES "^[A-Za-z0-9._/-]+$")
     set(branch ${b})
@@ -23,6 +31,6 @@ if(GIT_FOUND)
     set(commit ${c})
   endif()
 endif()
-file(WRITE ${OUT}.tmp "// Generated at build time.\nnamespace vantry {\nconst char *buildBranch() { return \"${branch}\"; }\nconst char *buildCommit() { return \"${commit}\"; }\nconst char *buildNumber() { return \"${number}\"; }\n}  // namespace vantry\n")
+file(WRITE ${OUT}.tmp "// Generated at build time.\nnamespace vantry {\nconst char *buildBranch() { return \"${branch}\"; }\nconst char *buildCommit() { return \"${commit}\"; }\nconst char *buildNumber() { return \"${number}\"; }\nconst char *buildFullCommit() { return \"${full}\"; }\nconst char *buildCommitCount() { return \"${count}\"; }\n}  // namespace vantry\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.tmp ${OUT})
 file(REMOVE ${OUT}.tmp)

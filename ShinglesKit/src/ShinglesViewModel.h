@@ -9,12 +9,22 @@ namespace shingles {
 
 class ShinglesViewModel : public platform::ObservableObject {
  public:
-  explicit ShinglesViewModel(ShinglesConfig config) : config(std::move(config)) {}
+  explicit ShinglesViewModel(ShinglesConfig config);
 
   const ShinglesConfig config;
 
   // Starts an immediate sync of the items, or asks for one more while one runs.
   void requestSync();
+
+  // Whether the testing banner and panel show ("testing_banner_enabled", default on).
+  bool showWhatTesting() const { return (observed(), showWhatTesting_); }
+  void reloadShowWhatTesting();
+
+  // A stored token in one of GitHub's personal-access-token forms, blanks trimmed.
+  bool hasGitHubToken() const;
+
+ private:
+  bool showWhatTesting_ = true;
 };
 
 }  // namespace shingles

@@ -6,5 +6,9 @@
 namespace vantry {
 
 shingles::ShinglesViewModel &sharedShinglesViewModel();
+// The configuration it is made with.
+shingles::ShinglesConfig appShinglesConfig();
+// The project's repository, owner/name (a build setting).
+QString sharedShinglesRepository();
 
 }  // namespace vantry

@@ -8,6 +8,7 @@
 #include "Habits/HabitCelebrationOverlay.h"
 #include "Health/AlarmWakeOverlay.h"
 #include "Planning/TutorialOverlay.h"
+#include "Shell/DevScreenRegistrations.h"
 #include "Shell/ErrorBannerView.h"
 #include "Shell/GlobalErrorStore.h"
 #include "Shell/LaunchSplashView.h"
@@ -55,6 +56,7 @@ struct SignedInContent : ui::Component<SignedInContent> {
   ui::View body(ui::Context &) const {
     const bool isDev = AuthManager::shared().isDevAccount.get();
     return ui::ZStack({SignedInTabs{}, ui::when(isDev, [] {
+                         registerDevScreenDestinations();
                          return ui::View(
                              shingles::ShinglesBannerView{{}, sharedShinglesViewModel().config, shingles::DevScreen::all()}
                                  .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)

@@ -1,0 +1,67 @@
+#include "ShingleListView.h"
+
+#include "SharedShinglesViewModel.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/List.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+
+namespace vantry {
+
+ShingleListView ShingleListView::todoList() { return {{}, QStringLiteral("Todo List"), ui::Color::orange(), ListKind::todo}; }
+
+ShingleListView ShingleListView::doneList() { return {{}, QStringLiteral("Done List"), ui::Color::green(), ListKind::done}; }
+
+QString ShingleListView::resultsText(int count) {
+  return QString::number(count) + QStringLiteral(" result") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+ui::View ShingleListView::body(ui::Context &ctx) const {
+  const ui::State<std::vector<shingles::Shingle>> items = ctx.state(std::vector<shingles::Shingle>());
+  const ui::State<bool> isLoading = ctx.state(false);
+  const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
+
+  ui::View content = ui::EmptyView();
+  if (*isLoading) {
+    content = ui::ProgressView(ui::Text(QStringLiteral("Loading...")));
+  } else if (!items->empty()) {
+    ui::Views rows;
+    for (const shingles::Shingle &s : *items) {
+      ui::Views lines{ui::Text(s.description).font(ui::Font::subheadline().weight(ui::Font::Weight::medium)),
+                      ui::Text(s.testInstructions.isEmpty() ? QString() : s.testInstructions.first())
+                          .font(ui::Font::caption())
+                          .foregroundStyle(ui::ShapeStyle::secondary())};
+      if (s.resultCount > 0)
+        lines.push_back(ui::Text(resultsText(s.resultCount)).font(ui::Font::caption2()).foregroundStyle(color));
+      rows.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 4.0, lines).padding(ui::Edges::vertical(), 2).id(s.id));
+    }
+    content = ui::List(ui::Views{ui::Section(std::move(rows))});
+  } else {
+    content = ui::ContentUnavailableView(QStringLiteral("No items"), QStringLiteral("tray"), QStringLiteral("List is empty"));
+  }
+
+  const ListKind kind = listKind;
+  return ui::NavigationStack(
+      std::move(content)
+          .navigationTitle(title)
+          .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
+                                    ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}})
+          .onAppear([items, isLoading, kind] {
+            // No token: nothing is fetched and the list stays empty.
+            if (!sharedShinglesViewModel().hasGitHubToken()) return;
+            isLoading.set(true);
+            auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
+            client->fetchFolder(folder(kind), [items, isLoading, client](std::optional<std::vector<shingles::Shingle>> got) {
+              // A failure keeps what was shown.
+              if (got) items.set(std::move(*got));
+              isLoading.set(false);
+            });
+          }));
+}
+
+}  // namespace vantry

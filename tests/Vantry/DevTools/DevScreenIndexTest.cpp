@@ -1,0 +1,116 @@
+#include "Shell/DevScreenRegistrations.h"
+#include "ShinglesKit/src/DevScreen.h"
+
+#include "support/ReferenceImages.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/List.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using shingles::DevScreen;
+
+// What the index's search gives, as its list screen filters.
+QStringList matchingNames(const QString &query) {
+  const QString q = query.trimmed().toLower();
+  QStringList out;
+  for (const DevScreen &s : DevScreen::all()) {
+    bool hit = q.isEmpty() || s.name.toLower().contains(q) || s.subtitle.toLower().contains(q) ||
+               s.category.toLower().contains(q);
+    for (const QString &t : s.searchTerms) hit = hit || t.contains(q);
+    if (hit) out << s.name;
+  }
+  return out;
+}
+
+TEST(DevScreenIndex, SeventeenEntriesInOrderWithUniqueIdsAndPresentations) {
+  const std::vector<DevScreen> all = DevScreen::all();
+  const QStringList ids{"filter.doctor", "filter.traffic", "filter.internals", "qa.harness", "qa.features",
+                        "design.prototypesHub", "design.habitToday", "design.dayViews", "design.calendarDayProgress",
+                        "design.chosenIconsLab", "design.clayIconsLab", "design.giveUpDialog", "design.habitSkeleton",
+                        "design.tabIconPacks", "design.clayIconVersions", "app.info", "app.notificationTest"};
+  ASSERT_EQ(all.size(), 17u);
+  std::set<QString> seen;
+  QStringList categories;
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].id, ids[int(i)]);
+    EXPECT_TRUE(seen.insert(all[i].id).second);
+    const bool sheet = all[i].id.startsWith(QLatin1String("qa."));
+    EXPECT_EQ(all[i].presentation, sheet ? DevScreen::Presentation::sheet : DevScreen::Presentation::push) << i;
+    for (const QString &t : all[i].searchTerms) EXPECT_EQ(t, t.toLower());
+    if (!categories.contains(all[i].category)) categories << all[i].category;
+  }
+  EXPECT_EQ(categories, (QStringList{"Network Filter", "QA", "Design", "App"}));
+  EXPECT_EQ(all[15].name, "App Info");
+  EXPECT_EQ(all[16].subtitle, "Fire a manual local notification to check the app icon");
+  // Every read is the same list.
+  EXPECT_EQ(DevScreen::all()[4].searchTerms, all[4].searchTerms);
+}
+
+TEST(DevScreenIndex, SearchMatchesTextsAndTermsButNotIdsOrIcons) {
+  const struct {
+    const char *query;
+    QStringList names;
+  } cases[] = {
+      {"nxdomain", {"Filter Doctor"}},
+      {"  DNS ", {"Filter Doctor", "Live Traffic Inspector"}},
+      {"lab", {"Chosen icons lab", "Clay icons", "Icon versions"}},
+      {"qa", {"QA Test Harness", "Feature Toggles"}},
+      {"filter.doctor", {}},
+      {"stethoscope", {}},
+      {"push", {"Test Notification"}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(matchingNames(QString::fromUtf8(c.query)), c.names) << c.query;
+}
+
+class DevScreenMake : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::UserDefaults::resetForTesting(); }
+};
+
+TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlaceholders) {
+  vantry::registerDevScreenDestinations();
+  // Destinations other issues bring still open, on the "not built" page.
+  const std::set<QString> stillPlaceholders{"qa.harness", "design.prototypesHub", "design.habitToday",
+                                             "design.dayViews", "design.calendarDayProgress",
+                                             "design.chosenIconsLab", "design.clayIconsLab", "design.tabIconPacks",
+                                             "design.clayIconVersions"};
+  for (const DevScreen &s : DevScreen::all()) {
+    ASSERT_TRUE(s.make) << s.id.toStdString();
+    ui::testing::Harness h(ui::NavigationStack(s.make()), {390, 700});
+    h.update();
+    EXPECT_EQ(bool(h.find(QStringLiteral("page-not-built"))), stillPlaceholders.count(s.id) == 1) << s.id.toStdString();
+  }
+}
+
+TEST_F(DevScreenMake, GiveUpDialogOpensShowing) {
+  const std::vector<DevScreen> all = DevScreen::all();
+  ui::testing::Harness give(all[11].make(), {390, 844});
+  give.update();
+  EXPECT_TRUE(give.find(QStringLiteral("give-up-field"))) << give.dump().toStdString();
+}
+
+TEST_F(DevScreenMake, IndexRendersItsSections) {
+  // The index as a plain sectioned list (the QA tool's list screen comes later).
+  std::vector<std::pair<QString, ui::Views>> groups;
+  for (const DevScreen &s : DevScreen::all()) {
+    if (groups.empty() || groups.back().first != s.category) groups.push_back({s.category, {}});
+    groups.back().second.push_back(ui::Label(s.name, s.icon));
+  }
+  ui::Views sections;
+  for (auto &g : groups) sections.push_back(ui::Section(g.first, std::move(g.second)));
+  ui::testing::Harness h(ui::NavigationStack(ui::List(sections).navigationTitle(QStringLiteral("Dev Screens"))),
+                         {390, 1300});
+  h.update();
+  EXPECT_TRUE(vantry_testing::matchesReference(h, QStringLiteral("dev-index"), {.scale = 1}));
+}
+
+}  // namespace
