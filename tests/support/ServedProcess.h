@@ -4,6 +4,7 @@
 
 #include "support/Waits.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,25 @@ struct ServedProcess {
     process.start(program, args);
     return runUntil([this] { return !firstLine.isEmpty() || process.state() == QProcess::NotRunning; });
   }
-  // A private bus in `dir`; firstLine is its address.
-  bool startBus(const QString &dir) {
+  enum class Activation { none, installedServices };
+  // A private bus in `dir`; firstLine is its address. By default it starts no
+  // service by name, so only what the test runs answers there (a desktop's
+  // installed keyring or address book server would otherwise start on demand).
+  bool startBus(const QString &dir, Activation activation = Activation::none) {
+    QString config = QStringLiteral("--session");
+    if (activation == Activation::none) {
+      QFile file(dir + QStringLiteral("/bus.conf"));
+      if (!file.open(QIODevice::WriteOnly)) return false;
+      file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(dir) + "</listen><auth>EXTERNAL</auth>"
+                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+      file.close();
+      config = QStringLiteral("--config-file=") + file.fileName();
+    }
     return start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                 {config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                   QStringLiteral("--address=unix:dir=") + dir}) &&
            firstLine.startsWith(QLatin1String("unix:"));
   }

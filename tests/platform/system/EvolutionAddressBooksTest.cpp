@@ -41,7 +41,8 @@ TEST(EvolutionAddressBooksTest, ContactsStoredInEvolutionAreReadWithTheFolderFil
   QTemporaryDir dir(QDir::homePath() + QStringLiteral("/eds-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   vantry_test::ServedProcess bus;
-  ASSERT_TRUE(bus.startBus(dir.path())) << bus.firstLine.toStdString();
+  ASSERT_TRUE(bus.startBus(dir.path(), vantry_test::ServedProcess::Activation::installedServices))
+      << bus.firstLine.toStdString();
 
   EXPECT_EQ(tool(bus.firstLine, {"add", "ada-1", QString::fromUtf8("Ada Lövelace"), "", "ada@mail.test,ada@work.test"})
                 .exitCode,
