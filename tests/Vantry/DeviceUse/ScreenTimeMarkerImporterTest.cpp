@@ -23,7 +23,10 @@ class MarkerImport : public ::testing::Test {
   void SetUp() override {
     QDir(platform::Paths::screenTimeGroupDir()).removeRecursively();
     QFile::remove(platform::Paths::documentPath(QLatin1String(VerificationCalendarStore::kFileName)));
-    previous_ = platform::setLogSink([this](platform::LogLevel, const QString &m) { logged << m; });
+    // Only the importer's own lines: other services log their set-up once per process.
+    previous_ = platform::setLogSink([this](platform::LogLevel, const QString &m) {
+      if (m.startsWith(QLatin1String("[ScreenTimeMarkerImporter]"))) logged << m;
+    });
     AuthManager::shared().currentUserId.set(QStringLiteral("u1"));
   }
   void TearDown() override {
