@@ -27,6 +27,10 @@ QByteArray encodeControlFrameBytes(const QByteArray &payload) { return framed(pa
 
 namespace {
 constexpr std::size_t kLargeFrame = std::size_t(1) << 20;
+// A large frame's buffer is reserved whole but filled as its bytes arrive, a
+// few megabytes ahead at most: a peer that announces 64 MB and sends one
+// costs the daemon about what it sent, not what it announced.
+constexpr std::size_t kLargeStep = std::size_t(4) << 20;
 }  // namespace
 
 std::size_t ControlFrameReader::headerAt(std::size_t at) const {
@@ -47,8 +51,7 @@ void ControlFrameReader::startLarge() {
   const std::size_t here = std::min(n, buffer_.size() - consumed_ - 4);
   large_.reserve(n);
   platform::adviseHugePages(large_.data(), n);
-  large_.resize(n);
-  std::copy_n(buffer_.data() + consumed_ + 4, here, large_.data());
+  large_.assign(buffer_.data() + consumed_ + 4, here);
   largeWanted_ = n;
   largeHave_ = here;
   consumed_ += 4 + here;
@@ -62,6 +65,8 @@ bool ControlFrameReader::append(const char *data, std::size_t length) {
   if (failed_) return false;
   if (largeWanted_ > largeHave_) {
     const std::size_t take = std::min(length, largeWanted_ - largeHave_);
+    // Within the reserved capacity: the buffer never moves.
+    if (large_.size() < largeHave_ + take) large_.resize(largeHave_ + take);
     std::copy_n(data, take, large_.data() + largeHave_);
     largeHave_ += take;
     data += take;
@@ -79,11 +84,15 @@ bool ControlFrameReader::append(const char *data, std::size_t length) {
 }
 
 char *ControlFrameReader::directSpace(std::size_t &room) {
-  room = largeWanted_ - largeHave_;
-  return failed_ || room == 0 ? nullptr : large_.data() + largeHave_;
+  room = 0;
+  if (failed_ || largeHave_ >= largeWanted_) return nullptr;
+  const std::size_t ahead = std::min(largeWanted_ - largeHave_, kLargeStep);
+  if (large_.size() < largeHave_ + ahead) large_.resize(largeHave_ + ahead);
+  room = large_.size() - largeHave_;
+  return large_.data() + largeHave_;
 }
 
-void ControlFrameReader::commit(std::size_t length) { largeHave_ += std::min(length, largeWanted_ - largeHave_); }
+void ControlFrameReader::commit(std::size_t length) { largeHave_ += std::min(length, large_.size() - largeHave_); }
 
 bool ControlFrameReader::hasFrame() const {
   if (failed_) return false;

@@ -279,6 +279,17 @@ TEST(ControlFrame, ALargeFrameKeepsItsPlaceAmongSmallOnes) {
       ASSERT_EQ(frames.size(), expected.size());
       for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i] == expected[i]) << "frame " << i;
     }
+  // A frame announced at 60 MB with 2 MB sent holds about what was sent: the
+  // direct space runs a few megabytes ahead, never to the announced end.
+  {
+    ControlFrameReader reader;
+    const std::string head = encodeControlFrame(std::string(60u << 20, 'x')).substr(0, 2u << 20);
+    ASSERT_TRUE(reader.append(head.data(), head.size()));
+    std::size_t room = 0;
+    ASSERT_NE(reader.directSpace(room), nullptr);
+    EXPECT_LE(room, std::size_t(4) << 20);
+    EXPECT_FALSE(reader.hasFrame());
+  }
   // Over the limit: refused once its header is here, large or not.
   ControlFrameReader small(2 << 20);
   const std::string over = encodeControlFrame(std::string((2 << 20) + 1, 'x'));
