@@ -145,6 +145,10 @@ class FilterUptimeService : public platform::ObservableObject {
   // Whether the upsert of the blocks succeeded.
   QCoro::Task<bool> uploadTrafficBlocks(std::vector<FilterTrafficBlock> blocks);
   QCoro::Task<bool> uploadDeviceDays(std::vector<DeviceDayRow> rows);
+  // This device's steps: per-hour rows, and day rows carrying hourly or quarter-hour steps only.
+  QCoro::Task<bool> upsertActivityHours(std::vector<std::pair<platform::Date, qint64>> hourSteps);
+  QCoro::Task<bool> uploadStepDays(std::vector<DeviceDayRow> rows);
+  QCoro::Task<bool> uploadStepsQuarterDays(std::vector<DeviceDayRow> rows);
   // Deletes the user's rows that start before the date.
   QCoro::Task<> pruneTrafficBlocks(platform::Date before);
   QCoro::Task<> pruneActivityHours(platform::Date before);

@@ -50,6 +50,14 @@ QJsonObject usageDayRow(const DeviceDayRow &row) {
                      {QStringLiteral("distinct_domains"), FilterUptimeService::jsonNullableInts(row.distinctDomains)}};
 }
 
+// A step row carries only its one step column, so the day's use stays as stored.
+QJsonObject stepDayRow(const DeviceDayRow &row, const char *column, const std::optional<DeviceDayRow::Slots> &slots) {
+  return QJsonObject{{QStringLiteral("device_id"), row.deviceId},
+                     {QStringLiteral("platform"), row.platform ? QJsonValue(*row.platform) : QJsonValue()},
+                     {QStringLiteral("day"), row.day},
+                     {QLatin1String(column), FilterUptimeService::jsonNullableInts(slots)}};
+}
+
 // One bad row fails the whole reply, as a decoder of the list would.
 std::optional<std::vector<DeviceDayRow>> dayRowsFromJson(const QByteArray &body) {
   const QJsonDocument doc = QJsonDocument::fromJson(body);
@@ -90,6 +98,21 @@ QCoro::Task<bool> upsertRows(FilterUptimeService &service, QString table, QStrin
   co_return result.ok();
 }
 
+// Each row keeps its own device id; the user is always the signed-in one.
+template <class Shape>
+QCoro::Task<bool> upsertDayRows(FilterUptimeService &service, const std::vector<DeviceDayRow> &rows, Shape shape) {
+  const std::optional<QString> userId = signedInUser();
+  if (rows.empty() || !userId) co_return false;
+  QJsonArray body;
+  for (const DeviceDayRow &row : rows) {
+    QJsonObject o = shape(row);
+    o.insert(QStringLiteral("user_id"), *userId);
+    body.append(o);
+  }
+  co_return co_await upsertRows(service, QStringLiteral("device_days"), QStringLiteral("user_id,device_id,day"),
+                                std::move(body));
+}
+
 QCoro::Task<> pruneRows(FilterUptimeService &service, QString table, const char *startColumn, platform::Date before) {
   const std::optional<QString> userId = signedInUser();
   if (!userId) co_return;
@@ -123,16 +146,32 @@ QCoro::Task<bool> FilterUptimeService::uploadTrafficBlocks(std::vector<FilterTra
 }
 
 QCoro::Task<bool> FilterUptimeService::uploadDeviceDays(std::vector<DeviceDayRow> rows) {
+  co_return co_await upsertDayRows(*this, rows, usageDayRow);
+}
+
+QCoro::Task<bool> FilterUptimeService::uploadStepDays(std::vector<DeviceDayRow> rows) {
+  const auto shape = [](const DeviceDayRow &row) { return stepDayRow(row, "steps", row.steps); };
+  co_return co_await upsertDayRows(*this, rows, shape);
+}
+
+QCoro::Task<bool> FilterUptimeService::uploadStepsQuarterDays(std::vector<DeviceDayRow> rows) {
+  const auto shape = [](const DeviceDayRow &row) { return stepDayRow(row, "steps_quarter", row.stepsQuarter); };
+  co_return co_await upsertDayRows(*this, rows, shape);
+}
+
+QCoro::Task<bool> FilterUptimeService::upsertActivityHours(std::vector<std::pair<platform::Date, qint64>> hourSteps) {
   const std::optional<QString> userId = signedInUser();
-  if (rows.empty() || !userId) co_return false;
-  // Each row keeps its own device id; the user is always the signed-in one.
-  QJsonArray body;
-  for (const DeviceDayRow &row : rows) {
-    QJsonObject o = usageDayRow(row);
-    o.insert(QStringLiteral("user_id"), *userId);
-    body.append(o);
-  }
-  co_return co_await upsertRows(*this, QStringLiteral("device_days"), QStringLiteral("user_id,device_id,day"), std::move(body));
+  if (hourSteps.empty() || !userId) co_return false;
+  const QString deviceId = FilterDeviceID::current();
+  QJsonArray rows;
+  for (const auto &hour : hourSteps)
+    rows.append(QJsonObject{{QStringLiteral("user_id"), *userId},
+                            {QStringLiteral("device_id"), deviceId},
+                            {QStringLiteral("platform"), kTrafficPlatform},
+                            {QStringLiteral("hour_start"), FilterUptimeService::timestampText(hour.first)},
+                            {QStringLiteral("steps"), hour.second}});
+  co_return co_await upsertRows(*this, QStringLiteral("activity_hours"), QStringLiteral("user_id,device_id,hour_start"),
+                                std::move(rows));
 }
 
 QCoro::Task<std::optional<std::vector<DeviceDayRow>>> FilterUptimeService::fetchDeviceDays(

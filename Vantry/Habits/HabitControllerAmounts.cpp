@@ -78,8 +78,8 @@ void HabitController::updateProteinWatching() {
                                [](const UserHabit &h) { return h.usesVerificationType(VerificationType::protein); });
   if (any) {
     const std::weak_ptr<bool> alive = alive_;
-    HealthProteinReader::shared().readTodayProteinGrams([this, alive](int grams) {
-      if (!alive.expired()) applyProteinGrams(grams);
+    HealthProteinReader::shared().readTodayProteinGrams([this, alive](std::optional<int> grams) {
+      if (grams && !alive.expired()) applyProteinGrams(*grams);
     });
     startProteinWatching();
   } else if (isWatchingProtein.get()) {

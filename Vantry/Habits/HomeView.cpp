@@ -10,6 +10,7 @@
 #include "Habits/HabitKinds.h"
 #include "Health/ProteinLogPage.h"
 #include "Health/SleepGoalPage.h"
+#include "Health/VerificationController.h"
 #include "Kit/ColorHex.h"
 #include "Kit/HabitGridSkeleton.h"
 #include "Kit/HabitOpenRequest.h"
@@ -234,9 +235,15 @@ void Page::refreshSleepEvaluation() const {
   const auto sleep = std::find_if(sorted.begin(), sorted.end(), [](const UserHabit &h) {
     return h.bedWakeWindow().has_value() || isSleepHabitName(h.templateName);
   });
-  if (sleep == sorted.end() || !sleep->bedWakeWindow()) return;
-  // Preloading the nights around today and evaluating last night come with the sensor hub.
-  platform::notBuiltYet("VerificationController night preload and sleep evaluation");
+  if (sleep == sorted.end()) return;
+  const std::optional<std::pair<QString, QString>> window = sleep->bedWakeWindow();
+  if (!window) return;
+  VerificationController &activity = VerificationController::shared();
+  const platform::Date now = platform::Clock::now();
+  activity.preloadDaysAround(now, 1);
+  activity.ensureNightQuarterBuckets(now);
+  if (activity.latestSleepResult.get()) return;
+  activity.evaluateSleep(window->first, window->second, 10, [](bool) { HabitController::shared().evaluateSleepHabit(); });
 }
 
 void Page::loadCachedFilterStatus() const {

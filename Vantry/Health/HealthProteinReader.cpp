@@ -7,7 +7,9 @@ HealthProteinReader &HealthProteinReader::shared() {
   return reader;
 }
 
-void HealthProteinReader::readTodayProteinGrams(const std::function<void(int)> &completion) { completion(0); }
+void HealthProteinReader::readTodayProteinGrams(const std::function<void(std::optional<int>)> &completion) {
+  completion(std::nullopt);
+}
 void HealthProteinReader::startWatching(const std::function<void(int)> &) {}
 void HealthProteinReader::stopWatching() {}
 

@@ -1,8 +1,12 @@
-// Today's water from a health store: there is none on a Linux desktop, so the
-// reader is unavailable and its watch does nothing.
+// Water from a health store: there is none on a Linux desktop, so the reader
+// is unavailable, its watch does nothing and a day's entries are none.
 #pragma once
 
+#include "platform/core/Date.h"
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vantry {
 
@@ -12,6 +16,9 @@ class HealthWaterReader {
   bool isAvailable() const { return false; }
   void startWatching(const std::function<void(int milliliters)> &handler);
   void stopWatching();
+  // The day's entries (moment, millilitres), at once.
+  void readDayEntries(platform::Date day,
+                      const std::function<void(std::vector<std::pair<platform::Date, double>>)> &completion);
 };
 
 }  // namespace vantry

@@ -3,7 +3,6 @@
 #include "HomePlaceStore.h"
 #include "VerificationController.h"
 
-#include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
 namespace vantry {
@@ -26,9 +25,7 @@ void syncLocationAccessAllowed(bool signedIn, const std::vector<UserHabit> &habi
   if (defaults.boolValue(key, false) != decision) defaults.set(key, decision);
   if (decision && !askedThisRun) {
     askedThisRun = true;
-    VerificationController::shared();
-    // Asking for when-in-use location permission comes with the sensor hub's location manager.
-    platform::notBuiltYet("VerificationController::requestLocationAuthorization");
+    VerificationController::shared().requestLocationAuthorization();
   }
 }
 

@@ -1,16 +1,43 @@
-// The quiet-and-active mask arithmetic of the sleep adherence reading: one
-// flag per time bucket, true where the user was active.
+// One night's verdict against the sleep window, judged from the sensor hub's
+// activity buckets, and the quiet-and-active mask arithmetic behind it: one
+// flag per time bucket, true where the user was active. Pure values.
 #pragma once
 
-#include <utility>
+#include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "platform/core/Date.h"
+
 namespace vantry {
+
+struct ActivityBucket;
 
 struct SleepAdherenceResult {
   using Mask = std::vector<bool>;
   using Run = std::pair<size_t, size_t>;  // half-open index range
+
+  bool hit = false;  // computed even when the result is inconclusive: read the reason first
+  platform::Date windowStart;
+  platform::Date windowEnd;
+  int evaluatedBuckets = 0;
+  int activeBuckets = 0;
+  int longestActiveRunMinutes = 0;
+  int totalActiveMinutes = 0;
+  std::optional<QString> inconclusiveReason;
+  int trafficBuckets = 0;
+  int phoneUseBuckets = 0;
+  int phoneUseMinutes = 0;
+  std::optional<platform::Date> fellAsleepAt;
+  std::optional<platform::Date> wokeUpAt;
+
+  bool operator==(const SleepAdherenceResult &) const = default;
+
+  // The buckets may come in any order and may lie partly outside the window;
+  // buckets without data or not yet begun at `now` take no part.
+  static SleepAdherenceResult evaluate(const std::vector<ActivityBucket> &buckets, platform::Date windowStart,
+                                       platform::Date windowEnd, int bucketMinutes, platform::Date now);
 
   // Active runs of at most 30 minutes with an hour of quiet on both sides,
   // touching neither end, become quiet; the quiet is counted before any clearing.

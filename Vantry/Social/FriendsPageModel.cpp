@@ -14,6 +14,7 @@
 #include "Habits/HabitKinds.h"
 #include "Habits/HabitWidgetItems.h"
 #include "Habits/UserHabit.h"
+#include "Health/SleepGoalPageHelpers.h"
 #include "Planning/ClockMinutes.h"
 #include "Planning/DeviceDaySleep.h"
 #include "Social/AppPresenceService.h"
@@ -55,11 +56,9 @@ platform::Date daysBeforeToday(int days) {
   return platform::Calendar::addingDays(platform::Calendar::startOfDay(platform::Date::now()), -days);
 }
 
-// A friend's nights from their device days; the friend sleep page's reader is
-// not built yet, so there are none until it is.
-InferredNights friendNightEdges(const std::vector<DeviceDayRow> &, const std::vector<platform::Date> &) {
-  platform::notBuiltYet("SleepGoalPageHelpers::friendNightEdges");
-  return {};
+// A friend's nights from their device days, as the friend's sleep page reads them.
+InferredNights friendNightEdges(const std::vector<DeviceDayRow> &rows, const std::vector<platform::Date> &days) {
+  return SleepGoalPageHelpers::friendNightEdges(rows, days);
 }
 
 std::optional<platform::Date> parseIsoEither(const std::optional<QString> &text) {
