@@ -24,6 +24,11 @@ gdbus call --session --timeout 20 --dest org.a11y.Bus --object-path /org/a11y/bu
 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
   --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
 
+# An unlocked login keyring, as a desktop session has: without it the keyring
+# asks for a new keyring's password and the sign-in waits on that prompt.
+command -v gnome-keyring-daemon >/dev/null &&
+  printf 'real-run' | gnome-keyring-daemon --unlock --components=secrets >"$out/keyring.log" 2>&1
+
 "$server" >"$out/notifications.log" 2>&1 &
 pids+=($!)
 
@@ -50,11 +55,11 @@ done
 [ -n "$url" ] && [ -n "$key" ] || { say "the fake backend did not start"; exit 1; }
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VANTRY_BACKEND_URL=$url VANTRY_BACKEND_ANON_KEY=$key
 
-"$app" >"$out/app.log" 2>&1 &
+${RUN_WRAP:-} "$app" >"$out/app.log" 2>&1 &
 apid=$!
 pids+=($apid)
 say "started vantry ($apid); walking to the Alarms page"
-"$py" "$here/walk.py" "$apid" "$email" "$password" "$out" | tee -a "$out/steps.log"
+"$py" "$here/walk.py" "$([ -n "${RUN_WRAP:-}" ] && echo 0 || echo "$apid")" "$email" "$password" "$out" | tee -a "$out/steps.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || { say "the walk failed; app log tail:"; tail -30 "$out/app.log"; exit 1; }
 
 pending=$XDG_STATE_HOME/vantry/notifications.json

@@ -21,7 +21,8 @@ def app_of_pid():
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         try:
-            if app is not None and app.get_process_id() == PID:
+            # Under a debugger (PID 0) the one app named Vantry.
+            if app is not None and (app.get_process_id() == PID or (PID == 0 and app.name == "Vantry")):
                 return app
         except GLib.Error:
             continue
@@ -50,9 +51,19 @@ def actionable(node):
         return False
 
 
+def on_screen(node):
+    try:
+        e = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    except NotImplementedError:
+        return True
+    return e.x >= 0 and e.y >= 0 and e.width > 0
+
+
 def find(items, test, roles=None):
+    """The element on screen that matches: a page a navigation left keeps its
+    elements, off to the side of the window."""
     for r, n, node in items:
-        if (roles is None or r in roles) and test(n) and (roles is not None or actionable(node)):
+        if (roles is None or r in roles) and test(n) and (roles is not None or actionable(node)) and on_screen(node):
             return node
     return None
 
@@ -64,6 +75,17 @@ def press(node):
         if wanted in names:
             return action.doAction(names.index(wanted))
     return action.doAction(0)
+
+
+def click(node):
+    """Clicks the middle of the element with the mouse, as a person would."""
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if e.x < 0 or e.y < 0:
+        # No window manager places the window: it sits at the screen's origin.
+        e = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    print("clicking %r at %d,%d %dx%d" % (node.name, e.x, e.y, e.width, e.height))
+    subprocess.run(["xdotool", "mousemove", "--", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"],
+                   check=False)
 
 
 def shot(name):
@@ -101,7 +123,7 @@ STEPS = [
     ("the Alarms row", lambda items: find(items, lambda n: n.startswith("Alarms")) is not None,
      lambda items: (shot("3-sleep-goal"), press(find(items, lambda n: n.startswith("Alarms"))))),
     ("the schedule switch, off", lambda items: sleep_switch(items) is not None and not is_on(sleep_switch(items)),
-     lambda items: (shot("4-alarms-off"), press(sleep_switch(items)))),
+     lambda items: (shot("4-alarms-off"), click(sleep_switch(items)))),
     ("the schedule switch, on", lambda items: sleep_switch(items) is not None and is_on(sleep_switch(items)),
      lambda items: shot("5-alarms-on")),
 ]
@@ -132,6 +154,7 @@ def check(*_):
 
 
 def give_up():
+    shot("gave-up")
     print("gave up at step %d (%s); last seen: %s" % (state["step"], STEPS[state["step"]][0], state["seen"]))
     state["result"] = 1
     pyatspi.Registry.stop()
