@@ -1,10 +1,13 @@
 // Runs the fake backend by hand so the app can be pointed at it:
-//   fake-backend [--port N] [--user EMAIL PASSWORD]
-// It prints the two settings to export and every mail the auth API "sends"
+//   fake-backend [--port N] [--user EMAIL PASSWORD] [--row TABLE JSON]...
+// Each --row is inserted into TABLE, with "$USER" in its values replaced by the
+// user's id (a habit of theirs, say). It prints the two settings to export and every mail the auth API "sends"
 // (codes and links), so a person can sign in with them.
 #include "fakes/backend/FakeBackend.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 int main(int argc, char **argv) {
@@ -12,17 +15,31 @@ int main(int argc, char **argv) {
   const QStringList args = app.arguments();
   quint16 port = 0;
   QString email = QStringLiteral("demo@vantry.test"), password = QStringLiteral("vantry-demo");
+  QList<std::pair<QString, QJsonObject>> rows;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--port") && i + 1 < args.size()) port = quint16(args[++i].toUInt());
     else if (args[i] == QLatin1String("--user") && i + 2 < args.size()) {
       email = args[++i];
       password = args[++i];
+    } else if (args[i] == QLatin1String("--row") && i + 2 < args.size()) {
+      const QString table = args[++i];
+      const QJsonDocument row = QJsonDocument::fromJson(args[++i].toUtf8());
+      if (!row.isObject()) {
+        QTextStream(stderr) << "--row " << table << ": not a JSON object" << Qt::endl;
+        return 2;
+      }
+      rows.append({table, row.object()});
     }
   }
 
   fake::FakeBackend backend;
   backend.autoConfirmSignUps = true;
-  backend.addUser(email, password);
+  const QString userId = backend.addUser(email, password).id;
+  for (auto &[table, row] : rows) {
+    for (auto it = row.begin(); it != row.end(); ++it)
+      if (it.value() == QLatin1String("$USER")) it.value() = userId;
+    backend.tables().insert(table, row);
+  }
   QTextStream out(stdout);
   backend.onMail = [&out](const fake::FakeMail &mail) {
     out << "mail to " << mail.to << " (" << mail.kind << "): code " << mail.code << ", link ";

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Inside run.sh's session bus: the accessibility bus, the notification server,
+# the fake backend and the app; then the walk, Ctrl+Q, the wait for bedtime
+# and `vantry --background`.
+set -u
+app=$1
+backend=$2
+server=$3
+py=$4
+here=$5
+out=$6
+email=demo@vantry.test
+password=vantry-demo
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+say() { echo "[$(date +%T)] $*" | tee -a "$out/steps.log"; }
+
+gdbus call --session --timeout 20 --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress >/dev/null 2>"$out/a11y.log" || { say "no accessibility bus"; exit 2; }
+gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
+
+# An unlocked login keyring, as a desktop session has: without it the keyring
+# asks for a new keyring's password and the sign-in waits on that prompt.
+command -v gnome-keyring-daemon >/dev/null &&
+  printf 'real-run' | gnome-keyring-daemon --unlock --components=secrets >"$out/keyring.log" 2>&1
+
+"$server" >"$out/notifications.log" 2>&1 &
+pids+=($!)
+
+# The bedtime: the next whole minute at least a minute away.
+bed_epoch=$((($(date +%s) / 60 + 2) * 60))
+bed=$(date -d "@$bed_epoch" +%H:%M)
+row=$(printf '{"id":"%s","user_id":"$USER","template_name":"Sleep","icon":"moon.zzz.fill","color":"#BE8B5D",
+  "config_value":"%s-07:00","verification_method_name":"Track with activity",
+  "verification_method_icon":"waveform.path.ecg","verification_method_type":"activity",
+  "is_completed_today":false,"streak":0,"created_at":"%s"}' \
+  "$(cat /proc/sys/kernel/random/uuid)" "$bed" "$(date -u +%Y-%m-%dT%H:%M:%SZ)")
+say "the Sleep habit's bedtime is $bed (local time, zone ${TZ:-$(date +%Z)})"
+
+coproc BACKEND { exec "$backend" --user "$email" "$password" --row habits "$row"; }
+pids+=("$BACKEND_PID")
+url=
+key=
+while read -r -t 30 line <&"${BACKEND[0]}"; do
+  case $line in
+    "export VANTRY_BACKEND_URL="*) url=${line#*=} ;;
+    "export VANTRY_BACKEND_ANON_KEY="*) key=${line#*=}; break ;;
+  esac
+done
+[ -n "$url" ] && [ -n "$key" ] || { say "the fake backend did not start"; exit 1; }
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VANTRY_BACKEND_URL=$url VANTRY_BACKEND_ANON_KEY=$key
+
+${RUN_WRAP:-} "$app" >"$out/app.log" 2>&1 &
+apid=$!
+pids+=($apid)
+say "started vantry ($apid); walking to the Alarms page"
+"$py" "$here/walk.py" "$([ -n "${RUN_WRAP:-}" ] && echo 0 || echo "$apid")" "$email" "$password" "$out" | tee -a "$out/steps.log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || { say "the walk failed; app log tail:"; tail -30 "$out/app.log"; exit 1; }
+
+pending=$XDG_STATE_HOME/vantry/notifications.json
+grep -q bedtime "$pending" 2>/dev/null || { say "no bedtime request in $pending"; exit 1; }
+say "pending bedtime request written to notifications.json"
+
+window=$(xdotool search --pid "$apid" --onlyvisible 2>/dev/null | head -1)
+[ -n "$window" ] || { say "no window of the app"; exit 1; }
+xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q
+for _ in $(seq 100); do kill -0 "$apid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$apid" 2>/dev/null && { say "Ctrl+Q did not quit the app"; exit 1; }
+wait "$apid"
+say "quit with Ctrl+Q (exit $?)"
+
+wait_s=$((bed_epoch - $(date +%s) + 1))
+[ $wait_s -gt 0 ] || { say "the bedtime passed during the walk"; exit 1; }
+say "waiting ${wait_s}s for the bedtime"
+sleep "$wait_s"
+
+"$app" --background >"$out/background.log" 2>&1 &
+bpid=$!
+pids+=($bpid)
+say "started vantry --background ($bpid) as the timer would"
+for _ in $(seq 150); do grep -q '^Notify .*Bedtime' "$out/notifications.log" && break; sleep 0.2; done
+xwd -root -silent -out "$out/6-after-background.xwd"
+if grep '^Notify .*Bedtime' "$out/notifications.log" | tee -a "$out/steps.log"; then
+  say "the reminder arrived"
+  exit 0
+fi
+say "no reminder within 30s; background log tail:"
+tail -30 "$out/background.log"
+exit 1
