@@ -1,6 +1,7 @@
 #include "VantryApp.h"
 
 #include "Account/AuthManager.h"
+#include "Account/QASignInHooks.h"
 #include "Art/ClayStillStore.h"
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
@@ -44,6 +45,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   // Before the centre delivers what came due while the app was closed: alarm
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();
+  installQASignInHooks();
   PokeService::connectNotificationDelegate();
   if (switches.resetAllData) resetAllData();
   ScreenTimeMarkerImporter::shared().importPendingMarkers();
