@@ -43,10 +43,18 @@ void QAUITour::stop() {
 }
 
 QCoro::Task<bool> QAUITour::wait(double seconds, int generation) {
+  // The tour may be gone when the wait ends (a test resets it): hold its core.
+  const std::weak_ptr<platform::detail::ObservableCore> alive = observableCore();
+  return waitWhileAlive(this, alive, seconds, generation);
+}
+
+QCoro::Task<bool> QAUITour::waitWhileAlive(QAUITour *tour, std::weak_ptr<platform::detail::ObservableCore> alive,
+                                           double seconds, int generation) {
   auto sleep = ui::sleepFor(seconds);
   co_await std::move(sleep);
+  if (alive.expired()) co_return false;
   // A stop, or a stop followed by a new flow, ends this one.
-  co_return isRunning.get() && generation_ == generation;
+  co_return tour->isRunning.get() && tour->generation_ == generation;
 }
 
 QCoro::Task<> QAUITour::run() {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace vantry {
 
@@ -68,6 +69,8 @@ class QAUITour : public platform::ObservableObject {
  private:
   // Waits on the UI clock; false when the flow was stopped meanwhile.
   QCoro::Task<bool> wait(double seconds, int generation);
+  static QCoro::Task<bool> waitWhileAlive(QAUITour *tour, std::weak_ptr<platform::detail::ObservableCore> alive,
+                                          double seconds, int generation);
   bool begin(int steps);
 
   int authTestsStarted_ = 0;
