@@ -7,6 +7,7 @@
 #include "Habits/HabitController.h"
 #include "Health/AppNotificationCoordinator.h"
 #include "Health/ScreenTimeMarkerImporter.h"
+#include "Shell/QASmokeChecks.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Log.h"
@@ -46,6 +47,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();
   installQASignInHooks();
+  installQASmokeChecks();
   PokeService::connectNotificationDelegate();
   if (switches.resetAllData) resetAllData();
   ScreenTimeMarkerImporter::shared().importPendingMarkers();
