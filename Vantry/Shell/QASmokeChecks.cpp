@@ -3,9 +3,11 @@
 #include "Account/AuthManager.h"
 #include "Account/SessionTokenStore.h"
 #include "Developer/QARunnerStore.h"
+#include "Developer/QAUITour.h"
 #include "Shell/GlobalErrorStore.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/Keychain.h"
 #include "platform/core/UserDefaults.h"
 
 namespace vantry {
@@ -24,6 +26,25 @@ QCoro::Task<Result<void>> tokenPresent() {
 QCoro::Task<Result<void>> healthAvailable() {
   // No pedometer on a Linux computer.
   co_return deviceCheckFailed(QStringLiteral("Step counting is not available on this device"));
+}
+
+// The test account: its address is a developer setting, its password a
+// keyring item under that address; nothing is built in.
+QCoro::Task<Result<void>> signIn() {
+  const QString email =
+      platform::UserDefaults::standard().string(QString::fromLatin1(QAUITour::testEmailKey)).value_or(QString());
+  const std::optional<QByteArray> password =
+      email.isEmpty() ? std::nullopt : platform::Keychain::read(QString::fromLatin1(kTestAccountService), email);
+  if (!password) co_return deviceCheckFailed(QStringLiteral("Sign in failed: no test account is set up"));
+  AuthManager &auth = AuthManager::shared();
+  const Result<void> signedIn = co_await auth.signIn(email, QString::fromUtf8(*password));
+  if (!signedIn.ok())
+    co_return deviceCheckFailed(QStringLiteral("Sign in failed: ") + signedIn.error().localizedDescription());
+  if (!auth.isLoggedIn.get()) co_return deviceCheckFailed(QStringLiteral("User is not marked as logged in after sign in"));
+  if (!filled(auth.currentUserId.get())) co_return deviceCheckFailed(QStringLiteral("User ID is missing after sign in"));
+  if (!filled(SessionTokenStore::shared().accessToken()))
+    co_return deviceCheckFailed(QStringLiteral("Access token not stored after sign in"));
+  co_return Result<void>{};
 }
 
 QCoro::Task<Result<void>> sessionValid() {
@@ -82,6 +103,7 @@ void installQASmokeChecks() {
   QARunnerStore::installCheck(QStringLiteral("Keychain Token Stored"), [] { return tokenPresent(); });
   QARunnerStore::installCheck(QStringLiteral("HealthKit Access"), [] { return healthAvailable(); });
   QARunnerStore::installCheck(QStringLiteral("Offline Handling"), [] { return offlineHandling(); });
+  QARunnerStore::installCheck(QStringLiteral("Auth: Sign In"), [] { return signIn(); });
   QARunnerStore::installCheck(QStringLiteral("Auth: Session Valid"), [] { return sessionValid(); });
   QARunnerStore::installCheck(QStringLiteral("Auth: Sign Out"), [] { return signOut(); });
 }

@@ -3,5 +3,7 @@
 #pragma once
 
 namespace vantry {
+// The keyring service of the test account's password (the account is its address).
+inline constexpr const char *kTestAccountService = "com.vantry.qa.test-account";
 void installQASmokeChecks();
-}
+}  // namespace vantry
