@@ -14,6 +14,7 @@
 #include "Account/AuthProviderButton.h"
 #include "Account/AuthSecondaryButton.h"
 #include "Account/AuthSentNote.h"
+#include "Account/QASignInHooks.h"
 #include "Developer/AuthTestState.h"
 #include "Developer/TapIndicator.h"
 #include "platform/ui/Environment.h"
@@ -201,7 +202,10 @@ ui::View AuthGateView::body(ui::Context &ctx) const {
                  {ui::Spacer(32), AuthMasthead(gate->mastheadTitle()).fixedSize(false, true),
                   screenOf(gate).fixedSize(false, true), ui::Spacer(32)});
   return withAutomationHooks(AuthCanvas(column), gate, authTest)
-      .onAppear([gate] { gate->prefillLapsedEmail(); })
+      .onAppear([gate] {
+        gate->prefillLapsedEmail();
+        noteGateOnScreen(gate);
+      })
       .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
       .accessibilityIdentifier(QStringLiteral("auth-gate"));
 }

@@ -1,12 +1,14 @@
 #include "VantryApp.h"
 
 #include "Account/AuthManager.h"
+#include "Account/QASignInHooks.h"
 #include "Art/ClayStillStore.h"
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
 #include "Health/AppNotificationCoordinator.h"
 #include "Health/StayAwakeNudgeManager.h"
 #include "Health/ScreenTimeMarkerImporter.h"
+#include "Shell/QASmokeChecks.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Log.h"
@@ -45,6 +47,8 @@ void VantryApp::init(const LaunchSwitches &switches) {
   // Before the centre delivers what came due while the app was closed: alarm
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();
+  installQASignInHooks();
+  installQASmokeChecks();
   PokeService::connectNotificationDelegate();
   StayAwakeNudgeManager::installHandlers();
   if (switches.resetAllData) resetAllData();

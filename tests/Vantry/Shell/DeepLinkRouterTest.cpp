@@ -136,6 +136,7 @@ TEST_F(DeepLinkTest, QaLinksNeedADeveloperAccountOrTheLaunchSwitch) {
   EXPECT_TRUE(lines.filter("ignored").isEmpty());
   EXPECT_EQ(started(), std::make_pair(1, 0));
   AuthManager::shared().isDevAccount = false;
+  QAUITour::shared().stop();  // a running flow turns any other start away
 
   // The launch switch lets only its own flow through.
   LaunchSwitches::setCurrent(LaunchSwitches::parse({"vantry", "-qaAuthTest"}));
