@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 
 namespace vantry {
 
@@ -23,58 +24,94 @@ QString startText(const FilterRemoteTrafficBlock &block) { return block.id().mid
 // Resolved platforms of the day's devices, asked once per device and platform text.
 class ResolvedPlatforms {
  public:
-  const QString &of(const FilterRemoteTrafficBlock &b) { return entry(b).resolved; }
-  // The block's own platform text names a phone (its resolved one may not).
-  bool isMobile(const FilterRemoteTrafficBlock &b) { return entry(b).mobile; }
-
- private:
   struct Entry {
     QString deviceId;
     std::optional<QString> platform;
     QString resolved;
-    bool mobile = false;
+    bool mobile = false;  // the block's own platform text names a phone (its resolved one may not)
+    int device = 0;       // the device's place among the day's devices in id order, once ranked
   };
-  const Entry &entry(const FilterRemoteTrafficBlock &b) {
-    for (const Entry &e : seen_)
-      if (e.deviceId == b.deviceId && e.platform == b.platform) return e;
+  std::size_t index(const FilterRemoteTrafficBlock &b) {
+    for (std::size_t i = 0; i < seen_.size(); ++i)
+      if (seen_[i].deviceId == b.deviceId && seen_[i].platform == b.platform) return i;
     seen_.push_back({b.deviceId, b.platform, resolvedFilterPlatform(b.platform, b.deviceId), isMobileFilterPlatform(b.platform)});
-    return seen_.back();
+    return seen_.size() - 1;
   }
+  const Entry &operator[](std::size_t i) const { return seen_[i]; }
+  // Numbers the devices seen so far by id, so slots order readings without comparing texts.
+  void rankDevices() {
+    std::vector<std::size_t> order(seen_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return seen_[x].deviceId < seen_[y].deviceId; });
+    int rank = -1;
+    const QString *previous = nullptr;
+    for (std::size_t i : order) {
+      if (!previous || seen_[i].deviceId != *previous) ++rank;
+      seen_[i].device = rank;
+      previous = &seen_[i].deviceId;
+    }
+  }
+
+ private:
   std::vector<Entry> seen_;
 };
 
-std::vector<DeviceUseRingTimeline::DeviceReading> readingsOf(const std::vector<const FilterRemoteTrafficBlock *> &blocks,
-                                                             ResolvedPlatforms &platforms) {
+// A block of a slot with its platform entry.
+struct Placed {
+  const FilterRemoteTrafficBlock *block = nullptr;
+  std::size_t entry = 0;
+};
+
+bool inUse(const DeviceUseRingTimeline::DeviceReading &r) {
+  return r.unlockedSeconds && *r.unlockedSeconds >= DeviceUseRingTimeline::inUseSeconds;
+}
+
+// The first of the slot's active readings, found without sorting a copy of them.
+const DeviceUseRingTimeline::DeviceReading *leaderOf(const DeviceUseRingTimeline::Slot &slot) {
+  if (!slot.hasData) return nullptr;
+  const DeviceUseRingTimeline::DeviceReading *best = nullptr;
+  for (const auto &r : slot.readings)
+    if (inUse(r) && (!best || DeviceUseRingTimeline::readingPrecedes(r, *best))) best = &r;
+  return best;
+}
+
+// One reading per device in id order; `here` is reordered by device, each device's blocks kept in input order.
+std::vector<DeviceUseRingTimeline::DeviceReading> readingsOf(std::span<Placed> here, const ResolvedPlatforms &platforms) {
+  const auto device = [&](const Placed &p) { return platforms[p.entry].device; };
+  for (std::size_t i = 1; i < here.size(); ++i)
+    for (std::size_t j = i; j > 0 && device(here[j]) < device(here[j - 1]); --j) std::swap(here[j], here[j - 1]);
   std::vector<DeviceUseRingTimeline::DeviceReading> readings;
-  for (const FilterRemoteTrafficBlock *b : blocks) {
-    const QString &platform = platforms.of(*b);
-    auto it = std::find_if(readings.begin(), readings.end(), [&](const auto &r) { return r.deviceId == b->deviceId; });
-    if (it == readings.end()) {
-      readings.push_back({b->deviceId, platform, b->unlockedSeconds});
+  readings.reserve(here.size());
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    const FilterRemoteTrafficBlock &b = *here[i].block;
+    const QString &platform = platforms[here[i].entry].resolved;
+    if (i == 0 || device(here[i]) != device(here[i - 1])) {
+      readings.push_back({b.deviceId, platform, b.unlockedSeconds});
       continue;
     }
-    it->platform = platform;
-    it->unlockedSeconds = largerTally(it->unlockedSeconds, b->unlockedSeconds);
+    DeviceUseRingTimeline::DeviceReading &r = readings.back();
+    r.platform = platform;
+    r.unlockedSeconds = largerTally(r.unlockedSeconds, b.unlockedSeconds);
   }
-  std::sort(readings.begin(), readings.end(), [](const auto &a, const auto &b) { return a.deviceId < b.deviceId; });
   return readings;
+}
+
+// A run of the slots [from, to): the slots are copied once, at their final size.
+DeviceUseRingTimeline::Run runOf(const std::vector<DeviceUseRingTimeline::Slot> &slots, std::size_t from, std::size_t to) {
+  return {slots[from].start, slots[to - 1].end, {slots.begin() + std::ptrdiff_t(from), slots.begin() + std::ptrdiff_t(to)}};
 }
 
 // Walks the slots, a slot for which `extends` holds joining the current run.
 template <typename Extends>
 std::vector<DeviceUseRingTimeline::Run> runsWhere(const std::vector<DeviceUseRingTimeline::Slot> &slots, Extends extends) {
   std::vector<DeviceUseRingTimeline::Run> runs;
-  std::vector<DeviceUseRingTimeline::Slot> current;
-  const auto emit = [&] {
-    if (current.empty()) return;
-    runs.push_back({current.front().start, current.back().end, std::move(current)});
-    current.clear();
-  };
-  for (const auto &slot : slots) {
-    if (extends(slot)) current.push_back(slot);
-    else emit();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (extends(slots[i])) continue;
+    if (from < i) runs.push_back(runOf(slots, from, i));
+    from = i + 1;
   }
-  emit();
+  if (from < slots.size()) runs.push_back(runOf(slots, from, slots.size()));
   return runs;
 }
 }  // namespace
@@ -111,7 +148,7 @@ std::vector<DeviceReading> Slot::activeReadings() const {
   std::vector<DeviceReading> active;
   if (!hasData) return active;
   for (const DeviceReading &r : readings)
-    if (r.unlockedSeconds && *r.unlockedSeconds >= inUseSeconds) active.push_back(r);
+    if (inUse(r)) active.push_back(r);
   std::sort(active.begin(), active.end(), readingPrecedes);
   return active;
 }
@@ -127,15 +164,28 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
   const double endUnix = E.timeIntervalSince1970();
   const int count = int(std::ceil((endUnix - first) / slotSeconds));
 
-  // A block joins the slot whose start equals its own exactly.
-  std::vector<std::vector<const FilterRemoteTrafficBlock *>> grouped(std::size_t(std::max(0, count)));
-  for (const FilterRemoteTrafficBlock &b : blocks) {
-    const double start = b.blockStart.timeIntervalSince1970();
+  // A block joins the slot whose start equals its own exactly. The blocks of
+  // slot k, in input order, are grouped[offsets[k], offsets[k + 1]).
+  const std::size_t slotCount = std::size_t(std::max(0, count));
+  std::vector<int> slotOf(blocks.size(), -1);
+  std::vector<std::size_t> offsets(slotCount + 1, 0);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const double start = blocks[i].blockStart.timeIntervalSince1970();
     if (!(start < endUnix) || !(start + slotSeconds > S.timeIntervalSince1970())) continue;
     const double k = (start - first) / slotSeconds;
     if (k < 0 || k != std::floor(k) || k >= count) continue;
-    grouped[std::size_t(k)].push_back(&b);
+    slotOf[i] = int(k);
+    ++offsets[std::size_t(k) + 1];
   }
+  for (std::size_t k = 0; k < slotCount; ++k) offsets[k + 1] += offsets[k];
+  ResolvedPlatforms platforms;
+  std::vector<Placed> grouped(offsets.back());
+  {
+    std::vector<std::size_t> next(offsets.begin(), offsets.end() - 1);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      if (slotOf[i] >= 0) grouped[next[std::size_t(slotOf[i])]++] = {&blocks[i], platforms.index(blocks[i])};
+  }
+  platforms.rankDevices();
 
   // Steps: quarters as given; an hour without quarters credits its last begun quarter.
   std::map<int, qint64> steps = stepsBySlot;
@@ -161,16 +211,17 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
     }
   }
 
-  ResolvedPlatforms platforms;
-  out.reserve(std::size_t(std::max(0, count)));
+  out.reserve(slotCount);
   for (int k = 0; k < count; ++k) {
     Slot slot;
     slot.start = platform::Date::fromUnixSeconds(first + slotSeconds * k);
     slot.end = slot.start.addingTimeInterval(slotSeconds);
-    const auto &here = grouped[std::size_t(k)];
+    const std::span<Placed> here(grouped.data() + offsets[std::size_t(k)],
+                                 offsets[std::size_t(k) + 1] - offsets[std::size_t(k)]);
     bool anyComputer = false;
-    for (const FilterRemoteTrafficBlock *b : here) {
-      if (platforms.isMobile(*b)) {
+    for (const Placed &p : here) {
+      const FilterRemoteTrafficBlock *b = p.block;
+      if (platforms[p.entry].mobile) {
         slot.phoneUnlock = largerTally(slot.phoneUnlock, b->unlockedSeconds);
         continue;
       }
@@ -190,28 +241,19 @@ std::vector<Slot> slots(platform::Date day, const std::vector<FilterRemoteTraffi
 
 std::vector<DeviceRun> deviceRuns(const std::vector<Slot> &slots) {
   std::vector<DeviceRun> runs;
-  std::optional<DeviceReading> leader;
-  std::vector<Slot> current;
-  const auto emit = [&] {
-    if (!current.empty()) {
-      runs.push_back({leader->deviceId, leader->platform, {current.front().start, current.back().end, std::move(current)}});
-      current.clear();
-    }
+  const DeviceReading *leader = nullptr;  // of the run's first slot
+  std::size_t from = 0;
+  const auto emit = [&](std::size_t to) {
+    if (leader && from < to) runs.push_back({leader->deviceId, leader->platform, runOf(slots, from, to)});
   };
-  for (const Slot &slot : slots) {
-    const std::vector<DeviceReading> active = slot.activeReadings();
-    if (active.empty()) {
-      emit();
-      leader.reset();
-    } else if (leader && active.front().deviceId == leader->deviceId) {
-      current.push_back(slot);
-    } else {
-      emit();
-      leader = active.front();
-      current.push_back(slot);
-    }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const DeviceReading *lead = leaderOf(slots[i]);
+    if (lead && leader && lead->deviceId == leader->deviceId) continue;
+    emit(i);
+    leader = lead;
+    from = i;
   }
-  emit();
+  emit(slots.size());
   return runs;
 }
 
@@ -221,8 +263,8 @@ std::vector<Run> stepRuns(const std::vector<Slot> &slots) {
 
 std::vector<Run> useRuns(const std::vector<Slot> &slots, const QString &deviceId) {
   return runsWhere(slots, [&](const Slot &s) {
-    const auto active = s.activeReadings();
-    return std::any_of(active.begin(), active.end(), [&](const DeviceReading &r) { return r.deviceId == deviceId; });
+    return s.hasData &&
+           std::any_of(s.readings.begin(), s.readings.end(), [&](const DeviceReading &r) { return r.deviceId == deviceId && inUse(r); });
   });
 }
 

@@ -274,6 +274,9 @@ DeviceUseRingsDayView::FriendDay DeviceUseRingsDayView::friendDay(const std::vec
                                                                   platform::Date S, platform::Date E) {
   FriendDay d;
   const auto inDay = [&](platform::Date t) { return !(t < S) && t < E; };
+  // Each row's blocks first, so the day's list is allocated once at its size.
+  std::vector<std::vector<FilterRemoteTrafficBlock>> blocksOfRows;
+  std::size_t blockCount = 0;
   for (const DeviceDayRow &row : rows) {
     // A row is one UTC day: one wholly outside the local day gives nothing.
     const QDate date = QDate::fromString(row.day, QStringLiteral("yyyy-MM-dd"));
@@ -281,8 +284,8 @@ DeviceUseRingsDayView::FriendDay DeviceUseRingsDayView::friendDay(const std::vec
       const platform::Date utcDay = platform::Date::fromQDateTime(QDateTime(date, QTime(0, 0), QTimeZone::utc()));
       if (!(utcDay < E) || !(utcDay.addingTimeInterval(86400) > S)) continue;
     }
-    for (FilterRemoteTrafficBlock &b : row.trafficBlocks())
-      if (overlapsDay(b.blockStart, S, E)) d.uses.push_back(std::move(b));
+    blocksOfRows.push_back(row.trafficBlocks());
+    blockCount += blocksOfRows.back().size();
     for (const auto &[start, steps] : row.hourlySteps())
       if (inDay(start)) {
         qint64 &v = d.stepsByHour[T::hourOfDay(start, S, E)];
@@ -294,6 +297,10 @@ DeviceUseRingsDayView::FriendDay DeviceUseRingsDayView::friendDay(const std::vec
         v = std::max(v, steps);
       }
   }
+  d.uses.reserve(blockCount);
+  for (std::vector<FilterRemoteTrafficBlock> &blocks : blocksOfRows)
+    for (FilterRemoteTrafficBlock &b : blocks)
+      if (overlapsDay(b.blockStart, S, E)) d.uses.push_back(std::move(b));
   return d;
 }
 

@@ -51,6 +51,7 @@ std::vector<FilterRemoteTrafficBlock> DeviceDayRow::trafficBlocks() const {
   std::vector<FilterRemoteTrafficBlock> blocks;
   const std::optional<double> midnight = dayStartOf(day);
   if (!midnight) return blocks;
+  blocks.reserve(kSlots);
   for (int i = 0; i < kSlots; ++i) {
     const std::optional<qint64> unlocked = entry(unlockedSeconds, i);
     const std::optional<qint64> distinct = entry(distinctDomains, i);
