@@ -4,6 +4,8 @@
 
 #include "ActivityBucket.h"
 
+#include "platform/core/Observable.h"
+
 #include <QCoroTask>
 
 #include <utility>
@@ -25,6 +27,16 @@ template <class Map>
 typename Map::mapped_type dayEntryOr(const Map &map, platform::Date dayStart) {
   const auto it = map.find(dayStart);
   return it == map.end() ? typename Map::mapped_type{} : it->second;
+}
+
+// Stores a day's entry, telling observers only when it differs from the one
+// held: a page that reloads its days whenever the hub changes would otherwise
+// never settle.
+template <class Map>
+void setDayEntry(platform::Published<Map> &published, platform::Date dayStart, typename Map::mapped_type value) {
+  const Map &held = published.get();
+  if (const auto it = held.find(dayStart); it != held.end() && it->second == value) return;
+  published.mutate([&](Map &m) { m[dayStart] = std::move(value); });
 }
 
 }  // namespace vantry

@@ -316,9 +316,9 @@ void VerificationController::applyOtherDeviceRows(const std::vector<DeviceDayRow
       if (key >= 0) raise(quarterly, int(key), steps);
     }
   }
-  dailyRemoteBlocks.mutate([&](DayRemoteBlocks &m) { m[s] = blocks; });
-  dailyRemoteSteps.mutate([&](DayRemoteSteps &m) { m[s] = hourly; });
-  dailyRemoteStepsQuarter.mutate([&](DayRemoteSteps &m) { m[s] = quarterly; });
+  setDayEntry(dailyRemoteBlocks, s, blocks);
+  setDayEntry(dailyRemoteSteps, s, hourly);
+  setDayEntry(dailyRemoteStepsQuarter, s, quarterly);
 
   // The day's cached buckets take the new values; days not built yet merge them when they are.
   const auto remerge = [&](platform::Published<DayBuckets> &cache, bool hourlyBuckets) {
@@ -328,7 +328,7 @@ void VerificationController::applyOtherDeviceRows(const std::vector<DeviceDayRow
     merged = hourlyBuckets ? mergeRemoteHourlySteps(std::move(merged), hourly)
                            : mergeRemoteSteps(std::move(merged), quarterly, hourly);
     merged = markAwayForSignedInUser(std::move(merged));
-    cache.mutate([&](DayBuckets &m) { m[s] = std::move(merged); });
+    setDayEntry(cache, s, std::move(merged));
   };
   remerge(dailyHourlyBuckets, true);
   remerge(dailyDetailBuckets, false);
@@ -344,7 +344,7 @@ void VerificationController::storeQuarterBuckets(Buckets buckets, Date s) {
   buckets = mergeRemoteSteps(std::move(buckets), dayEntryOr(dailyRemoteStepsQuarter.get(), s),
                              dayEntryOr(dailyRemoteSteps.get(), s));
   buckets = markAwayForSignedInUser(std::move(buckets));
-  dailyQuarterBuckets.mutate([&](DayBuckets &m) { m[s] = std::move(buckets); });
+  setDayEntry(dailyQuarterBuckets, s, std::move(buckets));
 }
 
 void VerificationController::storeDetailBuckets(Buckets buckets, Date s) {
@@ -352,7 +352,7 @@ void VerificationController::storeDetailBuckets(Buckets buckets, Date s) {
   buckets = mergeRemoteSteps(std::move(buckets), dayEntryOr(dailyRemoteStepsQuarter.get(), s),
                              dayEntryOr(dailyRemoteSteps.get(), s));
   buckets = markAwayForSignedInUser(std::move(buckets));
-  dailyDetailBuckets.mutate([&](DayBuckets &m) { m[s] = std::move(buckets); });
+  setDayEntry(dailyDetailBuckets, s, std::move(buckets));
 }
 
 }  // namespace vantry

@@ -85,7 +85,7 @@ void VerificationController::applyHourlySteps(const std::vector<qint64> &steps, 
   buckets = mergeBlocksIntoBuckets(std::move(buckets), dayEntryOr(dailyRemoteBlocks.get(), s), &applyRemoteTrafficBlocks);
   buckets = mergeRemoteHourlySteps(std::move(buckets), dayEntryOr(dailyRemoteSteps.get(), s));
   buckets = markAwayForSignedInUser(std::move(buckets));
-  dailyHourlyBuckets.mutate([&](DayBuckets &m) { m[s] = std::move(buckets); });
+  setDayEntry(dailyHourlyBuckets, s, std::move(buckets));
   // Only this machine's own counts go up.
   StepPairs hours = stepPairsWithData(templates, steps);
   if (!hours.empty()) platform::detach(uploadHourSteps(std::move(hours)));

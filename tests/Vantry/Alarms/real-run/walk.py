@@ -119,7 +119,7 @@ STEPS = [
     ("filled form", lambda items: find(items, lambda n: n == "Sign in", ("push button",)) is not None,
      lambda items: press(find(items, lambda n: n == "Sign in", ("push button",)))),
     ("the Sleep habit", lambda items: find(items, lambda n: n.startswith("Sleep")) is not None,
-     lambda items: (shot("2-home"), press(find(items, lambda n: n.startswith("Sleep"))))),
+     lambda items: (shot("2-home"), press(find(items, lambda n: n.startswith("Sleep"), ("push button",))))),
     ("the Alarms row", lambda items: find(items, lambda n: n.startswith("Alarms")) is not None,
      lambda items: (shot("3-sleep-goal"), press(find(items, lambda n: n.startswith("Alarms"))))),
     ("the schedule switch, off", lambda items: sleep_switch(items) is not None and not is_on(sleep_switch(items)),

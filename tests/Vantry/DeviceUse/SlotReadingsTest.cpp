@@ -2,7 +2,7 @@
 
 #include "filter-model/src/FilterPlatforms.h"
 #include "platform/core/Calendar.h"
-#include "tests/support/ZoneScope.h"
+#include "support/ZoneScope.h"
 
 #include <gtest/gtest.h>
 
