@@ -19,9 +19,6 @@
 
 #include <QPainter>
 #include <QPaintDevice>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -507,29 +504,6 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
 
 namespace render_detail {
 
-// Qt's raster engine hands each fill of 96 spans or more to the global thread
-// pool in pieces and waits for them, unless it paints on a pool thread itself.
-// A frame makes dozens of such fills, and where cores are few each hand-off
-// costs more than the piece it hands off; painting the frame on a pool thread
-// hands off once. The fills run the same code, so the pixels are the same.
-// The calling thread waits, so nothing it owns is touched by two threads at once.
-// A full pool queues the frame rather than painting it here: the thread that
-// painted the last frame still counts as busy for a moment after it, and Qt's
-// own pieces would wait for a thread all the same.
-void onPoolThread(const std::function<void()> &paint) {
-  QThreadPool *pool = QThreadPool::globalInstance();
-  if (!pool || pool->contains(QThread::currentThread())) {
-    paint();
-    return;
-  }
-  QSemaphore done;
-  pool->start([&] {
-    paint();
-    done.release();
-  });
-  done.acquire();
-}
-
 void paintTrees(QPainter &painter, Host::Impl &impl, const PaintContext &ctx) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -576,13 +550,13 @@ void renderCleared(Host &host, QPainter &painter, const QColor &clear) {
       color = backdrop->second;
     }
   }
-  render_detail::onPoolThread([&] {
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(viewport, color);
-    painter.restore();
-    render_detail::paintTrees(painter, impl, ctx);
-  });
+  // On the calling thread: the frame's glyph runs belong to the thread that
+  // laid them out, and Qt's font engines may not be used from another.
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(viewport, color);
+  painter.restore();
+  render_detail::paintTrees(painter, impl, ctx);
 }
 
 }  // namespace ui

@@ -245,8 +245,8 @@ TEST(Drawing, AnOpaquePageBackgroundBecomesTheWindowsClear) {
   }
 }
 
-// A frame is painted on a thread of Qt's pool; asked for on a pool thread, it
-// is painted right there, also when that thread is the pool's only one.
+// A frame asked for on a pool thread is painted there, like any other, also
+// when that thread is the pool's only one.
 TEST(Drawing, AFrameAskedForOnAPoolThreadIsPaintedThere) {
   ui::testing::Harness h(
       ZStack({Color(0.9, 0.9, 0.85), Circle().fill(Color(0.2, 0.5, 0.3).opacity(0.7)).frame(150, 150)}),
