@@ -21,6 +21,13 @@ gdbus call --session --timeout 20 --dest org.a11y.Bus --object-path /org/a11y/bu
 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
   --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
 
+# An unlocked login keyring, as a desktop session has: where the keyring is
+# installed, without one it would ask for a new keyring's password and the
+# app would wait on that prompt.
+if command -v gnome-keyring-daemon >/dev/null; then
+  printf 'gate-test' | gnome-keyring-daemon --unlock --components=secrets >"$work/keyring.log" 2>&1
+fi
+
 # The fake backend says where it listens once it does.
 coproc BACKEND { exec "$backend"; }
 pids+=("$BACKEND_PID")
