@@ -2,10 +2,22 @@
 #pragma once
 
 #include <QString>
+#include <QCoroFwd>
 
+#include <functional>
 #include <map>
 
+namespace platform {
+template <class T>
+class Result;
+}
+
 namespace shingles {
+
+// The QA tool's build command: runs with a callback that hears each piece of
+// output, and ends in the run's error, if any.
+using BuildOutput = std::function<void(const QString &piece)>;
+using BuildAction = std::function<QCoro::Task<platform::Result<void>>(BuildOutput output)>;
 
 struct ShinglesConfig {
   QString githubRepo;  // owner/name of the item repository
@@ -19,6 +31,7 @@ struct ShinglesConfig {
   QString commitCount;
   std::map<QString, QString> iconMapping;
   QString defaultIcon;
+  BuildAction buildAction;  // empty: no build command
   QString buildActionTitle;
   QString localRepoPath;  // empty: use the remote repository
 };

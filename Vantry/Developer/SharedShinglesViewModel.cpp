@@ -2,13 +2,19 @@
 
 #include "BuildInfo.h"
 
+#include "ShinglesKit/src/ShinglesRuntime.h"
+
 #ifndef VANTRY_QA_REPOSITORY
 #define VANTRY_QA_REPOSITORY "vantry/vantry"
+#endif
+#ifndef VANTRY_QA_CHECKOUT
+#define VANTRY_QA_CHECKOUT ""
 #endif
 
 namespace vantry {
 
 QString sharedShinglesRepository() { return QStringLiteral(VANTRY_QA_REPOSITORY); }
+QString sharedShinglesCheckout() { return QStringLiteral(VANTRY_QA_CHECKOUT); }
 
 shingles::ShinglesConfig appShinglesConfig() {
   shingles::ShinglesConfig c;
@@ -24,6 +30,10 @@ shingles::ShinglesConfig appShinglesConfig() {
   c.iconMapping = {{QStringLiteral("sign-in"), QStringLiteral("person.badge.keyplate.fill")},
                    {QStringLiteral("habit-verification"), QStringLiteral("checkmark.shield.fill")}};
   c.defaultIcon = QStringLiteral("checkmark.circle");
+  // The checkout's own build script, run by bash from the checkout.
+  const QString checkout = sharedShinglesCheckout();
+  c.buildAction = shingles::ShinglesRuntime::scriptBuildAction(checkout + QStringLiteral("/scripts/build"), checkout,
+                                                               {}, QStringLiteral("/bin/bash"));
   c.buildActionTitle = QStringLiteral("Build Local");
   c.localRepoPath = QString();
   return c;

@@ -10,5 +10,7 @@ shingles::ShinglesViewModel &sharedShinglesViewModel();
 shingles::ShinglesConfig appShinglesConfig();
 // The project's repository, owner/name (a build setting).
 QString sharedShinglesRepository();
+// The project checkout the build command runs in (a build setting).
+QString sharedShinglesCheckout();
 
 }  // namespace vantry

@@ -4,11 +4,16 @@
 #include "Account/SessionTokenStore.h"
 #include "Developer/QARunnerStore.h"
 #include "Developer/QAUITour.h"
+#include "Health/VerificationController.h"
 #include "Shell/GlobalErrorStore.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/CaptureCamera.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantry {
 namespace {
@@ -26,6 +31,50 @@ QCoro::Task<Result<void>> tokenPresent() {
 QCoro::Task<Result<void>> healthAvailable() {
   // No pedometer on a Linux computer.
   co_return deviceCheckFailed(QStringLiteral("Step counting is not available on this device"));
+}
+
+// Opening the node shows whether this user may use the camera; it does not
+// start streaming. An id that names no file (another media back end) cannot be
+// probed, and the system listing it is taken as leave to use it.
+bool cameraOpens(const QString &deviceId) {
+  if (!deviceId.startsWith(u'/')) return true;
+  const int fd = ::open(deviceId.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+QString cameraAccessName(platform::CameraAccess access) {
+  switch (access) {
+    case platform::CameraAccess::notDetermined: return QStringLiteral("notDetermined");
+    case platform::CameraAccess::restricted: return QStringLiteral("restricted");
+    case platform::CameraAccess::denied: return QStringLiteral("denied");
+    case platform::CameraAccess::authorized: return QStringLiteral("authorized");
+  }
+  return QString::number(int(access));
+}
+
+QString locationStatusName(LocationAuthorizationStatus status) {
+  switch (status) {
+    case LocationAuthorizationStatus::notDetermined: return QStringLiteral("notDetermined");
+    case LocationAuthorizationStatus::restricted: return QStringLiteral("restricted");
+    case LocationAuthorizationStatus::denied: return QStringLiteral("denied");
+    case LocationAuthorizationStatus::authorizedAlways: return QStringLiteral("authorizedAlways");
+    case LocationAuthorizationStatus::authorizedWhenInUse: return QStringLiteral("authorizedWhenInUse");
+  }
+  return QString::number(int(status));
+}
+
+// Asks nothing: the camera list as the system gives it now.
+QCoro::Task<Result<void>> cameraAccess() {
+  std::vector<QString> ids;
+  for (const platform::CameraDeviceInfo &d : platform::CameraBackend::current().devices()) ids.push_back(d.uniqueId);
+  co_return cameraAccessResult(cameraAccessOf(ids));
+}
+
+// The sensor hub's answer as it stands; nothing is asked.
+QCoro::Task<Result<void>> locationAccess() {
+  co_return locationAccessResult(VerificationController::shared().locationStatus.get());
 }
 
 // The test account: its address is a developer setting, its password a
@@ -99,9 +148,40 @@ QCoro::Task<Result<void>> offlineHandling() {
 }
 }  // namespace
 
+platform::CameraAccess cameraAccessOf(const std::vector<QString> &deviceIds) {
+  if (deviceIds.empty()) return platform::CameraAccess::restricted;
+  for (const QString &id : deviceIds)
+    if (cameraOpens(id)) return platform::CameraAccess::authorized;
+  return platform::CameraAccess::denied;
+}
+
+Result<void> cameraAccessResult(platform::CameraAccess access) {
+  switch (access) {
+    case platform::CameraAccess::authorized: return {};
+    case platform::CameraAccess::notDetermined:
+    case platform::CameraAccess::restricted:
+    case platform::CameraAccess::denied:
+      return deviceCheckFailed(QStringLiteral("Camera authorization status: ") + cameraAccessName(access));
+  }
+  return deviceCheckFailed(QStringLiteral("Unknown camera authorization status"));
+}
+
+Result<void> locationAccessResult(LocationAuthorizationStatus status) {
+  switch (status) {
+    case LocationAuthorizationStatus::authorizedAlways: return {};
+    case LocationAuthorizationStatus::notDetermined:
+    case LocationAuthorizationStatus::restricted:
+    case LocationAuthorizationStatus::denied:
+      return deviceCheckFailed(QStringLiteral("Location authorization status: ") + locationStatusName(status));
+    default: return deviceCheckFailed(QStringLiteral("Unknown location authorization status"));
+  }
+}
+
 void installQASmokeChecks() {
   QARunnerStore::installCheck(QStringLiteral("Keychain Token Stored"), [] { return tokenPresent(); });
   QARunnerStore::installCheck(QStringLiteral("HealthKit Access"), [] { return healthAvailable(); });
+  QARunnerStore::installCheck(QStringLiteral("Camera Access"), [] { return cameraAccess(); });
+  QARunnerStore::installCheck(QStringLiteral("Location Access"), [] { return locationAccess(); });
   QARunnerStore::installCheck(QStringLiteral("Offline Handling"), [] { return offlineHandling(); });
   QARunnerStore::installCheck(QStringLiteral("Auth: Sign In"), [] { return signIn(); });
   QARunnerStore::installCheck(QStringLiteral("Auth: Session Valid"), [] { return sessionValid(); });

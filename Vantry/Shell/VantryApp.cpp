@@ -8,6 +8,7 @@
 #include "Health/AppNotificationCoordinator.h"
 #include "Health/StayAwakeNudgeManager.h"
 #include "Health/ScreenTimeMarkerImporter.h"
+#include "Shell/QABackendChecks.h"
 #include "Shell/QASmokeChecks.h"
 #include "Social/PokeService.h"
 
@@ -49,6 +50,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   AppNotificationCoordinator::install();
   installQASignInHooks();
   installQASmokeChecks();
+  installQABackendChecks();
   PokeService::connectNotificationDelegate();
   StayAwakeNudgeManager::installHandlers();
   if (switches.resetAllData) resetAllData();

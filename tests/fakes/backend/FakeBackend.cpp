@@ -397,6 +397,7 @@ void FakeBackend::defineStandardSchema() {
   installContractTables(*this);
   installPokeTables(*this);
   installFeedbackTables(*this);
+  installUserHabitTables(*this);
 }
 
 }  // namespace fake

@@ -235,6 +235,8 @@ void installContractTables(FakeBackend &backend);
 void installPokeTables(FakeBackend &backend);
 // "feedback_messages" (FeedbackRoutes.cpp).
 void installFeedbackTables(FakeBackend &backend);
+// "user_habits", read and written by the QA runner's backend checks (UserHabitRoutes.cpp).
+void installUserHabitTables(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
