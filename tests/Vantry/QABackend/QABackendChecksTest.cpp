@@ -87,6 +87,14 @@ TEST_F(QABackendChecksTest, SignedInAllFivePassAndLeaveOneDeposit) {
 
   // A second delete has no row left to name.
   EXPECT_EQ(run("API: Delete Habit"), "No test habit ID found — run testCreateHabit first");
+
+  // The row as the backend echoes it (dates in whole seconds with an offset,
+  // the method nested) reads back.
+  ASSERT_EQ(run("API: Create Habit"), QString());
+  ASSERT_EQ(server.tables().rows("user_habits").size(), 1u);
+  EXPECT_TRUE(server.tables().rows("user_habits")[0].value("created_at").toString().endsWith("+00:00"));
+  EXPECT_EQ(run("API: Fetch Habits"), QString());
+  EXPECT_EQ(run("API: Delete Habit"), QString());
 }
 
 // Each check's failed-status message carries the code and the backend's body.
