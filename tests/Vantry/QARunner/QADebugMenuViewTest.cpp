@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 using namespace vantry;
 using platform::Result;
 
@@ -168,6 +171,15 @@ TEST_F(QADebugMenuViewTest, SmokeRunTurnsRowsFromPendingToPassOrFailLive) {
   EXPECT_TRUE(lines[17].startsWith("[FAIL] API: Fetch Habits (")) << lines[17].toStdString();
   EXPECT_EQ(lines[18], "  Error: offline");
   EXPECT_EQ(lines.back(), "");
+
+  // The tester copies it from the sheet.
+  const auto copyable = h.findAll([](const ui::testing::Element &e) {
+    return e.actionNames().contains("Copy") && e.text().startsWith("Vantry QA Logs");
+  });
+  ASSERT_FALSE(copyable.empty());
+  QGuiApplication::clipboard()->clear();
+  EXPECT_TRUE(copyable.back().performAction("Copy"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet.text());
 }
 
 TEST_F(QADebugMenuViewTest, ASuiteWithNoChecksEndsAtZeroPercent) {
