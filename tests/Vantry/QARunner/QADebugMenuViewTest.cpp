@@ -63,6 +63,8 @@ class QADebugMenuViewTest : public ::testing::Test {
   void SetUp() override {
     platform::Clock::setFixed(kStart);
     platform::UserDefaults::resetForTesting();
+    // The defaults file outlives the reset: no test account from another test.
+    platform::UserDefaults::standard().remove(QAUITour::testEmailKey);
     QARunnerStore::resetSharedForTesting();
     QARunnerStore::removeInstalledChecksForTesting();
     QAUITour::resetSharedForTesting();
@@ -74,6 +76,7 @@ class QADebugMenuViewTest : public ::testing::Test {
     QARunnerStore::removeInstalledChecksForTesting();
     QARunnerStore::resetSharedForTesting();
     QAScreenshotStore::shared().setScreenshots({});
+    platform::UserDefaults::standard().remove(QAUITour::testEmailKey);
     platform::UserDefaults::resetForTesting();
     platform::Clock::useSystem();
   }
@@ -104,7 +107,7 @@ TEST_F(QADebugMenuViewTest, BeforeAnyRunThereAreNoResultsAndTheConfigCountsTheLi
   EXPECT_EQ(h.findAll([](const ui::testing::Element &e) { return e.text() == "tap to load" && e.identifier().isEmpty(); }).size(),
             2u);
   // Nothing pending until the QA tool syncs: the count is 0 and the panel button absent.
-  EXPECT_EQ(h.find("qa-pending-shingles").label().contains("0"), true);
+  EXPECT_TRUE(h.find("qa-pending-shingles").label().endsWith("0"));
   EXPECT_FALSE(h.find("qa-open-testing-panel"));
   EXPECT_FALSE(h.findText("Screenshots"));
   EXPECT_TRUE(h.find("qa-run-smoke").isEnabled());
