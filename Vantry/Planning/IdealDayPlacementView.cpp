@@ -25,6 +25,19 @@ QString clockText(int minutes) {
   return QString::asprintf("%02d:%02d", m / 60, m % 60);
 }
 
+// Today at that wall-clock time; inside a daylight-saving gap, the first time
+// after the gap (the calendar moves such a time forward by the gap's length).
+std::optional<platform::Date> todayAt(int minutes) {
+  const auto today = platform::Calendar::components(platform::Date::now());
+  std::optional<platform::Date> at = platform::Calendar::date(today.year, today.month, today.day, minutes / 60, minutes % 60);
+  if (!at || platform::Calendar::minuteOfDay(*at) == minutes) return at;
+  for (platform::Date earlier = at->addingTimeInterval(-60);
+       platform::Calendar::isSameDay(earlier, *at) && platform::Calendar::minuteOfDay(earlier) > minutes;
+       earlier = earlier.addingTimeInterval(-60))
+    at = earlier;
+  return at;
+}
+
 }  // namespace
 
 QString IdealDayPlacementView::defaultPlacement(const UserHabit &habit, const std::vector<UserHabit> &habits) {
@@ -45,10 +58,7 @@ IdealDayPlacementView::Selection IdealDayPlacementView::loadPlacement(Selection 
   const std::optional<int> minutes = clockMinutes(placement);
   if (!minutes) return current;
   current.isRandom = false;
-  // Today at that time (in a daylight-saving gap the calendar moves it past the gap).
-  const auto today = platform::Calendar::components(platform::Date::now());
-  current.selectedTime = platform::Calendar::date(today.year, today.month, today.day, *minutes / 60, *minutes % 60)
-                             .value_or(platform::Date::now());
+  current.selectedTime = todayAt(*minutes).value_or(platform::Date::now());
   return current;
 }
 

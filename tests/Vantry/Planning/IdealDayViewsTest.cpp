@@ -9,6 +9,7 @@
 
 #include "PlanningTestSupport.h"
 #include "support/ReferenceImages.h"
+#include "support/ZoneScope.h"
 
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
@@ -209,6 +210,16 @@ TEST_F(IdealDayScreens, SaveKeepsACompletionCreditedWhileTheEditorWasOpen) {
   setHabits({});
   again.tap(again.find(QStringLiteral("ideal-day-save")));
   EXPECT_TRUE(controller().habits.get().empty());
+}
+
+TEST_F(IdealDayScreens, ATimeInTheDaylightSavingGapOpensAtTheNextTimeThatExists) {
+  const testing_support::ZoneScope berlin("Europe/Berlin");
+  platform::Clock::setFixed(testing::at(2024, 3, 31, 10, 0));  // clocks went from 02:00 to 03:00
+  const UserHabit reading = placed("Reading", QStringLiteral("02:30"));
+  setHabits({reading});
+  ui::testing::Harness h(editor(reading), {860, 900});
+  h.update();
+  EXPECT_EQ(shown(h), QStringLiteral("03:00"));
 }
 
 TEST_F(IdealDayScreens, TabWithoutHabitsShowsTheEmptyState) {
