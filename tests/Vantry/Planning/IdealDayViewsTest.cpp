@@ -253,8 +253,8 @@ TEST_F(IdealDayScreens, DialPicture) {
 
   // Moonlets sit outside the ring, one tier further out per near neighbour.
   const QString brushAm = platform::json::uuidText(*brushing.id) + QStringLiteral("-am");
-  const QPointF centre = (h.findText(QStringLiteral("midnight")).center() + h.findText(QStringLiteral("noon")).center()) / 2;
   auto distance = [&](const QString &id) {
+    const QPointF centre = (h.findText(QStringLiteral("midnight")).center() + h.findText(QStringLiteral("noon")).center()) / 2;
     const QPointF d = h.find(QStringLiteral("ideal-day-moonlet-") + id).center() - centre;
     return std::hypot(d.x(), d.y());
   };
@@ -263,6 +263,14 @@ TEST_F(IdealDayScreens, DialPicture) {
   EXPECT_NEAR(distance(platform::json::uuidText(*run.id)), r + 62, 0.5);            // 07:20
   EXPECT_NEAR(distance(platform::json::uuidText(*walk.id)), r + 92, 0.5);           // 07:45
   EXPECT_EQ(h.find(QStringLiteral("ideal-day-moonlet-") + brushAm).value(), QStringLiteral("07:10"));
+
+  // A window narrower than the dial is high: the ring follows the width.
+  h.resize({300, 900});
+  h.update();
+  const double narrow = 300.0 / 2 - 84;
+  EXPECT_NEAR(h.findText(QStringLiteral("noon")).center().y() - h.findText(QStringLiteral("midnight")).center().y(),
+              2 * (narrow + 48), 0.5);
+  EXPECT_NEAR(distance(brushAm), narrow + 32, 0.5);
 }
 
 TEST_F(IdealDayScreens, HabitsOpenTheirEditorsAndTheDialFollowsTheSavedPlacement) {
