@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
-
 #include <QImage>
 #include <QPainter>
+
+#include "platform/ui/Host.h"
+#include "platform/ui/HostRender.h"
 
 inline void measureFrames(benchmark::State &state, ui::Host &host, QSize size) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -8,7 +8,6 @@
 
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
-
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
 

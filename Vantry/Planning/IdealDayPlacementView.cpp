@@ -1,12 +1,10 @@
 #include "IdealDayPlacementView.h"
 
 #include "ClockMinutes.h"
-#include "IdealDayPlan.h"
-
 #include "Habits/HabitController.h"
+#include "IdealDayPlan.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
-
 #include "platform/core/Calendar.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Environment.h"
@@ -29,7 +27,8 @@ QString clockText(int minutes) {
 // after the gap (the calendar moves such a time forward by the gap's length).
 std::optional<platform::Date> todayAt(int minutes) {
   const auto today = platform::Calendar::components(platform::Date::now());
-  std::optional<platform::Date> at = platform::Calendar::date(today.year, today.month, today.day, minutes / 60, minutes % 60);
+  std::optional<platform::Date> at =
+      platform::Calendar::date(today.year, today.month, today.day, minutes / 60, minutes % 60);
   if (!at || platform::Calendar::minuteOfDay(*at) == minutes) return at;
   for (platform::Date earlier = at->addingTimeInterval(-60);
        platform::Calendar::isSameDay(earlier, *at) && platform::Calendar::minuteOfDay(earlier) > minutes;
@@ -40,7 +39,8 @@ std::optional<platform::Date> todayAt(int minutes) {
 
 }  // namespace
 
-QString IdealDayPlacementView::defaultPlacement(const UserHabit &habit, const std::vector<UserHabit> &habits) {
+QString IdealDayPlacementView::defaultPlacement(const UserHabit &habit,
+                                                const std::vector<UserHabit> &habits) {
   const IdealDayPlan plan(habits);
   for (const IdealDayBlock &block : plan.blocks) {
     if (block.habitId && block.habitId == habit.id) return clockText(block.startMinutes);
@@ -48,7 +48,8 @@ QString IdealDayPlacementView::defaultPlacement(const UserHabit &habit, const st
   return QString::fromLatin1(kIdealDayRandomPlacement);
 }
 
-IdealDayPlacementView::Selection IdealDayPlacementView::loadPlacement(Selection current, const UserHabit &habit,
+IdealDayPlacementView::Selection IdealDayPlacementView::loadPlacement(Selection current,
+                                                                      const UserHabit &habit,
                                                                       const std::vector<UserHabit> &habits) {
   const QString placement = habit.idealDayPlacement.value_or(defaultPlacement(habit, habits));
   if (placement == QLatin1String(kIdealDayRandomPlacement)) {
@@ -68,7 +69,8 @@ QString IdealDayPlacementView::placementText(const Selection &selection) {
   return clockText(c.hour * 60 + c.minute);
 }
 
-void IdealDayPlacementView::save(HabitController &controller, const UserHabit &habit, const Selection &selection) {
+void IdealDayPlacementView::save(HabitController &controller, const UserHabit &habit,
+                                 const Selection &selection) {
   std::optional<UserHabit> current = controller.habitWithId(habit.id);
   if (!current) return;
   current->idealDayPlacement = placementText(selection);
@@ -81,18 +83,18 @@ ui::View IdealDayPlacementView::body(ui::Context &ctx) const {
   const ui::Color tint = colorFromHex(habit.color);
   const UserHabit opened = habit;
 
-  ui::View chooser = ui::either(
-      selection->isRandom,
-      ui::Text(QStringLiteral("No set time — it just has to happen sometime today."))
-          .font(ui::Font::subheadline())
-          .foregroundStyle(ui::ShapeStyle::secondary())
-          .multilineTextAlignment(ui::TextAlignment::center)
-          .padding(ui::EdgeInsets(20, 24, 0, 24)),
-      ui::DatePicker(QStringLiteral("Time"), selection.binding().member(&Selection::selectedTime),
-                     ui::DatePickerComponents::hourAndMinute())
-          .datePickerStyle(ui::DatePickerStyle::wheel)
-          .frame(ui::FrameLimits{.maxHeight = 220})
-          .accessibilityIdentifier(QStringLiteral("ideal-day-time")));
+  ui::View chooser =
+      ui::either(selection->isRandom,
+                 ui::Text(QStringLiteral("No set time — it just has to happen sometime today."))
+                     .font(ui::Font::subheadline())
+                     .foregroundStyle(ui::ShapeStyle::secondary())
+                     .multilineTextAlignment(ui::TextAlignment::center)
+                     .padding(ui::EdgeInsets(20, 24, 0, 24)),
+                 ui::DatePicker(QStringLiteral("Time"), selection.binding().member(&Selection::selectedTime),
+                                ui::DatePickerComponents::hourAndMinute())
+                     .datePickerStyle(ui::DatePickerStyle::wheel)
+                     .frame(ui::FrameLimits{.maxHeight = 220})
+                     .accessibilityIdentifier(QStringLiteral("ideal-day-time")));
 
   // clang-format off
   return ui::VStack(ui::HorizontalAlignment::center(), 24.0, {

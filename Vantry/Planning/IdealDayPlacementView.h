@@ -2,15 +2,13 @@
 // time during the day). Save writes the habit's idealDayPlacement and closes.
 #pragma once
 
-#include "Habits/UserHabit.h"
+#include <QString>
+#include <vector>
 
+#include "Habits/UserHabit.h"
 #include "platform/core/Date.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
-
-#include <QString>
-
-#include <vector>
 
 namespace vantry {
 
@@ -28,7 +26,8 @@ struct IdealDayPlacementView : ui::Component<IdealDayPlacementView> {
   // The habit's earliest block in the plan of `habits` as "HH:MM", else "random".
   static QString defaultPlacement(const UserHabit &habit, const std::vector<UserHabit> &habits);
   // The selection shown for `habit`; a stored text that is no placement leaves `current` as it is.
-  static Selection loadPlacement(Selection current, const UserHabit &habit, const std::vector<UserHabit> &habits);
+  static Selection loadPlacement(Selection current, const UserHabit &habit,
+                                 const std::vector<UserHabit> &habits);
   // "random", or the picker's hour and minute as "%02d:%02d".
   static QString placementText(const Selection &selection);
   // Writes only the placement, onto the controller's copy as it is now: a

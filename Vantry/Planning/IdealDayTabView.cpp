@@ -1,11 +1,9 @@
 #include "IdealDayTabView.h"
 
-#include "IdealDayPlan.h"
-#include "MoonletsIdealDayView.h"
-
 #include "Habits/HabitController.h"
+#include "IdealDayPlan.h"
 #include "Kit/ColorHex.h"
-
+#include "MoonletsIdealDayView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
@@ -34,7 +32,8 @@ ui::View IdealDayTabView::body(ui::Context &ctx) const {
     // clang-format on
   } else {
     HabitController *c = &controller;
-    content = MoonletsIdealDayView{{}, IdealDayPlan(habits), [c](const std::optional<QUuid> &id) { return c->habitWithId(id); }};
+    content = MoonletsIdealDayView{
+        {}, IdealDayPlan(habits), [c](const std::optional<QUuid> &id) { return c->habitWithId(id); }};
   }
   return ui::NavigationStack(content.navigationTitle(QStringLiteral("Ideal Day")));
 }

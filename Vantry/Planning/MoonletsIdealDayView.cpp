@@ -1,12 +1,13 @@
 #include "MoonletsIdealDayView.h"
 
-#include "IdealDayPlacementView.h"
+#include <algorithm>
+#include <cmath>
 
 #include "Habits/EditGoalView.h"
+#include "IdealDayPlacementView.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
-
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
@@ -14,9 +15,6 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace vantry {
 
@@ -87,7 +85,8 @@ ui::View badge(const QString &icon, const ui::Color &color, double size) {
 // `label` opening `destination` when there is one; drawn the same otherwise.
 ui::View linked(ui::View label, std::function<ui::View()> destination) {
   if (!destination) return label;
-  return ui::View(NavigationLink(std::move(destination), std::move(label))).buttonStyle(VTHapticButtonStyle::plainTap());
+  return ui::View(NavigationLink(std::move(destination), std::move(label)))
+      .buttonStyle(VTHapticButtonStyle::plainTap());
 }
 
 std::function<ui::View()> placementEditor(const std::optional<UserHabit> &habit) {
@@ -108,16 +107,23 @@ ui::View dial(const MoonletsIdealDayView &view, QSizeF size) {
   const Dial d{{size.width() / 2, size.height() / 2}, std::min(size.width(), size.height()) / 2 - 84};
   ui::Views layers;
 
-  layers.push_back(ui::Circle().stroke(ui::Color::secondary().opacity(0.1), 1).frame(d.r * 2, d.r * 2).position(d.c.x(), d.c.y()));
   layers.push_back(ui::Circle()
-                       .fill(ui::RadialGradient(ui::Gradient{colorFromHex(u"#8FA6C4"), colorFromHex(u"#5F7899")},
-                                                ui::UnitPoint::topLeading(), 4, 90))
-                       .frame(74, 74)
+                       .stroke(ui::Color::secondary().opacity(0.1), 1)
+                       .frame(d.r * 2, d.r * 2)
                        .position(d.c.x(), d.c.y()));
-  layers.push_back(ui::Circle().fill(ui::Color::black().opacity(0.08)).frame(22, 22).position(d.c.x() - 15, d.c.y() + 11));
-  layers.push_back(ui::Circle().fill(ui::Color::black().opacity(0.07)).frame(12, 12).position(d.c.x() + 19, d.c.y() - 16));
+  layers.push_back(
+      ui::Circle()
+          .fill(ui::RadialGradient(ui::Gradient{colorFromHex(u"#8FA6C4"), colorFromHex(u"#5F7899")},
+                                   ui::UnitPoint::topLeading(), 4, 90))
+          .frame(74, 74)
+          .position(d.c.x(), d.c.y()));
+  layers.push_back(
+      ui::Circle().fill(ui::Color::black().opacity(0.08)).frame(22, 22).position(d.c.x() - 15, d.c.y() + 11));
+  layers.push_back(
+      ui::Circle().fill(ui::Color::black().opacity(0.07)).frame(12, 12).position(d.c.x() + 19, d.c.y() - 16));
 
-  const auto work = std::find_if(plan.blocks.begin(), plan.blocks.end(), [](const IdealDayBlock &b) { return !b.habitId; });
+  const auto work =
+      std::find_if(plan.blocks.begin(), plan.blocks.end(), [](const IdealDayBlock &b) { return !b.habitId; });
   if (work != plan.blocks.end()) {
     ui::Path arc;
     arc.addArc(d.c, d.r, ui::Angle{Dial::angle(work->startMinutes)},
@@ -126,14 +132,19 @@ ui::View dial(const MoonletsIdealDayView &view, QSizeF size) {
                                                ui::StrokeStyle{.lineWidth = 6, .cap = ui::LineCap::round}));
   }
 
-  layers.push_back(ui::Text(QStringLiteral("midnight")).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary())
+  layers.push_back(ui::Text(QStringLiteral("midnight"))
+                       .font(ui::Font::caption2())
+                       .foregroundStyle(ui::ShapeStyle::secondary())
                        .position(d.c.x(), d.c.y() - d.r - 48));
-  layers.push_back(ui::Text(QStringLiteral("noon")).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary())
+  layers.push_back(ui::Text(QStringLiteral("noon"))
+                       .font(ui::Font::caption2())
+                       .foregroundStyle(ui::ShapeStyle::secondary())
                        .position(d.c.x(), d.c.y() + d.r + 48));
 
   for (int hour = 0; hour < 24; ++hour) {
     const QPointF p = d.at(d.r, hour * 60);
-    layers.push_back(hourDot(MoonletsIdealDayView::isAwakeHour(hour, plan.wakeMinutes, plan.bedMinutes)).position(p.x(), p.y()));
+    layers.push_back(hourDot(MoonletsIdealDayView::isAwakeHour(hour, plan.wakeMinutes, plan.bedMinutes))
+                         .position(p.x(), p.y()));
   }
 
   // One lookup serves both marks.
@@ -159,19 +170,22 @@ ui::View dial(const MoonletsIdealDayView &view, QSizeF size) {
     const QPointF p = d.at(d.r + 32 + 30.0 * placed.tier, block.startMinutes);
     const std::optional<UserHabit> habit = view.habit ? view.habit(block.habitId) : std::nullopt;
     const int m = ((block.startMinutes % 1440) + 1440) % 1440;
-    layers.push_back(linked(badge(block.icon, colorFromHex(block.colorHex), 32).frame(40, 40).contentShape(ui::Circle()),
-                            placementEditor(habit))
-                         .accessibilityLabel(block.name)
-                         .accessibilityValue(QString::asprintf("%02d:%02d", m / 60, m % 60))
-                         .accessibilityIdentifier(QStringLiteral("ideal-day-moonlet-") + block.id)
-                         .position(p.x(), p.y()));
+    layers.push_back(
+        linked(badge(block.icon, colorFromHex(block.colorHex), 32).frame(40, 40).contentShape(ui::Circle()),
+               placementEditor(habit))
+            .accessibilityLabel(block.name)
+            .accessibilityValue(QString::asprintf("%02d:%02d", m / 60, m % 60))
+            .accessibilityIdentifier(QStringLiteral("ideal-day-moonlet-") + block.id)
+            .position(p.x(), p.y()));
   }
   return ui::ZStack(std::move(layers)).frame(size.width(), size.height());
 }
 
 ui::View randomRow(const IdealDayRandomEntry &entry, const MoonletsIdealDayView::HabitLookup &lookup) {
   const ui::Color color = colorFromHex(entry.colorHex);
-  ui::Views text{ui::Text(entry.name).font(ui::Font::subheadline().weight(ui::Font::Weight::semibold)).foregroundStyle(colorFromHex(u"000000"))};
+  ui::Views text{ui::Text(entry.name)
+                     .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold))
+                     .foregroundStyle(colorFromHex(u"000000"))};
   if (entry.durationMinutes) {
     text.push_back(ui::Text(MoonletsIdealDayView::durationText(*entry.durationMinutes))
                        .font(ui::Font::caption())
@@ -205,13 +219,15 @@ ui::View MoonletsIdealDayView::body() const {
                        .font(ui::Font::caption())
                        .foregroundStyle(ui::ShapeStyle::secondary())
                        .padding(ui::Edge::bottom, 4)};
-    for (const IdealDayRandomEntry &entry : plan.random) list.push_back(randomRow(entry, habit).id(ui::AnyHashable(entry.id.toString())));
+    for (const IdealDayRandomEntry &entry : plan.random)
+      list.push_back(randomRow(entry, habit).id(ui::AnyHashable(entry.id.toString())));
     page.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 4.0, std::move(list))
                        .frameMaxWidth(ui::infinity, ui::Alignment::leading())
                        .padding(ui::EdgeInsets(4, 16, 0, 16)));
   }
   return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true,
-                        ui::VStack(ui::HorizontalAlignment::center(), 0.0, std::move(page)).padding(ui::Edge::bottom, 24))
+                        ui::VStack(ui::HorizontalAlignment::center(), 0.0, std::move(page))
+                            .padding(ui::Edge::bottom, 24))
       .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea());
 }
 

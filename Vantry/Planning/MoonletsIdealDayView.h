@@ -5,18 +5,15 @@
 // placement editor, the marks the sleep habit's goal editor.
 #pragma once
 
-#include "IdealDayPlan.h"
-
-#include "Habits/UserHabit.h"
-
-#include "platform/ui/View.h"
-
 #include <QString>
 #include <QUuid>
-
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "Habits/UserHabit.h"
+#include "IdealDayPlan.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 

@@ -1,14 +1,13 @@
 #include "platform/ui/TimeWheel.h"
 
+#include <QLocale>
+#include <cmath>
+
 #include "platform/core/Calendar.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
-
-#include <QLocale>
-
-#include <cmath>
 
 namespace ui {
 
@@ -16,7 +15,9 @@ namespace timewheel_detail {
 
 using platform::Date;
 
-bool uses12Hour() { return QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive); }
+bool uses12Hour() {
+  return QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
+}
 
 // The same day at another wall-clock time (unchanged when the calendar has no such time).
 Date atTime(Date day, int hour, int minute) {
@@ -38,7 +39,8 @@ View wheelView(const Wheel &w, State<bool> focus, State<int> dragged) {
   for (int offset = -half; offset <= half; ++offset) {
     const QString text = w.textAt(offset);
     const double fade = offset == 0 ? 1.0 : std::abs(offset) == 1 ? 0.55 : 0.25;
-    View row = Text(text).font(Font::system(20, offset == 0 ? Font::Weight::medium : Font::Weight::regular))
+    View row = Text(text)
+                   .font(Font::system(20, offset == 0 ? Font::Weight::medium : Font::Weight::regular))
                    .monospacedDigit()
                    .opacity(fade)
                    .frame(w.width, TimeWheel::rowHeight)
@@ -98,33 +100,36 @@ View TimeWheel::body(Context &ctx) const {
     change(hour, minute);
     sel.set(r.clamp(atTime(sel.get(), hour, minute)));
   };
-  auto hourText = [twelve](int hour) { return twelve ? QString::number(hour % 12 == 0 ? 12 : hour % 12) : twoDigits(hour); };
+  auto hourText = [twelve](int hour) {
+    return twelve ? QString::number(hour % 12 == 0 ? 12 : hour % 12) : twoDigits(hour);
+  };
 
   Views wheels;
-  wheels.push_back(wheelView(
-      Wheel{QStringLiteral("Hour"), hourText(c.hour), 64,
-            [hour = c.hour, hourText](int k) { return hourText(((hour + k) % 24 + 24) % 24); },
-            [set](int by) { set([by](int &h, int &) { h = ((h + by) % 24 + 24) % 24; }); }},
-      hourFocus, hourDrag));
-  wheels.push_back(wheelView(
-      Wheel{QStringLiteral("Minute"), twoDigits(c.minute), 64,
-            [minute = c.minute](int k) { return twoDigits(((minute + k) % 60 + 60) % 60); },
-            [set](int by) { set([by](int &, int &m) { m = ((m + by) % 60 + 60) % 60; }); }},
-      minuteFocus, minuteDrag));
+  wheels.push_back(
+      wheelView(Wheel{QStringLiteral("Hour"), hourText(c.hour), 64,
+                      [hour = c.hour, hourText](int k) { return hourText(((hour + k) % 24 + 24) % 24); },
+                      [set](int by) { set([by](int &h, int &) { h = ((h + by) % 24 + 24) % 24; }); }},
+                hourFocus, hourDrag));
+  wheels.push_back(
+      wheelView(Wheel{QStringLiteral("Minute"), twoDigits(c.minute), 64,
+                      [minute = c.minute](int k) { return twoDigits(((minute + k) % 60 + 60) % 60); },
+                      [set](int by) { set([by](int &, int &m) { m = ((m + by) % 60 + 60) % 60; }); }},
+                minuteFocus, minuteDrag));
   if (twelve) {
     const QLocale locale;
     const QString am = locale.amText(), pm = locale.pmText();
     const int half = c.hour >= 12 ? 1 : 0;
-    wheels.push_back(wheelView(
-        Wheel{QStringLiteral("AM/PM"), half ? pm : am, 72,
-              [half, am, pm](int k) { return half + k == 0 ? am : half + k == 1 ? pm : QString(); },
-              [set](int by) {
-                set([by](int &h, int &) {
-                  const int to = std::clamp((h >= 12 ? 1 : 0) + by, 0, 1);
-                  h = h % 12 + 12 * to;
-                });
-              }},
-        halfFocus, halfDrag));
+    wheels.push_back(wheelView(Wheel{QStringLiteral("AM/PM"), half ? pm : am, 72,
+                                     [half, am, pm](int k) {
+                                       return half + k == 0 ? am : half + k == 1 ? pm : QString();
+                                     },
+                                     [set](int by) {
+                                       set([by](int &h, int &) {
+                                         const int to = std::clamp((h >= 12 ? 1 : 0) + by, 0, 1);
+                                         h = h % 12 + 12 * to;
+                                       });
+                                     }},
+                               halfFocus, halfDrag));
   }
   return HStack(VerticalAlignment::center(), 4.0, std::move(wheels))
       .padding(Edges::horizontal(), 8)

@@ -1,20 +1,17 @@
 // The Ideal Day tab, its moonlets dial and the placement editor, hosted on
 // their own (no tab of the tab container reaches them).
+#include <gtest/gtest.h>
+
 #include "Planning/IdealDayPlacementView.h"
 #include "Planning/IdealDayPlan.h"
 #include "Planning/IdealDayTabView.h"
 #include "Planning/MoonletsIdealDayView.h"
-
-#include "Vantry/HabitController/HabitControllerTestSupport.h"
-
 #include "PlanningTestSupport.h"
-#include "support/ReferenceImages.h"
-#include "support/ZoneScope.h"
-
+#include "Vantry/HabitController/HabitControllerTestSupport.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
-
-#include <gtest/gtest.h>
+#include "support/ReferenceImages.h"
+#include "support/ZoneScope.h"
 
 namespace vantry {
 namespace {
@@ -39,18 +36,23 @@ IdealDayPlan planOf(std::vector<IdealDayBlock> blocks) {
 TEST(MoonletTiers, ClimbWhileCloserThanFortyMinutesToThePreviousBlock) {
   const struct {
     const char *name;
-    std::vector<IdealDayBlock> blocks;  // in plan order
+    std::vector<IdealDayBlock> blocks;                 // in plan order
     std::vector<std::pair<const char *, int>> placed;  // id and tier, in drawing order
   } cases[] = {
       {"39 minutes apart", {block("a", 480), block("b", 519)}, {{"a", 0}, {"b", 1}}},
       {"40 minutes apart", {block("a", 480), block("b", 520)}, {{"a", 0}, {"b", 0}}},
-      {"a chain keeps climbing", {block("a", 480), block("b", 510), block("c", 540)}, {{"a", 0}, {"b", 1}, {"c", 2}}},
+      {"a chain keeps climbing",
+       {block("a", 480), block("b", 510), block("c", 540)},
+       {{"a", 0}, {"b", 1}, {"c", 2}}},
       {"same start: plan order, first inside", {block("b", 600), block("a", 600)}, {{"b", 0}, {"a", 1}}},
       {"the work block is left out", {block("work", 540, false), block("a", 550)}, {{"a", 0}}},
-      {"after midnight sorts by the remainder", {block("late", 1455), block("a", 60)}, {{"late", 0}, {"a", 0}}},
+      {"after midnight sorts by the remainder",
+       {block("late", 1455), block("a", 60)},
+       {{"late", 0}, {"a", 0}}},
       {"no wrap at midnight", {block("a", 10), block("b", 1430)}, {{"a", 0}, {"b", 0}}},
       {"a negative start sorts before midnight", {block("a", 5), block("neg", -30)}, {{"neg", 0}, {"a", 1}}},
-      {"the chain breaks and starts again", {block("a", 0), block("b", 39), block("c", 100), block("d", 120)},
+      {"the chain breaks and starts again",
+       {block("a", 0), block("b", 39), block("c", 100), block("d", 120)},
        {{"a", 0}, {"b", 1}, {"c", 0}, {"d", 1}}},
   };
   for (const auto &c : cases) {
@@ -82,8 +84,10 @@ TEST(MoonletsDial, AwakeHoursAndDurationTexts) {
       if (!MoonletsIdealDayView::isAwakeHour(hour, n.wake, n.bed)) asleep.push_back(hour);
     EXPECT_EQ(asleep, n.asleep);
   }
-  const std::pair<int, const char *> durations[] = {{45, "45 min"}, {90, "90 min"}, {60, "1 hr"}, {120, "2 hr"}, {0, "0 min"}};
-  for (const auto &[minutes, text] : durations) EXPECT_EQ(MoonletsIdealDayView::durationText(minutes), QString::fromLatin1(text));
+  const std::pair<int, const char *> durations[] = {
+      {45, "45 min"}, {90, "90 min"}, {60, "1 hr"}, {120, "2 hr"}, {0, "0 min"}};
+  for (const auto &[minutes, text] : durations)
+    EXPECT_EQ(MoonletsIdealDayView::durationText(minutes), QString::fromLatin1(text));
 }
 
 // The screens against the habit controller (fixed clock: 10:00, 5 March 2024).
@@ -98,16 +102,20 @@ class IdealDayScreens : public testing::ControllerTest {
     return h;
   }
   static UserHabit sleep() {
-    UserHabit h = testing::makeHabit(QStringLiteral("Sleep"), VerificationType::activity, QStringLiteral("22:30-07:00"));
+    UserHabit h = testing::makeHabit(QStringLiteral("Sleep"), VerificationType::activity,
+                                     QStringLiteral("22:30-07:00"));
     h.color = QStringLiteral("#5E5CE6");
     h.icon = QStringLiteral("bed.double.fill");
     return h;
   }
   static std::optional<QString> storedPlacement(const UserHabit &h) { return stored(h).idealDayPlacement; }
-  static ui::View editor(const UserHabit &h) { return ui::NavigationStack(ui::View(IdealDayPlacementView{{}, h})); }
+  static ui::View editor(const UserHabit &h) {
+    return ui::NavigationStack(ui::View(IdealDayPlacementView{{}, h}));
+  }
   // The wheels' reading, "HH:MM", or "random" while the note shows.
   static QString shown(ui::testing::Harness &h) {
-    if (h.findText(QStringLiteral("No set time — it just has to happen sometime today.")).exists()) return QStringLiteral("random");
+    if (h.findText(QStringLiteral("No set time — it just has to happen sometime today.")).exists())
+      return QStringLiteral("random");
     return h.findLabel(QStringLiteral("Hour")).value() + u':' + h.findLabel(QStringLiteral("Minute")).value();
   }
 };
@@ -139,9 +147,11 @@ TEST_F(IdealDayScreens, EditorOpensOnTheStoredChoiceOrTheDefaultAndSavesWhatItSh
     ui::testing::Harness h(editor(c.habit), {860, 900});
     h.update();
     EXPECT_EQ(shown(h), QString::fromLatin1(c.opens));
-    EXPECT_TRUE(h.findText(QStringLiteral("When is %1 on your ideal day?").arg(c.habit.templateName)).exists());
+    EXPECT_TRUE(
+        h.findText(QStringLiteral("When is %1 on your ideal day?").arg(c.habit.templateName)).exists());
     h.tap(h.find(QStringLiteral("ideal-day-save")));
-    EXPECT_EQ(storedPlacement(c.habit), QString::fromLatin1(c.saved)) << "saving untouched writes what was shown";
+    EXPECT_EQ(storedPlacement(c.habit), QString::fromLatin1(c.saved))
+        << "saving untouched writes what was shown";
   }
 }
 
@@ -155,12 +165,15 @@ TEST_F(IdealDayScreens, EditorChangesNothingUntilSaveAndStoresTheTimeLastShown) 
     std::function<void()> act;
     const char *shows;
   } steps[] = {
-      {"a tap on the next hour", [&] { h.tap(h.findLabel(QStringLiteral("Hour")).center() + QPointF(0, 34)); }, "08:30"},
+      {"a tap on the next hour",
+       [&] { h.tap(h.findLabel(QStringLiteral("Hour")).center() + QPointF(0, 34)); }, "08:30"},
       {"down on the focused hour wheel", [&] { h.key(Qt::Key_Down); }, "07:30"},
-      {"the minute wheel adjusted twice", [&] {
+      {"the minute wheel adjusted twice",
+       [&] {
          h.findLabel(QStringLiteral("Minute")).performAction(QStringLiteral("Increase"));
          h.findLabel(QStringLiteral("Minute")).performAction(QStringLiteral("Increase"));
-       }, "07:32"},
+       },
+       "07:32"},
       {"random", [&] { h.tap(h.findText(QStringLiteral("Random"))); }, "random"},
       {"back to a specific time", [&] { h.tap(h.findText(QStringLiteral("Specific time"))); }, "07:32"},
   };
@@ -226,9 +239,10 @@ TEST_F(IdealDayScreens, TabWithoutHabitsShowsTheEmptyState) {
   setHabits({});
   ui::testing::Harness h(IdealDayTabView{}, {860, 900});
   EXPECT_TRUE(h.findText(QStringLiteral("No habits yet")).exists());
-  EXPECT_TRUE(h.findText(QStringLiteral("Your ideal day is crafted from your habits. Add some on the Habits tab and "
-                                        "they'll appear here."))
-                  .exists());
+  EXPECT_TRUE(
+      h.findText(QStringLiteral("Your ideal day is crafted from your habits. Add some on the Habits tab and "
+                                "they'll appear here."))
+          .exists());
   EXPECT_FALSE(h.find(QStringLiteral("ideal-day-wake")).exists());
 }
 
@@ -254,22 +268,24 @@ TEST_F(IdealDayScreens, DialPicture) {
   // Moonlets sit outside the ring, one tier further out per near neighbour.
   const QString brushAm = platform::json::uuidText(*brushing.id) + QStringLiteral("-am");
   auto distance = [&](const QString &id) {
-    const QPointF centre = (h.findText(QStringLiteral("midnight")).center() + h.findText(QStringLiteral("noon")).center()) / 2;
+    const QPointF centre =
+        (h.findText(QStringLiteral("midnight")).center() + h.findText(QStringLiteral("noon")).center()) / 2;
     const QPointF d = h.find(QStringLiteral("ideal-day-moonlet-") + id).center() - centre;
     return std::hypot(d.x(), d.y());
   };
   const double r = 200 - 84;
-  EXPECT_NEAR(distance(brushAm), r + 32, 0.5);                                         // 07:10
-  EXPECT_NEAR(distance(platform::json::uuidText(*run.id)), r + 62, 0.5);            // 07:20
-  EXPECT_NEAR(distance(platform::json::uuidText(*walk.id)), r + 92, 0.5);           // 07:45
+  EXPECT_NEAR(distance(brushAm), r + 32, 0.5);                             // 07:10
+  EXPECT_NEAR(distance(platform::json::uuidText(*run.id)), r + 62, 0.5);   // 07:20
+  EXPECT_NEAR(distance(platform::json::uuidText(*walk.id)), r + 92, 0.5);  // 07:45
   EXPECT_EQ(h.find(QStringLiteral("ideal-day-moonlet-") + brushAm).value(), QStringLiteral("07:10"));
 
   // A window narrower than the dial is high: the ring follows the width.
   h.resize({300, 900});
   h.update();
   const double narrow = 300.0 / 2 - 84;
-  EXPECT_NEAR(h.findText(QStringLiteral("noon")).center().y() - h.findText(QStringLiteral("midnight")).center().y(),
-              2 * (narrow + 48), 0.5);
+  EXPECT_NEAR(
+      h.findText(QStringLiteral("noon")).center().y() - h.findText(QStringLiteral("midnight")).center().y(),
+      2 * (narrow + 48), 0.5);
   EXPECT_NEAR(distance(brushAm), narrow + 32, 0.5);
 }
 

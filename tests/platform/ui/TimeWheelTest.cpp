@@ -2,16 +2,15 @@
 // bound time within its day; 12-hour locales add an AM/PM wheel.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <functional>
+
 #include "TestViews.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/TimeWheel.h"
 #include "support/ReferenceImages.h"
-
-#include <QLocale>
-
-#include <functional>
 
 namespace timewheel_test {
 
@@ -62,16 +61,25 @@ TEST(TimeWheel, TwentyFourHoursByPointerKeyboardAndScreenReader) {
   EXPECT_FALSE(h.findLabel(QStringLiteral("AM/PM")).exists()) << "no AM/PM wheel in a 24-hour locale";
   EXPECT_LE(hour().frame().height(), 220);
   const double row = ui::TimeWheel::rowHeight;
-  run({
+  run(
+      {
           {"a click on the row below", [&] { h.tap(hour().center() + QPointF(0, row)); }, at(10, 30)},
           {"a click two rows above", [&] { h.tap(hour().center() - QPointF(0, 2 * row)); }, at(8, 30)},
           {"up on the clicked wheel", [&] { h.key(Qt::Key_Up); }, at(9, 30)},
-          {"dragging up two rows", [&] { h.drag(minute().center(), minute().center() - QPointF(0, 2 * row), 12); }, at(9, 32)},
-          {"dragging down one row", [&] { h.drag(minute().center(), minute().center() + QPointF(0, row), 12); }, at(9, 31)},
+          {"dragging up two rows",
+           [&] { h.drag(minute().center(), minute().center() - QPointF(0, 2 * row), 12); }, at(9, 32)},
+          {"dragging down one row",
+           [&] { h.drag(minute().center(), minute().center() + QPointF(0, row), 12); }, at(9, 31)},
           {"minutes wrap without touching the hour",
-           [&] { for (int i = 0; i < 32; ++i) minute().performAction(QStringLiteral("Decrease")); }, at(9, 59)},
+           [&] {
+             for (int i = 0; i < 32; ++i) minute().performAction(QStringLiteral("Decrease"));
+           },
+           at(9, 59)},
           {"hours wrap within the day",
-           [&] { for (int i = 0; i < 15; ++i) hour().performAction(QStringLiteral("Increase")); }, at(0, 59)},
+           [&] {
+             for (int i = 0; i < 15; ++i) hour().performAction(QStringLiteral("Increase"));
+           },
+           at(0, 59)},
       },
       value);
   EXPECT_EQ(minute().value(), QStringLiteral("59"));
@@ -80,9 +88,11 @@ TEST(TimeWheel, TwentyFourHoursByPointerKeyboardAndScreenReader) {
 TEST(TimeWheel, TabReachesEachWheel) {
   Date value;
   Harness h(WheelScreen{{}, at(9, 30), &value}, {300, 240});
-  run({
+  run(
+      {
           {"the first Tab lands on the hour", [&] { h.key(Qt::Key_Tab), h.key(Qt::Key_Down); }, at(8, 30)},
-          {"the next on the minute", [&] { h.key(Qt::Key_Tab), h.key(Qt::Key_Up), h.key(Qt::Key_Up); }, at(8, 32)},
+          {"the next on the minute", [&] { h.key(Qt::Key_Tab), h.key(Qt::Key_Up), h.key(Qt::Key_Up); },
+           at(8, 32)},
       },
       value);
 }
@@ -97,11 +107,17 @@ TEST(TimeWheel, TwelveHoursAddTheAmPmWheel) {
   EXPECT_EQ(hour().value(), QStringLiteral("9"));
   EXPECT_EQ(half().value(), QLocale().amText());
   EXPECT_TRUE(matchesReference(h, "time-wheel-12-hour"));
-  run({
+  run(
+      {
           {"PM", [&] { half().performAction(QStringLiteral("Increase")); }, at(21, 30)},
           {"no further than PM", [&] { half().performAction(QStringLiteral("Increase")); }, at(21, 30)},
-          {"a click on AM above", [&] { h.tap(half().center() - QPointF(0, ui::TimeWheel::rowHeight)); }, at(9, 30)},
-          {"past 11 the hour turns to 12 PM", [&] { for (int i = 0; i < 3; ++i) hour().performAction(QStringLiteral("Increase")); }, at(12, 30)},
+          {"a click on AM above", [&] { h.tap(half().center() - QPointF(0, ui::TimeWheel::rowHeight)); },
+           at(9, 30)},
+          {"past 11 the hour turns to 12 PM",
+           [&] {
+             for (int i = 0; i < 3; ++i) hour().performAction(QStringLiteral("Increase"));
+           },
+           at(12, 30)},
       },
       value);
   EXPECT_EQ(hour().value(), QStringLiteral("12"));
