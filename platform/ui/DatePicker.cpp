@@ -8,6 +8,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TimeWheel.h"
 
 #include <QDate>
 #include <QLocale>
@@ -262,6 +263,11 @@ View DatePicker::body(Context &ctx) const {
   auto showCalendar = ctx.state(false);
   const DatePickerStyle style = ctx.environment<DatePickerStyleKey>();
   const double scale = controlScale(ctx.environment<ControlSizeKey>());
+  if (style == DatePickerStyle::wheel && components_.hasTime()) {
+    return VStack(HorizontalAlignment::center(), 8.0 * scale,
+                  {when(components_.hasDate(), [&] { return View(CalendarGrid{{}, selection_, range_}); }),
+                   TimeWheel{{}, selection_, range_}});
+  }
   if (style == DatePickerStyle::graphical) {
     return VStack(HorizontalAlignment::leading(), 8.0 * scale,
                   {when(components_.hasDate(), [&] { return View(CalendarGrid{{}, selection_, range_}); }),

@@ -26,7 +26,8 @@ struct DatePickerComponents {
   constexpr bool hasTime() const { return bits & 2; }
 };
 
-enum class DatePickerStyle { automatic, compact, graphical };
+// The wheel style shows the time as wheels (TimeWheel.h) and no label.
+enum class DatePickerStyle { automatic, compact, graphical, wheel };
 struct DatePickerStyleKey {
   using Value = DatePickerStyle;
   static Value defaultValue() { return DatePickerStyle::automatic; }

@@ -137,13 +137,21 @@ QStringList Element::actionNames() const {
 bool Element::performAction(const QString &name) const {
   Node *n = node();
   if (!n) return false;
-  for (auto &[nm, fn] : accessibleElement(*n).actions) {
+  const auto element = accessibleElement(*n);
+  for (auto &[nm, fn] : element.actions) {
     if (nm == name) {
       auto action = fn;
       action();
       const_cast<Harness *>(h_)->update();
       return true;
     }
+  }
+  // An adjustable element answers a screen reader's Increase and Decrease.
+  if (element.adjust && (name == QLatin1String("Increase") || name == QLatin1String("Decrease"))) {
+    auto adjust = element.adjust;
+    (*adjust)(name == QLatin1String("Increase") ? 1 : -1);
+    const_cast<Harness *>(h_)->update();
+    return true;
   }
   return false;
 }

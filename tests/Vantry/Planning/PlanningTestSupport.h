@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Habits/UserHabit.h"
+#include "Vantry/Habits/QtPrinters.h"  // readable text comparisons
 
 #include <QUuid>
 
 #include <optional>
-#include <ostream>
 
 namespace vantry::planning_test {
 
@@ -26,8 +26,3 @@ inline UserHabit habit(int n, const QString &name, std::optional<QString> placem
 }
 
 }  // namespace vantry::planning_test
-
-// Readable failures for the text comparisons of these tests.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
