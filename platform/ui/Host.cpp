@@ -116,6 +116,10 @@ void Host::Impl::invalidate() {
 
 void Host::Impl::requestFrame() {
   if (frameRequest) frameRequest();
+  if (frameObservers.empty()) return;
+  // An observer may remove itself (or another) while told.
+  const auto observers = frameObservers;
+  for (const auto &[id, observer] : observers) observer();
 }
 
 void Host::Impl::registerNode(Node &node) {
@@ -431,6 +435,14 @@ bool Host::isAnimating() const { return d_->animating(clock::now()); }
 void Host::tick() { d_->captureShown(clock::now()); }
 
 void Host::setFrameRequest(std::function<void()> request) { d_->frameRequest = std::move(request); }
+
+int Host::addFrameObserver(std::function<void()> observer) {
+  const int id = d_->nextFrameObserver++;
+  d_->frameObservers.emplace(id, std::move(observer));
+  return id;
+}
+
+void Host::removeFrameObserver(int id) { d_->frameObservers.erase(id); }
 
 QSizeF Host::minimumContentSize() {
   update();
