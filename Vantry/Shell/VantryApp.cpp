@@ -9,6 +9,7 @@
 #include "Health/StayAwakeNudgeManager.h"
 #include "Health/ScreenTimeMarkerImporter.h"
 #include "Shell/QASmokeChecks.h"
+#include "Shell/QAUIChecks.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Log.h"
@@ -49,6 +50,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   AppNotificationCoordinator::install();
   installQASignInHooks();
   installQASmokeChecks();
+  installQAUIChecks();
   PokeService::connectNotificationDelegate();
   StayAwakeNudgeManager::installHandlers();
   if (switches.resetAllData) resetAllData();

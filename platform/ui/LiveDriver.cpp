@@ -16,6 +16,8 @@ namespace ui::testing {
 
 LiveDriver::LiveDriver(WindowHost &window) : window_(&window) {}
 
+WindowHost *LiveDriver::window() const { return window_.data(); }
+
 Host *LiveDriver::host() const {
   if (!window_) return nullptr;
   Host &h = window_->host();

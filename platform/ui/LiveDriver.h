@@ -29,7 +29,7 @@ class LiveDriver {
   explicit LiveDriver(WindowHost &window);
 
   // Null once the window is gone; every query then finds nothing.
-  WindowHost *window() const { return window_; }
+  WindowHost *window() const;
 
   // Finding, in the tree as it stands now (a pending pass runs first).
   Element find(const QString &identifier) const;
