@@ -5,6 +5,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
+#include <map>
+
 namespace shingles {
 
 ShinglesViewModel::ShinglesViewModel(ShinglesConfig config) : config(std::move(config)) {
@@ -22,6 +24,56 @@ void ShinglesViewModel::reloadShowWhatTesting() {
   showWhatTesting_ = on;
   publishChange();
 }
+
+void ShinglesViewModel::setShowWhatTesting(bool on) {
+  platform::UserDefaults::standard().set(QStringLiteral("testing_banner_enabled"), on);
+  reloadShowWhatTesting();
+}
+
+// The item sync with the repository comes with the QA tool's issue: until then
+// there are no local records, so nothing is pending and the lists are empty.
+int ShinglesViewModel::pendingCount() const {
+  observed();
+  platform::notBuiltYet("ShinglesViewModel::pendingCount");
+  return 0;
+}
+
+QCoro::Task<> ShinglesViewModel::refresh() {
+  platform::notBuiltYet("ShinglesViewModel::refresh");
+  co_return;
+}
+
+QCoro::Task<> ShinglesViewModel::reload() {
+  platform::notBuiltYet("ShinglesViewModel::reload");
+  co_return;
+}
+
+std::vector<Shingle> SyncEngine::shingles(const QString &) const {
+  platform::notBuiltYet("SyncEngine::shingles");
+  return {};
+}
+
+namespace {
+std::map<int, std::function<void()>> &panelHandlers() {
+  static std::map<int, std::function<void()>> handlers;
+  return handlers;
+}
+}  // namespace
+
+void ShinglesViewModel::postOpenTestingPanel() {
+  // A handler may remove itself while it runs.
+  const auto handlers = panelHandlers();
+  for (const auto &entry : handlers)
+    if (entry.second) entry.second();
+}
+
+int ShinglesViewModel::onOpenTestingPanel(std::function<void()> handler) {
+  static int next = 0;
+  panelHandlers()[++next] = std::move(handler);
+  return next;
+}
+
+void ShinglesViewModel::removeOpenTestingPanelHandler(int token) { panelHandlers().erase(token); }
 
 bool ShinglesViewModel::hasGitHubToken() const {
   const std::optional<QString> token = ShinglesSecrets::read(config.patKey);

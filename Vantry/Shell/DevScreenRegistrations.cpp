@@ -1,6 +1,7 @@
 #include "DevScreenRegistrations.h"
 
 #include "Developer/DevScreenDestinations.h"
+#include "Developer/QADebugMenuView.h"
 #include "Filter/FilterDevOverlay.h"
 #include "Filter/FilterDoctorView.h"
 #include "Filter/FilterTrafficInspectorModel.h"
@@ -19,6 +20,7 @@ void registerDevScreenDestinations() {
           {}, std::make_shared<FilterTrafficInspectorModel>(NetworkFilterController::shared())});
     });
     D::set(QStringLiteral("filter.internals"), [] { return ui::View(FilterDevOverlay{}); });
+    D::set(QStringLiteral("qa.harness"), [] { return ui::View(QADebugMenuView{}); });
     D::set(QStringLiteral("design.habitSkeleton"), [] { return ui::View(HabitSkeletonDevScreen{}); });
     return true;
   }();

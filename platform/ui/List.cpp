@@ -17,7 +17,11 @@ struct GroupedKey {
 };
 
 View separatedRow(const View &view, bool separator) {
-  View row = view.padding(EdgeInsets(7, 12, 7, 12)).frameMaxWidth(infinity, Alignment::leading());
+  const auto *withBackground = dynamic_cast<const detail::CustomPrimitive<ListRowBackground> *>(view.primitive().get());
+  View row = (withBackground ? withBackground->value().row : view)
+                 .padding(EdgeInsets(7, 12, 7, 12))
+                 .frameMaxWidth(infinity, Alignment::leading());
+  if (withBackground) row = row.background(withBackground->value().background);
   if (!separator) return row;
   return VStack(HorizontalAlignment::leading(), 0.0,
                 {row, Rectangle().fill(Color::black().opacity(0.1)).frame(std::nullopt, 0.5).padding(Edge::leading, 12)});

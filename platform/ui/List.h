@@ -41,6 +41,17 @@ class Form final : public Component<Form> {
   Views content_;
 };
 
+// A list row over a background that fills the whole row, insets included
+// (the original's listRowBackground). Give it as the row itself, outermost.
+struct ListRowBackground final : Component<ListRowBackground> {
+  View row;
+  View background;
+  View body() const { return row.background(background); }
+};
+inline View listRowBackground(View row, View background) {
+  return ListRowBackground{{}, std::move(row), std::move(background)};
+}
+
 // Rows with separators between them, each keeping its identity.
 View separatedRows(const Views &rows, bool grouped);
 

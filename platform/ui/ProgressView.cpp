@@ -14,13 +14,32 @@ View ProgressView::body(Context &ctx) const {
   const ProgressViewStyle style = ctx.environment<ProgressViewStyleKey>();
   const double k = controlScale(ctx.environment<ControlSizeKey>());
   View control;
-  if (!value_) {
-    // A spinning arc, drawn from the time so it needs no stored state.
-    control = TimelineView(TimelineSchedule::animation(1.0 / 30), [k](const TimelineContext &t) {
+  if (!value_ && style == ProgressViewStyle::linear) {
+    // A segment sweeping to and fro along the track, drawn from the time.
+    control = GeometryReader([k](const GeometryProxy &g) {
+                const double width = g.size().width();
+                return TimelineView(TimelineSchedule::animation(1.0 / 30), [k, width](const TimelineContext &t) {
+                  const double phase = std::fmod(t.date.timeIntervalSinceReferenceDate(), 2.4) / 2.4;
+                  const double segment = width * 0.3;
+                  return ZStack(Alignment::leading(),
+                                {Capsule().fill(Color::black().opacity(0.1)),
+                                 Capsule().fill(ShapeStyle::tint()).frame(segment, std::nullopt).offset(
+                                     (width - segment) * (1 - std::abs(2 * phase - 1)), 0)})
+                      .frame(width, 6 * k);
+                });
+              })
+                  .frame(std::nullopt, 6 * k)
+                  .accessibilityAddTraits(AccessibilityTrait::updatesFrequently);
+  } else if (!value_) {
+    // A spinning arc, drawn from the time so it needs no stored state; an
+    // explicitly circular one takes the tint when one is set.
+    const std::optional<Color> tint = ctx.environment<TintKey>();
+    const ShapeStyle arc = style == ProgressViewStyle::circular && tint ? ShapeStyle(*tint) : ShapeStyle::secondary();
+    control = TimelineView(TimelineSchedule::animation(1.0 / 30), [k, arc](const TimelineContext &t) {
                 const double turns = std::fmod(t.date.timeIntervalSinceReferenceDate(), 1.0);
                 return Circle()
                     .trim(0.0, 0.72)
-                    .stroke(ShapeStyle::secondary(), StrokeStyle{2.2 * k, LineCap::round})
+                    .stroke(arc, StrokeStyle{2.2 * k, LineCap::round})
                     .rotationEffect(Angle::degrees(turns * 360))
                     .frame(16 * k, 16 * k);
               }).accessibilityAddTraits(AccessibilityTrait::updatesFrequently);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -79,7 +80,7 @@ class DevScreenMake : public ::testing::Test {
 TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlaceholders) {
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
-  const std::set<QString> stillPlaceholders{"qa.harness", "design.prototypesHub", "design.habitToday",
+  const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday",
                                              "design.dayViews", "design.calendarDayProgress",
                                              "design.chosenIconsLab", "design.clayIconsLab", "design.tabIconPacks",
                                              "design.clayIconVersions"};
@@ -89,6 +90,19 @@ TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlace
     h.update();
     EXPECT_EQ(bool(h.find(QStringLiteral("page-not-built"))), stillPlaceholders.count(s.id) == 1) << s.id.toStdString();
   }
+}
+
+TEST_F(DevScreenMake, HarnessEntryOpensTheHarnessAsASheet) {
+  vantry::registerDevScreenDestinations();
+  const std::vector<DevScreen> all = DevScreen::all();
+  const auto entry = std::find_if(all.begin(), all.end(), [](const DevScreen &s) { return s.id == "qa.harness"; });
+  ASSERT_NE(entry, all.end());
+  EXPECT_EQ(entry->presentation, DevScreen::Presentation::sheet);
+  ui::testing::Harness h(entry->make(), {430, 900});
+  h.update();
+  EXPECT_TRUE(h.find(QStringLiteral("qa-harness")));
+  EXPECT_TRUE(h.findText(QStringLiteral("QA Harness")));
+  EXPECT_TRUE(h.find(QStringLiteral("qa-run-smoke")));
 }
 
 TEST_F(DevScreenMake, GiveUpDialogOpensShowing) {

@@ -402,4 +402,17 @@ TEST(Lists, RowsStackWithSeparatorsAndFormsGroupSections) {
   EXPECT_FALSE(on);
 }
 
+TEST(Lists, RowBackgroundFillsTheWholeRowUnderItsInsets) {
+  ui::testing::Harness h(List({Text("Plain").accessibilityIdentifier("plain"),
+                               listRowBackground(Text("Filled").accessibilityIdentifier("filled"),
+                                                 Color::red().accessibilityIdentifier("fill"))}),
+                         {300, 200});
+  const QRectF text = h.find("filled").frame(), fill = h.find("fill").frame();
+  EXPECT_EQ(text.left(), h.find("plain").frame().left());  // the row keeps the list's insets
+  EXPECT_EQ(fill.left(), 0);
+  EXPECT_EQ(fill.width(), 300);
+  EXPECT_LT(fill.top(), text.top());
+  EXPECT_GT(fill.bottom(), text.bottom());
+}
+
 }  // namespace
