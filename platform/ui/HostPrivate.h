@@ -61,8 +61,8 @@ struct Host::Impl {
   EnvironmentValues baseEnv;
   std::shared_ptr<HostInvalidator> invalidator;
   std::function<void()> frameRequest;
-  std::map<int, std::function<void()>> frameObservers;
-  int nextFrameObserver = 1;
+  std::map<int, std::function<void()>> passObservers;
+  int nextPassObserver = 1;
 
   std::unique_ptr<Node> root;
   std::vector<Layer> layers;

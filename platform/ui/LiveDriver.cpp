@@ -18,13 +18,10 @@ LiveDriver::LiveDriver(WindowHost &window) : window_(&window) {}
 
 WindowHost *LiveDriver::window() const { return window_.data(); }
 
-Host *LiveDriver::host() const {
-  if (!window_) return nullptr;
-  Host &h = window_->host();
-  // Read the tree as the next frame would show it.
-  if (h.needsUpdate()) h.update();
-  return &h;
-}
+// The tree as the window last built it. The driver never runs a pass itself:
+// it may be called from inside the host's own event handling (a button that
+// starts a check), where a pass would rebuild the tree under the caller.
+Host *LiveDriver::host() const { return window_ ? &window_->host() : nullptr; }
 
 Element LiveDriver::find(const QString &identifier) const {
   Host *h = host();
@@ -60,15 +57,14 @@ bool LiveDriver::press(const Element &e) {
   WindowHost *w = window_;
   const QPointF at = e.center();
   const QPointF global = w->mapToGlobal(at);
-  // The pointer arrives first, as a user's does, so hover effects run as usual.
-  QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &move);
-  QMouseEvent down(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &down);
-  // The press may have closed the window.
-  if (!window_) return true;
-  QMouseEvent up(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &up);
+  // Queued, as a user's click arrives: never inside whatever handler is
+  // running now. The pointer arrives first, so hover effects run as usual.
+  const auto post = [w, at, global](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+    QCoreApplication::postEvent(w, new QMouseEvent(type, at, at, global, button, held, Qt::NoModifier));
+  };
+  post(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+  post(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  post(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
   return true;
 }
 
@@ -76,19 +72,20 @@ QCoro::Task<bool> LiveDriver::waitUntil(std::function<bool()> done, std::chrono:
   const QDeadlineTimer deadline(timeout);
   for (;;) {
     Host *h = host();
-    if (done()) co_return true;
+    // A pending pass means the tree does not show the current state yet.
+    if (h && !h->needsUpdate() && done()) co_return true;
     if (!h || deadline.hasExpired()) co_return false;
     // One timer both ways: it runs out at the deadline, or fires at once on
-    // the turn after the host asks for a frame.
+    // the turn after the window's next pass.
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     QTimer *w = &wake;
     const int observer =
-        h->addFrameObserver([w] { QMetaObject::invokeMethod(w, [w] { w->start(0); }, Qt::QueuedConnection); });
+        h->addPassObserver([w] { QMetaObject::invokeMethod(w, [w] { w->start(0); }, Qt::QueuedConnection); });
     QPointer<WindowHost> window = window_;
     co_await wake;
-    if (window) window->host().removeFrameObserver(observer);
+    if (window) window->host().removePassObserver(observer);
   }
 }
 

@@ -2,8 +2,9 @@
 // window, or one a test shows on the offscreen platform), beside the headless
 // Harness: it finds elements by identifier, presses at an element's centre
 // through the window's own mouse events, as a user's click arrives, and waits
-// for an element on the real clock with a time-out. Waits wake when the host
-// asks for a frame (a state change, an animation step), never on a polling timer.
+// for an element on the real clock with a time-out. It reads the tree as the
+// window last built it and never runs a pass itself; waits wake after the
+// window's passes (a state change shows), never on a polling timer.
 //
 //   ui::testing::LiveDriver live(window);
 //   const ui::testing::Element saved = co_await live.waitFor("save-button", 2s);
@@ -31,7 +32,7 @@ class LiveDriver {
   // Null once the window is gone; every query then finds nothing.
   WindowHost *window() const;
 
-  // Finding, in the tree as it stands now (a pending pass runs first).
+  // Finding, in the tree the window built last.
   Element find(const QString &identifier) const;
   Element findLabel(const QString &label) const;
   std::vector<Element> findAll(const std::function<bool(const Element &)> &match) const;
@@ -43,13 +44,15 @@ class LiveDriver {
   // it: nothing above it (a sheet, an overlay) takes the press instead.
   bool isHittable(const Element &e) const;
 
-  // A left click at the element's centre, sent to the window as mouse events.
-  // Nothing is sent, and false returned, when the element is not on screen or
-  // a press there would land on something else.
+  // A left click at the element's centre, posted to the window as mouse
+  // events that arrive on a later turn of the event loop, as a user's do.
+  // Nothing is posted, and false returned, when the element is not on screen
+  // or a press there would land on something else.
   bool press(const Element &e);
 
-  // Resumes once `done` holds (checked now and after each frame the host asks
-  // for) or when the time-out passes on the real clock; true when it held.
+  // Resumes once `done` holds (checked now and after each pass of the window,
+  // never while a pass is pending, so it sees the current state) or when the
+  // time-out passes on the real clock; true when it held.
   QCoro::Task<bool> waitUntil(std::function<bool()> done, std::chrono::milliseconds timeout);
   // The element with that identifier once it is on screen; an empty element
   // when the time-out passed first.

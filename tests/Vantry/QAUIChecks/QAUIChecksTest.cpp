@@ -3,6 +3,7 @@
 // when its screen is there and fails with its sentence when not.
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
+#include "Developer/QADebugMenuView.h"
 #include "Developer/QAMainWindow.h"
 #include "Filter/BrowserGuardService.h"
 #include "Filter/NetworkFilterController.h"
@@ -63,10 +64,10 @@ class QAUIChecksTest : public ControllerTest {
   }
 
   // The app's main window with its root content, named to the checks as the shell does.
-  void openMainWindow() {
+  void openMainWindow(ui::View root = RootContentView{}, QSize size = {860, 900}) {
     ui::WindowHost::Options options;
-    options.defaultSize = {860, 900};
-    window = std::make_unique<ui::WindowHost>(RootContentView{}, options);
+    options.defaultSize = size;
+    window = std::make_unique<ui::WindowHost>(std::move(root), options);
     window->show();
     setQAMainWindow(window.get());
     ASSERT_TRUE(vantry_test::runUntil([&] { return window->host().passCount() >= 1; }));
@@ -139,6 +140,57 @@ TEST_F(QAUIChecksTest, WithoutTheirScreenTheChecksFailAndSaySo) {
                                                     {"Habit List Loads", kSignedOut},
                                                     {"Account Tab", kSignedOut},
                                                     {"Auth State Check", nullptr}});
+}
+
+// The QA harness open over the app, as the developer tools present it.
+struct HarnessOverRoot : ui::Component<HarnessOverRoot> {
+  ui::View body(ui::Context &) const {
+    return ui::View(RootContentView{}).sheet(ui::Binding<bool>([] { return true; }, [](const bool &) {}),
+                                             [] { return ui::View(QADebugMenuView{}); });
+  }
+};
+
+TEST_F(QAUIChecksTest, TheHarnessOverTheLiveAppRunsTheSmokeSuiteOnTheRealScreens) {
+  using namespace std::chrono_literals;
+  signInWithHabits({QStringLiteral("Reading")});
+  openMainWindow(HarnessOverRoot{}, {860, 1800});
+  ui::testing::LiveDriver live(*window);
+  const ui::testing::Element runSmoke = QCoro::waitFor(live.waitFor("qa-run-smoke", 20s));
+  ASSERT_TRUE(runSmoke);
+  // The sheet lies over the tab bar: the checks cannot click its items and ask for the tabs instead.
+  EXPECT_TRUE(live.isOnScreen(live.find("tab-friends")));
+  EXPECT_FALSE(live.isHittable(live.find("tab-friends")));
+  ASSERT_TRUE(live.press(runSmoke));
+
+  // Every frame of the run, as the harness showed it.
+  SmokeTestSuite &suite = QARunnerStore::shared().smokeSuite;
+  QStringList progress;
+  std::map<QString, QStringList> rowValues;
+  const std::function<bool()> ended = [&] {
+    const ui::testing::Element shown = live.find("qa-results-progress");
+    if (shown && (progress.isEmpty() || progress.back() != shown.label())) progress << shown.label();
+    for (const ui::testing::Element &row : live.findAll([](const auto &e) { return e.identifier() == "qa-result-row"; })) {
+      QStringList &values = rowValues[row.label()];
+      if (values.isEmpty() || values.back() != row.value()) values << row.value();
+    }
+    return !suite.isRunning.get() && !suite.results.get().empty();
+  };
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil(ended, 60s)));
+  expectRows(suite.results.get(), {{"UI: Habits Tab Loads", nullptr},
+                                   {"UI: History Tab Loads", kNoHistory},
+                                   {"UI: Account Tab Loads", nullptr},
+                                   {"App Launch", nullptr},
+                                   {"Main Tab Navigation", nullptr},
+                                   {"Habit List Loads", nullptr},
+                                   {"Verification Hub", kNoVerification}});
+  // Rows turned live: the harness drew the run in progress and each row it built
+  // went from running to its end.
+  ASSERT_GE(progress.size(), 2);
+  EXPECT_TRUE(progress.front().startsWith("Running test ")) << progress.join(" | ").toStdString();
+  EXPECT_EQ(progress.back(), "Complete, 100%");
+  EXPECT_EQ(rowValues["Main Tab Navigation"], (QStringList{"pending", "running", "pass"}));
+  EXPECT_EQ(rowValues["UI: History Tab Loads"].back(), "fail");
+  EXPECT_EQ(rowValues.size(), 23u);
 }
 
 }  // namespace

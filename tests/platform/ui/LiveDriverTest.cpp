@@ -76,6 +76,8 @@ TEST_F(LiveDriverTest, PressesThroughTheWindowAndWaitsForWhatItShows) {
   EXPECT_TRUE(live.isHittable(go));
   EXPECT_FALSE(live.find("pressed"));
   ASSERT_TRUE(live.press(go));
+  // The click arrives on a later turn of the event loop, as a user's does.
+  EXPECT_EQ(switches().presses.get(), 0);
   const Element pressed = QCoro::waitFor(live.waitFor("pressed", 20s));
   ASSERT_TRUE(pressed);
   EXPECT_EQ(pressed.text(), "pressed");
@@ -107,6 +109,14 @@ TEST_F(LiveDriverTest, AWaitWakesOnTheChangeNotOnItsTimeOut) {
   const Element late = QCoro::waitFor(live.waitFor("late", 20s));
   EXPECT_TRUE(late);
   EXPECT_LT(clock.elapsed(), 10000) << "the wait should end with the frame that showed it";
+}
+
+TEST_F(LiveDriverTest, AWaitJudgesTheTreeOnlyOnceItShowsTheCurrentState) {
+  LiveDriver live(*window);
+  // Until the next pass the tree still lacks "pressed"; the wait must not take that for an answer.
+  switches().presses = 1;
+  EXPECT_FALSE(QCoro::waitFor(live.waitUntil([&] { return !live.find("pressed"); }, 2s)));
+  EXPECT_TRUE(live.find("pressed"));
 }
 
 TEST_F(LiveDriverTest, AWaitEndsEmptyAfterItsTimeOut) {
