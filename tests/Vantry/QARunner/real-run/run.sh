@@ -6,7 +6,8 @@
 # and sends the magic link; the fake backend prints the mail; the script opens
 # the mailed link as the tester would (a second `vantry <link>` hands it to the
 # running app), and the tour then walks the tabs of the signed-in window.
-# Screenshots are taken throughout. Takes under a minute.
+# Screenshots are taken throughout. Takes about three minutes, most of it
+# turning the screenshots into PNGs.
 #   run.sh <vantry> <fake-backend> [out folder]
 # Logs and screenshots (PNG) land in the out folder (default ./qa-real-run).
 # Exits 0 when the link was mailed and the app signed in with it.
