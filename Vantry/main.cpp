@@ -1,6 +1,7 @@
 // The Vantry program: start-up switches, one running instance per user, the
 // main window with the root content, and vantry:// links.
 #include "Account/SessionTokenStore.h"
+#include "Developer/QAMainWindow.h"
 #include "Filter/NativeMessagingHost.h"
 #include "Shell/AppIcon.h"
 #include "Shell/DeepLinkRouter.h"
@@ -99,6 +100,7 @@ int main(int argc, char **argv) {
   options.hiddenTitle = true;
   ui::WindowHost window(vantry::RootContentView{}, options);
   vantry::AppIcon::applyTo(window);
+  vantry::setQAMainWindow(&window);
   new vantry::WindowCommands(window);
   // The only scene with an id is "main"; opening it brings the window back.
   openWindow = [&window](const QString &id) {

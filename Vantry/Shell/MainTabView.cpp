@@ -57,6 +57,10 @@ void MainTabView::selectTab(int tag, const ui::Binding<int> &base) {
   RecorderLaunchRequest::shared().request(previous == 0 ? std::nullopt : std::optional<int>(previous));
 }
 
+QString MainTabView::pageIdentifier(const MainTab &tab) {
+  return tab.isAction ? QString() : QStringLiteral("page-") + tab.id.section(u'-', 1);
+}
+
 ui::View MainTabView::body(ui::Context &ctx) const {
   HabitController &habits = ctx.observe(HabitController::shared());
   QAUITour &tour = ctx.observe(QAUITour::shared());
@@ -75,8 +79,9 @@ ui::View MainTabView::body(ui::Context &ctx) const {
   ui::Views pages;
   for (const MainTab &tab : tabs()) {
     const bool isSelected = selected == tab.tag;
-    pages.push_back(main_tab_detail::pageFor(tab.tag, habits)
-                        .opacity(isSelected ? 1.0 : 0.0)
+    ui::View page = main_tab_detail::pageFor(tab.tag, habits);
+    if (!tab.isAction) page = page.accessibilityIdentifier(pageIdentifier(tab));
+    pages.push_back(page.opacity(isSelected ? 1.0 : 0.0)
                         .allowsHitTesting(isSelected)
                         .accessibilityHidden(!isSelected)
                         .environment<MacTabActiveKey>(isSelected)

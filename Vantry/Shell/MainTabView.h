@@ -20,6 +20,9 @@ struct MainTabView : ui::Component<MainTabView> {
   // Writing a tab number: 8 shows the habits page and asks for the recorder
   // with the previous tab to return to (none when it was 0).
   static void selectTab(int tag, const ui::Binding<int> &base);
+  // The accessibility identifier of a tab's page ("page-habits" for
+  // "tab-habits"); an action tab (Record) has no page to find.
+  static QString pageIdentifier(const MainTab &tab);
 
   ui::View body(ui::Context &ctx) const;
 };

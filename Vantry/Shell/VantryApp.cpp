@@ -10,6 +10,7 @@
 #include "Health/ScreenTimeMarkerImporter.h"
 #include "Shell/QABackendChecks.h"
 #include "Shell/QASmokeChecks.h"
+#include "Shell/QAUIChecks.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Log.h"
@@ -51,6 +52,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   installQASignInHooks();
   installQASmokeChecks();
   installQABackendChecks();
+  installQAUIChecks();
   PokeService::connectNotificationDelegate();
   StayAwakeNudgeManager::installHandlers();
   if (switches.resetAllData) resetAllData();

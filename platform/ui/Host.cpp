@@ -413,7 +413,13 @@ void Host::invalidate() { d_->invalidate(); }
 bool Host::needsUpdate() const { return d_->dirty; }
 
 void Host::update() {
+  const std::uint64_t before = d_->passes;
   for (int i = 0; i < 12 && d_->dirty && !d_->inPass; ++i) d_->runPass();
+  if (d_->passes != before && !d_->passObservers.empty()) {
+    // An observer may remove itself (or another) while told.
+    const auto observers = d_->passObservers;
+    for (const auto &[id, observer] : observers) observer();
+  }
   if (d_->dirty && !d_->inPass) {
     platform::logOnce(QStringLiteral("ui.pass-loop"),
                       QStringLiteral("[ui] state keeps changing during passes; a body or an action writes "
@@ -431,6 +437,14 @@ bool Host::isAnimating() const { return d_->animating(clock::now()); }
 void Host::tick() { d_->captureShown(clock::now()); }
 
 void Host::setFrameRequest(std::function<void()> request) { d_->frameRequest = std::move(request); }
+
+int Host::addPassObserver(std::function<void()> observer) {
+  const int id = d_->nextPassObserver++;
+  d_->passObservers.emplace(id, std::move(observer));
+  return id;
+}
+
+void Host::removePassObserver(int id) { d_->passObservers.erase(id); }
 
 QSizeF Host::minimumContentSize() {
   update();

@@ -65,6 +65,10 @@ class Host {
 
   // The driver is told whenever the host wants a frame (a pass or an animation step).
   void setFrameRequest(std::function<void()> request);
+  // Told after update() has run passes (a live test driver wakes on them);
+  // the returned id removes the observer.
+  int addPassObserver(std::function<void()> observer);
+  void removePassObserver(int id);
   // The minimum size of the content (proposal zero), for windows that resize to it.
   QSizeF minimumContentSize();
 

@@ -9,6 +9,7 @@
 #include "platform/ui/State.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -60,6 +61,8 @@ struct Host::Impl {
   EnvironmentValues baseEnv;
   std::shared_ptr<HostInvalidator> invalidator;
   std::function<void()> frameRequest;
+  std::map<int, std::function<void()>> passObservers;
+  int nextPassObserver = 1;
 
   std::unique_ptr<Node> root;
   std::vector<Layer> layers;

@@ -76,9 +76,18 @@ const Accessibility *accessibilityOf(const Node &n) {
 
 // --- Element
 
+Element::Element(const Harness *h, Identity id) : host_(h ? &const_cast<Harness *>(h)->host() : nullptr), id_(id) {}
+
 Node *Element::node() const {
-  if (!h_) return nullptr;
-  return testing_detail::findById(const_cast<Harness *>(h_)->host(), id_);
+  if (!host_) return nullptr;
+  return testing_detail::findById(*host_, id_);
+}
+
+bool Element::isInside(const Element &ancestor) const {
+  for (const Node *n = node(); n; n = n->parent) {
+    if (n->id == ancestor.identity() && ancestor.host_ == host_) return true;
+  }
+  return false;
 }
 
 QRectF Element::frame() const {
@@ -142,7 +151,7 @@ bool Element::performAction(const QString &name) const {
     if (nm == name) {
       auto action = fn;
       action();
-      const_cast<Harness *>(h_)->update();
+      host_->update();
       return true;
     }
   }
@@ -150,7 +159,7 @@ bool Element::performAction(const QString &name) const {
   if (element.adjust && (name == QLatin1String("Increase") || name == QLatin1String("Decrease"))) {
     auto adjust = element.adjust;
     (*adjust)(name == QLatin1String("Increase") ? 1 : -1);
-    const_cast<Harness *>(h_)->update();
+    host_->update();
     return true;
   }
   return false;
@@ -205,39 +214,48 @@ Element Harness::root() const {
   return Element(this, r->children.front()->id);
 }
 
-std::vector<Element> Harness::findAll(const std::function<bool(const Element &)> &match) const {
+std::vector<Element> findAll(Host &host, const std::function<bool(const Element &)> &match) {
   std::vector<Element> out;
-  for (Node *n : testing_detail::allNodes(*const_cast<Harness *>(this)->host_)) {
-    Element e(this, n->id);
+  for (Node *n : testing_detail::allNodes(host)) {
+    Element e(&host, n->id);
     if (match(e)) out.push_back(e);
   }
   return out;
 }
 
-std::vector<Element> Harness::findAllIdentified(const QString &identifier) const {
-  return findAll([&](const Element &e) { return e.identifier() == identifier; });
-}
-
-Element Harness::find(const QString &identifier) const {
-  // The topmost match: presentations above the main tree win.
-  auto all = findAllIdentified(identifier);
+Element find(Host &host, const QString &identifier) {
+  auto all = findAll(host, [&](const Element &e) { return e.identifier() == identifier; });
   return all.empty() ? Element() : all.back();
 }
 
-Element Harness::findText(const QString &text) const {
-  for (Node *n : testing_detail::allNodes(*const_cast<Harness *>(this)->host_)) {
-    if (n->prim && n->prim->text() == text) return Element(this, n->id);
+Element findText(Host &host, const QString &text) {
+  for (Node *n : testing_detail::allNodes(host)) {
+    if (n->prim && n->prim->text() == text) return Element(&host, n->id);
   }
   return {};
 }
 
-Element Harness::findLabel(const QString &label) const {
-  for (Node *n : testing_detail::allNodes(*const_cast<Harness *>(this)->host_)) {
+Element findLabel(Host &host, const QString &label) {
+  for (Node *n : testing_detail::allNodes(host)) {
     auto *a = testing_detail::accessibilityOf(*n);
-    if (a && a->label && *a->label == label) return Element(this, n->id);
+    if (a && a->label && *a->label == label) return Element(&host, n->id);
   }
-  return findText(label);
+  return findText(host, label);
 }
+
+std::vector<Element> Harness::findAll(const std::function<bool(const Element &)> &match) const {
+  return testing::findAll(*host_, match);
+}
+
+std::vector<Element> Harness::findAllIdentified(const QString &identifier) const {
+  return testing::findAll(*host_, [&](const Element &e) { return e.identifier() == identifier; });
+}
+
+Element Harness::find(const QString &identifier) const { return testing::find(*host_, identifier); }
+
+Element Harness::findText(const QString &text) const { return testing::findText(*host_, text); }
+
+Element Harness::findLabel(const QString &label) const { return testing::findLabel(*host_, label); }
 
 void Harness::tap(const Element &e, int count) { tap(e.center(), count); }
 

@@ -63,11 +63,12 @@ struct ReferenceResult {
 ReferenceResult compareWithReference(const QImage &actual, const QString &referenceDir, const QString &name,
                                      const ReferenceOptions &options = {});
 
-// A node found in the tree, found again by identity after every pass.
+// A node found in a host's tree, found again by identity after every pass.
 class Element {
  public:
   Element() = default;
-  Element(const Harness *h, Identity id) : h_(h), id_(id) {}
+  Element(const Harness *h, Identity id);
+  Element(Host *host, Identity id) : host_(host), id_(id) {}
   bool exists() const { return node() != nullptr; }
   explicit operator bool() const { return exists(); }
   Node *node() const;
@@ -89,11 +90,22 @@ class Element {
   // Named accessibility actions, and running one.
   QStringList actionNames() const;
   bool performAction(const QString &name) const;
+  // Whether this element lies in `ancestor`'s subtree (itself included).
+  bool isInside(const Element &ancestor) const;
 
  private:
-  const Harness *h_ = nullptr;
+  Host *host_ = nullptr;
   Identity id_ = 0;
 };
+
+// Finding in any host's tree: the main tree and every presentation above it.
+// The harness and the live driver find through these.
+std::vector<Element> findAll(Host &host, const std::function<bool(const Element &)> &match);
+// The topmost element with that identifier: presentations above the main tree win.
+Element find(Host &host, const QString &identifier);
+Element findText(Host &host, const QString &text);
+// The element with that accessibility label, else the one showing that text.
+Element findLabel(Host &host, const QString &label);
 
 class Harness {
  public:

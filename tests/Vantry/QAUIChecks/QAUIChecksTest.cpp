@@ -1,0 +1,197 @@
+// The QA runner's screen checks against the real root content in a real
+// window, driven through the live driver, with the fake backend: each passes
+// when its screen is there and fails with its sentence when not.
+#include "Vantry/HabitController/HabitControllerTestSupport.h"
+
+#include "Developer/QADebugMenuView.h"
+#include "Developer/QAMainWindow.h"
+#include "Filter/BrowserGuardService.h"
+#include "Filter/NetworkFilterController.h"
+#include "Developer/QARunnerStore.h"
+#include "Shell/QAUIChecks.h"
+#include "Shell/RootContentView.h"
+
+#include "platform/ui/LiveDriver.h"
+#include "platform/ui/WindowHost.h"
+
+namespace vantry::testing {
+namespace {
+
+const char *const kNoVerification =
+    "The tab container has no Verification tab: it holds Habits, Record, Friends and Account";
+const char *const kNoScreenTime =
+    "The tab container has no Screen Time tab: it holds Habits, Record, Friends and Account";
+const char *const kNoHistory = "The tab container has no History tab: it holds Habits, Record, Friends and Account";
+const char *const kSignedOut = "Signed out: the sign-in gate shows instead of the tab container";
+
+struct Expected {
+  const char *name;
+  const char *failure;  // null: passes
+};
+
+class QAUIChecksTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    QARunnerStore::resetSharedForTesting();
+    installQAUIChecks();
+  }
+  void TearDown() override {
+    setQAMainWindow(nullptr);
+    window.reset();
+    QARunnerStore::removeInstalledChecksForTesting();
+    QARunnerStore::resetSharedForTesting();
+    // The services the signed-in content started keep timers of their own (the
+    // filter's attendance sampling, a day report's delayed publish): they are
+    // not waited out here as the controller's own tests do.
+    BrowserGuardService::resetSharedForTesting();
+    NetworkFilterController::shared().resetForTesting();
+    resetHabitServices();
+    platform::Pedometer::setSourceForTesting(nullptr);
+    BackendTest::TearDown();
+  }
+
+  // The user's habits on the backend, then the sign-in that brings them down.
+  void signInWithHabits(const std::vector<QString> &names) {
+    const QString userId = server.addUser(QStringLiteral("me@vantry.test"), QStringLiteral("secret-1")).id;
+    for (const QString &name : names) server.tables().insert(QStringLiteral("habits"), serverRow(userId, makeHabit(name)));
+    const platform::Result<void> done = await(auth().signIn(QStringLiteral("me@vantry.test"), QStringLiteral("secret-1")));
+    ASSERT_TRUE(done.ok());
+    // Not every background task: an earlier test's services may still be winding down.
+    ASSERT_TRUE(vantry_test::runUntil([&] {
+      return controller().habits().size() == names.size() && controller().runningServerSyncs() == 0;
+    }));
+  }
+
+  // The app's main window with its root content, named to the checks as the shell does.
+  void openMainWindow(ui::View root = RootContentView{}, QSize size = {860, 900}) {
+    ui::WindowHost::Options options;
+    options.defaultSize = size;
+    window = std::make_unique<ui::WindowHost>(std::move(root), options);
+    window->show();
+    setQAMainWindow(window.get());
+    ASSERT_TRUE(vantry_test::runUntil([&] { return window->host().passCount() >= 1; }));
+  }
+
+  static std::vector<SmokeTestResult> run(SmokeTestSuite &suite) {
+    QCoro::Task<> running = suite.runAll();
+    EXPECT_TRUE(vantry_test::runUntil([&] { return running.isReady(); }));
+    return suite.results.get();
+  }
+
+  static void expectRows(const std::vector<SmokeTestResult> &rows, const std::vector<Expected> &expected) {
+    for (const Expected &e : expected) {
+      const auto row = std::find_if(rows.begin(), rows.end(), [&](const SmokeTestResult &r) { return r.name == e.name; });
+      ASSERT_NE(row, rows.end()) << e.name;
+      EXPECT_EQ(row->status, e.failure ? SmokeTestStatus::fail : SmokeTestStatus::pass)
+          << e.name << ": " << row->errorMessage.value_or(QString()).toStdString();
+      EXPECT_EQ(row->errorMessage.value_or(QString()), e.failure ? QString::fromUtf8(e.failure) : QString()) << e.name;
+    }
+  }
+
+  std::unique_ptr<ui::WindowHost> window;
+};
+
+TEST_F(QAUIChecksTest, SignedInWithHabitsTheChecksFindTheRealScreens) {
+  signInWithHabits({QStringLiteral("Reading"), QStringLiteral("Stretching")});
+  openMainWindow();
+  expectRows(run(QARunnerStore::shared().ciSuite), {{"App Launch", nullptr},
+                                                    {"Main Tab Navigation", nullptr},
+                                                    {"Habit List Loads", nullptr},
+                                                    {"Verification Hub", kNoVerification},
+                                                    {"Screen Time Tab", kNoScreenTime},
+                                                    {"History Tab", kNoHistory},
+                                                    {"Account Tab", nullptr},
+                                                    {"UserDefaults Read/Write", nullptr},
+                                                    {"HabitController Load", nullptr},
+                                                    {"Auth State Check", nullptr}});
+  // The habit list's check left the habits page in front, as a user's click would.
+  ui::testing::LiveDriver live(*window);
+  EXPECT_TRUE(live.isOnScreen(live.find("page-habits")));
+  EXPECT_FALSE(live.isOnScreen(live.find("page-account")));
+
+  const std::vector<SmokeTestResult> smoke = run(QARunnerStore::shared().smokeSuite);
+  ASSERT_EQ(smoke.size(), 23u);
+  expectRows({smoke.begin(), smoke.begin() + 5}, {{"UI: Habits Tab Loads", nullptr},
+                                                  {"UI: Verification Tab Loads", kNoVerification},
+                                                  {"UI: Screen Time Tab Loads", kNoScreenTime},
+                                                  {"UI: History Tab Loads", kNoHistory},
+                                                  {"UI: Account Tab Loads", nullptr}});
+}
+
+TEST_F(QAUIChecksTest, WithoutTheirScreenTheChecksFailAndSaySo) {
+  // No main window at all.
+  expectRows(run(QARunnerStore::shared().ciSuite), {{"App Launch", "The main window is not open"},
+                                                    {"Account Tab", "The main window is not open"},
+                                                    {"Auth State Check", "The main window is not open"}});
+  // Signed in without habits: the habits page shows onboarding, no list.
+  signInWithHabits({});
+  openMainWindow();
+  expectRows(run(QARunnerStore::shared().ciSuite),
+             {{"Main Tab Navigation", nullptr}, {"Habit List Loads", "HabitController has no habits to list"}});
+  // A stored session that names someone else than AuthManager does.
+  ASSERT_TRUE(defaults().set(QStringLiteral("user_id"), QStringLiteral("someone-else")));
+  expectRows(run(QARunnerStore::shared().ciSuite),
+             {{"Auth State Check", "AuthManager user ID does not match stored user ID"}});
+  // Signed out: the gate shows, and the session agrees with it.
+  auth().signOut();
+  expectRows(run(QARunnerStore::shared().ciSuite), {{"App Launch", nullptr},
+                                                    {"Main Tab Navigation", kSignedOut},
+                                                    {"Habit List Loads", kSignedOut},
+                                                    {"Account Tab", kSignedOut},
+                                                    {"Auth State Check", nullptr}});
+}
+
+// The QA harness open over the app, as the developer tools present it.
+struct HarnessOverRoot : ui::Component<HarnessOverRoot> {
+  ui::View body(ui::Context &) const {
+    return ui::View(RootContentView{}).sheet(ui::Binding<bool>([] { return true; }, [](const bool &) {}),
+                                             [] { return ui::View(QADebugMenuView{}); });
+  }
+};
+
+TEST_F(QAUIChecksTest, TheHarnessOverTheLiveAppRunsTheSmokeSuiteOnTheRealScreens) {
+  using namespace std::chrono_literals;
+  signInWithHabits({QStringLiteral("Reading")});
+  openMainWindow(HarnessOverRoot{}, {860, 1800});
+  ui::testing::LiveDriver live(*window);
+  const ui::testing::Element runSmoke = QCoro::waitFor(live.waitFor("qa-run-smoke", 20s));
+  ASSERT_TRUE(runSmoke);
+  // The sheet lies over the tab bar: the checks cannot click its items and ask for the tabs instead.
+  EXPECT_TRUE(live.isOnScreen(live.find("tab-friends")));
+  EXPECT_FALSE(live.isHittable(live.find("tab-friends")));
+  ASSERT_TRUE(live.press(runSmoke));
+
+  // Every frame of the run, as the harness showed it.
+  SmokeTestSuite &suite = QARunnerStore::shared().smokeSuite;
+  QStringList progress;
+  std::map<QString, QStringList> rowValues;
+  const std::function<bool()> ended = [&] {
+    const ui::testing::Element shown = live.find("qa-results-progress");
+    if (shown && (progress.isEmpty() || progress.back() != shown.label())) progress << shown.label();
+    for (const ui::testing::Element &row : live.findAll([](const auto &e) { return e.identifier() == "qa-result-row"; })) {
+      QStringList &values = rowValues[row.label()];
+      if (values.isEmpty() || values.back() != row.value()) values << row.value();
+    }
+    return !suite.isRunning.get() && !suite.results.get().empty();
+  };
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil(ended, 60s)));
+  expectRows(suite.results.get(), {{"UI: Habits Tab Loads", nullptr},
+                                   {"UI: History Tab Loads", kNoHistory},
+                                   {"UI: Account Tab Loads", nullptr},
+                                   {"App Launch", nullptr},
+                                   {"Main Tab Navigation", nullptr},
+                                   {"Habit List Loads", nullptr},
+                                   {"Verification Hub", kNoVerification}});
+  // Rows turned live: the harness drew the run in progress and each row it built
+  // went from running to its end.
+  ASSERT_GE(progress.size(), 2);
+  EXPECT_TRUE(progress.front().startsWith("Running test ")) << progress.join(" | ").toStdString();
+  EXPECT_EQ(progress.back(), "Complete, 100%");
+  EXPECT_EQ(rowValues["Main Tab Navigation"], (QStringList{"pending", "running", "pass"}));
+  EXPECT_EQ(rowValues["UI: History Tab Loads"].back(), "fail");
+  EXPECT_EQ(rowValues.size(), 23u);
+}
+
+}  // namespace
+}  // namespace vantry::testing
