@@ -73,26 +73,41 @@ ui::View cellView(const MonthSection &s, const MonthSection::GridCell &c) {
       .accessibilityLabel(QString::number(day.number));
 }
 
-// One month, kept as drawn while its model, sizes, colours and scheme stay the same.
+int gridRows(const MonthModel &m) { return (std::max(m.leadingBlanks, 0) + int(m.days.size()) + 6) / 7; }
+
+double gridHeight(const MonthModel &m, double cellHeight) {
+  const int rows = gridRows(m);
+  return rows > 0 ? rows * cellHeight + (rows - 1) * 6.0 : 0;
+}
+
+// One month, kept as drawn while its model, sizes, colours and scheme stay the
+// same. A month far from the one in view draws no grid, only its title and a
+// space of the grid's exact height: the page then draws and lays out two or
+// three months however many it holds, and a month scrolled to lands exactly.
 struct MonthSectionView : ui::Component<MonthSectionView> {
   std::shared_ptr<const MonthSection> section;
+  bool drawsGrid = true;
 
-  bool sameInputs(const MonthSectionView &last) const { return *section == *last.section; }
+  bool sameInputs(const MonthSectionView &last) const {
+    return drawsGrid == last.drawsGrid && *section == *last.section;
+  }
 
   ui::View body() const {
     const auto s = section;
     const Palette colors = palette(s->darkScheme);
-    // Rows of seven fixed columns: every row is one cell high, so a month's
-    // height is known before its rows are drawn and scrolling to a month lands.
-    const std::vector<MonthSection::GridCell> cells = s->cells();
-    ui::Views rows;
-    for (size_t first = 0; first < cells.size(); first += 7) {
-      ui::Views row;
-      for (size_t i = first; i < std::min(first + 7, cells.size()); ++i) row.push_back(cellView(*s, cells[i]).id(ui::AnyHashable(cells[i].id())));
-      for (size_t i = row.size(); i < 7; ++i) row.push_back(ui::Color::clear().frame(s->cell, s->cellHeight));
-      rows.push_back(ui::HStack(ui::VerticalAlignment::center(), 0.0, std::move(row)));
+    ui::View grid = ui::Color::clear().frame(std::nullopt, gridHeight(s->model, s->cellHeight));
+    if (drawsGrid) {
+      // Rows of seven fixed columns: each row is one cell high.
+      const std::vector<MonthSection::GridCell> cells = s->cells();
+      ui::Views rows;
+      for (size_t first = 0; first < cells.size(); first += 7) {
+        ui::Views row;
+        for (size_t i = first; i < std::min(first + 7, cells.size()); ++i) row.push_back(cellView(*s, cells[i]));
+        for (size_t i = row.size(); i < 7; ++i) row.push_back(ui::Color::clear().frame(s->cell, s->cellHeight));
+        rows.push_back(ui::HStack(ui::VerticalAlignment::center(), 0.0, std::move(row)));
+      }
+      grid = ui::VStack(ui::HorizontalAlignment::center(), 6.0, std::move(rows));
     }
-    const ui::View grid = ui::VStack(ui::HorizontalAlignment::center(), 6.0, std::move(rows));
     return ui::VStack(ui::HorizontalAlignment::center(), 10.0,
                       {
                           ui::Text(s->model.title)
@@ -103,6 +118,30 @@ struct MonthSectionView : ui::Component<MonthSectionView> {
                       });
   }
 };
+
+// Which months draw their grids: those within a page height of the month in
+// view, above or below it (the viewport always lies there).
+std::vector<bool> monthsDrawn(const std::vector<MonthModel> &models, double cellHeight, double pageHeight,
+                              double shownMonth) {
+  std::vector<double> tops;
+  std::vector<double> heights;
+  double y = 0;
+  std::optional<size_t> shown;
+  for (size_t i = 0; i < models.size(); ++i) {
+    // The title's line and the 10 points under it; near enough to pick months by.
+    const double h = 24 + gridHeight(models[i], cellHeight);
+    tops.push_back(y);
+    heights.push_back(h);
+    if (monthId(models[i].id) == shownMonth) shown = i;
+    y += h + 26;
+  }
+  std::vector<bool> drawn(models.size(), !shown);
+  if (!shown) return drawn;
+  const double from = tops[*shown] - pageHeight;
+  const double to = tops[*shown] + heights[*shown] + pageHeight;
+  for (size_t i = 0; i < models.size(); ++i) drawn[i] = tops[i] + heights[i] >= from && tops[i] <= to;
+  return drawn;
+}
 
 ui::View topBar(const Palette &colors, const QString &title, const std::vector<QString> &symbols, double cell) {
   ui::Views labels;
@@ -225,11 +264,17 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
         segmentColors.push_back(result->segments[i].color);
         if (result->segments[i].isFilter && !filterIndex) filterIndex = int(i);
       }
-      for (const MonthModel &model : result->monthModels)
+      const std::vector<bool> drawn = d::monthsDrawn(result->monthModels, cellHeight, g.size().height(),
+                                                     visibleMonth->value_or(openingId));
+      for (size_t i = 0; i < result->monthModels.size(); ++i) {
+        const MonthModel &model = result->monthModels[i];
         sections.push_back(
-            d::MonthSectionView{{}, std::make_shared<const MonthSection>(
-                                        MonthSection{model, cell, cellHeight, segmentColors, filterIndex, dark})}
+            d::MonthSectionView{{},
+                                std::make_shared<const MonthSection>(
+                                    MonthSection{model, cell, cellHeight, segmentColors, filterIndex, dark}),
+                                drawn[i]}
                 .id(ui::AnyHashable(d::monthId(model.id))));
+      }
     }
     const bool hasSections = !sections.empty();
     // A new width moves the sections under a still offset: what the scroll view
