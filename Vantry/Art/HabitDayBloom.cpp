@@ -24,9 +24,13 @@ double filledShare(const HabitWedgeFill &fill) {
   return 0;
 }
 
-ui::Path arc(QPointF centre, double radius, double fromDegrees, double toDegrees) {
+// The part of the ring between two angles, filled rather than stroked: one
+// fill per part, and no track painted under a filled part.
+ui::Path sector(QPointF centre, double inner, double outer, double fromDegrees, double toDegrees) {
   ui::Path p;
-  p.addArc(centre, radius, ui::Angle::degrees(fromDegrees), ui::Angle::degrees(toDegrees), false);
+  p.addArc(centre, outer, ui::Angle::degrees(fromDegrees), ui::Angle::degrees(toDegrees), false);
+  p.addArc(centre, inner, ui::Angle::degrees(toDegrees), ui::Angle::degrees(fromDegrees), true);
+  p.closeSubpath();
   return p;
 }
 
@@ -50,20 +54,21 @@ ui::View HabitDayBloom::body() const {
              const QRectF frame(QPointF(1, 1), canvas - QSizeF(2, 2));
              g.stroke(ui::Path::roundedRect(frame, w * 0.2), colorFromHex(u"#4A5540").opacity(0.55), 1.5);
            }
-           ui::StrokeStyle line;
-           line.lineWidth = lineWidth;
+           const double inner = radius - lineWidth / 2;
+           const double outer = radius + lineWidth / 2;
            const double gap = list.size() > 1 ? 6 : 0;
            const double step = list.empty() ? 360 : 360.0 / double(list.size());
            for (size_t i = 0; i < list.size(); ++i) {
              const auto &[color, fill] = list[i];
              const double from = -90 + double(i) * step + gap / 2;
              const double span = step - gap;
-             g.stroke(d::arc(centre, radius, from, from + span), color.opacity(0.16), line);
              const double share = d::filledShare(fill);
-             if (share > 0) g.stroke(d::arc(centre, radius, from, from + span * share), color, line);
-             if (fill.kind == HabitWedgeFill::Kind::level && fill.remainder == HabitWedgeFill::Remainder::offRed &&
-                 share < 1)
-               g.stroke(d::arc(centre, radius, from + span * share, from + span), offRedColor(), line);
+             const double split = from + span * share;
+             if (share > 0) g.fill(d::sector(centre, inner, outer, from, split), color);
+             if (share >= 1) continue;
+             const bool offRed =
+                 fill.kind == HabitWedgeFill::Kind::level && fill.remainder == HabitWedgeFill::Remainder::offRed;
+             g.fill(d::sector(centre, inner, outer, split, from + span), offRed ? offRedColor() : color.opacity(0.16));
            }
            const ui::Text label = ui::Text(QString::number(number))
                                       .font(ui::Font::system(std::max(8.0, w * 0.2), ui::Font::Weight::medium))

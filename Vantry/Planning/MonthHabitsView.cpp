@@ -25,6 +25,8 @@
 namespace vantry {
 namespace month_view_detail {
 
+const QString kScrollSpace = QStringLiteral("month-scroll");
+
 // Section identities: the month date's exact value.
 double monthId(platform::Date d) { return d.timeIntervalSinceReferenceDate(); }
 
@@ -50,9 +52,34 @@ QCoro::Task<> loadMonths(platform::CancellationToken token, ui::State<std::share
   });
 }
 
-// The width the month in view was last reported at.
+// What the page keeps between passes: the width the month in view was last
+// reported at, and the sections of the last load at the last size and scheme
+// (a pass while scrolling copies and compares no month).
 struct ScrollMemory {
   double width = 0;
+  std::shared_ptr<const MonthLoadResult> result;
+  double cell = 0;
+  bool dark = false;
+  std::vector<std::shared_ptr<const MonthSection>> sections;
+
+  const std::vector<std::shared_ptr<const MonthSection>> &sectionsFor(
+      const std::shared_ptr<const MonthLoadResult> &loaded, double cellWidth, bool darkScheme) {
+    if (loaded == result && cellWidth == cell && darkScheme == dark) return sections;
+    result = loaded;
+    cell = cellWidth;
+    dark = darkScheme;
+    sections.clear();
+    std::vector<ui::Color> colors;
+    std::optional<int> filterIndex;
+    for (size_t i = 0; i < loaded->segments.size(); ++i) {
+      colors.push_back(loaded->segments[i].color);
+      if (loaded->segments[i].isFilter && !filterIndex) filterIndex = int(i);
+    }
+    for (const MonthModel &model : loaded->monthModels)
+      sections.push_back(std::make_shared<const MonthSection>(
+          MonthSection{model, cellWidth, 2 * cellWidth, colors, filterIndex, darkScheme}));
+    return sections;
+  }
 };
 
 // Puts a month's section at the top now, and once more after the pass that
@@ -80,33 +107,46 @@ double gridHeight(const MonthModel &m, double cellHeight) {
   return rows > 0 ? rows * cellHeight + (rows - 1) * 6.0 : 0;
 }
 
-// One month, kept as drawn while its model, sizes, colours and scheme stay the
-// same. A month far from the one in view draws no grid, only its title and a
-// space of the grid's exact height: the page then draws and lays out two or
-// three months however many it holds, and a month scrolled to lands exactly.
+// The rows of a month's grid that are drawn, first to last; none when first > last.
+struct RowRange {
+  int first = 0;
+  int last = -1;
+  bool operator==(const RowRange &) const = default;
+};
+
+// One month, kept as drawn while its model, sizes, colours, scheme and drawn
+// rows stay the same. Rows out of sight are not drawn: a space of their exact
+// height stands for them, so the page draws and lays out about a screenful of
+// glyphs however many months it holds, and a month scrolled to lands exactly.
 struct MonthSectionView : ui::Component<MonthSectionView> {
   std::shared_ptr<const MonthSection> section;
-  bool drawsGrid = true;
+  RowRange drawn;
 
   bool sameInputs(const MonthSectionView &last) const {
-    return drawsGrid == last.drawsGrid && *section == *last.section;
+    return drawn == last.drawn && (section == last.section || *section == *last.section);
   }
 
   ui::View body() const {
     const auto s = section;
     const Palette colors = palette(s->darkScheme);
-    ui::View grid = ui::Color::clear().frame(std::nullopt, gridHeight(s->model, s->cellHeight));
-    if (drawsGrid) {
-      // Rows of seven fixed columns: each row is one cell high.
-      const std::vector<MonthSection::GridCell> cells = s->cells();
-      ui::Views rows;
-      for (size_t first = 0; first < cells.size(); first += 7) {
+    const std::vector<MonthSection::GridCell> cells = s->cells();
+    const int count = gridRows(s->model);
+    const int first = std::max(drawn.first, 0);
+    const int last = std::min(drawn.last, count - 1);
+    const auto space = [&](int rows) { return ui::Color::clear().frame(std::nullopt, rows * s->cellHeight + (rows - 1) * 6.0); };
+    ui::Views rows;
+    if (first > last) {
+      if (count > 0) rows.push_back(space(count));
+    } else {
+      if (first > 0) rows.push_back(space(first));
+      for (int r = first; r <= last; ++r) {
         ui::Views row;
-        for (size_t i = first; i < std::min(first + 7, cells.size()); ++i) row.push_back(cellView(*s, cells[i]));
+        for (size_t i = size_t(r) * 7; i < std::min(size_t(r) * 7 + 7, cells.size()); ++i)
+          row.push_back(cellView(*s, cells[i]));
         for (size_t i = row.size(); i < 7; ++i) row.push_back(ui::Color::clear().frame(s->cell, s->cellHeight));
         rows.push_back(ui::HStack(ui::VerticalAlignment::center(), 0.0, std::move(row)));
       }
-      grid = ui::VStack(ui::HorizontalAlignment::center(), 6.0, std::move(rows));
+      if (last < count - 1) rows.push_back(space(count - 1 - last));
     }
     return ui::VStack(ui::HorizontalAlignment::center(), 10.0,
                       {
@@ -114,33 +154,28 @@ struct MonthSectionView : ui::Component<MonthSectionView> {
                               .font(ui::Font::caption().weight(ui::Font::Weight::semibold))
                               .foregroundColor(colors.secondary)
                               .frameMaxWidth(ui::infinity, ui::Alignment::leading()),
-                          grid.frameMaxWidth(),
+                          ui::VStack(ui::HorizontalAlignment::center(), 6.0, std::move(rows)).frameMaxWidth(),
                       });
   }
 };
 
-// Which months draw their grids: those within a page height of the month in
-// view, above or below it (the viewport always lies there).
-std::vector<bool> monthsDrawn(const std::vector<MonthModel> &models, double cellHeight, double pageHeight,
-                              double shownMonth) {
-  std::vector<double> tops;
-  std::vector<double> heights;
-  double y = 0;
-  std::optional<size_t> shown;
-  for (size_t i = 0; i < models.size(); ++i) {
-    // The title's line and the 10 points under it; near enough to pick months by.
-    const double h = 24 + gridHeight(models[i], cellHeight);
-    tops.push_back(y);
-    heights.push_back(h);
-    if (monthId(models[i].id) == shownMonth) shown = i;
-    y += h + 26;
+// The rows of each month that meet the content between `from` and `to` (the
+// part in sight, in the content's coordinates), widened by half a row.
+std::vector<RowRange> rowsInSight(const std::vector<MonthModel> &models, double cellHeight, double from, double to) {
+  constexpr double kTitle = 13 + 10;  // the section title's line and the space under it
+  const double margin = cellHeight / 2;
+  std::vector<RowRange> ranges;
+  double y = 8;  // the content's top padding
+  for (const MonthModel &m : models) {
+    const double gridTop = y + kTitle;
+    const double pitch = cellHeight + 6;
+    RowRange r;
+    r.first = std::max(0, int(std::floor((from - margin - gridTop) / pitch)));
+    r.last = std::min(gridRows(m) - 1, int(std::floor((to + margin - gridTop) / pitch)));
+    ranges.push_back(r);
+    y = gridTop + gridHeight(m, cellHeight) + 26;
   }
-  std::vector<bool> drawn(models.size(), !shown);
-  if (!shown) return drawn;
-  const double from = tops[*shown] - pageHeight;
-  const double to = tops[*shown] + heights[*shown] + pageHeight;
-  for (size_t i = 0; i < models.size(); ++i) drawn[i] = tops[i] + heights[i] >= from && tops[i] <= to;
-  return drawn;
+  return ranges;
 }
 
 ui::View topBar(const Palette &colors, const QString &title, const std::vector<QString> &symbols, double cell) {
@@ -237,6 +272,8 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
   const auto isLoading = ctx.state(true);
   const auto visibleMonth = ctx.state(std::optional<double>());
   const auto didAnchor = ctx.state(false);
+  // Where the top of the scroll content stands in the scroll view.
+  const auto contentTop = ctx.state(0.0);
   // Lives as long as the screen: a queued scroll checks it before it runs.
   const std::shared_ptr<d::ScrollMemory> memory = ctx.stateObject<d::ScrollMemory>([] { return new d::ScrollMemory; });
   const bool dark = ctx.environment<ui::ColorSchemeKey>() == ui::ColorScheme::dark;
@@ -258,23 +295,13 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
     const double cellHeight = size.second;
     ui::Views sections;
     if (result) {
-      std::vector<ui::Color> segmentColors;
-      std::optional<int> filterIndex;
-      for (size_t i = 0; i < result->segments.size(); ++i) {
-        segmentColors.push_back(result->segments[i].color);
-        if (result->segments[i].isFilter && !filterIndex) filterIndex = int(i);
-      }
-      const std::vector<bool> drawn = d::monthsDrawn(result->monthModels, cellHeight, g.size().height(),
-                                                     visibleMonth->value_or(openingId));
-      for (size_t i = 0; i < result->monthModels.size(); ++i) {
-        const MonthModel &model = result->monthModels[i];
-        sections.push_back(
-            d::MonthSectionView{{},
-                                std::make_shared<const MonthSection>(
-                                    MonthSection{model, cell, cellHeight, segmentColors, filterIndex, dark}),
-                                drawn[i]}
-                .id(ui::AnyHashable(d::monthId(model.id))));
-      }
+      const auto &built = memory->sectionsFor(result, cell, dark);
+      // The part of the content in sight, from where the content's top stands.
+      const double from = -*contentTop;
+      const std::vector<d::RowRange> drawn =
+          d::rowsInSight(result->monthModels, cellHeight, from, from + g.size().height());
+      for (size_t i = 0; i < built.size(); ++i)
+        sections.push_back(d::MonthSectionView{{}, built[i], drawn[i]}.id(ui::AnyHashable(d::monthId(built[i]->model.id))));
     }
     const bool hasSections = !sections.empty();
     // A new width moves the sections under a still offset: what the scroll view
@@ -289,7 +316,13 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
       return ui::ScrollView(ui::verticalAxis, false,
                             ui::VStack(ui::HorizontalAlignment::center(), 26.0, sections)
                                 .scrollTargetLayout()
-                                .padding(ui::EdgeInsets(8, 4, 40, 4)))
+                                .padding(ui::EdgeInsets(8, 4, 40, 4))
+                                .background(ui::GeometryReader([contentTop](const ui::GeometryProxy &content) {
+                                  const double top = content.frame(ui::CoordinateSpace::named(d::kScrollSpace)).top();
+                                  return ui::Color::clear().onChange(
+                                      top, [contentTop](double, double now) { contentTop = now; }, true);
+                                })))
+          .coordinateSpace(d::kScrollSpace)
           .scrollIndicators(ui::ScrollIndicatorVisibility::hidden)
           .scrollPosition(position)
           // The opening month goes to the top once, as soon as there are sections to

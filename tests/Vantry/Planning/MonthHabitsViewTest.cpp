@@ -149,7 +149,15 @@ TEST_F(MonthHabitsViewTest, TitleAndPercentFollowTheMonthScrolledTo) {
     h.scroll({430, 450}, {0, -400});
     h.advance(0.5);
   }
+  settle(h);
   EXPECT_EQ(h.find(QStringLiteral("calendar-month-percent")).text(), QStringLiteral("—"));
+  // Only rows near the view are drawn: the ones scrolled into it are.
+  const auto mayTitle = sectionTitle(h, QStringLiteral("May 2026"));
+  ASSERT_TRUE(mayTitle.exists());
+  const auto daysInView = h.findAll([&](const ui::testing::Element &e) {
+    return e.label() == QStringLiteral("1") && e.frame().top() > mayTitle.frame().top() && e.frame().bottom() < 900;
+  });
+  EXPECT_EQ(daysInView.size(), 1u) << "May's first day is drawn";
   EXPECT_TRUE(h.findLabel(QStringLiteral("No completion yet this month")).exists());
   EXPECT_TRUE(h.findAll([](const ui::testing::Element &e) {
                  return e.text() == QStringLiteral("May 2026") && e.frame().bottom() <= 44 && e.frame().left() > 10;
