@@ -272,8 +272,9 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
   const auto isLoading = ctx.state(true);
   const auto visibleMonth = ctx.state(std::optional<double>());
   const auto didAnchor = ctx.state(false);
-  // Where the top of the scroll content stands in the scroll view.
-  const auto contentTop = ctx.state(0.0);
+  // How many grid rows the content is scrolled by, whole rows only: the page
+  // is built again when a row comes into sight, not on every scrolled point.
+  const auto rowsScrolled = ctx.state(0);
   // Lives as long as the screen: a queued scroll checks it before it runs.
   const std::shared_ptr<d::ScrollMemory> memory = ctx.stateObject<d::ScrollMemory>([] { return new d::ScrollMemory; });
   const bool dark = ctx.environment<ui::ColorSchemeKey>() == ui::ColorScheme::dark;
@@ -296,10 +297,11 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
     ui::Views sections;
     if (result) {
       const auto &built = memory->sectionsFor(result, cell, dark);
-      // The part of the content in sight, from where the content's top stands.
-      const double from = -*contentTop;
+      // The part of the content in sight, a row more below for the part of a row
+      // the count leaves out.
+      const double from = *rowsScrolled * (cellHeight + 6);
       const std::vector<d::RowRange> drawn =
-          d::rowsInSight(result->monthModels, cellHeight, from, from + g.size().height());
+          d::rowsInSight(result->monthModels, cellHeight, from, from + g.size().height() + cellHeight + 6);
       for (size_t i = 0; i < built.size(); ++i)
         sections.push_back(d::MonthSectionView{{}, built[i], drawn[i]}.id(ui::AnyHashable(d::monthId(built[i]->model.id))));
     }
@@ -317,10 +319,11 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
                             ui::VStack(ui::HorizontalAlignment::center(), 26.0, sections)
                                 .scrollTargetLayout()
                                 .padding(ui::EdgeInsets(8, 4, 40, 4))
-                                .background(ui::GeometryReader([contentTop](const ui::GeometryProxy &content) {
+                                .background(ui::GeometryReader([rowsScrolled, cellHeight](const ui::GeometryProxy &content) {
                                   const double top = content.frame(ui::CoordinateSpace::named(d::kScrollSpace)).top();
+                                  const int rows = int(std::floor(std::max(0.0, -top) / (cellHeight + 6)));
                                   return ui::Color::clear().onChange(
-                                      top, [contentTop](double, double now) { contentTop = now; }, true);
+                                      rows, [rowsScrolled](int, int now) { rowsScrolled = now; }, true);
                                 })))
           .coordinateSpace(d::kScrollSpace)
           .scrollIndicators(ui::ScrollIndicatorVisibility::hidden)
