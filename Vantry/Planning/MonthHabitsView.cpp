@@ -9,9 +9,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/ForEach.h"
 #include "platform/ui/GeometryReader.h"
-#include "platform/ui/Lazy.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
@@ -20,6 +18,8 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vantry {
