@@ -59,4 +59,153 @@ void BM_IdealDayDialFrame(benchmark::State &state) {
 BENCHMARK(BM_IdealDayDialFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // --- end of the Ideal Day dial
 
+// --- the month calendar
+#include "Backend/FriendVerificationRecord.h"
+#include "Backend/RemoteDataCache.h"
+#include "Habits/HabitController.h"
+#include "Planning/MonthHabitsView.h"
+#include "Planning/MonthModel.h"
+
+#include "platform/core/Calendar.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/HostRender.h"
+#include "platform/ui/Testing.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QUuid>
+
+#include <functional>
+
+namespace {
+
+// --- The month calendar of thirteen months and ten habits, two thirds of their
+// days verified: one frame of the page with its statistics (the month in
+// view's model and percent), a pass and the paint of the whole window, while
+// scrolling and with every month drawn anew (the colour scheme changes); and
+// the models of all thirteen months, which each load builds once.
+// Goal: 4 ms per frame.
+
+const platform::Date kMonthNow = *platform::Calendar::date(2026, 4, 15, 12);
+
+std::vector<platform::Date> thirteenMonths() {
+  std::vector<platform::Date> months;
+  for (int i = 0; i < 13; ++i) months.push_back(*platform::Calendar::date(2025 + (3 + i) / 12, (3 + i) % 12 + 1, 1));
+  return months;
+}
+
+std::vector<vantry::UserHabit> tenHabits() {
+  const char *names[] = {"Walk",    "Read",   "Stretch", "Journal", "Meditate",
+                         "Cook",    "Water",  "Sleep",   "Piano",   "Healthy tech"};
+  const char *colors[] = {"#5D7A4F", "#C0703E", "#4F6D7A", "#A8556B", "#7A9A64",
+                          "#B5894A", "#3E8FC0", "#6B5DA8", "#8C7A4F", "#879C73"};
+  std::vector<vantry::UserHabit> habits;
+  for (int i = 0; i < 10; ++i) {
+    vantry::UserHabit h;
+    h.id = QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(i + 1, 12, 10, QLatin1Char('0')));
+    h.templateName = QString::fromLatin1(names[i]);
+    h.color = QString::fromLatin1(colors[i]);
+    h.icon = QStringLiteral("star");
+    habits.push_back(h);
+  }
+  return habits;
+}
+
+vantry::VerifiedDays twoThirdsVerified(const std::vector<vantry::UserHabit> &habits) {
+  vantry::VerifiedDays days;
+  platform::Date day = thirteenMonths().front();
+  for (int d = 0; d < 410; ++d, day = platform::Calendar::addingDays(day, 1))
+    for (size_t i = 0; i < habits.size(); ++i)
+      if ((d + int(i)) % 3 != 0) days[day].insert(habits[i].id->toString(QUuid::WithoutBraces).toLower());
+  return days;
+}
+
+// The page as it opens, its load answered from the caches (the backend is unreachable).
+struct MonthPage {
+  std::vector<vantry::UserHabit> habits = tenHabits();
+  std::vector<vantry::MonthSegment> segments = vantry::monthSegments(habits);
+  vantry::VerifiedDays verified = twoThirdsVerified(habits);
+
+  static ui::View view(bool dark) {
+    const std::vector<platform::Date> months = thirteenMonths();
+    return ui::View(vantry::MonthHabitsView{{}, months, months[12], months[12]})
+        .environment<ui::ColorSchemeKey>(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+  }
+
+  MonthPage() {
+    qputenv("VANTRY_BACKEND_URL", "http://127.0.0.1:9");
+    platform::Clock::setFixed(kMonthNow);
+    platform::UserDefaults::standard().set(QStringLiteral("user_id"), QStringLiteral("me"));
+    vantry::HabitController::shared().habits = habits;
+    std::vector<vantry::FriendVerificationRecord> records;
+    for (const auto &[day, ids] : verified)
+      for (const QString &id : ids) {
+        vantry::FriendVerificationRecord r;
+        r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        r.habitId = id;
+        r.timestamp = day.addingTimeInterval(43200);
+        r.isVerified = true;
+        records.push_back(r);
+      }
+    vantry::RemoteDataCache::shared().saveList(records, QStringLiteral("verification_records"), QStringLiteral("me"),
+                                               [](const vantry::FriendVerificationRecord &r) { return r.toJson(); });
+  }
+
+  // The statistics of the month in view, as a load builds them: its day
+  // models and percent.
+  void statistics() const {
+    benchmark::DoNotOptimize(vantry::buildMonthModels({thirteenMonths()[12]}, segments, verified, {}, {}));
+  }
+};
+
+// Frames of the opened page: `change` moves or restyles it before each pass and paint.
+void monthPageFrames(benchmark::State &state, const std::function<void(ui::testing::Harness &, int)> &change) {
+  const MonthPage page;
+  ui::testing::Harness h(MonthPage::view(false), {860, 900});
+  for (int i = 0; i < 2000 && !h.find(QStringLiteral("calendar-month-percent")); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    h.update();
+  }
+  if (!h.find(QStringLiteral("calendar-month-percent"))) {
+    state.SkipWithError("the month page did not load");
+    return;
+  }
+  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
+  int n = 0;
+  for (auto _ : state) {
+    page.statistics();
+    change(h, ++n);
+    h.host().update();
+    QPainter p(&image);
+    ui::renderCleared(h.host(), p, QColor(0xC9, 0xC6, 0xBC));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_MonthPageScrollFrame(benchmark::State &state) {
+  monthPageFrames(state, [](ui::testing::Harness &h, int n) {
+    h.scroll({430, 450}, {0, (n / 20) % 2 ? 40.0 : -40.0});  // down and up again within the months
+  });
+}
+
+void BM_MonthPageRedrawnFrame(benchmark::State &state) {
+  monthPageFrames(state, [](ui::testing::Harness &h, int n) { h.setRoot(MonthPage::view(n % 2 == 1)); });
+}
+
+void BM_MonthModelsThirteenMonths(benchmark::State &state) {
+  const MonthPage page;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vantry::buildMonthModels(thirteenMonths(), page.segments, page.verified, {}, {}));
+}
+
+}  // namespace
+
+BENCHMARK(BM_MonthModelsThirteenMonths)->Unit(benchmark::kMillisecond);
+// CPU time of the whole process (the raster engine may use its thread pool); run under `taskset -c N`.
+BENCHMARK(BM_MonthPageScrollFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MonthPageRedrawnFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// --- end of the month calendar
+
 int main(int argc, char **argv) { return runGuiBenchmarksInTemporaryHome(argc, argv); }
