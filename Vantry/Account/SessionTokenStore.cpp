@@ -5,6 +5,7 @@
 #include "platform/core/SerialQueue.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonValue>
 
 #include <atomic>
@@ -87,6 +88,9 @@ void SessionTokenStore::startRead(bool retryRefusedWrites) {
     read->expires = d::text(e);
     read->verifier = d::text(v);
     read->done = true;
+    // Before the application exists nothing runs on the main thread yet: the
+    // answer is taken there when it next asks (isAnswered, whenAnswered).
+    if (!QCoreApplication::instance()) return;
     platform::onMain([read] {
       const auto &store = d::instance();
       if (store && store->read_ == read) store->settle();
@@ -111,7 +115,10 @@ void SessionTokenStore::settle() {
   for (const std::function<void()> &then : waiting) then();
 }
 
-bool SessionTokenStore::isAnswered() { return read_ && settled_ == read_; }
+bool SessionTokenStore::isAnswered() {
+  settle();
+  return read_ && settled_ == read_;
+}
 
 void SessionTokenStore::whenAnswered(std::function<void()> then) {
   preload();

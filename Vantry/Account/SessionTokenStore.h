@@ -48,7 +48,8 @@ class SessionTokenStore {
 
   // Starts reading the keychain now (the app calls it first thing).
   void preload();
-  // True once the mirror holds the keychain's answer to the latest read.
+  // True once the mirror holds the keychain's answer to the latest read (it
+  // takes an answer that came meanwhile, telling whoever waits for it).
   bool isAnswered();
   // Runs `then` on the main thread once the latest read is answered (now, when it is).
   void whenAnswered(std::function<void()> then);
