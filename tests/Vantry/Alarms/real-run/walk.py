@@ -6,10 +6,17 @@ event the app sends and twice a second); the whole walk has a deadline.
   walk.py <pid> <email> <password> <shots folder>"""
 
 import subprocess
+import os
 import sys
 
 import pyatspi
 from gi.repository import GLib
+
+# The tree walk shared with the other AT-SPI scripts.
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import a11y_tree  # noqa: E402
+from a11y_tree import elements  # noqa: E402
 
 PID = int(sys.argv[1])
 EMAIL, PASSWORD, SHOTS = sys.argv[2], sys.argv[3], sys.argv[4]
@@ -17,31 +24,7 @@ DEADLINE_SECONDS = 90
 
 
 def app_of_pid():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            # Under a debugger (PID 0) the one app named Vantry.
-            if app is not None and (app.get_process_id() == PID or (PID == 0 and app.name == "Vantry")):
-                return app
-        except GLib.Error:
-            continue
-    return None
-
-
-def elements(root):
-    out = []
-
-    def walk(node, depth):
-        if node is None or depth > 64:
-            return
-        out.append((node.getRoleName(), node.name or "", node))
-        for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), depth + 1)
-
-    root.clear_cache()
-    walk(root, 0)
-    return out
+    return a11y_tree.app_of_pid(PID)
 
 
 def actionable(node):
