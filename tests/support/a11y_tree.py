@@ -34,3 +34,17 @@ def elements(root):
     root.clear_cache()
     walk(root, 0)
     return out
+
+
+def step_items(state, pid):
+    """The app's elements for a walk's next check, noting the named ones in
+    state["seen"]; None once the walk has its result or while the app is not
+    on the accessibility bus yet."""
+    if state["result"] is not None:
+        return None
+    app = app_of_pid(pid)
+    if app is None:
+        return None
+    items = elements(app)
+    state["seen"] = [(r, n) for r, n, _ in items if n]
+    return items

@@ -17,15 +17,10 @@ from gi.repository import GLib
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
 import a11y_tree  # noqa: E402
-from a11y_tree import elements  # noqa: E402
 
 PID = int(sys.argv[1])
 DEADLINE_SECONDS = 60
 EMAIL = "ann@example.org"
-
-
-def app_of_pid():
-    return a11y_tree.app_of_pid(PID)
 
 
 def find(items, role, name):
@@ -85,13 +80,9 @@ state = {"step": 0, "result": None, "seen": [], "inserted": []}
 
 
 def check(*_):
-    if state["result"] is not None:
+    items = a11y_tree.step_items(state, PID)
+    if items is None:
         return False
-    app = app_of_pid()
-    if app is None:
-        return False
-    items = elements(app)
-    state["seen"] = [(r, n) for r, n, _ in items if n]
     state["email"] = email_text(items)
     state["email"] = email_text(items)
     name, ready, button = STEPS[state["step"]]

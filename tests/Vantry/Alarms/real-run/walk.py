@@ -16,15 +16,10 @@ from gi.repository import GLib
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
 import a11y_tree  # noqa: E402
-from a11y_tree import elements  # noqa: E402
 
 PID = int(sys.argv[1])
 EMAIL, PASSWORD, SHOTS = sys.argv[2], sys.argv[3], sys.argv[4]
 DEADLINE_SECONDS = 90
-
-
-def app_of_pid():
-    return a11y_tree.app_of_pid(PID)
 
 
 def actionable(node):
@@ -115,13 +110,9 @@ state = {"step": 0, "result": None, "seen": []}
 
 
 def check(*_):
-    if state["result"] is not None:
+    items = a11y_tree.step_items(state, PID)
+    if items is None:
         return False
-    app = app_of_pid()
-    if app is None:
-        return False
-    items = elements(app)
-    state["seen"] = [(r, n) for r, n, _ in items if n]
     name, ready, act = STEPS[state["step"]]
     if not ready(items):
         return False
