@@ -133,6 +133,16 @@ AuthManager::AuthManager() {
                             RemoteDataCache::shared().saveValue(value, key, id);
                           }});
 
+  // The saved sign-in is judged once the keychain answered; until then the
+  // session goes on from what the defaults say.
+  SessionTokenStore::shared().whenAnswered([this, generation = sessionGeneration_] {
+    if (generation == sessionGeneration_) judgeSavedSession();
+  });
+}
+
+void AuthManager::judgeSavedSession() {
+  namespace d = auth_manager_detail;
+  platform::UserDefaults &defs = d::defaults();
   SessionTokenStore &tokens = SessionTokenStore::shared();
   bool lapsed = isLoggedIn.get() && !hasRefreshToken() && isAccessTokenExpired();
   std::optional<QString> reason;
@@ -155,30 +165,38 @@ AuthManager::AuthManager() {
     keyringRetry_ = std::make_unique<QTimer>();
     keyringRetry_->setInterval(30000);
     QTimer *timer = keyringRetry_.get();
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-      retryKeyring();
-      if (!keyringUnreadable_) timer->stop();
-    });
+    QObject::connect(timer, &QTimer::timeout, timer, [this] { platform::detach(retryKeyringInBackground(this)); });
     keyringRetry_->start();
   }
 }
 
-bool AuthManager::retryKeyring() {
-  if (!keyringUnreadable_) return false;
+QCoro::Task<> AuthManager::retryKeyringInBackground(AuthManager *manager) {
+  co_await manager->retryKeyring();
+  if (!manager->keyringUnreadable_ && manager->keyringRetry_) manager->keyringRetry_->stop();
+}
+
+QCoro::Task<bool> AuthManager::retryKeyring() {
+  if (!keyringUnreadable_) co_return false;
+  const quint64 generation = sessionGeneration_;
   SessionTokenStore &tokens = SessionTokenStore::shared();
-  platform::Keychain::retryPending();
-  if (!tokens.reload()) return false;
+  tokens.reload();
+  const SessionTokenStore::AnswerAwaiter answer = tokens.answered();
+  co_await answer;
+  // Signed in or out meanwhile: that session stands.
+  if (generation != sessionGeneration_ || !keyringUnreadable_) co_return false;
+  const platform::SecretStatus status = SessionTokenStore::shared().readStatus();
+  if (status != platform::SecretStatus::Found && status != platform::SecretStatus::Absent) co_return false;
   keyringUnreadable_ = false;
-  const auto access = tokens.accessToken();
+  const auto access = SessionTokenStore::shared().accessToken();
   if ((!access || access->isEmpty()) && !hasRefreshToken()) {
     // The keyring answered and holds nothing: the ordinary lapsed sign-in.
     sessionLapseReason.setIfChanged(std::nullopt);
-    return false;
+    co_return false;
   }
   platform::logInfo(QStringLiteral("the keyring answered again; the saved sign-in is back"));
   sessionLapsed.setIfChanged(isAccessTokenExpired() && !hasRefreshToken());
   sessionLapseReason.setIfChanged(std::nullopt);
-  return true;
+  co_return true;
 }
 
 // --- tokens ---
@@ -236,6 +254,11 @@ void AuthManager::saveTokens(const SupabaseAuthResponse &response) {
 }
 
 QCoro::Task<std::optional<QString>> AuthManager::validAccessToken() {
+  if (!SessionTokenStore::shared().accessToken() && !SessionTokenStore::shared().isAnswered()) {
+    // The saved token is not known until the keychain answers: wait for it, not on it.
+    const SessionTokenStore::AnswerAwaiter answer = SessionTokenStore::shared().answered();
+    co_await answer;
+  }
   SessionTokenStore &tokens = SessionTokenStore::shared();
   const std::optional<QString> token = tokens.accessToken();
   double expiry = tokens.expiresAt();
@@ -267,6 +290,10 @@ void AuthManager::publishLapsed(std::optional<QString> reason) {
 
 QCoro::Task<platform::Result<std::optional<QString>>> AuthManager::refreshSession() {
   using Result = platform::Result<std::optional<QString>>;
+  if (!SessionTokenStore::shared().refreshToken() && !SessionTokenStore::shared().isAnswered()) {
+    const SessionTokenStore::AnswerAwaiter answer = SessionTokenStore::shared().answered();
+    co_await answer;
+  }
   SessionTokenStore &tokens = SessionTokenStore::shared();
   const std::optional<QString> refresh = tokens.refreshToken();
   if (!refresh || refresh->isEmpty()) {
@@ -351,8 +378,12 @@ void AuthManager::storeSession(const SupabaseAuthResponse &response, std::option
   if (response.user.email) defs.set(d::kUserEmail, *response.user.email);
   else defs.remove(d::kUserEmail);
   saveTokens(response);
-  if (SessionTokenStore::shared().isPersistent()) defs.remove(d::kKeptInMemory);
-  else defs.set(d::kKeptInMemory, true);
+  // The tokens are written behind; whether a keyring keeps them is known once it answered.
+  SessionTokenStore::shared().whenAnswered([this, generation = sessionGeneration_] {
+    if (generation != sessionGeneration_) return;
+    if (SessionTokenStore::shared().isPersistent()) auth_manager_detail::defaults().remove(auth_manager_detail::kKeptInMemory);
+    else auth_manager_detail::defaults().set(auth_manager_detail::kKeptInMemory, true);
+  });
   defs.set(d::kUserEmail, response.user.email.value_or(fallbackEmail.value_or(QString())));
 
   if (response.user.phone && !response.user.phone->isEmpty()) defs.set(d::kProfilePhone, *response.user.phone);

@@ -71,8 +71,8 @@ class AuthManager : public platform::ObservableObject {
   static std::optional<double> jwtExpiry(const QString &token);
   void saveTokens(const SupabaseAuthResponse &response);
   // Asks the keyring again when it could not answer at start-up (locked or
-  // failing); true when the saved sign-in came back.
-  bool retryKeyring();
+  // failing); true when the saved sign-in came back. Never waits on the keyring.
+  QCoro::Task<bool> retryKeyring();
   bool isWaitingForKeyring() const { return keyringUnreadable_; }
   // True while a refresh runs.
   bool isRefreshing() const { return refreshTask_.isRunning(); }
@@ -139,6 +139,9 @@ class AuthManager : public platform::ObservableObject {
   void notePendingEmailSignIn(const AuthPkce &pkce);
   void clearPendingEmailSignIn();
   void publishLapsed(std::optional<QString> reason = std::nullopt);
+  // Whether the saved sign-in still holds, once the keychain answered.
+  void judgeSavedSession();
+  static QCoro::Task<> retryKeyringInBackground(AuthManager *manager);
 
   platform::SharedTask<platform::Result<std::optional<QString>>> refreshTask_;
   // Grows with every stored session and every sign-out, so work that started

@@ -1,13 +1,14 @@
 #include "SessionTokenStore.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Log.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonValue>
 
-#include <future>
-
+#include <atomic>
 #include <memory>
 
 namespace vantry {
@@ -49,24 +50,33 @@ platform::SecretStatus worse(platform::SecretStatus a, platform::SecretStatus b)
 
 }  // namespace session_token_detail
 
-// One reading of the keychain, made on the queue.
+// One reading of the keychain, made on the queue; the main thread takes it
+// once `done`.
 struct SessionTokenStore::Read {
-  std::promise<void> done;
-  std::shared_future<void> ready{done.get_future().share()};
+  std::atomic<bool> done{false};
   platform::SecretStatus status = platform::SecretStatus::Absent;
   std::optional<QString> access, refresh, expires, verifier;
 };
 
 SessionTokenStore::SessionTokenStore() : queue_(std::make_unique<platform::SerialQueue>(QStringLiteral("keychain"))) {}
 
-SessionTokenStore::~SessionTokenStore() = default;  // the queue drains its writes first
+SessionTokenStore::~SessionTokenStore() {
+  // Whoever waited for this store's answer goes on with the next store.
+  for (std::function<void()> &then : waiting_) platform::onMain(std::move(then));
+}  // the queue drains its writes first
 
 void SessionTokenStore::preload() {
-  if (preload_ || loaded_) return;
+  if (!read_) startRead(false);
+}
+
+void SessionTokenStore::startRead(bool retryRefusedWrites) {
   auto read = std::make_shared<Read>();
-  preload_ = read;
-  queue_->async([read] {
+  read_ = read;
+  // What is set from now on is newer than what this read finds.
+  for (Slot *slot : {&access_, &refresh_, &expires_, &verifier_}) slot->changed = false;
+  queue_->async([read, retryRefusedWrites] {
     namespace d = session_token_detail;
+    if (retryRefusedWrites) platform::Keychain::retryPending();
     const QString service = QString::fromLatin1(kService);
     const platform::SecretRead a = platform::Keychain::lookup(service, d::kAccess);
     const platform::SecretRead r = platform::Keychain::lookup(service, d::kRefresh);
@@ -77,26 +87,61 @@ void SessionTokenStore::preload() {
     read->refresh = d::text(r);
     read->expires = d::text(e);
     read->verifier = d::text(v);
-    read->done.set_value();
+    read->done = true;
+    // Before the application exists nothing runs on the main thread yet: the
+    // answer is taken there when it next asks (isAnswered, whenAnswered).
+    if (!QCoreApplication::instance()) return;
+    platform::onMain([read] {
+      const auto &store = d::instance();
+      if (store && store->read_ == read) store->settle();
+    });
   });
 }
 
+void SessionTokenStore::settle() {
+  if (!read_ || settled_ == read_ || !read_->done) return;
+  settled_ = read_;
+  status_ = read_->status;
+  const auto take = [](Slot &slot, const std::optional<QString> &stored) {
+    if (!slot.changed) slot.value = stored;
+  };
+  take(access_, read_->access);
+  take(refresh_, read_->refresh);
+  take(expires_, read_->expires);
+  take(verifier_, read_->verifier);
+  moveLegacyDefaults();
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(waiting_);
+  for (const std::function<void()> &then : waiting) then();
+}
+
+bool SessionTokenStore::isAnswered() {
+  settle();
+  return read_ && settled_ == read_;
+}
+
+void SessionTokenStore::whenAnswered(std::function<void()> then) {
+  preload();
+  if (isAnswered()) then();
+  else waiting_.push_back(std::move(then));
+}
+
 platform::SecretStatus SessionTokenStore::readStatus() {
-  load();
+  preload();
   return status_;
 }
 
-bool SessionTokenStore::reload() {
-  load();
-  if (status_ == platform::SecretStatus::Found || status_ == platform::SecretStatus::Absent) return true;
-  loaded_ = false;
-  preload_.reset();
-  load();
-  return status_ == platform::SecretStatus::Found || status_ == platform::SecretStatus::Absent;
+void SessionTokenStore::reload() {
+  preload();
+  // Asked again only after an answer that was not one; one read at a time.
+  if (!isAnswered() || status_ == platform::SecretStatus::Found || status_ == platform::SecretStatus::Absent) return;
+  startRead(true);
 }
 
-void SessionTokenStore::waitForWrites() { queue_->sync([] {}); }
-
+void SessionTokenStore::waitForWrites() {
+  queue_->sync([] {});
+  settle();
+}
 
 SessionTokenStore &SessionTokenStore::shared() {
   // The keychain's state is made first so it outlives this store, whose queue
@@ -115,6 +160,8 @@ void SessionTokenStore::setPersistenceProbeForTesting(std::function<bool()> prob
 
 bool SessionTokenStore::isPersistent() {
   if (session_token_detail::persistenceProbe()) return session_token_detail::persistenceProbe()();
+  // Before the answer the keychain may still be connecting, under its lock.
+  if (!isAnswered()) return true;
   return platform::Keychain::isPersistent();
 }
 
@@ -126,28 +173,24 @@ void SessionTokenStore::write(const QString &account, const std::optional<QStrin
   });
 }
 
-void SessionTokenStore::load() {
-  if (loaded_) return;
+void SessionTokenStore::set(Slot &slot, const QString &account, std::optional<QString> value) {
   preload();
-  preload_->ready.wait();
-  loaded_ = true;
-  status_ = preload_->status;
-  // A value set before the keychain answered is newer than what it held.
-  if (!access_) access_ = preload_->access;
-  if (!refresh_) refresh_ = preload_->refresh;
-  if (!expires_) expires_ = preload_->expires;
-  if (!verifier_) verifier_ = preload_->verifier;
+  slot.value = std::move(value);
+  slot.changed = true;
+  write(account, slot.value);
+}
 
+void SessionTokenStore::moveLegacyDefaults() {
   // Tokens of an older install sat in user defaults: move them, then remove them there.
   platform::UserDefaults &defaults = platform::UserDefaults::standard();
   QStringList legacy;
   for (const QString &key : {session_token_detail::kAccess, session_token_detail::kRefresh, session_token_detail::kExpires})
     if (defaults.contains(key)) legacy << key;
   if (legacy.isEmpty()) return;
-  const auto takeOver = [&](const QString &key, std::optional<QString> &slot) {
-    if (!defaults.contains(key) || slot) return;
-    slot = session_token_detail::legacyText(defaults.value(key));
-    if (slot) write(key, slot);
+  const auto takeOver = [&](const QString &key, Slot &slot) {
+    if (!defaults.contains(key) || slot.value || slot.changed) return;
+    slot.value = session_token_detail::legacyText(defaults.value(key));
+    if (slot.value) write(key, slot.value);
   };
   takeOver(session_token_detail::kAccess, access_);
   takeOver(session_token_detail::kRefresh, refresh_);
@@ -157,68 +200,44 @@ void SessionTokenStore::load() {
 }
 
 std::optional<QString> SessionTokenStore::accessToken() {
-  load();
-  return access_;
+  preload();
+  return access_.value;
 }
 
 std::optional<QString> SessionTokenStore::refreshToken() {
-  load();
-  return refresh_;
+  preload();
+  return refresh_.value;
 }
 
 double SessionTokenStore::expiresAt() {
-  load();
-  if (!expires_) return 0;
+  preload();
+  if (!expires_.value) return 0;
   bool ok = false;
-  const double v = expires_->toDouble(&ok);
+  const double v = expires_.value->toDouble(&ok);
   return ok ? v : 0;
 }
 
-void SessionTokenStore::setAccessToken(const QString &token) {
-  load();
-  access_ = token;
-  write(session_token_detail::kAccess, access_);
-}
+void SessionTokenStore::setAccessToken(const QString &token) { set(access_, session_token_detail::kAccess, token); }
 
-void SessionTokenStore::setRefreshToken(const QString &token) {
-  load();
-  refresh_ = token;
-  write(session_token_detail::kRefresh, refresh_);
-}
+void SessionTokenStore::setRefreshToken(const QString &token) { set(refresh_, session_token_detail::kRefresh, token); }
 
 void SessionTokenStore::setExpiresAt(double secondsSince1970) {
-  load();
-  expires_ = QString::number(secondsSince1970, 'g', 17);
-  write(session_token_detail::kExpires, expires_);
+  set(expires_, session_token_detail::kExpires, QString::number(secondsSince1970, 'g', 17));
 }
 
-void SessionTokenStore::removeAccessToken() {
-  load();
-  access_.reset();
-  write(session_token_detail::kAccess, access_);
-}
+void SessionTokenStore::removeAccessToken() { set(access_, session_token_detail::kAccess, std::nullopt); }
 
-void SessionTokenStore::removeRefreshToken() {
-  load();
-  refresh_.reset();
-  write(session_token_detail::kRefresh, refresh_);
-}
+void SessionTokenStore::removeRefreshToken() { set(refresh_, session_token_detail::kRefresh, std::nullopt); }
+
+void SessionTokenStore::removeExpiresAt() { set(expires_, session_token_detail::kExpires, std::nullopt); }
 
 std::optional<QString> SessionTokenStore::pkceVerifier() {
-  load();
-  return verifier_;
+  preload();
+  return verifier_.value;
 }
 
 void SessionTokenStore::setPkceVerifier(const std::optional<QString> &verifier) {
-  load();
-  verifier_ = verifier;
-  write(session_token_detail::kVerifier, verifier_);
-}
-
-void SessionTokenStore::removeExpiresAt() {
-  load();
-  expires_.reset();
-  write(session_token_detail::kExpires, expires_);
+  set(verifier_, session_token_detail::kVerifier, verifier);
 }
 
 }  // namespace vantry

@@ -5,6 +5,7 @@
 #include "platform/core/Hash.h"
 #include "platform/core/Json.h"
 #include "platform/core/Keychain.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/core/UserDefaultsDate.h"
 
 #include <QFile>
@@ -37,6 +38,14 @@ void setStatus(std::optional<qint32> status) {
 QString service() { return QString::fromLatin1(FilterDeviceID::kKeychainService); }
 QString account() { return QString::fromLatin1(FilterDeviceID::kKeychainAccount); }
 QString suiteKey(const char *k) { return QString::fromLatin1(k); }
+// The keychain copy is kept on a queue of its own: a keyring may prompt for
+// as long as the user leaves it, and the id is asked for on the UI thread.
+platform::SerialQueue &keychainQueue() {
+  // The keychain's state is made first so it outlives the queue's last write at exit.
+  [[maybe_unused]] static const bool keychainFirst = (platform::Keychain::hasPendingWrites(), true);
+  static platform::SerialQueue queue(QStringLiteral("device-id-keychain"));
+  return queue;
+}
 }  // namespace device_id_detail
 
 QString sha256UUIDString(const QString &text) {
@@ -91,7 +100,7 @@ QString current() {
   }
   if (suite) suite->set(suiteKey(FilterAppGroupKeys::kDeviceId), id);
   recordOrigin(origin);
-  writeKeychain(id);
+  keychainQueue().async([id] { writeKeychain(id); });
   return id;
 }
 
@@ -126,13 +135,19 @@ void writeKeychain(const QString &id) {
 
 void syncKeychainOnce(const QString &id) {
   using namespace device_id_detail;
-  std::lock_guard lock(state().lock);
-  if (state().keychainSynced) return;
-  state().keychainSynced = true;
-  const auto item = readKeychain();
-  if (item && *item == id) setStatus(0);
-  else writeKeychain(id);
+  {
+    std::lock_guard lock(state().lock);
+    if (state().keychainSynced) return;
+    state().keychainSynced = true;
+  }
+  keychainQueue().async([id] {
+    const auto item = readKeychain();
+    if (item && *item == id) setStatus(0);
+    else writeKeychain(id);
+  });
 }
+
+void waitForKeychain() { device_id_detail::keychainQueue().sync([] {}); }
 
 void recordOrigin(Origin origin) {
   using namespace device_id_detail;
@@ -168,6 +183,7 @@ void setMachineIdPath(const QString &path) {
 }
 
 void resetForTesting() {
+  waitForKeychain();
   {
     std::lock_guard lock(device_id_detail::state().lock);
     device_id_detail::state().keychainSynced = false;

@@ -26,12 +26,15 @@ enum class Origin { restoredFromKeychain, mintedFromHardwareAnchor, mintedRandom
 inline constexpr const char *kKeychainService = "com.vantry.filter";
 inline constexpr const char *kKeychainAccount = "deviceId";
 
-// The id: the suite's, else the Keychain's, else minted. Never fails; not cached.
+// The id: the suite's, else the Keychain's, else minted. Never fails; not
+// cached. The Keychain copy is written (or checked) behind, never waited for.
 QString current();
 std::optional<std::pair<Origin, platform::Date>> storedOrigin();
 std::optional<QString> readKeychain();
 void writeKeychain(const QString &id);
 void syncKeychainOnce(const QString &id);
+// Waits until the Keychain copy's writes and checks were made (tests, diagnostics).
+void waitForKeychain();
 void recordOrigin(Origin origin);
 // sha256UUIDString("vantry.filter.device/" + machine id), or nothing.
 std::optional<QString> hardwareAnchorID();

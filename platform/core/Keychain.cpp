@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <map>
 
 namespace platform {
@@ -14,16 +15,30 @@ enum class Backend { Unknown, Persistent, Memory };
 using Key = std::pair<QString, QString>;
 
 struct State {
+  // Guards what follows; never held across a call into the store, which may
+  // wait for as long as the keyring prompts.
   QMutex mutex;
+  // Held by the one write (or retry of refused writes) under way: writes reach
+  // the store one at a time, in order. Reads never wait for it.
+  QMutex io;
   Backend backend = Backend::Unknown;
   bool forcedMemory = false;
-  std::unique_ptr<PersistentSecretStore> store;
+  std::shared_ptr<PersistentSecretStore> store;
   std::map<Key, QByteArray> memory;
   // Writes the keyring refused for now: a value, or nothing for a removal.
   std::map<Key, std::optional<QByteArray>> pending;
+  // The write the store is making now, read back from here meanwhile.
+  std::map<Key, std::optional<QByteArray>> inflight;
   std::function<void()> onUnavailable;
   bool told = false;
+  // The backend in use once known, read without the mutex.
+  std::atomic<Backend> known{Backend::Unknown};
 };
+
+using Lock = QMutexLocker<QMutex>;
+
+// Called with the mutex held, after the backend changed.
+void publish(State &s) { s.known.store(s.forcedMemory ? Backend::Memory : s.backend); }
 
 State &state() {
   static State s;
@@ -39,13 +54,17 @@ QString kindOf(SecretStatus status) {
   }
 }
 
+bool answered(SecretStatus status) { return status == SecretStatus::Found || status == SecretStatus::Absent; }
+
 // Called with the mutex held. Falls back to memory and tells the user once.
 void fallBackToMemory(State &s, const QString &why) {
   s.backend = Backend::Memory;
-  // What was waiting for the keyring now lives in memory with the rest.
-  for (auto &[key, value] : s.pending)
-    if (value) s.memory[key] = *value;
-    else s.memory.erase(key);
+  publish(s);
+  // What was waiting for the keyring, or on its way there, now lives in memory with the rest.
+  for (const auto *writes : {&s.pending, &s.inflight})
+    for (const auto &[key, value] : *writes)
+      if (value) s.memory[key] = *value;
+      else s.memory.erase(key);
   s.pending.clear();
   logOnce(QStringLiteral("keychain-memory"),
           QStringLiteral("no Secret Service (%1): secrets last only until the app quits").arg(why));
@@ -77,35 +96,46 @@ Backend backend(State &s) {
     logOnce(QStringLiteral("keychain-connect-") + kindOf(connected),
             QStringLiteral("the keyring answered %1 (%2)").arg(kindOf(connected), why));
   s.backend = Backend::Persistent;
+  publish(s);
   return s.backend;
 }
 
-// Called with the mutex held and a persistent backend: one write or removal.
-SecretStatus store(State &s, const Key &key, const std::optional<QByteArray> &value) {
+// Called with `io` and the mutex held and a persistent backend: one write or
+// removal, made with the mutex let go.
+SecretStatus store(State &s, Lock &lock, const Key &key, const std::optional<QByteArray> &value) {
+  const std::shared_ptr<PersistentSecretStore> target = s.store;
+  s.inflight[key] = value;
+  lock.unlock();
   const SecretStatus status =
-      value ? s.store->write(key.first, key.second, *value) : s.store->remove(key.first, key.second);
-  if (status == SecretStatus::NoService) fallBackToMemory(s, QStringLiteral("it left the bus"));
+      value ? target->write(key.first, key.second, *value) : target->remove(key.first, key.second);
+  lock.relock();
+  s.inflight.erase(key);
+  if (status == SecretStatus::NoService && s.backend == Backend::Persistent)
+    fallBackToMemory(s, QStringLiteral("it left the bus"));
   return status;
 }
 
-// Called with the mutex held. Tries the waiting writes again, oldest key first.
-void flushPending(State &s) {
-  for (auto it = s.pending.begin(); it != s.pending.end() && s.backend == Backend::Persistent;) {
-    const SecretStatus status = store(s, it->first, it->second);
+// Called with `io` and the mutex held. Tries the waiting writes again, oldest key first.
+void flushPending(State &s, Lock &lock) {
+  while (s.backend == Backend::Persistent && !s.pending.empty()) {
+    const Key key = s.pending.begin()->first;
+    const std::optional<QByteArray> value = s.pending.begin()->second;
+    const SecretStatus status = store(s, lock, key, value);
     if (s.backend != Backend::Persistent) return;  // moved into memory by the fall-back
-    if (status == SecretStatus::Found || status == SecretStatus::Absent) it = s.pending.erase(it);
-    else return;  // still refused: the rest would be too
+    if (!answered(status)) return;                 // still refused: the rest would be too
+    s.pending.erase(key);
   }
 }
 
 bool put(const Key &key, const std::optional<QByteArray> &value) {
   State &s = state();
-  QMutexLocker lock(&s.mutex);
+  Lock io(&s.io);
+  Lock lock(&s.mutex);
   if (backend(s) == Backend::Persistent) {
-    flushPending(s);
+    flushPending(s, lock);
     if (s.backend == Backend::Persistent) {
-      const SecretStatus status = store(s, key, value);
-      if (status == SecretStatus::Found || status == SecretStatus::Absent) {
+      const SecretStatus status = store(s, lock, key, value);
+      if (answered(status)) {
         s.pending.erase(key);
         return true;
       }
@@ -123,23 +153,36 @@ bool put(const Key &key, const std::optional<QByteArray> &value) {
   return true;
 }
 
+std::optional<SecretRead> waitingWrite(const std::map<Key, std::optional<QByteArray>> &writes, const Key &key) {
+  const auto it = writes.find(key);
+  if (it == writes.end()) return std::nullopt;
+  return it->second ? SecretRead{SecretStatus::Found, *it->second} : SecretRead{};
+}
+
 }  // namespace
 
 SecretRead Keychain::lookup(const QString &service, const QString &account) {
   State &s = state();
-  QMutexLocker lock(&s.mutex);
+  Lock lock(&s.mutex);
   const Key key{service, account};
   if (backend(s) == Backend::Persistent) {
-    flushPending(s);
+    // Refused writes are tried again here unless a write is under way.
+    if (s.io.tryLock()) {
+      flushPending(s, lock);
+      s.io.unlock();
+    }
     if (s.backend == Backend::Persistent) {
-      if (const auto it = s.pending.find(key); it != s.pending.end())
-        return it->second ? SecretRead{SecretStatus::Found, *it->second} : SecretRead{};
-      const SecretRead read = s.store->read(service, account);
-      if (read.status != SecretStatus::Found && read.status != SecretStatus::Absent)
+      if (const auto written = waitingWrite(s.inflight, key)) return *written;
+      if (const auto refused = waitingWrite(s.pending, key)) return *refused;
+      const std::shared_ptr<PersistentSecretStore> source = s.store;
+      lock.unlock();
+      const SecretRead read = source->read(service, account);
+      lock.relock();
+      if (!answered(read.status))
         logOnce(QStringLiteral("keychain-read-") + kindOf(read.status),
                 QStringLiteral("the keyring could not be read (%1)").arg(kindOf(read.status)));
-      if (read.status != SecretStatus::NoService) return read;
-      fallBackToMemory(s, QStringLiteral("it left the bus"));
+      if (read.status == SecretStatus::NoService && s.backend == Backend::Persistent)
+        fallBackToMemory(s, QStringLiteral("it left the bus"));
       return read;
     }
   }
@@ -162,6 +205,7 @@ bool Keychain::remove(const QString &service, const QString &account) { return p
 
 bool Keychain::isPersistent() {
   State &s = state();
+  if (const Backend known = s.known.load(); known != Backend::Unknown) return known == Backend::Persistent;
   QMutexLocker lock(&s.mutex);
   return backend(s) == Backend::Persistent;
 }
@@ -174,8 +218,9 @@ bool Keychain::hasPendingWrites() {
 
 void Keychain::retryPending() {
   State &s = state();
-  QMutexLocker lock(&s.mutex);
-  if (backend(s) == Backend::Persistent) flushPending(s);
+  Lock io(&s.io);
+  Lock lock(&s.mutex);
+  if (backend(s) == Backend::Persistent) flushPending(s, lock);
 }
 
 void Keychain::setOnUnavailable(std::function<void()> callback) {
@@ -186,25 +231,30 @@ void Keychain::setOnUnavailable(std::function<void()> callback) {
 
 void Keychain::installPersistentStore(std::unique_ptr<PersistentSecretStore> store) {
   State &s = state();
-  QMutexLocker lock(&s.mutex);
+  Lock io(&s.io);
+  Lock lock(&s.mutex);
   s.store = std::move(store);
   s.backend = Backend::Unknown;
   s.forcedMemory = false;
   s.pending.clear();
   s.told = false;
+  publish(s);
 }
 
 void Keychain::useMemoryBackend() {
   State &s = state();
-  QMutexLocker lock(&s.mutex);
+  Lock io(&s.io);
+  Lock lock(&s.mutex);
   s.forcedMemory = true;
   s.memory.clear();
   s.pending.clear();
+  publish(s);
 }
 
 void Keychain::resetMemoryBackend() {
   State &s = state();
-  QMutexLocker lock(&s.mutex);
+  Lock io(&s.io);
+  Lock lock(&s.mutex);
   s.memory.clear();
   s.pending.clear();
 }

@@ -3,7 +3,9 @@
 // the app from platform/keychain) backs it on a desktop; where none is
 // installed or none answers, secrets are kept in memory for this session only
 // and the user is told once through `onUnavailable`. Calls block on the
-// keyring (D-Bus), so the app makes them off the UI thread.
+// keyring (D-Bus), so the app makes them off the UI thread. A read never waits
+// for a write of another caller (a write may wait for as long as the keyring
+// prompts): the value on its way is read back meanwhile.
 #pragma once
 
 #include <QByteArray>
@@ -24,7 +26,8 @@ struct SecretRead {
   QByteArray secret;  // when Found
 };
 
-// A store that keeps secrets across restarts. Calls come under the keychain's lock.
+// A store that keeps secrets across restarts. Writes and removals come one at
+// a time; a read may come from another thread while one is under way.
 class PersistentSecretStore {
  public:
   virtual ~PersistentSecretStore() = default;
@@ -45,7 +48,8 @@ class Keychain {
   static bool write(const QString &service, const QString &account, const QByteArray &secret);
   static bool remove(const QString &service, const QString &account);
 
-  // True while secrets survive a restart (a Secret Service answered).
+  // True while secrets survive a restart (a Secret Service answered). Once
+  // the backend is known this never waits, not even on a prompting keyring.
   static bool isPersistent();
   // Called once, the first time the Secret Service is found missing.
   static void setOnUnavailable(std::function<void()> callback);

@@ -10,7 +10,11 @@ namespace {
 class FilterDeviceIDTest : public FilterModelTest {
  protected:
   QString key(const char *k) const { return QString::fromLatin1(k); }
-  std::optional<QString> keychainItem() { return FilterDeviceID::readKeychain(); }
+  // The copy is written behind the id's first use.
+  std::optional<QString> keychainItem() {
+    FilterDeviceID::waitForKeychain();
+    return FilterDeviceID::readKeychain();
+  }
   void putKeychain(const QString &id) {
     platform::Keychain::write(QString::fromLatin1(FilterDeviceID::kKeychainService),
                               QString::fromLatin1(FilterDeviceID::kKeychainAccount), id.toUtf8());

@@ -106,10 +106,10 @@ TEST_F(KeyringStatesTest, AnUnlockedKeyringGivesTheSessionBack) {
   restart();
   ASSERT_TRUE(auth().sessionLapsed.get());
   EXPECT_TRUE(auth().isWaitingForKeyring());
-  EXPECT_FALSE(auth().retryKeyring());  // still locked
+  EXPECT_FALSE(await(auth().retryKeyring()));  // still locked
 
   *keyring.answer = SecretStatus::Found;
-  EXPECT_TRUE(auth().retryKeyring());
+  EXPECT_TRUE(await(auth().retryKeyring()));
   EXPECT_FALSE(auth().sessionLapsed.get());
   EXPECT_EQ(auth().sessionLapseReason.get(), std::nullopt);
   EXPECT_EQ(auth().currentUserId.get(), user.id);

@@ -5,7 +5,7 @@
 
 #include "Health/MotionAccessGate.h"
 #include "Kit/ColorHex.h"
-#include "ScriptedPedometer.h"
+#include "support/ScriptedPedometer.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Paths.h"
@@ -37,6 +37,7 @@ class IntradayChart : public ::testing::Test {
     platform::UserDefaults::resetForTesting();
     platform::UserDefaults::standard().set(QString::fromLatin1(kMotionAccessAllowedKey), true);
     pedometer = std::make_shared<ScriptedPedometer>();
+    pedometer->hold = true;  // the test answers each query
     platform::Pedometer::setSourceForTesting(pedometer);
   }
   void TearDown() override {

@@ -4,7 +4,8 @@
 #include "Health/VerificationController.h"
 
 #include "Health/HomePlaceStore.h"
-#include "ScriptedPedometer.h"
+#include "TestDay.h"
+#include "support/ScriptedPedometer.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 

@@ -4,7 +4,8 @@
 #include "Health/VerificationController.h"
 
 #include "Health/MotionAccessGate.h"
-#include "ScriptedPedometer.h"
+#include "TestDay.h"
+#include "support/ScriptedPedometer.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
@@ -112,7 +113,8 @@ TEST_F(HubLoadingTest, HourlyLoadsQueryOnlyBegunHoursUpToNow) {
   const Hub::Buckets &today = hourlyOf(at(0));
   const auto queries = pedometer->queries();
   ASSERT_EQ(queries.size(), 10u);
-  EXPECT_EQ(queries.back(), std::make_pair(at(9), at(9.5)));
+  EXPECT_EQ(queries.back().from, at(9));
+  EXPECT_EQ(queries.back().to, at(9.5));
   EXPECT_EQ(today[8].steps, 120);
   EXPECT_EQ(today[9].steps, 60);
   EXPECT_FALSE(today[10].hasData);
@@ -289,7 +291,8 @@ TEST_F(HubLoadingTest, EventsOfTheMinutesWithStepsInOrder) {
   ASSERT_TRUE(vantry_test::runUntil([&] { return !hub->isLoadingEvents.get(); }));
   const auto queries = pedometer->queries();
   ASSERT_EQ(queries.size(), 4u);
-  EXPECT_EQ(queries.back(), std::make_pair(at(14).addingTimeInterval(180), at(14).addingTimeInterval(210)));
+  EXPECT_EQ(queries.back().from, at(14).addingTimeInterval(180));
+  EXPECT_EQ(queries.back().to, at(14).addingTimeInterval(210));
 
   // A block that has not begun: its index, no events, no query.
   pedometer->clearQueries();

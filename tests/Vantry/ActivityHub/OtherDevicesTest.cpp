@@ -5,7 +5,8 @@
 
 #include "Filter/FilterUptimeService.h"
 #include "Health/MotionAccessGate.h"
-#include "ScriptedPedometer.h"
+#include "TestDay.h"
+#include "support/ScriptedPedometer.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 #include "filter-model/src/FilterDeviceID.h"

@@ -5,7 +5,8 @@
 #include "Health/HealthProteinReader.h"
 #include "Health/MotionAccessGate.h"
 #include "Health/PlaceLookup.h"
-#include "ScriptedPedometer.h"
+#include "TestDay.h"
+#include "support/ScriptedPedometer.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Error.h"
@@ -104,8 +105,8 @@ TEST_F(SleepAndLocationTest, EvaluationGatesAndTheConclusiveCall) {
   vantry_test::deliverPostedEvents();
   const auto queries = pedometer->queries();
   ASSERT_EQ(queries.size(), 48u);
-  EXPECT_EQ(queries.front().first, at(-1));
-  EXPECT_EQ(queries.back().second, at(7));
+  EXPECT_EQ(queries.front().from, at(-1));
+  EXPECT_EQ(queries.back().to, at(7));
   EXPECT_EQ(hub.latestSleepResult.get().has_value(), judgingBuilt());
   EXPECT_EQ(calls, judgingBuilt() ? 1 : 0);
   if (calls) EXPECT_EQ(hit, true);

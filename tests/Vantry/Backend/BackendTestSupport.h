@@ -91,7 +91,16 @@ class BackendTest : public ::testing::Test {
     server.tables().insert(QStringLiteral("friends"),
                            QJsonObject{{"id", newUuid()}, {"user_id", userId}, {"friend_id", friendId}});
   }
-  static AuthManager &auth() { return AuthManager::shared(); }
+  // The manager once the keychain answered its first read (on the keychain's
+  // queue): a test reads the session as a restarted app shows it.
+  static AuthManager &auth() {
+    AuthManager &manager = AuthManager::shared();
+    SessionTokenStore &tokens = SessionTokenStore::shared();
+    if (!tokens.isAnswered()) {
+      EXPECT_TRUE(vantry_test::runUntil([&tokens] { return tokens.isAnswered(); }));
+    }
+    return manager;
+  }
   static SharingService &sharing() { return SharingService::shared(); }
   static platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }
 

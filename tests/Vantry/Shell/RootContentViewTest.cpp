@@ -1,4 +1,5 @@
 #include "Account/AuthManager.h"
+#include "Account/SessionTokenStore.h"
 #include "Habits/HabitCelebrationCenter.h"
 #include "Shell/GlobalErrorStore.h"
 #include "Shell/RootContentView.h"
@@ -13,7 +14,17 @@
 
 using namespace vantry;
 
+namespace {
+// The saved session is judged once the keychain answered its first read: a
+// test that sets the session's state itself waits for that first.
+void waitForTheSavedSession() {
+  AuthManager::shared();
+  ASSERT_TRUE(vantry_test::runUntil([] { return SessionTokenStore::shared().isAnswered(); }));
+}
+}  // namespace
+
 TEST(RootContent, GateOrTabContainer) {
+  waitForTheSavedSession();
   struct Row {
     const char *name;
     bool loggedIn, lapsed, signedIn;
@@ -50,6 +61,7 @@ AppError offlineError() {
 // Stacking, back to front: pages and tab bar, error banner, ..., celebration
 // card; the splash above all while it shows. What is on top takes the tap.
 TEST(RootContent, LayersAndOverlaysStackInOrder) {
+  waitForTheSavedSession();
   AuthManager::shared().isLoggedIn = true;
   AuthManager::shared().sessionLapsed = false;
   GlobalErrorStore::shared().autoDismissSeconds = 3600;

@@ -28,105 +28,27 @@ QByteArray randomSecret() {
   return bytes;
 }
 
-// Parses one request from the front of `buffer`; false while it is incomplete.
-bool parseRequest(QByteArray &buffer, HttpRequest &out, bool &keepAlive) {
-  const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-  if (headerEnd < 0) return false;
-  const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-  if (lines.isEmpty()) return false;
-  const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
-  if (requestLine.size() < 2) return false;
-  HttpRequest r;
-  r.method = requestLine[0];
-  const QByteArray target = requestLine[1];
-  const qsizetype q = target.indexOf('?');
-  r.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
-  r.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) continue;
-    r.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
-  }
-  const qsizetype length = r.header("content-length").toLongLong();
-  if (buffer.size() < headerEnd + 4 + length) return false;
-  r.body = buffer.mid(headerEnd + 4, length);
-  buffer.remove(0, headerEnd + 4 + length);
-  // Query items: "+" is a space and "%XX" a byte, as form-style servers read them.
-  for (const QByteArray &item : r.rawQuery.split('&')) {
-    if (item.isEmpty()) continue;
-    const qsizetype eq = item.indexOf('=');
-    QByteArray name = eq < 0 ? item : item.left(eq);
-    QByteArray value = eq < 0 ? QByteArray() : item.mid(eq + 1);
-    name.replace('+', ' ');
-    value.replace('+', ' ');
-    r.query.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
-  }
-  keepAlive = r.header("connection").toLower() != "close";
-  out = r;
-  return true;
-}
-
 }  // namespace fake_backend_detail
 
-struct FakeBackend::Connection {
-  QPointer<QTcpSocket> socket;
-  QByteArray buffer;
-};
-
-FakeBackend::FakeBackend() : tokens_(fake_backend_detail::randomSecret()) {
+FakeBackend::FakeBackend()
+    : listener_([this](QPointer<QTcpSocket> socket, WireRequest request) {
+        dispatch(socket, HttpRequest(std::move(request)));
+      }),
+      tokens_(fake_backend_detail::randomSecret()) {
   QJsonObject anon;
   anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
   anon.insert(QStringLiteral("role"), QStringLiteral("anon"));
   anon.insert(QStringLiteral("iat"), 1700000000);
   anon.insert(QStringLiteral("exp"), 4102444800.0);
   anonKey_ = tokens_.mint(anon);
-  QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { onNewConnection(); });
   defineStandardSchema();
 }
 
-FakeBackend::~FakeBackend() {
-  server_.close();
-  // Aborting a socket reports its disconnection; nobody may listen by then.
-  std::map<QTcpSocket *, Connection *> open;
-  open.swap(connections_);
-  for (auto &[socket, c] : open) {
-    if (c->socket) {
-      QObject::disconnect(c->socket, nullptr, this, nullptr);
-      c->socket->abort();
-      c->socket->deleteLater();
-    }
-    delete c;
-  }
-}
+FakeBackend::~FakeBackend() = default;
 
-bool FakeBackend::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
+bool FakeBackend::listen(quint16 port) { return listener_.listen(port); }
 
-QString FakeBackend::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-
-void FakeBackend::onNewConnection() {
-  while (QTcpSocket *socket = server_.nextPendingConnection()) {
-    auto *c = new Connection{socket, {}};
-    connections_[socket] = c;
-    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
-    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-      const auto it = connections_.find(socket);
-      if (it != connections_.end()) {
-        delete it->second;
-        connections_.erase(it);
-      }
-      socket->deleteLater();
-    });
-  }
-}
-
-void FakeBackend::onReadyRead(Connection *c) {
-  if (!c->socket) return;
-  c->buffer += c->socket->readAll();
-  HttpRequest request;
-  bool keepAlive = true;
-  while (fake_backend_detail::parseRequest(c->buffer, request, keepAlive)) dispatch(c->socket, request);
-}
+QString FakeBackend::url() const { return listener_.url(); }
 
 void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   LoggedRequest logged{request, {}};
@@ -218,12 +140,7 @@ void FakeBackend::send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool
     socket->abort();
     return;
   }
-  QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-  for (const auto &[name, value] : reply.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-  out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-  out += "\r\n" + reply.body;
-  socket->write(out);
+  socket->write(responseHead(reply.status, reply.headers, reply.body.size(), keepAlive) + reply.body);
   if (!keepAlive) socket->disconnectFromHost();
 }
 

@@ -15,6 +15,7 @@
 #include "fakes/backend/FakeHttp.h"
 #include "fakes/backend/FakeTables.h"
 #include "fakes/backend/FakeTokens.h"
+#include "fakes/http/HttpListener.h"
 
 #include <QObject>
 #include <QPointer>
@@ -175,9 +176,6 @@ class FakeBackend : public QObject {
     HttpReply reply;
     int remaining = 1;
   };
-  struct Connection;
-  void onNewConnection();
-  void onReadyRead(Connection *c);
   void dispatch(QPointer<QTcpSocket> socket, HttpRequest request);
   HttpReply route(const LoggedRequest &request);
   void send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive);
@@ -186,7 +184,7 @@ class FakeBackend : public QObject {
   friend HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
 
-  QTcpServer server_;
+  HttpListener listener_;
   FakeTokens tokens_;
   QString anonKey_;
   std::deque<FakeUser> users_;
@@ -207,7 +205,6 @@ class FakeBackend : public QObject {
   std::vector<LoggedRequest> log_;
   quint64 nextSerial_ = 1;
   int waiting_ = 0;
-  std::map<QTcpSocket *, Connection *> connections_;
   qint64 nextCode_ = 123456;  // codes are multiples of it: keep them clear of int overflow
 
   friend HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);

@@ -4,17 +4,6 @@
 
 namespace fake {
 
-QByteArray HttpRequest::header(const QByteArray &name) const {
-  const auto it = headers.find(name.toLower());
-  return it == headers.end() ? QByteArray() : it->second;
-}
-
-std::optional<QString> HttpRequest::queryValue(const QString &name) const {
-  for (const auto &item : query)
-    if (item.first == name) return item.second;
-  return std::nullopt;
-}
-
 QString HttpRequest::bearer() const {
   const QByteArray h = header("authorization");
   if (!h.startsWith("Bearer ")) return {};
@@ -26,11 +15,6 @@ std::optional<QJsonDocument> HttpRequest::json() const {
   QJsonDocument doc = QJsonDocument::fromJson(body, &error);
   if (error.error != QJsonParseError::NoError) return std::nullopt;
   return doc;
-}
-
-QJsonObject HttpRequest::jsonObject() const {
-  const auto doc = json();
-  return doc && doc->isObject() ? doc->object() : QJsonObject();
 }
 
 HttpReply HttpReply::json(int status, const QJsonDocument &doc) {
@@ -82,26 +66,6 @@ HttpReply HttpReply::replyLost() {
   HttpReply r = dropped();
   r.routeFirst = true;
   return r;
-}
-
-const char *reasonPhrase(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-  }
 }
 
 }  // namespace fake

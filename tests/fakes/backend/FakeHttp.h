@@ -2,6 +2,8 @@
 // route gives back (or a scripted failure: a delay, a dropped connection).
 #pragma once
 
+#include "fakes/http/HttpListener.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,19 +17,11 @@
 
 namespace fake {
 
-struct HttpRequest {
-  QByteArray method;
-  QString path;  // decoded, without the query
-  QByteArray rawQuery;
-  QList<QPair<QString, QString>> query;  // decoded items, in order
-  std::map<QByteArray, QByteArray> headers;  // names lower-cased
-  QByteArray body;
-
-  QByteArray header(const QByteArray &name) const;
-  std::optional<QString> queryValue(const QString &name) const;
+// A request to the backend as it came off the wire.
+struct HttpRequest : WireRequest {
+  HttpRequest(WireRequest wire = {}) : WireRequest(std::move(wire)) {}
   QString bearer() const;  // the token of "Authorization: Bearer …", or empty
   std::optional<QJsonDocument> json() const;
-  QJsonObject jsonObject() const;
 };
 
 struct HttpReply {
@@ -57,7 +51,5 @@ struct HttpReply {
     return *this;
   }
 };
-
-const char *reasonPhrase(int status);
 
 }  // namespace fake

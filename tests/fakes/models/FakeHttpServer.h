@@ -3,6 +3,8 @@
 // handler answers it, possibly late, slowly, or cut off part-way.
 #pragma once
 
+#include "fakes/http/HttpListener.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -10,28 +12,14 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-class QTcpSocket;
-
 namespace fake {
 
-struct RecordedRequest {
-  QByteArray method;
-  QString path;  // decoded, without the query
-  QByteArray rawQuery;
-  QList<QPair<QString, QString>> query;
-  QList<QPair<QByteArray, QByteArray>> headers;  // as sent, in order
-  QByteArray body;
-
-  QByteArray header(const QByteArray &name) const;  // case-insensitive
-  std::optional<QString> queryValue(const QString &name) const;
-  QJsonObject jsonObject() const;
-};
+using RecordedRequest = WireRequest;
 
 struct Answer {
   int status = 200;
@@ -55,7 +43,7 @@ class FakeHttpServer : public QObject {
 
   bool listen(quint16 port = 0);
   QString url() const;  // "http://127.0.0.1:<port>"
-  quint16 port() const { return server_.serverPort(); }
+  quint16 port() const { return listener_.port(); }
 
   const std::vector<RecordedRequest> &requests() const { return requests_; }
   std::vector<RecordedRequest> requestsTo(const QString &pathPrefix) const;
@@ -69,20 +57,15 @@ class FakeHttpServer : public QObject {
   void setHandler(Handler handler) { handler_ = std::move(handler); }
 
  private:
-  struct Connection;
-  void onNewConnection();
-  void onReadyRead(Connection *c);
+  void onRequest(QPointer<QTcpSocket> socket, WireRequest request);
   void answer(QPointer<QTcpSocket> socket, Answer a, bool keepAlive);
   void sendBody(QPointer<QTcpSocket> socket, QByteArray rest, qint64 cutLeft, int chunkDelayMs, qint64 chunkBytes,
                 bool keepAlive);
 
   Handler handler_;
-  QTcpServer server_;
+  HttpListener listener_;
   std::vector<RecordedRequest> requests_;
-  std::vector<Connection *> connections_;
   int finished_ = 0;
 };
-
-const char *statusText(int status);
 
 }  // namespace fake

@@ -14,32 +14,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Asking for the bus's address starts it (D-Bus activation) and answers once it runs.
-gdbus call --session --timeout 20 --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.a11y.Bus.GetAddress >"$work/a11y-address" 2>"$work/a11y.log" ||
-  { echo "skipped: no accessibility bus: $(cat "$work/a11y.log")"; exit 77; }
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
-
-# An unlocked login keyring, as a desktop session has: where the keyring is
-# installed, without one it would ask for a new keyring's password and the
-# app would wait on that prompt.
-if command -v gnome-keyring-daemon >/dev/null; then
-  printf 'gate-test' | gnome-keyring-daemon --unlock --components=secrets >"$work/keyring.log" 2>&1
-fi
-
-# The fake backend says where it listens once it does.
-coproc BACKEND { exec "$backend"; }
-pids+=("$BACKEND_PID")
-url=
-key=
-while read -r -t 30 line <&"${BACKEND[0]}"; do
-  case $line in
-    "export VANTRY_BACKEND_URL="*) url=${line#*=} ;;
-    "export VANTRY_BACKEND_ANON_KEY="*) key=${line#*=}; break ;;
-  esac
-done
-[ -n "$url" ] && [ -n "$key" ] || { echo "the fake backend did not start"; exit 1; }
+. "$(dirname "$0")/../../../support/a11y-session.sh"
+reason=$(a11y_start "$work/a11y.log") || { echo "skipped: $reason"; exit 77; }
+keyring_start_unlocked gate-test "$work/keyring.log"
+fake_backend_start "$backend" || exit 1
+pids+=("$backend_pid")
 
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VANTRY_BACKEND_URL=$url VANTRY_BACKEND_ANON_KEY=$key \
   "$app" >"$work/app.log" 2>&1 &

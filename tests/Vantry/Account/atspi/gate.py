@@ -7,42 +7,20 @@ whose Email field holds the same address, and "Use a password instead" leads
 back. Every check runs again on each event the app
 sends, so nothing waits for a fixed time; the whole walk has a deadline."""
 
+import os
 import sys
 
 import pyatspi
 from gi.repository import GLib
 
+# The tree walk shared with the other AT-SPI scripts.
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import a11y_tree  # noqa: E402
+
 PID = int(sys.argv[1])
 DEADLINE_SECONDS = 60
 EMAIL = "ann@example.org"
-
-
-def app_of_pid():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == PID:
-                return app
-        except GLib.Error:
-            continue
-    return None
-
-
-def elements(root):
-    """(role name, name, accessible) for every element under root, in reading order."""
-    out = []
-
-    def walk(node, depth):
-        if node is None or depth > 64:
-            return
-        out.append((node.getRoleName(), node.name or "", node))
-        for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), depth + 1)
-
-    root.clear_cache()
-    walk(root, 0)
-    return out
 
 
 def find(items, role, name):
@@ -102,13 +80,9 @@ state = {"step": 0, "result": None, "seen": [], "inserted": []}
 
 
 def check(*_):
-    if state["result"] is not None:
+    items = a11y_tree.step_items(state, PID)
+    if items is None:
         return False
-    app = app_of_pid()
-    if app is None:
-        return False
-    items = elements(app)
-    state["seen"] = [(r, n) for r, n, _ in items if n]
     state["email"] = email_text(items)
     state["email"] = email_text(items)
     name, ready, button = STEPS[state["step"]]

@@ -19,15 +19,9 @@ cleanup() {
 trap cleanup EXIT
 say() { echo "[$(date +%T)] $*" | tee -a "$out/steps.log"; }
 
-gdbus call --session --timeout 20 --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.a11y.Bus.GetAddress >/dev/null 2>"$out/a11y.log" || { say "no accessibility bus"; exit 2; }
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
-
-# An unlocked login keyring, as a desktop session has: without it the keyring
-# asks for a new keyring's password and the sign-in waits on that prompt.
-command -v gnome-keyring-daemon >/dev/null &&
-  printf 'real-run' | gnome-keyring-daemon --unlock --components=secrets >"$out/keyring.log" 2>&1
+. "$here/../../../support/a11y-session.sh"
+a11y_start "$out/a11y.log" >/dev/null || { say "no accessibility bus"; exit 2; }
+keyring_start_unlocked real-run "$out/keyring.log"
 
 "$server" >"$out/notifications.log" 2>&1 &
 pids+=($!)
@@ -42,17 +36,9 @@ row=$(printf '{"id":"%s","user_id":"$USER","template_name":"Sleep","icon":"moon.
   "$(cat /proc/sys/kernel/random/uuid)" "$bed" "$(date -u +%Y-%m-%dT%H:%M:%SZ)")
 say "the Sleep habit's bedtime is $bed (local time, zone ${TZ:-$(date +%Z)})"
 
-coproc BACKEND { exec "$backend" --user "$email" "$password" --row habits "$row"; }
-pids+=("$BACKEND_PID")
-url=
-key=
-while read -r -t 30 line <&"${BACKEND[0]}"; do
-  case $line in
-    "export VANTRY_BACKEND_URL="*) url=${line#*=} ;;
-    "export VANTRY_BACKEND_ANON_KEY="*) key=${line#*=}; break ;;
-  esac
-done
-[ -n "$url" ] && [ -n "$key" ] || { say "the fake backend did not start"; exit 1; }
+fake_backend_start "$backend" --user "$email" "$password" --row habits "$row" >/dev/null ||
+  { say "the fake backend did not start"; exit 1; }
+pids+=("$backend_pid")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VANTRY_BACKEND_URL=$url VANTRY_BACKEND_ANON_KEY=$key
 
 ${RUN_WRAP:-} "$app" >"$out/app.log" 2>&1 &

@@ -6,42 +6,20 @@ event the app sends and twice a second); the whole walk has a deadline.
   walk.py <pid> <email> <password> <shots folder>"""
 
 import subprocess
+import os
 import sys
 
 import pyatspi
 from gi.repository import GLib
 
+# The tree walk shared with the other AT-SPI scripts.
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import a11y_tree  # noqa: E402
+
 PID = int(sys.argv[1])
 EMAIL, PASSWORD, SHOTS = sys.argv[2], sys.argv[3], sys.argv[4]
 DEADLINE_SECONDS = 90
-
-
-def app_of_pid():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            # Under a debugger (PID 0) the one app named Vantry.
-            if app is not None and (app.get_process_id() == PID or (PID == 0 and app.name == "Vantry")):
-                return app
-        except GLib.Error:
-            continue
-    return None
-
-
-def elements(root):
-    out = []
-
-    def walk(node, depth):
-        if node is None or depth > 64:
-            return
-        out.append((node.getRoleName(), node.name or "", node))
-        for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), depth + 1)
-
-    root.clear_cache()
-    walk(root, 0)
-    return out
 
 
 def actionable(node):
@@ -132,13 +110,9 @@ state = {"step": 0, "result": None, "seen": []}
 
 
 def check(*_):
-    if state["result"] is not None:
+    items = a11y_tree.step_items(state, PID)
+    if items is None:
         return False
-    app = app_of_pid()
-    if app is None:
-        return False
-    items = elements(app)
-    state["seen"] = [(r, n) for r, n, _ in items if n]
     name, ready, act = STEPS[state["step"]]
     if not ready(items):
         return False
