@@ -104,18 +104,22 @@ std::vector<StyledRun> styledRuns(const ShownText &t) {
   return out;
 }
 
-// The action a press stands for: a button's trigger, else a single tap.
+// The action a press stands for: a button's trigger, else a single tap. The
+// trigger is looked for all the way down first: a tap a modifier adds around a
+// button (one running alongside it) does not stand in for the button.
 std::function<void()> pressAction(Node *n) {
-  for (; n; n = onlyChild(n)) {
-    if (n->attach) {
-      for (auto &g : n->attach->gestures) {
-        if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
-      }
-      for (auto &g : n->attach->gestures) {
-        if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
-          const QPointF centre = n->bounds().center();
-          return [g, centre] { g->onTap(centre); };
-        }
+  for (Node *m = n; m; m = onlyChild(m)) {
+    if (!m->attach) continue;
+    for (auto &g : m->attach->gestures) {
+      if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
+    }
+  }
+  for (Node *m = n; m; m = onlyChild(m)) {
+    if (!m->attach) continue;
+    for (auto &g : m->attach->gestures) {
+      if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
+        const QPointF centre = m->bounds().center();
+        return [g, centre] { g->onTap(centre); };
       }
     }
   }
