@@ -7,6 +7,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/WindowHost.h"
 
+#include "support/AccessibleElements.h"
+
 #include <QAccessible>
 
 #include <memory>
@@ -14,15 +16,6 @@
 using namespace ui;  // NOLINT: test file
 
 namespace {
-
-QAccessibleInterface *elementWithId(QAccessibleInterface *root, const QString &identifier) {
-  if (!root) return nullptr;
-  if (root->text(QAccessible::DebugDescription) == identifier) return root;
-  for (int i = 0; i < root->childCount(); ++i) {
-    if (auto *found = elementWithId(root->child(i), identifier)) return found;
-  }
-  return nullptr;
-}
 
 TEST(AccessibleActions, PressRunsTheButtonEvenUnderATapAddedAroundIt) {
   const auto buttonRuns = std::make_shared<int>(0);
@@ -39,7 +32,7 @@ TEST(AccessibleActions, PressRunsTheButtonEvenUnderATapAddedAroundIt) {
   window.host().update();
   QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
   for (const char *id : {"wrapped", "row"}) {
-    QAccessibleInterface *element = elementWithId(root, QString::fromLatin1(id));
+    QAccessibleInterface *element = accessibleElementWithId(root, QString::fromLatin1(id));
     ASSERT_NE(element, nullptr) << id;
     ASSERT_NE(element->actionInterface(), nullptr) << id;
     element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
