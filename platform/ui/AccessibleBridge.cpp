@@ -293,6 +293,10 @@ class ElementInterface final : public QAccessibleInterface,
     s.checked = s.checkable && (s.selected || n->element.value == QLatin1String("1"));
     s.readOnly = has(traits, AccessibilityTrait::staticText);
     s.modal = has(traits, AccessibilityTrait::isModal);
+    // Built but scrolled wholly out of the window (a pager's neighbouring
+    // pages): not showing, so a screen reader does not read it as on screen.
+    const QRectF window(QPointF(0, 0), model_->window->host().size());
+    s.offscreen = !n->frame.intersects(window);
     Node *node = model_->hostNode(id_);
     s.focusable = node && (takesFocus(*node) || bridge_detail::pressAction(node));
     s.focused = model_->focusedElement() == id_;
