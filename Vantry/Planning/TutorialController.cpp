@@ -95,9 +95,9 @@ std::optional<TutorialStep> TutorialController::currentStep() const {
 std::optional<QRectF> TutorialController::currentAnchorFrame() const {
   const std::optional<TutorialStep> step = currentStep();
   if (!step || !step->anchor) return std::nullopt;
-  const std::map<QString, QRectF> &registered = frames.get();
-  const auto found = registered.find(*step->anchor);
-  if (found == registered.end()) return std::nullopt;
+  observed();
+  const auto found = frames_.find(*step->anchor);
+  if (found == frames_.end()) return std::nullopt;
   return found->second;
 }
 
@@ -133,27 +133,30 @@ void TutorialController::anchorTapped(const QString &anchor) {
   if (isTapTarget(anchor)) advanceLater(kTapDelay);
 }
 
+bool TutorialController::isCurrentAnchor(const QString &anchor) const {
+  const std::optional<TutorialStep> step = currentStep();
+  return step && step->anchor == anchor;
+}
+
 void TutorialController::registerAnchor(const QString &anchor, const QUuid &token, const QRectF &frame) {
   if (!(frame.width() > 0) || !(frame.height() > 0)) return;
-  const std::map<QString, QRectF> &registered = frames.get();
-  const auto found = registered.find(anchor);
-  const bool isNew = found == registered.end();
-  if (owners.get().count(anchor) == 0 || owners.get().at(anchor) != token) {
-    owners.mutate([&](std::map<QString, QUuid> &map) { map[anchor] = token; });
-  }
-  // Views report their frame after every pass; only a real change republishes.
-  if (isNew || found->second != frame) frames.mutate([&](std::map<QString, QRectF> &map) { map[anchor] = frame; });
+  owners_[anchor] = token;
+  const auto found = frames_.find(anchor);
+  const bool isNew = found == frames_.end();
+  if (!isNew && found->second == frame) return;
+  frames_[anchor] = frame;
+  if (isCurrentAnchor(anchor)) publishChange();
   if (!isNew) return;
   const std::optional<TutorialStep> step = currentStep();
   if (step && step->advancesWhenVisible == anchor) advanceLater(kArrivalDelay);
 }
 
 void TutorialController::unregisterAnchor(const QString &anchor, const QUuid &token) {
-  const std::map<QString, QUuid> &owned = owners.get();
-  const auto found = owned.find(anchor);
-  if (found == owned.end() || found->second != token) return;
-  owners.mutate([&anchor](std::map<QString, QUuid> &map) { map.erase(anchor); });
-  frames.mutate([&anchor](std::map<QString, QRectF> &map) { map.erase(anchor); });
+  const auto found = owners_.find(anchor);
+  if (found == owners_.end() || found->second != token) return;
+  owners_.erase(found);
+  frames_.erase(anchor);
+  if (isCurrentAnchor(anchor)) publishChange();
 }
 
 bool TutorialController::isLessonFinished(const QString &lessonId) const {
@@ -186,8 +189,8 @@ void TutorialController::resetForTesting() {
   ++generation_;
   steps = std::vector<TutorialStep>();
   index = 0;
-  frames = std::map<QString, QRectF>();
-  owners = std::map<QString, QUuid>();
+  frames_.clear();
+  owners_.clear();
   lessonHabitId = std::nullopt;
 }
 

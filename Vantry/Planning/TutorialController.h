@@ -31,9 +31,6 @@ class TutorialController : public platform::ObservableObject, public TutorialAnc
   // The running list (empty: no run) and the current step's position in it.
   platform::Published<std::vector<TutorialStep>> steps{this};
   platform::Published<int> index{this, 0};
-  // Every anchor now on screen, in window coordinates, and the view owning it.
-  platform::Published<std::map<QString, QRectF>> frames{this};
-  platform::Published<std::map<QString, QUuid>> owners{this};
   // The habit whose lessons are queued; its home cell bears "habits-lesson".
   platform::Published<std::optional<QUuid>> lessonHabitId{this};
 
@@ -47,6 +44,13 @@ class TutorialController : public platform::ObservableObject, public TutorialAnc
   void startHabitLessons(const UserHabit &habit);
   // Lessons go in front of the run's closing step, else at its end.
   void enqueue(const std::vector<TutorialStep> &more);
+
+  // Every anchor now on screen, in window coordinates, and the view owning it.
+  // Views report a frame after each pass, also while they slide; only the
+  // current step's anchor is published, so a moving anchor does not ask for
+  // another pass when no step shows it.
+  const std::map<QString, QRectF> &frames() const { return frames_; }
+  const std::map<QString, QUuid> &owners() const { return owners_; }
 
   std::optional<TutorialStep> currentStep() const;
   std::optional<QRectF> currentAnchorFrame() const;
@@ -74,6 +78,9 @@ class TutorialController : public platform::ObservableObject, public TutorialAnc
  private:
   TutorialController() = default;
   bool introDone() const;
+  bool isCurrentAnchor(const QString &anchor) const;
+  std::map<QString, QRectF> frames_;
+  std::map<QString, QUuid> owners_;
   // Runs `action` after `seconds` unless resetForTesting came in between.
   void after(double seconds, std::function<void()> action);
   // Calls next() after `seconds` when the run is still at the same step.

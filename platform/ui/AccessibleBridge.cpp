@@ -104,18 +104,22 @@ std::vector<StyledRun> styledRuns(const ShownText &t) {
   return out;
 }
 
-// The action a press stands for: a button's trigger, else a single tap.
+// The action a press stands for: a button's trigger, else a single tap. The
+// trigger is looked for all the way down first: a tap a modifier adds around a
+// button (one running alongside it) does not stand in for the button.
 std::function<void()> pressAction(Node *n) {
-  for (; n; n = onlyChild(n)) {
-    if (n->attach) {
-      for (auto &g : n->attach->gestures) {
-        if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
-      }
-      for (auto &g : n->attach->gestures) {
-        if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
-          const QPointF centre = n->bounds().center();
-          return [g, centre] { g->onTap(centre); };
-        }
+  for (Node *m = n; m; m = onlyChild(m)) {
+    if (!m->attach) continue;
+    for (auto &g : m->attach->gestures) {
+      if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
+    }
+  }
+  for (Node *m = n; m; m = onlyChild(m)) {
+    if (!m->attach) continue;
+    for (auto &g : m->attach->gestures) {
+      if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
+        const QPointF centre = m->bounds().center();
+        return [g, centre] { g->onTap(centre); };
       }
     }
   }
@@ -289,6 +293,10 @@ class ElementInterface final : public QAccessibleInterface,
     s.checked = s.checkable && (s.selected || n->element.value == QLatin1String("1"));
     s.readOnly = has(traits, AccessibilityTrait::staticText);
     s.modal = has(traits, AccessibilityTrait::isModal);
+    // Built but scrolled wholly out of the window (a pager's neighbouring
+    // pages): not showing, so a screen reader does not read it as on screen.
+    const QRectF window(QPointF(0, 0), model_->window->host().size());
+    s.offscreen = !n->frame.intersects(window);
     Node *node = model_->hostNode(id_);
     s.focusable = node && (takesFocus(*node) || bridge_detail::pressAction(node));
     s.focused = model_->focusedElement() == id_;

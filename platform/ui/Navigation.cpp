@@ -10,6 +10,12 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Transition.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
 namespace ui {
 
 void NavigationPath::removeLast(int count) {
@@ -82,6 +88,13 @@ struct ViewPage {
   bool operator==(const ViewPage &o) const { return id == o.id; }
 };
 
+// When each page came: view pages and shown boolean destinations share one
+// count, so a page pushed from a presented page lies above it.
+struct PageOrder {
+  std::uint64_t next = 1;
+  std::map<size_t, std::uint64_t> booleanShownAt;  // by the destination's place
+};
+
 // Which child is the bar and which pages exist, for layout.
 struct StackPass {
   Node *bar = nullptr;
@@ -141,7 +154,7 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   Context state(builder, node);
   auto internalPath = state.state<NavigationPath>({});
   auto viewPages = state.state<std::vector<ViewPage>>({});
-  auto nextId = state.state<std::uint64_t>(1);
+  const auto order = state.stateObject<PageOrder>([] { return new PageOrder; });
   auto lastDepth = state.state<int>(0);
   const Binding<NavigationPath> path = path_ ? *path_ : internalPath.binding();
 
@@ -155,9 +168,8 @@ void NavigationStack::build(Builder &builder, Node &node) const {
     p.appendAny(std::move(v));
     path.set(p);
   };
-  ctx->pushView = [viewPages, nextId](std::function<View()> make) {
-    const std::uint64_t id = *nextId;
-    nextId = id + 1;
+  ctx->pushView = [viewPages, order](std::function<View()> make) {
+    const std::uint64_t id = order->next++;
     viewPages.mutate([&](std::vector<ViewPage> &pages) { pages.push_back({id, std::move(make)}); });
   };
   node.env.set<NavigationContextKey>(ctx);
@@ -193,7 +205,10 @@ void NavigationStack::build(Builder &builder, Node &node) const {
       path.set(p);
     });
   }
-  for (size_t i = 0; i < pushed.size(); ++i) {
+  // View pages and shown boolean destinations in the order they came. Boolean
+  // destinations register while pages build, so the next page is chosen anew
+  // after each one is built.
+  auto addViewPage = [&](size_t i) {
     const std::uint64_t id = pushed[i].id;
     addPage(pushed[i].make ? pushed[i].make() : View(), mixHash(Builder::slotOf(node.id, 2), id), [viewPages, id] {
       viewPages.mutate([id](std::vector<ViewPage> &pages) {
@@ -201,14 +216,40 @@ void NavigationStack::build(Builder &builder, Node &node) const {
         pages.erase(it, pages.end());
       });
     });
-  }
-  // Boolean destinations register while pages build; each shown one is a page.
-  for (size_t i = 0; i < ctx->booleanPages.size(); ++i) {
+  };
+  auto addBooleanPage = [&](size_t i) {
     const auto page = ctx->booleanPages[i];
-    if (!page.isPresented.get()) continue;
     const Binding<bool> flag = page.isPresented;
     addPage(page.make ? page.make() : View(), mixHash(Builder::slotOf(node.id, 3), i), [flag] { flag.set(false); });
+  };
+  std::vector<bool> viewBuilt(pushed.size(), false);
+  std::set<size_t> booleanBuilt;
+  for (;;) {
+    std::optional<std::pair<std::uint64_t, std::optional<size_t>>> best;  // (came at, view page or boolean)
+    for (size_t i = 0; i < pushed.size(); ++i) {
+      if (!viewBuilt[i] && (!best || pushed[i].id < best->first)) best = std::pair{pushed[i].id, std::optional<size_t>(i)};
+    }
+    std::optional<size_t> bestBoolean;
+    for (size_t i = 0; i < ctx->booleanPages.size(); ++i) {
+      if (booleanBuilt.count(i) || !ctx->booleanPages[i].isPresented.get()) continue;
+      auto [at, fresh] = order->booleanShownAt.emplace(i, order->next);
+      if (fresh) ++order->next;
+      if (!best || at->second < best->first) {
+        best = std::pair{at->second, std::optional<size_t>()};
+        bestBoolean = i;
+      }
+    }
+    if (!best) break;
+    if (bestBoolean) {
+      booleanBuilt.insert(*bestBoolean);
+      addBooleanPage(*bestBoolean);
+    } else {
+      viewBuilt[*best->second] = true;
+      addViewPage(*best->second);
+    }
   }
+  // A destination shown again later comes then.
+  std::erase_if(order->booleanShownAt, [&](const auto &entry) { return !booleanBuilt.count(entry.first); });
   const int depth = int(pages.size()) - 1;
   ctx->depth = depth;
   lastDepth = depth;

@@ -9,10 +9,17 @@
 #include "Habits/HabitPendingEditRules.h"
 #include "Health/HomePlaceStore.h"
 #include "Health/SleepGoalPage.h"
+#include "Kit/VTPushedPageChrome.h"
 #include "SleepTestSupport.h"
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/WindowHost.h"
+
+#include "support/AccessibleElements.h"
+
+#include <QAccessible>
 #include "platform/ui/Testing.h"
 #include "support/DeviceDays.h"
 #include "support/ReferenceImages.h"
@@ -256,6 +263,58 @@ TEST_F(SleepGoalPageTest, OwnPageDrawn) {
   EXPECT_TRUE(harness.find(QStringLiteral("sleep-goal-alarms")));
   EXPECT_TRUE(harness.findText(QStringLiteral("8h 30m")));
   EXPECT_TRUE(matchesReference(harness, "sleep-goal-own"));
+}
+
+TEST_F(SleepGoalPageTest, AScreenReadersPressOnTheAlarmsRowOpensAlarms) {
+  const UserHabit h = sleepHabit();
+  setHabits({h});
+  SleepGoalPage view;
+  view.habit = h;
+  const ui::View root = ui::NavigationStack(ui::View(view));
+  ui::WindowHost window(root);
+  window.host().setSize(QSizeF(430, 932));
+  window.host().update();
+  ui::clock::advance(0.5);
+  window.host().update();
+  QAccessibleInterface *row = accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QStringLiteral("sleep-goal-alarms"));
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->actionInterface(), nullptr);
+  EXPECT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  for (int i = 0; i < 10; ++i) {
+    ui::clock::advance(0.1);
+    window.host().update();
+  }
+  EXPECT_NE(accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QStringLiteral("alarms-schedule-switch")), nullptr);
+}
+
+// The home page's way in: the page pushed by a presented flag.
+struct PushedSleepPage : ui::Component<PushedSleepPage> {
+  SleepGoalPage page;
+  ui::View body(ui::Context &ctx) const {
+    const ui::State<bool> shown = ctx.state(true);
+    const SleepGoalPage p = page;
+    return ui::NavigationStack(
+        pushedPageDestination(ui::Text(QStringLiteral("Home")), shown.binding(), [p] { return ui::View(p); }));
+  }
+};
+
+TEST_F(SleepGoalPageTest, TheAlarmsRowOpensAlarmsOverThePushedPage) {
+  const UserHabit h = sleepHabit();
+  setHabits({h});
+  SleepGoalPage view;
+  view.habit = h;
+  ui::testing::Harness harness(PushedSleepPage{{}, view}, QSizeF(430, 932));
+  harness.advance(1.0);
+  // The pager builds the days beside today too, off to either side.
+  std::optional<ui::testing::Element> row;
+  for (const ui::testing::Element &e : harness.findAllIdentified(QStringLiteral("sleep-goal-alarms"))) {
+    if (e.frame().x() >= 0 && e.frame().right() <= 430) row = e;
+  }
+  ASSERT_TRUE(row);
+  harness.tap(*row);
+  harness.advance(1.0);
+  EXPECT_TRUE(harness.find(QStringLiteral("alarms-schedule-switch")));
 }
 
 TEST_F(SleepGoalPageTest, FriendPageDrawnWithTheEmptyNightCard) {

@@ -2,8 +2,12 @@
 
 #include "Planning/TutorialOverlay.h"
 
+#include "platform/core/Observable.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
@@ -100,6 +104,47 @@ TEST_F(OverlayTest, WithoutARunEveryTapReachesThePage) {
   // The anchor is registered in window coordinates while it is on screen.
   ASSERT_EQ(tutorial().frames().count(QStringLiteral("open-button")), 1u);
   EXPECT_EQ(tutorial().frames().at(QStringLiteral("open-button")), h.find("open-button").frame());
+}
+
+// Where the anchored button of MovingPage sits, as a model the test moves.
+class AnchorTop : public platform::ObservableObject {
+ public:
+  platform::Published<double> top{this, 100};
+};
+
+struct MovingPage : ui::Component<MovingPage> {
+  std::shared_ptr<AnchorTop> model;
+  ui::View body(ui::Context &ctx) const {
+    ctx.observe(*model);
+    return AnchoredPage{{}, model->top.get()};
+  }
+};
+
+// The UI clock runs on real time while it lives, as in the app.
+struct RealUiClock {
+  RealUiClock() { ui::clock::useFake(false); }
+  ~RealUiClock() { ui::clock::useFake(true); }
+};
+
+TEST_F(OverlayTest, AnAnchorMovingUnderAnAnimationSettlesEachUpdate) {
+  // On the real clock each pass sees a sliding anchor a little further on; its
+  // report must not ask for yet another pass, or the passes never end while
+  // anything moves (the app's main thread stayed busy on a page sliding in).
+  const RealUiClock realClock;
+  const auto model = std::make_shared<AnchorTop>();
+  ui::Host host(MovingPage{{}, model});
+  host.setSize(QSizeF(430, 900));
+  host.update();
+  ASSERT_EQ(tutorial().frames().count(QStringLiteral("open-button")), 1u);
+  ui::withAnimation(ui::Animation::linear(5.0), [&] { model->top = 500; });
+  for (int i = 0; i < 5; ++i) {
+    host.tick();
+    host.invalidate();  // a frame of the animation
+    const std::uint64_t before = host.passCount();
+    host.update();
+    EXPECT_FALSE(host.needsUpdate());
+    EXPECT_LE(host.passCount() - before, 1u);
+  }
 }
 
 TEST_F(OverlayTest, ATapTargetLetsOnlyTheSpotlightThrough) {

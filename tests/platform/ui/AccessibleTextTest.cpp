@@ -8,6 +8,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WindowHost.h"
 
+#include "support/AccessibleElements.h"
 #include "support/Waits.h"
 
 #include <QAccessible>
@@ -21,15 +22,6 @@
 using namespace ui;  // NOLINT: test file
 
 namespace {
-
-QAccessibleInterface *findElement(QAccessibleInterface *root, const QString &identifier) {
-  if (!root) return nullptr;
-  if (root->text(QAccessible::DebugDescription) == identifier) return root;
-  for (int i = 0; i < root->childCount(); ++i) {
-    if (auto *found = findElement(root->child(i), identifier)) return found;
-  }
-  return nullptr;
-}
 
 struct EditCase {
   const char *name;
@@ -55,7 +47,7 @@ TEST_P(AccessibleTextEdits, LandInTheBoundValue) {
                     options);
   window.show();
   ASSERT_TRUE(vantry_test::runUntil([&] { return window.host().passCount() >= 1; }));
-  QAccessibleInterface *element = findElement(QAccessible::queryAccessibleInterface(&window), QString::fromLatin1(c.field));
+  QAccessibleInterface *element = accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QString::fromLatin1(c.field));
   ASSERT_NE(element, nullptr);
   ASSERT_NE(element->textInterface(), nullptr);
   ASSERT_NE(element->editableTextInterface(), nullptr);
@@ -147,7 +139,7 @@ struct CharacterWindow {
     EXPECT_TRUE(vantry_test::runUntil([&] { return window.host().passCount() >= 1; }));
   }
   QAccessibleInterface *element(const char *id) {
-    return findElement(QAccessible::queryAccessibleInterface(&window), QString::fromLatin1(id));
+    return accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QString::fromLatin1(id));
   }
   // What the window draws, in window coordinates.
   QImage picture() {
