@@ -382,6 +382,7 @@ class ElementInterface final : public QAccessibleInterface,
   // Actions: press, increase and decrease, focus, and the element's named actions.
   QStringList actionNames() const override {
     QStringList out;
+    model_->refresh();
     const auto *n = model_->node(id_);
     if (!n) return out;
     if (bridge_detail::pressAction(model_->hostNode(id_))) out << pressAction();
@@ -391,6 +392,9 @@ class ElementInterface final : public QAccessibleInterface,
     return out;
   }
   void doAction(const QString &name) override {
+    // Only an element still on screen acts: one a pushed page covers, or that
+    // scrolled or slid away since the client last looked, is gone from the tree.
+    model_->refresh();
     const auto *n = model_->node(id_);
     if (!n) return;
     // Copies: running an action may rebuild the tree the element lives in.
