@@ -104,22 +104,32 @@ std::vector<StyledRun> styledRuns(const ShownText &t) {
   return out;
 }
 
-// The action a press stands for: a button's trigger, else a single tap.
+// The action a press stands for, as a click runs it: a button's trigger (else the
+// first single tap) with the taps that run alongside. A simultaneous tap on the
+// outside never stands in for the button inside it.
 std::function<void()> pressAction(Node *n) {
+  std::function<void()> main, firstTap;
+  std::vector<std::function<void()>> alongside;
   for (; n; n = onlyChild(n)) {
-    if (n->attach) {
-      for (auto &g : n->attach->gestures) {
-        if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
-      }
-      for (auto &g : n->attach->gestures) {
-        if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
-          const QPointF centre = n->bounds().center();
-          return [g, centre] { g->onTap(centre); };
-        }
+    if (!n->attach) continue;
+    const QPointF centre = n->bounds().center();
+    for (auto &g : n->attach->gestures) {
+      if (g->button != 1) continue;
+      if (g->kind == GestureSpec::Kind::press && g->onTrigger && !main) {
+        main = [g] { g->onTrigger(); };
+      } else if (g->kind == GestureSpec::Kind::tap && g->count == 1 && g->onTap) {
+        std::function<void()> tap = [g, centre] { g->onTap(centre); };
+        if (g->priority == GestureSpec::Priority::simultaneous) alongside.push_back(std::move(tap));
+        else if (!firstTap) firstTap = std::move(tap);
       }
     }
   }
-  return {};
+  if (!main) main = std::move(firstTap);
+  if (!main && alongside.empty()) return {};
+  return [main, alongside] {
+    for (const auto &tap : alongside) tap();
+    if (main) main();
+  };
 }
 
 struct Entry {

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Context.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/Navigation.h"
@@ -147,14 +148,25 @@ TEST(NavigationAccessibility, APushedPageHidesThePageBeneathAndAPopBringsItBackO
   EXPECT_EQ(w.count("Counted 1"), 1);
 }
 
+struct SeenTaps {
+  int count = 0;
+};
+
+// The app's links carry a tap that runs alongside the link (tutorial anchors watch for it).
+View watchedLink(const QString &title, std::function<View()> page, SeenTaps *seen) {
+  return NavigationLink(title, std::move(page)).simultaneousGesture(TapGesture().onEnded([seen] { ++seen->count; }));
+}
+
 // A habit's page shown through a Boolean destination, with days in a pager, and
 // on each day a link to a further page.
 struct DayPages : Component<DayPages> {
+  SeenTaps *seen;
   View body() const {
     const std::vector<int> days{1, 2, 3};
-    const View pages = ForEach(days, [](int d) { return d; }, [](int d) {
+    SeenTaps *taps = seen;
+    const View pages = ForEach(days, [](int d) { return d; }, [taps](int d) {
       return View(VStack({Text(QStringLiteral("Day %1").arg(d)),
-                          NavigationLink(QStringLiteral("Alarms"), [] { return View(Text("Alarms page")); })})
+                          watchedLink(QStringLiteral("Alarms"), [] { return View(Text("Alarms page")); }, taps)})
                       .containerRelativeFrame(horizontalAxis));
     });
     return ScrollView(horizontalAxis, false, LazyHStack(VerticalAlignment::center(), 0.0, Views{pages}));
@@ -162,15 +174,18 @@ struct DayPages : Component<DayPages> {
 };
 
 struct Home : Component<Home> {
+  SeenTaps *seen;
   View body(Context &ctx) const {
     auto showDays = ctx.state(false);
+    SeenTaps *taps = seen;
     return NavigationStack(VStack({Text("Home"), Button("Sleep", [showDays] { showDays = true; })})
-                               .navigationDestination(showDays.binding(), [] { return View(DayPages{}); }));
+                               .navigationDestination(showDays.binding(), [taps] { return View(DayPages{{}, taps}); }));
   }
 };
 
-TEST(NavigationAccessibility, APageLinkedFromADestinationPageGoesOnTopOfIt) {
-  ReadWindow w{Home{}};
+TEST(NavigationAccessibility, APressedLinkOnADestinationPagePushesItsPageOnTop) {
+  SeenTaps seen;
+  ReadWindow w{Home{{}, &seen}};
   w.pressAndSettle("Sleep");
   EXPECT_EQ(w.count("Home"), 0);
   // The pager also keeps the next day built beside the one in view.
@@ -179,6 +194,8 @@ TEST(NavigationAccessibility, APageLinkedFromADestinationPageGoesOnTopOfIt) {
   EXPECT_EQ(w.count("Alarms"), 1);
 
   w.pressAndSettle("Alarms");
+  // The press runs the link and the tap alongside it, as a click does.
+  EXPECT_EQ(seen.count, 1);
   EXPECT_EQ(w.count("Alarms page"), 1);
   EXPECT_EQ(w.count("Day 1"), 0);
   EXPECT_EQ(w.count("Alarms"), 0);
