@@ -116,16 +116,38 @@ bool isElement(const Node &n) {
   return n.prim && n.prim->acceptsFocus(n);
 }
 
-void collect(const Node &n, std::vector<AccessibilityTreeNode> &out) {
+// Wholly outside what shows: the window, cut down by the views that clip. Touching
+// an edge is outside, unless the frame has no extent along that axis.
+bool outside(const QRectF &f, const QRectF &shown) {
+  constexpr double slack = 0.5;
+  auto off = [](double lo, double extent, double from, double to) {
+    return extent > 0 ? lo + extent <= from + slack || lo >= to - slack : lo < from - slack || lo > to + slack;
+  };
+  return off(f.left(), f.width(), shown.left(), shown.right()) || off(f.top(), f.height(), shown.top(), shown.bottom());
+}
+
+// What shows of a node's children: scroll views and clipped views cut it to their frame.
+QRectF shownInside(const Node &n, const QRectF &shown) {
+  if (!n.prim || !n.prim->hasEffect()) return shown;
+  NodeEffect e;
+  n.prim->effect(n, e);
+  return e.clipToBounds || e.clipShape ? shown.intersected(n.globalFrame()) : shown;
+}
+
+void collect(const Node &n, const QRectF &shown, std::vector<AccessibilityTreeNode> &out) {
   if (n.inactive || n.isMask) return;
   if (accessibility_element_detail::hiddenHere(n)) return;
+  const QRectF inside = shownInside(n, shown);
+  // Pages a pager or scroll view keeps beside the one in view are not read out.
+  if (inside.isEmpty()) return;
   if (!isElement(n)) {
-    for (auto &c : n.children) collect(*c, out);
+    for (auto &c : n.children) collect(*c, inside, out);
     return;
   }
   AccessibilityTreeNode t;
-  t.element = accessibleElement(n);
   t.frame = n.globalFrame();
+  if (outside(t.frame, shown)) return;
+  t.element = accessibleElement(n);
   t.identity = n.id;
   // An element stands for the single-child chain below it; what branches off
   // further down nests inside it unless it combines or ignores its children.
@@ -134,14 +156,19 @@ void collect(const Node &n, std::vector<AccessibilityTreeNode> &out) {
     if (next->attach && next->attach->accessibility && next->attach->accessibility->identifier) break;
     bottom = next;
   }
+  QRectF below = inside;
+  for (const Node *c = &n; c != bottom && !below.isEmpty();) {
+    c = accessibility_element_detail::singleChild(*c);
+    below = shownInside(*c, below);
+  }
   const auto mode = t.element.children;
-  if (mode != AccessibilityChildren::combine && mode != AccessibilityChildren::ignore) {
+  if (mode != AccessibilityChildren::combine && mode != AccessibilityChildren::ignore && !below.isEmpty()) {
     if (bottom != &n && accessibility_element_detail::singleChild(*bottom) == nullptr) {
-      for (auto &c : bottom->children) collect(*c, t.children);
+      for (auto &c : bottom->children) collect(*c, below, t.children);
     } else if (bottom == &n) {
-      for (auto &c : n.children) collect(*c, t.children);
+      for (auto &c : n.children) collect(*c, below, t.children);
     } else {
-      collect(*accessibility_element_detail::singleChild(*bottom), t.children);
+      collect(*accessibility_element_detail::singleChild(*bottom), below, t.children);
     }
     // A control reads its label's texts as its own; they are not repeated inside it.
     const bool control = t.element.traits & (std::uint32_t(AccessibilityTrait::button) | std::uint32_t(AccessibilityTrait::toggle));
@@ -165,7 +192,9 @@ AccessibilityTreeNode accessibilityTree(Host &host) {
   // A presentation hides what lies below it.
   const std::vector<Node *> layers = host.layerRoots();
   Node *top = layers.empty() ? host.rootNode() : layers.back();
-  if (top) accessibility_tree_detail::collect(*top, root.children);
+  // A host not sized yet cuts nothing away.
+  const QRectF shown = root.frame.isEmpty() ? QRectF(-1e9, -1e9, 2e9, 2e9) : root.frame;
+  if (top) accessibility_tree_detail::collect(*top, shown, root.children);
   accessibility_tree_detail::sortByPriority(root.children);
   return root;
 }

@@ -104,26 +104,32 @@ std::vector<StyledRun> styledRuns(const ShownText &t) {
   return out;
 }
 
-// The action a press stands for: a button's trigger, else a single tap. The
-// trigger is looked for all the way down first: a tap a modifier adds around a
-// button (one running alongside it) does not stand in for the button.
+// The action a press stands for, as a click runs it: a button's trigger (else the
+// first single tap) with the taps that run alongside. A simultaneous tap on the
+// outside never stands in for the button inside it.
 std::function<void()> pressAction(Node *n) {
-  for (Node *m = n; m; m = onlyChild(m)) {
-    if (!m->attach) continue;
-    for (auto &g : m->attach->gestures) {
-      if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return [g] { g->onTrigger(); };
-    }
-  }
-  for (Node *m = n; m; m = onlyChild(m)) {
-    if (!m->attach) continue;
-    for (auto &g : m->attach->gestures) {
-      if (g->kind == GestureSpec::Kind::tap && g->button == 1 && g->count == 1 && g->onTap) {
-        const QPointF centre = m->bounds().center();
-        return [g, centre] { g->onTap(centre); };
+  std::function<void()> main, firstTap;
+  std::vector<std::function<void()>> alongside;
+  for (; n; n = onlyChild(n)) {
+    if (!n->attach) continue;
+    const QPointF centre = n->bounds().center();
+    for (auto &g : n->attach->gestures) {
+      if (g->button != 1) continue;
+      if (g->kind == GestureSpec::Kind::press && g->onTrigger && !main) {
+        main = [g] { g->onTrigger(); };
+      } else if (g->kind == GestureSpec::Kind::tap && g->count == 1 && g->onTap) {
+        std::function<void()> tap = [g, centre] { g->onTap(centre); };
+        if (g->priority == GestureSpec::Priority::simultaneous) alongside.push_back(std::move(tap));
+        else if (!firstTap) firstTap = std::move(tap);
       }
     }
   }
-  return {};
+  if (!main) main = std::move(firstTap);
+  if (!main && alongside.empty()) return {};
+  return [main, alongside] {
+    for (const auto &tap : alongside) tap();
+    if (main) main();
+  };
 }
 
 struct Entry {
@@ -293,10 +299,6 @@ class ElementInterface final : public QAccessibleInterface,
     s.checked = s.checkable && (s.selected || n->element.value == QLatin1String("1"));
     s.readOnly = has(traits, AccessibilityTrait::staticText);
     s.modal = has(traits, AccessibilityTrait::isModal);
-    // Built but scrolled wholly out of the window (a pager's neighbouring
-    // pages): not showing, so a screen reader does not read it as on screen.
-    const QRectF window(QPointF(0, 0), model_->window->host().size());
-    s.offscreen = !n->frame.intersects(window);
     Node *node = model_->hostNode(id_);
     s.focusable = node && (takesFocus(*node) || bridge_detail::pressAction(node));
     s.focused = model_->focusedElement() == id_;
@@ -390,6 +392,7 @@ class ElementInterface final : public QAccessibleInterface,
   // Actions: press, increase and decrease, focus, and the element's named actions.
   QStringList actionNames() const override {
     QStringList out;
+    model_->refresh();
     const auto *n = model_->node(id_);
     if (!n) return out;
     if (bridge_detail::pressAction(model_->hostNode(id_))) out << pressAction();
@@ -399,6 +402,9 @@ class ElementInterface final : public QAccessibleInterface,
     return out;
   }
   void doAction(const QString &name) override {
+    // Only an element still on screen acts: one a pushed page covers, or that
+    // scrolled or slid away since the client last looked, is gone from the tree.
+    model_->refresh();
     const auto *n = model_->node(id_);
     if (!n) return;
     // Copies: running an action may rebuild the tree the element lives in.

@@ -11,10 +11,6 @@
 #include "platform/ui/Transition.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
-#include <set>
-#include <utility>
 
 namespace ui {
 
@@ -88,11 +84,9 @@ struct ViewPage {
   bool operator==(const ViewPage &o) const { return id == o.id; }
 };
 
-// When each page came: view pages and shown boolean destinations share one
-// count, so a page pushed from a presented page lies above it.
+// The pages above the root, bottom to top, as the last pass stacked them.
 struct PageOrder {
-  std::uint64_t next = 1;
-  std::map<size_t, std::uint64_t> booleanShownAt;  // by the destination's place
+  std::vector<Identity> pushed;
 };
 
 // Which child is the bar and which pages exist, for layout.
@@ -101,6 +95,34 @@ struct StackPass {
   Node *top = nullptr;
   int depth = 0;
 };
+
+// Orders the pages above the root as they were pushed: a link on a Boolean
+// destination's page pushes its page above that page, not beneath it. Each kind
+// keeps its own order (the path's, the pushes'); kinds interleave by when each
+// page first showed, and pages new in this pass go on top.
+void stackInPushOrder(std::vector<Identity> &order, std::vector<Node *> &pages, const std::vector<int> &kinds) {
+  std::vector<size_t> rank(pages.size(), 0);
+  std::vector<std::vector<size_t>> byKind(4);
+  for (size_t i = 1; i < pages.size(); ++i) {
+    const auto was = std::find(order.begin(), order.end(), pages[i]->id);
+    rank[i] = was != order.end() ? size_t(was - order.begin()) : order.size() + i;
+    byKind[size_t(kinds[i])].push_back(i);
+  }
+  std::vector<size_t> next(byKind.size(), 0);
+  std::vector<Node *> stacked{pages.front()};
+  order.clear();
+  while (stacked.size() < pages.size()) {
+    size_t best = byKind.size();
+    for (size_t k = 0; k < byKind.size(); ++k) {
+      if (next[k] < byKind[k].size() && (best == byKind.size() || rank[byKind[k][next[k]]] < rank[byKind[best][next[best]]]))
+        best = k;
+    }
+    Node *page = pages[byKind[best][next[best]++]];
+    stacked.push_back(page);
+    order.push_back(page->id);
+  }
+  pages = std::move(stacked);
+}
 
 struct NavigationBar : Component<NavigationBar> {
   QString title;
@@ -154,7 +176,7 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   Context state(builder, node);
   auto internalPath = state.state<NavigationPath>({});
   auto viewPages = state.state<std::vector<ViewPage>>({});
-  const auto order = state.stateObject<PageOrder>([] { return new PageOrder; });
+  auto nextId = state.state<std::uint64_t>(1);
   auto lastDepth = state.state<int>(0);
   const Binding<NavigationPath> path = path_ ? *path_ : internalPath.binding();
 
@@ -168,8 +190,9 @@ void NavigationStack::build(Builder &builder, Node &node) const {
     p.appendAny(std::move(v));
     path.set(p);
   };
-  ctx->pushView = [viewPages, order](std::function<View()> make) {
-    const std::uint64_t id = order->next++;
+  ctx->pushView = [viewPages, nextId](std::function<View()> make) {
+    const std::uint64_t id = *nextId;
+    nextId = id + 1;
     viewPages.mutate([&](std::vector<ViewPage> &pages) { pages.push_back({id, std::move(make)}); });
   };
   node.env.set<NavigationContextKey>(ctx);
@@ -183,11 +206,14 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   }
 
   std::vector<Node *> pages;
-  auto addPage = [&](View page, Identity slot, std::function<void()> dismiss) {
+  std::vector<int> kinds;  // 0 the root, 1 path values, 2 pushed views, 3 Boolean destinations
+  auto addPage = [&](View page, int kind, Identity slot, std::function<void()> dismiss) {
     View v = page.environment<DismissKey>(DismissAction(std::move(dismiss))).transition(Transition::move(Edge::trailing));
     pages.push_back(builder.child(node, v, slot));
+    kinds.push_back(kind);
   };
   pages.push_back(builder.child(node, root_, Builder::slotOf(node.id, 0)));
+  kinds.push_back(0);
   const auto &elements = current.elements();
   for (size_t i = 0; i < elements.size(); ++i) {
     auto it = ctx->destinations.find(elements[i].type());
@@ -199,57 +225,29 @@ void NavigationStack::build(Builder &builder, Node &node) const {
                         QStringLiteral("[ui] a navigation path holds a value with no destination for its type"));
     }
     const int keep = int(i);
-    addPage(page, mixHash(Builder::slotOf(node.id, 1), mixHash(i, elements[i].hash())), [path, keep] {
+    addPage(page, 1, mixHash(Builder::slotOf(node.id, 1), mixHash(i, elements[i].hash())), [path, keep] {
       NavigationPath p = path.get();
       p.removeLast(p.count() - keep);
       path.set(p);
     });
   }
-  // View pages and shown boolean destinations in the order they came. Boolean
-  // destinations register while pages build, so the next page is chosen anew
-  // after each one is built.
-  auto addViewPage = [&](size_t i) {
+  for (size_t i = 0; i < pushed.size(); ++i) {
     const std::uint64_t id = pushed[i].id;
-    addPage(pushed[i].make ? pushed[i].make() : View(), mixHash(Builder::slotOf(node.id, 2), id), [viewPages, id] {
+    addPage(pushed[i].make ? pushed[i].make() : View(), 2, mixHash(Builder::slotOf(node.id, 2), id), [viewPages, id] {
       viewPages.mutate([id](std::vector<ViewPage> &pages) {
         auto it = std::find_if(pages.begin(), pages.end(), [id](const ViewPage &p) { return p.id == id; });
         pages.erase(it, pages.end());
       });
     });
-  };
-  auto addBooleanPage = [&](size_t i) {
-    const auto page = ctx->booleanPages[i];
-    const Binding<bool> flag = page.isPresented;
-    addPage(page.make ? page.make() : View(), mixHash(Builder::slotOf(node.id, 3), i), [flag] { flag.set(false); });
-  };
-  std::vector<bool> viewBuilt(pushed.size(), false);
-  std::set<size_t> booleanBuilt;
-  for (;;) {
-    std::optional<std::pair<std::uint64_t, std::optional<size_t>>> best;  // (came at, view page or boolean)
-    for (size_t i = 0; i < pushed.size(); ++i) {
-      if (!viewBuilt[i] && (!best || pushed[i].id < best->first)) best = std::pair{pushed[i].id, std::optional<size_t>(i)};
-    }
-    std::optional<size_t> bestBoolean;
-    for (size_t i = 0; i < ctx->booleanPages.size(); ++i) {
-      if (booleanBuilt.count(i) || !ctx->booleanPages[i].isPresented.get()) continue;
-      auto [at, fresh] = order->booleanShownAt.emplace(i, order->next);
-      if (fresh) ++order->next;
-      if (!best || at->second < best->first) {
-        best = std::pair{at->second, std::optional<size_t>()};
-        bestBoolean = i;
-      }
-    }
-    if (!best) break;
-    if (bestBoolean) {
-      booleanBuilt.insert(*bestBoolean);
-      addBooleanPage(*bestBoolean);
-    } else {
-      viewBuilt[*best->second] = true;
-      addViewPage(*best->second);
-    }
   }
-  // A destination shown again later comes then.
-  std::erase_if(order->booleanShownAt, [&](const auto &entry) { return !booleanBuilt.count(entry.first); });
+  // Boolean destinations register while pages build; each shown one is a page.
+  for (size_t i = 0; i < ctx->booleanPages.size(); ++i) {
+    const auto page = ctx->booleanPages[i];
+    if (!page.isPresented.get()) continue;
+    const Binding<bool> flag = page.isPresented;
+    addPage(page.make ? page.make() : View(), 3, mixHash(Builder::slotOf(node.id, 3), i), [flag] { flag.set(false); });
+  }
+  stackInPushOrder(node.persistent->extra<PageOrder>().pushed, pages, kinds);
   const int depth = int(pages.size()) - 1;
   ctx->depth = depth;
   lastDepth = depth;
