@@ -25,7 +25,8 @@ TEST(AccessibleActions, PressRunsTheButtonEvenUnderATapAddedAroundIt) {
   const auto outerTaps = std::make_shared<int>(0);
   const auto plainTaps = std::make_shared<int>(0);
   WindowHost window(VStack({
-      // A link-like button with a tap running alongside it: Press is the button.
+      // A link-like button with a tap running alongside it: Press is the button,
+      // and the tap alongside runs once with it, as a click runs it.
       Button(QStringLiteral("Open"), [buttonRuns] { ++*buttonRuns; })
           .simultaneousGesture(TapGesture().onEnded([outerTaps] { ++*outerTaps; }))
           .accessibilityIdentifier(QStringLiteral("wrapped")),
@@ -41,11 +42,11 @@ TEST(AccessibleActions, PressRunsTheButtonEvenUnderATapAddedAroundIt) {
     element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   }
   EXPECT_EQ(*buttonRuns, 1);
-  EXPECT_EQ(*outerTaps, 0);
+  EXPECT_EQ(*outerTaps, 1);
   EXPECT_EQ(*plainTaps, 1);
 }
 
-TEST(AccessibleActions, PagesScrolledOutOfTheWindowAreNotShowing) {
+TEST(AccessibleActions, PagesScrolledOutOfTheWindowAreNotListed) {
   auto page = [](const char *id) {
     return Text(QString::fromLatin1(id)).frame(300, 100).accessibilityIdentifier(QString::fromLatin1(id));
   };
@@ -55,9 +56,7 @@ TEST(AccessibleActions, PagesScrolledOutOfTheWindowAreNotShowing) {
   window.host().update();
   QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
   for (const auto &[id, showing] : {std::pair{"first", true}, std::pair{"second", true}, std::pair{"third", false}}) {
-    QAccessibleInterface *element = accessibleElementWithId(root, QString::fromLatin1(id));
-    ASSERT_NE(element, nullptr) << id;
-    EXPECT_EQ(element->state().offscreen, !showing) << id;
+    EXPECT_EQ(accessibleElementWithId(root, QString::fromLatin1(id)) != nullptr, showing) << id;
   }
 }
 
