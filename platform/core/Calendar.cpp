@@ -145,6 +145,17 @@ Date startOfMonth(Date d) {
 
 int daysInMonth(Date d) { return local(d).date().daysInMonth(); }
 
+Date addingMonths(Date d, int months) {
+  const QDateTime dt = local(d);
+  return localDate(dt.date().addMonths(months), dt.time());
+}
+
+Date startOfWeek(Date d) {
+  const QDate day = local(d).date();
+  const int weekday = day.dayOfWeek() % 7 + 1;
+  return startOf(day.addDays(-((weekday - firstWeekday() + 7) % 7)));
+}
+
 void timeZoneMayHaveChanged() { zoneGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace Calendar

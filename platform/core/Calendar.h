@@ -41,6 +41,11 @@ int firstWeekday();
 // Start of the first day of d's local month, and the number of days in it.
 Date startOfMonth(Date d);
 int daysInMonth(Date d);
+// The same month's day `months` months away (the day clamped to that month's
+// length), at the same wall-clock time.
+Date addingMonths(Date d, int months);
+// Start of the first day of d's week, the week beginning on the locale's first weekday.
+Date startOfWeek(Date d);
 // Drops the kept zone; SystemTimeNotices calls it when the zone or clock changes.
 void timeZoneMayHaveChanged();
 }  // namespace Calendar
