@@ -108,7 +108,10 @@ ui::View TimeTabView::body(ui::Context &ctx) const {
                                                   pager(scope, current.evidence, dark, g.size().width()))}));
          })
       .background(ui::View(colorFromHex(dark ? u"#241F18" : u"#C9C6BC")).ignoresSafeArea())
-      .overlay(ui::when(current.isLoading, [] { return ui::View(ui::ProgressView().tint(colorFromHex(u"#879C73"))); }))
+      .overlay(ui::when(current.isLoading, [] {
+                 return ui::View(ui::ProgressView().tint(colorFromHex(u"#879C73")))
+                     .accessibilityIdentifier(QStringLiteral("time-loading"));
+               }))
       .task(&load, state, start);
 }
 
