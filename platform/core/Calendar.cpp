@@ -124,6 +124,12 @@ int minuteOfDay(Date d) {
   return t.hour() * 60 + t.minute();
 }
 
+int utcOffsetSeconds(Date d) {
+  const Zone &z = zone();
+  if (!z.valid) return local(d).offsetFromUtc();
+  return offsetAt(z.tz, d.toMSecsSinceEpoch());
+}
+
 QString dayKey(Date d) { return local(d).date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 std::optional<Date> dateFromDayKey(const QString &key) {

@@ -30,6 +30,9 @@ bool isDateInToday(Date d);
 int daysBetween(Date from, Date to);  // whole calendar days between the two days' starts
 // Minutes since local midnight.
 int minuteOfDay(Date d);
+// Seconds the local zone is ahead of UTC at that instant (from the kept zone,
+// without asking the C library, which reads the zone file again per call).
+int utcOffsetSeconds(Date d);
 // "yyyy-MM-dd" of the local day.
 QString dayKey(Date d);
 // Start of the local day named by a "yyyy-MM-dd" key; nullopt for anything else.

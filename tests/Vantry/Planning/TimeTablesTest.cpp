@@ -88,6 +88,18 @@ TEST_F(TimeTablesTest, PeriodIntervalsFollowTheCalendar) {
   EXPECT_EQ(periodInterval(TimeScope::month, -3, now), (DateInterval{day(12, 1, 0, 2025), day(1, 1)}));
 }
 
+// Where the clocks skip midnight the day starts at 01:00, and the next period
+// still starts at its own midnight.
+TEST_F(TimeTablesTest, PeriodsAroundASkippedMidnight) {
+  testing_support::ZoneScope havana("America/Havana");
+  const Date now = day(3, 12, 10, 2024);
+  const Date changeDay = Date::fromUnixSeconds(1710046800);  // 2024-03-10T01:00 CDT
+  EXPECT_EQ(periodInterval(TimeScope::week, 0, now), (DateInterval{changeDay, day(3, 17, 0, 2024)}));
+  EXPECT_EQ(periodInterval(TimeScope::week, -1, now).end, changeDay);
+  EXPECT_EQ(periodInterval(TimeScope::day, -2, now), (DateInterval{changeDay, day(3, 11, 0, 2024)}));
+  EXPECT_EQ(periodInterval(TimeScope::day, -3, now).end, changeDay);
+}
+
 TEST_F(TimeTablesTest, DayTablesCoverTheSpanThroughTheEndOfThisMonth) {
   platform::Clock::setFixed(day(4, 15, 12));
   UserHabit late = habit(2, "Read");

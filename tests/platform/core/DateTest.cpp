@@ -295,6 +295,24 @@ TEST(CalendarZone, WeeksAndMonthsAcrossClockChanges) {
   }
 }
 
+TEST(CalendarZone, UtcOffsetFollowsTheKeptZone) {
+  const struct {
+    const char *zone;
+    double winter, summer;  // at 2026-01-15 and 2026-07-15, noon UTC
+  } zones[] = {{"UTC", 0, 0}, {"Europe/Berlin", 3600, 7200}, {"America/New_York", -18000, -14400},
+               {"Asia/Kolkata", 19800, 19800}, {"Pacific/Auckland", 46800, 43200}};
+  for (const auto &z : zones) {
+    SCOPED_TRACE(z.zone);
+    testing_support::ZoneScope zone(z.zone);
+    EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(1768478400)), z.winter);
+    EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(1784116800)), z.summer);
+  }
+  testing_support::ZoneScope berlin("Europe/Berlin");
+  const double change = 1774746000;  // 2026-03-29T01:00:00Z, when Berlin moves to summer time
+  EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(change - 1)), 3600);
+  EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(change)), 7200);
+}
+
 TEST(CalendarZone, WeekdayLettersStartOnSunday) {
   EXPECT_EQ(platform::DateFormat::veryShortWeekdaySymbols(QLocale(QLocale::English, QLocale::UnitedStates)),
             (QStringList{"S", "M", "T", "W", "T", "F", "S"}));
