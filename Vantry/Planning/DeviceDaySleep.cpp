@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -25,8 +26,6 @@ struct QuarterMask {
   SleepAdherenceResult::Mask active;
 };
 
-// Active quarters by their start in seconds since 1970, all on the grid.
-using ActiveQuarters = std::unordered_set<double>;
 
 // The start of the row's UTC day, when `day` names one exactly as its blocks read it.
 std::optional<double> rowMidnight(const DeviceDayRow &row) {
@@ -45,8 +44,7 @@ std::optional<qint64> slotValue(const std::optional<DeviceDayRow::Slots> &slots,
 // devices' rows is over 200,000 blocks): fn(start in seconds since 1970, busy)
 // for each quarter with an unlocked or domains value.
 template <class F>
-void forEachTrafficQuarter(const DeviceDayRow &row, F fn) {
-  const std::optional<double> midnight = rowMidnight(row);
+void forEachTrafficQuarter(const DeviceDayRow &row, std::optional<double> midnight, F fn) {
   if (!midnight) return;
   for (size_t i = 0; i < 96; ++i) {
     const std::optional<qint64> unlocked = slotValue(row.unlockedSeconds, i);
@@ -55,11 +53,56 @@ void forEachTrafficQuarter(const DeviceDayRow &row, F fn) {
   }
 }
 
+// Active quarters as one flag per quarter of the rows' days: a year of six
+// devices holds over 100,000 of them, too many for a node each.
+class ActiveQuarters {
+ public:
+  ActiveQuarters(double firstMidnight, double lastMidnight)
+      : base_(firstMidnight), flags_(size_t(std::max(0.0, (lastMidnight - firstMidnight) / kQuarter + 96)), 0) {}
+  void insert(double start) {
+    if (const auto i = index(start)) {
+      count_ += flags_[*i] ? 0 : 1;
+      flags_[*i] = 1;
+    }
+  }
+  bool contains(double start) const {
+    const auto i = index(start);
+    return i && flags_[*i];
+  }
+  bool empty() const { return count_ == 0; }
+  template <class F>
+  void forEach(F fn) const {
+    for (size_t i = 0; i < flags_.size(); ++i)
+      if (flags_[i]) fn(base_ + kQuarter * double(i));
+  }
+
+ private:
+  // Every start read here lies on the grid within the rows' days.
+  std::optional<size_t> index(double start) const {
+    const double q = (start - base_) / kQuarter;
+    if (!(q >= 0) || q >= double(flags_.size()) || q != std::floor(q)) return std::nullopt;
+    return size_t(q);
+  }
+  double base_;
+  std::vector<std::uint8_t> flags_;
+  size_t count_ = 0;
+};
+
 ActiveQuarters activeQuarters(const std::vector<DeviceDayRow> &rows) {
-  ActiveQuarters moments;
-  moments.reserve(rows.size() * 48);
+  std::vector<std::optional<double>> midnights;
+  midnights.reserve(rows.size());
+  double first = std::numeric_limits<double>::infinity(), last = -first;
   for (const DeviceDayRow &row : rows) {
-    forEachTrafficQuarter(row, [&moments](double start, bool busy) {
+    midnights.push_back(rowMidnight(row));
+    if (!midnights.back()) continue;
+    first = std::min(first, *midnights.back());
+    last = std::max(last, *midnights.back());
+  }
+  if (first > last) return ActiveQuarters(0, -96 * kQuarter);
+  ActiveQuarters moments(first, last);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const DeviceDayRow &row = rows[r];
+    forEachTrafficQuarter(row, midnights[r], [&moments](double start, bool busy) {
       if (busy) moments.insert(start);
     });
     const auto quarters = row.quarterSteps();
@@ -79,7 +122,7 @@ QuarterMask quartersBetween(platform::Date from, platform::Date to, const Active
   for (; t < to.timeIntervalSince1970(); t += kQuarter) {
     const platform::Date at = platform::Date::fromUnixSeconds(t);
     m.times.push_back(at);
-    m.active.push_back(active.count(t) > 0);
+    m.active.push_back(active.contains(t));
   }
   return m;
 }
@@ -130,15 +173,22 @@ struct HourEvidence {
 HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
   HourEvidence e;
   DayOffsets offsets;
-  const auto note = [&e, &offsets](platform::Date at, bool busy) {
+  // A row's quarters come an hour at a time: each hour is noted once, and again only to mark it busy.
+  double lastKey = std::numeric_limits<double>::quiet_NaN();
+  bool lastBusy = false;
+  const auto note = [&](platform::Date at, bool busy) {
     const double key = hourKey(at, offsets).timeIntervalSinceReferenceDate();
-    e.withData.insert(key);
+    if (key == lastKey && (lastBusy || !busy)) return;
+    if (key != lastKey) e.withData.insert(key);
     if (busy) e.active.insert(key);
+    lastKey = key;
+    lastBusy = busy;
   };
   e.withData.reserve(rows.size() * 24);
   e.active.reserve(rows.size() * 24);
   for (const DeviceDayRow &row : rows) {
-    forEachTrafficQuarter(row, [&note](double start, bool busy) { note(platform::Date::fromUnixSeconds(start), busy); });
+    forEachTrafficQuarter(row, rowMidnight(row),
+                          [&note](double start, bool busy) { note(platform::Date::fromUnixSeconds(start), busy); });
     for (const auto &[start, steps] : row.hourlySteps()) note(start, steps > 20);
   }
   return e;
@@ -198,8 +248,8 @@ int wrappedDelta(int minutes) {
 
 std::set<platform::Date> deviceDayActiveMoments(const std::vector<DeviceDayRow> &rows) {
   std::set<platform::Date> moments;
-  for (const double start : device_day_sleep_detail::activeQuarters(rows))
-    moments.insert(platform::Date::fromUnixSeconds(start));
+  device_day_sleep_detail::activeQuarters(rows).forEach(
+      [&moments](double start) { moments.insert(moments.end(), platform::Date::fromUnixSeconds(start)); });
   return moments;
 }
 
