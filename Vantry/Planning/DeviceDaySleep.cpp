@@ -5,8 +5,15 @@
 
 #include "platform/core/Calendar.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <unordered_set>
 
 namespace vantry {
@@ -19,26 +26,140 @@ struct QuarterMask {
   SleepAdherenceResult::Mask active;
 };
 
+
+// The start of the row's UTC day, when `day` names one exactly as its blocks read it.
+std::optional<double> rowMidnight(const DeviceDayRow &row) {
+  const QDate date = QDate::fromString(row.day, QStringLiteral("yyyy-MM-dd"));
+  if (!date.isValid()) return std::nullopt;
+  const double midnight = double(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+  if (deviceDayText(platform::Date::fromUnixSeconds(midnight)) != row.day) return std::nullopt;
+  return midnight;
+}
+
+std::optional<qint64> slotValue(const std::optional<DeviceDayRow::Slots> &slots, size_t i) {
+  return slots && i < slots->size() ? (*slots)[i] : std::nullopt;
+}
+
+// The row's traffic blocks read in place, without building them (a year of six
+// devices' rows is over 200,000 blocks): fn(start in seconds since 1970, busy)
+// for each quarter with an unlocked or domains value.
+template <class F>
+void forEachTrafficQuarter(const DeviceDayRow &row, std::optional<double> midnight, F fn) {
+  if (!midnight) return;
+  for (size_t i = 0; i < 96; ++i) {
+    const std::optional<qint64> unlocked = slotValue(row.unlockedSeconds, i);
+    if (!unlocked && !slotValue(row.distinctDomains, i)) continue;
+    fn(*midnight + kQuarter * double(i), unlocked && *unlocked > 59);
+  }
+}
+
+// Active quarters as one flag per quarter of the rows' days: a year of six
+// devices holds over 100,000 of them, too many for a node each.
+class ActiveQuarters {
+ public:
+  ActiveQuarters(double firstMidnight, double lastMidnight)
+      : base_(firstMidnight), flags_(size_t(std::max(0.0, (lastMidnight - firstMidnight) / kQuarter + 96)), 0) {}
+  void insert(double start) {
+    if (const auto i = index(start)) {
+      count_ += flags_[*i] ? 0 : 1;
+      flags_[*i] = 1;
+    }
+  }
+  bool contains(double start) const {
+    const auto i = index(start);
+    return i && flags_[*i];
+  }
+  bool empty() const { return count_ == 0; }
+  template <class F>
+  void forEach(F fn) const {
+    for (size_t i = 0; i < flags_.size(); ++i)
+      if (flags_[i]) fn(base_ + kQuarter * double(i));
+  }
+
+ private:
+  // Every start read here lies on the grid within the rows' days.
+  std::optional<size_t> index(double start) const {
+    const double q = (start - base_) / kQuarter;
+    if (!(q >= 0) || q >= double(flags_.size()) || q != std::floor(q)) return std::nullopt;
+    return size_t(q);
+  }
+  double base_;
+  std::vector<std::uint8_t> flags_;
+  size_t count_ = 0;
+};
+
+ActiveQuarters activeQuarters(const std::vector<DeviceDayRow> &rows) {
+  std::vector<std::optional<double>> midnights;
+  midnights.reserve(rows.size());
+  double first = std::numeric_limits<double>::infinity(), last = -first;
+  for (const DeviceDayRow &row : rows) {
+    midnights.push_back(rowMidnight(row));
+    if (!midnights.back()) continue;
+    first = std::min(first, *midnights.back());
+    last = std::max(last, *midnights.back());
+  }
+  if (first > last) return ActiveQuarters(0, -96 * kQuarter);
+  ActiveQuarters moments(first, last);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const DeviceDayRow &row = rows[r];
+    forEachTrafficQuarter(row, midnights[r], [&moments](double start, bool busy) {
+      if (busy) moments.insert(start);
+    });
+    const auto quarters = row.quarterSteps();
+    for (const auto &[start, steps] : quarters)
+      if (steps > 20) moments.insert(start.timeIntervalSince1970());
+    if (!quarters.empty()) continue;
+    for (const auto &[start, steps] : row.hourlySteps())
+      if (steps > 20) moments.insert(start.timeIntervalSince1970() + 2700);
+  }
+  return moments;
+}
+
 // The quarters from the one holding `from` up to `to`, each marked active or not.
-QuarterMask quartersBetween(platform::Date from, platform::Date to, const std::set<platform::Date> &active) {
+QuarterMask quartersBetween(platform::Date from, platform::Date to, const ActiveQuarters &active) {
   QuarterMask m;
   double t = std::floor(from.timeIntervalSince1970() / kQuarter) * kQuarter;
   for (; t < to.timeIntervalSince1970(); t += kQuarter) {
     const platform::Date at = platform::Date::fromUnixSeconds(t);
     m.times.push_back(at);
-    m.active.push_back(active.count(at) > 0);
+    m.active.push_back(active.contains(t));
   }
   return m;
 }
 
-double utcOffset(platform::Date at) { return at.toQDateTime().toLocalTime().offsetFromUtc(); }
+double utcOffset(platform::Date at) { return platform::Calendar::utcOffsetSeconds(at); }
+
+// The zone's offset looked up once per UTC day, and per instant only on a day
+// whose two ends differ (the clocks change that day): rows hold a UTC day of
+// quarters each, and a look-up per quarter made a year of rows slow.
+class DayOffsets {
+ public:
+  double at(platform::Date t) {
+    const double day = std::floor(t.timeIntervalSince1970() / 86400) * 86400;
+    if (day != day_) {
+      day_ = day;
+      const double start = utcOffset(platform::Date::fromUnixSeconds(day));
+      const double end = utcOffset(platform::Date::fromUnixSeconds(day + 86400));
+      steady_ = start == end ? std::optional(start) : std::nullopt;
+    }
+    return steady_ ? *steady_ : utcOffset(t);
+  }
+
+ private:
+  double day_ = std::numeric_limits<double>::quiet_NaN();
+  std::optional<double> steady_;
+};
 
 // Start of the local calendar hour holding `at` (exact on whole seconds, also
 // in zones offset by half or quarter hours).
-platform::Date hourKey(platform::Date at) {
-  const double offset = utcOffset(at);
+platform::Date hourKey(platform::Date at, DayOffsets &offsets) {
+  const double offset = offsets.at(at);
   const double local = at.timeIntervalSince1970() + offset;
   return platform::Date::fromUnixSeconds(std::floor(local / 3600) * 3600 - offset);
+}
+platform::Date hourKey(platform::Date at) {
+  DayOffsets offsets;
+  return hourKey(at, offsets);
 }
 
 struct HourEvidence {
@@ -51,14 +172,23 @@ struct HourEvidence {
 // busy ones. Quarter steps are not read here.
 HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
   HourEvidence e;
-  const auto note = [&e](platform::Date at, bool busy) {
-    const double key = hourKey(at).timeIntervalSinceReferenceDate();
-    e.withData.insert(key);
+  DayOffsets offsets;
+  // A row's quarters come an hour at a time: each hour is noted once, and again only to mark it busy.
+  double lastKey = std::numeric_limits<double>::quiet_NaN();
+  bool lastBusy = false;
+  const auto note = [&](platform::Date at, bool busy) {
+    const double key = hourKey(at, offsets).timeIntervalSinceReferenceDate();
+    if (key == lastKey && (lastBusy || !busy)) return;
+    if (key != lastKey) e.withData.insert(key);
     if (busy) e.active.insert(key);
+    lastKey = key;
+    lastBusy = busy;
   };
+  e.withData.reserve(rows.size() * 24);
+  e.active.reserve(rows.size() * 24);
   for (const DeviceDayRow &row : rows) {
-    for (const FilterRemoteTrafficBlock &b : row.trafficBlocks())
-      note(b.blockStart, b.unlockedSeconds && *b.unlockedSeconds > 59);
+    forEachTrafficQuarter(row, rowMidnight(row),
+                          [&note](double start, bool busy) { note(platform::Date::fromUnixSeconds(start), busy); });
     for (const auto &[start, steps] : row.hourlySteps()) note(start, steps > 20);
   }
   return e;
@@ -87,8 +217,9 @@ WindowTally tallyWindow(const HourEvidence &e, platform::Date bedAt, platform::D
 }
 
 bool anyActiveHourInDay(const HourEvidence &e, platform::Date dayStart) {
+  DayOffsets offsets;
   for (int h = 0; h < 24; ++h)
-    if (e.isActive(hourKey(dayStart.addingTimeInterval(h * 3600.0)))) return true;
+    if (e.isActive(hourKey(dayStart.addingTimeInterval(h * 3600.0), offsets))) return true;
   return false;
 }
 
@@ -117,16 +248,8 @@ int wrappedDelta(int minutes) {
 
 std::set<platform::Date> deviceDayActiveMoments(const std::vector<DeviceDayRow> &rows) {
   std::set<platform::Date> moments;
-  for (const DeviceDayRow &row : rows) {
-    for (const FilterRemoteTrafficBlock &b : row.trafficBlocks())
-      if (b.unlockedSeconds && *b.unlockedSeconds > 59) moments.insert(b.blockStart);
-    const auto quarters = row.quarterSteps();
-    for (const auto &[start, steps] : quarters)
-      if (steps > 20) moments.insert(start);
-    if (!quarters.empty()) continue;
-    for (const auto &[start, steps] : row.hourlySteps())
-      if (steps > 20) moments.insert(start.addingTimeInterval(2700));
-  }
+  device_day_sleep_detail::activeQuarters(rows).forEach(
+      [&moments](double start) { moments.insert(moments.end(), platform::Date::fromUnixSeconds(start)); });
   return moments;
 }
 
@@ -157,7 +280,7 @@ std::map<platform::Date, std::pair<platform::Date, platform::Date>> inferredNigh
   std::map<platform::Date, std::pair<platform::Date, platform::Date>> nights;
   const auto bed = clockMinutes(bedText), wake = clockMinutes(wakeText);
   if (!bed || !wake) return nights;
-  const std::set<platform::Date> active = deviceDayActiveMoments(rows);
+  const d::ActiveQuarters active = d::activeQuarters(rows);
   if (active.empty()) return nights;
   const platform::Date last = platform::Calendar::startOfDay(now);
   for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;
@@ -204,7 +327,7 @@ std::map<platform::Date, std::vector<DayNap>> inferredNaps(const std::vector<Dev
   std::map<platform::Date, std::vector<DayNap>> naps;
   const auto bed = clockMinutes(bedText), wake = clockMinutes(wakeText);
   if (!bed || !wake || !(*wake < *bed)) return naps;
-  const std::set<platform::Date> active = deviceDayActiveMoments(rows);
+  const d::ActiveQuarters active = d::activeQuarters(rows);
   if (active.empty()) return naps;
   const platform::Date last = platform::Calendar::startOfDay(now);
   for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;

@@ -20,36 +20,52 @@ namespace month_load_detail {
 
 const QString kDeviceDaysKey = QStringLiteral("device_days_calendar");
 
-// Day start → merged sleep credit from the device days around the first sleep
-// wedge's window; empty without a window or any rows.
-QCoro::Task<std::map<platform::Date, double>> sleepCredits(platform::CancellationToken token,
-                                                           std::vector<MonthSegment> segments, QString userId,
-                                                           platform::Date start, bool *cancelled) {
-  std::map<platform::Date, double> credits;
+}  // namespace month_load_detail
+
+QCoro::Task<std::optional<FilterEvidence>> fetchFilterEvidence(platform::CancellationToken token, QString userId) {
+  FilterEvidence evidence;
+  evidence.history = co_await SharingService::shared().fetchFilterStatusHistory(userId, true);
+  if (token.isCancelled()) co_return std::nullopt;
+  evidence.devices = co_await SharingService::shared().fetchFilterDeviceStatuses(userId, true);
+  if (token.isCancelled()) co_return std::nullopt;
+  co_return evidence;
+}
+
+bool hasFilterSegment(const std::vector<MonthSegment> &segments) {
+  return std::any_of(segments.begin(), segments.end(), [](const MonthSegment &s) { return s.isFilter; });
+}
+
+std::optional<std::pair<QString, QString>> firstSleepWindow(const std::vector<MonthSegment> &segments) {
   const auto sleep = std::find_if(segments.begin(), segments.end(), [](const MonthSegment &s) { return s.isSleep; });
-  if (sleep == segments.end()) co_return credits;
-  const auto window = sleep->habit.bedWakeWindow();
-  if (!window) co_return credits;
+  if (sleep == segments.end()) return std::nullopt;
+  return sleep->habit.bedWakeWindow();
+}
+
+std::optional<std::vector<DeviceDayRow>> cachedSleepDeviceDays(const QString &userId) {
+  return RemoteDataCache::shared().readList<DeviceDayRow>(
+      month_load_detail::kDeviceDaysKey, userId, [](const QJsonValue &v) { return DeviceDayRow::fromJson(v); });
+}
+
+QCoro::Task<std::optional<std::optional<std::vector<DeviceDayRow>>>> fetchSleepDeviceDays(
+    platform::CancellationToken token, QString userId, platform::Date start) {
   const platform::Date from = platform::Calendar::addingDays(start, -1);
   const std::optional<std::vector<DeviceDayRow>> fetched = co_await FilterUptimeService::shared().fetchDeviceDays(
       utcDayKey(from), utcDayKey(platform::Date::now()), FilterUptimeService::DeviceDayScope::all, std::nullopt);
-  if (token.isCancelled()) {
-    *cancelled = true;
-    co_return credits;
-  }
-  std::optional<std::vector<DeviceDayRow>> rows = fetched;
-  if (rows)
-    RemoteDataCache::shared().saveList(*rows, kDeviceDaysKey, userId, [](const DeviceDayRow &r) { return r.toJson(); });
-  else
-    rows = RemoteDataCache::shared().readList<DeviceDayRow>(
-        kDeviceDaysKey, userId, [](const QJsonValue &v) { return DeviceDayRow::fromJson(v); });
-  if (!rows) co_return credits;
-  const auto base = sleepCreditsFromDeviceDays(*rows, window->first, window->second, start, platform::Date::now());
-  const auto reads = sleepDayReads(*rows, window->first, window->second, start, platform::Date::now());
-  co_return mergeSleepCredits(base, reads);
+  if (token.isCancelled()) co_return std::nullopt;
+  if (!fetched) co_return cachedSleepDeviceDays(userId);
+  RemoteDataCache::shared().saveList(*fetched, month_load_detail::kDeviceDaysKey, userId,
+                                     [](const DeviceDayRow &r) { return r.toJson(); });
+  co_return fetched;
 }
 
-}  // namespace month_load_detail
+SleepEvidence sleepEvidence(const std::vector<DeviceDayRow> &rows, const std::pair<QString, QString> &window,
+                            platform::Date start, platform::Date now) {
+  SleepEvidence evidence;
+  evidence.reads = sleepDayReads(rows, window.first, window.second, start, now);
+  evidence.credits =
+      mergeSleepCredits(sleepCreditsFromDeviceDays(rows, window.first, window.second, start, now), evidence.reads);
+  return evidence;
+}
 
 QCoro::Task<std::optional<MonthLoadResult>> loadMonthEvidence(platform::CancellationToken token,
                                                               std::vector<platform::Date> months,
@@ -68,21 +84,19 @@ QCoro::Task<std::optional<MonthLoadResult>> loadMonthEvidence(platform::Cancella
   result.segments = monthSegments(HabitController::shared().habits.get());
 
   std::map<platform::Date, FilterDayCredit> filterCredits;
-  const bool hasFilter =
-      std::any_of(result.segments.begin(), result.segments.end(), [](const MonthSegment &s) { return s.isFilter; });
-  if (hasFilter) {
-    const std::vector<FilterStatusEvent> history =
-        co_await SharingService::shared().fetchFilterStatusHistory(*userId, true);
-    if (token.isCancelled()) co_return std::nullopt;
-    const std::vector<FilterDeviceShareStatus> devices =
-        co_await SharingService::shared().fetchFilterDeviceStatuses(*userId, true);
-    if (token.isCancelled()) co_return std::nullopt;
-    filterCredits = filterDayCredits(history, start, devices);
+  if (hasFilterSegment(result.segments)) {
+    const std::optional<FilterEvidence> filter = co_await fetchFilterEvidence(token, *userId);
+    if (!filter) co_return std::nullopt;
+    filterCredits = filterDayCredits(filter->history, start, filter->devices);
   }
-  bool cancelled = false;
-  const std::map<platform::Date, double> sleep =
-      co_await month_load_detail::sleepCredits(token, result.segments, *userId, start, &cancelled);
-  if (cancelled || token.isCancelled()) co_return std::nullopt;
+  std::map<platform::Date, double> sleep;
+  const std::optional<std::pair<QString, QString>> window = firstSleepWindow(result.segments);
+  if (window) {
+    const std::optional<std::optional<std::vector<DeviceDayRow>>> rows =
+        co_await fetchSleepDeviceDays(token, *userId, start);
+    if (!rows) co_return std::nullopt;
+    if (*rows) sleep = sleepEvidence(**rows, *window, start, platform::Date::now()).credits;
+  }
   result.monthModels = buildMonthModels(months, result.segments, verified, filterCredits, sleep);
   co_return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Backend/FriendVerificationRecord.h"
+#include "Planning/DeviceDaySleep.h"
 #include "Planning/MonthModel.h"
 
 #include "platform/core/Async.h"
@@ -10,7 +11,9 @@
 
 #include <QCoroTask>
 
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -26,5 +29,35 @@ struct MonthLoadResult {
 QCoro::Task<std::optional<MonthLoadResult>> loadMonthEvidence(platform::CancellationToken token,
                                                               std::vector<platform::Date> months,
                                                               platform::Date currentMonth);
+
+// Steps the month calendar and the Time tab share. After each await they
+// check the token: nothing once it is cancelled.
+
+bool hasFilterSegment(const std::vector<MonthSegment> &segments);
+
+// The filter history, then the device statuses, both fetched afresh.
+struct FilterEvidence {
+  std::vector<FilterStatusEvent> history;
+  std::vector<FilterDeviceShareStatus> devices;
+};
+QCoro::Task<std::optional<FilterEvidence>> fetchFilterEvidence(platform::CancellationToken token, QString userId);
+
+// The bed and wake texts of the first sleep segment; none when it has no window
+// (a later sleep segment is not tried).
+std::optional<std::pair<QString, QString>> firstSleepWindow(const std::vector<MonthSegment> &segments);
+
+// All devices' rows from the day before `start` through today, cached on
+// success under "device_days_calendar"; the cached rows when the fetch gives
+// nothing. Outer none: cancelled; inner none: no rows at all.
+QCoro::Task<std::optional<std::optional<std::vector<DeviceDayRow>>>> fetchSleepDeviceDays(
+    platform::CancellationToken token, QString userId, platform::Date start);
+std::optional<std::vector<DeviceDayRow>> cachedSleepDeviceDays(const QString &userId);
+
+struct SleepEvidence {
+  std::map<platform::Date, double> credits;  // merged
+  std::map<platform::Date, SleepDayRead> reads;
+};
+SleepEvidence sleepEvidence(const std::vector<DeviceDayRow> &rows, const std::pair<QString, QString> &window,
+                            platform::Date start, platform::Date now);
 
 }  // namespace vantry

@@ -66,10 +66,17 @@ std::map<platform::Date, FilterDayCredit> filterDayCredits(const std::vector<Fil
   return credits;
 }
 
-namespace month_model_detail {
+std::vector<std::optional<platform::Date>> trackedFromDays(const std::vector<MonthSegment> &segments) {
+  std::vector<std::optional<platform::Date>> trackedFrom;
+  trackedFrom.reserve(segments.size());
+  for (const MonthSegment &s : segments)
+    trackedFrom.push_back(s.habit.startedTrackingAt ? std::optional(Cal::startOfDay(*s.habit.startedTrackingAt))
+                                                    : std::nullopt);
+  return trackedFrom;
+}
 
-double segmentCredit(const MonthSegment &s, platform::Date day, const VerifiedDays &verified,
-                     const FilterDayCredit *filter, const std::map<platform::Date, double> &sleepCredits) {
+double segmentDayCredit(const MonthSegment &s, platform::Date day, const VerifiedDays &verified,
+                        const FilterDayCredit *filter, const std::map<platform::Date, double> &sleepCredits) {
   if (s.isFilter) return filter ? filter->coverage : 0.0;
   if (s.isSleep)
     if (const auto it = sleepCredits.find(day); it != sleepCredits.end()) return it->second;
@@ -78,8 +85,6 @@ double segmentCredit(const MonthSegment &s, platform::Date day, const VerifiedDa
   return it != verified.end() && it->second.count(*s.recordKey) ? 1.0 : 0.0;
 }
 
-}  // namespace month_model_detail
-
 std::vector<MonthModel> buildMonthModels(const std::vector<platform::Date> &months,
                                          const std::vector<MonthSegment> &segments, const VerifiedDays &verified,
                                          const std::map<platform::Date, FilterDayCredit> &filterCredits,
@@ -87,10 +92,7 @@ std::vector<MonthModel> buildMonthModels(const std::vector<platform::Date> &mont
   std::vector<MonthModel> models;
   if (months.empty()) return models;
   const platform::Date today = Cal::startOfDay(platform::Date::now());
-  std::vector<std::optional<platform::Date>> trackedFrom;
-  for (const MonthSegment &s : segments)
-    trackedFrom.push_back(s.habit.startedTrackingAt ? std::optional(Cal::startOfDay(*s.habit.startedTrackingAt))
-                                                    : std::nullopt);
+  const std::vector<std::optional<platform::Date>> trackedFrom = trackedFromDays(segments);
   for (const platform::Date month : months) {
     MonthModel model;
     model.id = month;
@@ -113,8 +115,7 @@ std::vector<MonthModel> buildMonthModels(const std::vector<platform::Date> &mont
         day.activeMask.push_back(isActive);
         const double credit = day.isFuture || !isActive
                                   ? 0.0
-                                  : month_model_detail::segmentCredit(segments[j], day.date, verified, filter,
-                                                                      sleepCredits);
+                                  : segmentDayCredit(segments[j], day.date, verified, filter, sleepCredits);
         day.credits.push_back(credit);
         if (isActive) {
           activeSum += credit;

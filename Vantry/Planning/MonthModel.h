@@ -64,6 +64,16 @@ std::map<platform::Date, FilterDayCredit> filterDayCredits(const std::vector<Fil
                                                            platform::Date start,
                                                            const std::vector<FilterDeviceShareStatus> &devices);
 
+// The first day each segment's habit counts on (its tracking start's day), or
+// none when it has always counted.
+std::vector<std::optional<platform::Date>> trackedFromDays(const std::vector<MonthSegment> &segments);
+
+// A segment's credit on a past or present day it is tracked: the filter's
+// coverage, else the night's sleep credit where there is one, else 1 when its
+// habit was verified that day.
+double segmentDayCredit(const MonthSegment &segment, platform::Date day, const VerifiedDays &verified,
+                        const FilterDayCredit *filter, const std::map<platform::Date, double> &sleepCredits);
+
 std::vector<MonthModel> buildMonthModels(const std::vector<platform::Date> &months,
                                          const std::vector<MonthSegment> &segments, const VerifiedDays &verified,
                                          const std::map<platform::Date, FilterDayCredit> &filterCredits,

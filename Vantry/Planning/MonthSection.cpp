@@ -23,21 +23,22 @@ std::vector<std::pair<ui::Color, HabitWedgeFill>> MonthSection::wedges(const Mon
     // Missing mask or credit entries count as an active habit with nothing done.
     if (i < day.activeMask.size() && !day.activeMask[i]) continue;
     const double x = i < day.credits.size() ? day.credits[i] : 0.0;
-    HabitWedgeFill fill;
-    if (std::isnan(x)) {
-      // a credit that is no number draws nothing
-    } else if (filterIndex && size_t(*filterIndex) == i) {
-      if (day.filterWasOff) fill = HabitWedgeFill::level(x, HabitWedgeFill::Remainder::offRed);
-      else if (x > 0.02 && x < 0.99) fill = HabitWedgeFill::level(x, HabitWedgeFill::Remainder::faint);
-      else if (x >= 0.99) fill = HabitWedgeFill::done();
-    } else if (x >= 0.5) {
-      fill = HabitWedgeFill::done();
-    } else if (x > 0.02) {
-      fill = HabitWedgeFill::partial();
-    }
+    const bool isFilter = filterIndex && size_t(*filterIndex) == i;
+    const HabitWedgeFill fill = creditWedgeFill(x, isFilter, day.filterWasOff);
     wedges.emplace_back(colors[i], fill);
   }
   return wedges;
+}
+
+HabitWedgeFill creditWedgeFill(double x, bool isFilterWedge, bool filterWasOff) {
+  if (std::isnan(x)) return HabitWedgeFill::empty();  // a credit that is no number draws nothing
+  if (isFilterWedge) {
+    if (filterWasOff) return HabitWedgeFill::level(x, HabitWedgeFill::Remainder::offRed);
+    if (x > 0.02 && x < 0.99) return HabitWedgeFill::level(x, HabitWedgeFill::Remainder::faint);
+    return x >= 0.99 ? HabitWedgeFill::done() : HabitWedgeFill::empty();
+  }
+  if (x >= 0.5) return HabitWedgeFill::done();
+  return x > 0.02 ? HabitWedgeFill::partial() : HabitWedgeFill::empty();
 }
 
 std::pair<double, double> monthCellSize(double width) {

@@ -35,6 +35,10 @@ struct MonthSection {
   std::vector<std::pair<ui::Color, HabitWedgeFill>> wedges(const MonthDayModel &day) const;
 };
 
+// How a day's credit fills its wedge: the filter's wedge by its share (red past
+// it when the filter was off that day), any other wedge done from 0.5.
+HabitWedgeFill creditWedgeFill(double credit, bool isFilterWedge, bool filterWasOff);
+
 // Column width and row height of the grid for the page width.
 std::pair<double, double> monthCellSize(double width);
 

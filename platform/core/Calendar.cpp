@@ -124,6 +124,12 @@ int minuteOfDay(Date d) {
   return t.hour() * 60 + t.minute();
 }
 
+int utcOffsetSeconds(Date d) {
+  const Zone &z = zone();
+  if (!z.valid) return local(d).offsetFromUtc();
+  return offsetAt(z.tz, d.toMSecsSinceEpoch());
+}
+
 QString dayKey(Date d) { return local(d).date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 std::optional<Date> dateFromDayKey(const QString &key) {
@@ -144,6 +150,17 @@ Date startOfMonth(Date d) {
 }
 
 int daysInMonth(Date d) { return local(d).date().daysInMonth(); }
+
+Date addingMonths(Date d, int months) {
+  const QDateTime dt = local(d);
+  return localDate(dt.date().addMonths(months), dt.time());
+}
+
+Date startOfWeek(Date d) {
+  const QDate day = local(d).date();
+  const int weekday = day.dayOfWeek() % 7 + 1;
+  return startOf(day.addDays(-((weekday - firstWeekday() + 7) % 7)));
+}
 
 void timeZoneMayHaveChanged() { zoneGeneration.fetch_add(1, std::memory_order_acq_rel); }
 

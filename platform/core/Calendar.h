@@ -30,6 +30,9 @@ bool isDateInToday(Date d);
 int daysBetween(Date from, Date to);  // whole calendar days between the two days' starts
 // Minutes since local midnight.
 int minuteOfDay(Date d);
+// Seconds the local zone is ahead of UTC at that instant (from the kept zone,
+// without asking the C library, which reads the zone file again per call).
+int utcOffsetSeconds(Date d);
 // "yyyy-MM-dd" of the local day.
 QString dayKey(Date d);
 // Start of the local day named by a "yyyy-MM-dd" key; nullopt for anything else.
@@ -41,6 +44,11 @@ int firstWeekday();
 // Start of the first day of d's local month, and the number of days in it.
 Date startOfMonth(Date d);
 int daysInMonth(Date d);
+// The same month's day `months` months away (the day clamped to that month's
+// length), at the same wall-clock time.
+Date addingMonths(Date d, int months);
+// Start of the first day of d's week, the week beginning on the locale's first weekday.
+Date startOfWeek(Date d);
 // Drops the kept zone; SystemTimeNotices calls it when the zone or clock changes.
 void timeZoneMayHaveChanged();
 }  // namespace Calendar

@@ -4,6 +4,7 @@
 #include "Log.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/measfmt.h>
@@ -157,6 +158,19 @@ QString interval(Date from, Date to, const QString &fieldTemplate, const QLocale
   icu::FieldPosition position;
   formatter->format(&span, out, position, status);
   return failed(status, "interval") ? QString() : fromIcu(out);
+}
+
+QStringList veryShortWeekdaySymbols(const QLocale &locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DateFormatSymbols symbols(toIcu(locale), status);
+  if (failed(status, "weekday symbols")) return {};
+  int32_t count = 0;
+  const icu::UnicodeString *names =
+      symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+  QStringList out;
+  // ICU counts from 1 (Sunday); entry 0 is empty.
+  for (int32_t i = 1; i < count; ++i) out << fromIcu(names[i]);
+  return out;
 }
 
 QString duration(double value, Unit unit, const QLocale &locale) {

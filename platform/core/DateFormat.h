@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 namespace platform::DateFormat {
 
@@ -28,6 +29,8 @@ QString relativeDay(Date d, Date now, Style date, const QLocale &locale = QLocal
 QString relative(Date d, Date now, const QLocale &locale = QLocale());
 // "9:00 – 9:30": an interval in the best pattern for a template, shared fields written once.
 QString interval(Date from, Date to, const QString &fieldTemplate, const QLocale &locale = QLocale());
+// The locale's one-letter weekday names, Sunday first ("S", "M", "T", … in English).
+QStringList veryShortWeekdaySymbols(const QLocale &locale = QLocale());
 // "5 minutes", "1 hour": an amount of one unit, in words.
 QString duration(double value, Unit unit, const QLocale &locale = QLocale());
 

@@ -1,5 +1,6 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Date.h"
+#include "platform/core/DateFormat.h"
 #include "platform/core/RelativeTime.h"
 
 #include "support/ZoneScope.h"
@@ -263,4 +264,58 @@ TEST(RelativeTime, TwoLargestUnitsWithoutSkippingOne) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(platform::relativeTimeText(now.addingTimeInterval(-row.seconds), now), QString::fromUtf8(row.text));
   }
+}
+
+// Weeks begin on the locale's first weekday and keep their wall-clock days
+// through a clock change; a month later keeps the day, clamped to the month.
+TEST(CalendarZone, WeeksAndMonthsAcrossClockChanges) {
+  const struct {
+    const char *zone;
+    int changeDay;  // the Sunday of the spring change in March 2026
+  } zones[] = {{"Europe/Berlin", 29}, {"America/New_York", 8}};
+  for (const auto &z : zones) {
+    SCOPED_TRACE(z.zone);
+    testing_support::ZoneScope zone(z.zone);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const Date afterChange = *Cal::date(2026, 3, z.changeDay + 2, 18, 45);
+    const Date sunday = Cal::startOfWeek(afterChange);
+    EXPECT_EQ(sunday, *Cal::date(2026, 3, z.changeDay));
+    EXPECT_EQ(Cal::startOfWeek(sunday), sunday);
+    EXPECT_EQ(Cal::startOfWeek(sunday.addingTimeInterval(-1)), *Cal::date(2026, 3, z.changeDay - 7));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(Cal::startOfWeek(afterChange), *Cal::date(2026, 3, z.changeDay + 1));
+    EXPECT_EQ(Cal::startOfWeek(sunday), *Cal::date(2026, 3, z.changeDay - 6)) << "Sunday ends a Monday week";
+    QLocale::setDefault(QLocale::c());
+
+    const Date marchFirst = *Cal::date(2026, 3, 1);
+    EXPECT_EQ(Cal::addingMonths(marchFirst, 1), *Cal::date(2026, 4, 1));
+    EXPECT_EQ(Cal::addingMonths(marchFirst, -12), *Cal::date(2025, 3, 1));
+    EXPECT_EQ(Cal::addingMonths(*Cal::date(2026, 1, 31, 9, 30), 1), *Cal::date(2026, 2, 28, 9, 30));
+    EXPECT_EQ(Cal::addingMonths(marchFirst, 1).timeIntervalSince(marchFirst), 31 * 86400.0 - 3600);
+  }
+}
+
+TEST(CalendarZone, UtcOffsetFollowsTheKeptZone) {
+  const struct {
+    const char *zone;
+    double winter, summer;  // at 2026-01-15 and 2026-07-15, noon UTC
+  } zones[] = {{"UTC", 0, 0}, {"Europe/Berlin", 3600, 7200}, {"America/New_York", -18000, -14400},
+               {"Asia/Kolkata", 19800, 19800}, {"Pacific/Auckland", 46800, 43200}};
+  for (const auto &z : zones) {
+    SCOPED_TRACE(z.zone);
+    testing_support::ZoneScope zone(z.zone);
+    EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(1768478400)), z.winter);
+    EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(1784116800)), z.summer);
+  }
+  testing_support::ZoneScope berlin("Europe/Berlin");
+  const double change = 1774746000;  // 2026-03-29T01:00:00Z, when Berlin moves to summer time
+  EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(change - 1)), 3600);
+  EXPECT_EQ(Cal::utcOffsetSeconds(Date::fromUnixSeconds(change)), 7200);
+}
+
+TEST(CalendarZone, WeekdayLettersStartOnSunday) {
+  EXPECT_EQ(platform::DateFormat::veryShortWeekdaySymbols(QLocale(QLocale::English, QLocale::UnitedStates)),
+            (QStringList{"S", "M", "T", "W", "T", "F", "S"}));
+  EXPECT_EQ(platform::DateFormat::veryShortWeekdaySymbols(QLocale(QLocale::German, QLocale::Germany)).join(QString()),
+            "SMDMDFS");
 }
