@@ -129,7 +129,10 @@ ui::View DayGoalsRow::body(ui::Context &ctx) const {
                                  .accessibilityLabel(QStringLiteral("Sleep schedule"))
                                  .accessibilityIdentifier(QStringLiteral("actual-day-sleep-schedule"))));
   }
-  for (const auto &[habit, color] : pairs) {
+  for (const auto &pair : pairs) {
+    // Named copies: lambdas capture variables, not structured bindings.
+    const auto &habit = pair.first;
+    const auto color = pair.second;
     if (!isTechUseHabitName(habit.templateName)) continue;
     const auto events = statusEvents;
     const auto devices = deviceStatuses;
@@ -159,7 +162,9 @@ ui::View DayGoalsRow::body(ui::Context &ctx) const {
   }
   const std::vector<FilterRemoteTrafficBlock> remote =
       ctx.observe(VerificationController::shared()).remoteBlocks(platform::Calendar::startOfDay(day));
-  for (const auto &[habit, color] : pairs) {
+  for (const auto &pair : pairs) {
+    const UserHabit &habit = pair.first;
+    const auto color = pair.second;
     if (isTechUseHabitName(habit.templateName)) continue;
     const bool done = isHabitVerifiedOnDay(habit, records, day);
     const DayGoalsRow row = *this;
