@@ -5,16 +5,11 @@
 
 #include "platform/core/Calendar.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTimeZone>
-
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <unordered_set>
 
 namespace vantry {
 namespace device_day_sleep_detail {
@@ -28,13 +23,7 @@ struct QuarterMask {
 
 
 // The start of the row's UTC day, when `day` names one exactly as its blocks read it.
-std::optional<double> rowMidnight(const DeviceDayRow &row) {
-  const QDate date = QDate::fromString(row.day, QStringLiteral("yyyy-MM-dd"));
-  if (!date.isValid()) return std::nullopt;
-  const double midnight = double(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
-  if (deviceDayText(platform::Date::fromUnixSeconds(midnight)) != row.day) return std::nullopt;
-  return midnight;
-}
+std::optional<double> rowMidnight(const DeviceDayRow &row) { return row.dayStart(); }
 
 std::optional<qint64> slotValue(const std::optional<DeviceDayRow::Slots> &slots, size_t i) {
   return slots && i < slots->size() ? (*slots)[i] : std::nullopt;
@@ -162,10 +151,47 @@ platform::Date hourKey(platform::Date at) {
   return hourKey(at, offsets);
 }
 
+// Hour keys as flags over the span they cover: a year of six devices' rows
+// notes some 60,000 hours, and a hash set's node each cost more than the whole
+// reading. Keys fall on quarter hours in every zone of whole-quarter offsets;
+// any other zone keeps them sorted instead.
 struct HourEvidence {
-  std::unordered_set<double> withData, active;
-  bool isActive(platform::Date hour) const { return active.count(hour.timeIntervalSinceReferenceDate()) > 0; }
-  bool hasData(platform::Date hour) const { return withData.count(hour.timeIntervalSinceReferenceDate()) > 0; }
+  std::vector<double> withData, active;  // as noted; sorted when not flagged
+  double base = 0;
+  std::vector<std::uint8_t> flags;  // per quarter from `base`: 1 data, 2 active
+  bool flagged = false;
+
+  std::uint8_t flagsAt(platform::Date hour) const {
+    const double q = (hour.timeIntervalSinceReferenceDate() - base) / kQuarter;
+    return q >= 0 && q < double(flags.size()) && q == std::floor(q) ? flags[size_t(q)] : 0;
+  }
+  static bool holds(const std::vector<double> &keys, platform::Date hour) {
+    return std::binary_search(keys.begin(), keys.end(), hour.timeIntervalSinceReferenceDate());
+  }
+  bool isActive(platform::Date hour) const { return flagged ? (flagsAt(hour) & 2) != 0 : holds(active, hour); }
+  bool hasData(platform::Date hour) const { return flagged ? (flagsAt(hour) & 1) != 0 : holds(withData, hour); }
+
+  void seal() {
+    if (withData.empty()) return;
+    const auto [lo, hi] = std::minmax_element(withData.begin(), withData.end());
+    const double span = (*hi - *lo) / kQuarter + 1;
+    const bool quarters = std::all_of(withData.begin(), withData.end(),
+                                      [](double k) { return std::fmod(k, kQuarter) == 0; });
+    if (quarters && span <= 4.0 * double(withData.size()) + 1024) {
+      base = *lo;
+      flags.assign(size_t(span), 0);
+      for (double k : withData) flags[size_t((k - base) / kQuarter)] |= 1;
+      for (double k : active) flags[size_t((k - base) / kQuarter)] |= 2;
+      flagged = true;
+      withData = {};
+      active = {};
+      return;
+    }
+    for (std::vector<double> *keys : {&withData, &active}) {
+      std::sort(keys->begin(), keys->end());
+      keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+    }
+  }
 };
 
 // Hours with a traffic block or a positive hourly step count, and of those the
@@ -179,8 +205,8 @@ HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
   const auto note = [&](platform::Date at, bool busy) {
     const double key = hourKey(at, offsets).timeIntervalSinceReferenceDate();
     if (key == lastKey && (lastBusy || !busy)) return;
-    if (key != lastKey) e.withData.insert(key);
-    if (busy) e.active.insert(key);
+    if (key != lastKey) e.withData.push_back(key);
+    if (busy) e.active.push_back(key);
     lastKey = key;
     lastBusy = busy;
   };
@@ -191,6 +217,7 @@ HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
                           [&note](double start, bool busy) { note(platform::Date::fromUnixSeconds(start), busy); });
     for (const auto &[start, steps] : row.hourlySteps()) note(start, steps > 20);
   }
+  e.seal();
   return e;
 }
 

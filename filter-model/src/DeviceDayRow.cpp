@@ -24,9 +24,17 @@ std::optional<double> dayStartOf(const QString &day) {
   if (day.size() != 10 || day[4] != u'-' || day[7] != u'-') return std::nullopt;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (day[i] < u'0' || day[i] > u'9') return std::nullopt;
-  const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+  // Read by hand: a year of six devices' rows is read several times a load, and
+  // a date-format parse costs microseconds each.
+  const auto digits = [&day](int from, int count) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) n = n * 10 + (day[i].unicode() - u'0');
+    return n;
+  };
+  const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
   if (!date.isValid()) return std::nullopt;
-  return double(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+  constexpr qint64 kJulianDayOf1970 = 2440588;
+  return double(date.toJulianDay() - kJulianDayOf1970) * kDaySeconds;
 }
 
 std::optional<qint64> entry(const std::optional<DeviceDayRow::Slots> &list, int i) {
@@ -46,6 +54,8 @@ QString deviceDayText(platform::Date at) {
   return QDateTime::fromSecsSinceEpoch(qint64(dayStartOf(at.timeIntervalSince1970())), QTimeZone::utc())
       .toString(QStringLiteral("yyyy-MM-dd"));
 }
+
+std::optional<double> DeviceDayRow::dayStart() const { return dayStartOf(day); }
 
 std::vector<FilterRemoteTrafficBlock> DeviceDayRow::trafficBlocks() const {
   std::vector<FilterRemoteTrafficBlock> blocks;

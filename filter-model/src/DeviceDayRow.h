@@ -29,6 +29,8 @@ struct DeviceDayRow {
 
   bool operator==(const DeviceDayRow &) const = default;
 
+  // Seconds since 1970 of the start of `day`; nothing when it is no "yyyy-MM-dd" date.
+  std::optional<double> dayStart() const;
   // The row's 15-minute blocks, ascending; nothing when `day` is no date.
   std::vector<FilterRemoteTrafficBlock> trafficBlocks() const;
   // (hour or quarter start, steps) of the slots with a positive count, ascending.
