@@ -27,6 +27,14 @@
 namespace sievegate_test {
 namespace namespace_resilience_test {
 
+// The daemon's memory under abuse; an AddressSanitizer build adds its shadow
+// and freed-memory quarantine (256 MB by default) on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kDaemonRssBoundKiB = 1024u * 1024;
+#else
+constexpr unsigned kDaemonRssBoundKiB = 400u * 1024;
+#endif
+
 int rcode(const Bytes &message) { return message[3] & 0x0F; }
 
 std::size_t openDescriptors(pid_t pid) {
@@ -310,7 +318,7 @@ TEST_F(NamespaceDaemon, AbuseOfTheControlSocketNeverStopsDns) {
   }
   RecordProperty("worst_dns_ms_during_abuse", int(worstMs));
   RecordProperty("daemon_rss_kib", int(residentKiB(daemon->pid())));
-  EXPECT_LT(residentKiB(daemon->pid()), 400u * 1024);
+  EXPECT_LT(residentKiB(daemon->pid()), kDaemonRssBoundKiB);
 
   // The crowd beyond the cap is turned away; half-sent frames time out. Of the
   // eight places, the four half-sent clients still hold theirs; the two that

@@ -15,6 +15,7 @@
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/WindowHost.h"
 
 #include "support/AccessibleElements.h"
