@@ -84,7 +84,6 @@ def check(*_):
     if items is None:
         return False
     state["email"] = email_text(items)
-    state["email"] = email_text(items)
     name, ready, button = STEPS[state["step"]]
     if not ready(items):
         return False

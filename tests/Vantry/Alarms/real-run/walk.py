@@ -111,7 +111,8 @@ state = {"step": 0, "result": None, "seen": []}
 
 def check(*_):
     items = a11y_tree.step_items(state, PID)
-    if items is None:
+    # A check can come in while the last step's screenshot is taken.
+    if items is None or state["step"] >= len(STEPS):
         return False
     name, ready, act = STEPS[state["step"]]
     if not ready(items):
