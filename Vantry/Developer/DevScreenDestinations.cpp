@@ -1,6 +1,7 @@
 #include "DevScreenDestinations.h"
 
-#include "Kit/NotBuiltPage.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Text.h"
 
 #include <map>
 
@@ -22,10 +23,12 @@ bool has(const QString &id) { return builders().count(id) != 0; }
 ui::View make(const QString &id) {
   const auto it = builders().find(id);
   if (it != builders().end() && it->second) return it->second();
-  static std::map<QString, QByteArray> names;
-  QByteArray &name = names[id];
-  if (name.isEmpty()) name = QStringLiteral("DevScreen %1").arg(id).toUtf8();
-  return notBuiltPage(name.constData());
+  // Every entry's layer hands its screen in at start-up: a missing one is a wiring fault.
+  platform::logOnce(QStringLiteral("dev-screen-missing-") + id,
+                    QStringLiteral("developer screen %1: no screen was handed in").arg(id));
+  return ui::Text(QStringLiteral("No screen was handed in for %1.").arg(id))
+      .foregroundStyle(ui::ShapeStyle::secondary())
+      .accessibilityIdentifier(QStringLiteral("page-missing"));
 }
 
 }  // namespace vantry::DevScreenDestinations

@@ -20,8 +20,8 @@ QHash<QString, SmokeCheck> &installedChecks() {
 }
 
 QCoro::Task<platform::Result<void>> notInstalled(QString name) {
-  platform::logOnce(QStringLiteral("qa-check-") + name, name + QStringLiteral(": not built yet"));
-  co_return deviceCheckFailed(QStringLiteral("Not built yet: ") + name);
+  platform::logOnce(QStringLiteral("qa-check-") + name, name + QStringLiteral(": no check installed"));
+  co_return deviceCheckFailed(QStringLiteral("No check installed: ") + name);
 }
 
 // The check body of a name: the installed one when the check runs, else a failure.

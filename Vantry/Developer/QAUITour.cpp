@@ -94,7 +94,9 @@ QCoro::Task<> QAUITour::runAuthTest() {
 
   completedCount = 1;
   const QASignInHooks hooks = signInHooks();
-  if (!hooks.isLoggedIn) platform::notBuiltYet("QAUITour sign-in hooks");
+  if (!hooks.isLoggedIn)
+    platform::logOnce(QStringLiteral("qa-tour-hooks"),
+                      QStringLiteral("QAUITour: no sign-in hooks installed; the test starts as if signed out"));
   if (hooks.isLoggedIn && hooks.isLoggedIn()) {
     currentStep = QStringLiteral("Logging out first...");
     TapIndicator::shared().tap(QStringLiteral("btn-logout"));

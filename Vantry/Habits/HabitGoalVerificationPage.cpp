@@ -23,7 +23,6 @@
 #include "Health/SupplementChecklistView.h"
 #include "Health/SupplementPickerPage.h"
 #include "Kit/ColorHex.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/VTDayPager.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPushedPageChrome.h"

@@ -1,5 +1,6 @@
 #include "DevScreenRegistrations.h"
 
+#include "Art/ArtGalleries.h"
 #include "Developer/DevScreenDestinations.h"
 #include "Developer/QADebugMenuView.h"
 #include "Filter/FilterDevOverlay.h"
@@ -22,6 +23,15 @@ void registerDevScreenDestinations() {
     D::set(QStringLiteral("filter.internals"), [] { return ui::View(FilterDevOverlay{}); });
     D::set(QStringLiteral("qa.harness"), [] { return ui::View(QADebugMenuView{}); });
     D::set(QStringLiteral("design.habitSkeleton"), [] { return ui::View(HabitSkeletonDevScreen{}); });
+    D::set(QStringLiteral("design.prototypesHub"), [] { return ui::View(HabitPrototypesHubView{}); });
+    D::set(QStringLiteral("design.habitToday"), [] { return ui::View(HabitTodayGalleryView{}); });
+    D::set(QStringLiteral("design.dayViews"), [] { return ui::View(DayViewsGalleryView{}); });
+    D::set(QStringLiteral("design.calendarDayProgress"),
+           [] { return ui::View(CalendarDayProgressGalleryView{}); });
+    D::set(QStringLiteral("design.chosenIconsLab"), [] { return ui::View(HabitObjectIconLabView{}); });
+    D::set(QStringLiteral("design.clayIconsLab"), [] { return ui::View(HabitClayIconLabView{}); });
+    D::set(QStringLiteral("design.tabIconPacks"), [] { return ui::View(VTTabIconPacksGalleryView{}); });
+    D::set(QStringLiteral("design.clayIconVersions"), [] { return ui::View(ClayIconVersionsLabView{}); });
     return true;
   }();
   (void)done;

@@ -1,5 +1,6 @@
 // Hands the developer tools index the screens that live above it (the
-// filter's diagnostics, the shell's previews). Once per process.
+// filter's diagnostics, the shell's previews, the art's galleries). Once per
+// process.
 #pragma once
 
 namespace vantry {

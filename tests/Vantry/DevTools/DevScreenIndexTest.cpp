@@ -1,3 +1,4 @@
+#include "Developer/DevScreenDestinations.h"
 #include "Shell/DevScreenRegistrations.h"
 #include "ShinglesKit/src/DevScreen.h"
 
@@ -89,7 +90,13 @@ TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlace
     ui::testing::Harness h(ui::NavigationStack(s.make()), {390, 700});
     h.update();
     EXPECT_EQ(bool(h.find(QStringLiteral("page-not-built"))), stillPlaceholders.count(s.id) == 1) << s.id.toStdString();
+    EXPECT_FALSE(h.find(QStringLiteral("page-missing"))) << s.id.toStdString();
   }
+  // An id no layer handed in says so, rather than passing for an unbuilt page.
+  ui::testing::Harness missing(vantry::DevScreenDestinations::make(QStringLiteral("design.unknown")), {390, 700});
+  missing.update();
+  EXPECT_TRUE(missing.find(QStringLiteral("page-missing")));
+  EXPECT_FALSE(missing.find(QStringLiteral("page-not-built")));
 }
 
 TEST_F(DevScreenMake, HarnessEntryOpensTheHarnessAsASheet) {

@@ -167,7 +167,7 @@ TEST_F(QARunnerStoreTest, ChecksRunWhatIsInstalledAndNeverPassUnseen) {
   EXPECT_EQ(launches, 1);
   EXPECT_EQ(rows[0].status, SmokeTestStatus::pass);
   EXPECT_EQ(rows[1].status, SmokeTestStatus::fail);
-  EXPECT_EQ(rows[1].errorMessage, QString("Not built yet: Main Tab Navigation"));
+  EXPECT_EQ(rows[1].errorMessage, QString("No check installed: Main Tab Navigation"));
   EXPECT_EQ(rows[6].errorMessage, QString("No page for the Account tab"));
   EXPECT_EQ(rows[7].status, SmokeTestStatus::pass) << rows[7].errorMessage.value_or("").toStdString();
   EXPECT_FALSE(platform::UserDefaults::standard().string("qa_scratch_read_write"));

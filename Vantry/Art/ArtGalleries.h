@@ -1,0 +1,34 @@
+// The art's galleries and labs, opened from the developer tools index. Their
+// drawings are not built yet: each shows the "not built" page in its place.
+#pragma once
+
+#include "platform/ui/View.h"
+
+namespace vantry {
+
+struct HabitPrototypesHubView : ui::Component<HabitPrototypesHubView> {
+  ui::View body() const;
+};
+struct HabitTodayGalleryView : ui::Component<HabitTodayGalleryView> {
+  ui::View body() const;
+};
+struct DayViewsGalleryView : ui::Component<DayViewsGalleryView> {
+  ui::View body() const;
+};
+struct CalendarDayProgressGalleryView : ui::Component<CalendarDayProgressGalleryView> {
+  ui::View body() const;
+};
+struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
+  ui::View body() const;
+};
+struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
+  ui::View body() const;
+};
+struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
+  ui::View body() const;
+};
+struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
+  ui::View body() const;
+};
+
+}  // namespace vantry
