@@ -6,6 +6,7 @@
 // The process runs in a temporary home so the stores never touch yours.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Habits/HabitController.h"
@@ -15,10 +16,6 @@
 #include "platform/core/Calendar.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
-
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -65,18 +62,7 @@ void BM_ActivityTabFrame(benchmark::State &state) {
   hub.isLoadingBuckets.set(false);
   hub.latestSleepResult.set(night);
   host.update();
-  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(Qt::white));
-  };
-  paint();  // warm caches: text layouts, symbols
-  for (auto _ : state) {
-    host.invalidate();
-    host.update();
-    paint();
-    benchmark::ClobberMemory();
-  }
+  measureFrames(state, host, {860, 900});
 }
 
 }  // namespace

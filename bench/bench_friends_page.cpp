@@ -10,6 +10,7 @@
 // so the page's own reload never reaches a server.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Backend/SharingService.h"
@@ -24,10 +25,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -112,18 +110,7 @@ void BM_FriendsPageFrame(benchmark::State &state) {
   host.update();
   ui::clock::advance(1.0);
   host.update();
-  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(Qt::white));
-  };
-  paint();
-  for (auto _ : state) {
-    host.invalidate();
-    host.update();
-    paint();
-    benchmark::ClobberMemory();
-  }
+  measureFrames(state, host, {860, 900});
 }
 
 }  // namespace

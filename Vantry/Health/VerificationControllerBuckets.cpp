@@ -320,7 +320,7 @@ void VerificationController::applyOtherDeviceRows(const std::vector<DeviceDayRow
   setDayEntry(dailyRemoteSteps, s, hourly);
   setDayEntry(dailyRemoteStepsQuarter, s, quarterly);
 
-  // The day's cached buckets take the new values; days not built yet merge them when they are.
+  // The day's cached buckets take the new values; days still to be cached merge them when they are.
   const auto remerge = [&](platform::Published<DayBuckets> &cache, bool hourlyBuckets) {
     const auto it = cache.get().find(s);
     if (it == cache.get().end()) return;

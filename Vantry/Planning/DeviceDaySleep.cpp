@@ -21,10 +21,6 @@ struct QuarterMask {
   SleepAdherenceResult::Mask active;
 };
 
-
-// The start of the row's UTC day, when `day` names one exactly as its blocks read it.
-std::optional<double> rowMidnight(const DeviceDayRow &row) { return row.dayStart(); }
-
 std::optional<qint64> slotValue(const std::optional<DeviceDayRow::Slots> &slots, size_t i) {
   return slots && i < slots->size() ? (*slots)[i] : std::nullopt;
 }
@@ -82,7 +78,7 @@ ActiveQuarters activeQuarters(const std::vector<DeviceDayRow> &rows) {
   midnights.reserve(rows.size());
   double first = std::numeric_limits<double>::infinity(), last = -first;
   for (const DeviceDayRow &row : rows) {
-    midnights.push_back(rowMidnight(row));
+    midnights.push_back(row.dayStart());
     if (!midnights.back()) continue;
     first = std::min(first, *midnights.back());
     last = std::max(last, *midnights.back());
@@ -213,7 +209,7 @@ HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
   e.withData.reserve(rows.size() * 24);
   e.active.reserve(rows.size() * 24);
   for (const DeviceDayRow &row : rows) {
-    forEachTrafficQuarter(row, rowMidnight(row),
+    forEachTrafficQuarter(row, row.dayStart(),
                           [&note](double start, bool busy) { note(platform::Date::fromUnixSeconds(start), busy); });
     for (const auto &[start, steps] : row.hourlySteps()) note(start, steps > 20);
   }

@@ -459,7 +459,7 @@ void ScrollViewProxy::scrollTo(const AnyHashable &id, std::optional<UnitPoint> a
     }
     return;
   }
-  // Not built yet: a lazy container that holds it scrolls near it, then exactly.
+  // A lazy row that does not exist yet: its container scrolls near it, then exactly.
   std::function<bool(Node &)> findLazy = [&](Node &n) -> bool {
     if (auto *lazy = n.persistent ? n.persistent->findExtra<LazyIndex>() : nullptr) {
       auto estimate = lazy->estimatedStart(id);

@@ -123,6 +123,14 @@ class BackendTest : public ::testing::Test {
   // request they would send): what a negative check needs before it looks.
   static bool waitForBackgroundWork() { return vantry_test::waitForBackgroundWork(); }
 
+  // The paths of the logged requests in order, sign-in's own left out.
+  std::vector<QString> paths() const {
+    std::vector<QString> out;
+    for (const fake::LoggedRequest &r : server.log())
+      if (!r.request.path.startsWith(QStringLiteral("/auth/"))) out.push_back(r.request.path);
+    return out;
+  }
+
   // The decoded query items of a logged request as a name → value map.
   static std::map<QString, QString> queryOf(const fake::LoggedRequest &r) {
     std::map<QString, QString> out;

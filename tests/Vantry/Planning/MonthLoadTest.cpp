@@ -32,12 +32,6 @@ class MonthLoadTest : public testing::BackendTest {
     HabitCompletionHistory::resetSharedForTesting();
     BackendTest::TearDown();
   }
-  std::vector<QString> paths() const {
-    std::vector<QString> out;
-    for (const fake::LoggedRequest &r : server.log())
-      if (!r.request.path.startsWith(QStringLiteral("/auth/"))) out.push_back(r.request.path);
-    return out;
-  }
 };
 
 TEST_F(MonthLoadTest, SignedOutLoadsNothing) {

@@ -40,12 +40,6 @@ class TimeLoadTest : public testing::BackendTest {
     HabitController::resetSharedForTesting();
     BackendTest::TearDown();
   }
-  std::vector<QString> paths() const {
-    std::vector<QString> out;
-    for (const fake::LoggedRequest &r : server.log())
-      if (!r.request.path.startsWith(QStringLiteral("/auth/"))) out.push_back(r.request.path);
-    return out;
-  }
   void addRecord(const QString &userId, int habitNumber, const char *at) {
     server.tables().insert(QStringLiteral("verification_records"),
                            QJsonObject{{"id", newUuid()},
