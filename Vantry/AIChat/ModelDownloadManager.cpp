@@ -391,7 +391,14 @@ QCoro::Task<platform::Result<void>> ModelDownloadManager::transfer(const ModelMa
   QObject::connect(reply, &QNetworkReply::readyRead, reply, onData);
   QObject::connect(reply, &QNetworkReply::finished, reply, [raw, onData, dir, name] {
     QNetworkReply *r = raw->reply;
-    if (r && r->error() == QNetworkReply::NoError) onData();
+    if (r && r->error() == QNetworkReply::NoError) {
+      onData();
+      // Qt can end a reply whose connection closed early without an error: a
+      // body shorter than announced was cut, and its bytes are kept to resume.
+      const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (!raw->error && raw->started && length > 0 && raw->part.pos() < raw->offset + length)
+        raw->error = urlLoadingError(false, false, QNetworkReply::RemoteHostClosedError);
+    }
     if (!raw->error && r && r->error() != QNetworkReply::NoError) {
       const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       if (raw->paused || r->error() == QNetworkReply::OperationCanceledError)

@@ -169,12 +169,14 @@ TEST_F(ModelDownloadTest, CutTransfersResumeInANewManagerOrStartOver) {
       EXPECT_EQ(first->state()->phase().kind, Phase::Kind::failed);
     }
     EXPECT_EQ(QFile(dir() + QStringLiteral("/test-vl.gguf.part")).size(), 1024 * 1024);
+    // Qt may send the cut request again on its own before it gives up.
+    const size_t before = host.fileRequests(modelPath).size();
     auto next = makeManager();
     const auto resumed = await(next->start());
     ASSERT_TRUE(resumed.ok()) << resumed.error().description.toStdString();
     const auto requests = host.fileRequests(modelPath);
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].header("range"), "bytes=1048576-");
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().header("range"), "bytes=1048576-");
     EXPECT_TRUE(filesMatchHost()) << "ignoreRanges " << ignoreRanges;
   }
 }
