@@ -74,8 +74,14 @@ std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSna
   const std::optional<platform::Date> since = lastSeenEventAt_;
   const platform::Date now = platform::Date::now();
   std::optional<platform::Date> newest;
-  for (const FilterDiagEvent &e : snapshot.events)
-    if (!newest || *newest < e.at) newest = e.at;
+  int atNewest = 0;
+  for (const FilterDiagEvent &e : snapshot.events) {
+    if (!newest || *newest < e.at) {
+      newest = e.at;
+      atNewest = 0;
+    }
+    if (e.at == *newest) ++atNewest;
+  }
 
   std::vector<BlockedDomainHit> hits;
   // The first look after the filter was found on only arms the cursor: what was
@@ -83,8 +89,11 @@ std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSna
   if (since) {
     const FilterNameSet &relay = FilterBuiltInTables::mandatoryBlockedHostSet();
     const std::vector<QString> &vpn = vpnAndEncryptedDNSHosts();
+    int atSince = 0;
     for (const FilterDiagEvent &e : snapshot.events) {
-      if (e.verdict != FilterDiagEvent::Verdict::blocked || !(*since < e.at)) continue;
+      // The ring keeps its order: past the ones seen, events in the cursor's millisecond are new.
+      const bool fresh = e.at == *since ? ++atSince > seenAtCursor_ : *since < e.at;
+      if (e.verdict != FilterDiagEvent::Verdict::blocked || !fresh) continue;
       QString host = normalizeHost(e.label);
       std::optional<QString> matched = matchNormalizedHost(host, listed);
       if (!matched || relay.contains(*matched) || std::find(vpn.begin(), vpn.end(), *matched) != vpn.end()) continue;
@@ -95,7 +104,10 @@ std::vector<BlockedDomainHit> BlockedDomainWatcher::takeHits(const FilterDiagSna
       hits.push_back({std::move(*matched), std::move(host), e.at});
     }
   }
-  if (newest) lastSeenEventAt_ = newest;
+  if (newest) {
+    lastSeenEventAt_ = newest;
+    seenAtCursor_ = atNewest;
+  }
   if (hits.empty()) return hits;
 
   // Entries past the quiet time alert again anyway: dropped whenever the table doubled.

@@ -73,6 +73,9 @@ class BlockedDomainWatcher : public platform::ObservableObject {
  private:
   QTimer *timer_ = nullptr;
   std::optional<platform::Date> lastSeenEventAt_;
+  // How many events stamped with the cursor's time were seen: the daemon stamps
+  // in milliseconds, and one that comes in the same millisecond is still new.
+  int seenAtCursor_ = 0;
   // When each entry last alerted; entries past the quiet time are dropped as it grows.
   QHash<QString, platform::Date> lastSurfaced_;
   qsizetype prunedSize_ = 0;

@@ -107,6 +107,18 @@ TEST_F(WatcherRules, OneHitPerDomainAfterTheCursorOutsideTheBuiltInHosts) {
   EXPECT_EQ(watcher().lastSeenEventAt(), kAlertT0.addingTimeInterval(6));
 }
 
+// The daemon stamps events in milliseconds: a lookup in the cursor's millisecond
+// is new all the same, and each event surfaces once.
+TEST_F(WatcherRules, AnEventInTheCursorsMillisecondIsStillNew) {
+  const auto hits = watcher().takeHits(snapshotOf({diag(0, "c.d"), diag(0, "www.Casino.example")}), listed);
+  EXPECT_EQ(domainsOf(hits), std::vector<QString>{"casino.example"});
+  platform::Clock::advance(200);
+  EXPECT_TRUE(watcher().takeHits(snapshotOf({diag(0, "c.d"), diag(0, "www.Casino.example")}), listed).empty());
+  EXPECT_EQ(domainsOf(watcher().takeHits(
+                snapshotOf({diag(0, "c.d"), diag(0, "www.Casino.example"), diag(0, "a.c.d")}), listed)),
+            std::vector<QString>{"c.d"});
+}
+
 TEST_F(WatcherRules, ADomainStaysQuietFor180Seconds) {
   ASSERT_EQ(watcher().takeHits(snapshotOf({diag(1, "a.c.d")}), listed).size(), 1u);
   platform::Clock::advance(179);
