@@ -6,6 +6,9 @@
 #include "platform/core/UserDefaults.h"
 
 namespace vantry {
+namespace {
+bool askedThisRun = false;  // set just before the one request of a run
+}  // namespace
 
 bool locationAccessNeeded(bool signedIn, const std::vector<UserHabit> &habits, bool hasHome) {
   if (!signedIn) return false;
@@ -16,7 +19,6 @@ bool locationAccessNeeded(bool signedIn, const std::vector<UserHabit> &habits, b
 }
 
 void syncLocationAccessAllowed(bool signedIn, const std::vector<UserHabit> &habits) {
-  static bool askedThisRun = false;
   auto &defaults = platform::UserDefaults::standard();
   const QString userId = defaults.string(QStringLiteral("user_id")).value_or(QString());
   const bool hasHome = HomePlaceStore::shared().hasHome(userId);
@@ -28,5 +30,7 @@ void syncLocationAccessAllowed(bool signedIn, const std::vector<UserHabit> &habi
     VerificationController::shared().requestLocationAuthorization();
   }
 }
+
+void resetLocationAccessAskedForTesting() { askedThisRun = false; }
 
 }  // namespace vantry

@@ -12,5 +12,7 @@ namespace vantry {
 
 bool locationAccessNeeded(bool signedIn, const std::vector<UserHabit> &habits, bool hasHome);
 void syncLocationAccessAllowed(bool signedIn, const std::vector<UserHabit> &habits);
+// Tests: a new run, which asks again at its first "yes".
+void resetLocationAccessAskedForTesting();
 
 }  // namespace vantry

@@ -22,6 +22,7 @@
 #include "Social/FriendContract.h"
 #include "Social/FriendContractService.h"
 #include "Social/FriendContractsPage.h"
+#include "Social/FriendHabitDestination.h"
 #include "Social/FriendOrderings.h"
 #include "Social/FriendsPageModel.h"
 #include "Social/HabitPeriodIconsRow.h"
@@ -114,40 +115,6 @@ std::optional<ui::View> selfHabitDestination(const FriendsPageModel &m, const Ha
     if (h.id && platform::json::uuidText(*h.id).toLower() == score.habit.id)
       return ui::View(HabitDetailView{{}, h.id, std::nullopt, false, {}, std::nullopt});
   return std::nullopt;
-}
-
-struct FriendCardData {
-  QString name;
-  QString userId;
-  std::vector<FriendHabit> habits;
-  std::vector<DayReport> reports;
-  std::vector<FilterDeviceShareStatus> devices;
-  std::vector<FilterStatusEvent> history;
-};
-
-std::optional<ui::View> friendHabitDestination(const HabitPeriodScore &score, const FriendCardData &c) {
-  if (score.habit.kind == HabitObjectKind::techUse)
-    return ui::View(FilterDetailView{{}, c.name, c.userId, c.devices, c.history, false, std::nullopt});
-  if (score.habit.kind == HabitObjectKind::sleep) {
-    for (const FriendHabit &h : c.habits)
-      if (FriendsPageModel::isFriendSleepHabit(h))
-        return ui::View(SleepGoalPage{{}, h.asUserHabit(), c.userId, c.reports});
-  }
-  const auto it = std::find_if(c.habits.begin(), c.habits.end(),
-                               [&score](const FriendHabit &h) { return h.id.toLower() == score.habit.id; });
-  if (it == c.habits.end()) return std::nullopt;
-  std::vector<DayRecording> recordings;
-  for (const DayReport &r : c.reports)
-    for (const DayRecording &rec : r.recordings)
-      if (rec.habitId.toLower() == it->id.toLower()) recordings.push_back(rec);
-  sortRecordingsNewestFirst(recordings);
-  const QUuid id(it->id);
-  return ui::View(HabitDetailView{{},
-                                  id.isNull() ? std::nullopt : std::optional<QUuid>(id),
-                                  it->asUserHabit(),
-                                  true,
-                                  recordings,
-                                  dayReportWaterMilliliters(c.reports, platform::Date::now())});
 }
 
 // ---- Sections

@@ -13,6 +13,22 @@ RecordingCameraCoordinator::~RecordingCameraCoordinator() = default;
 void RecordingCameraCoordinator::startCamera(CameraPosition position,
                                              const std::shared_ptr<RecordingContainerView> &container) {
   container_ = container;
+  wantedPosition_ = position;
+  startWanted_ = true;
+  if (std::exchange(preparing_, true)) return;
+  // The screen shows at once; the camera follows when the media layer is ready.
+  std::weak_ptr<RecordingCameraCoordinator> self = weak_from_this();
+  platform::CameraBackend::current().prepare([self] {
+    const auto me = self.lock();
+    if (!me) return;
+    me->preparing_ = false;
+    if (!std::exchange(me->startWanted_, false)) return;
+    me->startPrepared(me->wantedPosition_, me->container_.lock());
+  });
+}
+
+void RecordingCameraCoordinator::startPrepared(CameraPosition position,
+                                               const std::shared_ptr<RecordingContainerView> &container) {
   switch (platform::CameraBackend::current().access()) {
     case platform::CameraAccess::restricted:
     case platform::CameraAccess::denied:
@@ -33,6 +49,7 @@ void RecordingCameraCoordinator::configureSession(CameraPosition position,
                                                   const std::shared_ptr<RecordingContainerView> &container) {
   if (session_) session_->stop();
   const std::optional<platform::CameraDeviceInfo> device = selectCamera(position);
+  noCamera = !device;
   std::unique_ptr<platform::CameraSession> session;
   if (device) session = platform::CameraBackend::current().makeSession();
   if (!session || !session->setDevice(*device)) {
@@ -82,6 +99,7 @@ std::optional<platform::CameraDeviceInfo> RecordingCameraCoordinator::selectCame
 void RecordingCameraCoordinator::switchCamera(CameraPosition position) {
   if (!session_ || (currentPosition && *currentPosition == position)) return;
   const std::optional<platform::CameraDeviceInfo> device = selectCamera(position);
+  noCamera = !device;
   if (!device) {
     if (onError) onError(kUnavailableText);
     return;
@@ -187,6 +205,7 @@ void RecordingCameraCoordinator::teardown() {
   currentPosition.reset();
   isCapturingPhoto = false;
   startAfterDiscard_ = false;
+  startWanted_ = false;
   container_.reset();
 }
 

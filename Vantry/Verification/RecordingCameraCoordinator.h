@@ -49,6 +49,8 @@ class RecordingCameraCoordinator : public std::enable_shared_from_this<Recording
   bool isRecordingNow = false;
   bool isCapturingPhoto = false;
   bool discardTake = false;
+  // The last look for a camera found none at all (not one that failed to open).
+  bool noCamera = false;
 
   RecordingCameraCoordinator() = default;
   ~RecordingCameraCoordinator();
@@ -69,6 +71,7 @@ class RecordingCameraCoordinator : public std::enable_shared_from_this<Recording
 
  private:
   void movieFinished(platform::CameraSession *session, const platform::CameraSession::Finish &finish);
+  void startPrepared(platform::CameraPosition position, const std::shared_ptr<RecordingContainerView> &container);
 
   std::unique_ptr<platform::CameraSession> session_;
   // Sessions torn down while a take was still being written; kept until it is.
@@ -76,6 +79,11 @@ class RecordingCameraCoordinator : public std::enable_shared_from_this<Recording
   std::weak_ptr<RecordingContainerView> container_;
   // A take asked for while the discarded one is still being finished.
   bool startAfterDiscard_ = false;
+  // A start waits for the media layer to be ready; teardown cancels it, and a
+  // later start while it waits only changes the camera it asks for.
+  bool startWanted_ = false;
+  bool preparing_ = false;
+  platform::CameraPosition wantedPosition_ = platform::CameraPosition::unspecified;
 };
 
 }  // namespace vantry

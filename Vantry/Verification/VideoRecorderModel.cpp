@@ -160,6 +160,8 @@ std::optional<QString> VideoRecorderView::Model::savingText() const {
 
 void VideoRecorderView::Model::handleCameraReady() {
   cameraReady = true;
+  noCamera.setIfChanged(false);
+  if (errorMessage.get() == RecordingCameraCoordinator::kUnavailableText) errorMessage = std::nullopt;
   autoStartIfReady();
 }
 
@@ -172,6 +174,12 @@ void VideoRecorderView::Model::autoStartIfReady() {
 }
 
 void VideoRecorderView::Model::shutterTapped() {
+  if (!camera->hasSession()) {
+    // No camera is known: look for one again. One that turns up starts, and in
+    // video mode its take starts once it runs; none says so again.
+    updateCamera();
+    return;
+  }
   if (captureMode.get() == RecorderCaptureMode::photo)
     takePhoto();
   else if (phase.get() == Phase::recording)
@@ -328,6 +336,7 @@ void VideoRecorderView::Model::closeRecorder() {
 }
 
 void VideoRecorderView::Model::handleCameraError(const QString &text) {
+  noCamera.setIfChanged(camera->noCamera);
   errorMessage = text;
   stopElapsedTimer();
   clearTimer();

@@ -143,7 +143,9 @@ ui::View shutter(const std::shared_ptr<Model> &m) {
                .clipShape(ui::Circle());
     label = recording ? QStringLiteral("Stop recording") : QStringLiteral("Start recording");
   }
-  return ui::Button([m] { m->shutterTapped(); }, look)
+  // Without a camera it looks disabled (as a disabled plain button), yet a
+  // press looks for one again.
+  return ui::Button([m] { m->shutterTapped(); }, look.opacity(m->noCamera.get() ? 0.4 : 1.0))
       .buttonStyle(ui::PlainButtonStyle())
       .disabled(m->phase.get() == VideoRecorderView::Phase::processing)
       .accessibilityIdentifier("recorder-shutter")

@@ -61,6 +61,8 @@ struct VideoRecorderView : ui::Component<VideoRecorderView> {
     std::shared_ptr<RecordingCameraCoordinator> camera;
     std::shared_ptr<RecordingContainerView> container;
     bool cameraReady = false;
+    // The last look found no camera at all: the shutter looks disabled.
+    platform::Published<bool> noCamera{this, false};
     bool didAutoStart = false;
     bool isUpsideDown = false;
     platform::Published<int> timerMinutes{this, 30};

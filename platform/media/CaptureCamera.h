@@ -66,6 +66,11 @@ class CameraSession {
 class CameraBackend {
  public:
   virtual ~CameraBackend() = default;
+  // Readies the system's media layer, then calls `done` on the main thread.
+  // Its first start may take seconds (GStreamer scans its plug-ins), so it runs
+  // off the main thread; a ready back end calls `done` at once. The other
+  // calls below may block until it is ready.
+  virtual void prepare(std::function<void()> done) { done(); }
   virtual CameraAccess access() = 0;
   // The cameras in the system's order, and the one it prefers.
   virtual std::vector<CameraDeviceInfo> devices() = 0;

@@ -19,6 +19,7 @@ class Session final : public CameraSession {
   explicit Session(std::shared_ptr<GeneratedCamera> owner) : owner_(std::move(owner)) {}
 
   bool setDevice(const CameraDeviceInfo &device) override {
+    if (owner_->unopenable.contains(device.uniqueId)) return false;
     for (const CameraDeviceInfo &d : owner_->options.devices)
       if (d.uniqueId == device.uniqueId) {
         device_ = d;
@@ -109,6 +110,19 @@ class Session final : public CameraSession {
 };
 
 }  // namespace generated_camera_detail
+
+void GeneratedCamera::prepare(std::function<void()> done) {
+  if (!preparing) {
+    done();
+    return;
+  }
+  waiting_.push_back(std::move(done));
+}
+
+void GeneratedCamera::finishPreparing() {
+  preparing = false;
+  for (auto &done : std::exchange(waiting_, {})) done();
+}
 
 std::optional<CameraDeviceInfo> GeneratedCamera::defaultDevice() {
   if (!options.defaultIndex || *options.defaultIndex >= int(options.devices.size())) return std::nullopt;

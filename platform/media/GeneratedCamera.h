@@ -7,6 +7,7 @@
 #include "CaptureCamera.h"
 
 #include <QSize>
+#include <QStringList>
 
 namespace platform {
 
@@ -31,6 +32,12 @@ class GeneratedCamera final : public CameraBackend, public std::enable_shared_fr
   MovieFault nextMovieFault = MovieFault::none;
   bool nextPhotoFails = false;
   bool sessionsStart = true;  // false: a session never reports running
+  // Listed cameras that cannot be opened (busy, or not this user's).
+  QStringList unopenable;
+  // While set, prepare() waits for finishPreparing(), as a media layer that
+  // takes its time to start.
+  bool preparing = false;
+  void finishPreparing();
 
   // What happened, for tests.
   int sessionsMade = 0;
@@ -38,6 +45,7 @@ class GeneratedCamera final : public CameraBackend, public std::enable_shared_fr
   int moviesFinished = 0;
   int photosTaken = 0;
 
+  void prepare(std::function<void()> done) override;
   CameraAccess access() override { return options.access; }
   std::vector<CameraDeviceInfo> devices() override { return options.devices; }
   std::optional<CameraDeviceInfo> defaultDevice() override;
@@ -51,6 +59,9 @@ class GeneratedCamera final : public CameraBackend, public std::enable_shared_fr
   // sentence, or none, on the main thread.
   static void writeMovie(const QString &path, int frames, QSize size, int framesPerSecond,
                          std::function<void(std::optional<QString>)> done);
+
+ private:
+  std::vector<std::function<void()>> waiting_;
 };
 
 }  // namespace platform

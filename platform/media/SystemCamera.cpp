@@ -17,6 +17,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <gst/gst.h>
 #include <unistd.h>
 
 #include "platform/core/Async.h"
@@ -187,6 +188,24 @@ class Session final : public CameraSession {
 
 class SystemBackend final : public CameraBackend {
  public:
+  void prepare(std::function<void()> done) override {
+    if (ready_) {
+      done();
+      return;
+    }
+    waiting_.push_back(std::move(done));
+    if (waiting_.size() > 1) return;
+    // QtMultimedia starts GStreamer on first use, on the calling thread; started
+    // here first, the main thread finds it ready.
+    gstQueue_.async([alive = std::weak_ptr<int>(alive_), this] {
+      gst_init_check(nullptr, nullptr, nullptr);
+      onMain([alive, this] {
+        if (alive.expired()) return;
+        ready_ = true;
+        for (auto &d : std::exchange(waiting_, {})) d();
+      });
+    });
+  }
   CameraAccess access() override {
     // Denied only when cameras exist and none of them may be opened.
     bool any = false;
@@ -208,6 +227,12 @@ class SystemBackend final : public CameraBackend {
     return infoOf(d);
   }
   std::unique_ptr<CameraSession> makeSession() override { return std::make_unique<Session>(); }
+
+ private:
+  bool ready_ = false;
+  std::vector<std::function<void()>> waiting_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the back end
+  SerialQueue gstQueue_{QStringLiteral("camera-prepare")};  // last: stops first
 };
 
 std::shared_ptr<CameraBackend> &installed() {

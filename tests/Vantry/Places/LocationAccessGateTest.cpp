@@ -1,7 +1,13 @@
 #include "Health/HomePlaceStore.h"
 #include "Health/LocationAccessGate.h"
 
+#include "Health/PlaceLookup.h"
+#include "Health/VerificationController.h"
+
+#include "support/NmeaReceiver.h"
 #include "support/Waits.h"
+
+#include "platform/system/CurrentLocation.h"
 
 #include "platform/core/UserDefaults.h"
 
@@ -67,6 +73,49 @@ TEST(LocationAccessGate, StoresTheDecisionForTheStoredUser) {
 
   defaults().remove(QStringLiteral("user_id"));
   HomePlaceStore::shared().removeHome(QString());
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
+}
+
+// Each location request of the run opens one connection to the receiver.
+TEST(LocationAccessGate, OnlyTheFirstYesOfARunAsks) {
+  vantry_test::NmeaReceiver receiver(
+      vantry_test::nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+      vantry_test::nmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W"));
+  ASSERT_TRUE(receiver.listen());
+  platform::CurrentLocation::setSourceForTesting(QStringLiteral("nmea"), receiver.parameters());
+  place_lookup::setGeocoderForTesting([](ui::Coordinate, place_lookup::GeocodeAnswer answer) { answer({}); });
+  resetLocationAccessAskedForTesting();
+  defaults().set(QStringLiteral("user_id"), QStringLiteral("gate-user"));
+  HomePlaceStore::shared().removeHome(QStringLiteral("gate-user"));
+  using T = VerificationType;
+  const std::vector<UserHabit> byLocation{habit({T::location}, T::location)};
+  const std::vector<UserHabit> manual{habit({T::manual}, T::manual)};
+
+  syncLocationAccessAllowed(false, byLocation);  // no: nothing asked
+  syncLocationAccessAllowed(true, manual);
+  syncLocationAccessAllowed(true, byLocation);  // the first yes asks
+  ASSERT_TRUE(vantry_test::runUntil([&] { return receiver.clients() == 1; }));
+  // Later calls of the run, through a no and back, ask nothing more.
+  const struct {
+    bool signedIn;
+    const std::vector<UserHabit> &habits;
+    bool decision;
+  } later[] = {{true, byLocation, true}, {true, manual, false}, {true, byLocation, true},
+               {false, byLocation, false}, {true, byLocation, true}};
+  for (const auto &call : later) {
+    syncLocationAccessAllowed(call.signedIn, call.habits);
+    EXPECT_EQ(defaults().boolValue(kKey, !call.decision), call.decision);
+  }
+  // A request of our own, made after those calls, is answered after any of theirs had connected.
+  bool answered = false;
+  platform::CurrentLocation::request([&](platform::Result<platform::LocationFix>) { answered = true; });
+  ASSERT_TRUE(vantry_test::runUntil([&] { return answered; }));
+  EXPECT_EQ(receiver.clients(), 2);
+
+  platform::CurrentLocation::setSourceForTesting({}, {});
+  place_lookup::setGeocoderForTesting({});
+  VerificationController::resetSharedForTesting();
+  defaults().remove(QStringLiteral("user_id"));
   EXPECT_TRUE(vantry_test::deliverPostedEvents());
 }
 

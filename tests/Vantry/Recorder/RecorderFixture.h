@@ -65,12 +65,16 @@ class RecorderTest : public ::testing::Test {
 
   void acceptConsent() { platform::UserDefaults::standard().set(vantry::VideoRecorderView::Model::kConsentKey, true); }
 
-  // Shows the recorder and waits for its camera to run.
-  void open() {
+  // Shows the recorder.
+  void show() {
     model = std::make_shared<vantry::VideoRecorderView::Model>();
     harness = std::make_unique<ui::testing::Harness>(
         RecorderTabPage{{}, tab, model, [this] { ++closes; }}, QSizeF(640, 480));
     harness->update();
+  }
+  // Shows the recorder and waits for its camera to run.
+  void open() {
+    show();
     ASSERT_TRUE(runUntil([&] { return model->cameraReady; }));
     harness->update();
   }

@@ -1,13 +1,29 @@
-// The real camera, when this machine has one; skipped otherwise.
+// The system's media layer starting off the main thread, and the real camera,
+// when this machine has one (skipped otherwise).
 #include "MovieFixture.h"
 
 #include "Verification/FrameSampler.h"
 
 #include <QCoroTask>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+TEST(SystemCameraTest, PreparingAnswersLaterOnTheMainThreadThenAtOnce) {
+  platform::CameraBackend::resetForTesting();
+  platform::CameraBackend &backend = platform::CameraBackend::current();
+  const QThread *main = QThread::currentThread();
+  std::vector<const QThread *> answers;
+  backend.prepare([&] { answers.push_back(QThread::currentThread()); });
+  backend.prepare([&] { answers.push_back(QThread::currentThread()); });
+  EXPECT_TRUE(answers.empty()) << "the first start does not run on the caller's thread";
+  ASSERT_TRUE(vantry_test::runUntil([&] { return answers.size() == 2; }));
+  backend.prepare([&] { answers.push_back(QThread::currentThread()); });
+  EXPECT_EQ(answers, (std::vector<const QThread *>{main, main, main}));
+  platform::CameraBackend::resetForTesting();
+}
 
 TEST(SystemCameraTest, ATakeFromARealCameraIsAMovieTheSamplerReads) {
   platform::CameraBackend::resetForTesting();

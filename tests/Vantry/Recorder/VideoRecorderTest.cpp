@@ -209,6 +209,67 @@ TEST_F(VideoRecorderTest, SwitchingBackToVideoStartsANewTakeAtOnce) {
   EXPECT_TRUE(jobs().empty());
 }
 
+TEST_F(VideoRecorderTest, WithoutACameraTheScreenOpensAtOnceAndEachPressLooksAgain) {
+  acceptConsent();
+  camera->options.devices.clear();
+  camera->options.defaultIndex.reset();
+  // The media layer is still starting: the screen is there all the same.
+  camera->preparing = true;
+  show();
+  EXPECT_TRUE(harness->find("recorder-shutter").exists());
+  EXPECT_FALSE(model->errorMessage.get().has_value());
+  camera->finishPreparing();
+  harness->update();
+  EXPECT_EQ(model->errorMessage.get(), RecordingCameraCoordinator::kUnavailableText);
+  EXPECT_TRUE(model->noCamera.get());
+  harness->advance(0.5);
+  EXPECT_TRUE(matchesReference(*harness, "recorder-no-camera"));
+
+  // Each press, in either mode, looks for a camera again and says there is none.
+  for (const RecorderCaptureMode mode : {RecorderCaptureMode::photo, RecorderCaptureMode::video}) {
+    model->switchCaptureMode(mode);
+    model->errorMessage = std::nullopt;
+    harness->update();
+    harness->tap(harness->find("recorder-shutter"));
+    harness->update();
+    EXPECT_EQ(model->errorMessage.get(), RecordingCameraCoordinator::kUnavailableText) << rawValue(mode).toStdString();
+    EXPECT_EQ(model->phase.get(), Phase::idle);
+  }
+  // A camera plugged in meanwhile is found by the next press; the take starts once it runs.
+  camera->options.devices = {{QStringLiteral("usb"), QStringLiteral("USB camera"), platform::CameraPosition::unspecified}};
+  harness->tap(harness->find("recorder-shutter"));
+  ASSERT_TRUE(runUntil([&] { return model->phase.get() == Phase::recording; }));
+  harness->update();
+  EXPECT_FALSE(model->noCamera.get());
+  EXPECT_FALSE(model->errorMessage.get().has_value());
+  EXPECT_EQ(camera->moviesStarted, 1);
+  harness->tap(harness->find("recorder-close"));
+  ASSERT_TRUE(runUntil([&] { return camera->moviesFinished == 1; }));
+  EXPECT_TRUE(leftoverMovies().isEmpty());
+}
+
+TEST_F(VideoRecorderTest, OpeningLooksForACameraAgainAndAStartingOneIsNotReady) {
+  camera->options.devices.clear();
+  camera->options.defaultIndex.reset();
+  show();
+  EXPECT_TRUE(model->noCamera.get());
+  harness.reset();
+  model.reset();
+  // Plugged in, and slow to start: a new screen finds it, and a photo asked
+  // before it runs is refused for now.
+  camera->options = platform::GeneratedCamera::Options();
+  camera->sessionsStart = false;
+  acceptConsent();
+  show();
+  model->switchCaptureMode(RecorderCaptureMode::photo);
+  harness->update();
+  EXPECT_TRUE(model->camera->hasSession());
+  EXPECT_FALSE(model->noCamera.get());
+  harness->tap(harness->find("recorder-shutter"));
+  EXPECT_EQ(model->errorMessage.get(), RecordingCameraCoordinator::kNotReadyText);
+  EXPECT_EQ(camera->photosTaken, 0);
+}
+
 TEST_F(VideoRecorderTest, TheBellRingsAtTheLengthAndEveryTwoSecondsForThirtySeconds) {
   acceptConsent();
   open();

@@ -19,9 +19,11 @@
 #include "Social/PokeService.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/HttpClient.h"
 #include "platform/system/SoundPlayer.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace vantry::testing {
 namespace {
@@ -308,8 +310,15 @@ TEST_F(PokeServiceTest, RealtimePokeSignalStartsARefresh) {
   PokeService::resetSharedForTesting();
   pokes();
   await(FilterStatusRealtime::shared().watchFriends(me));
-  seedPoke(ada->id, me, 1);
-  ASSERT_EQ(realtime.broadcast(QStringLiteral("friends:") + me, QStringLiteral("changed"), QJsonObject{{"table", "pokes"}}), 1);
+  // Ada pokes me through the table API; the backend announces it on my channel.
+  platform::HttpRequest send;
+  send.method = "POST";
+  send.url = QUrl(server.url() + QStringLiteral("/rest/v1/pokes"));
+  send.header("apikey", server.anonKey().toUtf8())
+      .header("Authorization", "Bearer " + server.accessTokenFor(ada->id).toUtf8())
+      .header("Content-Type", "application/json");
+  send.body = QJsonDocument(QJsonObject{{"from_user_id", ada->id}, {"to_user_id", me}, {"message", "hey"}}).toJson();
+  ASSERT_EQ(await(platform::HttpClient::shared().send(send)).status, 201);
   EXPECT_TRUE(realtime.waitUntil([&] { return pokes().unread.get().size() == 1u; }));
   EXPECT_TRUE(waitForBackgroundWork());
   PokeService::resetSharedForTesting();

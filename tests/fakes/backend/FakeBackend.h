@@ -117,6 +117,15 @@ class FakeBackend : public QObject {
   // The poke ids "chat-push" was asked to deliver, in order.
   std::vector<QString> chatPushes;
 
+  // --- realtime ---
+  // The backend's own broadcasts (its table triggers) go to the realtime
+  // server serving it, if one is (FakeRealtime installs itself here).
+  using Broadcaster = std::function<void(const QString &channel, const QString &event, const QJsonObject &payload)>;
+  Broadcaster broadcaster;
+  void broadcast(const QString &channel, const QString &event, const QJsonObject &payload) const {
+    if (broadcaster) broadcaster(channel, event, payload);
+  }
+
   // --- test hooks ---
   // Consulted first; a reply it returns is sent instead of routing
   // (HttpReply::replyLost(): routed, then the answer is lost).

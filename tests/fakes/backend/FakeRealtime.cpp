@@ -25,6 +25,9 @@ struct FakeRealtime::Client {
 FakeRealtime::FakeRealtime(FakeBackend &backend)
     : backend_(backend),
       sockets_(std::make_unique<QWebSocketServer>(QStringLiteral("fake-realtime"), QWebSocketServer::NonSecureMode)) {
+  backend_.broadcaster = [this](const QString &channel, const QString &event, const QJsonObject &payload) {
+    broadcast(channel, event, payload);
+  };
   // Each accepted TCP connection is handed to the WebSocket server, which
   // completes the upgrade.
   QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -61,6 +64,7 @@ FakeRealtime::FakeRealtime(FakeBackend &backend)
 }
 
 FakeRealtime::~FakeRealtime() {
+  backend_.broadcaster = nullptr;
   for (auto &c : clients_) {
     QObject::disconnect(c->socket, nullptr, this, nullptr);
     c->socket->abort();

@@ -2,8 +2,9 @@
 // WebSocket on its own port of 127.0.0.1. It authorises joins the way the
 // backend's channel rules do ("filter:<id>" for the user and their friends,
 // "friends:<id>" for the user, "catalog" for anyone signed in; private joins
-// with a valid token only), answers heartbeats, and lets a test broadcast,
-// drop every connection, refuse joins, or go silent.
+// with a valid token only), answers heartbeats, carries the backend's own
+// broadcasts (a new poke, say), and lets a test broadcast, drop every
+// connection, refuse joins, or go silent.
 #pragma once
 
 #include "fakes/backend/FakeBackend.h"

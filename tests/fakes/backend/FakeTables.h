@@ -29,6 +29,7 @@ struct FakeTable {
   std::function<void(QJsonObject &row)> onUpdate;  // the backend's own stamps on a row PATCH changed
   std::function<void(QJsonObject &row)> onInsert;  // the backend's own values on a new row
   std::function<void()> afterWrite;  // the backend's triggers, once a statement changed rows
+  std::function<void(const QJsonObject &row)> afterInsert;  // its triggers on each row an insert added
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };

@@ -1,7 +1,8 @@
 // The table "pokes" with its row rules and the edge function "chat-push":
 // a user reads the pokes sent to or by them, sends only in their own name,
-// and marks seen only the pokes sent to them; chat-push records the poke id
-// and stamps the row's pushed_at.
+// and marks seen only the pokes sent to them; a new poke is announced on its
+// recipient's "friends:<id>" channel; chat-push records the poke id and stamps
+// the row's pushed_at.
 #include "FakeBackend.h"
 
 #include <QJsonDocument>
@@ -29,6 +30,10 @@ void installPokeTables(FakeBackend &backend) {
   t.rules.remove = RowRules::nobody();
 
   FakeBackend *b = &backend;
+  t.afterInsert = [b](const QJsonObject &row) {
+    b->broadcast(QStringLiteral("friends:") + row.value(QLatin1String("to_user_id")).toString(),
+                 QStringLiteral("changed"), QJsonObject{{QStringLiteral("table"), QStringLiteral("pokes")}});
+  };
   backend.setFunction(QStringLiteral("chat-push"), [b](const LoggedRequest &logged) {
     if (logged.userId.isEmpty())
       return HttpReply::json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid or expired user token")}});

@@ -131,7 +131,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         if (!may(rules.update, d::merged(e, row))) return d::rowSecurityViolation(*table);
       }
     }
-    std::vector<QJsonObject> written;
+    std::vector<QJsonObject> written, added;
     for (const QJsonObject &row : prepared) {
       QJsonObject *existing = nullptr;
       for (QJsonObject &e : table->rows)
@@ -139,12 +139,15 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       if (!existing) {
         table->rows.push_back(row);
         written.push_back(row);
+        added.push_back(row);
       } else if (prefer.resolution == QLatin1String("merge-duplicates")) {
         for (auto it = row.begin(); it != row.end(); ++it) existing->insert(it.key(), it.value());
         written.push_back(*existing);
       }
     }
     if (table->afterWrite && !written.empty()) table->afterWrite();
+    if (table->afterInsert)
+      for (const QJsonObject &row : added) table->afterInsert(row);
     if (prefer.representation) return HttpReply::json(201, postgrest::toArray(written));
     return HttpReply::empty(201);
   }
