@@ -123,13 +123,13 @@ TEST_F(FriendHabitDestinationTest, ByKindAndId) {
       EXPECT_EQ(filter->liveSelfOn, std::nullopt);
     }
     if (sleep) {
-      EXPECT_EQ(sleep->habit.templateName, c.habitName) << c.what;
+      EXPECT_EQ(sleep->habit.templateName.toStdString(), c.habitName.toStdString()) << c.what;
       EXPECT_EQ(sleep->ownerId, QStringLiteral("ada-id"));
       EXPECT_EQ(sleep->publishedReports, data.reports);
     }
     if (habit) {
       ASSERT_TRUE(habit->providedHabit) << c.what;
-      EXPECT_EQ(habit->providedHabit->templateName, c.habitName) << c.what;
+      EXPECT_EQ(habit->providedHabit->templateName.toStdString(), c.habitName.toStdString()) << c.what;
       EXPECT_TRUE(habit->isReadOnly) << c.what;
       EXPECT_EQ(habit->publishedWaterMilliliters, std::optional<qint64>(750)) << c.what;
     }
@@ -141,10 +141,10 @@ TEST_F(FriendHabitDestinationTest, TheHabitPageGetsThatHabitsRecordingsNewestFir
   const auto *habit = pageOf<HabitDetailView>(page);
   ASSERT_TRUE(habit);
   EXPECT_EQ(habit->habitId, QUuid(kReading));
-  std::vector<QString> ids;
-  for (const DayRecording &r : habit->publishedRecordings) ids.push_back(r.id);
+  std::vector<std::string> ids;
+  for (const DayRecording &r : habit->publishedRecordings) ids.push_back(r.id.toStdString());
   // Recordings of another habit stay out; one whose id differs only in case is hers.
-  EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("r-today"), QStringLiteral("r-11"), QStringLiteral("r-9")}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"r-today", "r-11", "r-9"}));
 
   const auto journal = friendHabitDestination(score(HabitObjectKind::writing, QStringLiteral("journal-1")), card);
   ASSERT_TRUE(pageOf<HabitDetailView>(journal));
