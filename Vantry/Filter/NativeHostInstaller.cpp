@@ -72,7 +72,7 @@ void installNativeHost() { installNativeHost(QCoreApplication::applicationFilePa
 void installNativeHost(const QString &executable) {
   if (executable.isEmpty()) return;
   const QString script = nativeHostScriptPath();
-  QDir().mkpath(QFileInfo(script).absolutePath());
+  platform::Paths::ensureDir(QFileInfo(script).absolutePath());
   (void)platform::DocumentStore::writeAtomically(script, nativeHostScript(executable).toUtf8());
   QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);

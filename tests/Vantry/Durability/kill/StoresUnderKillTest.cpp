@@ -40,7 +40,7 @@ struct FileRead {
 };
 FileRead readRaw(const QString &path) {
   FileRead r;
-  const auto bytes = platform::DocumentStore::readBytes(path);
+  const auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::habitEntries);
   if (!bytes) return r;
   r.exists = true;
   QJsonParseError error;
