@@ -1,5 +1,6 @@
 #include "FilterAppGroupStore.h"
 
+#include "ControlFrame.h"
 #include "FilterEnforcementDump.h"
 #include "FilterJsonReader.h"
 
@@ -22,6 +23,9 @@
 #include <sys/stat.h>
 
 namespace vantry {
+
+// No larger set could reach the daemon, so none larger is read.
+static_assert(platform::store_limits::filterBlockSet.maxBytes == qint64(kMaxControlFrame));
 
 namespace app_group_store_detail {
 constexpr double kTrafficKeepSeconds = 259200;  // 3 days
