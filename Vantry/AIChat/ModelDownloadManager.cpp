@@ -2,8 +2,8 @@
 
 #include "AIChat/ModelDownloadError.h"
 #include "AIChat/URLLoadingError.h"
-#include "platform/core/DocumentStore.h"
 #include "platform/core/Async.h"
+#include "platform/core/DocumentStore.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"

@@ -2,8 +2,8 @@
 
 #include "BrowserGuardBeat.h"
 
-#include "platform/core/Paths.h"
 #include "platform/core/DocumentStore.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QDir>

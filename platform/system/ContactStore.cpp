@@ -1,8 +1,8 @@
 #include "ContactStore.h"
 
-#include "platform/core/StoreLimits.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/StoreLimits.h"
 #include "platform/system/EvolutionAddressBooks.h"
 #include "platform/system/FilePanel.h"
 
