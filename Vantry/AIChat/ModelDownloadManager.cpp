@@ -3,6 +3,7 @@
 #include "AIChat/ModelDownloadError.h"
 #include "AIChat/URLLoadingError.h"
 #include "platform/core/Async.h"
+#include "platform/core/DocumentStore.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -52,9 +53,8 @@ std::optional<FileStamp> stamp(const QString &path) {
 }
 
 QJsonObject readJson(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QJsonDocument::fromJson(f.readAll()).object();
+  const auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::smallFile);
+  return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject{};
 }
 
 void writeJson(const QString &path, const QJsonObject &o) {
@@ -228,7 +228,7 @@ QCoro::Task<platform::Result<void>> ModelDownloadManager::start() {
     co_return wrapped;
   }
   manifest_ = *fetched;
-  if (!QDir().mkpath(dir)) {
+  if (!QFileInfo(platform::Paths::ensureDir(dir)).isDir()) {
     isRunning_ = false;
     co_return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
                               QStringLiteral("You don’t have permission to save the file “%1” in the folder “Models”.")

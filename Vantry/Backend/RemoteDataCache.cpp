@@ -47,7 +47,7 @@ void RemoteDataCache::resetSharedForTesting() { remote_cache_detail::instance().
 RemoteDataCache::RemoteDataCache()
     : dir_(platform::Paths::documentPath(QStringLiteral("remote_cache"))),
       queue_(std::make_unique<platform::SerialQueue>(QStringLiteral("RemoteDataCache"))) {
-  QDir().mkpath(dir_);
+  platform::Paths::ensureDir(dir_);
 }
 
 std::optional<QString> RemoteDataCache::filePath(const QString &key, const QString &id) const {
@@ -65,10 +65,10 @@ std::optional<QJsonValue> RemoteDataCache::readValue(const QString &key, const Q
   if (!path) return std::nullopt;
   return queue_->syncResult([&]() -> std::optional<QJsonValue> {
     if (!QFileInfo::exists(*path)) return std::nullopt;
-    const auto bytes = platform::DocumentStore::readBytes(*path);
+    const auto bytes = platform::DocumentStore::readBytes(*path, platform::store_limits::remoteCache);
     if (!bytes) return std::nullopt;
     auto value = remote_cache_detail::parseValue(*bytes);
-    if (!value) platform::DocumentStore::moveAside(*path);
+    if (!value) platform::DocumentStore::moveAside(*path, platform::store_limits::remoteCache);
     return value;
   });
 }
@@ -84,7 +84,7 @@ void RemoteDataCache::moveAside(const QString &key, const QString &id) {
   const auto path = filePath(key, id);
   if (!path) return;
   queue_->sync([&] {
-    if (QFileInfo::exists(*path)) platform::DocumentStore::moveAside(*path);
+    if (QFileInfo::exists(*path)) platform::DocumentStore::moveAside(*path, platform::store_limits::remoteCache);
   });
 }
 

@@ -15,7 +15,7 @@ namespace vantry {
 
 QString appSupportDirectory() {
   const QString dir = platform::Paths::appSupportDir();
-  QDir().mkpath(dir);
+  platform::Paths::ensureDir(dir);
   return dir;
 }
 
@@ -72,7 +72,7 @@ std::optional<BrowserGuardBeat> BrowserGuardBeat::fromJson(const QJsonObject &o)
 
 bool BrowserGuardBeat::save(const BrowserGuardBeat &beat, QString *error) {
   const QString path = filePath();
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+  if (!QFileInfo(platform::Paths::ensureDir(QFileInfo(path).absolutePath())).isDir()) {
     if (error) *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath());
     return false;
   }
@@ -84,7 +84,7 @@ bool BrowserGuardBeat::save(const BrowserGuardBeat &beat, QString *error) {
 }
 
 std::optional<BrowserGuardBeat> BrowserGuardBeat::load() {
-  const auto bytes = platform::DocumentStore::readBytes(filePath());
+  const auto bytes = platform::DocumentStore::readBytes(filePath(), platform::store_limits::browserGuardHeartbeat);
   if (!bytes) return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
   if (!doc.isObject()) return std::nullopt;

@@ -60,7 +60,7 @@ std::optional<Event> Event::fromJson(const QJsonValue &value) {
 QString filePath() { return appSupportDirectory() + QStringLiteral("/browser-guard-history.json"); }
 
 std::vector<Event> loadAll() {
-  const auto read = platform::DocumentStore::readJson(filePath(), [](const QJsonDocument &d) { return d.isArray(); });
+  const auto read = platform::DocumentStore::readJson(filePath(), platform::store_limits::browserGuardHistory, [](const QJsonDocument &d) { return d.isArray(); });
   if (read.state != platform::DocumentStore::ReadState::Ok) return {};
   return platform::json::decodeList<Event>(read.document.array(), &Event::fromJson, "browser guard event");
 }

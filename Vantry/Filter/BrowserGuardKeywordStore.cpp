@@ -3,6 +3,7 @@
 #include "BrowserGuardBeat.h"
 
 #include "platform/core/DocumentStore.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ std::optional<QString> normalize(const QString &word) {
 }
 
 List load(const QString &userId) {
-  const auto read = platform::DocumentStore::readJson(fileURL(userId), [](const QJsonDocument &doc) {
+  const auto read = platform::DocumentStore::readJson(fileURL(userId), platform::store_limits::browserGuardKeywords, [](const QJsonDocument &doc) {
     return doc.isObject() && doc.object().value(QLatin1String("extras")).isArray();
   });
   List list;
@@ -113,7 +114,7 @@ List load(const QString &userId) {
 
 bool save(const List &list, const QString &userId, QString *error) {
   const QString path = fileURL(userId);
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+  if (!QFileInfo(platform::Paths::ensureDir(QFileInfo(path).absolutePath())).isDir()) {
     if (error) *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath());
     return false;
   }

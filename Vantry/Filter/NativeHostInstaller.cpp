@@ -72,10 +72,12 @@ void installNativeHost() { installNativeHost(QCoreApplication::applicationFilePa
 void installNativeHost(const QString &executable) {
   if (executable.isEmpty()) return;
   const QString script = nativeHostScriptPath();
-  QDir().mkpath(QFileInfo(script).absolutePath());
-  (void)platform::DocumentStore::writeAtomically(script, nativeHostScript(executable).toUtf8());
-  QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  platform::Paths::ensureDir(QFileInfo(script).absolutePath());
+  // The browser runs it as this user: executable by the person alone, as every
+  // file of the app's folders. Only a file just written is changed (a link
+  // refused at its path must not hand its mode to what it points at).
+  if (platform::DocumentStore::writeAtomically(script, nativeHostScript(executable).toUtf8()))
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray manifest = nativeHostManifest(script);
   for (const QString &folder : nativeHostManifestFolders()) {
     QDir().mkpath(folder);

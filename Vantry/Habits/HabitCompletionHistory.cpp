@@ -78,7 +78,7 @@ QString HabitCompletionHistory::storeFilePath() {
 }
 
 std::optional<QJsonObject> HabitCompletionHistory::readStoreFile() {
-  return user_list_file::readUsers(storeFilePath());
+  return user_list_file::readUsers(storeFilePath(), platform::store_limits::completionDays);
 }
 
 std::vector<HabitCompletionDay> HabitCompletionHistory::decodeDays(const QJsonArray &array) {

@@ -44,7 +44,7 @@ struct EntryFile {
 EntryFile readEntryFile() {
   namespace ds = platform::DocumentStore;
   const QString path = filePath();
-  const auto result = ds::readJson(path, [](const QJsonDocument &doc) {
+  const auto result = ds::readJson(path, platform::store_limits::habitEntries, [](const QJsonDocument &doc) {
     if (!doc.isObject()) return false;
     const QJsonObject users = doc.object();
     return std::all_of(users.begin(), users.end(), [](const QJsonValue &v) { return isSliceShape(v); });

@@ -29,7 +29,7 @@ LocalHabitStore &LocalHabitStore::shared() {
 QString LocalHabitStore::fileURL() const { return platform::Paths::documentPath(QString::fromLatin1(kFileName)); }
 
 std::vector<UserHabit> LocalHabitStore::load(const QString &userKey) const {
-  const auto users = user_list_file::readUsers(fileURL());
+  const auto users = user_list_file::readUsers(fileURL(), platform::store_limits::habits);
   if (!users || !users->contains(userKey)) return {};
   std::vector<UserHabit> out;
   for (const QJsonValue &v : users->value(userKey).toArray())
@@ -38,7 +38,7 @@ std::vector<UserHabit> LocalHabitStore::load(const QString &userKey) const {
 }
 
 bool LocalHabitStore::save(const std::vector<UserHabit> &habits, const QString &userKey) {
-  auto users = user_list_file::readUsers(fileURL());
+  auto users = user_list_file::readUsers(fileURL(), platform::store_limits::habits);
   // A file that exists but cannot be read (and was not moved aside) must not be replaced.
   if (!users) {
     platform::logWarning(QStringLiteral("habits_store.json cannot be read; the habits were not saved"));
@@ -54,7 +54,7 @@ bool LocalHabitStore::save(const std::vector<UserHabit> &habits, const QString &
 }
 
 bool LocalHabitStore::remove(const QString &userKey) {
-  auto users = user_list_file::readUsers(fileURL());
+  auto users = user_list_file::readUsers(fileURL(), platform::store_limits::habits);
   if (!users) return false;
   if (!users->contains(userKey)) return true;
   users->remove(userKey);
@@ -62,7 +62,7 @@ bool LocalHabitStore::remove(const QString &userKey) {
 }
 
 bool LocalHabitStore::keepUnsent(const QString &userKey) {
-  auto users = user_list_file::readUsers(fileURL());
+  auto users = user_list_file::readUsers(fileURL(), platform::store_limits::habits);
   if (!users) return false;
   if (!users->contains(userKey)) return true;
   QJsonArray unsent;

@@ -11,9 +11,9 @@
 
 namespace vantry::user_list_file {
 
-std::optional<QJsonObject> readUsers(const QString &path) {
+std::optional<QJsonObject> readUsers(const QString &path, const platform::StoreLimit &store) {
   namespace ds = platform::DocumentStore;
-  const auto result = ds::readJson(path, [](const QJsonDocument &doc) {
+  const auto result = ds::readJson(path, store, [](const QJsonDocument &doc) {
     if (!doc.isObject()) return false;
     const QJsonObject users = doc.object();
     for (auto it = users.begin(); it != users.end(); ++it)

@@ -5,6 +5,8 @@
 // reader but left in place in the stored array, so no save ever drops it.
 #pragma once
 
+#include "platform/core/StoreLimits.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -15,7 +17,7 @@ namespace vantry::user_list_file {
 
 // The user dictionary; nothing when the file exists but could not be read and
 // is still in place (then it must not be overwritten).
-std::optional<QJsonObject> readUsers(const QString &path);
+std::optional<QJsonObject> readUsers(const QString &path, const platform::StoreLimit &store);
 bool writeUsers(const QString &path, const QJsonObject &users);
 
 // Sign-out of `userId`: its entry keeps only `outbox`, the `count` records the

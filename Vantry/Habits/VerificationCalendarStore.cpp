@@ -50,7 +50,7 @@ void VerificationCalendarStore::loadForUser(const QString &userId) {
   using namespace verification_calendar_detail;
   auto list = queue_.syncResult([&userId] {
     if (userId.isEmpty()) return decodeRecords(user_list_file::readGuestList(QLatin1String(kGuestKey)));
-    const auto users = user_list_file::readUsers(platform::Paths::documentPath(QLatin1String(kFileName)));
+    const auto users = user_list_file::readUsers(platform::Paths::documentPath(QLatin1String(kFileName)), platform::store_limits::verificationRecords);
     return newestFirst(decodeRecords(users.value_or(QJsonObject{}).value(userId).toArray()));
   });
   records = std::move(list);
@@ -66,7 +66,7 @@ void VerificationCalendarStore::addRecordForUser(const VerificationRecord &recor
       return decodeRecords(stored);
     }
     const QString path = platform::Paths::documentPath(QLatin1String(kFileName));
-    const auto read = user_list_file::readUsers(path);
+    const auto read = user_list_file::readUsers(path, platform::store_limits::verificationRecords);
     QJsonObject users = read.value_or(QJsonObject{});
     // Appending to the stored array keeps any record this build cannot read.
     QJsonArray mine = users.value(userId).toArray();

@@ -43,7 +43,7 @@ void VideoVerificationSessionStore::loadForUser(const QString &userId) {
   using namespace video_session_store_detail;
   auto list = queue_.syncResult([&userId] {
     if (userId.isEmpty()) return decodeSessions(user_list_file::readGuestList(QLatin1String(kGuestKey)));
-    const auto users = user_list_file::readUsers(platform::Paths::documentPath(QLatin1String(kFileName)));
+    const auto users = user_list_file::readUsers(platform::Paths::documentPath(QLatin1String(kFileName)), platform::store_limits::videoSessions);
     auto mine = decodeSessions(users.value_or(QJsonObject{}).value(userId).toArray());
     std::stable_sort(mine.begin(), mine.end(),
                      [](const VideoVerificationSession &a, const VideoVerificationSession &b) {

@@ -44,7 +44,7 @@ Outcome change(const QString &userId, const std::function<void(QJsonArray &)> &e
     return {decodeMeals(before), false};
   }
   const QString path = filePath();
-  const std::optional<QJsonObject> read = file::readUsers(path);
+  const std::optional<QJsonObject> read = file::readUsers(path, platform::store_limits::dietLog);
   if (!read) return {{}, false};
   QJsonObject users = *read;
   QJsonArray mine = users.value(userId).toArray();
@@ -76,7 +76,7 @@ void DietLogStore::loadForUser(const QString &userId) {
   using namespace diet_log_detail;
   auto list = queue_.syncResult([&userId] {
     if (userId.isEmpty()) return decodeMeals(user_list_file::readGuestList(QLatin1String(kGuestKey)));
-    const auto users = user_list_file::readUsers(filePath());
+    const auto users = user_list_file::readUsers(filePath(), platform::store_limits::dietLog);
     return newestFirst(decodeMeals(users.value_or(QJsonObject{}).value(userId).toArray()));
   });
   meals = std::move(list);

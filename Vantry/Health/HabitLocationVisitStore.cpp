@@ -70,7 +70,7 @@ HabitLocationVisitStore &HabitLocationVisitStore::shared() {
 HabitLocationVisitStore::HabitLocationVisitStore()
     : dir_(platform::Paths::documentsDir() + QStringLiteral("/location_visits")),
       queue_(std::make_unique<platform::SerialQueue>(QStringLiteral("HabitLocationVisitStore"))) {
-  QDir().mkpath(dir_);
+  platform::Paths::ensureDir(dir_);
 }
 
 HabitLocationVisitStore::~HabitLocationVisitStore() = default;
@@ -85,7 +85,7 @@ QString HabitLocationVisitStore::fileFor(const QString &userId) const {
 }
 
 HabitLocationVisitStore::Payload HabitLocationVisitStore::loadPayload(const QString &userId) const {
-  const auto bytes = platform::DocumentStore::readBytes(fileFor(userId));
+  const auto bytes = platform::DocumentStore::readBytes(fileFor(userId), platform::store_limits::locationVisits);
   if (!bytes) return {};
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);

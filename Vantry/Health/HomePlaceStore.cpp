@@ -92,7 +92,7 @@ HomePlaceStore &HomePlaceStore::shared() {
 HomePlaceStore::HomePlaceStore()
     : dir_(platform::Paths::documentsDir() + QStringLiteral("/home_place")),
       queue_(std::make_unique<platform::SerialQueue>(QStringLiteral("HomePlaceStore"))) {
-  QDir().mkpath(dir_);
+  platform::Paths::ensureDir(dir_);
 }
 
 HomePlaceStore::~HomePlaceStore() = default;
@@ -112,13 +112,13 @@ HomePlaceStore::Payload HomePlaceStore::loadPayload(const QString &userId, bool 
     // A file we cannot decode is kept aside rather than overwritten: its log is
     // not ours to wipe.
     std::optional<Payload> decoded;
-    const auto read = platform::DocumentStore::readJson(path, [&](const QJsonDocument &doc) {
+    const auto read = platform::DocumentStore::readJson(path, platform::store_limits::homePlace, [&](const QJsonDocument &doc) {
       decoded = Payload::decode(doc);
       return decoded.has_value();
     });
     return read.state == platform::DocumentStore::ReadState::Ok ? std::move(*decoded) : Payload{};
   }
-  const auto bytes = platform::DocumentStore::readBytes(path);
+  const auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::homePlace);
   if (!bytes) return {};
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);

@@ -29,7 +29,7 @@ std::optional<QString> SleepActivityAlert::directoryURL() {
 
 bool SleepActivityAlert::isEnabled(const QString &key, const std::optional<QString> &directory) {
   if (!directory) return true;
-  const auto bytes = platform::DocumentStore::readBytes(*directory + QStringLiteral("/prefs.json"));
+  const auto bytes = platform::DocumentStore::readBytes(*directory + QStringLiteral("/prefs.json"), platform::store_limits::sleepAlert);
   if (!bytes) return true;
   const auto doc = platform::json::parse(*bytes);
   if (!doc || !doc->isObject()) return true;
@@ -41,7 +41,7 @@ void SleepActivityAlert::syncConfig(const std::optional<Config> &config, const s
   if (!directory) return;
   const QString file = *directory + QStringLiteral("/config.json");
   std::optional<Config> stored;
-  if (const auto bytes = platform::DocumentStore::readBytes(file))
+  if (const auto bytes = platform::DocumentStore::readBytes(file, platform::store_limits::sleepAlert))
     if (const auto doc = platform::json::parse(*bytes)) stored = Config::fromJson(doc->object());
   if (stored == config) return;
   if (config) writeConfig(*config, file);

@@ -30,7 +30,7 @@ bool isProgressMap(const QJsonDocument &doc) {
 
 // The stored map, or nothing when the file is missing or was moved aside.
 std::optional<QJsonObject> readMap(const QString &path) {
-  const platform::DocumentStore::ReadResult read = platform::DocumentStore::readJson(path, &isProgressMap);
+  const platform::DocumentStore::ReadResult read = platform::DocumentStore::readJson(path, platform::store_limits::tutorialProgress, &isProgressMap);
   if (read.state != platform::DocumentStore::ReadState::Ok) return std::nullopt;
   return read.document.object();
 }

@@ -73,7 +73,11 @@ ui::View RootContentView::body(ui::Context &) const {
                             ? ui::View(root_content_detail::SignedInContent{})
                             : ui::View(AuthGateView{}
                                            .environment<ui::ColorSchemeKey>(ui::ColorScheme::light)
-                                           .buttonStyle(root_content_detail::rootButtonStyle()));
+                                           .buttonStyle(root_content_detail::rootButtonStyle())
+                                           // What a start found wrong with the stored files shows before sign-in too.
+                                           .overlay(ErrorBannerView{}.environment<GlobalErrorStoreKey>(
+                                                        &GlobalErrorStore::shared()),
+                                                    ui::Alignment::bottom()));
   return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}});
 }
 

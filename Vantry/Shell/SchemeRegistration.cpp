@@ -92,7 +92,7 @@ QStringList packagedEntries() {
 
 Outcome ensureRegistered(const QString &executable, bool setDefaultHandler) {
   const QString path = desktopEntryPath();
-  if (const auto current = platform::DocumentStore::readBytes(path)) {
+  if (const auto current = platform::DocumentStore::readBytes(path, platform::store_limits::smallFile)) {
     // An entry that still starts a program is left alone, whichever binary ran.
     const QString program = execProgram(QString::fromUtf8(*current));
     const QFileInfo target(program);

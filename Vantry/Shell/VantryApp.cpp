@@ -10,10 +10,13 @@
 #include "Health/ScreenTimeMarkerImporter.h"
 #include "Shell/QABackendChecks.h"
 #include "Shell/QASmokeChecks.h"
+#include "Shell/StoreNotices.h"
 #include "Shell/QAUIChecks.h"
 #include "Social/PokeService.h"
 
+#include "platform/core/DocumentStore.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
 namespace vantry {
@@ -46,6 +49,10 @@ bool VantryApp::resetAllData() {
 }
 
 void VantryApp::init(const LaunchSwitches &switches) {
+  // This is the one running instance: what a killed save left is removed, and
+  // files an older version wrote readable by all become the person's alone.
+  platform::DocumentStore::tidyFolders(platform::Paths::appFolders());
+  StoreNotices::install();
   // Before the centre delivers what came due while the app was closed: alarm
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();

@@ -17,7 +17,7 @@ namespace vantry {
 class VantryApp {
  public:
   // Start-up steps after the browser-guard check (which main makes before any
-  // GUI exists): the reset switch, the screen-time marker import, the clay-still
+  // GUI exists): tidying the app's folders, store notices to the banner, the reset switch, the screen-time marker import, the clay-still
   // pre-render and the scripted QA start.
   static void init(const LaunchSwitches &switches);
   // The reset switch: sign out, forget the habits, remove the login keys. A

@@ -81,7 +81,7 @@ QString DayReportStore::storeFilePath() {
 
 DayReportStore::Record DayReportStore::readStoreFile() {
   const auto read =
-      platform::DocumentStore::readJson(storeFilePath(), [](const QJsonDocument &doc) { return doc.isObject(); });
+      platform::DocumentStore::readJson(storeFilePath(), platform::store_limits::dayReports, [](const QJsonDocument &doc) { return doc.isObject(); });
   Record record;
   if (read.state != platform::DocumentStore::ReadState::Ok) return record;
   const QJsonObject byUser = read.document.object();

@@ -53,7 +53,7 @@ QJsonArray encodeJobs(const std::vector<VerificationJob> &jobs) {
 
 // The user-keyed file; an unreadable one is moved aside by the document store.
 QJsonObject readJobsFile() {
-  const auto r = platform::DocumentStore::readJson(jobsFilePath(), [](const QJsonDocument &d) { return d.isObject(); });
+  const auto r = platform::DocumentStore::readJson(jobsFilePath(), platform::store_limits::verificationJobs, [](const QJsonDocument &d) { return d.isObject(); });
   return r.state == platform::DocumentStore::ReadState::Ok ? r.document.object() : QJsonObject{};
 }
 
@@ -119,7 +119,7 @@ void VerificationJobQueue::save() {
 platform::Result<std::vector<QString>> VerificationJobQueue::writeFrames(const std::vector<QByteArray> &frames,
                                                                         const QUuid &jobId, const QString &prefix) {
   const QString folder = framesFolder(jobId);
-  if (!QDir().mkpath(folder))
+  if (!QFileInfo(platform::Paths::ensureDir(folder)).isDir())
     return platform::Error(QStringLiteral("VerificationJobQueue"), 1,
                            QStringLiteral("Couldn't create the folder %1.").arg(folder));
   std::vector<QString> names;

@@ -109,7 +109,7 @@ QCoro::Task<> VerificationJobQueue::sendJob(QUuid jobId) {
   const QString folder = framesFolder(job.id) + QLatin1Char('/');
   std::vector<QByteArray> frames;
   for (const QString &name : reanalysis ? *job.reanalyzeFrameFilenames : job.frameFilenames)
-    if (auto bytes = platform::DocumentStore::readBytes(folder + name)) frames.push_back(std::move(*bytes));
+    if (auto bytes = platform::DocumentStore::readBytes(folder + name, platform::store_limits::verificationFrame)) frames.push_back(std::move(*bytes));
   if (frames.empty()) {
     const auto n = job.frameFilenames.size();
     updateJob(jobId, [n](VerificationJob &j) {

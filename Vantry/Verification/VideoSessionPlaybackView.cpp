@@ -4,6 +4,7 @@
 #include "VerificationScreenStyle.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/DocumentStore.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Button.h"
@@ -54,10 +55,9 @@ platform::SerialQueue &decodeQueue() {
 std::vector<QImage> decodeFrames(const std::vector<QString> &paths) {
   std::vector<QImage> images;
   for (const QString &path : paths) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) continue;
+    const auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::verificationFrame);
     QImage image;
-    if (image.loadFromData(f.readAll())) images.push_back(std::move(image));
+    if (bytes && image.loadFromData(*bytes)) images.push_back(std::move(image));
   }
   return images;
 }

@@ -128,7 +128,7 @@ void PacketTunnelProvider::evidenceWriteFailed(const QString &why) {
 
 void PacketTunnelProvider::trimUptimeEventsFile() {
   const QString path = uptimeEventsFilePath();
-  const auto bytes = platform::DocumentStore::readBytes(path);
+  const auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::filterEvidence);
   if (!bytes) return;
   const auto text = ped::decodeUtf8(*bytes);
   if (!text) return;
@@ -147,7 +147,7 @@ void PacketTunnelProvider::appendPowerEvidence(const QString &event, const Filte
   // A file that is not JSON is moved aside (and logged) before the new list is
   // written; an entry that does not decode is skipped, the others are kept.
   std::vector<FilterPowerEvidence::Entry> entries;
-  const auto read = platform::DocumentStore::readJson(path, [](const QJsonDocument &d) { return d.isArray(); });
+  const auto read = platform::DocumentStore::readJson(path, platform::store_limits::filterEvidence, [](const QJsonDocument &d) { return d.isArray(); });
   if (read.state == platform::DocumentStore::ReadState::Ok)
     entries = platform::json::decodeList<FilterPowerEvidence::Entry>(
         read.document.array(),

@@ -200,7 +200,7 @@ bool ProviderConfigurationStore::save(const Contents &contents) {
   // A file this daemon cannot decode is kept aside, never overwritten unseen.
   if (QFile::exists(path_)) {
     const ReadResult current = read();
-    if (current.status == ReadResult::Status::unreadable && !current.transient) platform::DocumentStore::moveAside(path_);
+    if (current.status == ReadResult::Status::unreadable && !current.transient) platform::DocumentStore::moveAside(path_, platform::store_limits::filterBlockSet);
   }
   QString error;
   if (!contents.blockSet && !contents.enforcedLists) {

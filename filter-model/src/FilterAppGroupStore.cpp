@@ -1,5 +1,6 @@
 #include "FilterAppGroupStore.h"
 
+#include "ControlFrame.h"
 #include "FilterEnforcementDump.h"
 #include "FilterJsonReader.h"
 
@@ -22,6 +23,9 @@
 #include <sys/stat.h>
 
 namespace vantry {
+
+// No larger set could reach the daemon, so none larger is read.
+static_assert(platform::store_limits::filterBlockSet.maxBytes == qint64(kMaxControlFrame));
 
 namespace app_group_store_detail {
 constexpr double kTrafficKeepSeconds = 259200;  // 3 days
@@ -170,7 +174,7 @@ std::optional<std::pair<QByteArray, std::shared_ptr<const FilterBlockSet>>> read
     std::lock_guard lock(c.lock);
     if (c.path == path && sameFile(c.identity, *now)) return std::make_pair(c.bytes, c.set);
   }
-  auto bytes = platform::DocumentStore::readBytes(path);
+  auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::filterBlockSet);
   if (!bytes) return std::nullopt;
   std::lock_guard lock(c.lock);
   c.path = path;
@@ -255,7 +259,7 @@ bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::Use
   const std::optional<QByteArray> previous = cached ? std::optional(cached->first) : suite->data(legacyKey);
   if (previous && !(cached && cached->second) && !FilterBlockSet::decode(*previous)) {
     if (QFileInfo::exists(file)) {
-      platform::DocumentStore::moveAside(file);
+      platform::DocumentStore::moveAside(file, platform::store_limits::filterBlockSet);
     } else {
       platform::logWarning(QStringLiteral("[VTYFilter] moved an unreadable stored block set aside to %1")
                                .arg(key(FilterAppGroupKeys::kBlockSetUnreadable)));
@@ -400,9 +404,9 @@ std::vector<QString> readProviderLog() {
 // ---- Uptime evidence
 
 std::vector<FilterUptimeEvent> readUptimeEventsFile() {
-  QFile f(uptimeEventsFilePath());
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = f.readAll();
+  const auto read = platform::DocumentStore::readBytes(uptimeEventsFilePath(), platform::store_limits::filterEvidence);
+  if (!read) return {};
+  const QByteArray &bytes = *read;
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decoder.decode(bytes);
   if (decoder.hasError()) return {};

@@ -5,6 +5,7 @@
 #include "FilterAppGroupStore.h"
 #include "FilterJsonReader.h"
 
+#include "platform/core/DocumentStore.h"
 #include "platform/core/Json.h"
 
 #include <QDBusConnection>
@@ -247,9 +248,9 @@ QString Entry::reportLine() const {
 // ---- The power file
 
 std::vector<Entry> loadEntries() {
-  QFile f(powerEventsFilePath());
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const auto array = filter_json::parseArray(f.readAll());
+  const auto bytes = platform::DocumentStore::readBytes(powerEventsFilePath(), platform::store_limits::filterEvidence);
+  if (!bytes) return {};
+  const auto array = filter_json::parseArray(*bytes);
   if (!array) return {};
   // One unreadable entry never hides the others.
   return platform::json::decodeList<Entry>(

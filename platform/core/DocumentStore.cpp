@@ -2,36 +2,152 @@
 
 #include "Log.h"
 #include "Json.h"
+#include "Paths.h"
 
 #include <QDateTime>
-#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::DocumentStore {
 
-std::optional<QByteArray> readBytes(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  return f.readAll();
+namespace {
+
+struct Notices {
+  std::mutex lock;
+  std::function<void(const Notice &)> handler;
+  std::vector<Notice> early;         // found before a handler was installed
+  std::set<QString> refusedPaths;    // a refused write is told once per path
+};
+Notices &notices() {
+  static auto *n = new Notices;  // never destroyed: stores write at exit
+  return *n;
 }
 
-ReadResult readJson(const QString &path) {
-  if (!QFileInfo::exists(path)) return {};
-  const auto bytes = readBytes(path);
-  if (!bytes) {
-    logWarning(QStringLiteral("cannot read %1").arg(path));
-    return {ReadState::Unreadable, {}};
+void tell(Notice notice) {
+  std::function<void(const Notice &)> handler;
+  {
+    auto &n = notices();
+    std::lock_guard lock(n.lock);
+    if (!n.handler) {
+      if (n.early.size() < 16) n.early.push_back(std::move(notice));
+      return;
+    }
+    handler = n.handler;
   }
+  handler(notice);
+}
+
+QString sizeText(qint64 bytes) {
+  return bytes >= store_limits::MiB ? QStringLiteral("%1 MB").arg(bytes / store_limits::MiB)
+                                    : QStringLiteral("%1 KB").arg(bytes / store_limits::KiB);
+}
+
+enum class Raw { missing, ok, cannotOpen, notAFile, oversized };
+
+// Reads at most the store's limit: the size is checked before a byte is read,
+// and a file that grows while it is read stops the read one byte past it. A
+// FIFO or device at the path never blocks (O_NONBLOCK) and is not read.
+Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &error) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT ? Raw::missing : Raw::cannotOpen;
+  }
+  struct stat st {};
+  Raw result = Raw::ok;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+    result = Raw::cannotOpen;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = Raw::notAFile;
+  } else if (st.st_size > maxBytes) {
+    result = Raw::oversized;
+  } else {
+    out.resize(qsizetype(st.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+      if (done == out.size()) {
+        if (done > maxBytes) {
+          result = Raw::oversized;
+          break;
+        }
+        out.resize(std::min<qsizetype>(qsizetype(maxBytes) + 1, done * 2 + 4096));
+      }
+      const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        result = Raw::cannotOpen;
+        break;
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    out.truncate(done);
+  }
+  ::close(fd);
+  if (result != Raw::ok) out.clear();
+  return result;
+}
+
+// Missing, cannot-open and ok pass through; a file we must not read is moved aside.
+std::optional<QByteArray> readChecked(const QString &path, const StoreLimit &store, bool &present) {
+  QByteArray bytes;
+  int error = 0;
+  present = true;
+  switch (readBounded(path, store.maxBytes, bytes, error)) {
+    case Raw::ok: return bytes;
+    case Raw::missing: present = false; return std::nullopt;
+    case Raw::cannotOpen:
+      logWarning(QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
+      return std::nullopt;
+    case Raw::notAFile: moveAside(path, store, QStringLiteral("is not a regular file")); return std::nullopt;
+    case Raw::oversized:
+      moveAside(path, store, QStringLiteral("is larger than the %1 %2 may hold").arg(sizeText(store.maxBytes), QLatin1String(store.name)));
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void setNoticeHandler(std::function<void(const Notice &)> handler) {
+  std::vector<Notice> early;
+  {
+    auto &n = notices();
+    std::lock_guard lock(n.lock);
+    n.handler = handler;
+    if (handler) early = std::exchange(n.early, {});
+  }
+  for (const Notice &notice : early) handler(notice);
+}
+
+std::optional<QByteArray> readBytes(const QString &path, const StoreLimit &store) {
+  bool present = false;
+  return readChecked(path, store, present);
+}
+
+ReadResult readJson(const QString &path, const StoreLimit &store) {
+  bool present = false;
+  const auto bytes = readChecked(path, store, present);
+  if (!present) return {};
+  if (!bytes) return {ReadState::Unreadable, {}};
   auto doc = json::parse(*bytes);
   if (!doc) {
-    moveAside(path);
+    moveAside(path, store);
     return {ReadState::Unreadable, {}};
   }
   return {ReadState::Ok, *doc};
@@ -39,22 +155,35 @@ ReadResult readJson(const QString &path) {
 
 namespace {
 
-// The mode a new file gets, as open(2) would give it: 0666 less the umask
-// (read from /proc, since umask(2) cannot be asked without changing it).
-mode_t newFileMode() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly))
-    for (const QByteArray &line : status.readAll().split('\n'))
-      if (line.startsWith("Umask:")) return 0666 & ~mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-  return 0644;
-}
-
 bool failWrite(const QString &path, const char *step, int fd = -1, const QByteArray &temp = {}) {
   const int error = errno;
-  if (fd >= 0) ::close(fd);
   if (!temp.isEmpty()) ::unlink(temp.constData());
+  if (fd >= 0) ::close(fd);
   logWarning(QStringLiteral("cannot write %1 (%2): %3").arg(path, QLatin1String(step), QString::fromLocal8Bit(strerror(error))));
   return false;
+}
+
+bool refuseLink(const QString &path) {
+  {
+    auto &n = notices();
+    std::lock_guard lock(n.lock);
+    if (!n.refusedPaths.insert(path).second) return false;
+  }
+  logWarning(QStringLiteral("refused to write %1: it is a symbolic link, and nothing is written through one").arg(path));
+  Notice notice;
+  notice.kind = Notice::Kind::writeRefused;
+  notice.path = path;
+  notice.reason = QStringLiteral("is a symbolic link");
+  tell(std::move(notice));
+  return false;
+}
+
+// "<name>." and six letters or digits, as mkstemp(3) names them.
+QByteArray temporaryName(const QByteArray &name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QByteArray temp = name + '.';
+  for (int i = 0; i < 6; ++i) temp += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+  return temp;
 }
 
 }  // namespace
@@ -65,15 +194,25 @@ bool writeAtomically(const QString &path, const QByteArray &bytes) {
   // one. Every byte is checked: a full disk must fail here, not leave a torn
   // file in place of a good one.
   const QFileInfo info(path);
-  const QString target = info.isSymLink() ? info.symLinkTarget() : path;
-  const QString dir = QFileInfo(target).absolutePath();
-  QDir().mkpath(dir);
-  const QByteArray targetName = QFile::encodeName(target);
-  QByteArray temp = targetName + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return failWrite(path, "create");
+  const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+  // The path itself is replaced, never what a link there points at: a link
+  // planted at a store would send the person's data anywhere they can write.
   struct stat old {};
-  const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+  const bool exists = ::lstat(name.constData(), &old) == 0;
+  if (exists && S_ISLNK(old.st_mode)) return refuseLink(path);
+  const QString dir = info.absolutePath();
+  Paths::ensureDir(dir);
+  const mode_t mode = exists ? (old.st_mode & 07777) : 0600;
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = temporaryName(name);
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return failWrite(path, "create");
+  // Held until the rename: a start tidying the folder leaves a live write's file alone.
+  ::flock(fd, LOCK_EX);
   if (::fchmod(fd, mode) != 0) return failWrite(path, "mode", fd, temp);
   for (qsizetype done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -82,8 +221,8 @@ bool writeAtomically(const QString &path, const QByteArray &bytes) {
     done += n;
   }
   if (::fsync(fd) != 0) return failWrite(path, "sync", fd, temp);
-  if (::close(fd) != 0) return failWrite(path, "close", -1, temp);
-  if (::rename(temp.constData(), targetName.constData()) != 0) return failWrite(path, "rename", -1, temp);
+  if (::rename(temp.constData(), name.constData()) != 0) return failWrite(path, "rename", fd, temp);
+  if (::close(fd) != 0) logWarning(QStringLiteral("closing %1 after its rename failed").arg(path));
   // The rename itself lasts only once the folder is synced.
   const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
@@ -97,18 +236,86 @@ bool writeJson(const QString &path, const QJsonDocument &doc) {
   return writeAtomically(path, doc.toJson(QJsonDocument::Compact));
 }
 
-QString moveAside(const QString &path) {
-  QString target = path + QStringLiteral(".unreadable-") +
-                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  for (int n = 2; QFileInfo::exists(target); ++n)
-    target = path + QStringLiteral(".unreadable-") +
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-             QStringLiteral("-%1").arg(n);
-  if (QFile::rename(path, target))
-    logWarning(QStringLiteral("%1 could not be decoded; kept it as %2").arg(path, target));
-  else
-    logWarning(QStringLiteral("%1 could not be decoded and could not be moved aside").arg(path));
+QString moveAside(const QString &path, const StoreLimit &store, const QString &reason) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = path + QStringLiteral(".unreadable-") + stamp;
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+    target = path + QStringLiteral(".unreadable-") + stamp + QStringLiteral("-%1").arg(n);
+  // A rename, not a copy: a file of any size is set aside at no cost.
+  if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+    logWarning(QStringLiteral("%1 %2 and could not be moved aside: %3")
+                   .arg(path, reason, QString::fromLocal8Bit(strerror(errno))));
+    return target;
+  }
+  logWarning(QStringLiteral("%1 %2; kept it as %3").arg(path, reason, target));
+  if (store.personCares) {
+    Notice notice;
+    notice.kind = Notice::Kind::setAside;
+    notice.storeName = QString::fromLatin1(store.name);
+    notice.path = path;
+    notice.asidePath = target;
+    notice.reason = reason;
+    tell(std::move(notice));
+  }
   return target;
+}
+
+namespace {
+
+// A file a killed writeAtomically left: "<name>.XXXXXX" beside (or in place
+// of) a store, and no live writer holds its lock.
+bool isLeftTemporary(const QString &filePath, const QString &fileName) {
+  static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+  const auto match = pattern.match(fileName);
+  if (!match.hasMatch()) return false;
+  const QString stem = match.captured(1);
+  const QString beside = QFileInfo(filePath).absolutePath() + u'/' + stem;
+  if (!stem.endsWith(QStringLiteral(".json")) && !QFileInfo::exists(beside)) return false;
+  const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// Sets the mode through a descriptor opened without following links, so a
+// link swapped in meanwhile is never changed in its target's place.
+void bringMode(const QString &path, bool folder, mode_t want) {
+  const int fd = ::open(QFile::encodeName(path).constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != want && ::fchmod(fd, want) != 0)
+    logWarning(QStringLiteral("cannot make %1 private: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+  ::close(fd);
+}
+
+}  // namespace
+
+void tidyFolders(const QStringList &roots) {
+  int removed = 0;
+  for (const QString &root : roots) {
+    const QFileInfo rootInfo(root);
+    if (!rootInfo.isDir() || rootInfo.isSymLink()) continue;
+    bringMode(root, true, 0700);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      struct stat st {};
+      if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+      if (S_ISDIR(st.st_mode)) {
+        bringMode(path, true, 0700);
+      } else if (S_ISREG(st.st_mode)) {
+        if (isLeftTemporary(path, it.fileName()) && ::unlink(QFile::encodeName(path).constData()) == 0) {
+          ++removed;
+          continue;
+        }
+        bringMode(path, false, (st.st_mode & S_IXUSR) ? 0700 : 0600);
+      }
+    }
+  }
+  if (removed > 0) logInfo(QStringLiteral("removed %1 temporary file(s) an interrupted save left").arg(removed));
 }
 
 }  // namespace platform::DocumentStore

@@ -1,13 +1,19 @@
-// File helpers every JSON store uses: atomic writes, and the unreadable-file
-// policy. A file that cannot be decoded is moved aside as
-// "<name>.unreadable-<time>" and logged before anything new is written, so a
-// bad file is never silently overwritten with an empty one.
+// File helpers every JSON store uses: bounded reads, atomic writes, and the
+// unreadable-file policy. A file that cannot be decoded, or is larger than its
+// store's limit (StoreLimits.h), is moved aside as "<name>.unreadable-<time>"
+// and logged before anything new is written, so a bad file is never silently
+// overwritten with an empty one. A store path that is a symbolic link is never
+// written through.
 #pragma once
+
+#include "StoreLimits.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform::DocumentStore {
@@ -19,27 +25,53 @@ struct ReadResult {
   QJsonDocument document;  // set when Ok
 };
 
-// Moves the file to "<path>.unreadable-<yyyyMMdd-HHmmss>" and logs it; returns the new path.
-QString moveAside(const QString &path);
+// What the person should hear about: a store set aside, or a write refused.
+struct Notice {
+  enum class Kind { setAside, writeRefused };
+  Kind kind = Kind::setAside;
+  QString storeName;  // the store's name from its limit; empty for a refused write
+  QString path;
+  QString asidePath;  // setAside: where the file is now
+  QString reason;     // "could not be decoded", "is larger than 8 MB", "is a symbolic link"
+};
+// Receives notices on whichever thread found them. Notices found before a
+// handler is installed are kept (the first few) and handed to it at once.
+// Set aside only for stores the person cares about; a refused write always.
+void setNoticeHandler(std::function<void(const Notice &)> handler);
 
-// Reads a JSON file. A file that is not JSON is moved aside and reported as
-// Unreadable (the caller starts empty); a missing file is Missing.
-ReadResult readJson(const QString &path);
+// Moves the file to "<path>.unreadable-<yyyyMMdd-HHmmss>" and logs it; returns the new path.
+QString moveAside(const QString &path, const StoreLimit &store,
+                  const QString &reason = QStringLiteral("could not be decoded"));
+
+// Reads a JSON file. A file that is not JSON, not a regular file, or larger
+// than the store's limit is moved aside and reported as Unreadable (the caller
+// starts empty); a missing file is Missing.
+ReadResult readJson(const QString &path, const StoreLimit &store);
 // As readJson, but the caller decides whether the parsed document is usable:
 // when `accept` returns false the file is moved aside too.
 template <class Accept>
-ReadResult readJson(const QString &path, Accept accept) {
-  ReadResult r = readJson(path);
+ReadResult readJson(const QString &path, const StoreLimit &store, Accept accept) {
+  ReadResult r = readJson(path, store);
   if (r.state == ReadState::Ok && !accept(r.document)) {
-    moveAside(path);
+    moveAside(path, store);
     r = {ReadState::Unreadable, {}};
   }
   return r;
 }
 
-std::optional<QByteArray> readBytes(const QString &path);
-// Writes through a temporary file and a rename; parent folders are created.
+// The file's bytes; none when it is missing or cannot be opened. A file larger
+// than the store's limit, or not a regular file, is moved aside (none).
+std::optional<QByteArray> readBytes(const QString &path, const StoreLimit &store);
+// Writes through a temporary file in the same folder and a rename over the
+// path; missing folders are created 0700, a new file is 0600 (an existing
+// one keeps its mode). A path that is a symbolic link is refused.
 bool writeAtomically(const QString &path, const QByteArray &bytes);
 bool writeJson(const QString &path, const QJsonDocument &doc);
+
+// At start, over folders that hold only this app's files: removes the
+// temporary files a killed write left ("<name>.XXXXXX" that no live writer
+// holds) and brings folders to 0700 and files to 0600 (executables 0700).
+// Symbolic links are neither followed nor changed.
+void tidyFolders(const QStringList &roots);
 
 }  // namespace platform::DocumentStore

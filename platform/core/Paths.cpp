@@ -1,6 +1,10 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -32,8 +36,17 @@ QString defaultsFile(const QString &suiteName) {
 }
 QString screenTimeGroupDir() { return appSupportDir() + QStringLiteral("/group.com.vantry.screentime"); }
 
+QStringList appFolders() {
+  return {configDir(), appSupportDir(), stateHome() + QStringLiteral("/vantry"), cacheHome() + QStringLiteral("/vantry")};
+}
+
 QString ensureDir(const QString &path) {
-  QDir().mkpath(path);
+  // Parents first; a folder made here is the person's alone (mkdir(2) applies the umask on top).
+  const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+  if (QFileInfo(clean).isDir()) return path;
+  const QString parent = QFileInfo(clean).absolutePath();
+  if (parent != clean) ensureDir(parent);
+  ::mkdir(QFile::encodeName(clean).constData(), 0700);
   return path;
 }
 

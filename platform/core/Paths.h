@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform::Paths {
 
@@ -20,7 +21,11 @@ QString documentPath(const QString &fileName);
 QString defaultsFile(const QString &suiteName);  // "" = the standard suite (defaults.json)
 QString screenTimeGroupDir();  // dataHome()/vantry/group.com.vantry.screentime
 
-// Creates the folder (and parents) if needed; returns the path.
+// The folders that hold only this app's files (settings, data, state, cache);
+// the daemon's shared folders are not among them.
+QStringList appFolders();
+
+// Creates the folder (and parents) if needed, each new one 0700; returns the path.
 QString ensureDir(const QString &path);
 
 }  // namespace platform::Paths

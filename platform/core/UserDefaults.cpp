@@ -71,12 +71,13 @@ std::set<UserDefaults *> &live() {
   return *s;
 }
 
-// Exclusive lock on a side file for the span of one read-change-write.
+// Exclusive lock on a side file for the span of one read-change-write. A link
+// planted at the lock's path is not followed (nothing is created where it points).
 class FileLock {
  public:
   explicit FileLock(const QString &path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    fd_ = ::open((path + QStringLiteral(".lock")).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    Paths::ensureDir(QFileInfo(path).absolutePath());
+    fd_ = ::open((path + QStringLiteral(".lock")).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
   }
   ~FileLock() {
@@ -90,7 +91,7 @@ class FileLock {
 };
 
 QJsonObject readFile(const QString &path) {
-  const auto r = DocumentStore::readJson(path, [](const QJsonDocument &d) { return d.isObject(); });
+  const auto r = DocumentStore::readJson(path, store_limits::settings, [](const QJsonDocument &d) { return d.isObject(); });
   return r.state == DocumentStore::ReadState::Ok ? r.document.object() : QJsonObject{};
 }
 

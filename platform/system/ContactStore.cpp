@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/StoreLimits.h"
 #include "platform/system/EvolutionAddressBooks.h"
 #include "platform/system/FilePanel.h"
 
@@ -311,6 +312,13 @@ Result<AddressBook> ContactStore::readAll() {
   }
   for (const QString &path : sources) {
     QFile f(path);
+    // Not read whole past its limit: the file is the person's, so it is reported, not moved.
+    if (f.size() > store_limits::contacts.maxBytes) {
+      logWarning(QStringLiteral("Contacts: %1 is larger than %2 bytes; not read").arg(path).arg(store_limits::contacts.maxBytes));
+      book.problems << QStringLiteral("%1 is too large to read.").arg(quotedName(path));
+      ++unreadableFiles;
+      continue;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
       logWarning(QStringLiteral("Contacts: %1 could not be opened: %2").arg(path, f.errorString()));
       book.problems << QStringLiteral("%1 couldn’t be opened.").arg(quotedName(path));

@@ -722,7 +722,7 @@ void NotificationCenter::armWallClock(Date when) {
 }
 
 void NotificationCenter::load() {
-  const auto read = DocumentStore::readJson(storePath(), [](const QJsonDocument &doc) {
+  const auto read = DocumentStore::readJson(storePath(), store_limits::notifications, [](const QJsonDocument &doc) {
     return doc.isObject() && doc.object().value(QStringLiteral("pending")).isArray();
   });
   if (read.state != DocumentStore::ReadState::Ok) return;

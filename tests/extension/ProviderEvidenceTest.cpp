@@ -32,12 +32,12 @@ class Evidence : public TunnelFixture {
     TunnelFixture::TearDown();
   }
   QStringList uptimeLines() {
-    return QString::fromUtf8(platform::DocumentStore::readBytes(uptimeEventsFilePath()).value_or(QByteArray()))
+    return QString::fromUtf8(platform::DocumentStore::readBytes(uptimeEventsFilePath(), platform::store_limits::filterEvidence).value_or(QByteArray()))
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
   std::vector<FilterPowerEvidence::Entry> powerEntries() {
     std::vector<FilterPowerEvidence::Entry> out;
-    const auto bytes = platform::DocumentStore::readBytes(powerEventsFilePath());
+    const auto bytes = platform::DocumentStore::readBytes(powerEventsFilePath(), platform::store_limits::filterEvidence);
     for (const QJsonValue &v : QJsonDocument::fromJson(bytes.value_or(QByteArray())).array())
       if (auto e = FilterPowerEvidence::Entry::fromJson(v.toObject())) out.push_back(*e);
     return out;
@@ -115,7 +115,7 @@ TEST_F(Evidence, UptimeLinesAreAppendedAndTrimmedToTheLast200) {
   EXPECT_EQ(kept.size(), 200);
   EXPECT_EQ(kept.front(), QStringLiteral("{\"old\":1}"));
   EXPECT_TRUE(FilterUptimeEvent::fromUptimeLine(kept.back().toUtf8()));
-  EXPECT_TRUE(platform::DocumentStore::readBytes(uptimeEventsFilePath())->endsWith('\n'));
+  EXPECT_TRUE(platform::DocumentStore::readBytes(uptimeEventsFilePath(), platform::store_limits::filterEvidence)->endsWith('\n'));
   EXPECT_EQ(QFile::permissions(uptimeEventsFilePath()) & 0x0777, QFile::Permissions(0x0644) & 0x0777);
 }
 

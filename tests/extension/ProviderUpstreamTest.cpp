@@ -29,7 +29,7 @@ class Upstream : public TunnelFixture {
 
   std::vector<FilterUptimeEvent> uptimeEvents() {
     std::vector<FilterUptimeEvent> events;
-    const auto bytes = platform::DocumentStore::readBytes(uptimeEventsFilePath());
+    const auto bytes = platform::DocumentStore::readBytes(uptimeEventsFilePath(), platform::store_limits::filterEvidence);
     for (const QByteArray &line : bytes.value_or(QByteArray()).split('\n'))
       if (auto e = FilterUptimeEvent::fromUptimeLine(line)) events.push_back(*e);
     return events;

@@ -29,12 +29,12 @@ TEST_F(FilterAppGroupStoreTest, BlockSetFallsBackToTheDefaultAndSavesWithADump) 
   saveFilterBlockSet(s, suite());
   EXPECT_EQ(loadFilterBlockSet(suite()), s);
   // Both in files of their own beside the suite, never in the suite's shared file.
-  const auto dumpBytes = platform::DocumentStore::readBytes(filterEnforcementDumpFilePath(suite()));
+  const auto dumpBytes = platform::DocumentStore::readBytes(filterEnforcementDumpFilePath(suite()), platform::store_limits::filterBlockSet);
   ASSERT_TRUE(dumpBytes);
   const auto dump = FilterEnforcementDump::fromJson(parseObject(*dumpBytes));
   ASSERT_TRUE(dump);
   EXPECT_TRUE(std::count(dump->blockedDomains.begin(), dump->blockedDomains.end(), QStringLiteral("a.com")));
-  EXPECT_EQ(platform::DocumentStore::readBytes(filterBlockSetFilePath(suite())), s.encode());
+  EXPECT_EQ(platform::DocumentStore::readBytes(filterBlockSetFilePath(suite()), platform::store_limits::filterBlockSet), s.encode());
   EXPECT_FALSE(raw(FilterAppGroupKeys::kBlockSet));
   EXPECT_FALSE(raw(FilterAppGroupKeys::kEnforcementDump));
 
@@ -67,7 +67,7 @@ TEST_F(FilterAppGroupStoreTest, AnUnreadableBlockSetFileIsMovedAsideBeforeItIsOv
   const QFileInfo info(file);
   const QStringList aside = info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")});
   ASSERT_EQ(aside.size(), 1);
-  EXPECT_EQ(platform::DocumentStore::readBytes(info.dir().filePath(aside.front())),
+  EXPECT_EQ(platform::DocumentStore::readBytes(info.dir().filePath(aside.front()), platform::store_limits::filterBlockSet),
             QByteArray(R"({"customDomains":["keep.me"]})"));
 }
 

@@ -329,7 +329,7 @@ TEST_F(AuthSessionTest, SignOutClearsEveryKeyAndTheOldUsersFiles) {
   for (const QString &path : {HabitCompletionHistory::storeFilePath(), DayReportStore::storeFilePath(),
                               platform::Paths::documentPath("habit_entries.json")}) {
     SCOPED_TRACE(path.toStdString());
-    const auto read = platform::DocumentStore::readJson(path);
+    const auto read = platform::DocumentStore::readJson(path, platform::store_limits::habitEntries);
     ASSERT_EQ(read.state, platform::DocumentStore::ReadState::Ok);
     EXPECT_FALSE(read.document.object().contains(me));
     EXPECT_TRUE(read.document.object().contains(other));

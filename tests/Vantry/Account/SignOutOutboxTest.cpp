@@ -17,7 +17,7 @@ class SignOutOutboxTest : public BackendTest {
 
   // The user's slice on disk: entries and unsent ids.
   QJsonObject storedSlice(const QString &userId) const {
-    const auto read = platform::DocumentStore::readJson(entriesPath);
+    const auto read = platform::DocumentStore::readJson(entriesPath, platform::store_limits::habitEntries);
     return read.document.object().value(userId).toObject();
   }
   // Two completed days whose push cannot reach the backend.

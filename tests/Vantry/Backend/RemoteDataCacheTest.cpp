@@ -4,7 +4,9 @@
 
 #include "platform/core/DocumentStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QFileInfo>
 
 namespace vantry::testing {
@@ -59,6 +61,23 @@ TEST_F(RemoteDataCacheTest, UnreadableFilesAreMovedAsideAndBadRowsSkipped) {
                {"id":"b","habit_id":"H","timestamp":"2001-09-09T01:46:40.5Z","is_verified":true},
                {"id":"c","timestamp":"2001-09-09T01:46:40Z","is_verified":true}])");
   EXPECT_EQ(read(QStringLiteral("u1")), (std::vector{record("a", 1e9)}));
+}
+
+// A 2 GB sparse friends cache is set aside by its size, unread: the page starts
+// with no cached friends and the next fetch writes a fresh file.
+TEST_F(RemoteDataCacheTest, AnOversizedCacheIsSetAsideUnread) {
+  const QString path = cache().dir() + "/friends_u1.json";
+  {
+    QFile planted(path);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(planted.resize(2LL << 30));
+  }
+  EXPECT_EQ(cache().readValue(QStringLiteral("friends"), QStringLiteral("u1")), std::nullopt);
+  const QStringList aside = QDir(cache().dir()).entryList({"friends_u1.json.unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(QFileInfo(cache().dir() + u'/' + aside.first()).size(), 2LL << 30);
+  cache().saveValue(QJsonArray{}, QStringLiteral("friends"), QStringLiteral("u1"));
+  EXPECT_EQ(cache().readValue(QStringLiteral("friends"), QStringLiteral("u1")), QJsonValue(QJsonArray{}));
 }
 
 TEST_F(RemoteDataCacheTest, IdsThatAreNoPlainNamesNeverReachThePath) {

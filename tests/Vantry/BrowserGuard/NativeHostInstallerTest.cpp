@@ -53,7 +53,7 @@ TEST(NativeHostInstaller, WritesScriptAndNineManifestsAndRepairsItself) {
   EXPECT_EQ(s.readAll(), QByteArray("#!/bin/bash\nexec \"/opt/My Apps/vantry\" --browser-guard-host\n"));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_TRUE(isNativeHostInstalled());
 
   // Only Google Chrome's manifest is the reference.

@@ -18,7 +18,7 @@ class CompletionHistoryTest : public ControllerTest {
  protected:
   static platform::Date now() { return platform::Date::now(); }
   static QJsonObject storedFile() {
-    const auto bytes = platform::DocumentStore::readBytes(HabitCompletionHistory::storeFilePath());
+    const auto bytes = platform::DocumentStore::readBytes(HabitCompletionHistory::storeFilePath(), platform::store_limits::completionDays);
     return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject{};
   }
   static VerificationJob job(const UserHabit &h, platform::Date start, std::optional<double> seconds) {

@@ -18,7 +18,7 @@ class HabitStoreTest : public ControllerTest {
  protected:
   LocalHabitStore &store() { return LocalHabitStore::shared(); }
   QJsonObject storedFile() {
-    const auto bytes = platform::DocumentStore::readBytes(store().fileURL());
+    const auto bytes = platform::DocumentStore::readBytes(store().fileURL(), platform::store_limits::habits);
     return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject{};
   }
   QStringList asideFiles() {
@@ -169,7 +169,7 @@ TEST_F(HabitStoreTest, SignOutWithTheBackendDownKeepsWhatNeverWentAndSendsItAtTh
   history.loadForUser(userId);
   auto verificationRows = [this] { return server.tables().rows(QStringLiteral("verification_records")); };
   auto storedDays = [&userId] {
-    const auto read = platform::DocumentStore::readJson(HabitCompletionHistory::storeFilePath());
+    const auto read = platform::DocumentStore::readJson(HabitCompletionHistory::storeFilePath(), platform::store_limits::completionDays);
     return read.document.object().value(userId).toArray();
   };
 

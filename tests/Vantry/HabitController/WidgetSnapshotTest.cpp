@@ -222,7 +222,7 @@ TEST_F(WidgetSnapshotTest, PublishingKeepsTheSleepAlertRecordInLine) {
   controller().addHabit(makeHabit(QStringLiteral("Sleep"), VerificationType::activity, QStringLiteral("22:30-07:00")));
   ASSERT_TRUE(QFile::exists(config));
   EXPECT_EQ(SleepActivityAlert::Config::fromJson(
-                QJsonDocument::fromJson(*platform::DocumentStore::readBytes(config)).object()),
+                QJsonDocument::fromJson(*platform::DocumentStore::readBytes(config, platform::store_limits::smallFile)).object()),
             (SleepActivityAlert::Config{user.id, QStringLiteral("22:30"), QStringLiteral("07:00")}));
 
   // The user's switch withholds it.

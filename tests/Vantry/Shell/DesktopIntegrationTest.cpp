@@ -45,7 +45,7 @@ class DesktopEntry : public ::testing::Test {
   }
   void TearDown() override { qunsetenv("XDG_DATA_DIRS"); }
   QString userEntry() const {
-    auto bytes = platform::DocumentStore::readBytes(SchemeRegistration::desktopEntryPath());
+    auto bytes = platform::DocumentStore::readBytes(SchemeRegistration::desktopEntryPath(), platform::store_limits::smallFile);
     return bytes ? QString::fromUtf8(*bytes) : QString();
   }
 };
@@ -136,7 +136,7 @@ TEST_F(DesktopEntry, XdgOpenStartsTheRegisteredProgramWithTheLink) {
   ASSERT_EQ(run("xdg-mime", {"default", "vantry.desktop", "x-scheme-handler/vantry"}), 0);
   // xdg-open runs the handler before it returns.
   EXPECT_EQ(run("xdg-open", {"vantry://today"}), 0);
-  const auto opened = platform::DocumentStore::readBytes(home() + "/opened");
+  const auto opened = platform::DocumentStore::readBytes(home() + "/opened", platform::store_limits::smallFile);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->trimmed(), QByteArray("vantry://today"));
 }

@@ -4,11 +4,21 @@
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
 #include "Health/AppNotificationCoordinator.h"
+#include "Shell/GlobalErrorStore.h"
 
+#include "platform/core/DocumentStore.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
+#include "support/Waits.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace vantry;
 
@@ -57,4 +67,49 @@ TEST(VantryApp, CancelledQaStartRunsNothing) {
   QCoro::waitFor(run);
   EXPECT_EQ(QAUITour::shared().authTestsStarted(), 0);
   EXPECT_EQ(QAUITour::shared().toursStarted(), 0);
+}
+
+// A start tidies the app's folders and tells the person, in the error banner,
+// where a store of theirs was set aside and which save a planted link refused.
+TEST(VantryApp, AStartTidiesTheFoldersAndTellsWhereAStoreWentOrWhichSaveWasRefused) {
+  GlobalErrorStore::resetSharedForTesting();
+  GlobalErrorStore::shared().autoDismissSeconds = 600;
+  const QString entries = platform::Paths::documentPath(QStringLiteral("habit_entries.json"));
+  platform::Paths::ensureDir(platform::Paths::documentsDir());
+  {
+    QFile planted(entries);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(planted.resize(platform::store_limits::habitEntries.maxBytes + 1));
+  }
+  const QString left = entries + QStringLiteral(".k3Jd9Q");
+  {
+    QFile f(left);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ::chmod(QFile::encodeName(platform::Paths::documentsDir()).constData(), 0755);
+  // Found while the start reads its stores (before or after the banner is there).
+  EXPECT_EQ(platform::DocumentStore::readJson(entries, platform::store_limits::habitEntries).state,
+            platform::DocumentStore::ReadState::Unreadable);
+  VantryApp::init(LaunchSwitches::parse({"vantry"}));
+  platform::NotificationCenter::current().setDelegate(nullptr);
+  EXPECT_FALSE(QFileInfo::exists(left));
+  struct stat folder {};
+  ASSERT_EQ(::stat(QFile::encodeName(platform::Paths::documentsDir()).constData(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+
+  const QString link = platform::Paths::documentPath(QStringLiteral("linked.json"));
+  ASSERT_TRUE(QFile::link(platform::Paths::home() + QStringLiteral("/elsewhere.json"), link));
+  EXPECT_FALSE(platform::DocumentStore::writeAtomically(link, "[]"));
+
+  auto &errors = GlobalErrorStore::shared().errors;
+  ASSERT_TRUE(vantry_test::runUntil([&] { return errors.get().size() >= 2; }));
+  const AppError &refused = errors.get()[0];
+  const AppError &setAside = errors.get()[1];
+  EXPECT_EQ(setAside.severity, ErrorSeverity::warning);
+  EXPECT_EQ(setAside.shortMessage, QStringLiteral("Couldn't read your habit entries"));
+  EXPECT_TRUE(setAside.fullMessage.contains(entries + QStringLiteral(".unreadable-"))) << setAside.fullMessage.toStdString();
+  EXPECT_EQ(refused.shortMessage, QStringLiteral("Couldn't save linked.json"));
+  EXPECT_TRUE(refused.fullMessage.startsWith(link + QStringLiteral(" is a symbolic link")));
+  EXPECT_FALSE(QFileInfo::exists(platform::Paths::home() + QStringLiteral("/elsewhere.json")));
+  GlobalErrorStore::resetSharedForTesting();
 }

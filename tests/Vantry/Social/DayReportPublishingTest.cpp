@@ -76,7 +76,7 @@ class DayReportPublishingTest : public BackendTest {
     return days;
   }
   static QJsonObject storeFile() {
-    return platform::DocumentStore::readJson(DayReportStore::storeFilePath()).document.object();
+    return platform::DocumentStore::readJson(DayReportStore::storeFilePath(), platform::store_limits::dayReports).document.object();
   }
 };
 

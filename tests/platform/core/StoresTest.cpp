@@ -57,16 +57,16 @@ TEST(Paths, FollowTheEnvironment) {
 TEST(DocumentStore, MissingOkAndUnreadableFiles) {
   CaptureLog capture;
   const QString path = Paths::documentPath(QStringLiteral("sample.json"));
-  EXPECT_EQ(DocumentStore::readJson(path).state, DocumentStore::ReadState::Missing);
+  EXPECT_EQ(DocumentStore::readJson(path, store_limits::smallFile).state, DocumentStore::ReadState::Missing);
 
   ASSERT_TRUE(DocumentStore::writeJson(path, QJsonDocument(QJsonArray{1, 2})));
-  auto ok = DocumentStore::readJson(path);
+  auto ok = DocumentStore::readJson(path, store_limits::smallFile);
   ASSERT_EQ(ok.state, DocumentStore::ReadState::Ok);
   EXPECT_EQ(ok.document.array().size(), 2);
 
   // A broken file is kept aside, never overwritten, and the caller starts empty.
   ASSERT_TRUE(DocumentStore::writeAtomically(path, "{not json"));
-  EXPECT_EQ(DocumentStore::readJson(path).state, DocumentStore::ReadState::Unreadable);
+  EXPECT_EQ(DocumentStore::readJson(path, store_limits::smallFile).state, DocumentStore::ReadState::Unreadable);
   EXPECT_FALSE(QFile::exists(path));
   const QStringList aside = QDir(Paths::documentsDir()).entryList({"sample.json.unreadable-*"});
   ASSERT_EQ(aside.size(), 1);
@@ -77,7 +77,7 @@ TEST(DocumentStore, MissingOkAndUnreadableFiles) {
 
   // Valid JSON of the wrong shape counts as unreadable when the caller says so.
   ASSERT_TRUE(DocumentStore::writeAtomically(path, "[1]"));
-  auto wrongShape = DocumentStore::readJson(path, [](const QJsonDocument &d) { return d.isObject(); });
+  auto wrongShape = DocumentStore::readJson(path, store_limits::smallFile, [](const QJsonDocument &d) { return d.isObject(); });
   EXPECT_EQ(wrongShape.state, DocumentStore::ReadState::Unreadable);
   EXPECT_EQ(QDir(Paths::documentsDir()).entryList({"sample.json.unreadable-*"}).size(), 2);
 }

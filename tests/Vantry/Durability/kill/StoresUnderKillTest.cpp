@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ struct FileRead {
 };
 FileRead readRaw(const QString &path) {
   FileRead r;
-  const auto bytes = platform::DocumentStore::readBytes(path);
+  const auto bytes = platform::DocumentStore::readBytes(path, platform::store_limits::habitEntries);
   if (!bytes) return r;
   r.exists = true;
   QJsonParseError error;
@@ -61,7 +62,19 @@ struct Figures {
   int kills = 0;
   int corrupt = 0;
   int lost = 0;
+  int temporaries = 0;  // left by a kill, found before the next start
+  int remaining = 0;    // still there after it
 };
+
+// "<name>.XXXXXX": a save's temporary file.
+int temporaryFiles() {
+  static const QRegularExpression name(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+  int count = 0;
+  for (const QString &dir : {platform::Paths::documentsDir(), platform::Paths::configDir()})
+    for (const QString &entry : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+      if (name.match(entry).hasMatch()) ++count;
+  return count;
+}
 
 qint64 envNumber(const char *name, qint64 fallback) {
   bool ok = false;
@@ -141,13 +154,21 @@ TEST(StoresUnderKill, EveryFileReadsBackWholeAndNothingReportedIsLost) {
     }
     if (platform::UserDefaults(suitePath).integer("counter") < reportedRound("defaults")) lost = true;
 
+    // The next start removes what the kill left mid-save.
+    figures.temporaries += temporaryFiles();
+    platform::DocumentStore::tidyFolders(platform::Paths::appFolders());
+    const int remaining = temporaryFiles();
+    figures.remaining += remaining;
+    EXPECT_EQ(remaining, 0) << "round " << round << ": a temporary file survived the next start";
+
     figures.corrupt += corrupt ? 1 : 0;
     figures.lost += lost ? 1 : 0;
     EXPECT_FALSE(corrupt) << "round " << round << ": a file did not read back whole";
     EXPECT_FALSE(lost) << "round " << round << ": a write reported finished is missing";
     if (::testing::Test::HasFailure()) break;
   }
-  std::printf("kills %d corrupt %d lost %d seed %llu\n", figures.kills, figures.corrupt, figures.lost,
+  std::printf("kills %d corrupt %d lost %d temporaries %d left-after-start %d seed %llu\n", figures.kills,
+              figures.corrupt, figures.lost, figures.temporaries, figures.remaining,
               static_cast<unsigned long long>(seed));
 }
 
