@@ -322,6 +322,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   bool lastLoadHadConfiguration_ = false;
   bool catalogChangePending_ = false;
   bool configUnreadableLogged_ = false;
+  bool revertingUnsavedConfiguration_ = false;  // the next load puts back what is kept
   std::optional<qint64> lastAppliedCatalogVersion;
   bool hasWarnedAppGroupUnreadable = false;
 

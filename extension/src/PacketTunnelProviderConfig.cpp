@@ -17,6 +17,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <utility>
 
 #include <malloc.h>
 
@@ -256,17 +257,22 @@ void PacketTunnelProvider::loadConfig() {
   using Status = ProviderConfigurationStore::ReadResult::Status;
   ProviderConfigurationStore::ReadResult stored;
   if (options_.configuration && signature) stored = options_.configuration->read();
+  const bool reverting = std::exchange(revertingUnsavedConfiguration_, false);
   if (stored.status == Status::unreadable && stored.transient) {
-    // The set in force stays; the file is tried again at once.
+    // The set in force stays; the file is tried again at once. After a save
+    // that did not reach the disk, what is in force is not kept: the last
+    // good copy goes back in force.
     if (!configUnreadableLogged_) {
       configUnreadableLogged_ = true;
       log(QStringLiteral("configuration cannot be read (%1) — keeping the block set in force and retrying").arg(stored.error));
     }
     unreadableSignature_.reset();
-    return;
+    if (!reverting) return;
+    stored = {};
+  } else {
+    if (configUnreadableLogged_) log(QStringLiteral("configuration readable again"));
+    configUnreadableLogged_ = false;
   }
-  if (configUnreadableLogged_) log(QStringLiteral("configuration readable again"));
-  configUnreadableLogged_ = false;
 
   // A configuration that does not decode (cut short, changed by hand, not a
   // block set) never replaces the one in force, nor the last good copy; it
@@ -389,6 +395,7 @@ void PacketTunnelProvider::configurationNotSaved(const std::optional<QByteArray>
       self->lastConfigSignature_.reset();
       self->unreadableSignature_.reset();
       self->lastLoadHadConfiguration_ = false;
+      self->revertingUnsavedConfiguration_ = true;
     }
     self->loadConfig();
   });
