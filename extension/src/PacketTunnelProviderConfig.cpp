@@ -13,6 +13,7 @@
 
 #include "platform/core/UserDefaults.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -360,19 +361,20 @@ void PacketTunnelProvider::keepLastGood(const ProviderConfigurationStore::ReadRe
   }
   // Copied on the timer thread, after the configuration is in force (the
   // provider ends that thread before it goes: a plain pointer is safe).
-  utility_.after(std::chrono::milliseconds(0), [self = this, stored, digest] {
+  const auto signature = options_.configuration->signature();
+  utility_.after(std::chrono::milliseconds(0), [self = this, stored, digest, signature] {
     if (self->isStopping) return;
     ProviderConfigurationStore &store = *self->options_.configuration;
     {
       std::lock_guard lock(self->configLock_);
       if (self->lastGoodDigest_ == digest && store.hasLastGood()) return;
     }
-    // A restart finds the copy it kept before: not written again.
-    const ProviderConfigurationStore::ReadResult kept = store.readLastGood();
-    bool same = kept.status == ProviderConfigurationStore::ReadResult::Status::read &&
-                pcfg::configurationDigest(kept.contents.blockSet, kept.contents.enforcedLists, kept) == digest;
+    // The file itself is copied (a restart finds the copy it kept before and
+    // writes nothing); an older daemon's two files are written in the new form.
     QString error;
-    if (!same && !store.keepLastGood(stored.contents, &error)) {
+    const bool kept = signature && QFile::exists(store.path()) ? store.keepFileAsLastGood(*signature, &error)
+                                                               : store.keepLastGood(stored.contents, &error);
+    if (!kept) {
       self->log(QStringLiteral("the last good configuration could not be kept (%1) — the copy before stays").arg(error));
       return;
     }

@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantry {
 namespace provider_configuration_detail {
@@ -98,6 +99,24 @@ std::optional<QByteArray> mapFile(const QString &path, QString &error, std::shar
   ::madvise(data, size, MADV_SEQUENTIAL);
   keep = std::shared_ptr<const void>(data, [size](const void *p) { ::munmap(const_cast<void *>(p), size); });
   return QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size));
+}
+
+// Whether the file at `path` holds exactly the bytes of the open file, read
+// in steps (nothing of either is mapped).
+bool sameBytes(int fd, const QString &path) {
+  const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (other < 0) return false;
+  struct stat a {}, b {};
+  bool same = ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_size == b.st_size;
+  std::vector<char> x(std::size_t(1) << 20), y(x.size());
+  for (off_t at = 0; same && at < a.st_size;) {
+    const ssize_t n = ::pread(fd, x.data(), x.size(), at);
+    const ssize_t m = n > 0 ? ::pread(other, y.data(), std::size_t(n), at) : -1;
+    same = n > 0 && m == n && std::memcmp(x.data(), y.data(), std::size_t(n)) == 0;
+    at += n;
+  }
+  ::close(other);
+  return same;
 }
 
 std::optional<ProviderConfigurationStore::Contents> decodeContents(const QByteArray &bytes, bool view) {
@@ -186,6 +205,25 @@ bool ProviderConfigurationStore::hasLastGood() const { return QFile::exists(last
 bool ProviderConfigurationStore::keepLastGood(const Contents &contents, QString *error) {
   if (!contents.blockSet && !contents.enforcedLists) return true;
   return write(lastGoodPath_, contents, error);
+}
+
+bool ProviderConfigurationStore::keepFileAsLastGood(const Signature &expected, QString *error) {
+  const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = path_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  const std::unique_ptr<int, void (*)(int *)> closing(new int(fd), [](int *f) {
+    ::close(*f);
+    delete f;
+  });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || pcs::statSignature(path_) != std::optional(expected) || st.st_ino != expected.inode)
+    return true;  // a newer file: its own load keeps it
+  if (pcs::sameBytes(fd, lastGoodPath_)) return true;
+  const QString failed = platform::DurableFile::replaceCopying(lastGoodPath_, fd, 0600);
+  if (error) *error = failed;
+  return failed.isEmpty();
 }
 
 ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const {

@@ -60,6 +60,10 @@ class ProviderConfigurationStore {
   // falls back to it, never to the default set.
   ReadResult readLastGood() const;
   bool keepLastGood(const Contents &contents, QString *error = nullptr);
+  // The configuration file itself copied as the last good one (in the
+  // kernel: a large file never passes through memory), when it is still the
+  // version `expected` names and the copy does not hold its bytes already.
+  bool keepFileAsLastGood(const Signature &expected, QString *error = nullptr);
   bool hasLastGood() const;
 
   QString path() const { return path_; }
