@@ -369,7 +369,7 @@ std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
 
 std::optional<DNSQuery> parseDNSQuery(ByteView packet) {
   const auto view = viewDNSQuery(packet);
-  if (!view || view->refusal) return std::nullopt;
+  if (!view || view->refusal || view->tooLarge) return std::nullopt;
   return DNSQuery{dnsQueryName(packet, *view), view->ipHeaderLength, view->dnsOffset};
 }
 

@@ -51,7 +51,7 @@ struct DNSQuery {
   std::size_t ipHeaderLength = 0;
   std::size_t dnsOffset = 0;
 };
-// Only queries whose question is read unambiguously (no refusal).
+// Only whole queries whose question is read unambiguously (no refusal).
 std::optional<DNSQuery> parseDNSQuery(ByteView packet);
 // The name of a viewed query, as parseDNSQuery gives it.
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view);
