@@ -284,7 +284,7 @@ void PacketTunnelProvider::loadConfig() {
   bool fromLastGood = false;
   if (problem) {
     if (signature != unreadableSignature_)
-      log(QStringLiteral("configuration does not decode (%1) — keeping the block set in force").arg(*problem));
+      log(QStringLiteral("configuration does not decode (%1) — not put in force, the last good one stays").arg(*problem));
     unreadableSignature_ = signature;
     if (lastAppliedConfigDigest_ && !catalogChangePending_) return;
     stored = {};
