@@ -214,7 +214,9 @@ class NetworkFilterController : public platform::ObservableObject {
   QCoro::Task<> pushDelaySettingsToAccount(FilterBlockSet blockSet);
   QCoro::Task<> drainAccountPushes();
   QCoro::Task<> catalogFollowUp(FilterBlockSet adopted);
-  QCoro::Task<> sendProviderConfiguration(QByteArray configuration);
+  // Why the daemon did not keep the configuration (it does not decode, or
+  // it could not be written); none when kept or when no reply came.
+  QCoro::Task<std::optional<QString>> sendProviderConfiguration(QByteArray configuration);
   QCoro::Task<> applyPendingBlockSet();
   void writeOffAlertQuietTime();
   static FilterUptimeEvent uptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason);

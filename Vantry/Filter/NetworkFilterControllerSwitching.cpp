@@ -7,6 +7,7 @@
 #include "filter-model/src/ControlFrame.h"
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterConfigReconciliation.h"
+#include "filter-model/src/FilterDiagSnapshot.h"
 #include "filter-model/src/FilterEnforcedLists.h"
 #include "filter-model/src/FilterEnforcementDump.h"
 #include "filter-model/src/FilterJsonReader.h"
@@ -25,6 +26,9 @@
 namespace vantry {
 
 namespace {
+
+// The start of what the app says when the filter service refuses a list change.
+constexpr const char *kListNotKept = "The filter service didn't take your latest list change; the list before stays in force: ";
 
 // Installed root-owned beside the daemon; pkexec runs it, never a build-tree copy.
 const QString kActivationHelper = QStringLiteral(VANTRY_FILTER_ACTIVATION_HELPER);
@@ -167,9 +171,17 @@ QByteArray NetworkFilterController::framedProviderConfiguration(const FilterBloc
   return framed;
 }
 
-QCoro::Task<> NetworkFilterController::sendProviderConfiguration(QByteArray configuration) {
+QCoro::Task<std::optional<QString>> NetworkFilterController::sendProviderConfiguration(QByteArray configuration) {
   const std::optional<QByteArray> reply = co_await client().request(std::move(configuration));
-  if (!reply) platform::logWarning(QStringLiteral("[VTYFilter] persistProviderConfig save failed: no reply from the filter daemon"));
+  if (!reply) {
+    platform::logWarning(QStringLiteral("[VTYFilter] persistProviderConfig save failed: no reply from the filter daemon"));
+    co_return std::nullopt;
+  }
+  const std::optional<FilterDiagSnapshot> snapshot = FilterDiagSnapshot::decode(*reply);
+  if (!snapshot || !snapshot->configurationError) co_return std::nullopt;
+  platform::logWarning(QStringLiteral("[VTYFilter] persistProviderConfig refused by the filter daemon: ") +
+                       *snapshot->configurationError);
+  co_return snapshot->configurationError;
 }
 
 QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet blockSet) {
@@ -192,6 +204,8 @@ QCoro::Task<> NetworkFilterController::persistProviderConfig(FilterBlockSet bloc
 QCoro::Task<> NetworkFilterController::sendProviderConfiguration(SharedBlockSet blockSet,
                                                                  FilterEnforcedLists::Snapshot snapshot,
                                                                  DumpWrite dump) {
+  // Kept until the daemon answers: a change it refuses stays pending.
+  SharedBlockSet sent = blockSet;
   // Taken over by the queue, so the lists are also freed there.
   QByteArray configuration = co_await platform::runOn(encodingQueue(), [&blockSet, &snapshot, dump] {
     const SharedBlockSet set = std::move(blockSet);
@@ -201,7 +215,14 @@ QCoro::Task<> NetworkFilterController::sendProviderConfiguration(SharedBlockSet 
     if (dump == DumpWrite::afterHandOver) queueEnforcementDump(*set, std::move(lists));
     return framed;
   });
-  co_await sendProviderConfiguration(std::move(configuration));
+  const std::optional<QString> refused = co_await sendProviderConfiguration(std::move(configuration));
+  if (refused) {
+    lastError.set(QString(kListNotKept) + *refused);
+    if (!pendingBlockSet_) pendingBlockSet_ = *sent;
+  } else if (lastError.get() && lastError.get()->startsWith(QLatin1String(kListNotKept))) {
+    lastError.set(std::nullopt);
+  }
+  freeOnEncodingQueue(std::move(sent));
 }
 
 void NetworkFilterController::queueEnforcementDump(const FilterBlockSet &blockSet, FilterEnforcedLists::Snapshot lists) {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -55,16 +57,17 @@ QString replace(const QString &path, const QByteArray &bytes, mode_t mode, std::
   return replace(path, {QByteArrayView(bytes)}, mode, owner);
 }
 
-QString replace(const QString &path, std::initializer_list<QByteArrayView> pieces, mode_t mode,
-                std::optional<Owner> owner) {
+namespace durable_file_detail {
+
+QString replaceFilling(const QString &path, const std::function<bool(int)> &fill, mode_t mode,
+                       std::optional<Owner> owner) {
   const QString tmp = dfd::siblingName(path, ".new-");
   const QByteArray tmpName = QFile::encodeName(tmp);
   ::unlink(tmpName.constData());
   const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
   if (fd < 0) return dfd::failure("create", tmp);
   QString error;
-  if (!std::all_of(pieces.begin(), pieces.end(), [fd](QByteArrayView piece) { return dfd::writeAll(fd, piece); }))
-    error = dfd::failure("write", tmp);
+  if (!fill(fd)) error = dfd::failure("write", tmp);
   else if (::fchmod(fd, mode) != 0) error = dfd::failure("set the mode of", tmp);
   else if (owner && ::fchown(fd, owner->uid, owner->gid) != 0) error = dfd::failure("set the owner of", tmp);
   else if (::fsync(fd) != 0) error = dfd::failure("sync", tmp);
@@ -76,6 +79,42 @@ QString replace(const QString &path, std::initializer_list<QByteArrayView> piece
     return error;
   }
   return syncDirectory(dfd::directoryOf(path));
+}
+
+}  // namespace durable_file_detail
+
+QString replace(const QString &path, std::initializer_list<QByteArrayView> pieces, mode_t mode,
+                std::optional<Owner> owner) {
+  return dfd::replaceFilling(
+      path, [&pieces](int fd) { return std::all_of(pieces.begin(), pieces.end(), [fd](QByteArrayView piece) { return dfd::writeAll(fd, piece); }); },
+      mode, owner);
+}
+
+QString replaceCopying(const QString &path, int source, mode_t mode) {
+  return dfd::replaceFilling(
+      path,
+      [source](int fd) {
+        // In the kernel where it can: a large file never passes through our memory.
+        loff_t from = 0;
+        for (;;) {
+          const ssize_t n = ::copy_file_range(source, &from, fd, nullptr, std::size_t(1) << 30, 0);
+          if (n == 0) return true;
+          if (n > 0) continue;
+          if (errno == EINTR) continue;
+          if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+          break;
+        }
+        std::vector<char> buffer(std::size_t(1) << 20);
+        for (;;) {
+          const ssize_t n = ::pread(source, buffer.data(), buffer.size(), from);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return false;
+          if (n == 0) return true;
+          if (!dfd::writeAll(fd, QByteArrayView(buffer.data(), n))) return false;
+          from += n;
+        }
+      },
+      mode, std::nullopt);
 }
 
 QString replaceWithSymlink(const QString &path, const QByteArray &target) {

@@ -29,6 +29,8 @@ QString replace(const QString &path, std::initializer_list<QByteArrayView> piece
                 std::optional<Owner> owner = {});
 // A symlink at the path pointing at `target`, put there by a rename.
 QString replaceWithSymlink(const QString &path, const QByteArray &target);
+// The same with the bytes of an open file (from its start), copied in the kernel.
+QString replaceCopying(const QString &path, int source, mode_t mode);
 // Appends the bytes and syncs them; a new file gets the mode and its folder is synced.
 QString append(const QString &path, const QByteArray &bytes, mode_t mode);
 QString syncDirectory(const QString &directory);

@@ -55,6 +55,10 @@ class BlockMatcher {
     if (name.hasSuffixes) blocked_->prefetchCandidates(name.suffixes);
   }
   bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
+  // The person's allowed names (suffix rule), whatever the blocked ones say.
+  bool isAllowed(const NormalizedName &name) const {
+    return !name.text.empty() && allowed_->match(name.text, name.ipLiteral).has_value();
+  }
 
   const DomainSuffixSet &blocked() const { return *blocked_; }
   const DomainSuffixSet &allowed() const { return *allowed_; }

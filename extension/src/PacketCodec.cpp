@@ -19,6 +19,13 @@ inline void write16(std::uint8_t *p, std::uint16_t v) {
   p[1] = std::uint8_t(v & 0xFF);
 }
 
+// A reply is one whole IPv4 datagram: no more-fragments flag, no offset (the
+// query it copies the header from may have been a first fragment).
+inline void clearFragment(std::uint8_t *ipv4) {
+  ipv4[6] &= 0x40;  // keeps don't-fragment
+  ipv4[7] = 0;
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(const std::uint8_t *p, std::size_t n) {
   std::size_t i = 0;
@@ -130,11 +137,14 @@ std::optional<std::size_t> plainQuestionEnd(ByteView msg) {
 }
 
 // The OPT record of a query's additional section, if any: whether it asked
-// for DNSSEC records, and the EDNS version it speaks.
+// for DNSSEC records, the EDNS version it speaks, the payload size it takes,
+// and where the record lies.
 struct OptFound {
   bool present = false;
   bool dnssecOK = false;
   std::uint8_t version = 0;
+  std::uint16_t payloadSize = 0;
+  std::size_t begin = 0, end = 0;
 };
 OptFound findOpt(ByteView msg, std::size_t afterQuestion) {
   OptFound found;
@@ -153,11 +163,43 @@ OptFound findOpt(ByteView msg, std::size_t afterQuestion) {
       found.present = true;
       found.dnssecOK = (ednsFlags & 0x8000) != 0;
       found.version = version;
+      found.payloadSize = read16(msg, p + 2);
+      found.end = p + 10 + rdlen;
+      // The owner name of an OPT record is the root: one zero byte.
+      found.begin = p - 1;
       return found;
     }
     p += 10 + rdlen;
   }
   return found;
+}
+
+// A query's EDNS records as the standard allows them (RFC 6891 6.1.1): at
+// most one OPT, whose data runs to its end in whole options. False when an
+// OPT breaks that: the query gets FORMERR, never a decision or the upstream.
+bool ednsWellFormed(ByteView msg, std::size_t afterQuestion) {
+  std::size_t p = afterQuestion;
+  const std::size_t skipRecords = std::size_t(read16(msg, 6)) + read16(msg, 8);
+  const std::size_t additional = read16(msg, 10);
+  int opts = 0;
+  for (std::size_t i = 0; i < skipRecords + additional; ++i) {
+    // Records that cannot be walked are left as they were.
+    if (!skipWellFormedName(msg, p) || p + 10 > msg.size()) return true;
+    const bool opt = i >= skipRecords && read16(msg, p) == 41;
+    const std::size_t rdlen = read16(msg, p + 8);
+    const std::size_t data = p + 10;
+    if (opt) {
+      if (++opts > 1 || data + rdlen > msg.size()) return false;
+      for (std::size_t o = data; o < data + rdlen;) {
+        if (o + 4 > data + rdlen || o + 4 + read16(msg, o + 2) > data + rdlen) return false;
+        o += 4 + read16(msg, o + 2);
+      }
+    } else if (data + rdlen > msg.size()) {
+      return true;  // a record cut short that is no OPT: left as it was
+    }
+    p = data + rdlen;
+  }
+  return true;
 }
 
 // A label the lists can compare as the upstream reads it: valid UTF-8 and no
@@ -174,7 +216,9 @@ bool isUnambiguousLabel(const std::uint8_t *p, std::size_t n) {
 // The first question of the DNS message at D (offsets into `bytes`): nothing
 // when there is no question at all, else where its name lies and whether the
 // query must be refused rather than decided on.
-std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D) {
+// `cut`: the bytes end before the message does (the first fragment of a
+// larger datagram), so only the question is looked at.
+std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut = false) {
   const std::size_t n = bytes.size();
   if (n < D + 12) return std::nullopt;
   const std::size_t questions = read16(bytes, D + 4);
@@ -207,8 +251,13 @@ std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D) {
     return view;
   }
   if (view.labelCount == 0) return std::nullopt;  // the root: nothing to decide on
-  if (read16(bytes, D + 10) != 0 && findOpt(bytes.subspan(D), p + 5 - D).version > 0)
-    view.refusal = kDNSRcodeBadVers;
+  if (cut) {
+    view.tooLarge = true;
+  } else if (read16(bytes, D + 10) != 0) {
+    const ByteView msg = bytes.subspan(D);
+    if (!ednsWellFormed(msg, p + 5 - D)) view.refusal = kDNSRcodeFormErr;
+    else if (findOpt(msg, p + 5 - D).version > 0) view.refusal = kDNSRcodeBadVers;
+  }
   return view;
 }
 
@@ -273,14 +322,29 @@ std::optional<std::size_t> parseIPHeader(ByteView packet) {
 }
 
 std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
-  const std::size_t H = pcd::ipHeaderLength(packet);
+  std::size_t H = pcd::ipHeaderLength(packet);
   if (!H) return std::nullopt;
   const std::size_t n = packet.size();
   if (n < H + 8) return std::nullopt;
   const bool v6 = (packet[0] >> 4) == 6;
-  if (packet[v6 ? 6 : 9] != 17) return std::nullopt;
+  // A datagram larger than the tunnel's MTU arrives in fragments: only the
+  // first holds the UDP header and the question, the rest are no query.
+  bool fragment = false;
+  if (v6 && packet[6] == 44) {
+    const std::uint16_t offsetAndMore = pcd::read16(packet, 42);
+    if ((offsetAndMore >> 3) != 0 || packet[40] != 17) return std::nullopt;
+    fragment = true;
+    H = 48;
+    if (n < H + 8) return std::nullopt;
+  } else if (packet[v6 ? 6 : 9] != 17) {
+    return std::nullopt;
+  } else if (!v6) {
+    const std::uint16_t flagsAndOffset = pcd::read16(packet, 6);
+    if ((flagsAndOffset & 0x1FFF) != 0) return std::nullopt;
+    fragment = (flagsAndOffset & 0x2000) != 0;
+  }
   if (pcd::read16(packet, H + 2) != 53) return std::nullopt;
-  auto view = pcd::viewQuestion(packet, H + 8);
+  auto view = pcd::viewQuestion(packet, H + 8, fragment);
   if (view) view->ipHeaderLength = H;
   return view;
 }
@@ -305,7 +369,7 @@ std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
 
 std::optional<DNSQuery> parseDNSQuery(ByteView packet) {
   const auto view = viewDNSQuery(packet);
-  if (!view || view->refusal) return std::nullopt;
+  if (!view || view->refusal || view->tooLarge) return std::nullopt;
   return DNSQuery{dnsQueryName(packet, *view), view->ipHeaderLength, view->dnsOffset};
 }
 
@@ -351,7 +415,7 @@ std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t
   return s.finish();
 }
 
-std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out) {
+std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
   if (msg.size() < 4) return 0;
   std::uint8_t header[12] = {};
   std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
@@ -364,7 +428,7 @@ std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<st
   std::uint8_t *dns = out.data();
   dns[0] = header[0];
   dns[1] = header[1];
-  dns[2] = std::uint8_t(0x80 | (header[2] & 0x79));                   // QR; opcode and RD as asked
+  dns[2] = std::uint8_t(0x80 | (header[2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
   dns[3] = std::uint8_t(0x80 | (header[3] & 0x10) | (rcode & 0x0F));  // RA; CD as asked
   pcd::write16(dns + 4, questionEnd ? 1 : 0);
   pcd::write16(dns + 6, 0);
@@ -386,34 +450,38 @@ std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<st
 }
 
 std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
-                               std::span<std::uint8_t> out) {
+                               std::span<std::uint8_t> out, bool truncated) {
   const std::size_t n = query.size();
   if (n < D + 4 || H < 20 || D != H + 8) return 0;
   const int version = query[0] >> 4;
   if (version != 4 && version != 6) return 0;
-  if (version == 6 && H != 40) return 0;
-  if (out.size() < H + 8) return 0;
+  // An IPv6 query may come with a fragment header; the reply has none.
+  if (version == 6 && H != 40 && !(H == 48 && query[6] == 44)) return 0;
+  const std::size_t outH = version == 6 ? 40 : H;
+  if (out.size() < outH + 8) return 0;
 
-  const std::size_t dnsLength =
-      writeDNSErrorMessage(query.subspan(D), rcode, out.subspan(D, std::min<std::size_t>(out.size(), 65535) - D));
+  const std::size_t dnsLength = writeDNSErrorMessage(
+      query.subspan(D), rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)), truncated);
   if (!dnsLength) return 0;
-  const std::size_t total = H + 8 + dnsLength;
+  const std::size_t total = outH + 8 + dnsLength;
 
   std::uint8_t *r = out.data();
-  std::memcpy(r, query.data(), H);
-  swapPacketAddresses(std::span<std::uint8_t>(r, H));
-  pcd::write16(r + H, pcd::read16(query, H + 2));
-  pcd::write16(r + H + 2, pcd::read16(query, H));
-  pcd::write16(r + H + 4, std::uint16_t(8 + dnsLength));
-  pcd::write16(r + H + 6, 0);
+  std::memcpy(r, query.data(), outH);
+  swapPacketAddresses(std::span<std::uint8_t>(r, outH));
+  pcd::write16(r + outH, pcd::read16(query, H + 2));
+  pcd::write16(r + outH + 2, pcd::read16(query, H));
+  pcd::write16(r + outH + 4, std::uint16_t(8 + dnsLength));
+  pcd::write16(r + outH + 6, 0);
 
   const std::span<std::uint8_t> reply(r, total);
   if (version == 6) {
-    pcd::write16(r + 4, std::uint16_t(total - H));
-    std::uint16_t sum = udpChecksumIPv6(reply, H, total - H);
-    pcd::write16(r + H + 6, sum == 0 ? 0xFFFF : sum);
+    r[6] = 17;
+    pcd::write16(r + 4, std::uint16_t(total - outH));
+    std::uint16_t sum = udpChecksumIPv6(reply, outH, total - outH);
+    pcd::write16(r + outH + 6, sum == 0 ? 0xFFFF : sum);
   } else {
     pcd::write16(r + 2, std::uint16_t(total));
+    pcd::clearFragment(r);
     pcd::write16(r + 10, 0);
     pcd::write16(r + 10, ipv4HeaderChecksum(reply, 0, H));
   }
@@ -422,7 +490,7 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
 
 std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode) {
   Bytes out(std::min<std::size_t>(65535, query.size() + 64));
-  const std::size_t written = writeDNSErrorReply(query, H, D, rcode, out);
+  const std::size_t written = writeDNSErrorReply(query, H, D, rcode, out, false);
   if (!written) return std::nullopt;
   out.resize(written);
   return out;
@@ -453,6 +521,7 @@ std::optional<Bytes> makeDNSAnswerPacket(ByteView query, ByteView answer) {
     pcd::write16(r.data() + H + 6, sum == 0 ? 0xFFFF : sum);
   } else {
     pcd::write16(r.data() + 2, std::uint16_t(total));
+    pcd::clearFragment(r.data());
     pcd::write16(r.data() + 10, 0);
     pcd::write16(r.data() + 10, ipv4HeaderChecksum(r, 0, H));
   }
@@ -542,6 +611,122 @@ std::string registrableDomain(std::string_view name) {
   if (found > 2 && std::find(kTwoLabelSuffixes.begin(), kTwoLabelSuffixes.end(), out) != kTwoLabelSuffixes.end())
     join(3);
   return out;
+}
+
+std::size_t udpAnswerLimit(ByteView query) {
+  const auto questionEnd = pcd::plainQuestionEnd(query);
+  if (!questionEnd || pcd::read16(query, 10) == 0) return 512;
+  const pcd::OptFound opt = pcd::findOpt(query, *questionEnd);
+  return opt.present ? std::max<std::size_t>(512, opt.payloadSize) : 512;
+}
+
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit) {
+  if (answer.size() <= limit || answer.size() < 12) return std::nullopt;
+  const auto questionEnd = pcd::plainQuestionEnd(answer);
+  Bytes out(answer.begin(), answer.begin() + std::ptrdiff_t(questionEnd ? *questionEnd : 12));
+  out[2] |= 0x02;  // TC
+  pcd::write16(out.data() + 4, questionEnd ? 1 : 0);
+  pcd::write16(out.data() + 6, 0);
+  pcd::write16(out.data() + 8, 0);
+  pcd::write16(out.data() + 10, 0);
+  // A client that spoke EDNS keeps the answer's OPT (its extended rcode and size).
+  const bool queryHadOpt = [&] {
+    const auto end = pcd::plainQuestionEnd(query);
+    return end && pcd::read16(query, 10) != 0 && pcd::findOpt(query, *end).present;
+  }();
+  if (questionEnd && queryHadOpt) {
+    const pcd::OptFound opt = pcd::findOpt(answer, *questionEnd);
+    if (opt.present && answer[opt.begin] == 0 && out.size() + (opt.end - opt.begin) <= limit) {
+      out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin), answer.begin() + std::ptrdiff_t(opt.end));
+      pcd::write16(out.data() + 10, 1);
+    }
+  }
+  return out;
+}
+
+namespace packet_codec_detail {
+
+// A name of a message at p, compression followed (at most 64 jumps, 255
+// bytes), as lower-case labels joined with "."; p moves past it where it is
+// written. None when it cannot be read.
+std::optional<std::string> readName(ByteView m, std::size_t &p) {
+  std::string name;
+  std::size_t at = p, length = 0;
+  bool jumped = false;
+  for (int jumps = 0; jumps <= 64;) {
+    if (at >= m.size()) return std::nullopt;
+    const std::uint8_t b = m[at];
+    if (b == 0) {
+      if (!jumped) p = at + 1;
+      return name;
+    }
+    if ((b & 0xC0) == 0xC0) {
+      if (at + 2 > m.size()) return std::nullopt;
+      if (!jumped) p = at + 2;
+      jumped = true;
+      at = std::size_t(read16(m, at) & 0x3FFF);
+      ++jumps;
+      continue;
+    }
+    if (b >= 64 || at + 1 + b > m.size()) return std::nullopt;
+    length += 1 + b;
+    if (length > 255) return std::nullopt;
+    if (!name.empty()) name.push_back('.');
+    for (std::size_t i = 0; i < b; ++i) {
+      char c = char(m[at + 1 + i]);
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+      name.push_back(c);
+    }
+    at += 1 + b;
+  }
+  return std::nullopt;
+}
+
+}  // namespace packet_codec_detail
+
+std::vector<std::string> dnsAnswerAliasChain(ByteView m) {
+  std::vector<std::string> chain;
+  if (m.size() < 12 || pcd::read16(m, 4) != 1) return chain;
+  std::size_t p = 12;
+  const auto question = pcd::readName(m, p);
+  if (!question || p + 4 > m.size()) return chain;
+  p += 4;
+  struct Alias {
+    std::uint16_t type;
+    std::string owner, target;
+  };
+  std::vector<Alias> aliases;
+  const std::size_t answers = pcd::read16(m, 6);
+  for (std::size_t i = 0; i < answers; ++i) {
+    auto owner = pcd::readName(m, p);
+    if (!owner || p + 10 > m.size()) break;
+    const std::uint16_t type = pcd::read16(m, p);
+    const std::size_t rdlen = pcd::read16(m, p + 8);
+    std::size_t data = p + 10;
+    if (data + rdlen > m.size()) break;
+    p = data + rdlen;
+    if (type != 5 && type != 39) continue;  // CNAME, DNAME
+    auto target = pcd::readName(m, data);
+    if (target && !target->empty()) aliases.push_back({type, std::move(*owner), std::move(*target)});
+  }
+  std::string current = *question;
+  std::vector<std::string> seen{current};
+  while (chain.size() < 32) {
+    std::optional<std::string> next;
+    for (const Alias &a : aliases) {
+      if (a.type == 5 && a.owner == current) next = a.target;
+      // A DNAME moves the names below its owner under its target.
+      else if (a.type == 39 && current.size() > a.owner.size() + 1 && current.ends_with(a.owner) &&
+               current[current.size() - a.owner.size() - 1] == '.' && !a.owner.empty())
+        next = current.substr(0, current.size() - a.owner.size()) + a.target;
+      if (next) break;
+    }
+    if (!next || std::find(seen.begin(), seen.end(), *next) != seen.end()) break;
+    seen.push_back(*next);
+    chain.push_back(std::move(*next));
+    current = chain.back();
+  }
+  return chain;
 }
 
 std::vector<std::string> parseDNSAnswerAddresses(ByteView m) {

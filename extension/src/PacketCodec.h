@@ -38,6 +38,11 @@ struct DNSQueryView {
   // question cannot be read exactly as an upstream would read it (FORMERR),
   // or it asks for an EDNS version we do not speak (BADVERS).
   std::uint16_t refusal = 0;
+  // The first fragment of a datagram larger than the tunnel's MTU: the rest
+  // of the query never reaches us whole, so it is answered with TC (the
+  // client asks again over TCP) and never forwarded. An IPv6 fragment's
+  // header counts into ipHeaderLength (48).
+  bool tooLarge = false;
 };
 std::optional<DNSQueryView> viewDNSQuery(ByteView packet);
 
@@ -46,7 +51,7 @@ struct DNSQuery {
   std::size_t ipHeaderLength = 0;
   std::size_t dnsOffset = 0;
 };
-// Only queries whose question is read unambiguously (no refusal).
+// Only whole queries whose question is read unambiguously (no refusal).
 std::optional<DNSQuery> parseDNSQuery(ByteView packet);
 // The name of a viewed query, as parseDNSQuery gives it.
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view);
@@ -67,10 +72,12 @@ std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t
 std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode);
 // The same into a caller's buffer (the packet path reuses one); returns the
 // length written, 0 when no reply can be built or it does not fit.
+// `truncated` sets TC (with rcode 0: "ask again over TCP").
 std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
-                               std::span<std::uint8_t> out);
+                               std::span<std::uint8_t> out, bool truncated = false);
 // The same for a bare DNS message (no IP or UDP header), as DNS over TCP carries it.
-std::size_t writeDNSErrorMessage(ByteView message, std::uint16_t rcode, std::span<std::uint8_t> out);
+std::size_t writeDNSErrorMessage(ByteView message, std::uint16_t rcode, std::span<std::uint8_t> out,
+                                 bool truncated = false);
 // Checks a bare DNS query message as viewDNSQuery checks a datagram's: the
 // refusal code (0 when it can be decided on) and where its name lies.
 std::optional<DNSQueryView> viewDNSMessage(ByteView message);
@@ -92,6 +99,20 @@ NonDNSDescription describeNonDNSPacket(ByteView packet);
 
 // The site of a name: its last two labels, or three under a known two-label suffix.
 std::string registrableDomain(std::string_view name);
+
+// The largest answer a UDP client of this query takes: 512 bytes without
+// EDNS, else the payload size its OPT record gives (never below 512).
+std::size_t udpAnswerLimit(ByteView queryMessage);
+// An answer longer than `limit` cut to its header and question with TC set
+// (and the answer's OPT record when the query had one and it fits), so the
+// client asks again over TCP; none when the answer fits as it is.
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView queryMessage, std::size_t limit);
+
+// The names an answer's CNAME and DNAME records lead the question's name
+// through, in order (not the question's name itself): compression followed,
+// a loop or a chain of more than 32 steps ended. Labels joined with "." as
+// sent; the caller normalizes.
+std::vector<std::string> dnsAnswerAliasChain(ByteView message);
 
 // The A and AAAA addresses of a DNS message's answer section, in order.
 std::vector<std::string> parseDNSAnswerAddresses(ByteView message);

@@ -99,7 +99,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void wake();
   // A provider message; the handler (when given) gets the encoded snapshot
   // later, from diagQueue.
-  void handleAppMessage(const QByteArray &data, ReplyHandler handler);
+  // `configurationError`: the reply to a configuration save says why it was not kept.
+  void handleAppMessage(const QByteArray &data, ReplyHandler handler,
+                        std::optional<QString> configurationError = std::nullopt);
   QString memoryStatus() const;
   static std::optional<qint64> memoryFootprintMiB();
 
@@ -128,6 +130,12 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // none when it does not decode (it is then answered like getDiag).
   void applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message);
   void applyArrivedConfiguration(const QByteArray &blockSet, const QByteArray &lists);
+  // Why a configuration's bytes cannot be put in force (none when they can).
+  static std::optional<QString> configurationProblem(const std::optional<QByteArray> &blockSet,
+                                                     const std::optional<QByteArray> &lists);
+  // A save that did not reach the disk: the configuration kept there stays
+  // (or goes back) in force.
+  void configurationNotSaved(const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists);
   bool isBlocked(const QString &name) const;
   BlockMatcher installedMatcher() const;
   FilterTunneledIPs tunneledIPs() const;
@@ -215,6 +223,14 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
   void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
   void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name);
+  // The first name of an answer's CNAME/DNAME chain that is blocked (the
+  // question's own decision let it through); none for a question the person
+  // or the built-in table allows.
+  std::optional<std::string> blockedAlias(const QString &question, ByteView answer) const;
+  // Before an upstream answer goes back over UDP: one aliased to a blocked
+  // name is answered NXDOMAIN here (true), one too large for the client is
+  // cut to its question with TC.
+  bool screenAnswer(const Attempt &attempt, Bytes &answer);
   void addDiag(DiagRecord record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
@@ -245,7 +261,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // Messages.
   void replyToMessage(FilterProviderCommand command, const std::optional<FilterProviderMessage> &message,
-                      const ReplyHandler &handler);
+                      const ReplyHandler &handler, const std::optional<QString> &configurationError = std::nullopt);
   FilterDiagSnapshot buildSnapshot(FilterProviderCommand command);
 
   // Health checks.
@@ -300,9 +316,13 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::optional<ProviderConfigurationStore::Signature> lastConfigSignature_, unreadableSignature_;
   std::optional<QByteArray> lastSuiteBytes_;
   std::optional<std::array<std::uint64_t, 2>> lastAppliedConfigDigest_;  // a ContentDigest
+  std::optional<std::array<std::uint64_t, 2>> lastGoodDigest_;  // of the last good copy; under configLock_
+  void keepLastGood(const ProviderConfigurationStore::ReadResult &stored, const std::array<std::uint64_t, 2> &digest,
+                    bool isLastGood);
   bool lastLoadHadConfiguration_ = false;
   bool catalogChangePending_ = false;
   bool configUnreadableLogged_ = false;
+  bool revertingUnsavedConfiguration_ = false;  // the next load puts back what is kept
   std::optional<qint64> lastAppliedCatalogVersion;
   bool hasWarnedAppGroupUnreadable = false;
 

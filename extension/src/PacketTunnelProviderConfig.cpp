@@ -13,7 +13,12 @@
 
 #include "platform/core/UserDefaults.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 #include <algorithm>
+#include <utility>
 
 #include <malloc.h>
 
@@ -207,6 +212,18 @@ ContentDigest::Value configurationDigest(const std::optional<QByteArray> &blockS
   return digest.result();
 }
 
+// Why bytes that were to be a block set or lists do not decode, for the
+// person who saved them.
+QString decodeProblem(const QByteArray &bytes, const QString &what) {
+  if (bytes.isEmpty()) return what + QStringLiteral(" is empty");
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError)
+    return what + QStringLiteral(" is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
+  if (!document.isObject()) return what + QStringLiteral(" is not a JSON object");
+  return what + QStringLiteral(" has a field of the wrong type (a list of names must hold only texts)");
+}
+
 }  // namespace provider_config_detail
 
 namespace pcfg = provider_config_detail;
@@ -238,21 +255,49 @@ void PacketTunnelProvider::loadConfig() {
     return;
   if (unreadableSignature_ && signature == unreadableSignature_ && !catalogChangePending_) return;
 
+  using Status = ProviderConfigurationStore::ReadResult::Status;
   ProviderConfigurationStore::ReadResult stored;
   if (options_.configuration && signature) stored = options_.configuration->read();
-  if (stored.status == ProviderConfigurationStore::ReadResult::Status::unreadable) {
-    // The set in force stays; the file is tried again (at once when it only
-    // could not be opened, else when it changes).
+  const bool reverting = std::exchange(revertingUnsavedConfiguration_, false);
+  if (stored.status == Status::unreadable && stored.transient) {
+    // The set in force stays; the file is tried again at once. After a save
+    // that did not reach the disk, what is in force is not kept: the last
+    // good copy goes back in force.
     if (!configUnreadableLogged_) {
       configUnreadableLogged_ = true;
       log(QStringLiteral("configuration cannot be read (%1) — keeping the block set in force and retrying").arg(stored.error));
     }
-    unreadableSignature_ = stored.transient ? std::nullopt : signature;
-    return;
+    unreadableSignature_.reset();
+    if (!reverting) return;
+    stored = {};
+  } else {
+    if (configUnreadableLogged_) log(QStringLiteral("configuration readable again"));
+    configUnreadableLogged_ = false;
   }
-  if (configUnreadableLogged_) log(QStringLiteral("configuration readable again"));
-  configUnreadableLogged_ = false;
-  unreadableSignature_.reset();
+
+  // A configuration that does not decode (cut short, changed by hand, not a
+  // block set) never replaces the one in force, nor the last good copy; it
+  // is looked at again when it changes.
+  std::optional<QString> problem = stored.status == Status::unreadable ? std::optional(stored.error) : std::nullopt;
+  if (!problem && stored.status == Status::read)
+    problem = configurationProblem(stored.contents.blockSet, stored.contents.enforcedLists);
+  bool fromLastGood = false;
+  if (problem) {
+    if (signature != unreadableSignature_)
+      log(QStringLiteral("configuration does not decode (%1) — not put in force, the last good one stays").arg(*problem));
+    unreadableSignature_ = signature;
+    if (lastAppliedConfigDigest_ && !catalogChangePending_) return;
+    stored = {};
+  } else {
+    unreadableSignature_.reset();
+  }
+  if (stored.status == Status::absent && options_.configuration) {
+    // Deleted, or not decodable at a start: the last good one, if there ever was one.
+    stored = options_.configuration->readLastGood();
+    fromLastGood = stored.status == Status::read &&
+                   !configurationProblem(stored.contents.blockSet, stored.contents.enforcedLists);
+    if (!fromLastGood) stored = {};
+  }
   lastConfigSignature_ = signature;
   lastSuiteBytes_ = suiteBytes;
 
@@ -267,7 +312,10 @@ void PacketTunnelProvider::loadConfig() {
   lastLoadHadConfiguration_ = !empty;
   // Unchanged bytes and catalogue: nothing to do. With no configuration at all
   // every load applies the default set again.
-  if (!empty && lastAppliedConfigDigest_ == digest && !catalogChanged) return;
+  if (!empty && lastAppliedConfigDigest_ == digest && !catalogChanged) {
+    if (stored.status == Status::read) keepLastGood(stored, digest, fromLastGood);
+    return;
+  }
   lastAppliedConfigDigest_ = digest;
 
   // The two large lists stay in the bytes until they are installed.
@@ -277,12 +325,82 @@ void PacketTunnelProvider::loadConfig() {
                                                        &FilterBlockSet::customDomains, stored);
   {
     auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet, provided.record);
+    if (fromLastGood) log(QStringLiteral("the configuration in force is the last good one kept in ") +
+                          options_.configuration->lastGoodPath());
     if (catalogChanged) label += QStringLiteral("+catalog");
     const NameSource custom = provided.record ? provided.list : NameSource::of(blockSet.customDomains);
     applyConfig(blockSet, custom, label, snapshot.record, snapshot.list);
   }
+  if (stored.status == Status::read) keepLastGood(stored, digest, fromLastGood);
   releaseFreedMemory();
   onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
+}
+
+std::optional<QString> PacketTunnelProvider::configurationProblem(const std::optional<QByteArray> &blockSet,
+                                                                 const std::optional<QByteArray> &lists) {
+  const ProviderConfigurationStore::ReadResult inMemory;
+  if (blockSet) {
+    const pcfg::LargeListRecord<FilterBlockSet> record(blockSet, "customDomains", &FilterBlockSet::customDomains, inMemory);
+    if (!record.record) return pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"));
+  }
+  if (lists) {
+    const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> record(lists, "blocked",
+                                                                      &FilterEnforcedLists::Snapshot::blocked, inMemory);
+    if (!record.record) return pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"));
+  }
+  return std::nullopt;
+}
+
+void PacketTunnelProvider::keepLastGood(const ProviderConfigurationStore::ReadResult &stored,
+                                        const ContentDigest::Value &digest, bool isLastGood) {
+  if (!options_.configuration) return;
+  {
+    std::lock_guard lock(configLock_);
+    if (isLastGood) lastGoodDigest_ = digest;
+    if (lastGoodDigest_ == digest) return;
+  }
+  // Copied on the timer thread, after the configuration is in force (the
+  // provider ends that thread before it goes: a plain pointer is safe).
+  const auto signature = options_.configuration->signature();
+  utility_.after(std::chrono::milliseconds(0), [self = this, stored, digest, signature] {
+    if (self->isStopping) return;
+    ProviderConfigurationStore &store = *self->options_.configuration;
+    {
+      std::lock_guard lock(self->configLock_);
+      if (self->lastGoodDigest_ == digest && store.hasLastGood()) return;
+    }
+    // The file itself is copied (a restart finds the copy it kept before and
+    // writes nothing); an older daemon's two files are written in the new form.
+    QString error;
+    const bool kept = signature && QFile::exists(store.path()) ? store.keepFileAsLastGood(*signature, &error)
+                                                               : store.keepLastGood(stored.contents, &error);
+    if (!kept) {
+      self->log(QStringLiteral("the last good configuration could not be kept (%1) — the copy before stays").arg(error));
+      return;
+    }
+    std::lock_guard lock(self->configLock_);
+    self->lastGoodDigest_ = digest;
+  });
+}
+
+void PacketTunnelProvider::configurationNotSaved(const std::optional<QByteArray> &blockSet,
+                                                 const std::optional<QByteArray> &lists) {
+  // The arrival may have put it in force already: what is kept goes back in force.
+  const ProviderConfigurationStore::ReadResult inMemory;
+  const ContentDigest::Value digest = pcfg::configurationDigest(blockSet, lists, inMemory);
+  utility_.after(std::chrono::milliseconds(0), [self = this, digest] {
+    if (self->isStopping) return;
+    {
+      std::lock_guard lock(self->applyLock_);
+      if (self->lastAppliedConfigDigest_ != digest) return;
+      self->lastAppliedConfigDigest_.reset();
+      self->lastConfigSignature_.reset();
+      self->unreadableSignature_.reset();
+      self->lastLoadHadConfiguration_ = false;
+      self->revertingUnsavedConfiguration_ = true;
+    }
+    self->loadConfig();
+  });
 }
 
 void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message) {

@@ -21,20 +21,23 @@ std::vector<QString> sortedNames(const std::shared_ptr<const DomainSuffixSet> &s
 
 }  // namespace provider_messages_detail
 
-void PacketTunnelProvider::handleAppMessage(const QByteArray &data, ReplyHandler handler) {
+void PacketTunnelProvider::handleAppMessage(const QByteArray &data, ReplyHandler handler,
+                                            std::optional<QString> configurationError) {
   // A message that does not decode is answered like getDiag.
   std::optional<FilterProviderMessage> message;
   applyLiveEdit(data, message);
   const FilterProviderCommand command = message ? message->command : FilterProviderCommand::getDiag;
   if (command == FilterProviderCommand::startCapture) flushForRecording();
-  onDiag([this, command, message = std::move(message), handler = std::move(handler)] {
-    replyToMessage(command, message, handler);
+  onDiag([this, command, message = std::move(message), handler = std::move(handler),
+          configurationError = std::move(configurationError)] {
+    replyToMessage(command, message, handler, configurationError);
   });
 }
 
 void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
                                           const std::optional<FilterProviderMessage> &message,
-                                          const ReplyHandler &handler) {
+                                          const ReplyHandler &handler,
+                                          const std::optional<QString> &configurationError) {
   switch (command) {
     case FilterProviderCommand::getDiag:
     case FilterProviderCommand::getCaptured:
@@ -76,6 +79,7 @@ void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
   }
   if (!handler) return;
   FilterDiagSnapshot snapshot = buildSnapshot(command);
+  snapshot.configurationError = configurationError;
   const bool enforced = command == FilterProviderCommand::getEnforcedState;
   std::shared_ptr<const DomainSuffixSet> blocked = enforced ? enforcedBlocked : nullptr;
   std::shared_ptr<const DomainSuffixSet> allowed = enforced ? enforcedAllowed : nullptr;

@@ -13,6 +13,7 @@
 #include "TcpDnsResponder.h"
 
 #include "FilterAppGroupStore.h"
+#include "FilterBlockSet.h"
 #include "FilterBuiltInTables.h"
 #include "FilterDomainFunction.h"
 
@@ -176,7 +177,7 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     const std::size_t count = std::min(packets.size() - first, FdPacketFlow::kMaxBatch);
     for (std::size_t k = 0; k < count; ++k) {
       batch.views[k] = viewDNSQuery(packets[first + k]);
-      if (!batch.views[k] || batch.views[k]->refusal) continue;
+      if (!batch.views[k] || batch.views[k]->refusal || batch.views[k]->tooLarge) continue;
       normalizeQueryName(packets[first + k], *batch.views[k], batch.names[k]);
       matcher.prefetch(batch.names[k]);
     }
@@ -204,11 +205,12 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   auto event = [&](std::string label, Verdict verdict, std::string detail) {
     ppd::pushEvent(batch.events, batch.now, std::move(label), verdict, std::move(detail));
   };
-  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain) {
+  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain, bool truncated = false) {
     const std::size_t offset = batch.replies.size();
     batch.replies.resize(offset + packet.size() + 64);
-    const std::size_t written = writeDNSErrorReply(packet, view.ipHeaderLength, view.dnsOffset, rcode,
-                                                   std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64));
+    const std::size_t written =
+        writeDNSErrorReply(packet, view.ipHeaderLength, view.dnsOffset, rcode,
+                           std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64), truncated);
     batch.replies.resize(offset + written);
     if (written) batch.replySpans.emplace_back(offset, written);
     return written > 0;
@@ -235,6 +237,15 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     return;
   }
 
+  if (view->tooLarge) {
+    // Only its first fragment is here: the client is told to ask over TCP,
+    // blocked or not, and nothing of it goes upstream.
+    std::string label = dnsQueryName(packet, *view);
+    if (nxdomain(*view, 0, true))
+      event(std::move(label), Verdict::parseFail, ppd::sizedDetail("TC · larger than the tunnel's MTU · ", packet.size()));
+    else event(std::move(label), Verdict::parseFail, "error reply synth failed");
+    return;
+  }
   if (view->refusal) {
     // Never decided on, never forwarded: what the upstream would read is not
     // what we would have matched (or the EDNS version is not ours).
@@ -384,6 +395,15 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                              QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
             return;
           }
+          if (const auto alias = self->blockedAlias(name, *answer)) {
+            // Aliased to a blocked name: answered as that name would be.
+            Bytes out(message.size() + 64);
+            const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeNXDomain, out);
+            if (written) self->tcp_.reply(connection, ByteView(out.data(), written), write);
+            self->recordDiag(name, FilterDiagEvent::Verdict::blocked,
+                             QStringLiteral("NXDOMAIN · tcp · alias of ") + QString::fromStdString(*alias));
+            return;
+          }
           auto deliver = [self, connection, name, write, answer = *answer] {
             self->recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(answer.size()));
             self->tcp_.reply(connection, answer, write);
@@ -396,6 +416,36 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
     const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeServFail, out);
     if (written) tcp_.reply(connection, ByteView(out.data(), written), write);
   }
+}
+
+std::optional<std::string> PacketTunnelProvider::blockedAlias(const QString &question, ByteView answer) const {
+  const std::vector<std::string> chain = dnsAnswerAliasChain(answer);
+  if (chain.empty()) return std::nullopt;
+  const BlockMatcher matcher = installedMatcher();
+  if (matcher.isAllowed(normalizeNameText(question.toStdString())) || isBuiltInAlwaysAllowed(question))
+    return std::nullopt;
+  const bool recording = capturing.load(std::memory_order_relaxed);
+  for (const std::string &alias : chain) {
+    const NormalizedName n = normalizeNameText(alias);
+    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) return alias;
+  }
+  return std::nullopt;
+}
+
+bool PacketTunnelProvider::screenAnswer(const Attempt &attempt, Bytes &answer) {
+  if (const auto alias = blockedAlias(attempt.name, answer)) {
+    if (auto reply = makeDNSErrorReply(attempt.packet, attempt.ipHeaderLength, attempt.dnsOffset, kDNSRcodeNXDomain)) {
+      host_.packetFlow().writePacket(*reply);
+      recordDiag(attempt.name, FilterDiagEvent::Verdict::blocked,
+                 QString::fromStdString(ppd::sizedDetail("NXDOMAIN · alias of " + *alias + " · ", attempt.packet.size())));
+    } else {
+      recordDiag(attempt.name, FilterDiagEvent::Verdict::parseFail, QStringLiteral("NXDOMAIN synth failed"));
+    }
+    return true;
+  }
+  const ByteView query = ByteView(attempt.packet).subspan(std::min(attempt.dnsOffset, attempt.packet.size()));
+  if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query))) answer = std::move(*cut);
+  return false;
 }
 
 void PacketTunnelProvider::applyBatch(PacketBatch &batch) {

@@ -81,10 +81,12 @@ std::optional<qint64> PacketTunnelProvider::countOverloaded() {
 void PacketTunnelProvider::finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,
                                                  const QString &reason) {
   if (answer) {
+    const bool aliasBlocked = screenAnswer(*attempt, *answer);
     if (auto reply = makeDNSAnswerPacket(attempt->packet, *answer)) {
       consecutiveUpstreamFailures = 0;
       upstreamFailureStreakStartedAt.reset();
       lastHealthyCheckAt = platform::Date::now();
+      if (aliasBlocked) return;
       const QString name = attempt->name;
       const std::size_t answerLength = answer->size();
       auto deliver = [this, reply = std::move(*reply), name, answerLength] { injectAnswer(reply, name, answerLength); };

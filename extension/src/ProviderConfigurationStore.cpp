@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantry {
 namespace provider_configuration_detail {
@@ -100,6 +101,24 @@ std::optional<QByteArray> mapFile(const QString &path, QString &error, std::shar
   return QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size));
 }
 
+// Whether the file at `path` holds exactly the bytes of the open file, read
+// in steps (nothing of either is mapped).
+bool sameBytes(int fd, const QString &path) {
+  const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (other < 0) return false;
+  struct stat a {}, b {};
+  bool same = ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_size == b.st_size;
+  std::vector<char> x(std::size_t(1) << 20), y(x.size());
+  for (off_t at = 0; same && at < a.st_size;) {
+    const ssize_t n = ::pread(fd, x.data(), x.size(), at);
+    const ssize_t m = n > 0 ? ::pread(other, y.data(), std::size_t(n), at) : -1;
+    same = n > 0 && m == n && std::memcmp(x.data(), y.data(), std::size_t(n)) == 0;
+    at += n;
+  }
+  ::close(other);
+  return same;
+}
+
 std::optional<ProviderConfigurationStore::Contents> decodeContents(const QByteArray &bytes, bool view) {
   if (!bytes.startsWith(kMagic)) return std::nullopt;
   qsizetype at = qsizetype(std::strlen(kMagic));
@@ -117,7 +136,8 @@ namespace pcs = provider_configuration_detail;
 ProviderConfigurationStore::ProviderConfigurationStore(QString stateDir)
     : stateDir_(std::move(stateDir)),
       path_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration.bin"))),
-      legacyDir_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration"))) {}
+      legacyDir_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration"))),
+      lastGoodPath_(QDir(stateDir_).filePath(QStringLiteral("provider-configuration.last-good.bin"))) {}
 
 QByteArray ProviderConfigurationStore::encode(const Contents &contents) {
   QByteArray out(pcs::kMagic);
@@ -155,28 +175,61 @@ std::optional<ProviderConfigurationStore::Signature> ProviderConfigurationStore:
   return s;
 }
 
-ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const {
+ProviderConfigurationStore::ReadResult ProviderConfigurationStore::readFile(const QString &path) const {
   using Status = ReadResult::Status;
   ReadResult r;
-  if (QFile::exists(path_)) {
-    std::shared_ptr<const void> mapping;
-    const auto bytes = pcs::mapFile(path_, r.error, mapping);
-    if (!bytes) {
-      r.status = Status::unreadable;
-      r.transient = true;
-      return r;
-    }
-    auto contents = pcs::decodeContents(*bytes, true);
-    if (mapping) r.mappings.push_back(std::move(mapping));
-    if (!contents) {
-      r.status = Status::unreadable;
-      r.error = path_ + QStringLiteral(": not a configuration this daemon wrote (cut short or changed)");
-      return r;
-    }
-    r.status = Status::read;
-    r.contents = std::move(*contents);
+  if (!QFile::exists(path)) return r;
+  std::shared_ptr<const void> mapping;
+  const auto bytes = pcs::mapFile(path, r.error, mapping);
+  if (!bytes) {
+    r.status = Status::unreadable;
+    r.transient = true;
     return r;
   }
+  auto contents = pcs::decodeContents(*bytes, true);
+  if (mapping) r.mappings.push_back(std::move(mapping));
+  if (!contents) {
+    r.status = Status::unreadable;
+    r.error = path + QStringLiteral(": not a configuration this daemon wrote (cut short or changed)");
+    return r;
+  }
+  r.status = Status::read;
+  r.contents = std::move(*contents);
+  return r;
+}
+
+ProviderConfigurationStore::ReadResult ProviderConfigurationStore::readLastGood() const { return readFile(lastGoodPath_); }
+
+bool ProviderConfigurationStore::hasLastGood() const { return QFile::exists(lastGoodPath_); }
+
+bool ProviderConfigurationStore::keepLastGood(const Contents &contents, QString *error) {
+  if (!contents.blockSet && !contents.enforcedLists) return true;
+  return write(lastGoodPath_, contents, error);
+}
+
+bool ProviderConfigurationStore::keepFileAsLastGood(const Signature &expected, QString *error) {
+  const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = path_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  const std::unique_ptr<int, void (*)(int *)> closing(new int(fd), [](int *f) {
+    ::close(*f);
+    delete f;
+  });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || pcs::statSignature(path_) != std::optional(expected) || st.st_ino != expected.inode)
+    return true;  // a newer file: its own load keeps it
+  if (pcs::sameBytes(fd, lastGoodPath_)) return true;
+  const QString failed = platform::DurableFile::replaceCopying(lastGoodPath_, fd, 0600);
+  if (error) *error = failed;
+  return failed.isEmpty();
+}
+
+ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const {
+  using Status = ReadResult::Status;
+  if (QFile::exists(path_)) return readFile(path_);
+  ReadResult r;
   // Until the first save, what an older daemon kept.
   std::optional<QByteArray> *targets[2] = {&r.contents.blockSet, &r.contents.enforcedLists};
   for (int i = 0; i < 2; ++i) {
@@ -195,30 +248,41 @@ ProviderConfigurationStore::ReadResult ProviderConfigurationStore::read() const 
   return r;
 }
 
-bool ProviderConfigurationStore::save(const Contents &contents) {
-  if (!QDir().mkpath(stateDir_)) return false;
+bool ProviderConfigurationStore::write(const QString &path, const Contents &contents, QString *error) {
+  // Written in pieces: the lists of a million names are not copied first.
+  const QByteArray heads[2] = {pcs::entryHead(pcs::kKeys[0], contents.blockSet),
+                               pcs::entryHead(pcs::kKeys[1], contents.enforcedLists)};
+  const auto value = [](const std::optional<QByteArray> &v) { return v ? QByteArrayView(*v) : QByteArrayView(); };
+  const auto end = [](const std::optional<QByteArray> &v) { return v ? QByteArrayView("\n") : QByteArrayView(); };
+  const QString failed = platform::DurableFile::replace(path,
+                                                        {QByteArrayView(pcs::kMagic), heads[0], value(contents.blockSet),
+                                                         end(contents.blockSet), heads[1], value(contents.enforcedLists),
+                                                         end(contents.enforcedLists)},
+                                                        0600);
+  if (error) *error = failed;
+  return failed.isEmpty();
+}
+
+bool ProviderConfigurationStore::save(const Contents &contents, QString *error) {
+  QString why;
+  const auto fail = [&](QString text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  if (!QDir().mkpath(stateDir_)) return fail(stateDir_ + QStringLiteral(": cannot create the folder"));
   // A file this daemon cannot decode is kept aside, never overwritten unseen.
   if (QFile::exists(path_)) {
     const ReadResult current = read();
     if (current.status == ReadResult::Status::unreadable && !current.transient) platform::DocumentStore::moveAside(path_, platform::store_limits::filterBlockSet);
   }
-  QString error;
   if (!contents.blockSet && !contents.enforcedLists) {
-    if (QFile::exists(path_) && !QFile::remove(path_)) return false;
-    error = platform::DurableFile::syncDirectory(stateDir_);
+    for (const QString &file : {path_, lastGoodPath_})
+      if (QFile::exists(file) && !QFile::remove(file)) return fail(file + QStringLiteral(": cannot remove it"));
+    why = platform::DurableFile::syncDirectory(stateDir_);
   } else {
-    // Written in pieces: the lists of a million names are not copied first.
-    const QByteArray heads[2] = {pcs::entryHead(pcs::kKeys[0], contents.blockSet),
-                                 pcs::entryHead(pcs::kKeys[1], contents.enforcedLists)};
-    const auto value = [](const std::optional<QByteArray> &v) { return v ? QByteArrayView(*v) : QByteArrayView(); };
-    const auto end = [](const std::optional<QByteArray> &v) { return v ? QByteArrayView("\n") : QByteArrayView(); };
-    error = platform::DurableFile::replace(path_,
-                                           {QByteArrayView(pcs::kMagic), heads[0], value(contents.blockSet),
-                                            end(contents.blockSet), heads[1], value(contents.enforcedLists),
-                                            end(contents.enforcedLists)},
-                                           0600);
+    write(path_, contents, &why);
   }
-  if (!error.isEmpty()) return false;
+  if (!why.isEmpty()) return fail(why);
   // The older form is gone once the new one holds the configuration.
   if (QFileInfo::exists(legacyDir_)) QDir(legacyDir_).removeRecursively();
   return true;

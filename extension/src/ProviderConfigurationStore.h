@@ -49,11 +49,25 @@ class ProviderConfigurationStore {
   std::optional<Signature> signature() const;
 
   // Replaces the whole configuration (an absent value leaves its key out;
-  // both absent removes it). False when it could not be written: the one
-  // before stays whole.
-  bool save(const Contents &contents);
+  // both absent removes it, and the last good copy with it: the owner asked).
+  // False when it could not be written, with why in `error`: the one before
+  // stays whole.
+  bool save(const Contents &contents, QString *error = nullptr);
+
+  // The last configuration that decoded and was put in force, kept apart in
+  // the same form (<stateDir>/provider-configuration.last-good.bin, replaced
+  // atomically): a restart, a deleted file or one that no longer decodes
+  // falls back to it, never to the default set.
+  ReadResult readLastGood() const;
+  bool keepLastGood(const Contents &contents, QString *error = nullptr);
+  // The configuration file itself copied as the last good one (in the
+  // kernel: a large file never passes through memory), when it is still the
+  // version `expected` names and the copy does not hold its bytes already.
+  bool keepFileAsLastGood(const Signature &expected, QString *error = nullptr);
+  bool hasLastGood() const;
 
   QString path() const { return path_; }
+  QString lastGoodPath() const { return lastGoodPath_; }
 
   // Gives back the memory of a read result's bytes in [from, to) once they
   // are done with (they are read from the file again if touched later).
@@ -64,7 +78,10 @@ class ProviderConfigurationStore {
   static std::optional<Contents> decode(const QByteArray &bytes);
 
  private:
-  QString stateDir_, path_, legacyDir_;
+  ReadResult readFile(const QString &path) const;
+  bool write(const QString &path, const Contents &contents, QString *error);
+
+  QString stateDir_, path_, legacyDir_, lastGoodPath_;
 };
 
 }  // namespace vantry

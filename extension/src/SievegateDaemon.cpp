@@ -222,39 +222,47 @@ void SievegateDaemon::keepNamesPrivate() {
   }
 }
 
+std::optional<QString> SievegateDaemon::keepConfiguration(const ControlRequest &request) {
+  // Nothing that does not decode is kept or put in force: the configuration
+  // in force and the last good copy stay, and whoever saved it learns why.
+  if (request.kind == ControlRequest::Kind::badConfiguration) {
+    const QString why = QStringLiteral("not a provider configuration (an object of base64 texts, or null)");
+    sdd::info(QStringLiteral("control: a provider configuration was refused: ") + why);
+    return why;
+  }
+  if (auto problem = PacketTunnelProvider::configurationProblem(request.blockSet, request.enforcedLists)) {
+    sdd::info(QStringLiteral("control: a provider configuration was refused: ") + *problem);
+    return problem;
+  }
+  // Put in force from the bytes at hand while they go to disk, not read back after.
+  if (provider_) provider_->configurationArriving(request.blockSet, request.enforcedLists);
+  QString error;
+  if (!configuration_->save({request.blockSet, request.enforcedLists}, &error)) {
+    platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration: ") + error);
+    if (provider_) provider_->configurationNotSaved(request.blockSet, request.enforcedLists);
+    return QStringLiteral("could not be kept (%1); the configuration in force stays").arg(error);
+  }
+  if (provider_) provider_->configurationSaved();
+  return std::nullopt;
+}
+
 void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlServer::Reply reply) {
   const ControlRequest decoded = ControlRequest::decode(request);
+  const bool save = decoded.kind != ControlRequest::Kind::providerMessage;
+  const std::optional<QString> refused = save ? keepConfiguration(decoded) : std::nullopt;
   if (!provider_) {
     // Waiting for the upstream after a fail-open: a configuration is kept for
     // when filtering starts; every request learns that nothing is filtered yet.
-    if (decoded.kind == ControlRequest::Kind::saveConfiguration &&
-        !configuration_->save({decoded.blockSet, decoded.enforcedLists}))
-      platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration in ") +
-                         configuration_->path());
     FilterDiagSnapshot waiting;
     waiting.providerLog = std::vector<QString>{
         QStringLiteral("not filtering: the last run failed open and no upstream resolver answers yet")};
+    waiting.configurationError = refused;
     reply(waiting.encode());
     return;
   }
-  switch (decoded.kind) {
-    case ControlRequest::Kind::providerMessage:
-      provider_->handleAppMessage(request, std::move(reply));
-      return;
-    case ControlRequest::Kind::saveConfiguration:
-      // Put in force from the bytes at hand while they go to disk, not read back after.
-      provider_->configurationArriving(decoded.blockSet, decoded.enforcedLists);
-      if (!configuration_->save({decoded.blockSet, decoded.enforcedLists}))
-        platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration in ") +
-                           configuration_->path());
-      else provider_->configurationSaved();
-      break;
-    case ControlRequest::Kind::badConfiguration:
-      sdd::info(QStringLiteral("control: a provider configuration that does not decode was not kept"));
-      break;
-  }
   // A configuration save is answered like getDiag.
-  provider_->handleAppMessage(QByteArray(), std::move(reply));
+  if (save) provider_->handleAppMessage(QByteArray(), std::move(reply), refused);
+  else provider_->handleAppMessage(request, std::move(reply));
 }
 
 void SievegateDaemon::watchSignals() {

@@ -6,6 +6,7 @@
 // integrations it found.
 #pragma once
 
+#include "ControlRequest.h"
 #include "ControlServer.h"
 #include "PacketTunnelProvider.h"
 #include "ProviderConfigurationStore.h"
@@ -45,6 +46,8 @@ class SievegateDaemon : public QObject {
   void waitForUpstream();
   void keepNamesPrivate();
   void handleControlRequest(const QByteArray &request, ControlServer::Reply reply);
+  // Checks and keeps a configuration the app saved; why it was not kept.
+  std::optional<QString> keepConfiguration(const ControlRequest &request);
   void watchSignals();
 
   SievegateSettings settings_;

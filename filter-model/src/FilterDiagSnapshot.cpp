@@ -44,6 +44,7 @@ QJsonObject FilterDiagSnapshot::toJson() const {
   o.insert(QLatin1String("capturedDomains"), captured);
   putInt(o, "capturedDropped", capturedDropped);
   putInt(o, "evidenceWriteFailures", evidenceWriteFailures);
+  if (configurationError) o.insert(QLatin1String("configurationError"), *configurationError);
   if (trafficBlocks) {
     QJsonArray blocks;
     for (const FilterTrafficBlock &b : *trafficBlocks) blocks.append(b.toJson());
@@ -86,6 +87,7 @@ std::optional<FilterDiagSnapshot> FilterDiagSnapshot::fromJson(const QJsonObject
                                              [](const QJsonObject &e) { return CapturedDomain::fromJson(e); });
   s.capturedDropped = r.optInteger(QLatin1String("capturedDropped"));
   s.evidenceWriteFailures = r.optInteger(QLatin1String("evidenceWriteFailures"));
+  s.configurationError = r.optString(QLatin1String("configurationError"));
   if (const auto blocks = r.optArray(QLatin1String("trafficBlocks")))
     s.trafficBlocks = r.list<FilterTrafficBlock>(*blocks,
                                                  [](const QJsonObject &e) { return FilterTrafficBlock::fromJson(e); });

@@ -44,6 +44,10 @@ struct FilterDiagSnapshot {
   std::optional<qint64> catalogVersion;
   std::optional<std::vector<QString>> providerLog;  // oldest first
   std::optional<qint64> evidenceWriteFailures;      // evidence writes that did not reach the disk
+  // Set in the reply to a provider configuration the daemon did not keep
+  // (it does not decode, or it could not be written): why, for the person
+  // who saved it. The configuration in force stays.
+  std::optional<QString> configurationError;
 
   // Keys are the field names. Required on decode: events, counts, totalPackets,
   // loadedBlockedCount, loadedAllowCount, capturing, appGroupReadable,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   (void)vantry::parseDNSAnswerAddresses(packet);
   (void)vantry::registrableDomain(std::string_view(reinterpret_cast<const char *>(data), size));
   if (size > 1) (void)vantry::dnsAnswerMatchesQuery(packet.subspan(size / 2), packet.first(size / 2));
+  // Upstream answers as an attacker's zone shapes them.
+  (void)vantry::dnsAnswerAliasChain(packet);
+  if (size > 1) {
+    const vantry::ByteView query = packet.first(size / 2), answer = packet.subspan(size / 2);
+    const std::size_t limit = vantry::udpAnswerLimit(query);
+    if (const auto cut = vantry::truncateDNSAnswer(answer, query, limit))
+      if (cut->size() > limit || !wellFormed(*cut)) std::abort();
+  }
+  // The first fragment of a query too large for the tunnel gets one whole TC reply.
+  if (const auto view = vantry::viewDNSQuery(packet); view && view->tooLarge) {
+    std::vector<std::uint8_t> out(size + 64);
+    const std::size_t n = vantry::writeDNSErrorReply(packet, view->ipHeaderLength, view->dnsOffset, 0, out, true);
+    if (n) checkReply(vantry::ByteView(out.data(), n), (packet[0] >> 4) == 6 ? 40 : view->ipHeaderLength);
+  }
 
   if (const auto query = vantry::parseDNSQuery(packet)) {
     for (std::uint16_t rcode : {vantry::kDNSRcodeNXDomain, vantry::kDNSRcodeServFail, vantry::kDNSRcodeFormErr, vantry::kDNSRcodeBadVers}) {

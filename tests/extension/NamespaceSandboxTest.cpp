@@ -6,7 +6,13 @@
 #include "support/ControlTestClient.h"
 #include "NamespaceDaemon.h"
 
+#include "FilterBlockSet.h"
 #include "FilterDiagSnapshot.h"
+#include "FilterEnforcedLists.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +122,68 @@ TEST_F(Sandbox, TheManagedResolverFileIsWrittenAndRestoredAndCapturedNamesStayPr
     EXPECT_EQ(st.st_gid, 65534u);
     QFile::remove(suite);
   }
+}
+
+// A save that cannot reach the disk is refused with why, and the set in force
+// stays whole (the arrival that went in force beside the write goes back);
+// once there is room the same save is kept.
+TEST_F(Sandbox, ASaveOnAFullDiskIsRefusedAndTheSetInForceStays) {
+  const QString home = dir_.path();
+  const QString socket = home + QStringLiteral("/control.sock");
+  // The state folder is a small tmpfs of the daemon's own mount namespace.
+  const QString script =
+      QStringLiteral("set -e; mount -t tmpfs -o size=256k,mode=0755 tmpfs \"%1\"; exec \"$0\" \"$@\"").arg(state_);
+  auto daemon = startDaemon({QStringLiteral("--control-socket"), socket},
+                            {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                             QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+  ASSERT_TRUE(daemon->started());
+  ControlTestClient client(socket);
+  ASSERT_TRUE(client.isConnected());
+  const auto save = [&](const std::vector<QString> &names) {
+    vantry::FilterBlockSet set;
+    set.customDomains = names;
+    vantry::FilterEnforcedLists::Snapshot lists;
+    lists.blocked = names;
+    const QJsonObject whole{{QStringLiteral("blockSet"), QString::fromLatin1(set.encode().toBase64())},
+                            {QStringLiteral("enforcedLists"), QString::fromLatin1(lists.encode().toBase64())}};
+    const auto reply = client.request(
+        QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), whole}}).toJson(QJsonDocument::Compact));
+    return reply ? vantry::FilterDiagSnapshot::decode(*reply) : std::nullopt;
+  };
+  const auto waitFor = [&](const std::string &name, int rcode) {
+    for (int i = 0; i < 300; ++i) {
+      if (rcodeFor(name) == rcode) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  };
+  const auto first = save({QStringLiteral("first.example")});
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->configurationError);
+  ASSERT_TRUE(waitFor("first.example", 3));
+
+  std::vector<QString> large = {QStringLiteral("second.example")};
+  for (int i = 0; i < 20000; ++i) large.push_back(QStringLiteral("filler%1.second.example").arg(i));
+  const auto full = save(large);
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(full->configurationError);
+  EXPECT_TRUE(full->configurationError->contains(QLatin1String("No space left on device")))
+      << full->configurationError->toStdString();
+  EXPECT_TRUE(waitFor("second.example", 0));
+  EXPECT_EQ(rcodeFor("first.example"), 3);
+
+  // Room again (the tmpfs grows): the app sends the pending change again.
+  ASSERT_EQ(run(QStringLiteral("nsenter"), {QStringLiteral("--mount"), QStringLiteral("--target"),
+                                             QString::number(daemon->pid()), QStringLiteral("mount"), QStringLiteral("-o"),
+                                             QStringLiteral("remount,size=16m"), state_}),
+            0);
+  const auto again = save(large);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->configurationError);
+  EXPECT_TRUE(waitFor("second.example", 3));
+  EXPECT_EQ(rcodeFor("first.example"), 0);
+  daemon->signal(SIGTERM);
+  EXPECT_EQ(daemon->waitExit(), std::optional<int>(0));
 }
 
 }  // namespace namespace_sandbox_test

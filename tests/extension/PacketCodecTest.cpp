@@ -328,5 +328,160 @@ TEST(PacketCodec, OnlyTheMatchingDatagramIsTheAnswer) {
   }
 }
 
+// An OPT record: the payload size 1232, this version, and these option bytes.
+Bytes optRecord(std::uint8_t version, const Bytes &rdata, std::optional<std::uint16_t> rdlength = std::nullopt) {
+  const std::uint16_t n = rdlength.value_or(std::uint16_t(rdata.size()));
+  Bytes r = {0, 0, 41, 0x04, 0xD0, 0, version, 0, 0, std::uint8_t(n >> 8), std::uint8_t(n)};
+  r.insert(r.end(), rdata.begin(), rdata.end());
+  return r;
+}
+
+Bytes queryWithAdditional(const std::vector<Bytes> &records) {
+  Bytes q = dnsQuery("example.com");
+  for (const Bytes &r : records) q.insert(q.end(), r.begin(), r.end());
+  q[11] = std::uint8_t(records.size());
+  return q;
+}
+
+// RFC 6891: one OPT at most, its options whole within it; otherwise FORMERR,
+// never forwarded, in the usual error-reply form.
+TEST(PacketCodec, EdnsRecordsTheStandardRefusesGetFormerr) {
+  struct Row {
+    const char *name;
+    Bytes dns;
+    std::uint16_t refusal;
+  };
+  const Bytes cookie = {0, 10, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<Row> rows = {
+      {"one OPT with a whole option", queryWithAdditional({optRecord(0, cookie)}), 0},
+      {"one OPT without options", queryWithAdditional({optRecord(0, {})}), 0},
+      {"two OPT records", queryWithAdditional({optRecord(0, {}), optRecord(0, {})}), kDNSRcodeFormErr},
+      {"an option length past the OPT's end", queryWithAdditional({optRecord(0, {0, 10, 0, 40, 1, 2})}), kDNSRcodeFormErr},
+      {"an option header cut by the OPT's end", queryWithAdditional({optRecord(0, {0, 10, 0})}), kDNSRcodeFormErr},
+      {"an OPT longer than the message", queryWithAdditional({optRecord(0, {}, 30)}), kDNSRcodeFormErr},
+      {"EDNS version 1", queryWithAdditional({optRecord(1, {})}), kDNSRcodeBadVers},
+      {"two OPT records, one of version 1", queryWithAdditional({optRecord(1, {}), optRecord(0, {})}), kDNSRcodeFormErr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes packet = withDnsBytes(row.dns);
+    const auto view = viewDNSQuery(packet);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->refusal, row.refusal);
+    EXPECT_EQ(viewDNSMessage(row.dns)->refusal, row.refusal);  // as over TCP
+    if (!row.refusal) continue;
+    const auto reply = makeDNSErrorReply(packet, view->ipHeaderLength, view->dnsOffset, view->refusal);
+    ASSERT_TRUE(reply);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dnsOf(*reply), &why)) << why;
+    EXPECT_EQ(u16(dnsOf(*reply), 4), 1);  // the question stays
+  }
+}
+
+// A datagram above the tunnel's MTU reaches us in fragments: the first gets
+// TC (ask again over TCP) in one whole datagram, the others are no query.
+TEST(PacketCodec, FragmentsOfALargeQueryGetTcOrNothing) {
+  const Bytes big = queryWithAdditional({optRecord(0, [] {
+    Bytes padding = {0, 12, 0x07, 0xD0};  // RFC 7830 padding, 2000 bytes
+    padding.resize(4 + 2000, 0);
+    return padding;
+  }())});
+  Bytes first4 = withDnsBytes(big);
+  first4.resize(1500);
+  first4[2] = 1500 >> 8;
+  first4[3] = 1500 & 0xFF;
+  first4[6] = 0x20;  // more fragments
+  Bytes later4 = first4;
+  later4[6] = 0x00;
+  later4[7] = 185;  // offset 1480
+  later4[22] = 0;
+  later4[23] = 53;  // payload bytes that would read as port 53
+  Bytes first6 = ipv6Udp("fd00:13:37::2", "fd00:13:37::1", 40000, 53, big);
+  const std::uint8_t fragmentHeader[8] = {17, 0, 0x00, 0x01, 0, 0, 0x12, 0x34};  // offset 0, more
+  first6.insert(first6.begin() + 40, fragmentHeader, fragmentHeader + 8);
+  first6[6] = 44;
+  first6.resize(1500);
+  Bytes later6 = first6;
+  later6[42] = 0x05;  // offset 1448 / 8
+
+  for (const Bytes *packet : {&first4, &first6}) {
+    SCOPED_TRACE(packet == &first4 ? "IPv4" : "IPv6");
+    const auto view = viewDNSQuery(*packet);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->tooLarge);
+    EXPECT_EQ(view->refusal, 0);
+    EXPECT_EQ(dnsQueryName(*packet, *view), "example.com");
+    Bytes out(packet->size() + 64);
+    const std::size_t n = writeDNSErrorReply(*packet, view->ipHeaderLength, view->dnsOffset, 0, out, true);
+    ASSERT_GT(n, 0u);
+    out.resize(n);
+    const Bytes dns = dnsOf(out);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dns, &why)) << why;
+    EXPECT_EQ(dns[2] & 0x02, 0x02);  // TC
+    EXPECT_EQ(dns[3] & 0x0F, 0);
+    if (packet == &first4) {
+      EXPECT_EQ(out[6] & 0x3F, 0);  // one whole datagram
+      EXPECT_EQ(out[7], 0);
+      EXPECT_TRUE(ipv4ChecksumValid(out));
+    } else {
+      EXPECT_EQ(out[6], 17);  // no fragment header
+      EXPECT_EQ(u16(out, 4), n - 40);
+      EXPECT_TRUE(udp6ChecksumValid(out));
+    }
+  }
+  EXPECT_FALSE(viewDNSQuery(later4));
+  EXPECT_FALSE(viewDNSQuery(later6));
+}
+
+TEST(PacketCodec, AnswersLongerThanTheClientTakesAreCutWithTc) {
+  const Bytes plain = dnsQuery("big.example", {.qtype = 16});
+  const Bytes edns = dnsQuery("big.example", {.qtype = 16, .edns = true});
+  EXPECT_EQ(udpAnswerLimit(plain), 512u);
+  EXPECT_EQ(udpAnswerLimit(edns), 4096u);  // what the test client advertises
+  Bytes tiny = queryWithAdditional({optRecord(0, {})});
+  tiny[12 + 13 + 4 + 3] = 0;
+  tiny[12 + 13 + 4 + 4] = 100;  // a payload size below 512 counts as 512
+  EXPECT_EQ(udpAnswerLimit(tiny), 512u);
+
+  const Bytes answer = dnsTxtAnswer(plain, 4000);
+  const auto cut = truncateDNSAnswer(answer, plain, 512);
+  ASSERT_TRUE(cut);
+  EXPECT_LE(cut->size(), 512u);
+  std::string why;
+  EXPECT_TRUE(wellFormedDNS(*cut, &why)) << why;
+  EXPECT_EQ((*cut)[2] & 0x02, 0x02);
+  EXPECT_EQ(u16(*cut, 0), u16(answer, 0));
+  EXPECT_EQ(u16(*cut, 4), 1);
+  EXPECT_EQ(u16(*cut, 6), 0);
+  EXPECT_FALSE(truncateDNSAnswer(dnsAnswer(plain, {"192.0.2.7"}), plain, 512));
+}
+
+TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
+  struct Row {
+    const char *name;
+    Bytes answer;
+    std::vector<std::string> chain;
+  };
+  const Bytes q = dnsQuery("www.Start.example");
+  Bytes pointerLoop = dnsAliasAnswer(q, {"x.example"});
+  // The target's name becomes a pointer to itself.
+  const std::size_t target = 12 + 19 + 4 + 2 + 10;
+  pointerLoop[target] = 0xC0;
+  pointerLoop[target + 1] = std::uint8_t(target);
+  const std::vector<Row> rows = {
+      {"no alias", dnsAnswer(q, {"192.0.2.7"}), {}},
+      {"one CNAME", dnsAliasAnswer(q, {"Target.example"}), {"target.example"}},
+      {"several", dnsAliasAnswer(q, {"a.example", "b.example", "c.example"}), {"a.example", "b.example", "c.example"}},
+      {"a loop", dnsAliasAnswer(q, {"a.example", "www.start.example"}), {"a.example"}},
+      {"a DNAME at the parent", dnsAliasAnswer(q, {"other.example"}, 39), {"www.other.example"}},
+      {"a name that points at itself", pointerLoop, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(dnsAnswerAliasChain(row.answer), row.chain);
+  }
+}
+
 }  // namespace packet_codec_test
 }  // namespace sievegate_test

@@ -48,7 +48,10 @@ TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
+    provider_.reset();
     ASSERT_TRUE(configuration_->save({row.provider, std::nullopt}));
+    // Each row is a machine that never kept a configuration before.
+    QFile::remove(configuration_->lastGoodPath());
     platform::UserDefaults *suite = filterAppGroupDefaults();
     if (row.suite) suite->setData(QStringLiteral("networkFilter.blockSet"), *row.suite);
     else suite->remove(QStringLiteral("networkFilter.blockSet"));
@@ -172,17 +175,19 @@ TEST_F(Config, TheBlockSetReadFromItsBytesBlocksWhatTheModelDerives) {
       {"no list", R"({"enabledBundleIds":[]})"},
   };
   createProvider(defaultOptions());
+  // A document the model refuses leaves the set in force before it.
+  FilterBlockSet expected = loadFilterBlockSet(filterAppGroupDefaults());
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(configuration_->save({row.json, std::nullopt}));
     provider_->loadConfig();
     const std::optional<FilterBlockSet> model = FilterBlockSet::decode(row.json);
-    const FilterBlockSet expected = model ? *model : loadFilterBlockSet(filterAppGroupDefaults());
+    if (model) expected = *model;
     const FilterNameSet derived = expected.blockedDomains();
     std::vector<QString> blocked(derived.begin(), derived.end());
     std::sort(blocked.begin(), blocked.end());
     const FilterDiagSnapshot s = message(Command::getEnforcedState);
-    EXPECT_EQ(s.configSource, model ? QStringLiteral("providerConfig") : QStringLiteral("default"));
+    EXPECT_EQ(s.configSource, QStringLiteral("providerConfig"));
     EXPECT_EQ(*s.enforcedBlockedDomains, blocked);
     EXPECT_EQ(provider_->tunneledIPs(), expected.tunneledIPs());
   }

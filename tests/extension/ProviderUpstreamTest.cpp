@@ -201,5 +201,67 @@ TEST_F(Upstream, NoProbeWhileTheSystemSleeps) {
   EXPECT_EQ(message(FilterProviderCommand::getDiag).upstreamFailureStreak, 0);
 }
 
+// An upstream answer that aliases a name (CNAME or DNAME) to a blocked one is
+// answered as the blocked name would be, and counted blocked; a question the
+// person allowed, or a built-in always-allowed name, keeps its answer.
+TEST_F(Upstream, AnAnswerAliasingABlockedNameIsAnsweredNxdomain) {
+  struct Row {
+    const char *name;
+    std::string question;
+    std::vector<std::string> chain;
+    std::uint16_t type;
+    int rcode;
+  };
+  const std::vector<Row> rows = {
+      {"one CNAME to a blocked name", "one.example", {"www.blocked.example"}, 5, 3},
+      {"several, the last blocked", "several.example", {"a.cdn.example", "b.cdn.example", "BLOCKED.example"}, 5, 3},
+      {"several, none blocked", "clean.example", {"a.cdn.example", "b.cdn.example"}, 5, 0},
+      {"a loop through a blocked name", "loop.example", {"x.blocked.example", "loop.example"}, 5, 3},
+      {"a loop of allowed names", "loop2.example", {"y.cdn.example", "loop2.example"}, 5, 0},
+      {"a DNAME under a blocked name", "x.dname.example", {"blocked.example"}, 39, 3},
+      {"to a name allowed under the blocked one", "via-allowed.example", {"ok.blocked.example"}, 5, 0},
+      {"a question the person allowed", "mine.example", {"www.blocked.example"}, 5, 0},
+      {"a built-in always-allowed question", "api.vantry.app", {"www.blocked.example"}, 5, 0},
+  };
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {QStringLiteral("mine.example"), QStringLiteral("ok.blocked.example")});
+  for (const Row &row : rows) {
+    const std::vector<std::string> chain = row.chain;
+    const std::uint16_t type = row.type;
+    upstream_->setCustomAnswer(row.question, [chain, type](ByteView query) { return dnsAliasAnswer(query, chain, type); });
+  }
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    message(FilterProviderCommand::clearDiag);
+    const Bytes reply = roundTrip(queryPacket(row.question));
+    std::string why;
+    ASSERT_TRUE(wellFormedDNS(dnsOf(reply), &why)) << why;
+    EXPECT_EQ(rcodeOf(reply), row.rcode);
+    EXPECT_EQ(answerAddresses(reply).empty(), row.rcode != 0);
+    const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+    EXPECT_EQ(s.counts.count(QStringLiteral("blocked")) ? s.counts.at(QStringLiteral("blocked")) : 0, row.rcode ? 1 : 0);
+  }
+}
+
+// A client that did not speak EDNS takes 512 bytes over UDP: a longer answer
+// comes cut to its question with TC, so it asks again over TCP.
+TEST_F(Upstream, AnAnswerTooLargeForTheClientComesWithTc) {
+  startProvider();
+  upstream_->setCustomAnswer("big.example", [](ByteView query) { return dnsTxtAnswer(query, 4000); });
+  const Bytes plain = roundTrip(queryPacket("big.example", {.qtype = 16}));
+  EXPECT_LE(dnsOf(plain).size(), 512u);
+  EXPECT_TRUE(dnsOf(plain)[2] & 0x02);
+  std::string why;
+  EXPECT_TRUE(wellFormedDNS(dnsOf(plain), &why)) << why;
+  EXPECT_EQ(u16(dnsOf(plain), 4), 1);
+  // One that takes 4096 bytes gets them whole, as does a small answer.
+  const Bytes edns = roundTrip(queryPacket("big.example", {.qtype = 16, .edns = true}));
+  EXPECT_GT(dnsOf(edns).size(), 4000u);
+  EXPECT_FALSE(dnsOf(edns)[2] & 0x02);
+  const Bytes small = roundTrip(queryPacket("small.example"));
+  EXPECT_FALSE(dnsOf(small)[2] & 0x02);
+  EXPECT_EQ(answerAddresses(small), std::vector<std::string>{"192.0.2.7"});
+}
+
 }  // namespace provider_upstream_test
 }  // namespace sievegate_test

@@ -7,6 +7,7 @@
 #include "ProviderConfigurationStore.h"
 #include "support/DnsTestPackets.h"
 #include "support/FakeUpstream.h"
+#include "support/Waits.h"
 
 #include "FilterBlockSet.h"
 #include "FilterDiagSnapshot.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -168,6 +170,170 @@ TEST(SievegateProgram, RunsWholeOnASocketpairAndStopsCleanly) {
 TEST(SievegateProgram, ABadCommandLineIsRefused) {
   DaemonProcess daemon({QStringLiteral("--resolver"), QStringLiteral("sometimes")});
   EXPECT_EQ(daemon.waitExit(), std::optional<int>(2));
+}
+
+// The program on a socketpair with its folders in a temporary home, started
+// and stopped again as a test needs.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const QTemporaryDir &dir)
+      : state(dir.filePath(QStringLiteral("state"))), socket_(dir.filePath(QStringLiteral("run/control.sock"))) {
+    const QString owner = dir.filePath(QStringLiteral("owner"));
+    QFile f(owner);
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(::geteuid()));
+    arguments_ = socketpairDaemonArguments(state, socket_, owner, upstream_.port());
+  }
+  ~ProgramRun() { stop(); }
+
+  bool start() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    daemon_ = std::make_unique<DaemonProcess>(arguments_, fds[1]);
+    ::close(fds[1]);
+    packets_ = fds[0];
+    if (!daemon_->started() || !daemon_->waitReady()) return false;
+    client_ = std::make_unique<ControlTestClient>(socket_);
+    return client_->isConnected();
+  }
+  void stop() {
+    client_.reset();
+    if (daemon_) {
+      daemon_->signal(SIGTERM);
+      EXPECT_EQ(daemon_->waitExit(), std::optional<int>(0));
+      daemon_.reset();
+    }
+    if (packets_ >= 0) ::close(packets_);
+    packets_ = -1;
+  }
+  int rcodeFor(const std::string &name) {
+    const Bytes query = queryPacket(name);
+    ::send(packets_, query.data(), query.size(), 0);
+    const auto reply = receiveOn(packets_);
+    return reply ? rcodeOf(*reply) : -1;
+  }
+  std::optional<FilterDiagSnapshot> request(const QByteArray &json) {
+    const auto reply = client_->request(json);
+    return reply ? FilterDiagSnapshot::decode(*reply) : std::nullopt;
+  }
+  std::optional<FilterDiagSnapshot> save(const QByteArray &blockSet) {
+    const QJsonObject configuration{{QStringLiteral("blockSet"), QString::fromLatin1(blockSet.toBase64())}};
+    return request(QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}})
+                       .toJson(QJsonDocument::Compact));
+  }
+  QString source() {
+    const auto s = request("{\"command\":\"getDiag\"}");
+    return s ? s->configSource : QString();
+  }
+  // Waits until the name gets this rcode (a save goes in force on the daemon's timer thread).
+  bool waitForRcode(const std::string &name, int rcode) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+      if (rcodeFor(name) == rcode) return true;
+      QThread::msleep(10);
+    }
+    return false;
+  }
+  QByteArray file(const QString &name) const {
+    QFile f(state + QLatin1Char('/') + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  const QString state;
+
+ private:
+  QString socket_;
+  FakeUpstream upstream_;
+  QStringList arguments_;
+  std::unique_ptr<DaemonProcess> daemon_;
+  std::unique_ptr<ControlTestClient> client_;
+  int packets_ = -1;
+};
+
+// A list that cannot be decoded never swaps in the default set: saved over
+// the control socket it is refused with a reason and nothing changes; found
+// on disk at a start (or the file gone) the last good configuration applies.
+// Only a machine that never had one starts with the default set.
+TEST(SievegateProgram, AListThatCannotBeDecodedLeavesTheLastGoodOneInForce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ProgramRun run(dir);
+  ASSERT_TRUE(run.start());
+  EXPECT_EQ(run.source(), QStringLiteral("default"));
+  EXPECT_EQ(run.rcodeFor("kept.example"), 0);
+  const QByteArray good = blockSetBytes({QStringLiteral("kept.example")});
+  const auto saved = run.save(good);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->configurationError);
+  ASSERT_TRUE(run.waitForRcode("kept.example", 3));
+  const QByteArray kept = run.file(QStringLiteral("provider-configuration.bin"));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return run.file(QStringLiteral("provider-configuration.last-good.bin")) == kept; }));
+
+  struct Row {
+    const char *name;
+    QByteArray blockSet;
+    const char *reason;
+  };
+  const std::vector<Row> bad = {
+      {"cut JSON", good.left(good.size() / 2), "is not JSON"},
+      {"a JSON array", "[\"kept.example\"]", "is not a JSON object"},
+      {"customDomains as a string", R"({"enabledBundleIds":[],"customDomains":"other.example"})", "wrong type"},
+      {"customDomains holding non-strings", R"({"enabledBundleIds":[],"customDomains":[1,null,{}]})", "wrong type"},
+      {"empty", "", "is empty"},
+  };
+  for (const Row &row : bad) {
+    SCOPED_TRACE(row.name);
+    const auto reply = run.save(row.blockSet);
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply->configurationError);
+    EXPECT_TRUE(reply->configurationError->contains(QLatin1String(row.reason))) << reply->configurationError->toStdString();
+    EXPECT_EQ(run.rcodeFor("kept.example"), 3);
+    EXPECT_EQ(run.file(QStringLiteral("provider-configuration.bin")), kept);
+  }
+  const auto notBase64 = run.request(R"({"providerConfiguration":{"blockSet":"%%%"}})");
+  ASSERT_TRUE(notBase64 && notBase64->configurationError);
+  const auto notAnObject = run.request(R"({"providerConfiguration":[1]})");
+  ASSERT_TRUE(notAnObject && notAnObject->configurationError);
+  EXPECT_EQ(run.file(QStringLiteral("provider-configuration.bin")), kept);
+  run.stop();
+
+  // On disk, each found at a start.
+  const QString main = run.state + QStringLiteral("/provider-configuration.bin");
+  const QString legacy = run.state + QStringLiteral("/provider-configuration/blockSet");
+  const auto plant = [](const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+  };
+  struct DiskRow {
+    const char *name;
+    std::function<bool()> prepare;
+  };
+  const std::vector<DiskRow> disk = {
+      {"cut JSON in the file", [&] { return plant(main, ProviderConfigurationStore::encode({good.left(20), {}})); }},
+      {"a JSON array in the file", [&] { return plant(main, ProviderConfigurationStore::encode({"[]", {}})); }},
+      {"customDomains as a string in the file",
+       [&] { return plant(main, ProviderConfigurationStore::encode({R"({"customDomains":"x.example"})", {}})); }},
+      {"the file cut short", [&] { return plant(main, kept.left(kept.size() - 3)); }},
+      {"an invalid pre-upgrade block-set file", [&] { return QFile::remove(main) && plant(legacy, "{\"customDomains\":"); }},
+      {"an emptied pre-upgrade block-set file", [&] { return plant(legacy, QByteArray()); }},
+      {"the file deleted", [&] { return QDir(run.state + QStringLiteral("/provider-configuration")).removeRecursively(); }},
+  };
+  for (const DiskRow &row : disk) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.prepare());
+    ASSERT_TRUE(run.start());
+    EXPECT_EQ(run.rcodeFor("kept.example"), 3);
+    EXPECT_EQ(run.source(), QStringLiteral("providerConfig"));
+    run.stop();
+    EXPECT_EQ(run.file(QStringLiteral("provider-configuration.last-good.bin")), kept);
+  }
+
+  // A machine that never kept one.
+  ASSERT_TRUE(QFile::remove(run.state + QStringLiteral("/provider-configuration.last-good.bin")));
+  ASSERT_TRUE(run.start());
+  EXPECT_EQ(run.rcodeFor("kept.example"), 0);
+  EXPECT_EQ(run.source(), QStringLiteral("default"));
 }
 
 }  // namespace sievegate_daemon_test

@@ -168,5 +168,22 @@ TEST_F(TcpDns, BlockedNamesGetNxdomainAndLargeAnswersArriveWhole) {
   EXPECT_TRUE(reset->flags & kRst);
 }
 
+TEST_F(TcpDns, AnAnswerAliasingABlockedNameIsAnsweredNxdomain) {
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {QStringLiteral("mine.example")});
+  for (const std::string name : {"alias.example", "mine.example"})
+    upstream_->setCustomAnswer(name, [](ByteView query) { return dnsAliasAnswer(query, {"cdn.example", "www.blocked.example"}); });
+  connect();
+  const Bytes aliased = ask(dnsQuery("alias.example", {.id = 0x7201}));
+  EXPECT_EQ(u16(aliased, 0), 0x7201);
+  EXPECT_EQ(aliased[3] & 0x0F, 3);
+  EXPECT_EQ(u16(aliased, 6), 0);
+  const Bytes allowed = ask(dnsQuery("mine.example", {.id = 0x7202}));
+  EXPECT_EQ(allowed[3] & 0x0F, 0);
+  EXPECT_EQ(u16(allowed, 6), 3);
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_EQ(s.counts.at(QStringLiteral("blocked")), 1);
+}
+
 }  // namespace tcp_dns_test
 }  // namespace sievegate_test

@@ -95,6 +95,56 @@ Bytes dnsAnswer(ByteView query, const std::vector<std::string> &addresses, std::
   return m;
 }
 
+Bytes dnsTxtAnswer(ByteView query, std::size_t bytes) {
+  Bytes m = dnsAnswer(query, {});
+  m[7] = 1;
+  Bytes rdata;
+  for (std::size_t left = bytes; left > 0;) {
+    const std::size_t n = std::min<std::size_t>(left, 255);
+    rdata.push_back(std::uint8_t(n));
+    rdata.insert(rdata.end(), n, 'x');
+    left -= n;
+  }
+  const std::uint8_t record[] = {0xC0, 12, 0, 16, 0, 1, 0, 0, 0, 60, std::uint8_t(rdata.size() >> 8), std::uint8_t(rdata.size())};
+  m.insert(m.end(), record, record + sizeof record);
+  m.insert(m.end(), rdata.begin(), rdata.end());
+  return m;
+}
+
+Bytes dnsAliasAnswer(ByteView query, const std::vector<std::string> &chain, std::uint16_t type) {
+  Bytes m = dnsAnswer(query, {});
+  const auto wire = [](const std::string &name) {
+    Bytes w;
+    const Bytes q = dnsQuery(name);
+    for (std::size_t p = 12; q[p] != 0; p += 1 + q[p]) w.insert(w.end(), q.begin() + std::ptrdiff_t(p), q.begin() + std::ptrdiff_t(p + 1 + q[p]));
+    w.push_back(0);
+    return w;
+  };
+  std::size_t records = 0;
+  // A DNAME stands at the question's parent: it moves the names below it.
+  Bytes owner = {0xC0, std::uint8_t(type == 39 ? 12 + 1 + query[12] : 12)};
+  for (const std::string &target : chain) {
+    const Bytes t = wire(target);
+    m.insert(m.end(), owner.begin(), owner.end());
+    dpd::put16(m, type);
+    dpd::put16(m, 1);
+    dpd::put16(m, 0);
+    dpd::put16(m, 60);
+    dpd::put16(m, std::uint16_t(t.size()));
+    m.insert(m.end(), t.begin(), t.end());
+    owner = t;
+    ++records;
+  }
+  const std::uint8_t address[] = {192, 0, 2, 7};
+  m.insert(m.end(), owner.begin(), owner.end());
+  for (std::uint16_t v : {std::uint16_t(1), std::uint16_t(1), std::uint16_t(0), std::uint16_t(60), std::uint16_t(4)}) dpd::put16(m, v);
+  m.insert(m.end(), address, address + 4);
+  ++records;
+  m[6] = std::uint8_t(records >> 8);
+  m[7] = std::uint8_t(records);
+  return m;
+}
+
 Bytes ipv4Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,
               std::uint16_t destinationPort, ByteView payload) {
   Bytes p(28 + payload.size(), 0);

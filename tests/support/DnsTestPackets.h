@@ -26,6 +26,12 @@ Bytes dnsQuery(const std::string &name, const QueryOptions &options = {});
 Bytes dnsQueryLabels(const std::vector<std::string> &labels, const QueryOptions &options = {});
 // An answer to the query message: its ID and question, then A/AAAA records.
 Bytes dnsAnswer(ByteView query, const std::vector<std::string> &addresses, std::uint8_t rcode = 0);
+// The query's question, then one TXT record of `bytes` bytes in strings of up to 255.
+Bytes dnsTxtAnswer(ByteView query, std::size_t bytes);
+// An answer leading the question's name through `chain`: a CNAME (or, with
+// type 39, DNAME, the first at the question's parent) record from each name
+// to the next, then 192.0.2.7 for the last.
+Bytes dnsAliasAnswer(ByteView query, const std::vector<std::string> &chain, std::uint16_t type = 5);
 
 Bytes ipv4Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,
               std::uint16_t destinationPort, ByteView payload);

@@ -83,7 +83,12 @@ void FakeUpstream::run() {
         continue;
     }
     auto send = [&](const Bytes &m) { ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<sockaddr *>(&from), len); };
-    const Bytes answer = dnsAnswer(query, addresses);
+    std::function<Bytes(ByteView)> custom;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = custom_.find(name); it != custom_.end()) custom = it->second;
+    }
+    const Bytes answer = custom ? custom(query) : dnsAnswer(query, addresses);
     switch (mode_.load()) {
       case Mode::answer:
         send(answer);
@@ -109,6 +114,11 @@ void FakeUpstream::run() {
   }
 }
 
+void FakeUpstream::setCustomAnswer(const std::string &name, std::function<Bytes(ByteView query)> make) {
+  std::lock_guard lock(mutex_);
+  custom_[name] = std::move(make);
+}
+
 void FakeUpstream::setLongTxt(const std::string &name, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   longTxt_[name] = bytes;
@@ -124,29 +134,6 @@ bool readExactly(int fd, std::uint8_t *p, std::size_t n) {
   return true;
 }
 
-// The query's question, then one TXT record of `bytes` bytes in strings of up to 255.
-Bytes txtAnswer(ByteView query, std::size_t bytes) {
-  std::size_t p = 12;
-  while (query[p] != 0) p += 1 + query[p];
-  p += 5;
-  Bytes m(query.begin(), query.begin() + std::ptrdiff_t(p));
-  m[2] = 0x81;
-  m[3] = 0x80;
-  m[6] = 0;
-  m[7] = 1;
-  m[8] = m[9] = m[10] = m[11] = 0;
-  Bytes rdata;
-  for (std::size_t left = bytes; left > 0;) {
-    const std::size_t n = std::min<std::size_t>(left, 255);
-    rdata.push_back(std::uint8_t(n));
-    rdata.insert(rdata.end(), n, 'x');
-    left -= n;
-  }
-  const std::uint8_t record[] = {0xC0, 12, 0, 16, 0, 1, 0, 0, 0, 60, std::uint8_t(rdata.size() >> 8), std::uint8_t(rdata.size())};
-  m.insert(m.end(), record, record + sizeof record);
-  m.insert(m.end(), rdata.begin(), rdata.end());
-  return m;
-}
 }  // namespace
 
 void FakeUpstream::serveTcp() {
@@ -171,7 +158,12 @@ void FakeUpstream::serveTcp() {
         std::lock_guard lock(mutex_);
         if (auto it = longTxt_.find(name); it != longTxt_.end()) txt = it->second;
       }
-      const Bytes answer = txt ? txtAnswer(query, *txt) : dnsAnswer(query, {"192.0.2.7"});
+      std::function<Bytes(ByteView)> custom;
+      {
+        std::lock_guard lock(mutex_);
+        if (auto it = custom_.find(name); it != custom_.end()) custom = it->second;
+      }
+      const Bytes answer = custom ? custom(query) : txt ? dnsTxtAnswer(query, *txt) : dnsAnswer(query, {"192.0.2.7"});
       Bytes framed = {std::uint8_t(answer.size() >> 8), std::uint8_t(answer.size())};
       framed.insert(framed.end(), answer.begin(), answer.end());
       if (::send(c, framed.data(), framed.size(), MSG_NOSIGNAL) != ssize_t(framed.size())) break;

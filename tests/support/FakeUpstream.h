@@ -4,8 +4,10 @@
 #pragma once
 
 #include "PacketCodec.h"
+#include "support/DnsTestPackets.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,6 +46,8 @@ class FakeUpstream {
   // here one TXT record of that many bytes (too large for a datagram).
   void setLongTxt(const std::string &name, std::size_t bytes);
   int tcpQueries() const { return tcpQueries_; }
+  // Over UDP and TCP, the answer for this name is what `make` builds from the query.
+  void setCustomAnswer(const std::string &name, std::function<Bytes(ByteView query)> make);
 
  private:
   void run();
@@ -62,6 +66,7 @@ class FakeUpstream {
   int tcpFd_ = -1;
   std::atomic<int> tcpQueries_{0};
   std::map<std::string, std::size_t> longTxt_;
+  std::map<std::string, std::function<Bytes(ByteView)>> custom_;
   std::thread tcpThread_;
 };
 

@@ -142,6 +142,24 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
   EXPECT_EQ(controller().runState.get(), FilterRunState::notInstalled);
 }
 
+// A list change the daemon cannot keep (its file cannot be replaced, as on a
+// full disk) is shown with the daemon's reason and stays pending; the set in
+// force stays.
+TEST_F(FilterDaemonFixture, AListChangeTheDaemonCannotKeepIsShownAndStaysPending) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  ASSERT_TRUE(vantry_test::runUntil([this] { return rcode("www.first.example") == 3; }));
+  const QString file = paths_.stateDirectory + QStringLiteral("/provider-configuration.bin");
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QDir().mkdir(file));
+  await(controller().saveBlockSet(blocking({QStringLiteral("first.example"), QStringLiteral("second.example")})));
+  ASSERT_TRUE(vantry_test::runUntil([] { return controller().lastError.get().has_value(); }));
+  EXPECT_TRUE(controller().lastError.get()->contains(QLatin1String("didn't take your latest list change")))
+      << controller().lastError.get()->toStdString();
+  EXPECT_TRUE(controller().blockSetPendingForDaemon());
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("second.example") == 0; }));
+  EXPECT_EQ(rcode("www.first.example"), 3);
+}
+
 TEST_F(FilterDaemonFixture, KilledDaemonReadsAsDisconnectedAndStuckOneTimesOut) {
   enableAndWaitOn(blocking({QStringLiteral("first.example")}));
 

@@ -1,0 +1,64 @@
+// Queries at the edges, through a real TUN device in a network namespace:
+// a UDP query larger than the tunnel's MTU reaches the daemon in fragments
+// (only the kernel makes them), and is answered alike for every name, with
+// TC, and never forwarded half.
+#include "NamespaceDaemon.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sievegate_test {
+namespace namespace_edge_test {
+
+// A query carrying an EDNS padding option of `padding` bytes.
+Bytes paddedQuery(const std::string &name, std::size_t padding, std::uint16_t id) {
+  Bytes q = dnsQuery(name, {.id = id});
+  const std::size_t rdlength = 4 + padding;
+  const std::uint8_t opt[] = {0, 0, 41, 0x04, 0xD0, 0, 0, 0, 0, std::uint8_t(rdlength >> 8), std::uint8_t(rdlength),
+                              0, 12, std::uint8_t(padding >> 8), std::uint8_t(padding)};
+  q.insert(q.end(), opt, opt + sizeof opt);
+  q.resize(q.size() + padding, 0);
+  q[11] = 1;
+  return q;
+}
+
+TEST_F(NamespaceDaemon, AQueryLargerThanTheTunnelsMtuIsAnsweredWithTcForEveryName) {
+  writeBlockSet({QStringLiteral("blocked.example")});
+  auto daemon = startDaemon();
+  ASSERT_TRUE(daemon->started());
+  int v6 = -1;
+  inside([&] {
+    v6 = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(53);
+    ::inet_pton(AF_INET6, "fd00:13:37::1", &a.sin6_addr);
+    ::connect(v6, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  });
+  const int v4 = clientSocket();
+  const int forwardedBefore = upstream_->queries();
+  std::uint16_t id = 0x5100;
+  for (const int fd : {v4, v6})
+    for (const std::string name : {"open.example", "www.blocked.example"})
+      for (const std::size_t padding : {std::size_t(3000), std::size_t(20000)}) {
+        SCOPED_TRACE(name + (fd == v4 ? " over IPv4, " : " over IPv6, ") + std::to_string(padding));
+        const auto reply = ask(fd, paddedQuery(name, padding, ++id));
+        ASSERT_TRUE(reply);
+        std::string why;
+        EXPECT_TRUE(wellFormedDNS(*reply, &why)) << why;
+        EXPECT_EQ((*reply)[2] & 0x02, 0x02);  // TC: ask again over TCP
+        EXPECT_EQ((*reply)[3] & 0x0F, 0);
+      }
+  EXPECT_EQ(upstream_->queries(), forwardedBefore);
+  // A query that fits is decided as ever.
+  EXPECT_EQ(rcodeFor("www.blocked.example"), 3);
+  EXPECT_EQ(rcodeFor("open.example"), 0);
+  ::close(v4);
+  ::close(v6);
+  stopCleanly(*daemon);
+}
+
+}  // namespace namespace_edge_test
+}  // namespace sievegate_test
