@@ -198,7 +198,7 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
             {QStringLiteral("run state: ") + rawValue(s.runState) + QStringLiteral(" (") + filterRunStateName(s.runState) + u')',
              QStringLiteral("provider bundle: ") + s.providerIdentifier,
              QStringLiteral("last error: ") + s.lastError.value_or(QStringLiteral("—")),
-             QStringLiteral("device id: ") + s.deviceId.left(13) + QStringLiteral(" · keychain copy: ") +
+             QStringLiteral("device id: ") + s.deviceId.left(13) + QStringLiteral(" · keyring copy: ") +
                  (s.keychainCopy ? QStringLiteral("present") : QStringLiteral("MISSING"))});
 
   std::vector<QString> beacon;
@@ -239,7 +239,7 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
     for (const auto &[key, count] : p.counts) verdicts << key + u' ' + QString::number(count);  // map: keys ascending
     provider.push_back(QStringLiteral("verdicts: ") + (verdicts.isEmpty() ? QStringLiteral("none yet") : verdicts.join(QStringLiteral(", "))));
     provider.push_back(QStringLiteral("loaded blocked/allow: %1/%2 · source: ").arg(p.loadedBlockedCount).arg(p.loadedAllowCount) +
-                       p.configSource + QStringLiteral(" · app group readable: ") +
+                       p.configSource + QStringLiteral(" · daemon reads shared folder: ") +
                        (p.appGroupReadable ? QStringLiteral("yes") : QStringLiteral("NO")));
     provider.push_back(QStringLiteral("upstream resolver: ") + p.upstreamResolver + QStringLiteral(" · failure streak: ") +
                        (p.upstreamFailureStreak ? QString::number(*p.upstreamFailureStreak) : QStringLiteral("—")));
