@@ -35,7 +35,8 @@ ui::View FilterCommandBlock::body(ui::Context &ctx) const {
                            copied = platform::Pasteboard::string() == text ? std::optional<QString>(text) : std::nullopt;
                          },
                          ui::Label(isCopied ? QStringLiteral("Copied") : QStringLiteral("Copy"),
-                                   isCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc")))
+                                   isCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"))
+                             .fixedSize())
                          .font(ui::Font::footnote().weight(ui::Font::Weight::semibold))
                          .buttonStyle(VTHapticButtonStyle::plainTap())
                          .accessibilityIdentifier(identifier + QStringLiteral("-copy"))})

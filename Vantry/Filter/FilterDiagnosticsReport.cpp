@@ -263,7 +263,7 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
                  QStringLiteral(" · rows on screen: %1").arg(s.liveRecordCount),
              QStringLiteral("capture flag on disk: ") + (s.captureArmed ? QStringLiteral("armed") : QStringLiteral("off")) +
                  QStringLiteral(" · session started: ") + (s.recordingStartedAt ? timeOnly(*s.recordingStartedAt) : QStringLiteral("—")),
-             QStringLiteral("rows mirrored to the app group: %1").arg(s.mirroredRows)});
+             QStringLiteral("rows mirrored to the shared folder: %1").arg(s.mirroredRows)});
 
   const FilterNameSet blockedSet = s.saved.blockedDomains();
   std::vector<QString> blocked(blockedSet.begin(), blockedSet.end());

@@ -418,7 +418,9 @@ TEST_F(FilterPageModelTest, TheMissingDaemonsCommandIsCopiedOnlyWhenTheClipboard
   EXPECT_TRUE(h.findText(QStringLiteral("Vantry's filter service (Sievegate) isn't installed on this computer, so the "
                                         "filter can't start. Install it by running this in a terminal, then turn the "
                                         "filter on again:")).exists());
-  EXPECT_TRUE(matchesReference(h, "filter-page-not-installed"));
+  // The command names this checkout's folder, which differs between checkouts.
+  const QRectF commandText = h.find(QStringLiteral("filterActivationCommand")).frame();
+  EXPECT_TRUE(matchesReference(h, "filter-page-not-installed", {.ignoredAreas = {commandText}}));
 
   const auto copyLabel = [&h] {
     h.update();
