@@ -1,5 +1,6 @@
 #include "AboutScreen.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/VTPalette.h"
 
 #include "platform/core/Log.h"
@@ -111,10 +112,10 @@ ui::View AboutScreen::body(ui::Context &ctx) const {
                        .padding(ui::Edges::horizontal(), 4)
                        .padding(ui::Edge::top, 12));
   return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true,
-                        ui::VStack(ui::HorizontalAlignment::leading(), 12.0, std::move(column))
-                            .frameMaxWidth(ui::infinity, ui::Alignment::leading())
-                            .padding()
-                            .padding(ui::Edge::top, 24))
+                        centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 12.0, std::move(column))
+                                          .frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                                          .padding()
+                                          .padding(ui::Edge::top, 24)))
       .background(palette::parchment().ignoresSafeArea())
       .navigationTitle(QStringLiteral("About"));
 }

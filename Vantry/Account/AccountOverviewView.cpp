@@ -4,6 +4,7 @@
 #include "Account/AccountDetailsScreen.h"
 #include "Account/AccountSettingsView.h"
 #include "Account/AuthManager.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/QATapModifier.h"
 #include "Habits/HabitController.h"
 #include "Kit/TutorialAnchorModifier.h"
@@ -166,7 +167,7 @@ ui::View AccountOverviewView::body(ui::Context &ctx) const {
           .accessibilityIdentifier(QStringLiteral("btn-logout")));
 
   ui::View page = pageBar(
-      ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, content)
+      ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, centredColumn(content))
           .background(palette::parchment().ignoresSafeArea())
           .navigationTitle(QString()),
       logOut);

@@ -1,5 +1,6 @@
 #include "AccountSettingsView.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
 
@@ -113,7 +114,7 @@ ui::View AccountSettingsView::body(ui::Context &) const {
           .accessibilityIdentifier(QStringLiteral("toggle-habit-labels"));
 
   // clang-format off
-  return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true,
+  return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, centredColumn(
       ui::VStack(ui::HorizontalAlignment::leading(), 20.0, {
           d::settingsCard(QStringLiteral("card-habit-display"), QStringLiteral("Habit display"),
                           QStringLiteral("How many habits sit side by side on the Habits page."),
@@ -125,7 +126,7 @@ ui::View AccountSettingsView::body(ui::Context &) const {
                           QStringLiteral("How many habits sit side by side in each person's row on the Friends "
                                          "page. Fewer across draws bigger objects."),
                           d::choiceList(friendDisplayChoices(), friendGridColumns, QStringLiteral("btn-friend-display-"))),
-      }).padding())
+      }).padding()))
       .background(palette::parchment().ignoresSafeArea())
       .navigationTitle(QStringLiteral("Settings"));
   // clang-format on

@@ -198,7 +198,7 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
             {QStringLiteral("run state: ") + rawValue(s.runState) + QStringLiteral(" (") + filterRunStateName(s.runState) + u')',
              QStringLiteral("provider bundle: ") + s.providerIdentifier,
              QStringLiteral("last error: ") + s.lastError.value_or(QStringLiteral("—")),
-             QStringLiteral("device id: ") + s.deviceId.left(13) + QStringLiteral(" · keychain copy: ") +
+             QStringLiteral("device id: ") + s.deviceId.left(13) + QStringLiteral(" · keyring copy: ") +
                  (s.keychainCopy ? QStringLiteral("present") : QStringLiteral("MISSING"))});
 
   std::vector<QString> beacon;
@@ -239,7 +239,7 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
     for (const auto &[key, count] : p.counts) verdicts << key + u' ' + QString::number(count);  // map: keys ascending
     provider.push_back(QStringLiteral("verdicts: ") + (verdicts.isEmpty() ? QStringLiteral("none yet") : verdicts.join(QStringLiteral(", "))));
     provider.push_back(QStringLiteral("loaded blocked/allow: %1/%2 · source: ").arg(p.loadedBlockedCount).arg(p.loadedAllowCount) +
-                       p.configSource + QStringLiteral(" · app group readable: ") +
+                       p.configSource + QStringLiteral(" · daemon reads shared folder: ") +
                        (p.appGroupReadable ? QStringLiteral("yes") : QStringLiteral("NO")));
     provider.push_back(QStringLiteral("upstream resolver: ") + p.upstreamResolver + QStringLiteral(" · failure streak: ") +
                        (p.upstreamFailureStreak ? QString::number(*p.upstreamFailureStreak) : QStringLiteral("—")));
@@ -263,7 +263,7 @@ QString buildDiagnosticsReport(const FilterDiagnosticsSources &s, const std::opt
                  QStringLiteral(" · rows on screen: %1").arg(s.liveRecordCount),
              QStringLiteral("capture flag on disk: ") + (s.captureArmed ? QStringLiteral("armed") : QStringLiteral("off")) +
                  QStringLiteral(" · session started: ") + (s.recordingStartedAt ? timeOnly(*s.recordingStartedAt) : QStringLiteral("—")),
-             QStringLiteral("rows mirrored to the app group: %1").arg(s.mirroredRows)});
+             QStringLiteral("rows mirrored to the shared folder: %1").arg(s.mirroredRows)});
 
   const FilterNameSet blockedSet = s.saved.blockedDomains();
   std::vector<QString> blocked(blockedSet.begin(), blockedSet.end());

@@ -38,7 +38,7 @@ bool deviceStatusReadsOn(FilterEventKind kind) {
 }
 
 QString deviceStatusName(const FilterDeviceStatus &status) {
-  return filterDeviceName(status.deviceId).value_or(filterPlatformLabel(resolvedFilterPlatform(status.platform, status.deviceId)));
+  return filterDeviceDisplayName(status.deviceId, status.platform);
 }
 
 }  // namespace vantry

@@ -120,7 +120,7 @@ std::vector<FilterDoctorFinding> doctorFindings(const FilterDoctorState &state, 
   }
   if (s.configSource == QLatin1String("default"))
     out.push_back({Severity::warn, QStringLiteral("Provider is enforcing the DEFAULT config"),
-                   QStringLiteral("It could read neither providerConfiguration nor the App Group — your actual "
+                   QStringLiteral("It could read neither providerConfiguration nor the shared folder — your actual "
                                   "lists/mode are not what's being enforced.")});
   if (answered >= 1) {
     const bool onlyInfo =

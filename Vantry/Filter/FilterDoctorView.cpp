@@ -112,7 +112,7 @@ ui::Views tunnelRows(const NetworkFilterController &controller) {
   const QString keychain = [] {
     if (FilterDeviceID::readKeychain()) return QStringLiteral("present");
     const std::optional<qint32> status = FilterDeviceID::keychainStatus();
-    return status ? QStringLiteral("MISSING (keychain %1)").arg(*status) : QStringLiteral("MISSING");
+    return status ? QStringLiteral("MISSING (keyring %1)").arg(*status) : QStringLiteral("MISSING");
   }();
   const auto origin = FilterDeviceID::storedOrigin();
   const QString userId = platform::UserDefaults::standard().string(QString::fromLatin1(FilterAppGroupKeys::kUserId)).value_or(QString());
@@ -120,7 +120,7 @@ ui::Views tunnelRows(const NetworkFilterController &controller) {
       doctorRow(QStringLiteral("Run state"), filterRunStateName(controller.runState.get())),
       doctorRow(QStringLiteral("Provider bundle"), NetworkFilterController::filterExtensionBundleIdentifier()),
       doctorRow(QStringLiteral("Device id"), FilterDeviceID::current().left(13)),
-      doctorRow(QStringLiteral("Keychain copy"), keychain),
+      doctorRow(QStringLiteral("Keyring copy"), keychain),
       doctorRow(QStringLiteral("This id came from"), origin ? FilterDoctorView::deviceIdOriginText(origin->first, origin->second)
                                                             : QStringLiteral("before this build (unknown)")),
       doctorRow(QStringLiteral("User id"), userId.isEmpty() ? QStringLiteral("— signed out") : userId.left(13))};
@@ -177,7 +177,7 @@ ui::Views providerLiveRows(const FilterDoctorModel &m) {
   }
   rows.push_back(doctorRow(QStringLiteral("Loaded blocked / allow"), QStringLiteral("%1 / %2").arg(p.loadedBlockedCount).arg(p.loadedAllowCount)));
   rows.push_back(doctorRow(QStringLiteral("Config source"), p.configSource));
-  rows.push_back(doctorRow(QStringLiteral("App Group readable"), p.appGroupReadable ? QStringLiteral("yes") : QStringLiteral("NO")));
+  rows.push_back(doctorRow(QStringLiteral("Daemon reads shared folder"), p.appGroupReadable ? QStringLiteral("yes") : QStringLiteral("NO")));
   rows.push_back(doctorRow(QStringLiteral("Upstream resolver"), p.upstreamResolver));
   if (p.startedAt) rows.push_back(doctorRow(QStringLiteral("Up since"), diagnosticsTimeText(*p.startedAt)));
   return rows;
@@ -244,7 +244,7 @@ QCoro::Task<> appearDoctor(std::shared_ptr<FilterDoctorModel> model) { co_await 
 QString FilterDoctorView::deviceIdOriginText(FilterDeviceID::Origin origin, platform::Date at) {
   QString text;
   switch (origin) {
-    case FilterDeviceID::Origin::restoredFromKeychain: text = QStringLiteral("restored from keychain"); break;
+    case FilterDeviceID::Origin::restoredFromKeychain: text = QStringLiteral("restored from keyring"); break;
     case FilterDeviceID::Origin::mintedFromHardwareAnchor: text = QStringLiteral("new — derived from this device"); break;
     case FilterDeviceID::Origin::mintedRandom: text = QStringLiteral("new — nothing to restore from"); break;
   }

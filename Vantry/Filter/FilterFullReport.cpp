@@ -40,7 +40,7 @@ QString fullReportText(const FilterFullReportState &s) {
   const FilterDiagSnapshot &p = *s.snapshot;
   l << QStringLiteral("Total packets: %1").arg(p.totalPackets);
   l << QStringLiteral("Loaded blocked/allow: %1/%2").arg(p.loadedBlockedCount).arg(p.loadedAllowCount);
-  l << QStringLiteral("Config source: ") + p.configSource + QStringLiteral(" · App Group readable: ") +
+  l << QStringLiteral("Config source: ") + p.configSource + QStringLiteral(" · Daemon reads shared folder: ") +
            (p.appGroupReadable ? QStringLiteral("true") : QStringLiteral("false"));
   l << QStringLiteral("Upstream: ") + p.upstreamResolver + QStringLiteral(" · failure streak: ") +
            (p.upstreamFailureStreak ? QString::number(*p.upstreamFailureStreak) : QStringLiteral("n/a"));

@@ -291,7 +291,7 @@ QString verdictSentence(FilterRunState runState, const std::optional<FilterDiagS
            QStringLiteral(" — every allowed lookup is timing out, which reads as the filter blocking everything.");
   if (snapshot->configSource == QLatin1String("default"))
     return QStringLiteral("The tunnel is filtering, but it is enforcing the DEFAULT config — it could read neither the "
-                          "inline copy nor the app group, so it is not enforcing your lists.");
+                          "inline copy nor the shared folder, so it is not enforcing your lists.");
   return QStringLiteral("The tunnel looks healthy: %1 packets, %2 blocked, %3 answered, enforcing %4 blocked domains "
                         "from %5.")
       .arg(snapshot->totalPackets)

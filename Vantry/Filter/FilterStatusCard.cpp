@@ -1,5 +1,6 @@
 #include "FilterStatusCard.h"
 
+#include "FilterCommandBlock.h"
 #include "FilterDetailedControlPage.h"
 #include "FilterEnforcedStateView.h"
 #include "FilterHistoryRow.h"
@@ -152,10 +153,17 @@ ui::View activationErrorCard(const std::shared_ptr<NetworkFilterPageModel> &mode
                           .disabled(busy));
   actions.push_back(NavigationLink(&enforcedStatePage, ui::Text(QStringLiteral("Details")))
                         .buttonStyle(VTHapticButtonStyle::plainTap()));
+  // A command to run in a terminal stands apart, to select or copy whole.
+  const std::optional<NetworkFilterController::MessageWithCommand> split =
+      NetworkFilterController::splitActivationCommand(error);
   return ui::VStack(ui::HorizontalAlignment::leading(), 8.0,
-                    {ui::Label(ui::Text(error).textSelection(true), ui::Image::system(QStringLiteral("exclamationmark.triangle.fill")))
+                    {ui::Label(ui::Text(split ? split->text : error).textSelection(true),
+                               ui::Image::system(QStringLiteral("exclamationmark.triangle.fill")))
                          .font(ui::Font::footnote())
                          .foregroundStyle(red()),
+                     ui::when(split.has_value(), [&] {
+                       return ui::View(FilterCommandBlock{{}, split->command, QStringLiteral("filterActivationCommand")});
+                     }),
                      ui::HStack(ui::VerticalAlignment::center(), 16.0, actions)
                          .font(ui::Font::footnote())
                          .fontWeight(ui::Font::Weight::semibold)})

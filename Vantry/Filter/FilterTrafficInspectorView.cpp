@@ -68,7 +68,7 @@ ui::Views providerSections(const std::optional<FilterDiagSnapshot> &snapshot, co
                               QStringLiteral("%1 / %2").arg(p.loadedBlockedCount).arg(p.loadedAllowCount)),
                      inspectorRow(QStringLiteral("Config source"), p.configSource),
                      inspectorRow(QStringLiteral("Capturing (learn)"), p.capturing ? QStringLiteral("yes") : QStringLiteral("no")),
-                     inspectorRow(QStringLiteral("App Group readable"),
+                     inspectorRow(QStringLiteral("Daemon reads shared folder"),
                               p.appGroupReadable ? QStringLiteral("yes ✅") : QStringLiteral("NO ❌ — using providerConfig")),
                      inspectorRow(QStringLiteral("Upstream resolver"), p.upstreamResolver)};
   if (p.upstreamFailureStreak)

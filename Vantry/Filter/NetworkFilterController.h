@@ -82,8 +82,18 @@ class NetworkFilterController : public platform::ObservableObject {
     Case kind = Case::failed;
     QString detail;  // the helper's own words for `failed`
   };
-  // The sentence for an activation that did not succeed.
+  // The sentence for an activation that did not succeed; the cases a person
+  // mends in a terminal end with ": " and the command to run.
   static QString activationFailureMessage(const ActivationOutcome &outcome);
+  // The command that installs the daemon and its helper from this checkout.
+  static QString filterServiceInstallCommand();
+  // A message that ends with one of those commands, split so a page can show
+  // the command apart; nothing for any other message.
+  struct MessageWithCommand {
+    QString text;     // the message up to and with its colon
+    QString command;
+  };
+  static std::optional<MessageWithCommand> splitActivationCommand(const QString &message);
   // Reads pkexec's exit status and words as an outcome.
   static ActivationOutcome activationOutcome(int exitCode, const QString &errorText);
 

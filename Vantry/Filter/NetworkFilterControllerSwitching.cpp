@@ -20,6 +20,7 @@
 #include <QCoroProcess>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -32,6 +33,18 @@ constexpr const char *kListNotKept = "The filter service didn't take your latest
 
 // Installed root-owned beside the daemon; pkexec runs it, never a build-tree copy.
 const QString kActivationHelper = QStringLiteral(VANTRY_FILTER_ACTIVATION_HELPER);
+const QString kInstallScript = QStringLiteral(VANTRY_FILTER_INSTALL_SCRIPT);
+
+// A path as a shell reads it: quoted only when it holds more than plain characters.
+QString shellWord(const QString &path) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+  if (plain.match(path).hasMatch()) return path;
+  QString quoted = path;
+  quoted.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + quoted + u'\'';
+}
+
+QString pkexecCommand() { return QStringLiteral("pkexec ") + shellWord(kActivationHelper); }
 
 QString errorDetails(const QString &domain, int code, const QString &description) {
   return QStringLiteral("(%1 %2): %3").arg(domain).arg(code).arg(description);
@@ -55,15 +68,27 @@ NetworkFilterController::ActivationOutcome NetworkFilterController::activationOu
   return {C::failed, errorText.trimmed()};
 }
 
+QString NetworkFilterController::filterServiceInstallCommand() { return QStringLiteral("bash ") + shellWord(kInstallScript); }
+
+std::optional<NetworkFilterController::MessageWithCommand> NetworkFilterController::splitActivationCommand(
+    const QString &message) {
+  for (const QString &command : {filterServiceInstallCommand(), pkexecCommand()}) {
+    const QString tail = QStringLiteral(": ") + command;
+    if (message.endsWith(tail)) return MessageWithCommand{message.chopped(command.size() + 1), command};
+  }
+  return std::nullopt;
+}
+
 QString NetworkFilterController::activationFailureMessage(const ActivationOutcome &outcome) {
   using C = ActivationOutcome::Case;
-  const QString command = QStringLiteral("pkexec ") + kActivationHelper;
+  const QString command = pkexecCommand();
   switch (outcome.kind) {
     case C::activated: return {};
     case C::notInstalled:
       return QStringLiteral(
-          "Vantry's filter service (Sievegate) isn't installed on this computer, so the filter can't start. Install "
-          "Vantry with its filter service, then turn the filter on again.");
+                 "Vantry's filter service (Sievegate) isn't installed on this computer, so the filter can't start. "
+                 "Install it by running this in a terminal, then turn the filter on again: ") +
+             filterServiceInstallCommand();
     case C::refused:
       return QStringLiteral(
           "The filter needs an administrator's permission once to switch on. Turn it on again and enter the "

@@ -51,7 +51,7 @@ const QString kCard = QStringLiteral("D6CFB8");
 QString shortId(const QString &deviceId) { return deviceId.left(8); }
 
 QString deviceLabel(const QString &deviceId, const QString &resolvedPlatform) {
-  return filterDeviceName(deviceId).value_or(filterPlatformLabel(resolvedPlatform));
+  return filterDeviceDisplayName(deviceId, resolvedPlatform);
 }
 
 ui::View sectionHeading(const QString &text) {

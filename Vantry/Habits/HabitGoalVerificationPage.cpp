@@ -109,7 +109,9 @@ QString HabitGoalVerificationPage::verificationExplanation(const std::vector<Ver
   if (visible.size() == 1) {
     switch (visible.front().type) {
       case VerificationType::water:
-        return QStringLiteral("Today's total is read from your water log. The day completes itself when you reach the goal.");
+        return QStringLiteral(
+            "Today's total is the water your other devices report to your account. The day completes itself when "
+            "you reach the goal.");
       case VerificationType::protein:
         return QStringLiteral(
             "Today's total is read from your protein log \u2014 log what you eat here. The day completes itself when "

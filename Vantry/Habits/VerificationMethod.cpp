@@ -30,6 +30,10 @@ std::optional<VerificationMethod> VerificationMethod::fromJson(const QJsonValue 
   return m;
 }
 
+QString VerificationMethod::shownName() const {
+  return type == VerificationType::water ? QStringLiteral("Read from your other devices") : name;
+}
+
 size_t qHash(const VerificationMethod &m, size_t seed) {
   return habit_hash::all(seed, m.id, m.name, m.icon, m.type);
 }

@@ -23,6 +23,10 @@ struct VerificationMethod {
   QJsonObject toJson() const;
   static std::optional<VerificationMethod> fromJson(const QJsonValue &value, QString *error = nullptr);
 
+  // The name a card shows. Water's stored name ("Read from Health") is kept for
+  // the account's other devices; here the amount comes from what they report.
+  QString shownName() const;
+
   bool operator==(const VerificationMethod &) const = default;
 };
 size_t qHash(const VerificationMethod &m, size_t seed = 0);

@@ -65,7 +65,7 @@ ui::View methodRowHead(const VerificationMethod &method, bool isOn, const ui::Co
                          .font(ui::Font::headline())
                          .foregroundColor(isOn ? accent : cardInk())
                          .frame(28, std::nullopt),
-                     ui::Text(method.name).font(ui::Font::headline()).foregroundColor(cardInk()), ui::Spacer(),
+                     ui::Text(method.shownName()).font(ui::Font::headline()).foregroundColor(cardInk()), ui::Spacer(),
                      methodCheckbox(isOn, accent)});
 }
 

@@ -1,6 +1,7 @@
 #include "AlarmsView.h"
 
 #include "Health/AlarmManager.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTPalette.h"
 
@@ -39,7 +40,8 @@ ui::View AlarmsView::body(ui::Context &ctx) const {
   const QString window = AlarmManager::timeText(schedule.bedHour, schedule.bedMinute) + QStringLiteral(" – ") +
                          AlarmManager::timeText(schedule.wakeHour, schedule.wakeMinute);
   const std::optional<QString> error = m.lastError.get();
-  return ui::VStack(
+  // The switches stay near their labels on a wide window.
+  return centredColumn(ui::VStack(
              ui::HorizontalAlignment::leading(), 12.0,
              {ui::Text(QStringLiteral("Alarms"))
                   .font(ui::Font::system(28, ui::Font::Weight::bold, ui::Font::Design::serif))
@@ -66,7 +68,7 @@ ui::View AlarmsView::body(ui::Context &ctx) const {
                              .accessibilityIdentifier(QStringLiteral("alarms-last-error"));
                        }),
               ui::Spacer(0)})
-      .padding(20)
+      .padding(20))
       .frameMax()
       .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea());
 }

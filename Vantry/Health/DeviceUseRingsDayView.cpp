@@ -266,7 +266,7 @@ ui::View legend(const DeviceUseRingsDayView &view, const std::shared_ptr<const D
 
 QString DeviceUseRingsDayView::DeviceEntry::displayName() const {
   if (const std::optional<QString> name = filterDeviceName(deviceId)) return *name;
-  const QString label = filterPlatformLabel(platform);
+  const QString label = filterDeviceLabel(deviceId, platform);
   return needsShortId ? label + QStringLiteral(" · ") + deviceId.left(8) : label;
 }
 

@@ -65,13 +65,8 @@ std::vector<QString> DeviceUseRunDetailPage::deviceSectionOrder(
 }
 
 QString DeviceUseRunDetailPage::deviceHeaderText(const QString &id) const {
-  QString name;
-  if (const std::optional<QString> remembered = filterDeviceName(id)) {
-    name = *remembered;
-  } else {
-    const auto first = std::find_if(rows.begin(), rows.end(), [&](const auto &b) { return b.deviceId == id; });
-    name = filterPlatformLabel(resolvedFilterPlatform(first == rows.end() ? std::nullopt : first->platform, id));
-  }
+  const auto first = std::find_if(rows.begin(), rows.end(), [&](const auto &b) { return b.deviceId == id; });
+  const QString name = filterDeviceDisplayName(id, first == rows.end() ? std::nullopt : first->platform);
   QString text = name + u' ' + id.left(8) + QStringLiteral("…");
   if (id == deviceId) text += QStringLiteral(" — this stretch");
   return text;

@@ -63,8 +63,7 @@ void logAmount(ui::State<PageState> state, int grams) {
     }
     state.mutate([](PageState &s) {
       s.lastLogFailed = true;
-      s.statusLine = QStringLiteral(
-          "That didn't reach Health. Allow Vantry to write Protein in Settings \u2192 Health \u2192 Data Access.");
+      s.statusLine = QStringLiteral("Not stored: this computer has no health store.");
     });
   });
 }
@@ -192,8 +191,7 @@ ui::View ProteinLogPage::body(ui::Context &ctx) const {
              ui::VStack(ui::HorizontalAlignment::center(), 24.0,
                         {d::totalCard(s, goal, accent), d::quickAdd(state, accent), d::customSection(state, s, accent),
                          status,
-                         ui::Text(QStringLiteral("Every amount is written to the Health app. Anything else that logs "
-                                                 "protein there counts too."))
+                         ui::Text(QStringLiteral("Amounts are not stored: this computer has no health store."))
                              .font(ui::Font::caption())
                              .foregroundStyle(ui::ShapeStyle::secondary())
                              .multilineTextAlignment(ui::TextAlignment::center)

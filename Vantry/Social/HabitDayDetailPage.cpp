@@ -175,7 +175,7 @@ std::vector<QString> HabitDayDetailPage::deviceIds(const std::vector<FilterStatu
 }
 
 QString HabitDayDetailPage::deviceHeader(const QString &deviceId, const std::optional<QString> &platform) {
-  const QString name = filterDeviceName(deviceId).value_or(filterPlatformLabel(resolvedFilterPlatform(platform, deviceId)));
+  const QString name = filterDeviceDisplayName(deviceId, platform);
   return name + QLatin1Char(' ') + deviceId.left(8) + QStringLiteral("…");
 }
 

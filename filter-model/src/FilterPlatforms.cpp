@@ -120,10 +120,12 @@ void rememberFilterDeviceNames(const std::vector<FilterDeviceRow> &rows) {
     return a.deviceId < b.deviceId;
   });
   QHash<QString, QString> entries;
+  const QString thisComputer = thisMacFilterDeviceID();
   for (size_t i = 0; i < macs.size(); ++i) {
     const QString name = macs[i].name.value_or(QString()).trimmed();
     if (!name.isEmpty()) entries.insert(macs[i].deviceId, name);
-    else if (macs.size() > 1) entries.insert(macs[i].deviceId, QStringLiteral("Mac %1").arg(i + 1));
+    else if (macs.size() > 1 && macs[i].deviceId != thisComputer)
+      entries.insert(macs[i].deviceId, QStringLiteral("Mac %1").arg(i + 1));
   }
   auto &n = platforms_detail::names();
   std::lock_guard lock(n.lock);
@@ -136,6 +138,15 @@ std::optional<QString> filterDeviceName(const QString &deviceId) {
   const auto it = n.table.constFind(deviceId);
   if (it == n.table.constEnd()) return std::nullopt;
   return it.value();
+}
+
+QString filterDeviceLabel(const QString &deviceId, const std::optional<QString> &platform) {
+  if (deviceId == thisMacFilterDeviceID()) return QStringLiteral("This Linux computer");
+  return filterPlatformLabel(resolvedFilterPlatform(platform, deviceId));
+}
+
+QString filterDeviceDisplayName(const QString &deviceId, const std::optional<QString> &platform) {
+  return filterDeviceName(deviceId).value_or(filterDeviceLabel(deviceId, platform));
 }
 
 void resetFilterPlatformsForTesting() {

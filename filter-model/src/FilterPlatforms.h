@@ -30,9 +30,15 @@ struct FilterDeviceRow {
   std::optional<platform::Date> enrolledAt;
 };
 // Names the computers among the rows ("Mac 1", "Mac 2" … when unnamed and
-// more than one) in the process-wide table.
+// more than one) in the process-wide table. This machine, unnamed, gets no
+// entry: it is "This Linux computer", never a Mac.
 void rememberFilterDeviceNames(const std::vector<FilterDeviceRow> &rows);
 std::optional<QString> filterDeviceName(const QString &deviceId);
+// What a page calls a device: its remembered name, "This Linux computer" for
+// this machine (whose wire platform is "macos"), else its platform's label.
+QString filterDeviceDisplayName(const QString &deviceId, const std::optional<QString> &platform);
+// The same without the remembered names.
+QString filterDeviceLabel(const QString &deviceId, const std::optional<QString> &platform);
 
 // Tests: forget the cached ids and the name table.
 void resetFilterPlatformsForTesting();

@@ -63,6 +63,48 @@ TEST_F(FilterPlatformsTest, MacsAreNumberedByEnrolment) {
   EXPECT_EQ(filterDeviceName(QStringLiteral("c")), QStringLiteral("Mac 3"));
 }
 
+// This machine reports "macos" on the wire, but a page calls it "This Linux
+// computer" (or its name); every other Mac stays a Mac.
+TEST_F(FilterPlatformsTest, ThisComputerIsNamedForLinuxAndOtherMacsStayMacs) {
+  const auto t9 = platform::Date::fromReferenceSeconds(9 * 3600);
+  const auto t10 = platform::Date::fromReferenceSeconds(10 * 3600);
+  const QString guard = sha256UUIDString(QStringLiteral("vantry.filter.chrome/THIS-MAC"));
+  struct Row {
+    const char *name;
+    std::vector<FilterDeviceRow> roster;
+    QString deviceId;
+    std::optional<QString> platform;
+    QString shown;
+  };
+  const std::vector<Row> rows = {
+      {"this computer, alone", {}, "THIS-MAC", "macos", "This Linux computer"},
+      {"this computer, any platform given", {}, "THIS-MAC", std::nullopt, "This Linux computer"},
+      {"this computer among unnamed Macs",
+       {{"THIS-MAC", "macos", std::nullopt, t9}, {"other", "macos", std::nullopt, t10}},
+       "THIS-MAC",
+       "macos",
+       "This Linux computer"},
+      {"an unnamed Mac beside this computer keeps its number",
+       {{"THIS-MAC", "macos", std::nullopt, t9}, {"other", "macos", std::nullopt, t10}},
+       "other",
+       "macos",
+       "Mac 2"},
+      {"this computer with a name", {{"THIS-MAC", "macos", QStringLiteral("Workstation"), t9}}, "THIS-MAC", "macos",
+       "Workstation"},
+      {"another Mac, alone", {}, "other", QStringLiteral(" macOS"), "Mac"},
+      {"a phone", {}, "phone", "ios", "iPhone"},
+      {"this computer's browser guard", {}, guard, "macos", "Chrome"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    resetFilterPlatformsForTesting();
+    rememberFilterDeviceNames(row.roster);
+    EXPECT_EQ(filterDeviceDisplayName(row.deviceId, row.platform), row.shown);
+  }
+  // The wire value stays.
+  EXPECT_EQ(resolvedFilterPlatform(QStringLiteral("ios"), QStringLiteral("THIS-MAC")), QStringLiteral("macos"));
+}
+
 TEST_F(FilterPlatformsTest, IdleTimeComesFromAnInstalledProvider) {
   EXPECT_FALSE(hidIdleTime());
   setHidIdleTimeProvider([] { return std::optional<quint64>(5'000'000'000ULL); });

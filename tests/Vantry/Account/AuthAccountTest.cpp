@@ -2,6 +2,8 @@
 // developer flag against the fake backend.
 #include "Vantry/Backend/BackendTestSupport.h"
 
+#include <QProcess>
+
 namespace vantry::testing {
 namespace {
 
@@ -228,6 +230,43 @@ TEST_F(AuthAccountTest, DeveloperFlagOfAnEndedSessionIsDropped) {
   QCoro::waitFor(flag);
   EXPECT_FALSE(auth().isDevAccount.get());
   EXPECT_FALSE(defaults().boolValue(QStringLiteral("is_dev_account"), true));
+}
+
+// The fake backend a person runs by hand: with --developer its account is a
+// developer's to the app, without it not (its first profile row decides).
+TEST_F(AuthAccountTest, TheFakeBackendToolsDeveloperFlagMakesADeveloperAccount) {
+  for (const bool developer : {false, true}) {
+    SCOPED_TRACE(developer ? "--developer" : "no flag");
+    QStringList args{QStringLiteral("--user"), QStringLiteral("tool@vantry.test"), QStringLiteral("secret-1")};
+    if (developer) args << QStringLiteral("--developer");
+    QProcess tool;
+    QString printed;
+    QObject::connect(&tool, &QProcess::readyReadStandardOutput,
+                     [&] { printed += QString::fromUtf8(tool.readAllStandardOutput()); });
+    tool.start(QStringLiteral(VANTRY_FAKE_BACKEND), args);
+    const auto setting = [&printed](const QString &name) {
+      const QString head = QStringLiteral("export ") + name + u'=';
+      for (const QString &line : printed.split(u'\n'))
+        if (line.startsWith(head)) return line.mid(head.size()).trimmed();
+      return QString();
+    };
+    ASSERT_TRUE(vantry_test::runUntil([&] {
+      return !setting(QStringLiteral("VANTRY_BACKEND_ANON_KEY")).isEmpty() || tool.state() == QProcess::NotRunning;
+    }));
+    ASSERT_FALSE(setting(QStringLiteral("VANTRY_BACKEND_ANON_KEY")).isEmpty()) << printed.toStdString();
+    qputenv("VANTRY_BACKEND_URL", setting(QStringLiteral("VANTRY_BACKEND_URL")).toUtf8());
+    qputenv("VANTRY_BACKEND_ANON_KEY", setting(QStringLiteral("VANTRY_BACKEND_ANON_KEY")).toUtf8());
+    resetApp();
+
+    const platform::Result<void> signedIn =
+        await(auth().signIn(QStringLiteral("tool@vantry.test"), QStringLiteral("secret-1")));
+    ASSERT_TRUE(signedIn.ok()) << signedIn.error().debugDescription().toStdString();
+    await(auth().refreshDevFlag());
+    EXPECT_EQ(auth().isDevAccount.get(), developer);
+    ASSERT_TRUE(waitForBackgroundWork());
+    tool.kill();
+    tool.waitForFinished();
+  }
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST(DeviceUseRunDetailPageTest, SlotAndBlockTexts) {
   ASSERT_EQ(chosen.size(), 3u);
   const auto groups = groupTrafficBlocksByDevice(chosen);
   EXPECT_EQ(page.deviceSectionOrder(groups), (std::vector<QString>{me, QStringLiteral("abc"), QStringLiteral("zz-phone")}));
-  EXPECT_EQ(page.deviceHeaderText(me), QStringLiteral("Mac ") + me.left(8) + QStringLiteral("… — this stretch"));
+  EXPECT_EQ(page.deviceHeaderText(me), QStringLiteral("This Linux computer ") + me.left(8) + QStringLiteral("… — this stretch"));
   EXPECT_EQ(page.deviceHeaderText(QStringLiteral("abc")), QStringLiteral("Android phone abc…"));
   EXPECT_EQ(DeviceUseRunDetailPage::blockDetailText(block(me, QString(), nine, std::nullopt)), QStringLiteral("no attendance data"));
   EXPECT_EQ(DeviceUseRunDetailPage::blockDetailText(block(QStringLiteral("p"), QStringLiteral("ios"), nine, std::nullopt)),

@@ -127,7 +127,8 @@ TEST(DeviceUseScreensTest, OwnDialFromThisMachinesBlocks) {
   ASSERT_TRUE(saveTrafficBlocks(blocks, filterAppGroupDefaults()));
   ui::testing::Harness h(onPaper(DeviceUseRingsDayView{{}, kNow, std::nullopt}));
   h.advance(0.5);
-  EXPECT_TRUE(h.findLabel(QStringLiteral("Mac")));
+  EXPECT_TRUE(h.findLabel(QStringLiteral("This Linux computer"))) << "this machine is never a Mac";
+  EXPECT_FALSE(h.findLabel(QStringLiteral("Mac")));
   EXPECT_TRUE(h.findLabel(QStringLiteral("Set home")));
   EXPECT_TRUE(matchesReference(h, QStringLiteral("rings-own")));
 }

@@ -159,7 +159,7 @@ TEST(FilterDoctorRows, DeviceColoursAndOriginTexts) {
     EXPECT_EQ(deviceStatusReadsOn(c.kind), c.on) << rawValue(c.kind).toStdString();
   const platform::Date at = platform::Date::fromReferenceSeconds(800000000);
   EXPECT_TRUE(FilterDoctorView::deviceIdOriginText(FilterDeviceID::Origin::restoredFromKeychain, at)
-                  .startsWith(QStringLiteral("restored from keychain, ")));
+                  .startsWith(QStringLiteral("restored from keyring, ")));
   EXPECT_TRUE(FilterDoctorView::deviceIdOriginText(FilterDeviceID::Origin::mintedRandom, at)
                   .startsWith(QStringLiteral("new — nothing to restore from, ")));
 }

@@ -66,7 +66,7 @@ TEST(FilterDiagnosticsReportText, FilterOffWithoutProvider) {
   EXPECT_EQ(lists[0], QStringLiteral("— Catching up / list sync —"));
   EXPECT_EQ(lists[1], QStringLiteral("  protecting: false"));
   EXPECT_EQ(sectionOf(lines, "TUNNEL")[0], QStringLiteral("  run state: disabled (Off)"));
-  EXPECT_EQ(sectionOf(lines, "TUNNEL")[3], QStringLiteral("  device id: 0A1B2C3D-0000 · keychain copy: MISSING"));
+  EXPECT_EQ(sectionOf(lines, "TUNNEL")[3], QStringLiteral("  device id: 0A1B2C3D-0000 · keyring copy: MISSING"));
   EXPECT_EQ(sectionOf(lines, "BEACON")[0], QStringLiteral("  NONE — the provider has not run since this build was installed"));
   EXPECT_EQ(sectionOf(lines, "COMPUTER UPDATE"), QStringList{"  No update reconciliation recorded."});
   EXPECT_EQ(sectionOf(lines, "CONFIG")[4], QStringLiteral("  IP pins: off (no pinned bundle is blocked)"));

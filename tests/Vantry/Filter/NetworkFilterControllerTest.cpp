@@ -358,9 +358,22 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
   }
   const QString failed = NetworkFilterController::activationFailureMessage({C::failed, QStringLiteral("disk full")});
   EXPECT_EQ(failed, QStringLiteral("Filter service activation failed (pkexec 1): disk full"));
-  // The sentences for a missing agent or systemd name the one command to run by hand.
-  for (const C c : {C::noAgent, C::noSystemd})
-    EXPECT_TRUE(NetworkFilterController::activationFailureMessage({c, {}}).contains(QStringLiteral("pkexec /")));
+  // The sentences for a missing daemon, agent or systemd end with the one command
+  // to run by hand, which the page shows apart; other messages hold none.
+  const struct {
+    C kind;
+    const char *commandStart;
+  } commands[] = {{C::notInstalled, "bash /"}, {C::noAgent, "pkexec /"}, {C::noSystemd, "pkexec /"}};
+  for (const auto &row : commands) {
+    const QString message = NetworkFilterController::activationFailureMessage({row.kind, {}});
+    const auto split = NetworkFilterController::splitActivationCommand(message);
+    ASSERT_TRUE(split) << message.toStdString();
+    EXPECT_TRUE(split->command.startsWith(QLatin1String(row.commandStart))) << split->command.toStdString();
+    EXPECT_TRUE(split->text.endsWith(u':'));
+    EXPECT_EQ(split->text + u' ' + split->command, message);
+  }
+  EXPECT_TRUE(NetworkFilterController::filterServiceInstallCommand().endsWith(QLatin1String("/scripts/install-filter")));
+  EXPECT_FALSE(NetworkFilterController::splitActivationCommand(failed));
 }
 
 TEST(NetworkFilterControllerTables, ProviderConfigurationCarriesEveryBlockedNameSorted) {

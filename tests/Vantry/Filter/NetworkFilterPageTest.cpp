@@ -17,12 +17,15 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Date.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/system/Pasteboard.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
+#include <QClipboard>
 #include <QCoroTask>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -397,6 +400,46 @@ TEST_F(FilterPageModelTest, PageInEachStatusAndDetailedControl) {
   h.advance(0.5);
   EXPECT_TRUE(page->messagingState().pending);
   EXPECT_TRUE(h.findText(QStringLiteral("Waiting out your edit delay")).exists());
+}
+
+// Without the daemon the message names the command that installs it, apart and
+// selectable; "Copied" shows only once the clipboard holds the command, not
+// while another program takes the clipboard from us.
+TEST_F(FilterPageModelTest, TheMissingDaemonsCommandIsCopiedOnlyWhenTheClipboardHoldsIt) {
+  const auto page = openPage(plainSet());
+  NetworkFilterController &controller = NetworkFilterController::shared();
+  using C = NetworkFilterController::ActivationOutcome::Case;
+  const QString command = NetworkFilterController::filterServiceInstallCommand();
+  controller.runState.set(FilterRunState::notInstalled);
+  controller.lastError.set(NetworkFilterController::activationFailureMessage({C::notInstalled, {}}));
+  ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
+  h.advance(0.5);
+  EXPECT_EQ(h.find(QStringLiteral("filterActivationCommand")).text(), command);
+  EXPECT_TRUE(h.findText(QStringLiteral("Vantry's filter service (Sievegate) isn't installed on this computer, so the "
+                                        "filter can't start. Install it by running this in a terminal, then turn the "
+                                        "filter on again:")).exists());
+  // The command names this checkout's folder, which differs between checkouts.
+  const QRectF commandText = h.find(QStringLiteral("filterActivationCommand")).frame();
+  EXPECT_TRUE(matchesReference(h, "filter-page-not-installed", {.ignoredAreas = {commandText}}));
+
+  const auto copyLabel = [&h] {
+    h.update();
+    return h.find(QStringLiteral("filterActivationCommand-copy")).label();
+  };
+  EXPECT_EQ(copyLabel(), QStringLiteral("Copy"));
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  // Another program takes the clipboard the moment the command lands on it.
+  const QMetaObject::Connection taker = QObject::connect(clipboard, &QClipboard::dataChanged, [clipboard, command] {
+    if (clipboard->text() == command) clipboard->setText(QStringLiteral("another program's text"));
+  });
+  h.tap(h.find(QStringLiteral("filterActivationCommand-copy")));
+  EXPECT_NE(platform::Pasteboard::string(), command);
+  EXPECT_EQ(copyLabel(), QStringLiteral("Copy"));
+  QObject::disconnect(taker);
+  h.tap(h.find(QStringLiteral("filterActivationCommand-copy")));
+  EXPECT_EQ(platform::Pasteboard::string(), command);
+  EXPECT_EQ(copyLabel(), QStringLiteral("Copied"));
+  controller.lastError.set(std::nullopt);
 }
 
 // The list pages change the page's set: an add on the Blocked page pushed from

@@ -15,8 +15,7 @@ using vantry_testing::matchesReference;
 
 namespace {
 
-const QString kFailure = QStringLiteral(
-    "That didn't reach Health. Allow Vantry to write Protein in Settings \u2192 Health \u2192 Data Access.");
+const QString kFailure = QStringLiteral("Not stored: this computer has no health store.");
 
 class ProteinLogPageTest : public NutritionTest {
  protected:

@@ -196,6 +196,23 @@ TEST_F(GoalPage, FixedMinutesAndSupplementsShowNoEditors) {
   EXPECT_FALSE(h.findText(QStringLiteral("Verification")));
 }
 
+// Water is read from what the account's other devices report: the card and the
+// explanation say so in one wording, whatever name the habit row stores.
+TEST_F(GoalPage, WaterSaysOnceWhereItsAmountComesFrom) {
+  UserHabit water = makeHabit(QStringLiteral("Drink Water"), VerificationType::water, QStringLiteral("2 L"));
+  water.verificationMethod = method(VerificationType::water, QStringLiteral("Read from Health"));
+  water.verificationMethods = {water.verificationMethod};
+  setHabits({water});
+  ui::testing::Harness h(page(water.id), QSizeF(430, 932));
+  h.advance(0.5);
+  EXPECT_TRUE(onScreen(h, QStringLiteral("Read from your other devices")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Today's total is the water your other devices report to your account. The "
+                                        "day completes itself when you reach the goal."))
+                  .exists());
+  EXPECT_FALSE(h.findText(QStringLiteral("Read from Health")).exists());
+  EXPECT_EQ(stored(water).verificationMethod.name, QStringLiteral("Read from Health")) << "the row keeps its name";
+}
+
 TEST_F(GoalPage, UnknownHabitIsNotFound) {
   ui::testing::Harness h(page(QUuid::createUuid()), QSizeF(430, 400));
   h.advance(0.2);

@@ -161,6 +161,12 @@ FakeUser &FakeBackend::addUser(const QString &email, const QString &password, bo
   return users_.back();
 }
 
+void FakeBackend::setDeveloper(const QString &userId, bool developer) {
+  for (QJsonObject &row : tables_.rows(QStringLiteral("profiles")))
+    if (row.value(QStringLiteral("id")).toString() == userId)
+      row.insert(QStringLiteral("is_dev"), developer ? QJsonValue(true) : QJsonValue(QJsonValue::Null));
+}
+
 FakeUser *FakeBackend::userByEmail(const QString &email) {
   for (FakeUser &u : users_)
     if (u.email.compare(email, Qt::CaseInsensitive) == 0) return &u;

@@ -74,6 +74,8 @@ class FakeBackend : public QObject {
 
   // --- auth state ---
   FakeUser &addUser(const QString &email, const QString &password, bool confirmed = true);
+  // Marks the user's profile row a developer's (is_dev), or clears the mark.
+  void setDeveloper(const QString &userId, bool developer = true);
   FakeUser *userByEmail(const QString &email);
   FakeUser *userById(const QString &id);
   // A deque: references handed out stay valid as users are added.

@@ -1,7 +1,8 @@
 // Runs the fake backend by hand so the app can be pointed at it:
-//   fake-backend [--port N] [--user EMAIL PASSWORD] [--row TABLE JSON]...
-// Each --row is inserted into TABLE, with "$USER" in its values replaced by the
-// user's id (a habit of theirs, say). It prints the two settings to export and every mail the auth API "sends"
+//   fake-backend [--port N] [--user EMAIL PASSWORD] [--developer] [--row TABLE JSON]...
+// --developer marks the account a developer's, so the app shows its developer
+// tools. Each --row is inserted into TABLE, with "$USER" in its values replaced
+// by the user's id (a habit of theirs, say). It prints the two settings to export and every mail the auth API "sends"
 // (codes and links), so a person can sign in with them.
 #include "fakes/backend/FakeBackend.h"
 
@@ -16,11 +17,14 @@ int main(int argc, char **argv) {
   quint16 port = 0;
   QString email = QStringLiteral("demo@vantry.test"), password = QStringLiteral("vantry-demo");
   QList<std::pair<QString, QJsonObject>> rows;
+  bool developer = false;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--port") && i + 1 < args.size()) port = quint16(args[++i].toUInt());
     else if (args[i] == QLatin1String("--user") && i + 2 < args.size()) {
       email = args[++i];
       password = args[++i];
+    } else if (args[i] == QLatin1String("--developer")) {
+      developer = true;
     } else if (args[i] == QLatin1String("--row") && i + 2 < args.size()) {
       const QString table = args[++i];
       const QJsonDocument row = QJsonDocument::fromJson(args[++i].toUtf8());
@@ -35,6 +39,7 @@ int main(int argc, char **argv) {
   fake::FakeBackend backend;
   backend.autoConfirmSignUps = true;
   const QString userId = backend.addUser(email, password).id;
+  backend.setDeveloper(userId, developer);
   for (auto &[table, row] : rows) {
     for (auto it = row.begin(); it != row.end(); ++it)
       if (it.value() == QLatin1String("$USER")) it.value() = userId;
@@ -57,6 +62,6 @@ int main(int argc, char **argv) {
   out << "fake backend at " << backend.url() << Qt::endl
       << "export VANTRY_BACKEND_URL=" << backend.url() << Qt::endl
       << "export VANTRY_BACKEND_ANON_KEY=" << backend.anonKey() << Qt::endl
-      << "sign in as " << email << " / " << password << Qt::endl;
+      << "sign in as " << email << " / " << password << (developer ? " (a developer)" : "") << Qt::endl;
   return app.exec();
 }
