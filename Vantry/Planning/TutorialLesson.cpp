@@ -115,11 +115,10 @@ std::vector<TutorialLesson> buildAll() {
                    "taking and let it be graded like anything else."}}),
       makeLesson("method.water", {},
                  {{"water-what", kLessonCell, any, 22,
-                   "This one reads the Health app. Whatever logs your water there \u2014 a smart bottle, Apple "
-                   "Health, another app \u2014 is what this habit counts."},
+                   "This one counts the water your other devices report to your account. Whatever logs your "
+                   "water there \u2014 a smart bottle, another app \u2014 is what this habit counts."},
                   {"water-auto", nullptr, any, 22,
-                   "Open WaterH from this habit if your bottle needs to sync. The moment Health says you've reached "
-                   "the day's goal, the habit finishes itself."}}),
+                   "The moment your devices report you've reached the day's goal, the habit finishes itself."}}),
   };
 }
 
