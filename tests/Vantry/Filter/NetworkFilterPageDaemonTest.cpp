@@ -256,24 +256,21 @@ TEST_F(FilterPageEnforcedLoopTest, AsksWhileOnPushesOnlyDifferentListsAtMostOnce
   const std::shared_ptr<NetworkFilterPageModel> &page = pageModel;
   ui::testing::Harness h(PageHost{{}, visible, page}, {430, 900});
   ASSERT_TRUE(pumpUntil(h, [] { return vantry_test::backgroundWorkDone(); }));
-
-  // Off: nothing is asked, nothing is known.
   holdClock();
-  for (int i = 0; i < 4; ++i) idle(h);
-  EXPECT_EQ(socket_->asks, 0);
-  EXPECT_EQ(page->enforced.get(), std::nullopt);
-  EXPECT_EQ(page->enforcedInSync.get(), std::nullopt);
+  // Switching on or off: the clocks move on until the checks that follow are over.
+  const auto switchFilter = [&](bool on) {
+    platform::detach(on ? controller().enable(pageSet()) : controller().disable());
+    return runUntil([&] {
+      h.advance(0.5);
+      const auto &answer = page->enforced.get();
+      return (controller().runState.get() == FilterRunState::on) == on && vantry_test::backgroundWorkDone() &&
+             (!on || (answer && answer->totalPackets == socket_->asks));
+    });
+  };
 
   // On, with the page's lists: it asks at once and every 3 s, and pushes nothing.
-  // (The clocks move on until the checks that follow switching on are over.)
   socket_->enforce(pageSet());
-  platform::detach(controller().enable(pageSet()));
-  ASSERT_TRUE(runUntil([&] {
-    h.advance(0.5);
-    const auto &answer = page->enforced.get();
-    return controller().runState.get() == FilterRunState::on && vantry_test::backgroundWorkDone() && answer &&
-           answer->totalPackets == socket_->asks;
-  }));
+  ASSERT_TRUE(switchFilter(true));
   const int handedOver = socket_->configurations;  // switching on hands the set over once
   int asks = socket_->asks;
   for (int i = 0; i < 6; ++i) pass(h, ++asks);
@@ -293,13 +290,25 @@ TEST_F(FilterPageEnforcedLoopTest, AsksWhileOnPushesOnlyDifferentListsAtMostOnce
   pass(h, asks += 2);
   EXPECT_EQ(socket_->configurations, handedOver + 2) << "15 s after the push";
 
-  // Leaving the page stops the loop.
+  // Off: nothing is asked or pushed, nothing is known.
+  socket_->enforce(pageSet());
+  ASSERT_TRUE(switchFilter(false));
+  int asked = socket_->asks, pushed = socket_->configurations;
+  for (int i = 0; i < 4; ++i) idle(h);
+  EXPECT_EQ(socket_->asks, asked) << "asked while off";
+  EXPECT_EQ(socket_->configurations, pushed);
+  EXPECT_EQ(page->enforced.get(), std::nullopt);
+  EXPECT_EQ(page->enforcedInSync.get(), std::nullopt);
+
+  // On again, then leaving the page stops the loop.
+  ASSERT_TRUE(switchFilter(true));
+  EXPECT_EQ(page->enforcedInSync.get(), std::optional<bool>(true));
   visible->shown.set(false);
   h.advance(0.1);
   ASSERT_TRUE(runUntil([] { return vantry_test::backgroundWorkDone(); }));
-  const int asked = socket_->asks, pushed = socket_->configurations;
+  asked = socket_->asks, pushed = socket_->configurations;
   for (int i = 0; i < 4; ++i) idle(h);
-  EXPECT_EQ(socket_->asks, asked);
+  EXPECT_EQ(socket_->asks, asked) << "asked after the page went";
   EXPECT_EQ(socket_->configurations, pushed);
 }
 
