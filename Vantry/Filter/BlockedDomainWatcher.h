@@ -60,6 +60,8 @@ class BlockedDomainWatcher : public platform::ObservableObject {
   std::vector<BlockedDomainHit> takeHits(const FilterDiagSnapshot &snapshot, const FilterNameSet &listed);
 
   bool isPolling() const { return polling_; }
+  // Entries in the quiet-time table (it is trimmed as it grows).
+  qsizetype quietEntryCount() const { return lastSurfaced_.size(); }
   std::optional<platform::Date> lastSeenEventAt() const { return lastSeenEventAt_; }
 
   static QString normalizeHost(const QString &name);

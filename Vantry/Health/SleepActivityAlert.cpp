@@ -40,12 +40,17 @@ bool SleepActivityAlert::isEnabled(const QString &key, const std::optional<QStri
 void SleepActivityAlert::syncConfig(const std::optional<Config> &config, const std::optional<QString> &directory) {
   if (!directory) return;
   const QString file = *directory + QStringLiteral("/config.json");
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, platform::store_limits::sleepAlert);
   std::optional<Config> stored;
-  if (const auto bytes = platform::DocumentStore::readBytes(file, platform::store_limits::sleepAlert))
+  if (bytes)
     if (const auto doc = platform::json::parse(*bytes)) stored = Config::fromJson(doc->object());
-  if (stored == config) return;
-  if (config) writeConfig(*config, file);
-  else if (stored) QFile::remove(file);
+  if (config) {
+    // A record that does not read as one is replaced.
+    if (stored != config) writeConfig(*config, file);
+  } else if (bytes) {
+    // No record, readable or not, stays behind for the reader.
+    QFile::remove(file);
+  }
 }
 
 void SleepActivityAlert::writeConfig(const Config &config, const QString &file) {

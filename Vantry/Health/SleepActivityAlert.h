@@ -27,7 +27,8 @@ class SleepActivityAlert {
   static std::optional<QString> directoryURL();
   // The user's switch; true when it is not set or cannot be read.
   static bool isEnabled(const QString &key, const std::optional<QString> &directory);
-  // Writes the record when it differs from the stored one; none removes it.
+  // Writes the record when it differs from the stored one (an unreadable one
+  // differs); none removes whatever file is there.
   static void syncConfig(const std::optional<Config> &config, const std::optional<QString> &directory);
   static void writeConfig(const Config &config, const QString &file);
 };

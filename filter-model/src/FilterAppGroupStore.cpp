@@ -291,8 +291,13 @@ void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *
 
 bool saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite) {
   if (!suite) return false;
+  // Names never reach the store: each block keeps only its counts.
   return suite->setData(app_group_store_detail::key(FilterAppGroupKeys::kTrafficBlocks),
-                 app_group_store_detail::encodeArray(blocks, [](const FilterTrafficBlock &b) { return b.toJson(); }));
+                        app_group_store_detail::encodeArray(blocks, [](const FilterTrafficBlock &b) {
+                          FilterTrafficBlock slim = b;
+                          slim.domains.clear();
+                          return slim.toJson();
+                        }));
 }
 
 std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite) {
@@ -301,27 +306,23 @@ std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite)
       suite->data(app_group_store_detail::key(FilterAppGroupKeys::kTrafficBlocks)),
       [](const QJsonObject &o) { return FilterTrafficBlock::fromJson(o); }, "traffic block");
   if (!blocks) return {};
-  const bool anyDomains =
-      std::any_of(blocks->begin(), blocks->end(), [](const FilterTrafficBlock &b) { return !b.domains.empty(); });
-  if (!anyDomains) return std::move(*blocks);
-  // Names never stay in the store: slim them away on the first load that finds any.
+  // A store written before saves slimmed its blocks still holds names: they are
+  // dropped here, never written back (a read racing the daemon's writes would lose
+  // its blocks); the next save slims the file.
   for (FilterTrafficBlock &b : *blocks) b.domains.clear();
-  saveTrafficBlocks(*blocks, suite);
   return std::move(*blocks);
 }
 
 bool mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite) {
   if (blocks.empty()) return true;
-  std::vector<FilterTrafficBlock> fresh = blocks;
-  for (FilterTrafficBlock &b : fresh) b.domains.clear();
   const platform::Date cutoff = platform::Date::now().addingTimeInterval(-app_group_store_detail::kTrafficKeepSeconds);
   std::vector<FilterTrafficBlock> result;
   for (const FilterTrafficBlock &saved : loadTrafficBlocks(suite)) {
     const bool replaced =
-        std::any_of(fresh.begin(), fresh.end(), [&](const FilterTrafficBlock &b) { return b.start == saved.start; });
+        std::any_of(blocks.begin(), blocks.end(), [&](const FilterTrafficBlock &b) { return b.start == saved.start; });
     if (!replaced && saved.start >= cutoff) result.push_back(saved);
   }
-  for (const FilterTrafficBlock &b : fresh)
+  for (const FilterTrafficBlock &b : blocks)
     if (b.start >= cutoff) result.push_back(b);
   std::stable_sort(result.begin(), result.end(),
                    [](const FilterTrafficBlock &a, const FilterTrafficBlock &b) { return a.start < b.start; });

@@ -108,8 +108,10 @@ void saveFilterBlockSet(const FilterBlockSet &blockSet, platform::UserDefaults *
 bool saveFilterBlockSetWithoutDump(const FilterBlockSet &blockSet, platform::UserDefaults *suite);
 void saveFilterEnforcementDump(const FilterEnforcementDump &dump, platform::UserDefaults *suite);
 
+// A read only: never writes the store (it runs on every render of the day views).
+// Blocks come without their names.
 std::vector<FilterTrafficBlock> loadTrafficBlocks(platform::UserDefaults *suite);
-// Both say whether the suite took the write (the daemon drops blocks the app acknowledged).
+// Both save the blocks without their names, and say whether the suite took the write (the daemon drops blocks the app acknowledged).
 bool saveTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);
 // Replaces saved blocks of the same start, drops blocks older than 3 days, sorts by start.
 bool mergeSavedTrafficBlocks(const std::vector<FilterTrafficBlock> &blocks, platform::UserDefaults *suite);

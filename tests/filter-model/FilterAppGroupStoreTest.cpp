@@ -3,10 +3,13 @@
 #include "FilterEnforcementDump.h"
 
 #include "platform/core/DocumentStore.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/core/UserDefaultsDate.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace vantry::testing {
 namespace {
@@ -79,15 +82,42 @@ TEST_F(FilterAppGroupStoreTest, AnUnreadableStoredSetIsKeptAsideBeforeItIsOverwr
   EXPECT_FALSE(logLines().filter(QStringLiteral("unreadable stored block set")).isEmpty());
 }
 
-TEST_F(FilterAppGroupStoreTest, LoadingSlimsDomainListsOnce) {
+// Names are dropped where blocks are saved. A read never writes: it runs on
+// every render of the day views, beside the daemon's writes to the same store.
+TEST_F(FilterAppGroupStoreTest, SavingSlimsNamesAndLoadingNeverWrites) {
   const auto t = now();
-  saveTrafficBlocks({block(t, {QStringLiteral("a.com")}), block(t.addingTimeInterval(900))}, suite());
-  const auto first = loadTrafficBlocks(suite());
-  ASSERT_EQ(first.size(), 2u);
-  EXPECT_TRUE(first[0].domains.empty());
-  const QByteArray stored = *raw(FilterAppGroupKeys::kTrafficBlocks);
-  EXPECT_FALSE(stored.contains("a.com"));
-  EXPECT_EQ(loadTrafficBlocks(suite()), first);
+  // A store written before saves slimmed: names inside the blocks.
+  QJsonArray fat;
+  for (const FilterTrafficBlock &b : {block(t, {QStringLiteral("a.com")}), block(t.addingTimeInterval(900))})
+    fat.append(b.toJson());
+  suite()->setData(key(FilterAppGroupKeys::kTrafficBlocks), QJsonDocument(fat).toJson(QJsonDocument::Compact));
+  const auto file = platform::DocumentStore::readBytes(suite()->filePath());
+  ASSERT_TRUE(file);
+  for (int read = 0; read < 2; ++read) {
+    const auto loaded = loadTrafficBlocks(suite());
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].start, t);
+    EXPECT_EQ(loaded[0].distinctDomainCount, 1);
+    EXPECT_TRUE(loaded[0].domains.empty());
+  }
+  EXPECT_EQ(platform::DocumentStore::readBytes(suite()->filePath()), file) << "a read wrote the store";
+  EXPECT_TRUE(raw(FilterAppGroupKeys::kTrafficBlocks)->contains("a.com"));
+
+  const struct {
+    const char *name;
+    std::function<bool()> save;
+  } saves[] = {
+      {"save", [&] { return saveTrafficBlocks({block(t, {QStringLiteral("b.com")})}, suite()); }},
+      {"merge", [&] { return mergeSavedTrafficBlocks({block(t.addingTimeInterval(900), {QStringLiteral("c.com")})}, suite()); }},
+  };
+  for (const auto &c : saves) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.save());
+    const QByteArray stored = *raw(FilterAppGroupKeys::kTrafficBlocks);
+    for (const char *name : {"a.com", "b.com", "c.com"}) EXPECT_FALSE(stored.contains(name)) << name;
+    EXPECT_TRUE(stored.contains("\"domains\":[]")) << "the key stays for readers that require it";
+  }
+  EXPECT_EQ(loadTrafficBlocks(suite()).size(), 2u);
 }
 
 TEST_F(FilterAppGroupStoreTest, MergeReplacesPrunesAndSorts) {

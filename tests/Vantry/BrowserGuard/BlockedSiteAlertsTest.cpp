@@ -127,6 +127,36 @@ TEST_F(WatcherRules, ADomainStaysQuietFor180Seconds) {
   EXPECT_EQ(watcher().takeHits(snapshotOf({diag(3, "a.c.d")}), listed).size(), 1u);
 }
 
+// A site stays quiet for 180 s after it alerted; its entry is dropped after
+// that, so hours of new sites never pile up in the table.
+TEST_F(WatcherRules, TheQuietTableKeepsOnlyWhatIsStillQuiet) {
+  FilterNameSet many = listed;
+  const auto site = [](int i) { return QStringLiteral("s%1.example").arg(i); };
+  for (int i = 0; i < 600; ++i) many.insert(site(i));
+  // Ten new sites a minute for an hour: at most thirty are within their quiet time
+  // at once; the table may grow to twice what the last trim kept, plus 64.
+  int at = 1;
+  qsizetype largest = 0;
+  for (int minute = 0; minute < 60; ++minute) {
+    std::vector<FilterDiagEvent> events;
+    for (int i = 0; i < 10; ++i) events.push_back(diag(at++, qPrintable(site(10 * minute + i))));
+    ASSERT_EQ(watcher().takeHits(snapshotOf(events), many).size(), 10u) << minute;
+    largest = std::max(largest, watcher().quietEntryCount());
+    platform::Clock::advance(60);
+  }
+  EXPECT_LE(largest, 2 * 30 + 64 + 10) << "entries past their quiet time were kept";
+  // What is still quiet stays quiet, whatever the trimming dropped; at 180 s a site alerts again.
+  const struct {
+    int minutesAgo;
+    bool alerts;
+  } rows[] = {{1, false}, {2, false}, {3, true}, {5, true}};
+  for (const auto &row : rows) {
+    const int minute = 60 - row.minutesAgo;
+    const auto hits = watcher().takeHits(snapshotOf({diag(at++, qPrintable(site(10 * minute)))}), many);
+    EXPECT_EQ(hits.size(), row.alerts ? 1u : 0u) << row.minutesAgo << " minutes ago";
+  }
+}
+
 TEST_F(WatcherRules, RecentListKeepsEightNewestFirstWithoutDuplicates) {
   FilterNameSet many = listed;
   std::vector<FilterDiagEvent> events;

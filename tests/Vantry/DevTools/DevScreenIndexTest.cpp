@@ -1,6 +1,7 @@
 #include "Developer/DevScreenDestinations.h"
 #include "Shell/DevScreenRegistrations.h"
 #include "ShinglesKit/src/DevScreen.h"
+#include "ShinglesKit/src/DevScreensView.h"
 
 #include "support/ReferenceImages.h"
 
@@ -20,16 +21,10 @@ namespace {
 
 using shingles::DevScreen;
 
-// What the index's search gives, as its list screen filters.
+// What the index's search lists.
 QStringList matchingNames(const QString &query) {
-  const QString q = query.trimmed().toLower();
   QStringList out;
-  for (const DevScreen &s : DevScreen::all()) {
-    bool hit = q.isEmpty() || s.name.toLower().contains(q) || s.subtitle.toLower().contains(q) ||
-               s.category.toLower().contains(q);
-    for (const QString &t : s.searchTerms) hit = hit || t.contains(q);
-    if (hit) out << s.name;
-  }
+  for (const DevScreen &s : shingles::DevScreensView::matching(DevScreen::all(), query)) out << s.name;
   return out;
 }
 
@@ -119,19 +114,61 @@ TEST_F(DevScreenMake, GiveUpDialogOpensShowing) {
   EXPECT_TRUE(give.find(QStringLiteral("give-up-field"))) << give.dump().toStdString();
 }
 
+// The index the banner opens, over the app's list with the shell's destinations.
 TEST_F(DevScreenMake, IndexRendersItsSections) {
-  // The index as a plain sectioned list (the QA tool's list screen comes later).
-  std::vector<std::pair<QString, ui::Views>> groups;
-  for (const DevScreen &s : DevScreen::all()) {
-    if (groups.empty() || groups.back().first != s.category) groups.push_back({s.category, {}});
-    groups.back().second.push_back(ui::Label(s.name, s.icon));
-  }
-  ui::Views sections;
-  for (auto &g : groups) sections.push_back(ui::Section(g.first, std::move(g.second)));
-  ui::testing::Harness h(ui::NavigationStack(ui::List(sections).navigationTitle(QStringLiteral("Dev Screens"))),
-                         {390, 1300});
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 1300});
   h.update();
+  // One section per category, in the order they first occur, each with its screens in list order.
+  double lastY = -1;
+  for (const DevScreen &s : DevScreen::all()) {
+    const auto row = h.find(QStringLiteral("dev-screen-") + s.id);
+    ASSERT_TRUE(row.exists()) << s.id.toStdString();
+    EXPECT_GT(row.frame().y(), lastY) << s.id.toStdString();
+    lastY = row.frame().y();
+  }
+  double headerY = -1;
+  for (const QString &category : {"Network Filter", "QA", "Design", "App"}) {
+    const auto header = h.findText(category);
+    ASSERT_TRUE(header.exists()) << category.toStdString();
+    EXPECT_GT(header.frame().y(), headerY);
+    headerY = header.frame().y();
+  }
+  EXPECT_TRUE(h.findText(QStringLiteral("Dev Tools")).exists());
   EXPECT_TRUE(vantry_testing::matchesReference(h, QStringLiteral("dev-index"), {.scale = 1}));
+}
+
+TEST_F(DevScreenMake, IndexSearches) {
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 900});
+  h.update();
+  h.tap(h.findLabel(QStringLiteral("Search dev tools")));
+  h.type(QStringLiteral(" DNS "));
+  h.advance(0.1);
+  EXPECT_TRUE(h.find(QStringLiteral("dev-screen-filter.doctor")).exists());
+  EXPECT_TRUE(h.find(QStringLiteral("dev-screen-filter.traffic")).exists());
+  EXPECT_FALSE(h.find(QStringLiteral("dev-screen-app.info")).exists());
+  h.type(QStringLiteral("zzz"));
+  h.advance(0.1);
+  EXPECT_TRUE(h.findText(QStringLiteral("No Results for “DNS zzz”")).exists());
+}
+
+// A pushed screen opens on the index's stack under its name; a sheet screen over it.
+TEST_F(DevScreenMake, IndexPushesAndPresents) {
+  vantry::registerDevScreenDestinations();
+  {
+    ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 780});
+    h.advance(0.2);
+    h.tap(h.find(QStringLiteral("dev-screen-qa.harness")));
+    h.advance(0.5);
+    EXPECT_TRUE(h.find(QStringLiteral("qa-harness")).exists());
+  }
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 780});
+  h.advance(0.2);
+  h.tap(h.find(QStringLiteral("dev-screen-filter.doctor")));
+  h.advance(1);
+  EXPECT_FALSE(h.find(QStringLiteral("dev-screen-filter.doctor")).exists()) << "the index gave way to the pushed page";
+  EXPECT_TRUE(h.findText(QStringLiteral("Filter Doctor")).exists()) << "the pushed page is titled with the screen's name";
+  EXPECT_FALSE(h.find(QStringLiteral("qa-harness")).exists());
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The doctor page's state: the report's self-test and triage lines, the free
-// probe, and the poll with no daemon to answer.
+// probe, and the poll with no daemon to answer; the traffic inspector's poll
+// with no daemon and with one that is there but never answers.
 #include "Filter/FilterDoctorModel.h"
 #include "Filter/FilterTrafficInspectorModel.h"
 
+#include "support/FilterDaemonTest.h"
 #include "support/Waits.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace vantry::testing {
 namespace {
@@ -104,6 +108,46 @@ TEST(FilterTrafficInspectorPoll, ASilentDaemonDoesNotStopLaterPolls) {
                                            "sendProviderMessage returned no data (session up, provider silent)"));
   }
   controller.resetForTesting();
+}
+
+// The real daemon, stopped with SIGSTOP: its socket is there and takes the
+// request, but no reply comes. The reply time-out ends each poll, the page says
+// why, and the polls go on; the daemon's next answer clears it.
+class InspectorAgainstDaemon : public vantry_test::FilterDaemonTest {
+ protected:
+  void TearDown() override {
+    if (stopped_) ::kill(stopped_, SIGCONT);
+    controller().setReplyTimeout(std::chrono::milliseconds(10000));
+    FilterDaemonTest::TearDown();
+  }
+  pid_t stopped_ = 0;
+};
+
+TEST_F(InspectorAgainstDaemon, AStoppedDaemonRunsIntoTheReplyTimeOutAndThePollsGoOn) {
+  startFilter({QStringLiteral("casino.example")});
+  if (HasFatalFailure()) return;
+  // A short time-out keeps the test quick; nothing else waits on the clock.
+  controller().setReplyTimeout(std::chrono::milliseconds(300));
+  FilterTrafficInspectorModel inspector(controller());
+  inspector.setPollPauseForTesting(std::chrono::milliseconds(10));
+  inspector.startPolling();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.snapshot.get().has_value(); }));
+  EXPECT_EQ(inspector.ipcError.get(), std::nullopt);
+
+  stopped_ = pid_t(service_->processId());
+  ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.ipcError.get().has_value(); }));
+  EXPECT_EQ(inspector.ipcError.get(), QStringLiteral("sendProviderMessage returned no data (session up, provider silent)"));
+  EXPECT_EQ(inspector.snapshot.get(), std::nullopt);
+  const int sent = inspector.pollsSent();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.pollsSent() >= sent + 2; })) << "a silent daemon stopped the polls";
+  EXPECT_TRUE(inspector.ipcError.get().has_value());
+
+  ASSERT_EQ(::kill(stopped_, SIGCONT), 0);
+  stopped_ = 0;
+  ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.snapshot.get().has_value(); }));
+  EXPECT_EQ(inspector.ipcError.get(), std::nullopt);
+  inspector.togglePolling();
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // socketpair): the page catches the daemon up and reaches "In sync", the
 // switch turns the filter off only through the typed confirmation, the sync
 // task saves a carried-over delay once or nothing, and leaving the page stops
-// its loops.
+// its loops. The enforced-state loop against a control socket that answers
+// with the lists the test gives it: asks only while on, pushes only while the
+// lists differ and at most once in 15 s, and stops when the page goes.
 #include "Filter/NetworkFilterPageModel.h"
 #include "Filter/NetworkFilterView.h"
 
+#include "filter-model/src/ControlFrame.h"
 #include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterProviderMessage.h"
 
 #include "platform/core/Async.h"
 #include "platform/ui/Clock.h"
@@ -15,9 +19,13 @@
 #include "support/FilterDaemonTest.h"
 #include "support/Waits.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace vantry::testing {
 namespace {
@@ -153,6 +161,155 @@ TEST_F(FilterPageDaemonTest, LeavingThePageStopsItsLoops) {
   h.advance(10);
   EXPECT_EQ(page->savesStarted(), saves);
   EXPECT_EQ(loadFilterBlockSet(filterAppGroupDefaults()).pendingEdits.size(), 1u);
+}
+
+// The daemon's control socket as a test plays it: it answers "getEnforcedState"
+// with the lists it is given (and the ask's number as its packet count), every
+// other request with a plain snapshot, and counts the asks and the
+// configurations handed over.
+class ScriptedControlSocket {
+ public:
+  explicit ScriptedControlSocket(const QString &path) {
+    QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+      while (QLocalSocket *socket = server_.nextPendingConnection()) {
+        auto reader = std::make_shared<ControlFrameReader>();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] {
+          const QByteArray bytes = socket->readAll();
+          reader->append(bytes.constData(), std::size_t(bytes.size()));
+          while (const auto frame = reader->next()) socket->write(encodeControlFrameBytes(answer(*frame)));
+        });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+    server_.listen(path);
+  }
+  bool isListening() const { return server_.isListening(); }
+  // The lists it says it enforces; none answers without them.
+  void enforce(const std::optional<FilterBlockSet> &set) { enforced_ = set; }
+  int asks = 0;
+  int configurations = 0;
+
+ private:
+  QByteArray answer(const std::string &frame) {
+    FilterDiagSnapshot reply;
+    if (QByteArray::fromStdString(frame).startsWith(R"({"providerConfiguration")")) {
+      ++configurations;
+    } else if (const auto message = FilterProviderMessage::decode(QByteArray::fromStdString(frame));
+               message && message->command == FilterProviderCommand::getEnforcedState) {
+      reply.totalPackets = ++asks;
+      if (enforced_) {
+        const FilterNameSet blocked = enforced_->blockedDomains(), allowed = enforced_->allowedDomainSet();
+        reply.enforcedBlockedDomains = std::vector<QString>(blocked.begin(), blocked.end());
+        reply.enforcedAllowedDomains = std::vector<QString>(allowed.begin(), allowed.end());
+      }
+    }
+    return reply.encode();
+  }
+  QLocalServer server_;
+  std::optional<FilterBlockSet> enforced_;
+};
+
+class FilterPageEnforcedLoopTest : public FilterPageDaemonTest {
+ protected:
+  // The daemon runs for the service's state; the controller's requests go to the scripted socket.
+  void SetUp() override {
+    prepareDaemon();
+    if (HasFatalFailure()) return;
+    socket_ = std::make_unique<ScriptedControlSocket>(dir_.filePath(QStringLiteral("run/scripted.sock")));
+    ASSERT_TRUE(socket_->isListening());
+    platform::FilterServicePaths scripted = paths_;
+    scripted.controlSocket = dir_.filePath(QStringLiteral("run/scripted.sock"));
+    useService(scripted);
+    saveFilterBlockSet(pageSet(), filterAppGroupDefaults());
+    vantry_test::awaitTask(controller().refresh());
+  }
+  void TearDown() override {
+    platform::Clock::useSystem();
+    FilterPageDaemonTest::TearDown();
+    socket_.reset();
+  }
+  static FilterBlockSet pageSet() { return blockingSet({QStringLiteral("page.example")}); }
+  // Held on a whole second, so 3-second steps add up to exactly 15.
+  static void holdClock() {
+    platform::Clock::setFixed(platform::Date::fromUnixSeconds(std::floor(platform::Date::now().timeIntervalSince1970())));
+  }
+  // One pass of the loop: the clocks move 3 s at once, then the loop has the
+  // answer to the last of `asks` requests (and so sleeps again).
+  void pass(ui::testing::Harness &h, int asks) {
+    h.advance(3, 3);
+    ASSERT_TRUE(runUntil([&] {
+      const auto &answer = pageModel->enforced.get();
+      return socket_->asks >= asks && answer && answer->totalPackets == socket_->asks;
+    }));
+  }
+  // Three seconds in which the loop must not ask.
+  static void idle(ui::testing::Harness &h) {
+    h.advance(3, 0.25);
+    ASSERT_TRUE(runUntil([] { return vantry_test::backgroundWorkDone(); }));
+  }
+  std::shared_ptr<NetworkFilterPageModel> pageModel = std::make_shared<NetworkFilterPageModel>();
+  std::unique_ptr<ScriptedControlSocket> socket_;
+};
+
+TEST_F(FilterPageEnforcedLoopTest, AsksWhileOnPushesOnlyDifferentListsAtMostOnceIn15SecondsAndStopsWithThePage) {
+  const auto visible = std::make_shared<PageShown>();
+  const std::shared_ptr<NetworkFilterPageModel> &page = pageModel;
+  ui::testing::Harness h(PageHost{{}, visible, page}, {430, 900});
+  ASSERT_TRUE(pumpUntil(h, [] { return vantry_test::backgroundWorkDone(); }));
+  holdClock();
+  // Switching on or off: the clocks move on until the checks that follow are over.
+  const auto switchFilter = [&](bool on) {
+    platform::detach(on ? controller().enable(pageSet()) : controller().disable());
+    return runUntil([&] {
+      h.advance(0.5);
+      const auto &answer = page->enforced.get();
+      return (controller().runState.get() == FilterRunState::on) == on && vantry_test::backgroundWorkDone() &&
+             (!on || (answer && answer->totalPackets == socket_->asks));
+    });
+  };
+
+  // On, with the page's lists: it asks at once and every 3 s, and pushes nothing.
+  socket_->enforce(pageSet());
+  ASSERT_TRUE(switchFilter(true));
+  const int handedOver = socket_->configurations;  // switching on hands the set over once
+  int asks = socket_->asks;
+  for (int i = 0; i < 6; ++i) pass(h, ++asks);
+  EXPECT_EQ(page->enforcedInSync.get(), std::optional<bool>(true));
+  EXPECT_EQ(socket_->configurations, handedOver) << "lists that agree are never pushed";
+
+  // Other lists: pushed at once and asked again; then asked twice a pass, pushed
+  // again only once 15 s have passed since the push.
+  socket_->enforce(blockingSet({QStringLiteral("other.example")}));
+  pass(h, asks += 2);
+  EXPECT_EQ(socket_->configurations, handedOver + 1);
+  EXPECT_EQ(page->enforcedInSync.get(), std::optional<bool>(false));
+  for (int second = 3; second < 15; second += 3) {
+    pass(h, asks += 2);
+    EXPECT_EQ(socket_->configurations, handedOver + 1) << second << " s after the push";
+  }
+  pass(h, asks += 2);
+  EXPECT_EQ(socket_->configurations, handedOver + 2) << "15 s after the push";
+
+  // Off: nothing is asked or pushed, nothing is known.
+  socket_->enforce(pageSet());
+  ASSERT_TRUE(switchFilter(false));
+  int asked = socket_->asks, pushed = socket_->configurations;
+  for (int i = 0; i < 4; ++i) idle(h);
+  EXPECT_EQ(socket_->asks, asked) << "asked while off";
+  EXPECT_EQ(socket_->configurations, pushed);
+  EXPECT_EQ(page->enforced.get(), std::nullopt);
+  EXPECT_EQ(page->enforcedInSync.get(), std::nullopt);
+
+  // On again, then leaving the page stops the loop.
+  ASSERT_TRUE(switchFilter(true));
+  EXPECT_EQ(page->enforcedInSync.get(), std::optional<bool>(true));
+  visible->shown.set(false);
+  h.advance(0.1);
+  ASSERT_TRUE(runUntil([] { return vantry_test::backgroundWorkDone(); }));
+  asked = socket_->asks, pushed = socket_->configurations;
+  for (int i = 0; i < 4; ++i) idle(h);
+  EXPECT_EQ(socket_->asks, asked) << "asked after the page went";
+  EXPECT_EQ(socket_->configurations, pushed);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vantry {
 namespace {
@@ -90,25 +93,58 @@ TEST(FriendChatDestination, PushedWhileNotifiedAndBackClearsIt) {
 
 TEST(HomeCellEquality, ComparesWhatTheCellShows) {
   UserHabit habit;
+  habit.id = QUuid::createUuid();
   habit.templateName = QStringLiteral("Read");
   habit.color = QStringLiteral("#879C73");
   HabitHomeObjectCell a;
   a.habit = std::make_shared<const UserHabit>(habit);
+  a.progressFraction = 0.5;
   a.filterOffSeconds = 30;
-  HabitHomeObjectCell b = a;
-  UserHabit longerStreak = habit;
-  longerStreak.streak = 4;
-  b.habit = std::make_shared<const UserHabit>(longerStreak);
-  b.onOpen = [] {};
-  EXPECT_TRUE(a == b) << "other habit fields and the actions are not compared";
-  b.progressFraction = 0;
-  EXPECT_FALSE(a == b) << "none to 0 is a change";
+  a.water = WaterToday{500, 2000};
+  const auto withHabit = [&](const std::function<void(UserHabit &)> &change) {
+    UserHabit h = habit;
+    change(h);
+    HabitHomeObjectCell c = a;
+    c.habit = std::make_shared<const UserHabit>(h);
+    return c;
+  };
+  const auto with = [&](const std::function<void(HabitHomeObjectCell &)> &change) {
+    HabitHomeObjectCell c = a;
+    change(c);
+    return c;
+  };
+
+  // Each field the cell draws, changed alone, makes a different cell.
+  const std::pair<const char *, HabitHomeObjectCell> drawn[] = {
+      {"habit id", withHabit([](UserHabit &h) { h.id = QUuid::createUuid(); })},
+      {"habit name", withHabit([](UserHabit &h) { h.templateName = QStringLiteral("Run"); })},
+      {"habit colour", withHabit([](UserHabit &h) { h.color = QStringLiteral("#BE8B5D"); })},
+      {"met", with([](HabitHomeObjectCell &c) { c.met = true; })},
+      {"progress", with([](HabitHomeObjectCell &c) { c.progressFraction = 0.6; })},
+      {"progress to none", with([](HabitHomeObjectCell &c) { c.progressFraction.reset(); })},
+      {"filter off seconds", with([](HabitHomeObjectCell &c) { c.filterOffSeconds = 31; })},
+      {"water amount", with([](HabitHomeObjectCell &c) { c.water->milliliters = 750; })},
+      {"water goal", with([](HabitHomeObjectCell &c) { c.water->goalMilliliters = 2500; })},
+      {"revealed", with([](HabitHomeObjectCell &c) { c.isRevealed = true; })},
+      {"grid columns", with([](HabitHomeObjectCell &c) { c.grid.columns = 3; })},
+      {"grid labels", with([](HabitHomeObjectCell &c) { c.grid.showLabels = false; })},
+  };
+  for (const auto &[name, changed] : drawn) {
+    EXPECT_FALSE(a == changed) << name;
+    EXPECT_FALSE(changed == a) << name;
+  }
+  EXPECT_FALSE(with([](HabitHomeObjectCell &c) { c.progressFraction.reset(); }) ==
+               with([](HabitHomeObjectCell &c) { c.progressFraction = 0; }))
+      << "none to 0 is a change";
+
+  // What it does not draw: the habit's other fields and the actions.
+  HabitHomeObjectCell same = withHabit([](UserHabit &h) { h.streak = 4; });
+  same.onOpen = [] {};
+  same.onGiveUp = [] {};
+  EXPECT_TRUE(a == same);
   HabitHomeObjectCell notANumber = a;
   notANumber.filterOffSeconds = std::nan("");
   EXPECT_FALSE(notANumber == notANumber) << "redrawn every time";
-  HabitHomeObjectCell moreColumns = a;
-  moreColumns.grid.columns = 3;
-  EXPECT_FALSE(a == moreColumns);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
 #include <QThread>
 
 #include <atomic>
@@ -229,6 +231,56 @@ TEST_F(WidgetSnapshotTest, PublishingKeepsTheSleepAlertRecordInLine) {
   platform::DocumentStore::writeJson(dir + QStringLiteral("/prefs.json"), QJsonDocument(QJsonObject{{user.id, false}}));
   controller().publishWidgetSnapshot();
   EXPECT_FALSE(QFile::exists(config));
+}
+
+// The record is written only when it differs: an equal one (however it is
+// spelled) is left as it is, an unreadable one is replaced, and none removes
+// whatever is there.
+TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
+  using Config = SleepActivityAlert::Config;
+  const QString dir = *SleepActivityAlert::directoryURL();
+  const QString file = dir + QStringLiteral("/config.json");
+  const Config night{QStringLiteral("u1"), QStringLiteral("22:30"), QStringLiteral("07:00")};
+  const QByteArray nightBytes = R"({"userId":"u1","bedtime":"22:30","wakeTime":"07:00"})";
+  const QDateTime stamp(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+  const struct {
+    const char *name;
+    std::optional<QByteArray> stored;  // none: no file
+    std::optional<Config> config;
+    bool written;                  // the file was replaced
+    std::optional<Config> after;   // none: no file
+  } cases[] = {
+      {"equal", nightBytes, night, false, night},
+      {"equal, spelled otherwise", QByteArray(R"({ "wakeTime": "07:00", "bedtime": "22:30", "userId": "u1", "x": 1 })"),
+       night, false, night},
+      {"another bedtime", QByteArray(R"({"userId":"u1","bedtime":"23:00","wakeTime":"07:00"})"), night, true, night},
+      {"another user", QByteArray(R"({"userId":"u2","bedtime":"22:30","wakeTime":"07:00"})"), night, true, night},
+      {"not JSON", QByteArray("{not json"), night, true, night},
+      {"not an object", QByteArray("[1,2]"), night, true, night},
+      {"a field missing", QByteArray(R"({"userId":"u1","bedtime":"22:30"})"), night, true, night},
+      {"a field of another kind", QByteArray(R"({"userId":"u1","bedtime":"22:30","wakeTime":7})"), night, true, night},
+      {"none yet", std::nullopt, night, true, night},
+      {"none wanted", nightBytes, std::nullopt, false, std::nullopt},
+      {"none wanted, unreadable", QByteArray("{not json"), std::nullopt, false, std::nullopt},
+      {"none either way", std::nullopt, std::nullopt, false, std::nullopt},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(file);
+    if (c.stored) {
+      ASSERT_TRUE(platform::DocumentStore::writeAtomically(file, *c.stored));
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    SleepActivityAlert::syncConfig(c.config, dir);
+    const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file);
+    ASSERT_EQ(bytes.has_value(), c.after.has_value());
+    if (!bytes) continue;
+    EXPECT_EQ(SleepActivityAlert::Config::fromJson(QJsonDocument::fromJson(*bytes).object()), c.after);
+    EXPECT_EQ(QFileInfo(file).lastModified() != stamp, c.written);
+    if (!c.written) EXPECT_EQ(bytes, c.stored);
+  }
+  QFile::remove(file);
 }
 
 }  // namespace

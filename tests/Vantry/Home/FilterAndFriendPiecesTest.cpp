@@ -198,14 +198,20 @@ TEST_F(FilterPiecesTest, DayStatisticsCountTheElapsedPartOfTheDayOverTheCountedD
 }
 
 TEST(FilterDayBars, OffSelectionsAreEqualOverTrackAndInterval) {
+  using Selection = FilterDayBarsView::OffSelection;
   const FilterStatusTimeline::Interval off{platform::Date::fromUnixSeconds(100), platform::Date::fromUnixSeconds(200), false};
-  const FilterDayBarsView::OffSelection a{"A", "Mac", "laptopcomputer", off};
-  EXPECT_EQ(a, (FilterDayBarsView::OffSelection{"A", "Mac", "laptopcomputer", off}));
-  for (const auto &changed : {FilterStatusTimeline::Interval{off.start, off.end, true},
-                              FilterStatusTimeline::Interval{off.start.addingTimeInterval(1), off.end, false},
-                              FilterStatusTimeline::Interval{off.start, off.end.addingTimeInterval(1), false}}) {
-    EXPECT_NE(a, (FilterDayBarsView::OffSelection{"A", "Mac", "laptopcomputer", changed}));
-  }
+  const Selection a{"A", "Mac", "laptopcomputer", off};
+  EXPECT_EQ(a, (Selection{"A", "Mac", "laptopcomputer", off}));
+  // Each field changed alone makes another selection.
+  const std::pair<const char *, Selection> changed[] = {
+      {"track", {"B", "Mac", "laptopcomputer", off}},
+      {"label", {"A", "iPhone", "laptopcomputer", off}},
+      {"symbol", {"A", "Mac", "iphone", off}},
+      {"interval state", {"A", "Mac", "laptopcomputer", {off.start, off.end, true}}},
+      {"interval start", {"A", "Mac", "laptopcomputer", {off.start.addingTimeInterval(1), off.end, false}}},
+      {"interval end", {"A", "Mac", "laptopcomputer", {off.start, off.end.addingTimeInterval(1), false}}},
+  };
+  for (const auto &[name, other] : changed) EXPECT_NE(a, other) << name;
   EXPECT_FALSE(FilterDeviceDetailView::isThisDeviceFor(false, FilterDeviceID::current())) << "never on a friend's page";
   EXPECT_TRUE(FilterDeviceDetailView::isThisDeviceFor(true, FilterDeviceID::current()));
 }
