@@ -82,7 +82,10 @@ ui::View BusyStartNoticeView::body() const {
 }
 
 void presentBusyStartNotice(const BusyStartNotice &notice, BusyStartSurface surface) {
-  platform::logWarning(notice.title + QStringLiteral(". ") + QString(notice.plainText()).replace(u'\n', u' '));
+  QString line = notice.title + QStringLiteral(". ") + notice.message;
+  if (!notice.command.isEmpty()) line += u' ' + notice.command + u'.';
+  if (!notice.detail.isEmpty()) line += u' ' + notice.detail;
+  platform::logWarning(line);
   if (surface == BusyStartSurface::notification) {
     platform::postDesktopNotification(QDBusConnection::sessionBus(), notice.title, notice.plainText());
     return;
