@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,13 +89,17 @@ TEST(BusyStartNotice, TheBuiltProgramNotifiesWhenAProgramHoldsItsLock) {
   ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
   ASSERT_TRUE(QDir().mkdir(runtime.path() + QStringLiteral("/vantry")));
   ASSERT_EQ(::chmod(QFile::encodeName(runtime.path() + QStringLiteral("/vantry")).constData(), 0700), 0);
+  // The holder's name is its own choice; one that reads as markup stays text.
+  const QString holderProgram = runtime.path() + QStringLiteral("/x<b>");
+  ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("flock")), holderProgram));
   vantry_test::ServedProcess holder;
-  ASSERT_TRUE(holder.start(QStringLiteral("flock"), {runtime.path() + QStringLiteral("/vantry/instance.sock.lock"),
-                                                     QStringLiteral("-c"), QStringLiteral("echo held; exec cat")}));
+  ASSERT_TRUE(holder.start(holderProgram, {runtime.path() + QStringLiteral("/vantry/instance.sock.lock"),
+                                           QStringLiteral("-c"), QStringLiteral("echo held; exec cat")}));
   ASSERT_EQ(holder.firstLine, QStringLiteral("held"));
 
   platform::testing::PrivateNotificationBus notifications;
   ASSERT_TRUE(notifications.start()) << notifications.bus.firstLine.toStdString();
+  notifications.server->capabilities << QStringLiteral("body-markup");
 
   QProcess start;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -111,7 +116,7 @@ TEST(BusyStartNotice, TheBuiltProgramNotifiesWhenAProgramHoldsItsLock) {
   const auto &shown = notifications.server->notifies[0];
   EXPECT_EQ(shown.summary, QStringLiteral("Another Vantry seems to be running"));
   EXPECT_TRUE(shown.body.contains(QStringLiteral("kill %1").arg(holder.process.processId()))) << shown.body.toStdString();
-  EXPECT_TRUE(shown.body.contains(QStringLiteral("\u201Cflock\u201D")));
+  EXPECT_TRUE(shown.body.contains(QStringLiteral("\u201Cx&lt;b&gt;\u201D"))) << shown.body.toStdString();
   EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("vantry"));
   EXPECT_TRUE(start.readAllStandardError().contains("Another Vantry seems to be running"));
 }
