@@ -4,6 +4,7 @@
 #include "Developer/QAMainWindow.h"
 #include "Filter/NativeMessagingHost.h"
 #include "Shell/AppIcon.h"
+#include "Shell/BusyStartNotice.h"
 #include "Shell/DeepLinkRouter.h"
 #include "Shell/LaunchSwitches.h"
 #include "Shell/MenuBarExtra.h"
@@ -82,7 +83,9 @@ int main(int argc, char **argv) {
   });
   if (role == platform::SingleInstance::Role::Delivered) return 0;
   if (role == platform::SingleInstance::Role::Busy) {
-    std::fprintf(stderr, "Vantry is starting already but does not answer; try again in a moment.\n");
+    // Whoever holds the lock never answered: say so and how to end it, never leave silently.
+    vantry::presentBusyStartNotice(vantry::BusyStartNotice::make(instance.lockHolder()),
+                                   vantry::busyStartSurface(switches.background, QGuiApplication::platformName()));
     return 1;
   }
   vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {

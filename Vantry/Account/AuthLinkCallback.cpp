@@ -89,7 +89,11 @@ QString stateOf(const QUrl &url) {
 QCoro::Task<bool> handle(QUrl url, AuthManager *auth) {
   if (!isAuthCallback(url)) co_return false;
   // The browser came back from an OAuth page this app opened.
-  if (AuthWebFlow::deliver(url)) co_return true;
+  switch (AuthWebFlow::deliver(url)) {
+    case AuthWebFlow::Delivery::taken: co_return true;
+    case AuthWebFlow::Delivery::ignored: co_return false;
+    case AuthWebFlow::Delivery::notForFlow: break;
+  }
 
   const std::optional<Outcome> outcome = parse(url);
   if (!outcome) co_return false;

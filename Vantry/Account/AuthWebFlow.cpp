@@ -70,16 +70,23 @@ void AuthWebFlow::finish(platform::Result<QUrl> result) {
   }
 }
 
-bool AuthWebFlow::deliver(const QUrl &callback) {
+AuthWebFlow::Delivery AuthWebFlow::deliver(const QUrl &callback) {
   AuthWebFlow *flow = current();
-  if (!flow || flow->state_->result) return false;
-  if (callback.scheme().compare(flow->state_->callbackScheme, Qt::CaseInsensitive) != 0) return false;
+  if (!flow || flow->state_->result) return Delivery::notForFlow;
+  if (callback.scheme().compare(flow->state_->callbackScheme, Qt::CaseInsensitive) != 0) return Delivery::notForFlow;
   if (!flow->state_->expectedState.isEmpty() && AuthLinkCallback::stateOf(callback) != flow->state_->expectedState) {
     platform::logWarning(QStringLiteral("a callback link without this sign-in's state did not reach it"));
-    return false;
+    return Delivery::notForFlow;
+  }
+  const std::optional<AuthLinkCallback::Outcome> outcome = AuthLinkCallback::parse(callback);
+  if (!outcome || !(std::holds_alternative<AuthLinkCallback::Code>(*outcome) ||
+                    std::holds_alternative<AuthLinkCallback::Failure>(*outcome))) {
+    platform::logWarning(QStringLiteral(
+        "ignored a callback link with this sign-in's state but neither a code nor an error; the sign-in keeps waiting"));
+    return Delivery::ignored;
   }
   flow->finish(callback);
-  return true;
+  return Delivery::taken;
 }
 
 bool AuthWebFlow::cancelCurrent() {

@@ -32,8 +32,16 @@ class AuthWebFlow {
 
   // The running flow, if any.
   static AuthWebFlow *current();
-  // Hands a callback link to the running flow; false when none runs.
-  static bool deliver(const QUrl &callback);
+  // What became of a callback link offered to the running flow.
+  enum class Delivery {
+    notForFlow,  // no flow runs, or the link lacks its scheme or state
+    taken,       // the flow ends with the link
+    ignored,     // the flow's state but neither a code nor the provider's error: logged, the flow keeps waiting
+  };
+  // Hands a callback link to the running flow. The flow's state stands on the
+  // browser's command line, where any local program can read it, so the state
+  // alone never ends the flow: only a code or the provider's error does.
+  static Delivery deliver(const QUrl &callback);
   // Ends the running flow with the cancellation error; false when none runs.
   static bool cancelCurrent();
 

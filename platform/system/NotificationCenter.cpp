@@ -755,4 +755,24 @@ void NotificationCenter::save() {
   if (scheduleObserver_) scheduleObserver_(earliestFireDate());
 }
 
+bool postDesktopNotification(const QDBusConnection &bus, const QString &title, const QString &body, int timeoutMs) {
+  namespace d = notification_center_detail;
+  QDBusConnection connection(bus);
+  // A server that reads markup in bodies would take a "<" of the text as a tag.
+  const QDBusReply<QStringList> capabilities = connection.call(
+      QDBusMessage::createMethodCall(d::kService, d::kPath, d::kService, QStringLiteral("GetCapabilities")),
+      QDBus::Block, timeoutMs);
+  const bool markup = capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
+  QVariantMap hints;
+  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vantry"));
+  // Critical: the server keeps it until the person has seen it.
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
+  QDBusMessage notify = QDBusMessage::createMethodCall(d::kService, d::kPath, d::kService, QStringLiteral("Notify"));
+  notify << QStringLiteral("Vantry") << quint32(0) << QStringLiteral("vantry") << title
+         << (markup ? body.toHtmlEscaped() : body) << QStringList() << hints << qint32(-1);
+  const QDBusReply<quint32> reply = connection.call(notify, QDBus::Block, timeoutMs);
+  if (!reply.isValid()) logWarning(QStringLiteral("notification not shown: %1").arg(reply.error().message()));
+  return reply.isValid();
+}
+
 }  // namespace platform

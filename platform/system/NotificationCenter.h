@@ -255,4 +255,10 @@ class NotificationCenter {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// One popup outside any centre, for a process that is not the running app (a
+// start that cannot become it): nothing is stored, scheduled or answered.
+// Waits up to `timeoutMs` for the server; true when it took the popup.
+bool postDesktopNotification(const QDBusConnection &bus, const QString &title, const QString &body,
+                             int timeoutMs = 5000);
+
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -32,6 +33,29 @@ bool isPrivate(const QString &path, QString *why) {
   else if ((st.st_mode & 077) != 0) *why = QStringLiteral("mode %1").arg(st.st_mode & 0777, 0, 8);
   else return true;
   return false;
+}
+
+// The holder of a flock on the file of `device` and `inode` in /proc/locks,
+// whose lines read "1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234 0 EOF" (a waiter's
+// line carries "->" after the number).
+std::optional<qint64> flockHolder(dev_t device, ino_t inode) {
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QList<QByteArray> lines = locks.readAll().split('\n');
+  for (const QByteArray &line : lines) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6 || fields[1] != "FLOCK") continue;
+    const QList<QByteArray> id = fields[5].split(':');
+    bool ok[4] = {};
+    const qint64 pid = fields[4].toLongLong(&ok[0]);
+    if (id.size() != 3) continue;
+    const uint devMajor = id[0].toUInt(&ok[1], 16), devMinor = id[1].toUInt(&ok[2], 16);
+    const qulonglong ino = id[2].toULongLong(&ok[3]);
+    if (ok[0] && ok[1] && ok[2] && ok[3] && pid > 0 && devMajor == major(device) && devMinor == minor(device) &&
+        ino == qulonglong(inode))
+      return pid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace single_instance_detail
@@ -145,6 +169,21 @@ bool SingleInstance::listen(std::function<void(const QString &)> onMessage) {
     }
   });
   return true;
+}
+
+std::optional<SingleInstance::LockHolder> SingleInstance::lockHolder() const {
+  if (path_.isEmpty()) return std::nullopt;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path_ + QStringLiteral(".lock")).constData(), &st) != 0) return std::nullopt;
+  const std::optional<qint64> pid = single_instance_detail::flockHolder(st.st_dev, st.st_ino);
+  if (!pid) return std::nullopt;
+  LockHolder holder;
+  holder.pid = *pid;
+  const QString proc = QStringLiteral("/proc/%1/").arg(*pid);
+  QFile comm(proc + QStringLiteral("comm"));
+  if (comm.open(QIODevice::ReadOnly)) holder.name = QString::fromUtf8(comm.readAll()).trimmed();
+  holder.executable = QFileInfo(proc + QStringLiteral("exe")).symLinkTarget();
+  return holder;
 }
 
 SingleInstance::Role SingleInstance::claim(const QStringList &messages,

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
@@ -40,6 +41,16 @@ class SingleInstance {
   // What a start does: hand the messages to the instance that runs (waiting up
   // to `waitMs` for one that is starting at the same moment), or become it.
   Role claim(const QStringList &messages, std::function<void(const QString &)> onMessage, int waitMs = 5000);
+
+  // The process that holds the instance lock, as the kernel's lock table
+  // names it, so a start that finds it busy can say whom to end.
+  struct LockHolder {
+    qint64 pid = 0;
+    QString name;        // its command name; empty when it cannot be read
+    QString executable;  // its program's path; empty when it cannot be read
+  };
+  // None when no process holds the lock or the table does not tell.
+  std::optional<LockHolder> lockHolder() const;
 
  private:
   QString path_;

@@ -6,6 +6,7 @@
 #include "Account/AuthWebFlow.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/Log.h"
 #include "platform/system/OpenUrl.h"
 
 #include <QNetworkAccessManager>
@@ -28,7 +29,9 @@ class FakeBrowser {
 
   bool opens = true;
   bool follows = true;  // false: the user leaves the page open and does nothing
+  bool holds = false;   // the page is loaded, but the link it sends back is kept, not opened
   std::vector<QUrl> opened;
+  std::optional<QUrl> held;
 
  private:
   bool open(const QUrl &url) {
@@ -38,10 +41,11 @@ class FakeBrowser {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network_.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
       const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
       reply->deleteLater();
-      platform::detach(routeLink(location));
+      if (holds) held = location;
+      else platform::detach(routeLink(location));
     });
     return true;
   }
@@ -138,20 +142,98 @@ TEST_F(AuthOAuthTest, CancelTimeOutAndUnopenedPage) {
   EXPECT_FALSE(auth().isLoggedIn.get());
 }
 
-TEST_F(AuthOAuthTest, ACallbackWithoutASession) {
-  browser.follows = false;
+// The flow's state stands on the browser's command line, so any local program
+// can send a link that carries it. Only a code or the provider's error ends the
+// sign-in; every other shape is logged and ignored, and the real code still
+// completes it afterwards.
+TEST_F(AuthOAuthTest, ALinkWithTheStateButNoCodeLeavesTheSignInWaiting) {
+  browser.holds = true;
   QCoro::Task<platform::Result<void>> flow = auth().signInWithProvider(AuthOAuthProvider::google);
-  // A link without the flow's state does not reach it; then the browser comes
-  // back with nothing but the state.
+  ASSERT_TRUE(vantry_test::runUntil([this] { return browser.held.has_value(); }));
+  const QUrl real = *browser.held;
+  const QString state = AuthLinkCallback::stateOf(real);
+  ASSERT_FALSE(state.isEmpty());
+  ASSERT_TRUE(QUrlQuery(real).hasQueryItem(QStringLiteral("code")));
   const fake::FakeUser &other = server.addUser(QStringLiteral("other@vantry.test"), QStringLiteral("secret-1"));
-  EXPECT_FALSE(await(AuthLinkCallback::handle(
-      QUrl("vantry://auth-callback#access_token=" + server.accessTokenFor(other.id)), &auth())));
-  ASSERT_NE(AuthWebFlow::current(), nullptr);
-  EXPECT_TRUE(await(AuthLinkCallback::handle(redirectOfOpenedPage(), &auth())));
-  const platform::Result<void> result = QCoro::waitFor(flow);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().description, QStringLiteral("Continue with Google came back without a session. Try again."));
+  const QString tokens = "access_token=" + server.accessTokenFor(other.id) +
+                         "&refresh_token=r1&expires_in=3600&token_type=bearer";
+
+  struct Row {
+    const char *name;
+    QString link;
+  };
+  const Row rows[] = {
+      {"the state alone", "vantry://auth-callback?state=" + state},
+      {"tokens in the fragment", "vantry://auth-callback?state=" + state + "#" + tokens},
+      {"state and tokens in the fragment", "vantry://auth-callback#state=" + state + "&" + tokens},
+      {"tokens beside a code", "vantry://auth-callback?state=" + state + "&code=ac_1#" + tokens},
+      {"a token hash", "vantry://auth-callback?state=" + state + "&token_hash=th_1&type=magiclink"},
+      {"an empty code", "vantry://auth-callback?state=" + state + "&code="},
+      {"a code without a value", "vantry://auth-callback?state=" + state + "&code"},
+      {"an empty error", "vantry://auth-callback?state=" + state + "&error=&error_description="},
+      {"scheme and host in capitals", "VANTRY://AUTH-CALLBACK?state=" + state + "#" + tokens},
+      {"a wrong state with a code", "vantry://auth-callback?state=x" + state + "&code=ac_1"},
+      {"an empty state with a code", "vantry://auth-callback?state=&code=ac_1"},
+      {"a code without a state", "vantry://auth-callback?code=ac_1"},
+      {"an error without a state", "vantry://auth-callback#error=access_denied&error_description=no"},
+      {"an empty query", "vantry://auth-callback?"},
+      {"no items at all", "vantry://auth-callback"},
+      {"another scheme", "other://auth-callback?state=" + state + "&code=ac_1"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    int warnings = 0;
+    const platform::LogSink previous = platform::setLogSink([&warnings](platform::LogLevel level, const QString &) {
+      if (level == platform::LogLevel::Warning) ++warnings;
+    });
+    EXPECT_FALSE(await(AuthLinkCallback::handle(QUrl(row.link), &auth())));
+    platform::setLogSink(previous);
+    EXPECT_TRUE(waitForBackgroundWork());
+    EXPECT_FALSE(flow.isReady());
+    EXPECT_NE(AuthWebFlow::current(), nullptr);
+    if (row.link.startsWith(QLatin1String("vantry:"), Qt::CaseInsensitive)) {
+      EXPECT_GE(warnings, 1);
+    }
+  }
+  EXPECT_TRUE(server.requests("POST", QStringLiteral("/auth/v1/token")).empty());
+  EXPECT_TRUE(server.requests("GET", QStringLiteral("/auth/v1/user")).empty());
   EXPECT_FALSE(auth().isLoggedIn.get());
+
+  EXPECT_TRUE(await(AuthLinkCallback::handle(real, &auth())));
+  const platform::Result<void> result = QCoro::waitFor(flow);
+  ASSERT_TRUE(result.ok()) << result.error().debugDescription().toStdString();
+  EXPECT_EQ(auth().currentUserEmail.get(), server.oauthUserEmail);
+  EXPECT_EQ(server.requests("POST", QStringLiteral("/auth/v1/token")).size(), 1u);
+  EXPECT_EQ(AuthWebFlow::current(), nullptr);
+}
+
+TEST_F(AuthOAuthTest, ACodeOrTheProvidersErrorWithTheStateEndsTheSignIn) {
+  browser.follows = false;
+  struct Row {
+    const char *name;
+    QString items;  // after the state
+    QString error;  // the sign-in's error; empty: the backend's own sentence
+  };
+  const Row rows[] = {
+      {"the provider's error", "#error=access_denied&error_description=The+user+said+no", "The user said no"},
+      {"the provider's error in the query", "&error=server_error", "server_error"},
+      // The backend refuses a code it never issued for this challenge.
+      {"a code the backend never issued", "&code=ac_forged", ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    browser.opened.clear();
+    QCoro::Task<platform::Result<void>> flow = auth().signInWithProvider(AuthOAuthProvider::google);
+    const QString state = AuthLinkCallback::stateOf(redirectOfOpenedPage());
+    EXPECT_TRUE(await(AuthLinkCallback::handle(QUrl("vantry://auth-callback?state=" + state + row.items), &auth())));
+    const platform::Result<void> result = QCoro::waitFor(flow);
+    ASSERT_FALSE(result.ok());
+    if (!row.error.isEmpty()) {
+      EXPECT_EQ(result.error().description, row.error);
+    }
+    EXPECT_FALSE(auth().isLoggedIn.get());
+    EXPECT_EQ(AuthWebFlow::current(), nullptr);
+  }
   EXPECT_TRUE(server.requests("GET", QStringLiteral("/auth/v1/user")).empty());
 }
 

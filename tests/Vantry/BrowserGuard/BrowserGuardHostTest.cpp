@@ -10,11 +10,15 @@
 
 #include "platform/core/UserDefaults.h"
 
+#include "support/Waits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -320,4 +324,69 @@ TEST(NativeMessagingHost, InstalledScriptInAPathWithABlankAndADollarServesTheSam
   ASSERT_TRUE(isNativeHostInstalled());
   // A browser starts the host with the caller's origin as its one argument.
   expectFrameTable(nativeHostScriptPath(), {QStringLiteral("chrome-extension://%1/").arg(QLatin1String(kBrowserGuardExtensionId))}, home);
+}
+
+// A browser, or any program, that begins a message and then stalls must not
+// hold the host for good: once a frame has begun, the rest of it must arrive
+// within the bound (shortened here through the host's environment). Between
+// messages the host waits as long as the browser is quiet.
+TEST(NativeMessagingHost, AFrameThatStallsEndsTheHostAndAQuietBrowserDoesNot) {
+  vantry_test::GuardHome home;
+  constexpr int kBoundMs = 200;
+  const auto start = [](QProcess &p) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kBrowserGuardFrameTimeoutEnv), QString::number(kBoundMs));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VANTRY_BINARY), {QStringLiteral("--browser-guard-host")});
+    EXPECT_TRUE(p.waitForStarted());
+  };
+  struct Row {
+    const char *name;
+    QByteArray input;  // written at once; the pipe then stays open
+    size_t replies;
+    bool trickles;     // then one more byte every 20 ms, never the whole body
+  };
+  const Row rows[] = {
+      {"a length and nothing else", lengthOnly(10), 0, false},
+      {"two bytes of the length", QByteArray(2, '\1'), 0, false},
+      {"a length and half the body", lengthOnly(10) + QByteArray("{\"a\":"), 0, false},
+      {"a whole frame, then a length", frame(R"({"type":"ping"})") + lengthOnly(9), 1, false},
+      {"a body that trickles in", lengthOnly(100000) + QByteArray("{"), 0, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QProcess p;
+    start(p);
+    p.write(row.input);
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &p, [&p] { p.write(" "); });
+    if (row.trickles) trickle.start(20);
+    ASSERT_TRUE(vantry_test::runUntil([&p] { return p.state() == QProcess::NotRunning; }))
+        << "the host still waits for the rest of the frame";
+    trickle.stop();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(replies(p.readAllStandardOutput()).size(), row.replies);
+    EXPECT_TRUE(p.readAllStandardError().contains("sent no more of it within 200 ms"));
+  }
+
+  // A browser quiet for longer than the bound between two messages keeps its host.
+  QProcess p;
+  start(p);
+  p.write(frame(R"({"type":"ping"})"));
+  QByteArray out;
+  const auto whole = [&out] {
+    quint32 n = 0;
+    if (out.size() >= 4) memcpy(&n, out.constData(), 4);
+    return out.size() >= 4 && quint32(out.size() - 4) >= n;
+  };
+  while (!whole() && p.waitForReadyRead(30000)) out += p.readAllStandardOutput();
+  ASSERT_EQ(replies(out).size(), 1u);
+  EXPECT_FALSE(p.waitForFinished(3 * kBoundMs)) << "the host ended while the browser was quiet";
+  p.write(frame(R"({"type":"ping"})"));
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0);
+  out += p.readAllStandardOutput();
+  EXPECT_EQ(replies(out).size(), 2u);
 }

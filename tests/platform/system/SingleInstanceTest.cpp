@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ServedProcess.h"
 #include "support/Waits.h"
 
 #include "platform/core/Paths.h"
@@ -162,4 +163,31 @@ TEST(SingleInstance, TwoStartsAtOnceGiveOneInstance) {
   ASSERT_TRUE(SingleInstance(path).sendToRunning({"quit"}));
   ASSERT_TRUE(vantry_test::runUntil([&] { return running->process.state() == QProcess::NotRunning; }, 60000));
   EXPECT_EQ(running->process.exitCode(), 0);
+}
+
+// A program of the same user that takes the lock and never listens: the start
+// gives up as busy and can name the process to end.
+TEST(SingleInstance, ALockHeldBySilentProgramIsBusyAndNamesItsHolder) {
+  const QString path = SingleInstance::defaultSocketPath() + QStringLiteral(".held");
+  SingleInstance start(path);
+  EXPECT_FALSE(start.lockHolder()) << "nobody holds the lock yet";
+
+  vantry_test::ServedProcess holder;
+  ASSERT_TRUE(holder.start(QStringLiteral("flock"), {path + QStringLiteral(".lock"), QStringLiteral("-c"),
+                                                     QStringLiteral("echo held; exec cat")}));
+  ASSERT_EQ(holder.firstLine, QStringLiteral("held"));
+  EXPECT_EQ(start.claim({QStringLiteral("activate")}, [](const QString &) {}, 200), SingleInstance::Role::Busy);
+  const auto who = start.lockHolder();
+  ASSERT_TRUE(who);
+  EXPECT_EQ(who->pid, holder.process.processId());
+  EXPECT_EQ(who->name, QStringLiteral("flock"));
+  EXPECT_EQ(QFileInfo(who->executable).fileName(), QStringLiteral("flock"));
+
+  // Once it has gone, the start becomes the instance.
+  holder.process.closeWriteChannel();
+  ASSERT_TRUE(holder.process.waitForFinished(30000));
+  EXPECT_EQ(start.claim({QStringLiteral("activate")}, [](const QString &) {}, 200), SingleInstance::Role::Listening);
+  const auto self = start.lockHolder();
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->pid, ::getpid());
 }
