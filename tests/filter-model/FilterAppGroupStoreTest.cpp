@@ -91,7 +91,7 @@ TEST_F(FilterAppGroupStoreTest, SavingSlimsNamesAndLoadingNeverWrites) {
   for (const FilterTrafficBlock &b : {block(t, {QStringLiteral("a.com")}), block(t.addingTimeInterval(900))})
     fat.append(b.toJson());
   suite()->setData(key(FilterAppGroupKeys::kTrafficBlocks), QJsonDocument(fat).toJson(QJsonDocument::Compact));
-  const auto file = platform::DocumentStore::readBytes(suite()->filePath());
+  const auto file = platform::DocumentStore::readBytes(suite()->filePath(), platform::store_limits::settings);
   ASSERT_TRUE(file);
   for (int read = 0; read < 2; ++read) {
     const auto loaded = loadTrafficBlocks(suite());
@@ -100,7 +100,7 @@ TEST_F(FilterAppGroupStoreTest, SavingSlimsNamesAndLoadingNeverWrites) {
     EXPECT_EQ(loaded[0].distinctDomainCount, 1);
     EXPECT_TRUE(loaded[0].domains.empty());
   }
-  EXPECT_EQ(platform::DocumentStore::readBytes(suite()->filePath()), file) << "a read wrote the store";
+  EXPECT_EQ(platform::DocumentStore::readBytes(suite()->filePath(), platform::store_limits::settings), file) << "a read wrote the store";
   EXPECT_TRUE(raw(FilterAppGroupKeys::kTrafficBlocks)->contains("a.com"));
 
   const struct {

@@ -273,7 +273,7 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
       ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
     SleepActivityAlert::syncConfig(c.config, dir);
-    const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file);
+    const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, platform::store_limits::sleepAlert);
     ASSERT_EQ(bytes.has_value(), c.after.has_value());
     if (!bytes) continue;
     EXPECT_EQ(SleepActivityAlert::Config::fromJson(QJsonDocument::fromJson(*bytes).object()), c.after);

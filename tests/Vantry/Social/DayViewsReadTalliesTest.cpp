@@ -37,7 +37,7 @@ FilterTrafficBlock tally(Date start, std::vector<QString> names = {}) {
   return {start, 3, std::move(names), 20, 300};
 }
 
-std::optional<QByteArray> storeFile() { return platform::DocumentStore::readBytes(filterAppGroupDefaults()->filePath()); }
+std::optional<QByteArray> storeFile() { return platform::DocumentStore::readBytes(filterAppGroupDefaults()->filePath(), platform::store_limits::settings); }
 
 TEST(DayViewsReadTallies, ShowingWritesNothingAndABlockSavedMeanwhileShows) {
   FixedClock clock;
