@@ -139,6 +139,7 @@ std::size_t UpstreamForwarder::inFlight() const {
 bool UpstreamForwarder::turnsAway(const std::string &domain) const {
   std::lock_guard lock(mutex_);
   // Only from what the thread has counted: queries still posted may be of any domain.
+  if (!domain.empty() && domain == atDomainLimit_) return true;
   if (clientCount_ < options_.maxInFlight) return false;
   return domain == turnedAway_[newDomains] || domain == turnedAway_[answeredDomains];
 }
@@ -227,6 +228,12 @@ std::size_t UpstreamForwarder::reserveOf(std::size_t shareClass) const {
   return shareClass == answeredDomains ? options_.maxInFlight - quarter : quarter;
 }
 
+std::size_t UpstreamForwarder::domainLimit() const { return std::max<std::size_t>(64, options_.maxInFlight / 4); }
+
+std::size_t UpstreamForwarder::waitingFor(const std::string &domain) const {
+  return Share::waiting(shares_[newDomains].domains, domain) + Share::waiting(shares_[answeredDomains].domains, domain);
+}
+
 bool UpstreamForwarder::answeredRecently(const std::string &domain) const {
   const auto it = answered_.find(domain);
   return it != answered_.end() && ufd::SteadyClock::now() - it->second < ufd::kAnsweredFor;
@@ -255,11 +262,13 @@ void UpstreamForwarder::updateCounts() {
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
   // holding the most of a class at or above its share.
-  std::string turnedAway[2];
+  std::string turnedAway[2], atLimit;
   for (std::size_t c : {newDomains, answeredDomains}) {
     const Share &share = shares_[c];
-    if (share.domainRank.empty() || share.byAge.size() < reserveOf(c)) continue;
+    if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
+    if (waitingFor(domain) >= domainLimit()) atLimit = domain;
+    if (share.byAge.size() < reserveOf(c)) continue;
     if (count >= 2 && answeredRecently(domain) == (c == answeredDomains)) turnedAway[c] = domain;
   }
   std::lock_guard lock(mutex_);
@@ -267,6 +276,7 @@ void UpstreamForwarder::updateCounts() {
   inFlightCount_ = pending;
   clientCount_ = clientPending_;
   for (std::size_t c : {newDomains, answeredDomains}) turnedAway_[c].swap(turnedAway[c]);
+  atDomainLimit_.swap(atLimit);
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
@@ -355,7 +365,9 @@ void UpstreamForwarder::evict(Request &victim) {
 }
 
 bool UpstreamForwarder::admit(const Request &r) {
-  if (r.ownQuery || clientPending_ < options_.maxInFlight) return true;
+  if (r.ownQuery) return true;
+  if (!r.domain.empty() && waitingFor(r.domain) >= domainLimit()) return false;
+  if (clientPending_ < options_.maxInFlight) return true;
   // Full: a class below its share takes from the other class, which is then
   // above its own; otherwise the query competes within its class.
   const Share &own = shares_[r.shareClass];

@@ -22,7 +22,10 @@
 //    at least two fewer; otherwise the oldest query of the class goes: a query that has waited longest is the least likely
 //    to be answered, and the slots then hold the latest names of a flood;
 //  - a query of the domain holding the most in its class (two or more) is
-//    turned away at once instead: a flood of one domain crowds out only itself.
+//    turned away at once instead, and so is one of a domain holding a
+//    quarter of the slots (at least 64) even while slots are free: a flood
+//    of one domain crowds out only itself, and never holds all the slots,
+//    which would all time out together and be taken again in one burst.
 // Each attempt keeps its full time-out unless the cap is reached. Each query leaves
 // with a random ID of our own (the client's is put back in the answer) from a
 // socket bound to a random port, and a socket is replaced after a while, so an
@@ -116,6 +119,8 @@ class UpstreamForwarder {
   bool answeredRecently(const std::string &domain) const;
   void noteAnswered(const std::string &domain, const Bytes &answer);
   std::size_t reserveOf(std::size_t shareClass) const;
+  std::size_t domainLimit() const;
+  std::size_t waitingFor(const std::string &domain) const;
   void beginProbe(std::unique_ptr<Request> request);
   PooledSocket *socketFor(const std::string &address, std::uint16_t port, std::string &error);
   void retire(PooledSocket &socket);
@@ -135,7 +140,7 @@ class UpstreamForwarder {
   std::size_t queued_ = 0;  // clients' queries posted and not yet begun (under mutex_)
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
   std::size_t clientCount_ = 0;  // more mirrors: clients' queries, the domains turned away now
-  std::string turnedAway_[2];
+  std::string turnedAway_[2], atDomainLimit_;
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor

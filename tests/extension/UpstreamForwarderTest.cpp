@@ -141,5 +141,19 @@ TEST_F(ForwarderCap, AnotherDomainTakesThePlaceOfTheBusiestDomainsOldestQuery) {
   EXPECT_EQ(outcomeOf("f4.flood.example"), Kind::overloaded);
 }
 
+TEST_F(ForwarderCap, OneDomainNeverHoldsMoreThanAQuarterOfTheSlots) {
+  // 400 slots: a domain holds at most 100, however many are free.
+  UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 400});
+  for (int i = 0; i < 100; ++i) ask(forwarder, "f" + std::to_string(i) + ".flood.example", "flood.example");
+  ASSERT_TRUE(becomes([&] { return forwarder.turnsAway("flood.example"); }));
+  EXPECT_EQ(forwarder.inFlight(), 100u);
+  EXPECT_FALSE(forwarder.turnsAway("good.example"));
+  ask(forwarder, "f100.flood.example", "flood.example");
+  ask(forwarder, "www.good.example", "good.example");
+  EXPECT_EQ(outcomeOf("f100.flood.example"), Kind::overloaded);
+  EXPECT_EQ(outcomeOf("www.good.example"), Kind::answered);
+  EXPECT_EQ(outcomeCount(), 2u) << "the flood's first hundred still wait";
+}
+
 }  // namespace upstream_forwarder_test
 }  // namespace sievegate_test
