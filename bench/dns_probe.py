@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Helpers of bench/dns_vs_dnsmasq.sh, run inside its namespaces.
 
-  dns_probe.py latency SERVER SECONDS RATE
-      Asks for a fresh good name (probe-N.good.example) RATE times a second for
-      SECONDS, each from its own socket with a 2 s deadline; prints
+  dns_probe.py latency SERVER SECONDS RATE [new-domains]
+      Asks for a fresh good name (probe-N.good.example; with new-domains,
+      each under a domain of its own, www.siteN.example) RATE times a second
+      for SECONDS, each from its own socket with a 2 s deadline; prints
       "p50 p99 max unanswered servfail" (milliseconds of the answered ones,
       then the count of those with no reply in time and of SERVFAIL replies).
   dns_probe.py abuse SOCKET SECONDS
@@ -24,7 +25,7 @@ def query(name, ident):
     return struct.pack(">HHHHHH", ident, 0x0100, 1, 0, 0, 0) + qname + struct.pack(">HH", 1, 1)
 
 
-def latency(server, seconds, rate):
+def latency(server, seconds, rate, new_domains=False):
     results = []
     servfail = [0]
     lock = threading.Lock()
@@ -33,7 +34,8 @@ def latency(server, seconds, rate):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.settimeout(2)
             started = time.monotonic()
-            s.sendto(query(f"probe-{i}.good.example", i & 0xFFFF), (server, 53))
+            name = f"www.site{i}.example" if new_domains else f"probe-{i}.good.example"
+            s.sendto(query(name, i & 0xFFFF), (server, 53))
             try:
                 while True:
                     reply = s.recv(4096)
@@ -126,6 +128,6 @@ def abuse(path, seconds):
 
 if __name__ == "__main__":
     if sys.argv[1] == "latency":
-        latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
+        latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), sys.argv[5:] == ["new-domains"])
     else:
         abuse(sys.argv[2], float(sys.argv[3]))

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The daemon holding a large block set: start, memory and idle CPU.
 
-Starts sievegate on a socketpair (no privileges, no TUN) twice: once with no
-configuration (the default set), once with N blocked names in its provider
-configuration, as the app saves it (the block set and its enforced lists in
-one file; FORM=blockset for the block set alone). Reports
-  - start to first answer: from launch to the NXDOMAIN for a blocked name
-    asked again and again over the packet descriptor (goal <= 1 s);
+Starts sievegate on a socketpair (no privileges, no TUN) twice: once with an
+empty list, once with N blocked names in its provider configuration, as the
+app saves it (the block set and its enforced lists in one file; FORM=blockset
+for the block set alone). Reports
+  - start to first answer: from launch to the answer for the same name asked
+    again and again over the packet descriptor: NXDOMAIN with the N names,
+    forwarded and answered (NOERROR) with the empty list (goal <= 1 s with
+    the names; the empty list's time is what any start costs);
   - resident memory per blocked name: RSS with N names minus RSS with the
-    default set, over N (goal <= 24 B);
+    empty list, over N (goal <= 24 B);
   - the load peak (VmHWM) against the steady RSS (goal <= 2x);
   - idle CPU over a window (the control tick keeps running: it must not
     re-read or compare the configuration; goal about 0);
@@ -252,10 +254,15 @@ def main():
     form = os.environ.get("FORM", "app")
     names = block_list_names(count)
 
+    last = names[-1]
     with tempfile.TemporaryDirectory() as home:
+        os.makedirs(os.path.join(home, "state"))
+        write_configuration(os.path.join(home, "state"), [], form)
         baseline = Daemon(binary, home)
         try:
-            first_answer(baseline.ours, "dns.google", time.monotonic() + 60)
+            base_rcode = first_answer(baseline.ours, "www." + last, time.monotonic() + 60)
+            base_answered = time.monotonic() - baseline.started
+            base_cpu = cpu_seconds(baseline.process.pid)
             time.sleep(2)
             base_rss = status_kib(baseline.process.pid, "VmRSS")
         finally:
@@ -264,7 +271,6 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         os.makedirs(os.path.join(home, "state"))
         size = write_configuration(os.path.join(home, "state"), names, form)
-        last = names[-1]
         daemon = Daemon(binary, home)
         try:
             rcode = first_answer(daemon.ours, "www." + last, time.monotonic() + 300)
@@ -282,8 +288,12 @@ def main():
             print(f"names: {count} ({'block set and enforced lists' if form == 'app' else 'block set alone'}, "
                   f"configuration {size / 1e6:.1f} MB)")
             # The CPU time says what the wall time means on a busy machine.
-            print(f"start to first answer: {answered:.2f} s (the daemon's CPU time by then: {answered_cpu:.2f} s)")
-            print(f"RSS: default set {base_rss} KiB, with the names {rss} KiB: "
+            rcodes = {0: "NOERROR", 3: "NXDOMAIN"}
+            print(f"start to first answer, {count} names: {answered:.2f} s, {rcodes.get(rcode, rcode)} "
+                  f"(the daemon's CPU time by then: {answered_cpu:.2f} s)")
+            print(f"start to first answer, empty list: {base_answered:.2f} s, {rcodes.get(base_rcode, base_rcode)} "
+                  f"(the daemon's CPU time by then: {base_cpu:.2f} s)")
+            print(f"RSS: empty list {base_rss} KiB, with the names {rss} KiB: "
                   f"{(rss - base_rss) * 1024 / count:.1f} B per name")
             print(f"load peak (VmHWM): {peak} KiB = {peak / rss:.2f} x steady")
             print(f"idle CPU over {window:.0f} s: {spent:.2f} s ({100 * spent / window:.2f} % of a core)")

@@ -72,7 +72,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::chrono::milliseconds probeTimeout{4000};
     unsigned socketMark = 0;  // SO_MARK of upstream and probe sockets; 0 = none
     // Clients' queries waiting for the upstream at once; more get SERVFAIL at once.
-    std::size_t maxQueriesInFlight = 150;
+    std::size_t maxQueriesInFlight = UpstreamForwarder::kDefaultMaxInFlight;
     // Pause between two health checks of a failing upstream.
     std::chrono::milliseconds healthCheckGap{1000};
     bool startTimers = true;  // false: tests run the ticks themselves
@@ -197,6 +197,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   struct Attempt {
     QString name;  // as parsed
     std::string domain;  // its registrable domain: its share of the queries in flight
+    std::string source;  // who asked (address and port range): another share
     std::size_t ipHeaderLength = 0, dnsOffset = 0;
     Bytes packet;
     int attempt = 0;

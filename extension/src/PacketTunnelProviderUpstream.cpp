@@ -56,7 +56,7 @@ void PacketTunnelProvider::forwardQuery(std::shared_ptr<Attempt> attempt) {
                        }
                      });
                    },
-                   false, attempt->domain);
+                   false, attempt->domain, attempt->source);
 }
 
 void PacketTunnelProvider::refuseOverloaded(const Attempt &attempt) {

@@ -24,7 +24,7 @@ struct SievegateSettings {
   std::vector<std::string> upstreams{"1.1.1.3", "1.0.0.3"};
   std::uint16_t upstreamPort = 53;
   std::chrono::milliseconds upstreamTimeout{4000};
-  std::size_t maxInFlight = 150;  // forwarded queries waiting at once
+  std::size_t maxInFlight = 1024;  // forwarded queries waiting at once (the forwarder's default)
   std::string probeAddress = "17.253.144.10";
   std::uint16_t probePort = 443;
   std::chrono::milliseconds probeTimeout{4000};

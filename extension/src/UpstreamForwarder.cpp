@@ -11,6 +11,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +53,20 @@ void markSocket(int fd, unsigned mark) {
 
 std::uint16_t idOf(const std::uint8_t *p) { return std::uint16_t(p[0] << 8 | p[1]); }
 
+// A domain the upstream answered counts as answered for this long; at most
+// this many are remembered (the least recent go first).
+constexpr auto kAnsweredFor = std::chrono::minutes(10);
+constexpr std::size_t kAnsweredDomains = 16384;
+
+std::size_t defaultSocketsPerUpstream(std::size_t maxInFlight) {
+  // About 64 queries per socket (each with an ID to guess), and the pool
+  // never takes more than a sixteenth of the descriptors allowed.
+  rlimit limit{};
+  std::size_t budget = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) budget = std::size_t(limit.rlim_cur);
+  return std::max<std::size_t>(1, std::min(std::max<std::size_t>(4, maxInFlight / 64), budget / 16));
+}
+
 }  // namespace upstream_forwarder_detail
 
 namespace ufd = upstream_forwarder_detail;
@@ -59,7 +74,9 @@ namespace ufd = upstream_forwarder_detail;
 struct UpstreamForwarder::Request {
   bool isProbe = false;
   bool ownQuery = false;
-  std::string domain;
+  std::string domain, source;
+  std::size_t shareClass = newDomains;
+  std::uint64_t admitted = 0;  // order of admission, among clients' queries
   int fd = -1;  // the socket it left on, once sent
   std::string address;
   std::uint16_t port = 0;
@@ -81,7 +98,7 @@ struct UpstreamForwarder::PooledSocket {
 };
 
 UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
-  if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = 1;
+  if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = ufd::defaultSocketsPerUpstream(options_.maxInFlight);
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
@@ -122,13 +139,14 @@ std::size_t UpstreamForwarder::inFlight() const {
 bool UpstreamForwarder::turnsAway(const std::string &domain) const {
   std::lock_guard lock(mutex_);
   // Only from what the thread has counted: queries still posted may be of any domain.
+  if (!domain.empty() && domain == atDomainLimit_) return true;
   if (clientCount_ < options_.maxInFlight) return false;
-  return busiestCount_ <= 1 || domain == busiest_;
+  return domain == turnedAway_[newDomains] || domain == turnedAway_[answeredDomains];
 }
 
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
                               std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
-                              std::string domain) {
+                              std::string domain, std::string source) {
   if (!ownQuery) {
     // The queue to the thread is bounded too (a burst of a few times the cap fits).
     std::unique_lock lock(mutex_);
@@ -143,6 +161,7 @@ void UpstreamForwarder::query(const std::string &address, std::uint16_t port, By
   auto r = std::make_unique<Request>();
   r->ownQuery = ownQuery;
   r->domain = std::move(domain);
+  r->source = std::move(source);
   r->address = address;
   r->port = port;
   r->message = std::move(message);
@@ -172,35 +191,98 @@ void UpstreamForwarder::post(std::unique_ptr<Request> request) {
   [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
 }
 
+void UpstreamForwarder::Share::add(Request &r) {
+  byAge.emplace(r.admitted, &r);
+  auto enter = [&r](std::unordered_map<std::string, Queue> &groups, auto &rank, const std::string &key) {
+    Queue &queue = groups[key];
+    if (!queue.empty()) rank.erase({queue.size(), key});
+    queue.emplace(r.admitted, &r);
+    rank.emplace(queue.size(), key);
+  };
+  enter(domains, domainRank, r.domain);
+  enter(sources, sourceRank, r.source);
+}
+
+void UpstreamForwarder::Share::remove(const Request &r) {
+  byAge.erase(r.admitted);
+  auto leave = [&r](std::unordered_map<std::string, Queue> &groups, auto &rank, const std::string &key) {
+    auto it = groups.find(key);
+    if (it == groups.end()) return;
+    rank.erase({it->second.size(), key});
+    it->second.erase(r.admitted);
+    if (it->second.empty()) groups.erase(it);
+    else rank.emplace(it->second.size(), key);
+  };
+  leave(domains, domainRank, r.domain);
+  leave(sources, sourceRank, r.source);
+}
+
+std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::string, Queue> &groups,
+                                              const std::string &key) {
+  const auto it = groups.find(key);
+  return it == groups.end() ? 0 : it->second.size();
+}
+
+std::size_t UpstreamForwarder::reserveOf(std::size_t shareClass) const {
+  const std::size_t quarter = options_.maxInFlight / 4;
+  return shareClass == answeredDomains ? options_.maxInFlight - quarter : quarter;
+}
+
+std::size_t UpstreamForwarder::domainLimit() const { return std::max<std::size_t>(64, options_.maxInFlight / 4); }
+
+std::size_t UpstreamForwarder::waitingFor(const std::string &domain) const {
+  return Share::waiting(shares_[newDomains].domains, domain) + Share::waiting(shares_[answeredDomains].domains, domain);
+}
+
+bool UpstreamForwarder::answeredRecently(const std::string &domain) const {
+  const auto it = answered_.find(domain);
+  return it != answered_.end() && ufd::SteadyClock::now() - it->second < ufd::kAnsweredFor;
+}
+
+void UpstreamForwarder::noteAnswered(const std::string &domain, const Bytes &answer) {
+  // A SERVFAIL or a refusal says the upstream could not answer the name.
+  const int rcode = answer[3] & 0x0F;
+  if (rcode != 0 && rcode != 3) return;
+  const auto now = ufd::SteadyClock::now();
+  if (answered_.size() >= ufd::kAnsweredDomains && !answered_.count(domain)) {
+    // Full: forget the older half.
+    std::vector<ufd::SteadyClock::time_point> times;
+    times.reserve(answered_.size());
+    for (const auto &[d, at] : answered_) times.push_back(at);
+    auto middle = times.begin() + std::ptrdiff_t(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    const auto cut = *middle;
+    std::erase_if(answered_, [&](const auto &entry) { return entry.second <= cut || now - entry.second >= ufd::kAnsweredFor; });
+  }
+  answered_[domain] = now;
+}
+
 void UpstreamForwarder::updateCounts() {
   std::size_t pending = probes_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
-  const std::string *busiest = nullptr;
-  std::size_t most = 0;
-  for (const auto &[domain, queue] : byDomain_)
-    if (queue.size() > most) {
-      most = queue.size();
-      busiest = &domain;
-    }
+  // The domain a query would be turned away for now, per class: the one
+  // holding the most of a class at or above its share.
+  std::string turnedAway[2], atLimit;
+  for (std::size_t c : {newDomains, answeredDomains}) {
+    const Share &share = shares_[c];
+    if (share.domainRank.empty()) continue;
+    const auto &[count, domain] = *share.domainRank.rbegin();
+    if (waitingFor(domain) >= domainLimit()) atLimit = domain;
+    if (share.byAge.size() < reserveOf(c)) continue;
+    if (count >= 2 && answeredRecently(domain) == (c == answeredDomains)) turnedAway[c] = domain;
+  }
   std::lock_guard lock(mutex_);
   openCount_ = sockets_.size() + probes_.size();
   inFlightCount_ = pending;
   clientCount_ = clientPending_;
-  busiestCount_ = most;
-  if (busiest) busiest_ = *busiest;
-  else busiest_.clear();
+  for (std::size_t c : {newDomains, answeredDomains}) turnedAway_[c].swap(turnedAway[c]);
+  atDomainLimit_.swap(atLimit);
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
   if (!r->ownQuery && r->fd >= 0) {
     --clientPending_;
-    auto it = byDomain_.find(r->domain);
-    if (it != byDomain_.end()) {
-      auto &queue = it->second;
-      const std::uint16_t id = std::uint16_t(r->message[0] << 8 | r->message[1]);
-      queue.erase(std::find(queue.begin(), queue.end(), std::make_pair(r->fd, id)));
-      if (queue.empty()) byDomain_.erase(it);
-    }
+    shares_[r->shareClass].remove(*r);
   }
   // The counts are right before anyone hears of the outcome.
   updateCounts();
@@ -260,24 +342,40 @@ void UpstreamForwarder::retire(PooledSocket &socket) {
   sockets_.erase(fd);
 }
 
-bool UpstreamForwarder::admit(const Request &r) {
-  if (r.ownQuery || clientPending_ < options_.maxInFlight) return true;
-  // Full: the domain holding the most gives up its oldest, unless this
-  // query's domain would then hold as many.
-  auto largest = byDomain_.end();
-  for (auto it = byDomain_.begin(); it != byDomain_.end(); ++it)
-    if (largest == byDomain_.end() || it->second.size() > largest->second.size()) largest = it;
-  if (largest == byDomain_.end()) return false;
-  const auto own = byDomain_.find(r.domain);
-  const std::size_t ownCount = own == byDomain_.end() ? 0 : own->second.size();
-  if (ownCount + 1 >= largest->second.size()) return false;
-  const auto [fd, id] = largest->second.front();
-  PooledSocket &socket = *sockets_.at(fd);
-  auto victim = socket.pending.find(id);
-  std::unique_ptr<Request> evicted = std::move(victim->second);
-  socket.pending.erase(victim);
-  deliver(std::move(evicted), Outcome{Outcome::Kind::overloaded, {}, "made room for another domain"});
+UpstreamForwarder::Request *UpstreamForwarder::victimIn(const Share &share, const Request *asking) const {
+  if (share.byAge.empty()) return nullptr;
+  // The counts of the asking query's own domain and source, when it belongs to this class.
+  const std::size_t ownDomain = asking ? Share::waiting(share.domains, asking->domain) : 0;
+  const std::size_t ownSource = asking ? Share::waiting(share.sources, asking->source) : 0;
+  const auto &[mostOfDomain, domain] = *share.domainRank.rbegin();
+  if (asking && mostOfDomain >= 2 && ownDomain == mostOfDomain) return nullptr;
+  if (mostOfDomain >= ownDomain + 2) return share.domains.at(domain).begin()->second;
+  const auto &[mostOfSource, source] = *share.sourceRank.rbegin();
+  if (mostOfSource >= ownSource + 2) return share.sources.at(source).begin()->second;
+  return share.byAge.begin()->second;
+}
+
+void UpstreamForwarder::evict(Request &victim) {
+  PooledSocket &socket = *sockets_.at(victim.fd);
+  auto it = socket.pending.find(ufd::idOf(victim.message.data()));
+  std::unique_ptr<Request> evicted = std::move(it->second);
+  socket.pending.erase(it);
+  deliver(std::move(evicted), Outcome{Outcome::Kind::overloaded, {}, "made room for another query"});
   if (socket.retiring && socket.pending.empty()) retire(socket);
+}
+
+bool UpstreamForwarder::admit(const Request &r) {
+  if (r.ownQuery) return true;
+  if (!r.domain.empty() && waitingFor(r.domain) >= domainLimit()) return false;
+  if (clientPending_ < options_.maxInFlight) return true;
+  // Full: a class below its share takes from the other class, which is then
+  // above its own; otherwise the query competes within its class.
+  const Share &own = shares_[r.shareClass];
+  const Share &other = shares_[1 - r.shareClass];
+  Request *victim = own.byAge.size() < reserveOf(r.shareClass) && !other.byAge.empty() ? victimIn(other, nullptr)
+                                                                                         : victimIn(own, &r);
+  if (!victim) return false;
+  evict(*victim);
   return true;
 }
 
@@ -287,8 +385,11 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     return;
   }
   if (!r->ownQuery) {
-    std::lock_guard lock(mutex_);
-    --queued_;
+    {
+      std::lock_guard lock(mutex_);
+      --queued_;
+    }
+    r->shareClass = answeredRecently(r->domain) ? answeredDomains : newDomains;
   }
   if (!admit(*r)) {
     deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
@@ -324,11 +425,13 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
   r->deadline = ufd::SteadyClock::now() + r->timeout;
   nextDeadline_ = std::min(nextDeadline_, r->deadline);
   r->fd = socket->fd;
-  if (!r->ownQuery) {
-    ++clientPending_;
-    byDomain_[r->domain].emplace_back(socket->fd, id);
-  }
+  Request &waiting = *r;
   socket->pending[id] = std::move(r);
+  if (!waiting.ownQuery) {
+    ++clientPending_;
+    waiting.admitted = ++admitted_;
+    shares_[waiting.shareClass].add(waiting);
+  }
   if (++socket->uses >= options_.queriesPerSocket) retire(*socket);
 }
 
@@ -420,6 +523,7 @@ void UpstreamForwarder::readable(PooledSocket &socket) {
     std::unique_ptr<Request> r = std::move(it->second);
     socket.pending.erase(it);
     Bytes answer(datagram.begin(), datagram.end());
+    if (!r->ownQuery) noteAnswered(r->domain, answer);
     answer[0] = r->clientId[0];
     answer[1] = r->clientId[1];
     deliver(std::move(r), Outcome{Outcome::Kind::answered, std::move(answer), {}});

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace sievegate_test {
@@ -41,8 +42,11 @@ std::size_t openDescriptors(pid_t pid) {
   return std::size_t(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
+std::string floodName(long i) { return "n" + std::to_string(i) + ".flood.example"; }
+
 // Sends never-answered names from inside the namespace at `perSecond` until `seconds` have passed.
-void flood(NamespaceDaemon *fixture, int fd, int perSecond, int seconds, std::atomic<long> &sent) {
+void flood(NamespaceDaemon *fixture, int fd, int perSecond, int seconds, std::atomic<long> &sent,
+           std::string (*name)(long) = floodName) {
   (void)fixture;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -52,7 +56,7 @@ void flood(NamespaceDaemon *fixture, int fd, int perSecond, int seconds, std::at
   long i = 0;
   while (Clock::now() - start < std::chrono::seconds(seconds)) {
     for (int k = 0; k < perMillisecond; ++k, ++i) {
-      const Bytes q = dnsQuery("n" + std::to_string(i) + ".flood.example", {.id = std::uint16_t(i)});
+      const Bytes q = dnsQuery(name(i), {.id = std::uint16_t(i)});
       if (::send(fd, q.data(), q.size(), MSG_DONTWAIT) > 0) ++sent;
     }
     next += step;
@@ -103,6 +107,42 @@ TEST_F(NamespaceDaemon, AFloodOfUnansweredNamesKeepsDescriptorsBoundedAndGoodNam
   EXPECT_GE(blockedAnswered * 10, blocked * 9) << blockedAnswered << " of " << blocked;
   ::close(fd);
   EXPECT_EQ(rcodeFor("blocked.example"), 3) << "still filtering afterwards";
+  stopCleanly(*daemon);
+}
+
+TEST_F(NamespaceDaemon, AFloodOverManyDomainsNeverTurnsGoodNamesAway) {
+  // Each name under a domain of its own, none ever answered: the per-domain
+  // share alone cannot tell them from good names.
+  writeBlockSet({QStringLiteral("blocked.example")});
+  upstream_->setSilentSuffix("co.uk");
+  auto daemon = startDaemon({QStringLiteral("--max-in-flight"), QStringLiteral("64")});
+  ASSERT_TRUE(daemon->started());
+  const int floodFd = clientSocket();
+  std::atomic<long> sent{0};
+  std::atomic<bool> done{false};
+  std::thread flooder([&] {
+    flood(this, floodFd, 500, 6, sent, [](long i) { return "n.flood" + std::to_string(i) + ".co.uk"; });
+    done = true;
+  });
+  struct Asked {
+    std::string name;
+    int rcode;
+  };
+  // A new domain each time ("new"), an answered one again and again, a blocked one.
+  const std::vector<Asked> asked = {{"new", 0}, {"good.example", 0}, {"www.blocked.example", 3}};
+  std::map<std::string, int> wrong, total;
+  while (!done)
+    for (const Asked &a : asked) {
+      const int n = total[a.name]++;
+      const std::string name = a.name == "new" ? "www.site" + std::to_string(n) + ".example" : a.name;
+      // A fresh client each time, as a stub resolver asks from a new port.
+      if (rcodeFor(name) != a.rcode) ++wrong[a.name];
+    }
+  flooder.join();
+  ::close(floodFd);
+  EXPECT_GT(sent.load(), 2000);
+  for (const Asked &a : asked) EXPECT_EQ(wrong[a.name], 0) << a.name << " of " << total[a.name];
+  EXPECT_FALSE(daemon->waitExit(0)) << "the daemon stopped (failed open)";
   stopCleanly(*daemon);
 }
 
