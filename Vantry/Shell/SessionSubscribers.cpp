@@ -14,6 +14,11 @@
 #include "platform/core/Async.h"
 
 namespace vantry {
+namespace {
+QCoro::Task<> pushUnsentCompletionDays() {
+  if (HabitCompletionHistory::shared().hasUnsentDays()) co_await HabitCompletionHistory::shared().syncWithServer();
+}
+}  // namespace
 
 void installSessionSubscribers() {
   SessionEvents::Subscribers s;
@@ -23,10 +28,7 @@ void installSessionSubscribers() {
   s.beforeSignOut = {
       {QStringLiteral("habit entries"), [] { return HabitEntryLog::shared().pushUnsent(); }},
       {QStringLiteral("habits"), [] { return HabitController::shared().pushBeforeSignOut(); }},
-      {QStringLiteral("completion days"),
-       []() -> QCoro::Task<> {
-         if (HabitCompletionHistory::shared().hasUnsentDays()) co_await HabitCompletionHistory::shared().syncWithServer();
-       }},
+      {QStringLiteral("completion days"), [] { return pushUnsentCompletionDays(); }},
   };
 
   // Sign-out, after the session's own keys are gone. The stores on disk drop
