@@ -93,6 +93,11 @@ function(vantry_test target)
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
+  # A program of the whole app signs in and out as the app does: with the
+  # session subscribers the app installs at start.
+  if("vantry_all" IN_LIST ARG_LINKS)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/AppSessionSubscribers.cpp)
+  endif()
   add_executable(${target} ${sources})
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE vantry_test_main_gui)

@@ -5,15 +5,7 @@
 #include "Backend/RemoteDataCache.h"
 #include "Backend/TransportError.h"
 #include "Filter/FilterAccount.h"
-#include "Filter/FilterUptimeService.h"
-#include "Filter/NetworkFilterController.h"
-#include "Habits/HabitCompletionHistory.h"
-#include "Habits/DelayWaiverService.h"
-#include "Social/PokeService.h"
-#include "Habits/HabitController.h"
-#include "Habits/HabitEntryLog.h"
-#include "Social/DayReportStore.h"
-#include "Social/FeedbackService.h"
+#include "Kit/SessionEvents.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
@@ -388,9 +380,8 @@ void AuthManager::storeSession(const SupabaseAuthResponse &response, std::option
 
   if (response.user.phone && !response.user.phone->isEmpty()) defs.set(d::kProfilePhone, *response.user.phone);
 
-  HabitController::shared().mergeGuestHabits();
-  HabitController::shared().loadHabits();
-  platform::detach(FilterUptimeService::shared().registerDevice(std::nullopt));
+  // The groups' per-user state follows the new user (Shell/SessionSubscribers).
+  SessionEvents::shared().signedIn(response.user.id);
 
   isDevAccount.set(false);
   defs.set(d::kIsDevAccount, false);
@@ -431,30 +422,16 @@ void AuthManager::signOut() {
   defs.set(d::kUserEmail, QString());
   defs.set(d::kProfilePhone, QString());
 
-  HabitController::shared().resetForSignOut(oldId);
-  FeedbackService::shared().reset();
-  DelayWaiverService::shared().resetForSignOut();
-  PokeService::shared().resetForSignOut();
-
-  if (oldId) {
-    HabitCompletionHistory::shared().removeStoredUser(*oldId);
-    HabitEntryLog::shared().removeStoredUser(*oldId);
-
-    DayReportStore::shared().forgetUser(*oldId);
-  }
-
-  NetworkFilterController::shared().clearSavedLists();
-  platform::detach(NetworkFilterController::shared().disable());
+  // Then every group resets what it kept for the old user (Shell/SessionSubscribers).
+  SessionEvents::shared().signedOut(oldId);
 }
 
 QCoro::Task<> AuthManager::signOutAfterPushing(std::chrono::milliseconds bound) {
   const quint64 generation = sessionGeneration_;
   auto pushed = std::make_shared<bool>(false);
-  // What none of these gets across stays as the user's outbox (signOut).
+  // What the pushes before sign-out do not get across stays as the user's outbox (signOut).
   const auto push = [](std::shared_ptr<bool> done) -> QCoro::Task<> {
-    co_await HabitEntryLog::shared().pushUnsent();
-    co_await HabitController::shared().pushBeforeSignOut();
-    if (HabitCompletionHistory::shared().hasUnsentDays()) co_await HabitCompletionHistory::shared().syncWithServer();
+    co_await SessionEvents::shared().pushBeforeSignOut();
     *done = true;
   };
   platform::detach(push(pushed));

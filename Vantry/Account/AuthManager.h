@@ -2,7 +2,8 @@
 // screens observe, the session's tokens, the one bearer token every backend
 // request uses (refreshed once, for all callers together, when it is about to
 // expire), every road into an account (password, sign-up, e-mail code, magic
-// link, OAuth) and sign-out with the reset of the per-user stores.
+// link, OAuth) and sign-out. The per-user stores of the other groups hear of a
+// sign-out or a new session through the session event (Kit/SessionEvents).
 //
 // Main thread only. The tokens live in the keychain (SessionTokenStore); the
 // user id, e-mail and flags live in the standard user defaults, and the user id
@@ -61,8 +62,8 @@ class AuthManager : public platform::ObservableObject {
   QCoro::Task<platform::Result<std::optional<QString>>> refreshAccessToken();
   QCoro::Task<platform::Result<std::optional<QString>>> refreshSession();
   void signOut();
-  // Sign-out as the screens start it: first a push of the habit entries,
-  // habits and completion days not yet sent, waited for at most `bound`; what
+  // Sign-out as the screens start it: first the session event's pushes (the
+  // habit entries, habits and completion days not yet sent), waited for at most `bound`; what
   // still did not go stays on disk as the user's outbox and goes out at that
   // user's next sign-in.
   QCoro::Task<> signOutAfterPushing(std::chrono::milliseconds bound = std::chrono::seconds(5));

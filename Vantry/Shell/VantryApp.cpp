@@ -12,6 +12,7 @@
 #include "Shell/QASmokeChecks.h"
 #include "Shell/StoreNotices.h"
 #include "Shell/QAUIChecks.h"
+#include "Shell/SessionSubscribers.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/DocumentStore.h"
@@ -49,6 +50,8 @@ bool VantryApp::resetAllData() {
 }
 
 void VantryApp::init(const LaunchSwitches &switches) {
+  // Before anything can sign in or out (the reset switch below signs out).
+  installSessionSubscribers();
   // This is the one running instance: what a killed save left is removed, and
   // files an older version wrote readable by all become the person's alone.
   platform::DocumentStore::tidyFolders(platform::Paths::appFolders());

@@ -7,6 +7,7 @@
 // WALLET_KILL_AT_JOURNAL_WRITE=N kills it (SIGKILL) just before its N-th
 // write of the journal or the cached wallet.
 #include "Account/AuthManager.h"
+#include "Shell/SessionSubscribers.h"
 #include "Wallet/CarrotService.h"
 #include "Wallet/CarrotSyncManager.h"
 
@@ -61,6 +62,8 @@ QCoro::Task<int> run(QString email, QString password, QStringList plan) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   if (argc != 4) return 2;
+  // Signs in as the app does.
+  installSessionSubscribers();
   const int killAt = qEnvironmentVariableIntValue("WALLET_KILL_AT_JOURNAL_WRITE");
   int writes = 0;
   CarrotSyncManager::shared().beforeJournalWrite = [&] {

@@ -1,0 +1,76 @@
+#include "SessionSubscribers.h"
+
+#include "Filter/FilterUptimeService.h"
+#include "Filter/NetworkFilterController.h"
+#include "Habits/DelayWaiverService.h"
+#include "Habits/HabitCompletionHistory.h"
+#include "Habits/HabitController.h"
+#include "Habits/HabitEntryLog.h"
+#include "Kit/SessionEvents.h"
+#include "Social/DayReportStore.h"
+#include "Social/FeedbackService.h"
+#include "Social/PokeService.h"
+
+#include "platform/core/Async.h"
+
+namespace vantry {
+namespace {
+QCoro::Task<> pushUnsentCompletionDays() {
+  if (HabitCompletionHistory::shared().hasUnsentDays()) co_await HabitCompletionHistory::shared().syncWithServer();
+}
+}  // namespace
+
+void installSessionSubscribers() {
+  SessionEvents::Subscribers s;
+
+  // Before a sign-out the screens start: what was not sent yet goes first;
+  // what still does not get across stays on disk as the user's outbox.
+  s.beforeSignOut = {
+      {QStringLiteral("habit entries"), [] { return HabitEntryLog::shared().pushUnsent(); }},
+      {QStringLiteral("habits"), [] { return HabitController::shared().pushBeforeSignOut(); }},
+      {QStringLiteral("completion days"), [] { return pushUnsentCompletionDays(); }},
+  };
+
+  // Sign-out, after the session's own keys are gone. The stores on disk drop
+  // only the user who left; with nobody signed in there is no one to drop.
+  s.signedOut = {
+      {QStringLiteral("habit controller"),
+       [](const std::optional<QString> &old) { HabitController::shared().resetForSignOut(old); }},
+      {QStringLiteral("feedback"), [](const std::optional<QString> &) { FeedbackService::shared().reset(); }},
+      {QStringLiteral("delay waivers"),
+       [](const std::optional<QString> &) { DelayWaiverService::shared().resetForSignOut(); }},
+      {QStringLiteral("pokes"), [](const std::optional<QString> &) { PokeService::shared().resetForSignOut(); }},
+      {QStringLiteral("completion history"),
+       [](const std::optional<QString> &old) {
+         if (old) HabitCompletionHistory::shared().removeStoredUser(*old);
+       }},
+      {QStringLiteral("entry log"),
+       [](const std::optional<QString> &old) {
+         if (old) HabitEntryLog::shared().removeStoredUser(*old);
+       }},
+      {QStringLiteral("day reports"),
+       [](const std::optional<QString> &old) {
+         if (old) DayReportStore::shared().forgetUser(*old);
+       }},
+      {QStringLiteral("filter lists"),
+       [](const std::optional<QString> &) { NetworkFilterController::shared().clearSavedLists(); }},
+      // Turning the filter off runs on; sign-out does not wait for it.
+      {QStringLiteral("filter off"),
+       [](const std::optional<QString> &) { platform::detach(NetworkFilterController::shared().disable()); }},
+  };
+
+  // A session stored: both habit steps read the user id the session has just written.
+  s.signedIn = {
+      {QStringLiteral("habit controller"),
+       [](const QString &) {
+         HabitController::shared().mergeGuestHabits();
+         HabitController::shared().loadHabits();
+       }},
+      {QStringLiteral("filter device"),
+       [](const QString &) { platform::detach(FilterUptimeService::shared().registerDevice(std::nullopt)); }},
+  };
+
+  SessionEvents::shared().install(std::move(s));
+}
+
+}  // namespace vantry
