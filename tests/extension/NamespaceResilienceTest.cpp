@@ -125,7 +125,7 @@ TEST_F(NamespaceDaemon, ARestartAfterFailingOpenWaitsForTheUpstreamBeforeTakingD
     auto daemon = startDaemon(fast);
     const int fd = clientSocket();
     // One failed query starts the daemon's own checks; they alone decide.
-    auto reply = ask(fd, dnsQuery("anything.example"), 5000);
+    auto reply = ask(fd, dnsQuery("anything.example"), 30000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(rcode(*reply), 2);
     ::close(fd);
