@@ -9,7 +9,7 @@
 #                                it listens; its mails keep arriving in <log>
 #   real_run_pids+=($pid)        ended by real_run_cleanup (trap it on EXIT)
 #   real_run_await <seconds> <file> <pattern>
-#                                prints the first line of <file> matching <pattern>
+#                                prints the first whole line of <file> matching <pattern>
 #                                (grep -E) as soon as it is written; false when <seconds>
 #                                pass first, which only a hang should reach
 real_run_pids=()

@@ -49,8 +49,14 @@ say "the fake backend mailed: $(grep '^mail to' "$out/backend.log" | head -1)"
 # which hands it to the running app.
 "$app" "$link" >"$out/link.log" 2>&1
 say "opened the mailed link (second start exit $?)"
+# The settings file is rewritten whole, as one line without an end, which a
+# line reader never finishes: it is read again until it says so (a hang guard
+# of two minutes).
 signed_in=no
-real_run_await 120 "$XDG_CONFIG_HOME/vantry/defaults.json" '"is_logged_in": *true' >/dev/null && signed_in=yes
+for _ in $(seq 1200); do
+  grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
+  sleep 0.1
+done
 say "signed in with the link: $signed_in"
 
 wait "$shots"
