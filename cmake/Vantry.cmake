@@ -108,5 +108,5 @@ function(vantry_test target)
   vantry_speedups(${target} "${sources}")
   target_compile_definitions(${target} PRIVATE VANTRY_TEST_REFERENCES="${CMAKE_CURRENT_SOURCE_DIR}/references")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

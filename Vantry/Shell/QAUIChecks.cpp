@@ -23,8 +23,7 @@ using platform::Result;
 using ui::testing::Element;
 using ui::testing::LiveDriver;
 
-// Long enough for a loaded machine to build a page; a screen that is there shows at once.
-constexpr std::chrono::milliseconds kScreenTimeout{5000};
+using std::chrono::milliseconds;
 const char *const kTabBar = "vt-tab-bar";
 const char *const kGate = "auth-gate";
 
@@ -45,7 +44,7 @@ Result<void> noWindow() { return deviceCheckFailed(QStringLiteral("The main wind
 
 // The root content past the splash: the tab container or the sign-in gate,
 // whichever the window shows; empty when neither came.
-QCoro::Task<QString> rootScreen(LiveDriver *live) {
+QCoro::Task<QString> rootScreen(LiveDriver *live, milliseconds limit) {
   QString shown;
   const std::function<bool()> found = [live, &shown] {
     for (const char *id : {kTabBar, kGate}) {
@@ -55,12 +54,12 @@ QCoro::Task<QString> rootScreen(LiveDriver *live) {
     }
     return false;
   };
-  co_await live->waitUntil(found, kScreenTimeout);
+  co_await live->waitUntil(found, limit);
   co_return shown;
 }
 
-QCoro::Task<Result<void>> tabContainerShown(LiveDriver *live) {
-  const QString shown = co_await rootScreen(live);
+QCoro::Task<Result<void>> tabContainerShown(LiveDriver *live, milliseconds limit) {
+  const QString shown = co_await rootScreen(live, limit);
   if (shown == QLatin1String(kGate))
     co_return deviceCheckFailed(QStringLiteral("Signed out: the sign-in gate shows instead of the tab container"));
   if (shown.isEmpty())
@@ -71,19 +70,19 @@ QCoro::Task<Result<void>> tabContainerShown(LiveDriver *live) {
 // Brings a tab's page forward as a user would, with a click on its tab item;
 // where something lies over the tab bar (the QA harness's own sheet) the
 // click would land there, so the app's tab request does it instead.
-QCoro::Task<Result<void>> showTab(LiveDriver *live, MainTab tab) {
+QCoro::Task<Result<void>> showTab(LiveDriver *live, MainTab tab, milliseconds limit) {
   const QString pageId = MainTabView::pageIdentifier(tab);
   if (live->isOnScreen(live->find(pageId))) co_return Result<void>{};
   if (!live->press(live->find(tab.id))) TabSelectionRequest::shared().select(tab.tag);
-  const Element page = co_await live->waitFor(pageId, kScreenTimeout);
+  const Element page = co_await live->waitFor(pageId, limit);
   if (!page)
     co_return deviceCheckFailed(QStringLiteral("The %1 tab's page did not show within %2 seconds")
                                     .arg(tab.title)
-                                    .arg(kScreenTimeout.count() / 1000));
+                                    .arg(limit.count() / 1000));
   co_return Result<void>{};
 }
 
-QCoro::Task<Result<void>> tabPageLoads(QString title) {
+QCoro::Task<Result<void>> tabPageLoads(QString title, milliseconds limit) {
   const std::optional<MainTab> tab = pageTab(title);
   if (!tab)
     co_return deviceCheckFailed(
@@ -91,35 +90,35 @@ QCoro::Task<Result<void>> tabPageLoads(QString title) {
   ui::WindowHost *window = qaMainWindow();
   if (!window) co_return noWindow();
   LiveDriver live(*window);
-  const Result<void> container = co_await tabContainerShown(&live);
+  const Result<void> container = co_await tabContainerShown(&live, limit);
   if (!container.ok()) co_return container;
-  const Result<void> shown = co_await showTab(&live, *tab);
+  const Result<void> shown = co_await showTab(&live, *tab, limit);
   co_return shown;
 }
 
-QCoro::Task<Result<void>> appLaunch() {
+QCoro::Task<Result<void>> appLaunch(milliseconds limit) {
   ui::WindowHost *window = qaMainWindow();
   if (!window) co_return noWindow();
   LiveDriver live(*window);
-  const QString shown = co_await rootScreen(&live);
+  const QString shown = co_await rootScreen(&live, limit);
   if (shown.isEmpty())
     co_return deviceCheckFailed(QStringLiteral("The main window shows neither the tab container nor the sign-in gate"));
   co_return Result<void>{};
 }
 
 // Every page of the container in turn, then back to the first.
-QCoro::Task<Result<void>> mainTabNavigation() {
+QCoro::Task<Result<void>> mainTabNavigation(milliseconds limit) {
   ui::WindowHost *window = qaMainWindow();
   if (!window) co_return noWindow();
   LiveDriver live(*window);
-  const Result<void> container = co_await tabContainerShown(&live);
+  const Result<void> container = co_await tabContainerShown(&live, limit);
   if (!container.ok()) co_return container;
   std::vector<MainTab> walk;
   for (const MainTab &tab : MainTabView::tabs())
     if (!tab.isAction) walk.push_back(tab);
   if (!walk.empty()) walk.push_back(walk.front());
   for (const MainTab &tab : walk) {
-    const Result<void> shown = co_await showTab(&live, tab);
+    const Result<void> shown = co_await showTab(&live, tab, limit);
     if (!shown.ok()) co_return shown;
   }
   co_return Result<void>{};
@@ -141,18 +140,18 @@ QStringList habitsNotListed(const LiveDriver &live, const Element &page) {
   return missing;
 }
 
-QCoro::Task<Result<void>> habitListShowsTheControllersHabits() {
+QCoro::Task<Result<void>> habitListShowsTheControllersHabits(milliseconds limit) {
   ui::WindowHost *window = qaMainWindow();
   if (!window) co_return noWindow();
   LiveDriver live(*window);
-  const Result<void> container = co_await tabContainerShown(&live);
+  const Result<void> container = co_await tabContainerShown(&live, limit);
   if (!container.ok()) co_return container;
   const std::optional<MainTab> habitsTab = pageTab(QStringLiteral("Habits"));
   if (!habitsTab) co_return deviceCheckFailed(QStringLiteral("The tab container has no Habits tab"));
-  const Result<void> shown = co_await showTab(&live, *habitsTab);
+  const Result<void> shown = co_await showTab(&live, *habitsTab, limit);
   if (!shown.ok()) co_return shown;
   const std::function<bool()> restored = [] { return !HabitController::shared().isRestoringHabits(); };
-  const bool settled = co_await live.waitUntil(restored, kScreenTimeout);
+  const bool settled = co_await live.waitUntil(restored, limit);
   if (!settled) co_return deviceCheckFailed(QStringLiteral("HabitController is still restoring habits"));
   if (HabitController::shared().habits().empty())
     co_return deviceCheckFailed(QStringLiteral("HabitController has no habits to list"));
@@ -161,7 +160,7 @@ QCoro::Task<Result<void>> habitListShowsTheControllersHabits() {
     const Element page = live.find(pageId);
     return page && habitsNotListed(live, page).isEmpty();
   };
-  const bool all = co_await live.waitUntil(listed, kScreenTimeout);
+  const bool all = co_await live.waitUntil(listed, limit);
   if (!all) {
     const QStringList missing = habitsNotListed(live, live.find(pageId));
     co_return deviceCheckFailed(QStringLiteral("The habit list does not show ") + missing.join(QStringLiteral(", ")));
@@ -170,7 +169,7 @@ QCoro::Task<Result<void>> habitListShowsTheControllersHabits() {
 }
 
 // The stored session, AuthManager and the window tell the same story.
-QCoro::Task<Result<void>> authState() {
+QCoro::Task<Result<void>> authState(milliseconds limit) {
   AuthManager &auth = AuthManager::shared();
   const bool loggedIn = auth.isLoggedIn.get();
   const std::optional<QString> storedId = platform::UserDefaults::standard().string(QStringLiteral("user_id"));
@@ -185,7 +184,7 @@ QCoro::Task<Result<void>> authState() {
   if (!window) co_return noWindow();
   LiveDriver live(*window);
   const bool signedInContent = RootContentView::showsSignedInContent(loggedIn, auth.sessionLapsed.get());
-  const QString shown = co_await rootScreen(&live);
+  const QString shown = co_await rootScreen(&live, limit);
   if (shown.isEmpty())
     co_return deviceCheckFailed(QStringLiteral("The main window shows neither the tab container nor the sign-in gate"));
   if (signedInContent && shown == QLatin1String(kGate))
@@ -195,28 +194,30 @@ QCoro::Task<Result<void>> authState() {
   co_return Result<void>{};
 }
 
-void installTabPage(const char *checkName, const char *tabTitle) {
+void installTabPage(const char *checkName, const char *tabTitle, milliseconds limit) {
   const QString title = QString::fromUtf8(tabTitle);
-  QARunnerStore::installCheck(QString::fromUtf8(checkName), [title] { return tabPageLoads(title); });
+  QARunnerStore::installCheck(QString::fromUtf8(checkName), [title, limit] { return tabPageLoads(title, limit); });
 }
 }  // namespace
 
-void installQAUIChecks() {
-  installTabPage("UI: Habits Tab Loads", "Habits");
-  installTabPage("UI: Verification Tab Loads", "Verification");
-  installTabPage("UI: Screen Time Tab Loads", "Screen Time");
-  installTabPage("UI: History Tab Loads", "History");
-  installTabPage("UI: Account Tab Loads", "Account");
-  installTabPage("Verification Hub", "Verification");
-  installTabPage("Screen Time Tab", "Screen Time");
-  installTabPage("History Tab", "History");
-  installTabPage("Account Tab", "Account");
-  QARunnerStore::installCheck(QStringLiteral("App Launch"), [] { return appLaunch(); });
-  QARunnerStore::installCheck(QStringLiteral("Main Tab Navigation"), [] { return mainTabNavigation(); });
-  QARunnerStore::installCheck(QStringLiteral("Habit List Loads"), [] { return habitListShowsTheControllersHabits(); });
+void installQAUIChecks(milliseconds screenLimit) {
+  installTabPage("UI: Habits Tab Loads", "Habits", screenLimit);
+  installTabPage("UI: Verification Tab Loads", "Verification", screenLimit);
+  installTabPage("UI: Screen Time Tab Loads", "Screen Time", screenLimit);
+  installTabPage("UI: History Tab Loads", "History", screenLimit);
+  installTabPage("UI: Account Tab Loads", "Account", screenLimit);
+  installTabPage("Verification Hub", "Verification", screenLimit);
+  installTabPage("Screen Time Tab", "Screen Time", screenLimit);
+  installTabPage("History Tab", "History", screenLimit);
+  installTabPage("Account Tab", "Account", screenLimit);
+  QARunnerStore::installCheck(QStringLiteral("App Launch"), [screenLimit] { return appLaunch(screenLimit); });
+  QARunnerStore::installCheck(QStringLiteral("Main Tab Navigation"),
+                              [screenLimit] { return mainTabNavigation(screenLimit); });
+  QARunnerStore::installCheck(QStringLiteral("Habit List Loads"),
+                              [screenLimit] { return habitListShowsTheControllersHabits(screenLimit); });
   QARunnerStore::installCheck(QStringLiteral("HabitController Load"),
-                              [] { return habitListShowsTheControllersHabits(); });
-  QARunnerStore::installCheck(QStringLiteral("Auth State Check"), [] { return authState(); });
+                              [screenLimit] { return habitListShowsTheControllersHabits(screenLimit); });
+  QARunnerStore::installCheck(QStringLiteral("Auth State Check"), [screenLimit] { return authState(screenLimit); });
 }
 
 }  // namespace vantry

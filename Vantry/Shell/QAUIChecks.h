@@ -4,6 +4,12 @@
 // and the stored session agreeing with AuthManager.
 #pragma once
 
+#include <chrono>
+
 namespace vantry {
-void installQAUIChecks();
+// How long a check waits for its screen before it fails: long enough for a
+// slow machine to build a page; a screen that is there shows at once.
+inline constexpr std::chrono::milliseconds kQAScreenLimit{5000};
+
+void installQAUIChecks(std::chrono::milliseconds screenLimit = kQAScreenLimit);
 }  // namespace vantry

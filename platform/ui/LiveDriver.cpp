@@ -70,10 +70,11 @@ bool LiveDriver::press(const Element &e) {
 
 QCoro::Task<bool> LiveDriver::waitUntil(std::function<bool()> done, std::chrono::milliseconds timeout) {
   const QDeadlineTimer deadline(timeout);
+  bool held = false;
   for (;;) {
     Host *h = host();
     // A pending pass means the tree does not show the current state yet.
-    if (h && !h->needsUpdate() && done()) co_return true;
+    if (held || (h && !h->needsUpdate() && done())) co_return true;
     if (!h || deadline.hasExpired()) co_return false;
     // One timer both ways: it runs out at the deadline, or fires at once on
     // the turn after the window's next pass.
@@ -81,8 +82,16 @@ QCoro::Task<bool> LiveDriver::waitUntil(std::function<bool()> done, std::chrono:
     wake.setSingleShot(true);
     wake.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     QTimer *w = &wake;
-    const int observer =
-        h->addPassObserver([w] { QMetaObject::invokeMethod(w, [w] { w->start(0); }, Qt::QueuedConnection); });
+    // Judged as each pass ends, while the tree shows the state: in a window
+    // that keeps animating (a spinner) on a slow machine, the next frame is
+    // often pending again by the turn after, and a check only then would
+    // never find the tree current.
+    bool *heldNow = &held;
+    const std::function<bool()> *check = &done;
+    const int observer = h->addPassObserver([h, w, heldNow, check] {
+      if (!*heldNow && !h->needsUpdate() && (*check)()) *heldNow = true;
+      QMetaObject::invokeMethod(w, [w] { w->start(0); }, Qt::QueuedConnection);
+    });
     QPointer<WindowHost> window = window_;
     co_await wake;
     if (window) window->host().removePassObserver(observer);

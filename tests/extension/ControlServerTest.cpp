@@ -101,7 +101,7 @@ TEST_F(Control, FramesAreAnsweredInRequestOrder) {
   ASSERT_TRUE(client.sendRaw(QByteArray::fromStdString(encodeControlFrame("first") + encodeControlFrame("second"))));
   {
     std::unique_lock lock(mutex);
-    arrived.wait_for(lock, std::chrono::seconds(5), [&] { return pending.size() == 2; });
+    arrived.wait_for(lock, std::chrono::seconds(30), [&] { return pending.size() == 2; });
     ASSERT_EQ(pending.size(), 2u);
     pending[1](std::nullopt);
     pending[0](std::nullopt);

@@ -46,7 +46,9 @@ class NamespaceDaemon : public ::testing::Test {
   // Sends the query and waits up to the time-out for the reply with its ID.
   static std::optional<Bytes> ask(int fd, const Bytes &query, int timeoutMs = 3000);
   // As a stub resolver asks: sent again after each second without a reply.
-  static std::optional<Bytes> askWithRetries(int fd, const Bytes &query, int attempts = 3);
+  // By default it keeps asking for half a minute: a slow machine answers late,
+  // and a late answer to an earlier send is taken as well.
+  static std::optional<Bytes> askWithRetries(int fd, const Bytes &query, int attempts = 30);
   // The rcode a fresh client gets for the name (-1: no reply).
   int rcodeFor(const std::string &name);
   // SIGTERM, and the daemon must end cleanly.

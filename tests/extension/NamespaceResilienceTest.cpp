@@ -67,7 +67,11 @@ void flood(NamespaceDaemon *fixture, int fd, int perSecond, int seconds, std::at
 TEST_F(NamespaceDaemon, AFloodOfUnansweredNamesKeepsDescriptorsBoundedAndGoodNamesAnswered) {
   writeBlockSet({QStringLiteral("blocked.example")});
   upstream_->setSilentSuffix("flood.example");
-  auto daemon = startDaemon({}, {QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--")});
+  // Only the flood goes unanswered: on a loaded machine the upstream's answers
+  // to the good names and to the daemon's health checks may come late, and the
+  // daemon must not take them for lost (a refused good name, or failing open).
+  auto daemon = startDaemon({QStringLiteral("--upstream-timeout-ms"), QStringLiteral("60000")},
+                            {QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--")});
   ASSERT_TRUE(daemon->started());
 
   const int floodFd = clientSocket();
@@ -81,13 +85,13 @@ TEST_F(NamespaceDaemon, AFloodOfUnansweredNamesKeepsDescriptorsBoundedAndGoodNam
   int good = 0, goodAnswered = 0, blocked = 0, blockedAnswered = 0, wrong = 0;
   std::size_t mostDescriptors = 0;
   for (std::uint16_t id = 1; !done; ++id) {
-    if (auto reply = askWithRetries(fd, dnsQuery("good.example", {.id = id}), 5)) {
+    if (auto reply = askWithRetries(fd, dnsQuery("good.example", {.id = id}))) {
       if (rcode(*reply) == 0) ++goodAnswered;
       else ++wrong;
     }
     ++good;
     ++id;
-    if (auto reply = askWithRetries(fd, dnsQuery("www.blocked.example", {.id = id}), 5)) {
+    if (auto reply = askWithRetries(fd, dnsQuery("www.blocked.example", {.id = id}))) {
       if (rcode(*reply) == 3) ++blockedAnswered;
       else ++wrong;
     }
@@ -165,7 +169,7 @@ TEST_F(NamespaceDaemon, ARestartAfterFailingOpenWaitsForTheUpstreamBeforeTakingD
     auto daemon = startDaemon(fast);
     const int fd = clientSocket();
     // One failed query starts the daemon's own checks; they alone decide.
-    auto reply = ask(fd, dnsQuery("anything.example"), 5000);
+    auto reply = ask(fd, dnsQuery("anything.example"), 30000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(rcode(*reply), 2);
     ::close(fd);

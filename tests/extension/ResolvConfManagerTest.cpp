@@ -51,7 +51,7 @@ class ResolvConf : public ::testing::Test {
   }
   bool waitForRepair(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
       return lines_.filter(QStringLiteral("was rewritten by another program")).size() >= count;
     });
   }

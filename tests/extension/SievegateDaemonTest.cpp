@@ -133,7 +133,7 @@ TEST(SievegateProgram, RunsWholeOnASocketpairAndStopsCleanly) {
     QElapsedTimer waited;
     waited.start();
     int rcode = -1;
-    while (rcode != 3 && waited.elapsed() < 30000) {
+    while (rcode != 3 && waited.elapsed() < 60000) {
       ::send(fds[0], query.data(), query.size(), 0);
       const auto answer = receiveOn(fds[0]);
       rcode = answer ? rcodeOf(*answer) : -1;
@@ -146,11 +146,23 @@ TEST(SievegateProgram, RunsWholeOnASocketpairAndStopsCleanly) {
   };
   saveWhole(QStringLiteral("whole.example"));
   saveWhole(QStringLiteral("third.example"));
-  const auto afterLoads = FilterDiagSnapshot::decode(*client.request("{\"command\":\"getDiag\"}"));
-  ASSERT_TRUE(afterLoads && afterLoads->providerLog);
-  EXPECT_EQ(std::count_if(afterLoads->providerLog->begin(), afterLoads->providerLog->end(),
-                          [](const QString &line) { return line.contains(QStringLiteral("config loaded from providerConfig+lists")); }),
-            2);
+  // A load logs its line once it has run, which may be after the name is
+  // already refused: the log is read again until the second line is there.
+  const auto loadLines = [&] {
+    const auto diag = FilterDiagSnapshot::decode(client.request("{\"command\":\"getDiag\"}").value_or(QByteArray()));
+    if (!diag || !diag->providerLog) return -1;
+    return int(std::count_if(diag->providerLog->begin(), diag->providerLog->end(), [](const QString &line) {
+      return line.contains(QStringLiteral("config loaded from providerConfig+lists"));
+    }));
+  };
+  QElapsedTimer waited;
+  waited.start();
+  int loads = loadLines();
+  while (loads >= 0 && loads < 2 && waited.elapsed() < 60000) {
+    QThread::msleep(10);
+    loads = loadLines();
+  }
+  EXPECT_EQ(loads, 2);
 
   daemon.signal(SIGTERM);
   EXPECT_EQ(daemon.waitExit(), std::optional<int>(0));

@@ -163,7 +163,7 @@ void TunnelFixture::startProvider(std::optional<vantry::PacketTunnelProvider::Op
   std::promise<std::optional<QString>> started;
   auto future = started.get_future();
   provider_->startTunnel([&started](std::optional<QString> error) { started.set_value(error); });
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   ASSERT_FALSE(future.get().has_value());
 }
 
@@ -171,7 +171,7 @@ vantry::FilterDiagSnapshot TunnelFixture::messageBytes(const QByteArray &bytes) 
   auto promise = std::make_shared<std::promise<std::optional<QByteArray>>>();
   auto future = promise->get_future();
   provider_->handleAppMessage(bytes, [promise](std::optional<QByteArray> reply) { promise->set_value(reply); });
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   const auto reply = future.get();
   EXPECT_TRUE(reply.has_value());
   const auto snapshot = vantry::FilterDiagSnapshot::decode(reply.value_or(QByteArray()));

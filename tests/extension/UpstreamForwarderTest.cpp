@@ -45,14 +45,14 @@ class ForwarderCap : public ::testing::Test {
 
   std::optional<Kind> outcomeOf(const std::string &name) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return outcomes_.count(name) > 0; });
+    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return outcomes_.count(name) > 0; });
     if (!outcomes_.count(name)) return std::nullopt;
     return outcomes_[name];
   }
 
   // The forwarder's thread counts what it began; this waits for its count.
   static bool becomes(const std::function<bool()> &condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

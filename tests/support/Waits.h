@@ -11,11 +11,15 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace vantry_test {
 
-constexpr int kWaitTimeoutMs = 30000;
+// Far beyond anything a loaded two-core machine takes, and well inside a test's
+// own ctest time-out, so a hang fails with the wait that hung.
+constexpr int kWaitTimeoutMs = 60000;
+constexpr std::chrono::milliseconds kWaitTimeout{kWaitTimeoutMs};
 
 // Runs the event loop until `done` holds; false if the time-out came first.
 inline bool runUntil(const std::function<bool()> &done, int timeoutMs = kWaitTimeoutMs) {

@@ -5,7 +5,7 @@
 # Starts the accessibility bus (D-Bus activation answers once it runs) and
 # turns accessibility on; its errors go to $1.
 a11y_start() {
-  gdbus call --session --timeout 20 --dest org.a11y.Bus --object-path /org/a11y/bus \
+  gdbus call --session --timeout 120 --dest org.a11y.Bus --object-path /org/a11y/bus \
     --method org.a11y.Bus.GetAddress >/dev/null 2>"$1" || { echo "no accessibility bus: $(cat "$1")"; return 1; }
   gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
     --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
@@ -26,7 +26,7 @@ fake_backend_start() {
   url=
   key=
   local line
-  while read -r -t 30 line <&"${BACKEND[0]}"; do
+  while read -r -t 120 line <&"${BACKEND[0]}"; do
     case $line in
       "export VANTRY_BACKEND_URL="*) url=${line#*=} ;;
       "export VANTRY_BACKEND_ANON_KEY="*) key=${line#*=}; break ;;

@@ -8,7 +8,17 @@
 #                                starts it, exports VANTRY_BACKEND_URL and _ANON_KEY once
 #                                it listens; its mails keep arriving in <log>
 #   real_run_pids+=($pid)        ended by real_run_cleanup (trap it on EXIT)
+#   real_run_await <seconds> <file> <pattern>
+#                                prints the first whole line of <file> matching <pattern>
+#                                (grep -E) as soon as it is written; false when <seconds>
+#                                pass first, which only a hang should reach
 real_run_pids=()
+
+real_run_await() {
+  # tail follows the file's changes as they happen (and a file replaced by a
+  # new one); it ends once grep has its line.
+  timeout "$1" tail -n +1 -F "$2" 2>/dev/null | grep -m1 -E -- "$3"
+}
 
 real_run_home() {
   mkdir -p "$1/home" "$1/run"
@@ -28,13 +38,11 @@ real_run_backend() {
   shift
   "$@" >"$log" 2>&1 &
   real_run_pids+=($!)
-  local url= key=
-  for _ in $(seq 300); do
-    url=$(sed -n 's/^export VANTRY_BACKEND_URL=//p' "$log")
-    key=$(sed -n 's/^export VANTRY_BACKEND_ANON_KEY=//p' "$log")
-    [ -n "$url" ] && [ -n "$key" ] && break
-    sleep 0.1
-  done
+  # The key is printed after the address.
+  real_run_await 120 "$log" '^export VANTRY_BACKEND_ANON_KEY=' >/dev/null || return 1
+  local url key
+  url=$(sed -n 's/^export VANTRY_BACKEND_URL=//p' "$log")
+  key=$(sed -n 's/^export VANTRY_BACKEND_ANON_KEY=//p' "$log")
   [ -n "$url" ] && [ -n "$key" ] || return 1
   export VANTRY_BACKEND_URL=$url VANTRY_BACKEND_ANON_KEY=$key
 }

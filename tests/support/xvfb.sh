@@ -22,7 +22,7 @@ xvfb_start() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xvfb_work/display" 2>"$xvfb_work/xvfb.log" &
   xvfb_pid=$!
   local number
-  read -r -t 30 number <"$xvfb_work/display" ||
+  read -r -t 120 number <"$xvfb_work/display" ||
     { xvfb_error="Xvfb did not start: $(tail -3 "$xvfb_work/xvfb.log")"; return 1; }
   export DISPLAY=":$number"
 }

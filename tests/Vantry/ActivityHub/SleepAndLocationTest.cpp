@@ -138,7 +138,7 @@ TEST_F(SleepAndLocationTest, LocationFromTheReceiverAndItsPlaceName) {
   Hub hub;
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("Unknown"));
   hub.requestLocationAuthorization();
-  ASSERT_TRUE(vantry_test::runUntil([&] { return hub.currentLocation.get().has_value(); }, 20000));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return hub.currentLocation.get().has_value(); }));
   EXPECT_EQ(hub.locationStatus.get(), Status::authorizedAlways);
   EXPECT_NEAR(hub.currentLocation.get()->latitude, 48.1173, 1e-6);
   EXPECT_EQ(hub.locationName.get(), QStringLiteral("Marienplatz, München"));

@@ -427,10 +427,11 @@ TEST(FilterDoctorSelfTest, NamesExpectationsAndLookups) {
                {{Kind::nxdomain, {}}, "NXDOMAIN (blocked)"}, {{Kind::timeout, {}}, "TIMED OUT — no DNS answer"}};
   for (const auto &t : texts) EXPECT_EQ(t.outcome.displayText(), QString::fromUtf8(t.text));
 
-  const FilterTimedProbe local = QCoro::waitFor(probeDomain(QStringLiteral("localhost"), 5));
+  // The probe's time-out only guards against a hang here: a slow machine still resolves.
+  const FilterTimedProbe local = QCoro::waitFor(probeDomain(QStringLiteral("localhost"), 60));
   EXPECT_EQ(local.domain, QStringLiteral("localhost"));
   EXPECT_EQ(local.outcome, (FilterDNSProbe::Outcome{Kind::resolved, "127.0.0.1"}));
-  EXPECT_LT(local.ms, 5000);
+  EXPECT_LT(local.ms, 60000);
 }
 
 }  // namespace

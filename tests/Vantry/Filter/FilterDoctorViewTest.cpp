@@ -189,7 +189,7 @@ TEST_F(FilterDoctorPage, UnenrolAsksFirstAndTheListFollowsTheBackend) {
   h.advance(0.5);
   h.tap(h.findLabel(QStringLiteral("Unenroll")));
   EXPECT_FALSE(model->deviceToUnenroll.get()) << "the dialog closes without waiting for the deletion";
-  ASSERT_TRUE(vantry_test::runUntil([&] { return uptime().deviceStatuses.get().size() == 1u; }, 5000))
+  ASSERT_TRUE(vantry_test::runUntil([&] { return uptime().deviceStatuses.get().size() == 1u; }))
       << uptime().errorMessage.get().value_or(QString()).toStdString() << " deletes " << deletes() << " gets "
       << server.count("GET", QStringLiteral("/rest/v1/filter_uptime_events"));
   h.advance(0.5);

@@ -24,6 +24,9 @@ const char *const kNoScreenTime =
 const char *const kNoHistory = "The tab container has no History tab: it holds Habits, Record, Friends and Account";
 const char *const kSignedOut = "Signed out: the sign-in gate shows instead of the tab container";
 
+// The whole smoke run over the harness: a hang guard like each check's limit.
+constexpr std::chrono::milliseconds kSuiteLimit = 3 * vantry_test::kWaitTimeout;
+
 struct Expected {
   const char *name;
   const char *failure;  // null: passes
@@ -34,7 +37,9 @@ class QAUIChecksTest : public ControllerTest {
   void SetUp() override {
     ControllerTest::SetUp();
     QARunnerStore::resetSharedForTesting();
-    installQAUIChecks();
+    // The checks wait for frames; their limit here only turns a hang into a
+    // failure, however slow this machine is.
+    installQAUIChecks(vantry_test::kWaitTimeout);
   }
   void TearDown() override {
     setQAMainWindow(nullptr);
@@ -151,11 +156,10 @@ struct HarnessOverRoot : ui::Component<HarnessOverRoot> {
 };
 
 TEST_F(QAUIChecksTest, TheHarnessOverTheLiveAppRunsTheSmokeSuiteOnTheRealScreens) {
-  using namespace std::chrono_literals;
   signInWithHabits({QStringLiteral("Reading")});
   openMainWindow(HarnessOverRoot{}, {860, 1800});
   ui::testing::LiveDriver live(*window);
-  const ui::testing::Element runSmoke = QCoro::waitFor(live.waitFor("qa-run-smoke", 20s));
+  const ui::testing::Element runSmoke = QCoro::waitFor(live.waitFor("qa-run-smoke", vantry_test::kWaitTimeout));
   ASSERT_TRUE(runSmoke);
   // The sheet lies over the tab bar: the checks cannot click its items and ask for the tabs instead.
   EXPECT_TRUE(live.isOnScreen(live.find("tab-friends")));
@@ -175,7 +179,7 @@ TEST_F(QAUIChecksTest, TheHarnessOverTheLiveAppRunsTheSmokeSuiteOnTheRealScreens
     }
     return !suite.isRunning.get() && !suite.results.get().empty();
   };
-  ASSERT_TRUE(QCoro::waitFor(live.waitUntil(ended, 60s)));
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil(ended, kSuiteLimit)));
   expectRows(suite.results.get(), {{"UI: Habits Tab Loads", nullptr},
                                    {"UI: History Tab Loads", kNoHistory},
                                    {"UI: Account Tab Loads", nullptr},

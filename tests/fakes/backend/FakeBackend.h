@@ -16,6 +16,7 @@
 #include "fakes/backend/FakeTables.h"
 #include "fakes/backend/FakeTokens.h"
 #include "fakes/http/HttpListener.h"
+#include "support/Waits.h"
 
 #include <QObject>
 #include <QPointer>
@@ -171,11 +172,11 @@ class FakeBackend : public QObject {
   // Requests arrived whose answer has not gone out yet.
   int waiting() const;
   // Runs the event loop until `predicate` holds; false if the time-out came first.
-  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 30000) const;
+  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
   // Until `n` requests to the path have arrived.
-  bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = 30000) const;
+  bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
   // Until `n` requests to the path have been answered.
-  bool waitForAnswers(const QByteArray &method, const QString &path, int n, int timeoutMs = 30000) const;
+  bool waitForAnswers(const QByteArray &method, const QString &path, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
 
   // Tables the app uses, with their columns, and the built-in procedures.
   void defineStandardSchema();

@@ -58,7 +58,7 @@ class FakeRealtime : public QObject {
   // The user a connection's channel is authorised for (after joins and token pushes).
   QString userOf(const QString &channel) const;
 
-  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 30000) const;
+  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
 
  private:
   struct Client;

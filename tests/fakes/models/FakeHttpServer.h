@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fakes/http/HttpListener.h"
+#include "support/Waits.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -49,7 +50,7 @@ class FakeHttpServer : public QObject {
   std::vector<RecordedRequest> requestsTo(const QString &pathPrefix) const;
   void clearRequests() { requests_.clear(); }
   // Runs the event loop until n requests under the prefix have arrived.
-  bool waitForRequests(const QString &pathPrefix, int n, int timeoutMs = 30000) const;
+  bool waitForRequests(const QString &pathPrefix, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
   // Bodies whose last byte went out (or was cut) so far.
   int answersFinished() const { return finished_; }
 

@@ -78,7 +78,7 @@ TEST_F(LiveDriverTest, PressesThroughTheWindowAndWaitsForWhatItShows) {
   ASSERT_TRUE(live.press(go));
   // The click arrives on a later turn of the event loop, as a user's does.
   EXPECT_EQ(switches().presses.get(), 0);
-  const Element pressed = QCoro::waitFor(live.waitFor("pressed", 20s));
+  const Element pressed = QCoro::waitFor(live.waitFor("pressed", vantry_test::kWaitTimeout));
   ASSERT_TRUE(pressed);
   EXPECT_EQ(pressed.text(), "pressed");
   EXPECT_EQ(switches().presses.get(), 1);
@@ -92,7 +92,7 @@ TEST_F(LiveDriverTest, RefusesToPressWhatAUserCouldNotClick) {
   EXPECT_FALSE(live.isOnScreen(outside));
   EXPECT_FALSE(live.press(outside));
   switches().covered = true;
-  ASSERT_TRUE(QCoro::waitFor(live.waitFor("cover", 20s)));
+  ASSERT_TRUE(QCoro::waitFor(live.waitFor("cover", vantry_test::kWaitTimeout)));
   const Element go = live.find("go");
   EXPECT_TRUE(live.isOnScreen(go));
   EXPECT_FALSE(live.isHittable(go));
@@ -106,9 +106,10 @@ TEST_F(LiveDriverTest, AWaitWakesOnTheChangeNotOnItsTimeOut) {
   QTimer::singleShot(50, [] { switches().late = true; });
   QElapsedTimer clock;
   clock.start();
-  const Element late = QCoro::waitFor(live.waitFor("late", 20s));
+  const Element late = QCoro::waitFor(live.waitFor("late", vantry_test::kWaitTimeout));
   EXPECT_TRUE(late);
-  EXPECT_LT(clock.elapsed(), 10000) << "the wait should end with the frame that showed it";
+  // Only a wait that slept to its time-out comes near it, however slow the machine.
+  EXPECT_LT(clock.elapsed(), vantry_test::kWaitTimeoutMs / 2) << "the wait should end with the frame that showed it";
 }
 
 TEST_F(LiveDriverTest, AWaitJudgesTheTreeOnlyOnceItShowsTheCurrentState) {
@@ -128,7 +129,7 @@ TEST_F(LiveDriverTest, AWaitEndsEmptyAfterItsTimeOut) {
   // Once the window is gone nothing is found and a wait ends at once.
   window.reset();
   EXPECT_FALSE(live.find("go"));
-  EXPECT_FALSE(QCoro::waitFor(live.waitUntil([] { return false; }, 20s)));
+  EXPECT_FALSE(QCoro::waitFor(live.waitUntil([] { return false; }, vantry_test::kWaitTimeout)));
 }
 
 }  // namespace

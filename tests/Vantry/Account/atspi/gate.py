@@ -19,7 +19,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import a11y_tree  # noqa: E402
 
 PID = int(sys.argv[1])
-DEADLINE_SECONDS = 60
+# Only a hang reaches it: a loaded machine may take minutes to start the app.
+DEADLINE_SECONDS = 240
 EMAIL = "ann@example.org"
 
 

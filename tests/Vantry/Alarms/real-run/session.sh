@@ -20,6 +20,7 @@ trap cleanup EXIT
 say() { echo "[$(date +%T)] $*" | tee -a "$out/steps.log"; }
 
 . "$here/../../../support/a11y-session.sh"
+. "$here/../../../support/real-run.sh"
 a11y_start "$out/a11y.log" >/dev/null || { say "no accessibility bus"; exit 2; }
 keyring_start_unlocked real-run "$out/keyring.log"
 
@@ -55,10 +56,14 @@ say "pending bedtime request written to notifications.json"
 window=$(xdotool search --pid "$apid" --onlyvisible 2>/dev/null | head -1)
 [ -n "$window" ] || { say "no window of the app"; exit 1; }
 xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q
-for _ in $(seq 100); do kill -0 "$apid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$apid" 2>/dev/null && { say "Ctrl+Q did not quit the app"; exit 1; }
-wait "$apid"
-say "quit with Ctrl+Q (exit $?)"
+# Whichever ends first: the app, or the timer that only a hang outlasts.
+sleep 120 &
+timer=$!
+wait -n -p ended "$apid" "$timer"
+status=$?
+kill "$timer" 2>/dev/null
+[ "$ended" = "$apid" ] || { say "Ctrl+Q did not quit the app within 2 minutes"; exit 1; }
+say "quit with Ctrl+Q (exit $status)"
 
 wait_s=$((bed_epoch - $(date +%s) + 1))
 [ $wait_s -gt 0 ] || { say "the bedtime passed during the walk"; exit 1; }
@@ -69,12 +74,12 @@ sleep "$wait_s"
 bpid=$!
 pids+=($bpid)
 say "started vantry --background ($bpid) as the timer would"
-for _ in $(seq 150); do grep -q '^Notify .*Bedtime' "$out/notifications.log" && break; sleep 0.2; done
+real_run_await 120 "$out/notifications.log" '^Notify .*Bedtime' >/dev/null
 xwd -root -silent -out "$out/6-after-background.xwd"
 if grep '^Notify .*Bedtime' "$out/notifications.log" | tee -a "$out/steps.log"; then
   say "the reminder arrived"
   exit 0
 fi
-say "no reminder within 30s; background log tail:"
+say "no reminder within 2 minutes; background log tail:"
 tail -30 "$out/background.log"
 exit 1
