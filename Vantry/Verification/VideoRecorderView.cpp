@@ -8,6 +8,7 @@
 
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPushedPageChrome.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/GeometryReader.h"
@@ -309,7 +310,10 @@ ui::View VideoRecorderView::body(ui::Context &ctx) const {
                               .onChange(tabActive, [m](const bool &, const bool &now) { m->handleTabActivity(now); })
                               .sheet(ui::Binding<bool>([m] { return m->showConsent.get(); },
                                                        [m](bool v) { m->showConsent = v; }),
-                                     [m] { return consentSheet(m); });
+                                     [m] { return consentSheet(m); })
+                              // The close button is the way back: pushed, the page wants no
+                              // floating back button over its history button.
+                              .preference<VTPageOwnsBackKey>(true);
   return onClose ? ui::View(ui::NavigationStack(screen)) : screen;
 }
 

@@ -97,9 +97,11 @@ struct StackPass {
 };
 
 // Orders the pages above the root as they were pushed: a link on a Boolean
-// destination's page pushes its page above that page, not beneath it. Each kind
-// keeps its own order (the path's, the pushes'); kinds interleave by when each
-// page first showed, and pages new in this pass go on top.
+// destination's page pushes its page above that page, not beneath it. The path
+// and the pushes keep their own order; Boolean destinations, registered in
+// whatever order the views declare them, stack by when each first showed, so a
+// flag raised while another's page shows puts its page on top. Kinds interleave
+// by when each page first showed, and pages new in this pass go on top.
 void stackInPushOrder(std::vector<Identity> &order, std::vector<Node *> &pages, const std::vector<int> &kinds) {
   std::vector<size_t> rank(pages.size(), 0);
   std::vector<std::vector<size_t>> byKind(4);
@@ -108,6 +110,7 @@ void stackInPushOrder(std::vector<Identity> &order, std::vector<Node *> &pages, 
     rank[i] = was != order.end() ? size_t(was - order.begin()) : order.size() + i;
     byKind[size_t(kinds[i])].push_back(i);
   }
+  std::stable_sort(byKind[3].begin(), byKind[3].end(), [&rank](size_t a, size_t b) { return rank[a] < rank[b]; });
   std::vector<size_t> next(byKind.size(), 0);
   std::vector<Node *> stacked{pages.front()};
   order.clear();

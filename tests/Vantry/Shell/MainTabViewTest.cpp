@@ -1,3 +1,5 @@
+#include "Vantry/Home/HomeTestSupport.h"
+
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
 #include "Shell/MainTabView.h"
@@ -83,4 +85,44 @@ TEST_F(MainTabViewTest, RendersTheContainer) {
   ui::testing::Harness h(MainTabView{}, {860, 900});
   h.advance(1);
   EXPECT_TRUE(matchesReference(h, "main-tab-view"));
+}
+
+namespace {
+using vantry::testing::makeHabit;
+
+class MainTabViewHomeTest : public vantry::testing::HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    QAUITour::resetSharedForTesting();
+  }
+};
+}  // namespace
+
+TEST_F(MainTabViewHomeTest, RecordOverAHabitsPushedPageShowsTheRecorderAndClosingItShowsThatPageAgain) {
+  const UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  setHabits({reading});
+  ui::testing::Harness h(MainTabView{}, {860, 900});
+  h.advance(1.0);
+  HabitOpenRequest::shared().request(*reading.id);
+  h.advance(0.5);
+  const QString habitPageText = QStringLiteral("How long do you want to read each day?");
+  ASSERT_TRUE(h.findText(habitPageText).exists()) << "the habit's page is pushed on the Habits tab";
+
+  h.tap(h.find("tab-record"));
+  h.advance(0.5);
+  ASSERT_TRUE(h.find("recorder-consent-accept").exists()) << "a first visit asks for consent";
+  h.tap(h.find("recorder-consent-accept"));
+  h.advance(0.5);
+  EXPECT_FALSE(h.find("recorder-consent-accept").exists());
+  EXPECT_TRUE(h.find("recorder-history").exists()) << "the recorder lies above the habit's page";
+  EXPECT_FALSE(h.find("recorder-history").isHidden());
+  EXPECT_FALSE(h.findText(habitPageText).exists());
+  EXPECT_FALSE(h.find("nav-back").exists()) << "no floating back button over the recorder's history button";
+
+  h.tap(h.find("recorder-close"));
+  h.advance(0.5);
+  EXPECT_FALSE(h.find("recorder-history").exists());
+  EXPECT_TRUE(h.findText(habitPageText).exists()) << "the Habits tab shows what was there";
+  EXPECT_TRUE(h.find("nav-back").exists());
 }

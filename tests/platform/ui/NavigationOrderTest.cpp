@@ -35,4 +35,45 @@ TEST(NavigationOrder, APagePushedFromAPresentedPageLiesAboveIt) {
   EXPECT_FALSE(h.findText(QStringLiteral("Second page")));
 }
 
+// Two flag destinations on one stack, declared in either order; the first
+// flag's page raises the second flag.
+struct TwoFlags : Component<TwoFlags> {
+  bool firstInside = true;
+  View body(Context &ctx) const {
+    const State<bool> first = ctx.state(false);
+    const State<bool> second = ctx.state(false);
+    const auto firstPage = [second] {
+      return View(Button([second] { second = true; }, Text(QStringLiteral("Raise second"))));
+    };
+    const auto secondPage = [] { return View(Text(QStringLiteral("Second page"))); };
+    View root = Button([first] { first = true; }, Text(QStringLiteral("Raise first")));
+    root = firstInside ? root.navigationDestination(first.binding(), firstPage)
+                             .navigationDestination(second.binding(), secondPage)
+                       : root.navigationDestination(second.binding(), secondPage)
+                             .navigationDestination(first.binding(), firstPage);
+    return NavigationStack(root);
+  }
+};
+
+TEST(NavigationOrder, AFlagRaisedWhileAnotherFlagsPageShowsPutsItsPageOnTop) {
+  for (const bool firstInside : {true, false}) {
+    SCOPED_TRACE(firstInside ? "first declared inside" : "first declared outside");
+    TwoFlags view;
+    view.firstInside = firstInside;
+    ui::testing::Harness h(view, {400, 600});
+    h.advance(0.5);
+    h.tap(h.findText(QStringLiteral("Raise first")));
+    h.advance(0.5);
+    ASSERT_TRUE(h.findText(QStringLiteral("Raise second")));
+    h.tap(h.findText(QStringLiteral("Raise second")));
+    h.advance(0.5);
+    EXPECT_TRUE(h.findText(QStringLiteral("Second page")));
+    EXPECT_FALSE(h.findText(QStringLiteral("Raise second"))) << "the first flag's page is beneath";
+    h.tap(h.findLabel(QStringLiteral("Back")));
+    h.advance(0.5);
+    EXPECT_TRUE(h.findText(QStringLiteral("Raise second"))) << "back leads to the first flag's page";
+    EXPECT_FALSE(h.findText(QStringLiteral("Second page")));
+  }
+}
+
 }  // namespace
