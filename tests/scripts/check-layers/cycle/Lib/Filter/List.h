@@ -1,0 +1,4 @@
+#pragma once
+#include "Core/Session.h"
+
+#include "Art/Paint.h"

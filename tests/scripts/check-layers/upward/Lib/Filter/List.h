@@ -1,0 +1,3 @@
+#pragma once
+#include "Art/Paint.h"
+#include "Generated/NotInTheTree.h"

@@ -1,0 +1,3 @@
+#pragma once
+// By bare name, through an include directory.
+#include "Habit.h"
