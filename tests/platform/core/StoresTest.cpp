@@ -17,7 +17,10 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -238,8 +241,16 @@ TEST(UserDefaults, AFailedDeferredWriteIsLoggedReportedAndUndone) {
   UserDefaults d(path);
   ASSERT_TRUE(d.set("kept", 1));
   const bool flushed = onAFullDisk([&] {
-    d.setSoon("big", QString(4096, u'x'));
-    EXPECT_TRUE(d.contains("big"));
+    {
+      // The writer waits on the suite's lock, so the value is read back
+      // before its write can fail and undo it.
+      const int held = ::open((path + QStringLiteral(".lock")).toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+      EXPECT_GE(held, 0);
+      ::flock(held, LOCK_EX);
+      d.setSoon("big", QString(4096, u'x'));
+      EXPECT_TRUE(d.contains("big"));
+      ::close(held);
+    }
     return d.flush();
   });
   EXPECT_FALSE(flushed);
