@@ -257,14 +257,16 @@ TEST_F(FilterPageEnforcedLoopTest, AsksWhileOnPushesOnlyDifferentListsAtMostOnce
   ui::testing::Harness h(PageHost{{}, visible, page}, {430, 900});
   ASSERT_TRUE(pumpUntil(h, [] { return vantry_test::backgroundWorkDone(); }));
   holdClock();
-  // Switching on or off: the clocks move on until the checks that follow are over.
+  // Switching on or off: the daemon starts or stops in its own time, with the
+  // clocks held (moved on, they would run out the controller's wait for it on a
+  // slow machine); then they move on until the checks that follow are over.
   const auto switchFilter = [&](bool on) {
     platform::detach(on ? controller().enable(pageSet()) : controller().disable());
     return runUntil([&] {
+      if (controller().runState.get() != (on ? FilterRunState::on : FilterRunState::disabled)) return false;
       h.advance(0.5);
       const auto &answer = page->enforced.get();
-      return (controller().runState.get() == FilterRunState::on) == on && vantry_test::backgroundWorkDone() &&
-             (!on || (answer && answer->totalPackets == socket_->asks));
+      return vantry_test::backgroundWorkDone() && (!on || (answer && answer->totalPackets == socket_->asks));
     });
   };
 
@@ -290,26 +292,27 @@ TEST_F(FilterPageEnforcedLoopTest, AsksWhileOnPushesOnlyDifferentListsAtMostOnce
   pass(h, asks += 2);
   EXPECT_EQ(socket_->configurations, handedOver + 2) << "15 s after the push";
 
-  // Off: nothing is asked or pushed, nothing is known.
+  // Leaving the page stops the loop.
   socket_->enforce(pageSet());
-  ASSERT_TRUE(switchFilter(false));
+  visible->shown.set(false);
+  h.advance(0.1);
+  ASSERT_TRUE(runUntil([] { return vantry_test::backgroundWorkDone(); }));
   int asked = socket_->asks, pushed = socket_->configurations;
+  for (int i = 0; i < 4; ++i) idle(h);
+  EXPECT_EQ(socket_->asks, asked) << "asked after the page went";
+  EXPECT_EQ(socket_->configurations, pushed);
+
+  // Shown again and switched off: nothing is asked or pushed, nothing is known.
+  // (Switched off last: a start asked for while the daemon still stops is
+  // another matter than this loop.)
+  visible->shown.set(true);
+  ASSERT_TRUE(switchFilter(false));
+  asked = socket_->asks, pushed = socket_->configurations;
   for (int i = 0; i < 4; ++i) idle(h);
   EXPECT_EQ(socket_->asks, asked) << "asked while off";
   EXPECT_EQ(socket_->configurations, pushed);
   EXPECT_EQ(page->enforced.get(), std::nullopt);
   EXPECT_EQ(page->enforcedInSync.get(), std::nullopt);
-
-  // On again, then leaving the page stops the loop.
-  ASSERT_TRUE(switchFilter(true));
-  EXPECT_EQ(page->enforcedInSync.get(), std::optional<bool>(true));
-  visible->shown.set(false);
-  h.advance(0.1);
-  ASSERT_TRUE(runUntil([] { return vantry_test::backgroundWorkDone(); }));
-  asked = socket_->asks, pushed = socket_->configurations;
-  for (int i = 0; i < 4; ++i) idle(h);
-  EXPECT_EQ(socket_->asks, asked) << "asked after the page went";
-  EXPECT_EQ(socket_->configurations, pushed);
 }
 
 }  // namespace
