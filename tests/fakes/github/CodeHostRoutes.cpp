@@ -25,6 +25,25 @@ CodeHostReply jsonReply(int status, const QJsonDocument &doc, const QByteArray &
   return r;
 }
 
+// Text as it goes between the quotes of a JSON string.
+QByteArray jsonEscaped(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  if (std::none_of(utf8.begin(), utf8.end(), [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }))
+    return utf8;
+  QByteArray out;
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\u00" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 QByteArray etagOf(const QString &id) { return "W/\"" + id.toLatin1() + '"'; }
 
 // "If-None-Match" holds a list of tags, weak or strong, or "*".
@@ -152,32 +171,31 @@ CodeHostReply CodeHostRoutes::getTree(GitRepository &repo, const CodeHostRequest
                       QString::number(limits.treeEntryLimit);
   auto it = treeBodies_.find(key);
   if (it == treeBodies_.end()) {
+    // Written by hand: a tree of many thousand nodes is the one large answer.
     const QList<GitTreeNode> nodes = repo.listTree(tree, recursive);
-    QJsonArray entries;
     const qsizetype shown = std::min<qsizetype>(nodes.size(), std::max(0, limits.treeEntryLimit));
+    const QByteArray url = jsonEscaped(repoUrl(request));
+    QByteArray entries;
+    entries.reserve(shown * 200);
     for (qsizetype i = 0; i < shown; ++i) {
       const GitTreeNode &node = nodes[i];
-      QJsonObject entry{{QStringLiteral("path"), node.path},
-                        {QStringLiteral("mode"), node.mode},
-                        {QStringLiteral("type"), node.type},
-                        {QStringLiteral("sha"), node.sha}};
-      if (node.type == QLatin1String("blob")) {
-        entry.insert(QStringLiteral("size"), double(node.size));
-        entry.insert(QStringLiteral("url"), repoUrl(request) + QStringLiteral("/git/blobs/") + node.sha);
-      } else if (node.type == QLatin1String("tree")) {
-        entry.insert(QStringLiteral("url"), repoUrl(request) + QStringLiteral("/git/trees/") + node.sha);
+      const bool blob = node.type == QLatin1String("blob");
+      entries += i ? ",{" : "{";
+      entries += "\"path\":\"" + jsonEscaped(node.path) + "\",\"mode\":\"" + node.mode.toLatin1() + "\",\"type\":\"" + node.type.toLatin1() +
+                 "\",\"sha\":\"" + node.sha.toLatin1() + '"';
+      if (blob) entries += ",\"size\":" + QByteArray::number(node.size);
+      if (blob || node.type == QLatin1String("tree")) {
+        entries += ",\"url\":\"" + url + (blob ? "/git/blobs/" : "/git/trees/") + node.sha.toLatin1() + '"';
       }
-      entries.append(entry);
+      entries += '}';
     }
-    const QJsonObject body{{QStringLiteral("sha"), tree},
-                           {QStringLiteral("url"), repoUrl(request) + QStringLiteral("/git/trees/") + tree},
-                           {QStringLiteral("tree"), entries},
-                           {QStringLiteral("truncated"), shown < nodes.size()}};
+    const QByteArray body = "{\"sha\":\"" + tree.toLatin1() + "\",\"url\":\"" + url + "/git/trees/" + tree.toLatin1() + "\",\"tree\":[" + entries + "],\"truncated\":" +
+            (shown < nodes.size() ? "true" : "false") + '}';
     // The tag names what the body shows: the tree, how deep, how far (when cut short).
     QString tag = tree;
     if (!recursive) tag += QStringLiteral(".top");
     if (shown < nodes.size()) tag += QStringLiteral(".first%1").arg(shown);
-    it = treeBodies_.emplace(key, etagOf(tag) + '\n' + QJsonDocument(body).toJson(QJsonDocument::Compact)).first;
+    it = treeBodies_.emplace(key, etagOf(tag) + '\n' + body).first;
   }
   const qsizetype newline = it->second.indexOf('\n');
   const QByteArray etag = it->second.left(newline);

@@ -159,19 +159,25 @@ namespace {
 // "<mode> SP <type> SP <sha> SP+ <size>\t<path>" records of `ls-tree -z -l`.
 QList<GitTreeNode> parseLsTree(const QByteArray &out) {
   QList<GitTreeNode> nodes;
-  for (const QByteArray &record : out.split('\0')) {
+  qsizetype at = 0;
+  while (at < out.size()) {
+    qsizetype end = out.indexOf('\0', at);
+    if (end < 0) end = out.size();
+    const QByteArrayView record(out.constData() + at, end - at);
+    at = end + 1;
     const qsizetype tab = record.indexOf('\t');
-    if (tab < 0) continue;
-    const QList<QByteArray> fields = record.left(tab).simplified().split(' ');
-    if (fields.size() < 4) continue;
+    const qsizetype s1 = record.indexOf(' ');
+    const qsizetype s2 = s1 < 0 ? -1 : record.indexOf(' ', s1 + 1);
+    const qsizetype s3 = s2 < 0 ? -1 : record.indexOf(' ', s2 + 1);
+    if (tab < 0 || s3 < 0 || s3 > tab) continue;
     GitTreeNode node;
-    node.mode = QString::fromLatin1(fields[0]);
-    node.type = QString::fromLatin1(fields[1]);
-    node.sha = QString::fromLatin1(fields[2]);
+    node.mode = QString::fromLatin1(record.first(s1));
+    node.type = QString::fromLatin1(record.sliced(s1 + 1, s2 - s1 - 1));
+    node.sha = QString::fromLatin1(record.sliced(s2 + 1, s3 - s2 - 1));
     bool ok = false;
-    const qint64 size = fields[3].toLongLong(&ok);
+    const qint64 size = record.sliced(s3 + 1, tab - s3 - 1).trimmed().toLongLong(&ok);
     node.size = ok ? size : -1;
-    node.path = QString::fromUtf8(record.mid(tab + 1));
+    node.path = QString::fromUtf8(record.sliced(tab + 1));
     nodes.append(node);
   }
   return nodes;
