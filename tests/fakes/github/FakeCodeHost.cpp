@@ -33,6 +33,13 @@ CodeHostReply CodeHostReply::replyLost() {
   return r;
 }
 
+CodeHostReply CodeHostReply::delayed(int ms) {
+  CodeHostReply r;
+  r.status = 0;
+  r.delayMs = ms;
+  return r;
+}
+
 QByteArray CodeHostReply::header(const QByteArray &name) const {
   for (const auto &[n, v] : headers)
     if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -102,7 +109,11 @@ QList<QPair<QByteArray, QByteArray>> FakeCodeHost::rateHeaders() const {
 
 void FakeCodeHost::spendBudget(CodeHostReply &reply, bool billed) {
   if (billed) --rateRemaining_;
-  reply.headers += rateHeaders();
+  // A scripted reply's own rate headers (a malformed one, say) stand.
+  for (const auto &header : rateHeaders())
+    if (std::none_of(reply.headers.begin(), reply.headers.end(),
+                     [&](const auto &own) { return own.first.compare(header.first, Qt::CaseInsensitive) == 0; }))
+      reply.headers.append(header);
 }
 
 void FakeCodeHost::scriptFailure(const QByteArray &method, const QString &routePrefix, CodeHostReply reply, int times) {

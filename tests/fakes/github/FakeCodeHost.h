@@ -31,7 +31,7 @@
 //   - 401: no token, or not the host's ("Bad credentials"); answered before
 //     anything else, not billed, without rate headers.
 // What a test scripts: the rate budget (every answer carries X-RateLimit-Limit,
-// -Remaining, -Reset and -Used; a billed answer spends one; with none left the
+// -Remaining, -Reset and -Used, unless a scripted reply brings its own; a billed answer spends one; with none left the
 // answer is 403 with remaining 0 until the reset time passes on
 // platform::Clock, when the window starts again), failures (any status such as
 // 5xx, a dropped connection, a reply lost after its write landed, a delay), and
@@ -79,15 +79,20 @@ struct CodeHostReply {
   QByteArray body;
   int delayMs = 0;  // before the answer (or the cut) goes out
   Cut cut = Cut::None;
-  // Scripted with status 0 and no cut: answered as usual, after the delay.
+  // Scripted with status 0 and no cut (delayed()): answered as usual, after the delay.
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});
   static CodeHostReply json(int status, const QJsonObject &body);
   static CodeHostReply dropped();
   static CodeHostReply replyLost();
+  static CodeHostReply delayed(int ms);
   CodeHostReply &withDelay(int ms) {
     delayMs = ms;
+    return *this;
+  }
+  CodeHostReply &withHeader(const QByteArray &name, const QByteArray &value) {
+    headers.append(qMakePair(name, value));
     return *this;
   }
   QByteArray header(const QByteArray &name) const;
