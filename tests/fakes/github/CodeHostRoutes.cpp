@@ -213,7 +213,16 @@ CodeHostReply CodeHostRoutes::getContents(GitRepository &repo, const CodeHostReq
   const QString ref = request.request.queryValue(QStringLiteral("ref")).value_or(repo.branch());
   const QString commit = repo.resolveCommit(ref);
   if (commit.isEmpty()) return errorReply(404, QStringLiteral("No commit found for the ref %1").arg(ref));
-  const std::optional<GitTreeNode> node = repo.entryAt(commit, path);
+  // A file comes with its bytes in one look-up; directories and the rest through ls-tree.
+  std::optional<GitTreeNode> node;
+  QByteArray bytes;
+  if (const auto found = path.isEmpty() ? std::nullopt : repo.object(commit + QLatin1Char(':') + path);
+      found && found->type == QLatin1String("blob")) {
+    node = GitTreeNode{QStringLiteral("100644"), found->type, found->sha, path, found->bytes.size()};
+    bytes = found->bytes;
+  } else {
+    node = repo.entryAt(commit, path);
+  }
   if (!node) return notFound();
   const QByteArray etag = etagOf(node->sha);
   if (etagMatches(request, etag)) return notModified(etag);
@@ -239,7 +248,7 @@ CodeHostReply CodeHostRoutes::getContents(GitRepository &repo, const CodeHostReq
     // Large files come without their bytes; the blob API has them.
     const bool tooLarge = node->size > limits.contentsSizeLimit;
     o.insert(QStringLiteral("encoding"), tooLarge ? QStringLiteral("none") : QStringLiteral("base64"));
-    o.insert(QStringLiteral("content"), tooLarge ? QString() : wrappedBase64(repo.readBlob(node->sha)));
+    o.insert(QStringLiteral("content"), tooLarge ? QString() : wrappedBase64(bytes.isEmpty() ? repo.readBlob(node->sha) : bytes));
   }
   return jsonReply(200, QJsonDocument(o), etag);
 }

@@ -114,6 +114,45 @@ GitRepository::GitRepository(QString dir, QString branch) : dir_(std::move(dir))
   }
 }
 
+GitRepository::~GitRepository() {
+  if (batch_) {
+    batch_->closeWriteChannel();
+    if (!batch_->waitForFinished(5000)) batch_->kill();
+  }
+}
+
+std::optional<GitRepository::Object> GitRepository::object(const QString &name) const {
+  if (name.isEmpty() || name.contains(QLatin1Char('\n'))) return std::nullopt;
+  if (!batch_ || batch_->state() != QProcess::Running) {
+    batch_ = std::make_unique<QProcess>();
+    batch_->setProcessEnvironment(gitEnvironment());
+    batch_->start(QStringLiteral("git"), {QStringLiteral("--git-dir=") + dir_, QStringLiteral("cat-file"), QStringLiteral("--batch")});
+    if (!batch_->waitForStarted()) return std::nullopt;
+  }
+  QProcess &p = *batch_;
+  // A reply not read to its end would answer the next question: start afresh.
+  const auto broken = [this] {
+    batch_->kill();
+    batch_->waitForFinished();
+    batch_.reset();
+    return std::nullopt;
+  };
+  p.write(name.toUtf8() + '\n');
+  // "<sha> <type> <size>\n<bytes>\n", or "<name> missing\n".
+  while (!p.canReadLine())
+    if (!p.waitForReadyRead(30000)) return broken();
+  const QList<QByteArray> fields = p.readLine().trimmed().split(' ');
+  if (fields.size() != 3) return std::nullopt;
+  const qint64 size = fields[2].toLongLong();
+  QByteArray bytes;
+  while (bytes.size() < size + 1) {
+    if (p.bytesAvailable() == 0 && !p.waitForReadyRead(30000)) return broken();
+    bytes += p.read(size + 1 - bytes.size());
+  }
+  bytes.chop(1);
+  return Object{QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]), bytes};
+}
+
 std::optional<QByteArray> GitRepository::git(const QStringList &args, const QByteArray &input, QString *error) const {
   const GitRun run = runGit(QStringList{QStringLiteral("--git-dir=") + dir_} + args, input, gitEnvironment());
   if (run.exitCode != 0) {
@@ -150,8 +189,8 @@ QString GitRepository::treeOf(const QString &commit) const {
 
 QString GitRepository::objectType(const QString &sha) const {
   if (!isSha(sha)) return {};
-  const auto out = git({QStringLiteral("cat-file"), QStringLiteral("-t"), sha});
-  return out ? trimmed(*out) : QString();
+  const auto found = object(sha);
+  return found ? found->type : QString();
 }
 
 namespace {
@@ -210,7 +249,8 @@ QList<GitTreeNode> GitRepository::listTree(const QString &treeish, bool recursiv
 
 QByteArray GitRepository::readBlob(const QString &sha) const {
   if (!isSha(sha)) return {};
-  return git({QStringLiteral("cat-file"), QStringLiteral("blob"), sha}).value_or(QByteArray());
+  const auto found = object(sha);
+  return found && found->type == QLatin1String("blob") ? found->bytes : QByteArray();
 }
 
 std::optional<QByteArray> GitRepository::readFile(const QString &path, const QString &branch) const {

@@ -398,6 +398,8 @@ TEST_F(FakeCodeHostTest, ScriptedFailuresDropCutOrFailAndACommitLandsBehindTheCl
                             {{QStringLiteral("message"), QStringLiteral("Update")}, {QStringLiteral("content"), QStringLiteral("e30=")}, {QStringLiteral("sha"), known}});
   EXPECT_EQ(stale.status, 422);
   EXPECT_EQ(blobAt(item), gitBlobId(R"({"id":"h1","by":"agent"})"));
+  const Answer read = call("GET", QStringLiteral("contents/") + item);
+  EXPECT_EQ(QByteArray::fromBase64(read.object()[QStringLiteral("content")].toString().toLatin1()), R"({"id":"h1","by":"agent"})");
 
   // The log has every request, headers as sent.
   const auto puts = host.requests("PUT", QStringLiteral("contents/x.txt"));
