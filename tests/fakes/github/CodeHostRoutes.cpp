@@ -82,9 +82,10 @@ QString wrappedBase64(const QByteArray &bytes) {
   return QString::fromLatin1(out);
 }
 
-// A path a write may name: relative, no empty, "." or ".." component, nothing under ".git".
+// A path a write may name: relative, no empty, "." or ".." component, nothing
+// under ".git", no control character.
 bool writablePath(const QString &path) {
-  if (path.isEmpty() || path.contains(QChar(0))) return false;
+  if (path.isEmpty() || std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20; })) return false;
   for (const QString &segment : path.split(QLatin1Char('/')))
     if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") || segment == QLatin1String(".git"))
       return false;
@@ -331,13 +332,13 @@ CodeHostReply CodeHostRoutes::putContents(GitRepository &repo, const CodeHostReq
     QString prefix;
     for (const QString &segment : path.split(QLatin1Char('/'))) {
       prefix = prefix.isEmpty() ? segment : prefix + QLatin1Char('/') + segment;
-      const auto node = repo.entryAt(head, prefix);
-      if (!node) break;
+      const auto found = repo.object(head + QLatin1Char(':') + prefix);
+      if (!found) break;
       if (prefix == path) {
-        if (node->type != QLatin1String("blob"))
+        if (found->type != QLatin1String("blob"))
           return errorReply(409, QStringLiteral("%1 is a directory, not a file").arg(path));
-        existing = node;
-      } else if (node->type != QLatin1String("tree")) {
+        existing = repo.entryAt(head, path);  // its mode too
+      } else if (found->type != QLatin1String("tree")) {
         return errorReply(409, QStringLiteral("%1 is a file, so %2 cannot be written").arg(prefix, path));
       }
     }

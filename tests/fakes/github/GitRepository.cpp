@@ -181,10 +181,33 @@ QString GitRepository::resolveCommit(const QString &refOrSha) const {
   return objectType(refOrSha) == QLatin1String("commit") ? refOrSha : QString();
 }
 
+namespace {
+
+// The header lines and message of a commit object.
+struct CommitText {
+  QString tree;
+  QStringList parents;
+  QString message;
+};
+
+std::optional<CommitText> parseCommit(const std::optional<GitRepository::Object> &object) {
+  if (!object || object->type != QLatin1String("commit")) return std::nullopt;
+  CommitText c;
+  const qsizetype blank = object->bytes.indexOf("\n\n");
+  for (const QByteArray &line : object->bytes.left(blank < 0 ? object->bytes.size() : blank).split('\n')) {
+    if (line.startsWith("tree ")) c.tree = QString::fromLatin1(line.mid(5));
+    if (line.startsWith("parent ")) c.parents.append(QString::fromLatin1(line.mid(7)));
+  }
+  if (blank >= 0) c.message = QString::fromUtf8(object->bytes.mid(blank + 2));
+  return c;
+}
+
+}  // namespace
+
 QString GitRepository::treeOf(const QString &commit) const {
   if (!isSha(commit)) return {};
-  const auto out = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), commit + QStringLiteral("^{tree}")});
-  return out ? trimmed(*out) : QString();
+  const auto c = parseCommit(object(commit));
+  return c ? c->tree : QString();
 }
 
 QString GitRepository::objectType(const QString &sha) const {
@@ -268,19 +291,14 @@ QString GitRepository::blobSha(const QString &path, const QString &branch) const
 
 QStringList GitRepository::parents(const QString &commit) const {
   if (!isSha(commit)) return {};
-  const auto out = git({QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-n"), QStringLiteral("1"), commit});
-  if (!out) return {};
-  QStringList ids = trimmed(*out).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (!ids.isEmpty()) ids.removeFirst();
-  return ids;
+  const auto c = parseCommit(object(commit));
+  return c ? c->parents : QStringList();
 }
 
 QString GitRepository::commitMessage(const QString &commit) const {
   if (!isSha(commit)) return {};
-  const auto out = git({QStringLiteral("cat-file"), QStringLiteral("commit"), commit});
-  if (!out) return {};
-  const qsizetype blank = out->indexOf("\n\n");
-  return blank < 0 ? QString() : QString::fromUtf8(out->mid(blank + 2));
+  const auto c = parseCommit(object(commit));
+  return c ? c->message : QString();
 }
 
 bool GitRepository::isAncestor(const QString &ancestor, const QString &descendant) const {

@@ -278,6 +278,10 @@ TEST_F(FakeCodeHostTest, GitDataMoveLandsInOneCommitAndARefUpdateThatIsNoFastFor
   EXPECT_EQ(git(dir, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P %T %s"), moveCommit}),
             start + QLatin1Char(' ') + newTree + QLatin1Char(' ') + message);
   EXPECT_EQ(head(), start) << "nothing on the branch before the ref moves";
+  const QJsonObject shown = call("GET", QStringLiteral("git/commits/") + moveCommit).object();
+  EXPECT_EQ(shown[QStringLiteral("message")].toString(), message);
+  EXPECT_EQ(shown[QStringLiteral("parents")].toArray().at(0)[QStringLiteral("sha")].toString(), start);
+  EXPECT_EQ(shown[QStringLiteral("tree")][QStringLiteral("sha")].toString(), newTree);
 
   // Someone pushes meanwhile: the move is no fast-forward any more.
   const QString theirs = host.repository().commit({{QStringLiteral("shingles/queue/q1/shingle.json"), QByteArray(R"({"id":"q1"})")}});
