@@ -306,6 +306,14 @@ bool GitRepository::isAncestor(const QString &ancestor, const QString &descendan
   return git({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), ancestor, descendant}).has_value();
 }
 
+bool GitRepository::cloneTo(const QString &folder, const QString &branch) const {
+  const GitRun run = runGit({QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--branch"), branchOrDefault(branch),
+                             dir_, folder},
+                            {}, gitEnvironment());
+  if (run.exitCode != 0) fprintf(stderr, "fake code host: clone to %s failed: %s\n", qPrintable(folder), run.err.constData());
+  return run.exitCode == 0;
+}
+
 QString GitRepository::hashBlob(const QByteArray &bytes) {
   QCryptographicHash hash(QCryptographicHash::Sha1);
   hash.addData("blob " + QByteArray::number(bytes.size()) + '\0');

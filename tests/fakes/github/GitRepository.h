@@ -79,6 +79,10 @@ class GitRepository {
   // The id git gives these bytes as a blob ("blob <size>\0<bytes>", SHA-1), without storing them.
   static QString hashBlob(const QByteArray &bytes);
 
+  // A working copy of the branch at `folder` (made when missing), as a
+  // developer's checkout of the repository would be; false when git refused.
+  bool cloneTo(const QString &folder, const QString &branch = {}) const;
+
   // --- writing ---
   // Commits the changes on top of the branch (default: the repository's) and
   // moves the branch: what a coding agent pushing meanwhile does. Returns the

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 #include <QTcpSocket>
@@ -175,6 +176,13 @@ TEST_F(FakeCodeHostTest, ContentsReadsGiveGitsBlobIdsAndBytesAndListDirectories)
 
   EXPECT_EQ(call("GET", QStringLiteral("contents/shingles/agent/gone/shingle.json?ref=main")).status, 404);
   EXPECT_EQ(call("GET", QStringLiteral("contents/README.md?ref=nosuch")).status, 404);
+
+  // A checkout holds what the contents API serves.
+  const QString checkout = QDir::homePath() + QStringLiteral("/checkout");
+  ASSERT_TRUE(host.repository().cloneTo(checkout));
+  QFile cloned(checkout + QStringLiteral("/shingles/agent/a1/shot.png"));
+  ASSERT_TRUE(cloned.open(QIODevice::ReadOnly));
+  EXPECT_EQ(cloned.readAll(), QByteArray::fromBase64(content.toLatin1()));
 
   // Above the size limit the bytes come from the blob API only, raw when asked so.
   host.setContentsSizeLimit(4);
