@@ -79,13 +79,13 @@ struct CodeHostReply {
   QByteArray body;
   int delayMs = 0;  // before the answer (or the cut) goes out
   Cut cut = Cut::None;
-  // Scripted with status 0 and no cut (delayed()): answered as usual, after the delay.
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});
   static CodeHostReply json(int status, const QJsonObject &body);
   static CodeHostReply dropped();
   static CodeHostReply replyLost();
+  // Status 0, no cut: the request is answered as usual, after the delay.
   static CodeHostReply delayed(int ms);
   CodeHostReply &withDelay(int ms) {
     delayMs = ms;
@@ -136,7 +136,7 @@ class FakeCodeHost : public QObject {
   // until something is committed). Adding an existing name returns it.
   GitRepository &addRepository(const QString &fullName = QString::fromLatin1(kDefaultRepo),
                                const QString &branch = QString::fromLatin1(kDefaultBranch));
-  // The repository of that name; empty: the first one added (added now when there is none).
+  // The repository of that name (added when missing); empty: the first one added.
   GitRepository &repository(const QString &fullName = {});
   bool hasRepository(const QString &fullName) const { return repositories_.count(fullName) > 0; }
 
@@ -172,7 +172,8 @@ class FakeCodeHost : public QObject {
   // the repository's branch first, as if someone else pushed meanwhile.
   void scriptCommitBehindBack(const QByteArray &method, const QString &routePrefix, FileChanges changes,
                               const QString &message = QStringLiteral("Commit from elsewhere"), int times = 1);
-  // Sees every answer the host built (not scripted ones, not 401) and may change
+  // Sees every answer the repository gave (not scripted ones, 401 or the spent
+  // budget's 403) and may change
   // it; the request has been carried out by then. For faults no repository
   // produces, such as a stored blob id that is not the bytes'.
   using AnswerHook = std::function<void(const CodeHostRequest &request, CodeHostReply &reply)>;
@@ -209,7 +210,6 @@ class FakeCodeHost : public QObject {
     int remaining = 1;
   };
   void onRequest(QPointer<QTcpSocket> socket, WireRequest wire);
-  CodeHostReply route(CodeHostRequest &request);
   void send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive);
   void spendBudget(CodeHostReply &reply, bool billed);
   QList<QPair<QByteArray, QByteArray>> rateHeaders() const;
