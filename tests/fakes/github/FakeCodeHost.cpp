@@ -183,25 +183,16 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
     if (hasRepository(logged.repo)) repositories_.at(logged.repo)->commit(changes, message);
   }
 
-  std::optional<CodeHostReply> scripted;
-  if (Scripted *s = takeMatch(scripted_, logged)) {
-    scripted = s->reply;
-    dropSpent(scripted_);
-  }
   log_.push_back(logged);
   const quint64 serial = logged.serial;
-  const int delayMs = scripted ? scripted->delayMs : 0;
-  const auto sendLater = [this, socket, serial, keepAlive, delayMs](CodeHostReply reply) {
-    QTimer::singleShot(delayMs, this, [this, socket, serial, keepAlive, reply] { send(socket, serial, reply, keepAlive); });
+  const auto sendLater = [this, socket, serial, keepAlive](CodeHostReply reply) {
+    QTimer::singleShot(reply.delayMs, this,
+                       [this, socket, serial, keepAlive, reply] { send(socket, serial, reply, keepAlive); });
   };
 
-  if (scripted && scripted->cut == CodeHostReply::Cut::Dropped) return sendLater(*scripted);
-
-  if (token_.isEmpty() || presentedToken(logged.request) != token_) {
-    CodeHostReply r = CodeHostReply::error(401, QStringLiteral("Bad credentials"));
-    return sendLater(r);
-  }
-
+  // Who asks, and whether the budget allows, comes before any scripted failure.
+  if (token_.isEmpty() || presentedToken(logged.request) != token_)
+    return sendLater(CodeHostReply::error(401, QStringLiteral("Bad credentials")));
   rollWindow();
   if (rateRemaining_ <= 0) {
     CodeHostReply r = CodeHostReply::error(403, QStringLiteral("API rate limit exceeded for user ID 1."));
@@ -209,10 +200,16 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
     return sendLater(r);
   }
 
+  std::optional<CodeHostReply> scripted;
+  if (Scripted *s = takeMatch(scripted_, logged)) {
+    scripted = s->reply;
+    dropSpent(scripted_);
+    log_.back().scripted = true;
+  }
+  if (scripted && scripted->cut == CodeHostReply::Cut::Dropped) return sendLater(*scripted);
   if (scripted && scripted->cut == CodeHostReply::Cut::None && scripted->status != 0) {
     CodeHostReply r = *scripted;
     spendBudget(r, r.status != 304);
-    log_.back().scripted = true;
     log_.back().billed = r.status != 304;
     return sendLater(r);
   }
@@ -224,9 +221,9 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
   spendBudget(reply, reply.status != 304);
   log_.back().billed = reply.status != 304;
   if (answerHook_) answerHook_(log_.back(), reply);
-  if (scripted && scripted->cut == CodeHostReply::Cut::ReplyLost) {
-    log_.back().scripted = true;
-    reply.cut = CodeHostReply::Cut::ReplyLost;
+  if (scripted) {
+    reply.delayMs = scripted->delayMs;
+    reply.cut = scripted->cut;
   }
   sendLater(reply);
 }

@@ -162,7 +162,8 @@ class FakeCodeHost : public QObject {
   // --- scripted failures ---
   // The next `times` requests whose method matches (empty: any) and whose route
   // starts with `routePrefix` (empty: any) get `reply` instead of their answer
-  // (with Cut::ReplyLost: after they were carried out). Checked in the order scripted.
+  // (with Cut::ReplyLost: after they were carried out). Checked in the order
+  // scripted, once the token and the budget let the request through.
   void scriptFailure(const QByteArray &method, const QString &routePrefix, CodeHostReply reply, int times = 1);
   void dropNext(const QByteArray &method, const QString &routePrefix) {
     scriptFailure(method, routePrefix, CodeHostReply::dropped(), kDropTimes);
