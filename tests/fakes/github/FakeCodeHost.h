@@ -18,8 +18,8 @@
 //   - ETags: the id of the object an answer shows (tree, directory, blob); a
 //     matching "If-None-Match" gets 304, which costs no budget.
 //   - 404: an unknown repository, branch, path or object.
-//   - 409: any read or write of Git data on a repository without commits
-//     ("Git Repository is empty."); a PUT whose path is a directory or runs
+//   - 409: any Git data request on a repository without commits ("Git
+//     Repository is empty."); a PUT whose path is a directory or runs
 //     through a file; a DELETE whose "sha" is not the file's current blob id.
 //   - 422: a PUT or DELETE without "sha" where one is needed, a PUT whose
 //     "sha" is not the file's current blob id (stale), a body that cannot be
@@ -132,8 +132,10 @@ class FakeCodeHost : public QObject {
   quint16 port() const { return listener_.port(); }
 
   // --- repositories ---
-  // A new, empty bare repository "owner/name" (no commit yet: reads answer 409
-  // until something is committed). Adding an existing name returns it.
+  // A new, empty bare repository "owner/name": until something is committed,
+  // Git data requests answer 409 and contents reads 404 ("This repository is
+  // empty."), and a PUT on its branch makes the first commit. Adding an existing
+  // name returns it.
   GitRepository &addRepository(const QString &fullName = QString::fromLatin1(kDefaultRepo),
                                const QString &branch = QString::fromLatin1(kDefaultBranch));
   // The repository of that name (added when missing); empty: the first one added.
