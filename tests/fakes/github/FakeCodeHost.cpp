@@ -150,7 +150,7 @@ void dropSpent(std::vector<Script> &scripts) {
 // "Bearer <token>" or the older "token <token>".
 QString presentedToken(const WireRequest &request) {
   const QByteArray value = request.header("Authorization");
-  for (const QByteArray scheme : {QByteArray("Bearer "), QByteArray("token ")})
+  for (const QByteArray &scheme : {QByteArray("Bearer "), QByteArray("token ")})
     if (value.size() > scheme.size() && value.left(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0)
       return QString::fromUtf8(value.mid(scheme.size())).trimmed();
   return {};
