@@ -2,6 +2,7 @@
 // drawings are not built yet: each shows the "not built" page in its place.
 #pragma once
 
+#include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
 namespace vantry {
@@ -29,6 +30,15 @@ struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
 };
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
   ui::View body() const;
+};
+
+// The night-sky bloom: sample habits as one radial flower or a night garden.
+struct HabitBloomGalleryView : ui::Component<HabitBloomGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+// The day bloom: sample habits as a pressed flower, a wreath or a meadow.
+struct HabitBloomDayGalleryView : ui::Component<HabitBloomDayGalleryView> {
+  ui::View body(ui::Context &ctx) const;
 };
 
 }  // namespace vantry

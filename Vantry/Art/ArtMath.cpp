@@ -57,53 +57,88 @@ std::uint64_t hashOf(const QPainterPath &path) {
 
 struct GlowKey {
   std::uint64_t shape;
-  QRgb color;
-  long radius;
+  std::uint64_t layers;
   long scale;
   bool operator==(const GlowKey &) const = default;
 };
 struct GlowKeyHash {
   size_t operator()(const GlowKey &k) const {
-    return size_t(ui::mixHash(ui::mixHash(k.shape, k.color), std::uint64_t(k.radius) * 131 + std::uint64_t(k.scale)));
+    return size_t(ui::mixHash(ui::mixHash(k.shape, k.layers), std::uint64_t(k.scale)));
   }
 };
 
-GlowSprite makeGlow(const ui::Path &shape, const QColor &color, double radius, double scale) {
-  const double margin = std::ceil(radius * 3) + 1;
-  const QRectF area = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
+std::uint64_t hashOf(const std::vector<GlowLayer> &layers) {
+  std::uint64_t h = 0x6c0ULL;
+  for (const GlowLayer &l : layers) {
+    h = ui::mixHash(h, l.color.rgba64());
+    h = ui::mixHash(h, std::uint64_t(std::llround(l.radius * 100)));
+    h = ui::mixHash(h, std::uint64_t(std::llround(l.offset.x() * 100)) * 31 + std::uint64_t(std::llround(l.offset.y() * 100)));
+  }
+  return h;
+}
+
+GlowSprite makeGlow(const ui::Path &shape, const std::vector<GlowLayer> &layers, double scale) {
+  double margin = 1;
+  QPointF low, high;
+  for (const GlowLayer &l : layers) {
+    margin = std::max(margin, std::ceil(l.radius * 3) + 1);
+    low = {std::min(low.x(), l.offset.x()), std::min(low.y(), l.offset.y())};
+    high = {std::max(high.x(), l.offset.x()), std::max(high.y(), l.offset.y())};
+  }
+  const QRectF area = shape.boundingRect().adjusted(low.x() - margin, low.y() - margin, high.x() + margin, high.y() + margin);
   const QSize px(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))));
   if (px.width() * px.height() > 16'000'000) return {};
-  QImage alpha(px, QImage::Format_Alpha8);
-  alpha.fill(0);
-  {
-    QPainter p(&alpha);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(scale, scale);
-    p.translate(-area.topLeft());
-    p.fillPath(shape.qt(), Qt::black);
+  QImage out(px, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  for (const GlowLayer &l : layers) {
+    if (l.color.alpha() == 0) continue;
+    QImage alpha(px, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+      QPainter p(&alpha);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(scale, scale);
+      p.translate(-area.topLeft() + l.offset);
+      p.fillPath(shape.qt(), Qt::black);
+    }
+    ui::blur::gaussianAlpha(alpha, l.radius * scale);
+    QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(l.color);
+    {
+      QPainter p(&tinted);
+      p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      p.drawImage(0, 0, alpha);
+    }
+    QPainter p(&out);
+    p.drawImage(0, 0, tinted);
   }
-  ui::blur::gaussianAlpha(alpha, radius * scale);
-  QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
-  QColor opaque = color;
-  opaque.setAlphaF(1);
-  tinted.fill(opaque);
-  {
-    QPainter p(&tinted);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, alpha);
-  }
-  tinted.setDevicePixelRatio(scale);
-  return {tinted, area};
+  out.setDevicePixelRatio(scale);
+  return {out, area};
+}
+
+double canvasScale(const ui::GraphicsContext &g) {
+  // Made at the pixels the canvas lands on: the display's scale times the
+  // canvas's own scaling.
+  const QTransform t = g.transform();
+  const double own = std::sqrt(std::abs(t.determinant()));
+  return std::max(0.25, g.environment().get<ui::DisplayScaleKey>() * std::max(own, 0.05));
+}
+
+void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, double opacity) {
+  if (sprite.image.isNull()) return;
+  ui::GraphicsContext layer = g;
+  layer.opacity = g.opacity * std::min(opacity, 1.0);
+  layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable(), sprite.rect);
 }
 
 }  // namespace
 
-const GlowSprite &glowSprite(const ui::Path &shape, const QColor &color, double radius, double scale) {
+const GlowSprite &glowSprite(const ui::Path &shape, const std::vector<GlowLayer> &layers, double scale) {
   // Main thread only, like every drawing. A few hundred sprites cover the
   // galleries' petals at their openness steps; the oldest go first.
   static std::list<GlowKey> order;
   static std::unordered_map<GlowKey, std::pair<GlowSprite, std::list<GlowKey>::iterator>, GlowKeyHash> map;
-  const GlowKey key{hashOf(shape.qt()), color.rgb(), long(std::lround(radius * 100)), long(std::lround(scale * 100))};
+  const GlowKey key{hashOf(shape.qt()), hashOf(layers), long(std::lround(scale * 100))};
   auto it = map.find(key);
   if (it != map.end()) {
     order.splice(order.begin(), order, it->second.second);
@@ -116,22 +151,27 @@ const GlowSprite &glowSprite(const ui::Path &shape, const QColor &color, double 
   order.push_front(key);
   auto &entry = map[key];
   entry.second = order.begin();
-  entry.first = makeGlow(shape, color, radius, scale);
+  entry.first = makeGlow(shape, layers, scale);
   return entry.first;
+}
+
+const GlowSprite &glowSprite(const ui::Path &shape, const QColor &color, double radius, double scale) {
+  QColor opaque = color;
+  opaque.setAlphaF(1);
+  return glowSprite(shape, std::vector<GlowLayer>{{opaque, radius, {}}}, scale);
 }
 
 void drawGlow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &color, double radius, double opacity) {
   if (!(opacity > 0) || shape.isEmpty()) return;
-  // The sprite is made at the pixels the canvas lands on: the display's scale
-  // times the canvas's own scaling.
-  const QTransform t = g.transform();
-  const double own = std::sqrt(std::abs(t.determinant()));
-  const double scale = std::max(0.25, g.environment().get<ui::DisplayScaleKey>() * std::max(own, 0.05));
-  const GlowSprite &sprite = glowSprite(shape, color, radius, scale);
-  if (sprite.image.isNull()) return;
-  ui::GraphicsContext layer = g;
-  layer.opacity = g.opacity * std::min(opacity, 1.0);
-  layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable(), sprite.rect);
+  const double scale = canvasScale(g);
+  drawSprite(g, glowSprite(shape, color, radius, scale), scale, opacity);
+}
+
+void drawGlows(ui::GraphicsContext &g, const ui::Path &shape, const std::vector<GlowLayer> &layers, double opacity) {
+  if (!(opacity > 0) || shape.isEmpty() || std::none_of(layers.begin(), layers.end(), [](const GlowLayer &l) { return l.color.alpha() > 0; }))
+    return;
+  const double scale = canvasScale(g);
+  drawSprite(g, glowSprite(shape, layers, scale), scale, opacity);
 }
 
 }  // namespace vantry::art

@@ -3,8 +3,10 @@
 // while keeping its members' state, and blurred glows kept as images.
 #pragma once
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Path.h"
+#include "platform/ui/State.h"
 
 #include <QColor>
 #include <QImage>
@@ -77,6 +79,17 @@ std::vector<T> resizeKeepingDone(const std::vector<T> &current, std::vector<T> f
   return resizeById(current, std::move(fresh), [](T &n, const T &o) { n.done = o.done; }, [](T &n) { n.done = false; });
 }
 
+// Flips `done` of the first element with that id, inside a spring of the given
+// response and damping (no blend); an id not in the list changes nothing.
+template <class T>
+void toggleDone(const ui::Binding<std::vector<T>> &list, int id, double response, double damping) {
+  std::vector<T> items = list.get();
+  auto it = std::find_if(items.begin(), items.end(), [id](const T &item) { return item.id == id; });
+  if (it == items.end()) return;
+  it->done = !it->done;
+  ui::withAnimation(ui::Animation::spring(response, damping, 0), [&] { list.set(items); });
+}
+
 // A glow: a shape filled, blurred by `radius` points (as a shadow of that
 // radius) and tinted. Kept per (shape, colour, radius, scale), so a glow that
 // only changes its strength from frame to frame is blurred once; draw it at
@@ -88,5 +101,17 @@ struct GlowSprite {
 const GlowSprite &glowSprite(const ui::Path &shape, const QColor &color, double radius, double scale);
 // Draws the glow of a shape into a canvas at the given opacity (nothing when 0).
 void drawGlow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &color, double radius, double opacity);
+
+// Several glows of one shape laid over each other (first lowest), each with its
+// own colour and opacity, radius and offset, made into one kept sprite: a
+// drawing whose glows keep their strengths pays for one image a frame.
+struct GlowLayer {
+  QColor color;  // with the layer's opacity
+  double radius = 0;
+  QPointF offset;
+  bool operator==(const GlowLayer &) const = default;
+};
+const GlowSprite &glowSprite(const ui::Path &shape, const std::vector<GlowLayer> &layers, double scale);
+void drawGlows(ui::GraphicsContext &g, const ui::Path &shape, const std::vector<GlowLayer> &layers, double opacity = 1);
 
 }  // namespace vantry::art
