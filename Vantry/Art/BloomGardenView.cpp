@@ -9,7 +9,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/GeometryReader.h"
-#include "platform/ui/Node.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/TimelineView.h"
@@ -65,63 +64,13 @@ void drawBloomStem(ui::GraphicsContext &g, const BloomStemGeometry &s, int id, c
 
 namespace {
 
-// The five petals of a head as one outline, in the head's own square of side
-// 2.3 S, at the openness o and petal height f × S the head shows.
-ui::Path headOutline(double S, double o, double f) {
-  const QPointF c(1.15 * S, 1.15 * S);
-  const QRectF petal(c.x() - 0.17 * S, c.y() - f * S, 0.34 * S, f * S);
-  ui::Path all;
-  for (int k = 0; k < 5; ++k) {
-    QTransform turn;
-    turn.translate(c.x(), c.y());  // petals turn about the head's centre, their base
-    turn.rotate((k - 2) * 72 * o);
-    turn.translate(-c.x(), -c.y());
-    all.addPath(BloomPetalShape(o).path(petal).transformed(turn));
-  }
-  return all;
-}
-
-// The glows under a head: its five petals' glows and the head's own shadow,
-// one kept sprite. `lit` and the openness move together along a toggle.
-class HeadGlow final : public ui::Primitive, public ui::Component<HeadGlow> {
- public:
-  double hue = 0;
-  double size = 40;
-  double lit = 0;
-  QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
-  void draw(const ui::Node &node, ui::DisplayList &list) const override {
-    ui::GraphicsContext g(list, node.env, node.frame.size());
-    // Steps of a twentieth: the blur hides them, and a toggle reuses sprites.
-    const double l = std::round(std::clamp(lit, 0.0, 1.0) * 20) / 20;
-    const double o = 0.13 + 0.87 * l, f = 0.42 + 0.1 * l;
-    std::vector<art::GlowLayer> layers = bloomPetalGlows(BloomHue{hue}, l);
-    const double boost = 0.6 - 0.1 * l;
-    for (art::GlowLayer &layer : layers) layer.color.setAlphaF(float(layer.color.alphaF() * boost));
-    QColor shadow = layers.front().color;
-    shadow.setAlphaF(float(0.5 * l));
-    layers.insert(layers.begin(), {shadow, 24, {}});
-    art::drawGlows(g, headOutline(size, o, f), layers);
-  }
-  void animatableData(std::vector<double> &out) const override { out.push_back(lit); }
-  std::shared_ptr<const ui::Primitive> withAnimatableData(const double *v) const override {
-    auto copy = std::make_shared<HeadGlow>(*this);
-    copy->lit = v[0];
-    return copy;
-  }
-  QString debugName() const override { return QStringLiteral("BloomHeadGlow"); }
-};
-
 ui::View flowerHead(const BloomHabit &b, int i, double S, double t) {
   static const ui::Color pale = colorFromHex(u"FFE8B0");
   static const ui::Color amber = colorFromHex(u"C98A2E");
   const double o = b.done ? 1 : 0.13;
   const double f = b.done ? 0.52 : 0.42;
   ui::Views layers;
-  HeadGlow glow;
-  glow.hue = b.hue.hue;
-  glow.size = S;
-  glow.lit = b.done ? 1 : 0;
-  layers.push_back(ui::View(glow).frame(2.3 * S, 2.3 * S));
+  layers.push_back(FlowerHeadGlow{{}, FlowerHeadGlow::Look::night, b.hue, {}, S, b.done}.frame(2.3 * S, 2.3 * S));
   layers.push_back(ui::when(b.done, [&] {
     return ui::Circle()
         .fill(ui::ShapeStyle::radial(ui::Gradient{b.hue.glow().opacity(0.3 + 0.08 * std::sin(0.9 * t + i)),

@@ -5,6 +5,7 @@
 
 #include "BloomPetal.h"
 
+#include "platform/core/Date.h"
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
 

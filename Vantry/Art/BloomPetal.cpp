@@ -58,6 +58,16 @@ QColor qcolor(const ui::Color &c) {
   return QColor::fromRgbF(float(v.r), float(v.g), float(v.b));
 }
 
+// A day petal's contact shadow and, when done, its gold glow, in steps of a
+// tenth of `lit` so a toggle's frames share kept sprites.
+std::vector<art::GlowLayer> dayPetalGlows(double lit) {
+  const double q = std::round(std::clamp(lit, 0.0, 1.0) * 10) / 10;
+  QColor ink = qcolor(todayInk()), gold = qcolor(todayGold());
+  ink.setAlphaF(float(lerp(0.06, 0.2, q)));
+  gold.setAlphaF(float(0.3 * q));
+  return {{ink, 3, {0, 2}}, {gold, 10, {}}};
+}
+
 // The glows blur the outline: an openness step of a fiftieth cannot show
 // through them, and keeps a spring's frames on a few kept sprites.
 ui::Path glowOutline(const QRectF &rect, double openness) {
@@ -140,13 +150,7 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
   void drawDay(ui::GraphicsContext &g, const QRectF &rect) const {
     const double l = std::clamp(lit, 0.0, 1.0);
     const ui::Path outline = BloomPetalShape(openness).path(rect);
-    // A contact shadow under the petal, then the gold glow of a done one (in
-    // steps of a tenth of `lit`, so a toggle's frames share kept sprites).
-    const double q = std::round(l * 10) / 10;
-    QColor ink = qcolor(todayInk()), gold = qcolor(todayGold());
-    ink.setAlphaF(float(lerp(0.06, 0.2, q)));
-    gold.setAlphaF(float(0.3 * q));
-    art::drawGlows(g, glowOutline(rect, openness), {{ink, 3, {0, 2}}, {gold, 10, {}}});
+    if (drawsGlows) art::drawGlows(g, glowOutline(rect, openness), dayPetalGlows(l));
 
     const ui::Color base = mix(tint.opacity(0.24), tint, l);
     const ui::Color top = mix(tint.opacity(0.16), tint.opacity(0.78), l);
@@ -194,6 +198,78 @@ ui::View DayPetalView::body() const {
   d.look = PetalLook::day;
   d.tint = tint;
   d.openness = openness;
+  d.lit = done ? 1 : 0;
+  d.drawsGlows = drawsGlows;
+  return d;
+}
+
+namespace {
+
+// The five petals of a head as one outline, in the head's own square of side
+// 2.3 S, at the openness o and petal height f × S the head shows.
+ui::Path headOutline(double S, double o, double f) {
+  const QPointF c(1.15 * S, 1.15 * S);
+  const QRectF petal(c.x() - 0.17 * S, c.y() - f * S, 0.34 * S, f * S);
+  const ui::Path one = BloomPetalShape(o).path(petal);
+  ui::Path all;
+  for (int k = 0; k < 5; ++k) {
+    QTransform turn;
+    turn.translate(c.x(), c.y());  // petals turn about the head's centre, their base
+    turn.rotate((k - 2) * 72 * o);
+    turn.translate(-c.x(), -c.y());
+    all.addPath(one.transformed(turn));
+  }
+  return all;
+}
+
+class HeadGlowDrawing final : public ui::Primitive, public ui::Component<HeadGlowDrawing> {
+ public:
+  FlowerHeadGlow::Look look = FlowerHeadGlow::Look::night;
+  double hue = 0;
+  ui::Color tint;
+  double size = 40;
+  double lit = 0;
+
+  QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
+  void draw(const ui::Node &node, ui::DisplayList &list) const override {
+    ui::GraphicsContext g(list, node.env, node.frame.size());
+    // Steps of a twentieth: the blur hides them, and a toggle reuses sprites.
+    const double l = std::round(std::clamp(lit, 0.0, 1.0) * 20) / 20;
+    const ui::Path outline = headOutline(size, 0.13 + 0.87 * l, 0.42 + 0.1 * l);
+    std::vector<art::GlowLayer> layers;
+    if (look == FlowerHeadGlow::Look::night) {
+      const BloomHue h{hue};
+      layers = bloomPetalGlows(h, l);
+      const double boost = 0.6 - 0.1 * l;  // the garden's petals glow at 0.5 done, 0.6 not
+      for (art::GlowLayer &layer : layers) layer.color.setAlphaF(float(layer.color.alphaF() * boost));
+      QColor shadow = qcolor(h.glow());
+      shadow.setAlphaF(float(0.5 * l));
+      layers.insert(layers.begin(), {shadow, 24, {}});
+    } else {
+      layers = dayPetalGlows(l);
+      QColor shadow = qcolor(todayGold());
+      shadow.setAlphaF(float(0.3 * l));
+      layers.insert(layers.begin(), {shadow, 14, {}});
+    }
+    art::drawGlows(g, outline, layers);
+  }
+  void animatableData(std::vector<double> &out) const override { out.push_back(lit); }
+  std::shared_ptr<const ui::Primitive> withAnimatableData(const double *v) const override {
+    auto copy = std::make_shared<HeadGlowDrawing>(*this);
+    copy->lit = v[0];
+    return copy;
+  }
+  QString debugName() const override { return QStringLiteral("FlowerHeadGlow"); }
+};
+
+}  // namespace
+
+ui::View FlowerHeadGlow::body() const {
+  HeadGlowDrawing d;
+  d.look = look;
+  d.hue = hue.hue;
+  d.tint = tint;
+  d.size = size;
   d.lit = done ? 1 : 0;
   return d;
 }

@@ -75,6 +75,21 @@ struct DayPetalView : ui::Component<DayPetalView> {
   ui::Color tint;
   double openness = 1;
   bool done = false;
+  bool drawsGlows = true;  // false when the caller draws them (the meadow's heads)
+  ui::View body() const;
+};
+
+// The glows under a five-petal flower head of the night garden or the meadow:
+// the petals' own glows and the head's shadow, one kept sprite, in the head's
+// square of side 2.3 × `size` (petals open to 1 and 0.52 × size high when
+// done, 0.13 and 0.42 × size when not). Moves with an animated toggle.
+struct FlowerHeadGlow : ui::Component<FlowerHeadGlow> {
+  enum class Look { night, day };
+  Look look = Look::night;
+  BloomHue hue;    // night
+  ui::Color tint;  // day
+  double size = 40;
+  bool done = false;
   ui::View body() const;
 };
 

@@ -22,6 +22,16 @@ QString bloomPercentText(int doneCount, int count) {
   return QString::asprintf("%lld", static_cast<long long>(std::llround(f * 100)));
 }
 
+ui::View radialPetal(ui::View petal, QSizeF size, double tapOpenness, double lift, double degrees,
+                     std::function<void()> onTap, const QString &identifier) {
+  return petal.frame(size.width(), size.height())
+      .contentShape(ui::AnyShape(BloomPetalShape(tapOpenness)))
+      .onTapGesture(std::move(onTap))
+      .accessibilityIdentifier(identifier)
+      .offset(0, -lift)
+      .rotationEffect(ui::Angle::degrees(degrees));
+}
+
 namespace {
 
 ui::View heart(double d, double f, int doneCount, int count) {
@@ -74,13 +84,11 @@ ui::View BloomRadialView::frame(QSizeF size, double t) const {
     const int i = bloomIndexOf(list, b);
     const double o = b.done ? 1 : 0.22;
     const double sway = 1.4 * std::sin(1.31 * i + 0.55 * t);
-    return ui::View(BloomPetalView{{}, b.hue, o, b.done, art::fract(0.19 * i + 0.16 * t), 0.85 + 0.15 * std::sin(0.9 * t + i)})
-        .frame(pw, ph)
-        .contentShape(ui::AnyShape(BloomPetalShape(std::max(o, 0.6))))
-        .onTapGesture([binding, id = b.id] { toggleBloomHabit(id, binding, 1.7, 0.72); })
-        .accessibilityIdentifier(QStringLiteral("bloom-petal-%1").arg(b.id))
-        .offset(0, -(0.5 * ph + 0.045 * m))
-        .rotationEffect(ui::Angle::degrees(double(i) / n * 360 + sway));
+    return radialPetal(
+        BloomPetalView{{}, b.hue, o, b.done, art::fract(0.19 * i + 0.16 * t), 0.85 + 0.15 * std::sin(0.9 * t + i)},
+        {pw, ph}, std::max(o, 0.6), 0.5 * ph + 0.045 * m, double(i) / n * 360 + sway,
+        [binding, id = b.id] { toggleBloomHabit(id, binding, 1.7, 0.72); },
+        QStringLiteral("bloom-petal-%1").arg(b.id));
   });
   ui::View flower = ui::ZStack({petals, heart(0.24 * m, f, doneCount, int(list.size()))})
                         .scaleEffect(breathe)

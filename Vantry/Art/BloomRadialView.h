@@ -4,6 +4,8 @@
 
 #include "BloomNight.h"
 
+#include <functional>
+
 namespace vantry {
 
 struct BloomRadialView : ui::Component<BloomRadialView> {
@@ -21,6 +23,12 @@ int bloomIndexOf(const std::vector<T> &list, const T &item) {
   }
   return 0;
 }
+
+// A petal of a radial flower: framed at `size`, taking taps inside the petal
+// outline at `tapOpenness`, lifted so its frame's centre sits `lift` above the
+// flower's centre and turned `degrees` clockwise about that centre.
+ui::View radialPetal(ui::View petal, QSizeF size, double tapOpenness, double lift, double degrees,
+                     std::function<void()> onTap, const QString &identifier);
 
 // The heart's figure: the share done as a whole percent, halves away from zero.
 QString bloomPercentText(int doneCount, int count);
