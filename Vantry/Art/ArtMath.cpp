@@ -4,6 +4,8 @@
 #include "platform/ui/Environment.h"
 #include "platform/ui/Hashable.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Node.h"
+#include "platform/ui/DisplayList.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -81,7 +83,9 @@ GlowSprite makeGlow(const ui::Path &shape, const std::vector<GlowLayer> &layers,
   double margin = 1;
   QPointF low, high;
   for (const GlowLayer &l : layers) {
-    margin = std::max(margin, std::ceil(l.radius * 3) + 1);
+    // Two radii past the edge a glow has fallen below what 8 bits show at
+    // the strengths drawn here; the sprite stops there.
+    margin = std::max(margin, std::ceil(l.radius * 2) + 1);
     low = {std::min(low.x(), l.offset.x()), std::min(low.y(), l.offset.y())};
     high = {std::max(high.x(), l.offset.x()), std::max(high.y(), l.offset.y())};
   }
@@ -116,14 +120,6 @@ GlowSprite makeGlow(const ui::Path &shape, const std::vector<GlowLayer> &layers,
   return {out, area};
 }
 
-double canvasScale(const ui::GraphicsContext &g) {
-  // Made at the pixels the canvas lands on: the display's scale times the
-  // canvas's own scaling.
-  const QTransform t = g.transform();
-  const double own = std::sqrt(std::abs(t.determinant()));
-  return std::max(0.25, g.environment().get<ui::DisplayScaleKey>() * std::max(own, 0.05));
-}
-
 void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, double opacity) {
   if (sprite.image.isNull()) return;
   ui::GraphicsContext layer = g;
@@ -132,6 +128,14 @@ void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, 
 }
 
 }  // namespace
+
+double canvasScale(const ui::GraphicsContext &g) {
+  // Made at the pixels the canvas lands on: the display's scale times the
+  // canvas's own scaling.
+  const QTransform t = g.transform();
+  const double own = std::sqrt(std::abs(t.determinant()));
+  return std::max(0.25, g.environment().get<ui::DisplayScaleKey>() * std::max(own, 0.05));
+}
 
 const GlowSprite &glowSprite(const ui::Path &shape, const std::vector<GlowLayer> &layers, double scale) {
   // Main thread only, like every drawing. A few hundred sprites cover the
@@ -172,6 +176,83 @@ void drawGlows(ui::GraphicsContext &g, const ui::Path &shape, const std::vector<
     return;
   const double scale = canvasScale(g);
   drawSprite(g, glowSprite(shape, layers, scale), scale, opacity);
+}
+
+namespace {
+
+class StillPrimitive final : public ui::Primitive, public ui::Component<StillPrimitive> {
+ public:
+  std::uint64_t key = 0;
+  std::function<void(QPainter &, QSizeF)> paint;
+  QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
+  void draw(const ui::Node &node, ui::DisplayList &list) const override {
+    const QSizeF size = node.frame.size();
+    if (size.isEmpty() || !paint) return;
+    ui::GraphicsContext g(list, node.env, size);
+    const double scale = canvasScale(g);
+    drawStill(g, stillImage(key, size, scale, paint), scale, QRectF({0, 0}, size));
+  }
+  QString debugName() const override { return QStringLiteral("StillDrawing"); }
+};
+
+}  // namespace
+
+const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std::function<void(QPainter &, QSizeF)> &paint) {
+  struct Entry {
+    std::uint64_t key;
+    QSizeF size;
+    double scale;
+    QImage image;
+  };
+  // Main thread only. Petals and pages of the galleries; the oldest go first
+  // once the kept images pass 96 MB.
+  static std::list<Entry> entries;
+  static qint64 bytes = 0;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it->key == key && it->size == size && it->scale == scale) {
+      if (it != entries.begin()) entries.splice(entries.begin(), entries, it);
+      return entries.front().image;
+    }
+  }
+  const QSize px(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
+  QImage image;
+  if (!px.isEmpty() && px.width() * qint64(px.height()) <= 40'000'000) {
+    image = QImage(px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, size);
+  }
+  bytes += image.sizeInBytes();
+  entries.push_front({key, size, scale, std::move(image)});
+  while (entries.size() > 1 && bytes > 96'000'000) {
+    bytes -= entries.back().image.sizeInBytes();
+    entries.pop_back();
+  }
+  return entries.front().image;
+}
+
+const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const ui::EnvironmentValues &env,
+                         const std::function<void(ui::GraphicsContext &)> &draw) {
+  return stillImage(key, size, scale, [&](QPainter &p, QSizeF s) {
+    ui::DisplayList list;
+    ui::GraphicsContext g(list, env, s);
+    draw(g);
+    list.replay(p);
+  });
+}
+
+void drawStill(ui::GraphicsContext &g, const QImage &image, double scale, const QRectF &rect) {
+  if (image.isNull()) return;
+  g.draw(ui::Image::fromQImage(image, scale).resizable(), rect);
+}
+
+ui::View StillDrawing::body() const {
+  StillPrimitive p;
+  p.key = key;
+  p.paint = paint;
+  return p;
 }
 
 }  // namespace vantry::art

@@ -9,11 +9,13 @@
 #include "platform/ui/State.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -113,5 +115,25 @@ struct GlowLayer {
 };
 const GlowSprite &glowSprite(const ui::Path &shape, const std::vector<GlowLayer> &layers, double scale);
 void drawGlows(ui::GraphicsContext &g, const ui::Path &shape, const std::vector<GlowLayer> &layers, double opacity = 1);
+
+// An image of a drawing that stays the same for its key and size, painted
+// once per (key, size, scale) and kept while the kept images' bytes allow.
+const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std::function<void(QPainter &, QSizeF)> &paint);
+// The same for drawing recorded through a canvas context.
+const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const ui::EnvironmentValues &env,
+                         const std::function<void(ui::GraphicsContext &)> &draw);
+// Copies a kept image into a canvas, filling `rect`.
+void drawStill(ui::GraphicsContext &g, const QImage &image, double scale, const QRectF &rect);
+// The display's scale times the canvas's own scaling: the pixels a point.
+double canvasScale(const ui::GraphicsContext &g);
+
+// A drawing that stays the same for its key and size (a sky, a sheet of
+// paper): painted once per (key, size, display scale) into a kept image that
+// each frame only copies.
+struct StillDrawing : ui::Component<StillDrawing> {
+  std::uint64_t key = 0;
+  std::function<void(QPainter &, QSizeF)> paint;
+  ui::View body() const;
+};
 
 }  // namespace vantry::art

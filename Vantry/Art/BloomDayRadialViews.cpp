@@ -46,9 +46,7 @@ ui::View goldHeart(double d, double f, int doneCount, int count) {
                         }),
          })
       .frame(d, d)
-      .compositingGroup()
       .shadow(todayGold().opacity(0.25 + 0.35 * f), 16)
-      .compositingGroup()
       .shadow(todayInk().opacity(0.15), 3, 0, 2);
 }
 

@@ -67,12 +67,22 @@ ui::View BloomWhisper::body() const {
 }
 
 ui::View BloomNightBackground::body() const {
-  static const ui::Gradient sky{colorFromHex(u"060310"), colorFromHex(u"0C0620"), colorFromHex(u"050309")};
-  static const ui::Color violet = colorFromHex(u"241247");
-  return ui::ZStack({
-             ui::LinearGradient(sky, ui::UnitPoint::top(), ui::UnitPoint::bottom()),
-             ui::RadialGradient(ui::Gradient{violet.opacity(0.55), violet.opacity(0)}, glowCenter, 10, 420),
-         })
+  // The sky never moves: painted once per size and glow, then copied.
+  const ui::UnitPoint centre = glowCenter;
+  const std::uint64_t key = ui::mixHash(std::uint64_t(std::llround(centre.x * 1e4)), std::uint64_t(std::llround(centre.y * 1e4)));
+  return art::StillDrawing{{}, key, [centre](QPainter &p, QSizeF size) {
+                             const QRectF all({0, 0}, size);
+                             QLinearGradient sky(all.topLeft(), all.bottomLeft());
+                             sky.setColorAt(0, QColor(0x06, 0x03, 0x10));
+                             sky.setColorAt(0.5, QColor(0x0C, 0x06, 0x20));
+                             sky.setColorAt(1, QColor(0x05, 0x03, 0x09));
+                             p.fillRect(all, sky);
+                             const QPointF c(centre.x * size.width(), centre.y * size.height());
+                             QRadialGradient glow(c, 420, c, 10);
+                             glow.setColorAt(0, QColor(0x24, 0x12, 0x47, int(std::lround(0.55 * 255))));
+                             glow.setColorAt(1, QColor(0x24, 0x12, 0x47, 0));
+                             p.fillRect(all, glow);
+                           }}
       .ignoresSafeArea();
 }
 

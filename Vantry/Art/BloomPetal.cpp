@@ -5,6 +5,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EffectModifiers.h"
+#include "platform/ui/Hashable.h"
 #include "platform/ui/Node.h"
 
 #include <cmath>
@@ -100,10 +101,25 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
 
   QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
   void draw(const ui::Node &node, ui::DisplayList &list) const override {
-    ui::GraphicsContext g(list, node.env, node.frame.size());
-    const QRectF rect({0, 0}, node.frame.size());
-    if (look == PetalLook::night) drawNight(g, rect);
-    else drawDay(g, rect);
+    const QSizeF size = node.frame.size();
+    ui::GraphicsContext g(list, node.env, size);
+    const QRectF rect({0, 0}, size);
+    // The glows and the shimmer change from frame to frame; the petal's body
+    // only with its openness and look, so it is painted once per state (in
+    // steps a petal cannot show) and copied.
+    const double o = std::isnan(openness) ? 1.0 : std::round(std::clamp(openness, 0.0, 1.0) * 100) / 100;
+    const double l = std::round(std::clamp(lit, 0.0, 1.0) * 20) / 20;
+    if (drawsGlows) drawGlows(g, rect, o, l);
+    const double scale = art::canvasScale(g);
+    std::uint64_t key = ui::mixHash(std::uint64_t(look), std::uint64_t(std::llround(o * 100)));
+    key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
+    key = ui::mixHash(key, look == PetalLook::night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
+    const PetalDrawing body = withState(o, l);
+    art::drawStill(g, art::stillImage(key, size, scale, node.env, [&](ui::GraphicsContext &c) {
+      if (look == PetalLook::night) body.drawNightBody(c, rect);
+      else body.drawDayBody(c, rect);
+    }), scale, rect);
+    if (look == PetalLook::night) drawShimmer(g, rect, o, l);
   }
   void animatableData(std::vector<double> &out) const override {
     out.push_back(openness);
@@ -118,40 +134,55 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
   QString debugName() const override { return QStringLiteral("BloomPetal"); }
 
  private:
-  void drawNight(ui::GraphicsContext &g, const QRectF &rect) const {
-    const BloomHue h{hue};
-    const double l = std::clamp(lit, 0.0, 1.0);
-    const ui::Path outline = BloomPetalShape(openness).path(rect);
-    // Two glows in the glow colour beneath the petal: a close one and, when
-    // done, a wide one.
-    if (drawsGlows) art::drawGlows(g, glowOutline(rect, openness), bloomPetalGlows(h, l), glowBoost);
+  PetalDrawing withState(double o, double l) const {
+    PetalDrawing copy = *this;
+    copy.openness = o;
+    copy.lit = l;
+    return copy;
+  }
 
+  static std::uint64_t colorKey(const ui::Color &c) {
+    const ui::Color::Rgba v = c.components();
+    return (std::uint64_t(std::llround(v.r * 1023)) << 30) | (std::uint64_t(std::llround(v.g * 1023)) << 20) |
+           (std::uint64_t(std::llround(v.b * 1023)) << 10) | std::uint64_t(std::llround(v.a * 1023));
+  }
+
+  void drawGlows(ui::GraphicsContext &g, const QRectF &rect, double o, double l) const {
+    if (look == PetalLook::night) art::drawGlows(g, glowOutline(rect, o), bloomPetalGlows(BloomHue{hue}, l), glowBoost);
+    else art::drawGlows(g, glowOutline(rect, o), dayPetalGlows(l));
+  }
+
+  // A light band sweeping across a done night petal, added on top.
+  void drawShimmer(ui::GraphicsContext &g, const QRectF &rect, double o, double l) const {
+    if (!(l > 0)) return;
+    const double s = std::isnan(shimmer) ? 0.02 : std::clamp(shimmer, 0.02, 0.98);
+    const ui::Color clear = ui::Color::white().opacity(0);
+    const ui::Gradient band(std::vector<ui::Gradient::Stop>{{clear, 0},
+                                                            {clear, std::max(s - 0.2, 0.0)},
+                                                            {ui::Color::white().opacity(0.3 * l), s},
+                                                            {clear, std::min(s + 0.2, 1.0)},
+                                                            {clear, 1}});
+    ui::GraphicsContext light = g;
+    light.blendMode = ui::BlendMode::plusLighter;
+    light.fill(BloomPetalShape(o).path(rect), ui::ShapeStyle::linear(band, rect.bottomLeft(), rect.topRight()));
+  }
+
+  void drawNightBody(ui::GraphicsContext &g, const QRectF &rect) const {
+    const BloomHue h{hue};
+    const double l = lit;
+    const ui::Path outline = BloomPetalShape(openness).path(rect);
     const ui::Color base = mix(h.dimBase(), h.brightBase(), l);
     const ui::Color top = mix(h.dimTop(), h.brightTop(), l);
     g.fill(outline, ui::ShapeStyle::linear(ui::Gradient{base, top}, QPointF(rect.center().x(), rect.bottom()),
                                            QPointF(rect.center().x(), rect.top())));
     fillHighlight(g, rect, outline, lerp(0.06, 0.3, l));
     g.stroke(BloomVeinShape(openness).path(rect), ui::Color::white().opacity(lerp(0.08, 0.22, l)), petalStroke(1));
-    if (l > 0) {
-      const double s = std::isnan(shimmer) ? 0.02 : std::clamp(shimmer, 0.02, 0.98);
-      const ui::Color clear = ui::Color::white().opacity(0);
-      const ui::Gradient band(std::vector<ui::Gradient::Stop>{{clear, 0},
-                                                              {clear, std::max(s - 0.2, 0.0)},
-                                                              {ui::Color::white().opacity(0.3 * l), s},
-                                                              {clear, std::min(s + 0.2, 1.0)},
-                                                              {clear, 1}});
-      ui::GraphicsContext light = g;
-      light.blendMode = ui::BlendMode::plusLighter;
-      light.fill(outline, ui::ShapeStyle::linear(band, rect.bottomLeft(), rect.topRight()));
-    }
     g.stroke(outline, mix(h.dimTop().opacity(0.45), h.brightTop().opacity(0.9), l), petalStroke(0.8));
   }
 
-  void drawDay(ui::GraphicsContext &g, const QRectF &rect) const {
-    const double l = std::clamp(lit, 0.0, 1.0);
+  void drawDayBody(ui::GraphicsContext &g, const QRectF &rect) const {
+    const double l = lit;
     const ui::Path outline = BloomPetalShape(openness).path(rect);
-    if (drawsGlows) art::drawGlows(g, glowOutline(rect, openness), dayPetalGlows(l));
-
     const ui::Color base = mix(tint.opacity(0.24), tint, l);
     const ui::Color top = mix(tint.opacity(0.16), tint.opacity(0.78), l);
     g.fill(outline, ui::ShapeStyle::linear(ui::Gradient{base, top}, QPointF(rect.center().x(), rect.bottom()),

@@ -55,7 +55,6 @@ ui::View heart(double d, double f, int doneCount, int count) {
                         }),
          })
       .frame(d, d)
-      .compositingGroup()
       .shadow(glow.opacity(0.55 * f + 0.35), 26);
 }
 

@@ -88,9 +88,9 @@ TEST(ArtMath, ResizingKeepsTheStateOfMembersWithTheSameId) {
 TEST(ArtMath, GlowSpritesAreMadeOncePerShapeColourRadiusAndScale) {
   ui::Path petal = ui::Path::ellipse({0, 0, 20, 30});
   const art::GlowSprite &a = art::glowSprite(petal, QColor(255, 0, 0), 6, 2);
-  // The glow reaches three radii past the shape, at the asked scale.
-  EXPECT_LE(a.rect.left(), -18);
-  EXPECT_GE(a.rect.right(), 38);
+  // The glow reaches two radii past the shape, at the asked scale.
+  EXPECT_LE(a.rect.left(), -12);
+  EXPECT_GE(a.rect.right(), 32);
   EXPECT_DOUBLE_EQ(a.image.devicePixelRatio(), 2);
   // Its colour is the tint at the blurred shape's coverage: full red inside.
   const QColor centre = a.image.pixelColor(int((10 - a.rect.left()) * 2), int((15 - a.rect.top()) * 2));
