@@ -1,7 +1,7 @@
 #include "HabitDayBloom.h"
 
 #include "Art/DayMarkRaster.h"
-#include "Kit/ColorHex.h"
+#include "Art/DayMarkShapes.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Shape.h"
@@ -17,34 +17,8 @@
 namespace vantry {
 namespace {
 
-struct BloomPalette {
-  ui::Color frame = colorFromHex(u"#4A5540");
-  ui::Color pale = colorFromHex(u"#A9A290");
-  ui::Color stem = colorFromHex(u"#5D7A4F");
-  ui::Color leaf = colorFromHex(u"#7A9A64");
-  ui::Color halo = colorFromHex(u"#F5C542");
-  ui::Color heart = colorFromHex(u"#F0D56A");
-  ui::Color number = colorFromHex(u"#6F6A58");
-};
-const BloomPalette &palette() {
-  static const BloomPalette p;
-  return p;
-}
-
 bool isOffRedLevel(const HabitWedgeFill &fill) {
   return fill.kind == HabitWedgeFill::Kind::level && fill.remainder == HabitWedgeFill::Remainder::offRed;
-}
-
-ui::Path dot(QPointF c, double r) { return ui::Path::ellipse(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)); }
-
-// A leaf from its base: out to the tip (mirrored by `side`) and back.
-ui::Path leaf(QPointF b, double u, double side) {
-  ui::Path p;
-  p.move(b);
-  p.addQuadCurve({b.x() + side * 1.6 * u, b.y() - 0.2 * u}, {b.x() + side * 0.7 * u, b.y() - u});
-  p.addQuadCurve(b, {b.x() + side * 0.7 * u, b.y() + 0.35 * u});
-  p.closeSubpath();
-  return p;
 }
 
 }  // namespace
@@ -67,58 +41,51 @@ bool HabitDayBloom::isComplete(const HabitWedges &wedges) {
 }
 
 void HabitDayBloom::draw(ui::GraphicsContext &g, QSizeF canvas) const {
-  const BloomPalette &pal = palette();
+  const DayMarkPalette &pal = dayMarkPalette();
   const double w = canvas.width(), h = canvas.height(), s = size;
   const QPointF numberAt(w / 2, h - std::max(0.12 * s, 10.0));
 
   if (isToday) {
     const double e = std::max(0.025 * s, 1.5);
-    g.stroke(ui::Path::roundedRect(QRectF(e, e, w - 2 * e, h - 2 * e), 0.18 * s), pal.frame.opacity(0.55),
+    g.stroke(ui::Path::roundedRect(QRectF(e, e, w - 2 * e, h - 2 * e), 0.18 * s), pal.deepInk.opacity(0.55),
              ui::StrokeStyle{.lineWidth = std::max(0.028 * s, 1.0)});
   }
 
   const QPointF c(w / 2, 0.38 * s);
   if (isFuture) {
-    g.fill(dot(c, std::max(0.04 * s, 2.0)), pal.pale.opacity(0.55));
+    g.fill(markDot(c, std::max(0.04 * s, 2.0)), pal.pale.opacity(0.55));
   } else {
     ui::Path stem;
     stem.move({w / 2, 0.54 * s});
     stem.addQuadCurve(c, {w / 2 + 0.02 * s, (0.54 * s + 0.38 * s) / 2});
-    g.stroke(stem, pal.stem.opacity(0.85),
+    g.stroke(stem, pal.sage.opacity(0.85),
              ui::StrokeStyle{.lineWidth = std::max(0.022 * s, 1.0), .cap = ui::LineCap::round});
 
     if (wedges.empty()) {
-      g.fill(ui::Path::ellipse(QRectF(w / 2 - 0.05 * s, 0.38 * s - 0.06 * s, 0.1 * s, 0.12 * s)), pal.stem.opacity(0.4));
+      g.fill(ui::Path::ellipse(QRectF(w / 2 - 0.05 * s, 0.38 * s - 0.06 * s, 0.1 * s, 0.12 * s)), pal.sage.opacity(0.4));
     } else if (std::any_of(wedges.begin(), wedges.end(), [](const auto &wd) { return blooms(wd.second); })) {
-      g.fill(leaf({w / 2 - 0.1 * s, 0.38 * s + 0.14 * s}, 0.07 * s, -1), pal.leaf.opacity(0.9));
-      g.fill(leaf({w / 2 + 0.11 * s, 0.38 * s + 0.11 * s}, 0.065 * s, 1), pal.leaf.opacity(0.9));
+      g.fill(markLeaf({w / 2 - 0.1 * s, 0.38 * s + 0.14 * s}, 0.07 * s, -1), pal.leaf.opacity(0.9));
+      g.fill(markLeaf({w / 2 + 0.11 * s, 0.38 * s + 0.11 * s}, 0.065 * s, 1), pal.leaf.opacity(0.9));
 
       const double R = 0.48 * s;
       const bool complete = isComplete(wedges);
-      if (complete) g.fill(dot(c, 1.15 * R), pal.halo.opacity(0.32));
+      if (complete) g.fill(markDot(c, 1.15 * R), pal.gold.opacity(0.32));
       const double n = double(wedges.size());
       for (size_t i = 0; i < wedges.size(); ++i) {
         const auto &[color, fill] = wedges[i];
         if (!blooms(fill)) continue;  // its slot stays empty
         const double theta = 2 * std::numbers::pi * double(i) / n - std::numbers::pi / 2;
-        const QPointF d(std::cos(theta), std::sin(theta));
-        const QPointF q(-std::sin(theta), std::cos(theta));
-        const QPointF base = c + 0.08 * R * d, tip = c + R * d, m = c + 0.52 * R * d;
-        ui::Path petal;
-        petal.move(base);
-        petal.addQuadCurve(tip, m + 0.42 * R * q);
-        petal.addQuadCurve(base, m - 0.42 * R * q);
-        petal.closeSubpath();
+        const ui::Path petal = markPetal(c, R, theta);
         g.fill(petal, (isOffRedLevel(fill) ? offRedColor() : color).opacity(0.92));
       }
-      if (complete) g.fill(dot(c, 0.16 * R), pal.heart);
+      if (complete) g.fill(markDot(c, 0.16 * R), pal.heart);
     }
   }
 
   const auto weight = isToday ? ui::Font::Weight::bold : ui::Font::Weight::medium;
   g.draw(ui::Text(QString::number(dayNumber))
              .font(ui::Font::system(0.22 * s, weight, ui::Font::Design::rounded))
-             .foregroundColor(isFuture ? pal.pale : pal.number),
+             .foregroundColor(isFuture ? pal.pale : pal.ink),
          numberAt, ui::UnitPoint::center());
 }
 

@@ -1,7 +1,7 @@
 #include "HabitDayRing.h"
 
 #include "Art/DayMarkRaster.h"
-#include "Kit/ColorHex.h"
+#include "Art/DayMarkShapes.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Shape.h"
@@ -14,21 +14,6 @@
 
 namespace vantry {
 namespace {
-
-const ui::Color &trackColor() {
-  static const ui::Color c = colorFromHex(u"#A9A290");
-  return c;
-}
-const ui::Color &numberColor() {
-  static const ui::Color c = colorFromHex(u"#6F6A58");
-  return c;
-}
-const ui::Color &outlineColor() {
-  static const ui::Color c = colorFromHex(u"#4A5540");
-  return c;
-}
-
-ui::Path circle(QPointF c, double r) { return ui::Path::ellipse(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)); }
 
 ui::StrokeStyle ringStroke(double width) { return ui::StrokeStyle{.lineWidth = width}; }
 
@@ -68,7 +53,7 @@ void HabitDayRing::draw(ui::GraphicsContext &g, QSizeF canvas) const {
   const double r0 = std::min(w, h) / 2;
   const double radius = r0 - lineWidth / 2 - 0.03 * s;
 
-  g.stroke(circle(c, radius), trackColor().opacity(isFuture ? 0.18 : 0.32), ringStroke(lineWidth));
+  g.stroke(markDot(c, radius), dayMarkPalette().pale.opacity(isFuture ? 0.18 : 0.32), ringStroke(lineWidth));
 
   if (!isFuture) {
     for (const Arc &arc : arcs(wedges)) {
@@ -79,13 +64,13 @@ void HabitDayRing::draw(ui::GraphicsContext &g, QSizeF canvas) const {
   }
 
   if (isToday && showsTodayOutline) {
-    g.stroke(circle(c, r0 - 0.02 * s), outlineColor().opacity(0.55), ringStroke(std::max(0.03 * s, 1.0)));
+    g.stroke(markDot(c, r0 - 0.02 * s), dayMarkPalette().deepInk.opacity(0.55), ringStroke(std::max(0.03 * s, 1.0)));
   }
 
   const auto weight = isToday ? ui::Font::Weight::bold : ui::Font::Weight::medium;
   g.draw(ui::Text(QString::number(dayNumber))
              .font(ui::Font::system(0.26 * s, weight, ui::Font::Design::rounded))
-             .foregroundColor(isFuture ? trackColor() : numberColor()),
+             .foregroundColor(isFuture ? dayMarkPalette().pale : dayMarkPalette().ink),
          c, ui::UnitPoint::center());
 }
 
