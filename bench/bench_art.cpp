@@ -34,7 +34,6 @@ void measureBloom(benchmark::State &state) {
   for (vantry::BloomHabit &h : habits) h.done = h.id % 2 == 0;
   ui::Host host(View{{}, ui::Binding<std::vector<vantry::BloomHabit>>::constant(habits)});
   host.setSize({860, 900});
-  host.update();
   measureFrames(state, host, {860, 900}, 2, stepClocks);
 }
 
