@@ -124,7 +124,9 @@ void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, 
   if (sprite.image.isNull()) return;
   ui::GraphicsContext layer = g;
   layer.opacity = g.opacity * std::min(opacity, 1.0);
-  layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable(), sprite.rect);
+  // A blurred sprite shows no pixel steps: it is sampled without smoothing,
+  // which costs far less when the drawing turns or scales it.
+  layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
 }
 
 }  // namespace
