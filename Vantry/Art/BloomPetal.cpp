@@ -69,11 +69,11 @@ std::vector<art::GlowLayer> dayPetalGlows(double lit) {
   return {{ink, 3, {0, 2}}, {gold, 10, {}}};
 }
 
-// The glows blur the outline: an openness step of a fiftieth cannot show
+// The glows blur the outline: an openness step of a twentieth cannot show
 // through them, and keeps a spring's frames on a few kept sprites.
 ui::Path glowOutline(const QRectF &rect, double openness) {
   const double p = std::isnan(openness) ? 1.0 : std::clamp(openness, 0.0, 1.0);
-  return BloomPetalShape(std::round(p * 50) / 50).path(rect);
+  return BloomPetalShape(std::round(p * 20) / 20).path(rect);
 }
 
 const ui::StrokeStyle &petalStroke(double width) {

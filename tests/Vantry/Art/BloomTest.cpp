@@ -100,6 +100,21 @@ TEST(BloomPetal, VeinAndDegenerateRectangles) {
   for (const QPointF &p : pointsOf(BloomPetalShape(0.7).path(QRectF(20, 0, 0, 100)))) EXPECT_DOUBLE_EQ(p.x(), 20);
 }
 
+TEST(BloomPetal, ShapesAnimateTheirOpenness) {
+  // An animation moves the openness alone: the shape it rebuilds at a value
+  // between two states draws that openness's outline and vein.
+  const QRectF r(0, 0, 100, 140);
+  std::vector<double> data;
+  BloomPetalShape(0.22).shapeAnimatableData(data);
+  BloomVeinShape(0.22).shapeAnimatableData(data);
+  EXPECT_EQ(data, (std::vector<double>{0.22, 0.22}));
+  const double halfway = 0.61;
+  const auto petal = BloomPetalShape(0.22).withShapeAnimatableData(&halfway);
+  const auto vein = BloomVeinShape(0.22).withShapeAnimatableData(&halfway);
+  expectPoints(pointsOf(petal->path(r)), pointsOf(BloomPetalShape(0.61).path(r)), "petal");
+  expectPoints(pointsOf(vein->path(r)), pointsOf(BloomVeinShape(0.61).path(r)), "vein");
+}
+
 TEST(BloomPetal, HueColours) {
   const BloomHue h{0.6};
   const ui::Color::Rgba glow = h.glow().components();
