@@ -68,7 +68,8 @@ Raster drawRaster(const DayMarkDrawing &drawing, const ui::EnvironmentValues &en
 }  // namespace
 
 double dayMarkRasterScale(const ui::EnvironmentValues &env) {
-  return std::max(env.get<ui::DisplayScaleKey>(), 2.0);
+  const double scale = env.get<ui::DisplayScaleKey>();
+  return scale > 0 ? scale : 1;
 }
 
 quint64 dayMarkRasterCount() { return drawnCount(); }

@@ -19,8 +19,8 @@ using DayMarkDrawing = std::function<void(ui::GraphicsContext &, QSizeF)>;
 ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing);
 
 // Pixels per point of the rasters under this environment: the display's
-// scale, at least 2 (a host without a window reports 1, and a raster drawn
-// down stays sharp where one drawn up would blur).
+// scale, so a raster lands pixel for pixel. A host without a window reports
+// 1 unless told otherwise: pictures drawn at another scale set it first.
 double dayMarkRasterScale(const ui::EnvironmentValues &env);
 
 // How many rasters were drawn so far (a still month draws none anew).

@@ -77,7 +77,7 @@ TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlace
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
   const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday",
-                                             "design.dayViews", "design.calendarDayProgress",
+                                             "design.dayViews",
                                              "design.chosenIconsLab", "design.clayIconsLab", "design.tabIconPacks",
                                              "design.clayIconVersions"};
   for (const DevScreen &s : DevScreen::all()) {
