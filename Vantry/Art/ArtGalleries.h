@@ -4,6 +4,7 @@
 
 #include "Art/CalDayGlyph.h"
 
+#include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
 #include <vector>
@@ -41,6 +42,15 @@ struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
 };
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
   ui::View body() const;
+};
+
+// The night-sky bloom: sample habits as one radial flower or a night garden.
+struct HabitBloomGalleryView : ui::Component<HabitBloomGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+// The day bloom: sample habits as a pressed flower, a wreath or a meadow.
+struct HabitBloomDayGalleryView : ui::Component<HabitBloomDayGalleryView> {
+  ui::View body(ui::Context &ctx) const;
 };
 
 }  // namespace vantry
