@@ -72,6 +72,11 @@ double dayMarkRasterScale(const ui::EnvironmentValues &env) {
   return scale > 0 ? scale : 1;
 }
 
+void appendColorKey(QDataStream &out, const ui::Color &color) {
+  for (const ui::Color::Rgba &c : {color.resolve(ui::ColorScheme::light), color.resolve(ui::ColorScheme::dark)})
+    out << c.r << c.g << c.b << c.a;
+}
+
 quint64 dayMarkRasterCount() { return drawnCount(); }
 
 ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 
 #include <QByteArray>
+#include <QDataStream>
 
 #include <functional>
 
@@ -17,6 +19,9 @@ using DayMarkDrawing = std::function<void(ui::GraphicsContext &, QSizeF)>;
 // scale). The key names everything the drawing depends on; the raster covers
 // all the drawing touches, also what reaches past the canvas.
 ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing);
+
+// A colour as it reads in either scheme, for a raster's key.
+void appendColorKey(QDataStream &out, const ui::Color &color);
 
 // Pixels per point of the rasters under this environment: the display's
 // scale, so a raster lands pixel for pixel. A host without a window reports
