@@ -171,4 +171,20 @@ TEST_F(DevScreenMake, IndexPushesAndPresents) {
   EXPECT_FALSE(h.find(QStringLiteral("qa-harness")).exists());
 }
 
+// The day progress gallery opens from the index and steps through its styles there.
+TEST_F(DevScreenMake, IndexOpensTheDayProgressGallery) {
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 900});
+  h.advance(0.2);
+  h.tap(h.find(QStringLiteral("dev-screen-design.calendarDayProgress")));
+  h.advance(1);
+  ASSERT_TRUE(h.find(QStringLiteral("day-progress-title")).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Bloom"));
+  h.tap(h.find(QStringLiteral("day-progress-next")));
+  h.advance(0.5);
+  EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Hills"));
+  h.host().setDisplayScale(2);
+  h.writeArtifact(QStringLiteral("day-progress-from-index"), 2);
+}
+
 }  // namespace
