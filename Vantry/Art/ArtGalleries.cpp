@@ -7,9 +7,6 @@ namespace vantry {
 ui::View HabitPrototypesHubView::body() const { return notBuiltPage("HabitPrototypesHubView"); }
 ui::View HabitTodayGalleryView::body() const { return notBuiltPage("HabitTodayGalleryView"); }
 ui::View DayViewsGalleryView::body() const { return notBuiltPage("DayViewsGalleryView"); }
-ui::View CalendarDayProgressGalleryView::body() const {
-  return notBuiltPage("CalendarDayProgressGalleryView");
-}
 ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
 ui::View HabitClayIconLabView::body() const { return notBuiltPage("HabitClayIconLabView"); }
 ui::View VTTabIconPacksGalleryView::body() const { return notBuiltPage("VTTabIconPacksGalleryView"); }

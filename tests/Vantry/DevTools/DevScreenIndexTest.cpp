@@ -77,7 +77,7 @@ TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlace
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
   const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday",
-                                             "design.dayViews", "design.calendarDayProgress",
+                                             "design.dayViews",
                                              "design.chosenIconsLab", "design.clayIconsLab", "design.tabIconPacks",
                                              "design.clayIconVersions"};
   for (const DevScreen &s : DevScreen::all()) {
@@ -169,6 +169,22 @@ TEST_F(DevScreenMake, IndexPushesAndPresents) {
   EXPECT_FALSE(h.find(QStringLiteral("dev-screen-filter.doctor")).exists()) << "the index gave way to the pushed page";
   EXPECT_TRUE(h.findText(QStringLiteral("Filter Doctor")).exists()) << "the pushed page is titled with the screen's name";
   EXPECT_FALSE(h.find(QStringLiteral("qa-harness")).exists());
+}
+
+// The day progress gallery opens from the index and steps through its styles there.
+TEST_F(DevScreenMake, IndexOpensTheDayProgressGallery) {
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 900});
+  h.advance(0.2);
+  h.tap(h.find(QStringLiteral("dev-screen-design.calendarDayProgress")));
+  h.advance(1);
+  ASSERT_TRUE(h.find(QStringLiteral("day-progress-title")).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Bloom"));
+  h.tap(h.find(QStringLiteral("day-progress-next")));
+  h.advance(0.5);
+  EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Hills"));
+  h.host().setDisplayScale(2);
+  h.writeArtifact(QStringLiteral("day-progress-from-index"), 2);
 }
 
 }  // namespace

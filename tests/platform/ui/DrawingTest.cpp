@@ -4,6 +4,7 @@
 #include "TestViews.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -26,6 +27,42 @@ QColor pixel(const QImage &img, QPointF logical) {
 bool near(const QColor &a, const QColor &b, int tolerance = 8) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(Color, FromHueSaturationAndBrightness) {
+  struct Row {
+    double h, s, b;
+    Color::Rgba rgba;
+  };
+  for (const Row &r : std::vector<Row>{
+           {0, 1, 1, {1, 0, 0, 1}},
+           {1.0 / 3, 1, 1, {0, 1, 0, 1}},
+           {2.0 / 3, 1, 1, {0, 0, 1, 1}},
+           {1, 1, 1, {1, 0, 0, 1}},            // the wheel closes on red
+           {0.5, 0, 0.5, {0.5, 0.5, 0.5, 1}},  // no saturation: a grey of that brightness
+           {0.6, 0.7, 1, {0.3, 0.58, 1, 1}},
+           {0.965, 0.78, 1, {1, 0.22, 0.3838, 1}},
+           {-0.25, 1, 1, {0.5, 0, 1, 1}},  // hue wraps around
+           {0.1, 2, -1, {0, 0, 0, 1}},     // out of range saturation and brightness are limited
+       }) {
+    const Color::Rgba c = Color::hsb(r.h, r.s, r.b).components();
+    EXPECT_NEAR(c.r, r.rgba.r, 1e-9) << r.h << " " << r.s << " " << r.b;
+    EXPECT_NEAR(c.g, r.rgba.g, 1e-9) << r.h << " " << r.s << " " << r.b;
+    EXPECT_NEAR(c.b, r.rgba.b, 1e-9) << r.h << " " << r.s << " " << r.b;
+  }
+  EXPECT_DOUBLE_EQ(Color::hsb(0.3, 0.5, 0.5, 0.4).components().a, 0.4);
+}
+
+TEST(Drawing, OpaqueImagesMadeInCodeDrawTheirPixels) {
+  // Opaque pixels are kept without alpha and copied as they are, half and half.
+  QImage opaque(40, 20, QImage::Format_RGB32);
+  opaque.fill(QColor(10, 120, 200));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) opaque.setPixelColor(x, y, QColor(250, 40, 30));
+  ui::testing::Harness h(ZStack({Color::white(), Image::fromQImage(opaque, 2).resizable().frame(20, 10)}), {20, 10});
+  const QImage img = h.render(2);
+  EXPECT_EQ(img.pixelColor(5, 10), QColor(10, 120, 200));
+  EXPECT_EQ(img.pixelColor(35, 10), QColor(250, 40, 30));
 }
 
 TEST(Path, ArcsFollowTheOriginalsDirection) {

@@ -1,0 +1,61 @@
+// Frame costs of the art galleries' drawings on one core (run under
+// `taskset -c N`, Release build). A frame moves the clocks on by 1/30 s (the
+// drawings' timeline rate), runs a pass and paints the whole 860 x 900 window
+// at 2 pixels a point. The goal is 8 ms of CPU time a frame.
+#include <benchmark/benchmark.h>
+
+#include "BenchFrames.h"
+#include "GuiBenchmarkMain.h"
+#include "platform/core/Date.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Host.h"
+
+#include "Art/ArtGalleries.h"
+#include "Art/BloomGardenView.h"
+#include "Art/BloomRadialView.h"
+
+#include "platform/ui/Navigation.h"
+
+namespace {
+
+// Both clocks stand still but for the frame step: the UI clock drives the
+// timeline, the date its phase.
+void startClocks() {
+  ui::clock::useFake(true);
+  platform::Clock::setFixed(platform::Date::fromReferenceSeconds(800'000'000));
+}
+void stepClocks() {
+  ui::clock::advance(1.0 / 30);
+  platform::Clock::advance(1.0 / 30);
+}
+
+template <class View>
+void measureBloom(benchmark::State &state) {
+  startClocks();
+  // Eight habits, half of them done: open, glowing flowers beside closed buds.
+  std::vector<vantry::BloomHabit> habits = vantry::BloomHabit::samples(8);
+  for (vantry::BloomHabit &h : habits) h.done = h.id % 2 == 0;
+  ui::Host host(View{{}, ui::Binding<std::vector<vantry::BloomHabit>>::constant(habits)});
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, stepClocks);
+}
+
+void BM_NightGardenFrame(benchmark::State &state) { measureBloom<vantry::BloomGardenView>(state); }
+void BM_RadialBloomFrame(benchmark::State &state) { measureBloom<vantry::BloomRadialView>(state); }
+
+// The calendar glyph gallery as it opens: seven sample days at 56 points and
+// the fourteen days of the density grid at 44, with its header and legend.
+void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
+  startClocks();
+  ui::Host host(ui::NavigationStack(vantry::CalendarDayProgressGalleryView{}));
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, stepClocks);
+}
+
+}  // namespace
+
+BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }
