@@ -6,6 +6,8 @@ std::vector<QImage> cutSpriteSheet(const QImage &sheet, int columns, int rows) {
   if (sheet.isNull() || columns <= 0 || rows <= 0) return {};
   const int cellW = sheet.width() / columns;
   const int cellH = sheet.height() / rows;
+  // QImage::copy of an empty rectangle would copy the whole sheet.
+  if (cellW == 0 || cellH == 0) return {};
   std::vector<QImage> frames;
   for (int i = 0; i < columns * rows; ++i) {
     const QImage crop = sheet.copy(QRect((i % columns) * cellW, (i / columns) * cellH, cellW, cellH));

@@ -213,7 +213,8 @@ int VTTabGlyph::playFrame(std::optional<platform::Date> playStartedAt, platform:
   if (!playStartedAt) return 0;
   const double t = date.timeIntervalSince(*playStartedAt);
   if (!(t > 0)) return 0;
-  const double f = std::trunc(t / habitsPlaySeconds * habitsFrameCount);
+  // The nudge keeps a frame boundary (0.025 s) from truncating to the frame before it.
+  const double f = std::trunc(t / habitsPlaySeconds * habitsFrameCount + 1e-9);
   return f < habitsFrameCount ? int(f) : 0;
 }
 
