@@ -2,6 +2,7 @@
 // drawings are not built yet: each shows the "not built" page in its place.
 #pragma once
 
+#include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
 namespace vantry {
@@ -24,8 +25,9 @@ struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
 struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
   ui::View body() const;
 };
+// Ten packs of the four tab glyphs, each in a working copy of the tab bar (VTTabIconPacksGallery.cpp).
 struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
   ui::View body() const;
