@@ -2,6 +2,7 @@
 // drawings are not built yet: each shows the "not built" page in its place.
 #pragma once
 
+#include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
 namespace vantry {
@@ -27,8 +28,9 @@ struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
 struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
   ui::View body() const;
 };
+// Every clay still version the assets hold for one habit kind at a time.
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 
 }  // namespace vantry
