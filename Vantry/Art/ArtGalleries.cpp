@@ -12,6 +12,5 @@ ui::View CalendarDayProgressGalleryView::body() const {
 }
 ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
 ui::View HabitClayIconLabView::body() const { return notBuiltPage("HabitClayIconLabView"); }
-ui::View ClayIconVersionsLabView::body() const { return notBuiltPage("ClayIconVersionsLabView"); }
 
 }  // namespace vantry

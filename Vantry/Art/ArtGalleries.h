@@ -29,8 +29,9 @@ struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
 struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
+// Every clay still version the assets hold for one habit kind at a time.
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 
 }  // namespace vantry

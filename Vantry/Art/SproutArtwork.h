@@ -1,7 +1,7 @@
 // The sprout art the app bundles, drawn from code: the four clay sprout layers,
 // the 8 × 6 growth sheet built from the same drawing, and the 24-frame habits
 // tab sheet that springs the app icon's sprout (LaunchSprout.svg). The
-// generator (Vantry/generators/GenerateSproutArt.cpp) writes them into the
+// generator (tools/sprout-art) writes them into the
 // asset folders; a test draws them again and compares.
 #pragma once
 

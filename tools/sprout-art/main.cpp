@@ -1,6 +1,7 @@
-// Draws the bundled sprout art into the source tree:
-//   generate_sprout_art <checkout>
-// Run it after changing SproutArtwork; the art tests compare the files with a fresh drawing.
+// Draws the bundled sprout art into the checkout's asset folders:
+//   vantry_sprout_art [checkout]   (default: the checkout it was built from)
+// Run it after changing SproutArtwork and commit the pictures; the art tests
+// draw them again and fail while the committed ones differ.
 #include "Art/ClaySprout.h"
 #include "Art/SproutArtwork.h"
 
@@ -24,12 +25,8 @@ bool save(const QImage &image, const QString &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <checkout>\n", argv[0]);
-    return 2;
-  }
   using namespace vantry;
-  const QDir root(QString::fromLocal8Bit(argv[1]));
+  const QDir root(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VANTRY_SOURCE_DIR));
   QFile svg(root.filePath(QStringLiteral("Vantry/Shell/assets/LaunchSprout.svg")));
   if (!svg.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr, "cannot read %s\n", qPrintable(svg.fileName()));
