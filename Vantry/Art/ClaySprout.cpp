@@ -1,5 +1,9 @@
 #include "ClaySprout.h"
 
+#include "Art/ClayObjectDrawings.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/EffectModifiers.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
@@ -64,6 +68,18 @@ ui::View ClaySproutView::body() const {
         .position(g.size().width() / 2, g.size().height() / 2);
   })
       .accessibilityHidden(true);
+}
+
+ui::View HabitClayIcon::body() const {
+  const double c = clampedFraction(fraction);
+  ui::View icon = kind == HabitObjectKind::other
+                      ? ui::View(ClaySproutView(c, leafLayout))
+                      : ui::View(ui::Canvas([k = kind, col = color, c](ui::GraphicsContext &g, QSizeF size) {
+                          drawClayObject(g, size, k, col, c);
+                        }));
+  const std::optional<ui::Animation> ease =
+      animated ? std::optional(ui::Animation::easeInOut(progressSeconds)) : std::nullopt;
+  return icon.animation(ease, c).accessibilityHidden(true);
 }
 
 }  // namespace vantry

@@ -4,6 +4,9 @@
 // pale, washed-out look to full colour.
 #pragma once
 
+#include "Art/HabitObjectKind.h"
+
+#include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 
 #include <QPointF>
@@ -58,6 +61,20 @@ struct ClaySproutView : ui::Component<ClaySproutView> {
     double saturation, brightness, opacity;
   };
   static Tone tone(double fraction);
+
+  ui::View body() const;
+};
+
+// A habit's clay icon drawn in code: the sprout for `other`, the kind's clay
+// object for the kinds that have one (ClayObjectDrawings), nothing for the rest.
+struct HabitClayIcon : ui::Component<HabitClayIcon> {
+  HabitObjectKind kind = HabitObjectKind::other;
+  double fraction = 0;
+  bool animated = false;  // progress changes ease over 1.4 s
+  ui::Color color;        // the painted kinds' wash; the sprout keeps its own colours
+  ClayLeafLayout leafLayout = ClayLeafLayout::neutral();
+
+  static constexpr double progressSeconds = 1.4;
 
   ui::View body() const;
 };

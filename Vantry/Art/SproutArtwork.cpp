@@ -55,11 +55,21 @@ QPainterPath stemLine() {
   return line;
 }
 
-// The first `share` of a line's length, as a polyline.
+// The first `share` of a line's length, as a fine polyline cut exactly at that length
+// (Qt's own length lookup is too coarse to move the tip a little from frame to frame).
 QPainterPath trimmedLine(const QPainterPath &line, double share) {
-  QPainterPath out(line.pointAtPercent(0));
-  const int steps = 64;
-  for (int i = 1; i <= steps; ++i) out.lineTo(line.pointAtPercent(line.percentAtLength(line.length() * share * i / steps)));
+  const int steps = 96;
+  std::vector<QPointF> points;
+  for (int i = 0; i <= steps; ++i) points.push_back(line.pointAtPercent(double(i) / steps));
+  double total = 0;
+  for (int i = 1; i <= steps; ++i) total += QLineF(points[i - 1], points[i]).length();
+  double left = total * share;
+  QPainterPath out(points[0]);
+  for (int i = 1; i <= steps && left > 0; ++i) {
+    const double piece = QLineF(points[i - 1], points[i]).length();
+    out.lineTo(piece <= left ? points[i] : points[i - 1] + (points[i] - points[i - 1]) * (left / piece));
+    left -= piece;
+  }
   return out;
 }
 
