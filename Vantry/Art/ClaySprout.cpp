@@ -8,6 +8,9 @@
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/TimelineView.h"
+
+#include "platform/core/Date.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,16 +73,49 @@ ui::View ClaySproutView::body() const {
       .accessibilityHidden(true);
 }
 
-ui::View HabitClayIcon::body() const {
+namespace {
+
+// An eased change of the icon's progress: from where it stood to the new value.
+struct ProgressEase {
+  double from = 0, to = 0;
+  std::optional<platform::Date> startedAt;
+  bool operator==(const ProgressEase &) const = default;
+  double at(platform::Date date) const {
+    if (!startedAt) return to;
+    const double p = ui::Animation::easeInOut(HabitClayIcon::progressSeconds).progress(date.timeIntervalSince(*startedAt));
+    return from + (to - from) * std::clamp(p, 0.0, 1.0);
+  }
+};
+
+ui::View clayIcon(HabitObjectKind kind, double c, const ui::Color &color, const ClayLeafLayout &layout) {
+  if (kind == HabitObjectKind::other) return ClaySproutView(c, layout);
+  return ui::Canvas([kind, color, c](ui::GraphicsContext &g, QSizeF size) { drawClayObject(g, size, kind, color, c); });
+}
+
+}  // namespace
+
+ui::View HabitClayIcon::body(ui::Context &ctx) const {
   const double c = clampedFraction(fraction);
-  ui::View icon = kind == HabitObjectKind::other
-                      ? ui::View(ClaySproutView(c, leafLayout))
-                      : ui::View(ui::Canvas([k = kind, col = color, c](ui::GraphicsContext &g, QSizeF size) {
-                          drawClayObject(g, size, k, col, c);
-                        }));
-  const std::optional<ui::Animation> ease =
-      animated ? std::optional(ui::Animation::easeInOut(progressSeconds)) : std::nullopt;
-  return icon.animation(ease, c).accessibilityHidden(true);
+  const ui::State<ProgressEase> ease = ctx.state(ProgressEase{c, c, std::nullopt});
+  const auto k = kind;
+  const auto col = color;
+  const auto layout = leafLayout;
+  ui::View icon;
+  if (!animated) {
+    icon = clayIcon(k, c, col, layout);
+  } else {
+    const ProgressEase e = *ease;
+    icon = ui::TimelineView(ui::TimelineSchedule::animation(1.0 / 60, !e.startedAt),
+                            [e, k, col, layout](const ui::TimelineContext &t) { return clayIcon(k, e.at(t.date), col, layout); });
+  }
+  const bool eases = animated;
+  return icon
+      .onChange(c,
+                [ease, eases](const double &, const double &now) {
+                  const platform::Date date = platform::Date::now();
+                  ease.set(eases ? ProgressEase{ease->at(date), now, date} : ProgressEase{now, now, std::nullopt});
+                })
+      .accessibilityHidden(true);
 }
 
 }  // namespace vantry

@@ -7,6 +7,7 @@
 #include "Art/HabitObjectKind.h"
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
 #include <QPointF>
@@ -76,7 +77,7 @@ struct HabitClayIcon : ui::Component<HabitClayIcon> {
 
   static constexpr double progressSeconds = 1.4;
 
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 
 }  // namespace vantry
