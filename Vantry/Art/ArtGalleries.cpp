@@ -12,6 +12,5 @@ ui::View CalendarDayProgressGalleryView::body() const {
 }
 ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
 ui::View HabitClayIconLabView::body() const { return notBuiltPage("HabitClayIconLabView"); }
-ui::View VTTabIconPacksGalleryView::body() const { return notBuiltPage("VTTabIconPacksGalleryView"); }
 
 }  // namespace vantry

@@ -25,8 +25,9 @@ struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
 struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
   ui::View body() const;
 };
+// Ten packs of the four tab glyphs, each in a working copy of the tab bar (VTTabIconPacksGallery.cpp).
 struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // Every clay still version the assets hold for one habit kind at a time.
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
