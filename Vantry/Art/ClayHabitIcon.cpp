@@ -3,12 +3,16 @@
 #include "Art/ClayStillStore.h"
 #include "Art/HabitObjectIcon.h"
 
+#include "platform/ui/Host.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Transition.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <map>
 
 namespace vantry {
 namespace clay_icon_detail {
@@ -37,11 +41,46 @@ const ui::Color &shadowInk() {
   return c;
 }
 
-// The loaded still, fitted; an empty area until the store has it (the stills
-// are not bundled as named pictures of their own).
-ui::View stillPicture(const std::optional<QImage> &image) {
+ui::View tone(ui::View content, bool done, bool applyIncompleteGreyscale) {
+  if (done) return content.brightness(0.08).contrast(1.06).saturation(1.18);
+  if (applyIncompleteGreyscale) return content.grayscale(0.75).brightness(-0.05);
+  return content;
+}
+
+// A still in its tone, made once per still and state: a frame then only draws
+// a bitmap and its two shadows, which the renderer keeps as images too.
+QImage tonedStill(const QString &name, const QImage &still, bool done, bool applyIncompleteGreyscale) {
+  if (!done && !applyIncompleteGreyscale) return still;
+  static std::map<std::pair<QString, bool>, QImage> made;  // main thread; stills are few and final
+  const auto key = std::make_pair(name, done);
+  if (const auto it = made.find(key); it != made.end() && it->second.size() == still.size()) return it->second;
+  const double scale = still.devicePixelRatio();
+  const QSizeF points = QSizeF(still.size()) / scale;
+  ui::Host host(tone(ui::Image::fromQImage(still, scale).resizable().frame(points.width(), points.height()), done,
+                     applyIncompleteGreyscale));
+  host.setSize(points);
+  host.update();
+  QImage out(still.size(), QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(scale);
+  out.fill(Qt::transparent);
+  {
+    QPainter painter(&out);
+    host.render(painter);
+  }
+  return made[key] = out;
+}
+
+// The loaded still, toned and fitted, with the chrome's two shadows; an empty
+// area until the store has it (the stills are not bundled as named pictures of
+// their own).
+ui::View stillPicture(const QString &name, const std::optional<QImage> &image, bool done, bool greyscale) {
   if (!image) return ui::View(ui::Color::clear());
-  return ui::Image::fromQImage(*image, image->devicePixelRatio()).resizable().scaledToFit();
+  const QImage toned = tonedStill(name, *image, done, greyscale);
+  return ui::Image::fromQImage(toned, toned.devicePixelRatio())
+      .resizable()
+      .scaledToFit()
+      .shadow(shadowInk().opacity(0.144), 5.1, 5, 7)
+      .shadow(shadowInk().opacity(0.0936), 2.125, 2.5, 3.5);
 }
 
 }  // namespace clay_icon_detail
@@ -72,11 +111,10 @@ bool ClayHabitIcon::isDone() const {
 
 ui::View clayHabitIconChrome(ui::View content, bool done, bool applyIncompleteGreyscale) {
   using clay_icon_detail::shadowInk;
-  if (done) content = content.brightness(0.08).contrast(1.06).saturation(1.18);
-  else if (applyIncompleteGreyscale) content = content.grayscale(0.75).brightness(-0.05);
-  // One flattened layer: the tone and both shadows composite once per change,
-  // and the layer leaves the shadows room beyond the content's frame.
-  return content.compositingGroup()
+  // One flattened layer: the tone and both shadows composite as a whole, and
+  // the layer leaves the shadows room beyond the content's frame.
+  return clay_icon_detail::tone(std::move(content), done, applyIncompleteGreyscale)
+      .compositingGroup()
       .shadow(shadowInk().opacity(0.144), 5.1, 5, 7)
       .shadow(shadowInk().opacity(0.0936), 2.125, 2.5, 3.5)
       .drawingGroup();
@@ -152,7 +190,7 @@ ui::View ClayHabitIcon::body(ui::Context &ctx) const {
   ClayStillStore &store = ctx.observe(ClayStillStore::shared());
   const QString n = *name;
   const ui::View still =
-      ui::ZStack({clayHabitIconChrome(d::stillPicture(store.still(n)), done, kind != HabitObjectKind::techUse)
+      ui::ZStack({d::stillPicture(n, store.still(n), done, kind != HabitObjectKind::techUse)
                       .id(ui::AnyHashable(n))
                       .transition(ui::Transition::fade())})
           .animation(ui::Animation::easeInOut(0.35), n)
