@@ -11,6 +11,5 @@ ui::View CalendarDayProgressGalleryView::body() const {
   return notBuiltPage("CalendarDayProgressGalleryView");
 }
 ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
-ui::View HabitClayIconLabView::body() const { return notBuiltPage("HabitClayIconLabView"); }
 
 }  // namespace vantry

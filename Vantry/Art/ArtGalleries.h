@@ -22,8 +22,9 @@ struct CalendarDayProgressGalleryView : ui::Component<CalendarDayProgressGallery
 struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
   ui::View body() const;
 };
+// The clay sprout's leaves posed with sliders, among every habit's clay icon.
 struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // Ten packs of the four tab glyphs, each in a working copy of the tab bar (VTTabIconPacksGallery.cpp).
 struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {

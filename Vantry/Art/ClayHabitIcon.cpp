@@ -3,13 +3,16 @@
 #include "Art/ClayStillStore.h"
 #include "Art/HabitObjectIcon.h"
 
-#include "platform/ui/GeometryReader.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Transition.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <map>
 
 namespace vantry {
 namespace clay_icon_detail {
@@ -38,11 +41,46 @@ const ui::Color &shadowInk() {
   return c;
 }
 
-// The loaded still, fitted; an empty area until the store has it (the stills
-// are not bundled as named pictures of their own).
-ui::View stillPicture(const std::optional<QImage> &image) {
+ui::View tone(ui::View content, bool done, bool applyIncompleteGreyscale) {
+  if (done) return content.brightness(0.08).contrast(1.06).saturation(1.18);
+  if (applyIncompleteGreyscale) return content.grayscale(0.75).brightness(-0.05);
+  return content;
+}
+
+// A still in its tone, made once per still and state: a frame then only draws
+// a bitmap and its two shadows, which the renderer keeps as images too.
+QImage tonedStill(const QString &name, const QImage &still, bool done, bool applyIncompleteGreyscale) {
+  if (!done && !applyIncompleteGreyscale) return still;
+  static std::map<std::pair<QString, bool>, QImage> made;  // main thread; stills are few and final
+  const auto key = std::make_pair(name, done);
+  if (const auto it = made.find(key); it != made.end() && it->second.size() == still.size()) return it->second;
+  const double scale = still.devicePixelRatio();
+  const QSizeF points = QSizeF(still.size()) / scale;
+  ui::Host host(tone(ui::Image::fromQImage(still, scale).resizable().frame(points.width(), points.height()), done,
+                     applyIncompleteGreyscale));
+  host.setSize(points);
+  host.update();
+  QImage out(still.size(), QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(scale);
+  out.fill(Qt::transparent);
+  {
+    QPainter painter(&out);
+    host.render(painter);
+  }
+  return made[key] = out;
+}
+
+// The loaded still, toned and fitted, with the chrome's two shadows; an empty
+// area until the store has it (the stills are not bundled as named pictures of
+// their own).
+ui::View stillPicture(const QString &name, const std::optional<QImage> &image, bool done, bool greyscale) {
   if (!image) return ui::View(ui::Color::clear());
-  return ui::Image::fromQImage(*image, image->devicePixelRatio()).resizable().scaledToFit();
+  const QImage toned = tonedStill(name, *image, done, greyscale);
+  return ui::Image::fromQImage(toned, toned.devicePixelRatio())
+      .resizable()
+      .scaledToFit()
+      .shadow(shadowInk().opacity(0.144), 5.1, 5, 7)
+      .shadow(shadowInk().opacity(0.0936), 2.125, 2.5, 3.5);
 }
 
 }  // namespace clay_icon_detail
@@ -73,37 +111,68 @@ bool ClayHabitIcon::isDone() const {
 
 ui::View clayHabitIconChrome(ui::View content, bool done, bool applyIncompleteGreyscale) {
   using clay_icon_detail::shadowInk;
-  if (done) content = content.brightness(0.08).contrast(1.06).saturation(1.18);
-  else if (applyIncompleteGreyscale) content = content.grayscale(0.75).brightness(-0.05);
-  // One flattened layer: the tone and both shadows composite once per change,
-  // and the layer leaves the shadows room beyond the content's frame.
-  return content.compositingGroup()
+  // One flattened layer: the tone and both shadows composite as a whole, and
+  // the layer leaves the shadows room beyond the content's frame.
+  return clay_icon_detail::tone(std::move(content), done, applyIncompleteGreyscale)
+      .compositingGroup()
       .shadow(shadowInk().opacity(0.144), 5.1, 5, 7)
       .shadow(shadowInk().opacity(0.0936), 2.125, 2.5, 3.5)
       .drawingGroup();
 }
 
+namespace clay_icon_detail {
+
+// One layer of the water column, drawn in the artwork square it is given: the
+// water, its surface line or the highlight under the surface. The fraction is
+// the shape's animatable value, so a changing level moves smoothly.
+class WaterColumnShape final : public ui::ShapeOf<WaterColumnShape> {
+ public:
+  enum class Part { water, surface, highlight };
+  WaterColumnShape(Part part, double fraction) : part_(part), fraction_(fraction) {}
+
+  ui::Path path(const QRectF &r) const override {
+    const double s = std::min(r.width(), r.height());
+    const double h = 0.454 * s * std::clamp(fraction_, 0.0, 1.0);
+    if (h <= 0.5) return {};
+    const double left = r.x() + 0.456 * s, width = 0.086 * s, top = r.y() + 0.712 * s - h;
+    switch (part_) {
+      case Part::water: return ui::Path(QRectF(left, top, width, h));
+      case Part::surface: return ui::Path(QRectF(left, top, width, std::max(0.006 * s, 0.75)));
+      case Part::highlight: return ui::Path(QRectF(left, top, width, std::min(0.045 * s, h)));
+    }
+    return {};
+  }
+  void shapeAnimatableData(std::vector<double> &out) const override { out.push_back(fraction_); }
+  std::shared_ptr<const ui::Shape> withShapeAnimatableData(const double *v) const override {
+    return std::make_shared<WaterColumnShape>(part_, v[0]);
+  }
+  int shapeAnimatableCount() const override { return 1; }
+  QString debugName() const override { return QStringLiteral("WaterColumnShape"); }
+
+ private:
+  Part part_;
+  double fraction_;
+};
+
+}  // namespace clay_icon_detail
+
+// Shapes in the centred square rather than a geometry reader: a cell that keeps
+// its subtree keeps its water too.
 ui::View ClayWaterLevel::body() const {
+  using Shape = clay_icon_detail::WaterColumnShape;
+  using Part = Shape::Part;
   const double f = std::clamp(fraction, 0.0, 1.0);
-  const ui::Color c = color;
-  ui::View level = ui::GeometryReader([f, c](const ui::GeometryProxy &proxy) -> ui::View {
-    const QSizeF size = proxy.size();
-    const double s = std::min(size.width(), size.height());
-    const QPointF origin((size.width() - s) / 2, (size.height() - s) / 2);
-    const double left = origin.x() + 0.456 * s, width = 0.086 * s, bottom = origin.y() + 0.712 * s;
-    const double h = 0.454 * s * f;
-    if (h <= 0.5) return ui::EmptyView();
-    const ui::View water = ui::ZStack(
-        ui::Alignment::bottom(),
-        {ui::LinearGradient({c.opacity(0.72), c.opacity(0.96)}, ui::UnitPoint::top(), ui::UnitPoint::bottom()),
-         ui::VStack(ui::HorizontalAlignment::center(), 0.0,
-                    {ui::Rectangle().fill(ui::Color::white().opacity(0.55)).frame(width, std::max(0.006 * s, 0.75)),
-                     ui::LinearGradient({ui::Color::white().opacity(0.22), ui::Color::clear()}, ui::UnitPoint::top(),
-                                        ui::UnitPoint::bottom())
-                         .frame(std::nullopt, std::min(0.045 * s, h)),
-                     ui::Spacer(0)})});
-    return water.frame(width, h).position(left + width / 2, bottom - h / 2);
-  });
+  // Gradients run over the column (the water) and over the band under the
+  // surface, in the square's unit points.
+  const double top = 0.712 - 0.454 * f;
+  const ui::UnitPoint columnTop(0.5, 0.258), columnBottom(0.5, 0.712);
+  const ui::UnitPoint bandTop(0.5, top), bandBottom(0.5, top + std::min(0.045, 0.454 * f));
+  ui::View level =
+      ui::ZStack({Shape(Part::water, fraction).fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),
+                  Shape(Part::highlight, fraction)
+                      .fill(ui::LinearGradient({ui::Color::white().opacity(0.22), ui::Color::clear()}, bandTop, bandBottom)),
+                  Shape(Part::surface, fraction).fill(ui::Color::white().opacity(0.55))})
+          .aspectRatio(1, ui::ContentMode::fit);
   if (animated)
     level = level.transaction([](ui::Transaction &t) {
       if (!t.animation) t.animation = waterChangeAnimation();
@@ -121,7 +190,7 @@ ui::View ClayHabitIcon::body(ui::Context &ctx) const {
   ClayStillStore &store = ctx.observe(ClayStillStore::shared());
   const QString n = *name;
   const ui::View still =
-      ui::ZStack({clayHabitIconChrome(d::stillPicture(store.still(n)), done, kind != HabitObjectKind::techUse)
+      ui::ZStack({d::stillPicture(n, store.still(n), done, kind != HabitObjectKind::techUse)
                       .id(ui::AnyHashable(n))
                       .transition(ui::Transition::fade())})
           .animation(ui::Animation::easeInOut(0.35), n)

@@ -63,12 +63,12 @@ class ClayStillStore : public platform::ObservableObject {
   // `maxPixels` on its longer side; a null image when neither yields one. Any thread.
   static QImage decode(const QStringList &folders, const QString &name, double maxPixels, double scale);
 
-  // While held, no decode starts; the store still takes requests. For the tests
-  // of what happens before any decode.
   // The end of one load, on the main thread: the name leaves the loads in
   // flight for the loaded stills, or for the unavailable ones without an image.
   void finishLoad(const QString &name, const QImage &image);
 
+  // While held, no decode starts; the store still takes requests. For the tests
+  // of what happens before any decode.
   class PoolHold {
    public:
     PoolHold();

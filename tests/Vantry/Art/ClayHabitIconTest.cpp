@@ -9,6 +9,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
@@ -18,15 +19,6 @@ using namespace vantry;
 using K = HabitObjectKind;
 
 namespace {
-
-bool loadEveryStill() {
-  std::vector<HabitObjectKind> all(HabitObjectKinds::allCases.begin(), HabitObjectKinds::allCases.end());
-  ClayStillStore::shared().prewarm(all);
-  std::vector<QString> names;
-  for (HabitObjectKind kind : all)
-    for (const QString &n : ClayStillStore::stillNames(kind)) names.push_back(n);
-  return vantry_test::runUntil([&] { return ClayStillStore::shared().isSettled(names); });
-}
 
 ClayHabitIcon icon(K kind, double fraction, std::optional<double> off = std::nullopt) {
   return ClayHabitIcon{{}, kind, fraction, off, habitObjectKindColor(kind), false};
@@ -71,7 +63,7 @@ TEST(ClayHabitIcon, StillAndDoneStateByKindFractionAndOffTime) {
 }
 
 TEST(ClayHabitIcon, PicturesAtTheScreensSizesDoneAndNot) {
-  ASSERT_TRUE(loadEveryStill());
+  ASSERT_TRUE(vantry_test::loadAllClayStills());
   struct Sample {
     ClayHabitIcon icon;
     const char *label;
