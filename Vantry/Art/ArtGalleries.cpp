@@ -8,8 +8,5 @@ ui::View HabitPrototypesHubView::body() const { return notBuiltPage("HabitProtot
 ui::View HabitTodayGalleryView::body() const { return notBuiltPage("HabitTodayGalleryView"); }
 ui::View DayViewsGalleryView::body() const { return notBuiltPage("DayViewsGalleryView"); }
 ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
-ui::View HabitClayIconLabView::body() const { return notBuiltPage("HabitClayIconLabView"); }
-ui::View VTTabIconPacksGalleryView::body() const { return notBuiltPage("VTTabIconPacksGalleryView"); }
-ui::View ClayIconVersionsLabView::body() const { return notBuiltPage("ClayIconVersionsLabView"); }
 
 }  // namespace vantry

@@ -1,5 +1,5 @@
-// The art's galleries and labs, opened from the developer tools index. Their
-// drawings are not built yet: each shows the "not built" page in its place.
+// The art's galleries and labs, opened from the developer tools index. Those
+// whose drawings are not built yet show the "not built" page in their place.
 #pragma once
 
 #include "Art/CalDayGlyph.h"
@@ -34,14 +34,17 @@ struct CalendarDayProgressGalleryView : ui::Component<CalendarDayProgressGallery
 struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
   ui::View body() const;
 };
+// The clay sprout's leaves posed with sliders, among every habit's clay icon.
 struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
+// Ten packs of the four tab glyphs, each in a working copy of the tab bar (VTTabIconPacksGallery.cpp).
 struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
+// Every clay still version the assets hold for one habit kind at a time.
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 
 // The night-sky bloom: sample habits as one radial flower or a night garden.

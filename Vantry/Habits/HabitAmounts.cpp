@@ -228,12 +228,6 @@ QString litersText(qint64 milliliters) {
   return QString::asprintf("%g", roundedLiters(milliliters)) + QStringLiteral(" L");
 }
 
-QString formatLitersOfGoal(qint64 doneMilliliters, qint64 goalMilliliters, bool twoDecimals) {
-  const double done = roundedLiters(doneMilliliters), goal = roundedLiters(goalMilliliters);
-  return QString::asprintf(twoDecimals ? "%.2f" : "%g", done) + QStringLiteral(" of ") +
-         QString::asprintf("%g", goal) + QStringLiteral(" L");
-}
-
 QString formatCompactCount(qint64 value) {
   if (value < 1000) return QLocale().toString(value);
   const double thousands = std::round(double(value) / 100.0) / 10.0;

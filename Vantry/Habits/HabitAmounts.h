@@ -3,6 +3,8 @@
 // result, never an error.
 #pragma once
 
+#include "Kit/LitersOfGoal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,6 @@ std::optional<qint64> parseWaterMilliliters(const QString &text);
 std::optional<qint64> parseProteinGrams(const QString &text);
 // "22:30" in the user's short time style; other text unchanged.
 QString localizedClockTime(const QString &hhmm);
-QString formatLitersOfGoal(qint64 doneMilliliters, qint64 goalMilliliters, bool twoDecimals);
 QString formatCompactCount(qint64 value);
 
 std::vector<QString> supplementNameOptions(const std::vector<QString> &names);

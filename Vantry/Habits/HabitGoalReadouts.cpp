@@ -3,6 +3,8 @@
 #include "HabitAmounts.h"
 #include "HabitCompletionDay.h"
 
+#include "Art/WaterRollingText.h"
+
 #include "Health/DietLogStore.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -151,9 +153,13 @@ QString waterTodayAccessibilityLabel(const UserHabit &habit, bool isReadOnly, st
 }
 
 ui::View waterTodayReadout(const UserHabit &habit, bool isReadOnly, std::optional<qint64> published) {
-  // The rolling litre figure comes with the clay icons; until then the same words stand still.
   const QString text = waterTodayAccessibilityLabel(habit, isReadOnly, published);
-  return secondaryLine(text)
+  return ui::View(WaterRollingText{{}, waterAmount(habit, isReadOnly, published), waterGoal(habit),
+                                   QStringLiteral(" today"), waterPlaceholder(isReadOnly)})
+      .font(ui::Font::subheadline())
+      .foregroundStyle(ui::ShapeStyle::secondary())
+      .multilineTextAlignment(ui::TextAlignment::center)
+      .frameMaxWidth()
       .accessibilityElement(ui::AccessibilityChildren::ignore)
       .accessibilityLabel(text)
       .accessibilityIdentifier(QStringLiteral("habit-water-today"));

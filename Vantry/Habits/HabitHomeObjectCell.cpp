@@ -1,7 +1,7 @@
 #include "HabitHomeObjectCell.h"
 
 #include "Art/ClayHabitIcon.h"
-#include "Art/PaperInk.h"
+#include "Art/PaperPalette.h"
 #include "Habits/HabitAmounts.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -13,14 +13,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
-#include <QPainterPath>
-#include <QPainterPathStroker>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
-#include <mutex>
 
 namespace vantry {
 namespace home_cell_detail {
@@ -42,64 +36,6 @@ ui::View cellFrame(const HomeGrid &g, ui::View object, ui::View label) {
   return ui::VStack(ui::HorizontalAlignment::center(), g.showLabels ? 4.0 : 0.0, {std::move(object), std::move(label)})
       .padding(ui::Edge::top, 6)
       .frame(g.cellWidth, tileHeight(g), ui::Alignment::top());
-}
-
-// The vessel's outlines, made once per size and shared by every cell and
-// frame: the body, the level (its lower corners, and the upper ones once it
-// reaches them) and the rim. The rim is the outline of the 2-point border
-// inside the body, filled: stroking the border anew cost a frame more than
-// the rest of the vessel.
-class VesselShape final : public ui::ShapeOf<VesselShape> {
- public:
-  enum class Part { body, level, rim };
-  VesselShape(Part part, double corner, double lower = 0, double upper = 0)
-      : part_(part), corner_(corner), lower_(lower), upper_(upper) {}
-  ui::Path path(const QRectF &r) const override {
-    using Key = std::array<double, 8>;
-    static std::mutex mutex;
-    static std::map<Key, ui::Path> made;
-    const Key key{double(part_), corner_, lower_, upper_, r.x(), r.y(), r.width(), r.height()};
-    const std::lock_guard lock(mutex);  // frames paint off the main thread
-    if (auto it = made.find(key); it != made.end()) return it->second;
-    QPainterPath p;
-    if (part_ == Part::body) {
-      p = ui::RoundedRectangle(corner_).path(r).qt();
-    } else if (part_ == Part::level) {
-      p = ui::UnevenRoundedRectangle(upper_, lower_, lower_, upper_).path(r).qt();
-    } else {
-      QPainterPathStroker border;  // as strokeBorder(color, 2) strokes it
-      border.setWidth(2);
-      border.setCapStyle(Qt::FlatCap);
-      border.setJoinStyle(Qt::MiterJoin);
-      border.setMiterLimit(5);
-      p = border.createStroke(ui::RoundedRectangle(corner_).insetPath(r, 1).qt());
-    }
-    p.setFillRule(Qt::WindingFill);  // as filled, so drawing it copies nothing
-    if (made.size() >= 64) made.clear();  // the sizes change only with the window
-    return made.emplace(key, ui::Path(p)).first->second;
-  }
-  QString debugName() const override { return QStringLiteral("VesselShape"); }
-
- private:
-  Part part_;
-  double corner_, lower_, upper_;
-};
-
-// Stands in for the clay object until the clay icons are drawn: a vessel in the
-// habit's colour, filled to the fraction, as large as fits the object frame.
-// The fill is its own shape with the vessel's lower corners, so nothing is clipped.
-ui::View neutralObject(const HomeGrid &g, const ui::Color &color, double fraction) {
-  const double height = std::min(g.iconHeight, g.cellWidth / 0.8), width = 0.8 * height, corner = 14;
-  const double level = height * fraction;
-  const double lower = std::min(corner, level / 2);
-  using Part = VesselShape::Part;
-  return ui::ZStack(ui::Alignment::bottom(),
-                    {VesselShape(Part::body, corner).fill(color.opacity(0.16)),
-                     VesselShape(Part::level, corner, lower, level >= height - corner ? corner : 0)
-                         .fill(color.opacity(0.85))
-                         .frame(width, level),
-                     VesselShape(Part::rim, corner).fill(color)})
-      .frame(width, height);
 }
 
 // Drawn content of one habit cell, rebuilt only when what it shows changes.
@@ -169,8 +105,8 @@ ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
   if (!(cache->last && cache->last->drawsLike(*this) && cache->lastShown == *shown)) {
     ++contentBuilds();
     const HomeGrid &g = grid;
-    // The clay icon (kind, fraction, off seconds for tech use, colour) once it is drawn.
-    ui::View object = neutralObject(g, colorFromHex(habit->color), std::clamp(iconFraction(*shown), 0.0, 1.0))
+    ui::View object = ui::View(ClayHabitIcon{{}, kind(), iconFraction(*shown), filterOffSeconds,
+                                             colorFromHex(habit->color), false})
                           .frame(g.cellWidth, g.iconHeight)
                           .scaleEffect(1.22);
     ui::View label;

@@ -1,7 +1,7 @@
 #include "HomeView.h"
 
 #include "Art/ClayStillStore.h"
-#include "Art/PaperInk.h"
+#include "Art/PaperPalette.h"
 #include "Backend/SharingService.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"

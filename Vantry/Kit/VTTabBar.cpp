@@ -15,11 +15,6 @@
 namespace vantry {
 namespace tab_bar_detail {
 
-const ui::Color &barShadow() {
-  static const ui::Color c = ui::Color::black().opacity(0.2);
-  return c;
-}
-
 struct VTTabBarItem : ui::Component<VTTabBarItem> {
   MainTab tab;
   bool isSelected = false;
@@ -58,6 +53,13 @@ struct VTTabBarItem : ui::Component<VTTabBarItem> {
 
 }  // namespace tab_bar_detail
 
+const ui::Color &VTTabBar::fillColor() { return palette::parchment(); }
+
+const ui::Color &VTTabBar::shadowColor() {
+  static const ui::Color c = ui::Color::black().opacity(0.2);
+  return c;
+}
+
 void VTTabBar::select(const MainTab &tab, const ui::Binding<int> &selection) {
   if (tab.isAction || selection.get() != tab.tag) selection.set(tab.tag);
 }
@@ -86,7 +88,7 @@ ui::View VTTabBar::body(ui::Context &) const {
   return ui::HStack(ui::VerticalAlignment::center(), 0.0, std::move(items))
       .padding(ui::Edges::horizontal(), 6)
       .padding(ui::Edges::vertical(), 9)
-      .background(ui::ZStack({barShape.fill(palette::parchment()).shadow(tab_bar_detail::barShadow(), 11, 6, 6),
+      .background(ui::ZStack({barShape.fill(fillColor()).shadow(shadowColor(), 11, 6, 6),
                               VTGrainOverlay().clipShape(barShape)}))
       .padding(ui::Edges::horizontal(), 16)
       .padding(ui::Edge::bottom, 12)

@@ -6,6 +6,7 @@
 
 #include "Kit/MainTab.h"
 
+#include "platform/ui/Color.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
@@ -25,6 +26,9 @@ struct VTTabBar : ui::Component<VTTabBar> {
 
   // What a click on the item does to the selection.
   static void select(const MainTab &tab, const ui::Binding<int> &selection);
+  // The bar's fill (#C9C6BC) and shadow (black at 0.2); the tab icon packs' mock bars share them.
+  static const ui::Color &fillColor();
+  static const ui::Color &shadowColor();
   // The item's accessibility value for its unread count.
   static QString accessibilityValue(long long badge);
 

@@ -251,9 +251,18 @@ void Image::drawInto(DisplayList &list, const QRectF &rect, const EnvironmentVal
       // Drawn at three pixels per point, enough for any screen we meet.
       const int px = std::max(8, int(std::ceil(std::max(rect.width(), rect.height()) * 3)));
       const Font::Weight w = weight_.value_or(symbolFontWeight_);
-      const QImage tinted = image_detail::tintedSymbol(source_->name, px, w, fg.color());
       const double side = std::min(rect.width(), rect.height());
       const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+      QImage tinted = image_detail::tintedSymbol(source_->name, px, w, fg.gradient() ? QColor(Qt::black) : fg.color());
+      if (!tinted.isNull() && fg.gradient()) {
+        // A gradient style shades the symbol's shape, laid out over its box as over any view.
+        tinted = tinted.copy();
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.scale(tinted.width() / box.width(), tinted.height() / box.height());
+        p.translate(-box.topLeft());
+        p.fillRect(box, fg);
+      }
       if (!tinted.isNull()) list.drawImage(box, tinted, QRectF(), true);
       return;
     }

@@ -76,10 +76,8 @@ class DevScreenMake : public ::testing::Test {
 TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlaceholders) {
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
-  const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday",
-                                             "design.dayViews",
-                                             "design.chosenIconsLab", "design.clayIconsLab", "design.tabIconPacks",
-                                             "design.clayIconVersions"};
+  const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday", "design.dayViews",
+                                             "design.chosenIconsLab"};
   for (const DevScreen &s : DevScreen::all()) {
     ASSERT_TRUE(s.make) << s.id.toStdString();
     ui::testing::Harness h(ui::NavigationStack(s.make()), {390, 700});
@@ -105,6 +103,15 @@ TEST_F(DevScreenMake, HarnessEntryOpensTheHarnessAsASheet) {
   EXPECT_TRUE(h.find(QStringLiteral("qa-harness")));
   EXPECT_TRUE(h.findText(QStringLiteral("QA Harness")));
   EXPECT_TRUE(h.find(QStringLiteral("qa-run-smoke")));
+}
+
+TEST_F(DevScreenMake, TabIconPacksOpensItsGalleryInItsOwnStack) {
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(ui::NavigationStack(DevScreen::all()[13].make()), {390, 844});
+  h.update();
+  EXPECT_EQ(DevScreen::all()[13].id, "design.tabIconPacks");
+  EXPECT_TRUE(h.find(QStringLiteral("tab-pack-shipping")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Tab icon packs")));
 }
 
 TEST_F(DevScreenMake, GiveUpDialogOpensShowing) {

@@ -10,6 +10,7 @@
 
 #include "platform/ui/Testing.h"
 
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 
 namespace vantry::testing {
@@ -126,6 +127,7 @@ class CelebrationOverlayTest : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
+    ASSERT_TRUE(vantry_test::loadAllClayStills());
     HabitCelebrationCenter::shared();
     platform::Clock::advance(10);
   }

@@ -16,6 +16,7 @@
 #include "Planning/TutorialController.h"
 
 #include "platform/ui/Testing.h"
+#include "support/ClayStills.h"
 
 namespace vantry::testing {
 
@@ -24,6 +25,7 @@ class HomeTest : public ControllerTest {
   void SetUp() override {
     ControllerTest::SetUp();
     resetShell();
+    ASSERT_TRUE(vantry_test::loadAllClayStills());
   }
   void TearDown() override {
     resetShell();

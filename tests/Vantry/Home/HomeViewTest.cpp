@@ -371,3 +371,46 @@ TEST_F(HomeViewTest, ChangingTheGridSettingsRelaysTheGridAndLeavesThePlusButtonI
   EXPECT_EQ(cellOf(h, QStringLiteral("Reading")).frame().height(), 6 + 58) << "no label row";
   EXPECT_EQ(h.find("habits-add").frame(), plus);
 }
+
+TEST_F(HomeViewTest, TheGridShowsOnceItsStillsSettleOrTheClayWaitEnds) {
+  UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  reading.isCompletedToday = true;
+  reading.lastCompletedDate = testNow();
+  setHabits({reading});
+  // The book of a done reading habit: clearly orange, nowhere else on the page.
+  const auto showsTheBook = [](ui::testing::Harness &h) {
+    const QImage img = h.render(1);
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2) {
+        const QRgb p = img.pixel(x, y);
+        if (qRed(p) > 170 && qRed(p) - qBlue(p) > 100) return true;
+      }
+    return false;
+  };
+  for (const bool stillsLand : {true, false}) {
+    SCOPED_TRACE(stillsLand ? "the stills land" : "the wait runs out");
+    ClayStillStore::resetSharedForTesting();
+    std::optional<ClayStillStore::PoolHold> hold(std::in_place);
+    ui::testing::Harness h(HomeView{}, {860, 900});
+    h.advance(0.5);
+    EXPECT_TRUE(ClayStillStore::shared().isInFlight(QStringLiteral("ClayReadingComplete"))) << "the page prewarms";
+    EXPECT_FALSE(showsTheBook(h)) << "hidden while its stills load";
+    if (stillsLand) {
+      hold.reset();
+      ASSERT_TRUE(vantry_test::runUntil(
+          [] { return ClayStillStore::shared().isSettled(ClayStillStore::stillNames(HabitObjectKind::reading)); }));
+      h.update();
+      h.advance(1.0);  // the grid's fade in
+      EXPECT_TRUE(showsTheBook(h));
+    } else {
+      h.advance(1.5);  // past the 0.9 s wait and the fade in: shown, its still still to come
+      EXPECT_FALSE(showsTheBook(h));
+      hold.reset();
+      ASSERT_TRUE(vantry_test::runUntil([] { return ClayStillStore::shared().isSettled({"ClayReadingComplete"}); }));
+      h.update();
+      EXPECT_TRUE(showsTheBook(h)) << "the kept cell redraws when its still lands";
+    }
+  }
+  ClayStillStore::resetSharedForTesting();
+  ASSERT_TRUE(vantry_test::loadAllClayStills());
+}

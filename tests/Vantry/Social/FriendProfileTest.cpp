@@ -10,6 +10,7 @@
 #include "platform/system/FilePanel.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
@@ -96,6 +97,7 @@ class FriendProfilePageTest : public BackendTest {
  protected:
   void SetUp() override {
     BackendTest::SetUp();
+    ASSERT_TRUE(vantry_test::loadAllClayStills());
     FriendPhotoStore::resetSharedForTesting();
     platform::FilePanel::setPresenterForTesting(
         [this](const platform::FilePanelRequest &, platform::FilePanel::Handler done) { done(std::vector<QString>{picked}); });

@@ -20,6 +20,7 @@
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Testing.h"
+#include "support/ClayStills.h"
 #include "support/DeviceDays.h"
 #include "support/ReferenceImages.h"
 
@@ -34,6 +35,7 @@ class FriendsPageTest : public BackendTest {
 
   void SetUp() override {
     BackendTest::SetUp();
+    ASSERT_TRUE(vantry_test::loadAllClayStills());
     ASSERT_TRUE(realtime.listen());
     qputenv("VANTRY_REALTIME_URL", realtime.url().toUtf8());
     resetPageServices();

@@ -8,6 +8,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ std::vector<FriendsHabitSlot> weekSlots() {
 
 class PeriodViewsTest : public ::testing::Test {
  protected:
+  void SetUp() override { ASSERT_TRUE(vantry_test::loadAllClayStills()); }
   void TearDown() override { platform::UserDefaults::standard().remove(QStringLiteral("friends.gridColumns")); }
   FixedClock clock{juneAt(10, 15)};
 };

@@ -47,7 +47,7 @@ TEST_F(OnboardingTest, RowsCascadeInAtTheLatestAfterTheWait) {
   const QPointF probe = h.find(first).frame().topLeft() + QPointF(6, 30);
   const auto shade = [&h, probe] { return h.render(1).pixelColor(probe.toPoint()).name(); };
   EXPECT_EQ(shade(), QStringLiteral("#c9c6bc"));
-  // Every still is settled (known to be unavailable), so the entrance starts at once.
+  // Every still has landed already, so the entrance starts at once.
   h.advance(0.5);
   EXPECT_EQ(shade(), QStringLiteral("#d6cfb8"));
   h.advance(0.66 + 0.5);

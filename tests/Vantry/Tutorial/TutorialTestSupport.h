@@ -6,6 +6,7 @@
 
 #include "Planning/TutorialController.h"
 #include "Planning/TutorialProgressStore.h"
+#include "support/ClayStills.h"
 
 #include <QFile>
 
@@ -16,6 +17,7 @@ class TutorialTest : public ControllerTest {
   void SetUp() override {
     ControllerTest::SetUp();
     resetTutorial();
+    ASSERT_TRUE(vantry_test::loadAllClayStills());
   }
   void TearDown() override {
     resetTutorial();

@@ -384,3 +384,19 @@ TEST(Drawing, AFrameAfterAPassDrawsAsAFreshHost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Drawing, ASymbolTakesAGradientForegroundStyle) {
+  const ShapeStyle sideways = LinearGradient({Color::red(), Color::blue()}, UnitPoint::leading(), UnitPoint::trailing());
+  ui::testing::Harness h(Image::system("square.grid.2x2.fill").font(Font::system(80)).foregroundStyle(sideways).frame(100, 100),
+                         {100, 100});
+  h.update();
+  const QImage img = h.render(1);
+  // The grid's top-left and top-right tiles, inside the symbol's box.
+  const QColor left = img.pixelColor(28, 30), right = img.pixelColor(72, 30);
+  EXPECT_GT(left.red(), left.blue() + 60) << "red at the leading side";
+  EXPECT_GT(right.blue(), right.red() + 60) << "blue at the trailing side";
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "fakes/backend/ContractRoutes.h"
 
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 
 #include "platform/core/Calendar.h"
@@ -27,6 +28,7 @@ class ContractScreenTest : public BackendTest {
 
   void SetUp() override {
     BackendTest::SetUp();
+    ASSERT_TRUE(vantry_test::loadAllClayStills());
     FriendContractService::resetSharedForTesting();
     platform::Clock::setFixed(*platform::Calendar::date(2026, 3, 5, 12, 0));
     pal = server.addUser(QStringLiteral("pal@vantry.test"), QStringLiteral("secret-1")).id;

@@ -1,0 +1,30 @@
+// The clay icon lab's texts and tables (HabitClayIconLabView): percent and
+// pose readouts, the sample habits and the sizes it shows.
+#pragma once
+
+#include "Art/HabitObjectKind.h"
+
+#include <QString>
+
+#include <array>
+#include <utility>
+
+namespace vantry::clay_lab {
+
+inline constexpr double kGrowDuration = 1.8;
+inline constexpr std::array<double, 4> kIconSizes{56, 44, 32, 22};
+inline constexpr std::array<int, 5> kPercentPresets{0, 25, 50, 75, 100};
+
+// Ten habits with their names (no water, protein or supplements).
+const std::array<std::pair<HabitObjectKind, const char *>, 10> &sampleHabits();
+
+// Halves away from zero: 49.5 → 50.
+long long wholePercent(double percent);
+// 0 "Left", 1 "Mid", anything else "Right".
+QString leafName(int index);
+// Whole degrees, halves away from zero: -0.5 → "-1°", -0.4 → "0°".
+QString angleText(double degrees);
+// Always a sign and two decimals: "+0.00", "-0.15".
+QString offsetText(double offset);
+
+}  // namespace vantry::clay_lab
