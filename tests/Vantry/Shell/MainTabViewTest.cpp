@@ -7,6 +7,7 @@
 #include "Kit/TabSelectionRequest.h"
 
 #include "platform/ui/Testing.h"
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ class MainTabViewTest : public ::testing::Test {
     QAUITour::resetSharedForTesting();
     HabitController::shared().habits = {};
   }
+  void SetUp() override { ASSERT_TRUE(vantry_test::loadAllClayStills()); }
 };
 }  // namespace
 
