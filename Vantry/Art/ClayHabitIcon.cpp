@@ -161,7 +161,8 @@ ui::View ClayWaterLevel::body() const {
   const ui::UnitPoint columnTop(0.5, 0.258), columnBottom(0.5, 0.712);
   const ui::UnitPoint bandTop(0.5, top), bandBottom(0.5, top + std::min(0.045, 0.454 * f));
   ui::View level =
-      ui::ZStack({Shape(Part::water, fraction).fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),
+      ui::ZStack({Shape(Part::water, fraction)
+                      .fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),
                   Shape(Part::highlight, fraction)
                       .fill(ui::LinearGradient({ui::Color::white().opacity(0.22), ui::Color::clear()}, bandTop, bandBottom)),
                   Shape(Part::surface, fraction).fill(ui::Color::white().opacity(0.55))})
