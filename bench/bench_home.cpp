@@ -12,6 +12,7 @@
 
 #include "GuiBenchmarkMain.h"
 
+#include "Art/ClayStillStore.h"
 #include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/HostRender.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -34,6 +36,15 @@ void BM_HomeGridFrame(benchmark::State &state) {
   ui::Host host(vantry::HomeView{});
   host.setSize({860, 900});
   host.update();
+  // The page shows its clay stills: every one loaded before the frames are timed.
+  std::vector<vantry::HabitObjectKind> kinds(vantry::HabitObjectKinds::allCases.begin(),
+                                             vantry::HabitObjectKinds::allCases.end());
+  vantry::ClayStillStore::shared().prewarm(kinds);
+  std::vector<QString> stills;
+  for (vantry::HabitObjectKind kind : kinds)
+    for (const QString &name : vantry::ClayStillStore::stillNames(kind)) stills.push_back(name);
+  while (!vantry::ClayStillStore::shared().isSettled(stills))
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   ui::clock::advance(1.0);  // past the reveal
   host.update();
   QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);

@@ -12,7 +12,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <map>
 
 namespace vantry {
 namespace clay_icon_detail {
@@ -47,36 +46,13 @@ ui::View tone(ui::View content, bool done, bool applyIncompleteGreyscale) {
   return content;
 }
 
-// A still in its tone, made once per still and state: a frame then only draws
-// a bitmap and its two shadows, which the renderer keeps as images too.
-QImage tonedStill(const QString &name, const QImage &still, bool done, bool applyIncompleteGreyscale) {
-  if (!done && !applyIncompleteGreyscale) return still;
-  static std::map<std::pair<QString, bool>, QImage> made;  // main thread; stills are few and final
-  const auto key = std::make_pair(name, done);
-  if (const auto it = made.find(key); it != made.end() && it->second.size() == still.size()) return it->second;
-  const double scale = still.devicePixelRatio();
-  const QSizeF points = QSizeF(still.size()) / scale;
-  ui::Host host(tone(ui::Image::fromQImage(still, scale).resizable().frame(points.width(), points.height()), done,
-                     applyIncompleteGreyscale));
-  host.setSize(points);
-  host.update();
-  QImage out(still.size(), QImage::Format_ARGB32_Premultiplied);
-  out.setDevicePixelRatio(scale);
-  out.fill(Qt::transparent);
-  {
-    QPainter painter(&out);
-    host.render(painter);
-  }
-  return made[key] = out;
-}
-
-// The loaded still, toned and fitted, with the chrome's two shadows; an empty
+// The loaded still in its tone, fitted, with the chrome's two shadows: a frame
+// draws a bitmap and two shadows the renderer keeps as images. An empty
 // area until the store has it (the stills are not bundled as named pictures of
 // their own).
-ui::View stillPicture(const QString &name, const std::optional<QImage> &image, bool done, bool greyscale) {
-  if (!image) return ui::View(ui::Color::clear());
-  const QImage toned = tonedStill(name, *image, done, greyscale);
-  return ui::Image::fromQImage(toned, toned.devicePixelRatio())
+ui::View stillPicture(const std::optional<QImage> &toned) {
+  if (!toned) return ui::View(ui::Color::clear());
+  return ui::Image::fromQImage(*toned, toned->devicePixelRatio())
       .resizable()
       .scaledToFit()
       .shadow(shadowInk().opacity(0.144), 5.1, 5, 7)
@@ -107,6 +83,23 @@ bool ClayHabitIcon::isDone() const {
   if (kind == HabitObjectKind::water) return fraction >= 1.0;
   if (kind == HabitObjectKind::techUse && filterOffSeconds) return *filterOffSeconds < 60;
   return fraction >= 0.5;
+}
+
+QImage clayTonedStill(const QImage &still, bool done, bool applyIncompleteGreyscale) {
+  if (!done && !applyIncompleteGreyscale) return still;
+  const double scale = still.devicePixelRatio();
+  const QSizeF points = QSizeF(still.size()) / scale;
+  ui::Host host(clay_icon_detail::tone(
+      ui::Image::fromQImage(still, scale).resizable().frame(points.width(), points.height()), done,
+      applyIncompleteGreyscale));
+  host.setSize(points);
+  host.update();
+  QImage out(still.size(), QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(scale);
+  out.fill(Qt::transparent);
+  QPainter painter(&out);
+  host.render(painter);
+  return out;
 }
 
 ui::View clayHabitIconChrome(ui::View content, bool done, bool applyIncompleteGreyscale) {
@@ -168,7 +161,8 @@ ui::View ClayWaterLevel::body() const {
   const ui::UnitPoint columnTop(0.5, 0.258), columnBottom(0.5, 0.712);
   const ui::UnitPoint bandTop(0.5, top), bandBottom(0.5, top + std::min(0.045, 0.454 * f));
   ui::View level =
-      ui::ZStack({Shape(Part::water, fraction).fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),
+      ui::ZStack({Shape(Part::water, fraction)
+                      .fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),
                   Shape(Part::highlight, fraction)
                       .fill(ui::LinearGradient({ui::Color::white().opacity(0.22), ui::Color::clear()}, bandTop, bandBottom)),
                   Shape(Part::surface, fraction).fill(ui::Color::white().opacity(0.55))})
@@ -190,7 +184,7 @@ ui::View ClayHabitIcon::body(ui::Context &ctx) const {
   ClayStillStore &store = ctx.observe(ClayStillStore::shared());
   const QString n = *name;
   const ui::View still =
-      ui::ZStack({d::stillPicture(n, store.still(n), done, kind != HabitObjectKind::techUse)
+      ui::ZStack({d::stillPicture(store.tonedStill(n, done, kind != HabitObjectKind::techUse))
                       .id(ui::AnyHashable(n))
                       .transition(ui::Transition::fade())})
           .animation(ui::Animation::easeInOut(0.35), n)

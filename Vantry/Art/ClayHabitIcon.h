@@ -11,6 +11,7 @@
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -36,6 +37,10 @@ struct ClayHabitIcon : ui::Component<ClayHabitIcon> {
 
   ui::View body(ui::Context &ctx) const;
 };
+
+// A still in the chrome's tone for done or not done, made outside any pass
+// (the store makes both when a still lands).
+QImage clayTonedStill(const QImage &still, bool done, bool applyIncompleteGreyscale);
 
 // The clay finish: the tone of done (brighter, richer) or not done (greyed,
 // unless `applyIncompleteGreyscale` is off), flattened with two soft shadows.

@@ -192,6 +192,15 @@ std::optional<QImage> ClayStillStore::still(const QString &name) const {
   return it->second;
 }
 
+std::optional<QImage> ClayStillStore::tonedStill(const QString &name, bool done, bool greyscale) const {
+  observed();
+  const auto it = toned_.find(name);
+  if (it == toned_.end()) return std::nullopt;
+  if (done) return it->second.done;
+  if (greyscale) return it->second.greyed;
+  return stills_.at(name);
+}
+
 bool ClayStillStore::isSettled(const std::vector<QString> &names) const {
   observed();
   for (const QString &name : names)
@@ -225,8 +234,12 @@ QImage ClayStillStore::decode(const QStringList &folders, const QString &name, d
 void ClayStillStore::finishLoad(const QString &name, const QImage &image) {
   if (!inFlight_.erase(name)) return;
   publishChange();
-  if (image.isNull()) unavailable_.insert(name);
-  else stills_.emplace(name, image);
+  if (image.isNull()) {
+    unavailable_.insert(name);
+  } else {
+    stills_.emplace(name, image);
+    toned_[name] = {clayTonedStill(image, true, true), clayTonedStill(image, false, true)};
+  }
   publishChange();
 }
 

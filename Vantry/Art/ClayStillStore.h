@@ -47,6 +47,8 @@ class ClayStillStore : public platform::ObservableObject {
   void load(const std::vector<QString> &names);
   // The loaded image, or none while loading, unavailable or never asked for.
   std::optional<QImage> still(const QString &name) const;
+  // The loaded image in the clay chrome's tone: done, greyed for not done, or as loaded.
+  std::optional<QImage> tonedStill(const QString &name, bool done, bool greyscale) const;
   // True when every name is loaded or unavailable (so for an empty list).
   bool isSettled(const std::vector<QString> &names) const;
 
@@ -80,6 +82,11 @@ class ClayStillStore : public platform::ObservableObject {
  private:
   QStringList folders_;
   std::map<QString, QImage> stills_;
+  // Each loaded still toned for done and for not done, made as it lands.
+  struct Toned {
+    QImage done, greyed;
+  };
+  std::map<QString, Toned> toned_;
   std::set<QString> unavailable_;
   std::set<QString> inFlight_;
   double displayScale_ = 2;

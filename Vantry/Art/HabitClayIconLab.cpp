@@ -142,7 +142,9 @@ ui::View chip(const QString &label, bool selected, const ui::Color &selectedFill
           .frameMaxWidth()
           .padding(ui::Edges::vertical(), 8)
           .background(ui::RoundedRectangle(10).fill(selected ? selectedFill : paperCard()));
-  ui::View button = ui::Button(std::move(action), std::move(chipLabel)).buttonStyle(VTHapticButtonStyle::plainTap()).accessibilityLabel(accessibility);
+  ui::View button = ui::Button(std::move(action), std::move(chipLabel))
+                        .buttonStyle(VTHapticButtonStyle::plainTap())
+                        .accessibilityLabel(accessibility);
   return selected ? button.accessibilityAddTraits(ui::AccessibilityTrait::selected) : button;
 }
 
@@ -219,7 +221,9 @@ ui::View smallSizesSection(const LabState &s) {
   for (double side : kIconSizes)
     row.push_back(ui::VStack(
         ui::HorizontalAlignment::center(), 4.0,
-        {labIcon(HabitObjectKind::other, s.fraction(), *s.layout).frame(side, side).clipShape(ui::RoundedRectangle(0.21 * side)),
+        {labIcon(HabitObjectKind::other, s.fraction(), *s.layout)
+             .frame(side, side)
+             .clipShape(ui::RoundedRectangle(0.21 * side)),
          ui::Text(QString::number(int(side))).font(rounded(10)).monospacedDigit().foregroundColor(paperStone())}));
   row.push_back(ui::Spacer(0));
   return ui::VStack(ui::HorizontalAlignment::leading(), 10.0,
@@ -252,7 +256,9 @@ ui::View percentPanel(const LabState &s) {
                   .accessibilityIdentifier(QStringLiteral("clay-icon-lab-slider")),
               ui::HStack(ui::VerticalAlignment::center(), 8.0, std::move(presets))})
       .padding(ui::EdgeInsets(14, 20, 16, 20))
-      .background(ui::View(paperCard()).shadow(paperInk().opacity(0.08), 8, 0, -2).ignoresSafeArea(ui::Edges::of(ui::Edge::bottom)));
+      .background(ui::View(paperCard())
+                      .shadow(paperInk().opacity(0.08), 8, 0, -2)
+                      .ignoresSafeArea(ui::Edges::of(ui::Edge::bottom)));
 }
 
 }  // namespace

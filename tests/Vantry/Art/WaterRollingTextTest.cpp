@@ -43,7 +43,9 @@ namespace {
 
 struct Host : ui::Component<Host> {
   std::shared_ptr<std::optional<qint64>> amount;
-  ui::View body() const { return WaterRollingText{{}, *amount, 2000, QStringLiteral(" today"), QStringLiteral("Not read yet")}; }
+  ui::View body() const {
+    return WaterRollingText{{}, *amount, 2000, QStringLiteral(" today"), QStringLiteral("Not read yet")};
+  }
 };
 
 QString shownText(ui::testing::Harness &h) {

@@ -23,6 +23,7 @@ class MainTabViewTest : public ::testing::Test {
     QAUITour::resetSharedForTesting();
     HabitController::shared().habits = {};
   }
+  void SetUp() override { ASSERT_TRUE(vantry_test::loadAllClayStills()); }
 };
 }  // namespace
 

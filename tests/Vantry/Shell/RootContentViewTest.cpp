@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ClayStills.h"
 #include "support/Waits.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ AppError offlineError() {
 // card; the splash above all while it shows. What is on top takes the tap.
 TEST(RootContent, LayersAndOverlaysStackInOrder) {
   waitForTheSavedSession();
+  ASSERT_TRUE(vantry_test::loadAllClayStills());
   AuthManager::shared().isLoggedIn = true;
   AuthManager::shared().sessionLapsed = false;
   GlobalErrorStore::shared().autoDismissSeconds = 3600;
