@@ -7,9 +7,6 @@ namespace vantry {
 ui::View HabitPrototypesHubView::body() const { return notBuiltPage("HabitPrototypesHubView"); }
 ui::View HabitTodayGalleryView::body() const { return notBuiltPage("HabitTodayGalleryView"); }
 ui::View DayViewsGalleryView::body() const { return notBuiltPage("DayViewsGalleryView"); }
-ui::View CalendarDayProgressGalleryView::body() const {
-  return notBuiltPage("CalendarDayProgressGalleryView");
-}
 ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
 
 }  // namespace vantry

@@ -2,8 +2,12 @@
 // drawings are not built yet: each shows the "not built" page in its place.
 #pragma once
 
+#include "Art/CalDayGlyph.h"
+
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
+
+#include <vector>
 
 namespace vantry {
 
@@ -16,8 +20,16 @@ struct HabitTodayGalleryView : ui::Component<HabitTodayGalleryView> {
 struct DayViewsGalleryView : ui::Component<DayViewsGalleryView> {
   ui::View body() const;
 };
+// The calendar day glyphs, one style at a time, on seven sample days and a
+// two-week grid, with buttons to step through the styles.
 struct CalendarDayProgressGalleryView : ui::Component<CalendarDayProgressGalleryView> {
-  ui::View body() const;
+  std::vector<CalDaySample> samples = makeSamples();
+
+  static std::vector<CalDaySample> makeSamples();
+  static QString sampleLabel(const CalDaySample &sample);
+  // Cell `index` (0...13) of the two-week grid, drawn in `style`.
+  static CalDayGlyph densityCell(int index, CalDayGlyphStyle style);
+  ui::View body(ui::Context &ctx) const;
 };
 struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
   ui::View body() const;
@@ -32,6 +44,15 @@ struct VTTabIconPacksGalleryView : ui::Component<VTTabIconPacksGalleryView> {
 };
 // Every clay still version the assets hold for one habit kind at a time.
 struct ClayIconVersionsLabView : ui::Component<ClayIconVersionsLabView> {
+  ui::View body(ui::Context &ctx) const;
+};
+
+// The night-sky bloom: sample habits as one radial flower or a night garden.
+struct HabitBloomGalleryView : ui::Component<HabitBloomGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+// The day bloom: sample habits as a pressed flower, a wreath or a meadow.
+struct HabitBloomDayGalleryView : ui::Component<HabitBloomDayGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
 

@@ -1,82 +1,104 @@
 #include "HabitDayBloom.h"
 
-#include "Kit/ColorHex.h"
+#include "Art/DayMarkRaster.h"
+#include "Art/DayMarkShapes.h"
 
-#include "platform/core/Log.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Shape.h"
 #include "platform/ui/Text.h"
+
+#include <QDataStream>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantry {
-namespace day_bloom_detail {
+namespace {
 
-// The part of a wedge's arc painted in its colour; the rest is its faint track.
-double filledShare(const HabitWedgeFill &fill) {
+bool isOffRedLevel(const HabitWedgeFill &fill) {
+  return fill.kind == HabitWedgeFill::Kind::level && fill.remainder == HabitWedgeFill::Remainder::offRed;
+}
+
+}  // namespace
+
+bool HabitDayBloom::blooms(const HabitWedgeFill &fill) {
   switch (fill.kind) {
-    case HabitWedgeFill::Kind::done: return 1;
-    case HabitWedgeFill::Kind::partial: return 0.5;
-    case HabitWedgeFill::Kind::level: return std::clamp(fill.share, 0.0, 1.0);
-    case HabitWedgeFill::Kind::empty: return 0;
+    case HabitWedgeFill::Kind::done: return true;
+    case HabitWedgeFill::Kind::level: return isOffRedLevel(fill) || fill.share >= 0.99;
+    case HabitWedgeFill::Kind::empty:
+    case HabitWedgeFill::Kind::partial: return false;
   }
-  return 0;
+  return false;
 }
 
-// The part of the ring between two angles, filled rather than stroked: one
-// fill per part, and no track painted under a filled part.
-ui::Path sector(QPointF centre, double inner, double outer, double fromDegrees, double toDegrees) {
-  ui::Path p;
-  p.addArc(centre, outer, ui::Angle::degrees(fromDegrees), ui::Angle::degrees(toDegrees), false);
-  p.addArc(centre, inner, ui::Angle::degrees(toDegrees), ui::Angle::degrees(fromDegrees), true);
-  p.closeSubpath();
-  return p;
+bool HabitDayBloom::isComplete(const HabitWedges &wedges) {
+  return std::all_of(wedges.begin(), wedges.end(), [](const auto &wedge) {
+    const HabitWedgeFill &f = wedge.second;
+    return f.kind == HabitWedgeFill::Kind::done || (f.kind == HabitWedgeFill::Kind::level && f.share >= 0.99);
+  });
 }
 
-}  // namespace day_bloom_detail
+void HabitDayBloom::draw(ui::GraphicsContext &g, QSizeF canvas) const {
+  const DayMarkPalette &pal = dayMarkPalette();
+  const double w = canvas.width(), h = canvas.height(), s = size;
+  const QPointF numberAt(w / 2, h - std::max(0.12 * s, 10.0));
+
+  if (isToday) {
+    const double e = std::max(0.025 * s, 1.5);
+    g.stroke(ui::Path::roundedRect(QRectF(e, e, w - 2 * e, h - 2 * e), 0.18 * s), pal.deepInk.opacity(0.55),
+             ui::StrokeStyle{.lineWidth = std::max(0.028 * s, 1.0)});
+  }
+
+  const QPointF c(w / 2, 0.38 * s);
+  if (isFuture) {
+    g.fill(markDot(c, std::max(0.04 * s, 2.0)), pal.pale.opacity(0.55));
+  } else {
+    ui::Path stem;
+    stem.move({w / 2, 0.54 * s});
+    stem.addQuadCurve(c, {w / 2 + 0.02 * s, (0.54 * s + 0.38 * s) / 2});
+    g.stroke(stem, pal.sage.opacity(0.85),
+             ui::StrokeStyle{.lineWidth = std::max(0.022 * s, 1.0), .cap = ui::LineCap::round});
+
+    if (wedges.empty()) {
+      g.fill(ui::Path::ellipse(QRectF(w / 2 - 0.05 * s, 0.38 * s - 0.06 * s, 0.1 * s, 0.12 * s)), pal.sage.opacity(0.4));
+    } else if (std::any_of(wedges.begin(), wedges.end(), [](const auto &wd) { return blooms(wd.second); })) {
+      g.fill(markLeaf({w / 2 - 0.1 * s, 0.38 * s + 0.14 * s}, 0.07 * s, -1), pal.leaf.opacity(0.9));
+      g.fill(markLeaf({w / 2 + 0.11 * s, 0.38 * s + 0.11 * s}, 0.065 * s, 1), pal.leaf.opacity(0.9));
+
+      const double R = 0.48 * s;
+      const bool complete = isComplete(wedges);
+      if (complete) g.fill(markDot(c, 1.15 * R), pal.gold.opacity(0.32));
+      const double n = double(wedges.size());
+      for (size_t i = 0; i < wedges.size(); ++i) {
+        const auto &[color, fill] = wedges[i];
+        if (!blooms(fill)) continue;  // its slot stays empty
+        const double theta = 2 * std::numbers::pi * double(i) / n - std::numbers::pi / 2;
+        const ui::Path petal = markPetal(c, R, theta);
+        g.fill(petal, (isOffRedLevel(fill) ? offRedColor() : color).opacity(0.92));
+      }
+      if (complete) g.fill(markDot(c, 0.16 * R), pal.heart);
+    }
+  }
+
+  const auto weight = isToday ? ui::Font::Weight::bold : ui::Font::Weight::medium;
+  g.draw(ui::Text(QString::number(dayNumber))
+             .font(ui::Font::system(0.22 * s, weight, ui::Font::Design::rounded))
+             .foregroundColor(isFuture ? pal.pale : pal.ink),
+         numberAt, ui::UnitPoint::center());
+}
 
 ui::View HabitDayBloom::body() const {
-  static const bool told = (platform::notBuiltYet("HabitDayBloom"), true);
-  (void)told;
-  namespace d = day_bloom_detail;
-  const double w = size;
   const double h = height.value_or(size);
-  const auto list = wedges;
-  const bool future = isFuture;
-  const bool today = isToday;
-  const int number = dayNumber;
-  return ui::Canvas([list, future, today, number, w](ui::GraphicsContext &g, QSizeF canvas) {
-           const double radius = w * 0.3;
-           const double lineWidth = std::max(2.0, w * 0.1);
-           const QPointF centre(canvas.width() / 2, canvas.height() / 2 - w * 0.18);
-           if (today) {
-             const QRectF frame(QPointF(1, 1), canvas - QSizeF(2, 2));
-             g.stroke(ui::Path::roundedRect(frame, w * 0.2), colorFromHex(u"#4A5540").opacity(0.55), 1.5);
-           }
-           const double inner = radius - lineWidth / 2;
-           const double outer = radius + lineWidth / 2;
-           const double gap = list.size() > 1 ? 6 : 0;
-           const double step = list.empty() ? 360 : 360.0 / double(list.size());
-           for (size_t i = 0; i < list.size(); ++i) {
-             const auto &[color, fill] = list[i];
-             const double from = -90 + double(i) * step + gap / 2;
-             const double span = step - gap;
-             const double share = d::filledShare(fill);
-             const double split = from + span * share;
-             if (share > 0) g.fill(d::sector(centre, inner, outer, from, split), color);
-             if (share >= 1) continue;
-             const bool offRed =
-                 fill.kind == HabitWedgeFill::Kind::level && fill.remainder == HabitWedgeFill::Remainder::offRed;
-             g.fill(d::sector(centre, inner, outer, split, from + span), offRed ? offRedColor() : color.opacity(0.16));
-           }
-           const ui::Text label = ui::Text(QString::number(number))
-                                      .font(ui::Font::system(std::max(8.0, w * 0.2), ui::Font::Weight::medium))
-                                      .foregroundColor(colorFromHex(future ? u"#A9A290" : u"#6F6A58"));
-           g.draw(label, QPointF(canvas.width() / 2, centre.y() + radius + lineWidth / 2 + w * 0.2),
-                  ui::UnitPoint::center());
-         })
-      .frame(w, h);
+  QByteArray key("bloom");
+  appendWedgesKey(key, wedges);
+  {
+    QDataStream out(&key, QIODevice::Append);
+    out << qint64(dayNumber) << isFuture << isToday << size;
+  }
+  return cachedDayMark(std::move(key), [bloom = *this](ui::GraphicsContext &g, QSizeF canvas) { bloom.draw(g, canvas); })
+      .frame(size, h);
 }
 
 }  // namespace vantry

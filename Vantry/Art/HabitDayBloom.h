@@ -1,27 +1,31 @@
-// One calendar day of the month grid as a small mark, one wedge per habit.
-// The flower form is not drawn yet: until it is, the mark is a plain ring of
-// the wedges with the day number beneath, so every fill stays readable.
+// One calendar day of the month grid as a small flower: a petal for each habit
+// that made its day, a golden halo and heart when all did, the number beneath.
 #pragma once
 
+#include "Art/HabitDayRing.h"
 #include "Art/HabitWedgeFill.h"
 
-#include "platform/ui/Color.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/View.h"
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace vantry {
 
 struct HabitDayBloom : ui::Component<HabitDayBloom> {
-  std::vector<std::pair<ui::Color, HabitWedgeFill>> wedges;
+  HabitWedges wedges;
   int dayNumber = 0;
   bool isFuture = false;
   bool isToday = false;
-  double size = 0;                // width, and the unit of the mark's measures
+  double size = 0;                // width, and the unit of the flower's measures
   std::optional<double> height;   // none: `size`
 
+  // Whether a wedge grows a petal: done, any off-red level, or a faint level of 0.99 and up.
+  static bool blooms(const HabitWedgeFill &fill);
+  // Every wedge done or a level of at least 0.99 (either remainder).
+  static bool isComplete(const HabitWedges &wedges);
+
+  void draw(ui::GraphicsContext &g, QSizeF canvas) const;
   ui::View body() const;
 };
 

@@ -3,23 +3,42 @@
 
 #include "Art/HabitWedgeFill.h"
 
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
+
+#include <QByteArray>
 
 #include <utility>
 #include <vector>
 
 namespace vantry {
 
+using HabitWedges = std::vector<std::pair<ui::Color, HabitWedgeFill>>;
+
 struct HabitDayRing : ui::Component<HabitDayRing> {
-  std::vector<std::pair<ui::Color, HabitWedgeFill>> wedges;
+  HabitWedges wedges;
   int dayNumber = 1;
   bool isFuture = false;
   bool isToday = false;
   bool showsTodayOutline = true;
   double size = 40;
 
+  // One stroke of the ring: degrees from the positive x axis, y down, drawn
+  // through increasing angles (clockwise on screen).
+  struct Arc {
+    double from = 0, to = 0;
+    ui::Color color;
+    bool operator==(const Arc &) const = default;
+  };
+  // The strokes of the wedges, in drawing order (none for a future day).
+  static std::vector<Arc> arcs(const HabitWedges &wedges);
+
+  void draw(ui::GraphicsContext &g, QSizeF canvas) const;
   ui::View body() const;
 };
+
+// Everything of the wedges a drawing depends on, for the raster cache's key.
+void appendWedgesKey(QByteArray &key, const HabitWedges &wedges);
 
 }  // namespace vantry

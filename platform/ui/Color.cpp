@@ -5,6 +5,7 @@
 #include "platform/ui/Paint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -20,6 +21,23 @@ Color Color::dynamic(Rgba light, Rgba dark) {
   c.light_ = light;
   c.dark_ = dark;
   return c;
+}
+
+Color Color::hsb(double hue, double saturation, double brightness, double alpha) {
+  const double s = std::clamp(std::isnan(saturation) ? 0.0 : saturation, 0.0, 1.0);
+  const double v = std::clamp(std::isnan(brightness) ? 0.0 : brightness, 0.0, 1.0);
+  const double h = std::isfinite(hue) ? (hue - std::floor(hue)) * 6 : 0;
+  const int sector = std::min(int(h), 5);
+  const double f = h - sector;
+  const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+  switch (sector) {
+    case 0: return Color(v, t, p, alpha);
+    case 1: return Color(q, v, p, alpha);
+    case 2: return Color(p, v, t, alpha);
+    case 3: return Color(p, q, v, alpha);
+    case 4: return Color(t, p, v, alpha);
+    default: return Color(v, p, q, alpha);
+  }
 }
 
 Color Color::red() { return color_detail::system(0xFF3B30, 0xFF453A); }

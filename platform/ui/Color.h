@@ -18,6 +18,8 @@ class Color final : public Primitive, public Component<Color> {
   Color(double red, double green, double blue, double alpha = 1.0) : light_{red, green, blue, alpha}, dark_(light_) {}
   static Color rgb(double red, double green, double blue, double alpha = 1.0) { return Color(red, green, blue, alpha); }
   static Color white(double white, double alpha = 1.0) { return Color(white, white, white, alpha); }
+  // From hue, saturation and brightness, each 0...1 (hue 1 is red again, as 0).
+  static Color hsb(double hue, double saturation, double brightness, double alpha = 1.0);
   // A colour with its own look in the dark scheme.
   static Color dynamic(Rgba light, Rgba dark);
 

@@ -28,6 +28,30 @@ bool near(const QColor &a, const QColor &b, int tolerance = 8) {
          std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+TEST(Color, FromHueSaturationAndBrightness) {
+  struct Row {
+    double h, s, b;
+    Color::Rgba rgba;
+  };
+  for (const Row &r : std::vector<Row>{
+           {0, 1, 1, {1, 0, 0, 1}},
+           {1.0 / 3, 1, 1, {0, 1, 0, 1}},
+           {2.0 / 3, 1, 1, {0, 0, 1, 1}},
+           {1, 1, 1, {1, 0, 0, 1}},            // the wheel closes on red
+           {0.5, 0, 0.5, {0.5, 0.5, 0.5, 1}},  // no saturation: a grey of that brightness
+           {0.6, 0.7, 1, {0.3, 0.58, 1, 1}},
+           {0.965, 0.78, 1, {1, 0.22, 0.3838, 1}},
+           {-0.25, 1, 1, {0.5, 0, 1, 1}},  // hue wraps around
+           {0.1, 2, -1, {0, 0, 0, 1}},     // out of range saturation and brightness are limited
+       }) {
+    const Color::Rgba c = Color::hsb(r.h, r.s, r.b).components();
+    EXPECT_NEAR(c.r, r.rgba.r, 1e-9) << r.h << " " << r.s << " " << r.b;
+    EXPECT_NEAR(c.g, r.rgba.g, 1e-9) << r.h << " " << r.s << " " << r.b;
+    EXPECT_NEAR(c.b, r.rgba.b, 1e-9) << r.h << " " << r.s << " " << r.b;
+  }
+  EXPECT_DOUBLE_EQ(Color::hsb(0.3, 0.5, 0.5, 0.4).components().a, 0.4);
+}
+
 TEST(Path, ArcsFollowTheOriginalsDirection) {
   // Not clockwise: the angle grows, which turns clockwise on a y-down screen.
   Path p;

@@ -1,0 +1,99 @@
+#include "DayMarkRaster.h"
+
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/Image.h"
+
+#include <QDataStream>
+#include <QHash>
+#include <QIODevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace vantry {
+namespace {
+
+struct Raster {
+  std::optional<ui::Image> image;  // none: the drawing drew nothing
+  QRectF area;  // in the canvas's points
+  qint64 bytes = 0;
+};
+
+// Kept for the process, within a budget: a new month's marks push out the
+// old ones all at once rather than growing without end.
+constexpr qint64 kBudgetBytes = 24 * 1024 * 1024;
+
+QHash<QByteArray, Raster> &rasters() {
+  static QHash<QByteArray, Raster> cache;
+  return cache;
+}
+qint64 &cachedBytes() {
+  static qint64 bytes = 0;
+  return bytes;
+}
+quint64 &drawnCount() {
+  static quint64 count = 0;
+  return count;
+}
+
+Raster drawRaster(const DayMarkDrawing &drawing, const ui::EnvironmentValues &env, QSizeF size, double scale) {
+  ui::DisplayList list;
+  ui::GraphicsContext g(list, env, size);
+  drawing(g, size);
+  Raster r;
+  const QRectF bounds = list.bounds();
+  if (list.empty() || bounds.isEmpty()) return r;
+  // Whole pixels at this scale, so the raster lands on the pixel grid.
+  const QRect pixels = QRectF(bounds.topLeft() * scale, bounds.size() * scale).toAlignedRect();
+  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(-pixels.x() / scale, -pixels.y() / scale);
+    list.replay(p);
+  }
+  r.area = QRectF(QPointF(pixels.x(), pixels.y()) / scale, QSizeF(pixels.size()) / scale);
+  r.bytes = image.sizeInBytes();
+  r.image = ui::Image::fromQImage(image, scale);
+  ++drawnCount();
+  return r;
+}
+
+}  // namespace
+
+double dayMarkRasterScale(const ui::EnvironmentValues &env) {
+  return std::max(env.get<ui::DisplayScaleKey>(), 2.0);
+}
+
+quint64 dayMarkRasterCount() { return drawnCount(); }
+
+ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing) {
+  return ui::Canvas([key = std::move(key), drawing = std::move(drawing)](ui::GraphicsContext &g, QSizeF size) {
+    const double scale = dayMarkRasterScale(g.environment());
+    QByteArray full = key;
+    {
+      QDataStream out(&full, QIODevice::Append);
+      out << size.width() << size.height() << scale << qint8(g.environment().get<ui::ColorSchemeKey>());
+    }
+    auto &cache = rasters();
+    auto it = cache.constFind(full);
+    if (it == cache.constEnd()) {
+      Raster r = drawRaster(drawing, g.environment(), size, scale);
+      if (cachedBytes() + r.bytes > kBudgetBytes) {
+        cache.clear();
+        cachedBytes() = 0;
+      }
+      cachedBytes() += r.bytes;
+      it = cache.insert(full, std::move(r));
+    }
+    if (it->image) g.draw(*it->image, it->area);
+  });
+}
+
+}  // namespace vantry

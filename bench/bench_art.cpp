@@ -1,0 +1,48 @@
+// Frame costs of the art galleries' animated drawings on one core (run under
+// `taskset -c N`, Release build). A frame moves the clocks on by 1/30 s (the
+// drawings' timeline rate), runs a pass and paints the whole 860 x 900 window
+// at 2 pixels a point. The goal is 8 ms of CPU time a frame.
+#include <benchmark/benchmark.h>
+
+#include "BenchFrames.h"
+#include "GuiBenchmarkMain.h"
+#include "platform/core/Date.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Host.h"
+
+#include "Art/BloomGardenView.h"
+#include "Art/BloomRadialView.h"
+
+namespace {
+
+// Both clocks stand still but for the frame step: the UI clock drives the
+// timeline, the date its phase.
+void startClocks() {
+  ui::clock::useFake(true);
+  platform::Clock::setFixed(platform::Date::fromReferenceSeconds(800'000'000));
+}
+void stepClocks() {
+  ui::clock::advance(1.0 / 30);
+  platform::Clock::advance(1.0 / 30);
+}
+
+template <class View>
+void measureBloom(benchmark::State &state) {
+  startClocks();
+  // Eight habits, half of them done: open, glowing flowers beside closed buds.
+  std::vector<vantry::BloomHabit> habits = vantry::BloomHabit::samples(8);
+  for (vantry::BloomHabit &h : habits) h.done = h.id % 2 == 0;
+  ui::Host host(View{{}, ui::Binding<std::vector<vantry::BloomHabit>>::constant(habits)});
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, stepClocks);
+}
+
+void BM_NightGardenFrame(benchmark::State &state) { measureBloom<vantry::BloomGardenView>(state); }
+void BM_RadialBloomFrame(benchmark::State &state) { measureBloom<vantry::BloomRadialView>(state); }
+
+}  // namespace
+
+BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }
