@@ -29,6 +29,21 @@ TEST(HabitObjectKind, FirstMatchWinsOverNameAndFlags) {
       {"Meal-prep Sunday", false, false, HabitObjectKind::mealPrep},
       {"Guitar", false, false, HabitObjectKind::other},
       {"", false, false, HabitObjectKind::other},
+      {"", false, true, HabitObjectKind::walk},
+      {"", true, false, HabitObjectKind::sleep},
+      {"MEDITATION", false, false, HabitObjectKind::mindfulness},  // capitals match like lower case
+      {"BRUSH TEETH", false, false, HabitObjectKind::brushTeeth},
+      {"Diet supplement", false, false, HabitObjectKind::protein},  // diet is tested before supplement
+      {"Vitamin D", true, false, HabitObjectKind::supplements},     // wins over the window flag
+      {"Water", true, true, HabitObjectKind::water},                // whatever the flags
+      {"Bread baking", false, true, HabitObjectKind::reading},      // "read" as letters beats the step flag
+      {"Walk and meditate", false, false, HabitObjectKind::walk},
+      {"Gym", false, false, HabitObjectKind::exercise},
+      {"Morning gym session", false, false, HabitObjectKind::exercise},
+      {"Meal", false, false, HabitObjectKind::other},  // "meal" alone is not enough
+      {"Meal prep", false, false, HabitObjectKind::mealPrep},
+      {"Sunday mealprep", false, false, HabitObjectKind::mealPrep},
+      {"Meal-Prep", false, false, HabitObjectKind::mealPrep},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
