@@ -24,6 +24,10 @@ struct HabitObjectIcon : ui::Component<HabitObjectIcon> {
   static constexpr double easeSeconds = 1.6;
 
   ui::View body() const;
+  // A cell that redraws with the same icon keeps the icon's drawing.
+  bool sameInputs(const HabitObjectIcon &last) const {
+    return kind == last.kind && fraction == last.fraction && animated == last.animated && color == last.color;
+  }
 
   // Not a number and anything below 0 is 0; above 1 is 1.
   static double clampedFraction(double fraction);
