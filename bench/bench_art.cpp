@@ -9,8 +9,10 @@
 #include "platform/core/Date.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/Testing.h"
 
 #include "Art/BloomGardenView.h"
+#include "Art/ArtGalleries.h"
 #include "Art/BloomRadialView.h"
 
 namespace {
@@ -40,8 +42,22 @@ void measureBloom(benchmark::State &state) {
 void BM_NightGardenFrame(benchmark::State &state) { measureBloom<vantry::BloomGardenView>(state); }
 void BM_RadialBloomFrame(benchmark::State &state) { measureBloom<vantry::BloomRadialView>(state); }
 
+// The object icon lab while its slider moves a step a frame, up to 100 and
+// back: every icon redraws at the new percent.
+void BM_ObjectIconLabSliderFrame(benchmark::State &state) {
+  startClocks();
+  ui::testing::Harness h(vantry::HabitObjectIconLabView{}, {860, 900});
+  h.update();
+  int n = 0;
+  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n] {
+    const bool up = (n++ / 100) % 2 == 0;
+    h.find(QStringLiteral("icon-lab-slider")).performAction(up ? QStringLiteral("Increase") : QStringLiteral("Decrease"));
+  });
+}
+
 }  // namespace
 
+BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

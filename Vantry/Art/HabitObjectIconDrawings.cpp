@@ -116,7 +116,7 @@ void HabitObjectIcon::drawBarbell(ui::GraphicsContext &g, const ui::Color &color
 void HabitObjectIcon::drawPencil(ui::GraphicsContext &g, const ui::Color &color, double s, double f) {
   using namespace object_icon_drawing;
   const Units u{s};
-  const bool filled = f > 0.02;
+  const bool filled = isLit(f);
   {
     ui::GraphicsContext c = rotated(g, -0.62);
     const ui::Path eraser = ui::Path::roundedRect(u.rect(-0.98, -0.11, 0.20, 0.22), QSizeF(0.099 * s, 0.099 * s));
@@ -151,7 +151,7 @@ void HabitObjectIcon::drawBook(ui::GraphicsContext &g, const ui::Color &color, d
   using namespace object_icon_drawing;
   const Units u{s};
   const ui::Path cover = ui::Path::roundedRect(u.rect(-0.54, -0.85, 1.08, 1.55), QSizeF(0.08 * s, 0.08 * s));
-  if (f > 0.02) fillClipped(g, cover, u.rect(-0.54, 0.70 - 1.55 * f, 1.08, 1.55 * f), color.opacity(0.4 + 0.5 * f));
+  if (isLit(f)) fillClipped(g, cover, u.rect(-0.54, 0.70 - 1.55 * f, 1.08, 1.55 * f), color.opacity(0.4 + 0.5 * f));
   g.stroke(cover, outlineColor(color, f), outlineWidth);
   g.stroke(line(u(-0.36, -0.78), u(-0.36, 0.62)), objectOutlineInk(), 1.1);
   for (int k = 0; k < 3; ++k) {
@@ -173,9 +173,9 @@ void HabitObjectIcon::drawBed(ui::GraphicsContext &g, const ui::Color &color, do
   const Units u{s};
   g.stroke(ui::Path::roundedRect(u.rect(-0.92, -0.02, 1.84, 0.44), 0.1 * s), objectOutlineInk(), outlineWidth);
   const ui::Path pillow = ui::Path::roundedRect(QRectF(-0.92 * s, -0.26 * s - 1.5, 0.62 * s, 0.24 * s), 0.08 * s);
-  if (f > 0.02) g.fill(pillow, color.opacity(0.35 + 0.5 * f));
+  if (isLit(f)) g.fill(pillow, color.opacity(0.35 + 0.5 * f));
   g.stroke(pillow, outlineColor(color, f), outlineWidth);
-  if (!(f > 0.02)) return;
+  if (!isLit(f)) return;
   const double head = std::max(0.88 - 1.45 * f, -0.18);
   ui::Path blanket;
   blanket.move(u(head, 0.42));
@@ -205,7 +205,7 @@ void HabitObjectIcon::drawToothbrush(ui::GraphicsContext &g, const ui::Color &co
   brush.addLines({u(0.18, -0.1), u(0.12, -0.055), u(-0.94, -0.055)});
   brush.addQuadCurve(u(-0.94, 0.055), u(-1.08, 0));
   brush.closeSubpath();
-  if (f > 0.02) c.fill(brush, color.opacity(0.35 + 0.5 * f));
+  if (isLit(f)) c.fill(brush, color.opacity(0.35 + 0.5 * f));
   c.stroke(brush, outlineColor(color, f), outlineWidth);
   for (int j = 0; j < 4; ++j) {
     const double x = 0.34 + 0.16 * j, p = partProgress(4, f, j);
@@ -298,7 +298,7 @@ void HabitObjectIcon::drawCapsule(ui::GraphicsContext &g, const ui::Color &color
 void HabitObjectIcon::drawLeaf(ui::GraphicsContext &g, const ui::Color &color, double s, double f) {
   using namespace object_icon_drawing;
   const ui::Path leaf = leafPath(0, 0.95 * s, 0.18, 1.8 * s, 0.32);
-  if (f > 0.02) {
+  if (isLit(f)) {
     const QRectF box = leaf.boundingRect();
     const double h = box.height() * f;
     fillClipped(g, leaf, QRectF(box.x(), box.bottom() - h, box.width(), h), color.opacity(0.45 + 0.45 * f));
