@@ -22,7 +22,8 @@
 
 using namespace vantry;
 
-namespace {
+// Named: the tests are built as unity files.
+namespace object_icon_test {
 
 // One fill or stroke as the painter received it, in canvas points.
 struct Op {
@@ -99,7 +100,9 @@ constexpr HabitObjectKind kDrawings[] = {
     HabitObjectKind::writing,     HabitObjectKind::reading,    HabitObjectKind::brushTeeth, HabitObjectKind::mindfulness,
     HabitObjectKind::water,       HabitObjectKind::supplements, HabitObjectKind::other};
 
-}  // namespace
+}  // namespace object_icon_test
+
+using namespace object_icon_test;
 
 TEST(HabitObjectIcon, ClampsBeforeDrawing) {
   const ui::Color c = habitObjectKindColor(HabitObjectKind::walk);
@@ -223,7 +226,7 @@ TEST(HabitObjectIcon, EachDrawingLightsItsParts) {
   EXPECT_NEAR(half.front().color.alphaF(), 0.85 * 0.5, 0.003);
 }
 
-namespace {
+namespace object_icon_test {
 
 // A parent whose value a test changes between passes.
 struct EasedIcon : ui::Component<EasedIcon> {
@@ -254,7 +257,9 @@ int differingPixels(const QImage &a, const QImage &b) {
   return n;
 }
 
-}  // namespace
+}  // namespace object_icon_test
+
+using namespace object_icon_test;
 
 TEST(HabitObjectIcon, EasesTheChangeOnlyWhenAnimated) {
   const QImage empty = still(0), full = still(1);
