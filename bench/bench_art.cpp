@@ -9,6 +9,7 @@
 #include "platform/core/Date.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/Testing.h"
 
 #include "Art/ArtGalleries.h"
 #include "Art/BloomGardenView.h"
@@ -43,6 +44,19 @@ void measureBloom(benchmark::State &state) {
 void BM_NightGardenFrame(benchmark::State &state) { measureBloom<vantry::BloomGardenView>(state); }
 void BM_RadialBloomFrame(benchmark::State &state) { measureBloom<vantry::BloomRadialView>(state); }
 
+// The object icon lab while its slider moves a step a frame, up to 100 and
+// back: every icon redraws at the new percent.
+void BM_ObjectIconLabSliderFrame(benchmark::State &state) {
+  startClocks();
+  ui::testing::Harness h(vantry::HabitObjectIconLabView{}, {860, 900});
+  h.update();
+  int n = 0;
+  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n] {
+    const bool up = (n++ / 100) % 2 == 0;
+    h.find(QStringLiteral("icon-lab-slider")).performAction(up ? QStringLiteral("Increase") : QStringLiteral("Decrease"));
+  });
+}
+
 // The calendar glyph gallery as it opens: seven sample days at 56 points and
 // the fourteen days of the density grid at 44, with its header and legend.
 void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
@@ -54,6 +68,7 @@ void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
 
 }  // namespace
 
+BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -7,6 +7,5 @@ namespace vantry {
 ui::View HabitPrototypesHubView::body() const { return notBuiltPage("HabitPrototypesHubView"); }
 ui::View HabitTodayGalleryView::body() const { return notBuiltPage("HabitTodayGalleryView"); }
 ui::View DayViewsGalleryView::body() const { return notBuiltPage("DayViewsGalleryView"); }
-ui::View HabitObjectIconLabView::body() const { return notBuiltPage("HabitObjectIconLabView"); }
 
 }  // namespace vantry

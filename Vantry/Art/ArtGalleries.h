@@ -31,8 +31,10 @@ struct CalendarDayProgressGalleryView : ui::Component<CalendarDayProgressGallery
   static CalDayGlyph densityCell(int index, CalDayGlyphStyle style);
   ui::View body(ui::Context &ctx) const;
 };
+// Ten habits' object icons and the walk icon at small sizes, all at one percent
+// a slider and presets set (HabitObjectIconLab.cpp).
 struct HabitObjectIconLabView : ui::Component<HabitObjectIconLabView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // The clay sprout's leaves posed with sliders, among every habit's clay icon.
 struct HabitClayIconLabView : ui::Component<HabitClayIconLabView> {

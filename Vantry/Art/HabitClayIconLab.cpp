@@ -231,8 +231,9 @@ ui::View smallSizesSection(const LabState &s) {
                      ui::HStack(ui::VerticalAlignment::center(), 14.0, std::move(row)).padding(ui::Edges::horizontal(), 4)});
 }
 
-ui::View percentPanel(const LabState &s) {
-  const auto percent = s.percent;
+}  // namespace
+
+ui::View percentPanel(ui::State<double> percent, const QString &idPrefix, const ui::Color &tint) {
   const long long whole = wholePercent(*percent);
   ui::Views presets;
   for (int k : kPercentPresets)
@@ -248,12 +249,12 @@ ui::View percentPanel(const LabState &s) {
                               .font(rounded(20, ui::Font::Weight::bold))
                               .monospacedDigit()
                               .foregroundColor(paperInk())
-                              .accessibilityIdentifier(QStringLiteral("clay-icon-lab-percent"))}),
+                              .accessibilityIdentifier(idPrefix + QStringLiteral("-percent"))}),
               ui::Slider(percent.binding(), 0, 100, 1)
-                  .tint(claySage())
+                  .tint(tint)
                   .accessibilityLabel(QStringLiteral("Percent complete"))
                   .accessibilityValue(QString::number(whole) + QStringLiteral(" percent"))
-                  .accessibilityIdentifier(QStringLiteral("clay-icon-lab-slider")),
+                  .accessibilityIdentifier(idPrefix + QStringLiteral("-slider")),
               ui::HStack(ui::VerticalAlignment::center(), 8.0, std::move(presets))})
       .padding(ui::EdgeInsets(14, 20, 16, 20))
       .background(ui::View(paperCard())
@@ -261,7 +262,6 @@ ui::View percentPanel(const LabState &s) {
                       .ignoresSafeArea(ui::Edges::of(ui::Edge::bottom)));
 }
 
-}  // namespace
 }  // namespace clay_lab
 
 ui::View HabitClayIconLabView::body(ui::Context &ctx) const {
@@ -275,7 +275,8 @@ ui::View HabitClayIconLabView::body(ui::Context &ctx) const {
                   d::compareCard(s), d::moveLeavesCard(s), d::allHabitsSection(s), d::smallSizesSection(s)})
           .padding(ui::EdgeInsets(12, 20, 24, 20));
   return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
-                    {ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, content), d::percentPanel(s)})
+                    {ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, content),
+                     d::percentPanel(s.percent, QStringLiteral("clay-icon-lab"), claySage())})
       .background(ui::View(paperPage()).ignoresSafeArea())
       .navigationTitle(QStringLiteral("Clay icons"));
 }

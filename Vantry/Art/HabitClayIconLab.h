@@ -4,6 +4,10 @@
 
 #include "Art/HabitObjectKind.h"
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/View.h"
+
 #include <QString>
 
 #include <array>
@@ -22,6 +26,9 @@ const std::array<std::pair<HabitObjectKind, const char *>, 10> &sampleHabits();
 long long wholePercent(double percent);
 // 0 "Left", 1 "Mid", anything else "Right".
 QString leafName(int index);
+// The labs' bottom panel: "Complete" with the whole percent, the slider and the
+// preset chips, all writing `percent`; identified `<idPrefix>-percent` and `<idPrefix>-slider`.
+ui::View percentPanel(ui::State<double> percent, const QString &idPrefix, const ui::Color &tint);
 // Whole degrees, halves away from zero: -0.5 → "-1°", -0.4 → "0°".
 QString angleText(double degrees);
 // Always a sign and two decimals: "+0.00", "-0.15".

@@ -22,7 +22,7 @@ HabitObjectKind make(const QString &name, bool hasBedWakeWindow, bool hasStepGoa
   if (containsAnyOf(n, techUseNameParts)) return HabitObjectKind::techUse;
   if (containsAny(n, {"read"})) return HabitObjectKind::reading;
   if (hasStepGoal || containsAny(n, {"walk", "step"})) return HabitObjectKind::walk;
-  if (containsAny(n, {"exercise", "workout"})) return HabitObjectKind::exercise;
+  if (containsAnyOf(n, exerciseNameParts)) return HabitObjectKind::exercise;
   if (containsAny(n, {"mindful", "medit"})) return HabitObjectKind::mindfulness;
   if (containsAny(n, {"brush", "teeth", "tooth"})) return HabitObjectKind::brushTeeth;
   if (containsAny(n, {"writ", "journal"})) return HabitObjectKind::writing;

@@ -28,6 +28,8 @@ namespace HabitObjectKinds {
 // Lower-cased name parts of the tech-use habit; the built-in template's own
 // name holds neither of the generic ones, so it is listed as well.
 inline constexpr std::array<const char *, 3> techUseNameParts{"healthy tech", "distraction", "vadezav urer ide"};
+// Lower-cased name parts of an exercise habit; the habit model reads the same list.
+inline constexpr std::array<const char *, 3> exerciseNameParts{"exercise", "workout", "gym"};
 
 inline constexpr std::array<HabitObjectKind, 13> allCases{
     HabitObjectKind::walk,       HabitObjectKind::sleep,      HabitObjectKind::exercise,

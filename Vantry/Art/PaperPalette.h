@@ -18,6 +18,9 @@ const ui::Color &leafGreen();      // 7F9A5E
 const ui::Color &barkBrown();      // 6B5A42
 }  // namespace PaperPalette
 
+// The palette's ink at an opacity, as the object drawings use it.
+inline ui::Color inkAtOpacity(double opacity) { return PaperPalette::ink().opacity(opacity); }
+
 // The labs' names for the same colours.
 inline const ui::Color &paperPage() { return PaperPalette::backdrop(); }
 inline const ui::Color &paperCard() { return PaperPalette::paleParchment(); }

@@ -37,7 +37,7 @@ bool isSleepHabitName(const QString &name) {
   return habit_kinds_detail::nameContainsAny(name, {"sleep", "wake up"});
 }
 bool isExerciseHabitName(const QString &name) {
-  return habit_kinds_detail::nameContainsAny(name, {"exercise", "workout", "gym"});
+  return habit_kinds_detail::lowerNameContainsAny(name, HabitObjectKinds::exerciseNameParts);
 }
 bool isWaterHabitName(const QString &name) {
   return habit_kinds_detail::nameContainsAny(name, {"water", "hydrat"});
@@ -51,7 +51,7 @@ int habitCategorySortRank(const QString &name) {
       {0, {HabitObjectKinds::techUseNameParts.begin(), HabitObjectKinds::techUseNameParts.end()}},
       {1, {"sleep", "wake up"}},
       {2, {"mindful", "meditat"}},
-      {3, {"exercise", "workout", "gym"}},
+      {3, {HabitObjectKinds::exerciseNameParts.begin(), HabitObjectKinds::exerciseNameParts.end()}},
       {4, {"read"}},
       {5, {"writ", "gratitude", "journal"}},
       {6, {"brush", "teeth"}},
