@@ -12,7 +12,7 @@ QStringList repoPieces(const QString &repo) { return repo.split(QLatin1Char('/')
 
 // The build command ignores its input and hands the caller's output on.
 QCoro::Task<platform::Result<void>> runBuild(BuildAction action, CommandOutput emit) {
-  co_return co_await action([emit](const QString &piece) { emit(piece); });
+  co_return co_await action(std::move(emit));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "SharedShinglesViewModel.h"
 
+#include "ShinglesKit/core/ShinglesSecrets.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Label.h"
@@ -52,14 +54,16 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
                                     ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}})
           .onAppear([items, isLoading, kind] {
-            // No token: nothing is fetched and the list stays empty.
-            if (!sharedShinglesViewModel().hasGitHubToken()) return;
-            isLoading.set(true);
-            auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
-            client->fetchFolder(folder(kind), [items, isLoading, client](std::optional<std::vector<shingles::Shingle>> got) {
-              // A failure keeps what was shown.
-              if (got) items.set(std::move(*got));
-              isLoading.set(false);
+            // Once the keychain answered: with no token nothing is fetched and the list stays empty.
+            shingles::ShinglesSecrets::shared().whenAnswered(sharedShinglesViewModel().config.patKey, [items, isLoading, kind] {
+              if (!sharedShinglesViewModel().hasGitHubToken()) return;
+              isLoading.set(true);
+              auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
+              client->fetchFolder(folder(kind), [items, isLoading, client](std::optional<std::vector<shingles::Shingle>> got) {
+                // A failure keeps what was shown.
+                if (got) items.set(std::move(*got));
+                isLoading.set(false);
+              });
             });
           }));
 }

@@ -35,6 +35,7 @@ class DevScreens : public ::testing::Test {
   void SetUp() override {
     platform::UserDefaults::resetForTesting();
     platform::Keychain::resetMemoryBackend();
+    shingles::ShinglesSecrets::resetSharedForTesting();
     platform::NotificationCenter::useMemoryBackendForTesting();
   }
   platform::NotificationCenter::MemoryState &notifications() { return *platform::NotificationCenter::memoryStateForTesting(); }
@@ -229,6 +230,8 @@ TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
   EXPECT_EQ(sharedShinglesViewModel().config.patKey, key);
   platform::UserDefaults &d = platform::UserDefaults::standard();
   d.set(key, QStringLiteral("ghp_old"));
+  shingles::ShinglesSecrets::shared().preload(key);
+  shingles::ShinglesSecrets::shared().waitForWrites();
   EXPECT_EQ(PATEntrySheet::loadToken(), "ghp_old");
   EXPECT_FALSE(d.contains(key));
   EXPECT_EQ(platform::Keychain::read(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), key),
@@ -238,6 +241,8 @@ TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
   // Spaces are stored as typed; the token check trims them and finds none.
   ASSERT_TRUE(PATEntrySheet::saveToken(QStringLiteral("   ")));
   EXPECT_EQ(PATEntrySheet::loadToken(), "   ");
+  shingles::ShinglesSecrets::shared().waitForWrites();
+  EXPECT_EQ(platform::Keychain::read(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), key), QByteArray("   "));
   EXPECT_FALSE(sharedShinglesViewModel().hasGitHubToken());
   PATEntrySheet::saveToken(QStringLiteral("not-a-token"));
   EXPECT_FALSE(sharedShinglesViewModel().hasGitHubToken());
@@ -248,6 +253,7 @@ TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
 
 TEST_F(DevScreens, TokenSheetShowsTheStoredTokenAndSaves) {
   PATEntrySheet::saveToken(QStringLiteral("ghp_stored"));
+  shingles::ShinglesSecrets::shared().waitForWrites();
   ui::testing::Harness h(PATEntrySheet{}, {390, 600});
   h.update();
   // Save is on only while the field holds text: the stored token was loaded.
@@ -262,6 +268,8 @@ TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowNoItemsAfterTheFe
   });
   for (const bool token : {false, true}) {
     if (token) PATEntrySheet::saveToken(QStringLiteral("ghp_x"));
+    shingles::ShinglesSecrets::shared().preload(sharedShinglesViewModel().config.patKey);
+    shingles::ShinglesSecrets::shared().waitForWrites();
     for (const ShingleListView &list : {ShingleListView::todoList(), ShingleListView::doneList()}) {
       ui::testing::Harness h(list, {390, 600});
       h.update();
