@@ -1,7 +1,8 @@
 // Reads and writes the QA tool's items in its GitHub repository.
 #pragma once
 
-#include "ShinglesKit/src/ShinglesConfig.h"
+#include "ShinglesKit/core/Shingle.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace shingles {
-
-// One testable item as the lists show it.
-struct Shingle {
-  QString id;
-  QString description;
-  QStringList testInstructions;
-  int resultCount = 0;
-  bool operator==(const Shingle &) const = default;
-};
 
 class GitHubShinglesClient {
  public:

@@ -1,6 +1,6 @@
 #include "ShinglesViewModel.h"
 
-#include "ShinglesSecrets.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"

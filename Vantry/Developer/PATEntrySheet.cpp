@@ -2,7 +2,7 @@
 
 #include "SharedShinglesViewModel.h"
 
-#include "ShinglesKit/src/ShinglesSecrets.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/List.h"
 #include "platform/ui/Navigation.h"

@@ -36,8 +36,8 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
                       ui::Text(s.testInstructions.isEmpty() ? QString() : s.testInstructions.first())
                           .font(ui::Font::caption())
                           .foregroundStyle(ui::ShapeStyle::secondary())};
-      if (s.resultCount > 0)
-        lines.push_back(ui::Text(resultsText(s.resultCount)).font(ui::Font::caption2()).foregroundStyle(color));
+      if (const int count = int(s.results.size()); count > 0)
+        lines.push_back(ui::Text(resultsText(count)).font(ui::Font::caption2()).foregroundStyle(color));
       rows.push_back(ui::VStack(ui::HorizontalAlignment::leading(), 4.0, lines).padding(ui::Edges::vertical(), 2).id(s.id));
     }
     content = ui::List(ui::Views{ui::Section(std::move(rows))});

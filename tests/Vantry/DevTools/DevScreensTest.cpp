@@ -7,7 +7,7 @@
 #include "Developer/ScreenshotGalleryView.h"
 #include "Developer/SharedShinglesViewModel.h"
 #include "Developer/ShingleListView.h"
-#include "ShinglesKit/src/ShinglesSecrets.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "support/ReferenceImages.h"
 
