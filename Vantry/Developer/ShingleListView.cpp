@@ -2,6 +2,8 @@
 
 #include "SharedShinglesViewModel.h"
 
+#include "platform/core/Async.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Label.h"
@@ -20,6 +22,21 @@ ShingleListView ShingleListView::doneList() { return {{}, QStringLiteral("Done L
 QString ShingleListView::resultsText(int count) {
   return QString::number(count) + QStringLiteral(" result") + (count == 1 ? QString() : QStringLiteral("s"));
 }
+
+namespace {
+
+// This sheet reads with a client of its own, so its caches are its own too.
+QCoro::Task<> load(ui::State<std::vector<shingles::Shingle>> items, ui::State<bool> isLoading, ShingleListView::ListKind kind) {
+  auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
+  const std::optional<shingles::ShingleFolder> folder = shingles::shingleFolderFromRaw(ShingleListView::folder(kind));
+  platform::Result<std::vector<shingles::Shingle>> got = co_await client->fetchFolder(*folder);
+  // A failure keeps what was shown.
+  if (got) items.set(std::move(got).value());
+  else platform::logWarning(QStringLiteral("ShingleListView: ") + got.error().localizedDescription());
+  isLoading.set(false);
+}
+
+}  // namespace
 
 ui::View ShingleListView::body(ui::Context &ctx) const {
   const ui::State<std::vector<shingles::Shingle>> items = ctx.state(std::vector<shingles::Shingle>());
@@ -55,12 +72,7 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
             // No token: nothing is fetched and the list stays empty.
             if (!sharedShinglesViewModel().hasGitHubToken()) return;
             isLoading.set(true);
-            auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
-            client->fetchFolder(folder(kind), [items, isLoading, client](std::optional<std::vector<shingles::Shingle>> got) {
-              // A failure keeps what was shown.
-              if (got) items.set(std::move(*got));
-              isLoading.set(false);
-            });
+            platform::detach(load(items, isLoading, kind));
           }));
 }
 
