@@ -89,6 +89,12 @@ QJsonObject treeEntryJson(const GitHubShinglesClient::TreeEntry &e) {
   return {{QStringLiteral("path"), e.path}, {QStringLiteral("type"), e.type}, {QStringLiteral("sha"), e.sha}};
 }
 
+// A regular file of a tree the Git data API builds.
+QJsonObject gitTreeEntry(const QString &path) {
+  return {{QStringLiteral("path"), path}, {QStringLiteral("mode"), QStringLiteral("100644")},
+          {QStringLiteral("type"), QStringLiteral("blob")}};
+}
+
 // A stand-in for an item that failed to load never replaces the stored item.
 Error placeholderRefused() {
   return Error(QStringLiteral("GitHubShinglesClient"), 1,
@@ -139,11 +145,17 @@ GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config) : config_(std:
   restoreCaches();
 }
 
-QString GitHubShinglesClient::token() const {
+QString GitHubShinglesClient::storedToken() const {
   return ShinglesSecrets::read(config_.patKey).value_or(QString()).trimmed();
 }
 
-bool GitHubShinglesClient::hasToken() const { return !token().isEmpty(); }
+QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
+  const QString token = storedToken();
+  if (token.isEmpty()) co_return clientError(Kind::noPAT);
+  co_return token;
+}
+
+bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
 
 QString GitHubShinglesClient::repoURL() const {
   return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(repoOwner(config_)) + u'/' +
@@ -366,8 +378,9 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
 
 QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchRepoTreeChecked()");
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
   const std::optional<QUrl> url =
       makeURL(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"));
@@ -403,8 +416,9 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
 QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
                                                                                                       RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchDirectoryChecked(_:)");
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
   const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch));
@@ -733,8 +747,9 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
   const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch));
@@ -782,8 +797,9 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, Reque
 }
 
 QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, RequestTrigger trigger) {
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   if (!isBlobId(sha)) co_return clientError(Kind::invalidURL);
   const std::optional<QUrl> url = makeURL(repoURL() + QStringLiteral("/git/blobs/") + sha);
   if (!url) co_return clientError(Kind::invalidURL);
@@ -802,8 +818,9 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
 
 QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
                                                            bool recoverFromStaleSha, RequestTrigger trigger) {
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
   if (!url) co_return clientError(Kind::invalidURL);
   QJsonObject body{{QStringLiteral("message"), QStringLiteral("Update ") + path},
@@ -843,8 +860,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteAr
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
   if (!url) co_return clientError(Kind::invalidURL);
   HttpRequest request = baseRequest(*url, pat);
@@ -983,8 +1001,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::moveShingleByCopy(QString id, Sh
 
 QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlText, QByteArray method,
                                                                    std::optional<QJsonObject> body, RequestTrigger trigger) {
-  const QString pat = token();
-  if (pat.isEmpty()) co_return clientError(Kind::noPAT);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
   const std::optional<QUrl> url = makeURL(urlText);
   if (!url) co_return clientError(Kind::invalidURL);
   HttpRequest request = baseRequest(*url, pat);
@@ -1047,22 +1066,18 @@ QCoro::Task<Result<bool>> GitHubShinglesClient::moveShingle(Shingle item, QStrin
   }
   if (files.empty()) co_return false;
 
-  const auto entry = [](const QString &path) {
-    return QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("mode"), QStringLiteral("100644")},
-                       {QStringLiteral("type"), QStringLiteral("blob")}};
-  };
   QJsonArray tree;
-  QJsonObject itemFile = entry(target + QStringLiteral("/shingle.json"));
+  QJsonObject itemFile = gitTreeEntry(target + QStringLiteral("/shingle.json"));
   itemFile.insert(QStringLiteral("content"), QString::fromUtf8(item.encode()));
   tree.append(itemFile);
   for (const DirectoryItem &f : files) {
     if (isItemFileName(f.name)) continue;
-    QJsonObject media = entry(target + u'/' + f.name);
+    QJsonObject media = gitTreeEntry(target + u'/' + f.name);
     media.insert(QStringLiteral("sha"), f.sha);
     tree.append(media);
   }
   for (const DirectoryItem &f : files) {
-    QJsonObject gone = entry(source + u'/' + f.name);
+    QJsonObject gone = gitTreeEntry(source + u'/' + f.name);
     gone.insert(QStringLiteral("sha"), QJsonValue::Null);
     tree.append(gone);
   }

@@ -149,7 +149,9 @@ class GitHubShinglesClient : public SyncRemote {
     QString tree;
   };
 
-  QString token() const;
+  QString storedToken() const;
+  // The token every request reads first: noPAT when there is none.
+  QCoro::Task<platform::Result<QString>> requestToken();
   QString repoURL() const;  // "<base>/repos/<owner>/<name>"
   std::optional<QUrl> makeURL(const QString &text) const;
   platform::HttpRequest baseRequest(const QUrl &url, const QString &token) const;
