@@ -45,6 +45,7 @@
 #include "fakes/http/HttpListener.h"
 
 #include "platform/core/Date.h"
+#include "support/Waits.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -64,6 +65,8 @@
 
 namespace fake {
 
+class CodeHostRoutes;
+
 // A scripted answer, or an answer the host built before a hook saw it.
 struct CodeHostReply {
   enum class Cut {
@@ -76,12 +79,13 @@ struct CodeHostReply {
   QByteArray body;
   int delayMs = 0;  // before the answer (or the cut) goes out
   Cut cut = Cut::None;
+  // Scripted with status 0 and no cut: answered as usual, after the delay.
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});
   static CodeHostReply json(int status, const QJsonObject &body);
-  static CodeHostReply dropped() { return CodeHostReply{.cut = Cut::Dropped}; }
-  static CodeHostReply replyLost() { return CodeHostReply{.cut = Cut::ReplyLost}; }
+  static CodeHostReply dropped();
+  static CodeHostReply replyLost();
   CodeHostReply &withDelay(int ms) {
     delayMs = ms;
     return *this;
@@ -179,9 +183,9 @@ class FakeCodeHost : public QObject {
   }
   int billedCount() const;
   // Runs the event loop until `predicate` holds; false if the time-out came first.
-  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 60000) const;
-  bool waitForRequests(const QByteArray &method, const QString &routePrefix, int n, int timeoutMs = 60000) const;
-  bool waitForAnswers(const QByteArray &method, const QString &routePrefix, int n, int timeoutMs = 60000) const;
+  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
+  bool waitForRequests(const QByteArray &method, const QString &routePrefix, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
+  bool waitForAnswers(const QByteArray &method, const QString &routePrefix, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
   // Called when a request has been answered or cut (the tool prints them).
   std::function<void(const CodeHostRequest &request)> onAnswered;
 
@@ -201,12 +205,13 @@ class FakeCodeHost : public QObject {
   };
   void onRequest(QPointer<QTcpSocket> socket, WireRequest wire);
   CodeHostReply route(CodeHostRequest &request);
-  void send(QPointer<QTcpSocket> socket, size_t logIndex, const CodeHostReply &reply, bool keepAlive);
+  void send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive);
   void spendBudget(CodeHostReply &reply, bool billed);
   QList<QPair<QByteArray, QByteArray>> rateHeaders() const;
   void rollWindow();
 
   HttpListener listener_;
+  std::unique_ptr<CodeHostRoutes> routes_;
   std::unique_ptr<QTemporaryDir> ownStorage_;
   QString storageDir_;
   std::map<QString, std::unique_ptr<GitRepository>> repositories_;

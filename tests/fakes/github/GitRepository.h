@@ -69,10 +69,8 @@ class GitRepository {
   // --- writing ---
   // Commits the changes on top of the branch (default: the repository's) and
   // moves the branch: what a coding agent pushing meanwhile does. Returns the
-  // new commit id.
+  // new commit id. `repo.commit({{"a.json", bytes}, {"old.json", std::nullopt}})`.
   QString commit(const FileChanges &changes, const QString &message = QStringLiteral("Commit from elsewhere"),
-                 const QString &branch = {});
-  QString commit(const std::map<QString, QByteArray> &files, const QString &message = QStringLiteral("Commit from elsewhere"),
                  const QString &branch = {});
   // Commits every file under `folder` (paths relative to it, ".git" left out),
   // replacing the branch's tree. Returns the new commit id, empty when the folder is unreadable.
