@@ -3,7 +3,7 @@
 
 #include "ShinglesKit/core/ShinglesConfig.h"
 
-#include "ShinglesKit/src/GitHubShinglesClient.h"
+#include "ShinglesKit/core/GitHubShinglesClient.h"
 
 #include "platform/core/Observable.h"
 

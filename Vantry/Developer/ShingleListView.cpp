@@ -4,6 +4,8 @@
 
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
+#include "platform/core/Async.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Label.h"
@@ -22,6 +24,21 @@ ShingleListView ShingleListView::doneList() { return {{}, QStringLiteral("Done L
 QString ShingleListView::resultsText(int count) {
   return QString::number(count) + QStringLiteral(" result") + (count == 1 ? QString() : QStringLiteral("s"));
 }
+
+namespace {
+
+// This sheet reads with a client of its own, so its caches are its own too.
+QCoro::Task<> load(ui::State<std::vector<shingles::Shingle>> items, ui::State<bool> isLoading, ShingleListView::ListKind kind) {
+  auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
+  const std::optional<shingles::ShingleFolder> folder = shingles::shingleFolderFromRaw(ShingleListView::folder(kind));
+  platform::Result<std::vector<shingles::Shingle>> got = co_await client->fetchFolder(*folder);
+  // A failure keeps what was shown.
+  if (got) items.set(std::move(got).value());
+  else platform::logWarning(QStringLiteral("ShingleListView: ") + got.error().localizedDescription());
+  isLoading.set(false);
+}
+
+}  // namespace
 
 ui::View ShingleListView::body(ui::Context &ctx) const {
   const ui::State<std::vector<shingles::Shingle>> items = ctx.state(std::vector<shingles::Shingle>());
@@ -58,12 +75,7 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
             shingles::ShinglesSecrets::shared().whenAnswered(sharedShinglesViewModel().config.patKey, [items, isLoading, kind] {
               if (!sharedShinglesViewModel().hasGitHubToken()) return;
               isLoading.set(true);
-              auto client = std::make_shared<shingles::GitHubShinglesClient>(sharedShinglesViewModel().config);
-              client->fetchFolder(folder(kind), [items, isLoading, client](std::optional<std::vector<shingles::Shingle>> got) {
-                // A failure keeps what was shown.
-                if (got) items.set(std::move(*got));
-                isLoading.set(false);
-              });
+              platform::detach(load(items, isLoading, kind));
             });
           }));
 }
