@@ -65,19 +65,20 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
   }
 
   const ListKind kind = listKind;
-  return ui::NavigationStack(
-      std::move(content)
-          .navigationTitle(title)
-          .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
-                                    ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}})
-          .onAppear([items, isLoading, kind] {
-            // Once the keychain answered: with no token nothing is fetched and the list stays empty.
-            shingles::ShinglesSecrets::shared().whenAnswered(sharedShinglesViewModel().config.patKey, [items, isLoading, kind] {
-              if (!sharedShinglesViewModel().hasGitHubToken()) return;
-              isLoading.set(true);
-              platform::detach(load(items, isLoading, kind));
-            });
-          }));
+  // On the stack, not on the content: the content changes kind as the list
+  // loads, and each new kind would appear (and fetch) again.
+  return ui::NavigationStack(std::move(content)
+                                 .navigationTitle(title)
+                                 .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
+                                                           ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}}))
+      .onAppear([items, isLoading, kind] {
+        // Once the keychain answered: with no token nothing is fetched and the list stays empty.
+        shingles::ShinglesSecrets::shared().whenAnswered(sharedShinglesViewModel().config.patKey, [items, isLoading, kind] {
+          if (!sharedShinglesViewModel().hasGitHubToken()) return;
+          isLoading.set(true);
+          platform::detach(load(items, isLoading, kind));
+        });
+      });
 }
 
 }  // namespace vantry
