@@ -41,6 +41,9 @@ QCoro::Task<> load(ui::State<std::vector<shingles::Shingle>> items, ui::State<bo
 ui::View ShingleListView::body(ui::Context &ctx) const {
   const ui::State<std::vector<shingles::Shingle>> items = ctx.state(std::vector<shingles::Shingle>());
   const ui::State<bool> isLoading = ctx.state(false);
+  // The content changes from spinner to list when the items arrive and shows
+  // again: the sheet fetches once each time it opens, not at every appearance.
+  const ui::State<bool> fetched = ctx.state(false);
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
   ui::View content = ui::EmptyView();
@@ -68,9 +71,10 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
           .navigationTitle(title)
           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
                                     ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}})
-          .onAppear([items, isLoading, kind] {
+          .onAppear([items, isLoading, fetched, kind] {
             // No token: nothing is fetched and the list stays empty.
-            if (!sharedShinglesViewModel().hasGitHubToken()) return;
+            if (*fetched || !sharedShinglesViewModel().hasGitHubToken()) return;
+            fetched.set(true);
             isLoading.set(true);
             platform::detach(load(items, isLoading, kind));
           }));

@@ -7,9 +7,12 @@
 #include "Developer/ScreenshotGalleryView.h"
 #include "Developer/SharedShinglesViewModel.h"
 #include "Developer/ShingleListView.h"
+#include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
+#include "fakes/github/FakeCodeHost.h"
 #include "support/ReferenceImages.h"
+#include "support/Waits.h"
 
 #include "filter-model/src/FilterDeviceID.h"
 #include "platform/core/Keychain.h"
@@ -255,23 +258,60 @@ TEST_F(DevScreens, TokenSheetShowsTheStoredTokenAndSaves) {
   EXPECT_TRUE(vantry_testing::matchesReference(h, QStringLiteral("dev-token-sheet"), {.scale = 1}));
 }
 
-TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowNoItemsAfterTheFetch) {
-  int fetches = 0;
-  const platform::LogSink old = platform::setLogSink([&](platform::LogLevel, const QString &line) {
-    if (line.contains("GitHubShinglesClient")) ++fetches;
-  });
-  for (const bool token : {false, true}) {
-    if (token) PATEntrySheet::saveToken(QStringLiteral("ghp_x"));
-    for (const ShingleListView &list : {ShingleListView::todoList(), ShingleListView::doneList()}) {
-      ui::testing::Harness h(list, {390, 600});
-      h.update();
-      EXPECT_TRUE(h.findText(QStringLiteral("No items")));
-      EXPECT_TRUE(h.findText(list.title));
+// The Todo and Done sheets read their folder from the repository (the fake
+// code host here): nothing without a token, the folder's items with one.
+TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowTheFoldersItems) {
+  fake::FakeCodeHost host;
+  ASSERT_TRUE(host.listen());
+  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
+  const auto item = [](const char *id, const char *description, int results) {
+    shingles::Shingle s;
+    s.id = QString::fromLatin1(id);
+    s.description = QString::fromLatin1(description);
+    s.testInstructions = {QStringLiteral("Open the page")};
+    for (int i = 0; i < results; ++i) {
+      shingles::TestResult passed;
+      passed.at = QStringLiteral("2025-01-0%1T00:00:00Z").arg(i + 1);
+      s.results.push_back(passed);
     }
+    return s.encode();
+  };
+  host.addRepository(config.githubRepo, config.githubBranch)
+      .commit({{config.shinglesPath + QStringLiteral("/queue/q1/shingle.json"), item("q1", "Queue item", 0)},
+               {config.shinglesPath + QStringLiteral("/done/d1/shingle.json"), item("d1", "Done item", 2)}});
+  qputenv(shingles::GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
+  host.setToken(QStringLiteral("ghp_x"));
+  const struct {
+    ShingleListView list;
+    const char *text;
+  } lists[] = {{ShingleListView::todoList(), "Queue item"}, {ShingleListView::doneList(), "Done item"}};
+  for (const auto &row : lists) {
+    ui::testing::Harness h(row.list, {390, 600});
+    h.update();
+    EXPECT_TRUE(h.findText(QStringLiteral("No items")));
+    EXPECT_TRUE(h.findText(row.list.title));
   }
-  // The repository client is not here yet: it is asked (and logs) only with a token.
-  EXPECT_GE(fetches, 1);
-  platform::setLogSink(old);
+  EXPECT_TRUE(host.log().empty());
+
+  PATEntrySheet::saveToken(QStringLiteral("ghp_x"));
+  for (const auto &row : lists) {
+    ui::testing::Harness h(row.list, {390, 600});
+    ASSERT_TRUE(vantry_test::runUntil([&] {
+      h.update();
+      return bool(h.findText(QString::fromLatin1(row.text)));
+    })) << host.log().size() << " requests";
+    EXPECT_TRUE(h.findText(QStringLiteral("Open the page")));
+    EXPECT_FALSE(h.findText(QStringLiteral("No items")));
+  }
+  ui::testing::Harness done(ShingleListView::doneList(), {390, 600});
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    done.update();
+    return bool(done.findText(QStringLiteral("2 results")));
+  }));
+  // One tree read each time a sheet opens, however often it draws.
+  for (int i = 0; i < 5; ++i) done.update();
+  EXPECT_EQ(host.count("GET", QStringLiteral("git/trees/")), 3);
+  qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
   EXPECT_EQ(ShingleListView::folder(ShingleListView::ListKind::todo), "queue");
   EXPECT_EQ(ShingleListView::resultsText(1), "1 result");
   EXPECT_EQ(ShingleListView::resultsText(2), "2 results");
