@@ -306,8 +306,15 @@ TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowTheRepositorysIte
     })) << entry.first.title.toStdString();
     for (const QString &text : texts) EXPECT_TRUE(h.findText(text)) << text.toStdString();
   }
-  // One listing per sheet: a tree read and the item it holds.
-  EXPECT_EQ(host.count(), 4);
+  // One listing each time a sheet opens, however often it draws: a tree read and the item it holds.
+  ui::testing::Harness again(ShingleListView::doneList(), {390, 600});
+  ASSERT_TRUE(vantry_test::runUntil([&again] {
+    again.update();
+    return static_cast<bool>(again.findText(QStringLiteral("Fix the banner")));
+  }));
+  for (int i = 0; i < 5; ++i) again.update();
+  EXPECT_EQ(host.count("GET", QStringLiteral("git/trees/")), 3);
+  EXPECT_EQ(host.count(), 5);
   qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
 
   EXPECT_EQ(ShingleListView::folder(ShingleListView::ListKind::todo), "queue");
