@@ -174,11 +174,13 @@ void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
   Slot &s = slot(key);
   s.current = v ? SecretLookup{SecretStatus::Found, *v} : SecretLookup{};
   s.changed = true;
+  // The secret lives in the keychain only: an older defaults copy is older
+  // than this value and goes now.
+  platform::UserDefaults &defaults = platform::UserDefaults::standard();
+  if (defaults.contains(key)) defaults.remove(key);
   queue_->async([key, v] {
-    const bool stored = v ? platform::Keychain::write(service(), key, v->toUtf8()) : platform::Keychain::remove(service(), key);
-    // The token lives in the keychain only: an older defaults copy goes once
-    // the keychain has the new value (or, on removal, at once).
-    if (stored || !v) platform::UserDefaults::standard().remove(key);
+    if (v) platform::Keychain::write(service(), key, v->toUtf8());
+    else platform::Keychain::remove(service(), key);
   });
 }
 
