@@ -124,6 +124,7 @@ QCoro::Task<platform::Result<std::vector<DraftShingle>>> OpenRouterClient::gener
   r.method = "POST";
   r.url = url;
   r.timeoutMs = 60000;
+  r.sameOriginRedirectsOnly = true;  // the key goes nowhere else
   r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
   r.header("Content-Type", "application/json")
       .header("Authorization", "Bearer " + apiKey.toUtf8())
