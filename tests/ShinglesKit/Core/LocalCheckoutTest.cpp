@@ -164,6 +164,16 @@ TEST_F(LocalCheckout, WritesGoToTheCodeHostOnly) {
   // The checkout is untouched: the listing still shows its copy.
   EXPECT_EQ(client.listFolder(ShingleFolder::queue).items.at(0).description, "Item a");
 
+  // The stand-in for an unreadable item is never written over the real one.
+  file(QStringLiteral("shingles/queue/a/shingle.json"), "not an item");
+  const Shingle placeholder = client.listFolder(ShingleFolder::queue).items.at(0);
+  ASSERT_TRUE(placeholder.loadFailed);
+  const int writes = host.count("PUT");
+  EXPECT_FALSE(QCoro::waitFor(client.putShingle(placeholder, ShingleFolder::queue)).ok());
+  EXPECT_EQ(host.count("PUT"), writes);
+  EXPECT_EQ(Shingle::decode(*host.repository().readFile(QStringLiteral("shingles/queue/a/shingle.json")))->description,
+            "changed remotely");
+
   qunsetenv(GitHubShinglesClient::kApiBaseSetting);
   ShinglesSecrets::resetSharedForTesting();
 }
