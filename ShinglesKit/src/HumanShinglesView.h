@@ -1,7 +1,7 @@
 // The QA tool's main screen: the testables a human checks.
 #pragma once
 
-#include "ShinglesKit/src/ShinglesConfig.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
 
 #include "platform/ui/Component.h"
 #include "platform/ui/View.h"

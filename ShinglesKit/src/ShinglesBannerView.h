@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ShinglesKit/src/DevScreen.h"
-#include "ShinglesKit/src/ShinglesConfig.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"

@@ -1,7 +1,7 @@
 // What the QA tool runs on the developer's machine.
 #pragma once
 
-#include "ShinglesKit/src/ShinglesConfig.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
 
 #include <QStringList>
 

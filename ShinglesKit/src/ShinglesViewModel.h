@@ -1,9 +1,9 @@
 // The QA tool's view model: the configuration and the sync of its items.
 #pragma once
 
-#include "ShinglesKit/src/ShinglesConfig.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
 
-#include "ShinglesKit/src/GitHubShinglesClient.h"
+#include "ShinglesKit/core/GitHubShinglesClient.h"
 
 #include "platform/core/Observable.h"
 

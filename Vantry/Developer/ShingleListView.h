@@ -2,7 +2,7 @@
 // fetched afresh each time the sheet opens.
 #pragma once
 
-#include "ShinglesKit/src/GitHubShinglesClient.h"
+#include "ShinglesKit/core/GitHubShinglesClient.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Component.h"

@@ -53,7 +53,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   QNetworkRequest req(request.url);
   for (const auto &[name, value] : request.headers) req.setRawHeader(name, value);
   req.setTransferTimeout(request.timeoutMs);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.sameOriginRedirectsOnly
+                                                                 ? QNetworkRequest::SameOriginRedirectPolicy
+                                                                 : QNetworkRequest::NoLessSafeRedirectPolicy);
 
   auto *buffer = new QBuffer();
   buffer->setData(request.body);

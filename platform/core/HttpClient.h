@@ -29,6 +29,10 @@ struct HttpRequest {
   std::function<void(qint64 sent, qint64 total)> onUploadProgress;
   // Cancelling it aborts the request; the response then says `cancelled`.
   std::optional<CancellationToken> cancellation;
+  // A request that carries a credential sets this: a redirect to another
+  // origin (scheme, host or port) then comes back as the 3xx answer itself,
+  // so the credential never reaches a host it was not meant for.
+  bool sameOriginRedirectsOnly = false;
 
   HttpRequest &header(const QByteArray &name, const QByteArray &value) {
     headers.emplace_back(name, value);

@@ -145,6 +145,30 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsStatus) {
   EXPECT_TRUE(server.received.endsWith("{\"a\":1}"));
 }
 
+// A request carrying a credential asks for same-origin redirects only: a
+// redirect to another port of the same host is not followed, so the second
+// server never sees the credential; without the switch it is followed.
+TEST(HttpClient, SameOriginSwitchKeepsACredentialFromAnotherOrigin) {
+  for (const bool sameOriginOnly : {true, false}) {
+    OneReplyServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    OneReplyServer first("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.url().toEncoded() +
+                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    HttpRequest request;
+    request.url = first.url();
+    request.header("Authorization", "Bearer secret");
+    request.sameOriginRedirectsOnly = sameOriginOnly;
+    const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+    if (sameOriginOnly) {
+      EXPECT_EQ(response.status, 302);
+      EXPECT_TRUE(elsewhere.received.isEmpty());
+    } else {
+      EXPECT_EQ(response.status, 200);
+      EXPECT_EQ(response.body, "ok");
+      EXPECT_FALSE(elsewhere.received.isEmpty());
+    }
+  }
+}
+
 TEST(HttpClient, RefusedConnectionIsATransportError) {
   // A port bound but not listening refuses, and stays ours meanwhile: no
   // other test's server can take it.

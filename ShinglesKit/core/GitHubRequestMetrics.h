@@ -1,0 +1,24 @@
+// Running totals of the repository client's GitHub traffic in the standard
+// user defaults ("ghReqTotal" and ten more), which the diagnostics screens show.
+#pragma once
+
+#include "platform/core/Date.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <optional>
+
+namespace shingles::GitHubRequestMetrics {
+
+enum class Category { tree, read, write };
+
+// Writes by method; then "/git/trees/" in the path is a tree read; else a read.
+Category categoryOf(const QByteArray &method, const QUrl &url);
+
+// One request that got an HTTP answer (a 304 counts in the total only).
+void record(bool notModified, Category category);
+void recordRateLimit(std::optional<qint64> remaining, std::optional<qint64> limit, std::optional<platform::Date> reset);
+void recordBlob(bool hit);
+
+}  // namespace shingles::GitHubRequestMetrics

@@ -1,0 +1,1129 @@
+#include "GitHubShinglesClient.h"
+
+#include "ShinglesKit/core/GitBlob.h"
+#include "ShinglesKit/core/GitHubRequestMetrics.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
+
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Hash.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace shingles {
+
+using platform::Error;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using platform::Result;
+using Kind = GitHubClientError::Kind;
+
+namespace {
+
+// The tree of a large repository is a few MB; snapshots hold every listed item.
+constexpr platform::StoreLimit kTreeCacheLimit{"the item repository's tree cache", 64 * platform::store_limits::MiB, false};
+constexpr platform::StoreLimit kSnapshotLimit{"the item folder snapshots", 128 * platform::store_limits::MiB, false};
+constexpr platform::StoreLimit kBlobLimit{"a cached item file", 8 * platform::store_limits::MiB, false};
+
+const QString kItemFile = QStringLiteral("shingle.json");
+const QString kLegacyItemFile = QStringLiteral("testable.json");
+
+bool isItemFileName(const QString &name) { return name == kItemFile || name == kLegacyItemFile; }
+
+// A blob id from the repository names a cache file and a request: 40 hex digits only.
+bool isBlobId(const QString &sha) {
+  if (sha.size() != 40) return false;
+  for (const QChar c : sha)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+  return true;
+}
+
+QString encodeSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
+
+// Each "/"-separated segment percent-encoded, the separators kept.
+QString encodePath(const QString &path) {
+  QStringList parts = path.split(u'/');
+  for (QString &p : parts) p = encodeSegment(p);
+  return parts.join(u'/');
+}
+
+Error clientError(Kind kind) { return GitHubClientError::of(kind); }
+Error httpError(int status, std::optional<QString> message = std::nullopt) {
+  return GitHubClientError::http(status, std::move(message));
+}
+
+// The "message" text of a JSON error body, or none.
+std::optional<QString> bodyMessage(const QByteArray &body) {
+  const QJsonDocument doc = QJsonDocument::fromJson(body);
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonValue m = doc.object().value(QStringLiteral("message"));
+  if (!m.isString()) return std::nullopt;
+  return m.toString();
+}
+
+Error decodingError(const Error &cause) { return GitHubClientError::decoding(cause.localizedDescription()); }
+
+// Decimal integer with an optional sign, digits only, no blanks or overflow.
+std::optional<qint64> parseInteger(const QByteArray &text) {
+  if (text.isEmpty()) return std::nullopt;
+  qsizetype i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  for (qsizetype k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') return std::nullopt;
+  bool ok = false;
+  const qint64 v = (text[0] == '+' ? text.mid(1) : text).toLongLong(&ok);
+  return ok ? std::optional(v) : std::nullopt;
+}
+
+QJsonObject treeEntryJson(const GitHubShinglesClient::TreeEntry &e) {
+  return {{QStringLiteral("path"), e.path}, {QStringLiteral("type"), e.type}, {QStringLiteral("sha"), e.sha}};
+}
+
+// A regular file of a tree the Git data API builds.
+QJsonObject gitTreeEntry(const QString &path) {
+  return {{QStringLiteral("path"), path}, {QStringLiteral("mode"), QStringLiteral("100644")},
+          {QStringLiteral("type"), QStringLiteral("blob")}};
+}
+
+// A stand-in for an item that failed to load never replaces the stored item.
+Error placeholderRefused() {
+  return Error(QStringLiteral("GitHubShinglesClient"), 1,
+               QStringLiteral("This item failed to load, so it is not written over the stored one."));
+}
+
+Error badComponent(const QString &what, const QString &value) {
+  platform::logWarning(QStringLiteral("GitHubShinglesClient: skipped %1 \"%2\": not one path component").arg(what, value));
+  return clientError(Kind::invalidURL);
+}
+
+}  // namespace
+
+// ---- Settings, creation and registry ----
+
+QString GitHubShinglesClient::apiBaseURL() {
+  QString value = qEnvironmentVariable(kApiBaseSetting).trimmed();
+  if (value.isEmpty())
+    value = platform::UserDefaults::standard().string(QString::fromLatin1(kApiBaseSetting)).value_or(QString()).trimmed();
+  if (value.isEmpty()) value = QStringLiteral("https://api.github.com");
+  while (value.endsWith(u'/')) value.chop(1);
+  return value;
+}
+
+QString GitHubShinglesClient::repoOwner(const ShinglesConfig &config) {
+  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
+  return parts.isEmpty() ? QString() : parts.first();
+}
+
+QString GitHubShinglesClient::repoName(const ShinglesConfig &config) {
+  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
+  return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString GitHubShinglesClient::registryKey(const ShinglesConfig &config) {
+  return repoOwner(config) + u'/' + repoName(config) + u'/' + config.githubBranch;
+}
+
+GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config) {
+  static std::map<QString, std::unique_ptr<GitHubShinglesClient>> registry;
+  std::unique_ptr<GitHubShinglesClient> &slot = registry[registryKey(config)];
+  if (!slot) slot = std::make_unique<GitHubShinglesClient>(config);
+  return *slot;
+}
+
+GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config) : config_(std::move(config)) {
+  blobCacheDir_ = blobCacheDirectory();
+  restoreCaches();
+}
+
+QString GitHubShinglesClient::storedToken() const {
+  return ShinglesSecrets::shared().gitHubToken(config_.patKey).value;
+}
+
+QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
+  // The keychain is read off this thread; its answer comes before the token counts.
+  co_await ShinglesSecrets::shared().answered(config_.patKey);
+  const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config_.patKey);
+  if (!token.found() && token.status != platform::SecretStatus::Absent)
+    platform::logOnce(QStringLiteral("shingles-token-keyring"), QStringLiteral("the QA tool's token could not be read: the keyring did not answer"));
+  if (!token.found()) co_return clientError(Kind::noPAT);
+  co_return token.value;
+}
+
+bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
+
+QString GitHubShinglesClient::repoURL() const {
+  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(repoOwner(config_)) + u'/' +
+         encodeSegment(repoName(config_));
+}
+
+QString GitHubShinglesClient::contentsBaseURL() const { return repoURL() + QStringLiteral("/contents"); }
+
+QString GitHubShinglesClient::cacheKey() const {
+  QString key = repoOwner(config_) + u'-' + repoName(config_) + u'-' + config_.githubBranch;
+  return key.replace(u'/', u'_');
+}
+
+QString GitHubShinglesClient::treeCachePath() const {
+  return platform::Paths::documentPath(QStringLiteral("Cache/shingle-tree-") + cacheKey() + QStringLiteral(".json"));
+}
+
+QString GitHubShinglesClient::folderSnapshotsPath() const {
+  return platform::Paths::documentPath(QStringLiteral("Cache/shingle-folders-") + cacheKey() + QStringLiteral(".json"));
+}
+
+QString GitHubShinglesClient::blobCacheDirectory() {
+  return platform::Paths::ensureDir(platform::Paths::documentPath(QStringLiteral("Cache/shingle-blobs")));
+}
+
+QString GitHubShinglesClient::folderPath(ShingleFolder folder) const {
+  return RepositoryLayout::folderPath(config_.shinglesPath, folder);
+}
+QStringList GitHubShinglesClient::rootPaths() const { return RepositoryLayout::rootPaths(config_.shinglesPath); }
+QStringList GitHubShinglesClient::folderPaths(ShingleFolder folder) const {
+  return RepositoryLayout::folderPaths(config_.shinglesPath, folder);
+}
+
+// ---- Persisted caches ----
+
+void GitHubShinglesClient::restoreCaches() {
+  const auto tree = platform::DocumentStore::readJson(treeCachePath(), kTreeCacheLimit, [](const QJsonDocument &doc) {
+    return doc.isObject() && doc.object().value(QStringLiteral("etag")).isString() &&
+           doc.object().value(QStringLiteral("entries")).isArray();
+  });
+  if (tree.state == platform::DocumentStore::ReadState::Ok) {
+    TreeCacheEntry entry{tree.document.object().value(QStringLiteral("etag")).toString(), {}};
+    bool whole = true;
+    for (const QJsonValue &v : tree.document.object().value(QStringLiteral("entries")).toArray()) {
+      Result<TreeEntry> node = GitHubRecords::treeNode(v);
+      if (!node) {
+        whole = false;
+        break;
+      }
+      entry.entries.push_back(std::move(node).value());
+    }
+    if (whole) treeCache_ = std::move(entry);
+  }
+
+  const auto snapshots = platform::DocumentStore::readJson(folderSnapshotsPath(), kSnapshotLimit);
+  if (snapshots.state != platform::DocumentStore::ReadState::Ok || !snapshots.document.isObject()) return;
+  const QJsonObject all = snapshots.document.object();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    const QJsonObject o = it.value().toObject();
+    if (!o.value(QStringLiteral("fingerprint")).isString() || !o.value(QStringLiteral("shingles")).isArray()) continue;
+    FolderSnapshot snap{o.value(QStringLiteral("fingerprint")).toString(), {}};
+    // Placeholders keep their flag here (never in an item's own JSON).
+    QSet<QString> failed;
+    for (const QJsonValue &id : o.value(QStringLiteral("loadFailed")).toArray()) failed.insert(id.toString());
+    bool whole = true;
+    for (const QJsonValue &v : o.value(QStringLiteral("shingles")).toArray()) {
+      Result<Shingle> item = v.isObject() ? Shingle::fromJson(v.toObject()) : Result<Shingle>(Error());
+      if (!item) {
+        whole = false;
+        break;
+      }
+      item.value().loadFailed = failed.contains(item.value().id);
+      snap.shingles.push_back(std::move(item).value());
+    }
+    if (whole) folderSnapshots_.emplace(it.key(), std::move(snap));
+  }
+}
+
+void GitHubShinglesClient::persistTreeCache() {
+  if (!treeCache_) {
+    QFile::remove(treeCachePath());
+    return;
+  }
+  QJsonArray entries;
+  for (const TreeEntry &e : treeCache_->entries) entries.append(treeEntryJson(e));
+  platform::DocumentStore::writeJson(
+      treeCachePath(), QJsonDocument(QJsonObject{{QStringLiteral("etag"), treeCache_->etag}, {QStringLiteral("entries"), entries}}));
+}
+
+void GitHubShinglesClient::persistFolderSnapshots() {
+  QJsonObject all;
+  for (const auto &[key, snap] : folderSnapshots_) {
+    QJsonArray items, failed;
+    for (const Shingle &s : snap.shingles) {
+      items.append(s.toJson());
+      if (s.loadFailed) failed.append(s.id);
+    }
+    QJsonObject o{{QStringLiteral("fingerprint"), snap.fingerprint}, {QStringLiteral("shingles"), items}};
+    if (!failed.isEmpty()) o.insert(QStringLiteral("loadFailed"), failed);
+    all.insert(key, o);
+  }
+  platform::DocumentStore::writeAtomically(folderSnapshotsPath(), QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+  QStringList prefixes = folderPaths(folder);
+  for (QString &p : prefixes) p += u'/';
+  QStringList lines;
+  for (const TreeEntry &e : entries) {
+    if (e.type != u"blob") continue;
+    for (const QString &p : prefixes)
+      if (e.path.startsWith(p)) {
+        lines << e.path + QChar(0) + e.sha;
+        break;
+      }
+  }
+  lines.sort();
+  return GitBlob::sha(lines.join(u'\n').toUtf8());
+}
+
+// ---- Request pipeline ----
+
+std::optional<QUrl> GitHubShinglesClient::makeURL(const QString &text) const {
+  const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+  // The token must not cross the network in clear.
+  if (!url.isValid() || url.host().isEmpty() || !platform::isSecureOrLocal(url)) return std::nullopt;
+  return url;
+}
+
+HttpRequest GitHubShinglesClient::baseRequest(const QUrl &url, const QString &token) const {
+  HttpRequest r;
+  r.url = url;
+  r.timeoutMs = 60000;
+  r.sameOriginRedirectsOnly = true;
+  r.header("Authorization", "Bearer " + token.toUtf8())
+      .header("Accept", "application/vnd.github+json")
+      .header("X-GitHub-Api-Version", "2022-11-28");
+  return r;
+}
+
+QString GitHubShinglesClient::logPath(const QUrl &url) const {
+  if (url.isEmpty()) return QStringLiteral("?");
+  const QString text = QString::fromUtf8(url.toEncoded());
+  const QString prefix = repoURL() + u'/';
+  return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+void GitHubShinglesClient::logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method,
+                                    const QString &path, qint64 status, bool billed) {
+  (log_ ? *log_ : GitHubRequestLog::shared())
+      .record(trigger, caller, method, path, status, billed, rateLimitRemaining_, platform::Date::now());
+}
+
+std::optional<Error> GitHubShinglesClient::checkRateLimit(const QString &caller, const RequestTrigger &trigger) {
+  if (!rateLimitRemaining_ || !rateLimitReset_) return std::nullopt;
+  if (*rateLimitRemaining_ > kRateLimitReserve) return std::nullopt;
+  if (platform::Date::now() >= *rateLimitReset_) return std::nullopt;
+  logEntry(trigger, caller, QStringLiteral("-"), QStringLiteral("-"), GitHubRequestRecord::statusRefused, false);
+  return GitHubClientError::rateLimited(*rateLimitReset_).toError();
+}
+
+std::optional<Error> GitHubShinglesClient::checkBreaker(const QString &caller, const RequestTrigger &trigger) {
+  const std::optional<LocalRequestBreaker::Refusal> refusal = breaker_.check(platform::Date::now());
+  if (!refusal) return std::nullopt;
+  logEntry(trigger, caller, QStringLiteral("-"), QStringLiteral("-"), GitHubRequestRecord::statusRefused, false);
+  return GitHubClientError::rateLimited(refusal->date).toError();
+}
+
+void GitHubShinglesClient::recordRateLimit(const HttpResponse &response) {
+  if (const std::optional<qint64> r = parseInteger(response.header("X-RateLimit-Remaining"))) rateLimitRemaining_ = r;
+  bool ok = false;
+  const QByteArray resetText = response.header("X-RateLimit-Reset");
+  const double reset = resetText.toDouble(&ok);
+  if (ok && !resetText.trimmed().isEmpty() && resetText.trimmed() == resetText)
+    rateLimitReset_ = platform::Date::fromUnixSeconds(reset);
+  GitHubRequestMetrics::recordRateLimit(rateLimitRemaining_, parseInteger(response.header("X-RateLimit-Limit")),
+                                        rateLimitReset_);
+}
+
+std::optional<Error> GitHubShinglesClient::statusError(const HttpResponse &response) const {
+  const int s = response.status;
+  if (s == 200 || s == 201 || s == 304) return std::nullopt;
+  if (s == 401) return httpError(401, QStringLiteral("Access denied."));
+  if (s == 403) {
+    if (response.header("X-RateLimit-Remaining") == "0")
+      return GitHubClientError::rateLimited(rateLimitReset_.value_or(platform::Date::now().addingTimeInterval(60))).toError();
+    return httpError(403, QStringLiteral("Access denied."));
+  }
+  if (s == 404) return clientError(Kind::fileNotFound);
+  if (s == 409) return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) return httpError(s, bodyMessage(response.body));
+  if (s >= 500 && s <= 599) return clientError(Kind::serverError);
+  return httpError(s);
+}
+
+QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest request, QString caller, RequestTrigger trigger) {
+  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  if (std::optional<Error> refused = checkBreaker(caller, trigger)) co_return *refused;
+  const QString method = QString::fromLatin1(request.method.isEmpty() ? QByteArray("GET") : request.method);
+  const QString path = logPath(request.url);
+  const GitHubRequestMetrics::Category category = GitHubRequestMetrics::categoryOf(request.method, request.url);
+  const HttpResponse response = co_await platform::HttpClient::shared().send(std::move(request));
+  if (response.isTransportError()) {
+    breaker_.recordTransportFailure(platform::Date::now());
+    (log_ ? *log_ : GitHubRequestLog::shared())
+        .record(trigger, caller, method, path, GitHubRequestRecord::statusNetworkError, false, std::nullopt,
+                platform::Date::now());
+    co_return GitHubClientError::network(response.errorString).toError();
+  }
+  breaker_.recordHttpResponse();
+  recordRateLimit(response);
+  const bool notModified = response.status == 304;
+  GitHubRequestMetrics::record(notModified, category);
+  if (!notModified) breaker_.recordBilled(platform::Date::now());
+  logEntry(trigger, caller, method, path, response.status, !notModified);
+  co_return response;
+}
+
+// ---- Tree and directory reads ----
+
+QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
+  const QString caller = QStringLiteral("fetchRepoTreeChecked()");
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  const std::optional<QUrl> url =
+      makeURL(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"));
+  if (!url) co_return clientError(Kind::invalidURL);
+  HttpRequest request = baseRequest(*url, pat);
+  if (treeCache_) request.header("If-None-Match", treeCache_->etag.toUtf8());
+  const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
+  if (!sent) co_return sent.error();
+  const HttpResponse &response = *sent;
+  if (response.status == 304 && treeCache_) co_return TreeRead{treeCache_->entries, true};
+  if (response.status == 404) {
+    treeCache_.reset();
+    persistTreeCache();
+    co_return clientError(Kind::fileNotFound);
+  }
+  if (std::optional<Error> e = statusError(response)) co_return *e;
+  Result<GitHubRecords::Tree> tree = GitHubRecords::tree(QJsonDocument::fromJson(response.body));
+  if (!tree) co_return decodingError(tree.error());
+  if (tree->truncated) {
+    // No fallback to per-folder reads: a cut-short listing would drop items.
+    treeCache_.reset();
+    persistTreeCache();
+    co_return clientError(Kind::serverError);
+  }
+  const QByteArray etag = response.header("Etag");
+  if (!etag.isEmpty()) {
+    treeCache_ = TreeCacheEntry{QString::fromUtf8(etag), tree->tree};
+    persistTreeCache();
+  }
+  co_return TreeRead{std::move(tree->tree), false};
+}
+
+QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
+                                                                                                      RequestTrigger trigger) {
+  const QString caller = QStringLiteral("fetchDirectoryChecked(_:)");
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch));
+  if (!url) co_return clientError(Kind::invalidURL);
+  HttpRequest request = baseRequest(*url, pat);
+  const auto cached = dirCache_.find(path);
+  if (cached != dirCache_.end()) request.header("If-None-Match", cached->second.etag.toUtf8());
+  const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
+  if (!sent) co_return sent.error();
+  const HttpResponse &response = *sent;
+  if (response.status == 304) {
+    const auto again = dirCache_.find(path);
+    if (again != dirCache_.end()) co_return DirectoryRead{again->second.items, true};
+  }
+  if (response.status == 404) dirCache_.erase(path);
+  if (std::optional<Error> e = statusError(response)) co_return *e;
+  Result<std::vector<DirectoryItem>> items = GitHubRecords::directory(QJsonDocument::fromJson(response.body));
+  if (!items) co_return decodingError(items.error());
+  const QByteArray etag = response.header("Etag");
+  if (!etag.isEmpty()) dirCache_[path] = DirCacheEntry{QString::fromUtf8(etag), *items};
+  co_return DirectoryRead{std::move(items).value(), false};
+}
+
+QCoro::Task<Result<std::vector<GitHubShinglesClient::DirectoryItem>>> GitHubShinglesClient::fetchDirectory(
+    QString path, RequestTrigger trigger) {
+  Result<DirectoryRead> read = co_await fetchDirectoryChecked(std::move(path), std::move(trigger));
+  if (!read) co_return read.error();
+  co_return std::move(read->items);
+}
+
+QCoro::Task<> GitHubShinglesClient::warmTreeCache(RequestTrigger trigger) {
+  (void)co_await fetchRepoTreeChecked(std::move(trigger));
+}
+
+QString GitHubShinglesClient::treeBlobSha(const QString &path) const {
+  if (!treeCache_) return {};
+  for (const TreeEntry &e : treeCache_->entries)
+    if (e.path == path && e.type == u"blob") return e.sha;
+  return {};
+}
+
+QCoro::Task<bool> GitHubShinglesClient::treeHasItem(QString id, ShingleFolder folder, RequestTrigger trigger) {
+  if (!treeCache_) (void)co_await fetchRepoTreeChecked(std::move(trigger));
+  if (!treeCache_) co_return false;
+  const QString base = folderPath(folder) + u'/' + id;
+  const QStringList candidates{base + QStringLiteral("/shingle.json"), base + QStringLiteral("/testable.json"),
+                               base + QStringLiteral(".json")};
+  for (const TreeEntry &e : treeCache_->entries)
+    if (e.type == u"blob" && candidates.contains(e.path)) co_return true;
+  co_return false;
+}
+
+std::set<QString> GitHubShinglesClient::itemIds(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+  const QString prefix = folderPath(folder) + u'/';
+  std::set<QString> ids;
+  for (const TreeEntry &e : entries) {
+    if (e.type != u"blob" || !e.path.startsWith(prefix)) continue;
+    const QString rest = e.path.mid(prefix.size());
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash >= 0) ids.insert(rest.left(slash));
+    else if (rest.endsWith(QStringLiteral(".json"))) ids.insert(rest.chopped(5));
+  }
+  return ids;
+}
+
+QCoro::Task<Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>> GitHubShinglesClient::crossFolderDuplicates(
+    RequestTrigger trigger) {
+  const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
+  if (!tree) co_return tree.error();
+  std::map<QString, std::vector<ShingleFolder>> seen;
+  for (ShingleFolder f : kAllShingleFolders)
+    for (const QString &id : itemIds(f, tree->entries)) seen[id].push_back(f);
+  std::vector<std::pair<QString, std::vector<ShingleFolder>>> out;
+  for (auto &[id, folders] : seen)
+    if (folders.size() >= 2) out.emplace_back(id, folders);
+  co_return out;
+}
+
+// ---- Listings ----
+
+GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder folder,
+                                                                  const std::vector<TreeEntry> &entries) const {
+  QStringList prefixes = folderPaths(folder);
+  for (QString &p : prefixes) p += u'/';
+  Listing listing;
+  QHash<QString, size_t> directoryIndex;
+  QSet<QString> counted;
+  for (const TreeEntry &e : entries) {
+    if (e.type != u"blob") continue;
+    const QString *prefix = nullptr;
+    for (const QString &p : prefixes)
+      if (e.path.startsWith(p)) {
+        prefix = &p;
+        break;
+      }
+    if (!prefix) continue;
+    const QString rest = e.path.mid(prefix->size());
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0) {
+      if (!rest.endsWith(QStringLiteral(".json"))) continue;
+      listing.flat.push_back({e.path, rest.chopped(5), e.sha});
+      counted.insert(rest);
+      continue;
+    }
+    const QString directory = rest.left(slash), name = rest.mid(slash + 1);
+    if (name.contains(u'/')) continue;  // deeper files are not the item's
+    auto it = directoryIndex.constFind(directory);
+    if (it == directoryIndex.constEnd()) {
+      it = directoryIndex.insert(directory, listing.directories.size());
+      listing.directories.emplace_back(directory, std::vector<Listing::File>{});
+    }
+    listing.directories[it.value()].second.push_back({e.path, name, e.sha});
+    counted.insert(directory);
+  }
+  listing.rawCount = int(counted.size());
+  return listing;
+}
+
+std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle> items, ShingleFolder folder,
+                                                             const std::vector<TreeEntry> &entries) const {
+  const Listing listing = folderListing(folder, entries);
+  QHash<QString, const std::vector<Listing::File> *> byName;
+  for (const auto &[name, files] : listing.directories) byName.insert(name, &files);
+  for (Shingle &item : items) {
+    const auto it = byName.constFind(item.id);
+    if (it == byName.constEnd()) continue;
+    item.mediaURLs.clear();
+    for (const Listing::File &f : **it)
+      if (!isItemFileName(f.name)) item.mediaURLs << f.path;
+  }
+  return items;
+}
+
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QString sha, QString directoryName,
+                                                              RequestTrigger trigger) {
+  const auto known = shingleBySha_.constFind(sha);
+  if (known != shingleBySha_.constEnd()) {
+    Shingle s = *known;
+    // The same bytes in another directory take that directory's name as fallback id.
+    co_return s;
+  }
+  // Only a real blob id names a cache file.
+  const bool cacheable = !blobCacheDir_.isEmpty() && isBlobId(sha);
+  const QString file = cacheable ? blobCacheDir_ + u'/' + sha + QStringLiteral(".json") : QString();
+  if (cacheable) {
+    if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, kBlobLimit)) {
+      if (Result<Shingle> item = Shingle::decode(*bytes, directoryName)) {
+        shingleBySha_.insert(sha, *item);
+        GitHubRequestMetrics::recordBlob(true);
+        co_return item;
+      }
+    }
+  }
+  GitHubRequestMetrics::recordBlob(false);
+  const Result<FileContent> read = co_await fetchFileContent(path, std::move(trigger));
+  if (!read) co_return read.error();
+  Result<Shingle> item = Shingle::decode(read->data, directoryName);
+  if (!item) co_return decodingError(item.error());
+  shingleBySha_.insert(sha, *item);
+  if (cacheable) platform::DocumentStore::writeAtomically(file, read->data);
+  co_return item;
+}
+
+QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(ShingleFolder folder,
+                                                                                    std::vector<TreeEntry> entries,
+                                                                                    RequestTrigger trigger) {
+  const Listing listing = folderListing(folder, entries);
+  std::vector<Shingle> items;
+  QSet<QString> ids;
+  for (const auto &[directory, files] : listing.directories) {
+    const auto itemFile =
+        std::find_if(files.begin(), files.end(), [](const Listing::File &f) { return isItemFileName(f.name); });
+    if (itemFile == files.end()) continue;
+    if (!isOnePathComponent(directory)) {
+      items.push_back(loadFailurePlaceholder(directory, itemFile->path, badComponent(QStringLiteral("item directory"), directory)));
+      ids.insert(directory);
+      continue;
+    }
+    Result<Shingle> item = co_await cachedBlob(itemFile->path, itemFile->sha, directory, trigger);
+    if (item && !isOnePathComponent(item->id))
+      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    if (!item) {
+      items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
+    } else {
+      Shingle s = std::move(item).value();
+      s.mediaURLs.clear();
+      for (const Listing::File &f : files) {
+        if (isItemFileName(f.name)) continue;
+        if (!isOnePathComponent(f.name)) {
+          (void)badComponent(QStringLiteral("media file"), f.path);
+          continue;
+        }
+        s.mediaURLs << f.path;
+      }
+      items.push_back(std::move(s));
+    }
+    ids.insert(items.back().id);
+  }
+  for (const Listing::File &flat : listing.flat) {
+    if (ids.contains(flat.name)) continue;  // an item directory wins; so does the first flat file
+    if (!isOnePathComponent(flat.name)) {
+      items.push_back(loadFailurePlaceholder(flat.name, flat.path, badComponent(QStringLiteral("item file"), flat.name)));
+      ids.insert(flat.name);
+      continue;
+    }
+    Result<Shingle> item = co_await cachedBlob(flat.path, flat.sha, flat.name, trigger);
+    if (item && !isOnePathComponent(item->id))
+      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
+    ids.insert(items.back().id);
+  }
+  sortByUpdatedDescending(items);
+  co_return std::pair{std::move(items), listing.rawCount};
+}
+
+QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vector<ShingleFolder> folders,
+                                                                       RequestTrigger trigger) {
+  const Result<TreeRead> tree = co_await fetchRepoTreeChecked(trigger);
+  if (!tree) co_return tree.error();
+  FolderListings result;
+  bool decoded = false;
+  for (ShingleFolder folder : folders) {
+    const QString key = folderPath(folder);
+    const QString fingerprint = folderFingerprint(folder, tree->entries);
+    const auto snap = folderSnapshots_.find(key);
+    if (snap != folderSnapshots_.end() && snap->second.fingerprint == fingerprint) {
+      result[folder] = FolderListing{refreshMediaPaths(snap->second.shingles, folder, tree->entries),
+                                     folderListing(folder, tree->entries).rawCount};
+      continue;
+    }
+    auto [items, count] = co_await decodeFolder(folder, tree->entries, trigger);
+    folderSnapshots_[key] = FolderSnapshot{fingerprint, items};
+    result[folder] = FolderListing{std::move(items), count};
+    decoded = true;
+  }
+  if (decoded) persistFolderSnapshots();
+  co_return result;
+}
+
+QCoro::Task<Result<std::vector<Shingle>>> GitHubShinglesClient::fetchFolder(ShingleFolder folder, RequestTrigger trigger) {
+  std::vector<ShingleFolder> one(1, folder);
+  Result<FolderListings> all = co_await fetchFolders(std::move(one), std::move(trigger));
+  if (!all) co_return all.error();
+  FolderListings &listings = all.value();
+  const auto it = listings.find(folder);
+  if (it == listings.end()) co_return std::vector<Shingle>();
+  co_return std::move(it->second.items);
+}
+
+QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchEveryFolder(RequestTrigger trigger) {
+  std::vector<ShingleFolder> every(kAllShingleFolders.begin(), kAllShingleFolders.end());
+  co_return co_await fetchFolders(std::move(every), std::move(trigger));
+}
+
+QCoro::Task<Result<int>> GitHubShinglesClient::folderRawCount(ShingleFolder folder, RequestTrigger trigger) {
+  const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
+  if (!tree) co_return tree.error();
+  co_return folderListing(folder, tree->entries).rawCount;
+}
+
+QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRawCounts(std::vector<ShingleFolder> folders,
+                                                                                        RequestTrigger trigger) {
+  const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
+  if (!tree) co_return tree.error();
+  std::map<ShingleFolder, int> counts;
+  for (ShingleFolder f : folders) counts[f] = folderListing(f, tree->entries).rawCount;
+  co_return counts;
+}
+
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger) {
+  if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
+  const QString dir = folderPath(folder) + u'/' + id;
+  Result<FileContent> read = co_await fetchFileContent(dir + QStringLiteral("/shingle.json"), trigger);
+  if (!read && GitHubClientError::is(read.error(), Kind::fileNotFound))
+    read = co_await fetchFileContent(dir + QStringLiteral("/testable.json"), trigger);
+  if (!read && GitHubClientError::is(read.error(), Kind::fileNotFound)) {
+    const Result<FileContent> flat = co_await fetchFileContent(folderPath(folder) + u'/' + id + QStringLiteral(".json"), trigger);
+    if (!flat) co_return flat.error();
+    Result<Shingle> item = Shingle::decode(flat->data, id);
+    if (!item) co_return decodingError(item.error());
+    co_return item;
+  }
+  if (!read) co_return read.error();
+  Result<Shingle> item = Shingle::decode(read->data, id);
+  if (!item) co_return decodingError(item.error());
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(dir, trigger);
+  if (!listed) co_return listed.error();
+  Shingle s = std::move(item).value();
+  s.mediaURLs.clear();
+  for (const DirectoryItem &entry : listed->items) {
+    if (entry.type != u"file" || isItemFileName(entry.name)) continue;
+    if (!isOnePathComponent(entry.name)) {
+      (void)badComponent(QStringLiteral("media file"), entry.name);
+      continue;
+    }
+    s.mediaURLs << dir + u'/' + entry.name;
+  }
+  co_return s;
+}
+
+QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString path, RequestTrigger trigger) {
+  const QString name = path.section(u'/', -1);
+  if (!isOnePathComponent(name)) {
+    (void)badComponent(QStringLiteral("image"), path);
+    co_return std::nullopt;
+  }
+  // One copy per repository path: two items' "shot.png" are different files.
+  const QString target = platform::Paths::documentPath(QStringLiteral("ShingleImages/") +
+                                                       platform::Hash::sha256Hex(path.toUtf8()).left(16) + u'-' + name);
+  if (QFileInfo(target).isFile()) co_return target;
+  Result<FileContent> read = co_await fetchFileContent(path, trigger);
+  if (!read) co_return std::nullopt;
+  QByteArray bytes = read->data;
+  if (bytes.isEmpty() && !read->sha.isEmpty()) {
+    const Result<QByteArray> blob = co_await fetchBlob(read->sha, trigger);
+    if (!blob) co_return std::nullopt;
+    bytes = *blob;
+  }
+  if (bytes.isEmpty()) co_return std::nullopt;
+  if (!platform::DocumentStore::writeAtomically(target, bytes)) co_return std::nullopt;
+  co_return target;
+}
+
+// ---- Single files ----
+
+QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
+                                                                                              RequestTrigger trigger) {
+  const QString caller = QStringLiteral("fetchFileContent(_:)");
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch));
+  if (!url) co_return clientError(Kind::invalidURL);
+  HttpRequest request = baseRequest(*url, pat);
+  if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
+    request.header("If-None-Match", cached->second.etag.toUtf8());
+  const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
+  if (!sent) co_return sent.error();
+  const HttpResponse &response = *sent;
+  const int s = response.status;
+  if (s == 304) {
+    if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
+      co_return FileContent{cached->second.data, cached->second.sha};
+    co_return httpError(304);
+  }
+  if (s == 200) {
+    const Result<GitHubRecords::Contents> c = GitHubRecords::contents(QJsonDocument::fromJson(response.body));
+    if (!c) co_return decodingError(c.error());
+    if (!c->content) co_return GitHubClientError::decoding(QStringLiteral("Missing content field")).toError();
+    QString text = *c->content;
+    text.remove(u'\n').remove(u'\r');
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) co_return GitHubClientError::decoding(QStringLiteral("Could not decode base64 content")).toError();
+    const QByteArray etag = response.header("Etag");
+    if (!etag.isEmpty()) fileCache_[path] = FileCacheEntry{QString::fromUtf8(etag), decoded.decoded, c->sha};
+    co_return FileContent{decoded.decoded, c->sha};
+  }
+  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
+  if (s == 404) {
+    fileCache_.erase(path);
+    co_return clientError(Kind::fileNotFound);
+  }
+  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
+  co_return httpError(s);
+}
+
+QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, RequestTrigger trigger) {
+  const Result<FileContent> read = co_await fetchFileContent(std::move(path), std::move(trigger));
+  if (!read) co_return read.error();
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(read->data);
+  co_return utf8.hasError() ? QString() : text;
+}
+
+QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, RequestTrigger trigger) {
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  if (!isBlobId(sha)) co_return clientError(Kind::invalidURL);
+  const std::optional<QUrl> url = makeURL(repoURL() + QStringLiteral("/git/blobs/") + sha);
+  if (!url) co_return clientError(Kind::invalidURL);
+  HttpRequest request = baseRequest(*url, pat);
+  for (auto &[name, value] : request.headers)
+    if (name == "Accept") value = "application/vnd.github.raw";
+  const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
+  if (!sent) co_return sent.error();
+  const int s = sent->status;
+  if (s == 200) co_return sent->body;
+  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
+  if (s == 404) co_return clientError(Kind::fileNotFound);
+  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
+  co_return httpError(s);
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
+                                                           bool recoverFromStaleSha, RequestTrigger trigger) {
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
+  if (!url) co_return clientError(Kind::invalidURL);
+  QJsonObject body{{QStringLiteral("message"), QStringLiteral("Update ") + path},
+                   {QStringLiteral("content"), QString::fromLatin1(data.toBase64())},
+                   {QStringLiteral("branch"), config_.githubBranch}};
+  if (!sha.isEmpty()) body.insert(QStringLiteral("sha"), sha);
+  HttpRequest request = baseRequest(*url, pat);
+  request.method = "PUT";
+  request.header("Content-Type", "application/json");
+  request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  const Result<HttpResponse> sent =
+      co_await perform(std::move(request), QStringLiteral("putRawFile(_:data:sha:recoverFromStaleSha:)"), trigger);
+  if (!sent) co_return sent.error();
+  const int s = sent->status;
+  const QString expected = GitBlob::sha(data);
+  if (s == 200 || s == 201) {
+    const Result<GitHubRecords::PutContents> put = GitHubRecords::putContents(QJsonDocument::fromJson(sent->body));
+    if (!put) co_return decodingError(put.error());
+    if (put->storedSha && *put->storedSha != expected)
+      co_return httpError(s, QStringLiteral("upload verification failed for ") + path + QStringLiteral(": stored blob ") +
+                                 *put->storedSha + QStringLiteral(" ≠ expected ") + expected);
+    co_return Result<void>::success();
+  }
+  if (s == 422 && recoverFromStaleSha) {
+    const Result<FileContent> current = co_await fetchFileContent(path, trigger);
+    const QString currentSha = current ? current->sha : QString();
+    // A write whose answer was lost may have landed: the same bytes are
+    // already there, so nothing more is sent.
+    if (!currentSha.isEmpty() && currentSha == expected) co_return Result<void>::success();
+    co_return co_await putRawFile(path, data, currentSha, false, trigger);
+  }
+  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
+  if (s == 409) co_return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
+  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
+  co_return httpError(s);
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
+  if (!url) co_return clientError(Kind::invalidURL);
+  HttpRequest request = baseRequest(*url, pat);
+  request.method = "DELETE";
+  request.header("Content-Type", "application/json");
+  request.body = QJsonDocument(QJsonObject{{QStringLiteral("message"), QStringLiteral("Delete ") + path},
+                                           {QStringLiteral("sha"), sha},
+                                           {QStringLiteral("branch"), config_.githubBranch}})
+                     .toJson(QJsonDocument::Compact);
+  const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("deleteFile(_:sha:)"), trigger);
+  if (!sent) co_return sent.error();
+  const int s = sent->status;
+  if (s == 200 || s == 404) co_return Result<void>::success();
+  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
+  if (s == 409) co_return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
+  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
+  co_return httpError(s);
+}
+
+// ---- Items ----
+
+QCoro::Task<Result<void>> GitHubShinglesClient::putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger) {
+  if (item.loadFailed) co_return placeholderRefused();
+  if (!isOnePathComponent(item.id)) co_return badComponent(QStringLiteral("item id"), item.id);
+  const QString path = folderPath(folder) + u'/' + item.id + QStringLiteral("/shingle.json");
+  co_return co_await putRawFile(path, item.encode(), treeBlobSha(path), true, std::move(trigger));
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::uploadMedia(QByteArray data, QString filename, QString id,
+                                                            ShingleFolder folder, RequestTrigger trigger) {
+  if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
+  if (!isOnePathComponent(filename)) co_return badComponent(QStringLiteral("media file"), filename);
+  const QString path = folderPath(folder) + u'/' + id + u'/' + filename;
+  co_return co_await putRawFile(path, std::move(data), treeBlobSha(path), true, std::move(trigger));
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::copyMedia(QString id, ShingleFolder from, ShingleFolder to,
+                                                          RequestTrigger trigger) {
+  if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
+  const QString source = folderPath(from) + u'/' + id;
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger);
+  if (!listed) {
+    if (GitHubClientError::is(listed.error(), Kind::fileNotFound)) co_return Result<void>::success();
+    co_return listed.error();
+  }
+  for (const DirectoryItem &entry : listed->items) {
+    if (entry.type != u"file" || isItemFileName(entry.name)) continue;
+    if (!isOnePathComponent(entry.name)) {
+      (void)badComponent(QStringLiteral("media file"), entry.name);
+      continue;
+    }
+    const QString target = folderPath(to) + u'/' + id + u'/' + entry.name;
+    if (!treeBlobSha(target).isEmpty()) continue;
+    const Result<FileContent> read = co_await fetchFileContent(source + u'/' + entry.name, trigger);
+    if (!read) co_return read.error();
+    const Result<void> written = co_await putRawFile(target, read->data, QString(), true, trigger);
+    if (!written) co_return written.error();
+  }
+  co_return Result<void>::success();
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger) {
+  if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
+  const QString dir = folderPath(folder) + u'/' + id;
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(dir, trigger);
+  if (!listed) {
+    if (GitHubClientError::is(listed.error(), Kind::fileNotFound)) co_return Result<void>::success();
+    co_return listed.error();
+  }
+  // Every file is tried; the first failure is reported, so the record stays
+  // unsynced and the next push deletes what is left.
+  std::optional<Error> firstFailure;
+  for (const DirectoryItem &entry : listed->items) {
+    if (entry.type != u"file") continue;
+    if (!isOnePathComponent(entry.name)) {
+      if (!firstFailure) firstFailure = badComponent(QStringLiteral("file"), entry.name);
+      continue;
+    }
+    const Result<void> gone = co_await deleteFile(dir + u'/' + entry.name, entry.sha, trigger);
+    if (!gone && !firstFailure) firstFailure = gone.error();
+  }
+  if (firstFailure) co_return *firstFailure;
+  co_return Result<void>::success();
+}
+
+QCoro::Task<Result<bool>> GitHubShinglesClient::createShingleIfAbsent(Shingle item, ShingleFolder folder,
+                                                                      RequestTrigger trigger) {
+  if (!isOnePathComponent(item.id)) co_return badComponent(QStringLiteral("item id"), item.id);
+  for (ShingleFolder f : kAllShingleFolders)
+    if (co_await treeHasItem(item.id, f, trigger)) co_return false;
+  const Result<void> put = co_await putRawFile(folderPath(folder) + u'/' + item.id + QStringLiteral("/shingle.json"),
+                                               item.encode(), QString(), false, trigger);
+  if (put) co_return true;
+  if (const std::optional<GitHubClientError> e = GitHubClientError::of(put.error());
+      e && e->kind == Kind::httpError && e->status == 422)
+    co_return false;
+  co_return put.error();
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::updateShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger) {
+  if (item.loadFailed) co_return placeholderRefused();
+  if (!isOnePathComponent(item.id)) co_return badComponent(QStringLiteral("item id"), item.id);
+  const QString path = folderPath(folder) + u'/' + item.id + QStringLiteral("/shingle.json");
+  const Result<FileContent> current = co_await fetchFileContent(path, trigger);
+  if (!current) co_return current.error();
+  co_return co_await putRawFile(path, item.encode(), current->sha, true, trigger);
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::moveShingleByCopy(QString id, ShingleFolder from, ShingleFolder to,
+                                                                  RequestTrigger trigger) {
+  if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
+  // Rewriting each file onto itself and then deleting it would lose the item.
+  if (from == to) co_return Result<void>::success();
+  const QString source = folderPath(from) + u'/' + id;
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger);
+  if (!listed) co_return listed.error();
+  for (const DirectoryItem &entry : listed->items) {
+    if (entry.type != u"file") continue;
+    if (!isOnePathComponent(entry.name)) {
+      (void)badComponent(QStringLiteral("file"), entry.name);
+      continue;
+    }
+    const Result<FileContent> read = co_await fetchFileContent(source + u'/' + entry.name, trigger);
+    if (!read) co_return read.error();
+    const QString target = folderPath(to) + u'/' + id + u'/' + entry.name;
+    const Result<void> written = co_await putRawFile(target, read->data, treeBlobSha(target), true, trigger);
+    if (!written) co_return written.error();
+    const Result<void> gone = co_await deleteFile(source + u'/' + entry.name, read->sha, trigger);
+    if (!gone) co_return gone.error();
+  }
+  co_return Result<void>::success();
+}
+
+// ---- Atomic move through Git data ----
+
+QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlText, QByteArray method,
+                                                                   std::optional<QJsonObject> body, RequestTrigger trigger) {
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  const QString pat = *token;
+  const std::optional<QUrl> url = makeURL(urlText);
+  if (!url) co_return clientError(Kind::invalidURL);
+  HttpRequest request = baseRequest(*url, pat);
+  request.method = method;
+  if (body) {
+    request.header("Content-Type", "application/json");
+    request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+  }
+  const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("gitDataJSON(_:method:body:)"), trigger);
+  if (!sent) co_return sent.error();
+  const int s = sent->status;
+  if (s == 200 || s == 201) {
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(sent->body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) co_return GitHubClientError::decoding(parseError.errorString()).toError();
+    if (!doc.isObject()) co_return httpError(s, QStringLiteral("unreadable Git Data response"));
+    co_return doc.object();
+  }
+  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
+  if (s == 404) co_return clientError(Kind::fileNotFound);
+  if (s == 409) co_return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
+  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
+  co_return httpError(s);
+}
+
+QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranchHead(RequestTrigger trigger) {
+  const Result<QJsonObject> ref =
+      co_await gitDataJSON(repoURL() + QStringLiteral("/git/ref/heads/") + encodePath(config_.githubBranch), "GET", std::nullopt, trigger);
+  if (!ref) co_return ref.error();
+  const QJsonValue commit = ref->value(QStringLiteral("object")).toObject().value(QStringLiteral("sha"));
+  if (!commit.isString() || !isBlobId(commit.toString())) co_return httpError(500, QStringLiteral("branch ref has no commit sha"));
+  const Result<QJsonObject> head =
+      co_await gitDataJSON(repoURL() + QStringLiteral("/git/commits/") + commit.toString(), "GET", std::nullopt, trigger);
+  if (!head) co_return head.error();
+  const QJsonValue tree = head->value(QStringLiteral("tree")).toObject().value(QStringLiteral("sha"));
+  if (!tree.isString()) co_return httpError(500, QStringLiteral("head commit has no tree"));
+  co_return Head{commit.toString(), tree.toString()};
+}
+
+QCoro::Task<Result<bool>> GitHubShinglesClient::moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
+                                                            RequestTrigger trigger) {
+  if (from == to) co_return false;
+  if (item.loadFailed) co_return placeholderRefused();
+  if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
+  const QString source = folderPath(from) + u'/' + id, target = folderPath(to) + u'/' + id;
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger);
+  if (!listed) {
+    if (GitHubClientError::is(listed.error(), Kind::fileNotFound)) co_return false;
+    co_return listed.error();
+  }
+  std::vector<DirectoryItem> files;
+  for (const DirectoryItem &entry : listed->items) {
+    if (entry.type != u"file") continue;
+    if (!isOnePathComponent(entry.name)) {
+      (void)badComponent(QStringLiteral("file"), entry.name);
+      continue;
+    }
+    files.push_back(entry);
+  }
+  if (files.empty()) co_return false;
+
+  QJsonArray tree;
+  QJsonObject itemFile = gitTreeEntry(target + QStringLiteral("/shingle.json"));
+  itemFile.insert(QStringLiteral("content"), QString::fromUtf8(item.encode()));
+  tree.append(itemFile);
+  for (const DirectoryItem &f : files) {
+    if (isItemFileName(f.name)) continue;
+    QJsonObject media = gitTreeEntry(target + u'/' + f.name);
+    media.insert(QStringLiteral("sha"), f.sha);
+    tree.append(media);
+  }
+  for (const DirectoryItem &f : files) {
+    QJsonObject gone = gitTreeEntry(source + u'/' + f.name);
+    gone.insert(QStringLiteral("sha"), QJsonValue::Null);
+    tree.append(gone);
+  }
+  const QString message = QStringLiteral("Move ") + id + QStringLiteral(": ") + rawValue(from) + QStringLiteral("/ → ") +
+                          rawValue(to) + u'/';
+
+  for (bool mayRetry = true;; mayRetry = false) {
+    const Result<Head> head = co_await readBranchHead(trigger);
+    if (!head) co_return head.error();
+    // Bodies are built before each await: GCC 12 mishandles brace lists inside one.
+    QJsonObject treeBody;
+    treeBody.insert(QStringLiteral("base_tree"), head->tree);
+    treeBody.insert(QStringLiteral("tree"), tree);
+    const Result<QJsonObject> newTree =
+        co_await gitDataJSON(repoURL() + QStringLiteral("/git/trees"), "POST", std::move(treeBody), trigger);
+    if (!newTree) co_return newTree.error();
+    const QJsonValue treeSha = newTree->value(QStringLiteral("sha"));
+    if (!treeSha.isString()) co_return httpError(500, QStringLiteral("tree creation returned no sha"));
+    QJsonObject commitBody;
+    commitBody.insert(QStringLiteral("message"), message);
+    commitBody.insert(QStringLiteral("tree"), treeSha.toString());
+    QJsonArray parents;
+    parents.append(head->commit);
+    commitBody.insert(QStringLiteral("parents"), parents);
+    const Result<QJsonObject> commit =
+        co_await gitDataJSON(repoURL() + QStringLiteral("/git/commits"), "POST", std::move(commitBody), trigger);
+    if (!commit) co_return commit.error();
+    const QJsonValue commitSha = commit->value(QStringLiteral("sha"));
+    if (!commitSha.isString()) co_return httpError(500, QStringLiteral("commit creation returned no sha"));
+    QJsonObject refBody;
+    refBody.insert(QStringLiteral("sha"), commitSha.toString());
+    refBody.insert(QStringLiteral("force"), false);
+    const Result<QJsonObject> updated = co_await gitDataJSON(
+        repoURL() + QStringLiteral("/git/refs/heads/") + encodePath(config_.githubBranch), "PATCH", std::move(refBody), trigger);
+    if (updated) break;
+    const std::optional<GitHubClientError> e = GitHubClientError::of(updated.error());
+    const bool branchMoved = e && (e->kind == Kind::conflict || (e->kind == Kind::httpError && e->status == 422));
+    if (!branchMoved || !mayRetry) co_return updated.error();
+  }
+  dirCache_.clear();
+  fileCache_.clear();
+  co_return true;
+}
+
+}  // namespace shingles

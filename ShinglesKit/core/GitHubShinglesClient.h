@@ -1,0 +1,205 @@
+// Reads and writes the QA tool's items in one GitHub repository and branch,
+// keeping its request budget: entity-tag caches (most reads end in a free
+// 304), a persisted tree listing, persisted per-folder snapshots, a blob
+// cache on disk, the last known rate limit and a local request breaker.
+// A main-thread object: each awaited request lets other calls run meanwhile.
+#pragma once
+
+#include "ShinglesKit/core/GitHubClientError.h"
+#include "ShinglesKit/core/GitHubRequestLog.h"
+#include "ShinglesKit/core/LocalRequestBreaker.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
+#include "ShinglesKit/core/SyncRemote.h"
+
+#include "platform/core/HttpClient.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace shingles {
+
+class GitHubShinglesClient : public SyncRemote {
+ public:
+  using TreeEntry = GitHubRecords::TreeNode;
+  using DirectoryItem = GitHubRecords::DirectoryItem;
+
+  struct TreeCacheEntry {
+    QString etag;
+    std::vector<TreeEntry> entries;
+  };
+  struct FolderSnapshot {
+    QString fingerprint;
+    std::vector<Shingle> shingles;
+  };
+  struct FileCacheEntry {
+    QString etag;
+    QByteArray data;
+    QString sha;
+  };
+  struct DirCacheEntry {
+    QString etag;
+    std::vector<DirectoryItem> items;
+  };
+  struct TreeRead {
+    std::vector<TreeEntry> entries;
+    bool notModified = false;
+  };
+  struct DirectoryRead {
+    std::vector<DirectoryItem> items;
+    bool notModified = false;
+  };
+  struct FileContent {
+    QByteArray data;
+    QString sha;
+  };
+
+  // Base URL of the REST API: $VANTRY_GITHUB_API_URL, else the user-defaults
+  // key of that name, else GitHub's own.
+  static QString apiBaseURL();
+  static constexpr const char *kApiBaseSetting = "VANTRY_GITHUB_API_URL";
+
+  explicit GitHubShinglesClient(ShinglesConfig config);
+  // The process-wide client of a repository and branch (created on first use,
+  // kept for the process's life); main thread only.
+  static GitHubShinglesClient &shared(const ShinglesConfig &config);
+  static QString registryKey(const ShinglesConfig &config);
+  static QString repoOwner(const ShinglesConfig &config);
+  static QString repoName(const ShinglesConfig &config);
+
+  const ShinglesConfig &config() const { return config_; }
+  bool hasToken() const;
+  QString contentsBaseURL() const;
+  // owner-name-branch with "/" as "_": names the two cache files.
+  QString cacheKey() const;
+  QString treeCachePath() const;
+  QString folderSnapshotsPath() const;
+  static QString blobCacheDirectory();
+  QString folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+
+  // Layout under the configured root.
+  QString folderPath(ShingleFolder folder) const;
+  QStringList rootPaths() const;
+  QStringList folderPaths(ShingleFolder folder) const;
+
+  // Listings: one tree read, then every folder whose files are unchanged from
+  // its snapshot, the rest decoded item by item.
+  QCoro::Task<platform::Result<FolderListings>> fetchFolders(std::vector<ShingleFolder> folders,
+                                                             RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<std::vector<Shingle>>> fetchFolder(ShingleFolder folder, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<FolderListings>> fetchEveryFolder(RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<int>> folderRawCount(ShingleFolder folder, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<std::map<ShingleFolder, int>>> folderRawCounts(std::vector<ShingleFolder> folders,
+                                                                             RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {}) override;
+  // A local copy of a repository image (one per repository path); none on any failure.
+  QCoro::Task<std::optional<QString>> localImageURL(QString path, RequestTrigger trigger = {});
+
+  // Tree and directory reads.
+  QCoro::Task<platform::Result<TreeRead>> fetchRepoTreeChecked(RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<DirectoryRead>> fetchDirectoryChecked(QString path, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<std::vector<DirectoryItem>>> fetchDirectory(QString path, RequestTrigger trigger = {});
+  QCoro::Task<> warmTreeCache(RequestTrigger trigger = {});
+  QString treeBlobSha(const QString &path) const;
+  QCoro::Task<bool> treeHasItem(QString id, ShingleFolder folder, RequestTrigger trigger = {});
+  std::set<QString> itemIds(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  QCoro::Task<platform::Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>> crossFolderDuplicates(
+      RequestTrigger trigger = {});
+
+  // Single files.
+  QCoro::Task<platform::Result<FileContent>> fetchFileContent(QString path, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<QString>> fetchText(QString path, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<QByteArray>> fetchBlob(QString sha, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<void>> putRawFile(QString path, QByteArray data, QString sha, bool recoverFromStaleSha,
+                                                 RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<void>> deleteFile(QString path, QString sha, RequestTrigger trigger = {});
+
+  // Items.
+  QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<void>> uploadMedia(QByteArray data, QString filename, QString id, ShingleFolder folder,
+                                                  RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to,
+                                                RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<bool>> createShingleIfAbsent(Shingle item, ShingleFolder folder, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<void>> updateShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<void>> moveShingleByCopy(QString id, ShingleFolder from, ShingleFolder to,
+                                                        RequestTrigger trigger = {});
+  // One commit through the Git data API; rebuilt once when the branch moved.
+  QCoro::Task<platform::Result<bool>> moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
+                                                  RequestTrigger trigger = {}) override;
+
+  // What the budget checks see.
+  std::optional<qint64> rateLimitRemaining() const { return rateLimitRemaining_; }
+  std::optional<platform::Date> rateLimitReset() const { return rateLimitReset_; }
+  static constexpr int kRateLimitReserve = 100;
+  LocalRequestBreaker &breaker() { return breaker_; }
+  const std::optional<TreeCacheEntry> &treeCache() const { return treeCache_; }
+  const std::map<QString, FolderSnapshot> &folderSnapshots() const { return folderSnapshots_; }
+  // Tests and a second capture: where the request entries go (the shared log by default).
+  void setRequestLog(GitHubRequestLog *log) { log_ = log; }
+
+ private:
+  struct Head {
+    QString commit;
+    QString tree;
+  };
+
+  QString storedToken() const;
+  // The token every request reads first: noPAT when there is none.
+  QCoro::Task<platform::Result<QString>> requestToken();
+  QString repoURL() const;  // "<base>/repos/<owner>/<name>"
+  std::optional<QUrl> makeURL(const QString &text) const;
+  platform::HttpRequest baseRequest(const QUrl &url, const QString &token) const;
+  QString logPath(const QUrl &url) const;
+  void logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method, const QString &path,
+                qint64 status, bool billed);
+  std::optional<platform::Error> checkRateLimit(const QString &caller, const RequestTrigger &trigger);
+  std::optional<platform::Error> checkBreaker(const QString &caller, const RequestTrigger &trigger);
+  void recordRateLimit(const platform::HttpResponse &response);
+  std::optional<platform::Error> statusError(const platform::HttpResponse &response) const;
+  QCoro::Task<platform::Result<platform::HttpResponse>> perform(platform::HttpRequest request, QString caller,
+                                                                RequestTrigger trigger);
+
+  struct Listing {
+    struct File {
+      QString path, name, sha;
+    };
+    std::vector<std::pair<QString, std::vector<File>>> directories;  // first-seen order
+    std::vector<File> flat;                                          // name = id
+    int rawCount = 0;
+  };
+  Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder, std::vector<TreeEntry> entries,
+                                                                 RequestTrigger trigger);
+  std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, ShingleFolder folder,
+                                         const std::vector<TreeEntry> &entries) const;
+  QCoro::Task<platform::Result<Shingle>> cachedBlob(QString path, QString sha, QString directoryName,
+                                                    RequestTrigger trigger);
+
+  QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
+                                                         std::optional<QJsonObject> body, RequestTrigger trigger);
+  QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger);
+
+  void persistTreeCache();
+  void persistFolderSnapshots();
+  void restoreCaches();
+
+  ShinglesConfig config_;
+  std::map<QString, DirCacheEntry> dirCache_;
+  std::map<QString, FileCacheEntry> fileCache_;
+  std::map<QString, FolderSnapshot> folderSnapshots_;
+  std::optional<TreeCacheEntry> treeCache_;
+  QHash<QString, Shingle> shingleBySha_;
+  QString blobCacheDir_;
+  std::optional<qint64> rateLimitRemaining_;
+  std::optional<platform::Date> rateLimitReset_;
+  LocalRequestBreaker breaker_;
+  GitHubRequestLog *log_ = nullptr;
+};
+
+}  // namespace shingles

@@ -1,0 +1,125 @@
+#include "SyncRemote.h"
+
+#include "ShinglesKit/core/GitHubClientError.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace shingles {
+
+void sortByUpdatedDescending(std::vector<Shingle> &items) {
+  std::stable_sort(items.begin(), items.end(), [](const Shingle &a, const Shingle &b) { return a.updatedAt > b.updatedAt; });
+}
+
+Shingle loadFailurePlaceholder(const QString &id, const QString &path, const platform::Error &error) {
+  const std::optional<GitHubClientError> known = GitHubClientError::of(error);
+  const QString reason = known ? known->placeholderReason() : error.localizedDescription();
+  Shingle s;
+  s.id = id;
+  s.description = QStringLiteral("⚠️ ") + id + QStringLiteral(" — ") + reason;
+  s.testInstructions = {QStringLiteral("Failed to load this shingle. Path: ") + path};
+  s.createdAt = isoTimestampNow();
+  s.updatedAt = s.createdAt;
+  s.loadFailed = true;
+  return s;
+}
+
+namespace GitHubRecords {
+
+namespace {
+
+platform::Error bad(const QString &what) { return platform::Error(QStringLiteral("GitHubRecords"), 1, what); }
+
+// A required text member; the error names it.
+std::optional<QString> requiredText(const QJsonObject &o, const char *key, QString &why) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isString()) return v.toString();
+  why = QStringLiteral("The data couldn't be read because \"%1\" is %2.")
+            .arg(QLatin1String(key), v.isUndefined() ? QStringLiteral("missing") : QStringLiteral("not text"));
+  return std::nullopt;
+}
+
+// An optional text member: absent or null is none; another type is an error.
+bool optionalText(const QJsonObject &o, const char *key, std::optional<QString> &out, QString &why) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return true;
+  if (!v.isString()) {
+    why = QStringLiteral("The data couldn't be read because \"%1\" is not text.").arg(QLatin1String(key));
+    return false;
+  }
+  out = v.toString();
+  return true;
+}
+
+}  // namespace
+
+platform::Result<Contents> contents(const QJsonDocument &doc) {
+  if (!doc.isObject()) return bad(QStringLiteral("The data couldn't be read because it isn't an object."));
+  QString why;
+  Contents c;
+  if (!optionalText(doc.object(), "content", c.content, why)) return bad(why);
+  const std::optional<QString> sha = requiredText(doc.object(), "sha", why);
+  if (!sha) return bad(why);
+  c.sha = *sha;
+  return c;
+}
+
+platform::Result<TreeNode> treeNode(const QJsonValue &value) {
+  if (!value.isObject()) return bad(QStringLiteral("The data couldn't be read because a tree node isn't an object."));
+  const QJsonObject o = value.toObject();
+  QString why;
+  const std::optional<QString> path = requiredText(o, "path", why), type = requiredText(o, "type", why),
+                               sha = requiredText(o, "sha", why);
+  if (!path || !type || !sha) return bad(why);
+  return TreeNode{*path, *type, *sha};
+}
+
+platform::Result<Tree> tree(const QJsonDocument &doc) {
+  if (!doc.isObject()) return bad(QStringLiteral("The data couldn't be read because it isn't an object."));
+  const QJsonObject o = doc.object();
+  const QJsonValue nodes = o.value(QStringLiteral("tree")), truncated = o.value(QStringLiteral("truncated"));
+  if (!nodes.isArray()) return bad(QStringLiteral("The data couldn't be read because \"tree\" is missing."));
+  if (!truncated.isBool()) return bad(QStringLiteral("The data couldn't be read because \"truncated\" is missing."));
+  Tree t;
+  t.truncated = truncated.toBool();
+  const QJsonArray a = nodes.toArray();
+  t.tree.reserve(size_t(a.size()));
+  for (const QJsonValue &v : a) {
+    platform::Result<TreeNode> node = treeNode(v);
+    if (!node) return node.error();
+    t.tree.push_back(std::move(node).value());
+  }
+  return t;
+}
+
+platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc) {
+  if (!doc.isArray()) return bad(QStringLiteral("The data couldn't be read because it isn't a list."));
+  std::vector<DirectoryItem> items;
+  for (const QJsonValue &v : doc.array()) {
+    if (!v.isObject()) return bad(QStringLiteral("The data couldn't be read because an entry isn't an object."));
+    const QJsonObject o = v.toObject();
+    QString why;
+    const std::optional<QString> name = requiredText(o, "name", why), path = requiredText(o, "path", why),
+                                 sha = requiredText(o, "sha", why), type = requiredText(o, "type", why);
+    if (!name || !path || !sha || !type) return bad(why);
+    items.push_back({*name, *path, *sha, *type});
+  }
+  return items;
+}
+
+platform::Result<PutContents> putContents(const QJsonDocument &doc) {
+  if (!doc.isObject()) return bad(QStringLiteral("The data couldn't be read because it isn't an object."));
+  const QJsonValue content = doc.object().value(QStringLiteral("content"));
+  PutContents p;
+  if (content.isUndefined() || content.isNull()) return p;
+  if (!content.isObject()) return bad(QStringLiteral("The data couldn't be read because \"content\" is not an object."));
+  QString why;
+  if (!optionalText(content.toObject(), "sha", p.storedSha, why)) return bad(why);
+  return p;
+}
+
+}  // namespace GitHubRecords
+
+}  // namespace shingles

@@ -1,0 +1,96 @@
+// The remote store the sync engine pulls from and pushes to, the records
+// GitHub's answers decode into, and the placeholder that stands in for an
+// item that failed to load.
+#pragma once
+
+#include "ShinglesKit/core/GitHubRequestLog.h"
+#include "ShinglesKit/core/Shingle.h"
+#include "ShinglesKit/core/ShingleFolder.h"
+
+#include "platform/core/Error.h"
+#include "platform/core/Result.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonDocument>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace shingles {
+
+// One folder as a store listed it: items newest first (placeholders included)
+// and the number of item entries seen, loaded or not.
+struct FolderListing {
+  std::vector<Shingle> items;
+  int rawCount = 0;
+};
+using FolderListings = std::map<ShingleFolder, FolderListing>;
+
+// The seven operations the sync engine reaches a store through. Every one
+// takes the trigger of the work it runs for (tagged on each request it makes).
+class SyncRemote {
+ public:
+  virtual ~SyncRemote() = default;
+  virtual QCoro::Task<platform::Result<FolderListings>> fetchFolders(std::vector<ShingleFolder> folders,
+                                                                     RequestTrigger trigger) = 0;
+  // fileNotFound when the folder holds no copy of the item.
+  virtual QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger) = 0;
+  virtual QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger) = 0;
+  virtual QCoro::Task<platform::Result<void>> uploadMedia(QByteArray data, QString filename, QString id,
+                                                          ShingleFolder folder, RequestTrigger trigger) = 0;
+  virtual QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to,
+                                                        RequestTrigger trigger) = 0;
+  virtual QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger) = 0;
+  // False when there was nothing to move.
+  virtual QCoro::Task<platform::Result<bool>> moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
+                                                          RequestTrigger trigger) = 0;
+};
+
+// Newest first by `updatedAt` compared as text; equal texts keep their order.
+void sortByUpdatedDescending(std::vector<Shingle> &items);
+
+// An item that failed to load, listed in its place with the reason; flagged
+// `loadFailed` so it is never written over the real item.
+Shingle loadFailurePlaceholder(const QString &id, const QString &path, const platform::Error &error);
+
+// GitHub's answers as the client reads them. A required member that is
+// missing, or any named member of the wrong type, fails the whole decode.
+namespace GitHubRecords {
+
+struct Contents {
+  std::optional<QString> content;  // base64 with line breaks
+  QString sha;
+};
+struct TreeNode {
+  QString path;
+  QString type;
+  QString sha;
+  bool operator==(const TreeNode &) const = default;
+};
+struct Tree {
+  std::vector<TreeNode> tree;
+  bool truncated = false;
+};
+struct DirectoryItem {
+  QString name;
+  QString path;
+  QString sha;
+  QString type;
+  bool operator==(const DirectoryItem &) const = default;
+};
+struct PutContents {
+  std::optional<QString> storedSha;  // content.sha
+};
+
+// Each fails with the reason as text (the decoding error's own sentence).
+platform::Result<Contents> contents(const QJsonDocument &doc);
+platform::Result<Tree> tree(const QJsonDocument &doc);
+platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc);
+platform::Result<PutContents> putContents(const QJsonDocument &doc);
+platform::Result<TreeNode> treeNode(const QJsonValue &value);
+
+}  // namespace GitHubRecords
+
+}  // namespace shingles

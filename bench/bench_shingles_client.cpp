@@ -1,0 +1,149 @@
+// The Shingles repository client against the fake code host on loopback:
+// listing an unchanged repository of 5,000 item files (one free 304), a cold
+// listing (a new client, no tree or snapshot cache) with every item file in
+// the blob cache on disk, and decoding one item with a 1,000-entry thread.
+// Run on one core: taskset -c 2 build-release/bench/bench_shingles_client
+#include <benchmark/benchmark.h>
+
+#include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
+
+#include "fakes/github/FakeCodeHost.h"
+#include "platform/core/Keychain.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace shingles;
+
+constexpr int kItems = 5000;
+
+ShinglesConfig benchConfig() {
+  ShinglesConfig c;
+  c.githubRepo = QString::fromLatin1(fake::FakeCodeHost::kDefaultRepo);
+  c.githubBranch = QString::fromLatin1(fake::FakeCodeHost::kDefaultBranch);
+  c.patKey = QStringLiteral("github_pat_bench");
+  c.shinglesPath = QStringLiteral("shingles");
+  return c;
+}
+
+Shingle benchItem(int i, int results) {
+  Shingle s;
+  s.id = QStringLiteral("item-%1").arg(i, 5, 10, QLatin1Char('0'));
+  s.description = QStringLiteral("Tapping Save on the habit editor keeps the new reminder time (%1)").arg(i);
+  s.testInstructions = {QStringLiteral("Open a habit"), QStringLiteral("Change its reminder"), QStringLiteral("Tap Save")};
+  s.createdAt = QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+  s.updatedAt = s.createdAt;
+  s.email = QStringLiteral("tester@example.com");
+  for (int r = 0; r < results; ++r) {
+    if (r % 2 == 0) {
+      TestResult t;
+      t.at = QStringLiteral("2026-02-01T10:%1:%2Z").arg(r / 60 % 60, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'));
+      t.result = r % 4 == 0 ? TestVerdict::failed : TestVerdict::passed;
+      t.notes = QStringLiteral("The reminder moved back to 8:00 after a relaunch.");
+      s.results.push_back(t);
+    } else {
+      AgentAction a;
+      a.at = QStringLiteral("2026-02-01T11:%1:%2Z").arg(r / 60 % 60, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'));
+      a.summary = QStringLiteral("Saved the reminder before closing the editor.");
+      a.commitId = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+      s.results.push_back(a);
+    }
+  }
+  return s;
+}
+
+// One host with 5,000 items spread over the four folders, seeded once.
+fake::FakeCodeHost &host() {
+  static fake::FakeCodeHost *h = [] {
+    auto *made = new fake::FakeCodeHost();
+    made->listen();
+    fake::FileChanges files;
+    const char *folders[] = {"agent", "human", "done", "queue"};
+    for (int i = 0; i < kItems; ++i) {
+      const Shingle s = benchItem(i, i % 3);
+      files.push_back({QStringLiteral("shingles/%1/%2/shingle.json").arg(QLatin1String(folders[i % 4]), s.id), s.encode()});
+    }
+    made->addRepository().commit(files, QStringLiteral("Seed"));
+    qputenv(GitHubShinglesClient::kApiBaseSetting, made->url().toUtf8());
+    return made;
+  }();
+  return *h;
+}
+
+template <class T>
+T run(QCoro::Task<T> task) {
+  return QCoro::waitFor(std::move(task));
+}
+
+void BM_UnchangedListing5000(benchmark::State &state) {
+  host();
+  GitHubShinglesClient client(benchConfig());
+  if (!run(client.fetchEveryFolder())) state.SkipWithError("first listing failed");
+  for (auto _ : state) {
+    const auto listed = run(client.fetchEveryFolder());
+    if (!listed) state.SkipWithError("listing failed");
+    benchmark::DoNotOptimize(listed->size());
+  }
+  if (host().log().back().status != 304) state.SkipWithError("the last listing was not a 304");
+}
+
+void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
+  host();
+  {
+    GitHubShinglesClient warm(benchConfig());
+    if (!run(warm.fetchEveryFolder())) state.SkipWithError("first listing failed");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    GitHubShinglesClient probe(benchConfig());
+    QFile::remove(probe.treeCachePath());
+    QFile::remove(probe.folderSnapshotsPath());
+    const int readsBefore = host().count("GET", QStringLiteral("contents/"));
+    state.ResumeTiming();
+    GitHubShinglesClient client(benchConfig());
+    const auto listed = run(client.fetchEveryFolder());
+    if (!listed) state.SkipWithError("listing failed");
+    benchmark::DoNotOptimize(listed->size());
+    state.PauseTiming();
+    if (host().count("GET", QStringLiteral("contents/")) != readsBefore) state.SkipWithError("an item was read from the host");
+    state.ResumeTiming();
+  }
+}
+
+void BM_DecodeItemWith1000Entries(benchmark::State &state) {
+  const QByteArray bytes = benchItem(1, 1000).encode();
+  for (auto _ : state) {
+    const platform::Result<Shingle> item = Shingle::decode(bytes);
+    if (!item || item->results.size() != 1000) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(item->results.size());
+  }
+  state.counters["bytes"] = double(bytes.size());
+}
+
+BENCHMARK(BM_UnchangedListing5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColdListingFromBlobCache5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_DecodeItemWith1000Entries)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  platform::Keychain::useMemoryBackend();
+  QCoreApplication app(argc, argv);
+  ShinglesSecrets::write(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
