@@ -194,6 +194,7 @@ TEST_F(ClientAgainstHost, SnapshotsAndBlobFilesServeARestartedClient) {
   EXPECT_EQ(ids(changed->at(ShingleFolder::done).items), QStringList{"d1"});
 
   // A damaged tree cache file is set aside; the next client starts without one.
+  client->waitForCacheWrites();
   QFile tree(client->treeCachePath());
   ASSERT_TRUE(tree.open(QIODevice::WriteOnly | QIODevice::Truncate));
   tree.write("{\"etag\":");
@@ -272,6 +273,7 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
         {"shingles/agent/b/shingle.json", itemJson("b", "2024-01-01T00:00:00.000Z")}});
   auto client = newClient();
   ASSERT_TRUE(run(client->fetchEveryFolder()));
+  client->waitForCacheWrites();
   ASSERT_TRUE(QFile::exists(client->treeCachePath()));
   host.repository().commit({{"shingles/agent/c/shingle.json", itemJson("c", "2024-01-01T00:00:00.000Z")}});
   host.setTreeEntryLimit(3);
@@ -279,6 +281,7 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
   ASSERT_FALSE(cut);
   EXPECT_TRUE(GitHubClientError::is(cut.error(), Kind::serverError));
   EXPECT_FALSE(client->treeCache());
+  client->waitForCacheWrites();
   EXPECT_FALSE(QFile::exists(client->treeCachePath()));
   // The next read is unconditional.
   (void)run(client->fetchEveryFolder());
