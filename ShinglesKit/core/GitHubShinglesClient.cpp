@@ -173,13 +173,17 @@ void GitHubShinglesClient::waitForCacheWrites() {
 }
 
 QString GitHubShinglesClient::storedToken() const {
-  return ShinglesSecrets::read(config_.patKey).value_or(QString()).trimmed();
+  return ShinglesSecrets::shared().gitHubToken(config_.patKey).value;
 }
 
 QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
-  const QString token = storedToken();
-  if (token.isEmpty()) co_return clientError(Kind::noPAT);
-  co_return token;
+  // The keychain is read off this thread; its answer comes before the token counts.
+  co_await ShinglesSecrets::shared().answered(config_.patKey);
+  const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config_.patKey);
+  if (!token.found() && token.status != platform::SecretStatus::Absent)
+    platform::logOnce(QStringLiteral("shingles-token-keyring"), QStringLiteral("the QA tool's token could not be read: the keyring did not answer"));
+  if (!token.found()) co_return clientError(Kind::noPAT);
+  co_return token.value;
 }
 
 bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }

@@ -1,11 +1,14 @@
 // The QA tool's configuration, handed over by copy.
 #pragma once
 
+#include "ShinglesKit/core/ShinglesCommand.h"
+
 #include <QString>
 #include <QCoroFwd>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace platform {
 template <class T>
@@ -33,7 +36,20 @@ struct ShinglesConfig {
   QString defaultIcon;
   BuildAction buildAction;  // empty: no build command
   QString buildActionTitle;
+  std::vector<ShinglesCommand> commands;  // further commands, in the host's order
   QString localRepoPath;  // empty: use the remote repository
+
+  // `githubRepo` split at "/", empty pieces dropped: the first and the last
+  // piece (both the same for a single piece; empty when there is none).
+  QString repoOwner() const;
+  QString repoName() const;
+  // `shinglesPath` + "/human" and so on (plain concatenation).
+  QString humanPath() const { return shinglesPath + QStringLiteral("/human"); }
+  QString agentPath() const { return shinglesPath + QStringLiteral("/agent"); }
+  QString donePath() const { return shinglesPath + QStringLiteral("/done"); }
+  QString queuePath() const { return shinglesPath + QStringLiteral("/queue"); }
+  // `commands`, after a "build-local" command made from `buildAction` when set.
+  std::vector<ShinglesCommand> allCommands() const;
 };
 
 }  // namespace shingles

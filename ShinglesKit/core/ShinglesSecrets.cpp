@@ -1,32 +1,334 @@
 #include "ShinglesSecrets.h"
 
-#include "platform/core/Keychain.h"
+#include "platform/core/Async.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Process.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/core/UserDefaults.h"
 
-namespace shingles::ShinglesSecrets {
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shingles {
+
+using platform::SecretStatus;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString service() { return QString::fromLatin1(kKeychainService); }
+const QString service() { return QString::fromLatin1(ShinglesSecrets::kKeychainService); }
+
+std::unique_ptr<ShinglesSecrets> &instance() {
+  static std::unique_ptr<ShinglesSecrets> s;
+  return s;
+}
+
+QString &scriptSearchStart() {
+  static QString folder;
+  return folder;
+}
+
+// A defaults value of an older build as text (numbers in their text form).
+std::optional<QString> defaultsText(const QString &key) {
+  const QJsonValue v = platform::UserDefaults::standard().value(key);
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+  return std::nullopt;
+}
+
+// Strict UTF-8: a stream that is not valid gives empty text.
+QString utf8(const QByteArray &bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder(bytes);
+  return decoder.hasError() ? QString() : text;
+}
+
+std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
+  if (result.first == 0) return std::nullopt;
+  const QString message = result.second.trimmed();
+  if (!message.isEmpty()) return message;
+  return u"Couldn't save key (exit %1)."_s.arg(result.first);
+}
 
 }  // namespace
 
-std::optional<QString> read(const QString &key) {
-  if (key.isEmpty()) return std::nullopt;
-  platform::UserDefaults &defaults = platform::UserDefaults::standard();
-  if (const std::optional<QString> old = defaults.string(key)) {
-    // Moved once: the defaults copy goes only when the keychain took it.
-    if (platform::Keychain::write(service(), key, old->toUtf8())) defaults.remove(key);
-    return old;
+// One reading of a key, made on the queue; the main thread takes it once `done`.
+struct ShinglesSecrets::Read {
+  std::atomic<bool> done{false};
+  SecretLookup result;
+};
+
+struct ShinglesSecrets::Slot {
+  std::shared_ptr<Read> read;     // the latest read asked
+  std::shared_ptr<Read> settled;  // the latest read taken
+  SecretLookup current;
+  bool changed = false;  // set here after the latest read was asked
+  std::vector<std::function<void()>> waiting;
+};
+
+ShinglesSecrets::ShinglesSecrets()
+    : queue_(std::make_unique<platform::SerialQueue>(u"shingles-keychain"_s)),
+      scripts_(std::make_unique<platform::SerialQueue>(u"shingles-config-script"_s)) {}
+
+ShinglesSecrets::~ShinglesSecrets() {
+  for (auto &[key, s] : slots_)
+    for (std::function<void()> &then : s->waiting) platform::onMain(std::move(then));
+}
+
+ShinglesSecrets &ShinglesSecrets::shared() {
+  // The keychain's state is made first so it outlives this store's queue.
+  [[maybe_unused]] static const bool keychainFirst = (platform::Keychain::hasPendingWrites(), true);
+  if (!instance()) instance().reset(new ShinglesSecrets());
+  return *instance();
+}
+
+void ShinglesSecrets::resetSharedForTesting() { instance().reset(); }
+
+ShinglesSecrets::Slot &ShinglesSecrets::slot(const QString &key) {
+  std::unique_ptr<Slot> &s = slots_[key];
+  if (!s) {
+    s = std::make_unique<Slot>();
+    startRead(key, false);
   }
-  const std::optional<QByteArray> secret = platform::Keychain::read(service(), key);
-  if (!secret) return std::nullopt;
-  return QString::fromUtf8(*secret);
+  return *s;
 }
 
-bool write(const QString &key, const QString &value) {
-  if (key.isEmpty()) return false;
-  return platform::Keychain::write(service(), key, value.toUtf8());
+void ShinglesSecrets::startRead(const QString &key, bool retryRefusedWrites) {
+  Slot &s = *slots_[key];
+  auto read = std::make_shared<Read>();
+  s.read = read;
+  s.changed = false;
+  queue_->async([key, read, retryRefusedWrites] {
+    if (retryRefusedWrites) platform::Keychain::retryPending();
+    read->result = lookupLocal(key);
+    read->done = true;
+    if (!QCoreApplication::instance()) return;
+    platform::onMain([key, read] {
+      const auto &store = instance();
+      if (!store) return;
+      const auto it = store->slots_.find(key);
+      if (it != store->slots_.end() && it->second->read == read) store->settle(key);
+    });
+  });
 }
 
-}  // namespace shingles::ShinglesSecrets
+void ShinglesSecrets::settle(const QString &key) {
+  Slot &s = *slots_[key];
+  if (!s.read || s.settled == s.read || !s.read->done) return;
+  s.settled = s.read;
+  if (!s.changed) s.current = s.read->result;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(s.waiting);
+  for (const std::function<void()> &then : waiting) then();
+}
+
+void ShinglesSecrets::preload(const QString &key) {
+  if (!key.isEmpty()) slot(key);
+}
+
+bool ShinglesSecrets::isAnswered(const QString &key) {
+  Slot &s = slot(key);
+  settle(key);
+  return s.settled == s.read;
+}
+
+std::optional<QString> ShinglesSecrets::value(const QString &key) {
+  if (key.isEmpty()) return std::nullopt;
+  isAnswered(key);
+  const SecretLookup &current = slot(key).current;
+  if (!current.found()) return std::nullopt;
+  return current.value;
+}
+
+SecretStatus ShinglesSecrets::status(const QString &key) {
+  isAnswered(key);
+  return slot(key).current.status;
+}
+
+void ShinglesSecrets::whenAnswered(const QString &key, std::function<void()> then) {
+  if (isAnswered(key)) then();
+  else slot(key).waiting.push_back(std::move(then));
+}
+
+void ShinglesSecrets::reload(const QString &key) {
+  if (!isAnswered(key)) return;  // one read at a time
+  const SecretStatus st = slot(key).current.status;
+  if (st == SecretStatus::Found || st == SecretStatus::Absent) return;
+  startRead(key, true);
+}
+
+void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
+  if (key.isEmpty()) return;
+  Slot &s = slot(key);
+  s.current = v ? SecretLookup{SecretStatus::Found, *v} : SecretLookup{};
+  s.changed = true;
+  // The secret lives in the keychain only: an older defaults copy is older
+  // than this value and goes now.
+  platform::UserDefaults &defaults = platform::UserDefaults::standard();
+  if (defaults.contains(key)) defaults.remove(key);
+  queue_->async([key, v] {
+    if (v) platform::Keychain::write(service(), key, v->toUtf8());
+    else platform::Keychain::remove(service(), key);
+  });
+}
+
+void ShinglesSecrets::waitForWrites() {
+  queue_->sync([] {});
+  for (auto &[key, s] : slots_) settle(key);
+}
+
+SecretLookup ShinglesSecrets::lookupLocal(const QString &key) {
+  if (key.isEmpty()) return {};
+  const platform::SecretRead read = platform::Keychain::lookup(service(), key);
+  if (read.status == SecretStatus::Found) {
+    // A stale copy an older build left in the defaults is a secret out in the open.
+    if (platform::UserDefaults::standard().contains(key)) platform::UserDefaults::standard().remove(key);
+    return {SecretStatus::Found, QString::fromUtf8(read.secret)};
+  }
+  if (read.status != SecretStatus::Absent) return {read.status, {}};
+  // Only now, with the keychain sure it holds nothing, does an older build's
+  // defaults copy count; it moves over and leaves the defaults once stored.
+  const std::optional<QString> legacy = defaultsText(key);
+  if (!legacy) return {};
+  if (platform::Keychain::write(service(), key, legacy->toUtf8())) {
+    platform::UserDefaults::standard().remove(key);
+    platform::logInfo(u"moved a QA tool key from settings to the keyring"_s);
+  }
+  return {SecretStatus::Found, *legacy};
+}
+
+namespace {
+// The local token when it is not blank, else the key file's; a keyring that
+// could not answer says so.
+SecretLookup combineToken(const SecretLookup &local) {
+  if (local.found() && !local.value.trimmed().isEmpty()) return {SecretStatus::Found, local.value.trimmed()};
+  if (!local.found() && local.status != SecretStatus::Absent) return local;
+  if (const std::optional<QString> shared = ShinglesSecrets::configKeyValue(QString::fromLatin1(ShinglesSecrets::kGitHubTokenKey)))
+    return {SecretStatus::Found, *shared};
+  return {};
+}
+}  // namespace
+
+SecretLookup ShinglesSecrets::lookupGitHubToken(const QString &patKey) { return combineToken(lookupLocal(patKey)); }
+
+SecretLookup ShinglesSecrets::gitHubToken(const QString &patKey) {
+  if (patKey.isEmpty()) return combineToken({});
+  if (!isAnswered(patKey)) return {};
+  return combineToken(slot(patKey).current);
+}
+
+QString ShinglesSecrets::resolvedOpenRouterKey(const QString &localKey) {
+  if (const std::optional<QString> shared = configKeyValue(QString::fromLatin1(kOpenRouterKey))) return *shared;
+  return value(localKey).value_or(QString()).trimmed();
+}
+
+namespace {
+// No lambda inside the coroutine: GCC 12 miscompiles captures there.
+QCoro::Task<std::optional<QString>> runOnQueue(platform::SerialQueue *queue, std::function<std::pair<int, QString>()> work) {
+  const std::pair<int, QString> result = co_await platform::runOn(*queue, std::move(work));
+  co_return failureMessage(result);
+}
+}  // namespace
+
+QCoro::Task<std::optional<QString>> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
+  const QString trimmed = token.trimmed();
+  set(patKey, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+  return runOnQueue(scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); });
+}
+
+QString ShinglesSecrets::configFilePath() { return QDir(platform::Paths::home()).filePath(u".shingles/config.json"_s); }
+
+std::map<QString, QString> ShinglesSecrets::loadConfigKeys() {
+  QFile file(configFilePath());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+  if (!doc.isObject()) return {};
+  std::map<QString, QString> keys;
+  const QJsonObject o = doc.object();
+  for (auto it = o.begin(); it != o.end(); ++it)
+    if (it.value().isString() && !it.value().toString().isEmpty()) keys[it.key()] = it.value().toString();
+  return keys;
+}
+
+std::optional<QString> ShinglesSecrets::configKeyValue(const QString &key) {
+  const std::map<QString, QString> keys = loadConfigKeys();
+  const auto it = keys.find(key);
+  if (it == keys.end()) return std::nullopt;
+  const QString v = it->second.trimmed();
+  if (v.isEmpty()) return std::nullopt;
+  return v;
+}
+
+QString ShinglesSecrets::trimmedDefaultsString(const QString &key) { return defaultsText(key).value_or(QString()).trimmed(); }
+
+void ShinglesSecrets::setScriptSearchStartForTesting(const QString &folder) { scriptSearchStart() = folder; }
+
+std::optional<QString> ShinglesSecrets::locateConfigScript(const QString &startFolder) {
+  QString start = startFolder;
+  if (start.isEmpty()) start = scriptSearchStart();
+  if (start.isEmpty() && QCoreApplication::instance()) start = QCoreApplication::applicationDirPath();
+  QDir dir(start);
+  for (int i = 0; i < 8 && !start.isEmpty(); ++i) {
+    const QString candidate = dir.filePath(u"scripts/shingles_config.py"_s);
+    if (QFileInfo::exists(candidate)) return candidate;
+    if (!dir.cdUp()) break;
+  }
+  const QString home = QDir(platform::Paths::home()).filePath(u"shingles/scripts/shingles_config.py"_s);
+  if (QFileInfo::exists(home)) return home;
+  return std::nullopt;
+}
+
+std::optional<QString> ShinglesSecrets::configScriptRefusal(const QString &path) {
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  const auto refuse = [&path](const char *why) {
+    return u"shingles_config.py at %1 was not run: %2"_s.arg(path, QString::fromLatin1(why));
+  };
+  if (::stat(native.constData(), &st) != 0) return refuse("it cannot be read");
+  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+  if (st.st_uid != ::getuid() && st.st_uid != 0) return refuse("it belongs to another user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuse("others can change it");
+  return std::nullopt;
+}
+
+ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments, const QString &startFolder) {
+  const std::optional<QString> located = locateConfigScript(startFolder);
+  if (!located) return {-1, {}, u"shingles_config.py not found next to the app or in ~/shingles/scripts/"_s};
+  // Checked and run by its resolved path, so a link swapped meanwhile changes nothing.
+  const QString script = QFileInfo(*located).canonicalFilePath();
+  if (const std::optional<QString> refusal = configScriptRefusal(script.isEmpty() ? *located : script)) {
+    platform::logWarning(*refusal);
+    return {-1, {}, *refusal};
+  }
+  const platform::ProcessResult run =
+      platform::runProcess({.program = u"/usr/bin/env"_s, .arguments = QStringList{u"python3"_s, script} + arguments});
+  if (!run.started || run.timedOut || run.crashed) return {-1, utf8(run.output), run.error};
+  return {run.exitStatus, utf8(run.output), utf8(run.errorOutput)};
+}
+
+std::pair<int, QString> ShinglesSecrets::setConfigKey(const QString &key, const QString &value, const QString &startFolder) {
+  const QString trimmed = value.trimmed();
+  const bool unset = trimmed.isEmpty();
+  const ConfigScriptResult r =
+      runConfigScript(unset ? QStringList{u"unset"_s, key} : QStringList{u"set"_s, key, trimmed}, startFolder);
+  if (r.status == 0 || (unset && r.status == 1)) return {0, QString()};
+  return {r.status, r.errorOutput};
+}
+
+std::optional<QString> ShinglesSecrets::saveOpenRouterKey(const QString &value, const QString &startFolder) {
+  return failureMessage(setConfigKey(QString::fromLatin1(kOpenRouterKey), value.trimmed(), startFolder));
+}
+
+}  // namespace shingles

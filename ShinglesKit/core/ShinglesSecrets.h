@@ -1,17 +1,146 @@
-// The QA tool's secrets (the repository token under the configuration's
-// `patKey`) live in the keychain; a value an older build left in user
-// defaults moves there on first read and leaves the defaults.
+// The QA tool's developer keys.
+//
+// App-local secrets (the GitHub token under the configuration's `patKey`, the
+// LLM key under `openRouterKeyKey`) live in the keychain only, one item per key
+// name under "com.vantry.shingles". The keychain is asked on a queue of its
+// own, never on the UI thread; the main thread reads an in-memory copy, which
+// is empty until the keychain answered (whenAnswered tells when). Only an
+// Absent answer means "no such key": a locked or failing keyring is reported
+// as such, and a copy an older build left in user defaults moves into the
+// keychain only after an Absent answer, so it never overwrites a newer value.
+//
+// The developer's command-line tools share the keys through ".shingles/config.json"
+// in the home folder. This package reads that file and never writes it:
+// changes go through the external script "shingles_config.py", which takes
+// "set KEY VALUE" or "unset KEY" as its arguments. The value is therefore on
+// that one process's command line (visible to the user's own processes); the
+// script is run only when it is a regular file owned by the user or root that
+// no one else can write, and never through a shell.
 #pragma once
 
+#include "platform/core/Keychain.h"
+
+#include <QCoroFwd>
 #include <QString>
+#include <QStringList>
 
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
-namespace shingles::ShinglesSecrets {
+namespace platform {
+class SerialQueue;
+}
 
-inline constexpr const char *kKeychainService = "com.vantry.shingles";
+namespace shingles {
 
-std::optional<QString> read(const QString &key);
-bool write(const QString &key, const QString &value);
+// One lookup of a secret: Found with its text, Absent, or why the keyring
+// could not say (NoService, Locked, Failed).
+struct SecretLookup {
+  platform::SecretStatus status = platform::SecretStatus::Absent;
+  QString value;  // when Found
+  bool found() const { return status == platform::SecretStatus::Found; }
+};
 
-}  // namespace shingles::ShinglesSecrets
+struct ConfigScriptResult {
+  int status = -1;  // the script's exit status; -1 when it did not run
+  QString output;
+  QString errorOutput;  // or, when it did not run, why
+};
+
+class ShinglesSecrets {
+ public:
+  static constexpr const char *kKeychainService = "com.vantry.shingles";
+  static constexpr const char *kGitHubTokenKey = "github_pat";
+  static constexpr const char *kOpenRouterKey = "openrouter_api_key";
+
+  static ShinglesSecrets &shared();
+  static void resetSharedForTesting();
+  ~ShinglesSecrets();
+
+  // --- The in-memory copy (main thread). Each starts the key's first read.
+  // Starts reading the key now (the app calls it early, so the answer is in before a screen asks).
+  void preload(const QString &key);
+  // The stored value as last answered; none while unanswered or not Found.
+  std::optional<QString> value(const QString &key);
+  // What the keychain answered for the key (Absent while unanswered).
+  platform::SecretStatus status(const QString &key);
+  bool isAnswered(const QString &key);
+  // Runs `then` on the main thread once the key's read is answered (now, when it is).
+  void whenAnswered(const QString &key, std::function<void()> then);
+  struct AnswerAwaiter {
+    ShinglesSecrets *store;
+    QString key;
+    bool await_ready() const { return store->isAnswered(key); }
+    void await_suspend(std::coroutine_handle<> h) const {
+      store->whenAnswered(key, [h] { h.resume(); });
+    }
+    void await_resume() const {}
+  };
+  AnswerAwaiter answered(const QString &key) { return {this, key}; }
+  // Reads the key again: after a locked or failing keyring was unlocked.
+  void reload(const QString &key);
+  // Stores the value (none removes it) here at once and in the keychain
+  // behind, in order; a user-defaults copy of the key goes too.
+  void set(const QString &key, const std::optional<QString> &value);
+  // Waits for every keychain call handed out so far and takes their answers (tests, quit).
+  void waitForWrites();
+
+  // The GitHub token as the repository client and the screens use it: the
+  // keychain item under `patKey`, else the key file's "github_pat". A keyring
+  // that could not answer is reported and the key file is not consulted.
+  // Unanswered reads as Absent; see whenAnswered.
+  SecretLookup gitHubToken(const QString &patKey);
+  // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
+  QString resolvedOpenRouterKey(const QString &localKey);
+  // Stores the app-local copy, then runs the config script with "github_pat".
+  // None on success, else a message for the user; a failing script keeps the
+  // app-local copy.
+  QCoro::Task<std::optional<QString>> saveGitHubToken(const QString &token, const QString &patKey);
+
+  // --- Blocking reads and script runs (any thread but the UI's).
+  // The keychain item; a legacy user-defaults copy moved in on an Absent answer.
+  static SecretLookup lookupLocal(const QString &key);
+  // As gitHubToken(), straight from the keychain.
+  static SecretLookup lookupGitHubToken(const QString &patKey);
+
+  // --- The shared key file and the config script.
+  static QString configFilePath();  // ~/.shingles/config.json
+  // Every top-level entry of the key file whose value is non-empty text; empty on any failure.
+  static std::map<QString, QString> loadConfigKeys();
+  // The entry trimmed; none when absent or blank.
+  static std::optional<QString> configKeyValue(const QString &key);
+  // A user-defaults text (a number in its text form), trimmed; empty when none.
+  static QString trimmedDefaultsString(const QString &key);
+  // "scripts/shingles_config.py" in `startFolder` (the app's folder by
+  // default) or one of its seven nearest ancestors, else ~/shingles/scripts/.
+  static std::optional<QString> locateConfigScript(const QString &startFolder = {});
+  // Why the script at `path` may not run; none when it may.
+  static std::optional<QString> configScriptRefusal(const QString &path);
+  // Runs "/usr/bin/env python3 SCRIPT ARGS…" (no shell, 30 s, no input).
+  static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
+  // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"
+  // (whose exit status 1 counts as success too). {0, ""} on success.
+  static std::pair<int, QString> setConfigKey(const QString &key, const QString &value, const QString &startFolder = {});
+  // Through the script under "openrouter_api_key"; none on success, else a message.
+  static std::optional<QString> saveOpenRouterKey(const QString &value, const QString &startFolder = {});
+  // Tests: where the script search starts instead of the app's folder.
+  static void setScriptSearchStartForTesting(const QString &folder);
+
+ private:
+  ShinglesSecrets();
+  struct Read;
+  struct Slot;
+  Slot &slot(const QString &key);
+  void startRead(const QString &key, bool retryRefusedWrites);
+  void settle(const QString &key);
+
+  std::unique_ptr<platform::SerialQueue> queue_;
+  std::unique_ptr<platform::SerialQueue> scripts_;
+  std::map<QString, std::unique_ptr<Slot>> slots_;
+};
+
+}  // namespace shingles

@@ -76,9 +76,9 @@ int ShinglesViewModel::onOpenTestingPanel(std::function<void()> handler) {
 void ShinglesViewModel::removeOpenTestingPanelHandler(int token) { panelHandlers().erase(token); }
 
 bool ShinglesViewModel::hasGitHubToken() const {
-  const std::optional<QString> token = ShinglesSecrets::read(config.patKey);
-  if (!token) return false;
-  const QString t = token->trimmed();
+  const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config.patKey);
+  if (!token.found()) return false;
+  const QString t = token.value;
   return t.startsWith(QLatin1String("ghp_")) || t.startsWith(QLatin1String("github_pat_"));
 }
 

@@ -11,11 +11,16 @@
 namespace vantry {
 
 QString PATEntrySheet::loadToken() {
-  return shingles::ShinglesSecrets::read(sharedShinglesViewModel().config.patKey).value_or(QString());
+  return shingles::ShinglesSecrets::shared().value(sharedShinglesViewModel().config.patKey).value_or(QString());
 }
 
 bool PATEntrySheet::saveToken(const QString &token) {
-  return shingles::ShinglesSecrets::write(sharedShinglesViewModel().config.patKey, token);
+  // Kept in memory at once; the keychain takes it behind (a refused write is
+  // held and tried again by the keychain).
+  const QString &key = sharedShinglesViewModel().config.patKey;
+  if (key.isEmpty()) return false;
+  shingles::ShinglesSecrets::shared().set(key, token);
+  return true;
 }
 
 ui::View PATEntrySheet::body(ui::Context &ctx) const {
@@ -40,7 +45,10 @@ ui::View PATEntrySheet::body(ui::Context &ctx) const {
           .navigationTitle(QStringLiteral("Set GitHub PAT"))
           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
                                     ui::Button(QStringLiteral("Cancel"), [dismiss] { dismiss(); })}})
-          .onAppear([patInput] { patInput.set(loadToken()); }));
+          .onAppear([patInput] {
+            shingles::ShinglesSecrets::shared().whenAnswered(sharedShinglesViewModel().config.patKey,
+                                                             [patInput] { patInput.set(loadToken()); });
+          }));
 }
 
 }  // namespace vantry

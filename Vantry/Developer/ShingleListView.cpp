@@ -2,6 +2,8 @@
 
 #include "SharedShinglesViewModel.h"
 
+#include "ShinglesKit/core/ShinglesSecrets.h"
+
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
@@ -41,9 +43,6 @@ QCoro::Task<> load(ui::State<std::vector<shingles::Shingle>> items, ui::State<bo
 ui::View ShingleListView::body(ui::Context &ctx) const {
   const ui::State<std::vector<shingles::Shingle>> items = ctx.state(std::vector<shingles::Shingle>());
   const ui::State<bool> isLoading = ctx.state(false);
-  // The content changes from spinner to list when the items arrive and shows
-  // again: the sheet fetches once each time it opens, not at every appearance.
-  const ui::State<bool> fetched = ctx.state(false);
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
   ui::View content = ui::EmptyView();
@@ -66,18 +65,20 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
   }
 
   const ListKind kind = listKind;
-  return ui::NavigationStack(
-      std::move(content)
-          .navigationTitle(title)
-          .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
-                                    ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}})
-          .onAppear([items, isLoading, fetched, kind] {
-            // No token: nothing is fetched and the list stays empty.
-            if (*fetched || !sharedShinglesViewModel().hasGitHubToken()) return;
-            fetched.set(true);
-            isLoading.set(true);
-            platform::detach(load(items, isLoading, kind));
-          }));
+  // On the stack, not on the content: the content changes kind as the list
+  // loads, and each new kind would appear (and fetch) again.
+  return ui::NavigationStack(std::move(content)
+                                 .navigationTitle(title)
+                                 .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
+                                                           ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); })}}))
+      .onAppear([items, isLoading, kind] {
+        // Once the keychain answered: with no token nothing is fetched and the list stays empty.
+        shingles::ShinglesSecrets::shared().whenAnswered(sharedShinglesViewModel().config.patKey, [items, isLoading, kind] {
+          if (!sharedShinglesViewModel().hasGitHubToken()) return;
+          isLoading.set(true);
+          platform::detach(load(items, isLoading, kind));
+        });
+      });
 }
 
 }  // namespace vantry

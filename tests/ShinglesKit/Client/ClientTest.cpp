@@ -71,7 +71,10 @@ class ClientAgainstHost : public ::testing::Test {
     platform::Clock::useSystem();
   }
 
-  void storeToken(const QString &token) { ASSERT_TRUE(ShinglesSecrets::write(config.patKey, token)); }
+  void storeToken(const QString &token) {
+    ShinglesSecrets::shared().set(config.patKey, token);
+    ShinglesSecrets::shared().waitForWrites();
+  }
 
   std::unique_ptr<GitHubShinglesClient> newClient() {
     auto client = std::make_unique<GitHubShinglesClient>(config);

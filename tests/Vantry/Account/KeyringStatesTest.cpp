@@ -8,38 +8,14 @@
 #include "Account/AuthGateState.h"
 
 #include "platform/core/Log.h"
+#include "support/ScriptedKeyring.h"
 
 namespace vantry::testing {
 namespace {
 
 using platform::SecretStatus;
 
-// The desktop's keyring: holds items, and answers every call with `answer`
-// while that is not Found.
-struct ScriptedKeyring final : platform::PersistentSecretStore {
-  std::shared_ptr<SecretStatus> answer = std::make_shared<SecretStatus>(SecretStatus::Found);
-  std::shared_ptr<std::map<QString, QByteArray>> items = std::make_shared<std::map<QString, QByteArray>>();
-
-  SecretStatus connect(QString &why) override {
-    why = QStringLiteral("scripted");
-    return *answer == SecretStatus::NoService ? SecretStatus::NoService : SecretStatus::Found;
-  }
-  platform::SecretRead read(const QString &service, const QString &account) override {
-    if (*answer != SecretStatus::Found) return {*answer, {}};
-    const auto it = items->find(service + u'/' + account);
-    if (it == items->end()) return {};
-    return {SecretStatus::Found, it->second};
-  }
-  SecretStatus write(const QString &service, const QString &account, const QByteArray &secret) override {
-    if (*answer != SecretStatus::Found) return *answer;
-    (*items)[service + u'/' + account] = secret;
-    return SecretStatus::Found;
-  }
-  SecretStatus remove(const QString &service, const QString &account) override {
-    if (*answer != SecretStatus::Found) return *answer;
-    return items->erase(service + u'/' + account) ? SecretStatus::Found : SecretStatus::Absent;
-  }
-};
+using vantry_test::ScriptedKeyring;
 
 class KeyringStatesTest : public BackendTest {
  protected:

@@ -9,8 +9,8 @@
 #include "Developer/ShingleListView.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
-
 #include "fakes/github/FakeCodeHost.h"
+
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
@@ -38,6 +38,7 @@ class DevScreens : public ::testing::Test {
   void SetUp() override {
     platform::UserDefaults::resetForTesting();
     platform::Keychain::resetMemoryBackend();
+    shingles::ShinglesSecrets::resetSharedForTesting();
     platform::NotificationCenter::useMemoryBackendForTesting();
   }
   platform::NotificationCenter::MemoryState &notifications() { return *platform::NotificationCenter::memoryStateForTesting(); }
@@ -232,6 +233,8 @@ TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
   EXPECT_EQ(sharedShinglesViewModel().config.patKey, key);
   platform::UserDefaults &d = platform::UserDefaults::standard();
   d.set(key, QStringLiteral("ghp_old"));
+  shingles::ShinglesSecrets::shared().preload(key);
+  shingles::ShinglesSecrets::shared().waitForWrites();
   EXPECT_EQ(PATEntrySheet::loadToken(), "ghp_old");
   EXPECT_FALSE(d.contains(key));
   EXPECT_EQ(platform::Keychain::read(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), key),
@@ -241,6 +244,8 @@ TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
   // Spaces are stored as typed; the token check trims them and finds none.
   ASSERT_TRUE(PATEntrySheet::saveToken(QStringLiteral("   ")));
   EXPECT_EQ(PATEntrySheet::loadToken(), "   ");
+  shingles::ShinglesSecrets::shared().waitForWrites();
+  EXPECT_EQ(platform::Keychain::read(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), key), QByteArray("   "));
   EXPECT_FALSE(sharedShinglesViewModel().hasGitHubToken());
   PATEntrySheet::saveToken(QStringLiteral("not-a-token"));
   EXPECT_FALSE(sharedShinglesViewModel().hasGitHubToken());
@@ -251,6 +256,7 @@ TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
 
 TEST_F(DevScreens, TokenSheetShowsTheStoredTokenAndSaves) {
   PATEntrySheet::saveToken(QStringLiteral("ghp_stored"));
+  shingles::ShinglesSecrets::shared().waitForWrites();
   ui::testing::Harness h(PATEntrySheet{}, {390, 600});
   h.update();
   // Save is on only while the field holds text: the stored token was loaded.
@@ -258,60 +264,59 @@ TEST_F(DevScreens, TokenSheetShowsTheStoredTokenAndSaves) {
   EXPECT_TRUE(vantry_testing::matchesReference(h, QStringLiteral("dev-token-sheet"), {.scale = 1}));
 }
 
-// The Todo and Done sheets read their folder from the repository (the fake
-// code host here): nothing without a token, the folder's items with one.
-TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowTheFoldersItems) {
+TEST_F(DevScreens, ListsWithoutATokenFetchNothingAndWithOneShowTheRepositorysItems) {
+  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
   fake::FakeCodeHost host;
   ASSERT_TRUE(host.listen());
-  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
-  const auto item = [](const char *id, const char *description, int results) {
-    shingles::Shingle s;
-    s.id = QString::fromLatin1(id);
-    s.description = QString::fromLatin1(description);
-    s.testInstructions = {QStringLiteral("Open the page")};
-    for (int i = 0; i < results; ++i) {
-      shingles::TestResult passed;
-      passed.at = QStringLiteral("2025-01-0%1T00:00:00Z").arg(i + 1);
-      s.results.push_back(passed);
-    }
-    return s.encode();
-  };
-  host.addRepository(config.githubRepo, config.githubBranch)
-      .commit({{config.shinglesPath + QStringLiteral("/queue/q1/shingle.json"), item("q1", "Queue item", 0)},
-               {config.shinglesPath + QStringLiteral("/done/d1/shingle.json"), item("d1", "Done item", 2)}});
-  qputenv(shingles::GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
+  host.addRepository(config.githubRepo, config.githubBranch);
   host.setToken(QStringLiteral("ghp_x"));
-  const struct {
-    ShingleListView list;
-    const char *text;
-  } lists[] = {{ShingleListView::todoList(), "Queue item"}, {ShingleListView::doneList(), "Done item"}};
-  for (const auto &row : lists) {
-    ui::testing::Harness h(row.list, {390, 600});
+  shingles::Shingle todo{.id = QStringLiteral("t1"), .description = QStringLiteral("Check the sign-in"),
+                         .testInstructions = {QStringLiteral("Sign in with a new account")}};
+  todo.addResult(shingles::TestResult{.at = QStringLiteral("2025-01-02T00:00:00.000Z"), .result = shingles::TestVerdict::failed});
+  const shingles::Shingle done{.id = QStringLiteral("d1"), .description = QStringLiteral("Fix the banner")};
+  host.repository().commit({{config.queuePath() + QStringLiteral("/t1/shingle.json"), todo.encode()},
+                            {config.donePath() + QStringLiteral("/d1/shingle.json"), done.encode()}},
+                           QStringLiteral("Seed"));
+  qputenv(shingles::GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
+
+  // No token: nothing is asked of the repository and the lists stay empty.
+  shingles::ShinglesSecrets::shared().preload(config.patKey);
+  shingles::ShinglesSecrets::shared().waitForWrites();
+  for (const ShingleListView &list : {ShingleListView::todoList(), ShingleListView::doneList()}) {
+    ui::testing::Harness h(list, {390, 600});
     h.update();
     EXPECT_TRUE(h.findText(QStringLiteral("No items")));
-    EXPECT_TRUE(h.findText(row.list.title));
+    EXPECT_TRUE(h.findText(list.title));
   }
-  EXPECT_TRUE(host.log().empty());
+  EXPECT_EQ(host.count(), 0);
 
+  // With one, each list shows its folder's items.
   PATEntrySheet::saveToken(QStringLiteral("ghp_x"));
-  for (const auto &row : lists) {
-    ui::testing::Harness h(row.list, {390, 600});
-    ASSERT_TRUE(vantry_test::runUntil([&] {
+  shingles::ShinglesSecrets::shared().waitForWrites();
+  const std::pair<ShingleListView, QStringList> lists[] = {
+      {ShingleListView::todoList(), {QStringLiteral("Check the sign-in"), QStringLiteral("Sign in with a new account"), QStringLiteral("1 result")}},
+      {ShingleListView::doneList(), {QStringLiteral("Fix the banner")}},
+  };
+  for (const auto &entry : lists) {
+    const QStringList &texts = entry.second;
+    ui::testing::Harness h(entry.first, {390, 600});
+    EXPECT_TRUE(vantry_test::runUntil([&h, &texts] {
       h.update();
-      return bool(h.findText(QString::fromLatin1(row.text)));
-    })) << host.log().size() << " requests";
-    EXPECT_TRUE(h.findText(QStringLiteral("Open the page")));
-    EXPECT_FALSE(h.findText(QStringLiteral("No items")));
+      return static_cast<bool>(h.findText(texts.first()));
+    })) << entry.first.title.toStdString();
+    for (const QString &text : texts) EXPECT_TRUE(h.findText(text)) << text.toStdString();
   }
-  ui::testing::Harness done(ShingleListView::doneList(), {390, 600});
-  ASSERT_TRUE(vantry_test::runUntil([&] {
-    done.update();
-    return bool(done.findText(QStringLiteral("2 results")));
+  // One listing each time a sheet opens, however often it draws: a tree read and the item it holds.
+  ui::testing::Harness again(ShingleListView::doneList(), {390, 600});
+  ASSERT_TRUE(vantry_test::runUntil([&again] {
+    again.update();
+    return static_cast<bool>(again.findText(QStringLiteral("Fix the banner")));
   }));
-  // One tree read each time a sheet opens, however often it draws.
-  for (int i = 0; i < 5; ++i) done.update();
+  for (int i = 0; i < 5; ++i) again.update();
   EXPECT_EQ(host.count("GET", QStringLiteral("git/trees/")), 3);
+  EXPECT_EQ(host.count(), 5);
   qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
+
   EXPECT_EQ(ShingleListView::folder(ShingleListView::ListKind::todo), "queue");
   EXPECT_EQ(ShingleListView::resultsText(1), "1 result");
   EXPECT_EQ(ShingleListView::resultsText(2), "2 results");
