@@ -196,7 +196,8 @@ int main(int argc, char **argv) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   platform::Keychain::useMemoryBackend();
   QCoreApplication app(argc, argv);
-  ShinglesSecrets::write(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  ShinglesSecrets::shared().set(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  ShinglesSecrets::shared().waitForWrites();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

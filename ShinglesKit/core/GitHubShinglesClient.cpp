@@ -180,10 +180,21 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
   // The keychain is read off this thread; its answer comes before the token counts.
   co_await ShinglesSecrets::shared().answered(config_.patKey);
   const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config_.patKey);
-  if (!token.found() && token.status != platform::SecretStatus::Absent)
-    platform::logOnce(QStringLiteral("shingles-token-keyring"), QStringLiteral("the QA tool's token could not be read: the keyring did not answer"));
-  if (!token.found()) co_return clientError(Kind::noPAT);
-  co_return token.value;
+  // Only Absent is "no token"; a keyring that could not answer says so, and
+  // nothing is sent.
+  switch (token.status) {
+    case platform::SecretStatus::Found:
+      if (token.value.trimmed().isEmpty()) co_return clientError(Kind::noPAT);
+      co_return token.value.trimmed();
+    case platform::SecretStatus::Absent: co_return clientError(Kind::noPAT);
+    case platform::SecretStatus::Locked:
+      co_return Error(QStringLiteral("ShinglesSecrets"), int(token.status),
+                      QStringLiteral("The keyring is locked. Unlock it so the GitHub token can be read."));
+    case platform::SecretStatus::NoService:
+    case platform::SecretStatus::Failed:
+      co_return Error(QStringLiteral("ShinglesSecrets"), int(token.status), QStringLiteral("The keyring could not be read."));
+  }
+  co_return clientError(Kind::noPAT);
 }
 
 bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
