@@ -109,6 +109,24 @@ QByteArray jsonString(const QString &text) {
   return out;
 }
 
+// What an unexpected answer to a file or blob read means.
+Error readError(int status) {
+  if (status == 401 || status == 403) return httpError(status, QStringLiteral("Access denied."));
+  if (status == 404) return clientError(Kind::fileNotFound);
+  if (status >= 500 && status <= 599) return clientError(Kind::serverError);
+  return httpError(status);
+}
+
+// What an unexpected answer to a write (or a Git data request) means; 404 is the caller's.
+Error writeError(const HttpResponse &response) {
+  const int s = response.status;
+  if (s == 401 || s == 403) return httpError(s, QStringLiteral("Access denied."));
+  if (s == 409) return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) return httpError(s, bodyMessage(response.body));
+  if (s >= 500 && s <= 599) return clientError(Kind::serverError);
+  return httpError(s);
+}
+
 // A regular file of a tree the Git data API builds.
 QJsonObject gitTreeEntry(const QString &path) {
   return {{QStringLiteral("path"), path}, {QStringLiteral("mode"), QStringLiteral("100644")},
@@ -921,13 +939,8 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fet
     if (!etag.isEmpty()) fileCache_[path] = FileCacheEntry{QString::fromUtf8(etag), decoded.decoded, c->sha};
     co_return FileContent{decoded.decoded, c->sha};
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 404) {
-    fileCache_.erase(path);
-    co_return clientError(Kind::fileNotFound);
-  }
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  if (s == 404) fileCache_.erase(path);
+  co_return readError(s);
 }
 
 QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, RequestTrigger trigger) {
@@ -952,10 +965,7 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
   if (!sent) co_return sent.error();
   const int s = sent->status;
   if (s == 200) co_return sent->body;
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 404) co_return clientError(Kind::fileNotFound);
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return readError(s);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
@@ -994,11 +1004,7 @@ QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteAr
     if (!currentSha.isEmpty() && currentSha == expected) co_return Result<void>::success();
     co_return co_await putRawFile(path, data, currentSha, false, trigger);
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
@@ -1018,11 +1024,7 @@ QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString
   if (!sent) co_return sent.error();
   const int s = sent->status;
   if (s == 200 || s == 404) co_return Result<void>::success();
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 // ---- Items ----
@@ -1164,12 +1166,8 @@ QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlTe
     if (!doc.isObject()) co_return httpError(s, QStringLiteral("unreadable Git Data response"));
     co_return doc.object();
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
   if (s == 404) co_return clientError(Kind::fileNotFound);
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranchHead(RequestTrigger trigger) {

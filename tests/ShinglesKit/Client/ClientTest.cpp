@@ -8,6 +8,7 @@
 
 #include "fakes/github/FakeCodeHost.h"
 #include "platform/core/Keychain.h"
+#include "support/RefusedPort.h"
 #include "support/ScriptedKeyring.h"
 #include "platform/core/Date.h"
 #include "platform/core/Log.h"
@@ -19,11 +20,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -416,16 +412,9 @@ TEST_F(ClientAgainstHost, ASpentBudgetIsRateLimitedUntilTheHostsReset) {
 // nothing goes out; one answer, even an error, ends the streak.
 TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHour) {
   seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
-  // A port bound but not listening refuses every connection.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-  qputenv(GitHubShinglesClient::kApiBaseSetting, QByteArray("http://127.0.0.1:") + QByteArray::number(ntohs(address.sin_port)));
+  vantry_test::RefusedPort refused;
+  ASSERT_TRUE(refused.isValid());
+  qputenv(GitHubShinglesClient::kApiBaseSetting, QByteArray("http://127.0.0.1:") + QByteArray::number(refused.port()));
   auto client = newClient();
   for (int i = 0; i < 5; ++i) {
     const Result<FolderListings> failed = run(client->fetchEveryFolder());
@@ -433,7 +422,6 @@ TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHou
     EXPECT_TRUE(GitHubClientError::is(failed.error(), Kind::networkError)) << statusOf(failed.error()).toStdString();
     EXPECT_EQ(log->snapshot().back().statusLabel(), "NETERR");
   }
-  ::close(fd);
   qputenv(GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
   platform::Clock::advance(59);
   const Result<FolderListings> cooling = run(client->fetchEveryFolder());
