@@ -486,18 +486,25 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
   co_return response;
 }
 
+QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString urlText, QString caller,
+                                                                       RequestTrigger trigger, bool reserveFirst) {
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  if (reserveFirst) {
+    if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  }
+  const std::optional<QUrl> url = makeURL(urlText);
+  if (!url) co_return clientError(Kind::invalidURL);
+  co_return baseRequest(*url, *token);
+}
+
 // ---- Tree and directory reads ----
 
 QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchRepoTreeChecked()");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url =
-      makeURL(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   if (treeCache_) request.header("If-None-Match", treeCache_->etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
@@ -530,14 +537,10 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
 QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
                                                                                                       RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchDirectoryChecked(_:)");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   const auto cached = dirCache_.find(path);
   if (cached != dirCache_.end()) request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -907,14 +910,10 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -952,13 +951,10 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, Reque
 }
 
 QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
   if (!isBlobId(sha)) co_return clientError(Kind::invalidURL);
-  const std::optional<QUrl> url = makeURL(repoURL() + QStringLiteral("/git/blobs/") + sha);
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/blobs/") + sha, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   for (auto &[name, value] : request.headers)
     if (name == "Accept") value = "application/vnd.github.raw";
   const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
@@ -970,16 +966,13 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
 
 QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
                                                            bool recoverFromStaleSha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
-  if (!url) co_return clientError(Kind::invalidURL);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
   QJsonObject body{{QStringLiteral("message"), QStringLiteral("Update ") + path},
                    {QStringLiteral("content"), QString::fromLatin1(data.toBase64())},
                    {QStringLiteral("branch"), config_.githubBranch}};
   if (!sha.isEmpty()) body.insert(QStringLiteral("sha"), sha);
-  HttpRequest request = baseRequest(*url, pat);
+  HttpRequest request = std::move(prepared).value();
   request.method = "PUT";
   request.header("Content-Type", "application/json");
   request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -1008,12 +1001,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteAr
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   request.method = "DELETE";
   request.header("Content-Type", "application/json");
   request.body = QJsonDocument(QJsonObject{{QStringLiteral("message"), QStringLiteral("Delete ") + path},
@@ -1145,12 +1135,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::moveShingleByCopy(QString id, Sh
 
 QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlText, QByteArray method,
                                                                    std::optional<QJsonObject> body, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(urlText);
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(urlText, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   request.method = method;
   if (body) {
     request.header("Content-Type", "application/json");

@@ -161,6 +161,10 @@ class GitHubShinglesClient : public SyncRemote {
   QString repoURL() const;  // "<base>/repos/<owner>/<name>"
   std::optional<QUrl> makeURL(const QString &text) const;
   platform::HttpRequest baseRequest(const QUrl &url, const QString &token) const;
+  // The common preamble: the token (noPAT without one), the reserve check for
+  // the reads that keep a cache, then the URL (invalidURL when it is none).
+  QCoro::Task<platform::Result<platform::HttpRequest>> prepareRequest(QString urlText, QString caller,
+                                                                      RequestTrigger trigger, bool reserveFirst);
   QString logPath(const QUrl &url) const;
   void logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method, const QString &path,
                 qint64 status, bool billed);
