@@ -51,6 +51,14 @@ bool isBlobId(const QString &sha) {
 
 QString encodeSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
 
+// A repository path may reach a request only without "." or ".." segments,
+// which would climb out of the contents API on the way.
+bool isRepositoryPath(const QString &path) {
+  for (const QStringView segment : QStringView(path).split(u'/'))
+    if (segment == u"." || segment == u"..") return false;
+  return true;
+}
+
 // Each "/"-separated segment percent-encoded, the separators kept.
 QString encodePath(const QString &path) {
   QStringList parts = path.split(u'/');
@@ -488,6 +496,7 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
 
 QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString urlText, QString caller,
                                                                        RequestTrigger trigger, bool reserveFirst) {
+  if (!isRepositoryPath(QUrl::fromEncoded(urlText.toUtf8()).path())) co_return badComponent(QStringLiteral("path"), urlText);
   const Result<QString> token = co_await requestToken();
   if (!token) co_return token.error();
   if (reserveFirst) {

@@ -249,6 +249,11 @@ TEST_F(ClientAgainstHost, BadIdsBecomePlaceholdersAndBadMediaNamesAreSkipped) {
   EXPECT_TRUE(GitHubClientError::is(
       run(client->uploadMedia("x", QStringLiteral("../x.png"), QStringLiteral("c1"), ShingleFolder::queue)).error(), Kind::invalidURL));
   EXPECT_EQ(host.count("PUT"), puts);
+  // A path that climbs out of the repository's contents goes nowhere.
+  const size_t sent = host.log().size();
+  EXPECT_TRUE(GitHubClientError::is(run(client->fetchFileContent(QStringLiteral("shingles/../../../user"))).error(), Kind::invalidURL));
+  EXPECT_FALSE(run(client->localImageURL(QStringLiteral("shingles/queue/../../x/shot.png"))));
+  EXPECT_EQ(host.log().size(), sent);
 }
 
 TEST_F(ClientAgainstHost, ABranchNameWithASlashIsEncodedInEveryRequest) {
