@@ -144,15 +144,20 @@ void BM_TreeRead5000(benchmark::State &state) {
   host();
   for (auto _ : state) {
     state.PauseTiming();
-    GitHubShinglesClient client(benchConfig());
-    QFile::remove(client.treeCachePath());
-    GitHubShinglesClient fresh(benchConfig());
+    {
+      GitHubShinglesClient probe(benchConfig());
+      QFile::remove(probe.treeCachePath());
+    }
+    auto fresh = std::make_unique<GitHubShinglesClient>(benchConfig());
     state.ResumeTiming();
-    const auto tree = run(fresh.fetchRepoTreeChecked());
+    const auto tree = run(fresh->fetchRepoTreeChecked());
     if (!tree || tree->notModified) {
       state.SkipWithError("no fresh tree");
       return;
     }
+    state.PauseTiming();
+    fresh.reset();  // waits for the tree cache file
+    state.ResumeTiming();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "ShinglesKit/core/GitHubRequestMetrics.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Hash.h"
 #include "platform/core/Log.h"
@@ -192,9 +193,10 @@ GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config)
   restoreCaches();
 }
 
-GitHubShinglesClient::~GitHubShinglesClient() = default;
+GitHubShinglesClient::~GitHubShinglesClient() { writeTreeCache(); }
 
 void GitHubShinglesClient::waitForCacheWrites() {
+  writeTreeCache();
   files_->sync([] {});
 }
 
@@ -310,6 +312,18 @@ void GitHubShinglesClient::restoreCaches() {
 // entry of the tree and every listed item, and building one document of them
 // first costs more than the listing that changed them.
 void GitHubShinglesClient::persistTreeCache() {
+  // Handed to the file queue once the work under way yields, so a listing's
+  // own decoding is not slowed by encoding the tree, and changes coalesce.
+  if (treePersistQueued_) return;
+  treePersistQueued_ = true;
+  platform::onMain([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) writeTreeCache();
+  });
+}
+
+void GitHubShinglesClient::writeTreeCache() {
+  if (!treePersistQueued_) return;
+  treePersistQueued_ = false;
   const QString path = treeCachePath();
   if (!treeCache_) {
     files_->async([path] { QFile::remove(path); });

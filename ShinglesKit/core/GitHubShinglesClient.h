@@ -220,6 +220,7 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger);
 
   void persistTreeCache();
+  void writeTreeCache();  // hands a queued tree persist to the file queue now
   void persistFolderSnapshots();
   void restoreCaches();
 
@@ -246,6 +247,8 @@ class GitHubShinglesClient : public SyncRemote {
   GitHubRequestLog *log_ = nullptr;
   // The cache files' writes: encoded and synced off the main thread.
   std::unique_ptr<platform::SerialQueue> files_;
+  bool treePersistQueued_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for work posted to the main thread
 };
 
 }  // namespace shingles
