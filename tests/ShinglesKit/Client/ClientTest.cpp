@@ -294,6 +294,32 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
   EXPECT_TRUE(host.requests("GET", QStringLiteral("git/trees/")).back().header("If-None-Match").isEmpty());
 }
 
+// An answer without an entity tag is used but not cached; base64 broken by
+// CR LF pairs reads like the unbroken text.
+TEST_F(ClientAgainstHost, AnswersWithoutAnETagAreUsedButNotCached) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  auto client = newClient();
+  ASSERT_TRUE(run(client->fetchEveryFolder()));
+  const QString oldTag = client->treeCache()->etag;
+  host.repository().commit({{"shingles/agent/b/shingle.json", itemJson("b", "2024-01-02T00:00:00.000Z")}});
+  host.setAnswerHook([](const fake::CodeHostRequest &request, CodeHostReply &reply) {
+    for (qsizetype i = reply.headers.size() - 1; i >= 0; --i)
+      if (reply.headers[i].first.compare("ETag", Qt::CaseInsensitive) == 0) reply.headers.removeAt(i);
+    if (request.route.startsWith(QStringLiteral("contents/"))) {
+      QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+      body.insert("content", body.value("content").toString().remove(u'\n').insert(4, QStringLiteral("\r\n")));
+      reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+  });
+  const Result<FolderListings> fresh = run(client->fetchEveryFolder());
+  ASSERT_TRUE(fresh) << statusOf(fresh.error()).toStdString();
+  EXPECT_EQ(ids(fresh->at(ShingleFolder::agent).items), QStringList({"b", "a"}));
+  EXPECT_EQ(client->treeCache()->etag, oldTag);
+  (void)run(client->fetchEveryFolder());
+  EXPECT_EQ(QString::fromUtf8(host.requests("GET", QStringLiteral("git/trees/")).back().header("If-None-Match")), oldTag);
+  EXPECT_EQ(host.requests("GET", QStringLiteral("contents/shingles/agent/b")).size(), 1u);  // b's bytes come from memory
+}
+
 TEST_F(ClientAgainstHost, StatusesMapToTheirErrors) {
   seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
   const struct {
