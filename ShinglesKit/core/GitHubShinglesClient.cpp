@@ -751,6 +751,18 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QStr
   co_return co_await remoteBlob(std::move(path), std::move(sha), std::move(directoryName), std::move(trigger));
 }
 
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::listedItem(QString path, QString sha, QString name,
+                                                              BlobLookups *lookups, RequestTrigger trigger) {
+  std::optional<Shingle> local = localBlob(sha, name, *lookups);
+  Result<Shingle> item = Error();
+  if (local) item = std::move(*local);
+  else item = co_await remoteBlob(std::move(path), std::move(sha), std::move(name), std::move(trigger));
+  // The id names the item's paths from here on.
+  if (item && !isOnePathComponent(item->id))
+    co_return GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+  co_return item;
+}
+
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
     ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger) {
   const Listing &listing = view->listing;
@@ -767,12 +779,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(directory);
       continue;
     }
-    std::optional<Shingle> local = localBlob(itemFile->sha, directory, lookups);
-    Result<Shingle> item = Error();
-    if (local) item = std::move(*local);
-    else item = co_await remoteBlob(itemFile->path, itemFile->sha, directory, trigger);
-    if (item && !isOnePathComponent(item->id))
-      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    Result<Shingle> item = co_await listedItem(itemFile->path, itemFile->sha, directory, &lookups, trigger);
     if (!item) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
     } else {
@@ -797,12 +804,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(flat.name);
       continue;
     }
-    std::optional<Shingle> local = localBlob(flat.sha, flat.name, lookups);
-    Result<Shingle> item = Error();
-    if (local) item = std::move(*local);
-    else item = co_await remoteBlob(flat.path, flat.sha, flat.name, trigger);
-    if (item && !isOnePathComponent(item->id))
-      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    Result<Shingle> item = co_await listedItem(flat.path, flat.sha, flat.name, &lookups, trigger);
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
   }

@@ -214,6 +214,10 @@ class GitHubShinglesClient : public SyncRemote {
   // The memory and disk steps of cachedBlob, without awaiting anything.
   std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
   QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
+  // One listed item file (`name` is its directory, or the flat file's id);
+  // `lookups` is the caller's, who awaits this at once.
+  QCoro::Task<platform::Result<Shingle>> listedItem(QString path, QString sha, QString name, BlobLookups *lookups,
+                                                    RequestTrigger trigger);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
                                                          std::optional<QJsonObject> body, RequestTrigger trigger);
