@@ -166,18 +166,8 @@ QString GitHubShinglesClient::apiBaseURL() {
   return value;
 }
 
-QString GitHubShinglesClient::repoOwner(const ShinglesConfig &config) {
-  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.first();
-}
-
-QString GitHubShinglesClient::repoName(const ShinglesConfig &config) {
-  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.last();
-}
-
 QString GitHubShinglesClient::registryKey(const ShinglesConfig &config) {
-  return repoOwner(config) + u'/' + repoName(config) + u'/' + config.githubBranch;
+  return config.repoOwner() + u'/' + config.repoName() + u'/' + config.githubBranch;
 }
 
 GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config) {
@@ -228,14 +218,14 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
 bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
 
 QString GitHubShinglesClient::repoURL() const {
-  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(repoOwner(config_)) + u'/' +
-         encodeSegment(repoName(config_));
+  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(config_.repoOwner()) + u'/' +
+         encodeSegment(config_.repoName());
 }
 
 QString GitHubShinglesClient::contentsBaseURL() const { return repoURL() + QStringLiteral("/contents"); }
 
 QString GitHubShinglesClient::cacheKey() const {
-  QString key = repoOwner(config_) + u'-' + repoName(config_) + u'-' + config_.githubBranch;
+  QString key = config_.repoOwner() + u'-' + config_.repoName() + u'-' + config_.githubBranch;
   return key.replace(u'/', u'_');
 }
 

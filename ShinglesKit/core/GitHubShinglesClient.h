@@ -72,8 +72,6 @@ class GitHubShinglesClient : public SyncRemote {
   // kept for the process's life); main thread only.
   static GitHubShinglesClient &shared(const ShinglesConfig &config);
   static QString registryKey(const ShinglesConfig &config);
-  static QString repoOwner(const ShinglesConfig &config);
-  static QString repoName(const ShinglesConfig &config);
 
   const ShinglesConfig &config() const { return config_; }
   bool hasToken() const;
