@@ -1,10 +1,12 @@
 // The Shingles repository client against the fake code host on loopback:
 // listing an unchanged repository of 5,000 item files (one free 304), a cold
 // listing (a new client, no tree or snapshot cache) with every item file in
-// the blob cache on disk, and decoding one item with a 1,000-entry thread.
+// the blob cache on disk, and decoding one item with a 1,000-entry thread;
+// then where a cold listing's time goes (the tree read, the host's answer).
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_client
 #include <benchmark/benchmark.h>
 
+#include "ShinglesKit/core/GitBlob.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
@@ -69,6 +71,14 @@ fake::FakeCodeHost &host() {
       files.push_back({QStringLiteral("shingles/%1/%2/shingle.json").arg(QLatin1String(folders[i % 4]), s.id), s.encode()});
     }
     made->addRepository().commit(files, QStringLiteral("Seed"));
+    // A budget no listing here comes near, and every item file already in the
+    // blob cache on disk, as after the first listing of a long-used install.
+    made->setRateBudget(10'000'000, 10'000'000, platform::Date::now().addingTimeInterval(86400));
+    const QString blobs = GitHubShinglesClient::blobCacheDirectory();
+    for (const fake::FileChange &f : files) {
+      QFile blob(blobs + u'/' + GitBlob::sha(*f.bytes) + QStringLiteral(".json"));
+      if (blob.open(QIODevice::WriteOnly)) blob.write(*f.bytes);
+    }
     qputenv(GitHubShinglesClient::kApiBaseSetting, made->url().toUtf8());
     return made;
   }();
@@ -80,14 +90,28 @@ T run(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
+// False (and the benchmark skipped with the reason) when the listing failed
+// or lost an item.
+bool listed(benchmark::State &state, const platform::Result<FolderListings> &result) {
+  if (!result) {
+    state.SkipWithError(result.error().localizedDescription().toStdString().c_str());
+    return false;
+  }
+  size_t items = 0;
+  for (const auto &[folder, listing] : *result) items += listing.items.size();
+  if (items != size_t(kItems)) {
+    state.SkipWithError("items missing from the listing");
+    return false;
+  }
+  return true;
+}
+
 void BM_UnchangedListing5000(benchmark::State &state) {
   host();
   GitHubShinglesClient client(benchConfig());
-  if (!run(client.fetchEveryFolder())) state.SkipWithError("first listing failed");
+  if (!listed(state, run(client.fetchEveryFolder()))) return;
   for (auto _ : state) {
-    const auto listed = run(client.fetchEveryFolder());
-    if (!listed) state.SkipWithError("listing failed");
-    benchmark::DoNotOptimize(listed->size());
+    if (!listed(state, run(client.fetchEveryFolder()))) return;
   }
   if (host().log().back().status != 304) state.SkipWithError("the last listing was not a 304");
 }
@@ -96,7 +120,7 @@ void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
   host();
   {
     GitHubShinglesClient warm(benchConfig());
-    if (!run(warm.fetchEveryFolder())) state.SkipWithError("first listing failed");
+    if (!listed(state, run(warm.fetchEveryFolder()))) return;
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -105,28 +129,67 @@ void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
     QFile::remove(probe.folderSnapshotsPath());
     const int readsBefore = host().count("GET", QStringLiteral("contents/"));
     state.ResumeTiming();
-    GitHubShinglesClient client(benchConfig());
-    const auto listed = run(client.fetchEveryFolder());
-    if (!listed) state.SkipWithError("listing failed");
-    benchmark::DoNotOptimize(listed->size());
+    auto client = std::make_unique<GitHubShinglesClient>(benchConfig());
+    if (!listed(state, run(client->fetchEveryFolder()))) return;
     state.PauseTiming();
+    client.reset();
     if (host().count("GET", QStringLiteral("contents/")) != readsBefore) state.SkipWithError("an item was read from the host");
     state.ResumeTiming();
   }
 }
 
+// Where a cold listing's time goes: the tree read alone (the host's answer,
+// the transfer, decoding 5,000 nodes and writing the tree cache).
+void BM_TreeRead5000(benchmark::State &state) {
+  host();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      GitHubShinglesClient probe(benchConfig());
+      QFile::remove(probe.treeCachePath());
+    }
+    auto fresh = std::make_unique<GitHubShinglesClient>(benchConfig());
+    state.ResumeTiming();
+    const auto tree = run(fresh->fetchRepoTreeChecked());
+    if (!tree || tree->notModified) {
+      state.SkipWithError("no fresh tree");
+      return;
+    }
+    state.PauseTiming();
+    fresh.reset();  // waits for the tree cache file
+    state.ResumeTiming();
+  }
+}
+
+// The host's own share of a tree read: its answer and the transfer, nothing decoded.
+void BM_HostTreeAnswer(benchmark::State &state) {
+  host();
+  for (auto _ : state) {
+    platform::HttpRequest r;
+    r.url = QUrl(host().url() + QStringLiteral("/repos/") + QLatin1String(fake::FakeCodeHost::kDefaultRepo) +
+                 QStringLiteral("/git/trees/main?recursive=1"));
+    r.header("Authorization", QByteArray("Bearer ") + fake::FakeCodeHost::kDefaultToken);
+    const platform::HttpResponse response = run(platform::HttpClient::shared().send(r));
+    benchmark::DoNotOptimize(response.body.size());
+    state.counters["bytes"] = double(response.body.size());
+  }
+}
 void BM_DecodeItemWith1000Entries(benchmark::State &state) {
   const QByteArray bytes = benchItem(1, 1000).encode();
   for (auto _ : state) {
     const platform::Result<Shingle> item = Shingle::decode(bytes);
-    if (!item || item->results.size() != 1000) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(item->results.size());
+    if (!item || item->results.size() != 1000) {
+      state.SkipWithError("decode failed");
+      return;
+    }
   }
   state.counters["bytes"] = double(bytes.size());
 }
 
 BENCHMARK(BM_UnchangedListing5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdListingFromBlobCache5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_TreeRead5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HostTreeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_DecodeItemWith1000Entries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -140,7 +203,8 @@ int main(int argc, char **argv) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   platform::Keychain::useMemoryBackend();
   QCoreApplication app(argc, argv);
-  ShinglesSecrets::write(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  ShinglesSecrets::shared().set(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  ShinglesSecrets::shared().waitForWrites();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

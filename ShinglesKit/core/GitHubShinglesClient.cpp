@@ -4,12 +4,14 @@
 #include "ShinglesKit/core/GitHubRequestMetrics.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Hash.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +52,14 @@ bool isBlobId(const QString &sha) {
 
 QString encodeSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
 
+// A repository path may reach a request only without "." or ".." segments,
+// which would climb out of the contents API on the way.
+bool isRepositoryPath(const QString &path) {
+  for (const QStringView segment : QStringView(path).split(u'/'))
+    if (segment == u"." || segment == u"..") return false;
+  return true;
+}
+
 // Each "/"-separated segment percent-encoded, the separators kept.
 QString encodePath(const QString &path) {
   QStringList parts = path.split(u'/');
@@ -85,8 +95,45 @@ std::optional<qint64> parseInteger(const QByteArray &text) {
   return ok ? std::optional(v) : std::nullopt;
 }
 
-QJsonObject treeEntryJson(const GitHubShinglesClient::TreeEntry &e) {
-  return {{QStringLiteral("path"), e.path}, {QStringLiteral("type"), e.type}, {QStringLiteral("sha"), e.sha}};
+// A JSON string: UTF-8 with quotes, backslashes and control characters escaped.
+QByteArray jsonString(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  QByteArray out;
+  out.reserve(utf8.size() + 2);
+  out += '"';
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += "0123456789abcdef"[u >> 4];
+      out += "0123456789abcdef"[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// What an unexpected answer to a file or blob read means.
+Error readError(int status) {
+  if (status == 401 || status == 403) return httpError(status, QStringLiteral("Access denied."));
+  if (status == 404) return clientError(Kind::fileNotFound);
+  if (status >= 500 && status <= 599) return clientError(Kind::serverError);
+  return httpError(status);
+}
+
+// What an unexpected answer to a write (or a Git data request) means; 404 is the caller's.
+Error writeError(const HttpResponse &response) {
+  const int s = response.status;
+  if (s == 401 || s == 403) return httpError(s, QStringLiteral("Access denied."));
+  if (s == 409) return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) return httpError(s, bodyMessage(response.body));
+  if (s >= 500 && s <= 599) return clientError(Kind::serverError);
+  return httpError(s);
 }
 
 // A regular file of a tree the Git data API builds.
@@ -119,18 +166,8 @@ QString GitHubShinglesClient::apiBaseURL() {
   return value;
 }
 
-QString GitHubShinglesClient::repoOwner(const ShinglesConfig &config) {
-  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.first();
-}
-
-QString GitHubShinglesClient::repoName(const ShinglesConfig &config) {
-  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.last();
-}
-
 QString GitHubShinglesClient::registryKey(const ShinglesConfig &config) {
-  return repoOwner(config) + u'/' + repoName(config) + u'/' + config.githubBranch;
+  return config.repoOwner() + u'/' + config.repoName() + u'/' + config.githubBranch;
 }
 
 GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config) {
@@ -140,9 +177,17 @@ GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config)
   return *slot;
 }
 
-GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config) : config_(std::move(config)) {
+GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config)
+    : config_(std::move(config)), files_(std::make_unique<platform::SerialQueue>(QStringLiteral("GitHubShinglesClient files"))) {
   blobCacheDir_ = blobCacheDirectory();
   restoreCaches();
+}
+
+GitHubShinglesClient::~GitHubShinglesClient() { writeTreeCache(); }
+
+void GitHubShinglesClient::waitForCacheWrites() {
+  writeTreeCache();
+  files_->sync([] {});
 }
 
 QString GitHubShinglesClient::storedToken() const {
@@ -153,23 +198,34 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
   // The keychain is read off this thread; its answer comes before the token counts.
   co_await ShinglesSecrets::shared().answered(config_.patKey);
   const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config_.patKey);
-  if (!token.found() && token.status != platform::SecretStatus::Absent)
-    platform::logOnce(QStringLiteral("shingles-token-keyring"), QStringLiteral("the QA tool's token could not be read: the keyring did not answer"));
-  if (!token.found()) co_return clientError(Kind::noPAT);
-  co_return token.value;
+  // Only Absent is "no token"; a keyring that could not answer says so, and
+  // nothing is sent.
+  switch (token.status) {
+    case platform::SecretStatus::Found:
+      if (token.value.trimmed().isEmpty()) co_return clientError(Kind::noPAT);
+      co_return token.value.trimmed();
+    case platform::SecretStatus::Absent: co_return clientError(Kind::noPAT);
+    case platform::SecretStatus::Locked:
+      co_return Error(QStringLiteral("ShinglesSecrets"), int(token.status),
+                      QStringLiteral("The keyring is locked. Unlock it so the GitHub token can be read."));
+    case platform::SecretStatus::NoService:
+    case platform::SecretStatus::Failed:
+      co_return Error(QStringLiteral("ShinglesSecrets"), int(token.status), QStringLiteral("The keyring could not be read."));
+  }
+  co_return clientError(Kind::noPAT);
 }
 
 bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
 
 QString GitHubShinglesClient::repoURL() const {
-  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(repoOwner(config_)) + u'/' +
-         encodeSegment(repoName(config_));
+  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(config_.repoOwner()) + u'/' +
+         encodeSegment(config_.repoName());
 }
 
 QString GitHubShinglesClient::contentsBaseURL() const { return repoURL() + QStringLiteral("/contents"); }
 
 QString GitHubShinglesClient::cacheKey() const {
-  QString key = repoOwner(config_) + u'-' + repoName(config_) + u'-' + config_.githubBranch;
+  QString key = config_.repoOwner() + u'-' + config_.repoName() + u'-' + config_.githubBranch;
   return key.replace(u'/', u'_');
 }
 
@@ -212,6 +268,7 @@ void GitHubShinglesClient::restoreCaches() {
       entry.entries.push_back(std::move(node).value());
     }
     if (whole) treeCache_ = std::move(entry);
+    ++treeGeneration_;
   }
 
   const auto snapshots = platform::DocumentStore::readJson(folderSnapshotsPath(), kSnapshotLimit);
@@ -220,7 +277,7 @@ void GitHubShinglesClient::restoreCaches() {
   for (auto it = all.begin(); it != all.end(); ++it) {
     const QJsonObject o = it.value().toObject();
     if (!o.value(QStringLiteral("fingerprint")).isString() || !o.value(QStringLiteral("shingles")).isArray()) continue;
-    FolderSnapshot snap{o.value(QStringLiteral("fingerprint")).toString(), {}};
+    std::vector<Shingle> items;
     // Placeholders keep their flag here (never in an item's own JSON).
     QSet<QString> failed;
     for (const QJsonValue &id : o.value(QStringLiteral("loadFailed")).toArray()) failed.insert(id.toString());
@@ -232,52 +289,115 @@ void GitHubShinglesClient::restoreCaches() {
         break;
       }
       item.value().loadFailed = failed.contains(item.value().id);
-      snap.shingles.push_back(std::move(item).value());
+      items.push_back(std::move(item).value());
     }
-    if (whole) folderSnapshots_.emplace(it.key(), std::move(snap));
+    if (whole)
+      folderSnapshots_.emplace(it.key(), FolderSnapshot{o.value(QStringLiteral("fingerprint")).toString(),
+                                                        std::make_shared<const std::vector<Shingle>>(std::move(items))});
   }
 }
 
+// The two cache files are written behind on the client's file queue (each
+// write is synced to disk), from copies, as text directly: they hold every
+// entry of the tree and every listed item, and building one document of them
+// first costs more than the listing that changed them.
 void GitHubShinglesClient::persistTreeCache() {
+  // Handed to the file queue once the work under way yields, so a listing's
+  // own decoding is not slowed by encoding the tree, and changes coalesce.
+  if (treePersistQueued_) return;
+  treePersistQueued_ = true;
+  platform::onMain([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) writeTreeCache();
+  });
+}
+
+void GitHubShinglesClient::writeTreeCache() {
+  if (!treePersistQueued_) return;
+  treePersistQueued_ = false;
+  const QString path = treeCachePath();
   if (!treeCache_) {
-    QFile::remove(treeCachePath());
+    files_->async([path] { QFile::remove(path); });
     return;
   }
-  QJsonArray entries;
-  for (const TreeEntry &e : treeCache_->entries) entries.append(treeEntryJson(e));
-  platform::DocumentStore::writeJson(
-      treeCachePath(), QJsonDocument(QJsonObject{{QStringLiteral("etag"), treeCache_->etag}, {QStringLiteral("entries"), entries}}));
+  files_->async([path, cache = *treeCache_] {
+    QByteArray out = "{\"etag\":" + jsonString(cache.etag) + ",\"entries\":[";
+    out.reserve(qsizetype(cache.entries.size()) * 110);
+    bool first = true;
+    for (const TreeEntry &e : cache.entries) {
+      if (!std::exchange(first, false)) out += ',';
+      out += "{\"path\":" + jsonString(e.path) + ",\"type\":" + jsonString(e.type) + ",\"sha\":" + jsonString(e.sha) + '}';
+    }
+    out += "]}";
+    platform::DocumentStore::writeAtomically(path, out);
+  });
 }
 
 void GitHubShinglesClient::persistFolderSnapshots() {
-  QJsonObject all;
-  for (const auto &[key, snap] : folderSnapshots_) {
-    QJsonArray items, failed;
-    for (const Shingle &s : snap.shingles) {
-      items.append(s.toJson());
-      if (s.loadFailed) failed.append(s.id);
+  files_->async([path = folderSnapshotsPath(), snapshots = folderSnapshots_] {
+    QByteArray out = "{";
+    bool firstFolder = true;
+    for (const auto &[key, snap] : snapshots) {
+      if (!std::exchange(firstFolder, false)) out += ',';
+      out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
+      QByteArray failed;
+      bool first = true;
+      for (const Shingle &s : *snap.shingles) {
+        if (!std::exchange(first, false)) out += ',';
+        out += s.encode();
+        if (s.loadFailed) failed += (failed.isEmpty() ? "" : ",") + jsonString(s.id);
+      }
+      out += ']';
+      if (!failed.isEmpty()) out += ",\"loadFailed\":[" + failed + ']';
+      out += '}';
     }
-    QJsonObject o{{QStringLiteral("fingerprint"), snap.fingerprint}, {QStringLiteral("shingles"), items}};
-    if (!failed.isEmpty()) o.insert(QStringLiteral("loadFailed"), failed);
-    all.insert(key, o);
-  }
-  platform::DocumentStore::writeAtomically(folderSnapshotsPath(), QJsonDocument(all).toJson(QJsonDocument::Compact));
+    out += '}';
+    platform::DocumentStore::writeAtomically(path, out);
+  });
 }
 
-QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(ShingleFolder folder,
+                                                                                const std::vector<TreeEntry> &entries) const {
   QStringList prefixes = folderPaths(folder);
   for (QString &p : prefixes) p += u'/';
-  QStringList lines;
+  std::vector<FolderBlob> kept;
   for (const TreeEntry &e : entries) {
     if (e.type != u"blob") continue;
     for (const QString &p : prefixes)
       if (e.path.startsWith(p)) {
-        lines << e.path + QChar(0) + e.sha;
+        kept.push_back({&e, p.size()});
         break;
       }
   }
-  lines.sort();
-  return GitBlob::sha(lines.join(u'\n').toUtf8());
+  return kept;
+}
+
+QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+  return fingerprintOf(folderBlobs(folder, entries));
+}
+
+QString GitHubShinglesClient::fingerprintOf(const std::vector<FolderBlob> &blobs) {
+  // The blob id of the lines "<path>\0<sha>", sorted and joined by "\n",
+  // hashed piece by piece. UTF-8 bytes sort in code point order.
+  std::vector<QByteArray> lines;
+  lines.reserve(blobs.size());
+  qsizetype length = blobs.empty() ? 0 : qsizetype(blobs.size()) - 1;
+  for (const FolderBlob &b : blobs) {
+    QByteArray line = b.entry->path.toUtf8();
+    line += '\0';
+    line += b.entry->sha.toUtf8();
+    length += line.size();
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  QCryptographicHash sha1(QCryptographicHash::Sha1);
+  QByteArray header = "blob " + QByteArray::number(length);
+  header += '\0';
+  sha1.addData(header);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) sha1.addData("\n");
+    sha1.addData(lines[i]);
+  }
+  return QString::fromLatin1(sha1.result().toHex());
 }
 
 // ---- Request pipeline ----
@@ -378,25 +498,34 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
   co_return response;
 }
 
+QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString urlText, QString caller,
+                                                                       RequestTrigger trigger, bool reserveFirst) {
+  if (!isRepositoryPath(QUrl::fromEncoded(urlText.toUtf8()).path())) co_return badComponent(QStringLiteral("path"), urlText);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  if (reserveFirst) {
+    if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  }
+  const std::optional<QUrl> url = makeURL(urlText);
+  if (!url) co_return clientError(Kind::invalidURL);
+  co_return baseRequest(*url, *token);
+}
+
 // ---- Tree and directory reads ----
 
 QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchRepoTreeChecked()");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url =
-      makeURL(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   if (treeCache_) request.header("If-None-Match", treeCache_->etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
   const HttpResponse &response = *sent;
-  if (response.status == 304 && treeCache_) co_return TreeRead{treeCache_->entries, true};
+  if (response.status == 304 && treeCache_) co_return TreeRead{treeCache_->entries, true, treeGeneration_};
   if (response.status == 404) {
     treeCache_.reset();
+    ++treeGeneration_;
     persistTreeCache();
     co_return clientError(Kind::fileNotFound);
   }
@@ -406,28 +535,25 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.
     treeCache_.reset();
+    ++treeGeneration_;
     persistTreeCache();
     co_return clientError(Kind::serverError);
   }
   const QByteArray etag = response.header("Etag");
-  if (!etag.isEmpty()) {
-    treeCache_ = TreeCacheEntry{QString::fromUtf8(etag), tree->tree};
-    persistTreeCache();
-  }
-  co_return TreeRead{std::move(tree->tree), false};
+  if (etag.isEmpty()) co_return TreeRead{std::move(tree.value().tree), false, 0};
+  treeCache_ = TreeCacheEntry{QString::fromUtf8(etag), std::move(tree.value().tree)};
+  ++treeGeneration_;
+  persistTreeCache();
+  co_return TreeRead{treeCache_->entries, false, treeGeneration_};
 }
 
 QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
                                                                                                       RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchDirectoryChecked(_:)");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   const auto cached = dirCache_.find(path);
   if (cached != dirCache_.end()) request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -505,92 +631,134 @@ QCoro::Task<Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>>
 
 GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder folder,
                                                                   const std::vector<TreeEntry> &entries) const {
-  QStringList prefixes = folderPaths(folder);
-  for (QString &p : prefixes) p += u'/';
+  return listingOf(folderBlobs(folder, entries));
+}
+
+GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<FolderBlob> &blobs) {
   Listing listing;
-  QHash<QString, size_t> directoryIndex;
-  QSet<QString> counted;
-  for (const TreeEntry &e : entries) {
-    if (e.type != u"blob") continue;
-    const QString *prefix = nullptr;
-    for (const QString &p : prefixes)
-      if (e.path.startsWith(p)) {
-        prefix = &p;
-        break;
-      }
-    if (!prefix) continue;
-    const QString rest = e.path.mid(prefix->size());
+  QHash<QStringView, size_t> directoryIndex;  // views into the tree entries, which outlive this
+  QSet<QStringView> flatNames;
+  for (const FolderBlob &b : blobs) {
+    const TreeEntry &e = *b.entry;
+    const QStringView rest = QStringView(e.path).mid(b.prefixLength);
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0) {
-      if (!rest.endsWith(QStringLiteral(".json"))) continue;
-      listing.flat.push_back({e.path, rest.chopped(5), e.sha});
-      counted.insert(rest);
+      if (!rest.endsWith(u".json")) continue;
+      listing.flat.push_back({e.path, rest.chopped(5).toString(), e.sha});
+      flatNames.insert(rest);
       continue;
     }
-    const QString directory = rest.left(slash), name = rest.mid(slash + 1);
+    const QStringView directory = rest.left(slash), name = rest.mid(slash + 1);
     if (name.contains(u'/')) continue;  // deeper files are not the item's
     auto it = directoryIndex.constFind(directory);
     if (it == directoryIndex.constEnd()) {
       it = directoryIndex.insert(directory, listing.directories.size());
-      listing.directories.emplace_back(directory, std::vector<Listing::File>{});
+      listing.directories.emplace_back(directory.toString(), std::vector<Listing::File>{});
     }
-    listing.directories[it.value()].second.push_back({e.path, name, e.sha});
-    counted.insert(directory);
+    listing.directories[it.value()].second.push_back({e.path, name.toString(), e.sha});
   }
-  listing.rawCount = int(counted.size());
+  // Every directory name and every flat file name (".json" kept) counts once.
+  qsizetype count = qsizetype(listing.directories.size());
+  for (const QStringView flat : flatNames)
+    if (!directoryIndex.contains(flat)) ++count;
+  listing.rawCount = int(count);
   return listing;
 }
 
-std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle> items, ShingleFolder folder,
-                                                             const std::vector<TreeEntry> &entries) const {
-  const Listing listing = folderListing(folder, entries);
+std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle> items, const Listing &listing) {
   QHash<QString, const std::vector<Listing::File> *> byName;
+  byName.reserve(qsizetype(listing.directories.size()));
   for (const auto &[name, files] : listing.directories) byName.insert(name, &files);
   for (Shingle &item : items) {
     const auto it = byName.constFind(item.id);
     if (it == byName.constEnd()) continue;
     item.mediaURLs.clear();
     for (const Listing::File &f : **it)
-      if (!isItemFileName(f.name)) item.mediaURLs << f.path;
+      if (!isItemFileName(f.name) && isOnePathComponent(f.name)) item.mediaURLs << f.path;
   }
   return items;
 }
 
-QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QString sha, QString directoryName,
-                                                              RequestTrigger trigger) {
-  const auto known = shingleBySha_.constFind(sha);
-  if (known != shingleBySha_.constEnd()) {
-    Shingle s = *known;
-    // The same bytes in another directory take that directory's name as fallback id.
-    co_return s;
+std::shared_ptr<const GitHubShinglesClient::FolderView> GitHubShinglesClient::folderView(ShingleFolder folder,
+                                                                                          const TreeRead &tree) {
+  if (tree.generation != 0 && tree.generation == viewsGeneration_) {
+    const auto known = views_.find(folder);
+    if (known != views_.end()) return known->second;
   }
+  const std::vector<FolderBlob> blobs = folderBlobs(folder, tree.entries);
+  auto view = std::make_shared<const FolderView>(FolderView{fingerprintOf(blobs), listingOf(blobs)});
+  if (tree.generation != 0) {
+    if (viewsGeneration_ != tree.generation) views_.clear();
+    viewsGeneration_ = tree.generation;
+    views_[folder] = view;
+  }
+  return view;
+}
+
+std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const QString &directoryName,
+                                                      BlobLookups &lookups) {
+  // Keyed with the directory too: an item file without an id takes its
+  // directory's name, so equal bytes in two directories are two items.
+  const QString key = sha + u'/' + directoryName;
+  const auto known = shingleBySha_.constFind(key);
+  if (known != shingleBySha_.constEnd()) return *known;
   // Only a real blob id names a cache file.
-  const bool cacheable = !blobCacheDir_.isEmpty() && isBlobId(sha);
-  const QString file = cacheable ? blobCacheDir_ + u'/' + sha + QStringLiteral(".json") : QString();
-  if (cacheable) {
+  if (!blobCacheDir_.isEmpty() && isBlobId(sha)) {
+    const QString file = blobCacheDir_ + u'/' + sha + QStringLiteral(".json");
     if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, kBlobLimit)) {
       if (Result<Shingle> item = Shingle::decode(*bytes, directoryName)) {
-        shingleBySha_.insert(sha, *item);
-        GitHubRequestMetrics::recordBlob(true);
-        co_return item;
+        shingleBySha_.insert(key, *item);
+        ++lookups.hits;
+        return std::move(item).value();
       }
     }
   }
-  GitHubRequestMetrics::recordBlob(false);
+  ++lookups.misses;
+  return std::nullopt;
+}
+
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QString sha, QString directoryName,
+                                                              RequestTrigger trigger) {
   const Result<FileContent> read = co_await fetchFileContent(path, std::move(trigger));
   if (!read) co_return read.error();
   Result<Shingle> item = Shingle::decode(read->data, directoryName);
   if (!item) co_return decodingError(item.error());
-  shingleBySha_.insert(sha, *item);
-  if (cacheable) platform::DocumentStore::writeAtomically(file, read->data);
+  shingleBySha_.insert(sha + u'/' + directoryName, *item);
+  if (!blobCacheDir_.isEmpty() && isBlobId(sha))
+    files_->async([file = blobCacheDir_ + u'/' + sha + QStringLiteral(".json"), bytes = read->data] {
+      platform::DocumentStore::writeAtomically(file, bytes);
+    });
   co_return item;
 }
 
-QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(ShingleFolder folder,
-                                                                                    std::vector<TreeEntry> entries,
-                                                                                    RequestTrigger trigger) {
-  const Listing listing = folderListing(folder, entries);
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QString sha, QString directoryName,
+                                                              RequestTrigger trigger) {
+  BlobLookups lookups;
+  std::optional<Shingle> local = localBlob(sha, directoryName, lookups);
+  GitHubRequestMetrics::recordBlob(true, lookups.hits);
+  GitHubRequestMetrics::recordBlob(false, lookups.misses);
+  if (local) co_return std::move(*local);
+  co_return co_await remoteBlob(std::move(path), std::move(sha), std::move(directoryName), std::move(trigger));
+}
+
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::listedItem(QString path, QString sha, QString name,
+                                                              BlobLookups *lookups, RequestTrigger trigger) {
+  std::optional<Shingle> local = localBlob(sha, name, *lookups);
+  Result<Shingle> item = Error();
+  if (local) item = std::move(*local);
+  else item = co_await remoteBlob(std::move(path), std::move(sha), std::move(name), std::move(trigger));
+  // The id names the item's paths from here on.
+  if (item && !isOnePathComponent(item->id))
+    co_return GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+  co_return item;
+}
+
+QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
+    ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger) {
+  const Listing &listing = view->listing;
   std::vector<Shingle> items;
+  items.reserve(listing.directories.size() + listing.flat.size());
+  BlobLookups lookups;
   QSet<QString> ids;
   for (const auto &[directory, files] : listing.directories) {
     const auto itemFile =
@@ -601,9 +769,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(directory);
       continue;
     }
-    Result<Shingle> item = co_await cachedBlob(itemFile->path, itemFile->sha, directory, trigger);
-    if (item && !isOnePathComponent(item->id))
-      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    Result<Shingle> item = co_await listedItem(itemFile->path, itemFile->sha, directory, &lookups, trigger);
     if (!item) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
     } else {
@@ -628,12 +794,12 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(flat.name);
       continue;
     }
-    Result<Shingle> item = co_await cachedBlob(flat.path, flat.sha, flat.name, trigger);
-    if (item && !isOnePathComponent(item->id))
-      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    Result<Shingle> item = co_await listedItem(flat.path, flat.sha, flat.name, &lookups, trigger);
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
   }
+  GitHubRequestMetrics::recordBlob(true, lookups.hits);
+  GitHubRequestMetrics::recordBlob(false, lookups.misses);
   sortByUpdatedDescending(items);
   co_return std::pair{std::move(items), listing.rawCount};
 }
@@ -646,16 +812,24 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
   bool decoded = false;
   for (ShingleFolder folder : folders) {
     const QString key = folderPath(folder);
-    const QString fingerprint = folderFingerprint(folder, tree->entries);
+    const std::shared_ptr<const FolderView> view = folderView(folder, *tree);
     const auto snap = folderSnapshots_.find(key);
-    if (snap != folderSnapshots_.end() && snap->second.fingerprint == fingerprint) {
-      result[folder] = FolderListing{refreshMediaPaths(snap->second.shingles, folder, tree->entries),
-                                     folderListing(folder, tree->entries).rawCount};
+    if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint) {
+      // Unchanged files: the snapshot's items with their media recomputed,
+      // once per tree.
+      LastListing &last = lastListings_[folder];
+      if (tree->generation == 0 || last.generation != tree->generation || !last.items)
+        last = {tree->generation,
+                std::make_shared<const std::vector<Shingle>>(refreshMediaPaths(*snap->second.shingles, view->listing)),
+                view->listing.rawCount};
+      result[folder] = FolderListing{*last.items, last.rawCount};
       continue;
     }
-    auto [items, count] = co_await decodeFolder(folder, tree->entries, trigger);
-    folderSnapshots_[key] = FolderSnapshot{fingerprint, items};
-    result[folder] = FolderListing{std::move(items), count};
+    auto [items, count] = co_await decodeFolder(folder, view, trigger);
+    auto shared = std::make_shared<const std::vector<Shingle>>(std::move(items));
+    folderSnapshots_[key] = FolderSnapshot{view->fingerprint, shared};
+    lastListings_[folder] = {tree->generation, shared, count};
+    result[folder] = FolderListing{*shared, count};
     decoded = true;
   }
   if (decoded) persistFolderSnapshots();
@@ -680,7 +854,7 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchEveryFolder(Reque
 QCoro::Task<Result<int>> GitHubShinglesClient::folderRawCount(ShingleFolder folder, RequestTrigger trigger) {
   const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
   if (!tree) co_return tree.error();
-  co_return folderListing(folder, tree->entries).rawCount;
+  co_return folderView(folder, *tree)->listing.rawCount;
 }
 
 QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRawCounts(std::vector<ShingleFolder> folders,
@@ -688,7 +862,7 @@ QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRa
   const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
   if (!tree) co_return tree.error();
   std::map<ShingleFolder, int> counts;
-  for (ShingleFolder f : folders) counts[f] = folderListing(f, tree->entries).rawCount;
+  for (ShingleFolder f : folders) counts[f] = folderView(f, *tree)->listing.rawCount;
   co_return counts;
 }
 
@@ -751,14 +925,10 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -783,13 +953,8 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fet
     if (!etag.isEmpty()) fileCache_[path] = FileCacheEntry{QString::fromUtf8(etag), decoded.decoded, c->sha};
     co_return FileContent{decoded.decoded, c->sha};
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 404) {
-    fileCache_.erase(path);
-    co_return clientError(Kind::fileNotFound);
-  }
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  if (s == 404) fileCache_.erase(path);
+  co_return readError(s);
 }
 
 QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, RequestTrigger trigger) {
@@ -801,37 +966,28 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, Reque
 }
 
 QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
   if (!isBlobId(sha)) co_return clientError(Kind::invalidURL);
-  const std::optional<QUrl> url = makeURL(repoURL() + QStringLiteral("/git/blobs/") + sha);
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/blobs/") + sha, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   for (auto &[name, value] : request.headers)
     if (name == "Accept") value = "application/vnd.github.raw";
   const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
   if (!sent) co_return sent.error();
   const int s = sent->status;
   if (s == 200) co_return sent->body;
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 404) co_return clientError(Kind::fileNotFound);
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return readError(s);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
                                                            bool recoverFromStaleSha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
-  if (!url) co_return clientError(Kind::invalidURL);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
   QJsonObject body{{QStringLiteral("message"), QStringLiteral("Update ") + path},
                    {QStringLiteral("content"), QString::fromLatin1(data.toBase64())},
                    {QStringLiteral("branch"), config_.githubBranch}};
   if (!sha.isEmpty()) body.insert(QStringLiteral("sha"), sha);
-  HttpRequest request = baseRequest(*url, pat);
+  HttpRequest request = std::move(prepared).value();
   request.method = "PUT";
   request.header("Content-Type", "application/json");
   request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -856,20 +1012,13 @@ QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteAr
     if (!currentSha.isEmpty() && currentSha == expected) co_return Result<void>::success();
     co_return co_await putRawFile(path, data, currentSha, false, trigger);
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   request.method = "DELETE";
   request.header("Content-Type", "application/json");
   request.body = QJsonDocument(QJsonObject{{QStringLiteral("message"), QStringLiteral("Delete ") + path},
@@ -880,11 +1029,7 @@ QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString
   if (!sent) co_return sent.error();
   const int s = sent->status;
   if (s == 200 || s == 404) co_return Result<void>::success();
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 // ---- Items ----
@@ -1005,12 +1150,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::moveShingleByCopy(QString id, Sh
 
 QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlText, QByteArray method,
                                                                    std::optional<QJsonObject> body, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(urlText);
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(urlText, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   request.method = method;
   if (body) {
     request.header("Content-Type", "application/json");
@@ -1026,12 +1168,8 @@ QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlTe
     if (!doc.isObject()) co_return httpError(s, QStringLiteral("unreadable Git Data response"));
     co_return doc.object();
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
   if (s == 404) co_return clientError(Kind::fileNotFound);
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranchHead(RequestTrigger trigger) {

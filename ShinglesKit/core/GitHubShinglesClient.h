@@ -12,6 +12,7 @@
 #include "ShinglesKit/core/SyncRemote.h"
 
 #include "platform/core/HttpClient.h"
+#include "platform/core/SerialQueue.h"
 
 #include <QHash>
 #include <QUrl>
@@ -34,7 +35,8 @@ class GitHubShinglesClient : public SyncRemote {
   };
   struct FolderSnapshot {
     QString fingerprint;
-    std::vector<Shingle> shingles;
+    // Shared with the folder's last listing and the write of the snapshot file.
+    std::shared_ptr<const std::vector<Shingle>> shingles;
   };
   struct FileCacheEntry {
     QString etag;
@@ -48,6 +50,7 @@ class GitHubShinglesClient : public SyncRemote {
   struct TreeRead {
     std::vector<TreeEntry> entries;
     bool notModified = false;
+    quint64 generation = 0;  // the tree cache's, when these are its entries; 0 otherwise
   };
   struct DirectoryRead {
     std::vector<DirectoryItem> items;
@@ -64,12 +67,11 @@ class GitHubShinglesClient : public SyncRemote {
   static constexpr const char *kApiBaseSetting = "VANTRY_GITHUB_API_URL";
 
   explicit GitHubShinglesClient(ShinglesConfig config);
+  ~GitHubShinglesClient() override;  // waits for the cache files it was writing
   // The process-wide client of a repository and branch (created on first use,
   // kept for the process's life); main thread only.
   static GitHubShinglesClient &shared(const ShinglesConfig &config);
   static QString registryKey(const ShinglesConfig &config);
-  static QString repoOwner(const ShinglesConfig &config);
-  static QString repoName(const ShinglesConfig &config);
 
   const ShinglesConfig &config() const { return config_; }
   bool hasToken() const;
@@ -140,6 +142,8 @@ class GitHubShinglesClient : public SyncRemote {
   LocalRequestBreaker &breaker() { return breaker_; }
   const std::optional<TreeCacheEntry> &treeCache() const { return treeCache_; }
   const std::map<QString, FolderSnapshot> &folderSnapshots() const { return folderSnapshots_; }
+  // The cache files are written behind, in order; this waits for those handed out so far.
+  void waitForCacheWrites();
   // Tests and a second capture: where the request entries go (the shared log by default).
   void setRequestLog(GitHubRequestLog *log) { log_ = log; }
 
@@ -155,6 +159,10 @@ class GitHubShinglesClient : public SyncRemote {
   QString repoURL() const;  // "<base>/repos/<owner>/<name>"
   std::optional<QUrl> makeURL(const QString &text) const;
   platform::HttpRequest baseRequest(const QUrl &url, const QString &token) const;
+  // The common preamble: the token (noPAT without one), the reserve check for
+  // the reads that keep a cache, then the URL (invalidURL when it is none).
+  QCoro::Task<platform::Result<platform::HttpRequest>> prepareRequest(QString urlText, QString caller,
+                                                                      RequestTrigger trigger, bool reserveFirst);
   QString logPath(const QUrl &url) const;
   void logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method, const QString &path,
                 qint64 status, bool billed);
@@ -173,12 +181,40 @@ class GitHubShinglesClient : public SyncRemote {
     std::vector<File> flat;                                          // name = id
     int rawCount = 0;
   };
+  // The blobs under the folder's paths, with the length of the path prefix each matched.
+  struct FolderBlob {
+    const TreeEntry *entry;
+    qsizetype prefixLength;
+  };
+  std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  static QString fingerprintOf(const std::vector<FolderBlob> &blobs);
+  static Listing listingOf(const std::vector<FolderBlob> &blobs);
   Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
-  QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder, std::vector<TreeEntry> entries,
+  // A folder's fingerprint and listing over one tree; kept while the tree
+  // cache stays the same, so an unchanged repository costs no recomputation.
+  struct FolderView {
+    QString fingerprint;
+    Listing listing;
+  };
+  std::shared_ptr<const FolderView> folderView(ShingleFolder folder, const TreeRead &tree);
+  QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder,
+                                                                 std::shared_ptr<const FolderView> view,
                                                                  RequestTrigger trigger);
-  std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, ShingleFolder folder,
-                                         const std::vector<TreeEntry> &entries) const;
+  static std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, const Listing &listing);
+  // An item file by its blob id: from memory, the blob cache on disk, or the
+  // repository. An item without an id takes `directoryName`.
   QCoro::Task<platform::Result<Shingle>> cachedBlob(QString path, QString sha, QString directoryName,
+                                                    RequestTrigger trigger);
+  struct BlobLookups {
+    int hits = 0;
+    int misses = 0;
+  };
+  // The memory and disk steps of cachedBlob, without awaiting anything.
+  std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
+  QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
+  // One listed item file (`name` is its directory, or the flat file's id);
+  // `lookups` is the caller's, who awaits this at once.
+  QCoro::Task<platform::Result<Shingle>> listedItem(QString path, QString sha, QString name, BlobLookups *lookups,
                                                     RequestTrigger trigger);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
@@ -186,6 +222,7 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger);
 
   void persistTreeCache();
+  void writeTreeCache();  // hands a queued tree persist to the file queue now
   void persistFolderSnapshots();
   void restoreCaches();
 
@@ -194,12 +231,26 @@ class GitHubShinglesClient : public SyncRemote {
   std::map<QString, FileCacheEntry> fileCache_;
   std::map<QString, FolderSnapshot> folderSnapshots_;
   std::optional<TreeCacheEntry> treeCache_;
+  quint64 treeGeneration_ = 1;  // changes with every change of treeCache_
+  quint64 viewsGeneration_ = 0;
+  std::map<ShingleFolder, std::shared_ptr<const FolderView>> views_;
+  // The last listing of each folder and the tree generation it was made for.
+  struct LastListing {
+    quint64 generation = 0;
+    std::shared_ptr<const std::vector<Shingle>> items;
+    int rawCount = 0;
+  };
+  std::map<ShingleFolder, LastListing> lastListings_;
   QHash<QString, Shingle> shingleBySha_;
   QString blobCacheDir_;
   std::optional<qint64> rateLimitRemaining_;
   std::optional<platform::Date> rateLimitReset_;
   LocalRequestBreaker breaker_;
   GitHubRequestLog *log_ = nullptr;
+  // The cache files' writes: encoded and synced off the main thread.
+  std::unique_ptr<platform::SerialQueue> files_;
+  bool treePersistQueued_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for work posted to the main thread
 };
 
 }  // namespace shingles

@@ -2,10 +2,14 @@
 // by git), on a fixed clock: listings and their caches, the request budget,
 // writes, the atomic move, and the faults of the wire.
 #include "ShinglesKit/core/GitBlob.h"
+#include "ShinglesKit/core/GitHubRequestMetrics.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "fakes/github/FakeCodeHost.h"
+#include "platform/core/Keychain.h"
+#include "support/RefusedPort.h"
+#include "support/ScriptedKeyring.h"
 #include "platform/core/Date.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -16,11 +20,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +106,10 @@ class ClientAgainstHost : public ::testing::Test {
     for (const Shingle &s : items) out << s.id;
     return out;
   }
-  static qint64 counter(const char *key) { return platform::UserDefaults::standard().integer(QString::fromLatin1(key)); }
+  static qint64 counter(const char *key) {
+    GitHubRequestMetrics::flush();
+    return platform::UserDefaults::standard().integer(QString::fromLatin1(key));
+  }
 };
 
 // The worked listing: item directories under the current and older names,
@@ -193,6 +195,7 @@ TEST_F(ClientAgainstHost, SnapshotsAndBlobFilesServeARestartedClient) {
   EXPECT_EQ(ids(changed->at(ShingleFolder::done).items), QStringList{"d1"});
 
   // A damaged tree cache file is set aside; the next client starts without one.
+  client->waitForCacheWrites();
   QFile tree(client->treeCachePath());
   ASSERT_TRUE(tree.open(QIODevice::WriteOnly | QIODevice::Truncate));
   tree.write("{\"etag\":");
@@ -246,6 +249,11 @@ TEST_F(ClientAgainstHost, BadIdsBecomePlaceholdersAndBadMediaNamesAreSkipped) {
   EXPECT_TRUE(GitHubClientError::is(
       run(client->uploadMedia("x", QStringLiteral("../x.png"), QStringLiteral("c1"), ShingleFolder::queue)).error(), Kind::invalidURL));
   EXPECT_EQ(host.count("PUT"), puts);
+  // A path that climbs out of the repository's contents goes nowhere.
+  const size_t sent = host.log().size();
+  EXPECT_TRUE(GitHubClientError::is(run(client->fetchFileContent(QStringLiteral("shingles/../../../user"))).error(), Kind::invalidURL));
+  EXPECT_FALSE(run(client->localImageURL(QStringLiteral("shingles/queue/../../x/shot.png"))));
+  EXPECT_EQ(host.log().size(), sent);
 }
 
 TEST_F(ClientAgainstHost, ABranchNameWithASlashIsEncodedInEveryRequest) {
@@ -271,6 +279,7 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
         {"shingles/agent/b/shingle.json", itemJson("b", "2024-01-01T00:00:00.000Z")}});
   auto client = newClient();
   ASSERT_TRUE(run(client->fetchEveryFolder()));
+  client->waitForCacheWrites();
   ASSERT_TRUE(QFile::exists(client->treeCachePath()));
   host.repository().commit({{"shingles/agent/c/shingle.json", itemJson("c", "2024-01-01T00:00:00.000Z")}});
   host.setTreeEntryLimit(3);
@@ -278,10 +287,37 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
   ASSERT_FALSE(cut);
   EXPECT_TRUE(GitHubClientError::is(cut.error(), Kind::serverError));
   EXPECT_FALSE(client->treeCache());
+  client->waitForCacheWrites();
   EXPECT_FALSE(QFile::exists(client->treeCachePath()));
   // The next read is unconditional.
   (void)run(client->fetchEveryFolder());
   EXPECT_TRUE(host.requests("GET", QStringLiteral("git/trees/")).back().header("If-None-Match").isEmpty());
+}
+
+// An answer without an entity tag is used but not cached; base64 broken by
+// CR LF pairs reads like the unbroken text.
+TEST_F(ClientAgainstHost, AnswersWithoutAnETagAreUsedButNotCached) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  auto client = newClient();
+  ASSERT_TRUE(run(client->fetchEveryFolder()));
+  const QString oldTag = client->treeCache()->etag;
+  host.repository().commit({{"shingles/agent/b/shingle.json", itemJson("b", "2024-01-02T00:00:00.000Z")}});
+  host.setAnswerHook([](const fake::CodeHostRequest &request, CodeHostReply &reply) {
+    for (qsizetype i = reply.headers.size() - 1; i >= 0; --i)
+      if (reply.headers[i].first.compare("ETag", Qt::CaseInsensitive) == 0) reply.headers.removeAt(i);
+    if (request.route.startsWith(QStringLiteral("contents/"))) {
+      QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+      body.insert("content", body.value("content").toString().remove(u'\n').insert(4, QStringLiteral("\r\n")));
+      reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+  });
+  const Result<FolderListings> fresh = run(client->fetchEveryFolder());
+  ASSERT_TRUE(fresh) << statusOf(fresh.error()).toStdString();
+  EXPECT_EQ(ids(fresh->at(ShingleFolder::agent).items), QStringList({"b", "a"}));
+  EXPECT_EQ(client->treeCache()->etag, oldTag);
+  (void)run(client->fetchEveryFolder());
+  EXPECT_EQ(QString::fromUtf8(host.requests("GET", QStringLiteral("git/trees/")).back().header("If-None-Match")), oldTag);
+  EXPECT_EQ(host.requests("GET", QStringLiteral("contents/shingles/agent/b")).size(), 1u);  // b's bytes come from memory
 }
 
 TEST_F(ClientAgainstHost, StatusesMapToTheirErrors) {
@@ -320,6 +356,37 @@ TEST_F(ClientAgainstHost, StatusesMapToTheirErrors) {
   const int requests = int(host.log().size());
   EXPECT_EQ(statusOf(run(newClient()->fetchEveryFolder()).error()), "No GitHub PAT configured.");
   EXPECT_EQ(int(host.log().size()), requests);
+}
+
+// Only an absent token is "no token": a keyring that cannot answer says so,
+// and nothing goes out.
+TEST_F(ClientAgainstHost, AKeyringThatCannotAnswerSaysSoAndSendsNothing) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  // A keyring holding the token that answers every call with `answer`.
+  const auto install = [&](platform::SecretStatus answer) {
+    auto keyring = std::make_unique<vantry_test::ScriptedKeyring>();
+    (*keyring->items)[QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + config.patKey] = FakeCodeHost::kDefaultToken;
+    *keyring->answer = answer;
+    platform::Keychain::resetMemoryBackend();
+    platform::Keychain::installPersistentStore(std::move(keyring));
+    ShinglesSecrets::resetSharedForTesting();
+  };
+  const struct {
+    platform::SecretStatus answer;
+    const char *description;
+  } rows[] = {{platform::SecretStatus::Locked, "The keyring is locked. Unlock it so the GitHub token can be read."},
+              {platform::SecretStatus::Failed, "The keyring could not be read."}};
+  for (const auto &row : rows) {
+    install(row.answer);
+    const Result<FolderListings> refused = run(newClient()->fetchEveryFolder());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().localizedDescription(), QString::fromUtf8(row.description));
+  }
+  EXPECT_TRUE(host.log().empty());
+  install(platform::SecretStatus::Found);
+  EXPECT_TRUE(run(newClient()->fetchEveryFolder()));
+  ShinglesSecrets::resetSharedForTesting();
+  platform::Keychain::useMemoryBackend();
 }
 
 TEST_F(ClientAgainstHost, TheReserveRefusesAtOneHundredUntilTheReset) {
@@ -376,16 +443,9 @@ TEST_F(ClientAgainstHost, ASpentBudgetIsRateLimitedUntilTheHostsReset) {
 // nothing goes out; one answer, even an error, ends the streak.
 TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHour) {
   seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
-  // A port bound but not listening refuses every connection.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-  qputenv(GitHubShinglesClient::kApiBaseSetting, QByteArray("http://127.0.0.1:") + QByteArray::number(ntohs(address.sin_port)));
+  vantry_test::RefusedPort refused;
+  ASSERT_TRUE(refused.isValid());
+  qputenv(GitHubShinglesClient::kApiBaseSetting, QByteArray("http://127.0.0.1:") + QByteArray::number(refused.port()));
   auto client = newClient();
   for (int i = 0; i < 5; ++i) {
     const Result<FolderListings> failed = run(client->fetchEveryFolder());
@@ -393,7 +453,6 @@ TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHou
     EXPECT_TRUE(GitHubClientError::is(failed.error(), Kind::networkError)) << statusOf(failed.error()).toStdString();
     EXPECT_EQ(log->snapshot().back().statusLabel(), "NETERR");
   }
-  ::close(fd);
   qputenv(GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
   platform::Clock::advance(59);
   const Result<FolderListings> cooling = run(client->fetchEveryFolder());
@@ -424,6 +483,7 @@ TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHou
 
 TEST_F(ClientAgainstHost, CountersBookEveryAnswerByCategory) {
   seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  GitHubRequestMetrics::flush();
   platform::UserDefaults &d = platform::UserDefaults::standard();
   for (const char *k : {"ghReqTotal", "ghReqBilled", "ghTreeBilled", "ghReadBilled", "ghWriteBilled", "ghRateRemaining", "ghRateLimit", "ghRateReset"})
     d.remove(QString::fromLatin1(k));
@@ -441,6 +501,7 @@ TEST_F(ClientAgainstHost, CountersBookEveryAnswerByCategory) {
   EXPECT_EQ(counter("ghWriteBilled"), 1);
   EXPECT_EQ(counter("ghRateRemaining"), 3997);
   EXPECT_EQ(counter("ghRateLimit"), 5000);
+  GitHubRequestMetrics::flush();
   EXPECT_EQ(d.doubleValue(QStringLiteral("ghRateReset")), kStart.addingTimeInterval(900).timeIntervalSince1970());
   QStringList callers;
   for (const GitHubRequestRecord &r : log->snapshot()) callers << r.caller;
