@@ -68,7 +68,10 @@ NetworkFilterController::ActivationOutcome NetworkFilterController::activationOu
   return {C::failed, errorText.trimmed()};
 }
 
-QString NetworkFilterController::filterServiceInstallCommand() { return QStringLiteral("bash ") + shellWord(kInstallScript); }
+QString NetworkFilterController::filterServiceInstallCommand() {
+  static const QString packaged = QStringLiteral(VANTRY_FILTER_INSTALL_COMMAND);
+  return packaged.isEmpty() ? QStringLiteral("bash ") + shellWord(kInstallScript) : packaged;
+}
 
 std::optional<NetworkFilterController::MessageWithCommand> NetworkFilterController::splitActivationCommand(
     const QString &message) {
