@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/List.h"
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -78,7 +79,10 @@ ui::View ShingleListView::body(ui::Context &ctx) const {
           isLoading.set(true);
           platform::detach(load(items, isLoading, kind));
         });
-      });
+      })
+      // A sheet of the whole height: the list has no size of its own to offer,
+      // and the smallest card shows one row.
+      .presentationDetents({ui::PresentationDetent::large()});
 }
 
 }  // namespace vantry

@@ -3,16 +3,30 @@
 // when its screen is there and fails with its sentence when not.
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
-#include "Developer/QADebugMenuView.h"
+#include "Developer/DevScreenDestinations.h"
+#include "Developer/SharedShinglesViewModel.h"
 #include "Developer/QAMainWindow.h"
 #include "Filter/BrowserGuardService.h"
 #include "Filter/NetworkFilterController.h"
 #include "Developer/QARunnerStore.h"
 #include "Shell/QAUIChecks.h"
+#include "Shell/DevScreenRegistrations.h"
 #include "Shell/RootContentView.h"
+
+#include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
+#include "support/ServedProcess.h"
 
 #include "platform/ui/LiveDriver.h"
 #include "platform/ui/WindowHost.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+#include <iostream>
 
 namespace vantry::testing {
 namespace {
@@ -147,11 +161,12 @@ TEST_F(QAUIChecksTest, WithoutTheirScreenTheChecksFailAndSaySo) {
                                                     {"Auth State Check", nullptr}});
 }
 
-// The QA harness open over the app, as the developer tools present it.
+// The QA harness open over the app, as the developer index opens it ("qa.harness").
 struct HarnessOverRoot : ui::Component<HarnessOverRoot> {
   ui::View body(ui::Context &) const {
+    registerDevScreenDestinations();
     return ui::View(RootContentView{}).sheet(ui::Binding<bool>([] { return true; }, [](const bool &) {}),
-                                             [] { return ui::View(QADebugMenuView{}); });
+                                             [] { return DevScreenDestinations::make(QStringLiteral("qa.harness")); });
   }
 };
 
@@ -195,6 +210,78 @@ TEST_F(QAUIChecksTest, TheHarnessOverTheLiveAppRunsTheSmokeSuiteOnTheRealScreens
   EXPECT_EQ(rowValues["Main Tab Navigation"], (QStringList{"pending", "running", "pass"}));
   EXPECT_EQ(rowValues["UI: History Tab Loads"].back(), "fail");
   EXPECT_EQ(rowValues.size(), 23u);
+}
+
+// On a real X server: a developer signed in against the fake backend, the code
+// host run as its own program with items in its todo folder, the token only in
+// the keychain; the harness's "Testable Todo List" pressed as a user would.
+TEST_F(QAUIChecksTest, OnScreenTheHarnessTodoListShowsTheCodeHostsItems) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
+  const QString token = QStringLiteral("ghp_onScreenToken");
+  const QStringList todo{QStringLiteral("Check the streak after midnight"), QStringLiteral("Sign in with a new account"),
+                         QStringLiteral("Open the wallet offline")};
+  const QString seed = QDir::home().filePath(QStringLiteral("code-host-seed"));
+  const auto put = [&seed](const QString &path, const shingles::Shingle &item) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(seed + u'/' + path).path()));
+    QFile file(seed + u'/' + path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(item.encode());
+  };
+  for (int i = 0; i < todo.size(); ++i) {
+    const QString id = QStringLiteral("t%1").arg(i + 1);
+    put(config.queuePath() + u'/' + id + QStringLiteral("/shingle.json"),
+        {.id = id, .description = todo[i], .testInstructions = {QStringLiteral("Step one of ") + id}});
+  }
+  put(config.donePath() + QStringLiteral("/d1/shingle.json"), {.id = QStringLiteral("d1"), .description = QStringLiteral("Fixed the banner")});
+
+  vantry_test::ServedProcess host;
+  ASSERT_TRUE(host.start(QStringLiteral(VANTRY_FAKE_CODE_HOST),
+                         {QStringLiteral("--repo"), config.githubRepo, QStringLiteral("--branch"), config.githubBranch,
+                          QStringLiteral("--token"), token, QStringLiteral("--seed"), seed, QStringLiteral("--storage"),
+                          QDir::home().filePath(QStringLiteral("code-host-repository"))}));
+  ASSERT_TRUE(host.firstLine.startsWith(QLatin1String("url: http://127.0.0.1:"))) << host.firstLine.toStdString();
+  qputenv(shingles::GitHubShinglesClient::kApiBaseSetting, host.firstLine.section(u' ', 1).toUtf8());
+
+  // The token is in the keychain alone: the key store reads it from there.
+  ASSERT_TRUE(platform::Keychain::write(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), config.patKey,
+                                        token.toUtf8()));
+  shingles::ShinglesSecrets::resetSharedForTesting();
+  EXPECT_FALSE(defaults().contains(config.patKey));
+
+  const QString userId = server.addUser(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1")).id;
+  server.setDeveloper(userId);
+  ASSERT_TRUE(await(auth().signIn(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1"))).ok());
+  ASSERT_TRUE(vantry_test::runUntil([] { return AuthManager::shared().isDevAccount.get(); }));
+  openMainWindow(HarnessOverRoot{});
+
+  ui::testing::LiveDriver live(*window);
+  const ui::testing::Element row = QCoro::waitFor(live.waitFor("qa-todo-list", vantry_test::kWaitTimeout));
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row.label().contains(QStringLiteral("Testable Todo List"))) << row.label().toStdString();
+  ASSERT_TRUE(live.press(row));
+  const auto shown = [&live](const QString &text) {
+    const ui::testing::Element e = live.findLabel(text);
+    return e && live.isOnScreen(e);
+  };
+  const bool listed = QCoro::waitFor(
+      live.waitUntil([&] { return std::all_of(todo.begin(), todo.end(), shown); }, vantry_test::kWaitTimeout));
+  // The window as it stands, for looking at whether or not the list came.
+  const QString picture =
+      ui::testing::writeArtifact(window->screen()->grabWindow(window->winId()).toImage(), QStringLiteral("todo-list"));
+  EXPECT_FALSE(picture.isEmpty());
+  std::cout << "screenshot: " << picture.toStdString() << std::endl;
+  // The host accepted the keychain's token: the listing's tree read was answered, not refused.
+  const QString requests = QString::fromUtf8(host.process.readAllStandardOutput());
+  EXPECT_TRUE(requests.contains(QRegularExpression(QStringLiteral("GET /repos/[^ ]+/git/trees/main\\?recursive=1 -> 200"))))
+      << requests.toStdString();
+  EXPECT_FALSE(requests.contains(QStringLiteral("-> 401"))) << requests.toStdString();
+  qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
+
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(shown(QStringLiteral("Todo List")));
+  EXPECT_TRUE(shown(QStringLiteral("Step one of t1")));
+  EXPECT_FALSE(live.findLabel(QStringLiteral("Fixed the banner")));
 }
 
 }  // namespace
