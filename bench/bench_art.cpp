@@ -1,4 +1,4 @@
-// Frame costs of the art galleries' animated drawings on one core (run under
+// Frame costs of the art galleries' drawings on one core (run under
 // `taskset -c N`, Release build). A frame moves the clocks on by 1/30 s (the
 // drawings' timeline rate), runs a pass and paints the whole 860 x 900 window
 // at 2 pixels a point. The goal is 8 ms of CPU time a frame.
@@ -11,9 +11,11 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/Testing.h"
 
-#include "Art/BloomGardenView.h"
 #include "Art/ArtGalleries.h"
+#include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
+
+#include "platform/ui/Navigation.h"
 
 namespace {
 
@@ -55,10 +57,20 @@ void BM_ObjectIconLabSliderFrame(benchmark::State &state) {
   });
 }
 
+// The calendar glyph gallery as it opens: seven sample days at 56 points and
+// the fourteen days of the density grid at 44, with its header and legend.
+void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
+  startClocks();
+  ui::Host host(ui::NavigationStack(vantry::CalendarDayProgressGalleryView{}));
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, stepClocks);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

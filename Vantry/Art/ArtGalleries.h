@@ -1,5 +1,5 @@
-// The art's galleries and labs, opened from the developer tools index. Their
-// drawings are not built yet: each shows the "not built" page in its place.
+// The art's galleries and labs, opened from the developer tools index. Those
+// whose drawings are not built yet show the "not built" page in their place.
 #pragma once
 
 #include "Art/CalDayGlyph.h"

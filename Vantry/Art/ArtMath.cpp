@@ -124,7 +124,9 @@ void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, 
   if (sprite.image.isNull()) return;
   ui::GraphicsContext layer = g;
   layer.opacity = g.opacity * std::min(opacity, 1.0);
-  layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable(), sprite.rect);
+  // A blurred sprite shows no pixel steps: it is sampled without smoothing,
+  // which costs far less when the drawing turns or scales it.
+  layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
 }
 
 }  // namespace
@@ -184,24 +186,27 @@ class StillPrimitive final : public ui::Primitive, public ui::Component<StillPri
  public:
   std::uint64_t key = 0;
   std::function<void(QPainter &, QSizeF)> paint;
+  bool opaque = false;
   QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
   void draw(const ui::Node &node, ui::DisplayList &list) const override {
     const QSizeF size = node.frame.size();
     if (size.isEmpty() || !paint) return;
     ui::GraphicsContext g(list, node.env, size);
     const double scale = canvasScale(g);
-    drawStill(g, stillImage(key, size, scale, paint), scale, QRectF({0, 0}, size));
+    drawStill(g, stillImage(key, size, scale, paint, opaque), scale, QRectF({0, 0}, size));
   }
   QString debugName() const override { return QStringLiteral("StillDrawing"); }
 };
 
 }  // namespace
 
-const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std::function<void(QPainter &, QSizeF)> &paint) {
+const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std::function<void(QPainter &, QSizeF)> &paint,
+                         bool opaque) {
   struct Entry {
     std::uint64_t key;
     QSizeF size;
     double scale;
+    bool opaque;
     QImage image;
   };
   // Main thread only. Petals and pages of the galleries; the oldest go first
@@ -209,7 +214,7 @@ const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std
   static std::list<Entry> entries;
   static qint64 bytes = 0;
   for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (it->key == key && it->size == size && it->scale == scale) {
+    if (it->key == key && it->size == size && it->scale == scale && it->opaque == opaque) {
       if (it != entries.begin()) entries.splice(entries.begin(), entries, it);
       return entries.front().image;
     }
@@ -217,15 +222,16 @@ const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std
   const QSize px(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
   QImage image;
   if (!px.isEmpty() && px.width() * qint64(px.height()) <= 40'000'000) {
-    image = QImage(px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    // An opaque still has no alpha to blend: each frame copies it.
+    image = QImage(px, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(opaque ? Qt::black : Qt::transparent);
     image.setDevicePixelRatio(scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     paint(p, size);
   }
   bytes += image.sizeInBytes();
-  entries.push_front({key, size, scale, std::move(image)});
+  entries.push_front({key, size, scale, opaque, std::move(image)});
   while (entries.size() > 1 && bytes > 96'000'000) {
     bytes -= entries.back().image.sizeInBytes();
     entries.pop_back();
@@ -235,12 +241,15 @@ const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std
 
 const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const ui::EnvironmentValues &env,
                          const std::function<void(ui::GraphicsContext &)> &draw) {
-  return stillImage(key, size, scale, [&](QPainter &p, QSizeF s) {
-    ui::DisplayList list;
-    ui::GraphicsContext g(list, env, s);
-    draw(g);
-    list.replay(p);
-  });
+  return stillImage(
+      key, size, scale,
+      [&](QPainter &p, QSizeF s) {
+        ui::DisplayList list;
+        ui::GraphicsContext g(list, env, s);
+        draw(g);
+        list.replay(p);
+      },
+      false);
 }
 
 void drawStill(ui::GraphicsContext &g, const QImage &image, double scale, const QRectF &rect) {
@@ -252,6 +261,7 @@ ui::View StillDrawing::body() const {
   StillPrimitive p;
   p.key = key;
   p.paint = paint;
+  p.opaque = opaque;
   return p;
 }
 

@@ -118,7 +118,10 @@ void drawGlows(ui::GraphicsContext &g, const ui::Path &shape, const std::vector<
 
 // An image of a drawing that stays the same for its key and size, painted
 // once per (key, size, scale) and kept while the kept images' bytes allow.
-const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std::function<void(QPainter &, QSizeF)> &paint);
+// An opaque one (it covers every pixel) is kept without alpha, which the
+// painter copies rather than blends.
+const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const std::function<void(QPainter &, QSizeF)> &paint,
+                         bool opaque = false);
 // The same for drawing recorded through a canvas context.
 const QImage &stillImage(std::uint64_t key, QSizeF size, double scale, const ui::EnvironmentValues &env,
                          const std::function<void(ui::GraphicsContext &)> &draw);
@@ -133,6 +136,7 @@ double canvasScale(const ui::GraphicsContext &g);
 struct StillDrawing : ui::Component<StillDrawing> {
   std::uint64_t key = 0;
   std::function<void(QPainter &, QSizeF)> paint;
+  bool opaque = false;  // it paints every pixel
   ui::View body() const;
 };
 

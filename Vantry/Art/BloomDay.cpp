@@ -10,6 +10,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QPainter>
+
 namespace vantry {
 
 namespace {
@@ -75,11 +77,20 @@ ui::View DayWhisper::body() const {
 }
 
 ui::View DayPaperBackground::body() const {
-  return ui::ZStack({
-             todayPage(),
-             ui::RadialGradient(ui::Gradient{todayGold().opacity(0.1), todayGold().opacity(0)}, ui::UnitPoint{0.5, 0.05},
-                                10, 460),
-         })
+  // The paper never moves: painted once per size, then copied.
+  return art::StillDrawing{{},
+                           0xDA7BA9E5ULL,
+                           [](QPainter &p, QSizeF size) {
+                             const QRectF all({0, 0}, size);
+                             const ui::Color::Rgba page = todayPage().components(), gold = todayGold().components();
+                             p.fillRect(all, QColor::fromRgbF(float(page.r), float(page.g), float(page.b)));
+                             const QPointF c(0.5 * size.width(), 0.05 * size.height());
+                             QRadialGradient glow(c, 460, c, 10);
+                             glow.setColorAt(0, QColor::fromRgbF(float(gold.r), float(gold.g), float(gold.b), 0.1f));
+                             glow.setColorAt(1, QColor::fromRgbF(float(gold.r), float(gold.g), float(gold.b), 0));
+                             p.fillRect(all, glow);
+                           },
+                           true}
       .ignoresSafeArea();
 }
 

@@ -82,7 +82,8 @@ ui::View BloomNightBackground::body() const {
                              glow.setColorAt(0, QColor(0x24, 0x12, 0x47, int(std::lround(0.55 * 255))));
                              glow.setColorAt(1, QColor(0x24, 0x12, 0x47, 0));
                              p.fillRect(all, glow);
-                           }}
+                           },
+                           true}
       .ignoresSafeArea();
 }
 

@@ -69,11 +69,11 @@ std::vector<art::GlowLayer> dayPetalGlows(double lit) {
   return {{ink, 3, {0, 2}}, {gold, 10, {}}};
 }
 
-// The glows blur the outline: an openness step of a fiftieth cannot show
+// The glows blur the outline: an openness step of a twentieth cannot show
 // through them, and keeps a spring's frames on a few kept sprites.
 ui::Path glowOutline(const QRectF &rect, double openness) {
   const double p = std::isnan(openness) ? 1.0 : std::clamp(openness, 0.0, 1.0);
-  return BloomPetalShape(std::round(p * 50) / 50).path(rect);
+  return BloomPetalShape(std::round(p * 20) / 20).path(rect);
 }
 
 const ui::StrokeStyle &petalStroke(double width) {
@@ -104,22 +104,31 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const QSizeF size = node.frame.size();
     ui::GraphicsContext g(list, node.env, size);
     const QRectF rect({0, 0}, size);
-    // The glows and the shimmer change from frame to frame; the petal's body
-    // only with its openness and look, so it is painted once per state (in
-    // steps a petal cannot show) and copied.
+    // The petal's body changes only with its openness and look, so it is
+    // painted once per state (in steps a petal cannot show) and copied. Glows
+    // that keep their strength go into the same copy: a day petal's, and the
+    // faint halo of a closed night bud (its pulse of a few hundredths of
+    // opacity cannot show). A done night petal's glows pulse and its shimmer
+    // moves: those are drawn each frame.
     const double o = std::isnan(openness) ? 1.0 : std::round(std::clamp(openness, 0.0, 1.0) * 100) / 100;
     const double l = std::round(std::clamp(lit, 0.0, 1.0) * 20) / 20;
-    if (drawsGlows) drawGlows(g, rect, o, l);
+    const bool night = look == PetalLook::night;
+    const bool bakedGlows = drawsGlows && (!night || l < 0.5);
+    if (drawsGlows && !bakedGlows) drawGlows(g, rect, o, l, glowBoost);
     const double scale = art::canvasScale(g);
-    std::uint64_t key = ui::mixHash(std::uint64_t(look), std::uint64_t(std::llround(o * 100)));
+    const double margin = bakedGlows ? (night ? 7 : 24) : 0;
+    std::uint64_t key = ui::mixHash(std::uint64_t(look) * 2 + (bakedGlows ? 1 : 0), std::uint64_t(std::llround(o * 100)));
     key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
-    key = ui::mixHash(key, look == PetalLook::night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
+    key = ui::mixHash(key, night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
     const PetalDrawing body = withState(o, l);
-    art::drawStill(g, art::stillImage(key, size, scale, node.env, [&](ui::GraphicsContext &c) {
-      if (look == PetalLook::night) body.drawNightBody(c, rect);
+    const QRectF area = rect.adjusted(-margin, -margin, margin, margin);
+    art::drawStill(g, art::stillImage(key, area.size(), scale, node.env, [&](ui::GraphicsContext &c) {
+      c.translateBy(margin, margin);
+      if (bakedGlows) body.drawGlows(c, rect, o, l, 0.85);
+      if (night) body.drawNightBody(c, rect);
       else body.drawDayBody(c, rect);
-    }), scale, rect);
-    if (look == PetalLook::night) drawShimmer(g, rect, o, l);
+    }), scale, area);
+    if (night) drawShimmer(g, rect, o, l);
   }
   void animatableData(std::vector<double> &out) const override {
     out.push_back(openness);
@@ -147,8 +156,8 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
            (std::uint64_t(std::llround(v.b * 1023)) << 10) | std::uint64_t(std::llround(v.a * 1023));
   }
 
-  void drawGlows(ui::GraphicsContext &g, const QRectF &rect, double o, double l) const {
-    if (look == PetalLook::night) art::drawGlows(g, glowOutline(rect, o), bloomPetalGlows(BloomHue{hue}, l), glowBoost);
+  void drawGlows(ui::GraphicsContext &g, const QRectF &rect, double o, double l, double boost) const {
+    if (look == PetalLook::night) art::drawGlows(g, glowOutline(rect, o), bloomPetalGlows(BloomHue{hue}, l), boost);
     else art::drawGlows(g, glowOutline(rect, o), dayPetalGlows(l));
   }
 

@@ -1,10 +1,14 @@
 #include "CalDayGlyphModel.h"
 
+#include "Art/DayMarkRaster.h"
 #include "Art/DayMarkShapes.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
+
+#include <QDataStream>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +116,17 @@ void drawGlyphDayNumber(ui::GraphicsContext &g, const CalDaySample &sample, doub
              .font(ui::Font::system(glyphDayNumberPoints(size), weight, ui::Font::Design::rounded))
              .foregroundColor(sample.isFuture ? c.pale : c.ink),
          QPointF(x, y), ui::UnitPoint::center());
+}
+
+QByteArray calDayGlyphKey(const char *kind, const CalDaySample &sample, double size) {
+  QByteArray key(kind);
+  QDataStream out(&key, QIODevice::Append);
+  out << sample.id << qint64(sample.dayNumber) << sample.progress << sample.isFuture << sample.isToday
+      << sample.filterOff << size << quint32(sample.habitCredits.size());
+  for (double credit : sample.habitCredits) out << credit;
+  out << quint32(sample.habitColors.size());
+  for (const ui::Color &color : sample.habitColors) appendColorKey(out, color);
+  return key;
 }
 
 void drawGlyphDayLabel(ui::GraphicsContext &g, const CalDaySample &sample, QSizeF canvas, double size) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -48,6 +49,10 @@ QString calDayGlyphCaption(CalDayGlyphStyle style);
 const std::vector<ui::Color> &calDayHabitPalette();
 const std::vector<QString> &calDayHabitSymbols();
 
+
+// The key of a glyph's kept raster: its kind, everything of the sample a
+// drawing reads, and the size.
+QByteArray calDayGlyphKey(const char *kind, const CalDaySample &sample, double size);
 
 // The day number centred on (x, y), sized for a glyph of side `size`.
 void drawGlyphDayNumber(ui::GraphicsContext &g, const CalDaySample &sample, double x, double y, double size);

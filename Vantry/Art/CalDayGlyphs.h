@@ -4,22 +4,27 @@
 #pragma once
 
 #include "Art/CalDayGlyphModel.h"
+#include "Art/DayMarkRaster.h"
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/View.h"
 
+#include <typeinfo>
+
 namespace vantry {
 
-// A glyph drawn into a canvas by its own `draw`.
+// A glyph drawn by its own `draw`, kept as a raster per sample, size and scale
+// (a calendar shows the same few days over and over).
 template <class Self>
 struct CalCanvasGlyph : ui::Component<Self> {
   CalDaySample sample;
   double size = 44;
 
   ui::View body() const {
-    return ui::Canvas([self = static_cast<const Self &>(*this)](ui::GraphicsContext &g, QSizeF canvas) {
-      self.draw(g, canvas);
-    });
+    return cachedDayMark(calDayGlyphKey(typeid(Self).name(), sample, size),
+                         [self = static_cast<const Self &>(*this)](ui::GraphicsContext &g, QSizeF canvas) {
+                           self.draw(g, canvas);
+                         });
   }
 };
 

@@ -44,9 +44,9 @@ void BloomGlyph::draw(ui::GraphicsContext &g, QSizeF canvas) const {
     const double credit = i < credits.size() ? credits[i] : 0;
     const bool red = sample.filterOff && i == redIndex;
     if (!red && credit < 0.5) continue;  // a missed habit leaves a gap
-    const double theta = 2 * std::numbers::pi * double(i) / double(n) - std::numbers::pi / 2;
+    const double angle = 2 * std::numbers::pi * double(i) / double(n);
     const ui::Color color = red ? pal.red : i < colors.size() ? colors[i] : pastColors;
-    g.fill(markPetal(c, R, theta), color.opacity(0.92));
+    g.fill(markPetal(c, R, angle), color.opacity(0.92));
   }
   if (golden) g.fill(markDot(c, 0.16 * R), pal.heart);
   drawGlyphDayLabel(g, sample, canvas, s);

@@ -1,6 +1,7 @@
 // The glyphs ring, flame, icons (stars), tide and fruit.
 #include "CalDayGlyphs.h"
 
+#include "Art/ArtMath.h"
 #include "Art/DayMarkShapes.h"
 #include "Kit/ColorHex.h"
 
@@ -131,13 +132,13 @@ ui::View StarsGlyph::body() const {
   } else {
     const CalDaySample day = sample;
     middle = ui::ZStack({ui::ForEach::range(0, n, [=](int i) {
-      const double theta = 2 * std::numbers::pi * i / n - std::numbers::pi / 2;
+      const QPointF at = art::clockPoint({0, 0}, layout.radius * s, 2 * std::numbers::pi * i / n);
       const QString &name = names[size_t(i)];
       const ui::Image image = ui::symbols::has(name) ? ui::Image::system(name) : ui::Image(name);
       return ui::View(image.font(ui::Font::system(layout.symbolSize * s,
                                                   k[size_t(i)] >= 0.5 ? ui::Font::Weight::semibold : ui::Font::Weight::regular))
                           .foregroundColor(iconColor(day, i, k[size_t(i)]))
-                          .offset(layout.radius * s * std::cos(theta), layout.radius * s * std::sin(theta)));
+                          .offset(at.x(), at.y()));
     })});
   }
   const ui::View number = ui::Text(QString::number(sample.dayNumber))

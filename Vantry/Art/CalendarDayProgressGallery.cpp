@@ -45,6 +45,11 @@ ui::View styleDots(CalDayGlyphStyle current) {
       .accessibilityValue(QStringLiteral("%1 of %2").arg(int(current) + 1).arg(allCalDayGlyphStyles.size()));
 }
 
+// One style back or forward; nothing past the first or the last.
+void stepStyle(ui::State<CalDayGlyphStyle> style, int by) {
+  if (const auto next = calDayGlyphStyle(int(*style) + by)) style = *next;
+}
+
 ui::View legendEntry(const QString &word, const ui::Color &color) {
   return ui::HStack(ui::VerticalAlignment::center(), 5.0,
                     {ui::Circle().fill(color).frame(7, 7),
@@ -97,16 +102,12 @@ ui::View CalendarDayProgressGalleryView::body(ui::Context &ctx) const {
   header.rows.push_back(
       {galleryControlRow({.spacing = 24,
                           .items = {galleryControlButton({.systemImage = QStringLiteral("chevron.left"),
-                                                          .action = [style, raw] {
-                                                            if (raw >= 1) style = *calDayGlyphStyle(raw - 1);
-                                                          },
+                                                          .action = [style] { stepStyle(style, -1); },
                                                           .enabled = raw >= 1,
                                                           .identifier = QStringLiteral("day-progress-previous"),
                                                           .label = QStringLiteral("Previous style")}),
                                     galleryControlButton({.systemImage = QStringLiteral("chevron.right"),
-                                                          .action = [style, raw] {
-                                                            if (raw <= 8) style = *calDayGlyphStyle(raw + 1);
-                                                          },
+                                                          .action = [style] { stepStyle(style, 1); },
                                                           .enabled = raw <= 8,
                                                           .identifier = QStringLiteral("day-progress-next"),
                                                           .label = QStringLiteral("Next style")})}}),

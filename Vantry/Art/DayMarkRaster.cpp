@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantry {
 namespace {
@@ -20,11 +22,12 @@ struct Raster {
   std::optional<ui::Image> image;  // none: the drawing drew nothing
   QRectF area;  // in the canvas's points
   qint64 bytes = 0;
+  quint64 lastUse = 0;
 };
 
-// Kept for the process, within a budget: a new month's marks push out the
-// old ones all at once rather than growing without end.
-constexpr qint64 kBudgetBytes = 24 * 1024 * 1024;
+// Kept for the process within a budget (two months of large marks on a dense
+// screen fit): past it, the least recently drawn go until a quarter is free.
+constexpr qint64 kBudgetBytes = 48 * 1024 * 1024;
 
 QHash<QByteArray, Raster> &rasters() {
   static QHash<QByteArray, Raster> cache;
@@ -37,6 +40,22 @@ qint64 &cachedBytes() {
 quint64 &drawnCount() {
   static quint64 count = 0;
   return count;
+}
+quint64 &useClock() {
+  static quint64 tick = 0;
+  return tick;
+}
+
+void evictLeastRecent(QHash<QByteArray, Raster> &cache) {
+  std::vector<std::pair<quint64, QByteArray>> byUse;
+  byUse.reserve(size_t(cache.size()));
+  for (auto it = cache.cbegin(); it != cache.cend(); ++it) byUse.emplace_back(it->lastUse, it.key());
+  std::sort(byUse.begin(), byUse.end());
+  for (const auto &[use, key] : byUse) {
+    if (cachedBytes() <= kBudgetBytes * 3 / 4) break;
+    cachedBytes() -= cache.value(key).bytes;
+    cache.remove(key);
+  }
 }
 
 Raster drawRaster(const DayMarkDrawing &drawing, const ui::EnvironmentValues &env, QSizeF size, double scale) {
@@ -68,7 +87,13 @@ Raster drawRaster(const DayMarkDrawing &drawing, const ui::EnvironmentValues &en
 }  // namespace
 
 double dayMarkRasterScale(const ui::EnvironmentValues &env) {
-  return std::max(env.get<ui::DisplayScaleKey>(), 2.0);
+  const double scale = env.get<ui::DisplayScaleKey>();
+  return scale > 0 ? scale : 1;
+}
+
+void appendColorKey(QDataStream &out, const ui::Color &color) {
+  for (const ui::Color::Rgba &c : {color.resolve(ui::ColorScheme::light), color.resolve(ui::ColorScheme::dark)})
+    out << c.r << c.g << c.b << c.a;
 }
 
 quint64 dayMarkRasterCount() { return drawnCount(); }
@@ -82,16 +107,14 @@ ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing) {
       out << size.width() << size.height() << scale << qint8(g.environment().get<ui::ColorSchemeKey>());
     }
     auto &cache = rasters();
-    auto it = cache.constFind(full);
-    if (it == cache.constEnd()) {
+    auto it = cache.find(full);
+    if (it == cache.end()) {
       Raster r = drawRaster(drawing, g.environment(), size, scale);
-      if (cachedBytes() + r.bytes > kBudgetBytes) {
-        cache.clear();
-        cachedBytes() = 0;
-      }
       cachedBytes() += r.bytes;
+      if (cachedBytes() > kBudgetBytes) evictLeastRecent(cache);
       it = cache.insert(full, std::move(r));
     }
+    it->lastUse = ++useClock();
     if (it->image) g.draw(*it->image, it->area);
   });
 }

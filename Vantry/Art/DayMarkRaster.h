@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 
 #include <QByteArray>
+#include <QDataStream>
 
 #include <functional>
 
@@ -18,9 +20,12 @@ using DayMarkDrawing = std::function<void(ui::GraphicsContext &, QSizeF)>;
 // all the drawing touches, also what reaches past the canvas.
 ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing);
 
+// A colour as it reads in either scheme, for a raster's key.
+void appendColorKey(QDataStream &out, const ui::Color &color);
+
 // Pixels per point of the rasters under this environment: the display's
-// scale, at least 2 (a host without a window reports 1, and a raster drawn
-// down stays sharp where one drawn up would blur).
+// scale, so a raster lands pixel for pixel. A host without a window reports
+// 1 unless told otherwise: pictures drawn at another scale set it first.
 double dayMarkRasterScale(const ui::EnvironmentValues &env);
 
 // How many rasters were drawn so far (a still month draws none anew).

@@ -1,5 +1,6 @@
 #include "DayMarkShapes.h"
 
+#include "Art/ArtMath.h"
 #include "Art/HabitWedgeFill.h"
 #include "Kit/ColorHex.h"
 
@@ -16,9 +17,9 @@ const DayMarkPalette &dayMarkPalette() {
 
 ui::Path markDot(QPointF c, double r) { return ui::Path::ellipse(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)); }
 
-ui::Path markPetal(QPointF c, double R, double theta) {
-  const QPointF d(std::cos(theta), std::sin(theta));
-  const QPointF q(-std::sin(theta), std::cos(theta));
+ui::Path markPetal(QPointF c, double R, double a) {
+  const QPointF d = art::clockPoint({0, 0}, 1, a);
+  const QPointF q(-d.y(), d.x());  // a quarter turn clockwise
   const QPointF base = c + 0.08 * R * d, tip = c + R * d, m = c + 0.52 * R * d;
   ui::Path p;
   p.move(base);

@@ -23,10 +23,10 @@ const DayMarkPalette &dayMarkPalette();
 // The circle of radius r around c.
 ui::Path markDot(QPointF c, double r);
 
-// A petal of length R from the flower's centre c towards angle theta
-// (radians, y down, −π/2 straight up): from 0.08 R out to the tip and back,
+// A petal of length R from the flower's centre c towards the clock angle a
+// (radians clockwise from straight up): from 0.08 R out to the tip and back,
 // bulging 0.42 R to each side at 0.52 R.
-ui::Path markPetal(QPointF c, double R, double theta);
+ui::Path markPetal(QPointF c, double R, double a);
 
 // A leaf from its base b with unit u, its tip 1.6 u to the left (side −1) or
 // to the right (side 1) and a little up.

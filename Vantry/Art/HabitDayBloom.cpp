@@ -74,8 +74,7 @@ void HabitDayBloom::draw(ui::GraphicsContext &g, QSizeF canvas) const {
       for (size_t i = 0; i < wedges.size(); ++i) {
         const auto &[color, fill] = wedges[i];
         if (!blooms(fill)) continue;  // its slot stays empty
-        const double theta = 2 * std::numbers::pi * double(i) / n - std::numbers::pi / 2;
-        const ui::Path petal = markPetal(c, R, theta);
+        const ui::Path petal = markPetal(c, R, 2 * std::numbers::pi * double(i) / n);
         g.fill(petal, (isOffRedLevel(fill) ? offRedColor() : color).opacity(0.92));
       }
       if (complete) g.fill(markDot(c, 0.16 * R), pal.heart);

@@ -78,9 +78,7 @@ void appendWedgesKey(QByteArray &key, const HabitWedges &wedges) {
   QDataStream out(&key, QIODevice::Append);
   out << quint32(wedges.size());
   for (const auto &[color, fill] : wedges) {
-    for (const ui::Color::Rgba &c : {color.resolve(ui::ColorScheme::light), color.resolve(ui::ColorScheme::dark)}) {
-      out << c.r << c.g << c.b << c.a;
-    }
+    appendColorKey(out, color);
     out << qint8(fill.kind) << fill.share << qint8(fill.remainder);
   }
 }

@@ -146,7 +146,8 @@ Image Image::fromQImage(const QImage &image, double scale) {
   Image img;
   auto src = std::make_shared<ImageSource>();
   src->kind = image.isNull() ? ImageSource::Kind::missing : ImageSource::Kind::raster;
-  src->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Opaque pixels stay as they are: Qt copies them without blending.
+  src->image = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   src->scale = scale > 0 ? scale : 1;
   img.source_ = src;
   return img;

@@ -116,6 +116,24 @@ TEST(BloomDay, EmptyListsDrawOnlyThePaperAndTheirCounts) {
   }
 }
 
+TEST(BloomDay, MeadowStemsFlowersAndLabelsShareOneSizeWhateverTheBottomInset) {
+  FixedClock clock;
+  auto seen = std::make_shared<std::vector<BloomDayHabit>>();
+  ui::testing::Harness h(DayBound<BloomDayMeadowView>{{}, BloomDayHabit::samples(6), seen}, {600, 500});
+  h.host().setSafeAreaInsets(ui::EdgeInsets(0, 0, 34, 0));
+  h.advance(0.1);
+  const double t = platform::Date::now().timeIntervalSinceReferenceDate();
+  for (const BloomDayHabit &x : *seen) {
+    const BloomStemGeometry s = BloomDayMeadowView::stemGeometry(x, *seen, 600, 500 - 34, t);
+    const QRectF label = h.findText(x.name.toUpper()).frame();
+    EXPECT_NEAR(label.center().x(), s.base.x(), 1) << x.name.toStdString();
+    EXPECT_NEAR(label.center().y(), 500 - 34 - 16, 1) << x.name.toStdString();
+    EXPECT_LT(QLineF(h.find(QStringLiteral("day-bloom-flower-%1").arg(x.id)).frame().center(), s.head).length(), 1)
+        << x.name.toStdString();
+  }
+  EXPECT_TRUE(matchesReference(h, "day-bloom-meadow-bottom-inset", {.scale = 2}));
+}
+
 TEST(BloomDay, MeadowFlowerTapsAndTheLaterFlowerOnTop) {
   FixedClock clock;
   auto seen = std::make_shared<std::vector<BloomDayHabit>>();

@@ -8,6 +8,7 @@
 
 #include "support/ReferenceImages.h"
 
+#include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 
 #include <QPainterPath>
@@ -100,6 +101,21 @@ TEST(BloomPetal, VeinAndDegenerateRectangles) {
   for (const QPointF &p : pointsOf(BloomPetalShape(0.7).path(QRectF(20, 0, 0, 100)))) EXPECT_DOUBLE_EQ(p.x(), 20);
 }
 
+TEST(BloomPetal, ShapesAnimateTheirOpenness) {
+  // An animation moves the openness alone: the shape it rebuilds at a value
+  // between two states draws that openness's outline and vein.
+  const QRectF r(0, 0, 100, 140);
+  std::vector<double> data;
+  BloomPetalShape(0.22).shapeAnimatableData(data);
+  BloomVeinShape(0.22).shapeAnimatableData(data);
+  EXPECT_EQ(data, (std::vector<double>{0.22, 0.22}));
+  const double halfway = 0.61;
+  const auto petal = BloomPetalShape(0.22).withShapeAnimatableData(&halfway);
+  const auto vein = BloomVeinShape(0.22).withShapeAnimatableData(&halfway);
+  expectPoints(pointsOf(petal->path(r)), pointsOf(BloomPetalShape(0.61).path(r)), "petal");
+  expectPoints(pointsOf(vein->path(r)), pointsOf(BloomVeinShape(0.61).path(r)), "vein");
+}
+
 TEST(BloomPetal, HueColours) {
   const BloomHue h{0.6};
   const ui::Color::Rgba glow = h.glow().components();
@@ -167,9 +183,36 @@ TEST(BloomNight, ToggleFlipsTheFirstMatchOnlyAndIgnoresUnknownIds) {
   EXPECT_EQ(writes, 2);
 }
 
-TEST(BloomNight, StarsAndCaption) {
-  // Star 0 sits at the noise's place and starts at its faintest.
-  EXPECT_NEAR(std::abs(std::sin(0.0)) * 0.75 + 0.25, 0.25, 1e-12);
+TEST(BloomNight, StarsKeepTheirPlacesAndOnlyTwinkle) {
+  auto starsAt = [](double t, int count) {
+    // White stars: drawn on black to be seen.
+    ui::testing::Harness h(ui::ZStack({ui::Color::black(), BloomStarsView{{}, t, count}}), {300, 200});
+    return h.render(1);
+  };
+  // How much a drawing lights a pixel of the black window.
+  auto light = [](const QImage &img, QPoint p) { return qGray(img.pixel(p)); };
+  const QImage early = starsAt(0, 46), later = starsAt(1.3, 46);
+  std::vector<QPoint> cores;  // the stars' well-lit middles at t = 0
+  for (int y = 0; y < early.height(); ++y)
+    for (int x = 0; x < early.width(); ++x)
+      if (light(early, {x, y}) > 30) cores.emplace_back(x, y);
+  ASSERT_GT(cores.size(), 10u);
+  // Later the same places shine, at other brightnesses; stars stay in the
+  // upper 80 % (their discs reach below by a radius at most).
+  int brighter = 0;
+  for (const QPoint &p : cores) {
+    EXPECT_GT(light(later, p), 0) << p.x() << "," << p.y();
+    if (light(later, p) != light(early, p)) ++brighter;
+    EXPECT_LT(p.y(), 0.8 * 200 + 4);
+  }
+  EXPECT_GT(brighter, 0);
+  // No count below 1 draws any.
+  const QImage none = starsAt(0, -3);
+  for (int y = 0; y < none.height(); ++y)
+    for (int x = 0; x < none.width(); ++x) ASSERT_EQ(light(none, {x, y}), 0);
+}
+
+TEST(BloomNight, CaptionIsUpperCase) {
   ui::testing::Harness h(BloomWhisper{{}, QStringLiteral("Read"), 10, 0.45}, {200, 60});
   EXPECT_TRUE(h.findText(QStringLiteral("READ")).node());
 }

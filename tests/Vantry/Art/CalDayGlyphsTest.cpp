@@ -103,6 +103,7 @@ TEST(CalDayGlyphs, DrawsAllTenStyles) {
                              .padding(12)
                              .background(colorFromHex(u"#C9C2A8")),
                          {540, 670});
+  h.host().setDisplayScale(2);  // the glyphs' rasters are made for the screen's density
   EXPECT_TRUE(matchesReference(h, "cal-day-glyphs", {.scale = 2}));
 }
 
@@ -124,6 +125,7 @@ TEST(CalendarDayProgressGallery, SampleLabels) {
 
 TEST(CalendarDayProgressGallery, StepsThroughTheStyles) {
   ui::testing::Harness h(ui::NavigationStack(CalendarDayProgressGalleryView{}));
+  h.host().setDisplayScale(2);
   h.update();
   EXPECT_EQ(h.find("day-progress-title").text(), "Bloom");
   EXPECT_EQ(h.find("day-progress-caption").text(), "large petals per habit so hit/miss reads at a glance");

@@ -104,6 +104,7 @@ TEST(HabitDayRing, DrawsAtTheWeekAndDaySizes) {
                   ring(mixedWedges(), 15, 190, false, true)})
           .padding(8),
       {380, 270});
+  h.host().setDisplayScale(2);  // the marks' rasters are made for the screen's density
   EXPECT_TRUE(matchesReference(h, "day-ring", {.scale = 2}));
 }
 
@@ -126,12 +127,14 @@ TEST(HabitDayBloom, DrawsAtTheMonthCell) {
                                      bloom(secondDone, 4), bloom(red, 5), bloom(all, 6), bloom(all, 15, false, true)})
                              .padding(ui::EdgeInsets(30, 8, 8, 8)),
                          {450, 150});
+  h.host().setDisplayScale(2);
   EXPECT_TRUE(matchesReference(h, "day-bloom-month-cell", {.scale = 2}));
 }
 
 TEST(HabitDayBloom, KeepsOneRasterPerMarkAndScale) {
   const HabitWedges wedges = {{green, Fill::done()}, {blue, Fill::empty()}};
   ui::testing::Harness h(ui::HStack({bloom(wedges, 9), bloom(wedges, 9), bloom(wedges, 10)}), {200, 120});
+  h.host().setDisplayScale(2);
   const quint64 before = dayMarkRasterCount();
   h.render(2);
   EXPECT_EQ(dayMarkRasterCount() - before, 2u);  // the two ninths share one

@@ -7,6 +7,7 @@
 #include "Kit/TabSelectionRequest.h"
 
 #include "platform/ui/Testing.h"
+#include "support/ClayStills.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ TEST_F(MainTabViewTest, WhileTheTourRunsRequestsMoveTheToursSelection) {
 }
 
 TEST_F(MainTabViewTest, RendersTheContainer) {
+  // The template list shows its clay icons once their stills have landed.
+  ASSERT_TRUE(vantry_test::loadAllClayStills());
   const FixedClock clock;
   ui::testing::Harness h(MainTabView{}, {860, 900});
   h.advance(1);

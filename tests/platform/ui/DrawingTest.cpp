@@ -4,6 +4,7 @@
 #include "TestViews.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -50,6 +51,18 @@ TEST(Color, FromHueSaturationAndBrightness) {
     EXPECT_NEAR(c.b, r.rgba.b, 1e-9) << r.h << " " << r.s << " " << r.b;
   }
   EXPECT_DOUBLE_EQ(Color::hsb(0.3, 0.5, 0.5, 0.4).components().a, 0.4);
+}
+
+TEST(Drawing, OpaqueImagesMadeInCodeDrawTheirPixels) {
+  // Opaque pixels are kept without alpha and copied as they are, half and half.
+  QImage opaque(40, 20, QImage::Format_RGB32);
+  opaque.fill(QColor(10, 120, 200));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) opaque.setPixelColor(x, y, QColor(250, 40, 30));
+  ui::testing::Harness h(ZStack({Color::white(), Image::fromQImage(opaque, 2).resizable().frame(20, 10)}), {20, 10});
+  const QImage img = h.render(2);
+  EXPECT_EQ(img.pixelColor(5, 10), QColor(10, 120, 200));
+  EXPECT_EQ(img.pixelColor(35, 10), QColor(250, 40, 30));
 }
 
 TEST(Path, ArcsFollowTheOriginalsDirection) {
