@@ -121,9 +121,10 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
     key = ui::mixHash(key, night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
     const PetalDrawing body = withState(o, l);
-    const QRectF area = rect.adjusted(-margin, -margin, margin, margin);
+    const KeptArea kept = keptArea(rect, o, margin, scale);
+    const QRectF &area = kept.area;
     art::drawStill(g, art::stillImage(key, area.size(), scale, node.env, [&](ui::GraphicsContext &c) {
-      c.translateBy(margin, margin);
+      c.translateBy(kept.origin.x(), kept.origin.y());
       if (bakedGlows) body.drawGlows(c, rect, o, l, 0.85);
       if (night) body.drawNightBody(c, rect);
       else body.drawDayBody(c, rect);
@@ -148,6 +149,27 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     copy.openness = o;
     copy.lit = l;
     return copy;
+  }
+
+  // The kept copy covers the petal's outline with its strokes and glow margin:
+  // a closed petal is far narrower than its frame, and the clear pixels beside
+  // it would be sampled every frame. It takes whole columns of the frame's
+  // copy, so every pixel lands where it would in the whole copy.
+  struct KeptArea {
+    QRectF area;  // where the copy lands
+    QPointF origin;  // where the petal's frame starts in the copy
+  };
+  static KeptArea keptArea(const QRectF &rect, double o, double margin, double scale) {
+    const QRectF full = rect.adjusted(-margin, -margin, margin, margin);
+    const double columns = std::ceil(full.width() * scale);
+    const double step = full.width() / columns;  // points a column
+    const double edge = margin + 1;  // the outline's stroke and its smoothing
+    const QRectF ink = BloomPetalShape(o).path(rect).boundingRect().adjusted(-edge, 0, edge, 0);
+    const double first = std::clamp(std::floor((ink.left() - full.left()) / step), 0.0, columns);
+    const double last = std::clamp(std::ceil((ink.right() - full.left()) / step), first, columns);
+    // A hair under the columns' width, so the copy is made with exactly that many.
+    const double width = (last - first) * step - 1e-7 / scale;
+    return {QRectF(full.left() + first * step, full.top(), width, full.height()), QPointF(margin - first / scale, margin)};
   }
 
   static std::uint64_t colorKey(const ui::Color &c) {
