@@ -256,7 +256,17 @@ ui::Path halftoneDots(int o, int v, double s) {
 void halftoneDone(ui::GraphicsContext &g, int o, int v, double s, double) {
   if (!(s > 0)) return;
   const PackObjectPaths paths = packObjectPaths(o, v, s);
-  g.fill(halftoneDots(o, v, s), ink().opacity(0.88));
+  // The dots never touch one another (radius below half a cell), so one kept
+  // image of them at 0.88 lands as the dots themselves would.
+  const QRectF box(-1.2 * s, -1.2 * s, 2.4 * s, 2.4 * s);
+  const double scale = std::max(1.0, std::ceil(art::canvasScale(g) - 1e-6));
+  const std::uint64_t key = std::hash<std::string>{}(
+      QStringLiteral("pack-halftone/%1/%2/%3").arg(o >= 0 && o <= 6 ? o : 7).arg(v >= 0 && v <= 2 ? v : 3).arg(s).toStdString());
+  const QImage &dots = art::stillImage(key, box.size(), scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy(-box.left(), -box.top());
+    c.fill(halftoneDots(o, v, s), ink().opacity(0.88));
+  });
+  art::drawStill(g, dots, scale, box);
   g.stroke(paths.lines, ink().opacity(0.8), lineStroke(1.6));
   g.stroke(paths.shapes, ink().opacity(0.5), 0.8);
 }
