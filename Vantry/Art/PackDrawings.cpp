@@ -116,9 +116,8 @@ void longShadowDone(ui::GraphicsContext &g, int o, int v, double s, double) {
     }
   });
   art::drawStill(g, shadow, scale, box);
-  ui::GraphicsContext clipped = g;
-  clipped.clip(tile);
-  drawPackMass(clipped, o, v, object, ink().opacity(0.9), 2.2);
+  // The face at 0.82 s stays well inside the tile, so its clip would cut nothing.
+  drawPackMass(g, o, v, object, ink().opacity(0.9), 2.2);
   g.stroke(tile, ink().opacity(0.25), 1);
 }
 
