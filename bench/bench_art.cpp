@@ -14,6 +14,7 @@
 #include "Art/ArtGalleries.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
+#include "Art/IconPageScaffold.h"
 
 #include "platform/ui/Navigation.h"
 
@@ -66,8 +67,52 @@ void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
   measureFrames(state, host, {860, 900}, 2, stepClocks);
 }
 
+// The packs page with eight habits that are always easing: every 1.6 s each
+// habit flips between done and not done, so every frame cross-fades all eight.
+// The page is the gallery's own (its slots, drawing and tap layer); the header
+// above it is left out.
+void measurePacksPage(benchmark::State &state, int packId) {
+  startClocks();
+  const vantry::ObjectPackSpec &pack = vantry::HabitObjectPacksGalleryView::packWithId(packId);
+  std::vector<vantry::PaperHabit> habits = vantry::HabitObjectPacksGalleryView::packSamples(8);
+  vantry::RingTransitions transitions;
+  const auto page = [&] {
+    vantry::IconPageScaffold p;
+    p.layout = [](QSizeF size, int n) { return vantry::HabitObjectPacksGalleryView::packSlotCenters(n, size.width(), size.height()); };
+    p.render = [&pack](ui::GraphicsContext &g, QSizeF size, const std::vector<vantry::RingItem> &items, double t) {
+      vantry::HabitObjectPacksGalleryView::drawPage(g, size, pack, items, t);
+    };
+    p.tapReach = 110;
+    p.habits = habits;
+    p.transitions = transitions;
+    return ui::View(p);
+  };
+  const auto flip = [&] {
+    for (const vantry::PaperHabit &h : std::vector<vantry::PaperHabit>(habits))
+      vantry::applyHabitFraction(habits, transitions, h.id, 1 - h.fraction, platform::Date::now());
+  };
+  flip();
+  ui::Host host(page());
+  host.setSize({860, 900});
+  int n = 0;
+  measureFrames(state, host, {860, 900}, 2, [&] {
+    stepClocks();
+    if (++n % 48 == 0) {
+      flip();
+      host.setRoot(page());
+    }
+  });
+}
+
+void BM_PacksPixelFrame(benchmark::State &state) { measurePacksPage(state, 12); }
+void BM_PacksHalftoneFrame(benchmark::State &state) { measurePacksPage(state, 15); }
+void BM_PacksLongShadowFrame(benchmark::State &state) { measurePacksPage(state, 6); }
+
 }  // namespace
 
+BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -3,9 +3,14 @@
 #pragma once
 
 #include "Art/CalDayGlyph.h"
+#include "Art/PackDrawings.h"
+#include "Art/PaperHabit.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
+
+#include <QPointF>
+#include <QSizeF>
 
 #include <vector>
 
@@ -55,6 +60,22 @@ struct HabitBloomGalleryView : ui::Component<HabitBloomGalleryView> {
 };
 // The day bloom: sample habits as a pressed flower, a wreath or a meadow.
 struct HabitBloomDayGalleryView : ui::Component<HabitBloomDayGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+
+// "The packs": the sample habits as objects in one of thirty packs at a time,
+// plain while not done and in the pack's done drawing when done; a tap opens a
+// habit's detail page, whose changes cross-fade in (HabitObjectPacksGallery.cpp).
+struct HabitObjectPacksGalleryView : ui::Component<HabitObjectPacksGalleryView> {
+  // The samples with each fraction rounded: done (1) from 0.75, else 0.
+  static std::vector<PaperHabit> packSamples(int count);
+  // Two columns at 0.28 and 0.72 of the width, rows spread down the page.
+  static std::vector<QPointF> packSlotCenters(int count, double width, double height);
+  // The pack with that id, else the first.
+  static const ObjectPackSpec &packWithId(int id);
+  // One frame of the page.
+  static void drawPage(ui::GraphicsContext &g, QSizeF size, const ObjectPackSpec &pack,
+                       const std::vector<RingItem> &items, double seconds);
   ui::View body(ui::Context &ctx) const;
 };
 
