@@ -104,6 +104,15 @@ TEST_F(DevScreenMake, HarnessEntryOpensTheHarnessAsASheet) {
   EXPECT_TRUE(h.find(QStringLiteral("qa-run-smoke")));
 }
 
+TEST_F(DevScreenMake, TabIconPacksOpensItsGalleryInItsOwnStack) {
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(ui::NavigationStack(DevScreen::all()[13].make()), {390, 844});
+  h.update();
+  EXPECT_EQ(DevScreen::all()[13].id, "design.tabIconPacks");
+  EXPECT_TRUE(h.find(QStringLiteral("tab-pack-shipping")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Tab icon packs")));
+}
+
 TEST_F(DevScreenMake, GiveUpDialogOpensShowing) {
   const std::vector<DevScreen> all = DevScreen::all();
   ui::testing::Harness give(all[11].make(), {390, 844});
@@ -166,6 +175,22 @@ TEST_F(DevScreenMake, IndexPushesAndPresents) {
   EXPECT_FALSE(h.find(QStringLiteral("dev-screen-filter.doctor")).exists()) << "the index gave way to the pushed page";
   EXPECT_TRUE(h.findText(QStringLiteral("Filter Doctor")).exists()) << "the pushed page is titled with the screen's name";
   EXPECT_FALSE(h.find(QStringLiteral("qa-harness")).exists());
+}
+
+// The day progress gallery opens from the index and steps through its styles there.
+TEST_F(DevScreenMake, IndexOpensTheDayProgressGallery) {
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 900});
+  h.advance(0.2);
+  h.tap(h.find(QStringLiteral("dev-screen-design.calendarDayProgress")));
+  h.advance(1);
+  ASSERT_TRUE(h.find(QStringLiteral("day-progress-title")).exists()) << h.dump().toStdString();
+  EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Bloom"));
+  h.tap(h.find(QStringLiteral("day-progress-next")));
+  h.advance(0.5);
+  EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Hills"));
+  h.host().setDisplayScale(2);
+  h.writeArtifact(QStringLiteral("day-progress-from-index"), 2);
 }
 
 }  // namespace
