@@ -13,7 +13,7 @@
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"

@@ -60,7 +60,7 @@ BENCHMARK(BM_IdealDayDialFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 // --- end of the Ideal Day dial
 
 // --- the month calendar
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitController.h"
 #include "Planning/MonthHabitsView.h"

@@ -2,7 +2,7 @@
 // developer flag of AuthManager.
 #include "AuthManager.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Backend/TransportError.h"
 
 #include "platform/core/HttpClient.h"

@@ -2,7 +2,7 @@
 
 #include "DelayWaiverService.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"

@@ -1,7 +1,7 @@
 #include "FilterHistoryPages.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
-#include "Backend/SharingService.h"
+#include "Filter/BrowserGuardFilterHistory.h"
+#include "Social/SharingService.h"
 #include "Filter/BrowserGuardService.h"
 #include "Filter/FilterDiagnosticsReport.h"
 #include "Filter/FilterDurationText.h"

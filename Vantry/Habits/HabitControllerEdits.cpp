@@ -4,7 +4,7 @@
 #include "BuiltInHabitTemplates.h"
 #include "HabitKinds.h"
 
-#include "Backend/SupabaseHabitService.h"
+#include "Habits/SupabaseHabitService.h"
 #include "Filter/NetworkFilterController.h"
 #include "Planning/TutorialController.h"
 

@@ -7,7 +7,7 @@
 #include "HabitKinds.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Planning/DeviceDaySleep.h"
 #include "Planning/IdealDayPlan.h"
 #include "Social/LastNightSleep.h"

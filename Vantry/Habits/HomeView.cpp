@@ -2,7 +2,7 @@
 
 #include "Art/ClayStillStore.h"
 #include "Art/PaperInk.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/HabitController.h"

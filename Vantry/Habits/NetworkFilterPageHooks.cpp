@@ -5,7 +5,7 @@
 #include "FilterDeviceHelpers.h"
 #include "FilterHistoryPages.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusCard.h"
 #include "Social/DayFilterStatistics.h"
 

@@ -1,7 +1,7 @@
 #include "DeviceUseRingsDayView.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterUptimeService.h"
 #include "Health/DeviceTrackColors.h"
 #include "Health/DeviceUseSources.h"

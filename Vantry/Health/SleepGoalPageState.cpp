@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterUptimeService.h"
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitCompletionDay.h"

@@ -2,7 +2,7 @@
 // shown month on, turned into segments and month models.
 #pragma once
 
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Planning/DeviceDaySleep.h"
 #include "Planning/MonthModel.h"
 

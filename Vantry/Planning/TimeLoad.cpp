@@ -1,6 +1,6 @@
 #include "TimeLoad.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/HabitController.h"
 #include "Planning/MonthLoad.h"

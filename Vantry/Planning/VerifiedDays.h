@@ -2,7 +2,7 @@
 // the month calendar, the time views and the friends' period scores count.
 #pragma once
 
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 
 #include "platform/core/Date.h"
 

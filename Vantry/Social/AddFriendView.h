@@ -3,7 +3,7 @@
 // an invitation when the address has none.
 #pragma once
 
-#include "Backend/PartnerProfile.h"
+#include "Social/PartnerProfile.h"
 #include "Social/ContactCandidate.h"
 
 #include "platform/core/Observable.h"

@@ -1,6 +1,6 @@
 #include "Social/ContractDocumentPage.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractPalette.h"
 #include "Social/ContractPromiseBlock.h"

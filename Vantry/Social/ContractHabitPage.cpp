@@ -1,7 +1,7 @@
 #include "Social/ContractHabitPage.h"
 
-#include "Backend/FriendHabit.h"
-#include "Backend/SharingService.h"
+#include "Social/FriendHabit.h"
+#include "Social/SharingService.h"
 #include "Habits/EditDelay.h"
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"

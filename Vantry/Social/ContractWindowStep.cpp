@@ -1,7 +1,7 @@
 #include "Social/ContractWindowStep.h"
 
-#include "Backend/Friend.h"
-#include "Backend/SharingService.h"
+#include "Social/Friend.h"
+#include "Social/SharingService.h"
 #include "Kit/ProductWebHost.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractDocumentPage.h"

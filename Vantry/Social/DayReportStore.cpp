@@ -1,7 +1,7 @@
 #include "DayReportStore.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterUptimeService.h"
 #include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitController.h"

@@ -1,6 +1,6 @@
 #include "FriendChatDestination.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Kit/VTPushedPageChrome.h"
 #include "Social/FriendChatPage.h"
 #include "Social/FriendChatStyle.h"

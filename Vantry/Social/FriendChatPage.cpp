@@ -1,6 +1,6 @@
 #include "FriendChatPage.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Habits/DelayWaiverService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"

@@ -2,8 +2,8 @@
 
 #include "Art/ClayHabitIcon.h"
 #include "Art/HabitObjectKind.h"
-#include "Backend/Friend.h"
-#include "Backend/SharingService.h"
+#include "Social/Friend.h"
+#include "Social/SharingService.h"
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"
 #include "Kit/NavigationLink.h"

@@ -3,7 +3,7 @@
 // of the habit with their recordings; nothing when the habit is not theirs.
 #pragma once
 
-#include "Backend/FriendHabit.h"
+#include "Social/FriendHabit.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Social/DayReport.h"

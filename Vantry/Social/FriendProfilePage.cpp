@@ -1,6 +1,6 @@
 #include "FriendProfilePage.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/DisplayNameFromEmail.h"

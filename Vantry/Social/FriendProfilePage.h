@@ -5,7 +5,7 @@
 // the friendship has left that list.
 #pragma once
 
-#include "Backend/Friend.h"
+#include "Social/Friend.h"
 
 #include "platform/core/Observable.h"
 #include "platform/ui/View.h"

@@ -3,7 +3,7 @@
 #include "Art/ClayStillStore.h"
 #include "Art/HabitObjectKind.h"
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"

@@ -5,10 +5,10 @@
 // Main thread only.
 #pragma once
 
-#include "Backend/Friend.h"
-#include "Backend/FriendHabit.h"
-#include "Backend/FriendRequest.h"
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/Friend.h"
+#include "Social/FriendHabit.h"
+#include "Social/FriendRequest.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Social/DayReport.h"

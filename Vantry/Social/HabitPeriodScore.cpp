@@ -1,6 +1,6 @@
 #include "HabitPeriodScore.h"
 
-#include "Backend/FriendHabit.h"
+#include "Social/FriendHabit.h"
 #include "Filter/FilterDurationText.h"
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitKinds.h"

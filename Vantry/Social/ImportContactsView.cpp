@@ -1,6 +1,6 @@
 #include "ImportContactsView.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/ProductWebHost.h"
 #include "Kit/VTPalette.h"

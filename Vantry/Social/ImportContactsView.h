@@ -4,7 +4,7 @@
 // account when it has one, to the presenter; this page sends nothing itself.
 #pragma once
 
-#include "Backend/PartnerProfile.h"
+#include "Social/PartnerProfile.h"
 #include "Social/ContactCandidate.h"
 #include "Social/ContactsImporter.h"
 

@@ -1,6 +1,6 @@
 #include "SharedWithMeView.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/FilterHistoryPages.h"

@@ -4,7 +4,7 @@
 // the friend's guard from its events alone.
 #include "Habits/FilterHistoryPages.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
+#include "Filter/BrowserGuardFilterHistory.h"
 #include "Filter/BrowserGuardHistory.h"
 #include "Filter/BrowserGuardService.h"
 #include "Filter/FilterUptimeService.h"

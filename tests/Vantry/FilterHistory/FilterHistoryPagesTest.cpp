@@ -2,7 +2,7 @@
 // day's summary line, the tracks of a day, and the rendered pages.
 #include "Habits/FilterHistoryPages.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
+#include "Filter/BrowserGuardFilterHistory.h"
 
 #include "Filter/BrowserGuardService.h"
 #include "Filter/FilterDurationText.h"

@@ -7,7 +7,7 @@
 #include "Social/ContractWindowStep.h"
 #include "Social/FriendContractQuestionnaire.h"
 
-#include "Backend/Friend.h"
+#include "Social/Friend.h"
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"
 

@@ -1,6 +1,6 @@
 #include "SupabaseHabit.h"
 
-#include "Backend/FriendHabit.h"
+#include "Social/FriendHabit.h"
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitKinds.h"
 

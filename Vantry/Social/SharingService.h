@@ -10,14 +10,14 @@
 // to the remote row cache and never fail towards their callers.
 #pragma once
 
-#include "Backend/DayReportRow.h"
+#include "Social/DayReportRow.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
-#include "Backend/Friend.h"
-#include "Backend/FriendHabit.h"
-#include "Backend/FriendRequest.h"
-#include "Backend/FriendVerificationRecord.h"
-#include "Backend/PartnerProfile.h"
+#include "Social/Friend.h"
+#include "Social/FriendHabit.h"
+#include "Social/FriendRequest.h"
+#include "Social/FriendVerificationRecord.h"
+#include "Social/PartnerProfile.h"
 #include "Backend/PostgrestQuery.h"
 
 #include "Social/DayReport.h"

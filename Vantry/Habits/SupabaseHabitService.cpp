@@ -2,7 +2,7 @@
 
 #include "Account/AuthManager.h"
 #include "Backend/BackendSettings.h"
-#include "Backend/SupabaseHabit.h"
+#include "Habits/SupabaseHabit.h"
 #include "Backend/TransportError.h"
 
 #include "platform/core/Json.h"
