@@ -6,10 +6,12 @@
 #include "Habits/HabitCompletionHistory.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
+#include "Account/AuthManager.h"
 #include "Kit/SessionEvents.h"
 #include "Social/DayReportStore.h"
 #include "Social/FeedbackService.h"
 #include "Social/PokeService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Async.h"
 
@@ -71,6 +73,11 @@ void installSessionSubscribers() {
   };
 
   SessionEvents::shared().install(std::move(s));
+
+  // The session reads its profile (the developer flag) through the table client.
+  AuthManager::installTableReader([](QString table, QueryItems query) {
+    return SharingService::shared().get(std::move(table), std::move(query));
+  });
 }
 
 }  // namespace vantry
