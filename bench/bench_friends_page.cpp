@@ -17,8 +17,8 @@
 #include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"
-#include "Social/FriendsPageModel.h"
-#include "Social/SharedWithMeView.h"
+#include "Social/Screens/FriendsPageModel.h"
+#include "Social/Screens/SharedWithMeView.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Json.h"

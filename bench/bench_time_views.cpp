@@ -14,7 +14,7 @@
 // --- the Ideal Day dial
 #include "Habits/HabitController.h"
 #include "Habits/VerificationType.h"
-#include "Planning/IdealDayTabView.h"
+#include "Planning/Screens/IdealDayTabView.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ BENCHMARK(BM_IdealDayDialFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 #include "Social/FriendVerificationRecord.h"
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitController.h"
-#include "Planning/MonthHabitsView.h"
+#include "Planning/Screens/MonthHabitsView.h"
 #include "Planning/MonthModel.h"
 
 #include "platform/core/Calendar.h"

@@ -1,6 +1,6 @@
 // The filter history page, its day bars and the device page: hit tests, the
 // day's summary line, the tracks of a day, and the rendered pages.
-#include "Habits/FilterHistoryPages.h"
+#include "Habits/Screens/FilterHistoryPages.h"
 
 #include "Filter/BrowserGuardFilterHistory.h"
 

@@ -3,9 +3,9 @@
 // step with the house and friends, and the shorter road for a known friend.
 #include "ContractScreenTest.h"
 
-#include "Social/ContractQuestionnaire.h"
-#include "Social/ContractWindowStep.h"
-#include "Social/FriendContractQuestionnaire.h"
+#include "Social/Screens/ContractQuestionnaire.h"
+#include "Social/Screens/ContractWindowStep.h"
+#include "Social/Screens/FriendContractQuestionnaire.h"
 
 #include "Social/Friend.h"
 #include "Habits/HabitController.h"
