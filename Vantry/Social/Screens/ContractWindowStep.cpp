@@ -24,8 +24,8 @@
 namespace vantry {
 namespace {
 
-// Spaces and tabs only: a nickname of those is no nickname.
-QString trimmedSpacesAndTabs(const QString &s) {
+// Spaces and tabs only (U+0020, U+0009): a nickname of those is no nickname.
+QString trimmedAsciiSpacesAndTabs(const QString &s) {
   qsizetype from = 0, to = s.size();
   while (from < to && (s[from] == u' ' || s[from] == u'\t')) ++from;
   while (to > from && (s[to - 1] == u' ' || s[to - 1] == u'\t')) --to;
@@ -75,7 +75,7 @@ std::optional<PokeRecipient> friendContractRecipient(const Friend &f, const std:
   if (other.isEmpty()) return std::nullopt;
   const QString name = first ? f.friendUsername.value_or(f.friendId) : f.userUsername.value_or(f.userId);
   std::optional<QString> nickname = first ? f.friendNickname : f.userNickname;
-  if (nickname && trimmedSpacesAndTabs(*nickname).isEmpty()) nickname.reset();
+  if (nickname && trimmedAsciiSpacesAndTabs(*nickname).isEmpty()) nickname.reset();
   return PokeRecipient{other, name, nickname};
 }
 
