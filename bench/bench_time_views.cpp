@@ -211,7 +211,7 @@ BENCHMARK(BM_MonthPageRedrawnFrame)->Unit(benchmark::kMillisecond)->MeasureProce
 #include "Habits/VerificationType.h"
 #include "Planning/MonthLoad.h"
 #include "Planning/TimeDayTables.h"
-#include "Planning/VerifiedDays.h"
+#include "Social/VerifiedDays.h"
 
 #include "platform/core/Calendar.h"
 

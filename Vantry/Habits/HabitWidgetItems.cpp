@@ -8,8 +8,8 @@
 
 #include "Backend/RemoteDataCache.h"
 #include "Social/SharingService.h"
-#include "Planning/DeviceDaySleep.h"
-#include "Planning/IdealDayPlan.h"
+#include "Social/DeviceDaySleep.h"
+#include "Habits/IdealDayPlan.h"
 #include "Social/LastNightSleep.h"
 #include "Verification/VerificationJobQueue.h"
 

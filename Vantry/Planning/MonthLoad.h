@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Social/FriendVerificationRecord.h"
-#include "Planning/DeviceDaySleep.h"
+#include "Social/DeviceDaySleep.h"
 #include "Planning/MonthModel.h"
 
 #include "platform/core/Async.h"

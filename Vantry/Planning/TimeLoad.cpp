@@ -4,7 +4,7 @@
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/HabitController.h"
 #include "Planning/MonthLoad.h"
-#include "Planning/VerifiedDays.h"
+#include "Social/VerifiedDays.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitKinds.h"
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/JsonReader.h"

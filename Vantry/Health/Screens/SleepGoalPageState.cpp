@@ -12,7 +12,7 @@
 #include "Habits/HabitPendingEditRules.h"
 #include "Health/HomePlaceStore.h"
 #include "Health/VerificationController.h"
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 #include "SleepGoalPage.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"

@@ -1,8 +1,8 @@
 #include "IdealDayPlacementView.h"
 
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 #include "Habits/HabitController.h"
-#include "Planning/IdealDayPlan.h"
+#include "Habits/IdealDayPlan.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "platform/core/Calendar.h"

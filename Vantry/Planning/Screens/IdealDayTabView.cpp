@@ -1,7 +1,7 @@
 #include "IdealDayTabView.h"
 
 #include "Habits/HabitController.h"
-#include "Planning/IdealDayPlan.h"
+#include "Habits/IdealDayPlan.h"
 #include "Kit/ColorHex.h"
 #include "MoonletsIdealDayView.h"
 #include "platform/ui/Image.h"

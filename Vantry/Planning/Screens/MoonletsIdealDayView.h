@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Habits/UserHabit.h"
-#include "Planning/IdealDayPlan.h"
+#include "Habits/IdealDayPlan.h"
 #include "platform/ui/View.h"
 
 namespace vantry {

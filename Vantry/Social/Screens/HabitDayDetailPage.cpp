@@ -7,7 +7,7 @@
 #include "Health/DeviceUseRingTimeline.h"
 #include "Health/VerificationController.h"
 #include "Kit/ColorHex.h"
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 #include "Social/HabitSymbol.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Planning/Screens/IdealDayPlacementView.h"
-#include "Planning/IdealDayPlan.h"
+#include "Habits/IdealDayPlan.h"
 #include "Planning/Screens/IdealDayTabView.h"
 #include "Planning/Screens/MoonletsIdealDayView.h"
 #include "PlanningTestSupport.h"

@@ -1,7 +1,7 @@
 #include "DeviceDaySleep.h"
 
 #include "Health/SleepAdherenceResult.h"
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 #include "platform/core/Calendar.h"
 
