@@ -10,7 +10,7 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Habits/HabitController.h"
-#include "Health/ActivityTabView.h"
+#include "Health/Screens/ActivityTabView.h"
 #include "Health/VerificationController.h"
 
 #include "platform/core/Calendar.h"

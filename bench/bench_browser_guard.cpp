@@ -2,8 +2,8 @@
 // sizes: rows prepared from 5,000 captures (goal 2 ms), one watcher poll's
 // snapshot of 400 events matched against 1,000,000 blocked names (goal 1 ms),
 // and the debug dump of 12 devices, 20,000 events and 7 days (goal 100 ms).
-#include "Filter/BlockedDomainWatcher.h"
-#include "Filter/RecordingFlowView.h"
+#include "Filter/Screens/BlockedDomainWatcher.h"
+#include "Filter/Screens/RecordingFlowView.h"
 #include "Habits/FilterHistoryDebugDump.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "GuiBenchmarkMain.h"
 
-#include "Social/ImportContactsView.h"
+#include "Social/Screens/ImportContactsView.h"
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"

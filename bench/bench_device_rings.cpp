@@ -9,7 +9,7 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Health/DeviceUseRingsDayView.h"
+#include "Health/Screens/DeviceUseRingsDayView.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Clock.h"

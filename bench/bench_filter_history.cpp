@@ -8,7 +8,7 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Filter/FilterStatusTimeline.h"
-#include "Habits/FilterHistoryPages.h"
+#include "Habits/Screens/FilterHistoryPages.h"
 #include "Health/DeviceTrackColors.h"
 
 #include "platform/core/Calendar.h"

@@ -12,8 +12,8 @@
 
 #include "GuiBenchmarkMain.h"
 
-#include "Filter/FilterCatalogPage.h"
-#include "Filter/FilterSiteListPage.h"
+#include "Filter/Screens/FilterCatalogPage.h"
+#include "Filter/Screens/FilterSiteListPage.h"
 #include "Filter/FilterSiteListRows.h"
 
 #include "FilterAppGroupStore.h"

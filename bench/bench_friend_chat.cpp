@@ -8,7 +8,7 @@
 
 #include "GuiBenchmarkMain.h"
 
-#include "Social/FriendChatPage.h"
+#include "Social/Screens/FriendChatPage.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"

@@ -13,12 +13,12 @@
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"
-#include "Social/FriendsPageModel.h"
-#include "Social/SharedWithMeView.h"
+#include "Social/Screens/FriendsPageModel.h"
+#include "Social/Screens/SharedWithMeView.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Json.h"

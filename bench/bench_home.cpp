@@ -16,7 +16,7 @@
 #include "BenchHabits.h"
 #include "Habits/BuiltInHabitTemplates.h"
 #include "Habits/HabitController.h"
-#include "Habits/HomeView.h"
+#include "Habits/Screens/HomeView.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"

@@ -12,7 +12,7 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Verification/FrameSampler.h"
-#include "Verification/RecordingCameraView.h"
+#include "Verification/Screens/RecordingCameraView.h"
 #include "platform/media/VideoFrameImage.h"
 #include "platform/ui/Host.h"
 

@@ -5,7 +5,7 @@
 
 #include "GuiBenchmarkMain.h"
 
-#include "Social/ContractSignature.h"
+#include "Social/Screens/ContractSignature.h"
 
 #include "platform/ui/Host.h"
 

@@ -14,7 +14,7 @@
 // --- the Ideal Day dial
 #include "Habits/HabitController.h"
 #include "Habits/VerificationType.h"
-#include "Planning/IdealDayTabView.h"
+#include "Planning/Screens/IdealDayTabView.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ BENCHMARK(BM_IdealDayDialFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 // --- end of the Ideal Day dial
 
 // --- the month calendar
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitController.h"
-#include "Planning/MonthHabitsView.h"
+#include "Planning/Screens/MonthHabitsView.h"
 #include "Planning/MonthModel.h"
 
 #include "platform/core/Calendar.h"
@@ -211,7 +211,7 @@ BENCHMARK(BM_MonthPageRedrawnFrame)->Unit(benchmark::kMillisecond)->MeasureProce
 #include "Habits/VerificationType.h"
 #include "Planning/MonthLoad.h"
 #include "Planning/TimeDayTables.h"
-#include "Planning/VerifiedDays.h"
+#include "Social/VerifiedDays.h"
 
 #include "platform/core/Calendar.h"
 

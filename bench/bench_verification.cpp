@@ -6,9 +6,9 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Habits/VerificationCalendarStore.h"
-#include "Verification/VerificationCalendarView.h"
+#include "Verification/Screens/VerificationCalendarView.h"
 #include "Verification/VerificationJobQueue.h"
-#include "Verification/VideoSessionsListView.h"
+#include "Verification/Screens/VideoSessionsListView.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Host.h"

@@ -4,7 +4,7 @@
 // only declared here; callers include <QCoroTask> themselves.
 #pragma once
 
-#include "Verification/VerificationJob.h"
+#include "AIChat/VideoVerdict.h"
 #include "platform/core/Error.h"
 #include "platform/core/Result.h"
 
@@ -89,7 +89,7 @@ struct OpenRouterClient {
 
   // A graded recording as the grading function answered it.
   struct VideoClassification {
-    VerificationJob::Verdict verdict;
+    VideoVerdict verdict;
     QString rawReply;
     QString model;
     qint64 frameCount = 0;
@@ -99,8 +99,8 @@ struct OpenRouterClient {
 
     // Credits a candidate only when the grader names it, is not unsure, names its
     // evidence and saw it in enough frames.
-    static VerificationJob::Verdict parseVerdict(const QString &reply,
-                                                 const std::vector<VerificationJob::Candidate> &candidates,
+    static VideoVerdict parseVerdict(const QString &reply,
+                                                 const std::vector<VideoCandidate> &candidates,
                                                  qint64 frameCount);
     static QStringList tokens(const QString &text);
     static bool containsTokenRun(const QStringList &haystack, const QStringList &needle);

@@ -77,7 +77,7 @@ bool VC::containsTokenRun(const QStringList &haystack, const QStringList &needle
   return false;
 }
 
-VerificationJob::Verdict VC::parseVerdict(const QString &reply, const std::vector<VerificationJob::Candidate> &candidates,
+VideoVerdict VC::parseVerdict(const QString &reply, const std::vector<VideoCandidate> &candidates,
                                           qint64 frameCount) {
   const QString t = reply.trimmed();
   QJsonObject json;
@@ -96,7 +96,7 @@ VerificationJob::Verdict VC::parseVerdict(const QString &reply, const std::vecto
     }
 
   const QStringList activity = tokens(stringKey(json, "activity").value_or(QString()));
-  const VerificationJob::Candidate *match = nullptr;
+  const VideoCandidate *match = nullptr;
   if (!activity.isEmpty() && activity.first() != QLatin1String("none")) {
     for (const auto &c : candidates) {
       const QStringList name = tokens(c.name);

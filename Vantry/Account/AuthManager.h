@@ -15,6 +15,7 @@
 #include "Account/AuthOAuthProvider.h"
 #include "Account/AuthPkce.h"
 #include "Account/SupabaseAuthResponse.h"
+#include "Backend/PostgrestQuery.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Observable.h"
@@ -28,6 +29,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,6 +91,12 @@ class AuthManager : public platform::ObservableObject {
   };
   QCoro::Task<platform::Result<EmailChange>> changeEmail(QString newEmail);
   QCoro::Task<> refreshDevFlag();
+  // Reads a table of the backend with the session's token (the developer flag
+  // is a column of the user's profile). The table client sits in a layer above
+  // the session, so the shell installs its read at start-up; until then the
+  // flag is not read.
+  using TableReader = std::function<QCoro::Task<platform::Result<QByteArray>>(QString table, QueryItems query)>;
+  static void installTableReader(TableReader reader);
   // The error signIn ends with when the backend refused the credentials and no
   // account exists for the address.
   static platform::Error noAccountError();

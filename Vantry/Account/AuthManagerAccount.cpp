@@ -2,7 +2,6 @@
 // developer flag of AuthManager.
 #include "AuthManager.h"
 
-#include "Backend/SharingService.h"
 #include "Backend/TransportError.h"
 
 #include "platform/core/HttpClient.h"
@@ -136,15 +135,26 @@ QCoro::Task<platform::Result<AuthManager::EmailChange>> AuthManager::changeEmail
   co_return EmailChange{address, false};
 }
 
+namespace {
+AuthManager::TableReader &tableReader() {
+  static AuthManager::TableReader reader;
+  return reader;
+}
+}  // namespace
+
+void AuthManager::installTableReader(TableReader reader) { tableReader() = std::move(reader); }
+
 QCoro::Task<> AuthManager::refreshDevFlag() {
   const std::optional<QString> userId = currentUserId.get();
   if (!isLoggedIn.get() || !userId || userId->isEmpty()) co_return;
+  const TableReader read = tableReader();
+  if (!read) co_return;
   const quint64 generation = sessionGeneration_;
   QueryItems query;  // built item by item: GCC 12 mishandles braced lists in coroutines
   query.emplace_back(QStringLiteral("id"), QStringLiteral("eq.") + *userId);
   query.emplace_back(QStringLiteral("select"), QStringLiteral("is_dev"));
   query.emplace_back(QStringLiteral("limit"), QStringLiteral("1"));
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(QStringLiteral("profiles"), query);
+  const platform::Result<QByteArray> reply = co_await read(QStringLiteral("profiles"), query);
   if (!reply.ok()) co_return;
   const auto parsed = platform::json::parse(reply.value());
   if (!parsed || !parsed->isArray()) co_return;

@@ -5,7 +5,7 @@
 
 #include "Backend/PostgrestQuery.h"
 #include "Backend/RowDecoding.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/NetworkFilterController.h"
 #include "Social/DisplayNameFromEmail.h"
 

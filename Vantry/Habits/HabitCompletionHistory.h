@@ -15,7 +15,7 @@
 #include "HabitCompletionDay.h"
 #include "UserHabit.h"
 
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Verification/VerificationJob.h"
 
 #include "platform/core/Observable.h"

@@ -4,7 +4,7 @@
 #include "HabitCompletionHistory.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Hash.h"
 #include "platform/core/Json.h"

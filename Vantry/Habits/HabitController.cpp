@@ -9,8 +9,8 @@
 #include "UserListFile.h"
 
 #include "Account/AuthManager.h"
-#include "Backend/SharingService.h"
-#include "Backend/SupabaseHabitService.h"
+#include "Social/SharingService.h"
+#include "Habits/SupabaseHabitService.h"
 #include "Health/AlarmManager.h"
 #include "Health/LocationAccessGate.h"
 #include "Health/MotionAccessGate.h"

@@ -110,6 +110,11 @@ class HabitController : public platform::ObservableObject {
 
   // --- single habits (HabitControllerEdits.cpp) ---
   void addHabit(const UserHabit &habit);
+  // What starts when a habit is added beyond the model (the tutorial's lessons
+  // for it). The tutorial sits above the habit model, so the shell installs it
+  // at start-up; until then adding a habit starts nothing more.
+  using HabitAddedHook = std::function<void(const UserHabit &)>;
+  static void installHabitAddedHook(HabitAddedHook hook);
   void updateHabit(const UserHabit &habit);
   void deleteHabit(const UserHabit &habit);
   UserHabit currentHabit(const UserHabit &habit) const;

@@ -6,7 +6,7 @@
 #include "HabitAmounts.h"
 #include "HabitCompletionDay.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Health/HealthProteinReader.h"
 #include "Social/DayReportStore.h"
 #include "Social/LastNightSleep.h"

@@ -10,7 +10,7 @@
 #include "HabitEntryLog.h"
 
 #include "Art/HabitObjectKind.h"
-#include "Backend/SupabaseHabitService.h"
+#include "Habits/SupabaseHabitService.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

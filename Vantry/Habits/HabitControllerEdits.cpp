@@ -4,13 +4,20 @@
 #include "BuiltInHabitTemplates.h"
 #include "HabitKinds.h"
 
-#include "Backend/SupabaseHabitService.h"
+#include "Habits/SupabaseHabitService.h"
 #include "Filter/NetworkFilterController.h"
-#include "Planning/TutorialController.h"
 
 #include "platform/core/Async.h"
 
 namespace vantry {
+namespace {
+HabitController::HabitAddedHook &habitAddedHook() {
+  static HabitController::HabitAddedHook hook;
+  return hook;
+}
+}  // namespace
+
+void HabitController::installHabitAddedHook(HabitAddedHook hook) { habitAddedHook() = std::move(hook); }
 
 void HabitController::addHabit(const UserHabit &habit) {
   UserHabit copy = habit;
@@ -23,7 +30,7 @@ void HabitController::addHabit(const UserHabit &habit) {
   updateLiveStepListening();
   if (copy.usesVerificationType(VerificationType::water)) updateWaterWatching();
   if (copy.usesVerificationType(VerificationType::protein)) updateProteinWatching();
-  TutorialController::shared().startHabitLessons(copy);
+  if (const HabitAddedHook &added = habitAddedHook()) added(copy);
 }
 
 void HabitController::updateHabit(const UserHabit &habit) {

@@ -7,7 +7,7 @@
 
 #include "Account/AuthManager.h"
 #include "Health/SleepGoalSummary.h"
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 #include "Social/LastNightSleep.h"
 
 #include "platform/core/Calendar.h"

@@ -13,7 +13,7 @@
 
 #include "HabitEntry.h"
 
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"

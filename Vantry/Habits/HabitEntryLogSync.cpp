@@ -6,7 +6,7 @@
 // for the next append or pull; nothing is reported to callers.
 #include "HabitEntryLog.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"

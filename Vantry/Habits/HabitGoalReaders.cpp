@@ -2,7 +2,7 @@
 
 #include "HabitAmounts.h"
 
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 #include "HabitGoalReaders.h"
 #include "HabitKinds.h"
 
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 #include <algorithm>
 #include <set>

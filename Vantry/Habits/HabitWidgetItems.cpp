@@ -7,9 +7,9 @@
 #include "HabitKinds.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
-#include "Planning/DeviceDaySleep.h"
-#include "Planning/IdealDayPlan.h"
+#include "Social/SharingService.h"
+#include "Social/DeviceDaySleep.h"
+#include "Habits/IdealDayPlan.h"
 #include "Social/LastNightSleep.h"
 #include "Verification/VerificationJobQueue.h"
 

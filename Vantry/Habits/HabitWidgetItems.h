@@ -7,7 +7,7 @@
 #include "UserHabit.h"
 
 #include "Art/HabitObjectKind.h"
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Social/HabitPeriodScore.h"
 
 #include "platform/core/Date.h"

@@ -1,6 +1,6 @@
 #include "SleepGoalSummary.h"
 
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 #include "platform/core/Calendar.h"
 

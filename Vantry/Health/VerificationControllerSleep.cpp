@@ -3,7 +3,7 @@
 
 #include "MotionAccessGate.h"
 
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Log.h"

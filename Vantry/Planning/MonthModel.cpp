@@ -1,6 +1,6 @@
 #include "MonthModel.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
+#include "Filter/BrowserGuardFilterHistory.h"
 #include "Filter/FilterStatusTimeline.h"
 #include "Habits/HabitKinds.h"
 #include "Kit/ColorHex.h"

@@ -1,10 +1,10 @@
 #include "TimeLoad.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/HabitController.h"
 #include "Planning/MonthLoad.h"
-#include "Planning/VerifiedDays.h"
+#include "Social/VerifiedDays.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"

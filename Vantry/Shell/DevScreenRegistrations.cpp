@@ -3,10 +3,10 @@
 #include "Art/ArtGalleries.h"
 #include "Developer/DevScreenDestinations.h"
 #include "Developer/QADebugMenuView.h"
-#include "Filter/FilterDevOverlay.h"
-#include "Filter/FilterDoctorView.h"
+#include "Filter/Screens/FilterDevOverlay.h"
+#include "Filter/Screens/FilterDoctorView.h"
 #include "Filter/FilterTrafficInspectorModel.h"
-#include "Filter/FilterTrafficInspectorView.h"
+#include "Filter/Screens/FilterTrafficInspectorView.h"
 #include "Filter/NetworkFilterController.h"
 #include "HabitsRestoringView.h"
 

@@ -1,8 +1,8 @@
 #include "MenuBarExtra.h"
 
-#include "Filter/BlockedDomainAlertPanelController.h"
-#include "Filter/FilterMenuBarLabel.h"
-#include "Filter/FilterMenuBarView.h"
+#include "Filter/Screens/BlockedDomainAlertPanelController.h"
+#include "Filter/Screens/FilterMenuBarLabel.h"
+#include "Filter/Screens/FilterMenuBarView.h"
 
 #include "platform/ui/OpenWindow.h"
 #include "platform/ui/WindowHost.h"

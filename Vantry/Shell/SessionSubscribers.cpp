@@ -6,10 +6,13 @@
 #include "Habits/HabitCompletionHistory.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
+#include "Account/AuthManager.h"
 #include "Kit/SessionEvents.h"
+#include "Planning/TutorialController.h"
 #include "Social/DayReportStore.h"
 #include "Social/FeedbackService.h"
 #include "Social/PokeService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Async.h"
 
@@ -71,6 +74,18 @@ void installSessionSubscribers() {
   };
 
   SessionEvents::shared().install(std::move(s));
+
+  installModelSeams();
+}
+
+void installModelSeams() {
+  // The session reads its profile (the developer flag) through the table client.
+  AuthManager::installTableReader([](QString table, QueryItems query) {
+    return SharingService::shared().get(std::move(table), std::move(query));
+  });
+  // A new habit starts the tutorial's lessons for it.
+  HabitController::installHabitAddedHook(
+      [](const UserHabit &habit) { TutorialController::shared().startHabitLessons(habit); });
 }
 
 }  // namespace vantry

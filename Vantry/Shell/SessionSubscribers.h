@@ -7,5 +7,9 @@
 namespace vantry {
 
 void installSessionSubscribers();
+// What lower models ask of higher ones, installed at start-up (the session's
+// table read, the tutorial's lessons for a new habit); installSessionSubscribers
+// ends with it, so the app and the test programs that link it get both.
+void installModelSeams();
 
 }  // namespace vantry

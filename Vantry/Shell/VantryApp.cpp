@@ -1,7 +1,7 @@
 #include "VantryApp.h"
 
 #include "Account/AuthManager.h"
-#include "Account/QASignInHooks.h"
+#include "Account/Screens/QASignInHooks.h"
 #include "Art/ClayStillStore.h"
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"

@@ -1,7 +1,7 @@
 #include "AppPresenceService.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"

@@ -1,7 +1,7 @@
 #include "AwakeDay.h"
 
 #include "Habits/UserHabit.h"
-#include "Planning/ClockMinutes.h"
+#include "Habits/ClockMinutes.h"
 
 namespace vantry {
 

@@ -1,11 +1,11 @@
 #include "DayReportStore.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterUptimeService.h"
 #include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitController.h"
-#include "Planning/DeviceDaySleep.h"
+#include "Social/DeviceDaySleep.h"
 #include "Social/DayReportBuilder.h"
 #include "Verification/VerificationJobQueue.h"
 

@@ -1,6 +1,6 @@
 #include "FeedbackService.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"

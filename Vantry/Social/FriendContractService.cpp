@@ -1,6 +1,6 @@
 #include "Social/FriendContractService.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Json.h"

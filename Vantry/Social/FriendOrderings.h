@@ -2,7 +2,7 @@
 // friend's recordings newest first.
 #pragma once
 
-#include "Backend/Friend.h"
+#include "Social/Friend.h"
 #include "Social/DayReport.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Art/HabitObjectKind.h"
-#include "Backend/FriendVerificationRecord.h"
+#include "Social/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Social/DayReport.h"

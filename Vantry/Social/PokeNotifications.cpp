@@ -2,7 +2,7 @@
 // clearing what was seen, and the two answers a notification delegate needs.
 #include "PokeService.h"
 
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Health/AppNotificationCoordinator.h"
 #include "Social/DisplayNameFromEmail.h"
 #include "Social/FriendChatStyle.h"

@@ -3,7 +3,7 @@
 #include "Account/AuthManager.h"
 #include "Backend/BackendSettings.h"
 #include "Backend/PostgrestQuery.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Social/FriendChatStyle.h"
 

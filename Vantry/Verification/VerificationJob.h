@@ -2,6 +2,8 @@
 // the grader's answer and costs, and the flow log written along the way.
 #pragma once
 
+#include "AIChat/VideoVerdict.h"
+
 #include "platform/core/Date.h"
 
 #include <QJsonObject>
@@ -18,24 +20,8 @@ struct VerificationJob {
   static QString rawValue(Status status);
   static std::optional<Status> statusFromRaw(const QString &text);
 
-  // The grader's answer.
-  struct Verdict {
-    std::optional<QUuid> matchedHabitId;
-    QString activityLabel;
-    QString reasoning;
-
-    bool isMatch() const { return matchedHabitId.has_value(); }
-    bool operator==(const Verdict &) const = default;
-  };
-
-  // A habit the frames may show.
-  struct Candidate {
-    QUuid habitId;
-    QString name;
-    QString description;
-
-    bool operator==(const Candidate &) const = default;
-  };
+  using Verdict = VideoVerdict;
+  using Candidate = VideoCandidate;
 
   // One line of the flow log.
   struct LogEvent {

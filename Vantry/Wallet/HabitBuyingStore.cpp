@@ -1,7 +1,7 @@
 #include "Wallet/HabitBuyingStore.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
+#include "Social/SharingService.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"

@@ -2,9 +2,9 @@
 // against the fake catalogue and file host.
 #include "AIChatTestSupport.h"
 
-#include "AIChat/ChatModelSheet.h"
+#include "AIChat/Screens/ChatModelSheet.h"
 #include "AIChat/ChatModelStore.h"
-#include "AIChat/LocalChatTabView.h"
+#include "AIChat/Screens/LocalChatTabView.h"
 #include "platform/system/FilePanel.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"

@@ -8,10 +8,10 @@ namespace vantry::testing {
 namespace {
 using VC = OpenRouterClient::VideoClassification;
 
-VerificationJob::Candidate named(const char *name) { return {QUuid::createUuid(), QString::fromUtf8(name), {}}; }
+VideoCandidate named(const char *name) { return {QUuid::createUuid(), QString::fromUtf8(name), {}}; }
 
 TEST(GraderVerdict, EdgeCases) {
-  const std::vector<VerificationJob::Candidate> habits{named("Reading"), named("Morning walk"), named("Read the news"),
+  const std::vector<VideoCandidate> habits{named("Reading"), named("Morning walk"), named("Read the news"),
                                                        named("Walk"), named("None")};
   struct Case {
     const char *name;
@@ -49,7 +49,7 @@ TEST(GraderVerdict, EdgeCases) {
                       "\"reasoning\":\" \",\"observation\":\"\"}")},
   };
   for (const Case &c : cases) {
-    const VerificationJob::Verdict v = VC::parseVerdict(c.reply, habits, c.frames);
+    const VideoVerdict v = VC::parseVerdict(c.reply, habits, c.frames);
     if (c.match < 0) {
       EXPECT_FALSE(v.matchedHabitId.has_value()) << c.name;
       EXPECT_EQ(v.activityLabel, QStringLiteral("No tracked habit")) << c.name;

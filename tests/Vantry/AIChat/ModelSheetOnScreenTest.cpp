@@ -3,7 +3,7 @@
 // resumed by clicks on the window.
 #include "AIChatTestSupport.h"
 
-#include "AIChat/ChatModelSheet.h"
+#include "AIChat/Screens/ChatModelSheet.h"
 #include "AIChat/ChatModelStore.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/WindowHost.h"

@@ -1,7 +1,7 @@
 // The About page: its three links to the product site and the build stamp.
 #include "AccountTabTestSupport.h"
 
-#include "Account/AboutScreen.h"
+#include "Account/Screens/AboutScreen.h"
 
 #include "platform/ui/Environment.h"
 

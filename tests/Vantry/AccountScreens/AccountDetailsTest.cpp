@@ -2,7 +2,7 @@
 // through the session store against the fake backend.
 #include "AccountTabTestSupport.h"
 
-#include "Account/AccountDetailsScreen.h"
+#include "Account/Screens/AccountDetailsScreen.h"
 
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"

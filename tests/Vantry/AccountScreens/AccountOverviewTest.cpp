@@ -3,8 +3,8 @@
 // fake backend.
 #include "AccountTabTestSupport.h"
 
-#include "Account/AccountOverviewView.h"
-#include "Account/AboutScreen.h"
+#include "Account/Screens/AccountOverviewView.h"
+#include "Account/Screens/AboutScreen.h"
 #include "Verification/MacTabActiveKey.h"
 
 #include "support/ReferenceImages.h"

@@ -1,7 +1,7 @@
 // The Settings page: its three preferences bound to user-defaults keys.
 #include "AccountTabTestSupport.h"
 
-#include "Account/AccountSettingsView.h"
+#include "Account/Screens/AccountSettingsView.h"
 
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Stack.h"

@@ -7,14 +7,14 @@
 #include <functional>
 #include <memory>
 
-#include "Account/AuthCanvas.h"
-#include "Account/AuthCodeField.h"
-#include "Account/AuthCredentialsFields.h"
-#include "Account/AuthEmailField.h"
-#include "Account/AuthErrorText.h"
-#include "Account/AuthPrimaryButton.h"
-#include "Account/AuthProviderButton.h"
-#include "Account/AuthVideoBackground.h"
+#include "Account/Screens/AuthCanvas.h"
+#include "Account/Screens/AuthCodeField.h"
+#include "Account/Screens/AuthCredentialsFields.h"
+#include "Account/Screens/AuthEmailField.h"
+#include "Account/Screens/AuthErrorText.h"
+#include "Account/Screens/AuthPrimaryButton.h"
+#include "Account/Screens/AuthProviderButton.h"
+#include "Account/Screens/AuthVideoBackground.h"
 #include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Node.h"

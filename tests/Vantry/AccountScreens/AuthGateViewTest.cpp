@@ -3,7 +3,7 @@
 // the lapsed session, a browser sign-in cancelled, and the QA hooks.
 #include <functional>
 
-#include "Account/AuthGateView.h"
+#include "Account/Screens/AuthGateView.h"
 #include "Account/AuthWebFlow.h"
 #include "Developer/AuthTestState.h"
 #include "Vantry/Backend/BackendTestSupport.h"

@@ -1,8 +1,8 @@
 // The gate and the account pages by keyboard alone: Tab reaches every control
 // in reading order, and a user signs in, opens a page and signs out without
 // the pointer.
-#include "Account/AccountOverviewView.h"
-#include "Account/AuthGateView.h"
+#include "Account/Screens/AccountOverviewView.h"
+#include "Account/Screens/AuthGateView.h"
 #include "AccountTabTestSupport.h"
 
 #include "platform/ui/Testing.h"

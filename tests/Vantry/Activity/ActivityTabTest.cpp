@@ -5,8 +5,8 @@
 
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitController.h"
-#include "Health/ActivityDetailPages.h"
-#include "Health/ActivityTabView.h"
+#include "Health/Screens/ActivityDetailPages.h"
+#include "Health/Screens/ActivityTabView.h"
 #include "Health/VerificationController.h"
 #include "Social/DayReport.h"
 #include "Wallet/CarrotService.h"

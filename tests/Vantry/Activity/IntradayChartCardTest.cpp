@@ -1,7 +1,7 @@
 // The intraday chart card: hourly step buckets from the pedometer (in hour
 // order whatever order the answers come in, the newest load winning), the
 // water series against its goal, the header's total, and its pictures.
-#include "Health/HabitIntradayChartCard.h"
+#include "Health/Screens/HabitIntradayChartCard.h"
 
 #include "Health/MotionAccessGate.h"
 #include "Kit/ColorHex.h"

@@ -3,8 +3,8 @@
 // row states, the batched look-up and the search.
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "Social/AddFriendView.h"
-#include "Social/ImportContactsView.h"
+#include "Social/Screens/AddFriendView.h"
+#include "Social/Screens/ImportContactsView.h"
 
 #include "platform/core/Async.h"
 #include "platform/system/ContactStore.h"

@@ -3,7 +3,7 @@
 // developers' replies seen, the time labels, and the chat page.
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "Social/FeedbackChatPage.h"
+#include "Social/Screens/FeedbackChatPage.h"
 #include "Social/FeedbackService.h"
 
 #include "platform/core/Async.h"

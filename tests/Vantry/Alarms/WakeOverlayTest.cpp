@@ -3,8 +3,8 @@
 // window's phases relayed to the manager.
 #include "AlarmsTestSupport.h"
 
-#include "Health/AlarmWakeOverlay.h"
-#include "Health/AlarmsView.h"
+#include "Health/Screens/AlarmWakeOverlay.h"
+#include "Health/Screens/AlarmsView.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Host.h"

@@ -8,8 +8,8 @@
 #include "Account/AuthManager.h"
 #include "Account/SessionTokenStore.h"
 #include "Backend/RemoteDataCache.h"
-#include "Backend/SharingService.h"
-#include "Backend/SupabaseHabitService.h"
+#include "Social/SharingService.h"
+#include "Habits/SupabaseHabitService.h"
 #include "Habits/HabitEntryLog.h"
 
 #include "platform/core/Date.h"

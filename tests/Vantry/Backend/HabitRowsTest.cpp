@@ -2,7 +2,7 @@
 // own rows written and read by the habit-row service.
 #include "BackendTestSupport.h"
 
-#include "Backend/SupabaseHabit.h"
+#include "Habits/SupabaseHabit.h"
 
 #include "platform/core/Calendar.h"
 

@@ -1,10 +1,10 @@
 // Blocked-site alerts: the watcher's rules, the watcher against the real daemon
 // fed through its packet socketpair, the alert panel and its stand-in, and the
 // filter-off notification.
-#include "Filter/BlockedDomainAlertPanelController.h"
-#include "Filter/BlockedDomainAlertView.h"
-#include "Filter/BlockedDomainWatcher.h"
-#include "Filter/FilterMenuBarView.h"
+#include "Filter/Screens/BlockedDomainAlertPanelController.h"
+#include "Filter/Screens/BlockedDomainAlertView.h"
+#include "Filter/Screens/BlockedDomainWatcher.h"
+#include "Filter/Screens/FilterMenuBarView.h"
 #include "Filter/FilterOffAlert.h"
 #include "Filter/NetworkFilterController.h"
 

@@ -2,7 +2,7 @@
 // a device of the filter history.
 #include "GuardHome.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
+#include "Filter/BrowserGuardFilterHistory.h"
 #include "Filter/BrowserGuardHistory.h"
 #include "Filter/BrowserGuardReport.h"
 #include "Filter/BrowserGuardService.h"

@@ -1,6 +1,6 @@
 // The filter history's formatters and the off-period row.
 #include "Filter/FilterDurationText.h"
-#include "Filter/FilterOffPeriodRow.h"
+#include "Filter/Screens/FilterOffPeriodRow.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Testing.h"

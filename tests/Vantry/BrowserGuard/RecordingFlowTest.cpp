@@ -2,7 +2,7 @@
 // against the real daemon (with a Save whose stop gets no reply), and the page.
 #include "support/FilterDaemonTest.h"
 
-#include "Filter/RecordingFlowView.h"
+#include "Filter/Screens/RecordingFlowView.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"

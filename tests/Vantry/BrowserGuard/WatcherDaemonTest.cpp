@@ -1,8 +1,8 @@
 // The blocked-domain watcher against the real daemon fed through its packet socketpair.
 #include "support/FilterDaemonTest.h"
 
-#include "Filter/BlockedDomainAlertPanelController.h"
-#include "Filter/BlockedDomainWatcher.h"
+#include "Filter/Screens/BlockedDomainAlertPanelController.h"
+#include "Filter/Screens/BlockedDomainWatcher.h"
 
 #include <csignal>
 

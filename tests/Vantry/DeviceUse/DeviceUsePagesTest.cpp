@@ -1,11 +1,11 @@
 // The texts and choices of the device-use pages: the day pager's pages, the
 // dial's legend, arcs and friend rows, the track and stretch pages, the gauge.
-#include "Health/DeviceUseRingsDayPage.h"
-#include "Health/DeviceUseRingsDayView.h"
-#include "Health/DeviceUseRunDetailPage.h"
-#include "Health/DeviceUseTrackDayPage.h"
+#include "Health/Screens/DeviceUseRingsDayPage.h"
+#include "Health/Screens/DeviceUseRingsDayView.h"
+#include "Health/Screens/DeviceUseRunDetailPage.h"
+#include "Health/Screens/DeviceUseTrackDayPage.h"
 #include "Health/DeviceTrackColors.h"
-#include "Health/TechUseDeviceGauge.h"
+#include "Health/Screens/TechUseDeviceGauge.h"
 
 #include "filter-model/src/FilterDeviceID.h"
 #include "filter-model/src/FilterPlatforms.h"

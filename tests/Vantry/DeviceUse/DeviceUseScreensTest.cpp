@@ -1,11 +1,11 @@
 // The device-use screens drawn headless: a friend's and the user's own rings
 // day view (scrubbed on the ring), the track and stretch pages, the pager's
 // landing, and the device gauge.
-#include "Health/DeviceUseRingsDayPage.h"
-#include "Health/DeviceUseRingsDayView.h"
-#include "Health/DeviceUseRunDetailPage.h"
-#include "Health/DeviceUseTrackDayPage.h"
-#include "Health/TechUseDeviceGauge.h"
+#include "Health/Screens/DeviceUseRingsDayPage.h"
+#include "Health/Screens/DeviceUseRingsDayView.h"
+#include "Health/Screens/DeviceUseRunDetailPage.h"
+#include "Health/Screens/DeviceUseTrackDayPage.h"
+#include "Health/Screens/TechUseDeviceGauge.h"
 
 #include "Account/AuthManager.h"
 #include "Backend/RemoteDataCache.h"

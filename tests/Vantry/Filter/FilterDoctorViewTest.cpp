@@ -3,10 +3,10 @@
 // browser guard and devices sections, and unenrolling a device through its
 // confirmation. The internals table: its rows, its search and its picture.
 #include "Filter/BrowserGuardService.h"
-#include "Filter/FilterDevOverlay.h"
-#include "Filter/FilterDiagnosticsRows.h"
+#include "Filter/Screens/FilterDevOverlay.h"
+#include "Filter/Screens/FilterDiagnosticsRows.h"
 #include "Filter/FilterDoctorModel.h"
-#include "Filter/FilterDoctorView.h"
+#include "Filter/Screens/FilterDoctorView.h"
 #include "Filter/FilterUptimeService.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"

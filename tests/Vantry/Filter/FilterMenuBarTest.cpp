@@ -1,6 +1,6 @@
-#include "Filter/BlockedDomainWatcher.h"
-#include "Filter/FilterMenuBarLabel.h"
-#include "Filter/FilterMenuBarView.h"
+#include "Filter/Screens/BlockedDomainWatcher.h"
+#include "Filter/Screens/FilterMenuBarLabel.h"
+#include "Filter/Screens/FilterMenuBarView.h"
 #include "Filter/NetworkFilterController.h"
 #include "Shell/MenuBarExtra.h"
 

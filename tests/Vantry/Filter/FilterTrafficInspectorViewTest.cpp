@@ -1,7 +1,7 @@
 // The traffic inspector drawn headless, with the daemon silent while the
 // filter is on and with a reply carrying the enforced state, counts and traffic.
 #include "Filter/FilterTrafficInspectorModel.h"
-#include "Filter/FilterTrafficInspectorView.h"
+#include "Filter/Screens/FilterTrafficInspectorView.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/Navigation.h"

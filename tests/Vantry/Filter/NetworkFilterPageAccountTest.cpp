@@ -6,9 +6,9 @@
 
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
-#include "Filter/NetworkFilterPageModel.h"
+#include "Filter/Screens/NetworkFilterPageModel.h"
 #include "Habits/DelayWaiverService.h"
-#include "Habits/NetworkFilterPageHooks.h"
+#include "Habits/Screens/NetworkFilterPageHooks.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 

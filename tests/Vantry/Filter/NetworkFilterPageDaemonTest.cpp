@@ -5,8 +5,8 @@
 // its loops. The enforced-state loop against a control socket that answers
 // with the lists the test gives it: asks only while on, pushes only while the
 // lists differ and at most once in 15 s, and stops when the page goes.
-#include "Filter/NetworkFilterPageModel.h"
-#include "Filter/NetworkFilterView.h"
+#include "Filter/Screens/NetworkFilterPageModel.h"
+#include "Filter/Screens/NetworkFilterView.h"
 
 #include "filter-model/src/ControlFrame.h"
 #include "filter-model/src/FilterAppGroupStore.h"

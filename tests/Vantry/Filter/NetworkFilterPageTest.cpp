@@ -2,14 +2,14 @@
 // detailed-control counts, the banner's rows and their Cancel actions, the
 // messaging switch, recorded sites, the landing pass and the history row's
 // figures. Plus the page drawn headless in each status.
-#include "Filter/FilterHistoryRow.h"
-#include "Filter/FilterStatusCard.h"
+#include "Filter/Screens/FilterHistoryRow.h"
+#include "Filter/Screens/FilterStatusCard.h"
 #include "Filter/NetworkFilterController.h"
-#include "Filter/NetworkFilterPageModel.h"
-#include "Filter/NetworkFilterView.h"
-#include "Filter/FilterDetailedControlPage.h"
+#include "Filter/Screens/NetworkFilterPageModel.h"
+#include "Filter/Screens/NetworkFilterView.h"
+#include "Filter/Screens/FilterDetailedControlPage.h"
 #include "Filter/FilterUptimeService.h"
-#include "Habits/NetworkFilterPageHooks.h"
+#include "Habits/Screens/NetworkFilterPageHooks.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterCatalog.h"

@@ -2,9 +2,9 @@
 // starts the guard, reads the guard's rows back and shows this computer's
 // guard as the local report has it; a friend's page does neither and shows
 // the friend's guard from its events alone.
-#include "Habits/FilterHistoryPages.h"
+#include "Habits/Screens/FilterHistoryPages.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
+#include "Filter/BrowserGuardFilterHistory.h"
 #include "Filter/BrowserGuardHistory.h"
 #include "Filter/BrowserGuardService.h"
 #include "Filter/FilterUptimeService.h"

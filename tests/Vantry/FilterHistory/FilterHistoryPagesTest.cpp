@@ -1,8 +1,8 @@
 // The filter history page, its day bars and the device page: hit tests, the
 // day's summary line, the tracks of a day, and the rendered pages.
-#include "Habits/FilterHistoryPages.h"
+#include "Habits/Screens/FilterHistoryPages.h"
 
-#include "Backend/BrowserGuardFilterHistory.h"
+#include "Filter/BrowserGuardFilterHistory.h"
 
 #include "Filter/BrowserGuardService.h"
 #include "Filter/FilterDurationText.h"

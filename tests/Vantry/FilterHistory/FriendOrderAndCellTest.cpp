@@ -1,6 +1,6 @@
 // The friends page's orders, its chat destination, and the home cell's equality.
-#include "Habits/HabitHomeObjectCell.h"
-#include "Social/FriendChatDestination.h"
+#include "Habits/Screens/HabitHomeObjectCell.h"
+#include "Social/Screens/FriendChatDestination.h"
 #include "Social/FriendOrderings.h"
 
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "FilterListsFixture.h"
 
-#include "Filter/FilterCatalogPage.h"
-#include "Filter/FilterServiceLogoView.h"
+#include "Filter/Screens/FilterCatalogPage.h"
+#include "Filter/Screens/FilterServiceLogoView.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Testing.h"

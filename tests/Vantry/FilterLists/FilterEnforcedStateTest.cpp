@@ -1,7 +1,7 @@
 // "Filtering now" against a real daemon on a socketpair: in sync, catching up
 // (the saved lists differ and the refresh pushes them), and off.
 #include "Filter/FilterEnforcedStateModel.h"
-#include "Filter/FilterEnforcedStateView.h"
+#include "Filter/Screens/FilterEnforcedStateView.h"
 
 #include "FilterAppGroupStore.h"
 

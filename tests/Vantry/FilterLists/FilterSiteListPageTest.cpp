@@ -2,7 +2,7 @@
 // the block set, the alert and the open swipe row.
 #include "FilterListsFixture.h"
 
-#include "Filter/FilterSiteListPage.h"
+#include "Filter/Screens/FilterSiteListPage.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Navigation.h"

@@ -5,8 +5,8 @@
 #include "Filter/SeededGenerator.h"
 #include "Habits/ConfettiPiece.h"
 #include "Habits/HabitCelebrationCard.h"
-#include "Habits/HabitCelebrationOverlay.h"
-#include "Habits/HabitDetailView.h"
+#include "Habits/Screens/HabitCelebrationOverlay.h"
+#include "Habits/Screens/HabitDetailView.h"
 
 #include "platform/ui/Testing.h"
 

@@ -6,8 +6,8 @@
 
 #include "Filter/FilterDurationText.h"
 #include "Habits/FilterDeviceHelpers.h"
-#include "Habits/FilterHistoryPages.h"
-#include "Social/AddFriendView.h"
+#include "Habits/Screens/FilterHistoryPages.h"
+#include "Social/Screens/AddFriendView.h"
 #include "Social/DayFilterStatistics.h"
 
 #include "filter-model/src/FilterPlatforms.h"

@@ -7,8 +7,8 @@
 
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
-#include "Habits/HabitHomeObjectCell.h"
-#include "Habits/HomeView.h"
+#include "Habits/Screens/HabitHomeObjectCell.h"
+#include "Habits/Screens/HomeView.h"
 #include "Kit/HabitOpenRequest.h"
 #include "Kit/ProteinLogRequest.h"
 #include "Kit/RecorderLaunchRequest.h"

@@ -4,7 +4,7 @@
 #include "NutritionTestSupport.h"
 
 #include "Habits/HabitEntryLog.h"
-#include "Health/DietLogPage.h"
+#include "Health/Screens/DietLogPage.h"
 
 #include "support/ReferenceImages.h"
 

@@ -2,7 +2,7 @@
 // the diet log, and a supplement habit's checklist whose add row opens the picker.
 #include "NutritionTestSupport.h"
 
-#include "Habits/HabitGoalVerificationPage.h"
+#include "Habits/Screens/HabitGoalVerificationPage.h"
 
 #include "platform/ui/Navigation.h"
 

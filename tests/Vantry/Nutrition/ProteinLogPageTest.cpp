@@ -3,7 +3,7 @@
 // takes nothing leaves, and a habit's protein left as it was on opening.
 #include "NutritionTestSupport.h"
 
-#include "Health/ProteinLogPage.h"
+#include "Health/Screens/ProteinLogPage.h"
 
 #include "support/ReferenceImages.h"
 

@@ -5,8 +5,8 @@
 #include "NutritionTestSupport.h"
 
 #include "Habits/HabitAmounts.h"
-#include "Health/SupplementChecklistView.h"
-#include "Health/SupplementPickerPage.h"
+#include "Health/Screens/SupplementChecklistView.h"
+#include "Health/Screens/SupplementPickerPage.h"
 #include "Kit/ColorHex.h"
 
 #include "support/ReferenceImages.h"

@@ -1,4 +1,4 @@
-#include "Health/HabitPlacesView.h"
+#include "Health/Screens/HabitPlacesView.h"
 #include "Health/PlaceLookup.h"
 
 #include "support/NmeaReceiver.h"

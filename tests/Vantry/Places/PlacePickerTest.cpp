@@ -1,6 +1,6 @@
 // The place picker hosted at 860×900 on the fake UI clock, with positions from
 // an NMEA receiver on a local socket and a search service the test answers.
-#include "Health/OnboardingLocationPickerView.h"
+#include "Health/Screens/OnboardingLocationPickerView.h"
 #include "Health/PlaceLookup.h"
 
 #include "support/NmeaReceiver.h"

@@ -1,11 +1,11 @@
-#include "Health/HabitLocationPresence.h"
+#include "Health/Screens/HabitLocationPresence.h"
 #include "Health/HabitLocationVisitStore.h"
 
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
 #include "Habits/HabitController.h"
-#include "Habits/HabitGoalVerificationPage.h"
+#include "Habits/Screens/HabitGoalVerificationPage.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/core/Calendar.h"

@@ -1,7 +1,7 @@
 // The ideal-day plan built from habits, and the clock-time reader it shares
 // with the rest of the app.
-#include "Planning/ClockMinutes.h"
-#include "Planning/IdealDayPlan.h"
+#include "Habits/ClockMinutes.h"
+#include "Habits/IdealDayPlan.h"
 
 #include "Habits/VerificationType.h"
 #include "platform/core/Json.h"

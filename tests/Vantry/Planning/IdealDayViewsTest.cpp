@@ -2,10 +2,10 @@
 // their own (no tab of the tab container reaches them).
 #include <gtest/gtest.h>
 
-#include "Planning/IdealDayPlacementView.h"
-#include "Planning/IdealDayPlan.h"
-#include "Planning/IdealDayTabView.h"
-#include "Planning/MoonletsIdealDayView.h"
+#include "Planning/Screens/IdealDayPlacementView.h"
+#include "Habits/IdealDayPlan.h"
+#include "Planning/Screens/IdealDayTabView.h"
+#include "Planning/Screens/MoonletsIdealDayView.h"
 #include "PlanningTestSupport.h"
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 #include "platform/ui/Navigation.h"

@@ -1,7 +1,7 @@
 // The month calendar screen hosted on its own over the fake backend: the
 // spinner until its load applies, the opening month at the top, the percent
 // and legend of the month in view, and nothing loaded without a user.
-#include "Planning/MonthHabitsView.h"
+#include "Planning/Screens/MonthHabitsView.h"
 
 #include "Vantry/Backend/BackendTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The Time tab hosted on its own (no tab reaches it yet): the stored scope's
 // pages opening on the newest, the picker storing its choice, the empty state,
 // the signed-out load, and the day, week and month pages drawn.
-#include "Planning/TimePeriodPage.h"
-#include "Planning/TimeTabView.h"
+#include "Planning/Screens/TimePeriodPage.h"
+#include "Planning/Screens/TimeTabView.h"
 
 #include "Vantry/Backend/BackendTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The Time tab's values: its scopes and page intervals, the day tables, the
 // filter's split by platform, and a page's statistics, wedges and texts.
 #include "Planning/TimeDayTables.h"
-#include "Planning/TimePeriodPage.h"
+#include "Planning/Screens/TimePeriodPage.h"
 #include "Planning/TimeScope.h"
 
 #include "Filter/FilterDeviceShareStatus.h"

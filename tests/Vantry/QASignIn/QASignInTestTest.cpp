@@ -1,8 +1,8 @@
 // The scripted sign-in test over the real sign-in gate and the fake backend:
 // the address is typed into the gate, the link request reaches the server, and
 // the closing step says what the gate did.
-#include "Account/AuthGateView.h"
-#include "Account/QASignInHooks.h"
+#include "Account/Screens/AuthGateView.h"
+#include "Account/Screens/QASignInHooks.h"
 #include "Developer/AuthTestState.h"
 #include "Developer/QAUITour.h"
 #include "Vantry/Backend/BackendTestSupport.h"

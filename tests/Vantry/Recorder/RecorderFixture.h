@@ -7,7 +7,7 @@
 
 #include "Verification/MacTabActiveKey.h"
 #include "Verification/VerificationJobQueue.h"
-#include "Verification/VideoRecorderView.h"
+#include "Verification/Screens/VideoRecorderView.h"
 
 #include "Habits/HabitController.h"
 #include "platform/core/Date.h"

@@ -4,7 +4,7 @@
 
 #include "MovieFixture.h"
 
-#include "Verification/VideoRecorderView.h"
+#include "Verification/Screens/VideoRecorderView.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Testing.h"
 

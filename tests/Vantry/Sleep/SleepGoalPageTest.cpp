@@ -8,7 +8,7 @@
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitPendingEditRules.h"
 #include "Health/HomePlaceStore.h"
-#include "Health/SleepGoalPage.h"
+#include "Health/Screens/SleepGoalPage.h"
 #include "Kit/VTPushedPageChrome.h"
 #include "SleepTestSupport.h"
 #include "Vantry/HabitController/HabitControllerTestSupport.h"

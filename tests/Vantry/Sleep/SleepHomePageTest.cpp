@@ -10,7 +10,7 @@
 #include <QLocale>
 
 #include "Health/HomePlaceStore.h"
-#include "Health/SleepHomePage.h"
+#include "Health/Screens/SleepHomePage.h"
 #include "SleepTestSupport.h"
 #include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"

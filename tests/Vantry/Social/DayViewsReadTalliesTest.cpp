@@ -3,9 +3,9 @@
 // Showing one writes nothing to the store the daemon writes too (a store
 // written before, with names in its blocks, stays byte for byte), and a block
 // saved between two showings is in the second.
-#include "Health/DeviceUseRingsDayView.h"
-#include "Social/HabitDayDetailPage.h"
-#include "Social/HabitRingsDayView.h"
+#include "Health/Screens/DeviceUseRingsDayView.h"
+#include "Social/Screens/HabitDayDetailPage.h"
+#include "Social/Screens/HabitRingsDayView.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"

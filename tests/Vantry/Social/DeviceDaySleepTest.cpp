@@ -1,7 +1,7 @@
 // Sleep credits, nights and naps inferred from device days (the tests run in
 // UTC, so device days and local days coincide, unless a test picks a zone).
-#include "Planning/DeviceDaySleep.h"
-#include "Planning/VerifiedDays.h"
+#include "Social/DeviceDaySleep.h"
+#include "Social/VerifiedDays.h"
 #include "Social/DayActivitySpans.h"
 
 #include "platform/core/Calendar.h"

@@ -6,8 +6,8 @@
 
 #include "Habits/DelayWaiverService.h"
 #include "Habits/HabitController.h"
-#include "Social/FriendChatAskPage.h"
-#include "Social/FriendContractExceptionPage.h"
+#include "Social/Screens/FriendChatAskPage.h"
+#include "Social/Screens/FriendContractExceptionPage.h"
 #include "Social/FriendContractService.h"
 
 #include "platform/core/Calendar.h"

@@ -5,7 +5,7 @@
 
 #include "Habits/UserHabit.h"
 #include "Social/FriendChatEntry.h"
-#include "Social/FriendChatPage.h"
+#include "Social/Screens/FriendChatPage.h"
 #include "Social/FriendChatWaitingChange.h"
 
 #include "filter-model/src/FilterBlockSet.h"

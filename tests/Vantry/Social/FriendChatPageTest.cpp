@@ -5,10 +5,10 @@
 #include "Vantry/Backend/BackendTestSupport.h"
 
 #include "Habits/DelayWaiverService.h"
-#include "Social/FriendChatDestination.h"
-#include "Social/FriendChatPage.h"
+#include "Social/Screens/FriendChatDestination.h"
+#include "Social/Screens/FriendChatPage.h"
 #include "Social/FriendContractService.h"
-#include "Social/FriendPhotoStore.h"
+#include "Social/Screens/FriendPhotoStore.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Async.h"

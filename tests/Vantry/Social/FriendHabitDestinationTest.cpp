@@ -1,9 +1,9 @@
 // What a friend's habit icon opens, by the icon's kind and habit id.
-#include "Social/FriendHabitDestination.h"
+#include "Social/Screens/FriendHabitDestination.h"
 
-#include "Habits/FilterHistoryPages.h"
-#include "Habits/HabitDetailView.h"
-#include "Health/SleepGoalPage.h"
+#include "Habits/Screens/FilterHistoryPages.h"
+#include "Habits/Screens/HabitDetailView.h"
+#include "Health/Screens/SleepGoalPage.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Date.h"

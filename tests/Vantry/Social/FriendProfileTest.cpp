@@ -3,8 +3,8 @@
 // picture picked and removed, and removing the friend (a refusal keeps all).
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "Social/FriendPhotoStore.h"
-#include "Social/FriendProfilePage.h"
+#include "Social/Screens/FriendPhotoStore.h"
+#include "Social/Screens/FriendProfilePage.h"
 
 #include "platform/core/Paths.h"
 #include "platform/system/FilePanel.h"

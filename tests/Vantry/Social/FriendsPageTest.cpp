@@ -13,9 +13,9 @@
 #include "Habits/UserHabit.h"
 #include "Social/AppPresenceService.h"
 #include "Social/FriendContractService.h"
-#include "Social/FriendsPageModel.h"
+#include "Social/Screens/FriendsPageModel.h"
 #include "Social/PokeService.h"
-#include "Social/SharedWithMeView.h"
+#include "Social/Screens/SharedWithMeView.h"
 #include "Wallet/HabitBuyingStore.h"
 
 #include "platform/core/Calendar.h"

@@ -1,7 +1,7 @@
 // One habit's day: the page's three kinds (filter devices, the overnight
 // window and its devices, verification records), the window and its active
 // stretches, and the own last night's drift and the home grid's snapshot.
-#include "Social/HabitDayDetailPage.h"
+#include "Social/Screens/HabitDayDetailPage.h"
 #include "Social/HomeHabitSnapshot.h"
 
 #include "Backend/RemoteDataCache.h"

@@ -1,6 +1,6 @@
 // Period scores of the friends page: the habit model, the captions and the
 // scorer (the tests run in UTC).
-#include "Backend/FriendHabit.h"
+#include "Social/FriendHabit.h"
 #include "Habits/UserHabit.h"
 #include "Health/SleepGoalSummary.h"
 #include "Social/DayFilterStatistics.h"

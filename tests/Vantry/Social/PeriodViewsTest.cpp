@@ -1,8 +1,8 @@
 // The friends page's period card (icon grid, chat header, buy menu, unseen
 // note) and its day calendar, drawn in UTC and the C locale on a fixed clock.
 #include "Kit/UnreadCountBadge.h"
-#include "Social/FriendsDayCalendar.h"
-#include "Social/HabitPeriodIconsRow.h"
+#include "Social/Screens/FriendsDayCalendar.h"
+#include "Social/Screens/HabitPeriodIconsRow.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"

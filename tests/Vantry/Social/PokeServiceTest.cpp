@@ -15,7 +15,7 @@
 #include "Filter/FilterStatusRealtime.h"
 #include "Health/AppNotificationCoordinator.h"
 #include "Kit/TabSelectionRequest.h"
-#include "Social/FriendChatDestination.h"
+#include "Social/Screens/FriendChatDestination.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Async.h"

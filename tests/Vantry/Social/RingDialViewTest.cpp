@@ -3,9 +3,9 @@
 // label, the goals row's choices, and the dial driven by pointer in a harness
 // (tap versus scrub, the even-odd hit ring, the handles), with pictures.
 #include "Social/AwakeDay.h"
-#include "Social/DayGoalsRow.h"
-#include "Social/HabitRingsDayView.h"
-#include "Social/RingDialShapes.h"
+#include "Social/Screens/DayGoalsRow.h"
+#include "Social/Screens/HabitRingsDayView.h"
+#include "Social/Screens/RingDialShapes.h"
 
 #include "Habits/HabitController.h"
 #include "Health/VerificationController.h"

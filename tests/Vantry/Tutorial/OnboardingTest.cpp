@@ -1,8 +1,8 @@
 #include "TutorialTestSupport.h"
 
-#include "Planning/AddHabitView.h"
-#include "Planning/HabitSelectionView.h"
-#include "Planning/OnboardingFlow.h"
+#include "Planning/Screens/AddHabitView.h"
+#include "Planning/Screens/HabitSelectionView.h"
+#include "Planning/Screens/OnboardingFlow.h"
 
 #include "Habits/HabitKinds.h"
 

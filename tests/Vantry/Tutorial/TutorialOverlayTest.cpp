@@ -1,6 +1,6 @@
 #include "TutorialTestSupport.h"
 
-#include "Planning/TutorialOverlay.h"
+#include "Planning/Screens/TutorialOverlay.h"
 
 #include "platform/core/Observable.h"
 #include "platform/ui/Animation.h"

@@ -6,8 +6,8 @@
 #include "Habits/UserListFile.h"
 #include "Habits/VerificationCalendarStore.h"
 #include "Habits/VideoVerificationSessionStore.h"
-#include "Verification/DayTimelineView.h"
-#include "Verification/VerificationCalendarView.h"
+#include "Verification/Screens/DayTimelineView.h"
+#include "Verification/Screens/VerificationCalendarView.h"
 
 #include "platform/ui/Testing.h"
 

@@ -5,8 +5,8 @@
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
-#include "Verification/VideoSessionPlaybackView.h"
-#include "Verification/VideoSessionsListView.h"
+#include "Verification/Screens/VideoSessionPlaybackView.h"
+#include "Verification/Screens/VideoSessionsListView.h"
 
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Testing.h"

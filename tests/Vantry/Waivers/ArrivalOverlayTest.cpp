@@ -1,7 +1,7 @@
 // The card that covers the window while a friend's ask waits for an answer.
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "Habits/DelayWaiverArrivalOverlay.h"
+#include "Habits/Screens/DelayWaiverArrivalOverlay.h"
 #include "Habits/DelayWaiverService.h"
 
 #include "platform/ui/Color.h"

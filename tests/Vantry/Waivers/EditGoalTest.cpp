@@ -2,7 +2,7 @@
 // and what Save does with a tighter, a looser and an unchanged goal.
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
-#include "Habits/EditGoalView.h"
+#include "Habits/Screens/EditGoalView.h"
 #include "Habits/HabitPendingEditRules.h"
 
 #include "platform/core/Calendar.h"

@@ -3,11 +3,11 @@
 // change that waits in the banner until the landing loop lands it.
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
-#include "Habits/HabitGoalReadouts.h"
-#include "Habits/HabitGoalVerificationPage.h"
+#include "Habits/Screens/HabitGoalReadouts.h"
+#include "Habits/Screens/HabitGoalVerificationPage.h"
 #include "Habits/HabitPendingEditRules.h"
-#include "Habits/HabitRecordingsCard.h"
-#include "Habits/VerificationMethodCards.h"
+#include "Habits/Screens/HabitRecordingsCard.h"
+#include "Habits/Screens/VerificationMethodCards.h"
 #include "Health/SleepGoalPageHelpers.h"
 
 #include "platform/ui/Navigation.h"

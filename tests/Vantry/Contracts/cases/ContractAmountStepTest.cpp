@@ -1,7 +1,7 @@
 // The amount step: the stepper's bounds, typing an amount (a decimal comma
 // included) that is capped live and raised to the minimum when the field
 // closes, the step counter and the Next link.
-#include "Social/ContractQuestionnaire.h"
+#include "Social/Screens/ContractQuestionnaire.h"
 
 #include "support/ReferenceImages.h"
 

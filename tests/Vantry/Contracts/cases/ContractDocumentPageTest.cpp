@@ -3,7 +3,7 @@
 // retry that finishes the same contract (one contract, one held signature).
 #include "ContractScreenTest.h"
 
-#include "Social/ContractDocumentPage.h"
+#include "Social/Screens/ContractDocumentPage.h"
 
 #include "platform/ui/Navigation.h"
 

@@ -3,7 +3,7 @@
 // and a line without a habit.
 #include "ContractScreenTest.h"
 
-#include "Social/ContractHabitPage.h"
+#include "Social/Screens/ContractHabitPage.h"
 
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"

@@ -1,7 +1,7 @@
 // A promise block: the shared rate stated once or a rate per row, rows with a
 // contract line open the habit page (with "Delay not recorded" for old lines),
 // rows without one do nothing, and the worst case.
-#include "Social/ContractPromiseBlock.h"
+#include "Social/Screens/ContractPromiseBlock.h"
 
 #include "Kit/ColorHex.h"
 

@@ -3,11 +3,11 @@
 // step with the house and friends, and the shorter road for a known friend.
 #include "ContractScreenTest.h"
 
-#include "Social/ContractQuestionnaire.h"
-#include "Social/ContractWindowStep.h"
-#include "Social/FriendContractQuestionnaire.h"
+#include "Social/Screens/ContractQuestionnaire.h"
+#include "Social/Screens/ContractWindowStep.h"
+#include "Social/Screens/FriendContractQuestionnaire.h"
 
-#include "Backend/Friend.h"
+#include "Social/Friend.h"
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"
 

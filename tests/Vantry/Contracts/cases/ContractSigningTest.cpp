@@ -1,7 +1,7 @@
 // Signing with the pointer: drags become fraction strokes (never clamped), a
 // press without movement and a tiny canvas add nothing, the replay stretches a
 // signature to its own box; and the swipe that commits a signed contract.
-#include "Social/ContractSignature.h"
+#include "Social/Screens/ContractSignature.h"
 
 #include "support/ReferenceImages.h"
 

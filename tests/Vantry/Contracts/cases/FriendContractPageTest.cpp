@@ -3,7 +3,7 @@
 // own side; the house's signature; failed holds; copying the account.
 #include "ContractScreenTest.h"
 
-#include "Social/FriendContractPage.h"
+#include "Social/Screens/FriendContractPage.h"
 
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Navigation.h"

@@ -3,7 +3,7 @@
 // the placeholders before and after a load, names, colours and the start link.
 #include "ContractScreenTest.h"
 
-#include "Social/FriendContractsPage.h"
+#include "Social/Screens/FriendContractsPage.h"
 
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"

@@ -1,0 +1,37 @@
+#include "AuthVideoBackground.h"
+
+#include "Account/Screens/LoopingVideoLayer.h"
+#include "platform/media/LoopingVideoPlayer.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/ShapeStyle.h"
+#include "platform/ui/Stack.h"
+
+namespace vantry {
+
+std::optional<QUrl> AuthVideoBackground::videoURL() {
+  // Looked up once: the bundle and the decoders do not change while we run.
+  static const std::optional<QUrl> url = []() -> std::optional<QUrl> {
+    const QUrl bundled(QStringLiteral("qrc:/media/plant-timelapse.mp4"));
+    if (!platform::LoopingVideoPlayer::canPlay(bundled)) return std::nullopt;
+    return bundled;
+  }();
+  return url;
+}
+
+ui::View AuthVideoBackground::body(ui::Context &ctx) const {
+  const bool active = ctx.environment<ui::ScenePhaseKey>() == ui::ScenePhase::active;
+  const std::optional<QUrl> url = videoURL();
+  const ui::View scene =
+      url ? ui::View(LoopingVideoLayer(*url, active))
+          : ui::View(ui::LinearGradient({ui::Color::rgb(0.05, 0.16, 0.10), ui::Color::rgb(0.02, 0.07, 0.05)},
+                                        ui::UnitPoint::top(), ui::UnitPoint::bottom()));
+  const ui::Gradient darkening(std::vector<ui::Gradient::Stop>{{ui::Color::black().opacity(0.62), 0.0},
+                                                               {ui::Color::black().opacity(0.34), 0.42},
+                                                               {ui::Color::black().opacity(0.74), 1.0}});
+  return ui::ZStack({ui::Color::black(), scene,
+                     ui::LinearGradient(darkening, ui::UnitPoint::top(), ui::UnitPoint::bottom())})
+      .ignoresSafeArea()
+      .accessibilityHidden(true);
+}
+
+}  // namespace vantry

@@ -1,0 +1,41 @@
+// The filter page's history row: how much of today the user's devices were
+// filtered and how long they were off, moving every 30 seconds, opening the
+// on/off history of every device.
+#pragma once
+
+#include "Filter/FilterDeviceShareStatus.h"
+#include "Filter/FilterStatusEvent.h"
+
+#include "platform/core/Date.h"
+#include "platform/ui/View.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace vantry {
+
+class NetworkFilterPageModel;
+
+struct FilterHistoryRow : ui::Component<FilterHistoryRow> {
+  std::shared_ptr<NetworkFilterPageModel> model;
+
+  // The devices with this computer's entry showing its live state and no name.
+  static std::vector<FilterDeviceShareStatus> liveHistoryDevices(const std::vector<FilterDeviceShareStatus> &devices,
+                                                                 const QString &thisDeviceId, bool on);
+  struct Texts {
+    QString percent;  // "87.50"
+    double offSeconds = 0;
+    QString offText;  // "· off 1h 30m today" or "· on all day"
+    QString accessibilityValue;
+    bool operator==(const Texts &) const = default;
+  };
+  // The row's figures at `now` (no events: 0 % however the devices stand).
+  static Texts texts(const std::vector<FilterStatusEvent> &events, const std::vector<FilterDeviceShareStatus> &devices,
+                     platform::Date now);
+
+  ui::View body(ui::Context &ctx) const;
+};
+
+}  // namespace vantry
