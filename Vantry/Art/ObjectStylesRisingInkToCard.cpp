@@ -125,9 +125,9 @@ void stippleStyle(ui::GraphicsContext &g, const ObjectArt &art, double f, double
     ui::GraphicsContext c = g;
     c.clip(silhouette(art));
     for (int i = 0; i < 130; ++i) {
-      const double h = hash(127.1 * i + 28458.21);
+      const double h = art::hash(127.1 * i + 28458.21);
       if (f < (1 - h) * 0.96) continue;
-      const double x = b.left() + hash(127.1 * i + 29206.29) * b.width(), y = b.top() + h * b.height();
+      const double x = b.left() + art::hash(127.1 * i + 29206.29) * b.width(), y = b.top() + h * b.height();
       c.fill(circle({x, y}, 1.1), StylePalette::ink88());
     }
   }

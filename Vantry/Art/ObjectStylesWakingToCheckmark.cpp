@@ -77,8 +77,8 @@ void sketchStyle(ui::GraphicsContext &g, const ObjectArt &art, double f, double)
   const double jitter = (1 - f) * 3.5;
   for (int pass = 0; pass < 3; ++pass) {
     ui::GraphicsContext c = g;
-    c.translateBy((hash(127.1 * pass + 30266.069999999996) - 0.5) * 2 * jitter,
-                  (hash(127.1 * pass + 30827.13) - 0.5) * 2 * jitter);
+    c.translateBy((art::hash(127.1 * pass + 30266.069999999996) - 0.5) * 2 * jitter,
+                  (art::hash(127.1 * pass + 30827.13) - 0.5) * 2 * jitter);
     outline(c, art, inkAtOpacity(0.2 * f + 0.13), 0.8);
   }
 }
