@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Art/CalDayGlyph.h"
+#include "Art/ObjectStyles.h"
+#include "Art/PaperHabit.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
@@ -55,6 +57,18 @@ struct HabitBloomGalleryView : ui::Component<HabitBloomGalleryView> {
 };
 // The day bloom: sample habits as a pressed flower, a wreath or a meadow.
 struct HabitBloomDayGalleryView : ui::Component<HabitBloomDayGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+
+// One set of habit objects drawn in twenty styles, one style at a time, on
+// sample habits whose detail page eases each change in (HabitObjectStylesGallery.cpp).
+struct HabitObjectStylesGalleryView : ui::Component<HabitObjectStylesGalleryView> {
+  // Two columns, rows spread over the page's middle; habit order row by row.
+  static std::vector<QPointF> styleSlotCenters(int count, QSizeF size);
+  // One frame of the page: each habit's object in `spec` at its shown
+  // fraction with its name and mark, the date line and the tally.
+  static void drawStylePage(ui::GraphicsContext &g, QSizeF size, const ObjectStyleSpec &spec,
+                            const std::vector<RingItem> &items, double seconds);
   ui::View body(ui::Context &ctx) const;
 };
 

@@ -37,6 +37,7 @@ std::optional<QString> statusMark(PaperHabit::Kind kind, double fraction);
 struct RingTransition {
   double from = 0;
   platform::Date at;
+  bool operator==(const RingTransition &) const = default;
 };
 using RingTransitions = std::map<qint64, RingTransition>;
 
