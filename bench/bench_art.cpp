@@ -14,6 +14,8 @@
 #include "Art/ArtGalleries.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
+#include "Art/IconPageScaffold.h"
+#include "Art/ObjectStyles.h"
 
 #include "platform/ui/Navigation.h"
 
@@ -66,8 +68,45 @@ void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
   measureFrames(state, host, {860, 900}, 2, stepClocks);
 }
 
+// The styles gallery's page on "The stipple" with eight habits, every one of
+// them easing: each 1.6 s all eight change again (done ones back to 0.2, the
+// others to done), so every frame draws mid-change.
+void BM_StylesGalleryStippleFrame(benchmark::State &state) {
+  startClocks();
+  std::vector<vantry::PaperHabit> habits = vantry::PaperHabit::samples(8);
+  vantry::RingTransitions transitions;
+  const auto changeAll = [&] {
+    for (const vantry::PaperHabit &habit : std::vector<vantry::PaperHabit>(habits))
+      vantry::applyHabitFraction(habits, transitions, habit.id, habit.fraction >= 0.5 ? 0.2 : 1.0,
+                                 platform::Date::now());
+  };
+  const auto page = [&] {
+    vantry::IconPageScaffold p;
+    p.layout = [](QSizeF size, int n) { return vantry::HabitObjectStylesGalleryView::styleSlotCenters(n, size); };
+    p.render = [](ui::GraphicsContext &g, QSizeF size, const std::vector<vantry::RingItem> &items, double seconds) {
+      vantry::HabitObjectStylesGalleryView::drawStylePage(g, size, vantry::ObjectStyleSpec::withId(7), items, seconds);
+    };
+    p.tapReach = 110;
+    p.habits = habits;
+    p.transitions = transitions;
+    p.selected = ui::Binding<std::optional<vantry::PaperHabit>>::constant(std::nullopt);
+    return p;
+  };
+  changeAll();
+  ui::testing::Harness h(page(), {860, 900});
+  int n = 0;
+  measureFrames(state, h.host(), {860, 900}, 2, [&] {
+    stepClocks();
+    if (++n % 48 == 0) {
+      changeAll();
+      h.setRoot(page());
+    }
+  });
+}
+
 }  // namespace
 
+BENCHMARK(BM_StylesGalleryStippleFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

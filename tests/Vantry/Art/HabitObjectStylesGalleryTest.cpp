@@ -7,6 +7,8 @@
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace vantry;
@@ -31,6 +33,27 @@ std::vector<RenderCall> drawnCalls(const std::vector<PaperHabit> &habits, QSizeF
   const ObjectStyleSpec spec{99, QStringLiteral("recording"), {}, recordingRender};
   HabitObjectStylesGalleryView::drawStylePage(g, size, spec, ringItems(habits, {}, platform::Date::now()), seconds);
   return calls;
+}
+
+// The page drawn at scale 1 on white, the objects left out (the recording render draws nothing).
+QImage pageImage(const std::vector<PaperHabit> &habits, QSizeF size) {
+  ui::DisplayList list;
+  ui::GraphicsContext g(list, ui::EnvironmentValues(), size);
+  const ObjectStyleSpec spec{99, QStringLiteral("recording"), {}, recordingRender};
+  HabitObjectStylesGalleryView::drawStylePage(g, size, spec, ringItems(habits, {}, platform::Date::now()), 0);
+  QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  list.replay(painter);
+  return image;
+}
+
+// The summed darkness of a band of the picture.
+double ink(const QImage &image, const QRect &band) {
+  double sum = 0;
+  for (int y = band.top(); y <= band.bottom(); ++y)
+    for (int x = band.left(); x <= band.right(); ++x) sum += 1 - image.pixelColor(x, y).lightnessF();
+  return sum;
 }
 
 QPointF pageOrigin(const ui::testing::Harness &h) { return h.find(QStringLiteral("styles-gallery-page")).frame().topLeft(); }
@@ -73,6 +96,27 @@ TEST(HabitObjectStylesGallery, RenderReceivesEachHabit) {
   const double small = 0.74 * 400 / 4 * 0.3;
   EXPECT_EQ(eight[7].bounds, QRectF(-small, -0.9 * small, 2 * small, 1.7 * small));
   EXPECT_TRUE(drawnCalls({}, size, 0).empty());
+}
+
+// Names go from ink at 0.5 to 0.85 just above 0.01; on a short page the name
+// line stops 40 points above the bottom edge.
+TEST(HabitObjectStylesGallery, NameInkAndShortPage) {
+  const QSizeF size(860, 300);
+  const auto withWalkAt = [&](double f) {
+    std::vector<PaperHabit> habits = PaperHabit::samples(3);
+    habits[0].fraction = f;
+    return pageImage(habits, size);
+  };
+  // Walk's slot (row 0 of 2): y = 0.325 × 300, o = 33.3; its name 1.55 o + 14 lower.
+  const double o = 0.74 * 300 / 2 * 0.3, walkY = (0.14 + 0.74 * 0.25) * 300;
+  const QRect walkName(int(0.28 * 860 - 40), int(walkY + 1.55 * o + 14 - 8), 80, 16);
+  EXPECT_DOUBLE_EQ(ink(withWalkAt(0.01), walkName), ink(withWalkAt(0), walkName));
+  EXPECT_GT(ink(withWalkAt(0.0101), walkName), ink(withWalkAt(0.01), walkName) * 1.3);
+  // Exercise's slot (row 1) would put its name at 274; it sits at 300 − 40.
+  const QImage page = withWalkAt(0);
+  const int x = int(0.28 * 860 - 40);
+  EXPECT_GT(ink(page, QRect(x, 253, 80, 14)), 5);
+  EXPECT_EQ(ink(page, QRect(x, 268, 80, 14)), 0);
 }
 
 TEST(HabitObjectStylesGallery, FirstScreenAndLimits) {
