@@ -119,6 +119,17 @@ TEST(HabitObjectStylesGallery, NameInkAndShortPage) {
   EXPECT_EQ(ink(page, QRect(x, 268, 80, 14)), 0);
 }
 
+// The page follows the habit count and the day (its date line).
+TEST(HabitObjectStylesGallery, PageFollowsCountAndDay) {
+  const QSizeF size(860, 700);
+  std::optional<FixedClock> clock(std::in_place);
+  const QImage three = pageImage(PaperHabit::samples(3), size);
+  EXPECT_NE(pageImage(PaperHabit::samples(4), size), three);
+  clock.reset();
+  FixedClock nextDay(platform::Date::fromUnixSeconds(1715765400 + 86400));
+  EXPECT_NE(pageImage(PaperHabit::samples(3), size), three);
+}
+
 TEST(HabitObjectStylesGallery, FirstScreenAndLimits) {
   FixedClock clock;
   ui::testing::Harness h(ui::NavigationStack(HabitObjectStylesGalleryView{}));
