@@ -4,10 +4,14 @@
 
 #include "Art/CalDayGlyph.h"
 #include "Art/ObjectStyles.h"
+#include "Art/PackDrawings.h"
 #include "Art/PaperHabit.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
+
+#include <QPointF>
+#include <QSizeF>
 
 #include <vector>
 
@@ -60,10 +64,25 @@ struct HabitBloomDayGalleryView : ui::Component<HabitBloomDayGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
 
+// "The packs": the sample habits as objects in one of thirty packs at a time,
+// plain while not done and in the pack's done drawing when done; a tap opens a
+// habit's detail page, whose changes cross-fade in (HabitObjectPacksGallery.cpp).
+struct HabitObjectPacksGalleryView : ui::Component<HabitObjectPacksGalleryView> {
+  // The samples with each fraction rounded: done (1) from 0.75, else 0.
+  static std::vector<PaperHabit> packSamples(int count);
+  // Two columns at 0.28 and 0.72 of the width, rows spread down the page.
+  static std::vector<QPointF> packSlotCenters(int count, double width, double height);
+  // The pack with that id, else the first.
+  static const ObjectPackSpec &packWithId(int id);
+  // One frame of the page.
+  static void drawPage(ui::GraphicsContext &g, QSizeF size, const ObjectPackSpec &pack,
+                       const std::vector<RingItem> &items, double seconds);
+  ui::View body(ui::Context &ctx) const;
+};
 // One set of habit objects drawn in twenty styles, one style at a time, on
 // sample habits whose detail page eases each change in (HabitObjectStylesGallery.cpp).
 struct HabitObjectStylesGalleryView : ui::Component<HabitObjectStylesGalleryView> {
-  // Two columns, rows spread over the page's middle; habit order row by row.
+  // The packs' slots: the two pages share one layout.
   static std::vector<QPointF> styleSlotCenters(int count, QSizeF size);
   // One frame of the page: each habit's object in `spec` at its shown
   // fraction with its name and mark, the date line and the tally.

@@ -4,7 +4,6 @@
 
 #include "Art/GalleryHeader.h"
 #include "Art/IconPageScaffold.h"
-#include "Art/PageCaption.h"
 #include "Art/PaperHabitDetailPage.h"
 #include "Art/PaperPalette.h"
 #include "Art/StylePalette.h"
@@ -37,12 +36,7 @@ ui::View pager(int current) {
 }  // namespace object_styles_gallery
 
 std::vector<QPointF> HabitObjectStylesGalleryView::styleSlotCenters(int count, QSizeF size) {
-  std::vector<QPointF> centres;
-  const int rows = (count + 1) / 2;
-  for (int i = 0; i < count; ++i)
-    centres.emplace_back((i % 2 == 0 ? 0.28 : 0.72) * size.width(),
-                         (0.14 + 0.74 * ((i / 2) + 0.5) / rows) * size.height());
-  return centres;
+  return HabitObjectPacksGalleryView::packSlotCenters(count, size.width(), size.height());
 }
 
 void HabitObjectStylesGalleryView::drawStylePage(ui::GraphicsContext &g, QSizeF size, const ObjectStyleSpec &spec,
@@ -68,8 +62,8 @@ void HabitObjectStylesGalleryView::drawStylePage(ui::GraphicsContext &g, QSizeF 
         g.draw(ui::Text(*mark).font(markFont).foregroundColor(StylePalette::deepSage()), {slot.x(), labelY + 13});
     }
   }
-  drawPageDateLine(g, {0.5 * w, 28});
-  drawPageTally(g, items, {0.5 * w, h - 20});
+  drawPageDateLine(g, {0.5 * w, 28}, ui::UnitPoint::center());
+  drawPageTally(g, items, {0.5 * w, h - 20}, ui::UnitPoint::center());
 }
 
 ui::View HabitObjectStylesGalleryView::body(ui::Context &ctx) const {

@@ -1,15 +1,48 @@
 #include "IconPageScaffold.h"
 
+#include "BloomDay.h"
 #include "PaperKit.h"
+#include "PaperPalette.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
 
 #include <cmath>
 #include <limits>
 
 namespace vantry {
+
+QString pageTallyText(const std::vector<RingItem> &items) {
+  double sum = 0;
+  int kept = 0;
+  for (const RingItem &item : items) {
+    sum += item.fraction;
+    if (item.fraction >= 0.98) ++kept;
+  }
+  const double mean = items.empty() ? 0 : sum / double(items.size());
+  return QString::fromUtf8("Today %1% · %2 of %3")
+      .arg(std::isfinite(mean) ? qint64(std::round(mean * 100)) : 0)
+      .arg(kept)
+      .arg(items.size());
+}
+
+void drawPageDateLine(ui::GraphicsContext &g, QPointF at, ui::UnitPoint anchor) {
+  // The same weekday, month and day line as the day bloom's.
+  g.draw(ui::Text(bloomDayDateLine())
+             .font(ui::Font::system(13, ui::Font::Weight::semibold, ui::Font::Design::rounded))
+             .foregroundColor(PaperPalette::ink().opacity(0.72)),
+         at, anchor);
+}
+
+void drawPageTally(ui::GraphicsContext &g, const std::vector<RingItem> &items, QPointF at, ui::UnitPoint anchor) {
+  g.draw(ui::Text(pageTallyText(items))
+             .font(ui::Font::system(11, ui::Font::Weight::medium, ui::Font::Design::rounded))
+             .foregroundColor(PaperPalette::mutedInk()),
+         at, anchor);
+}
 
 std::optional<int> nearestIconSlot(const std::vector<QPointF> &slots, QPointF tap, double reach) {
   std::optional<int> best;
@@ -44,7 +77,8 @@ ui::View IconPageScaffold::body() const {
       return ui::ZStack({
           PaperBackground{},
           ui::Canvas([self, now](ui::GraphicsContext &g, QSizeF s) { self.draw(g, s, now); }).allowsHitTesting(false),
-          RoundTapCatcher{{}, [self, size](QPointF p) { self.handleTap(p, size); }},
+          ui::View(RoundTapCatcher{{}, [self, size](QPointF p) { self.handleTap(p, size); }})
+              .accessibilityIdentifier(self.identifier),
       });
     });
   });

@@ -29,6 +29,12 @@ using IconPageRender =
 // points; the earliest of equally near slots wins.
 std::optional<int> nearestIconSlot(const std::vector<QPointF> &slots, QPointF tap, double reach);
 
+// "Today 57% · 3 of 7": the mean shown fraction and how many stand at 0.98 or more.
+QString pageTallyText(const std::vector<RingItem> &items);
+// The date line over a page and the tally under it, each at a point by an anchor.
+void drawPageDateLine(ui::GraphicsContext &g, QPointF at, ui::UnitPoint anchor);
+void drawPageTally(ui::GraphicsContext &g, const std::vector<RingItem> &items, QPointF at, ui::UnitPoint anchor);
+
 struct IconPageScaffold : ui::Component<IconPageScaffold> {
   IconPageLayout layout;
   IconPageRender render;
@@ -36,6 +42,7 @@ struct IconPageScaffold : ui::Component<IconPageScaffold> {
   std::vector<PaperHabit> habits;
   RingTransitions transitions;
   ui::Binding<std::optional<PaperHabit>> selected;
+  QString identifier;  // of the tap layer, which covers the page
 
   // What a tap at `point` on a page of `size` does: selects the nearest habit
   // within reach, or nothing.

@@ -37,7 +37,9 @@ std::optional<QString> statusMark(PaperHabit::Kind kind, double fraction);
 struct RingTransition {
   double from = 0;
   platform::Date at;
-  bool operator==(const RingTransition &) const = default;
+  bool operator==(const RingTransition &o) const {
+    return from == o.from && at.timeIntervalSinceReferenceDate() == o.at.timeIntervalSinceReferenceDate();
+  }
 };
 using RingTransitions = std::map<qint64, RingTransition>;
 

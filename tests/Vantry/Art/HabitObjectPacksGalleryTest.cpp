@@ -1,0 +1,144 @@
+// "The packs" hosted on its own: the first screen, the count and pack limits,
+// the slots, the cross-fade between a pack's two drawings, taps and the ease
+// of a change made on the detail page.
+#include "Art/ArtGalleries.h"
+#include "Art/IconPageScaffold.h"
+
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace packs_gallery_test {
+
+ui::View hosted() { return ui::NavigationStack(HabitObjectPacksGalleryView{}); }
+
+void press(ui::testing::Harness &h, const QString &id, int times = 1) {
+  for (int i = 0; i < times; ++i) {
+    h.tap(h.find(id));
+    h.update();
+  }
+}
+
+// Which drawings a frame calls, by object: counted by a pack of two counters.
+int plainCalls = 0, doneCalls = 0;
+void countPlain(ui::GraphicsContext &, int, int, double, double) { ++plainCalls; }
+void countDone(ui::GraphicsContext &, int, int, double, double) { ++doneCalls; }
+
+}  // namespace packs_gallery_test
+
+using namespace packs_gallery_test;
+
+TEST(HabitObjectPacksGallery, FirstScreenAndLimits) {
+  FixedClock clock;
+  ui::testing::Harness h(hosted(), {860, 900});
+  h.update();
+  EXPECT_TRUE(h.findText(QString::fromUtf8("01 · MONOLINE")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("clean even-weight line; done doubles its stroke")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("7 habits")).exists());
+  EXPECT_FALSE(h.find(QStringLiteral("packs-previous")).isEnabled());
+  EXPECT_TRUE(matchesReference(h, "packs-gallery-first", {.scale = 2}));
+
+  press(h, QStringLiteral("packs-fewer"), 4);
+  EXPECT_TRUE(h.findText(QStringLiteral("3 habits")).exists());
+  EXPECT_FALSE(h.find(QStringLiteral("packs-fewer")).isEnabled());
+  press(h, QStringLiteral("packs-more"), 6);
+  EXPECT_TRUE(h.findText(QStringLiteral("8 habits")).exists());
+  EXPECT_FALSE(h.find(QStringLiteral("packs-more")).isEnabled());
+
+  press(h, QStringLiteral("packs-next"), 11);
+  EXPECT_TRUE(h.findText(QString::fromUtf8("12 · PIXEL")).exists());
+  h.advance(1);  // the pager's spring settles
+  EXPECT_TRUE(matchesReference(h, "packs-gallery-pixel-eight", {.scale = 2}));
+  press(h, QStringLiteral("packs-next"), 20);
+  EXPECT_TRUE(h.findText(QString::fromUtf8("30 · THE MINIATURE")).exists());
+  EXPECT_FALSE(h.find(QStringLiteral("packs-next")).isEnabled());
+  EXPECT_TRUE(h.find(QStringLiteral("packs-previous")).isEnabled());
+}
+
+TEST(HabitObjectPacksGallery, SamplesSlotsAndPacks) {
+  const auto samples = HabitObjectPacksGalleryView::packSamples(8);
+  std::vector<double> fractions;
+  for (const PaperHabit &h : samples) fractions.push_back(h.fraction);
+  EXPECT_EQ(fractions, (std::vector<double>{1, 0, 0, 1, 0, 1, 0, 0}));  // 0.5 down, 0.82 up
+  EXPECT_EQ(HabitObjectPacksGalleryView::packSamples(1).size(), 3u);
+
+  EXPECT_TRUE(HabitObjectPacksGalleryView::packSlotCenters(0, 400, 800).empty());
+  const auto seven = HabitObjectPacksGalleryView::packSlotCenters(7, 400, 800);
+  ASSERT_EQ(seven.size(), 7u);
+  EXPECT_DOUBLE_EQ(seven[6].x(), 0.28 * 400);  // the odd one out sits alone on the left
+  EXPECT_DOUBLE_EQ(seven[6].y(), (0.14 + 0.74 * 3.5 / 4) * 800);
+  EXPECT_DOUBLE_EQ(seven[1].x(), 0.72 * 400);
+  EXPECT_DOUBLE_EQ(seven[1].y(), seven[0].y());
+
+  EXPECT_EQ(HabitObjectPacksGalleryView::packWithId(0).id, 1);
+  EXPECT_EQ(HabitObjectPacksGalleryView::packWithId(31).id, 1);
+  EXPECT_EQ(HabitObjectPacksGalleryView::packWithId(12).title, QStringLiteral("Pixel"));
+}
+
+TEST(HabitObjectPacksGallery, CrossFadeThresholds) {
+  ObjectPackSpec counting{1, QStringLiteral("Counting"), {}, 0, {countPlain, countDone}};
+  struct Case {
+    double v;
+    int plain, done;
+  };
+  for (const Case &c : std::vector<Case>{{0, 1, 0}, {0.015, 1, 0}, {0.0151, 1, 1}, {0.5, 1, 1}, {0.9849, 1, 1},
+                                         {0.985, 0, 1}, {1, 0, 1}}) {
+    plainCalls = doneCalls = 0;
+    ui::testing::Harness h(ui::Canvas([&](ui::GraphicsContext &g, QSizeF size) {
+      HabitObjectPacksGalleryView::drawPage(g, size, counting, {{PaperHabit::samples(3)[0], c.v, 0}}, 0);
+    }), {400, 600});
+    h.update();
+    h.render(1);
+    EXPECT_EQ(plainCalls > 0, c.plain == 1) << c.v;
+    EXPECT_EQ(doneCalls > 0, c.done == 1) << c.v;
+  }
+}
+
+TEST(HabitObjectPacksGallery, TapsOpenTheDetailPageAndChangesEaseIn) {
+  FixedClock clock;
+  ui::testing::Harness h(hosted(), {860, 900});
+  h.update();
+  const QRectF page = h.find(QStringLiteral("packs-page")).frame();
+  const auto slots = HabitObjectPacksGalleryView::packSlotCenters(7, page.width(), page.height());
+  const auto at = [&](int i, double dx) { return page.topLeft() + slots[std::size_t(i)] + QPointF(dx, 0); };
+
+  h.tap(at(2, -110));  // 110 points left of Exercise: nothing
+  h.update();
+  EXPECT_FALSE(h.findText(QStringLiteral("Mark done")).exists());
+  // Exactly between Walk and Exercise below it: the lower index.
+  h.tap(page.topLeft() + (slots[0] + slots[2]) / 2);
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("Mark not done")).exists());
+  press(h, QStringLiteral("nav-back"));
+  h.advance(1);
+
+  h.tap(at(2, -109));  // 109 points: Exercise opens
+  h.update();
+  ASSERT_TRUE(h.findText(QStringLiteral("Mark done")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("0% today")).exists());
+  h.tap(h.findText(QStringLiteral("Mark done")));
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("100% today")).exists());
+  press(h, QStringLiteral("nav-back"));
+  h.advance(0.5);
+  // The slot of Exercise while the change eases in, then when it is over.
+  const QRect slot = QRectF(at(2, 0) - QPointF(40, 40), QSizeF(80, 80)).toAlignedRect();
+  const auto slotImage = [&] {
+    const QImage image = h.render(1);
+    return image.copy(slot);
+  };
+  const QImage early = slotImage();
+  h.advance(0.5);
+  const QImage middle = slotImage();
+  h.advance(0.7);
+  const QImage settled = slotImage();
+  h.advance(1.5);
+  const QImage later = slotImage();
+  EXPECT_NE(early, middle);
+  EXPECT_NE(middle, settled);
+  EXPECT_EQ(settled, later);  // 1.6 s after the change nothing moves any more
+}
