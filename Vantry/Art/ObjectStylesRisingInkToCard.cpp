@@ -4,6 +4,8 @@
 #include "Art/PaperPalette.h"
 #include "Art/StylePalette.h"
 
+#include <QPainterPath>
+
 #include <cmath>
 #include <numbers>
 
@@ -122,12 +124,18 @@ void stippleStyle(ui::GraphicsContext &g, const ObjectArt &art, double f, double
   const QRectF &b = art.bounds;
   outline(g, art, inkAtOpacity(0.24), 0.9);
   if (f > 0.02) {
+    const ui::Path shape = silhouette(art);
     ui::GraphicsContext c = g;
-    c.clip(silhouette(art));
+    c.clip(shape);
+    // Dots wholly outside the object would be clipped away: skip them early
+    // (the test is on flattened curves, hence the point to spare).
+    QPainterPath area = shape.qt();
+    area.setFillRule(Qt::WindingFill);
     for (int i = 0; i < 130; ++i) {
       const double h = art::hash(127.1 * i + 28458.21);
       if (f < (1 - h) * 0.96) continue;
       const double x = b.left() + art::hash(127.1 * i + 29206.29) * b.width(), y = b.top() + h * b.height();
+      if (!area.intersects(QRectF(x - 2.1, y - 2.1, 4.2, 4.2))) continue;
       c.fill(circle({x, y}, 1.1), StylePalette::ink88());
     }
   }
