@@ -7,7 +7,9 @@
 #include "Kit/ColorHex.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <string>
 #include <numbers>
 #include <tuple>
 
@@ -93,17 +95,29 @@ void tileDone(ui::GraphicsContext &g, int o, int v, double s, double) {
 // --- 6 to 10 ---
 
 void longShadowDone(ui::GraphicsContext &g, int o, int v, double s, double) {
-  const ui::Path tile = continuous(square132(s), 0.35 * s);
+  const QRectF box = square132(s);
+  const ui::Path tile = continuous(box, 0.35 * s);
   const double object = 0.82 * s;
   g.fill(tile, cream().opacity(0.75));
+  // The fourteen faint layers of the shadow never change for an object and
+  // size: kept as one image of the tile, then copied.
+  // Whole pixels a point, so the page's growing cross-fade reuses one image.
+  const double scale = std::max(1.0, std::ceil(art::canvasScale(g) - 1e-6));
+  const std::uint64_t key = std::hash<std::string>{}(
+      QStringLiteral("pack-long-shadow/%1/%2/%3").arg(o >= 0 && o <= 6 ? o : 7).arg(v >= 0 && v <= 2 ? v : 3).arg(s).toStdString());
+  const QImage &shadow = art::stillImage(key, box.size(), scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy(-box.left(), -box.top());
+    c.clip(tile);
+    for (int i = 1; i <= 14; ++i) {
+      ui::GraphicsContext layer = c;
+      layer.translateBy(2.2 * i, 2.2 * i);
+      layer.opacity *= 0.045;
+      drawPackMass(layer, o, v, object, ink(), 2.2);
+    }
+  });
+  art::drawStill(g, shadow, scale, box);
   ui::GraphicsContext clipped = g;
   clipped.clip(tile);
-  for (int i = 1; i <= 14; ++i) {
-    ui::GraphicsContext c = clipped;
-    c.translateBy(2.2 * i, 2.2 * i);
-    c.opacity *= 0.045;
-    drawPackMass(c, o, v, object, ink(), 2.2);
-  }
   drawPackMass(clipped, o, v, object, ink().opacity(0.9), 2.2);
   g.stroke(tile, ink().opacity(0.25), 1);
 }
@@ -217,9 +231,13 @@ void engravingDone(ui::GraphicsContext &g, int o, int v, double s, double) {
   g.stroke(paths.lines, ink().opacity(0.85), lineStroke(1.2));
 }
 
-void halftoneDone(ui::GraphicsContext &g, int o, int v, double s, double) {
-  if (!(s > 0)) return;
-  const PackObjectPaths paths = packObjectPaths(o, v, s);
+// The dots of "Halftone" done, kept per (object, variant, size): the grid
+// tests some 256 cell centres against the object.
+ui::Path halftoneDots(int o, int v, double s) {
+  static std::map<std::tuple<int, int, double>, ui::Path> kept;
+  const auto key = std::make_tuple(o >= 0 && o <= 6 ? o : 7, v >= 0 && v <= 2 ? v : 3, s);
+  if (const auto it = kept.find(key); it != kept.end()) return it->second;
+  const ui::Path shapes = packObjectPaths(o, v, s).shapes;
   const double l = 0.14 * s;
   ui::Path dots;
   for (double y : packGridRange(-1.1 * s, 1.1 * s, l)) {
@@ -227,10 +245,28 @@ void halftoneDone(ui::GraphicsContext &g, int o, int v, double s, double) {
     const double r = (0.68 * t + 0.3) * l / 2;
     for (double x : packGridRange(-1.1 * s, 1.1 * s, l)) {
       const QPointF c(x + l / 2, y + l / 2);
-      if (paths.shapes.contains(c)) dots.addEllipse({c.x() - r, c.y() - r, 2 * r, 2 * r});
+      if (shapes.contains(c)) dots.addEllipse({c.x() - r, c.y() - r, 2 * r, 2 * r});
     }
   }
-  g.fill(dots, ink().opacity(0.88));
+  if (kept.size() > 512) kept.clear();
+  kept.emplace(key, dots);
+  return dots;
+}
+
+void halftoneDone(ui::GraphicsContext &g, int o, int v, double s, double) {
+  if (!(s > 0)) return;
+  const PackObjectPaths paths = packObjectPaths(o, v, s);
+  // The dots never touch one another (radius below half a cell), so one kept
+  // image of them at 0.88 lands as the dots themselves would.
+  const QRectF box(-1.2 * s, -1.2 * s, 2.4 * s, 2.4 * s);
+  const double scale = std::max(1.0, std::ceil(art::canvasScale(g) - 1e-6));
+  const std::uint64_t key = std::hash<std::string>{}(
+      QStringLiteral("pack-halftone/%1/%2/%3").arg(o >= 0 && o <= 6 ? o : 7).arg(v >= 0 && v <= 2 ? v : 3).arg(s).toStdString());
+  const QImage &dots = art::stillImage(key, box.size(), scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy(-box.left(), -box.top());
+    c.fill(halftoneDots(o, v, s), ink().opacity(0.88));
+  });
+  art::drawStill(g, dots, scale, box);
   g.stroke(paths.lines, ink().opacity(0.8), lineStroke(1.6));
   g.stroke(paths.shapes, ink().opacity(0.5), 0.8);
 }
