@@ -15,6 +15,7 @@
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
 #include "Art/IconPageScaffold.h"
+#include "Art/ObjectStyles.h"
 
 #include "platform/ui/Navigation.h"
 
@@ -67,52 +68,74 @@ void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
   measureFrames(state, host, {860, 900}, 2, stepClocks);
 }
 
-// The packs page with eight habits that are always easing: every 1.6 s each
-// habit flips between done and not done, so every frame cross-fades all eight.
-// The page is the gallery's own (its slots, drawing and tap layer); the header
-// above it is left out.
-void measurePacksPage(benchmark::State &state, int packId) {
+// An object gallery's page with eight habits that are always easing: every
+// 1.6 s each habit changes again (`next` gives its new fraction), so every frame
+// draws all eight mid-change. The page is the gallery's own (its slots, drawing
+// and tap layer); the header above it is left out.
+void measureSlotPage(benchmark::State &state, std::vector<vantry::PaperHabit> habits, vantry::IconPageLayout layout,
+                     vantry::IconPageRender render, double (*next)(double)) {
   startClocks();
-  const vantry::ObjectPackSpec &pack = vantry::HabitObjectPacksGalleryView::packWithId(packId);
-  std::vector<vantry::PaperHabit> habits = vantry::HabitObjectPacksGalleryView::packSamples(8);
   vantry::RingTransitions transitions;
   const auto page = [&] {
     vantry::IconPageScaffold p;
-    p.layout = [](QSizeF size, int n) { return vantry::HabitObjectPacksGalleryView::packSlotCenters(n, size.width(), size.height()); };
-    p.render = [&pack](ui::GraphicsContext &g, QSizeF size, const std::vector<vantry::RingItem> &items, double t) {
-      vantry::HabitObjectPacksGalleryView::drawPage(g, size, pack, items, t);
-    };
+    p.layout = layout;
+    p.render = render;
     p.tapReach = 110;
     p.habits = habits;
     p.transitions = transitions;
     return ui::View(p);
   };
-  const auto flip = [&] {
+  const auto change = [&] {
     for (const vantry::PaperHabit &h : std::vector<vantry::PaperHabit>(habits))
-      vantry::applyHabitFraction(habits, transitions, h.id, 1 - h.fraction, platform::Date::now());
+      vantry::applyHabitFraction(habits, transitions, h.id, next(h.fraction), platform::Date::now());
   };
-  flip();
+  change();
   ui::Host host(page());
   host.setSize({860, 900});
   int n = 0;
   measureFrames(state, host, {860, 900}, 2, [&] {
     stepClocks();
     if (++n % 48 == 0) {
-      flip();
+      change();
       host.setRoot(page());
     }
   });
+}
+
+// Each pack habit flips between done and not done: every frame cross-fades all eight.
+void measurePacksPage(benchmark::State &state, int packId) {
+  const vantry::ObjectPackSpec &pack = vantry::HabitObjectPacksGalleryView::packWithId(packId);
+  measureSlotPage(
+      state, vantry::HabitObjectPacksGalleryView::packSamples(8),
+      [](QSizeF size, int n) { return vantry::HabitObjectPacksGalleryView::packSlotCenters(n, size.width(), size.height()); },
+      [&pack](ui::GraphicsContext &g, QSizeF size, const std::vector<vantry::RingItem> &items, double t) {
+        vantry::HabitObjectPacksGalleryView::drawPage(g, size, pack, items, t);
+      },
+      [](double f) { return 1 - f; });
 }
 
 void BM_PacksPixelFrame(benchmark::State &state) { measurePacksPage(state, 12); }
 void BM_PacksHalftoneFrame(benchmark::State &state) { measurePacksPage(state, 15); }
 void BM_PacksLongShadowFrame(benchmark::State &state) { measurePacksPage(state, 6); }
 
+// The styles page on "The stipple": done habits go back to 0.2, the others to
+// done, so the dots gather and scatter on all eight.
+void BM_StylesStippleFrame(benchmark::State &state) {
+  measureSlotPage(
+      state, vantry::PaperHabit::samples(8),
+      [](QSizeF size, int n) { return vantry::HabitObjectStylesGalleryView::styleSlotCenters(n, size); },
+      [](ui::GraphicsContext &g, QSizeF size, const std::vector<vantry::RingItem> &items, double t) {
+        vantry::HabitObjectStylesGalleryView::drawStylePage(g, size, vantry::ObjectStyleSpec::withId(7), items, t);
+      },
+      [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
+}
+
 }  // namespace
 
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_StylesStippleFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Art/CalDayGlyph.h"
+#include "Art/ObjectStyles.h"
 #include "Art/PackDrawings.h"
 #include "Art/PaperHabit.h"
 
@@ -76,6 +77,17 @@ struct HabitObjectPacksGalleryView : ui::Component<HabitObjectPacksGalleryView> 
   // One frame of the page.
   static void drawPage(ui::GraphicsContext &g, QSizeF size, const ObjectPackSpec &pack,
                        const std::vector<RingItem> &items, double seconds);
+  ui::View body(ui::Context &ctx) const;
+};
+// One set of habit objects drawn in twenty styles, one style at a time, on
+// sample habits whose detail page eases each change in (HabitObjectStylesGallery.cpp).
+struct HabitObjectStylesGalleryView : ui::Component<HabitObjectStylesGalleryView> {
+  // The packs' slots: the two pages share one layout.
+  static std::vector<QPointF> styleSlotCenters(int count, QSizeF size);
+  // One frame of the page: each habit's object in `spec` at its shown
+  // fraction with its name and mark, the date line and the tally.
+  static void drawStylePage(ui::GraphicsContext &g, QSizeF size, const ObjectStyleSpec &spec,
+                            const std::vector<RingItem> &items, double seconds);
   ui::View body(ui::Context &ctx) const;
 };
 

@@ -2,17 +2,9 @@
 // controls changing the habit count and the pack.
 #include "ArtGalleries.h"
 
-#include "GalleryHeader.h"
-#include "IconPageScaffold.h"
-#include "PaperHabitDetailPage.h"
+#include "IconGalleryScreen.h"
 #include "PaperPalette.h"
 
-#include "Kit/VTPushedPageChrome.h"
-
-#include "platform/ui/Animation.h"
-#include "platform/ui/Navigation.h"
-#include "platform/ui/Shapes.h"
-#include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
 #include <algorithm>
@@ -23,18 +15,6 @@ namespace packs_gallery_detail {
 
 ui::Font rounded(double size, ui::Font::Weight weight) {
   return ui::Font::system(size, weight, ui::Font::Design::rounded);
-}
-
-ui::View pager(int current) {
-  ui::Views dots;
-  for (const ObjectPackSpec &pack : ObjectPackSpec::all()) {
-    const bool on = pack.id == current;
-    dots.push_back(ui::Capsule(ui::RoundedCornerStyle::continuous)
-                       .fill(PaperPalette::ink().opacity(on ? 0.65 : 0.18))
-                       .frame(on ? 10 : 3, 3));
-  }
-  return ui::HStack(ui::VerticalAlignment::center(), 2.0, std::move(dots))
-      .animation(ui::Animation::spring(0.3, 1.0, 0), current);
 }
 
 }  // namespace packs_gallery_detail
@@ -99,74 +79,26 @@ void HabitObjectPacksGalleryView::drawPage(ui::GraphicsContext &g, QSizeF size, 
 }
 
 ui::View HabitObjectPacksGalleryView::body(ui::Context &ctx) const {
-  using namespace packs_gallery_detail;
-  const ui::State<std::vector<PaperHabit>> habits = ctx.state(packSamples(7));
-  const ui::State<RingTransitions> transitions = ctx.state(RingTransitions{});
-  const ui::State<std::optional<PaperHabit>> selected = ctx.state(std::optional<PaperHabit>{});
   const ui::State<int> pack = ctx.state(1);
   const ObjectPackSpec &spec = packWithId(*pack);
-  const int count = int(habits->size());
-  const int packs = int(ObjectPackSpec::all().size());
-  const auto setHabitCount = [habits](int k) { habits = resizeSampleHabits(*habits, packSamples(k)); };
-
-  GalleryHeader header;
-  header.spacing = 5;
-  header.padding = ui::EdgeInsets(10, 0, 6, 0);
-  header.title = ui::Text(QStringLiteral("%1 · %2").arg(spec.id, 2, 10, QLatin1Char('0')).arg(spec.title.toUpper()))
-                     .font(rounded(13, ui::Font::Weight::semibold))
-                     .tracking(1.8)
-                     .foregroundColor(PaperPalette::ink().opacity(0.85));
-  header.subtitle = ui::Text(spec.subtitle)
-                        .font(rounded(11, ui::Font::Weight::regular))
-                        .foregroundColor(PaperPalette::mutedInk());
-  header.rows.push_back(
-      {galleryControlRow({14,
-                          ui::Font::system(11, ui::Font::Weight::semibold),
-                          PaperPalette::mutedInk(),
-                          {
-                              galleryControlButton({"minus", [=] { setHabitCount(count - 1); }, count >= 4,
-                                                    "packs-fewer", "Fewer habits"}),
-                              ui::Text(QStringLiteral("%1 habits").arg(count))
-                                  .font(rounded(11, ui::Font::Weight::medium))
-                                  .foregroundColor(PaperPalette::faintInk()),
-                              galleryControlButton({"plus", [=] { setHabitCount(count + 1); }, count <= 7,
-                                                    "packs-more", "More habits"}),
-                              galleryRowDivider(12),
-                              galleryControlButton({"chevron.left", [pack] { pack = std::max(*pack - 1, 1); },
-                                                    *pack >= 2, "packs-previous", "Previous pack"}),
-                              galleryControlButton({"chevron.right", [pack, packs] { pack = std::min(*pack + 1, packs); },
-                                                    *pack < packs, "packs-next", "Next pack"}),
-                          }}),
-       0});
-  header.rows.push_back({pager(*pack), 2});
-
-  IconPageScaffold page;
-  page.layout = [](QSizeF size, int n) { return packSlotCenters(n, size.width(), size.height()); };
-  page.render = [spec](ui::GraphicsContext &g, QSizeF size, const std::vector<RingItem> &items, double seconds) {
-    drawPage(g, size, spec, items, seconds);
-  };
-  page.tapReach = 110;
-  page.habits = *habits;
-  page.transitions = *transitions;
-  page.selected = selected.binding();
-  page.identifier = QStringLiteral("packs-page");
-
-  const auto apply = [habits, transitions](qint64 id, double fraction) {
-    std::vector<PaperHabit> list = *habits;
-    RingTransitions changes = *transitions;
-    applyHabitFraction(list, changes, id, fraction, platform::Date::now());
-    transitions = changes;
-    habits = list;
-  };
-  const ui::Binding<bool> presented([selected] { return selected->has_value(); },
-                                    [selected](const bool &on) { if (!on) selected = std::nullopt; });
-  const qint64 openId = selected->has_value() ? (*selected)->id : -1;
-  const ui::View screen = ui::VStack(ui::HorizontalAlignment::center(), 0.0, {header, ui::View(page).frameMax()})
-                              .background(ui::View(PaperPalette::backdrop()).ignoresSafeArea())
-                              .navigationTitle(QStringLiteral("The packs"));
-  return pushedPageDestination(screen, presented, [openId, habits, apply] {
-    return ui::View(PaperHabitDetailPage{{}, openId, habits.binding(), apply});
-  });
+  IconGalleryScreen screen{.navigationTitle = QStringLiteral("The packs"),
+                           .idPrefix = QStringLiteral("packs"),
+                           .entryNoun = QStringLiteral("pack"),
+                           .entries = int(ObjectPackSpec::all().size()),
+                           .number = spec.id,
+                           .title = spec.title,
+                           .subtitle = spec.subtitle,
+                           .samples = packSamples,
+                           .entry = pack,
+                           .habits = ctx.state(packSamples(7)),
+                           .transitions = ctx.state(RingTransitions{}),
+                           .selected = ctx.state(std::optional<PaperHabit>{})};
+  screen.page.layout = [](QSizeF size, int n) { return packSlotCenters(n, size.width(), size.height()); };
+  screen.page.render = [spec](ui::GraphicsContext &g, QSizeF size, const std::vector<RingItem> &items,
+                              double seconds) { drawPage(g, size, spec, items, seconds); };
+  screen.page.tapReach = 110;
+  screen.page.identifier = QStringLiteral("packs-page");
+  return iconGalleryScreen(std::move(screen));
 }
 
 }  // namespace vantry

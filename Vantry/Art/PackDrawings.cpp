@@ -467,13 +467,13 @@ void miniatureDone(ui::GraphicsContext &g, int o, int v, double s, double) {
 
 }  // namespace pack_drawings_detail
 
-using namespace pack_drawings_detail;
-
 void drawPackLineArt(ui::GraphicsContext &g, int object, int variant, double s, double opacity, double lineWidth) {
+  using namespace pack_drawings_detail;  // in the body: the Art sources are built as unity files
   drawPackObject(g, object, variant, {.color = ink().opacity(opacity), .lineWidth = lineWidth}, s);
 }
 
 void drawPackMass(ui::GraphicsContext &g, int object, int variant, double s, const ui::Color &color, double lineWidth) {
+  using namespace pack_drawings_detail;
   const PackObjectPaths paths = packObjectPaths(object, variant, s);
   g.fill(paths.shapes, color);
   g.stroke(paths.shapes, color, 1);
@@ -481,6 +481,7 @@ void drawPackMass(ui::GraphicsContext &g, int object, int variant, double s, con
 }
 
 ui::Path packPatchOutline(double radius, double phase) {
+  using namespace pack_drawings_detail;
   ui::Path path;
   for (int i = 0; i <= 48; ++i) {
     const double theta = i / 48.0 * 2 * std::numbers::pi;
@@ -494,6 +495,7 @@ ui::Path packPatchOutline(double radius, double phase) {
 }
 
 std::vector<double> packGridRange(double a, double b, double d) {
+  using namespace pack_drawings_detail;
   std::vector<double> values;
   if (!(d > 0) || !std::isfinite(a) || !std::isfinite(b)) return values;
   for (int k = 0;; ++k) {
@@ -505,6 +507,7 @@ std::vector<double> packGridRange(double a, double b, double d) {
 }
 
 std::vector<QRectF> pixelPackCells(int object, int variant, double s, bool sparse) {
+  using namespace pack_drawings_detail;
   if (!(s > 0)) return {};
   // Kept per (object, variant, size, sparse): the page asks every frame.
   static std::map<std::tuple<int, int, double, bool>, std::vector<QRectF>> kept;
@@ -531,6 +534,7 @@ std::vector<QRectF> pixelPackCells(int object, int variant, double s, bool spars
 std::vector<double> engravingRuleHeights(double s) { return packGridRange(-1.15 * s, 1.15 * s, 2.8); }
 
 std::vector<QPointF> postageHoleCentres(double s) {
+  using namespace pack_drawings_detail;
   const QRectF stamp = square132(s);
   const double step = stamp.width() / 8;
   std::vector<QPointF> centres;
@@ -546,6 +550,7 @@ std::vector<QPointF> postageHoleCentres(double s) {
 }
 
 const std::vector<ObjectPackSpec> &ObjectPackSpec::all() {
+  using namespace pack_drawings_detail;
   static const std::vector<ObjectPackSpec> packs = [] {
     struct Row {
       const char *title;

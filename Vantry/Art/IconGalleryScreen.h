@@ -1,0 +1,35 @@
+// The screen the packs and styles galleries share: a header naming the entry
+// shown (its number, title and one line), the habit count and stepping
+// controls and a pager, over the slot page; a tapped habit's detail page is
+// pushed, and its changes ease in on the page.
+#pragma once
+
+#include "Art/IconPageScaffold.h"
+
+#include "platform/ui/State.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+
+namespace vantry {
+
+struct IconGalleryScreen {
+  QString navigationTitle;
+  QString idPrefix;    // of the controls: "<prefix>-fewer", "-more", "-previous", "-next"
+  QString entryNoun;   // "pack", "style": what the chevrons step through
+  int entries = 0;     // the entries are numbered 1...entries
+  int number = 1;      // the entry shown
+  QString title;
+  QString subtitle;
+  // The samples for a habit count (3...8), before the current fractions are kept.
+  std::function<std::vector<PaperHabit>(int count)> samples;
+  ui::State<int> entry;  // the entry shown, moved by the chevrons
+  ui::State<std::vector<PaperHabit>> habits;
+  ui::State<RingTransitions> transitions;
+  ui::State<std::optional<PaperHabit>> selected;
+  IconPageScaffold page;  // layout, render and reach; its habits and state are filled in here
+};
+
+ui::View iconGalleryScreen(IconGalleryScreen screen);
+
+}  // namespace vantry
