@@ -64,10 +64,21 @@ std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
 
 }  // namespace
 
-// One reading of a key, made on the queue; the main thread takes it once `done`.
+// One reading of a key, made on the queue; the main thread takes it once
+// `done`. The queue asks the keychain only: user defaults are the main
+// thread's, and at exit they may be gone before this store's queue.
 struct ShinglesSecrets::Read {
   std::atomic<bool> done{false};
-  SecretLookup result;
+  platform::SecretRead keychain;
+};
+
+// An older build's defaults copy on its way into the keychain; it leaves the
+// defaults (on the main thread) once stored.
+struct ShinglesSecrets::LegacyMove {
+  QString key;
+  QString value;
+  bool stored = false;
+  std::atomic<bool> done{false};
 };
 
 struct ShinglesSecrets::Slot {
@@ -112,7 +123,7 @@ void ShinglesSecrets::startRead(const QString &key, bool retryRefusedWrites) {
   s.changed = false;
   queue_->async([key, read, retryRefusedWrites] {
     if (retryRefusedWrites) platform::Keychain::retryPending();
-    read->result = lookupLocal(key);
+    read->keychain = platform::Keychain::lookup(service(), key);
     read->done = true;
     if (!QCoreApplication::instance()) return;
     platform::onMain([key, read] {
@@ -128,7 +139,7 @@ void ShinglesSecrets::settle(const QString &key) {
   Slot &s = *slots_[key];
   if (!s.read || s.settled == s.read || !s.read->done) return;
   s.settled = s.read;
-  if (!s.changed) s.current = s.read->result;
+  if (!s.changed) s.current = takeAnswer(key, s.read->keychain);
   std::vector<std::function<void()>> waiting;
   waiting.swap(s.waiting);
   for (const std::function<void()> &then : waiting) then();
@@ -184,9 +195,51 @@ void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
   });
 }
 
+SecretLookup ShinglesSecrets::takeAnswer(const QString &key, const platform::SecretRead &read) {
+  platform::UserDefaults &defaults = platform::UserDefaults::standard();
+  if (read.status == SecretStatus::Found) {
+    // A stale copy an older build left in the defaults is a secret out in the open.
+    if (defaults.contains(key)) defaults.remove(key);
+    return {SecretStatus::Found, QString::fromUtf8(read.secret)};
+  }
+  if (read.status != SecretStatus::Absent) return {read.status, {}};
+  // Only now, with the keychain sure it holds nothing, does an older build's
+  // defaults copy count.
+  const std::optional<QString> legacy = defaultsText(key);
+  if (!legacy) return {};
+  auto move = std::make_shared<LegacyMove>();
+  move->key = key;
+  move->value = *legacy;
+  moves_.push_back(move);
+  queue_->async([move] {
+    move->stored = platform::Keychain::write(service(), move->key, move->value.toUtf8());
+    move->done = true;
+    if (!QCoreApplication::instance()) return;
+    platform::onMain([] {
+      if (const auto &store = instance()) store->finishMoves();
+    });
+  });
+  return {SecretStatus::Found, *legacy};
+}
+
+void ShinglesSecrets::finishMoves() {
+  platform::UserDefaults &defaults = platform::UserDefaults::standard();
+  std::erase_if(moves_, [&defaults](const std::shared_ptr<LegacyMove> &m) {
+    if (!m->done) return false;
+    if (m->stored && defaultsText(m->key) == m->value) {
+      defaults.remove(m->key);
+      platform::logInfo(u"moved a QA tool key from settings to the keyring"_s);
+    }
+    return true;
+  });
+}
+
 void ShinglesSecrets::waitForWrites() {
   queue_->sync([] {});
   for (auto &[key, s] : slots_) settle(key);
+  // What those answers moved in from the defaults.
+  queue_->sync([] {});
+  finishMoves();
 }
 
 SecretLookup ShinglesSecrets::lookupLocal(const QString &key) {

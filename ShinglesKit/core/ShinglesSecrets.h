@@ -134,13 +134,17 @@ class ShinglesSecrets {
   ShinglesSecrets();
   struct Read;
   struct Slot;
+  struct LegacyMove;
   Slot &slot(const QString &key);
   void startRead(const QString &key, bool retryRefusedWrites);
   void settle(const QString &key);
+  SecretLookup takeAnswer(const QString &key, const platform::SecretRead &read);
+  void finishMoves();
 
   std::unique_ptr<platform::SerialQueue> queue_;
   std::unique_ptr<platform::SerialQueue> scripts_;
   std::map<QString, std::unique_ptr<Slot>> slots_;
+  std::vector<std::shared_ptr<LegacyMove>> moves_;
 };
 
 }  // namespace shingles
