@@ -169,8 +169,10 @@ TEST_F(Sandbox, ASaveOnAFullDiskIsRefusedAndTheSetInForceStays) {
   ASSERT_TRUE(full->configurationError);
   EXPECT_TRUE(full->configurationError->contains(QLatin1String("No space left on device")))
       << full->configurationError->toStdString();
+  // The refused set may have gone in force beside the write: the set before
+  // comes back once the daemon learns the write failed.
+  EXPECT_TRUE(waitFor("first.example", 3));
   EXPECT_TRUE(waitFor("second.example", 0));
-  EXPECT_EQ(rcodeFor("first.example"), 3);
 
   // Room again (the tmpfs grows): the app sends the pending change again.
   ASSERT_EQ(run(QStringLiteral("nsenter"), {QStringLiteral("--mount"), QStringLiteral("--target"),
