@@ -5,6 +5,7 @@
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_client
 #include <benchmark/benchmark.h>
 
+#include "ShinglesKit/core/GitBlob.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
@@ -69,6 +70,14 @@ fake::FakeCodeHost &host() {
       files.push_back({QStringLiteral("shingles/%1/%2/shingle.json").arg(QLatin1String(folders[i % 4]), s.id), s.encode()});
     }
     made->addRepository().commit(files, QStringLiteral("Seed"));
+    // A budget no listing here comes near, and every item file already in the
+    // blob cache on disk, as after the first listing of a long-used install.
+    made->setRateBudget(10'000'000, 10'000'000, platform::Date::now().addingTimeInterval(86400));
+    const QString blobs = GitHubShinglesClient::blobCacheDirectory();
+    for (const fake::FileChange &f : files) {
+      QFile blob(blobs + u'/' + GitBlob::sha(*f.bytes) + QStringLiteral(".json"));
+      if (blob.open(QIODevice::WriteOnly)) blob.write(*f.bytes);
+    }
     qputenv(GitHubShinglesClient::kApiBaseSetting, made->url().toUtf8());
     return made;
   }();
@@ -80,14 +89,28 @@ T run(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
+// False (and the benchmark skipped with the reason) when the listing failed
+// or lost an item.
+bool listed(benchmark::State &state, const platform::Result<FolderListings> &result) {
+  if (!result) {
+    state.SkipWithError(result.error().localizedDescription().toStdString().c_str());
+    return false;
+  }
+  size_t items = 0;
+  for (const auto &[folder, listing] : *result) items += listing.items.size();
+  if (items != size_t(kItems)) {
+    state.SkipWithError("items missing from the listing");
+    return false;
+  }
+  return true;
+}
+
 void BM_UnchangedListing5000(benchmark::State &state) {
   host();
   GitHubShinglesClient client(benchConfig());
-  if (!run(client.fetchEveryFolder())) state.SkipWithError("first listing failed");
+  if (!listed(state, run(client.fetchEveryFolder()))) return;
   for (auto _ : state) {
-    const auto listed = run(client.fetchEveryFolder());
-    if (!listed) state.SkipWithError("listing failed");
-    benchmark::DoNotOptimize(listed->size());
+    if (!listed(state, run(client.fetchEveryFolder()))) return;
   }
   if (host().log().back().status != 304) state.SkipWithError("the last listing was not a 304");
 }
@@ -96,7 +119,7 @@ void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
   host();
   {
     GitHubShinglesClient warm(benchConfig());
-    if (!run(warm.fetchEveryFolder())) state.SkipWithError("first listing failed");
+    if (!listed(state, run(warm.fetchEveryFolder()))) return;
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -106,9 +129,7 @@ void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
     const int readsBefore = host().count("GET", QStringLiteral("contents/"));
     state.ResumeTiming();
     GitHubShinglesClient client(benchConfig());
-    const auto listed = run(client.fetchEveryFolder());
-    if (!listed) state.SkipWithError("listing failed");
-    benchmark::DoNotOptimize(listed->size());
+    if (!listed(state, run(client.fetchEveryFolder()))) return;
     state.PauseTiming();
     if (host().count("GET", QStringLiteral("contents/")) != readsBefore) state.SkipWithError("an item was read from the host");
     state.ResumeTiming();
@@ -119,8 +140,10 @@ void BM_DecodeItemWith1000Entries(benchmark::State &state) {
   const QByteArray bytes = benchItem(1, 1000).encode();
   for (auto _ : state) {
     const platform::Result<Shingle> item = Shingle::decode(bytes);
-    if (!item || item->results.size() != 1000) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(item->results.size());
+    if (!item || item->results.size() != 1000) {
+      state.SkipWithError("decode failed");
+      return;
+    }
   }
   state.counters["bytes"] = double(bytes.size());
 }

@@ -1,6 +1,13 @@
 #include "GitHubRequestMetrics.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <map>
 
 #include <mutex>
 
@@ -8,20 +15,55 @@ namespace shingles::GitHubRequestMetrics {
 
 namespace {
 
+constexpr int kFlushDelayMs = 1000;
+
+struct Pending {
+  std::map<QString, qint64> increments;
+  QJsonObject values;
+  bool scheduled = false;
+  bool quitHooked = false;
+};
+
 std::mutex &lock() {
   static std::mutex m;
   return m;
 }
 
-// The counters change on every request and every listed item: written
-// deferred, so a listing of thousands of items folds into one file write.
-void bump(const char *key) {
-  const QString k = QString::fromLatin1(key);
-  platform::UserDefaults &d = platform::UserDefaults::standard();
-  d.setSoon(k, d.integer(k) + 1);
+Pending &pending() {
+  static Pending p;
+  return p;
 }
 
+// The caller holds the lock.
+void scheduleFlush() {
+  Pending &p = pending();
+  if (p.scheduled) return;
+  p.scheduled = true;
+  platform::onMain([] {
+    if (!pending().quitHooked) {
+      pending().quitHooked = true;
+      if (QCoreApplication *app = QCoreApplication::instance()) QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { flush(); });
+    }
+    QTimer::singleShot(kFlushDelayMs, [] { flush(); });
+  });
+}
+
+void bump(const char *key) { ++pending().increments[QString::fromLatin1(key)]; }
+
 }  // namespace
+
+void flush() {
+  std::lock_guard guard(lock());
+  Pending &p = pending();
+  p.scheduled = false;
+  if (p.increments.empty() && p.values.isEmpty()) return;
+  platform::UserDefaults &d = platform::UserDefaults::standard();
+  QJsonObject changes = p.values;
+  for (const auto &[key, n] : p.increments) changes.insert(key, d.integer(key) + n);
+  p.increments.clear();
+  p.values = {};
+  d.apply(changes);
+}
 
 Category categoryOf(const QByteArray &method, const QUrl &url) {
   const QByteArray m = method.isEmpty() ? QByteArray("GET") : method;
@@ -32,27 +74,30 @@ Category categoryOf(const QByteArray &method, const QUrl &url) {
 
 void record(bool notModified, Category category) {
   std::lock_guard guard(lock());
-  platform::UserDefaults &d = platform::UserDefaults::standard();
-  if (!d.contains(QStringLiteral("ghReqSince")))
-    d.setSoon(QStringLiteral("ghReqSince"), platform::Date::now().timeIntervalSince1970());
+  Pending &p = pending();
+  if (!p.values.contains(QStringLiteral("ghReqSince")) && !platform::UserDefaults::standard().contains(QStringLiteral("ghReqSince")))
+    p.values.insert(QStringLiteral("ghReqSince"), platform::Date::now().timeIntervalSince1970());
   bump("ghReqTotal");
   if (!notModified) {
     bump("ghReqBilled");
     bump(category == Category::tree ? "ghTreeBilled" : category == Category::write ? "ghWriteBilled" : "ghReadBilled");
   }
+  scheduleFlush();
 }
 
 void recordRateLimit(std::optional<qint64> remaining, std::optional<qint64> limit, std::optional<platform::Date> reset) {
   std::lock_guard guard(lock());
-  platform::UserDefaults &d = platform::UserDefaults::standard();
-  if (remaining) d.setSoon(QStringLiteral("ghRateRemaining"), *remaining);
-  if (limit) d.setSoon(QStringLiteral("ghRateLimit"), *limit);
-  if (reset) d.setSoon(QStringLiteral("ghRateReset"), reset->timeIntervalSince1970());
+  Pending &p = pending();
+  if (remaining) p.values.insert(QStringLiteral("ghRateRemaining"), *remaining);
+  if (limit) p.values.insert(QStringLiteral("ghRateLimit"), *limit);
+  if (reset) p.values.insert(QStringLiteral("ghRateReset"), reset->timeIntervalSince1970());
+  if (remaining || limit || reset) scheduleFlush();
 }
 
 void recordBlob(bool hit) {
   std::lock_guard guard(lock());
   bump(hit ? "ghBlobHit" : "ghBlobMiss");
+  scheduleFlush();
 }
 
 }  // namespace shingles::GitHubRequestMetrics

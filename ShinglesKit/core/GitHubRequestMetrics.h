@@ -16,9 +16,13 @@ enum class Category { tree, read, write };
 // Writes by method; then "/git/trees/" in the path is a tree read; else a read.
 Category categoryOf(const QByteArray &method, const QUrl &url);
 
+// Updates are gathered in memory and stored together a second later (and at
+// quit), so a listing of thousands of items costs one settings write.
 // One request that got an HTTP answer (a 304 counts in the total only).
 void record(bool notModified, Category category);
 void recordRateLimit(std::optional<qint64> remaining, std::optional<qint64> limit, std::optional<platform::Date> reset);
 void recordBlob(bool hit);
+// Stores what is gathered now (tests, quit).
+void flush();
 
 }  // namespace shingles::GitHubRequestMetrics

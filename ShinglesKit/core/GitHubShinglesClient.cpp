@@ -212,6 +212,7 @@ void GitHubShinglesClient::restoreCaches() {
       entry.entries.push_back(std::move(node).value());
     }
     if (whole) treeCache_ = std::move(entry);
+    ++treeGeneration_;
   }
 
   const auto snapshots = platform::DocumentStore::readJson(folderSnapshotsPath(), kSnapshotLimit);
@@ -394,9 +395,10 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
   const HttpResponse &response = *sent;
-  if (response.status == 304 && treeCache_) co_return TreeRead{treeCache_->entries, true};
+  if (response.status == 304 && treeCache_) co_return TreeRead{treeCache_->entries, true, treeGeneration_};
   if (response.status == 404) {
     treeCache_.reset();
+    ++treeGeneration_;
     persistTreeCache();
     co_return clientError(Kind::fileNotFound);
   }
@@ -406,15 +408,16 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.
     treeCache_.reset();
+    ++treeGeneration_;
     persistTreeCache();
     co_return clientError(Kind::serverError);
   }
   const QByteArray etag = response.header("Etag");
-  if (!etag.isEmpty()) {
-    treeCache_ = TreeCacheEntry{QString::fromUtf8(etag), tree->tree};
-    persistTreeCache();
-  }
-  co_return TreeRead{std::move(tree->tree), false};
+  if (etag.isEmpty()) co_return TreeRead{std::move(tree.value().tree), false, 0};
+  treeCache_ = TreeCacheEntry{QString::fromUtf8(etag), std::move(tree.value().tree)};
+  ++treeGeneration_;
+  persistTreeCache();
+  co_return TreeRead{treeCache_->entries, false, treeGeneration_};
 }
 
 QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
@@ -541,19 +544,34 @@ GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder 
   return listing;
 }
 
-std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle> items, ShingleFolder folder,
-                                                             const std::vector<TreeEntry> &entries) const {
-  const Listing listing = folderListing(folder, entries);
+std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle> items, const Listing &listing) {
   QHash<QString, const std::vector<Listing::File> *> byName;
+  byName.reserve(qsizetype(listing.directories.size()));
   for (const auto &[name, files] : listing.directories) byName.insert(name, &files);
   for (Shingle &item : items) {
     const auto it = byName.constFind(item.id);
     if (it == byName.constEnd()) continue;
     item.mediaURLs.clear();
     for (const Listing::File &f : **it)
-      if (!isItemFileName(f.name)) item.mediaURLs << f.path;
+      if (!isItemFileName(f.name) && isOnePathComponent(f.name)) item.mediaURLs << f.path;
   }
   return items;
+}
+
+std::shared_ptr<const GitHubShinglesClient::FolderView> GitHubShinglesClient::folderView(ShingleFolder folder,
+                                                                                          const TreeRead &tree) {
+  if (tree.generation != 0 && tree.generation == viewsGeneration_) {
+    const auto known = views_.find(folder);
+    if (known != views_.end()) return known->second;
+  }
+  auto view = std::make_shared<const FolderView>(
+      FolderView{folderFingerprint(folder, tree.entries), folderListing(folder, tree.entries)});
+  if (tree.generation != 0) {
+    if (viewsGeneration_ != tree.generation) views_.clear();
+    viewsGeneration_ = tree.generation;
+    views_[folder] = view;
+  }
+  return view;
 }
 
 QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QString sha, QString directoryName,
@@ -586,10 +604,9 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QStr
   co_return item;
 }
 
-QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(ShingleFolder folder,
-                                                                                    std::vector<TreeEntry> entries,
-                                                                                    RequestTrigger trigger) {
-  const Listing listing = folderListing(folder, entries);
+QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
+    ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger) {
+  const Listing &listing = view->listing;
   std::vector<Shingle> items;
   QSet<QString> ids;
   for (const auto &[directory, files] : listing.directories) {
@@ -646,15 +663,20 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
   bool decoded = false;
   for (ShingleFolder folder : folders) {
     const QString key = folderPath(folder);
-    const QString fingerprint = folderFingerprint(folder, tree->entries);
+    const std::shared_ptr<const FolderView> view = folderView(folder, *tree);
     const auto snap = folderSnapshots_.find(key);
-    if (snap != folderSnapshots_.end() && snap->second.fingerprint == fingerprint) {
-      result[folder] = FolderListing{refreshMediaPaths(snap->second.shingles, folder, tree->entries),
-                                     folderListing(folder, tree->entries).rawCount};
+    if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint) {
+      // Unchanged files: the snapshot's items with their media recomputed,
+      // once per tree.
+      auto &last = lastListings_[folder];
+      if (tree->generation == 0 || last.first != tree->generation)
+        last = {tree->generation, FolderListing{refreshMediaPaths(snap->second.shingles, view->listing), view->listing.rawCount}};
+      result[folder] = last.second;
       continue;
     }
-    auto [items, count] = co_await decodeFolder(folder, tree->entries, trigger);
-    folderSnapshots_[key] = FolderSnapshot{fingerprint, items};
+    auto [items, count] = co_await decodeFolder(folder, view, trigger);
+    folderSnapshots_[key] = FolderSnapshot{view->fingerprint, items};
+    lastListings_[folder] = {tree->generation, FolderListing{items, count}};
     result[folder] = FolderListing{std::move(items), count};
     decoded = true;
   }
@@ -680,7 +702,7 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchEveryFolder(Reque
 QCoro::Task<Result<int>> GitHubShinglesClient::folderRawCount(ShingleFolder folder, RequestTrigger trigger) {
   const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
   if (!tree) co_return tree.error();
-  co_return folderListing(folder, tree->entries).rawCount;
+  co_return folderView(folder, *tree)->listing.rawCount;
 }
 
 QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRawCounts(std::vector<ShingleFolder> folders,
@@ -688,7 +710,7 @@ QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRa
   const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
   if (!tree) co_return tree.error();
   std::map<ShingleFolder, int> counts;
-  for (ShingleFolder f : folders) counts[f] = folderListing(f, tree->entries).rawCount;
+  for (ShingleFolder f : folders) counts[f] = folderView(f, *tree)->listing.rawCount;
   co_return counts;
 }
 

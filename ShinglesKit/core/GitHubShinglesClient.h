@@ -48,6 +48,7 @@ class GitHubShinglesClient : public SyncRemote {
   struct TreeRead {
     std::vector<TreeEntry> entries;
     bool notModified = false;
+    quint64 generation = 0;  // the tree cache's, when these are its entries; 0 otherwise
   };
   struct DirectoryRead {
     std::vector<DirectoryItem> items;
@@ -174,10 +175,17 @@ class GitHubShinglesClient : public SyncRemote {
     int rawCount = 0;
   };
   Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
-  QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder, std::vector<TreeEntry> entries,
+  // A folder's fingerprint and listing over one tree; kept while the tree
+  // cache stays the same, so an unchanged repository costs no recomputation.
+  struct FolderView {
+    QString fingerprint;
+    Listing listing;
+  };
+  std::shared_ptr<const FolderView> folderView(ShingleFolder folder, const TreeRead &tree);
+  QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder,
+                                                                 std::shared_ptr<const FolderView> view,
                                                                  RequestTrigger trigger);
-  std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, ShingleFolder folder,
-                                         const std::vector<TreeEntry> &entries) const;
+  static std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, const Listing &listing);
   QCoro::Task<platform::Result<Shingle>> cachedBlob(QString path, QString sha, QString directoryName,
                                                     RequestTrigger trigger);
 
@@ -194,6 +202,11 @@ class GitHubShinglesClient : public SyncRemote {
   std::map<QString, FileCacheEntry> fileCache_;
   std::map<QString, FolderSnapshot> folderSnapshots_;
   std::optional<TreeCacheEntry> treeCache_;
+  quint64 treeGeneration_ = 1;  // changes with every change of treeCache_
+  quint64 viewsGeneration_ = 0;
+  std::map<ShingleFolder, std::shared_ptr<const FolderView>> views_;
+  // The last listing of each folder and the tree generation it was made for.
+  std::map<ShingleFolder, std::pair<quint64, FolderListing>> lastListings_;
   QHash<QString, Shingle> shingleBySha_;
   QString blobCacheDir_;
   std::optional<qint64> rateLimitRemaining_;

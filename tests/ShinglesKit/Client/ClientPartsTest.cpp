@@ -252,6 +252,7 @@ TEST(GitHubRequestMetrics, CategoriesAndCounters) {
   EXPECT_EQ(GitHubRequestMetrics::categoryOf("GET", QUrl()), C::read);
   EXPECT_EQ(GitHubRequestMetrics::categoryOf("patch", base), C::read);  // methods are matched exactly
 
+  GitHubRequestMetrics::flush();
   platform::UserDefaults &d = platform::UserDefaults::standard();
   for (const char *k : {"ghReqTotal", "ghReqBilled", "ghReqSince", "ghTreeBilled", "ghReadBilled", "ghWriteBilled", "ghBlobHit", "ghBlobMiss"})
     d.remove(QString::fromLatin1(k));
@@ -264,6 +265,9 @@ TEST(GitHubRequestMetrics, CategoriesAndCounters) {
   GitHubRequestMetrics::recordBlob(true);
   GitHubRequestMetrics::recordBlob(false);
   GitHubRequestMetrics::recordBlob(false);
+  // Gathered in memory, stored together.
+  EXPECT_FALSE(d.contains(QStringLiteral("ghReqTotal")));
+  GitHubRequestMetrics::flush();
   EXPECT_EQ(d.integer(QStringLiteral("ghReqTotal")), 4);
   EXPECT_EQ(d.integer(QStringLiteral("ghReqBilled")), 3);
   EXPECT_EQ(d.integer(QStringLiteral("ghTreeBilled")), 1);
@@ -273,10 +277,12 @@ TEST(GitHubRequestMetrics, CategoriesAndCounters) {
   EXPECT_EQ(d.integer(QStringLiteral("ghBlobMiss")), 2);
   // The first booked request set the start; later ones leave it.
   EXPECT_EQ(d.doubleValue(QStringLiteral("ghReqSince")), 1'700'000'000.0);
-  // Deferred writes reach the file.
-  EXPECT_TRUE(d.flush());
+  // They are in the file, and later updates add to what is stored.
   platform::UserDefaults::resetForTesting();
-  EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("ghReqTotal")), 4);
+  GitHubRequestMetrics::record(false, C::read);
+  GitHubRequestMetrics::flush();
+  EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("ghReqTotal")), 5);
+  EXPECT_EQ(platform::UserDefaults::standard().integer(QStringLiteral("ghReadBilled")), 2);
   platform::Clock::useSystem();
 }
 

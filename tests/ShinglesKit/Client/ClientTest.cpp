@@ -2,6 +2,7 @@
 // by git), on a fixed clock: listings and their caches, the request budget,
 // writes, the atomic move, and the faults of the wire.
 #include "ShinglesKit/core/GitBlob.h"
+#include "ShinglesKit/core/GitHubRequestMetrics.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
@@ -107,7 +108,10 @@ class ClientAgainstHost : public ::testing::Test {
     for (const Shingle &s : items) out << s.id;
     return out;
   }
-  static qint64 counter(const char *key) { return platform::UserDefaults::standard().integer(QString::fromLatin1(key)); }
+  static qint64 counter(const char *key) {
+    GitHubRequestMetrics::flush();
+    return platform::UserDefaults::standard().integer(QString::fromLatin1(key));
+  }
 };
 
 // The worked listing: item directories under the current and older names,
@@ -424,6 +428,7 @@ TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHou
 
 TEST_F(ClientAgainstHost, CountersBookEveryAnswerByCategory) {
   seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  GitHubRequestMetrics::flush();
   platform::UserDefaults &d = platform::UserDefaults::standard();
   for (const char *k : {"ghReqTotal", "ghReqBilled", "ghTreeBilled", "ghReadBilled", "ghWriteBilled", "ghRateRemaining", "ghRateLimit", "ghRateReset"})
     d.remove(QString::fromLatin1(k));
@@ -441,6 +446,7 @@ TEST_F(ClientAgainstHost, CountersBookEveryAnswerByCategory) {
   EXPECT_EQ(counter("ghWriteBilled"), 1);
   EXPECT_EQ(counter("ghRateRemaining"), 3997);
   EXPECT_EQ(counter("ghRateLimit"), 5000);
+  GitHubRequestMetrics::flush();
   EXPECT_EQ(d.doubleValue(QStringLiteral("ghRateReset")), kStart.addingTimeInterval(900).timeIntervalSince1970());
   QStringList callers;
   for (const GitHubRequestRecord &r : log->snapshot()) callers << r.caller;
