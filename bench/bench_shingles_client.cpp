@@ -128,13 +128,45 @@ void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
     QFile::remove(probe.folderSnapshotsPath());
     const int readsBefore = host().count("GET", QStringLiteral("contents/"));
     state.ResumeTiming();
-    GitHubShinglesClient client(benchConfig());
-    if (!listed(state, run(client.fetchEveryFolder()))) return;
+    auto client = std::make_unique<GitHubShinglesClient>(benchConfig());
+    if (!listed(state, run(client->fetchEveryFolder()))) return;
     state.PauseTiming();
+    client.reset();
     if (host().count("GET", QStringLiteral("contents/")) != readsBefore) state.SkipWithError("an item was read from the host");
     state.ResumeTiming();
   }
 }
+
+// Where a cold listing's time goes: the tree read alone (the host's answer,
+// the transfer, decoding 5,000 nodes and writing the tree cache).
+void BM_TreeRead5000(benchmark::State &state) {
+  host();
+  for (auto _ : state) {
+    state.PauseTiming();
+    GitHubShinglesClient client(benchConfig());
+    QFile::remove(client.treeCachePath());
+    GitHubShinglesClient fresh(benchConfig());
+    state.ResumeTiming();
+    const auto tree = run(fresh.fetchRepoTreeChecked());
+    if (!tree || tree->notModified) {
+      state.SkipWithError("no fresh tree");
+      return;
+    }
+  }
+}
+
+void BM_HostTreeAnswer(benchmark::State &state) {
+  host();
+  for (auto _ : state) {
+    platform::HttpRequest r;
+    r.url = QUrl(host().url() + QStringLiteral("/repos/tester/shingles/git/trees/main?recursive=1"));
+    r.header("Authorization", "Bearer ghp_fakeCodeHostToken");
+    const platform::HttpResponse response = run(platform::HttpClient::shared().send(r));
+    benchmark::DoNotOptimize(response.body.size());
+    state.counters["bytes"] = double(response.body.size());
+  }
+}
+BENCHMARK(BM_HostTreeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_DecodeItemWith1000Entries(benchmark::State &state) {
   const QByteArray bytes = benchItem(1, 1000).encode();
@@ -150,6 +182,7 @@ void BM_DecodeItemWith1000Entries(benchmark::State &state) {
 
 BENCHMARK(BM_UnchangedListing5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdListingFromBlobCache5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_TreeRead5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_DecodeItemWith1000Entries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -163,7 +196,8 @@ int main(int argc, char **argv) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   platform::Keychain::useMemoryBackend();
   QCoreApplication app(argc, argv);
-  ShinglesSecrets::write(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  ShinglesSecrets::shared().set(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  ShinglesSecrets::shared().waitForWrites();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -94,9 +94,10 @@ void recordRateLimit(std::optional<qint64> remaining, std::optional<qint64> limi
   if (remaining || limit || reset) scheduleFlush();
 }
 
-void recordBlob(bool hit) {
+void recordBlob(bool hit, int count) {
+  if (count <= 0) return;
   std::lock_guard guard(lock());
-  bump(hit ? "ghBlobHit" : "ghBlobMiss");
+  pending().increments[QString::fromLatin1(hit ? "ghBlobHit" : "ghBlobMiss")] += count;
   scheduleFlush();
 }
 

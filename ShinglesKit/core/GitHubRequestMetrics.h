@@ -21,7 +21,8 @@ Category categoryOf(const QByteArray &method, const QUrl &url);
 // One request that got an HTTP answer (a 304 counts in the total only).
 void record(bool notModified, Category category);
 void recordRateLimit(std::optional<qint64> remaining, std::optional<qint64> limit, std::optional<platform::Date> reset);
-void recordBlob(bool hit);
+// `count` lookups with the same outcome (a listing books its lookups at once).
+void recordBlob(bool hit, int count = 1);
 // Stores what is gathered now (tests, quit).
 void flush();
 

@@ -10,6 +10,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,8 +86,27 @@ std::optional<qint64> parseInteger(const QByteArray &text) {
   return ok ? std::optional(v) : std::nullopt;
 }
 
-QJsonObject treeEntryJson(const GitHubShinglesClient::TreeEntry &e) {
-  return {{QStringLiteral("path"), e.path}, {QStringLiteral("type"), e.type}, {QStringLiteral("sha"), e.sha}};
+// A JSON string: UTF-8 with quotes, backslashes and control characters escaped.
+QByteArray jsonString(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  QByteArray out;
+  out.reserve(utf8.size() + 2);
+  out += '"';
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += "0123456789abcdef"[u >> 4];
+      out += "0123456789abcdef"[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
 }
 
 // A regular file of a tree the Git data API builds.
@@ -140,9 +160,16 @@ GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config)
   return *slot;
 }
 
-GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config) : config_(std::move(config)) {
+GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config)
+    : config_(std::move(config)), files_(std::make_unique<platform::SerialQueue>(QStringLiteral("GitHubShinglesClient files"))) {
   blobCacheDir_ = blobCacheDirectory();
   restoreCaches();
+}
+
+GitHubShinglesClient::~GitHubShinglesClient() = default;
+
+void GitHubShinglesClient::waitForCacheWrites() {
+  files_->sync([] {});
 }
 
 QString GitHubShinglesClient::storedToken() const {
@@ -153,10 +180,21 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
   // The keychain is read off this thread; its answer comes before the token counts.
   co_await ShinglesSecrets::shared().answered(config_.patKey);
   const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config_.patKey);
-  if (!token.found() && token.status != platform::SecretStatus::Absent)
-    platform::logOnce(QStringLiteral("shingles-token-keyring"), QStringLiteral("the QA tool's token could not be read: the keyring did not answer"));
-  if (!token.found()) co_return clientError(Kind::noPAT);
-  co_return token.value;
+  // Only Absent is "no token"; a keyring that could not answer says so, and
+  // nothing is sent.
+  switch (token.status) {
+    case platform::SecretStatus::Found:
+      if (token.value.trimmed().isEmpty()) co_return clientError(Kind::noPAT);
+      co_return token.value.trimmed();
+    case platform::SecretStatus::Absent: co_return clientError(Kind::noPAT);
+    case platform::SecretStatus::Locked:
+      co_return Error(QStringLiteral("ShinglesSecrets"), int(token.status),
+                      QStringLiteral("The keyring is locked. Unlock it so the GitHub token can be read."));
+    case platform::SecretStatus::NoService:
+    case platform::SecretStatus::Failed:
+      co_return Error(QStringLiteral("ShinglesSecrets"), int(token.status), QStringLiteral("The keyring could not be read."));
+  }
+  co_return clientError(Kind::noPAT);
 }
 
 bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
@@ -221,7 +259,7 @@ void GitHubShinglesClient::restoreCaches() {
   for (auto it = all.begin(); it != all.end(); ++it) {
     const QJsonObject o = it.value().toObject();
     if (!o.value(QStringLiteral("fingerprint")).isString() || !o.value(QStringLiteral("shingles")).isArray()) continue;
-    FolderSnapshot snap{o.value(QStringLiteral("fingerprint")).toString(), {}};
+    std::vector<Shingle> items;
     // Placeholders keep their flag here (never in an item's own JSON).
     QSet<QString> failed;
     for (const QJsonValue &id : o.value(QStringLiteral("loadFailed")).toArray()) failed.insert(id.toString());
@@ -233,52 +271,103 @@ void GitHubShinglesClient::restoreCaches() {
         break;
       }
       item.value().loadFailed = failed.contains(item.value().id);
-      snap.shingles.push_back(std::move(item).value());
+      items.push_back(std::move(item).value());
     }
-    if (whole) folderSnapshots_.emplace(it.key(), std::move(snap));
+    if (whole)
+      folderSnapshots_.emplace(it.key(), FolderSnapshot{o.value(QStringLiteral("fingerprint")).toString(),
+                                                        std::make_shared<const std::vector<Shingle>>(std::move(items))});
   }
 }
 
+// The two cache files are written behind on the client's file queue (each
+// write is synced to disk), from copies, as text directly: they hold every
+// entry of the tree and every listed item, and building one document of them
+// first costs more than the listing that changed them.
 void GitHubShinglesClient::persistTreeCache() {
+  const QString path = treeCachePath();
   if (!treeCache_) {
-    QFile::remove(treeCachePath());
+    files_->async([path] { QFile::remove(path); });
     return;
   }
-  QJsonArray entries;
-  for (const TreeEntry &e : treeCache_->entries) entries.append(treeEntryJson(e));
-  platform::DocumentStore::writeJson(
-      treeCachePath(), QJsonDocument(QJsonObject{{QStringLiteral("etag"), treeCache_->etag}, {QStringLiteral("entries"), entries}}));
+  files_->async([path, cache = *treeCache_] {
+    QByteArray out = "{\"etag\":" + jsonString(cache.etag) + ",\"entries\":[";
+    out.reserve(qsizetype(cache.entries.size()) * 110);
+    bool first = true;
+    for (const TreeEntry &e : cache.entries) {
+      if (!std::exchange(first, false)) out += ',';
+      out += "{\"path\":" + jsonString(e.path) + ",\"type\":" + jsonString(e.type) + ",\"sha\":" + jsonString(e.sha) + '}';
+    }
+    out += "]}";
+    platform::DocumentStore::writeAtomically(path, out);
+  });
 }
 
 void GitHubShinglesClient::persistFolderSnapshots() {
-  QJsonObject all;
-  for (const auto &[key, snap] : folderSnapshots_) {
-    QJsonArray items, failed;
-    for (const Shingle &s : snap.shingles) {
-      items.append(s.toJson());
-      if (s.loadFailed) failed.append(s.id);
+  files_->async([path = folderSnapshotsPath(), snapshots = folderSnapshots_] {
+    QByteArray out = "{";
+    bool firstFolder = true;
+    for (const auto &[key, snap] : snapshots) {
+      if (!std::exchange(firstFolder, false)) out += ',';
+      out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
+      QByteArray failed;
+      bool first = true;
+      for (const Shingle &s : *snap.shingles) {
+        if (!std::exchange(first, false)) out += ',';
+        out += s.encode();
+        if (s.loadFailed) failed += (failed.isEmpty() ? "" : ",") + jsonString(s.id);
+      }
+      out += ']';
+      if (!failed.isEmpty()) out += ",\"loadFailed\":[" + failed + ']';
+      out += '}';
     }
-    QJsonObject o{{QStringLiteral("fingerprint"), snap.fingerprint}, {QStringLiteral("shingles"), items}};
-    if (!failed.isEmpty()) o.insert(QStringLiteral("loadFailed"), failed);
-    all.insert(key, o);
-  }
-  platform::DocumentStore::writeAtomically(folderSnapshotsPath(), QJsonDocument(all).toJson(QJsonDocument::Compact));
+    out += '}';
+    platform::DocumentStore::writeAtomically(path, out);
+  });
 }
 
-QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(ShingleFolder folder,
+                                                                                const std::vector<TreeEntry> &entries) const {
   QStringList prefixes = folderPaths(folder);
   for (QString &p : prefixes) p += u'/';
-  QStringList lines;
+  std::vector<FolderBlob> kept;
   for (const TreeEntry &e : entries) {
     if (e.type != u"blob") continue;
     for (const QString &p : prefixes)
       if (e.path.startsWith(p)) {
-        lines << e.path + QChar(0) + e.sha;
+        kept.push_back({&e, p.size()});
         break;
       }
   }
-  lines.sort();
-  return GitBlob::sha(lines.join(u'\n').toUtf8());
+  return kept;
+}
+
+QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+  return fingerprintOf(folderBlobs(folder, entries));
+}
+
+QString GitHubShinglesClient::fingerprintOf(const std::vector<FolderBlob> &blobs) {
+  // The blob id of the lines "<path>\0<sha>", sorted and joined by "\n",
+  // hashed piece by piece. UTF-8 bytes sort in code point order.
+  std::vector<QByteArray> lines;
+  lines.reserve(blobs.size());
+  qsizetype length = blobs.empty() ? 0 : qsizetype(blobs.size()) - 1;
+  for (const FolderBlob &b : blobs) {
+    QByteArray line = b.entry->path.toUtf8();
+    line += '\0';
+    line += b.entry->sha.toUtf8();
+    length += line.size();
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  QCryptographicHash sha1(QCryptographicHash::Sha1);
+  QByteArray header = "blob " + QByteArray::number(length);
+  header += '\0';
+  sha1.addData(header);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) sha1.addData("\n");
+    sha1.addData(lines[i]);
+  }
+  return QString::fromLatin1(sha1.result().toHex());
 }
 
 // ---- Request pipeline ----
@@ -508,39 +597,37 @@ QCoro::Task<Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>>
 
 GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder folder,
                                                                   const std::vector<TreeEntry> &entries) const {
-  QStringList prefixes = folderPaths(folder);
-  for (QString &p : prefixes) p += u'/';
+  return listingOf(folderBlobs(folder, entries));
+}
+
+GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<FolderBlob> &blobs) {
   Listing listing;
-  QHash<QString, size_t> directoryIndex;
-  QSet<QString> counted;
-  for (const TreeEntry &e : entries) {
-    if (e.type != u"blob") continue;
-    const QString *prefix = nullptr;
-    for (const QString &p : prefixes)
-      if (e.path.startsWith(p)) {
-        prefix = &p;
-        break;
-      }
-    if (!prefix) continue;
-    const QString rest = e.path.mid(prefix->size());
+  QHash<QStringView, size_t> directoryIndex;  // views into the tree entries, which outlive this
+  QSet<QStringView> flatNames;
+  for (const FolderBlob &b : blobs) {
+    const TreeEntry &e = *b.entry;
+    const QStringView rest = QStringView(e.path).mid(b.prefixLength);
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0) {
-      if (!rest.endsWith(QStringLiteral(".json"))) continue;
-      listing.flat.push_back({e.path, rest.chopped(5), e.sha});
-      counted.insert(rest);
+      if (!rest.endsWith(u".json")) continue;
+      listing.flat.push_back({e.path, rest.chopped(5).toString(), e.sha});
+      flatNames.insert(rest);
       continue;
     }
-    const QString directory = rest.left(slash), name = rest.mid(slash + 1);
+    const QStringView directory = rest.left(slash), name = rest.mid(slash + 1);
     if (name.contains(u'/')) continue;  // deeper files are not the item's
     auto it = directoryIndex.constFind(directory);
     if (it == directoryIndex.constEnd()) {
       it = directoryIndex.insert(directory, listing.directories.size());
-      listing.directories.emplace_back(directory, std::vector<Listing::File>{});
+      listing.directories.emplace_back(directory.toString(), std::vector<Listing::File>{});
     }
-    listing.directories[it.value()].second.push_back({e.path, name, e.sha});
-    counted.insert(directory);
+    listing.directories[it.value()].second.push_back({e.path, name.toString(), e.sha});
   }
-  listing.rawCount = int(counted.size());
+  // Every directory name and every flat file name (".json" kept) counts once.
+  qsizetype count = qsizetype(listing.directories.size());
+  for (const QStringView flat : flatNames)
+    if (!directoryIndex.contains(flat)) ++count;
+  listing.rawCount = int(count);
   return listing;
 }
 
@@ -564,8 +651,8 @@ std::shared_ptr<const GitHubShinglesClient::FolderView> GitHubShinglesClient::fo
     const auto known = views_.find(folder);
     if (known != views_.end()) return known->second;
   }
-  auto view = std::make_shared<const FolderView>(
-      FolderView{folderFingerprint(folder, tree.entries), folderListing(folder, tree.entries)});
+  const std::vector<FolderBlob> blobs = folderBlobs(folder, tree.entries);
+  auto view = std::make_shared<const FolderView>(FolderView{fingerprintOf(blobs), listingOf(blobs)});
   if (tree.generation != 0) {
     if (viewsGeneration_ != tree.generation) views_.clear();
     viewsGeneration_ = tree.generation;
@@ -574,40 +661,58 @@ std::shared_ptr<const GitHubShinglesClient::FolderView> GitHubShinglesClient::fo
   return view;
 }
 
-QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QString sha, QString directoryName,
-                                                              RequestTrigger trigger) {
-  const auto known = shingleBySha_.constFind(sha);
-  if (known != shingleBySha_.constEnd()) {
-    Shingle s = *known;
-    // The same bytes in another directory take that directory's name as fallback id.
-    co_return s;
-  }
+std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const QString &directoryName,
+                                                      BlobLookups &lookups) {
+  // Keyed with the directory too: an item file without an id takes its
+  // directory's name, so equal bytes in two directories are two items.
+  const QString key = sha + u'/' + directoryName;
+  const auto known = shingleBySha_.constFind(key);
+  if (known != shingleBySha_.constEnd()) return *known;
   // Only a real blob id names a cache file.
-  const bool cacheable = !blobCacheDir_.isEmpty() && isBlobId(sha);
-  const QString file = cacheable ? blobCacheDir_ + u'/' + sha + QStringLiteral(".json") : QString();
-  if (cacheable) {
+  if (!blobCacheDir_.isEmpty() && isBlobId(sha)) {
+    const QString file = blobCacheDir_ + u'/' + sha + QStringLiteral(".json");
     if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, kBlobLimit)) {
       if (Result<Shingle> item = Shingle::decode(*bytes, directoryName)) {
-        shingleBySha_.insert(sha, *item);
-        GitHubRequestMetrics::recordBlob(true);
-        co_return item;
+        shingleBySha_.insert(key, *item);
+        ++lookups.hits;
+        return std::move(item).value();
       }
     }
   }
-  GitHubRequestMetrics::recordBlob(false);
+  ++lookups.misses;
+  return std::nullopt;
+}
+
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QString sha, QString directoryName,
+                                                              RequestTrigger trigger) {
   const Result<FileContent> read = co_await fetchFileContent(path, std::move(trigger));
   if (!read) co_return read.error();
   Result<Shingle> item = Shingle::decode(read->data, directoryName);
   if (!item) co_return decodingError(item.error());
-  shingleBySha_.insert(sha, *item);
-  if (cacheable) platform::DocumentStore::writeAtomically(file, read->data);
+  shingleBySha_.insert(sha + u'/' + directoryName, *item);
+  if (!blobCacheDir_.isEmpty() && isBlobId(sha))
+    files_->async([file = blobCacheDir_ + u'/' + sha + QStringLiteral(".json"), bytes = read->data] {
+      platform::DocumentStore::writeAtomically(file, bytes);
+    });
   co_return item;
+}
+
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QString sha, QString directoryName,
+                                                              RequestTrigger trigger) {
+  BlobLookups lookups;
+  std::optional<Shingle> local = localBlob(sha, directoryName, lookups);
+  GitHubRequestMetrics::recordBlob(true, lookups.hits);
+  GitHubRequestMetrics::recordBlob(false, lookups.misses);
+  if (local) co_return std::move(*local);
+  co_return co_await remoteBlob(std::move(path), std::move(sha), std::move(directoryName), std::move(trigger));
 }
 
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
     ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger) {
   const Listing &listing = view->listing;
   std::vector<Shingle> items;
+  items.reserve(listing.directories.size() + listing.flat.size());
+  BlobLookups lookups;
   QSet<QString> ids;
   for (const auto &[directory, files] : listing.directories) {
     const auto itemFile =
@@ -618,7 +723,10 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(directory);
       continue;
     }
-    Result<Shingle> item = co_await cachedBlob(itemFile->path, itemFile->sha, directory, trigger);
+    std::optional<Shingle> local = localBlob(itemFile->sha, directory, lookups);
+    Result<Shingle> item = Error();
+    if (local) item = std::move(*local);
+    else item = co_await remoteBlob(itemFile->path, itemFile->sha, directory, trigger);
     if (item && !isOnePathComponent(item->id))
       item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
     if (!item) {
@@ -645,12 +753,17 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(flat.name);
       continue;
     }
-    Result<Shingle> item = co_await cachedBlob(flat.path, flat.sha, flat.name, trigger);
+    std::optional<Shingle> local = localBlob(flat.sha, flat.name, lookups);
+    Result<Shingle> item = Error();
+    if (local) item = std::move(*local);
+    else item = co_await remoteBlob(flat.path, flat.sha, flat.name, trigger);
     if (item && !isOnePathComponent(item->id))
       item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
   }
+  GitHubRequestMetrics::recordBlob(true, lookups.hits);
+  GitHubRequestMetrics::recordBlob(false, lookups.misses);
   sortByUpdatedDescending(items);
   co_return std::pair{std::move(items), listing.rawCount};
 }
@@ -668,16 +781,19 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
     if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint) {
       // Unchanged files: the snapshot's items with their media recomputed,
       // once per tree.
-      auto &last = lastListings_[folder];
-      if (tree->generation == 0 || last.first != tree->generation)
-        last = {tree->generation, FolderListing{refreshMediaPaths(snap->second.shingles, view->listing), view->listing.rawCount}};
-      result[folder] = last.second;
+      LastListing &last = lastListings_[folder];
+      if (tree->generation == 0 || last.generation != tree->generation || !last.items)
+        last = {tree->generation,
+                std::make_shared<const std::vector<Shingle>>(refreshMediaPaths(*snap->second.shingles, view->listing)),
+                view->listing.rawCount};
+      result[folder] = FolderListing{*last.items, last.rawCount};
       continue;
     }
     auto [items, count] = co_await decodeFolder(folder, view, trigger);
-    folderSnapshots_[key] = FolderSnapshot{view->fingerprint, items};
-    lastListings_[folder] = {tree->generation, FolderListing{items, count}};
-    result[folder] = FolderListing{std::move(items), count};
+    auto shared = std::make_shared<const std::vector<Shingle>>(std::move(items));
+    folderSnapshots_[key] = FolderSnapshot{view->fingerprint, shared};
+    lastListings_[folder] = {tree->generation, shared, count};
+    result[folder] = FolderListing{*shared, count};
     decoded = true;
   }
   if (decoded) persistFolderSnapshots();

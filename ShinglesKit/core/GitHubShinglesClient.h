@@ -12,6 +12,7 @@
 #include "ShinglesKit/core/SyncRemote.h"
 
 #include "platform/core/HttpClient.h"
+#include "platform/core/SerialQueue.h"
 
 #include <QHash>
 #include <QUrl>
@@ -34,7 +35,8 @@ class GitHubShinglesClient : public SyncRemote {
   };
   struct FolderSnapshot {
     QString fingerprint;
-    std::vector<Shingle> shingles;
+    // Shared with the folder's last listing and the write of the snapshot file.
+    std::shared_ptr<const std::vector<Shingle>> shingles;
   };
   struct FileCacheEntry {
     QString etag;
@@ -65,6 +67,7 @@ class GitHubShinglesClient : public SyncRemote {
   static constexpr const char *kApiBaseSetting = "VANTRY_GITHUB_API_URL";
 
   explicit GitHubShinglesClient(ShinglesConfig config);
+  ~GitHubShinglesClient() override;  // waits for the cache files it was writing
   // The process-wide client of a repository and branch (created on first use,
   // kept for the process's life); main thread only.
   static GitHubShinglesClient &shared(const ShinglesConfig &config);
@@ -141,6 +144,8 @@ class GitHubShinglesClient : public SyncRemote {
   LocalRequestBreaker &breaker() { return breaker_; }
   const std::optional<TreeCacheEntry> &treeCache() const { return treeCache_; }
   const std::map<QString, FolderSnapshot> &folderSnapshots() const { return folderSnapshots_; }
+  // The cache files are written behind, in order; this waits for those handed out so far.
+  void waitForCacheWrites();
   // Tests and a second capture: where the request entries go (the shared log by default).
   void setRequestLog(GitHubRequestLog *log) { log_ = log; }
 
@@ -174,6 +179,14 @@ class GitHubShinglesClient : public SyncRemote {
     std::vector<File> flat;                                          // name = id
     int rawCount = 0;
   };
+  // The blobs under the folder's paths, with the length of the path prefix each matched.
+  struct FolderBlob {
+    const TreeEntry *entry;
+    qsizetype prefixLength;
+  };
+  std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  static QString fingerprintOf(const std::vector<FolderBlob> &blobs);
+  static Listing listingOf(const std::vector<FolderBlob> &blobs);
   Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
   // A folder's fingerprint and listing over one tree; kept while the tree
   // cache stays the same, so an unchanged repository costs no recomputation.
@@ -186,8 +199,17 @@ class GitHubShinglesClient : public SyncRemote {
                                                                  std::shared_ptr<const FolderView> view,
                                                                  RequestTrigger trigger);
   static std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, const Listing &listing);
+  // An item file by its blob id: from memory, the blob cache on disk, or the
+  // repository. An item without an id takes `directoryName`.
   QCoro::Task<platform::Result<Shingle>> cachedBlob(QString path, QString sha, QString directoryName,
                                                     RequestTrigger trigger);
+  struct BlobLookups {
+    int hits = 0;
+    int misses = 0;
+  };
+  // The memory and disk steps of cachedBlob, without awaiting anything.
+  std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
+  QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
                                                          std::optional<QJsonObject> body, RequestTrigger trigger);
@@ -206,13 +228,20 @@ class GitHubShinglesClient : public SyncRemote {
   quint64 viewsGeneration_ = 0;
   std::map<ShingleFolder, std::shared_ptr<const FolderView>> views_;
   // The last listing of each folder and the tree generation it was made for.
-  std::map<ShingleFolder, std::pair<quint64, FolderListing>> lastListings_;
+  struct LastListing {
+    quint64 generation = 0;
+    std::shared_ptr<const std::vector<Shingle>> items;
+    int rawCount = 0;
+  };
+  std::map<ShingleFolder, LastListing> lastListings_;
   QHash<QString, Shingle> shingleBySha_;
   QString blobCacheDir_;
   std::optional<qint64> rateLimitRemaining_;
   std::optional<platform::Date> rateLimitReset_;
   LocalRequestBreaker breaker_;
   GitHubRequestLog *log_ = nullptr;
+  // The cache files' writes: encoded and synced off the main thread.
+  std::unique_ptr<platform::SerialQueue> files_;
 };
 
 }  // namespace shingles

@@ -6,11 +6,19 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <numeric>
 
 namespace shingles {
 
 void sortByUpdatedDescending(std::vector<Shingle> &items) {
-  std::stable_sort(items.begin(), items.end(), [](const Shingle &a, const Shingle &b) { return a.updatedAt > b.updatedAt; });
+  // Sorts positions, then moves each item once: an item is a large value.
+  std::vector<size_t> order(items.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].updatedAt > items[b].updatedAt; });
+  std::vector<Shingle> sorted;
+  sorted.reserve(items.size());
+  for (const size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
 }
 
 Shingle loadFailurePlaceholder(const QString &id, const QString &path, const platform::Error &error) {

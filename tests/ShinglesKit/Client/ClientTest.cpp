@@ -7,6 +7,8 @@
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "fakes/github/FakeCodeHost.h"
+#include "platform/core/Keychain.h"
+#include "support/ScriptedKeyring.h"
 #include "platform/core/Date.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -197,6 +199,7 @@ TEST_F(ClientAgainstHost, SnapshotsAndBlobFilesServeARestartedClient) {
   EXPECT_EQ(ids(changed->at(ShingleFolder::done).items), QStringList{"d1"});
 
   // A damaged tree cache file is set aside; the next client starts without one.
+  client->waitForCacheWrites();
   QFile tree(client->treeCachePath());
   ASSERT_TRUE(tree.open(QIODevice::WriteOnly | QIODevice::Truncate));
   tree.write("{\"etag\":");
@@ -275,6 +278,7 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
         {"shingles/agent/b/shingle.json", itemJson("b", "2024-01-01T00:00:00.000Z")}});
   auto client = newClient();
   ASSERT_TRUE(run(client->fetchEveryFolder()));
+  client->waitForCacheWrites();
   ASSERT_TRUE(QFile::exists(client->treeCachePath()));
   host.repository().commit({{"shingles/agent/c/shingle.json", itemJson("c", "2024-01-01T00:00:00.000Z")}});
   host.setTreeEntryLimit(3);
@@ -282,6 +286,7 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
   ASSERT_FALSE(cut);
   EXPECT_TRUE(GitHubClientError::is(cut.error(), Kind::serverError));
   EXPECT_FALSE(client->treeCache());
+  client->waitForCacheWrites();
   EXPECT_FALSE(QFile::exists(client->treeCachePath()));
   // The next read is unconditional.
   (void)run(client->fetchEveryFolder());
@@ -324,6 +329,37 @@ TEST_F(ClientAgainstHost, StatusesMapToTheirErrors) {
   const int requests = int(host.log().size());
   EXPECT_EQ(statusOf(run(newClient()->fetchEveryFolder()).error()), "No GitHub PAT configured.");
   EXPECT_EQ(int(host.log().size()), requests);
+}
+
+// Only an absent token is "no token": a keyring that cannot answer says so,
+// and nothing goes out.
+TEST_F(ClientAgainstHost, AKeyringThatCannotAnswerSaysSoAndSendsNothing) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  // A keyring holding the token that answers every call with `answer`.
+  const auto install = [&](platform::SecretStatus answer) {
+    auto keyring = std::make_unique<vantry_test::ScriptedKeyring>();
+    (*keyring->items)[QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + config.patKey] = FakeCodeHost::kDefaultToken;
+    *keyring->answer = answer;
+    platform::Keychain::resetMemoryBackend();
+    platform::Keychain::installPersistentStore(std::move(keyring));
+    ShinglesSecrets::resetSharedForTesting();
+  };
+  const struct {
+    platform::SecretStatus answer;
+    const char *description;
+  } rows[] = {{platform::SecretStatus::Locked, "The keyring is locked. Unlock it so the GitHub token can be read."},
+              {platform::SecretStatus::Failed, "The keyring could not be read."}};
+  for (const auto &row : rows) {
+    install(row.answer);
+    const Result<FolderListings> refused = run(newClient()->fetchEveryFolder());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().localizedDescription(), QString::fromUtf8(row.description));
+  }
+  EXPECT_TRUE(host.log().empty());
+  install(platform::SecretStatus::Found);
+  EXPECT_TRUE(run(newClient()->fetchEveryFolder()));
+  ShinglesSecrets::resetSharedForTesting();
+  platform::Keychain::useMemoryBackend();
 }
 
 TEST_F(ClientAgainstHost, TheReserveRefusesAtOneHundredUntilTheReset) {

@@ -25,6 +25,25 @@ CodeHostReply jsonReply(int status, const QJsonDocument &doc, const QByteArray &
   return r;
 }
 
+// Text as it goes between the quotes of a JSON string.
+QByteArray jsonEscaped(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  if (std::none_of(utf8.begin(), utf8.end(), [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }))
+    return utf8;
+  QByteArray out;
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\u00" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 QByteArray etagOf(const QString &id) { return "W/\"" + id.toLatin1() + '"'; }
 
 // "If-None-Match" holds a list of tags, weak or strong, or "*".
@@ -63,9 +82,10 @@ QString wrappedBase64(const QByteArray &bytes) {
   return QString::fromLatin1(out);
 }
 
-// A path a write may name: relative, no empty, "." or ".." component, nothing under ".git".
+// A path a write may name: relative, no empty, "." or ".." component, nothing
+// under ".git", no control character.
 bool writablePath(const QString &path) {
-  if (path.isEmpty() || path.contains(QChar(0))) return false;
+  if (path.isEmpty() || std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20; })) return false;
   for (const QString &segment : path.split(QLatin1Char('/')))
     if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") || segment == QLatin1String(".git"))
       return false;
@@ -152,32 +172,31 @@ CodeHostReply CodeHostRoutes::getTree(GitRepository &repo, const CodeHostRequest
                       QString::number(limits.treeEntryLimit);
   auto it = treeBodies_.find(key);
   if (it == treeBodies_.end()) {
+    // Written by hand: a tree of many thousand nodes is the one large answer.
     const QList<GitTreeNode> nodes = repo.listTree(tree, recursive);
-    QJsonArray entries;
     const qsizetype shown = std::min<qsizetype>(nodes.size(), std::max(0, limits.treeEntryLimit));
+    const QByteArray url = jsonEscaped(repoUrl(request));
+    QByteArray entries;
+    entries.reserve(shown * 200);
     for (qsizetype i = 0; i < shown; ++i) {
       const GitTreeNode &node = nodes[i];
-      QJsonObject entry{{QStringLiteral("path"), node.path},
-                        {QStringLiteral("mode"), node.mode},
-                        {QStringLiteral("type"), node.type},
-                        {QStringLiteral("sha"), node.sha}};
-      if (node.type == QLatin1String("blob")) {
-        entry.insert(QStringLiteral("size"), double(node.size));
-        entry.insert(QStringLiteral("url"), repoUrl(request) + QStringLiteral("/git/blobs/") + node.sha);
-      } else if (node.type == QLatin1String("tree")) {
-        entry.insert(QStringLiteral("url"), repoUrl(request) + QStringLiteral("/git/trees/") + node.sha);
+      const bool blob = node.type == QLatin1String("blob");
+      entries += i ? ",{" : "{";
+      entries += "\"path\":\"" + jsonEscaped(node.path) + "\",\"mode\":\"" + node.mode.toLatin1() + "\",\"type\":\"" + node.type.toLatin1() +
+                 "\",\"sha\":\"" + node.sha.toLatin1() + '"';
+      if (blob) entries += ",\"size\":" + QByteArray::number(node.size);
+      if (blob || node.type == QLatin1String("tree")) {
+        entries += ",\"url\":\"" + url + (blob ? "/git/blobs/" : "/git/trees/") + node.sha.toLatin1() + '"';
       }
-      entries.append(entry);
+      entries += '}';
     }
-    const QJsonObject body{{QStringLiteral("sha"), tree},
-                           {QStringLiteral("url"), repoUrl(request) + QStringLiteral("/git/trees/") + tree},
-                           {QStringLiteral("tree"), entries},
-                           {QStringLiteral("truncated"), shown < nodes.size()}};
+    const QByteArray body = "{\"sha\":\"" + tree.toLatin1() + "\",\"url\":\"" + url + "/git/trees/" + tree.toLatin1() + "\",\"tree\":[" + entries + "],\"truncated\":" +
+            (shown < nodes.size() ? "true" : "false") + '}';
     // The tag names what the body shows: the tree, how deep, how far (when cut short).
     QString tag = tree;
     if (!recursive) tag += QStringLiteral(".top");
     if (shown < nodes.size()) tag += QStringLiteral(".first%1").arg(shown);
-    it = treeBodies_.emplace(key, etagOf(tag) + '\n' + QJsonDocument(body).toJson(QJsonDocument::Compact)).first;
+    it = treeBodies_.emplace(key, etagOf(tag) + '\n' + body).first;
   }
   const qsizetype newline = it->second.indexOf('\n');
   const QByteArray etag = it->second.left(newline);
@@ -195,7 +214,16 @@ CodeHostReply CodeHostRoutes::getContents(GitRepository &repo, const CodeHostReq
   const QString ref = request.request.queryValue(QStringLiteral("ref")).value_or(repo.branch());
   const QString commit = repo.resolveCommit(ref);
   if (commit.isEmpty()) return errorReply(404, QStringLiteral("No commit found for the ref %1").arg(ref));
-  const std::optional<GitTreeNode> node = repo.entryAt(commit, path);
+  // A file comes with its bytes in one look-up; directories and the rest through ls-tree.
+  std::optional<GitTreeNode> node;
+  QByteArray bytes;
+  if (const auto found = path.isEmpty() ? std::nullopt : repo.object(commit + QLatin1Char(':') + path);
+      found && found->type == QLatin1String("blob")) {
+    node = GitTreeNode{QStringLiteral("100644"), found->type, found->sha, path, found->bytes.size()};
+    bytes = found->bytes;
+  } else {
+    node = repo.entryAt(commit, path);
+  }
   if (!node) return notFound();
   const QByteArray etag = etagOf(node->sha);
   if (etagMatches(request, etag)) return notModified(etag);
@@ -221,7 +249,7 @@ CodeHostReply CodeHostRoutes::getContents(GitRepository &repo, const CodeHostReq
     // Large files come without their bytes; the blob API has them.
     const bool tooLarge = node->size > limits.contentsSizeLimit;
     o.insert(QStringLiteral("encoding"), tooLarge ? QStringLiteral("none") : QStringLiteral("base64"));
-    o.insert(QStringLiteral("content"), tooLarge ? QString() : wrappedBase64(repo.readBlob(node->sha)));
+    o.insert(QStringLiteral("content"), tooLarge ? QString() : wrappedBase64(bytes.isEmpty() ? repo.readBlob(node->sha) : bytes));
   }
   return jsonReply(200, QJsonDocument(o), etag);
 }
@@ -304,13 +332,13 @@ CodeHostReply CodeHostRoutes::putContents(GitRepository &repo, const CodeHostReq
     QString prefix;
     for (const QString &segment : path.split(QLatin1Char('/'))) {
       prefix = prefix.isEmpty() ? segment : prefix + QLatin1Char('/') + segment;
-      const auto node = repo.entryAt(head, prefix);
-      if (!node) break;
+      const auto found = repo.object(head + QLatin1Char(':') + prefix);
+      if (!found) break;
       if (prefix == path) {
-        if (node->type != QLatin1String("blob"))
+        if (found->type != QLatin1String("blob"))
           return errorReply(409, QStringLiteral("%1 is a directory, not a file").arg(path));
-        existing = node;
-      } else if (node->type != QLatin1String("tree")) {
+        existing = repo.entryAt(head, path);  // its mode too
+      } else if (found->type != QLatin1String("tree")) {
         return errorReply(409, QStringLiteral("%1 is a file, so %2 cannot be written").arg(prefix, path));
       }
     }

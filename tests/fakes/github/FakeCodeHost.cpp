@@ -33,6 +33,13 @@ CodeHostReply CodeHostReply::replyLost() {
   return r;
 }
 
+CodeHostReply CodeHostReply::delayed(int ms) {
+  CodeHostReply r;
+  r.status = 0;
+  r.delayMs = ms;
+  return r;
+}
+
 QByteArray CodeHostReply::header(const QByteArray &name) const {
   for (const auto &[n, v] : headers)
     if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -102,7 +109,11 @@ QList<QPair<QByteArray, QByteArray>> FakeCodeHost::rateHeaders() const {
 
 void FakeCodeHost::spendBudget(CodeHostReply &reply, bool billed) {
   if (billed) --rateRemaining_;
-  reply.headers += rateHeaders();
+  // A scripted reply's own rate headers (a malformed one, say) stand.
+  for (const auto &header : rateHeaders())
+    if (std::none_of(reply.headers.begin(), reply.headers.end(),
+                     [&](const auto &own) { return own.first.compare(header.first, Qt::CaseInsensitive) == 0; }))
+      reply.headers.append(header);
 }
 
 void FakeCodeHost::scriptFailure(const QByteArray &method, const QString &routePrefix, CodeHostReply reply, int times) {
@@ -139,7 +150,7 @@ void dropSpent(std::vector<Script> &scripts) {
 // "Bearer <token>" or the older "token <token>".
 QString presentedToken(const WireRequest &request) {
   const QByteArray value = request.header("Authorization");
-  for (const QByteArray scheme : {QByteArray("Bearer "), QByteArray("token ")})
+  for (const QByteArray &scheme : {QByteArray("Bearer "), QByteArray("token ")})
     if (value.size() > scheme.size() && value.left(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0)
       return QString::fromUtf8(value.mid(scheme.size())).trimmed();
   return {};
@@ -172,25 +183,16 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
     if (hasRepository(logged.repo)) repositories_.at(logged.repo)->commit(changes, message);
   }
 
-  std::optional<CodeHostReply> scripted;
-  if (Scripted *s = takeMatch(scripted_, logged)) {
-    scripted = s->reply;
-    dropSpent(scripted_);
-  }
   log_.push_back(logged);
   const quint64 serial = logged.serial;
-  const int delayMs = scripted ? scripted->delayMs : 0;
-  const auto sendLater = [this, socket, serial, keepAlive, delayMs](CodeHostReply reply) {
-    QTimer::singleShot(delayMs, this, [this, socket, serial, keepAlive, reply] { send(socket, serial, reply, keepAlive); });
+  const auto sendLater = [this, socket, serial, keepAlive](CodeHostReply reply) {
+    QTimer::singleShot(reply.delayMs, this,
+                       [this, socket, serial, keepAlive, reply] { send(socket, serial, reply, keepAlive); });
   };
 
-  if (scripted && scripted->cut == CodeHostReply::Cut::Dropped) return sendLater(*scripted);
-
-  if (token_.isEmpty() || presentedToken(logged.request) != token_) {
-    CodeHostReply r = CodeHostReply::error(401, QStringLiteral("Bad credentials"));
-    return sendLater(r);
-  }
-
+  // Who asks, and whether the budget allows, comes before any scripted failure.
+  if (token_.isEmpty() || presentedToken(logged.request) != token_)
+    return sendLater(CodeHostReply::error(401, QStringLiteral("Bad credentials")));
   rollWindow();
   if (rateRemaining_ <= 0) {
     CodeHostReply r = CodeHostReply::error(403, QStringLiteral("API rate limit exceeded for user ID 1."));
@@ -198,10 +200,16 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
     return sendLater(r);
   }
 
+  std::optional<CodeHostReply> scripted;
+  if (Scripted *s = takeMatch(scripted_, logged)) {
+    scripted = s->reply;
+    dropSpent(scripted_);
+    log_.back().scripted = true;
+  }
+  if (scripted && scripted->cut == CodeHostReply::Cut::Dropped) return sendLater(*scripted);
   if (scripted && scripted->cut == CodeHostReply::Cut::None && scripted->status != 0) {
     CodeHostReply r = *scripted;
     spendBudget(r, r.status != 304);
-    log_.back().scripted = true;
     log_.back().billed = r.status != 304;
     return sendLater(r);
   }
@@ -213,9 +221,9 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
   spendBudget(reply, reply.status != 304);
   log_.back().billed = reply.status != 304;
   if (answerHook_) answerHook_(log_.back(), reply);
-  if (scripted && scripted->cut == CodeHostReply::Cut::ReplyLost) {
-    log_.back().scripted = true;
-    reply.cut = CodeHostReply::Cut::ReplyLost;
+  if (scripted) {
+    reply.delayMs = scripted->delayMs;
+    reply.cut = scripted->cut;
   }
   sendLater(reply);
 }

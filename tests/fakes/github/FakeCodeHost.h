@@ -18,8 +18,8 @@
 //   - ETags: the id of the object an answer shows (tree, directory, blob); a
 //     matching "If-None-Match" gets 304, which costs no budget.
 //   - 404: an unknown repository, branch, path or object.
-//   - 409: any read or write of Git data on a repository without commits
-//     ("Git Repository is empty."); a PUT whose path is a directory or runs
+//   - 409: any Git data request on a repository without commits ("Git
+//     Repository is empty."); a PUT whose path is a directory or runs
 //     through a file; a DELETE whose "sha" is not the file's current blob id.
 //   - 422: a PUT or DELETE without "sha" where one is needed, a PUT whose
 //     "sha" is not the file's current blob id (stale), a body that cannot be
@@ -31,7 +31,7 @@
 //   - 401: no token, or not the host's ("Bad credentials"); answered before
 //     anything else, not billed, without rate headers.
 // What a test scripts: the rate budget (every answer carries X-RateLimit-Limit,
-// -Remaining, -Reset and -Used; a billed answer spends one; with none left the
+// -Remaining, -Reset and -Used, unless a scripted reply brings its own; a billed answer spends one; with none left the
 // answer is 403 with remaining 0 until the reset time passes on
 // platform::Clock, when the window starts again), failures (any status such as
 // 5xx, a dropped connection, a reply lost after its write landed, a delay), and
@@ -79,15 +79,20 @@ struct CodeHostReply {
   QByteArray body;
   int delayMs = 0;  // before the answer (or the cut) goes out
   Cut cut = Cut::None;
-  // Scripted with status 0 and no cut: answered as usual, after the delay.
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});
   static CodeHostReply json(int status, const QJsonObject &body);
   static CodeHostReply dropped();
   static CodeHostReply replyLost();
+  // Status 0, no cut: the request is answered as usual, after the delay.
+  static CodeHostReply delayed(int ms);
   CodeHostReply &withDelay(int ms) {
     delayMs = ms;
+    return *this;
+  }
+  CodeHostReply &withHeader(const QByteArray &name, const QByteArray &value) {
+    headers.append(qMakePair(name, value));
     return *this;
   }
   QByteArray header(const QByteArray &name) const;
@@ -127,11 +132,13 @@ class FakeCodeHost : public QObject {
   quint16 port() const { return listener_.port(); }
 
   // --- repositories ---
-  // A new, empty bare repository "owner/name" (no commit yet: reads answer 409
-  // until something is committed). Adding an existing name returns it.
+  // A new, empty bare repository "owner/name": until something is committed,
+  // Git data requests answer 409 and contents reads 404 ("This repository is
+  // empty."), and a PUT on its branch makes the first commit. Adding an existing
+  // name returns it.
   GitRepository &addRepository(const QString &fullName = QString::fromLatin1(kDefaultRepo),
                                const QString &branch = QString::fromLatin1(kDefaultBranch));
-  // The repository of that name; empty: the first one added (added now when there is none).
+  // The repository of that name (added when missing); empty: the first one added.
   GitRepository &repository(const QString &fullName = {});
   bool hasRepository(const QString &fullName) const { return repositories_.count(fullName) > 0; }
 
@@ -157,7 +164,8 @@ class FakeCodeHost : public QObject {
   // --- scripted failures ---
   // The next `times` requests whose method matches (empty: any) and whose route
   // starts with `routePrefix` (empty: any) get `reply` instead of their answer
-  // (with Cut::ReplyLost: after they were carried out). Checked in the order scripted.
+  // (with Cut::ReplyLost: after they were carried out). Checked in the order
+  // scripted, once the token and the budget let the request through.
   void scriptFailure(const QByteArray &method, const QString &routePrefix, CodeHostReply reply, int times = 1);
   void dropNext(const QByteArray &method, const QString &routePrefix) {
     scriptFailure(method, routePrefix, CodeHostReply::dropped(), kDropTimes);
@@ -167,7 +175,8 @@ class FakeCodeHost : public QObject {
   // the repository's branch first, as if someone else pushed meanwhile.
   void scriptCommitBehindBack(const QByteArray &method, const QString &routePrefix, FileChanges changes,
                               const QString &message = QStringLiteral("Commit from elsewhere"), int times = 1);
-  // Sees every answer the host built (not scripted ones, not 401) and may change
+  // Sees every answer the repository gave (not scripted ones, 401 or the spent
+  // budget's 403) and may change
   // it; the request has been carried out by then. For faults no repository
   // produces, such as a stored blob id that is not the bytes'.
   using AnswerHook = std::function<void(const CodeHostRequest &request, CodeHostReply &reply)>;
@@ -204,7 +213,6 @@ class FakeCodeHost : public QObject {
     int remaining = 1;
   };
   void onRequest(QPointer<QTcpSocket> socket, WireRequest wire);
-  CodeHostReply route(CodeHostRequest &request);
   void send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive);
   void spendBudget(CodeHostReply &reply, bool billed);
   QList<QPair<QByteArray, QByteArray>> rateHeaders() const;

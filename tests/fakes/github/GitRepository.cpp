@@ -114,6 +114,45 @@ GitRepository::GitRepository(QString dir, QString branch) : dir_(std::move(dir))
   }
 }
 
+GitRepository::~GitRepository() {
+  if (batch_) {
+    batch_->closeWriteChannel();
+    if (!batch_->waitForFinished(5000)) batch_->kill();
+  }
+}
+
+std::optional<GitRepository::Object> GitRepository::object(const QString &name) const {
+  if (name.isEmpty() || name.contains(QLatin1Char('\n'))) return std::nullopt;
+  if (!batch_ || batch_->state() != QProcess::Running) {
+    batch_ = std::make_unique<QProcess>();
+    batch_->setProcessEnvironment(gitEnvironment());
+    batch_->start(QStringLiteral("git"), {QStringLiteral("--git-dir=") + dir_, QStringLiteral("cat-file"), QStringLiteral("--batch")});
+    if (!batch_->waitForStarted()) return std::nullopt;
+  }
+  QProcess &p = *batch_;
+  // A reply not read to its end would answer the next question: start afresh.
+  const auto broken = [this] {
+    batch_->kill();
+    batch_->waitForFinished();
+    batch_.reset();
+    return std::nullopt;
+  };
+  p.write(name.toUtf8() + '\n');
+  // "<sha> <type> <size>\n<bytes>\n", or "<name> missing\n".
+  while (!p.canReadLine())
+    if (!p.waitForReadyRead(30000)) return broken();
+  const QList<QByteArray> fields = p.readLine().trimmed().split(' ');
+  if (fields.size() != 3) return std::nullopt;
+  const qint64 size = fields[2].toLongLong();
+  QByteArray bytes;
+  while (bytes.size() < size + 1) {
+    if (p.bytesAvailable() == 0 && !p.waitForReadyRead(30000)) return broken();
+    bytes += p.read(size + 1 - bytes.size());
+  }
+  bytes.chop(1);
+  return Object{QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]), bytes};
+}
+
 std::optional<QByteArray> GitRepository::git(const QStringList &args, const QByteArray &input, QString *error) const {
   const GitRun run = runGit(QStringList{QStringLiteral("--git-dir=") + dir_} + args, input, gitEnvironment());
   if (run.exitCode != 0) {
@@ -142,16 +181,39 @@ QString GitRepository::resolveCommit(const QString &refOrSha) const {
   return objectType(refOrSha) == QLatin1String("commit") ? refOrSha : QString();
 }
 
+namespace {
+
+// The header lines and message of a commit object.
+struct CommitText {
+  QString tree;
+  QStringList parents;
+  QString message;
+};
+
+std::optional<CommitText> parseCommit(const std::optional<GitRepository::Object> &object) {
+  if (!object || object->type != QLatin1String("commit")) return std::nullopt;
+  CommitText c;
+  const qsizetype blank = object->bytes.indexOf("\n\n");
+  for (const QByteArray &line : object->bytes.left(blank < 0 ? object->bytes.size() : blank).split('\n')) {
+    if (line.startsWith("tree ")) c.tree = QString::fromLatin1(line.mid(5));
+    if (line.startsWith("parent ")) c.parents.append(QString::fromLatin1(line.mid(7)));
+  }
+  if (blank >= 0) c.message = QString::fromUtf8(object->bytes.mid(blank + 2));
+  return c;
+}
+
+}  // namespace
+
 QString GitRepository::treeOf(const QString &commit) const {
   if (!isSha(commit)) return {};
-  const auto out = git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), commit + QStringLiteral("^{tree}")});
-  return out ? trimmed(*out) : QString();
+  const auto c = parseCommit(object(commit));
+  return c ? c->tree : QString();
 }
 
 QString GitRepository::objectType(const QString &sha) const {
   if (!isSha(sha)) return {};
-  const auto out = git({QStringLiteral("cat-file"), QStringLiteral("-t"), sha});
-  return out ? trimmed(*out) : QString();
+  const auto found = object(sha);
+  return found ? found->type : QString();
 }
 
 namespace {
@@ -159,19 +221,25 @@ namespace {
 // "<mode> SP <type> SP <sha> SP+ <size>\t<path>" records of `ls-tree -z -l`.
 QList<GitTreeNode> parseLsTree(const QByteArray &out) {
   QList<GitTreeNode> nodes;
-  for (const QByteArray &record : out.split('\0')) {
+  qsizetype at = 0;
+  while (at < out.size()) {
+    qsizetype end = out.indexOf('\0', at);
+    if (end < 0) end = out.size();
+    const QByteArrayView record(out.constData() + at, end - at);
+    at = end + 1;
     const qsizetype tab = record.indexOf('\t');
-    if (tab < 0) continue;
-    const QList<QByteArray> fields = record.left(tab).simplified().split(' ');
-    if (fields.size() < 4) continue;
+    const qsizetype s1 = record.indexOf(' ');
+    const qsizetype s2 = s1 < 0 ? -1 : record.indexOf(' ', s1 + 1);
+    const qsizetype s3 = s2 < 0 ? -1 : record.indexOf(' ', s2 + 1);
+    if (tab < 0 || s3 < 0 || s3 > tab) continue;
     GitTreeNode node;
-    node.mode = QString::fromLatin1(fields[0]);
-    node.type = QString::fromLatin1(fields[1]);
-    node.sha = QString::fromLatin1(fields[2]);
+    node.mode = QString::fromLatin1(record.first(s1));
+    node.type = QString::fromLatin1(record.sliced(s1 + 1, s2 - s1 - 1));
+    node.sha = QString::fromLatin1(record.sliced(s2 + 1, s3 - s2 - 1));
     bool ok = false;
-    const qint64 size = fields[3].toLongLong(&ok);
+    const qint64 size = record.sliced(s3 + 1, tab - s3 - 1).trimmed().toLongLong(&ok);
     node.size = ok ? size : -1;
-    node.path = QString::fromUtf8(record.mid(tab + 1));
+    node.path = QString::fromUtf8(record.sliced(tab + 1));
     nodes.append(node);
   }
   return nodes;
@@ -204,7 +272,8 @@ QList<GitTreeNode> GitRepository::listTree(const QString &treeish, bool recursiv
 
 QByteArray GitRepository::readBlob(const QString &sha) const {
   if (!isSha(sha)) return {};
-  return git({QStringLiteral("cat-file"), QStringLiteral("blob"), sha}).value_or(QByteArray());
+  const auto found = object(sha);
+  return found && found->type == QLatin1String("blob") ? found->bytes : QByteArray();
 }
 
 std::optional<QByteArray> GitRepository::readFile(const QString &path, const QString &branch) const {
@@ -222,24 +291,27 @@ QString GitRepository::blobSha(const QString &path, const QString &branch) const
 
 QStringList GitRepository::parents(const QString &commit) const {
   if (!isSha(commit)) return {};
-  const auto out = git({QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-n"), QStringLiteral("1"), commit});
-  if (!out) return {};
-  QStringList ids = trimmed(*out).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (!ids.isEmpty()) ids.removeFirst();
-  return ids;
+  const auto c = parseCommit(object(commit));
+  return c ? c->parents : QStringList();
 }
 
 QString GitRepository::commitMessage(const QString &commit) const {
   if (!isSha(commit)) return {};
-  const auto out = git({QStringLiteral("cat-file"), QStringLiteral("commit"), commit});
-  if (!out) return {};
-  const qsizetype blank = out->indexOf("\n\n");
-  return blank < 0 ? QString() : QString::fromUtf8(out->mid(blank + 2));
+  const auto c = parseCommit(object(commit));
+  return c ? c->message : QString();
 }
 
 bool GitRepository::isAncestor(const QString &ancestor, const QString &descendant) const {
   if (!isSha(ancestor) || !isSha(descendant)) return false;
   return git({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), ancestor, descendant}).has_value();
+}
+
+bool GitRepository::cloneTo(const QString &folder, const QString &branch) const {
+  const GitRun run = runGit({QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--branch"), branchOrDefault(branch),
+                             dir_, folder},
+                            {}, gitEnvironment());
+  if (run.exitCode != 0) fprintf(stderr, "fake code host: clone to %s failed: %s\n", qPrintable(folder), run.err.constData());
+  return run.exitCode == 0;
 }
 
 QString GitRepository::hashBlob(const QByteArray &bytes) {

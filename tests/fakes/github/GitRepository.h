@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
+#include <memory>
 #include <optional>
+
+class QProcess;
 
 namespace fake {
 
@@ -35,6 +37,9 @@ class GitRepository {
   // Creates a bare repository at `dir` (made when missing) whose default
   // branch is `branch`; the branch exists once the first commit lands.
   GitRepository(QString dir, QString branch);
+  ~GitRepository();
+  GitRepository(const GitRepository &) = delete;
+  GitRepository &operator=(const GitRepository &) = delete;
 
   QString dir() const { return dir_; }
   QString branch() const { return branch_; }
@@ -51,6 +56,14 @@ class GitRepository {
   QString resolveCommit(const QString &refOrSha) const;
   QString treeOf(const QString &commit) const;  // the commit's root tree id
   QString objectType(const QString &sha) const;  // "blob", "tree", "commit", or empty
+  // An object by name ("<sha>" or "<commit>:<path>"): its id, type and bytes,
+  // through one long-running `git cat-file --batch`, so reads start no process.
+  struct Object {
+    QString sha;
+    QString type;
+    QByteArray bytes;
+  };
+  std::optional<Object> object(const QString &name) const;
   // The object at `path` in the commit's tree: its id and type ("" at the root
   // gives the root tree); nullopt when the path does not exist.
   std::optional<GitTreeNode> entryAt(const QString &commit, const QString &path) const;
@@ -65,6 +78,10 @@ class GitRepository {
   bool isAncestor(const QString &ancestor, const QString &descendant) const;
   // The id git gives these bytes as a blob ("blob <size>\0<bytes>", SHA-1), without storing them.
   static QString hashBlob(const QByteArray &bytes);
+
+  // A working copy of the branch at `folder` (made when missing), as a
+  // developer's checkout of the repository would be; false when git refused.
+  bool cloneTo(const QString &folder, const QString &branch = {}) const;
 
   // --- writing ---
   // Commits the changes on top of the branch (default: the repository's) and
@@ -95,6 +112,7 @@ class GitRepository {
 
   QString dir_;
   QString branch_;
+  mutable std::unique_ptr<QProcess> batch_;
 };
 
 }  // namespace fake

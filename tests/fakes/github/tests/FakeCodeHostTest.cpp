@@ -2,12 +2,16 @@
 // trees it lists and the branch moves it makes are read back with `git` run
 // here, not through the fake's own repository class.
 #include "fakes/github/FakeCodeHost.h"
+#include "support/ServedProcess.h"
 #include "support/Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QUrl>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -65,9 +69,9 @@ class FakeCodeHostTest : public ::testing::Test {
 
   // One request on its own connection, read until the server closes it.
   Answer call(const QByteArray &method, const QString &route, const QJsonObject &body = {}, QList<QPair<QByteArray, QByteArray>> extra = {},
-              const QByteArray &token = FakeCodeHost::kDefaultToken) {
+              const QByteArray &token = FakeCodeHost::kDefaultToken, quint16 port = 0) {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), host.port());
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port ? port : host.port());
     EXPECT_TRUE(vantry_test::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     QByteArray head = method + " /repos/" + FakeCodeHost::kDefaultRepo + "/" + route.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -173,6 +177,13 @@ TEST_F(FakeCodeHostTest, ContentsReadsGiveGitsBlobIdsAndBytesAndListDirectories)
   EXPECT_EQ(call("GET", QStringLiteral("contents/shingles/agent/gone/shingle.json?ref=main")).status, 404);
   EXPECT_EQ(call("GET", QStringLiteral("contents/README.md?ref=nosuch")).status, 404);
 
+  // A checkout holds what the contents API serves.
+  const QString checkout = QDir::homePath() + QStringLiteral("/checkout");
+  ASSERT_TRUE(host.repository().cloneTo(checkout));
+  QFile cloned(checkout + QStringLiteral("/shingles/agent/a1/shot.png"));
+  ASSERT_TRUE(cloned.open(QIODevice::ReadOnly));
+  EXPECT_EQ(cloned.readAll(), QByteArray::fromBase64(content.toLatin1()));
+
   // Above the size limit the bytes come from the blob API only, raw when asked so.
   host.setContentsSizeLimit(4);
   const Answer large = call("GET", QStringLiteral("contents/shingles/agent/a1/shot.png?ref=main"));
@@ -275,6 +286,10 @@ TEST_F(FakeCodeHostTest, GitDataMoveLandsInOneCommitAndARefUpdateThatIsNoFastFor
   EXPECT_EQ(git(dir, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P %T %s"), moveCommit}),
             start + QLatin1Char(' ') + newTree + QLatin1Char(' ') + message);
   EXPECT_EQ(head(), start) << "nothing on the branch before the ref moves";
+  const QJsonObject shown = call("GET", QStringLiteral("git/commits/") + moveCommit).object();
+  EXPECT_EQ(shown[QStringLiteral("message")].toString(), message);
+  EXPECT_EQ(shown[QStringLiteral("parents")].toArray().at(0)[QStringLiteral("sha")].toString(), start);
+  EXPECT_EQ(shown[QStringLiteral("tree")][QStringLiteral("sha")].toString(), newTree);
 
   // Someone pushes meanwhile: the move is no fast-forward any more.
   const QString theirs = host.repository().commit({{QStringLiteral("shingles/queue/q1/shingle.json"), QByteArray(R"({"id":"q1"})")}});
@@ -367,6 +382,13 @@ TEST_F(FakeCodeHostTest, ScriptedFailuresDropCutOrFailAndACommitLandsBehindTheCl
   EXPECT_EQ(call("GET", QStringLiteral("git/trees/main?recursive=1")).status, 502);
   EXPECT_TRUE(host.log().back().billed);
   EXPECT_EQ(call("GET", QStringLiteral("git/trees/main?recursive=1")).status, 200) << "once only";
+  // A scripted reply's own rate headers stand; the others are added.
+  host.scriptFailure("GET", QStringLiteral("git/ref/"),
+                     CodeHostReply::error(403, QStringLiteral("Forbidden")).withHeader("X-RateLimit-Remaining", "7"));
+  const Answer forbidden = call("GET", QStringLiteral("git/ref/heads/main"));
+  EXPECT_EQ(forbidden.status, 403);
+  EXPECT_EQ(forbidden.header("X-RateLimit-Remaining"), "7");
+  EXPECT_EQ(forbidden.header("X-RateLimit-Limit"), "5000");
 
   // Dropped: nothing happens. Lost: the write lands, the answer never comes.
   const QJsonObject write{{QStringLiteral("message"), QStringLiteral("Update x")}, {QStringLiteral("content"), QStringLiteral("eA==")}};
@@ -388,6 +410,8 @@ TEST_F(FakeCodeHostTest, ScriptedFailuresDropCutOrFailAndACommitLandsBehindTheCl
                             {{QStringLiteral("message"), QStringLiteral("Update")}, {QStringLiteral("content"), QStringLiteral("e30=")}, {QStringLiteral("sha"), known}});
   EXPECT_EQ(stale.status, 422);
   EXPECT_EQ(blobAt(item), gitBlobId(R"({"id":"h1","by":"agent"})"));
+  const Answer read = call("GET", QStringLiteral("contents/") + item);
+  EXPECT_EQ(QByteArray::fromBase64(read.object()[QStringLiteral("content")].toString().toLatin1()), R"({"id":"h1","by":"agent"})");
 
   // The log has every request, headers as sent.
   const auto puts = host.requests("PUT", QStringLiteral("contents/x.txt"));
@@ -413,6 +437,31 @@ TEST_F(FakeCodeHostTest, TheAnswerHookChangesWhatTheRepositoryAnswered) {
   EXPECT_EQ(put.status, 201);
   EXPECT_EQ(put.object()[QStringLiteral("content")][QStringLiteral("sha")].toString(), QStringLiteral("0000000000000000000000000000000000000000"));
   EXPECT_EQ(blobAt(QStringLiteral("y.txt")), gitBlobId("y")) << "the write itself landed as sent";
+}
+
+TEST_F(FakeCodeHostTest, TheProgramServesExampleItemsAndRemovesItsRepositoryWhenStopped) {
+  vantry_test::ServedProcess program;
+  ASSERT_TRUE(program.start(QStringLiteral(FAKE_CODE_HOST_PROGRAM),
+                            {QStringLiteral("--example"), QStringLiteral("--quiet"), QStringLiteral("--repo"), QString::fromLatin1(FakeCodeHost::kDefaultRepo)}));
+  ASSERT_TRUE(program.firstLine.startsWith(QStringLiteral("url: "))) << qPrintable(program.firstLine);
+  const quint16 port = quint16(QUrl(program.firstLine.mid(5)).port());
+  QString storage;
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    while (program.process.canReadLine()) {
+      const QString line = QString::fromUtf8(program.process.readLine()).trimmed();
+      if (line.startsWith(QStringLiteral("storage: "))) storage = line.mid(9);
+    }
+    return !storage.isEmpty();
+  }));
+  const Answer human = call("GET", QStringLiteral("contents/shingles/human?ref=main"), {}, {}, FakeCodeHost::kDefaultToken, port);
+  ASSERT_EQ(human.status, 200);
+  EXPECT_EQ(human.array().size(), 2);
+  EXPECT_EQ(call("GET", QStringLiteral("contents/shingles/human/h-201/shingle.json?ref=main"), {}, {}, FakeCodeHost::kDefaultToken, port).status, 200);
+
+  program.process.terminate();
+  ASSERT_TRUE(program.process.waitForFinished(vantry_test::kWaitTimeoutMs));
+  EXPECT_EQ(program.process.exitCode(), 0);
+  EXPECT_FALSE(QDir(storage).exists());
 }
 
 }  // namespace

@@ -7,9 +7,21 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char byte = 1;
+  (void)!write(stopPipe[0], &byte, 1);
+}
 
 const char *kDescription = R"(A fake of the code-hosting service's REST API over a bare Git repository
 (real blob, tree and commit ids from git). It answers, under
@@ -24,8 +36,10 @@ commit), or gets a few example items under "shingles/" (--example), or one
 README (neither). It lives in a temporary folder unless --storage names one;
 a repository already there is served as it is.
 
-It prints the base URL, the repository, the branch and the token, then each
-request with its headers and the status it got.)";
+It prints the base URL, the repository, the branch, the token and the
+setting that points the app at it, then each request with its headers and the
+status it got. Enter the token in the app's token sheet (it goes to the
+keyring). Ctrl-C stops it and removes a temporary repository.)";
 
 QByteArray shownValue(const QByteArray &name, const QByteArray &value) {
   if (name.compare("Authorization", Qt::CaseInsensitive) != 0) return value;
@@ -52,8 +66,8 @@ int main(int argc, char **argv) {
   parser.setApplicationDescription(QString::fromLatin1(kDescription));
   parser.addHelpOption();
   parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."), QStringLiteral("port"), QStringLiteral("0")});
-  parser.addOption({QStringLiteral("repo"), QStringLiteral("Repository as owner/name."), QStringLiteral("owner/name"),
-                    QString::fromLatin1(fake::FakeCodeHost::kDefaultRepo)});
+  parser.addOption({QStringLiteral("repo"), QStringLiteral("Repository as owner/name (default: the one the app is built to use)."),
+                    QStringLiteral("owner/name"), QStringLiteral(FAKE_CODE_HOST_REPO)});
   parser.addOption({QStringLiteral("branch"), QStringLiteral("Branch to serve."), QStringLiteral("branch"),
                     QString::fromLatin1(fake::FakeCodeHost::kDefaultBranch)});
   parser.addOption({QStringLiteral("token"), QStringLiteral("The one token accepted; any other gets 401."), QStringLiteral("token"),
@@ -107,6 +121,14 @@ int main(int argc, char **argv) {
                 QStringLiteral("Start"));
   }
 
+  // A stop signal ends the event loop, so the temporary repository is removed.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopPipe) == 0) {
+    auto *notifier = new QSocketNotifier(stopPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+  }
+
   if (!host.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
     fprintf(stderr, "fake-code-host: cannot listen\n");
     return 1;
@@ -120,8 +142,8 @@ int main(int argc, char **argv) {
       fflush(stdout);
     };
   }
-  printf("url: %s\nrepo: %s\nbranch: %s\ntoken: %s\nstorage: %s\n", qPrintable(host.url()), qPrintable(repoName),
-         qPrintable(repo.branch()), qPrintable(host.token()), qPrintable(repo.dir()));
+  printf("url: %s\nrepo: %s\nbranch: %s\ntoken: %s\nstorage: %s\nexport VANTRY_GITHUB_API_URL=%s\n", qPrintable(host.url()),
+         qPrintable(repoName), qPrintable(repo.branch()), qPrintable(host.token()), qPrintable(repo.dir()), qPrintable(host.url()));
   fflush(stdout);
   return app.exec();
 }
