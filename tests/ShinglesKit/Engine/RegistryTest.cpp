@@ -46,6 +46,8 @@ TEST_F(Registry, OneEnginePerKeyAndSeparateFilesForLocalAndRemote) {
 
   QDir(config.localRepoPath).removeRecursively();
   EXPECT_EQ(&SyncEngine::shared(config), &remote) << "the checkout gone: the remote engine again";
+  // They live for the process: keep them off the later tests' hosts.
+  remote.isOnline = local.isOnline = [] { return false; };
 }
 
 }  // namespace
