@@ -19,5 +19,5 @@ test_binary="$build/tests/ShinglesKit/SyncKill/test_shingles_sync_kill"
 export VANTRY_KILL_ROUNDS="${ROUNDS:-1000}"
 [ -n "${SEED:-}" ] && export VANTRY_KILL_SEED="$SEED"
 start=$(date +%s)
-"$test_binary" --gtest_filter='ShinglesSyncUnderKill.*' | grep -E '^kills |^reached |FAILED|Failure|round |SEED' || true
+"$test_binary" --gtest_filter='ShinglesSyncUnderKill.*' 2>/dev/null | grep -E '^kills |^reached |FAILED|Failure|round |SEED' || true
 echo "seconds $(( $(date +%s) - start ))"

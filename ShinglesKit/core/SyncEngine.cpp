@@ -117,7 +117,9 @@ QString SyncEngine::registryKey(const ShinglesConfig &config, bool local) {
 }
 
 SyncEngine &SyncEngine::shared(const ShinglesConfig &config) {
-  static std::map<QString, std::shared_ptr<SyncEngine>> registry;
+  // Kept until the process ends, never destroyed: an engine outliving the
+  // statics it observes (the path monitor) at exit would touch freed memory.
+  static auto &registry = *new std::map<QString, std::shared_ptr<SyncEngine>>();
   GitHubShinglesClient &client = GitHubShinglesClient::shared(config);
   const bool local = LocalShinglesClient::hasLocalCheckout(config);
   const QString key = registryKey(config, local);

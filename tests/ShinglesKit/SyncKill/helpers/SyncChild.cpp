@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
   ShinglesSecrets::shared().waitForWrites();
 
   auto engine = SyncEngine::create(std::make_shared<GitHubShinglesClient>(config), statePath, mediaRoot);
-  engine->debounceInterval = 1e9;  // this child syncs when it says so
+  engine->debounceInterval = 864000;  // this child syncs when it says so
   QTimer::singleShot(0, [engine, round] { platform::detach(work(engine, round)); });
   return app.exec();
 }

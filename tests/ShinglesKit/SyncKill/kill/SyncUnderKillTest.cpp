@@ -91,6 +91,8 @@ TEST(ShinglesSyncUnderKill, NothingLostNothingDoubled) {
   ASSERT_TRUE(host.listen());
   host.addRepository();
   host.repository().commit({{QStringLiteral("README.md"), QByteArray("items below")}}, QStringLiteral("Seed"));
+  // A thousand rounds make some 20,000 requests: more than one window of the usual budget.
+  host.setRateBudget(10'000'000, 10'000'000, platform::Date::now().addingTimeInterval(86400));
   qputenv("VANTRY_GITHUB_API_URL", host.url().toUtf8());
   QTemporaryDir home;
   const QString statePath = home.filePath(QStringLiteral("shingles-state-kill.json"));
@@ -176,25 +178,25 @@ TEST(ShinglesSyncUnderKill, NothingLostNothingDoubled) {
       anyFile.insert(parts[2]);
       if (parts[3] == u"shingle.json") folders[parts[2]].insert(parts[1]);
     }
-    bool roundLost = false, roundDoubled = false;
+    QStringList lostWhy, doubledWhy;
     for (const auto &[id, in] : folders) {
-      if (in.size() != 1) roundDoubled = true;
+      if (in.size() != 1) doubledWhy << id + QStringLiteral(" in several folders");
       for (const QString &f : in)
         if (!files[f + u'/' + id].count(QStringLiteral("a.png")) || !files[f + u'/' + id].count(QStringLiteral("b.png")))
-          roundLost = true;
+          lostWhy << id + QStringLiteral(" without its media in ") + f;
     }
     for (const QString &id : stored)
-      if (!deleted.count(id) && !folders.count(id)) roundLost = true;
+      if (!deleted.count(id) && !folders.count(id)) lostWhy << id + QStringLiteral(" never arrived");
     for (const QString &id : moved)
-      if (!deleted.count(id) && !folders[id].count(QStringLiteral("agent"))) roundLost = true;
+      if (!deleted.count(id) && !folders[id].count(QStringLiteral("agent"))) lostWhy << id + QStringLiteral(" not moved");
     for (const QString &id : deleted)
-      if (anyFile.count(id)) roundDoubled = true;  // a deletion that did not take
+      if (anyFile.count(id)) doubledWhy << id + QStringLiteral(" still there after its deletion");
     for (const auto &[id, r] : SyncStateStore(statePath).load().records)
-      if (r.dirty) roundLost = true;
-    lost += roundLost;
-    doubled += roundDoubled;
-    EXPECT_FALSE(roundLost) << "round " << round << " (" << point.name << ")";
-    EXPECT_FALSE(roundDoubled) << "round " << round << " (" << point.name << ")";
+      if (r.dirty) lostWhy << id + QStringLiteral(" still pending");
+    lost += !lostWhy.isEmpty();
+    doubled += !doubledWhy.isEmpty();
+    EXPECT_TRUE(lostWhy.isEmpty()) << "round " << round << " (" << point.name << "): " << lostWhy.join(", ").toStdString();
+    EXPECT_TRUE(doubledWhy.isEmpty()) << "round " << round << " (" << point.name << "): " << doubledWhy.join(", ").toStdString();
   }
   qunsetenv("VANTRY_GITHUB_API_URL");
 
