@@ -408,10 +408,12 @@ QCoro::Task<Result<void>> SyncEngine::pullFolders() {
   if (!listed) co_return listed.error();
   std::map<QString, Entries> entries;
   std::set<ShingleFolder> listedFolders;
-  for (const auto &[folder, listing] : *listed) {
+  for (const auto &folderListing : *listed) {
+    const ShingleFolder folder = folderListing.first;
+    const int rawCount = folderListing.second.rawCount;
     listedFolders.insert(folder);
-    rawCounts_.mutate([&](std::map<ShingleFolder, int> &counts) { counts[folder] = listing.rawCount; });
-    for (const Shingle &item : listing.items) entries[item.id].emplace_back(folder, item);
+    rawCounts_.mutate([&](std::map<ShingleFolder, int> &counts) { counts[folder] = rawCount; });
+    for (const Shingle &item : folderListing.second.items) entries[item.id].emplace_back(folder, item);
   }
   for (const auto &[id, list] : entries) merge(id, list);
   const Date at = now();
