@@ -512,13 +512,11 @@ void SyncEngine::pruneDoneMedia() {
 
 QCoro::Task<SyncEngine::PushOutcome> SyncEngine::pushDue() {
   PushOutcome outcome;
-  const Date passTime = now();
   std::vector<std::pair<Date, QString>> order;
   for (const auto &[id, record] : records_.get())
     if (record.dirty) order.emplace_back(record.dirty->queuedAt, id);
   std::stable_sort(order.begin(), order.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
-  (void)passTime;
   for (const auto &[queued, id] : order) {
     const auto it = records_.get().find(id);
     if (it == records_.get().end() || !it->second.dirty) continue;
@@ -636,8 +634,8 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
   std::vector<ShingleFolder> stale;
   for (ShingleFolder f : R.remoteFolders)
     if (f != F) stale.push_back(f);
+  // A stand-in for an unreadable item is never written over the real one.
   const bool writeJson = R.dirty && R.dirty->json && !R.shingle.loadFailed;
-  bool wroteJson = false;
   bool moved = false;
 
   if (writeJson && stale.size() == 1) {
@@ -649,7 +647,7 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
     const Result<bool> result = co_await remote_->moveShingle(item, id, stale.front(), F, kTrigger);
     if (result && *result) {
       R.shingle = item;
-      moved = wroteJson = true;
+      moved = true;
     }
   }
   if (!moved) {
@@ -666,7 +664,6 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
       const Result<void> put = co_await remote_->putShingle(item, F, kTrigger);
       if (!put) co_return put.error();
       R.shingle = item;
-      wroteJson = true;
     }
     for (ShingleFolder s : stale) {
       const Result<void> gone = co_await remote_->deleteShingle(id, s, kTrigger);
@@ -692,15 +689,9 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
     kept.remoteFolders = {F};
     kept.pushedAt = at;
     if (!kept.dirty) kept.dirty = DirtyState::fresh(true, at);
-    if (kept.folder != F || kept.deleted || !(kept.shingle == base.shingle) || !kept.dirty->mediaFilenames.isEmpty())
-      storeRecord(id, std::move(kept));
-    else {
-      kept.dirty.reset();
-      storeRecord(id, std::move(kept));
-    }
+    storeRecord(id, std::move(kept));
     co_return Result<void>();
   }
-  (void)wroteJson;
   R.dirty.reset();
   R.remoteFolders = {F};
   R.pushedAt = at;
