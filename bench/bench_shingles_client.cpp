@@ -1,7 +1,8 @@
 // The Shingles repository client against the fake code host on loopback:
 // listing an unchanged repository of 5,000 item files (one free 304), a cold
 // listing (a new client, no tree or snapshot cache) with every item file in
-// the blob cache on disk, and decoding one item with a 1,000-entry thread.
+// the blob cache on disk, and decoding one item with a 1,000-entry thread;
+// then where a cold listing's time goes (the tree read, the host's answer).
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_client
 #include <benchmark/benchmark.h>
 
@@ -143,31 +144,36 @@ void BM_TreeRead5000(benchmark::State &state) {
   host();
   for (auto _ : state) {
     state.PauseTiming();
-    GitHubShinglesClient client(benchConfig());
-    QFile::remove(client.treeCachePath());
-    GitHubShinglesClient fresh(benchConfig());
+    {
+      GitHubShinglesClient probe(benchConfig());
+      QFile::remove(probe.treeCachePath());
+    }
+    auto fresh = std::make_unique<GitHubShinglesClient>(benchConfig());
     state.ResumeTiming();
-    const auto tree = run(fresh.fetchRepoTreeChecked());
+    const auto tree = run(fresh->fetchRepoTreeChecked());
     if (!tree || tree->notModified) {
       state.SkipWithError("no fresh tree");
       return;
     }
+    state.PauseTiming();
+    fresh.reset();  // waits for the tree cache file
+    state.ResumeTiming();
   }
 }
 
+// The host's own share of a tree read: its answer and the transfer, nothing decoded.
 void BM_HostTreeAnswer(benchmark::State &state) {
   host();
   for (auto _ : state) {
     platform::HttpRequest r;
-    r.url = QUrl(host().url() + QStringLiteral("/repos/tester/shingles/git/trees/main?recursive=1"));
-    r.header("Authorization", "Bearer ghp_fakeCodeHostToken");
+    r.url = QUrl(host().url() + QStringLiteral("/repos/") + QLatin1String(fake::FakeCodeHost::kDefaultRepo) +
+                 QStringLiteral("/git/trees/main?recursive=1"));
+    r.header("Authorization", QByteArray("Bearer ") + fake::FakeCodeHost::kDefaultToken);
     const platform::HttpResponse response = run(platform::HttpClient::shared().send(r));
     benchmark::DoNotOptimize(response.body.size());
     state.counters["bytes"] = double(response.body.size());
   }
 }
-BENCHMARK(BM_HostTreeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-
 void BM_DecodeItemWith1000Entries(benchmark::State &state) {
   const QByteArray bytes = benchItem(1, 1000).encode();
   for (auto _ : state) {
@@ -183,6 +189,7 @@ void BM_DecodeItemWith1000Entries(benchmark::State &state) {
 BENCHMARK(BM_UnchangedListing5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdListingFromBlobCache5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_TreeRead5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HostTreeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_DecodeItemWith1000Entries)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ShinglesKit/core/GitHubRequestMetrics.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Hash.h"
 #include "platform/core/Log.h"
@@ -50,6 +51,14 @@ bool isBlobId(const QString &sha) {
 }
 
 QString encodeSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
+
+// A repository path may reach a request only without "." or ".." segments,
+// which would climb out of the contents API on the way.
+bool isRepositoryPath(const QString &path) {
+  for (const QStringView segment : QStringView(path).split(u'/'))
+    if (segment == u"." || segment == u"..") return false;
+  return true;
+}
 
 // Each "/"-separated segment percent-encoded, the separators kept.
 QString encodePath(const QString &path) {
@@ -109,6 +118,24 @@ QByteArray jsonString(const QString &text) {
   return out;
 }
 
+// What an unexpected answer to a file or blob read means.
+Error readError(int status) {
+  if (status == 401 || status == 403) return httpError(status, QStringLiteral("Access denied."));
+  if (status == 404) return clientError(Kind::fileNotFound);
+  if (status >= 500 && status <= 599) return clientError(Kind::serverError);
+  return httpError(status);
+}
+
+// What an unexpected answer to a write (or a Git data request) means; 404 is the caller's.
+Error writeError(const HttpResponse &response) {
+  const int s = response.status;
+  if (s == 401 || s == 403) return httpError(s, QStringLiteral("Access denied."));
+  if (s == 409) return clientError(Kind::conflict);
+  if (s >= 400 && s <= 499) return httpError(s, bodyMessage(response.body));
+  if (s >= 500 && s <= 599) return clientError(Kind::serverError);
+  return httpError(s);
+}
+
 // A regular file of a tree the Git data API builds.
 QJsonObject gitTreeEntry(const QString &path) {
   return {{QStringLiteral("path"), path}, {QStringLiteral("mode"), QStringLiteral("100644")},
@@ -139,18 +166,8 @@ QString GitHubShinglesClient::apiBaseURL() {
   return value;
 }
 
-QString GitHubShinglesClient::repoOwner(const ShinglesConfig &config) {
-  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.first();
-}
-
-QString GitHubShinglesClient::repoName(const ShinglesConfig &config) {
-  const QStringList parts = config.githubRepo.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.last();
-}
-
 QString GitHubShinglesClient::registryKey(const ShinglesConfig &config) {
-  return repoOwner(config) + u'/' + repoName(config) + u'/' + config.githubBranch;
+  return config.repoOwner() + u'/' + config.repoName() + u'/' + config.githubBranch;
 }
 
 GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config) {
@@ -166,9 +183,10 @@ GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config)
   restoreCaches();
 }
 
-GitHubShinglesClient::~GitHubShinglesClient() = default;
+GitHubShinglesClient::~GitHubShinglesClient() { writeTreeCache(); }
 
 void GitHubShinglesClient::waitForCacheWrites() {
+  writeTreeCache();
   files_->sync([] {});
 }
 
@@ -200,14 +218,14 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::requestToken() {
 bool GitHubShinglesClient::hasToken() const { return !storedToken().isEmpty(); }
 
 QString GitHubShinglesClient::repoURL() const {
-  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(repoOwner(config_)) + u'/' +
-         encodeSegment(repoName(config_));
+  return apiBaseURL() + QStringLiteral("/repos/") + encodeSegment(config_.repoOwner()) + u'/' +
+         encodeSegment(config_.repoName());
 }
 
 QString GitHubShinglesClient::contentsBaseURL() const { return repoURL() + QStringLiteral("/contents"); }
 
 QString GitHubShinglesClient::cacheKey() const {
-  QString key = repoOwner(config_) + u'-' + repoName(config_) + u'-' + config_.githubBranch;
+  QString key = config_.repoOwner() + u'-' + config_.repoName() + u'-' + config_.githubBranch;
   return key.replace(u'/', u'_');
 }
 
@@ -284,6 +302,18 @@ void GitHubShinglesClient::restoreCaches() {
 // entry of the tree and every listed item, and building one document of them
 // first costs more than the listing that changed them.
 void GitHubShinglesClient::persistTreeCache() {
+  // Handed to the file queue once the work under way yields, so a listing's
+  // own decoding is not slowed by encoding the tree, and changes coalesce.
+  if (treePersistQueued_) return;
+  treePersistQueued_ = true;
+  platform::onMain([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) writeTreeCache();
+  });
+}
+
+void GitHubShinglesClient::writeTreeCache() {
+  if (!treePersistQueued_) return;
+  treePersistQueued_ = false;
   const QString path = treeCachePath();
   if (!treeCache_) {
     files_->async([path] { QFile::remove(path); });
@@ -468,18 +498,26 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
   co_return response;
 }
 
+QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString urlText, QString caller,
+                                                                       RequestTrigger trigger, bool reserveFirst) {
+  if (!isRepositoryPath(QUrl::fromEncoded(urlText.toUtf8()).path())) co_return badComponent(QStringLiteral("path"), urlText);
+  const Result<QString> token = co_await requestToken();
+  if (!token) co_return token.error();
+  if (reserveFirst) {
+    if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
+  }
+  const std::optional<QUrl> url = makeURL(urlText);
+  if (!url) co_return clientError(Kind::invalidURL);
+  co_return baseRequest(*url, *token);
+}
+
 // ---- Tree and directory reads ----
 
 QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchRepoTreeChecked()");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url =
-      makeURL(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   if (treeCache_) request.header("If-None-Match", treeCache_->etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
@@ -512,14 +550,10 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
 QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
                                                                                                       RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchDirectoryChecked(_:)");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   const auto cached = dirCache_.find(path);
   if (cached != dirCache_.end()) request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -707,6 +741,18 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QStr
   co_return co_await remoteBlob(std::move(path), std::move(sha), std::move(directoryName), std::move(trigger));
 }
 
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::listedItem(QString path, QString sha, QString name,
+                                                              BlobLookups *lookups, RequestTrigger trigger) {
+  std::optional<Shingle> local = localBlob(sha, name, *lookups);
+  Result<Shingle> item = Error();
+  if (local) item = std::move(*local);
+  else item = co_await remoteBlob(std::move(path), std::move(sha), std::move(name), std::move(trigger));
+  // The id names the item's paths from here on.
+  if (item && !isOnePathComponent(item->id))
+    co_return GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+  co_return item;
+}
+
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
     ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger) {
   const Listing &listing = view->listing;
@@ -723,12 +769,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(directory);
       continue;
     }
-    std::optional<Shingle> local = localBlob(itemFile->sha, directory, lookups);
-    Result<Shingle> item = Error();
-    if (local) item = std::move(*local);
-    else item = co_await remoteBlob(itemFile->path, itemFile->sha, directory, trigger);
-    if (item && !isOnePathComponent(item->id))
-      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    Result<Shingle> item = co_await listedItem(itemFile->path, itemFile->sha, directory, &lookups, trigger);
     if (!item) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
     } else {
@@ -753,12 +794,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(flat.name);
       continue;
     }
-    std::optional<Shingle> local = localBlob(flat.sha, flat.name, lookups);
-    Result<Shingle> item = Error();
-    if (local) item = std::move(*local);
-    else item = co_await remoteBlob(flat.path, flat.sha, flat.name, trigger);
-    if (item && !isOnePathComponent(item->id))
-      item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
+    Result<Shingle> item = co_await listedItem(flat.path, flat.sha, flat.name, &lookups, trigger);
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
   }
@@ -889,14 +925,10 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
+                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -921,13 +953,8 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fet
     if (!etag.isEmpty()) fileCache_[path] = FileCacheEntry{QString::fromUtf8(etag), decoded.decoded, c->sha};
     co_return FileContent{decoded.decoded, c->sha};
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 404) {
-    fileCache_.erase(path);
-    co_return clientError(Kind::fileNotFound);
-  }
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  if (s == 404) fileCache_.erase(path);
+  co_return readError(s);
 }
 
 QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, RequestTrigger trigger) {
@@ -939,37 +966,28 @@ QCoro::Task<Result<QString>> GitHubShinglesClient::fetchText(QString path, Reque
 }
 
 QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
   if (!isBlobId(sha)) co_return clientError(Kind::invalidURL);
-  const std::optional<QUrl> url = makeURL(repoURL() + QStringLiteral("/git/blobs/") + sha);
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/blobs/") + sha, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   for (auto &[name, value] : request.headers)
     if (name == "Accept") value = "application/vnd.github.raw";
   const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
   if (!sent) co_return sent.error();
   const int s = sent->status;
   if (s == 200) co_return sent->body;
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 404) co_return clientError(Kind::fileNotFound);
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return readError(s);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
                                                            bool recoverFromStaleSha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
-  if (!url) co_return clientError(Kind::invalidURL);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
   QJsonObject body{{QStringLiteral("message"), QStringLiteral("Update ") + path},
                    {QStringLiteral("content"), QString::fromLatin1(data.toBase64())},
                    {QStringLiteral("branch"), config_.githubBranch}};
   if (!sha.isEmpty()) body.insert(QStringLiteral("sha"), sha);
-  HttpRequest request = baseRequest(*url, pat);
+  HttpRequest request = std::move(prepared).value();
   request.method = "PUT";
   request.header("Content-Type", "application/json");
   request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -994,20 +1012,13 @@ QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteAr
     if (!currentSha.isEmpty() && currentSha == expected) co_return Result<void>::success();
     co_return co_await putRawFile(path, data, currentSha, false, trigger);
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(contentsBaseURL() + u'/' + encodePath(path));
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   request.method = "DELETE";
   request.header("Content-Type", "application/json");
   request.body = QJsonDocument(QJsonObject{{QStringLiteral("message"), QStringLiteral("Delete ") + path},
@@ -1018,11 +1029,7 @@ QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString
   if (!sent) co_return sent.error();
   const int s = sent->status;
   if (s == 200 || s == 404) co_return Result<void>::success();
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 // ---- Items ----
@@ -1143,12 +1150,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::moveShingleByCopy(QString id, Sh
 
 QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlText, QByteArray method,
                                                                    std::optional<QJsonObject> body, RequestTrigger trigger) {
-  const Result<QString> token = co_await requestToken();
-  if (!token) co_return token.error();
-  const QString pat = *token;
-  const std::optional<QUrl> url = makeURL(urlText);
-  if (!url) co_return clientError(Kind::invalidURL);
-  HttpRequest request = baseRequest(*url, pat);
+  Result<HttpRequest> prepared = co_await prepareRequest(urlText, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
   request.method = method;
   if (body) {
     request.header("Content-Type", "application/json");
@@ -1164,12 +1168,8 @@ QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlTe
     if (!doc.isObject()) co_return httpError(s, QStringLiteral("unreadable Git Data response"));
     co_return doc.object();
   }
-  if (s == 401 || s == 403) co_return httpError(s, QStringLiteral("Access denied."));
   if (s == 404) co_return clientError(Kind::fileNotFound);
-  if (s == 409) co_return clientError(Kind::conflict);
-  if (s >= 400 && s <= 499) co_return httpError(s, bodyMessage(sent->body));
-  if (s >= 500 && s <= 599) co_return clientError(Kind::serverError);
-  co_return httpError(s);
+  co_return writeError(*sent);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranchHead(RequestTrigger trigger) {

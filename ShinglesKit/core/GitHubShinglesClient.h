@@ -72,8 +72,6 @@ class GitHubShinglesClient : public SyncRemote {
   // kept for the process's life); main thread only.
   static GitHubShinglesClient &shared(const ShinglesConfig &config);
   static QString registryKey(const ShinglesConfig &config);
-  static QString repoOwner(const ShinglesConfig &config);
-  static QString repoName(const ShinglesConfig &config);
 
   const ShinglesConfig &config() const { return config_; }
   bool hasToken() const;
@@ -161,6 +159,10 @@ class GitHubShinglesClient : public SyncRemote {
   QString repoURL() const;  // "<base>/repos/<owner>/<name>"
   std::optional<QUrl> makeURL(const QString &text) const;
   platform::HttpRequest baseRequest(const QUrl &url, const QString &token) const;
+  // The common preamble: the token (noPAT without one), the reserve check for
+  // the reads that keep a cache, then the URL (invalidURL when it is none).
+  QCoro::Task<platform::Result<platform::HttpRequest>> prepareRequest(QString urlText, QString caller,
+                                                                      RequestTrigger trigger, bool reserveFirst);
   QString logPath(const QUrl &url) const;
   void logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method, const QString &path,
                 qint64 status, bool billed);
@@ -210,12 +212,17 @@ class GitHubShinglesClient : public SyncRemote {
   // The memory and disk steps of cachedBlob, without awaiting anything.
   std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
   QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
+  // One listed item file (`name` is its directory, or the flat file's id);
+  // `lookups` is the caller's, who awaits this at once.
+  QCoro::Task<platform::Result<Shingle>> listedItem(QString path, QString sha, QString name, BlobLookups *lookups,
+                                                    RequestTrigger trigger);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
                                                          std::optional<QJsonObject> body, RequestTrigger trigger);
   QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger);
 
   void persistTreeCache();
+  void writeTreeCache();  // hands a queued tree persist to the file queue now
   void persistFolderSnapshots();
   void restoreCaches();
 
@@ -242,6 +249,8 @@ class GitHubShinglesClient : public SyncRemote {
   GitHubRequestLog *log_ = nullptr;
   // The cache files' writes: encoded and synced off the main thread.
   std::unique_ptr<platform::SerialQueue> files_;
+  bool treePersistQueued_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for work posted to the main thread
 };
 
 }  // namespace shingles

@@ -8,6 +8,7 @@
 
 #include "fakes/github/FakeCodeHost.h"
 #include "platform/core/Keychain.h"
+#include "support/RefusedPort.h"
 #include "support/ScriptedKeyring.h"
 #include "platform/core/Date.h"
 #include "platform/core/Log.h"
@@ -19,11 +20,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +249,11 @@ TEST_F(ClientAgainstHost, BadIdsBecomePlaceholdersAndBadMediaNamesAreSkipped) {
   EXPECT_TRUE(GitHubClientError::is(
       run(client->uploadMedia("x", QStringLiteral("../x.png"), QStringLiteral("c1"), ShingleFolder::queue)).error(), Kind::invalidURL));
   EXPECT_EQ(host.count("PUT"), puts);
+  // A path that climbs out of the repository's contents goes nowhere.
+  const size_t sent = host.log().size();
+  EXPECT_TRUE(GitHubClientError::is(run(client->fetchFileContent(QStringLiteral("shingles/../../../user"))).error(), Kind::invalidURL));
+  EXPECT_FALSE(run(client->localImageURL(QStringLiteral("shingles/queue/../../x/shot.png"))));
+  EXPECT_EQ(host.log().size(), sent);
 }
 
 TEST_F(ClientAgainstHost, ABranchNameWithASlashIsEncodedInEveryRequest) {
@@ -291,6 +292,32 @@ TEST_F(ClientAgainstHost, ATruncatedTreeFailsEveryListingAndDropsTheCache) {
   // The next read is unconditional.
   (void)run(client->fetchEveryFolder());
   EXPECT_TRUE(host.requests("GET", QStringLiteral("git/trees/")).back().header("If-None-Match").isEmpty());
+}
+
+// An answer without an entity tag is used but not cached; base64 broken by
+// CR LF pairs reads like the unbroken text.
+TEST_F(ClientAgainstHost, AnswersWithoutAnETagAreUsedButNotCached) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
+  auto client = newClient();
+  ASSERT_TRUE(run(client->fetchEveryFolder()));
+  const QString oldTag = client->treeCache()->etag;
+  host.repository().commit({{"shingles/agent/b/shingle.json", itemJson("b", "2024-01-02T00:00:00.000Z")}});
+  host.setAnswerHook([](const fake::CodeHostRequest &request, CodeHostReply &reply) {
+    for (qsizetype i = reply.headers.size() - 1; i >= 0; --i)
+      if (reply.headers[i].first.compare("ETag", Qt::CaseInsensitive) == 0) reply.headers.removeAt(i);
+    if (request.route.startsWith(QStringLiteral("contents/"))) {
+      QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+      body.insert("content", body.value("content").toString().remove(u'\n').insert(4, QStringLiteral("\r\n")));
+      reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+  });
+  const Result<FolderListings> fresh = run(client->fetchEveryFolder());
+  ASSERT_TRUE(fresh) << statusOf(fresh.error()).toStdString();
+  EXPECT_EQ(ids(fresh->at(ShingleFolder::agent).items), QStringList({"b", "a"}));
+  EXPECT_EQ(client->treeCache()->etag, oldTag);
+  (void)run(client->fetchEveryFolder());
+  EXPECT_EQ(QString::fromUtf8(host.requests("GET", QStringLiteral("git/trees/")).back().header("If-None-Match")), oldTag);
+  EXPECT_EQ(host.requests("GET", QStringLiteral("contents/shingles/agent/b")).size(), 1u);  // b's bytes come from memory
 }
 
 TEST_F(ClientAgainstHost, StatusesMapToTheirErrors) {
@@ -416,16 +443,9 @@ TEST_F(ClientAgainstHost, ASpentBudgetIsRateLimitedUntilTheHostsReset) {
 // nothing goes out; one answer, even an error, ends the streak.
 TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHour) {
   seed({{"shingles/agent/a/shingle.json", itemJson("a", "2024-01-01T00:00:00.000Z")}});
-  // A port bound but not listening refuses every connection.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-  qputenv(GitHubShinglesClient::kApiBaseSetting, QByteArray("http://127.0.0.1:") + QByteArray::number(ntohs(address.sin_port)));
+  vantry_test::RefusedPort refused;
+  ASSERT_TRUE(refused.isValid());
+  qputenv(GitHubShinglesClient::kApiBaseSetting, QByteArray("http://127.0.0.1:") + QByteArray::number(refused.port()));
   auto client = newClient();
   for (int i = 0; i < 5; ++i) {
     const Result<FolderListings> failed = run(client->fetchEveryFolder());
@@ -433,7 +453,6 @@ TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHou
     EXPECT_TRUE(GitHubClientError::is(failed.error(), Kind::networkError)) << statusOf(failed.error()).toStdString();
     EXPECT_EQ(log->snapshot().back().statusLabel(), "NETERR");
   }
-  ::close(fd);
   qputenv(GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
   platform::Clock::advance(59);
   const Result<FolderListings> cooling = run(client->fetchEveryFolder());

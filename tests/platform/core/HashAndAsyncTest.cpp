@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RefusedPort.h"
 #include "support/Waits.h"
 
 #include <QCoroTask>
@@ -15,10 +16,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -170,21 +167,11 @@ TEST(HttpClient, SameOriginSwitchKeepsACredentialFromAnotherOrigin) {
 }
 
 TEST(HttpClient, RefusedConnectionIsATransportError) {
-  // A port bound but not listening refuses, and stays ours meanwhile: no
-  // other test's server can take it.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-  const quint16 port = ntohs(address.sin_port);
+  vantry_test::RefusedPort refused;
+  ASSERT_TRUE(refused.isValid());
   HttpRequest request;
-  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(refused.port()));
   const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
-  ::close(fd);
   EXPECT_TRUE(response.isTransportError());
   EXPECT_FALSE(response.errorString.isEmpty());
 }
