@@ -111,7 +111,7 @@ SyncEngine::~SyncEngine() {
 // --- the registry ---
 
 QString SyncEngine::registryKey(const ShinglesConfig &config, bool local) {
-  return GitHubShinglesClient::repoOwner(config) + u'/' + GitHubShinglesClient::repoName(config) + u'/' +
+  return config.repoOwner() + u'/' + config.repoName() + u'/' +
          config.githubBranch + u'/' + config.shinglesPath + u'/' +
          (local ? QStringLiteral("local") : QStringLiteral("remote"));
 }
