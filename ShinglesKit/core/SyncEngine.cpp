@@ -148,7 +148,17 @@ void SyncEngine::eraseRecord(const QString &id) {
 }
 
 void SyncEngine::saveState() {
-  if (!store_.save(records_.get()))
+  // Every save writes the whole store; only records changed since the last
+  // save are encoded again.
+  const ShingleRecords &records = records_.get();
+  for (auto it = encoded_.begin(); it != encoded_.end();) it = records.count(it->first) ? std::next(it) : encoded_.erase(it);
+  QJsonObject all;
+  for (const auto &[id, record] : records) {
+    std::pair<ShingleRecord, QJsonObject> &slot = encoded_[id];
+    if (slot.second.isEmpty() || !(slot.first == record)) slot = {record, SyncStateCoding::encode(record)};
+    all.insert(id, slot.second);
+  }
+  if (!store_.saveEncoded(SyncStateCoding::encodeFile(all)))
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
 }
 

@@ -162,8 +162,12 @@ Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
 QByteArray encodeFile(const ShingleRecords &records) {
   QJsonObject all;
   for (const auto &[id, record] : records) all.insert(id, encode(record));
+  return encodeFile(all);
+}
+
+QByteArray encodeFile(const QJsonObject &records) {
   // QJsonObject keeps its keys sorted, so the output is in key order.
-  return QJsonDocument(QJsonObject{{"version", 1}, {"records", all}}).toJson(QJsonDocument::Indented);
+  return QJsonDocument(QJsonObject{{"version", 1}, {"records", records}}).toJson(QJsonDocument::Indented);
 }
 
 }  // namespace SyncStateCoding
@@ -226,8 +230,10 @@ SyncStateFile SyncStateStore::load() const {
   return file;
 }
 
-bool SyncStateStore::save(const ShingleRecords &records) const {
-  return platform::DocumentStore::writeAtomically(path_, SyncStateCoding::encodeFile(records));
+bool SyncStateStore::save(const ShingleRecords &records) const { return saveEncoded(SyncStateCoding::encodeFile(records)); }
+
+bool SyncStateStore::saveEncoded(const QByteArray &bytes) const {
+  return platform::DocumentStore::writeAtomically(path_, bytes);
 }
 
 }  // namespace shingles

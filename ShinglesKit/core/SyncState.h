@@ -68,6 +68,8 @@ platform::Result<DirtyState> decodeDirty(const QJsonObject &o);
 platform::Result<ShingleRecord> decodeRecord(const QJsonObject &o);
 // Pretty-printed, keys sorted, version 1.
 QByteArray encodeFile(const ShingleRecords &records);
+// The same from record objects already encoded, by id.
+QByteArray encodeFile(const QJsonObject &records);
 }  // namespace SyncStateCoding
 
 class SyncStateStore {
@@ -89,6 +91,7 @@ class SyncStateStore {
   SyncStateFile load() const;
   // Atomic; false when the write failed (the old file stays).
   bool save(const ShingleRecords &records) const;
+  bool saveEncoded(const QByteArray &bytes) const;
 
  private:
   QString path_;

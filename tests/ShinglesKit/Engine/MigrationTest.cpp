@@ -50,7 +50,7 @@ class Migration : public EngineTest {
 };
 
 TEST_F(Migration, ExistingStateFileStopsEverything) {
-  write(store(), SyncStateCoding::encodeFile({}));
+  write(store(), SyncStateCoding::encodeFile(ShingleRecords{}));
   write(outbox() + QStringLiteral("/a.json"), "{}");
   writeCache(F::agent, {item(QStringLiteral("a"))});
   migrate();
