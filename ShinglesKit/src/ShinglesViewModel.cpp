@@ -13,10 +13,12 @@ ShinglesViewModel::ShinglesViewModel(ShinglesConfig config) : config(std::move(c
   showWhatTesting_ = platform::UserDefaults::standard().boolValue(QStringLiteral("testing_banner_enabled"), true);
 }
 
-void ShinglesViewModel::requestSync() {
-  // The item sync with the repository comes with the QA tool's issue.
-  platform::notBuiltYet("ShinglesViewModel::requestSync");
+SyncEngine &ShinglesViewModel::engine() const {
+  if (!engine_) engine_ = &SyncEngine::shared(config);
+  return *engine_;
 }
+
+void ShinglesViewModel::requestSync() { engine().scheduleSync(true); }
 
 void ShinglesViewModel::reloadShowWhatTesting() {
   const bool on = platform::UserDefaults::standard().boolValue(QStringLiteral("testing_banner_enabled"), true);
@@ -39,18 +41,13 @@ int ShinglesViewModel::pendingCount() const {
 }
 
 QCoro::Task<> ShinglesViewModel::refresh() {
-  platform::notBuiltYet("ShinglesViewModel::refresh");
-  co_return;
+  QCoro::Task<> sync = engine().syncNow();
+  co_await std::move(sync);
 }
 
 QCoro::Task<> ShinglesViewModel::reload() {
-  platform::notBuiltYet("ShinglesViewModel::reload");
-  co_return;
-}
-
-std::vector<Shingle> SyncEngine::shingles(const QString &) const {
-  platform::notBuiltYet("SyncEngine::shingles");
-  return {};
+  QCoro::Task<> sync = engine().syncNow();
+  co_await std::move(sync);
 }
 
 namespace {

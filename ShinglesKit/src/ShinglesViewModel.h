@@ -4,6 +4,7 @@
 #include "ShinglesKit/core/ShinglesConfig.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/core/SyncEngine.h"
 
 #include "platform/core/Observable.h"
 
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace shingles {
-
-// The local records of the QA tool's items, by repository folder.
-class SyncEngine {
- public:
-  // The items of one folder ("queue", "done", …) as last synced.
-  std::vector<Shingle> shingles(const QString &folder) const;
-};
 
 class ShinglesViewModel : public platform::ObservableObject {
  public:
@@ -38,10 +32,11 @@ class ShinglesViewModel : public platform::ObservableObject {
 
   // Items waiting for a tester.
   int pendingCount() const;
-  // Pulls the items from the repository, then re-reads the local records.
+  // Both await one sync of the engine (and any it causes) to its end.
   QCoro::Task<> refresh();
   QCoro::Task<> reload();
-  const SyncEngine &engine() const { return engine_; }
+  // The configuration's engine from the registry, taken on first use.
+  SyncEngine &engine() const;
 
   // "openTestingPanel": asks the floating banner to open its testing panel.
   static void postOpenTestingPanel();
@@ -53,7 +48,7 @@ class ShinglesViewModel : public platform::ObservableObject {
 
  private:
   bool showWhatTesting_ = true;
-  SyncEngine engine_;
+  mutable SyncEngine *engine_ = nullptr;
 };
 
 }  // namespace shingles

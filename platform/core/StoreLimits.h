@@ -57,6 +57,8 @@ inline constexpr StoreLimit homePlace{"your home place", 4 * MiB, true};
 inline constexpr StoreLimit sleepAlert{"your sleep alert settings", 64 * KiB, false};
 // notifications.json: 500 pending requests of ~1 KB, ~0.5 MB.
 inline constexpr StoreLimit notifications{"your scheduled reminders", 8 * MiB, true};
+// shingles-state-*.json: the QA tool's work items, 1,000 of ~2 KB each (~2 MB).
+inline constexpr StoreLimit shinglesState{"your QA tool's items", 64 * MiB, true};
 // remote_cache/*.json: the largest is a friend's filter history for a year
 // (24 events a day of ~200 B, ~1.8 MB); the friends list of 1,000 is ~0.5 MB.
 inline constexpr StoreLimit remoteCache{"a cached copy of server data", 32 * MiB, false};

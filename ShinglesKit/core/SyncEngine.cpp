@@ -1,0 +1,712 @@
+#include "SyncEngine.h"
+
+#include "ShinglesKit/core/GitBlob.h"
+#include "ShinglesKit/core/GitHubClientError.h"
+#include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/core/LocalShinglesClient.h"
+#include "ShinglesKit/core/SyncMigration.h"
+
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace shingles {
+
+using platform::Date;
+using platform::Error;
+using platform::Result;
+using Kind = GitHubClientError::Kind;
+
+namespace {
+const RequestTrigger kTrigger = QStringLiteral("sync");
+constexpr platform::StoreLimit kMediaLimit{"a QA tool recording", 512LL * 1024 * 1024, false};
+
+Error engineError(int code, const QString &text) { return Error(QString::fromLatin1(SyncEngineError::kDomain), code, text); }
+}  // namespace
+
+// --- changes and errors ---
+
+SyncChange SyncChange::upsert(Shingle item, ShingleFolder folder, std::vector<MediaFile> media) {
+  SyncChange c;
+  c.kind = Kind::upsert;
+  c.id = item.id;
+  c.item = std::move(item);
+  c.folder = folder;
+  c.media = std::move(media);
+  return c;
+}
+SyncChange SyncChange::move(QString id, ShingleFolder to) {
+  SyncChange c;
+  c.kind = Kind::move;
+  c.id = std::move(id);
+  c.folder = to;
+  return c;
+}
+SyncChange SyncChange::remove(QString id) {
+  SyncChange c;
+  c.kind = Kind::remove;
+  c.id = std::move(id);
+  return c;
+}
+SyncChange SyncChange::setCritical(QString id, bool on) {
+  SyncChange c;
+  c.kind = Kind::setCritical;
+  c.id = std::move(id);
+  c.on = on;
+  return c;
+}
+
+Error SyncEngineError::makeCorruptMedia(const QString &filename, const QString &reason) {
+  return engineError(corruptMedia, QStringLiteral("“") + filename + QStringLiteral("” ") + reason +
+                                       QStringLiteral(". Please re-record and try again."));
+}
+
+QString syncErrorMessage(const Error &error) {
+  if (const std::optional<GitHubClientError> g = GitHubClientError::of(error)) {
+    const QString text = g->description();
+    if (!text.isEmpty()) return text;
+  }
+  return error.localizedDescription().isEmpty() ? error.debugDescription() : error.localizedDescription();
+}
+
+// --- setup ---
+
+SyncEngine::SyncEngine(std::shared_ptr<SyncRemote> remote, QString statePath, QString mediaRoot,
+                       std::shared_ptr<NetworkMonitor> monitor)
+    : remote_(std::move(remote)),
+      store_(std::move(statePath)),
+      mediaRoot_(mediaRoot.isEmpty() ? platform::Paths::documentPath(QStringLiteral("ShingleMedia")) : std::move(mediaRoot)),
+      monitor_(monitor ? std::move(monitor) : std::make_shared<NetworkMonitor>()) {}
+
+std::shared_ptr<SyncEngine> SyncEngine::create(std::shared_ptr<SyncRemote> remote, QString statePath, QString mediaRoot,
+                                               std::shared_ptr<NetworkMonitor> monitor) {
+  std::shared_ptr<SyncEngine> engine(
+      new SyncEngine(std::move(remote), std::move(statePath), std::move(mediaRoot), std::move(monitor)));
+  engine->setup();
+  return engine;
+}
+
+void SyncEngine::setup() {
+  SyncMigration::migrateIfNeeded(store_, mediaRoot_);
+  records_.set(store_.load().records);
+  monitor_->start();
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  reconnectToken_ = monitor_->observe(NetworkMonitor::Notice::becameAvailable, [weak] {
+    if (std::shared_ptr<SyncEngine> self = weak.lock()) self->handleReconnect();
+  });
+}
+
+SyncEngine::~SyncEngine() {
+  monitor_->removeObserver(reconnectToken_);
+  if (debounceToken_) debounceToken_->cancel();
+  if (retryToken_) retryToken_->cancel();
+}
+
+// --- the registry ---
+
+QString SyncEngine::registryKey(const ShinglesConfig &config, bool local) {
+  return config.repoOwner() + u'/' + config.repoName() + u'/' +
+         config.githubBranch + u'/' + config.shinglesPath + u'/' +
+         (local ? QStringLiteral("local") : QStringLiteral("remote"));
+}
+
+SyncEngine &SyncEngine::shared(const ShinglesConfig &config) {
+  // Kept until the process ends, never destroyed: an engine outliving the
+  // statics it observes (the path monitor) at exit would touch freed memory.
+  static auto &registry = *new std::map<QString, std::shared_ptr<SyncEngine>>();
+  GitHubShinglesClient &client = GitHubShinglesClient::shared(config);
+  const bool local = LocalShinglesClient::hasLocalCheckout(config);
+  const QString key = registryKey(config, local);
+  std::shared_ptr<SyncEngine> &slot = registry[key];
+  if (!slot) {
+    // The repository client lives for the process; the checkout client is the engine's own.
+    std::shared_ptr<SyncRemote> remote = local ? std::shared_ptr<SyncRemote>(std::make_shared<LocalShinglesClient>(config, client))
+                                               : std::shared_ptr<SyncRemote>(std::shared_ptr<SyncRemote>(), &client);
+    slot = create(std::move(remote), SyncStateStore::fileURL(key));
+  }
+  return *slot;
+}
+
+// --- the store ---
+
+QString SyncEngine::isoTimestamp(Date date) { return SyncStateCoding::dateText(date); }
+
+QString SyncEngine::mediaDirectory(const QString &id) const { return mediaRoot_ + u'/' + id; }
+
+void SyncEngine::storeRecord(const QString &id, ShingleRecord record) {
+  records_.mutate([&](ShingleRecords &all) { all[id] = std::move(record); });
+}
+
+void SyncEngine::eraseRecord(const QString &id) {
+  records_.mutate([&](ShingleRecords &all) { all.erase(id); });
+}
+
+void SyncEngine::saveState() {
+  // Every save writes the whole store; only records changed since the last
+  // save are encoded again.
+  const ShingleRecords &records = records_.get();
+  for (auto it = encoded_.begin(); it != encoded_.end();) it = records.count(it->first) ? std::next(it) : encoded_.erase(it);
+  QJsonObject all;
+  for (const auto &[id, record] : records) {
+    std::pair<ShingleRecord, QJsonObject> &slot = encoded_[id];
+    if (slot.second.isEmpty() || !(slot.first == record)) slot = {record, SyncStateCoding::encode(record)};
+    all.insert(id, slot.second);
+  }
+  if (!store_.saveEncoded(SyncStateCoding::encodeFile(all)))
+    platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
+}
+
+void SyncEngine::finishChange() {
+  saveState();
+  scheduleSync(false);
+}
+
+Result<void> SyncEngine::apply(SyncChange change) {
+  const Date at = now();
+  const ShingleRecords &all = records_.get();
+  const auto found = all.find(change.id);
+  // A stand-in for an item that failed to load is never written over the real one.
+  const bool placeholder = found != all.end() && found->second.shingle.loadFailed;
+  switch (change.kind) {
+    case SyncChange::Kind::upsert: {
+      const Shingle &item = change.item;
+      if (item.loadFailed || placeholder)
+        return engineError(SyncEngineError::refusedPath, QStringLiteral("This item could not be loaded, so it can't be changed here."));
+      if (!isOnePathComponent(item.id))
+        return engineError(SyncEngineError::refusedPath, QStringLiteral("“") + item.id + QStringLiteral("” can't name an item."));
+      for (const MediaFile &m : change.media) {
+        if (!isOnePathComponent(m.filename))
+          return SyncEngineError::makeCorruptMedia(m.filename, QStringLiteral("isn't a plain file name"));
+        if (const std::optional<QString> problem = MediaIntegrity::problem(m.data, m.filename))
+          return SyncEngineError::makeCorruptMedia(m.filename, *problem);
+      }
+      const QString dir = mediaDirectory(item.id);
+      if (!QDir().mkpath(dir))
+        return Error(QStringLiteral("NSCocoaErrorDomain"), 513, QStringLiteral("The folder “") + dir + QStringLiteral("” couldn't be created."));
+      for (const MediaFile &m : change.media)
+        if (!platform::DocumentStore::writeAtomically(dir + u'/' + m.filename, m.data))
+          return Error(QStringLiteral("NSCocoaErrorDomain"), 513,
+                       QStringLiteral("The file “") + m.filename + QStringLiteral("” couldn't be saved."));
+      ShingleRecord record = found != all.end() ? found->second : ShingleRecord{};
+      record.shingle = item;
+      record.folder = change.folder;
+      record.deleted = false;
+      DirtyState dirty = record.dirty.value_or(DirtyState::fresh(true, at));
+      dirty.json = true;
+      for (const MediaFile &m : change.media)
+        if (!dirty.mediaFilenames.contains(m.filename)) dirty.mediaFilenames << m.filename;
+      record.dirty = dirty;
+      storeRecord(item.id, std::move(record));
+      break;
+    }
+    case SyncChange::Kind::move: {
+      if (found == all.end() || found->second.folder == change.folder || placeholder) return {};
+      ShingleRecord record = found->second;
+      record.folder = change.folder;
+      if (change.folder == ShingleFolder::agent) {
+        record.shingle.promotedBy = QStringLiteral("human");
+        record.shingle.promotedAt = isoTimestamp(at);
+      } else {
+        record.shingle.promotedBy.reset();
+        record.shingle.promotedAt.reset();
+      }
+      record.shingle.updatedAt = isoTimestamp(at);
+      DirtyState dirty = record.dirty.value_or(DirtyState::fresh(true, at));
+      dirty.json = true;
+      record.dirty = dirty;
+      storeRecord(change.id, std::move(record));
+      break;
+    }
+    case SyncChange::Kind::remove: {
+      if (found == all.end()) return {};
+      ShingleRecord record = found->second;
+      if (record.remoteFolders.empty() && record.dirty) {
+        eraseRecord(change.id);
+        removeMedia(change.id);
+        break;
+      }
+      record.deleted = true;
+      if (!record.dirty) record.dirty = DirtyState::fresh(false, at);
+      storeRecord(change.id, std::move(record));
+      break;
+    }
+    case SyncChange::Kind::setCritical: {
+      if (found == all.end() || placeholder) return {};
+      if (found->second.shingle.critical.value_or(false) == change.on) return {};
+      ShingleRecord record = found->second;
+      if (change.on)
+        record.shingle.critical = true;
+      else
+        record.shingle.critical.reset();
+      record.shingle.updatedAt = isoTimestamp(at);
+      DirtyState dirty = record.dirty.value_or(DirtyState::fresh(true, at));
+      dirty.json = true;
+      record.dirty = dirty;
+      storeRecord(change.id, std::move(record));
+      break;
+    }
+  }
+  finishChange();
+  return {};
+}
+
+std::vector<Shingle> SyncEngine::shingles(ShingleFolder folder) const {
+  std::vector<Shingle> out;
+  for (const auto &[id, record] : records_.get())
+    if (record.folder == folder && !record.deleted) out.push_back(record.shingle);
+  std::stable_sort(out.begin(), out.end(), [](const Shingle &a, const Shingle &b) {
+    const bool ca = a.critical.value_or(false), cb = b.critical.value_or(false);
+    if (ca != cb) return ca;
+    return a.updatedAt > b.updatedAt;
+  });
+  return out;
+}
+
+std::vector<Shingle> SyncEngine::shingles(const QString &folder) const {
+  const std::optional<ShingleFolder> f = shingleFolderFromRaw(folder);
+  return f ? shingles(*f) : std::vector<Shingle>{};
+}
+
+int SyncEngine::count(ShingleFolder folder) const {
+  int n = 0;
+  for (const auto &[id, record] : records_.get()) n += record.folder == folder && !record.deleted;
+  return n;
+}
+
+std::set<QString> SyncEngine::pendingIds() const {
+  std::set<QString> out;
+  for (const auto &[id, record] : records_.get())
+    if (record.dirty) out.insert(id);
+  return out;
+}
+
+std::set<QString> SyncEngine::stuckIds() const {
+  const Date at = now();
+  std::set<QString> out;
+  for (const auto &[id, record] : records_.get())
+    if (record.dirty && record.dirty->isStuck(at)) out.insert(id);
+  return out;
+}
+
+std::optional<QString> SyncEngine::localMediaURL(const QString &id, const QString &filename) const {
+  if (!isOnePathComponent(id) || !isOnePathComponent(filename)) return std::nullopt;
+  const QString path = mediaDirectory(id) + u'/' + filename;
+  return QFileInfo(path).isFile() ? std::optional<QString>(path) : std::nullopt;
+}
+
+void SyncEngine::removeMedia(const QString &id) {
+  // Ids come from the repository: only one path component may reach the disk.
+  if (!isOnePathComponent(id)) return;
+  QDir(mediaDirectory(id)).removeRecursively();
+}
+
+// --- scheduling ---
+
+bool SyncEngine::online() const { return isOnline ? isOnline() : monitor_->isOnline(); }
+
+void SyncEngine::scheduleSync(bool immediate) {
+  if (isRunning()) {
+    runAgain_ = true;
+    return;
+  }
+  if (immediate) {
+    if (debounceToken_) debounceToken_->cancel();
+    debounceToken_.reset();
+    startSync();
+    return;
+  }
+  if (debounceToken_) return;  // a burst syncs one interval after its first change
+  platform::CancellationToken token;
+  debounceToken_ = token;
+  platform::detach(debounceLater(weak_from_this(), std::max(debounceInterval, 0.0), token));
+}
+
+QCoro::Task<> SyncEngine::debounceLater(std::weak_ptr<SyncEngine> weak, double seconds, platform::CancellationToken token) {
+  co_await platform::sleepOnClock(seconds, token);
+  std::shared_ptr<SyncEngine> self = weak.lock();
+  if (!self || token.isCancelled()) co_return;
+  self->debounceToken_.reset();
+  self->startSync();
+}
+
+void SyncEngine::startSync() {
+  if (isRunning()) {
+    runAgain_ = true;
+    return;
+  }
+  inFlight_ = platform::SharedTask<bool>(cycleLoop(shared_from_this()));
+}
+
+QCoro::Task<bool> SyncEngine::cycleLoop(std::shared_ptr<SyncEngine> self) {
+  // Holds the engine until its last cycle ends.
+  do {
+    self->runAgain_ = false;
+    co_await self->runCycle();
+  } while (self->runAgain_);
+  self->inFlight_ = {};
+  co_return true;
+}
+
+QCoro::Task<> SyncEngine::syncNow() {
+  std::shared_ptr<SyncEngine> self = shared_from_this();
+  scheduleSync(true);
+  while (self->inFlight_.isRunning()) {
+    platform::SharedTask<bool> running = self->inFlight_;
+    co_await running;
+  }
+}
+
+void SyncEngine::handleReconnect() { platform::detach(reconnectLater(weak_from_this(), std::max(reconnectSettle, 0.0))); }
+
+QCoro::Task<> SyncEngine::reconnectLater(std::weak_ptr<SyncEngine> weak, double seconds) {
+  co_await platform::sleepOnClock(seconds);
+  std::shared_ptr<SyncEngine> self = weak.lock();
+  if (self && self->monitor_->isOnline()) self->scheduleSync(true);
+}
+
+void SyncEngine::scheduleRetry(Date retryAt) {
+  if (retryToken_) retryToken_->cancel();
+  const double wait = std::max(retryAt.timeIntervalSince(now()) + 5, 5.0);
+  platform::CancellationToken token;
+  retryToken_ = token;
+  platform::detach(retryLater(weak_from_this(), wait, token));
+}
+
+QCoro::Task<> SyncEngine::retryLater(std::weak_ptr<SyncEngine> weak, double seconds, platform::CancellationToken token) {
+  co_await platform::sleepOnClock(seconds, token);
+  std::shared_ptr<SyncEngine> self = weak.lock();
+  if (!self || token.isCancelled()) co_return;
+  if (self->monitor_->isOnline()) self->scheduleSync(true);
+}
+
+// --- the cycle ---
+
+QCoro::Task<> SyncEngine::runCycle() {
+  if (!online()) co_return;
+  isSyncing_.setIfChanged(true);
+  const Result<void> pulled = co_await pullFolders();
+  if (!pulled) {
+    lastError_.setIfChanged(syncErrorMessage(pulled.error()));
+    const std::optional<GitHubClientError> g = GitHubClientError::of(pulled.error());
+    if (g && g->kind == Kind::rateLimited) scheduleRetry(g->until);
+    isSyncing_.setIfChanged(false);
+    co_return;
+  }
+  const PushOutcome outcome = co_await pushDue();
+  if (outcome.retryAt) scheduleRetry(*outcome.retryAt);
+  if (outcome.failed == 0) {
+    lastError_.setIfChanged(std::nullopt);
+    lastSyncedAt_.setIfChanged(now());
+  }
+  saveState();
+  isSyncing_.setIfChanged(false);
+}
+
+QCoro::Task<Result<void>> SyncEngine::pullFolders() {
+  std::vector<ShingleFolder> folders;
+  folders.push_back(ShingleFolder::human);
+  folders.push_back(ShingleFolder::agent);
+  folders.push_back(ShingleFolder::queue);
+  if (includeDone) folders.push_back(ShingleFolder::done);
+  Result<FolderListings> listed = co_await remote_->fetchFolders(folders, kTrigger);
+  if (!listed) co_return listed.error();
+  std::map<QString, Entries> entries;
+  std::set<ShingleFolder> listedFolders;
+  for (const auto &folderListing : *listed) {
+    const ShingleFolder folder = folderListing.first;
+    const int rawCount = folderListing.second.rawCount;
+    listedFolders.insert(folder);
+    rawCounts_.mutate([&](std::map<ShingleFolder, int> &counts) { counts[folder] = rawCount; });
+    for (const Shingle &item : folderListing.second.items) entries[item.id].emplace_back(folder, item);
+  }
+  for (const auto &[id, list] : entries) merge(id, list);
+  const Date at = now();
+  std::vector<QString> vanished;
+  for (const auto &[id, record] : records_.get()) {
+    if (entries.count(id) || record.dirty || record.deleted || !listedFolders.count(record.folder)) continue;
+    if (record.pushedAt && at.timeIntervalSince(*record.pushedAt) <= pushGrace) continue;
+    vanished.push_back(id);
+  }
+  if (!vanished.empty())
+    records_.mutate([&](ShingleRecords &all) {
+      for (const QString &id : vanished) all.erase(id);
+    });
+  for (const QString &id : vanished) removeMedia(id);
+  pruneDoneMedia();
+  saveState();
+  co_return Result<void>();
+}
+
+void SyncEngine::merge(const QString &id, const Entries &entries) {
+  if (entries.empty()) return;
+  const std::pair<ShingleFolder, Shingle> *best = &entries.front();
+  for (const auto &entry : entries)
+    if (entry.second.richness() > best->second.richness()) best = &entry;
+  std::set<ShingleFolder> remoteFolders;
+  for (const auto &entry : entries) remoteFolders.insert(entry.first);
+  const Date at = now();
+  const ShingleRecords &all = records_.get();
+  const auto found = all.find(id);
+  if (found == all.end()) {
+    ShingleRecord record;
+    record.shingle = best->second;
+    record.folder = chooseFolder(best->second, remoteFolders, std::nullopt, best->first);
+    record.remoteFolders = remoteFolders;
+    // A placeholder is never pushed, so it never gets a marker.
+    if (remoteFolders.size() >= 2 && !best->second.loadFailed) record.dirty = DirtyState::fresh(true, at);
+    storeRecord(id, std::move(record));
+    return;
+  }
+  ShingleRecord record = found->second;
+  record.remoteFolders = remoteFolders;
+  // Local changes not pushed yet win; a stand-in for an unreadable copy tells nothing about the item.
+  if (record.deleted || record.dirty || best->second.loadFailed) {
+    storeRecord(id, std::move(record));
+    return;
+  }
+  const Shingle &local = record.shingle;
+  const qint64 mine = local.richness(), theirs = best->second.richness();
+  const bool localWins = mine > theirs || (mine == theirs && best->second.updatedAt < local.updatedAt);
+  record.shingle = local.loadFailed ? best->second : local.merged(best->second);
+  const bool inGrace = record.pushedAt && at.timeIntervalSince(*record.pushedAt) <= pushGrace &&
+                       remoteFolders.count(record.folder);
+  const bool stays = inGrace ? (localWins || remoteFolders.size() >= 2) : localWins;
+  if (!stays) {
+    record.folder = chooseFolder(record.shingle, remoteFolders, record.folder, record.folder);
+    if (!(remoteFolders.size() == 1 && remoteFolders.count(record.folder))) record.dirty = DirtyState::fresh(true, at);
+  }
+  storeRecord(id, std::move(record));
+}
+
+std::optional<ShingleFolder> SyncEngine::latestResultFolder(const Shingle &item, const std::set<ShingleFolder> &candidates) {
+  if (candidates.size() < 2 || item.results.empty()) return std::nullopt;
+  const ResultEntry *latest = &item.results.front();
+  for (const ResultEntry &entry : item.results)
+    if (entry.at() > latest->at()) latest = &entry;
+  std::optional<ShingleFolder> implied;
+  if (latest->agentAction())
+    implied = ShingleFolder::human;
+  else if (const TestResult *t = latest->testResult())
+    implied = t->result == TestVerdict::passed ? ShingleFolder::done : ShingleFolder::agent;
+  if (implied && candidates.count(*implied)) return implied;
+  return std::nullopt;
+}
+
+ShingleFolder SyncEngine::chooseFolder(const Shingle &item, const std::set<ShingleFolder> &found,
+                                       std::optional<ShingleFolder> current, ShingleFolder fallback) {
+  if (found.size() == 1) return *found.begin();
+  if (item.isPromoted() && found.count(ShingleFolder::agent)) return ShingleFolder::agent;
+  if (const std::optional<ShingleFolder> latest = latestResultFolder(item, found)) return *latest;
+  if (current && found.count(*current)) return *current;
+  for (ShingleFolder f : {ShingleFolder::done, ShingleFolder::human, ShingleFolder::agent, ShingleFolder::queue})
+    if (found.count(f)) return f;
+  return fallback;
+}
+
+void SyncEngine::pruneDoneMedia() {
+  const QStringList names = QDir(mediaRoot_).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  const ShingleRecords &all = records_.get();
+  for (const QString &name : names) {
+    const auto it = all.find(name);
+    if (it == all.end()) continue;
+    const ShingleRecord &r = it->second;
+    if (r.folder == ShingleFolder::done && !r.dirty && !r.deleted) removeMedia(name);
+  }
+}
+
+QCoro::Task<SyncEngine::PushOutcome> SyncEngine::pushDue() {
+  PushOutcome outcome;
+  std::vector<std::pair<Date, QString>> order;
+  for (const auto &[id, record] : records_.get())
+    if (record.dirty) order.emplace_back(record.dirty->queuedAt, id);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &[queued, id] : order) {
+    const auto it = records_.get().find(id);
+    if (it == records_.get().end() || !it->second.dirty) continue;
+    const Date at = now();
+    const DirtyState &dirty = *it->second.dirty;
+    if (!dirty.isDue(at)) {
+      const Date next = dirty.lastAttemptAt->addingTimeInterval(dirty.retryDelay());
+      if (!outcome.retryAt || next < *outcome.retryAt) outcome.retryAt = next;
+      continue;
+    }
+    const Result<void> pushed = co_await pushRecord(id);
+    if (pushed) {
+      ++outcome.confirmed;
+      saveState();
+      continue;
+    }
+    const std::optional<GitHubClientError> g = GitHubClientError::of(pushed.error());
+    if (g && g->kind == Kind::rateLimited) {
+      noteRateLimited(id, pushed.error());
+      outcome.retryAt = g->until;
+      ++outcome.failed;
+      break;
+    }
+    notePushFailure(id, pushed.error());
+    ++outcome.failed;
+    saveState();
+  }
+  co_return outcome;
+}
+
+void SyncEngine::notePushFailure(const QString &id, const Error &error) {
+  const auto it = records_.get().find(id);
+  if (it == records_.get().end() || !it->second.dirty) return;
+  ShingleRecord record = it->second;
+  record.dirty->attempts += 1;
+  record.dirty->lastAttemptAt = now();
+  record.dirty->lastError = syncErrorMessage(error);
+  storeRecord(id, std::move(record));
+}
+
+void SyncEngine::noteRateLimited(const QString &id, const Error &error) {
+  const auto it = records_.get().find(id);
+  if (it == records_.get().end() || !it->second.dirty) return;
+  ShingleRecord record = it->second;
+  record.dirty->lastError = syncErrorMessage(error);
+  record.dirty->lastAttemptAt = now();
+  storeRecord(id, std::move(record));
+}
+
+QCoro::Task<std::optional<Shingle>> SyncEngine::fetchRemoteCopy(QString id, std::vector<ShingleFolder> candidates) {
+  for (ShingleFolder c : candidates) {
+    Result<Shingle> copy = co_await remote_->fetchShingle(id, c, kTrigger);
+    if (copy) co_return std::optional<Shingle>(std::move(copy.value()));
+    if (!GitHubClientError::is(copy.error(), Kind::fileNotFound)) co_return std::nullopt;
+  }
+  co_return std::nullopt;
+}
+
+void SyncEngine::takeOffPending(const QString &id, const QString &filename) {
+  const auto it = records_.get().find(id);
+  if (it == records_.get().end() || !it->second.dirty) return;
+  ShingleRecord r = it->second;
+  r.dirty->mediaFilenames.removeAll(filename);
+  storeRecord(id, std::move(r));
+}
+
+QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
+  std::shared_ptr<SyncEngine> self = shared_from_this();
+  const auto first = records_.get().find(id);
+  if (first == records_.get().end() || !first->second.dirty) co_return Result<void>();
+  const ShingleRecord start = first->second;
+  const QString dir = mediaDirectory(id);
+
+  if (start.deleted) {
+    std::set<ShingleFolder> targets = start.remoteFolders;
+    targets.insert(start.folder);
+    for (ShingleFolder f : targets) {
+      const Result<void> gone = co_await remote_->deleteShingle(id, f, kTrigger);
+      if (!gone) co_return gone.error();
+    }
+    // An upsert while the deletions ran revives the item: it stays to be pushed again.
+    const auto now_ = records_.get().find(id);
+    if (now_ != records_.get().end() && !now_->second.deleted) {
+      ShingleRecord revived = now_->second;
+      revived.remoteFolders.clear();
+      storeRecord(id, std::move(revived));
+      co_return Result<void>();
+    }
+    eraseRecord(id);
+    removeMedia(id);
+    co_return Result<void>();
+  }
+
+  // Media first, each taken off the pending list as soon as it is dealt with.
+  const QStringList pending = start.dirty->mediaFilenames;
+  const ShingleFolder uploadFolder = start.folder;
+  for (const QString &name : pending) {
+    std::optional<QByteArray> bytes;
+    if (isOnePathComponent(name) && isOnePathComponent(id))
+      bytes = platform::DocumentStore::readBytes(dir + u'/' + name, kMediaLimit);
+    if (!bytes) {
+      takeOffPending(id, name);
+      continue;
+    }
+    const Result<void> uploaded = co_await remote_->uploadMedia(*bytes, name, id, uploadFolder, kTrigger);
+    if (!uploaded) co_return uploaded.error();
+    takeOffPending(id, name);
+    saveState();
+  }
+
+  const auto again = records_.get().find(id);
+  ShingleRecord R = again != records_.get().end() ? again->second : start;
+  const ShingleRecord base = R;  // what this push works from; later changes stay pending
+  const ShingleFolder F = R.folder;
+  std::vector<ShingleFolder> stale;
+  for (ShingleFolder f : R.remoteFolders)
+    if (f != F) stale.push_back(f);
+  // A stand-in for an unreadable item is never written over the real one.
+  const bool writeJson = R.dirty && R.dirty->json && !R.shingle.loadFailed;
+  bool moved = false;
+
+  if (writeJson && stale.size() == 1) {
+    std::vector<ShingleFolder> candidates;
+    candidates.push_back(stale.front());
+    candidates.push_back(F);
+    std::optional<Shingle> theirs = co_await fetchRemoteCopy(id, candidates);
+    Shingle item = theirs ? R.shingle.merged(*theirs) : R.shingle;
+    const Result<bool> result = co_await remote_->moveShingle(item, id, stale.front(), F, kTrigger);
+    if (result && *result) {
+      R.shingle = item;
+      moved = true;
+    }
+  }
+  if (!moved) {
+    for (ShingleFolder s : stale) {
+      const Result<void> copied = co_await remote_->copyMedia(id, s, F, kTrigger);
+      if (!copied) co_return copied.error();
+    }
+    if (writeJson) {
+      std::vector<ShingleFolder> candidates;
+      if (!stale.empty()) candidates.push_back(stale.front());
+      candidates.push_back(F);
+      std::optional<Shingle> theirs = co_await fetchRemoteCopy(id, candidates);
+      Shingle item = theirs ? R.shingle.merged(*theirs) : R.shingle;
+      const Result<void> put = co_await remote_->putShingle(item, F, kTrigger);
+      if (!put) co_return put.error();
+      R.shingle = item;
+    }
+    for (ShingleFolder s : stale) {
+      const Result<void> gone = co_await remote_->deleteShingle(id, s, kTrigger);
+      if (!gone) co_return gone.error();
+    }
+  }
+
+  const Date at = now();
+  const auto current = records_.get().find(id);
+  if (current == records_.get().end()) {
+    // Deleted here while the push ran: the repository now holds a copy, so keep a tombstone for it.
+    ShingleRecord tomb = R;
+    tomb.deleted = true;
+    tomb.remoteFolders = {F};
+    tomb.pushedAt = at;
+    tomb.dirty = DirtyState::fresh(false, at);
+    storeRecord(id, std::move(tomb));
+    co_return Result<void>();
+  }
+  if (!(current->second == base)) {
+    // Changed while the push ran: what was written is confirmed, the rest stays pending.
+    ShingleRecord kept = current->second;
+    kept.remoteFolders = {F};
+    kept.pushedAt = at;
+    if (!kept.dirty) kept.dirty = DirtyState::fresh(true, at);
+    storeRecord(id, std::move(kept));
+    co_return Result<void>();
+  }
+  R.dirty.reset();
+  R.remoteFolders = {F};
+  R.pushedAt = at;
+  storeRecord(id, std::move(R));
+  co_return Result<void>();
+}
+
+}  // namespace shingles

@@ -1,0 +1,239 @@
+#include "SyncState.h"
+
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace shingles {
+
+using platform::Date;
+using platform::Error;
+using platform::Result;
+
+DirtyState DirtyState::fresh(bool json, Date now) {
+  DirtyState d;
+  d.json = json;
+  d.queuedAt = now;
+  return d;
+}
+
+bool DirtyState::isStuck(Date now) const { return attempts > 4 || now.timeIntervalSince(queuedAt) >= 86400; }
+
+double DirtyState::retryDelay() const {
+  switch (attempts) {
+    case 0: return 0;
+    case 1: return 5;
+    case 2: return 30;
+    case 3: return 120;
+    case 4: return 600;
+    default: return 1800;
+  }
+}
+
+bool DirtyState::isDue(Date now) const {
+  return !lastAttemptAt || now.timeIntervalSince(*lastAttemptAt) >= retryDelay();
+}
+
+namespace SyncStateCoding {
+
+namespace {
+Error decodeError(const QString &why) { return Error(QStringLiteral("SyncStateFile"), 1, why); }
+
+Result<Date> requiredDate(const QJsonObject &o, QLatin1StringView key) {
+  const QJsonValue v = o.value(key);
+  if (!v.isString()) return decodeError(QStringLiteral("\"%1\" is missing or not text").arg(key));
+  const std::optional<Date> d = parseDate(v.toString());
+  if (!d) return decodeError(QStringLiteral("\"%1\" is not a date-time").arg(key));
+  return *d;
+}
+
+// Absent or null is none; anything else must be a date-time.
+Result<std::optional<Date>> optionalDate(const QJsonObject &o, QLatin1StringView key) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return std::optional<Date>();
+  Result<Date> d = requiredDate(o, key);
+  if (!d) return d.error();
+  return std::optional<Date>(*d);
+}
+}  // namespace
+
+QString dateText(Date date) {
+  return platform::Iso8601::format(Date::fromUnixSeconds(std::floor(date.timeIntervalSince1970())), false);
+}
+
+std::optional<Date> parseDate(const QString &text) {
+  // Whole seconds as written; a fraction written by someone else is read too.
+  return platform::Iso8601::parseEither(text);
+}
+
+QJsonObject encode(const DirtyState &d) {
+  QJsonObject o{{"json", d.json},
+                {"mediaFilenames", QJsonArray::fromStringList(d.mediaFilenames)},
+                {"queuedAt", dateText(d.queuedAt)},
+                {"attempts", d.attempts}};
+  if (d.lastAttemptAt) o.insert(QLatin1String("lastAttemptAt"), dateText(*d.lastAttemptAt));
+  if (d.lastError) o.insert(QLatin1String("lastError"), *d.lastError);
+  return o;
+}
+
+QJsonObject encode(const ShingleRecord &r) {
+  QJsonArray folders;
+  for (ShingleFolder f : r.remoteFolders) folders.append(rawValue(f));
+  QJsonObject o{{"shingle", r.shingle.toJson()},
+                {"folder", rawValue(r.folder)},
+                {"deleted", r.deleted},
+                {"remoteFolders", folders}};
+  if (r.dirty) o.insert(QLatin1String("dirty"), encode(*r.dirty));
+  if (r.pushedAt) o.insert(QLatin1String("pushedAt"), dateText(*r.pushedAt));
+  // The item's own JSON never carries this; a placeholder must stay one after a restart.
+  if (r.shingle.loadFailed) o.insert(QLatin1String("loadFailed"), true);
+  return o;
+}
+
+Result<DirtyState> decodeDirty(const QJsonObject &o) {
+  DirtyState d;
+  if (!o.value(QLatin1String("json")).isBool()) return decodeError(QStringLiteral("\"json\" is missing or not a Boolean"));
+  d.json = o.value(QLatin1String("json")).toBool();
+  const QJsonValue media = o.value(QLatin1String("mediaFilenames"));
+  if (!media.isArray()) return decodeError(QStringLiteral("\"mediaFilenames\" is missing or not a list"));
+  for (const QJsonValue &v : media.toArray()) {
+    if (!v.isString()) return decodeError(QStringLiteral("a media file name is not text"));
+    d.mediaFilenames << v.toString();
+  }
+  Result<Date> queued = requiredDate(o, QLatin1String("queuedAt"));
+  if (!queued) return queued.error();
+  d.queuedAt = *queued;
+  const QJsonValue attempts = o.value(QLatin1String("attempts"));
+  if (!attempts.isDouble() || attempts.toDouble() != std::floor(attempts.toDouble()))
+    return decodeError(QStringLiteral("\"attempts\" is missing or not a whole number"));
+  d.attempts = attempts.toInteger();
+  Result<std::optional<Date>> last = optionalDate(o, QLatin1String("lastAttemptAt"));
+  if (!last) return last.error();
+  d.lastAttemptAt = *last;
+  const QJsonValue error = o.value(QLatin1String("lastError"));
+  if (error.isString())
+    d.lastError = error.toString();
+  else if (!error.isUndefined() && !error.isNull())
+    return decodeError(QStringLiteral("\"lastError\" is not text"));
+  return d;
+}
+
+Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
+  ShingleRecord r;
+  const QJsonValue item = o.value(QLatin1String("shingle"));
+  if (!item.isObject()) return decodeError(QStringLiteral("\"shingle\" is missing or not an object"));
+  Result<Shingle> s = Shingle::fromJson(item.toObject());
+  if (!s) return s.error();
+  r.shingle = *s;
+  r.shingle.loadFailed = o.value(QLatin1String("loadFailed")).toBool(false);
+  const std::optional<ShingleFolder> folder = shingleFolderFromRaw(o.value(QLatin1String("folder")).toString());
+  if (!folder) return decodeError(QStringLiteral("\"folder\" is missing or names no folder"));
+  r.folder = *folder;
+  if (!o.value(QLatin1String("deleted")).isBool())
+    return decodeError(QStringLiteral("\"deleted\" is missing or not a Boolean"));
+  r.deleted = o.value(QLatin1String("deleted")).toBool();
+  const QJsonValue remote = o.value(QLatin1String("remoteFolders"));
+  if (!remote.isArray()) return decodeError(QStringLiteral("\"remoteFolders\" is missing or not a list"));
+  for (const QJsonValue &v : remote.toArray()) {
+    const std::optional<ShingleFolder> f = shingleFolderFromRaw(v.toString());
+    if (!f) return decodeError(QStringLiteral("\"remoteFolders\" names no folder"));
+    r.remoteFolders.insert(*f);
+  }
+  const QJsonValue dirty = o.value(QLatin1String("dirty"));
+  if (dirty.isObject()) {
+    Result<DirtyState> d = decodeDirty(dirty.toObject());
+    if (!d) return d.error();
+    r.dirty = *d;
+  } else if (!dirty.isUndefined() && !dirty.isNull()) {
+    return decodeError(QStringLiteral("\"dirty\" is not an object"));
+  }
+  Result<std::optional<Date>> pushed = optionalDate(o, QLatin1String("pushedAt"));
+  if (!pushed) return pushed.error();
+  r.pushedAt = *pushed;
+  return r;
+}
+
+QByteArray encodeFile(const ShingleRecords &records) {
+  QJsonObject all;
+  for (const auto &[id, record] : records) all.insert(id, encode(record));
+  return encodeFile(all);
+}
+
+QByteArray encodeFile(const QJsonObject &records) {
+  // QJsonObject keeps its keys sorted, so the output is in key order.
+  return QJsonDocument(QJsonObject{{"version", 1}, {"records", records}}).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace SyncStateCoding
+
+SyncStateStore::SyncStateStore(QString path) : path_(path.isEmpty() ? legacyPath() : std::move(path)) {}
+
+QString SyncStateStore::legacyPath() { return platform::Paths::documentPath(QStringLiteral("shingles-state.json")); }
+
+QString SyncStateStore::fileURL(const QString &key, const QString &directory) {
+  const QString dir = directory.isEmpty() ? platform::Paths::documentsDir() : directory;
+  return dir + QStringLiteral("/shingles-state-") + fileSuffix(key) + QStringLiteral(".json");
+}
+
+QString SyncStateStore::fileSuffix(const QString &key) {
+  quint64 hash = 0xcbf29ce484222325ULL;
+  for (const char byte : key.toUtf8()) {
+    hash ^= quint64(quint8(byte));
+    hash *= 0x100000001b3ULL;
+  }
+  QString readable;
+  int characters = 0;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, key);
+  qsizetype start = 0;
+  while (characters < 48) {
+    const qsizetype end = graphemes.toNextBoundary();
+    if (end < 0 || end <= start) break;
+    const QString character = key.mid(start, end - start);
+    const char32_t first = character.toUcs4().value(0);
+    readable += QChar::isLetterOrNumber(first) ? character : QStringLiteral("-");
+    ++characters;
+    start = end;
+  }
+  return readable + u'-' + QString::number(hash, 16);
+}
+
+namespace {
+constexpr platform::StoreLimit kStateLimit = platform::store_limits::shinglesState;
+}
+
+SyncStateFile SyncStateStore::load() const {
+  SyncStateFile file;
+  const platform::DocumentStore::ReadResult read =
+      platform::DocumentStore::readJson(path_, kStateLimit, [](const QJsonDocument &doc) {
+        // The document itself must be a state file; single bad records are skipped below.
+        return doc.isObject() && doc.object().value(QLatin1String("records")).isObject() &&
+               doc.object().value(QLatin1String("version")).isDouble();
+      });
+  if (read.state != platform::DocumentStore::ReadState::Ok) return file;
+  const QJsonObject records = read.document.object().value(QLatin1String("records")).toObject();
+  for (auto it = records.begin(); it != records.end(); ++it) {
+    Result<ShingleRecord> r = it.value().isObject()
+                                  ? SyncStateCoding::decodeRecord(it.value().toObject())
+                                  : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
+    if (!r) {
+      platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(it.key(), r.error().description));
+      continue;
+    }
+    file.records.emplace(it.key(), std::move(r.value()));
+  }
+  return file;
+}
+
+bool SyncStateStore::save(const ShingleRecords &records) const { return saveEncoded(SyncStateCoding::encodeFile(records)); }
+
+bool SyncStateStore::saveEncoded(const QByteArray &bytes) const {
+  return platform::DocumentStore::writeAtomically(path_, bytes);
+}
+
+}  // namespace shingles

@@ -1,0 +1,100 @@
+// The sync engine's local store on disk: one JSON file per configuration
+// holding every record, its unsynced-change marker and the retry bookkeeping
+// the push and the screens read.
+#pragma once
+
+#include "ShinglesKit/core/Shingle.h"
+#include "ShinglesKit/core/ShingleFolder.h"
+
+#include "platform/core/Date.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace shingles {
+
+// A local change the repository has not confirmed yet.
+struct DirtyState {
+  bool json = false;           // the item's JSON must be written
+  QStringList mediaFilenames;  // still to upload, in queue order, no duplicates
+  platform::Date queuedAt;     // when the record became dirty
+  qint64 attempts = 0;         // failed pushes; a rate-limited one does not count
+  std::optional<platform::Date> lastAttemptAt;
+  std::optional<QString> lastError;
+
+  bool operator==(const DirtyState &) const = default;
+
+  // A marker made by the engine: nothing tried yet.
+  static DirtyState fresh(bool json, platform::Date now);
+  // More than four failures, or queued a day or more ago.
+  bool isStuck(platform::Date now) const;
+  // Seconds to wait after the last failed attempt: 0, 5, 30, 120, 600, then 1800.
+  double retryDelay() const;
+  bool isDue(platform::Date now) const;
+};
+
+struct ShingleRecord {
+  Shingle shingle;
+  ShingleFolder folder = ShingleFolder::queue;
+  std::optional<DirtyState> dirty;
+  bool deleted = false;
+  std::set<ShingleFolder> remoteFolders;  // where the last listing or confirmed push saw it
+  std::optional<platform::Date> pushedAt;
+
+  bool operator==(const ShingleRecord &) const = default;
+};
+
+using ShingleRecords = std::map<QString, ShingleRecord>;
+
+struct SyncStateFile {
+  qint64 version = 1;
+  ShingleRecords records;
+};
+
+namespace SyncStateCoding {
+// Whole-second ISO-8601 in UTC ("2024-05-01T12:00:00Z"); fractions dropped.
+QString dateText(platform::Date date);
+std::optional<platform::Date> parseDate(const QString &text);
+QJsonObject encode(const DirtyState &dirty);
+QJsonObject encode(const ShingleRecord &record);
+// Strict: a required key missing or mistyped, an unknown folder or a time
+// that is no date-time text fails, with the reason.
+platform::Result<DirtyState> decodeDirty(const QJsonObject &o);
+platform::Result<ShingleRecord> decodeRecord(const QJsonObject &o);
+// Pretty-printed, keys sorted, version 1.
+QByteArray encodeFile(const ShingleRecords &records);
+// The same from record objects already encoded, by id.
+QByteArray encodeFile(const QJsonObject &records);
+}  // namespace SyncStateCoding
+
+class SyncStateStore {
+ public:
+  // Without a path: the older fixed name in the Documents folder.
+  explicit SyncStateStore(QString path = {});
+  const QString &path() const { return path_; }
+
+  // "<directory or Documents>/shingles-state-<suffix>.json"
+  static QString fileURL(const QString &key, const QString &directory = {});
+  // The key's letters and numbers (others as "-"), at most 48 characters, then
+  // "-" and the key's 64-bit FNV-1a in lower-case hex.
+  static QString fileSuffix(const QString &key);
+  static QString legacyPath();
+
+  // A missing file reads as empty. A file that is no state document is moved
+  // aside (and logged) before anything is written over it; a record that
+  // cannot be decoded is skipped and logged, the others are kept.
+  SyncStateFile load() const;
+  // Atomic; false when the write failed (the old file stays).
+  bool save(const ShingleRecords &records) const;
+  bool saveEncoded(const QByteArray &bytes) const;
+
+ private:
+  QString path_;
+};
+
+}  // namespace shingles

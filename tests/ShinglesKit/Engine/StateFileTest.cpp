@@ -1,0 +1,156 @@
+// The state file: its name from the registry key, its strict form, the retry
+// bookkeeping of a marker, and what happens to a file that cannot be read.
+#include "EngineFixture.h"
+
+#include "platform/core/DocumentStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace engine_test;
+
+namespace {
+
+QStringList asideFiles(const QString &dir) {
+  return QDir(dir).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+}
+
+TEST(StateFileSuffix, KeysGiveReadablePartAndWholeKeyHash) {
+  struct Case {
+    QString key;
+    QString readable;
+  };
+  const QString sixty(60, u'x');
+  const Case cases[] = {
+      {QStringLiteral("abc"), QStringLiteral("abc")},
+      {QStringLiteral("a/b"), QStringLiteral("a-b")},
+      {sixty, QString(48, u'x')},
+      {QStringLiteral("/._- "), QStringLiteral("-----")},
+      {QStringLiteral("a😀b"), QStringLiteral("a-b")},  // one character, one dash
+      {QStringLiteral("café/東京"), QStringLiteral("café-東京")},
+  };
+  for (const Case &c : cases) {
+    const QString suffix = SyncStateStore::fileSuffix(c.key);
+    EXPECT_EQ(suffix.section(u'-', 0, -2), c.readable) << c.key.toStdString();
+  }
+  EXPECT_EQ(SyncStateStore::fileSuffix(QStringLiteral("abc")), QStringLiteral("abc-e71fa2190541574b"));
+  EXPECT_EQ(QFileInfo(SyncStateStore::fileURL(QStringLiteral("abc"))).fileName(),
+            QStringLiteral("shingles-state-abc-e71fa2190541574b.json"));
+  // Keys equal in their first 48 characters, or differing only in what becomes "-", still differ.
+  EXPECT_NE(SyncStateStore::fileSuffix(sixty), SyncStateStore::fileSuffix(sixty + u'y'));
+  EXPECT_NE(SyncStateStore::fileSuffix(QStringLiteral("a/b")), SyncStateStore::fileSuffix(QStringLiteral("a.b")));
+}
+
+TEST(DirtyStateBookkeeping, StuckDelayAndDue) {
+  const Date now = kStart;
+  struct Case {
+    qint64 attempts;
+    double queuedAgo;
+    bool stuck;
+    double delay;
+  };
+  const Case cases[] = {{0, 86400, true, 0},  {4, 86399, false, 600}, {5, 0, true, 1800},
+                        {1, 10, false, 5},    {2, 10, false, 30},     {3, 10, false, 120},
+                        {7, 10, true, 1800}};
+  for (const Case &c : cases) {
+    DirtyState d = DirtyState::fresh(true, now.addingTimeInterval(-c.queuedAgo));
+    d.attempts = c.attempts;
+    EXPECT_EQ(d.isStuck(now), c.stuck) << c.attempts;
+    EXPECT_EQ(d.retryDelay(), c.delay) << c.attempts;
+    EXPECT_TRUE(d.isDue(now)) << "no attempt yet";
+    d.lastAttemptAt = now.addingTimeInterval(-c.delay);
+    EXPECT_TRUE(d.isDue(now));
+    if (c.delay > 0) {
+      d.lastAttemptAt = now.addingTimeInterval(-c.delay + 1);
+      EXPECT_FALSE(d.isDue(now));
+    }
+  }
+}
+
+class StateFile : public EngineTest {};
+
+TEST_F(StateFile, RoundTripsWholeSecondsAndOmitsAbsentFields) {
+  Shingle s = item(QStringLiteral("a1"));
+  ShingleRecord r = record(s, ShingleFolder::human, {ShingleFolder::human, ShingleFolder::agent},
+                           DirtyState::fresh(true, kStart.addingTimeInterval(0.75)));
+  r.dirty->lastAttemptAt = kStart.addingTimeInterval(3.4);
+  r.pushedAt = kStart.addingTimeInterval(9.9);
+  ShingleRecord clean = record(item(QStringLiteral("b2")), ShingleFolder::done);
+  SyncStateStore store(statePath());
+  ASSERT_TRUE(store.save({{s.id, r}, {QStringLiteral("b2"), clean}}));
+
+  const QJsonObject doc = readJsonFile(statePath());
+  EXPECT_EQ(doc.value("version").toInt(), 1);
+  const QJsonObject b2 = doc.value("records").toObject().value("b2").toObject();
+  EXPECT_FALSE(b2.contains("dirty"));
+  EXPECT_FALSE(b2.contains("pushedAt"));
+  const QJsonObject dirty = doc.value("records").toObject().value("a1").toObject().value("dirty").toObject();
+  EXPECT_EQ(dirty.value("queuedAt").toString(), QStringLiteral("2025-12-29T09:20:00Z"));
+  EXPECT_FALSE(dirty.contains("lastError"));
+  EXPECT_TRUE(dirty.value("mediaFilenames").isArray());
+
+  const SyncStateFile back = store.load();
+  ASSERT_EQ(back.records.size(), 2u);
+  const ShingleRecord &a1 = back.records.at(QStringLiteral("a1"));
+  EXPECT_EQ(a1.dirty->queuedAt, kStart);
+  EXPECT_EQ(a1.dirty->lastAttemptAt, kStart.addingTimeInterval(3));
+  EXPECT_EQ(a1.pushedAt, kStart.addingTimeInterval(9));
+  EXPECT_EQ(a1.remoteFolders, (std::set<ShingleFolder>{ShingleFolder::human, ShingleFolder::agent}));
+  EXPECT_EQ(a1.shingle, s);
+}
+
+TEST_F(StateFile, UnreadableFileIsMovedAsideBeforeAnythingIsWritten) {
+  // An engine starting over a damaged file must not let its first save destroy the unsynced changes.
+  const QByteArray damaged = "{\"version\": 1, \"records\": {\"a1\": ";
+  ASSERT_TRUE(platform::DocumentStore::writeAtomically(statePath(), damaged));
+  auto engine = newEngine();
+  EXPECT_TRUE(engine->records().empty());
+  const QStringList aside = asideFiles(dir.path());
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(dir.filePath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), damaged);
+  engine->isOnline = [] { return false; };
+  ASSERT_TRUE(engine->apply(SyncChange::upsert(item(QStringLiteral("n1")), ShingleFolder::queue)));
+  EXPECT_EQ(asideFiles(dir.path()).size(), 1);
+}
+
+TEST_F(StateFile, BadRecordIsSkippedAndTheOthersKept) {
+  SyncStateStore store(statePath());
+  ASSERT_TRUE(store.save({{QStringLiteral("good"), record(item(QStringLiteral("good")), ShingleFolder::human)}}));
+  QJsonObject doc = readJsonFile(statePath());
+  QJsonObject records = doc.value("records").toObject();
+  QJsonObject bad = records.value("good").toObject();
+  const struct {
+    const char *id;
+    const char *key;
+    QJsonValue value;
+  } faults[] = {{"noDeleted", "deleted", QJsonValue(QJsonValue::Undefined)},
+                {"badFolder", "folder", QStringLiteral("inbox")},
+                {"badTime", "pushedAt", QStringLiteral("yesterday")}};
+  for (const auto &fault : faults) {
+    QJsonObject r = bad;
+    if (fault.value.isUndefined())
+      r.remove(QLatin1String(fault.key));
+    else
+      r.insert(QLatin1String(fault.key), fault.value);
+    records.insert(QLatin1String(fault.id), r);
+  }
+  doc.insert("records", records);
+  doc.insert("version", 7);  // any version reads as 1
+  ASSERT_TRUE(platform::DocumentStore::writeAtomically(statePath(), QJsonDocument(doc).toJson()));
+  const SyncStateFile loaded = store.load();
+  ASSERT_EQ(loaded.records.size(), 1u);
+  EXPECT_TRUE(loaded.records.count(QStringLiteral("good")));
+  EXPECT_TRUE(asideFiles(dir.path()).isEmpty());
+}
+
+TEST_F(StateFile, PlaceholderStaysAPlaceholderAcrossARestart) {
+  Shingle placeholder = item(QStringLiteral("broken"));
+  placeholder.loadFailed = true;
+  SyncStateStore store(statePath());
+  ASSERT_TRUE(store.save({{placeholder.id, record(placeholder, ShingleFolder::human, {ShingleFolder::human})}}));
+  EXPECT_TRUE(store.load().records.at(placeholder.id).shingle.loadFailed);
+}
+
+}  // namespace
