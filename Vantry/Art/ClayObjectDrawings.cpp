@@ -1,5 +1,6 @@
 #include "ClayObjectDrawings.h"
 
+#include "Art/HabitObjectIcon.h"
 #include "Art/LeafPath.h"
 #include "Kit/ColorHex.h"
 
@@ -27,23 +28,10 @@ const ui::Color &clayShadow() {
 
 double ClayPen::lineWidth() const { return std::max(0.028 * s, 0.7); }
 
+// The object icon's frame table: the clay objects sit as its drawings do.
 ClayObjectPlacement clayObjectPlacement(HabitObjectKind kind) {
-  switch (kind) {
-    case HabitObjectKind::walk: return {1.0, 0.06};
-    case HabitObjectKind::sleep: return {1.08, 0.38};
-    case HabitObjectKind::exercise: return {1.22, 0.32};
-    case HabitObjectKind::techUse: return {1.05, 0};
-    case HabitObjectKind::writing: return {1.08, 0.1};
-    case HabitObjectKind::reading: return {1.02, 0.08};
-    case HabitObjectKind::brushTeeth: return {1.1, 0.1};
-    case HabitObjectKind::mindfulness: return {1.02, 0.12};
-    case HabitObjectKind::mealPrep: return {1.05, 0.1};
-    case HabitObjectKind::water: return {1.0, 0.16};
-    case HabitObjectKind::protein: return {1.0, 0.08};
-    case HabitObjectKind::supplements: return {1.0, 0.06};
-    case HabitObjectKind::other: return {1.0, 0};
-  }
-  return {};
+  const KindFrame frame = kindFrame(kind);
+  return {frame.sizeFactor, frame.verticalOffset};
 }
 
 void paintClayPiece(ui::GraphicsContext &g, const ClayPen &pen, const ui::Path &path, double level) {
