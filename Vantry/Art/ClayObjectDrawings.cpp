@@ -30,7 +30,7 @@ double ClayPen::lineWidth() const { return std::max(0.028 * s, 0.7); }
 
 // The object icon's frame table: the clay objects sit as its drawings do.
 ClayObjectPlacement clayObjectPlacement(HabitObjectKind kind) {
-  const KindFrame frame = kindFrame(kind);
+  const object_icon::KindFrame frame = object_icon::kindFrame(kind);
   return {frame.sizeFactor, frame.verticalOffset};
 }
 
