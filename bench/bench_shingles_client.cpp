@@ -4,7 +4,7 @@
 // the blob cache on disk, and decoding one item with a 1,000-entry thread;
 // then where a cold listing's time goes (the tree read, the host's answer).
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_client
-#include <benchmark/benchmark.h>
+#include "ShinglesBench.h"
 
 #include "ShinglesKit/core/GitBlob.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
@@ -24,14 +24,6 @@ using namespace shingles;
 
 constexpr int kItems = 5000;
 
-ShinglesConfig benchConfig() {
-  ShinglesConfig c;
-  c.githubRepo = QString::fromLatin1(fake::FakeCodeHost::kDefaultRepo);
-  c.githubBranch = QString::fromLatin1(fake::FakeCodeHost::kDefaultBranch);
-  c.patKey = QStringLiteral("github_pat_bench");
-  c.shinglesPath = QStringLiteral("shingles");
-  return c;
-}
 
 Shingle benchItem(int i, int results) {
   Shingle s;
@@ -108,7 +100,7 @@ bool listed(benchmark::State &state, const platform::Result<FolderListings> &res
 
 void BM_UnchangedListing5000(benchmark::State &state) {
   host();
-  GitHubShinglesClient client(benchConfig());
+  GitHubShinglesClient client(shinglesBenchConfig());
   if (!listed(state, run(client.fetchEveryFolder()))) return;
   for (auto _ : state) {
     if (!listed(state, run(client.fetchEveryFolder()))) return;
@@ -119,17 +111,17 @@ void BM_UnchangedListing5000(benchmark::State &state) {
 void BM_ColdListingFromBlobCache5000(benchmark::State &state) {
   host();
   {
-    GitHubShinglesClient warm(benchConfig());
+    GitHubShinglesClient warm(shinglesBenchConfig());
     if (!listed(state, run(warm.fetchEveryFolder()))) return;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    GitHubShinglesClient probe(benchConfig());
+    GitHubShinglesClient probe(shinglesBenchConfig());
     QFile::remove(probe.treeCachePath());
     QFile::remove(probe.folderSnapshotsPath());
     const int readsBefore = host().count("GET", QStringLiteral("contents/"));
     state.ResumeTiming();
-    auto client = std::make_unique<GitHubShinglesClient>(benchConfig());
+    auto client = std::make_unique<GitHubShinglesClient>(shinglesBenchConfig());
     if (!listed(state, run(client->fetchEveryFolder()))) return;
     state.PauseTiming();
     client.reset();
@@ -145,10 +137,10 @@ void BM_TreeRead5000(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     {
-      GitHubShinglesClient probe(benchConfig());
+      GitHubShinglesClient probe(shinglesBenchConfig());
       QFile::remove(probe.treeCachePath());
     }
-    auto fresh = std::make_unique<GitHubShinglesClient>(benchConfig());
+    auto fresh = std::make_unique<GitHubShinglesClient>(shinglesBenchConfig());
     state.ResumeTiming();
     const auto tree = run(fresh->fetchRepoTreeChecked());
     if (!tree || tree->notModified) {
@@ -194,20 +186,4 @@ BENCHMARK(BM_DecodeItemWith1000Entries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  platform::Keychain::useMemoryBackend();
-  QCoreApplication app(argc, argv);
-  ShinglesSecrets::shared().set(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
-  ShinglesSecrets::shared().waitForWrites();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runShinglesBenchmarks(argc, argv); }

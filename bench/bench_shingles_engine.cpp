@@ -4,7 +4,7 @@
 // and the sorted view of one folder.
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_engine
 // Goals: apply 20 ms, pull 30 ms, folder view 1 ms.
-#include <benchmark/benchmark.h>
+#include "ShinglesBench.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
@@ -23,14 +23,6 @@ using namespace shingles;
 
 constexpr int kItems = 1000;
 
-ShinglesConfig benchConfig() {
-  ShinglesConfig c;
-  c.githubRepo = QString::fromLatin1(fake::FakeCodeHost::kDefaultRepo);
-  c.githubBranch = QString::fromLatin1(fake::FakeCodeHost::kDefaultBranch);
-  c.patKey = QStringLiteral("github_pat_bench");
-  c.shinglesPath = QStringLiteral("shingles");
-  return c;
-}
 
 const ShingleFolder kFolders[] = {ShingleFolder::human, ShingleFolder::agent, ShingleFolder::queue};
 
@@ -78,7 +70,7 @@ struct Fixture {
   std::shared_ptr<SyncEngine> engine;
   Fixture() {
     host();
-    engine = SyncEngine::create(std::make_shared<GitHubShinglesClient>(benchConfig()), dir.filePath("state.json"),
+    engine = SyncEngine::create(std::make_shared<GitHubShinglesClient>(shinglesBenchConfig()), dir.filePath("state.json"),
                                 dir.filePath("media"));
     engine->debounceInterval = 864000;  // no sync starts while measuring
     QCoro::waitFor(engine->pullFolders());
@@ -124,20 +116,4 @@ BENCHMARK(BM_FolderView1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  platform::Keychain::useMemoryBackend();
-  QCoreApplication app(argc, argv);
-  ShinglesSecrets::shared().set(benchConfig().patKey, QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
-  ShinglesSecrets::shared().waitForWrites();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runShinglesBenchmarks(argc, argv); }

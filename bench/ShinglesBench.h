@@ -1,0 +1,43 @@
+// What the QA tool's benchmarks share: a configuration for the fake code
+// host's repository, and a main that runs them in a temporary home with the
+// host's token in an in-memory keychain.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "ShinglesKit/core/ShinglesConfig.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
+
+#include "fakes/github/FakeCodeHost.h"
+#include "platform/core/Keychain.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+inline shingles::ShinglesConfig shinglesBenchConfig() {
+  shingles::ShinglesConfig c;
+  c.githubRepo = QString::fromLatin1(fake::FakeCodeHost::kDefaultRepo);
+  c.githubBranch = QString::fromLatin1(fake::FakeCodeHost::kDefaultBranch);
+  c.patKey = QStringLiteral("github_pat_bench");
+  c.shinglesPath = QStringLiteral("shingles");
+  return c;
+}
+
+inline int runShinglesBenchmarks(int argc, char **argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  platform::Keychain::useMemoryBackend();
+  QCoreApplication app(argc, argv);
+  shingles::ShinglesSecrets::shared().set(shinglesBenchConfig().patKey,
+                                          QString::fromLatin1(fake::FakeCodeHost::kDefaultToken));
+  shingles::ShinglesSecrets::shared().waitForWrites();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
