@@ -282,6 +282,9 @@ TEST_F(QAUIChecksTest, OnScreenTheHarnessTodoListShowsTheCodeHostsItems) {
   EXPECT_TRUE(shown(QStringLiteral("Todo List")));
   EXPECT_TRUE(shown(QStringLiteral("Step one of t1")));
   EXPECT_FALSE(live.findLabel(QStringLiteral("Fixed the banner")));
+  // Under the sheet, the row counts what the sync engine pulled into its folder.
+  EXPECT_TRUE(live.find(QStringLiteral("qa-todo-list")).label().contains(QStringLiteral("3")))
+      << live.find(QStringLiteral("qa-todo-list")).label().toStdString();
 }
 
 }  // namespace
