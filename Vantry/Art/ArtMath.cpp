@@ -8,6 +8,7 @@
 #include "platform/ui/DisplayList.h"
 
 #include <QPainter>
+#include <QRadialGradient>
 #include <QPainterPath>
 
 #include <list>
@@ -263,6 +264,24 @@ ui::View StillDrawing::body() const {
   p.paint = paint;
   p.opaque = opaque;
   return p;
+}
+
+ui::View glowingPage(const GlowingPage &g) {
+  return StillDrawing{{},
+                      g.key,
+                      [g](QPainter &p, QSizeF size) {
+                        const QRectF all({0, 0}, size);
+                        const ui::Color::Rgba page = g.page.components(), glow = g.glow.components();
+                        p.fillRect(all, QColor::fromRgbF(float(page.r), float(page.g), float(page.b)));
+                        const QPointF c(0.5 * size.width(), g.glowY * size.height());
+                        QRadialGradient gradient(c, g.radius, c, g.focalRadius);
+                        gradient.setColorAt(0, QColor::fromRgbF(float(glow.r), float(glow.g), float(glow.b),
+                                                                float(g.glowOpacity)));
+                        gradient.setColorAt(1, QColor::fromRgbF(float(glow.r), float(glow.g), float(glow.b), 0));
+                        p.fillRect(all, gradient);
+                      },
+                      true}
+      .ignoresSafeArea();
 }
 
 }  // namespace vantry::art

@@ -140,4 +140,18 @@ struct StillDrawing : ui::Component<StillDrawing> {
   ui::View body() const;
 };
 
+// A page that never moves: one colour under one radial glow (centred across,
+// at `glowY` of the height), painted once per size and then copied. `key`
+// names the page among the still drawings.
+struct GlowingPage {
+  std::uint64_t key = 0;
+  ui::Color page;
+  ui::Color glow;
+  double glowOpacity = 1;
+  double glowY = 0.5;
+  double radius = 0;
+  double focalRadius = 0;
+};
+ui::View glowingPage(const GlowingPage &g);
+
 }  // namespace vantry::art

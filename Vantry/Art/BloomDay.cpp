@@ -77,21 +77,8 @@ ui::View DayWhisper::body() const {
 }
 
 ui::View DayPaperBackground::body() const {
-  // The paper never moves: painted once per size, then copied.
-  return art::StillDrawing{{},
-                           0xDA7BA9E5ULL,
-                           [](QPainter &p, QSizeF size) {
-                             const QRectF all({0, 0}, size);
-                             const ui::Color::Rgba page = todayPage().components(), gold = todayGold().components();
-                             p.fillRect(all, QColor::fromRgbF(float(page.r), float(page.g), float(page.b)));
-                             const QPointF c(0.5 * size.width(), 0.05 * size.height());
-                             QRadialGradient glow(c, 460, c, 10);
-                             glow.setColorAt(0, QColor::fromRgbF(float(gold.r), float(gold.g), float(gold.b), 0.1f));
-                             glow.setColorAt(1, QColor::fromRgbF(float(gold.r), float(gold.g), float(gold.b), 0));
-                             p.fillRect(all, glow);
-                           },
-                           true}
-      .ignoresSafeArea();
+  return art::glowingPage({.key = 0xDA7BA9E5ULL, .page = todayPage(), .glow = todayGold(), .glowOpacity = 0.1,
+                           .glowY = 0.05, .radius = 460, .focalRadius = 10});
 }
 
 }  // namespace vantry
