@@ -1,6 +1,8 @@
 #include "Account/AuthManager.h"
 #include "Account/SessionTokenStore.h"
 #include "Habits/HabitCelebrationCenter.h"
+#include "Planning/TutorialController.h"
+#include "Planning/TutorialProgressStore.h"
 #include "Shell/GlobalErrorStore.h"
 #include "Shell/RootContentView.h"
 
@@ -62,6 +64,10 @@ AppError offlineError() {
 // Stacking, back to front: pages and tab bar, error banner, ..., celebration
 // card; the splash above all while it shows. What is on top takes the tap.
 TEST(RootContent, LayersAndOverlaysStackInOrder) {
+  // The tutorial starts afresh: a step an earlier test left running ("Tap
+  // anywhere") would take the tap meant for the banner.
+  TutorialController::shared().resetForTesting();
+  TutorialProgressStore::resetSharedForTesting();
   waitForTheSavedSession();
   ASSERT_TRUE(vantry_test::loadAllClayStills());
   AuthManager::shared().isLoggedIn = true;
