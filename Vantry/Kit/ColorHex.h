@@ -20,6 +20,14 @@ namespace vantry {
 // sRGB colour from a hex text such as "C9C6BC" or "#879C73"; opacity is always 1.
 ui::Color colorFromHex(QStringView hex);
 
+// Defines `const ui::Color &name()`: a palette colour made from its hex text
+// once, on first use, and kept for the process.
+#define VANTRY_HEX_COLOR(name, hex)               \
+  const ui::Color &name() {                       \
+    static const ui::Color c = colorFromHex(hex); \
+    return c;                                     \
+  }
+
 // The colour scaled towards black: each component times 1 − clamp(amount, 0, 1).
 ui::Color darkened(const ui::Color &color, double amount);
 

@@ -30,18 +30,12 @@ namespace vantry {
 
 namespace filter_page {
 
-#define FILTER_PAGE_COLOUR(name, hex)             \
-  const ui::Color &name() {                       \
-    static const ui::Color c = colorFromHex(hex); \
-    return c;                                     \
-  }
-FILTER_PAGE_COLOUR(paper, u"#C9C6BC")
-FILTER_PAGE_COLOUR(card, u"D6CFB8")
-FILTER_PAGE_COLOUR(green, u"#879C73")
-FILTER_PAGE_COLOUR(red, u"#B25A55")
-FILTER_PAGE_COLOUR(amber, u"#BE8B5D")
-FILTER_PAGE_COLOUR(neutral, u"#7E96A8")
-#undef FILTER_PAGE_COLOUR
+VANTRY_HEX_COLOR(paper, u"#C9C6BC")
+VANTRY_HEX_COLOR(card, u"D6CFB8")
+VANTRY_HEX_COLOR(green, u"#879C73")
+VANTRY_HEX_COLOR(red, u"#B25A55")
+VANTRY_HEX_COLOR(amber, u"#BE8B5D")
+VANTRY_HEX_COLOR(neutral, u"#7E96A8")
 
 ui::View rowIcon(const QString &symbol, const ui::Color &color) {
   return ui::Image::system(symbol).font(ui::Font::title2()).foregroundStyle(color).frame(kRowIconWidth, std::nullopt);
