@@ -18,8 +18,10 @@ xvfb_start() {
   xvfb_work=$(mktemp -d "${TMPDIR:-/tmp}/vantry-xvfb.XXXXXX")
   trap xvfb_stop EXIT
   # Xvfb writes the display number it took once it is ready to take clients.
+  # -noreset: a server that resets when its last client leaves refuses the
+  # client that connects during the reset (seen under load).
   mkfifo "$xvfb_work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xvfb_work/display" 2>"$xvfb_work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$xvfb_work/display" 2>"$xvfb_work/xvfb.log" &
   xvfb_pid=$!
   local number
   read -r -t 120 number <"$xvfb_work/display" ||

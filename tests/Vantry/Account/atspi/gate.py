@@ -124,6 +124,23 @@ def on_event(event):
 pyatspi.Registry.registerEventListener(on_event, "object:children-changed", "object:property-change",
                                        "object:state-changed", "object:text-changed", "window")
 GLib.timeout_add_seconds(DEADLINE_SECONDS, give_up)
+
+
+def app_ended(*_):
+    if state["result"] is not None:
+        return False
+    print("the app ended before the walk was done")
+    give_up()
+    return False
+
+
+# A pidfd turns readable when the app exits: an app that dies at start fails
+# the walk at once instead of at the deadline.
+try:
+    GLib.io_add_watch(os.pidfd_open(PID), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN, app_ended)
+except ProcessLookupError:
+    print("the app ended before the walk began")
+    sys.exit(1)
 GLib.idle_add(check)
 pyatspi.Registry.start()
 sys.exit(state["result"] if state["result"] is not None else 1)
