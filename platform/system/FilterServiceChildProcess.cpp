@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <QCoroSignal>
+
+#include <chrono>
+
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
@@ -74,7 +78,17 @@ QCoro::Task<std::optional<FilterServiceError>> FilterServiceChildProcess::startD
   if (!load(&config, &error) || !config || !config->enabled)
     co_return FilterServiceError{QStringLiteral("sievegate.configuration"), 1,
                                  error.isEmpty() ? QStringLiteral("The filter configuration is not enabled") : error};
-  if (process_ && process_->state() != QProcess::NotRunning) co_return std::nullopt;
+  if (process_ && process_->state() != QProcess::NotRunning) {
+    if (status_ != FilterServiceStatus::disconnecting) co_return std::nullopt;
+    // A start while the last daemon is still stopping comes after it, as a
+    // service manager queues a start behind a stop; it was lost before.
+    QProcess *stopping = process_.get();
+    if (!co_await qCoro(stopping, &QProcess::finished, std::chrono::seconds(10))) {
+      stopping->kill();
+      if (stopping->state() != QProcess::NotRunning) co_await qCoro(stopping, &QProcess::finished);
+    }
+    if (process_ && process_->state() != QProcess::NotRunning) co_return std::nullopt;
+  }
   process_ = std::make_unique<QProcess>();
   process_->setProgram(program_);
   process_->setArguments(arguments_);

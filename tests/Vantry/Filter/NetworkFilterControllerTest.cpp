@@ -180,6 +180,29 @@ TEST_F(FilterDaemonFixture, KilledDaemonReadsAsDisconnectedAndStuckOneTimesOut) 
   EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
 }
 
+// Switched on again while the daemon of the last switch-off is still
+// stopping: the start waits for it and the filter comes on, not stuck
+// "Turning off…" with nothing running.
+TEST_F(FilterDaemonFixture, ASwitchOnWhileTheLastDaemonStopsStartsAFreshOne) {
+  enableAndWaitOn(blocking({QStringLiteral("first.example")}));
+  // Frozen, the daemon cannot end on the switch-off's terminate until it thaws.
+  const pid_t first = pid_t(service_->processId());
+  ::kill(first, SIGSTOP);
+  ASSERT_TRUE(vantry_test::runUntil([first] { return allThreadsStopped(first); }));
+  await(controller().disable());
+  ASSERT_EQ(service_->status(), FilterServiceStatus::disconnecting);
+
+  await(controller().refresh());
+  auto enabling = controller().enable(blocking({QStringLiteral("second.example")}));
+  ::kill(first, SIGCONT);
+  await(std::move(enabling));
+  ASSERT_TRUE(vantry_test::runUntil([] {
+    return controller().runState.get() == FilterRunState::on && !controller().blockSetPendingForDaemon();
+  }));
+  EXPECT_NE(pid_t(service_->processId()), first);
+  EXPECT_TRUE(vantry_test::runUntil([this] { return rcode("www.second.example") == 3; }));
+}
+
 // A set of tens of thousands of names makes a frame of megabytes, which a
 // worker writes: later requests follow it in order, and a stuck daemon fails
 // the save after the time-out instead of holding it.
