@@ -144,8 +144,9 @@ QCoro::Task<ChildResult> runChild(ChildRequest request, LineOutput output) {
   }
   const auto control = std::make_shared<ChildControl>(std::move(output));
   prepare(control, request);
-  const bool started = co_await qCoro(control->process).start();
-  if (!started) {
+  // The fork and exec are over at once; only whether exec worked is awaited.
+  control->process.start();
+  if (!control->process.waitForStarted(-1)) {
     result.error = control->process.errorString();
     co_return result;
   }
