@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/core/Result.h"
+#include "support/Waits.h"
+
+#include <QSocketNotifier>
 
 #include <QString>
 #include <QStringList>
 
 #include <cerrno>
-#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,14 +18,19 @@ namespace tooling_test {
 
 inline QString script(const char *name) { return QStringLiteral(TOOLING_SCRIPTS "/") + QString::fromLatin1(name); }
 
-// True once the process `pid` has ended (also when it was gone already).
-inline bool processEnds(pid_t pid, int timeoutMs = 60000) {
+// True once the process `pid` has ended (also when it was gone already); the
+// event loop runs meanwhile, so stops posted to the main thread take effect.
+inline bool processEnds(pid_t pid) {
   const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0) return errno == ESRCH;
-  pollfd p{fd, POLLIN, 0};
-  const int ready = ::poll(&p, 1, timeoutMs);
+  bool ended = false;
+  {
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&ended] { ended = true; });
+    vantry_test::runUntil([&ended] { return ended; });
+  }
   ::close(fd);
-  return ready == 1;
+  return ended;
 }
 
 // The pid a script announced with a "grandchild <pid>" line.
