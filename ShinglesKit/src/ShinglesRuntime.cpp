@@ -1,85 +1,106 @@
 #include "ShinglesRuntime.h"
 
-#include "platform/core/Result.h"
+#include "ShinglesKit/core/ShellScriptRunner.h"
 
-#include <QCoroProcess>
-#include <QCoroTask>
-#include <QFileInfo>
-#include <QProcess>
+#include "platform/core/DocumentStore.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Result.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace shingles {
-namespace {
 
-platform::Error buildError(int code, const QString &sentence) {
-  return platform::Error(QStringLiteral("ShinglesRuntime"), code, sentence);
-}
-
-// Hands over whole lines as they arrive; the rest waits for its newline or the end.
-class LineSplitter {
- public:
-  explicit LineSplitter(BuildOutput output) : output_(std::move(output)) {}
-  void add(const QByteArray &bytes) {
-    pending_ += bytes;
-    qsizetype newline;
-    while ((newline = pending_.indexOf('\n')) >= 0) {
-      deliver(pending_.left(newline));
-      pending_.remove(0, newline + 1);
-    }
-  }
-  void finish() {
-    if (!pending_.isEmpty()) deliver(pending_);
-    pending_.clear();
-  }
-
- private:
-  void deliver(const QByteArray &line) {
-    if (output_) output_(QString::fromLocal8Bit(line));
-  }
-  BuildOutput output_;
-  QByteArray pending_;
-};
-
-QCoro::Task<platform::Result<void>> runShellScript(QString path, QString cwd, QStringList arguments, QString shell,
-                                                   BuildOutput output) {
-  if (cwd.isEmpty())
-    co_return buildError(1, QStringLiteral("No checkout folder is set for the build."));
-  if (!QFileInfo(cwd).isDir())
-    co_return buildError(2, QStringLiteral("The checkout folder %1 does not exist.").arg(cwd));
-  if (!QFileInfo(path).isFile())
-    co_return buildError(3, QStringLiteral("The build script %1 does not exist.").arg(path));
-  QProcess process;
-  // The script and its arguments go to the shell as a list: nothing is parsed.
-  process.setProgram(shell);
-  process.setArguments(QStringList{path} + arguments);
-  process.setWorkingDirectory(cwd);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.setStandardInputFile(QProcess::nullDevice());
-  LineSplitter lines(std::move(output));
-  QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
-                   [&] { lines.add(process.readAllStandardOutput()); });
-  auto running = qCoro(process);
-  const bool started = co_await running.start();
-  if (!started)
-    co_return buildError(4, QStringLiteral("Could not start %1: %2").arg(shell, process.errorString()));
-  // A build may take as long as it takes.
-  co_await running.waitForFinished(-1);
-  lines.add(process.readAllStandardOutput());
-  lines.finish();
-  if (process.exitStatus() != QProcess::NormalExit)
-    co_return buildError(5, QStringLiteral("The build script stopped before it finished."));
-  if (process.exitCode() != 0)
-    co_return buildError(process.exitCode(),
-                         QStringLiteral("The build script failed with exit status %1.").arg(process.exitCode()));
-  co_return platform::Result<void>{};
-}
-
-}  // namespace
+ShinglesRuntime::TestRunner ShinglesRuntime::testRunner;
+ShinglesRuntime::SessionProvider ShinglesRuntime::currentSessionProvider;
 
 BuildAction ShinglesRuntime::scriptBuildAction(QString scriptPath, QString workingDirectory, QStringList arguments,
                                                QString shell) {
   return [scriptPath, workingDirectory, arguments, shell](BuildOutput output) {
     return runShellScript(scriptPath, workingDirectory, arguments, shell, std::move(output));
   };
+}
+
+QCoro::Task<ShinglesRuntime::RunResult> ShinglesRuntime::runTest(QString request) {
+  // Read once: the host may set the hook meanwhile.
+  const TestRunner runner = testRunner;
+  if (!runner) co_return RunResult{false, QStringLiteral("In-app test runner is not available in this build."), {}};
+  co_return co_await runner(std::move(request));
+}
+
+QCoro::Task<std::optional<QString>> ShinglesRuntime::currentSessionId() {
+  const SessionProvider provider = currentSessionProvider;
+  if (!provider) co_return std::nullopt;
+  co_return co_await provider();
+}
+
+QString ShinglesRuntime::resultAlertTitle(const RunResult &result) {
+  return result.passed ? QStringLiteral("\u2705 Test passed") : QStringLiteral("\u274C Test failed");
+}
+
+QString ShinglesRuntime::resultAlertMessage(const RunResult &result) {
+  if (result.transcript.isEmpty()) return result.message;
+  return result.message + QStringLiteral("\n\n\u2014 steps \u2014\n") + result.transcript;
+}
+
+void ShinglesRuntime::showResultAlert(const RunResult &result) {
+  auto close = std::make_shared<std::function<void()>>();
+  ui::WindowHost::Options options;
+  options.title = resultAlertTitle(result);
+  options.defaultSize = QSize(420, 180);
+  options.resizesToContentMinimum = true;
+  ui::WindowHost window(ui::VStack(ui::HorizontalAlignment::leading(), 12.0,
+                                   {ui::Text(resultAlertTitle(result)).font(ui::Font::headline()),
+                                    ui::Text(resultAlertMessage(result)),
+                                    ui::Button(QStringLiteral("OK"), [close] { (*close)(); })})
+                            .padding(20),
+                        options);
+  *close = [&window] { window.close(); };
+  window.setModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  QObject::connect(&window, &QWindow::visibleChanged, &loop, [&loop](bool visible) {
+    if (!visible) loop.quit();
+  });
+  window.show();
+  if (window.isVisible()) loop.exec();
+}
+
+std::optional<QByteArray> ShinglesRuntime::keyWindowJPEG(double quality) {
+  const std::vector<ui::WindowHost *> open = ui::WindowHost::openHosts();
+  if (open.empty()) return std::nullopt;
+  ui::WindowHost *window = open.front();
+  if (auto *focused = dynamic_cast<ui::WindowHost *>(QGuiApplication::focusWindow());
+      focused && std::find(open.begin(), open.end(), focused) != open.end())
+    window = focused;
+  const QImage image = window->renderImage(window->devicePixelRatio());
+  if (image.isNull()) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", int(std::clamp(quality, 0.0, 1.0) * 100)))
+    return std::nullopt;
+  return bytes;
+}
+
+QString ShinglesRuntime::screenshotFolder() { return QDir(platform::Paths::documentsDir()).filePath(QStringLiteral("ShingleImages")); }
+
+std::optional<QString> ShinglesRuntime::captureScreenshot() {
+  const std::optional<QByteArray> jpeg = keyWindowJPEG(0.8);
+  if (!jpeg) return std::nullopt;
+  const QString name =
+      QStringLiteral("screenshot-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+  if (!platform::DocumentStore::writeAtomically(QDir(screenshotFolder()).filePath(name), *jpeg)) return std::nullopt;
+  return name;
 }
 
 }  // namespace shingles
