@@ -79,6 +79,8 @@ class BuildLogStore : public platform::ObservableObject {
   void start(std::function<QCoro::Task<platform::Result<void>>(CommandOutput)> operation);
   static QCoro::Task<> drive(std::shared_ptr<Guard> guard, unsigned long long generation,
                              QCoro::Task<platform::Result<void>> running);
+  static void settle(const std::shared_ptr<Guard> &guard, unsigned long long generation,
+                     const platform::Result<void> &result);
   CommandOutput emitterFor(unsigned long long generation);
 
   Action action_;
