@@ -23,16 +23,6 @@ namespace shingles {
 
 namespace {
 
-// The list and its sheets ask for this room on a desktop window.
-ui::View sized(ui::View view) {
-  return shinglesThemed(std::move(view).frame(ui::FrameLimits{.minWidth = 520,
-                                                              .idealWidth = 600,
-                                                              .maxWidth = std::nullopt,
-                                                              .minHeight = 640,
-                                                              .idealHeight = 780,
-                                                              .maxHeight = std::nullopt}));
-}
-
 // Spaces and tabs only: a line break typed into the field stays part of the query.
 QString trimmedHorizontally(const QString &text) {
   qsizetype from = 0, to = text.size();
@@ -123,7 +113,7 @@ ui::View DevScreensView::body(ui::Context &ctx) const {
 
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
   const std::vector<DevScreen> all = screens;
-  return sized(ui::NavigationStack(
+  return shinglesToolingWindow(ui::NavigationStack(
       shinglesScreenStyle(std::move(content))
           .navigationTitle(QStringLiteral("Dev Tools"))
           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::confirmationAction,
@@ -135,7 +125,7 @@ ui::View DevScreensView::body(ui::Context &ctx) const {
                  [sheetScreen, all] {
                    const auto s = std::find_if(all.begin(), all.end(),
                                                [&](const DevScreen &d) { return d.id == *sheetScreen; });
-                   return s == all.end() || !s->make ? ui::View(ui::EmptyView()) : sized(s->make());
+                   return s == all.end() || !s->make ? ui::View(ui::EmptyView()) : shinglesToolingWindow(s->make());
                  })));
 }
 

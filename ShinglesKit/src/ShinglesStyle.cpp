@@ -84,6 +84,15 @@ ui::View shinglesFullBackground(ui::View view) {
 
 ui::View shinglesLineSpacing(ui::View view) { return view.lineSpacing(4); }
 
+ui::View shinglesToolingWindow(ui::View view) {
+  return shinglesThemed(view.frame(ui::FrameLimits{.minWidth = 520,
+                                                   .idealWidth = 600,
+                                                   .maxWidth = std::nullopt,
+                                                   .minHeight = 640,
+                                                   .idealHeight = 780,
+                                                   .maxHeight = std::nullopt}));
+}
+
 ui::View shinglesSheetBackground(ui::View view) { return view.background(ShinglesTheme::backgroundGradient()); }
 
 void ShinglesPanelActions::scrimTapped() const { isPresented.set(false); }

@@ -45,6 +45,9 @@ ui::View shinglesScreenStyle(ui::View view);
 // Fills its container over the background gradient.
 ui::View shinglesFullBackground(ui::View view);
 ui::View shinglesLineSpacing(ui::View view);
+// A developer tooling screen's window: at least 520 by 640 points, ideally
+// 600 by 780, on the tool's theme.
+ui::View shinglesToolingWindow(ui::View view);
 // A sheet's root: the background gradient under everything.
 ui::View shinglesSheetBackground(ui::View view);
 

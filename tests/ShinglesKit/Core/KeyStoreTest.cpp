@@ -7,6 +7,7 @@
 #include "platform/core/Keychain.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "support/FakeShinglesConfigScript.h"
 #include "support/ScriptedKeyring.h"
 
 #include <QCoroTask>
@@ -26,26 +27,7 @@ namespace {
 
 using platform::SecretStatus;
 
-// Records each call as a JSON line beside itself; "set"/"unset" edit the key
-// file; FAKE_CONFIG_EXIT and FAKE_CONFIG_STDERR script a failure.
-const char *kFakeScript = R"(#!/usr/bin/env python3
-import json, os, sys
-here = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(here, "calls.jsonl"), "a") as f:
-    f.write(json.dumps({"args": sys.argv[1:], "input": sys.stdin.read()}) + "\n")
-code = int(os.environ.get("FAKE_CONFIG_EXIT", "0"))
-if code == 0:
-    path = os.path.expanduser("~/.shingles/config.json")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    keys = json.load(open(path)) if os.path.exists(path) else {}
-    if sys.argv[1] == "set":
-        keys[sys.argv[2]] = sys.argv[3]
-    else:
-        keys.pop(sys.argv[2], None)
-    json.dump(keys, open(path, "w"))
-sys.stderr.write(os.environ.get("FAKE_CONFIG_STDERR", ""))
-sys.exit(code)
-)";
+using vantry_test::kFakeShinglesConfigScript;
 
 using vantry_test::ScriptedKeyring;
 
@@ -74,7 +56,7 @@ class KeyStore : public ::testing::Test {
     const QString path = folder + QStringLiteral("/scripts/shingles_config.py");
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(kFakeScript);
+    f.write(kFakeShinglesConfigScript);
     f.close();
     ::chmod(QFile::encodeName(path).constData(), mode);
     return path;
