@@ -82,7 +82,9 @@ ui::View DevScreensView::body(ui::Context &ctx) const {
       ui::View row = ui::EmptyView();
       if (s.presentation == DevScreen::Presentation::push) {
         row = ui::NavigationLink(std::function<ui::View()>([s] { return s.make().navigationTitle(s.name); }),
-                                 screenLabel(s).frameMaxWidth(ui::infinity, ui::Alignment::leading()));
+                                 screenLabel(s)
+                                     .frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                                     .contentShape(ui::Rectangle()));  // the whole row answers
       } else {
         const QString id = s.id;
         row = ui::Button([sheetScreen, id] { sheetScreen.set(id); },
