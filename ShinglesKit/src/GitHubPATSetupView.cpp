@@ -103,7 +103,6 @@ ui::View GitHubPATSetupView::body(ui::Context &ctx) const {
           .navigationTitle(QStringLiteral("No PAT configured"))
           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,
                                     ui::Button(QStringLiteral("Close"), [dismiss] { dismiss(); }).foregroundStyle(t.icon)}})
-          .frame(ui::FrameLimits{.minWidth = 420, .minHeight = 260})
           .onAppear([pat = s.pat, fieldFocused, key] {
             const auto prefill = [pat, fieldFocused, key] {
               pat = storedToken(key);
@@ -111,7 +110,8 @@ ui::View GitHubPATSetupView::body(ui::Context &ctx) const {
             };
             if (key.isEmpty()) prefill();
             else ShinglesSecrets::shared().whenAnswered(key, prefill);
-          }))));
+          }))
+          .frame(ui::FrameLimits{.minWidth = 420, .idealWidth = 480, .minHeight = 260, .idealHeight = 360})));
 }
 
 }  // namespace shingles
