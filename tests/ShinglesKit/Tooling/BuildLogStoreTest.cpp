@@ -5,6 +5,8 @@
 
 #include "ShinglesKit/core/BuildLogStore.h"
 #include "ShinglesKit/core/ShellScriptRunner.h"
+#include "ShinglesKit/core/ShinglesConfig.h"
+#include "ShinglesKit/src/ShinglesRuntime.h"
 
 #include "platform/core/Result.h"
 #include "support/Waits.h"
@@ -242,6 +244,21 @@ TEST(BuildLogStore, GoingAwayStopsTheChild) {
   store.reset();
   EXPECT_TRUE(processEnds(grandchild));
   ASSERT_TRUE(runUntil([&] { return *children.ended == 1; }));
+}
+
+// The app's own build command reaches the log through the configuration's
+// command list, and still stops with it.
+TEST(BuildLogStore, TheConfiguredBuildCommandStopsWithTheLog) {
+  ShinglesConfig config;
+  config.buildAction = ShinglesRuntime::scriptBuildAction(script("linger.sh"), {}, {"1"}, QStringLiteral("/bin/bash"));
+  config.buildActionTitle = QStringLiteral("Build Local");
+  const ShinglesCommand build = config.allCommands().front();
+  BuildLogStore store([build](CommandOutput emit) { return build.run(QString(), std::move(emit)); });
+  store.run();
+  ASSERT_TRUE(hasGrandchild(store));
+  const pid_t grandchild = announcedGrandchild(store.lines());
+  store.stop();
+  EXPECT_TRUE(processEnds(grandchild));
 }
 
 }  // namespace
