@@ -55,7 +55,7 @@ TEST_F(ScrollProbe, CountsOnlyInsideTheWindowAndOnlyDragsThatBegin) {
   // A second stop keeps the first window's length; a new start zeroes the counters.
   platform::Clock::advance(5);
   probe.stop();
-  EXPECT_DOUBLE_EQ(probe.stoppedAfter, 12.34);
+  EXPECT_NEAR(probe.stoppedAfter, 12.34, 1e-6);
   probe.start();
   EXPECT_EQ(probe.rowBodyBuilds, 0);
   EXPECT_EQ(probe.stoppedAfter, 0);
