@@ -1,10 +1,14 @@
 // The build log screen, the command prompt and the command runner, driven
 // through their controls, with pictures of each state.
+#include "ChildSupport.h"
+
+#include "ShinglesKit/core/ShellScriptRunner.h"
 #include "ShinglesKit/src/BuildLogView.h"
 
 #include "platform/core/Result.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
@@ -145,6 +149,37 @@ TEST(BuildLogScreen, DoneMatchesItsReference) {
   ui::testing::Harness h(BuildLogView{{}, QStringLiteral("Format"), actionOf(s), {}}, {600, 780});
   settle(h, [&] { return statusText(h) == "Done."; });
   EXPECT_TRUE(matchesReference(h, "build-log-done", {.scale = 2}));
+}
+
+// The log presented as a sheet, as the host screens do.
+struct LogSheetHost : ui::Component<LogSheetHost> {
+  BuildLogStore::Action action;
+  ui::View body(ui::Context &ctx) const {
+    const ui::State<bool> shown = ctx.state(true);
+    const BuildLogStore::Action run = action;
+    return ui::Text("host").sheet(shown.binding(), [run] { return BuildLogView{{}, QStringLiteral("Build"), run, {}}; });
+  }
+};
+
+TEST(BuildLogScreen, CloseStopsTheRunningChildAndItsGroup) {
+  auto lines = std::make_shared<QStringList>();
+  const BuildLogStore::Action lingering = [lines](CommandOutput emit) {
+    CommandOutput both = [lines, emit](const QString &line) {
+      *lines << line;
+      emit(line);
+    };
+    return runShellScript(tooling_test::script("linger.sh"), {}, {QStringLiteral("1")}, QStringLiteral("/bin/bash"), both);
+  };
+  ui::testing::Harness h(LogSheetHost{{}, lingering}, {600, 780});
+  ASSERT_TRUE(runUntil([&] {
+    h.advance(0.05);
+    return tooling_test::announcedGrandchild(*lines) > 0;
+  }));
+  const pid_t grandchild = tooling_test::announcedGrandchild(*lines);
+  h.tap(h.find("build-log-close"));
+  h.advance(1);
+  EXPECT_FALSE(h.find("build-log-close"));
+  EXPECT_TRUE(tooling_test::processEnds(grandchild));
 }
 
 QCoro::Task<platform::Result<void>> echoArgument(std::shared_ptr<QStringList> args, QString input, CommandOutput emit) {
