@@ -515,6 +515,7 @@ const std::map<QString, Entry> &table() {
     icon("wrench.and.screwdriver", "emblem-system");
     icon("hammer.fill", "applications-engineering");
     icon("ladybug", "applications-engineering");
+    icon("stethoscope", "applications-engineering");
     icon("testtube.2", "applications-science");
     icon("flask.fill", "applications-science");
     icon("brain.head.profile", "applications-science");

@@ -7,6 +7,7 @@
 #include "platform/core/Keychain.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "support/FakeShinglesConfigScript.h"
 #include "support/ScriptedKeyring.h"
 
 #include <QCoroTask>
@@ -26,26 +27,7 @@ namespace {
 
 using platform::SecretStatus;
 
-// Records each call as a JSON line beside itself; "set"/"unset" edit the key
-// file; FAKE_CONFIG_EXIT and FAKE_CONFIG_STDERR script a failure.
-const char *kFakeScript = R"(#!/usr/bin/env python3
-import json, os, sys
-here = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(here, "calls.jsonl"), "a") as f:
-    f.write(json.dumps({"args": sys.argv[1:], "input": sys.stdin.read()}) + "\n")
-code = int(os.environ.get("FAKE_CONFIG_EXIT", "0"))
-if code == 0:
-    path = os.path.expanduser("~/.shingles/config.json")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    keys = json.load(open(path)) if os.path.exists(path) else {}
-    if sys.argv[1] == "set":
-        keys[sys.argv[2]] = sys.argv[3]
-    else:
-        keys.pop(sys.argv[2], None)
-    json.dump(keys, open(path, "w"))
-sys.stderr.write(os.environ.get("FAKE_CONFIG_STDERR", ""))
-sys.exit(code)
-)";
+using vantry_test::kFakeShinglesConfigScript;
 
 using vantry_test::ScriptedKeyring;
 
@@ -74,7 +56,7 @@ class KeyStore : public ::testing::Test {
     const QString path = folder + QStringLiteral("/scripts/shingles_config.py");
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(kFakeScript);
+    f.write(kFakeShinglesConfigScript);
     f.close();
     ::chmod(QFile::encodeName(path).constData(), mode);
     return path;
@@ -272,7 +254,7 @@ TEST_F(KeyStore, SetAndUnsetThroughTheScript) {
   EXPECT_EQ(ShinglesSecrets::shared().resolvedOpenRouterKey(QStringLiteral("llm_local")), "");
 }
 
-TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirst) {
+TEST_F(KeyStore, SavingTheTokenStoresItLocallyOnlyOnceTheScriptTookIt) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   ShinglesSecrets &s = answered(pat);
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)), std::nullopt);
@@ -280,23 +262,31 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirst) {
   EXPECT_EQ(stored(pat), "ghp_saved");
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_saved");
 
-  // The script fails: the message, and the local copy is already stored.
+  // The script fails: the message, and the token saved before stays the one in use.
   qputenv("FAKE_CONFIG_EXIT", "2");
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)), "Couldn't save key (exit 2).");
   s.waitForWrites();
-  EXPECT_EQ(stored(pat), "ghp_second");
-  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_second");
+  EXPECT_EQ(stored(pat), "ghp_saved");
+  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_saved");
 
-  // No script anywhere: the not-found message.
+  // No script anywhere: the not-found message, and nothing removed.
   QFile::remove(script);
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QString(), pat)),
             "shingles_config.py not found next to the app or in ~/shingles/scripts/");
   s.waitForWrites();
+  EXPECT_EQ(stored(pat), "ghp_saved");
+
+  // A blank token that the script removed removes the local copy too.
+  qunsetenv("FAKE_CONFIG_EXIT");
+  installScript(app.filePath(QStringLiteral("bin")));
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)), std::nullopt);
+  s.waitForWrites();
   EXPECT_EQ(stored(pat), "<none>");
 
   const std::vector<QJsonObject> seen = calls(script);
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(args(seen[0]), (QStringList{"set", "github_pat", "ghp_saved"}));
+  EXPECT_EQ(args(seen[2]), (QStringList{"unset", "github_pat"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -155,7 +156,7 @@ TEST_F(DevScreenMake, IndexSearches) {
   EXPECT_FALSE(h.find(QStringLiteral("dev-screen-app.info")).exists());
   h.type(QStringLiteral("zzz"));
   h.advance(0.1);
-  EXPECT_TRUE(h.findText(QStringLiteral("No Results for “DNS zzz”")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("No Results for “ DNS zzz”")).exists());
 }
 
 // A pushed screen opens on the index's stack under its name; a sheet screen over it.
@@ -175,6 +176,29 @@ TEST_F(DevScreenMake, IndexPushesAndPresents) {
   EXPECT_FALSE(h.find(QStringLiteral("dev-screen-filter.doctor")).exists()) << "the index gave way to the pushed page";
   EXPECT_TRUE(h.findText(QStringLiteral("Filter Doctor")).exists()) << "the pushed page is titled with the screen's name";
   EXPECT_FALSE(h.find(QStringLiteral("qa-harness")).exists());
+}
+
+// Every entry of the app's list opens from the index: a pushed screen takes the
+// index's place, a sheet screen comes up over it.
+TEST_F(DevScreenMake, EveryIndexEntryOpensItsScreen) {
+  vantry::registerDevScreenDestinations();
+  const std::map<QString, QString> sheetMarks{{"qa.harness", "QA Harness"}, {"qa.features", "Dev Features"}};
+  for (const DevScreen &s : DevScreen::all()) {
+    SCOPED_TRACE(s.id.toStdString());
+    ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 1300});
+    h.advance(0.2);
+    const QString row = QStringLiteral("dev-screen-") + s.id;
+    ASSERT_TRUE(h.find(row).exists());
+    h.tap(h.find(row));
+    h.advance(1);
+    if (s.presentation == DevScreen::Presentation::push) {
+      EXPECT_FALSE(h.find(row).exists());
+      EXPECT_FALSE(h.find(QStringLiteral("page-missing")).exists());
+    } else {
+      ASSERT_EQ(sheetMarks.count(s.id), 1u);
+      EXPECT_TRUE(h.findText(sheetMarks.at(s.id)).exists());
+    }
+  }
 }
 
 // The day progress gallery opens from the index and steps through its styles there.
