@@ -1,82 +1,516 @@
 #include "ShinglesViewModel.h"
 
 #include "ShinglesKit/core/ShinglesSecrets.h"
+#include "ShinglesKit/src/ShinglesRuntime.h"
 
-#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
-#include <map>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace shingles {
 
-ShinglesViewModel::ShinglesViewModel(ShinglesConfig config) : config(std::move(config)) {
-  showWhatTesting_ = platform::UserDefaults::standard().boolValue(QStringLiteral("testing_banner_enabled"), true);
+namespace {
+
+const QString kBannerKey = QStringLiteral("testing_banner_enabled");
+
+// The item files bundled with the app, tried in this order.
+const char *const kBundleNames[] = {"shingle_human", "shingles", "human_shingle"};
+
+QString &bundleFolder() {
+  static QString folder = QStringLiteral(":");
+  return folder;
 }
+
+bool bannerSetting() {
+  // Anything but a Boolean (a number, a text) reads as on.
+  const QJsonValue stored = platform::UserDefaults::standard().value(kBannerKey);
+  return stored.isBool() ? stored.toBool() : true;
+}
+
+QString nowText() { return platform::Iso8601::format(platform::Clock::now(), true); }
+
+TestResult testResult(const QString &at, TestVerdict verdict, std::optional<QString> notes, QStringList images = {}) {
+  TestResult t;
+  t.at = at;
+  t.result = verdict;
+  t.notes = std::move(notes);
+  t.imageUrls = std::move(images);
+  return t;
+}
+
+// In-process notices by name: handlers by token, run in token order; a handler
+// may remove itself while it runs.
+class Notice {
+ public:
+  void post() const {
+    const auto handlers = handlers_;
+    for (const auto &entry : handlers)
+      if (entry.second) entry.second();
+  }
+  int add(std::function<void()> handler) {
+    handlers_[++next_] = std::move(handler);
+    return next_;
+  }
+  void remove(int token) { handlers_.erase(token); }
+
+ private:
+  std::map<int, std::function<void()>> handlers_;
+  int next_ = 0;
+};
+
+Notice &openTestingPanelNotice() {
+  static Notice notice;
+  return notice;
+}
+// STAND-IN until the runtime hooks and the scroll probe land.
+bool looksLikePlanStandIn(const QString &, const QStringList &) { return false; }
+void noteItemMappingStandIn() {}
+std::optional<QString> scrollReportStandIn() { return std::nullopt; }
+
+Notice &shingleCreatedNotice() {
+  static Notice notice;
+  return notice;
+}
+
+}  // namespace
+
+platform::Error SubmitError::makeNoPAT() {
+  return {QString::fromLatin1(kDomain), noPAT,
+          QStringLiteral("No GitHub PAT configured. Set one in Dev Features → Set GitHub PAT.")};
+}
+
+// --- tabs ---
+
+QString ShinglesViewModel::rawValue(QueueTab tab) {
+  switch (tab) {
+    case QueueTab::human: return QStringLiteral("human");
+    case QueueTab::agent: return QStringLiteral("agent");
+    case QueueTab::done: return QStringLiteral("done");
+    case QueueTab::queue: return QStringLiteral("queue");
+  }
+  return {};
+}
+
+std::optional<ShinglesViewModel::QueueTab> ShinglesViewModel::queueTabFromRaw(const QString &raw) {
+  for (QueueTab tab : kAllTabs)
+    if (rawValue(tab) == raw) return tab;
+  return std::nullopt;
+}
+
+// By name: the tabs and the folders are declared in different orders.
+ShingleFolder ShinglesViewModel::folder(QueueTab tab) { return *shingleFolderFromRaw(rawValue(tab)); }
+
+// --- construction ---
+
+ShinglesViewModel::ShinglesViewModel(ShinglesConfig config)
+    : config(std::move(config)), showWhatTesting_(bannerSetting()) {
+  startImmediateSync();
+}
+
+GitHubShinglesClient &ShinglesViewModel::client() const { return GitHubShinglesClient::shared(config); }
 
 SyncEngine &ShinglesViewModel::engine() const {
   if (!engine_) engine_ = &SyncEngine::shared(config);
   return *engine_;
 }
 
-void ShinglesViewModel::requestSync() { engine().scheduleSync(true); }
+void ShinglesViewModel::setCurrentTab(QueueTab tab) {
+  if (tab != currentTab_) {
+    currentTab_ = tab;
+    publishChange();
+  }
+  engine().includeDone = tab == QueueTab::done;
+}
+
+QCoro::Task<> ShinglesViewModel::selectTab(QueueTab tab) {
+  setCurrentTab(tab);
+  co_await syncNow();
+}
+
+// --- lists ---
+
+ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle) const {
+  observed();
+  const ShingleRecords &records = engine().records();
+  const auto record = records.find(shingle.id);
+  const DirtyState *dirty = record != records.end() && record->second.dirty ? &*record->second.dirty : nullptr;
+  const auto override = verdictOverrides_.find(shingle.id);
+  const bool clean = !dirty && override == verdictOverrides_.end();
+  const ShingleItemMemo::Key key = ShingleItemMemo::Key::of(shingle, config);
+  if (clean) {
+    const auto memo = memo_.entries.find(shingle.id);
+    if (memo != memo_.entries.end() && memo->second.key == key) return memo->second.item;
+  }
+  noteItemMappingStandIn();
+  ShingleItem item = makeShingleItem(shingle, dirty, config, engine().now(), &looksLikePlanStandIn);
+  if (override != verdictOverrides_.end()) {
+    item.verdict = override->second.verdict;
+    item.pendingNotes = override->second.notes;
+    if (!override->second.imageUrls.isEmpty()) item.imageUrls = override->second.imageUrls;
+  }
+  if (clean) memo_.entries[shingle.id] = {key, item};
+  return item;
+}
+
+std::vector<ShingleItem> ShinglesViewModel::humanItems() const {
+  const std::vector<Shingle> live = engine().shingles(ShingleFolder::human);
+  const std::vector<Shingle> &source =
+      !live.empty() || hasGitHubToken() || !bundleFallback_ ? live : *bundleFallback_;
+  std::vector<ShingleItem> out;
+  out.reserve(source.size());
+  for (const Shingle &s : source) out.push_back(makeItem(s));
+  return out;
+}
+
+std::vector<ShingleItem> ShinglesViewModel::items(QueueTab tab) const {
+  if (tab == QueueTab::human) return humanItems();
+  std::vector<ShingleItem> out;
+  for (const Shingle &s : engine().shingles(folder(tab))) out.push_back(makeItem(s));
+  return out;
+}
+
+std::optional<int> ShinglesViewModel::rawCount(ShingleFolder folder) const {
+  const std::map<ShingleFolder, int> counts = engine().rawCounts();
+  const auto it = counts.find(folder);
+  if (it == counts.end()) return std::nullopt;
+  return it->second;
+}
+
+int ShinglesViewModel::pendingCount() const {
+  int n = 0;
+  for (const ShingleItem &item : humanItems()) n += !item.verdict.isDecided();
+  return n;
+}
+
+int ShinglesViewModel::failedCount() const {
+  int n = 0;
+  for (const ShingleItem &item : humanItems()) n += item.verdict.isFailed();
+  return n;
+}
+
+int ShinglesViewModel::testedCount() const {
+  int n = 0;
+  for (const ShingleItem &item : humanItems()) n += item.verdict.isDecided();
+  return n;
+}
+
+// --- state ---
+
+bool ShinglesViewModel::hasGitHubToken() const {
+  const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config.patKey);
+  if (!token.found()) return false;
+  const QString t = token.value.trimmed();
+  return t.startsWith(QLatin1String("ghp_")) || t.startsWith(QLatin1String("github_pat_"));
+}
+
+std::optional<QString> ShinglesViewModel::loadError() const {
+  if (!hasGitHubToken()) return QStringLiteral("No GitHub PAT configured. Open Settings (gear icon) and paste a token.");
+  if (const std::optional<QString> error = applyError()) return error;
+  return engine().lastError();
+}
+
+LoadErrorPlacement ShinglesViewModel::loadErrorPlacement(const std::optional<QString> &error, bool itemsShown) {
+  if (!error || error->isEmpty()) return {};
+  return {itemsShown ? LoadErrorPlacement::Kind::banner : LoadErrorPlacement::Kind::blocking, *error};
+}
+
+bool ShinglesViewModel::isInitialLoad() const { return engine().isSyncing() && engine().records().empty(); }
+
+bool ShinglesViewModel::hasLoadedOnce() const {
+  return !hasGitHubToken() || engine().lastSyncedAt() || engine().lastError() || !engine().records().empty();
+}
+
+bool ShinglesViewModel::isDirty(const QString &id) const {
+  const ShingleRecords &records = engine().records();
+  const auto it = records.find(id);
+  return it != records.end() && it->second.dirty.has_value();
+}
+
+bool ShinglesViewModel::hasRecord(const QString &id) const { return engine().records().count(id) != 0; }
+
+std::optional<QString> ShinglesViewModel::reporterEmail() const {
+  const QString email = ShinglesSecrets::trimmedDefaultsString(config.emailKey);
+  if (email.isEmpty()) return std::nullopt;
+  return email;
+}
 
 void ShinglesViewModel::reloadShowWhatTesting() {
-  const bool on = platform::UserDefaults::standard().boolValue(QStringLiteral("testing_banner_enabled"), true);
+  const bool on = bannerSetting();
   if (on == showWhatTesting_) return;
   showWhatTesting_ = on;
   publishChange();
 }
 
 void ShinglesViewModel::setShowWhatTesting(bool on) {
-  platform::UserDefaults::standard().set(QStringLiteral("testing_banner_enabled"), on);
-  reloadShowWhatTesting();
+  if (on != showWhatTesting_) {
+    showWhatTesting_ = on;
+    publishChange();
+  }
+  platform::UserDefaults::standard().set(kBannerKey, on);
 }
 
-// The item sync with the repository comes with the QA tool's issue: until then
-// there are no local records, so nothing is pending and the lists are empty.
-int ShinglesViewModel::pendingCount() const {
-  observed();
-  platform::notBuiltYet("ShinglesViewModel::pendingCount");
-  return 0;
+// --- syncing ---
+
+void ShinglesViewModel::startImmediateSync() { engine().scheduleSync(true); }
+
+void ShinglesViewModel::loadBundleFallbackIfNeeded() {
+  if (bundleFallback_ || hasGitHubToken()) return;
+  for (const char *name : kBundleNames) {
+    QFile file(bundleFolder() + u'/' + QLatin1String(name) + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isArray()) continue;
+    std::vector<Shingle> items;
+    bool decoded = true;
+    for (const QJsonValue &v : doc.array()) {
+      if (!v.isObject()) {
+        decoded = false;
+        break;
+      }
+      platform::Result<Shingle> item = Shingle::fromJson(v.toObject());
+      if (!item.ok()) {
+        decoded = false;
+        break;
+      }
+      items.push_back(std::move(item).value());
+    }
+    if (!decoded || items.empty()) continue;
+    bundleFallback_ = std::move(items);
+    publishChange();
+    return;
+  }
 }
+
+void ShinglesViewModel::requestSync() {
+  loadBundleFallbackIfNeeded();
+  startImmediateSync();
+}
+
+void ShinglesViewModel::kickSync() { startImmediateSync(); }
 
 QCoro::Task<> ShinglesViewModel::refresh() {
+  loadBundleFallbackIfNeeded();
+  co_await syncNow();
+}
+
+QCoro::Task<> ShinglesViewModel::reload() { return refresh(); }
+QCoro::Task<> ShinglesViewModel::pullRefresh() { return refresh(); }
+
+QCoro::Task<> ShinglesViewModel::syncNow() {
   QCoro::Task<> sync = engine().syncNow();
   co_await std::move(sync);
 }
 
-QCoro::Task<> ShinglesViewModel::reload() {
-  QCoro::Task<> sync = engine().syncNow();
-  co_await std::move(sync);
+void ShinglesViewModel::setBundleFolderForTesting(const QString &folder) {
+  bundleFolder() = folder.isEmpty() ? QStringLiteral(":") : folder;
 }
 
-namespace {
-std::map<int, std::function<void()>> &panelHandlers() {
-  static std::map<int, std::function<void()>> handlers;
-  return handlers;
-}
-}  // namespace
+// --- filing ---
 
-void ShinglesViewModel::postOpenTestingPanel() {
-  // A handler may remove itself while it runs.
-  const auto handlers = panelHandlers();
-  for (const auto &entry : handlers)
-    if (entry.second) entry.second();
+void ShinglesViewModel::fillEmail(Shingle &shingle) const {
+  // Present, even empty, is the filer's choice.
+  if (shingle.email) return;
+  shingle = shingle.withEmail(QString());
+  shingle.email = reporterEmail();
 }
 
+void ShinglesViewModel::setSubmitting(bool on) {
+  if (on == isSubmitting_) return;
+  isSubmitting_ = on;
+  publishChange();
+}
+
+void ShinglesViewModel::setApplyError(std::optional<QString> error) {
+  if (error == applyError_) return;
+  applyError_ = std::move(error);
+  publishChange();
+}
+
+QCoro::Task<> ShinglesViewModel::submit(Shingle shingle, ShingleFolder folder, std::vector<MediaFile> media) {
+  fillEmail(shingle);
+  const platform::Result<void> stored = engine().apply(SyncChange::upsert(std::move(shingle), folder, std::move(media)));
+  if (!stored.ok()) {
+    setApplyError(QStringLiteral("Couldn't save the recording locally: ") + stored.error().localizedDescription());
+    co_return;
+  }
+  setApplyError(std::nullopt);
+  postShingleCreated();
+}
+
+QCoro::Task<int> ShinglesViewModel::submitBatch(std::vector<Shingle> shingles) {
+  int stored = 0;
+  for (Shingle &shingle : shingles) {
+    fillEmail(shingle);
+    stored += engine().apply(SyncChange::upsert(std::move(shingle), ShingleFolder::agent)).ok();
+  }
+  if (stored >= 1) postShingleCreated();
+  co_return stored;
+}
+
+// --- moves and marks ---
+
+QCoro::Task<> ShinglesViewModel::applyDropping(SyncChange change) {
+  (void)engine().apply(std::move(change));
+  co_return;
+}
+
+QCoro::Task<> ShinglesViewModel::move(ShingleItem item, ShingleFolder from, ShingleFolder to) {
+  if (from == to) co_return;
+  co_await applyDropping(SyncChange::move(item.stableId, to));
+}
+
+QCoro::Task<> ShinglesViewModel::sendToAgent(ShingleItem item) {
+  return applyDropping(SyncChange::move(item.stableId, ShingleFolder::agent));
+}
+QCoro::Task<> ShinglesViewModel::sendToQueue(ShingleItem item) {
+  return applyDropping(SyncChange::move(item.stableId, ShingleFolder::queue));
+}
+QCoro::Task<> ShinglesViewModel::sendToHuman(ShingleItem item) {
+  return applyDropping(SyncChange::move(item.stableId, ShingleFolder::human));
+}
+QCoro::Task<> ShinglesViewModel::returnToHuman(ShingleItem item) { return sendToHuman(std::move(item)); }
+QCoro::Task<> ShinglesViewModel::setCritical(ShingleItem item, bool on) {
+  return applyDropping(SyncChange::setCritical(item.stableId, on));
+}
+QCoro::Task<> ShinglesViewModel::deleteItem(ShingleItem item) { return deleteItem(item.stableId); }
+QCoro::Task<> ShinglesViewModel::deleteItem(QString id) { return applyDropping(SyncChange::remove(std::move(id))); }
+
+QCoro::Task<> ShinglesViewModel::markDoneFromAgent(Shingle shingle) {
+  shingle.addResult(testResult(nowText(), TestVerdict::passed, QStringLiteral("Marked done from agent")));
+  return applyDropping(SyncChange::upsert(std::move(shingle), ShingleFolder::done));
+}
+
+QCoro::Task<> ShinglesViewModel::reopen(Shingle shingle, QString note) {
+  note = note.trimmed();
+  if (note.isEmpty()) note = QStringLiteral("Re-opened");
+  shingle.addResult(testResult(nowText(), TestVerdict::failed, note));
+  return applyDropping(SyncChange::upsert(std::move(shingle), ShingleFolder::agent));
+}
+
+// --- verdicts ---
+
+void ShinglesViewModel::setOverride(const QString &id, VerdictOverride value) {
+  verdictOverrides_[id] = std::move(value);
+  publishChange();
+}
+
+void ShinglesViewModel::eraseOverride(const QString &id) {
+  verdictOverrides_.erase(id);
+  publishChange();
+}
+
+void ShinglesViewModel::setPassedOverride(const ShingleItem &item, const std::optional<QString> &note,
+                                          const QStringList &images) {
+  setOverride(item.stableId, {ShingleVerdict::passed(), note && !note->isEmpty() ? note : std::nullopt, images});
+}
+
+void ShinglesViewModel::setFailedOverride(const ShingleItem &item, const QString &note, const QStringList &images) {
+  setOverride(item.stableId,
+              {ShingleVerdict::failed(note), note.isEmpty() ? std::nullopt : std::optional<QString>(note), images});
+}
+
+void ShinglesViewModel::clearOverride(const ShingleItem &item) { eraseOverride(item.stableId); }
+
+void ShinglesViewModel::clearAllOverrides() {
+  verdictOverrides_.clear();
+  publishChange();
+}
+
+Shingle ShinglesViewModel::baseShingle(const ShingleItem &item) const {
+  const ShingleRecords &records = engine().records();
+  if (const auto it = records.find(item.stableId); it != records.end()) return it->second.shingle;
+  Shingle s;
+  s.id = item.stableId;
+  s.description = item.title;
+  s.testInstructions = item.testInstructions;
+  s.results = item.results;
+  s.imageUrls = item.reportImageUrls;
+  s.createdAt = item.updatedAt;
+  s.updatedAt = item.updatedAt;
+  return s;
+}
+
+std::vector<MediaFile> ShinglesViewModel::readAttachments(const QStringList &names) const {
+  std::vector<MediaFile> media;
+  if (names.isEmpty()) return media;
+  const QDir documents(platform::Paths::documentsDir());
+  for (const QString &name : names) {
+    // Only a plain file name: an attachment never reaches outside its folder.
+    if (!isOnePathComponent(name)) continue;
+    for (const char *folder : {"ShingleImages", "ShingleAudio"}) {
+      QFile file(documents.filePath(QLatin1String(folder) + u'/' + name));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      media.push_back({file.readAll(), name});
+      break;
+    }
+  }
+  return media;
+}
+
+QCoro::Task<platform::Result<void>> ShinglesViewModel::submitVerdict(ShingleItem item, bool passed, QString notes,
+                                                                     QStringList imageUrls) {
+  Shingle shingle = baseShingle(item);
+  TestResult result = testResult(nowText(), passed ? TestVerdict::passed : TestVerdict::failed,
+                                 notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), imageUrls);
+  result.scrollProbe = scrollReportStandIn();
+  shingle.results.insert(shingle.results.begin(), std::move(result));
+  const platform::Result<void> stored = engine().apply(
+      SyncChange::upsert(std::move(shingle), passed ? ShingleFolder::done : ShingleFolder::agent, readAttachments(imageUrls)));
+  if (stored.ok()) eraseOverride(item.stableId);
+  co_return stored;
+}
+
+QCoro::Task<> ShinglesViewModel::passAllHuman() {
+  const std::vector<ShingleItem> snapshot = humanItems();
+  for (const ShingleItem &item : snapshot) (void)co_await submitVerdict(item, true, QString(), {});
+}
+
+QCoro::Task<platform::Result<void>> ShinglesViewModel::submitTestedVerdicts() {
+  if (!hasGitHubToken()) co_return SubmitError::makeNoPAT();
+  if (isSubmitting_) co_return platform::Result<void>::success();
+  setSubmitting(true);
+  const QString at = nowText();
+  for (const ShingleItem &item : humanItems()) {
+    if (!item.verdict.isDecided()) continue;
+    Shingle shingle = baseShingle(item);
+    const bool failed = item.verdict.isFailed();
+    std::optional<QString> notes = item.pendingNotes;
+    if (!notes && failed) notes = item.verdict.reason();
+    shingle.addResult(testResult(at, failed ? TestVerdict::failed : TestVerdict::passed, notes, item.imageUrls));
+    const platform::Result<void> stored = engine().apply(SyncChange::upsert(
+        std::move(shingle), failed ? ShingleFolder::agent : ShingleFolder::done, readAttachments(item.imageUrls)));
+    if (!stored.ok()) {
+      setSubmitting(false);
+      co_return stored;
+    }
+    eraseOverride(item.stableId);
+  }
+  setSubmitting(false);
+  co_return platform::Result<void>::success();
+}
+
+QCoro::Task<std::optional<QString>> ShinglesViewModel::localImageURL(QString path) {
+  const std::optional<QString> url =
+      co_await client().localImageURL(path, RequestTrigger(QStringLiteral("media:") + path));
+  co_return url;
+}
+
+// --- notices ---
+
+void ShinglesViewModel::postOpenTestingPanel() { openTestingPanelNotice().post(); }
 int ShinglesViewModel::onOpenTestingPanel(std::function<void()> handler) {
-  static int next = 0;
-  panelHandlers()[++next] = std::move(handler);
-  return next;
+  return openTestingPanelNotice().add(std::move(handler));
 }
+void ShinglesViewModel::removeOpenTestingPanelHandler(int token) { openTestingPanelNotice().remove(token); }
 
-void ShinglesViewModel::removeOpenTestingPanelHandler(int token) { panelHandlers().erase(token); }
-
-bool ShinglesViewModel::hasGitHubToken() const {
-  const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config.patKey);
-  if (!token.found()) return false;
-  const QString t = token.value;
-  return t.startsWith(QLatin1String("ghp_")) || t.startsWith(QLatin1String("github_pat_"));
+void ShinglesViewModel::postShingleCreated() { shingleCreatedNotice().post(); }
+int ShinglesViewModel::onShingleCreated(std::function<void()> handler) {
+  return shingleCreatedNotice().add(std::move(handler));
 }
+void ShinglesViewModel::removeShingleCreatedHandler(int token) { shingleCreatedNotice().remove(token); }
 
 }  // namespace shingles
