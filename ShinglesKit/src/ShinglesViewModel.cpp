@@ -31,7 +31,6 @@ bool bannerSetting() {
   return stored.isBool() ? stored.toBool() : true;
 }
 
-QString nowText() { return platform::Iso8601::format(platform::Clock::now(), true); }
 
 TestResult testResult(const QString &at, TestVerdict verdict, std::optional<QString> notes, QStringList images = {}) {
   TestResult t;
@@ -380,14 +379,14 @@ QCoro::Task<> ShinglesViewModel::deleteItem(ShingleItem item) { return deleteIte
 QCoro::Task<> ShinglesViewModel::deleteItem(QString id) { return applyDropping(SyncChange::remove(std::move(id))); }
 
 QCoro::Task<> ShinglesViewModel::markDoneFromAgent(Shingle shingle) {
-  shingle.addResult(testResult(nowText(), TestVerdict::passed, QStringLiteral("Marked done from agent")));
+  shingle.addResult(testResult(isoTimestampNow(), TestVerdict::passed, QStringLiteral("Marked done from agent")));
   return applyDropping(SyncChange::upsert(std::move(shingle), ShingleFolder::done));
 }
 
 QCoro::Task<> ShinglesViewModel::reopen(Shingle shingle, QString note) {
   note = note.trimmed();
   if (note.isEmpty()) note = QStringLiteral("Re-opened");
-  shingle.addResult(testResult(nowText(), TestVerdict::failed, note));
+  shingle.addResult(testResult(isoTimestampNow(), TestVerdict::failed, note));
   return applyDropping(SyncChange::upsert(std::move(shingle), ShingleFolder::agent));
 }
 
@@ -454,7 +453,7 @@ std::vector<MediaFile> ShinglesViewModel::readAttachments(const QStringList &nam
 QCoro::Task<platform::Result<void>> ShinglesViewModel::submitVerdict(ShingleItem item, bool passed, QString notes,
                                                                      QStringList imageUrls) {
   Shingle shingle = baseShingle(item);
-  TestResult result = testResult(nowText(), passed ? TestVerdict::passed : TestVerdict::failed,
+  TestResult result = testResult(isoTimestampNow(), passed ? TestVerdict::passed : TestVerdict::failed,
                                  notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), imageUrls);
   result.scrollProbe = scrollReportStandIn();
   shingle.results.insert(shingle.results.begin(), std::move(result));
@@ -473,7 +472,7 @@ QCoro::Task<platform::Result<void>> ShinglesViewModel::submitTestedVerdicts() {
   if (!hasGitHubToken()) co_return SubmitError::makeNoPAT();
   if (isSubmitting_) co_return platform::Result<void>::success();
   setSubmitting(true);
-  const QString at = nowText();
+  const QString at = isoTimestampNow();
   for (const ShingleItem &item : humanItems()) {
     if (!item.verdict.isDecided()) continue;
     Shingle shingle = baseShingle(item);
