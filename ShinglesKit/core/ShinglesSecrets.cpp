@@ -293,12 +293,23 @@ QCoro::Task<std::optional<QString>> runOnQueue(platform::SerialQueue *queue, std
   const std::pair<int, QString> result = co_await platform::runOn(*queue, std::move(work));
   co_return failureMessage(result);
 }
+
+// The app-local copy follows the key file only once the script took the token,
+// so a failed save leaves both as they were.
+QCoro::Task<std::optional<QString>> storeAfterScript(ShinglesSecrets *secrets, platform::SerialQueue *queue,
+                                                     std::function<std::pair<int, QString>()> work, QString patKey,
+                                                     QString token) {
+  const std::optional<QString> failure = co_await runOnQueue(queue, std::move(work));
+  if (!failure) secrets->set(patKey, token.isEmpty() ? std::nullopt : std::optional<QString>(token));
+  co_return failure;
+}
 }  // namespace
 
 QCoro::Task<std::optional<QString>> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
   const QString trimmed = token.trimmed();
-  set(patKey, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
-  return runOnQueue(scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); });
+  return storeAfterScript(
+      this, scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); }, patKey,
+      trimmed);
 }
 
 QString ShinglesSecrets::configFilePath() { return QDir(platform::Paths::home()).filePath(u".shingles/config.json"_s); }

@@ -96,9 +96,9 @@ class ShinglesSecrets {
   SecretLookup gitHubToken(const QString &patKey);
   // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
   QString resolvedOpenRouterKey(const QString &localKey);
-  // Stores the app-local copy, then runs the config script with "github_pat".
-  // None on success, else a message for the user; a failing script keeps the
-  // app-local copy.
+  // Runs the config script with "github_pat", then stores the app-local copy.
+  // None on success, else a message for the user; a failing script leaves the
+  // app-local copy as it was.
   QCoro::Task<std::optional<QString>> saveGitHubToken(const QString &token, const QString &patKey);
 
   // --- Blocking reads and script runs (any thread but the UI's).

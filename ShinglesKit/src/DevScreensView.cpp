@@ -1,5 +1,9 @@
 #include "DevScreensView.h"
 
+#include "ShinglesGlyph.h"
+#include "ShinglesStyle.h"
+#include "ShinglesTheme.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Environment.h"
@@ -8,6 +12,7 @@
 #include "platform/ui/LayoutModifiers.h"
 #include "platform/ui/List.h"
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Searchable.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -20,37 +25,57 @@ namespace {
 
 // The list and its sheets ask for this room on a desktop window.
 ui::View sized(ui::View view) {
-  return std::move(view).frame(
-      ui::FrameLimits{.minWidth = 520, .idealWidth = 600, .minHeight = 640, .idealHeight = 780});
+  return shinglesThemed(std::move(view).frame(ui::FrameLimits{.minWidth = 520,
+                                                              .idealWidth = 600,
+                                                              .maxWidth = std::nullopt,
+                                                              .minHeight = 640,
+                                                              .idealHeight = 780,
+                                                              .maxHeight = std::nullopt}));
+}
+
+// Spaces and tabs only: a line break typed into the field stays part of the query.
+QString trimmedHorizontally(const QString &text) {
+  qsizetype from = 0, to = text.size();
+  const auto horizontal = [](QChar c) { return c.isSpace() && c != QLatin1Char('\n') && c != QLatin1Char('\r'); };
+  while (from < to && horizontal(text[from])) ++from;
+  while (to > from && horizontal(text[to - 1])) --to;
+  return text.mid(from, to - from);
 }
 
 ui::View screenLabel(const DevScreen &s) {
-  return ui::HStack(ui::VerticalAlignment::center(), 10.0,
-                    {ui::Image::system(s.icon).foregroundStyle(ui::ShapeStyle::tint()).frame(24, std::nullopt),
+  const ShinglesTheme &t = ShinglesTheme::current();
+  const ui::View tile =
+      ui::Image::system(s.icon)
+          .font(ui::Font::body().weight(ui::Font::Weight::medium))
+          .foregroundStyle(t.onAccent)
+          .frame(32, 32)
+          .background(ui::RoundedRectangle(8).fill(ui::ShapeStyle::linear(
+              ui::Gradient({t.accentFill, t.accentFill.opacity(0.85)}), ui::UnitPoint::top(), ui::UnitPoint::bottom())));
+  return ui::HStack(ui::VerticalAlignment::center(), 12.0,
+                    {tile,
                      ui::VStack(ui::HorizontalAlignment::leading(), 2.0,
-                                {ui::Text(s.name), ui::Text(s.subtitle)
-                                                       .font(ui::Font::caption())
-                                                       .foregroundStyle(ui::ShapeStyle::secondary())})
-                         .layoutPriority(1),
-                     ui::Spacer()})
-      .contentShape(ui::Rectangle());  // the whole row answers, not only its texts
+                                {ui::Text(s.name).font(ui::Font::subheadline().weight(ui::Font::Weight::medium)),
+                                 ui::Text(s.subtitle).font(ui::Font::caption()).foregroundStyle(t.textSecondary).lineLimit(2)})
+                         .layoutPriority(1)})
+      .padding(ui::Edges::vertical(), 2);
 }
 
 }  // namespace
 
 std::vector<DevScreen> DevScreensView::matching(const std::vector<DevScreen> &screens, const QString &query) {
-  const QString q = query.trimmed().toLower();
+  const QString q = trimmedHorizontally(query).toLower();
   if (q.isEmpty()) return screens;
   std::vector<DevScreen> out;
   for (const DevScreen &s : screens) {
     bool hit = s.name.toLower().contains(q) || s.subtitle.toLower().contains(q) || s.category.toLower().contains(q);
-    for (const QString &t : s.searchTerms) hit = hit || t.contains(q);
+    for (const QString &t : s.searchTerms) hit = hit || t.toLower().contains(q);
     if (hit) out.push_back(s);
   }
   return out;
 }
 
 ui::View DevScreensView::body(ui::Context &ctx) const {
+  const ShinglesTheme &theme = ShinglesTheme::current();
   const ui::State<QString> query = ctx.state(QString());
   const ui::State<QString> sheetScreen = ctx.state(QString());
   const std::vector<DevScreen> shown = matching(screens, *query);
@@ -66,27 +91,40 @@ ui::View DevScreensView::body(ui::Context &ctx) const {
       if (s.category != category) continue;
       ui::View row = ui::EmptyView();
       if (s.presentation == DevScreen::Presentation::push) {
-        row = ui::NavigationLink(std::function<ui::View()>([s] { return s.make().navigationTitle(s.name); }), screenLabel(s));
+        row = ui::NavigationLink(std::function<ui::View()>([s] { return s.make().navigationTitle(s.name); }),
+                                 screenLabel(s).frameMaxWidth(ui::infinity, ui::Alignment::leading()));
       } else {
         const QString id = s.id;
-        row = ui::Button([sheetScreen, id] { sheetScreen.set(id); }, screenLabel(s)).buttonStyle(ui::PlainButtonStyle());
+        row = ui::Button([sheetScreen, id] { sheetScreen.set(id); },
+                         ui::HStack(ui::VerticalAlignment::center(), std::nullopt,
+                                    {screenLabel(s), ui::Spacer(),
+                                     ui::Image::system(QStringLiteral("chevron.up.chevron.down"))
+                                         .font(ui::Font::caption2())
+                                         .foregroundStyle(theme.textTertiary)})
+                             .contentShape(ui::Rectangle()))
+                  .buttonStyle(ui::PlainButtonStyle());
       }
-      rows.push_back(std::move(row).accessibilityIdentifier(QStringLiteral("dev-screen-") + s.id));
+      rows.push_back(shinglesListRow(std::move(row).accessibilityIdentifier(QStringLiteral("dev-screen-") + s.id)));
     }
-    sections.push_back(ui::Section(category, std::move(rows)));
+    sections.push_back(ui::Section(shinglesSectionHeader(ui::Text(category)), std::move(rows)));
   }
 
-  ui::View content = ui::List(sections);
-  if (!screens.empty() && shown.empty())
-    content = ui::ContentUnavailableView(QStringLiteral("No Results for “%1”").arg(query->trimmed()),
+  ui::View content = shinglesHiddenScrollBackground(ui::List(sections));
+  if (screens.empty()) {
+    content = ui::ContentUnavailableView(QStringLiteral("No tools yet"), ShinglesGlyph(ShinglesGlyphKind::wrench, 40),
+                                         QStringLiteral("This app hasn't added any. Pass DevScreen values to ShinglesBannerView."));
+  } else if (shown.empty()) {
+    content = ui::ContentUnavailableView(QStringLiteral("No Results for “%1”").arg(*query),
                                          QStringLiteral("magnifyingglass"),
                                          QStringLiteral("Check the spelling or try a new search."));
+  }
+  // No search field over a list without screens.
   if (!screens.empty()) content = std::move(content).searchable(query.binding(), QStringLiteral("Search dev tools"));
 
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
   const std::vector<DevScreen> all = screens;
   return sized(ui::NavigationStack(
-      std::move(content)
+      shinglesScreenStyle(std::move(content))
           .navigationTitle(QStringLiteral("Dev Tools"))
           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::confirmationAction,
                                     ui::Button(QStringLiteral("Done"), [dismiss] { dismiss(); })}})

@@ -170,7 +170,7 @@ QCoro::Task<> FilterDoctorModel::copyFullReport() {
   const QString text = buildDiagnosticsReport(currentDiagnosticsSources(controller_), snapshot.get(),
                                               selfTestLines(probes.get()), reachability, triageLines(findings()));
   platform::Pasteboard::clearContents();
-  platform::Pasteboard::setString(text);
+  if (!platform::Pasteboard::setString(text)) co_return;
   copied.set(true);
   co_await platform::sleepFor(std::chrono::seconds(2));
   if (*alive) copied.set(false);

@@ -101,9 +101,10 @@ QCoro::Task<> FilterEnforcedStateModel::gatherAndCopy() {
   std::vector<QString> noTrailer;
   const QString text = co_await diagnosticsReport(controller_, std::move(noTrailer));
   platform::Pasteboard::clearContents();
-  platform::Pasteboard::setString(text);
+  const bool took = platform::Pasteboard::setString(text);
   if (!*alive) co_return;
   gatheringDiagnostics.set(false);
+  if (!took) co_return;
   const int lines = int(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
   copiedDiagnosticLines.set(lines);
   const platform::CancellationToken never;
@@ -115,7 +116,7 @@ void FilterEnforcedStateModel::copyCatchingUpReport() {
   const std::vector<QString> lines = listSyncDiagnosticsSection(savedConfig.get(), live(), true);
   QStringList joined(lines.begin(), lines.end());
   platform::Pasteboard::clearContents();
-  platform::Pasteboard::setString(joined.join(QLatin1Char('\n')));
+  if (!platform::Pasteboard::setString(joined.join(QLatin1Char('\n')))) return;
   copiedCatchingUp.set(true);
   platform::detach(clearCatchingUpLater());
 }

@@ -114,7 +114,7 @@ FilterFullReportState FilterTrafficInspectorModel::reportState() const {
 
 void FilterTrafficInspectorModel::copyFullReport() {
   platform::Pasteboard::clearContents();
-  platform::Pasteboard::setString(fullReportText(reportState()));
+  if (!platform::Pasteboard::setString(fullReportText(reportState()))) return;
   justCopied.set(true);
   const std::shared_ptr<bool> alive = alive_;
   QTimer::singleShot(2000, [this, alive] {

@@ -71,7 +71,7 @@ ui::View ErrorDetailSheet::body(ui::Context &ctx) const {
   const QString report = error.reportText();
   const auto copy = [copied, report] {
     platform::Pasteboard::clearContents();
-    platform::Pasteboard::setString(report);
+    if (!platform::Pasteboard::setString(report)) return;
     copied.set(true);
     // Every press schedules its own reset.
     ui::clock::schedule(ui::clock::now() + copiedSeconds, [copied] { copied.set(false); });

@@ -37,6 +37,20 @@ void CancellationToken::removeOnCancel(int id) const {
   state_->callbacks.erase(id);
 }
 
+namespace {
+thread_local StopScope *innermostStopScope = nullptr;
+}  // namespace
+
+StopScope::StopScope(CancellationToken token) : token_(std::move(token)), outer_(innermostStopScope) {
+  innermostStopScope = this;
+}
+
+StopScope::~StopScope() { innermostStopScope = outer_; }
+
+CancellationToken StopScope::current() {
+  return innermostStopScope ? innermostStopScope->token_ : CancellationToken();
+}
+
 QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken token) {
   if (token.isCancelled()) co_return false;
   QTimer timer;

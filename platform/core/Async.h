@@ -42,6 +42,24 @@ class CancellationToken {
   std::shared_ptr<State> state_;
 };
 
+// The stop token of the work being started on this thread. A caller that runs
+// an operation of a fixed signature (a build action, a command) sets it around
+// the call, and children the operation starts before its first suspension take
+// it as theirs, so stopping the caller's run stops them too. Scopes nest.
+class StopScope {
+ public:
+  explicit StopScope(CancellationToken token);
+  ~StopScope();
+  StopScope(const StopScope &) = delete;
+  StopScope &operator=(const StopScope &) = delete;
+  // The innermost scope's token; a fresh token nobody cancels when there is none.
+  static CancellationToken current();
+
+ private:
+  CancellationToken token_;
+  StopScope *outer_;
+};
+
 // Sleeps on the current thread's event loop; returns false when cancelled first.
 QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken token = {});
 

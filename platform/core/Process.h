@@ -1,15 +1,28 @@
-// Runs a program and collects what it writes: an argument vector handed to the
-// program as it is (no shell, so nothing in it is interpreted), standard output
-// and standard error on separate pipes drained while it runs, and a time limit
-// after which the program is killed. Blocks the calling thread: call it off the
-// UI thread.
+// Runs programs. Always an argument vector handed to the program as it is (no
+// shell, so nothing in it is interpreted).
+//
+// `runProcess` collects what a short-lived program writes: standard output and
+// standard error on separate pipes drained while it runs, and a time limit
+// after which the program is killed. Blocks the calling thread: call it off
+// the UI thread.
+//
+// `runChild` streams a long-running child's output as lines while it runs
+// (both streams merged in the order written) and can be stopped: the child
+// leads its own session and process group, so a stop reaches everything it
+// started.
 #pragma once
 
+#include "Async.h"
+
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -34,5 +47,49 @@ struct ProcessResult {
 };
 
 ProcessResult runProcess(const ProcessRequest &request);
+
+// One line of output, without its line end. Called with the emitter's lock held:
+// lines arrive one at a time and in order; must not call back into the emitter.
+using LineOutput = std::function<void(const QString &line)>;
+
+// Cuts a byte stream into lines at each LF, on bytes, so a character split
+// across two reads is decoded whole (UTF-8; invalid bytes become U+FFFD). CR has
+// no meaning of its own: a CR LF line keeps its CR. Callable from any thread.
+class LineEmitter {
+ public:
+  explicit LineEmitter(LineOutput emit) : emit_(std::move(emit)) {}
+  void append(const QByteArray &bytes);
+  // Emits what is left as one last line, when anything is.
+  void flush();
+
+ private:
+  std::mutex mutex_;
+  QByteArray buffer_;
+  LineOutput emit_;
+};
+
+struct ChildRequest {
+  QString program;  // a path, or a name looked up in PATH
+  QStringList arguments;
+  QString workingDirectory;  // empty: this process's own
+  // None: the child may run as long as it likes.
+  std::optional<std::chrono::milliseconds> timeout;
+  // Cancelling it stops the child: SIGTERM to its group, SIGKILL after `killAfter`.
+  CancellationToken stop = StopScope::current();
+  std::chrono::milliseconds killAfter{3000};
+};
+
+struct ChildResult {
+  bool started = false;
+  bool stopped = false;   // ended through `stop`
+  bool timedOut = false;  // ended at the time limit
+  int exitStatus = -1;    // the exit code, or 128 + the signal that ended it
+  QString error;          // why it did not start, in words
+};
+
+// Starts the child with standard input from /dev/null and every output line
+// going to `output`; finishes when the child has ended (or did not start). The
+// child's process group is stopped with it, also at a time-out. Main thread.
+QCoro::Task<ChildResult> runChild(ChildRequest request, LineOutput output);
 
 }  // namespace platform

@@ -15,8 +15,12 @@ void clearContents() {
   if (QClipboard *c = pasteboard_detail::clipboard()) c->clear();
 }
 
-void setString(const QString &text) {
-  if (QClipboard *c = pasteboard_detail::clipboard()) c->setText(text);
+bool setString(const QString &text) {
+  QClipboard *c = pasteboard_detail::clipboard();
+  if (!c) return false;
+  c->setText(text);
+  // Read back: a clipboard the platform could not claim keeps what it had.
+  return c->text() == text;
 }
 
 QString string() {

@@ -8,7 +8,7 @@
 
 namespace platform::Share {
 
-void copy(const QString &text) { Pasteboard::setString(text); }
+bool copy(const QString &text) { return Pasteboard::setString(text); }
 
 bool email(const QString &subject, const QString &body, const QString &to) {
   QUrl url;

@@ -6,8 +6,8 @@
 
 namespace platform::Share {
 
-// Puts the text on the clipboard.
-void copy(const QString &text);
+// Puts the text on the clipboard; false when the clipboard did not take it.
+bool copy(const QString &text);
 // Opens the mail program with a new message (a mailto: link); false when no
 // program took it. `to` may be empty.
 bool email(const QString &subject, const QString &body, const QString &to = {});

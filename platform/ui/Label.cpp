@@ -22,7 +22,7 @@ View Link::body(Context &ctx) const {
 }
 
 View ContentUnavailableView::body() const {
-  Views parts{Image::system(image_).font(Font::system(40)).foregroundStyle(ShapeStyle::secondary()),
+  Views parts{(icon_ ? *icon_ : View(Image::system(image_).font(Font::system(40)))).foregroundStyle(ShapeStyle::secondary()),
               Text(title_).font(Font::title2()).bold()};
   if (description_) parts.push_back(Text(*description_).font(Font::callout()).foregroundStyle(ShapeStyle::secondary()));
   return VStack(HorizontalAlignment::center(), 8.0, parts)

@@ -43,10 +43,14 @@ class ContentUnavailableView final : public Component<ContentUnavailableView> {
  public:
   ContentUnavailableView(const QString &title, const QString &systemImage, std::optional<QString> description = {})
       : title_(title), image_(systemImage), description_(std::move(description)) {}
+  // With a picture of the screen's own in place of a symbol.
+  ContentUnavailableView(const QString &title, View icon, std::optional<QString> description = {})
+      : title_(title), icon_(std::move(icon)), description_(std::move(description)) {}
   View body() const;
 
  private:
   QString title_, image_;
+  std::optional<View> icon_;
   std::optional<QString> description_;
 };
 

@@ -30,9 +30,8 @@ ui::View FilterCommandBlock::body(ui::Context &ctx) const {
                          .accessibilityIdentifier(identifier),
                      ui::Button(
                          [copied, text] {
-                           platform::Pasteboard::setString(text);
-                           // Read back: only what the clipboard holds counts as copied.
-                           copied = platform::Pasteboard::string() == text ? std::optional<QString>(text) : std::nullopt;
+                           // Only what the clipboard took counts as copied.
+                           copied = platform::Pasteboard::setString(text) ? std::optional<QString>(text) : std::nullopt;
                          },
                          ui::Label(isCopied ? QStringLiteral("Copied") : QStringLiteral("Copy"),
                                    isCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"))

@@ -176,7 +176,10 @@ QCoro::Task<> copyDiagnostics(std::shared_ptr<RecordingFlowView::Session> sessio
   std::vector<QString> sites;
   for (const QString &l : session->recordedSitesLines()) sites.push_back(l);
   const QString report = co_await diagnosticsReport(NetworkFilterController::shared(), std::move(sites));
-  platform::Pasteboard::setString(report);
+  if (!platform::Pasteboard::setString(report)) {
+    session->justCopied = false;
+    co_return;
+  }
   co_await platform::sleepOnClock(2);
   session->justCopied = false;
 }

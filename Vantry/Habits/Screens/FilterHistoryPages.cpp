@@ -514,7 +514,7 @@ ui::View FilterDetailView::body(ui::Context &ctx) const {
                                          r.guardHistory);
     const QString text = page.debugReport(lists.devices, lists.history, platform::Clock::now());
     platform::Pasteboard::clearContents();
-    platform::Pasteboard::setString(text);
+    if (!platform::Pasteboard::setString(text)) return;
     copiedDebug = true;
     platform::detach(d::resetCopiedFlag(copiedDebug));
   };

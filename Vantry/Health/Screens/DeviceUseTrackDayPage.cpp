@@ -109,7 +109,7 @@ ui::View DeviceUseTrackDayPage::body(ui::Context &ctx) const {
   const QString text = deviceId ? QString() : stepsCopyText();
   const auto copy = [text, justCopied, copies] {
     platform::Pasteboard::clearContents();
-    platform::Pasteboard::setString(text);
+    if (!platform::Pasteboard::setString(text)) return;
     justCopied = true;
     copies = *copies + 1;
   };

@@ -367,7 +367,7 @@ void SleepGoalPageState::copyNightDiagnostics(platform::Date day) {
   const platform::Date dayStart = d::cal::startOfDay(day);
   const QString text = nightDiagnostics(dayStart);
   platform::Pasteboard::clearContents();
-  platform::Pasteboard::setString(text);
+  if (!platform::Pasteboard::setString(text)) return;
   ui::withAnimation(ui::Animation::defaultAnimation(), [&] { copiedDay = dayStart; });
   platform::detach(clearCopiedMarker(weak_from_this(), dayStart));
 }

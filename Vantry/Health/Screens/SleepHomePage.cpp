@@ -198,7 +198,7 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
         [home, justCopied]() mutable {
           const QString tape = homeAwayTape(home, platform::Date::now());
           platform::Pasteboard::clearContents();
-          platform::Pasteboard::setString(tape);
+          if (!platform::Pasteboard::setString(tape)) return;
           justCopied = true;
           platform::detach(d::endCopied(justCopied));
         },

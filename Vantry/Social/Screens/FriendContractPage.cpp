@@ -232,9 +232,9 @@ ui::View FriendContractPage::body(ui::Context &ctx) const {
            [shown, name, copied] {
              const FriendContract now = *shown;
              platform::Pasteboard::clearContents();
-             platform::Pasteboard::setString(
-                 FriendContractService::debugText(now, FriendContractService::currentUserId(), name));
-             copied = true;
+             if (platform::Pasteboard::setString(
+                     FriendContractService::debugText(now, FriendContractService::currentUserId(), name)))
+               copied = true;
            },
            ui::HStack(ui::VerticalAlignment::center(), 4.0,
                       {ui::Image::system(*copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc")),

@@ -272,7 +272,7 @@ TEST_F(KeyStore, SetAndUnsetThroughTheScript) {
   EXPECT_EQ(ShinglesSecrets::shared().resolvedOpenRouterKey(QStringLiteral("llm_local")), "");
 }
 
-TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirst) {
+TEST_F(KeyStore, SavingTheTokenStoresItLocallyOnlyOnceTheScriptTookIt) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   ShinglesSecrets &s = answered(pat);
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)), std::nullopt);
@@ -280,23 +280,31 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirst) {
   EXPECT_EQ(stored(pat), "ghp_saved");
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_saved");
 
-  // The script fails: the message, and the local copy is already stored.
+  // The script fails: the message, and the token saved before stays the one in use.
   qputenv("FAKE_CONFIG_EXIT", "2");
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)), "Couldn't save key (exit 2).");
   s.waitForWrites();
-  EXPECT_EQ(stored(pat), "ghp_second");
-  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_second");
+  EXPECT_EQ(stored(pat), "ghp_saved");
+  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_saved");
 
-  // No script anywhere: the not-found message.
+  // No script anywhere: the not-found message, and nothing removed.
   QFile::remove(script);
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QString(), pat)),
             "shingles_config.py not found next to the app or in ~/shingles/scripts/");
   s.waitForWrites();
+  EXPECT_EQ(stored(pat), "ghp_saved");
+
+  // A blank token that the script removed removes the local copy too.
+  qunsetenv("FAKE_CONFIG_EXIT");
+  installScript(app.filePath(QStringLiteral("bin")));
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)), std::nullopt);
+  s.waitForWrites();
   EXPECT_EQ(stored(pat), "<none>");
 
   const std::vector<QJsonObject> seen = calls(script);
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(args(seen[0]), (QStringList{"set", "github_pat", "ghp_saved"}));
+  EXPECT_EQ(args(seen[2]), (QStringList{"unset", "github_pat"}));
 }
 
 }  // namespace

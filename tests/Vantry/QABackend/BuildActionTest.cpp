@@ -53,7 +53,7 @@ TEST_F(BuildActionTest, StreamsEachLineThenReportsTheExitStatus) {
     if (piece == "one") QFile(go).open(QIODevice::WriteOnly);
   }));
   EXPECT_EQ(pieces, (QStringList{"one", "two", "three"}));
-  EXPECT_EQ(messageOf(result), "The build script failed with exit status 3.");
+  EXPECT_EQ(messageOf(result), "Build exited with code 3.");
 }
 
 // Arguments reach the script one by one, never through a shell line, and the
@@ -74,12 +74,13 @@ TEST_F(BuildActionTest, AMissingCheckoutOrScriptRunsNothing) {
   int pieces = 0;
   const auto count = [&](const QString &) { ++pieces; };
   BuildAction noFolder = ShinglesRuntime::scriptBuildAction(missing + "/scripts/build", missing, {}, "/bin/bash");
-  EXPECT_EQ(messageOf(QCoro::waitFor(noFolder(count))), "The checkout folder " + missing + " does not exist.");
-  BuildAction unset = ShinglesRuntime::scriptBuildAction("/scripts/build", QString(), {}, "/bin/bash");
-  EXPECT_EQ(messageOf(QCoro::waitFor(unset(count))), "No checkout folder is set for the build.");
+  EXPECT_EQ(messageOf(QCoro::waitFor(noFolder(count))), "The folder " + missing + " does not exist.");
+  // No folder given: the script's own, which is missing here.
+  BuildAction unset = ShinglesRuntime::scriptBuildAction(missing + "/scripts/build", QString(), {}, "/bin/bash");
+  EXPECT_EQ(messageOf(QCoro::waitFor(unset(count))), "The folder " + missing + "/scripts does not exist.");
   BuildAction noScript = action();
   EXPECT_EQ(messageOf(QCoro::waitFor(noScript(count))),
-            "The build script " + checkout.filePath("scripts/build") + " does not exist.");
+            "The script " + checkout.filePath("scripts/build") + " does not exist.");
   EXPECT_EQ(pieces, 0);
 }
 

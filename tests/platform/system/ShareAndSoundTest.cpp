@@ -1,5 +1,6 @@
-// Sharing as an e-mail, and what the sound player would have played.
+// Sharing as an e-mail or a copy, and what the sound player would have played.
 #include "platform/system/OpenUrl.h"
+#include "platform/system/Pasteboard.h"
 #include "platform/system/Share.h"
 #include "platform/system/SoundPlayer.h"
 
@@ -31,6 +32,14 @@ TEST(Share, EmailCarriesSubjectAndBodyIntact) {
   EXPECT_EQ(query.queryItems().size(), 2);
   EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), subject);
   EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), body);
+}
+
+// This program is a console process, as the browser-guard host is: it has no
+// clipboard, and a copy must say so rather than pass for done.
+TEST(Share, ACopyWithoutAClipboardReportsThatNothingWasCopied) {
+  EXPECT_FALSE(platform::Pasteboard::setString(QStringLiteral("report")));
+  EXPECT_FALSE(platform::Share::copy(QStringLiteral("report")));
+  EXPECT_EQ(platform::Pasteboard::string(), QString());
 }
 
 TEST(SoundPlayer, CountsPlaysAndLoopsOnlyOncePerSound) {

@@ -1,0 +1,3 @@
+# Ends itself by a signal.
+echo before
+kill -TERM $$
