@@ -1,5 +1,6 @@
 #include "ShinglesViewModel.h"
 
+#include "ShinglesKit/core/ScrollPerfProbe.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 #include "ShinglesKit/src/ShinglesRuntime.h"
 
@@ -65,10 +66,8 @@ Notice &openTestingPanelNotice() {
   static Notice notice;
   return notice;
 }
-// STAND-IN until the runtime hooks and the scroll probe land.
+// STAND-IN until the runtime hooks land.
 bool looksLikePlanStandIn(const QString &, const QStringList &) { return false; }
-void noteItemMappingStandIn() {}
-std::optional<QString> scrollReportStandIn() { return std::nullopt; }
 
 Notice &shingleCreatedNotice() {
   static Notice notice;
@@ -144,7 +143,7 @@ ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle) const {
     const auto memo = memo_.entries.find(shingle.id);
     if (memo != memo_.entries.end() && memo->second.key == key) return memo->second.item;
   }
-  noteItemMappingStandIn();
+  ScrollPerfProbe::shared().noteItemMapping();
   ShingleItem item = makeShingleItem(shingle, dirty, config, engine().now(), &looksLikePlanStandIn);
   if (override != verdictOverrides_.end()) {
     item.verdict = override->second.verdict;
@@ -455,7 +454,7 @@ QCoro::Task<platform::Result<void>> ShinglesViewModel::submitVerdict(ShingleItem
   Shingle shingle = baseShingle(item);
   TestResult result = testResult(isoTimestampNow(), passed ? TestVerdict::passed : TestVerdict::failed,
                                  notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), imageUrls);
-  result.scrollProbe = scrollReportStandIn();
+  result.scrollProbe = ScrollPerfProbe::shared().reportTextIfAny();
   shingle.results.insert(shingle.results.begin(), std::move(result));
   const platform::Result<void> stored = engine().apply(
       SyncChange::upsert(std::move(shingle), passed ? ShingleFolder::done : ShingleFolder::agent, readAttachments(imageUrls)));

@@ -3,6 +3,7 @@
 // every change a screen makes, down to what the engine stores.
 #include "../Engine/EngineFixture.h"
 
+#include "ShinglesKit/core/ScrollPerfProbe.h"
 #include "ShinglesKit/src/ShinglesViewModel.h"
 
 #include "platform/core/UserDefaults.h"
@@ -263,6 +264,33 @@ TEST_F(ViewModel, CleanItemsAreReusedUntilTheirKeyChangesAndDirtyOnesAlwaysRebui
   EXPECT_TRUE(vm->makeItem(dirty).isPendingUpload);
   dirty.description = QStringLiteral("Changed while dirty");
   EXPECT_EQ(vm->makeItem(dirty).title, "Changed while dirty");
+}
+
+TEST_F(ViewModel, TheScrollProbeCountsRealMappingsAndRidesAlongWithAVerdict) {
+  put(ShingleFolder::human, item(QStringLiteral("a"), kFuture));
+  put(ShingleFolder::human, item(QStringLiteral("b")));
+  auto vm = model();
+  ScrollPerfProbe &probe = ScrollPerfProbe::shared();
+  probe.resetForTesting();
+  probe.start();
+  vm->humanItems();
+  vm->humanItems();
+  EXPECT_EQ(probe.itemMappings, 2) << "the second pass reuses both";
+  vm->setPassedOverride(itemOf(*vm, QStringLiteral("a")), std::nullopt, {});
+  const std::int64_t before = probe.itemMappings;
+  vm->humanItems();
+  EXPECT_EQ(probe.itemMappings, before + 1) << "an overridden item is mapped on every pass";
+
+  ASSERT_TRUE(run(vm->submitVerdict(itemOf(*vm, QStringLiteral("b")), true, QString(), {})).ok());
+  EXPECT_EQ(record(*vm, QStringLiteral("b")).shingle.results.at(0).testResult()->scrollProbe, std::nullopt)
+      << "no drag, no frame: no report";
+  probe.noteScrollDrag();
+  const ShingleItem a = itemOf(*vm, QStringLiteral("a"));
+  const std::optional<QString> report = probe.reportTextIfAny();
+  ASSERT_TRUE(report);
+  ASSERT_TRUE(run(vm->submitVerdict(a, true, QString(), {})).ok());
+  EXPECT_EQ(record(*vm, QStringLiteral("a")).shingle.results.at(0).testResult()->scrollProbe, report);
+  probe.resetForTesting();
 }
 
 TEST_F(ViewModel, SubmitFillsInTheReporterAndBatchesCountWhatWasStored) {
