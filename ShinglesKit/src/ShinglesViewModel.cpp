@@ -236,6 +236,11 @@ std::optional<QString> ShinglesViewModel::reporterEmail() const {
   return email;
 }
 
+void ShinglesViewModel::setCommitting(const QString &id, bool on) {
+  if (on ? !committingIds_.insert(id).second : committingIds_.erase(id) == 0) return;
+  publishChange();
+}
+
 void ShinglesViewModel::reloadShowWhatTesting() {
   const bool on = bannerSetting();
   if (on == showWhatTesting_) return;

@@ -98,8 +98,9 @@ class ShinglesViewModel : public platform::ObservableObject {
   NetworkMonitor &networkMonitor() const { return engine().networkMonitor(); }
   bool isSubmitting() const { return (observed(), isSubmitting_); }
   std::optional<QString> applyError() const { return (observed(), applyError_); }
-  // Rows mark the ids whose commit is under way.
-  std::set<QString> committingIds;
+  // Ids whose row shows that a commit is under way (set by the rows).
+  const std::set<QString> &committingIds() const { return (observed(), committingIds_); }
+  void setCommitting(const QString &id, bool on);
 
   // Whether the testing banner and panel show ("testing_banner_enabled", default on).
   bool showWhatTesting() const { return (observed(), showWhatTesting_); }
@@ -186,6 +187,7 @@ class ShinglesViewModel : public platform::ObservableObject {
   std::map<QString, VerdictOverride> verdictOverrides_;
   mutable ShingleItemMemo memo_;
   std::optional<QString> applyError_;
+  std::set<QString> committingIds_;
   std::optional<std::vector<Shingle>> bundleFallback_;
   bool showWhatTesting_ = true;
   QueueTab currentTab_ = QueueTab::human;
