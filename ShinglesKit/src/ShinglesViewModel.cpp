@@ -2,6 +2,7 @@
 
 #include "ShinglesKit/core/ScrollPerfProbe.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
+#include "ShinglesKit/src/ShinglesCredentialsView.h"
 #include "ShinglesKit/src/ShinglesRuntime.h"
 
 #include "platform/core/Paths.h"
@@ -200,9 +201,7 @@ int ShinglesViewModel::testedCount() const {
 
 bool ShinglesViewModel::hasGitHubToken() const {
   const SecretLookup token = ShinglesSecrets::shared().gitHubToken(config.patKey);
-  if (!token.found()) return false;
-  const QString t = token.value.trimmed();
-  return t.startsWith(QLatin1String("ghp_")) || t.startsWith(QLatin1String("github_pat_"));
+  return token.found() && looksLikeGitHubToken(token.value);
 }
 
 std::optional<QString> ShinglesViewModel::loadError() const {

@@ -178,6 +178,16 @@ TEST_F(ViewModel, TheTokenIsTrimmedAndMustHaveAGitHubForm) {
     ShinglesSecrets::shared().set(config.patKey, QString::fromLatin1(c.token));
     EXPECT_EQ(ShinglesViewModel(config).hasGitHubToken(), c.counts) << '"' << c.token << '"';
   }
+  // None stored here: the developer's key file is asked.
+  ShinglesSecrets::shared().set(config.patKey, std::nullopt);
+  EXPECT_FALSE(ShinglesViewModel(config).hasGitHubToken());
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(ShinglesSecrets::configFilePath()).path()));
+  QFile keys(ShinglesSecrets::configFilePath());
+  ASSERT_TRUE(keys.open(QIODevice::WriteOnly));
+  keys.write(R"({"github_pat": "ghp_fromTheKeyFile"})");
+  keys.close();
+  EXPECT_TRUE(ShinglesViewModel(config).hasGitHubToken());
+  ASSERT_TRUE(keys.remove());
   engines.push_back(&SyncEngine::shared(config));
 }
 
