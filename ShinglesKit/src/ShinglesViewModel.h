@@ -71,6 +71,10 @@ class ShinglesViewModel : public platform::ObservableObject {
   // What the last listing of the folder reported; none when it was not listed.
   std::optional<int> rawCount(ShingleFolder folder) const;
   std::optional<int> rawCount(QueueTab tab) const { return rawCount(folder(tab)); }
+  std::optional<int> humanRawCount() const { return rawCount(ShingleFolder::human); }
+  std::optional<int> agentRawCount() const { return rawCount(ShingleFolder::agent); }
+  std::optional<int> doneRawCount() const { return rawCount(ShingleFolder::done); }
+  std::optional<int> queueRawCount() const { return rawCount(ShingleFolder::queue); }
   // Human items by verdict (overrides count at once).
   int pendingCount() const;
   int failedCount() const;
