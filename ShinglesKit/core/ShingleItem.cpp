@@ -171,4 +171,10 @@ ShingleItemMemo::Key ShingleItemMemo::Key::of(const Shingle &s, const ShinglesCo
           s.workingOn, s.critical.value_or(false), config.commitCount};
 }
 
+bool ShingleItemMemo::Key::matches(const Shingle &s, const ShinglesConfig &config) const {
+  return results == s.results.size() && media == s.mediaURLs.size() && images == s.imageUrls.size() &&
+         critical == s.critical.value_or(false) && updatedAt == s.updatedAt && workingOn == s.workingOn &&
+         appCommitCount == config.commitCount;
+}
+
 }  // namespace shingles

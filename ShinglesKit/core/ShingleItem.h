@@ -7,11 +7,13 @@
 
 #include "platform/core/Date.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +45,32 @@ class ShingleVerdict {
 // text; the earlier-listed one on a tie) unless an agent acted later.
 ShingleVerdict verdictFromResults(const std::vector<ResultEntry> &results);
 
+// An item's history as a display item holds it: read-only and shared by the
+// copies of the item, so handing lists of items around copies no threads.
+class ResultHistory {
+ public:
+  ResultHistory() = default;
+  ResultHistory(std::vector<ResultEntry> entries)
+      : entries_(std::make_shared<const std::vector<ResultEntry>>(std::move(entries))) {}
+  const std::vector<ResultEntry> &entries() const { return entries_ ? *entries_ : none(); }
+  operator const std::vector<ResultEntry> &() const { return entries(); }
+  auto begin() const { return entries().begin(); }
+  auto end() const { return entries().end(); }
+  size_t size() const { return entries().size(); }
+  bool empty() const { return entries().empty(); }
+  const ResultEntry &operator[](size_t i) const { return entries()[i]; }
+  bool operator==(const ResultHistory &other) const {
+    return entries_ == other.entries_ || entries() == other.entries();
+  }
+
+ private:
+  static const std::vector<ResultEntry> &none() {
+    static const std::vector<ResultEntry> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<ResultEntry>> entries_;
+};
+
 struct ShingleItem {
   QUuid id;  // the MD5 digest of `stableId`, bytes as they are
   QString stableId;
@@ -51,7 +79,7 @@ struct ShingleItem {
   QString icon;
   ShingleWorkKind workKind = ShingleWorkKind::oneShot;
   ShingleVerdict verdict = ShingleVerdict::pending();
-  std::vector<ResultEntry> results;  // newest first
+  ResultHistory results;  // newest first
   QStringList testInstructions;
   QString updatedAt;
   QStringList imageUrls;  // of the newest test, or of the tester's override
@@ -111,12 +139,14 @@ class ShingleItemMemo {
     QString appCommitCount;
     bool operator==(const Key &) const = default;
     static Key of(const Shingle &shingle, const ShinglesConfig &config);
+    // Equal to the key of the item, without building that key.
+    bool matches(const Shingle &shingle, const ShinglesConfig &config) const;
   };
   struct Entry {
     Key key;
     ShingleItem item;
   };
-  std::map<QString, Entry> entries;
+  QHash<QString, Entry> entries;
 };
 
 // Where a load error shows: over the items still listed, or in their place.

@@ -133,16 +133,19 @@ QCoro::Task<> ShinglesViewModel::selectTab(QueueTab tab) {
 // --- lists ---
 
 ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle) const {
-  observed();
   const ShingleRecords &records = engine().records();
   const auto record = records.find(shingle.id);
-  const DirtyState *dirty = record != records.end() && record->second.dirty ? &*record->second.dirty : nullptr;
+  return makeItem(shingle, record != records.end() ? &record->second : nullptr);
+}
+
+ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle, const ShingleRecord *record) const {
+  observed();
+  const DirtyState *dirty = record && record->dirty ? &*record->dirty : nullptr;
   const auto override = verdictOverrides_.find(shingle.id);
   const bool clean = !dirty && override == verdictOverrides_.end();
-  const ShingleItemMemo::Key key = ShingleItemMemo::Key::of(shingle, config);
   if (clean) {
-    const auto memo = memo_.entries.find(shingle.id);
-    if (memo != memo_.entries.end() && memo->second.key == key) return memo->second.item;
+    const auto memo = memo_.entries.constFind(shingle.id);
+    if (memo != memo_.entries.cend() && memo->key.matches(shingle, config)) return memo->item;
   }
   ScrollPerfProbe::shared().noteItemMapping();
   ShingleItem item = makeShingleItem(shingle, dirty, config, engine().now(), &looksLikePlanStandIn);
@@ -151,24 +154,28 @@ ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle) const {
     item.pendingNotes = override->second.notes;
     if (!override->second.imageUrls.isEmpty()) item.imageUrls = override->second.imageUrls;
   }
-  if (clean) memo_.entries[shingle.id] = {key, item};
+  if (clean) memo_.entries.insert(shingle.id, {ShingleItemMemo::Key::of(shingle, config), item});
   return item;
 }
 
 std::vector<ShingleItem> ShinglesViewModel::humanItems() const {
-  const std::vector<Shingle> live = engine().shingles(ShingleFolder::human);
-  const std::vector<Shingle> &source =
-      !live.empty() || hasGitHubToken() || !bundleFallback_ ? live : *bundleFallback_;
   std::vector<ShingleItem> out;
-  out.reserve(source.size());
-  for (const Shingle &s : source) out.push_back(makeItem(s));
+  const std::vector<const ShingleRecord *> live = engine().folderRecords(ShingleFolder::human);
+  if (live.empty()) {
+    // The bundled items stand in only while no token is set.
+    if (!bundleFallback_ || hasGitHubToken()) return out;
+    for (const Shingle &s : *bundleFallback_) out.push_back(makeItem(s));
+    return out;
+  }
+  out.reserve(live.size());
+  for (const ShingleRecord *record : live) out.push_back(makeItem(record->shingle, record));
   return out;
 }
 
 std::vector<ShingleItem> ShinglesViewModel::items(QueueTab tab) const {
   if (tab == QueueTab::human) return humanItems();
   std::vector<ShingleItem> out;
-  for (const Shingle &s : engine().shingles(folder(tab))) out.push_back(makeItem(s));
+  for (const ShingleRecord *record : engine().folderRecords(folder(tab))) out.push_back(makeItem(record->shingle, record));
   return out;
 }
 
@@ -429,7 +436,7 @@ Shingle ShinglesViewModel::baseShingle(const ShingleItem &item) const {
   s.id = item.stableId;
   s.description = item.title;
   s.testInstructions = item.testInstructions;
-  s.results = item.results;
+  s.results = item.results.entries();
   s.imageUrls = item.reportImageUrls;
   s.createdAt = item.updatedAt;
   s.updatedAt = item.updatedAt;

@@ -183,6 +183,8 @@ class ShinglesViewModel : public platform::ObservableObject {
   QCoro::Task<> applyDropping(SyncChange change);
   // The engine's copy of the item, else one made from what the screen shows.
   Shingle baseShingle(const ShingleItem &item) const;
+  // With the engine's record of it, when there is one.
+  ShingleItem makeItem(const Shingle &shingle, const ShingleRecord *record) const;
   std::vector<MediaFile> readAttachments(const QStringList &names) const;
   // A missing e-mail becomes the reporter's (or stays missing).
   void fillEmail(Shingle &shingle) const;
