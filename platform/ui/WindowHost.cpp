@@ -17,7 +17,28 @@ namespace ui {
 
 WindowHost::WindowHost(View root) : WindowHost(std::move(root), Options()) {}
 
+namespace {
+std::vector<WindowHost *> &liveHosts() {
+  static std::vector<WindowHost *> hosts;
+  return hosts;
+}
+}  // namespace
+
+std::vector<WindowHost *> WindowHost::openHosts() { return liveHosts(); }
+
+QImage WindowHost::renderImage(double scale) {
+  host_.update();
+  QImage image((host_.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  renderCleared(host_, p, QColor(236, 236, 236));
+  p.end();
+  return image;
+}
+
 WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), options_(std::move(options)) {
+  liveHosts().push_back(this);
   if (!options_.hiddenTitle) setTitle(options_.title);
   resize(options_.defaultSize);
   setMinimumSize(options_.minimumSize);
@@ -29,7 +50,10 @@ WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), opt
   installAccessibleBridge();
 }
 
-WindowHost::~WindowHost() { host_.setFrameRequest({}); }
+WindowHost::~WindowHost() {
+  host_.setFrameRequest({});
+  std::erase(liveHosts(), this);
+}
 
 void WindowHost::applyMinimumSize() {
   if (!options_.resizesToContentMinimum) return;

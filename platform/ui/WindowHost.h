@@ -9,7 +9,10 @@
 #include "platform/ui/View.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRasterWindow>
+
+#include <vector>
 
 namespace ui {
 
@@ -30,6 +33,11 @@ class WindowHost : public QRasterWindow {
   ~WindowHost() override;
 
   Host &host() { return host_; }
+
+  // The window hosts alive now, oldest first. Main thread.
+  static std::vector<WindowHost *> openHosts();
+  // The content as the window shows it, drawn at `scale` pixels a point.
+  QImage renderImage(double scale);
   // What screen readers start from (AccessibleBridge.cpp).
   QAccessibleInterface *accessibleRoot() const override;
 

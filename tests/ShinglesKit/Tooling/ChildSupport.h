@@ -2,6 +2,8 @@
 // on a process's end through its pidfd (an explicit completion, not a sleep).
 #pragma once
 
+#include "ShinglesKit/Client/Printers.h"
+
 #include "platform/core/Result.h"
 #include "support/Waits.h"
 

@@ -4,6 +4,7 @@
 #include "TestViews.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
@@ -99,6 +100,32 @@ TEST(WindowHost, TooltipShowsAfterThePointerRests) {
   EXPECT_NE(before, after);
   h.hover({1, 1});
   EXPECT_EQ(h.render(1), before);
+}
+
+}  // namespace
+
+namespace {
+
+// What a screenshot starts from: the hosts alive, oldest first, each drawn as
+// its window shows it.
+TEST(WindowHost, ListsOpenHostsAndRendersTheirContent) {
+  const std::vector<WindowHost *> before = WindowHost::openHosts();
+  WindowHost::Options options;
+  options.defaultSize = QSize(40, 30);
+  WindowHost first(Rectangle().fill(Color(1, 0, 0)).frame(40, 30), options);
+  {
+    WindowHost second(Text("x"), options);
+    std::vector<WindowHost *> open = WindowHost::openHosts();
+    ASSERT_EQ(open.size(), before.size() + 2);
+    EXPECT_EQ(open[open.size() - 2], &first);
+    EXPECT_EQ(open.back(), &second);
+  }
+  EXPECT_EQ(WindowHost::openHosts().back(), &first);
+  EXPECT_EQ(WindowHost::openHosts().size(), before.size() + 1);
+
+  const QImage image = first.renderImage(2.0);
+  EXPECT_EQ(image.size(), QSize(80, 60));
+  EXPECT_EQ(image.pixelColor(40, 30), QColor(255, 0, 0));
 }
 
 }  // namespace

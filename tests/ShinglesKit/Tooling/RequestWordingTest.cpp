@@ -1,0 +1,48 @@
+// Reading an item's wording: does it ask for a session recording, or for a plan?
+#include "ShinglesKit/core/RequestWording.h"
+
+#include <gtest/gtest.h>
+
+namespace shingles {
+namespace {
+
+TEST(RequestWording, SessionReplay) {
+  EXPECT_FALSE(mentionsSessionReplay(std::nullopt));
+  EXPECT_FALSE(mentionsSessionReplay(QString()));
+  for (const char *yes : {"Check PostHog", "see the SESSION REPLAY", "please attach my session", "look at the session"})
+    EXPECT_TRUE(mentionsSessionReplay(QString::fromLatin1(yes))) << yes;
+  for (const char *no : {"attach the logs", "session timeout error"})
+    EXPECT_FALSE(mentionsSessionReplay(QString::fromLatin1(no))) << no;
+}
+
+TEST(RequestWording, PlanRequests) {
+  struct Case {
+    const char *text;
+    bool plan;
+  };
+  const std::vector<Case> cases = {
+      {"Just plan the release", true},
+      {"plan first", true},
+      {"Make a plan for onboarding", true},
+      {"We have a plan for it", false},
+      {"a plan for the release", true},
+      {"plan, not code", true},
+      {"Please don't write code yet", true},
+      {"do not build it yet", true},
+      {"don't build the app", false},
+      {"I don't think so", false},
+      {"no code changes", true},
+      {"without writing any code", false},
+      {"Fix the login button", false},
+      {"don\u2019t implement", true},
+      {"don't implement", true},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(looksLikePlanRequest(QString::fromUtf8(c.text), {}), c.plan) << c.text;
+  // The test instructions are read too, after the description.
+  EXPECT_TRUE(looksLikePlanRequest("Onboarding rework", {"Open the app", "Only plan it"}));
+  EXPECT_FALSE(looksLikePlanRequest("Onboarding rework", {"Open the app"}));
+}
+
+}  // namespace
+}  // namespace shingles
