@@ -1,5 +1,6 @@
 #include "ShinglesViewModel.h"
 
+#include "ShinglesKit/core/RequestWording.h"
 #include "ShinglesKit/core/ScrollPerfProbe.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 #include "ShinglesKit/src/ShinglesCredentialsView.h"
@@ -67,9 +68,6 @@ Notice &openTestingPanelNotice() {
   static Notice notice;
   return notice;
 }
-// STAND-IN until the runtime hooks land.
-bool looksLikePlanStandIn(const QString &, const QStringList &) { return false; }
-
 Notice &shingleCreatedNotice() {
   static Notice notice;
   return notice;
@@ -148,7 +146,7 @@ ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle, const ShingleRec
     if (memo != memo_.entries.cend() && memo->key.matches(shingle, config)) return memo->item;
   }
   ScrollPerfProbe::shared().noteItemMapping();
-  ShingleItem item = makeShingleItem(shingle, dirty, config, engine().now(), &looksLikePlanStandIn);
+  ShingleItem item = makeShingleItem(shingle, dirty, config, engine().now(), &looksLikePlanRequest);
   if (override != verdictOverrides_.end()) {
     item.verdict = override->second.verdict;
     item.pendingNotes = override->second.notes;

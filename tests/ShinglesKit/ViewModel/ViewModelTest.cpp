@@ -276,6 +276,27 @@ TEST_F(ViewModel, CleanItemsAreReusedUntilTheirKeyChangesAndDirtyOnesAlwaysRebui
   EXPECT_EQ(vm->makeItem(dirty).title, "Changed while dirty");
 }
 
+TEST_F(ViewModel, WorkKindsFromTheWordingWhenTheThreadSaysNothing) {
+  const struct {
+    const char *description;
+    QStringList steps;
+    ShingleWorkKind kind;
+  } cases[] = {
+      {"Just plan the release", {}, ShingleWorkKind::plan},
+      {"Onboarding", {QStringLiteral("Make a plan for the welcome pages")}, ShingleWorkKind::plan},
+      {"Please don’t implement it yet, outline it", {}, ShingleWorkKind::plan},
+      {"We have a plan for it: fix the crash", {}, ShingleWorkKind::oneShot},
+      {"The streak resets after midnight", {QStringLiteral("Open the habit")}, ShingleWorkKind::oneShot},
+  };
+  auto vm = model();
+  for (const auto &c : cases) {
+    // Each its own id: the memo would hand back an item of the same id and key.
+    Shingle s = item(QString::fromUtf8(c.description).left(12), kOld, QString::fromUtf8(c.description));
+    s.testInstructions = c.steps;
+    EXPECT_EQ(vm->makeItem(s).workKind, c.kind) << c.description;
+  }
+}
+
 TEST_F(ViewModel, TheScrollProbeCountsRealMappingsAndRidesAlongWithAVerdict) {
   put(ShingleFolder::human, item(QStringLiteral("a"), kFuture));
   put(ShingleFolder::human, item(QStringLiteral("b")));
