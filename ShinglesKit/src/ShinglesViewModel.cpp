@@ -5,6 +5,7 @@
 #include "ShinglesKit/core/ShinglesSecrets.h"
 #include "ShinglesKit/src/ShinglesCredentialsView.h"
 #include "ShinglesKit/src/ShinglesRuntime.h"
+#include "ShinglesKit/src/ShinglesTheme.h"
 
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
@@ -74,6 +75,11 @@ Notice &shingleCreatedNotice() {
 }
 
 }  // namespace
+
+std::optional<ui::Color> workKindTint(ShingleWorkKind kind) {
+  if (kind != ShingleWorkKind::iterate) return std::nullopt;
+  return ShinglesTheme::current().success;
+}
 
 platform::Error SubmitError::makeNoPAT() {
   return {QString::fromLatin1(kDomain), noPAT,

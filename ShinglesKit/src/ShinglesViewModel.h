@@ -13,6 +13,7 @@
 
 #include "platform/core/Observable.h"
 #include "platform/core/Result.h"
+#include "platform/ui/Color.h"
 
 #include <QCoroTask>
 
@@ -29,6 +30,10 @@ inline constexpr const char *kDomain = "SubmitError";
 enum Code { noPAT = 1 };
 platform::Error makeNoPAT();
 }  // namespace SubmitError
+
+// The colour rows give a work kind: the theme's success colour for iterate,
+// none for the others.
+std::optional<ui::Color> workKindTint(ShingleWorkKind kind);
 
 class ShinglesViewModel : public platform::ObservableObject {
  public:

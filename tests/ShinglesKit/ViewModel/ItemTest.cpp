@@ -3,6 +3,7 @@
 #include "../Engine/EngineFixture.h"
 
 #include "ShinglesKit/core/ShingleItem.h"
+#include "ShinglesKit/src/ShinglesTheme.h"
 #include "ShinglesKit/src/ShinglesViewModel.h"
 
 #include "platform/core/Hash.h"
@@ -250,6 +251,8 @@ TEST(ItemWorkKind, StoredThenPlanThenIterateThenTheWording) {
     EXPECT_EQ(map(s, nullptr, itemConfig(), c.plan).workKind, c.kind) << c.what;
   }
   EXPECT_EQ(workKindLabel(ShingleWorkKind::oneShot), "One shot");
+  EXPECT_EQ(workKindTint(ShingleWorkKind::iterate), ShinglesTheme::current().success);
+  EXPECT_EQ(workKindTint(ShingleWorkKind::plan), std::nullopt);
   EXPECT_EQ(workKindSymbol(ShingleWorkKind::iterate), "arrow.triangle.2.circlepath");
 }
 
