@@ -508,7 +508,7 @@ QCoro::Task<platform::Result<void>> ShinglesViewModel::submitTestedVerdicts() {
 
 QCoro::Task<std::optional<QString>> ShinglesViewModel::localImageURL(QString path) {
   const std::optional<QString> url =
-      co_await client().localImageURL(path, RequestTrigger(QStringLiteral("media:") + path));
+      co_await client().localImageURL(path, requestTriggerPath(std::nullopt, QStringLiteral("media:") + path));
   co_return url;
 }
 

@@ -538,6 +538,24 @@ TEST_F(ViewModel, ANewModelWhileASyncRunsAsksForOneMoreInsteadOfASecond) {
   EXPECT_TRUE(second.hasLoadedOnce());
 }
 
+TEST_F(ViewModel, AnItemsPictureIsFetchedOnceUnderItsOwnTrigger) {
+  const QString path = config.shinglesPath + QStringLiteral("/human/pic/shot.png");
+  host.repository(config.githubRepo).commit({{path, png("the shot")}}, QStringLiteral("Seed"));
+  auto vm = model();
+  vm->client().setRequestLog(log.get());
+  const std::optional<QString> local = run(vm->localImageURL(path));
+  vm->client().setRequestLog(nullptr);
+  ASSERT_TRUE(local);
+  QFile file(*local);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), png("the shot"));
+  const std::vector<GitHubRequestRecord> requests = log->snapshot();
+  ASSERT_FALSE(requests.empty());
+  for (const GitHubRequestRecord &r : requests) EXPECT_EQ(r.trigger, QStringLiteral("media:") + path) << r.path.toStdString();
+  EXPECT_EQ(run(vm->localImageURL(path)), local);
+  EXPECT_EQ(log->snapshot().size(), requests.size()) << "the copy is kept";
+}
+
 TEST_F(ViewModel, TheTestingBannerSettingReadsAnythingButFalseAsOn) {
   platform::UserDefaults &d = platform::UserDefaults::standard();
   auto vm = model();
