@@ -163,6 +163,7 @@ ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle, const ShingleRec
 }
 
 std::vector<ShingleItem> ShinglesViewModel::humanItems() const {
+  observed();  // also when nothing is mapped: the bundled items may come
   std::vector<ShingleItem> out;
   const std::vector<const ShingleRecord *> live = engine().folderRecords(ShingleFolder::human);
   if (live.empty()) {

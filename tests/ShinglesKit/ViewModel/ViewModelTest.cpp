@@ -556,6 +556,36 @@ TEST_F(ViewModel, AnItemsPictureIsFetchedOnceUnderItsOwnTrigger) {
   EXPECT_EQ(log->snapshot().size(), requests.size()) << "the copy is kept";
 }
 
+TEST_F(ViewModel, ScreensHearOfChangesOnlyWhenSomethingChanged) {
+  auto vm = model();
+  int notices = 0;
+  const auto token = vm->subscribe([&notices] { ++notices; });
+  vm->setCurrentTab(Tab::human);
+  vm->setShowWhatTesting(vm->showWhatTesting());
+  EXPECT_EQ(notices, 0);
+  vm->setCurrentTab(Tab::queue);
+  EXPECT_EQ(notices, 1);
+  ShingleItem shown;
+  shown.stableId = QStringLiteral("x");
+  vm->setPassedOverride(shown, std::nullopt, {});
+  vm->setCommitting(QStringLiteral("x"), true);
+  vm->setCommitting(QStringLiteral("x"), true);
+  EXPECT_EQ(notices, 3);
+  vm->unsubscribe(token);
+
+  // A screen that lists the human items redraws on the view model's changes
+  // and on the engine's, even while the list is empty.
+  std::vector<std::shared_ptr<platform::detail::ObservableCore>> reads;
+  auto *previous = platform::detail::setObservableReadSink(&reads);
+  vm->humanItems();
+  platform::detail::setObservableReadSink(previous);
+  const auto read = [&reads](const platform::ObservableObject &o) {
+    return std::find(reads.begin(), reads.end(), o.observableCore()) != reads.end();
+  };
+  EXPECT_TRUE(read(*vm));
+  EXPECT_TRUE(read(vm->engine()));
+}
+
 TEST_F(ViewModel, TheTestingBannerSettingReadsAnythingButFalseAsOn) {
   platform::UserDefaults &d = platform::UserDefaults::standard();
   auto vm = model();
