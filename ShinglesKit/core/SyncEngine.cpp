@@ -256,15 +256,21 @@ Result<void> SyncEngine::apply(SyncChange change) {
   return {};
 }
 
+std::vector<const ShingleRecord *> SyncEngine::folderRecords(ShingleFolder folder) const {
+  std::vector<const ShingleRecord *> out;
+  for (const auto &[id, record] : records_.get())
+    if (record.folder == folder && !record.deleted) out.push_back(&record);
+  std::stable_sort(out.begin(), out.end(), [](const ShingleRecord *a, const ShingleRecord *b) {
+    const bool ca = a->shingle.critical.value_or(false), cb = b->shingle.critical.value_or(false);
+    if (ca != cb) return ca;
+    return a->shingle.updatedAt > b->shingle.updatedAt;
+  });
+  return out;
+}
+
 std::vector<Shingle> SyncEngine::shingles(ShingleFolder folder) const {
   std::vector<Shingle> out;
-  for (const auto &[id, record] : records_.get())
-    if (record.folder == folder && !record.deleted) out.push_back(record.shingle);
-  std::stable_sort(out.begin(), out.end(), [](const Shingle &a, const Shingle &b) {
-    const bool ca = a.critical.value_or(false), cb = b.critical.value_or(false);
-    if (ca != cb) return ca;
-    return a.updatedAt > b.updatedAt;
-  });
+  for (const ShingleRecord *record : folderRecords(folder)) out.push_back(record->shingle);
   return out;
 }
 

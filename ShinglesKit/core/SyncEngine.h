@@ -97,6 +97,8 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   platform::Result<void> apply(SyncChange change);
   // Critical first, then newest `updatedAt`.
   std::vector<Shingle> shingles(ShingleFolder folder) const;
+  // The same records in the same order, without copying them (valid until the next change).
+  std::vector<const ShingleRecord *> folderRecords(ShingleFolder folder) const;
   // By folder name ("queue", "done" …); no items for an unknown name.
   std::vector<Shingle> shingles(const QString &folder) const;
   int count(ShingleFolder folder) const;

@@ -213,47 +213,70 @@ TEST_F(QAUIChecksTest, TheHarnessOverTheLiveAppRunsTheSmokeSuiteOnTheRealScreens
 }
 
 // On a real X server: a developer signed in against the fake backend, the code
-// host run as its own program with items in its todo folder, the token only in
-// the keychain; the harness's "Testable Todo List" pressed as a user would.
-TEST_F(QAUIChecksTest, OnScreenTheHarnessTodoListShowsTheCodeHostsItems) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
-  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
+// host run as its own program with the items given, the token only in the
+// keychain, and the harness open over the app.
+class HarnessOnScreen : public QAUIChecksTest {
+ protected:
   const QString token = QStringLiteral("ghp_onScreenToken");
+  vantry_test::ServedProcess host;
+
+  void TearDown() override {
+    qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
+    QAUIChecksTest::TearDown();
+  }
+
+  // Items by path below the configured root ("queue/t1" …).
+  void openHarnessOverCodeHost(const std::vector<std::pair<QString, shingles::Shingle>> &items) {
+    const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
+    const QString seed = QDir::home().filePath(QStringLiteral("code-host-seed"));
+    for (const auto &[where, item] : items) {
+      const QString path = seed + u'/' + config.shinglesPath + u'/' + where + QStringLiteral("/shingle.json");
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(item.encode());
+    }
+    ASSERT_TRUE(host.start(QStringLiteral(VANTRY_FAKE_CODE_HOST),
+                           {QStringLiteral("--repo"), config.githubRepo, QStringLiteral("--branch"), config.githubBranch,
+                            QStringLiteral("--token"), token, QStringLiteral("--seed"), seed, QStringLiteral("--storage"),
+                            QDir::home().filePath(QStringLiteral("code-host-repository"))}));
+    ASSERT_TRUE(host.firstLine.startsWith(QLatin1String("url: http://127.0.0.1:"))) << host.firstLine.toStdString();
+    qputenv(shingles::GitHubShinglesClient::kApiBaseSetting, host.firstLine.section(u' ', 1).toUtf8());
+
+    // The token is in the keychain alone: the key store reads it from there.
+    ASSERT_TRUE(platform::Keychain::write(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), config.patKey,
+                                          token.toUtf8()));
+    shingles::ShinglesSecrets::resetSharedForTesting();
+    EXPECT_FALSE(defaults().contains(config.patKey));
+
+    const QString userId = server.addUser(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1")).id;
+    server.setDeveloper(userId);
+    ASSERT_TRUE(await(auth().signIn(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1"))).ok());
+    ASSERT_TRUE(vantry_test::runUntil([] { return AuthManager::shared().isDevAccount.get(); }));
+    openMainWindow(HarnessOverRoot{});
+  }
+
+  // The window as it stands, for looking at.
+  void keepPicture(const char *name) {
+    const QString picture =
+        ui::testing::writeArtifact(window->screen()->grabWindow(window->winId()).toImage(), QString::fromLatin1(name));
+    EXPECT_FALSE(picture.isEmpty());
+    std::cout << "screenshot: " << picture.toStdString() << std::endl;
+  }
+};
+
+// The harness's "Testable Todo List" pressed as a user would.
+TEST_F(HarnessOnScreen, OnScreenTheHarnessTodoListShowsTheCodeHostsItems) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
   const QStringList todo{QStringLiteral("Check the streak after midnight"), QStringLiteral("Sign in with a new account"),
                          QStringLiteral("Open the wallet offline")};
-  const QString seed = QDir::home().filePath(QStringLiteral("code-host-seed"));
-  const auto put = [&seed](const QString &path, const shingles::Shingle &item) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(seed + u'/' + path).path()));
-    QFile file(seed + u'/' + path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(item.encode());
-  };
+  std::vector<std::pair<QString, shingles::Shingle>> items;
   for (int i = 0; i < todo.size(); ++i) {
     const QString id = QStringLiteral("t%1").arg(i + 1);
-    put(config.queuePath() + u'/' + id + QStringLiteral("/shingle.json"),
-        {.id = id, .description = todo[i], .testInstructions = {QStringLiteral("Step one of ") + id}});
+    items.push_back({QStringLiteral("queue/") + id, {.id = id, .description = todo[i], .testInstructions = {QStringLiteral("Step one of ") + id}}});
   }
-  put(config.donePath() + QStringLiteral("/d1/shingle.json"), {.id = QStringLiteral("d1"), .description = QStringLiteral("Fixed the banner")});
-
-  vantry_test::ServedProcess host;
-  ASSERT_TRUE(host.start(QStringLiteral(VANTRY_FAKE_CODE_HOST),
-                         {QStringLiteral("--repo"), config.githubRepo, QStringLiteral("--branch"), config.githubBranch,
-                          QStringLiteral("--token"), token, QStringLiteral("--seed"), seed, QStringLiteral("--storage"),
-                          QDir::home().filePath(QStringLiteral("code-host-repository"))}));
-  ASSERT_TRUE(host.firstLine.startsWith(QLatin1String("url: http://127.0.0.1:"))) << host.firstLine.toStdString();
-  qputenv(shingles::GitHubShinglesClient::kApiBaseSetting, host.firstLine.section(u' ', 1).toUtf8());
-
-  // The token is in the keychain alone: the key store reads it from there.
-  ASSERT_TRUE(platform::Keychain::write(QString::fromLatin1(shingles::ShinglesSecrets::kKeychainService), config.patKey,
-                                        token.toUtf8()));
-  shingles::ShinglesSecrets::resetSharedForTesting();
-  EXPECT_FALSE(defaults().contains(config.patKey));
-
-  const QString userId = server.addUser(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1")).id;
-  server.setDeveloper(userId);
-  ASSERT_TRUE(await(auth().signIn(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1"))).ok());
-  ASSERT_TRUE(vantry_test::runUntil([] { return AuthManager::shared().isDevAccount.get(); }));
-  openMainWindow(HarnessOverRoot{});
+  items.push_back({QStringLiteral("done/d1"), {.id = QStringLiteral("d1"), .description = QStringLiteral("Fixed the banner")}});
+  openHarnessOverCodeHost(items);
 
   ui::testing::LiveDriver live(*window);
   const ui::testing::Element row = QCoro::waitFor(live.waitFor("qa-todo-list", vantry_test::kWaitTimeout));
@@ -266,17 +289,13 @@ TEST_F(QAUIChecksTest, OnScreenTheHarnessTodoListShowsTheCodeHostsItems) {
   };
   const bool listed = QCoro::waitFor(
       live.waitUntil([&] { return std::all_of(todo.begin(), todo.end(), shown); }, vantry_test::kWaitTimeout));
-  // The window as it stands, for looking at whether or not the list came.
-  const QString picture =
-      ui::testing::writeArtifact(window->screen()->grabWindow(window->winId()).toImage(), QStringLiteral("todo-list"));
-  EXPECT_FALSE(picture.isEmpty());
-  std::cout << "screenshot: " << picture.toStdString() << std::endl;
+  // Whether or not the list came.
+  keepPicture("todo-list");
   // The host accepted the keychain's token: the listing's tree read was answered, not refused.
   const QString requests = QString::fromUtf8(host.process.readAllStandardOutput());
   EXPECT_TRUE(requests.contains(QRegularExpression(QStringLiteral("GET /repos/[^ ]+/git/trees/main\\?recursive=1 -> 200"))))
       << requests.toStdString();
   EXPECT_FALSE(requests.contains(QStringLiteral("-> 401"))) << requests.toStdString();
-  qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
 
   ASSERT_TRUE(listed);
   EXPECT_TRUE(shown(QStringLiteral("Todo List")));
@@ -285,6 +304,48 @@ TEST_F(QAUIChecksTest, OnScreenTheHarnessTodoListShowsTheCodeHostsItems) {
   // Under the sheet, the row counts what the sync engine pulled into its folder.
   EXPECT_TRUE(live.find(QStringLiteral("qa-todo-list")).label().contains(QStringLiteral("3")))
       << live.find(QStringLiteral("qa-todo-list")).label().toStdString();
+}
+
+// Items waiting for the tester: the harness counts those without a verdict
+// since the agent's last change, and offers the testing panel.
+TEST_F(HarnessOnScreen, OnScreenTheHarnessCountsPendingShinglesAndOpensTheTestingPanel) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  shingles::TestResult passed;
+  passed.at = QStringLiteral("2025-12-02T10:00:00.000Z");
+  shingles::AgentAction fixed;
+  fixed.at = QStringLiteral("2025-12-01T10:00:00.000Z");
+  fixed.commitId = QStringLiteral("abc1234");
+  shingles::AgentAction refixed = fixed;
+  refixed.at = QStringLiteral("2025-12-03T10:00:00.000Z");
+  openHarnessOverCodeHost({
+      {QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}},
+      // Tested after the fix: not waiting.
+      {QStringLiteral("human/h2"), {.id = QStringLiteral("h2"), .description = QStringLiteral("Tested"), .results = {passed, fixed}}},
+      // Fixed again after the test: waiting once more.
+      {QStringLiteral("human/h3"), {.id = QStringLiteral("h3"), .description = QStringLiteral("Refixed"), .results = {refixed, passed}}},
+      {QStringLiteral("queue/q1"), {.id = QStringLiteral("q1"), .description = QStringLiteral("Not for the tester")}},
+  });
+  int panelRequests = 0;
+  const int notice = shingles::ShinglesViewModel::onOpenTestingPanel([&panelRequests] { ++panelRequests; });
+
+  ui::testing::LiveDriver live(*window);
+  const bool counted = QCoro::waitFor(live.waitUntil(
+      [&live] {
+        const ui::testing::Element row = live.find(QStringLiteral("qa-pending-shingles"));
+        return row && live.isOnScreen(row) && row.label().contains(QStringLiteral("Pending Shingles")) &&
+               row.label().contains(QStringLiteral("2"));
+      },
+      vantry_test::kWaitTimeout));
+  ASSERT_TRUE(counted) << live.find(QStringLiteral("qa-pending-shingles")).label().toStdString();
+  EXPECT_EQ(sharedShinglesViewModel().pendingCount(), 2);
+
+  const ui::testing::Element open = live.find(QStringLiteral("qa-open-testing-panel"));
+  ASSERT_TRUE(open && live.isOnScreen(open) && live.isHittable(open));
+  keepPicture("pending-shingles");
+  EXPECT_TRUE(open.label().contains(QStringLiteral("Open Testing Panel"))) << open.label().toStdString();
+  ASSERT_TRUE(live.press(open));
+  EXPECT_TRUE(vantry_test::runUntil([&panelRequests] { return panelRequests == 1; }));
+  shingles::ShinglesViewModel::removeOpenTestingPanelHandler(notice);
 }
 
 }  // namespace
