@@ -1,0 +1,7 @@
+#include "TodayStylePages.h"
+
+namespace vantry {
+
+std::vector<TodayStyleEntry> todayStylesA() { return {}; }
+
+}  // namespace vantry

@@ -1,0 +1,7 @@
+#include "TodayStylePages.h"
+
+namespace vantry {
+
+std::vector<TodayStyleEntry> todayStylesB() { return {}; }
+
+}  // namespace vantry
