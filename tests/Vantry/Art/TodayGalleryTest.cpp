@@ -31,6 +31,8 @@ HabitTodayData anotherDay() {
     h.todayValue = texts.value;
     h.weekDaysMet = (h.weekDaysMet + 3) % 8;
     h.monthDaysMet = (h.monthDaysMet + 11) % 31;
+    h.weekHalfDays = std::min(h.weekHalfDays, 7 - h.weekDaysMet);
+    h.monthHalfDays = std::min(h.monthHalfDays, h.monthTracked - h.monthDaysMet);
   }
   return data;
 }
