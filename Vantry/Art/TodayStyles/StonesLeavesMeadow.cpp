@@ -40,9 +40,12 @@ ui::View stoneShape(const HabitTodaySnapshot &h, double s, bool half) {
   return ui::ZStack(std::move(layers));
 }
 
-// The drawn leaf standing in a 36-point square, its base on the bottom edge.
+// The drawn leaf leaning right in a 36-point square, its base near the bottom
+// left corner and its tip near the top right, as the leaf symbol stands.
 ui::View leafGlyph(const ui::Color &color) {
-  return ui::PathShape([](const QRectF &r) { return leafPath(r.center().x(), r.bottom(), 0, r.height(), 0.42); })
+  return ui::PathShape([](const QRectF &r) {
+           return leafPath(r.left() + 0.2 * r.width(), r.bottom(), 0.62, 1.15 * r.height(), 0.7);
+         })
       .fill(color)
       .frame(36, 36);
 }
@@ -146,8 +149,9 @@ ui::View htMeadowView(const HabitTodayData &data, HabitSpan span) {
   return ui::VStack(ui::HorizontalAlignment::center(), 0,
                     {
                         ui::Spacer(20),
+                        // The stems stand on the ground line however tall the tallest is.
                         ui::HStack(ui::VerticalAlignment::bottom(), 8, std::move(stems))
-                            .frame(std::nullopt, 220)
+                            .frame(std::nullopt, 220, ui::Alignment::bottom())
                             .padding(ui::Edges::horizontal(), 16)
                             .overlay(ground, ui::Alignment::bottom()),
                         ui::Spacer(28),

@@ -288,21 +288,30 @@ TEST(TodayStylesB, LeavesAndStonesFillWithTheShare) {
 TEST(TodayStylesB, EveryStyleDrawsEverySpan) {
   const HabitTodayData &day = HabitTodayData::samples();
   const HabitTodayData small = only({day.habits[0], day.habits[2]});
+  const QSize size(860, 900);
   for (const Style &s : styles()) {
-    QImage sheet(3 * 430, 900, QImage::Format_ARGB32_Premultiplied);  // the three spans side by side, to look at
+    QImage sheet(3 * 430, 450, QImage::Format_ARGB32_Premultiplied);  // the three spans side by side, to look at
     QPainter paint(&sheet);
+    paint.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < 3; ++i) {
-      ui::testing::Harness h(page(s.view(day, kSpans[i])), {430, 900});
+      ui::testing::Harness h(page(s.view(day, kSpans[i])), size);
       h.update();
       const QImage img = h.render(2);
-      paint.drawImage(QRectF(430 * i, 0, 430, 900), img);
-      ui::testing::Harness fewer(page(s.view(small, kSpans[i])), {430, 900});
+      paint.drawImage(QRectF(430 * i, 0, 430, 450), img);
+      ui::testing::Harness fewer(page(s.view(small, kSpans[i])), size);
       fewer.update();
       EXPECT_NE(img, fewer.render(2)) << s.name << " " << kSpanNames[i] << " ignores the habit count";
-      ui::testing::Harness none(page(s.view({}, kSpans[i])), {430, 900});
+      ui::testing::Harness none(page(s.view({}, kSpans[i])), size);
       none.update();
-      none.render(2);
+      EXPECT_FALSE(none.render(2).isNull()) << s.name << " " << kSpanNames[i] << " without habits";
     }
-    ui::testing::writeArtifact(sheet, QStringLiteral("%1").arg(s.name));
+    ui::testing::writeArtifact(sheet, QString::fromLatin1(s.name));
   }
+}
+
+// The month of the prayer beads: a string of thirty days per habit.
+TEST(TodayStylesB, PrayerBeadsMonthMatchesItsReference) {
+  ui::testing::Harness h(page(htPrayerBeadsView(HabitTodayData::samples(), HabitSpan::month)), {860, 900});
+  h.update();
+  EXPECT_TRUE(matchesReference(h, QStringLiteral("today-style-prayer-beads-month"), {.scale = 2}));
 }
