@@ -94,6 +94,27 @@ QString htShortClock(const std::optional<QString> &clock) {
   return pieces[0] + pieces[1].left(1).toLower();
 }
 
+ui::Font htRounded(double size, ui::Font::Weight weight) {
+  return ui::Font::system(size, weight, ui::Font::Design::rounded);
+}
+ui::Font htSerif(double size, ui::Font::Weight weight) { return ui::Font::system(size, weight, ui::Font::Design::serif); }
+ui::Text htText(const QString &text, const ui::Font &font, const ui::Color &color) {
+  return ui::Text(text).font(font).foregroundColor(color);
+}
+
+QString htOnOffWord(std::optional<bool> onNow) {
+  return onNow.value_or(false) ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QString htOnOff(const HabitTodaySnapshot &habit) {
+  const HabitTodayMeasure *first = htMeasure(&habit, 0);
+  return htOnOffWord(first ? first->onNow : std::nullopt);
+}
+
+const HabitTodayMeasure *htMeasure(const HabitTodaySnapshot *habit, std::size_t index) {
+  return habit && index < habit->measures.size() ? &habit->measures[index] : nullptr;
+}
+
 ui::View htScrollBody(ui::View content) { return ui::ScrollView(ui::verticalAxis, true, std::move(content)); }
 
 ui::View todaySpanPicker(ui::Binding<HabitSpan> span) {

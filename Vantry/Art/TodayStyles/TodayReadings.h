@@ -5,7 +5,9 @@
 
 #include "Art/TodayStyles/HabitTodayData.h"
 
+#include "platform/ui/Font.h"
 #include "platform/ui/State.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 
 #include <QString>
@@ -44,6 +46,19 @@ std::optional<int> htClockMinutes(const std::optional<QString> &clock);
 QString htClockDigits(const std::optional<QString> &clock);
 // "7:30 PM" gives "7:30p"; none gives "—"; any other form comes back as it was.
 QString htShortClock(const std::optional<QString> &clock);
+
+// The styles' faces: the system font's rounded and serif designs.
+ui::Font htRounded(double size, ui::Font::Weight weight = ui::Font::Weight::regular);
+ui::Font htSerif(double size, ui::Font::Weight weight = ui::Font::Weight::regular);
+// A text in a font and colour.
+ui::Text htText(const QString &text, const ui::Font &font, const ui::Color &color);
+
+// "on" for a filter on now, "off" when off or not known.
+QString htOnOffWord(std::optional<bool> onNow);
+// "on" when the habit's first measure says the filter is on now, else "off".
+QString htOnOff(const HabitTodaySnapshot &habit);
+// The measure at `index`, or none.
+const HabitTodayMeasure *htMeasure(const HabitTodaySnapshot *habit, std::size_t index);
 
 // The vertical scroll view, indicators shown, the long styles place their layout in.
 ui::View htScrollBody(ui::View content);

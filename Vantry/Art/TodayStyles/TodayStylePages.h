@@ -42,6 +42,26 @@ const std::vector<TodayStyleEntry> &todayStyles();
 // The entry of a style, or none while its drawing is missing.
 const TodayStyleEntry *todayStyleEntry(HabitTodayStyle style);
 
+// One style drawn for the data and span, filling the page from the top. A
+// pass that meets the same style, data and span keeps what it built.
+struct HabitTodayStylePage : ui::Component<HabitTodayStylePage> {
+  HabitTodayStyle style = HabitTodayStyle::tally;
+  HabitTodayData data;
+  HabitSpan span = HabitSpan::today;
+
+  ui::View body() const;
+  bool sameInputs(const HabitTodayStylePage &last) const {
+    return style == last.style && span == last.span && data == last.data;
+  }
+};
+
+// Where the gallery and the detail page get the person's data. The Shell
+// installs one that reads the habit controller; without one they draw the
+// samples. Called inside a body, so a source that reads observed habits
+// redraws the page when they change.
+void setHabitTodayDataSource(std::function<HabitTodayData()> source);
+HabitTodayData habitTodayDataForScreens();
+
 // A style's layer that stays the same while the style, span, size, display
 // scale and the habits shown do: painted once into a kept image, then copied.
 void htStaticLayer(ui::GraphicsContext &g, HabitTodayStyle style, HabitSpan span, const HabitTodayData &data,
