@@ -13,6 +13,8 @@ namespace vantry {
 
 using namespace ht;
 
+double htChimeShare(const HTReading &r) { return htTimedShare(r.measure, 0.2, 0.12); }
+
 namespace {
 
 ui::View cup(const HabitTodaySnapshot &h, HabitSpan span) {
@@ -43,8 +45,8 @@ struct Chime {
 
 Chime readingChime(const HTReading &r) {
   const HabitTodayMeasure &m = r.measure;
-  const double share = m.minutesOff ? std::max(1 - std::abs(*m.minutesOff) / 120.0, 0.2) : std::max(m.fraction, 0.12);
-  return {share, todayKindColor(r.habit.kind), r.habit.measures.size() >= 2 ? m.label : todayKindShortName(r.habit.kind), m.value};
+  return {htChimeShare(r), todayKindColor(r.habit.kind),
+          r.habit.measures.size() >= 2 ? m.label : todayKindShortName(r.habit.kind), m.value};
 }
 
 ui::View bar(const Chime &c) {

@@ -16,16 +16,17 @@ namespace vantry {
 
 using namespace ht;
 
-namespace {
-
-// Half days but no full days in the span: the stone carries a pale mark.
-bool halfOnly(const HabitTodaySnapshot &h, HabitSpan span) {
+bool htStoneHalfOnly(const HabitTodaySnapshot &h, HabitSpan span) {
   switch (span) {
     case HabitSpan::week: return h.weekHalfDays > 0 && h.weekDaysMet == 0;
     case HabitSpan::month: return h.monthHalfDays > 0 && h.monthDaysMet == 0;
     default: return false;
   }
 }
+
+double htMeadowStemShare(const HTReading &r) { return htTimedShare(r.measure, 0.15, 0.08); }
+
+namespace {
 
 ui::View stoneShape(const HabitTodaySnapshot &h, double s, bool half) {
   const ui::Color tint = todayKindColor(h.kind);
@@ -72,8 +73,8 @@ struct Stem {
 
 Stem readingStem(const HTReading &r) {
   const HabitTodayMeasure &m = r.measure;
-  const double v = m.minutesOff ? std::max(1 - std::abs(*m.minutesOff) / 120.0, 0.15) : std::max(m.fraction, 0.08);
-  return {m.value, todayKindColor(r.habit.kind), r.habit.measures.size() >= 2 ? m.label : todayKindShortName(r.habit.kind), v};
+  return {m.value, todayKindColor(r.habit.kind), r.habit.measures.size() >= 2 ? m.label : todayKindShortName(r.habit.kind),
+          htMeadowStemShare(r)};
 }
 
 Stem habitStem(const HabitTodaySnapshot &h, HabitSpan span) {
@@ -97,7 +98,7 @@ ui::View htSevenStonesView(const HabitTodayData &data, HabitSpan span) {
   for (const HabitTodaySnapshot &h : data.habits) {
     stones.push_back(ui::VStack(ui::HorizontalAlignment::center(), 10,
                                 {
-                                    stoneShape(h, h.share(span), halfOnly(h, span)),
+                                    stoneShape(h, h.share(span), htStoneHalfOnly(h, span)),
                                     oneLine(todayKindShortName(h.kind), 9, Weight::medium, htInkSoft(), 0.7),
                                     oneLine(spanFigure(h, span, htWordPairValue(h)), 10, Weight::semibold, htInk(), 0.6),
                                 })

@@ -10,6 +10,9 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantry::ht {
 
 using Weight = ui::Font::Weight;
@@ -44,6 +47,13 @@ inline QString spanFigure(const HabitTodaySnapshot &h, HabitSpan span, const QSt
 // The first measure's clock, the second's, … ("none" when it is missing).
 inline std::optional<QString> clockOf(const HabitTodaySnapshot &h, size_t i) {
   return i < h.measures.size() ? h.measures[i].clock : std::nullopt;
+}
+
+// A reading's share of the day for the stems and chimes: a timed measure by
+// its minutes off (early and late alike, full on time), never below
+// `timedFloor`; any other by its fraction, never below `floor`.
+inline double htTimedShare(const HabitTodayMeasure &m, double timedFloor, double floor) {
+  return m.minutesOff ? std::max(1 - std::abs(*m.minutesOff) / 120.0, timedFloor) : std::max(m.fraction, floor);
 }
 
 }  // namespace vantry::ht

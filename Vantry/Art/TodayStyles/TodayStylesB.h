@@ -33,6 +33,15 @@ QString htTabletText(const HabitTodaySnapshot &h, HabitSpan span);
 // The empty room's bottom line: every habit but sleep and tech use.
 QString htEmptyRoomRestLine(const HabitTodayData &data, HabitSpan span);
 
+// How tall a meadow stem stands today (0...1 of its full height): a timed
+// reading by its minutes off (full on time, 0.15 from 102 off), else its
+// fraction from 0.08.
+double htMeadowStemShare(const HTReading &r);
+// How long a wind chime hangs today: the same with floors 0.2 and 0.12.
+double htChimeShare(const HTReading &r);
+// A stone carries the pale mark when the span holds half days but no full days.
+bool htStoneHalfOnly(const HabitTodaySnapshot &h, HabitSpan span);
+
 // Where the constellation sets its day stars, from the sky's centre.
 std::vector<QPointF> htDefaultStarOffsets();
 

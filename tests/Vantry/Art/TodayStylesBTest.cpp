@@ -274,13 +274,43 @@ TEST(TodayStylesB, CompassAndConstellationPlaceTheDay) {
   EXPECT_EQ(wrap.findText(QStringLiteral("seventh")).frame().center(), wrap.findText(QStringLiteral("first")).frame().center());
 }
 
-TEST(TodayStylesB, LeavesAndStonesFillWithTheShare) {
-  HabitTodaySnapshot move = fullDay().habits[2];
-  move.weekDaysMet = 0;
-  move.weekHalfDays = 2;
-  ui::testing::Harness h(page(htSevenStonesView(only({move}), HabitSpan::week)), {430, 900});
-  h.update();
-  EXPECT_TRUE(h.findText(QStringLiteral("14%")).exists());
+// How tall a meadow stem and how long a wind chime stand today: early and late
+// alike, each with its own floors.
+TEST(TodayStylesB, StemAndChimeShares) {
+  const HabitTodaySnapshot sleep = sleepHabit();
+  const auto timedOff = [&](int off) { return HTReading{sleep, timed(QStringLiteral("Bed"), QStringLiteral("11:00 PM"), QStringLiteral("later"), off, 0)}; };
+  const auto plainAt = [&](double f) { return HTReading{sleep, plain(QStringLiteral("Sat"), QStringLiteral("1m"), QStringLiteral("short"), f)}; };
+  struct Case {
+    HTReading reading;
+    double stem, chime;
+  } cases[] = {
+      {timedOff(0), 1, 1},          {timedOff(45), 0.625, 0.625}, {timedOff(-45), 0.625, 0.625},
+      {timedOff(100), 1 - 100 / 120.0, 0.2}, {timedOff(102), 0.15, 0.2}, {timedOff(150), 0.15, 0.2},
+      {plainAt(0.02), 0.08, 0.12},  {plainAt(0.05), 0.08, 0.12},  {plainAt(0.7), 0.7, 0.7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(htWhisperLine(c.reading).toStdString());
+    EXPECT_NEAR(htMeadowStemShare(c.reading), c.stem, 1e-9);
+    EXPECT_NEAR(htChimeShare(c.reading), c.chime, 1e-9);
+  }
+}
+
+TEST(TodayStylesB, StonesMarkOnlyHalfDays) {
+  HabitTodaySnapshot h = fullDay().habits[2];
+  h.weekDaysMet = 0;
+  h.weekHalfDays = 2;
+  h.monthDaysMet = 1;
+  h.monthHalfDays = 2;
+  EXPECT_TRUE(htStoneHalfOnly(h, HabitSpan::week));
+  EXPECT_FALSE(htStoneHalfOnly(h, HabitSpan::month));
+  EXPECT_FALSE(htStoneHalfOnly(h, HabitSpan::today)) << "never today";
+  h.weekHalfDays = 0;
+  EXPECT_FALSE(htStoneHalfOnly(h, HabitSpan::week));
+  // The stones draw the share as given: a week of half days reads 14%.
+  h.weekHalfDays = 2;
+  ui::testing::Harness page7(page(htSevenStonesView(only({h}), HabitSpan::week)), {430, 900});
+  page7.update();
+  EXPECT_TRUE(page7.findText(QStringLiteral("14%")).exists());
 }
 
 // Every style drawn for each span with the samples, with two habits and with
