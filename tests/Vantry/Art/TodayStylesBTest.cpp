@@ -221,15 +221,18 @@ TEST(TodayStylesB, EmptyRoomFigures) {
   EXPECT_TRUE(h.findText(QStringLiteral("BED")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("off")).exists());  // no filter habit
 
-  move.weekDaysMet = 3;
-  move.weekHalfDays = 1;  // 0.5
-  read.weekDaysMet = 5;
-  read.weekHalfDays = 1;  // 0.786: the mean is 0.643
-  ui::testing::Harness week(page(htEmptyRoomView(only({move, read}), HabitSpan::week)), {430, 900});
-  week.update();
-  EXPECT_TRUE(week.findText(QStringLiteral("64%")).exists()) << qPrintable(week.dump());
-  EXPECT_TRUE(week.findText(QStringLiteral("AVERAGE")).exists() || week.findText(QStringLiteral("average")).exists());
-  EXPECT_TRUE(week.findText(QStringLiteral("NIGHTS")).exists());
+  // Shares 0.5 and 0.75 over a month of four tracked days: the mean 62.5% reads 63%.
+  move.monthTracked = read.monthTracked = 4;
+  move.monthDaysMet = 2;
+  move.monthHalfDays = 0;
+  read.monthDaysMet = 3;
+  read.monthHalfDays = 0;
+  ui::testing::Harness month(page(htEmptyRoomView(only({move, read}), HabitSpan::month)), {430, 900});
+  month.update();
+  EXPECT_TRUE(month.findText(QStringLiteral("63%")).exists()) << qPrintable(month.dump());
+  EXPECT_TRUE(month.findText(QStringLiteral("THE REST")).exists());
+  EXPECT_TRUE(month.findText(QStringLiteral("average")).exists());
+  EXPECT_TRUE(month.findText(QStringLiteral("NIGHTS")).exists());
 
   ui::testing::Harness empty(page(htEmptyRoomView({}, HabitSpan::month)), {430, 900});
   empty.update();
