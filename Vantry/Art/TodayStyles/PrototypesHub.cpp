@@ -6,6 +6,7 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/List.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
@@ -27,7 +28,8 @@ ui::View hubRowLabel(const char *symbol, const QString &title, const QString &su
                                            ui::ShapeStyle::secondary()),
                                    }),
                     })
-      .padding(ui::Edges::vertical(), 2);
+      .padding(ui::Edges::vertical(), 2)
+      .contentShape(ui::Rectangle());  // the gaps between the texts take the tap too
 }
 
 ui::View hubRow(const char *symbol, const char *title, const char *subtitle, std::function<ui::View()> open) {
@@ -44,7 +46,8 @@ ui::View styleRow(const TodayStyleEntry &entry) {
                                   ui::Text(entry.blurb).font(ui::Font::caption()).foregroundStyle(
                                       ui::ShapeStyle::secondary()),
                               })
-                       .padding(ui::Edges::vertical(), 2);
+                       .padding(ui::Edges::vertical(), 2)
+                       .contentShape(ui::Rectangle());
   return NavigationLink([style] { return ui::View(HabitTodayStyleDetailView{{}, style}); }, std::move(label))
       .accessibilityIdentifier(QStringLiteral("hub-style-%1").arg(rawValue(style)));
 }

@@ -145,8 +145,10 @@ ui::View HTTrailMarksView::body() const {
                                          .frame(88.0, std::nullopt, ui::Alignment::trailing())
                                          .padding(ui::Edge::trailing, 14),
                                      std::move(trail),
+                                     // The figures keep their width before the spacer takes the rest.
                                      ui::VStack(ui::HorizontalAlignment::leading(), 0.0, values)
-                                         .padding(ui::Edge::leading, 14),
+                                         .padding(ui::Edge::leading, 14)
+                                         .layoutPriority(1),
                                      ui::Spacer(0),
                                  })
                           .padding(ui::EdgeInsets(32, 28, 48, 28))
