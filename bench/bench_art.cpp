@@ -15,6 +15,7 @@
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
 #include "Art/IconPageScaffold.h"
+#include "Art/IconPages.h"
 #include "Art/ObjectStyles.h"
 
 #include "platform/ui/Navigation.h"
@@ -158,10 +159,21 @@ void BM_TodayGalleryScrolledFrame(benchmark::State &state) {
   measureFrames(state, h.host(), {860, 900}, 2, stepClocks);
 }
 
+// An icon page of "The objects" with eight habits easing between 0.1 and
+// done: every object redraws its steps, names, marks and the caption.
+void measureIconPage(benchmark::State &state, int pageId) {
+  const vantry::icon_pages::IconPageSpec &spec = vantry::icon_pages::iconPageSpec(pageId);
+  measureSlotPage(state, vantry::PaperHabit::samples(8), spec.layout, spec.render,
+                  [](double f) { return f >= 0.5 ? 0.1 : 1.0; });
+}
+
+void BM_IconPageFrame(benchmark::State &state) { measureIconPage(state, int(state.range(0))); }
+
 }  // namespace
 
 BENCHMARK(BM_TodayStyleSpanChange)->DenseRange(0, vantry::kTodayStyleCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TodayGalleryScrolledFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_IconPageFrame)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

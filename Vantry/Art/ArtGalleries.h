@@ -31,9 +31,10 @@ struct HabitTodayStyleDetailView : ui::Component<HabitTodayStyleDetailView> {
   HabitTodayStyle style = HabitTodayStyle::tally;
   ui::View body(ui::Context &ctx) const;
 };
-// "The objects": ten pages of habit objects.
+// "The objects": sample habits as drawn objects on ten pages, one page at a
+// time; a tap opens a habit's detail page, whose changes ease in (HabitIconPagesGallery.cpp).
 struct HabitIconPagesGalleryView : ui::Component<HabitIconPagesGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // The nature galleries the hub opens.
 struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> {
