@@ -203,6 +203,9 @@ TEST_F(DevScreenMake, IndexOpensTheTodayGalleriesOverTheAccountsHabits) {
   sleep.templateName = QStringLiteral("Sleep");
   sleep.isCompletedToday = true;
   vantry::HabitController::shared().habits.set({sleep});
+  struct Cleared {
+    ~Cleared() { vantry::HabitController::shared().habits.set({}); }
+  } cleared;  // also when an assertion ends the test early
   {
     ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 900});
     h.advance(0.2);
@@ -227,7 +230,6 @@ TEST_F(DevScreenMake, IndexOpensTheTodayGalleriesOverTheAccountsHabits) {
   h.advance(1);
   EXPECT_TRUE(h.findText(QStringLiteral("Bed 12:10 AM later. Wake 6:05 AM earlier.")).exists());
   h.writeArtifact(QStringLiteral("postcard-from-hub"), 2);
-  vantry::HabitController::shared().habits.set({});
 }
 
 }  // namespace
