@@ -4,8 +4,11 @@
 
 namespace vantry {
 
-ui::View HabitPrototypesHubView::body() const { return notBuiltPage("HabitPrototypesHubView"); }
-ui::View HabitTodayGalleryView::body() const { return notBuiltPage("HabitTodayGalleryView"); }
+ui::View HabitNatureFiftyGalleryView::body() const { return notBuiltPage("HabitNatureFiftyGalleryView"); }
+ui::View HabitNatureRingGalleryView::body() const { return notBuiltPage("HabitNatureRingGalleryView"); }
+ui::View HabitNaturePaperGalleryView::body() const { return notBuiltPage("HabitNaturePaperGalleryView"); }
+ui::View HabitNatureRoundGalleryView::body() const { return notBuiltPage("HabitNatureRoundGalleryView"); }
+ui::View HabitNatureDuskGalleryView::body() const { return notBuiltPage("HabitNatureDuskGalleryView"); }
 ui::View DayViewsGalleryView::body() const { return notBuiltPage("DayViewsGalleryView"); }
 
 }  // namespace vantry

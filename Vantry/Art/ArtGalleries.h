@@ -6,6 +6,7 @@
 #include "Art/ObjectStyles.h"
 #include "Art/PackDrawings.h"
 #include "Art/PaperHabit.h"
+#include "Art/TodayStyles/TodayStylePages.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
@@ -17,10 +18,38 @@
 
 namespace vantry {
 
+// "Today, all the ways": every design gallery, each row opening it fresh (TodayStyles/PrototypesHub.cpp).
 struct HabitPrototypesHubView : ui::Component<HabitPrototypesHubView> {
   ui::View body() const;
 };
+// "Today, thirty ways": the today styles one at a time over the person's data (TodayStyles/TodayGallery.cpp).
 struct HabitTodayGalleryView : ui::Component<HabitTodayGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+// One today style on its own page with the span picker.
+struct HabitTodayStyleDetailView : ui::Component<HabitTodayStyleDetailView> {
+  HabitTodayStyle style = HabitTodayStyle::tally;
+  ui::View body(ui::Context &ctx) const;
+};
+// "The objects": sample habits as drawn objects on ten pages, one page at a
+// time; a tap opens a habit's detail page, whose changes ease in (HabitIconPagesGallery.cpp).
+struct HabitIconPagesGalleryView : ui::Component<HabitIconPagesGalleryView> {
+  ui::View body(ui::Context &ctx) const;
+};
+// The nature galleries the hub opens.
+struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> {
+  ui::View body() const;
+};
+struct HabitNatureRingGalleryView : ui::Component<HabitNatureRingGalleryView> {
+  ui::View body() const;
+};
+struct HabitNaturePaperGalleryView : ui::Component<HabitNaturePaperGalleryView> {
+  ui::View body() const;
+};
+struct HabitNatureRoundGalleryView : ui::Component<HabitNatureRoundGalleryView> {
+  ui::View body() const;
+};
+struct HabitNatureDuskGalleryView : ui::Component<HabitNatureDuskGalleryView> {
   ui::View body() const;
 };
 struct DayViewsGalleryView : ui::Component<DayViewsGalleryView> {

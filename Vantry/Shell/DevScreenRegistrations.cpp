@@ -8,6 +8,8 @@
 #include "Filter/FilterTrafficInspectorModel.h"
 #include "Filter/Screens/FilterTrafficInspectorView.h"
 #include "Filter/NetworkFilterController.h"
+#include "Habits/HabitController.h"
+#include "Habits/HabitTodayLive.h"
 #include "HabitsRestoringView.h"
 
 namespace vantry {
@@ -23,6 +25,8 @@ void registerDevScreenDestinations() {
     D::set(QStringLiteral("filter.internals"), [] { return ui::View(FilterDevOverlay{}); });
     D::set(QStringLiteral("qa.harness"), [] { return ui::View(QADebugMenuView{}); });
     D::set(QStringLiteral("design.habitSkeleton"), [] { return ui::View(HabitSkeletonDevScreen{}); });
+    // The today styles draw the person's habits, read afresh each pass.
+    setHabitTodayDataSource([] { return liveHabitTodayData(HabitController::shared()); });
     D::set(QStringLiteral("design.prototypesHub"), [] { return ui::View(HabitPrototypesHubView{}); });
     D::set(QStringLiteral("design.habitToday"), [] { return ui::View(HabitTodayGalleryView{}); });
     D::set(QStringLiteral("design.dayViews"), [] { return ui::View(DayViewsGalleryView{}); });

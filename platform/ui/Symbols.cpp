@@ -602,6 +602,9 @@ const std::map<QString, Entry> &table() {
     icon("fork.knife.circle.fill", "emoji-food");
     icon("leaf.fill", "emoji-nature");
     icon("leaf.circle", "emoji-nature");
+    icon("leaf", "emoji-nature");
+    icon("seal", "emblem-ok");
+    icon("shippingbox", "package-x-generic");
     icon("dumbbell.fill", "emoji-activities");
     icon("mouth.fill", "face-smile");
     icon("book.fill", "accessories-dictionary");

@@ -399,4 +399,32 @@ TEST(Drawing, ASymbolTakesAGradientForegroundStyle) {
   EXPECT_GT(right.blue(), right.red() + 60) << "blue at the trailing side";
 }
 
+// Dash lengths are points along the line at every width: a pen of Qt's own
+// counts them in line widths, so a width of 3 would triple them.
+TEST(Drawing, DashLengthsStayInPointsAtEveryWidth) {
+  for (double width : {1.0, 3.0}) {
+    const StrokeStyle dashed{.lineWidth = width, .dash = {6, 4}};
+    auto line = [](double y) {
+      Path p;
+      p.move({0, y});
+      p.addLine({60, y});
+      return p;
+    };
+    View view = ZStack(Alignment::topLeading(),
+                       {
+                           Color::white(),
+                           Canvas([=](GraphicsContext &g, QSizeF) { g.stroke(line(10), Color::black(), dashed); })
+                               .frame(60.0, 20.0),
+                           PathShape([=](const QRectF &) { return line(30); }).stroke(Color::black(), dashed).frame(60.0, 40.0),
+                       });
+    ui::testing::Harness h(view.frame(60.0, 40.0, Alignment::topLeading()), {60, 40});
+    const QImage img = h.render(2);  // a line of width 1 covers two whole pixel rows
+    for (double y : {10.0, 30.0}) {
+      SCOPED_TRACE(QStringLiteral("width %1, line at %2").arg(width).arg(y).toStdString());
+      for (double x : {3.0, 13.0, 23.0, 53.0}) EXPECT_LT(pixel(img, {x, y}).lightness(), 80) << "dash at " << x;
+      for (double x : {8.0, 18.0, 28.0, 58.0}) EXPECT_GT(pixel(img, {x, y}).lightness(), 200) << "gap at " << x;
+    }
+  }
+}
+
 }  // namespace
