@@ -152,23 +152,23 @@ TEST(IconPages, GalleryPagesAndLimits) {
   FixedClock clock;
   ui::testing::Harness h(ui::NavigationStack(HabitIconPagesGalleryView{}), {860, 900});
   h.update();
-  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QString::fromUtf8("01 · THE RING"));
+  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QStringLiteral("THE RING"));
   EXPECT_EQ(h.find(QStringLiteral("icon-pages-count")).text(), QStringLiteral("7 habits"));
   EXPECT_FALSE(h.find(QStringLiteral("icon-pages-previous")).isEnabled());
   EXPECT_TRUE(matchesReference(h, "icon-pages-1-ring", {.scale = 2}));
   for (int i = 0; i < 3; ++i) h.tap(h.find(QStringLiteral("icon-pages-next")));
-  h.update();
+  h.advance(0.5);  // the page dots spring to the new page
   EXPECT_EQ(h.find(QStringLiteral("icon-pages-subtitle")).text(), QStringLiteral("the objects at rest on three thin shelves"));
   EXPECT_TRUE(matchesReference(h, "icon-pages-4-shelves", {.scale = 2}));
   h.tap(h.find(QStringLiteral("icon-pages-more")));
   for (int i = 0; i < 4; ++i) h.tap(h.find(QStringLiteral("icon-pages-next")));
-  h.update();
-  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QString::fromUtf8("08 · THE DAY CLOCK"));
+  h.advance(0.5);
+  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QStringLiteral("THE DAY CLOCK"));
   EXPECT_FALSE(h.find(QStringLiteral("icon-pages-more")).isEnabled());
   EXPECT_TRUE(matchesReference(h, "icon-pages-8-day-clock", {.scale = 2}));
   for (int i = 0; i < 5; ++i) h.tap(h.find(QStringLiteral("icon-pages-next")));
   h.update();
-  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QString::fromUtf8("10 · THE MARGIN"));
+  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QStringLiteral("THE MARGIN"));
   EXPECT_FALSE(h.find(QStringLiteral("icon-pages-next")).isEnabled());
   for (int i = 0; i < 6; ++i) h.tap(h.find(QStringLiteral("icon-pages-fewer")));
   h.update();
