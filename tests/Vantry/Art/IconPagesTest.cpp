@@ -147,6 +147,16 @@ TEST(IconPages, CaptionTallyAndTheFullShelves) {
   }
 }
 
+// No two pages draw the same habits alike.
+TEST(IconPages, NoTwoPagesLookAlike) {
+  FixedClock clock;
+  std::vector<QImage> pictures;
+  for (const IconPageSpec &spec : iconPageSpecs()) pictures.push_back(page(spec.render, PaperHabit::samples(7), {860, 760}));
+  for (size_t i = 0; i < pictures.size(); ++i)
+    for (size_t j = i + 1; j < pictures.size(); ++j)
+      EXPECT_GT(differingShare(pictures[i], pictures[j]), 0.01) << "pages " << i + 1 << " and " << j + 1;
+}
+
 // The first screen, the limits of the controls, and pages 1, 4 and 8 as drawn.
 TEST(IconPages, GalleryPagesAndLimits) {
   FixedClock clock;
