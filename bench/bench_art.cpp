@@ -131,6 +131,34 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
+// A today style's page as its span goes from today to the month and back, a
+// change a frame: the pass builds the style afresh from the day's data.
+void BM_TodayStyleSpanChange(benchmark::State &state) {
+  startClocks();
+  const auto style = static_cast<vantry::HabitTodayStyle>(state.range(0));
+  ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayStyleDetailView{{}, style}), {860, 900});
+  h.update();
+  int n = 0;
+  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n] {
+    h.find(QStringLiteral("today-span-%1").arg(n++ % 2 == 0 ? 2 : 0)).performAction(QStringLiteral("Press"));
+    stepClocks();
+  });
+  state.SetLabel(vantry::todayStyleEntry(style) ? vantry::todayStyleEntry(style)->title.toStdString() : "");
+}
+
+// The today gallery on the wall tally for the month, its page scrolled half
+// way down: header, dots, chips and the scrolled rows each frame.
+void BM_TodayGalleryScrolledFrame(benchmark::State &state) {
+  startClocks();
+  ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayGalleryView{}), {860, 900});
+  h.update();
+  h.find(QStringLiteral("today-span-2")).performAction(QStringLiteral("Press"));
+  h.advance(1);
+  h.scroll({430, 700}, {0, -120}, true);
+  h.advance(1);
+  measureFrames(state, h.host(), {860, 900}, 2, stepClocks);
+}
+
 // An icon page of "The objects" with eight habits easing between 0.1 and
 // done: every object redraws its steps, names, marks and the caption.
 void measureIconPage(benchmark::State &state, int pageId) {
@@ -143,6 +171,8 @@ void BM_IconPageFrame(benchmark::State &state) { measureIconPage(state, int(stat
 
 }  // namespace
 
+BENCHMARK(BM_TodayStyleSpanChange)->DenseRange(0, vantry::kTodayStyleCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_TodayGalleryScrolledFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_IconPageFrame)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -4,6 +4,7 @@
 #include "Art/TodayPalette.h"
 #include "Art/TodayStyles/TodayStylePages.h"
 
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
@@ -246,4 +247,55 @@ TEST(TodayStyles, ReferencePictures) {
     h.update();
     EXPECT_TRUE(matchesReference(h, styleName(style) + QStringLiteral("-today")));
   }
+}
+
+// A style's static layer is painted once per style, span, size, scale and
+// habits shown, and again when any of them changes.
+TEST(TodayStyles, StaticLayerIsKeptPerStyleSpanSizeAndHabits) {
+  int painted = 0;
+  auto page = [&painted](HabitTodayStyle style, HabitSpan span, const HabitTodayData &data) {
+    return ui::Canvas([&painted, style, span, data](ui::GraphicsContext &g, QSizeF) {
+      htStaticLayer(g, style, span, data, [&painted](ui::GraphicsContext &c) {
+        ++painted;
+        c.fill(ui::Path::ellipse({10, 10, 40, 40}), htInk());
+      });
+    });
+  };
+  const HabitTodayData &samples = HabitTodayData::samples();
+  ui::testing::Harness h(page(HabitTodayStyle::branch, HabitSpan::week, samples), {200, 100});
+  h.host().setDisplayScale(2);
+  h.render(2);
+  h.render(2);
+  EXPECT_EQ(painted, 1);
+  const QImage first = h.render(2);
+  EXPECT_EQ(first.pixelColor(60, 60), QColor(0x24, 0x1C, 0x12)) << "the kept layer lands where it was drawn";
+
+  struct Change {
+    const char *what;
+    std::function<void()> apply;
+  };
+  HabitTodayData otherDay = samples;  // the same habits on another day: the layer stays
+  otherDay.habits[0].met = !otherDay.habits[0].met;
+  h.setRoot(page(HabitTodayStyle::branch, HabitSpan::week, otherDay));
+  h.render(2);
+  EXPECT_EQ(painted, 1);
+  const std::vector<Change> changes{
+      {"span", [&] { h.setRoot(page(HabitTodayStyle::branch, HabitSpan::month, samples)); }},
+      {"style", [&] { h.setRoot(page(HabitTodayStyle::cloudBank, HabitSpan::month, samples)); }},
+      {"habits", [&] {
+         HabitTodayData fewer = samples;
+         fewer.habits.pop_back();
+         h.setRoot(page(HabitTodayStyle::cloudBank, HabitSpan::month, fewer));
+       }},
+      {"size", [&] { h.resize({220, 100}); }},
+  };
+  int expected = 1;
+  for (const Change &c : changes) {
+    c.apply();
+    h.render(2);
+    EXPECT_EQ(painted, ++expected) << c.what;
+  }
+  h.host().setDisplayScale(3);
+  h.render(3);
+  EXPECT_EQ(painted, ++expected) << "scale";
 }

@@ -1,5 +1,7 @@
 #include "Developer/DevScreenDestinations.h"
 #include "Shell/DevScreenRegistrations.h"
+#include "Habits/HabitController.h"
+#include "Habits/UserHabit.h"
 #include "ShinglesKit/src/DevScreen.h"
 #include "ShinglesKit/src/DevScreensView.h"
 
@@ -76,7 +78,7 @@ class DevScreenMake : public ::testing::Test {
 TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlaceholders) {
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
-  const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday", "design.dayViews"};
+  const std::set<QString> stillPlaceholders{"design.dayViews"};
   for (const DevScreen &s : DevScreen::all()) {
     ASSERT_TRUE(s.make) << s.id.toStdString();
     ui::testing::Harness h(ui::NavigationStack(s.make()), {390, 700});
@@ -191,6 +193,43 @@ TEST_F(DevScreenMake, IndexOpensTheDayProgressGallery) {
   EXPECT_EQ(h.find(QStringLiteral("day-progress-title")).text(), QStringLiteral("Hills"));
   h.host().setDisplayScale(2);
   h.writeArtifact(QStringLiteral("day-progress-from-index"), 2);
+}
+
+// The hub and the today gallery open from the index over the account's habits:
+// the shell hands them the shared controller's, samples for the kinds it lacks.
+TEST_F(DevScreenMake, IndexOpensTheTodayGalleriesOverTheAccountsHabits) {
+  vantry::registerDevScreenDestinations();
+  vantry::UserHabit sleep;
+  sleep.templateName = QStringLiteral("Sleep");
+  sleep.isCompletedToday = true;
+  vantry::HabitController::shared().habits.set({sleep});
+  struct Cleared {
+    ~Cleared() { vantry::HabitController::shared().habits.set({}); }
+  } cleared;  // also when an assertion ends the test early
+  {
+    ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 900});
+    h.advance(0.2);
+    h.tap(h.find(QStringLiteral("dev-screen-design.habitToday")));
+    h.advance(1);
+    ASSERT_TRUE(h.find(QStringLiteral("today-gallery-counter")).exists()) << h.dump().toStdString();
+    EXPECT_TRUE(h.findText(QStringLiteral("10:35 PM")).exists()) << "the account's night, kept on time";
+    EXPECT_FALSE(h.findText(QStringLiteral("12:10 AM")).exists()) << "not the sample's late night";
+    // A change to the habits redraws the open gallery.
+    sleep.isCompletedToday = false;
+    vantry::HabitController::shared().habits.set({sleep});
+    h.advance(0.2);
+    EXPECT_TRUE(h.findText(QStringLiteral("12:10 AM")).exists());
+    h.writeArtifact(QStringLiteral("today-gallery-from-index"), 2);
+  }
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 3400});
+  h.advance(0.2);
+  h.tap(h.find(QStringLiteral("dev-screen-design.prototypesHub")));
+  h.advance(1);
+  ASSERT_TRUE(h.find(QStringLiteral("hub-style-0")).exists()) << h.dump().toStdString();
+  h.tap(h.find(QStringLiteral("hub-style-1")));
+  h.advance(1);
+  EXPECT_TRUE(h.findText(QStringLiteral("Bed 12:10 AM later. Wake 6:05 AM earlier.")).exists());
+  h.writeArtifact(QStringLiteral("postcard-from-hub"), 2);
 }
 
 }  // namespace
