@@ -26,6 +26,7 @@ ui::View HabitIconPagesGalleryView::body(ui::Context &ctx) const {
   screen.page.render = spec.render;
   screen.page.tapReach = 95;
   screen.page.identifier = QStringLiteral("icon-pages-page");
+  screen.numberedTitle = false;
   return iconGalleryScreen(std::move(screen));
 }
 

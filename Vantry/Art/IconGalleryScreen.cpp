@@ -27,9 +27,9 @@ ui::View pager(const IconGalleryScreen &s) {
     const bool on = id == s.number;
     dots.push_back(ui::Capsule(ui::RoundedCornerStyle::continuous)
                        .fill(PaperPalette::ink().opacity(on ? 0.65 : 0.18))
-                       .frame(on ? 10 : 3, 3));
+                       .frame(on ? 10 : s.numberedTitle ? 3 : 4, 3));
   }
-  return ui::HStack(ui::VerticalAlignment::center(), 2.0, std::move(dots))
+  return ui::HStack(ui::VerticalAlignment::center(), s.numberedTitle ? 2.0 : 3.0, std::move(dots))
       .animation(ui::Animation::spring(0.3, 1.0, 0), s.number)
       .accessibilityElement(ui::AccessibilityChildren::ignore)
       .accessibilityIdentifier(s.idPrefix + QStringLiteral("-pager"))
@@ -52,9 +52,12 @@ ui::View iconGalleryScreen(IconGalleryScreen s) {
   GalleryHeader header;
   header.spacing = 5;
   header.padding = ui::EdgeInsets(10, 0, 6, 0);
-  header.title = ui::Text(QStringLiteral("%1 · %2").arg(s.number, 2, 10, QLatin1Char('0')).arg(s.title.toUpper()))
+  const QString title = s.numberedTitle
+                            ? QStringLiteral("%1 · %2").arg(s.number, 2, 10, QLatin1Char('0')).arg(s.title.toUpper())
+                            : s.title.toUpper();
+  header.title = ui::Text(title)
                      .font(rounded(13, ui::Font::Weight::semibold))
-                     .tracking(1.8)
+                     .tracking(s.numberedTitle ? 1.8 : 2.2)
                      .foregroundColor(PaperPalette::ink().opacity(0.85))
                      .accessibilityIdentifier(s.idPrefix + QStringLiteral("-title"));
   header.subtitle = ui::Text(s.subtitle)

@@ -28,6 +28,9 @@ struct IconGalleryScreen {
   ui::State<RingTransitions> transitions;
   ui::State<std::optional<PaperHabit>> selected;
   IconPageScaffold page;  // layout, render and reach; its habits and state are filled in here
+  // How the header reads: "01 · TITLE" tracked 1.8 with dots 3 wide 2 apart,
+  // or the bare title tracked 2.2 with dots 4 wide 3 apart.
+  bool numberedTitle = true;
 };
 
 ui::View iconGalleryScreen(IconGalleryScreen screen);

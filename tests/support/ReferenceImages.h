@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef VANTRY_TEST_REFERENCES
 #error "VANTRY_TEST_REFERENCES names the test program's reference folder (vantry_test sets it)"
@@ -39,6 +43,21 @@ inline ::testing::AssertionResult matchesReference(const QImage &image, const QS
       ui::testing::compareWithReference(image, QStringLiteral(VANTRY_TEST_REFERENCES), name, options));
 }
 
+// The share of pixels of two pictures of one size whose colours differ by more
+// than 24/255 in some channel: how much of the page the two draw differently.
+inline double differingShare(const QImage &a, const QImage &b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  qint64 differing = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col)
+      differing += std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                             std::abs(qBlue(p[col]) - qBlue(q[col]))}) > 24;
+  }
+  return double(differing) / (double(x.width()) * x.height());
+}
+
 // Holds platform::Clock still for a rendering that shows the date or the phase
 // of a timeline (harness.advance() moves it along with the UI clock).
 class FixedClock {
@@ -51,5 +70,6 @@ class FixedClock {
 
 }  // namespace vantry_testing
 
+using vantry_testing::differingShare;
 using vantry_testing::FixedClock;
 using vantry_testing::matchesReference;

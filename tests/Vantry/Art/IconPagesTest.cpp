@@ -147,28 +147,38 @@ TEST(IconPages, CaptionTallyAndTheFullShelves) {
   }
 }
 
+// No two pages draw the same habits alike.
+TEST(IconPages, NoTwoPagesLookAlike) {
+  FixedClock clock;
+  std::vector<QImage> pictures;
+  for (const IconPageSpec &spec : iconPageSpecs()) pictures.push_back(page(spec.render, PaperHabit::samples(7), {860, 760}));
+  for (size_t i = 0; i < pictures.size(); ++i)
+    for (size_t j = i + 1; j < pictures.size(); ++j)
+      EXPECT_GT(differingShare(pictures[i], pictures[j]), 0.01) << "pages " << i + 1 << " and " << j + 1;
+}
+
 // The first screen, the limits of the controls, and pages 1, 4 and 8 as drawn.
 TEST(IconPages, GalleryPagesAndLimits) {
   FixedClock clock;
   ui::testing::Harness h(ui::NavigationStack(HabitIconPagesGalleryView{}), {860, 900});
   h.update();
-  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QString::fromUtf8("01 · THE RING"));
+  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QStringLiteral("THE RING"));
   EXPECT_EQ(h.find(QStringLiteral("icon-pages-count")).text(), QStringLiteral("7 habits"));
   EXPECT_FALSE(h.find(QStringLiteral("icon-pages-previous")).isEnabled());
   EXPECT_TRUE(matchesReference(h, "icon-pages-1-ring", {.scale = 2}));
   for (int i = 0; i < 3; ++i) h.tap(h.find(QStringLiteral("icon-pages-next")));
-  h.update();
+  h.advance(0.5);  // the page dots spring to the new page
   EXPECT_EQ(h.find(QStringLiteral("icon-pages-subtitle")).text(), QStringLiteral("the objects at rest on three thin shelves"));
   EXPECT_TRUE(matchesReference(h, "icon-pages-4-shelves", {.scale = 2}));
   h.tap(h.find(QStringLiteral("icon-pages-more")));
   for (int i = 0; i < 4; ++i) h.tap(h.find(QStringLiteral("icon-pages-next")));
-  h.update();
-  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QString::fromUtf8("08 · THE DAY CLOCK"));
+  h.advance(0.5);
+  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QStringLiteral("THE DAY CLOCK"));
   EXPECT_FALSE(h.find(QStringLiteral("icon-pages-more")).isEnabled());
   EXPECT_TRUE(matchesReference(h, "icon-pages-8-day-clock", {.scale = 2}));
   for (int i = 0; i < 5; ++i) h.tap(h.find(QStringLiteral("icon-pages-next")));
   h.update();
-  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QString::fromUtf8("10 · THE MARGIN"));
+  EXPECT_EQ(h.find(QStringLiteral("icon-pages-title")).text(), QStringLiteral("THE MARGIN"));
   EXPECT_FALSE(h.find(QStringLiteral("icon-pages-next")).isEnabled());
   for (int i = 0; i < 6; ++i) h.tap(h.find(QStringLiteral("icon-pages-fewer")));
   h.update();

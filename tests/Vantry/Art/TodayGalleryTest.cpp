@@ -54,21 +54,6 @@ QImage renderStyle(HabitTodayStyle style, const HabitTodayData &data, HabitSpan 
   return h.render(scale);
 }
 
-// The share of pixels of two pictures of one size whose colours differ by more
-// than 24/255 in some channel: how much of the page the two draw differently.
-double differingShare(const QImage &a, const QImage &b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-  qint64 differing = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-    for (int col = 0; col < x.width(); ++col)
-      differing += std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                             std::abs(qBlue(p[col]) - qBlue(q[col]))}) > 24;
-  }
-  return double(differing) / (double(x.width()) * x.height());
-}
-
 QString styleName(HabitTodayStyle style) { return QStringLiteral("today-style-%1").arg(rawValue(style)); }
 
 void tapSpan(ui::testing::Harness &h, HabitSpan span) {
