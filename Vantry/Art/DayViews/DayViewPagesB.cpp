@@ -1,0 +1,7 @@
+#include "DayViewPages.h"
+
+namespace vantry {
+
+std::vector<DayViewPage> dayViewPagesB() { return {}; }
+
+}  // namespace vantry
