@@ -1,7 +1,40 @@
 #include "DayViewPages.h"
 
+#include "DominoesRingViews.h"
+#include "FlowerPotsLotusPondViews.h"
+#include "HypnogramRibbonViews.h"
+#include "SunMoonPunchCardViews.h"
+#include "TrailSunpathViews.h"
+#include "WindowsZenStonesBeadsViews.h"
+
 namespace vantry {
 
-std::vector<DayViewPage> dayViewPagesB() { return {}; }
+namespace {
+
+template <class View>
+std::function<ui::View(const DayViewContext &)> binaryPage() {
+  return [](const DayViewContext &c) { return ui::View(View{{}, c.binary}); };
+}
+
+}  // namespace
+
+std::vector<DayViewPage> dayViewPagesB() {
+  return {
+      {7, QStringLiteral("Flower Pots"), QStringLiteral("a pot per hour"), binaryPage<BFlowerPotsView>()},
+      {8, QStringLiteral("Lotus Pond"), QStringLiteral("open when awake, closed in sleep"), binaryPage<BLotusPondView>()},
+      {9, QStringLiteral("Hypnogram"), QStringLiteral("the sleep-lab line"), binaryPage<BHypnogramView>()},
+      {10, QStringLiteral("Ribbon"), QStringLiteral("the day in one band"), binaryPage<BRibbonView>()},
+      {11, QStringLiteral("Sun & Moon"), QStringLiteral("one icon per hour"), binaryPage<BSunMoonView>()},
+      {12, QStringLiteral("Punch Card"), QStringLiteral("three rows of plain facts"), binaryPage<BPunchCardView>()},
+      {13, QStringLiteral("Windows"), QStringLiteral("who's up in the building"),
+       [](const DayViewContext &c) { return ui::View(BWindowsView{{}, c.binary, c.fixedTime}); }},
+      {14, QStringLiteral("Zen Stones"), QStringLiteral("a cairn per waking hour"), binaryPage<BZenStonesView>()},
+      {15, QStringLiteral("Beads"), QStringLiteral("the day on a thread"), binaryPage<BBeadsView>()},
+      {16, QStringLiteral("Dominoes"), QStringLiteral("standing awake, fallen asleep"), binaryPage<BDominoesView>()},
+      {17, QStringLiteral("Ring"), QStringLiteral("wake to sleep, around the clock"), binaryPage<BRingView>()},
+      {18, QStringLiteral("Trail"), QStringLiteral("the day's hike, tents where you slept"), binaryPage<BTrailView>()},
+      {19, QStringLiteral("Sunpath"), QStringLiteral("the sun you kept up with"), binaryPage<BSunpathView>()},
+  };
+}
 
 }  // namespace vantry
