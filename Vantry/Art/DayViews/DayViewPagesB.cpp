@@ -1,9 +1,12 @@
 #include "DayViewPages.h"
 
+#include "DayGlassDriftingViews.h"
 #include "DominoesRingViews.h"
 #include "FlowerPotsLotusPondViews.h"
 #include "HypnogramRibbonViews.h"
+#include "RaysGlassShelfViews.h"
 #include "SunMoonPunchCardViews.h"
+#include "SundialOrbitsViews.h"
 #include "TrailSunpathViews.h"
 #include "WindowsZenStonesBeadsViews.h"
 
@@ -34,6 +37,18 @@ std::vector<DayViewPage> dayViewPagesB() {
       {17, QStringLiteral("Ring"), QStringLiteral("wake to sleep, around the clock"), binaryPage<BRingView>()},
       {18, QStringLiteral("Trail"), QStringLiteral("the day's hike, tents where you slept"), binaryPage<BTrailView>()},
       {19, QStringLiteral("Sunpath"), QStringLiteral("the sun you kept up with"), binaryPage<BSunpathView>()},
+      {40, QStringLiteral("Sundial"), QStringLiteral("24 hours as one dial"),
+       [](const DayViewContext &c) { return ui::View(SundialView{{}, c.proto}); }},
+      {41, QStringLiteral("Orbits"), QStringLiteral("a ring for each signal"),
+       [](const DayViewContext &c) { return ui::View(OrbitsView{{}, c.proto, c.fixedTime}); }},
+      {42, QStringLiteral("Rays"), QStringLiteral("each hour reaches out"),
+       [](const DayViewContext &c) { return ui::View(RaysView{{}, c.proto}); }},
+      {43, QStringLiteral("Shelf"), QStringLiteral("an hour in every glass"),
+       [](const DayViewContext &c) { return ui::View(GlassShelfView{{}, c.proto, 4, c.fixedTime}); }},
+      {44, QStringLiteral("The Day Glass"), QStringLiteral("the day poured into one"),
+       [](const DayViewContext &c) { return ui::View(DayGlassView{{}, c.proto, c.fixedTime}); }},
+      {45, QStringLiteral("Drifting"), QStringLiteral("hours afloat"),
+       [](const DayViewContext &c) { return ui::View(DriftingView{{}, c.proto, c.fixedTime}); }},
   };
 }
 
