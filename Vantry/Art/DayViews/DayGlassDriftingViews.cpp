@@ -93,9 +93,13 @@ std::vector<std::pair<QString, QString>> DayGlassView::stats(const ProtoDay &day
 
 ui::View DayGlassView::statRow(const QString &symbol, const ui::Color &color, const QString &label, const QString &value) {
   const ui::Font text = ui::Font::system(ui::Font::TextStyle::subheadline, ui::Font::Design::rounded);
+  // The walk row's figure is drawn here (see walkingFigure).
+  ui::View glyph = symbol == QStringLiteral("figure.walk")
+                       ? walkingFigure(13, color)
+                       : ui::View(ui::Image::system(symbol).font(ui::Font::footnote()).foregroundColor(color));
   return ui::HStack(ui::VerticalAlignment::center(), 10,
                     {
-                        ui::Image::system(symbol).font(ui::Font::footnote()).foregroundColor(color).frame(20, std::nullopt),
+                        glyph.frame(20, std::nullopt),
                         ui::Text(label).font(text).foregroundStyle(ui::ShapeStyle::secondary()),
                         ui::Spacer(),
                         ui::Text(value).font(text.weight(ui::Font::Weight::semibold)),

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
@@ -36,6 +37,25 @@ inline ui::View hourTickLabels(double w, double y) {
 
 inline ui::View symbolAt(const QString &name, double size, const ui::Color &color, QPointF p) {
   return ui::Image::system(name).font(ui::Font::system(size)).foregroundColor(color).position(p.x(), p.y());
+}
+
+// A figure in mid-stride, about `size` points high: the platform's
+// "figure.walk" draws a standing figure, so the pictures draw their own.
+inline ui::View walkingFigure(double size, const ui::Color &color) {
+  auto at = [size](double x, double y) { return QPointF(x * size, y * size); };
+  ui::Path limbs;
+  limbs.addLines({at(0.53, 0.27), at(0.45, 0.6)});
+  limbs.addLines({at(0.45, 0.6), at(0.6, 0.78), at(0.62, 0.97)});
+  limbs.addLines({at(0.45, 0.6), at(0.35, 0.8), at(0.2, 0.94)});
+  limbs.addLines({at(0.3, 0.5), at(0.5, 0.33), at(0.72, 0.5)});
+  ui::Path head;
+  head.addEllipse(QRectF(at(0.45, 0.02), QSizeF(0.2 * size, 0.2 * size)));
+  return ui::ZStack({
+             ui::PathShape(limbs).stroke(color, ui::StrokeStyle{.lineWidth = 0.12 * size, .cap = ui::LineCap::round,
+                                                                .join = ui::LineJoin::round}),
+             ui::PathShape(head).fill(color),
+         })
+      .frame(size, size);
 }
 
 }  // namespace vantry::dayart

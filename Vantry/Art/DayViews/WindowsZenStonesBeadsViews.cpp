@@ -34,7 +34,7 @@ ui::View buildingWindow(const BinaryDay &day, int index, double t) {
   return ui::ZStack({
       ui::RoundedRectangle(3).fill(BWindowsView::windowFill(day, index, t)).frame(34, 26),
       ui::when(figure, [] {
-        return ui::View(ui::Image::system(QStringLiteral("figure.walk")).font(ui::Font::system(11)).foregroundColor(buildingGrey()));
+        return walkingFigure(11, buildingGrey());
       }),
   });
 }
