@@ -12,6 +12,7 @@
 #include "platform/ui/Testing.h"
 
 #include "Art/ArtGalleries.h"
+#include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
 #include "Art/IconPageScaffold.h"
@@ -130,6 +131,18 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
+// The day shelf: 24 glasses of the example day, their waves and bubbles moved
+// on 1/60 s a frame by the one timeline they share.
+void BM_GlassShelfFrame(benchmark::State &state) {
+  startClocks();
+  ui::Host host(vantry::GlassShelfView{{}, vantry::ProtoDay::sample(), 4, std::nullopt}.padding(ui::EdgeInsets(150, 24, 28, 24)));
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, [] {
+    ui::clock::advance(1.0 / 60);
+    platform::Clock::advance(1.0 / 60);
+  });
+}
+
 }  // namespace
 
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -140,5 +153,6 @@ BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasurePr
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

@@ -117,7 +117,7 @@ ui::View DayGlassView::body() const {
   return ui::HStack(ui::VerticalAlignment::center(), 22,
                     {
                         dayGlass(day, fixedTime),
-                        ui::VStack(ui::HorizontalAlignment::leading(), 12, std::move(statRows)).frameMaxWidth(1e9, ui::Alignment::leading()),
+                        ui::VStack(ui::HorizontalAlignment::leading(), 12, std::move(statRows)).frameMaxWidth(ui::infinity, ui::Alignment::leading()),
                     })
       .padding(ui::Edges::vertical(), 12);
 }

@@ -112,6 +112,25 @@ TEST(DayPicturesB, EveryPageDrawsTheDayItIsGiven) {
   }
 }
 
+TEST(DayPicturesB, EmptyDaysDrawTheirFrames) {
+  // No hours at all: every page still draws; the axes, labels and rows that
+  // do not depend on the hours stay.
+  FixedClock clock;
+  const DayViewContext empty{ProtoDay{}, BinaryDay{}, platform::Date::fromUnixSeconds(1715765400),
+                             platform::Date::fromUnixSeconds(1715765400), 1000.0};
+  for (const DayViewPage &page : dayViewPagesB()) {
+    ui::testing::Harness h(framedPage(page, empty), {860, 900});
+    EXPECT_FALSE(h.render(1).isNull()) << page.title.toStdString();
+  }
+  ui::testing::Harness card(framedPage(pageAt(dayViewPagesB(), 12), empty), {860, 900});
+  for (const char *text : {"Awake", "Walked", "Device", "12a", "6a", "12p", "6p"})
+    EXPECT_TRUE(card.findText(QString::fromUtf8(text))) << text;
+  EXPECT_FALSE(card.findText(QStringLiteral("12a")).frame().isEmpty());
+  ui::testing::Harness hypnogram(framedPage(pageAt(dayViewPagesB(), 9), empty), {860, 900});
+  EXPECT_TRUE(hypnogram.findText(QStringLiteral("awake")));
+  EXPECT_TRUE(hypnogram.findText(QStringLiteral("asleep")));
+}
+
 TEST(DayPicturesB, HypnogramLineStepsWithTheElapsedHours) {
   // Awake 7 to 22 in a 240 × 100 chart: low from 0, up at 70, down at 230.
   const std::vector<QPointF> line = pathPoints(BHypnogramView::line(awakeFromTo(7, 22), 240, 100));
