@@ -13,6 +13,7 @@
 
 #include "Art/ArtGalleries.h"
 #include "Art/DayViews/DayViewPages.h"
+#include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
 #include "Art/IconPageScaffold.h"
@@ -131,6 +132,18 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
+// The day shelf: 24 glasses of the example day, their waves and bubbles moved
+// on 1/60 s a frame by the one timeline they share.
+void BM_GlassShelfFrame(benchmark::State &state) {
+  startClocks();
+  ui::Host host(vantry::GlassShelfView{{}, vantry::ProtoDay::sample(), 4, std::nullopt}.padding(ui::EdgeInsets(150, 24, 28, 24)));
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, [] {
+    ui::clock::advance(1.0 / 60);
+    platform::Clock::advance(1.0 / 60);
+  });
+}
+
 }  // namespace
 
 // "Day views" turning a page a frame, forward to the last page and back, for
@@ -161,5 +174,6 @@ BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }
