@@ -103,7 +103,7 @@ ui::View RadarView::body() const {
                        g.fill(blip, b.color);
                      }
                      g.fill(disc(c, 4), radarGreen());
-                   }),
+                   }).accessibilityIdentifier(QStringLiteral("day-radar")),
                    QStringLiteral("every ping is an hour that answered"));
 }
 

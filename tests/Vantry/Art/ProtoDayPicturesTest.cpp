@@ -1,6 +1,7 @@
 // The twenty proto-day pictures from the globe to the piano roll: what each
 // draws for an hour, the edge cases of their geometry, and every page drawn
 // for the example day and a sparse one.
+#include "Art/DayViews/DayArtKit.h"
 #include "Art/DayViews/DayViewPages.h"
 #include "Art/DayViews/FirefliesRadarViews.h"
 #include "Art/DayViews/GardenWaveformMetroViews.h"
@@ -75,6 +76,153 @@ TEST(ProtoDayPictures, EveryPageDrawsAndFollowsTheDay) {
     painter.end();
     ui::testing::writeArtifact(sheet, QStringLiteral("%1-%2").arg(page.position).arg(page.title));
   }
+}
+
+// Hour setters for the small days below.
+void walked(ProtoHour &h, qint64 steps) {
+  h.hasData = true;
+  h.steps = steps;
+}
+void away(ProtoHour &h) {
+  h.hasData = true;
+  h.isAway = true;
+}
+void phoned(ProtoHour &h) {
+  h.hasData = true;
+  h.remotePhoneUnlockedSeconds = 60;
+}
+void computed(ProtoHour &h) {
+  h.hasData = true;
+  h.unlockedSeconds = 60;
+}
+
+// A day in which only the given hours walked `steps` each; all hours begun.
+ProtoDay walkingAt(std::vector<int> hours, qint64 steps = 300) {
+  return dayWith([&](std::vector<ProtoHour> &h) {
+    for (ProtoHour &x : h) x.hasData = true;
+    for (int i : hours) walked(h[size_t(i)], steps);
+  });
+}
+
+void expectNear(QPointF actual, QPointF expected) {
+  EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
+  EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
+}
+
+TEST(FirefliesView, EachLitHourStandsAtItsOwnPlace) {
+  const QSizeF size(480, 960);
+  struct Row {
+    int hour;
+    int s;  // its fixed height step, 0–96
+  };
+  for (const Row &row : std::vector<Row>{{0, 74}, {16, 96}, {2, 4}}) {
+    SCOPED_TRACE(row.hour);
+    const auto flies = fireflies(walkingAt({row.hour}), size, 0);  // alone, so no drift at t = 0
+    ASSERT_EQ(flies.size(), 1u);
+    expectNear(flies[0].at, {480 * (row.hour + 0.5) / 24, 960 * (0.18 + 0.6 * row.s / 96)});
+  }
+  expectNear(fireflies(walkingAt({0}), size, 0)[0].at, {480.0 / 48, 0.6425 * 960});
+}
+
+TEST(FirefliesView, OnlyActiveHoursWithDataGlowSizedByFullness) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    h[3].recordings = {QStringLiteral("Read")};  // active without data
+    h[4].isAway = true;                          // likewise
+    walked(h[5], 20);                            // data, not active
+    away(h[6]);                                  // active, empty: intensity 0
+    walked(h[7], 600);                           // full
+  });
+  const auto flies = fireflies(day, {480, 960}, 3);
+  ASSERT_EQ(flies.size(), 2u);
+  EXPECT_EQ(flies[0].hour, 6);
+  EXPECT_DOUBLE_EQ(flies[0].diameter, 5);
+  EXPECT_EQ(flies[1].hour, 7);
+  EXPECT_DOUBLE_EQ(flies[1].diameter, 14);
+  for (const Firefly &f : flies) {
+    EXPECT_GE(f.opacity, 0.3 - 1e-9);
+    EXPECT_LE(f.opacity, 1 + 1e-9);
+  }
+}
+
+TEST(FirefliesView, AnEarlierLitHourShiftsTheDriftNotThePlace) {
+  const QSizeF size(480, 960);
+  const double t = 1.7;
+  const Firefly alone = fireflies(walkingAt({10}), size, t)[0];
+  const Firefly second = fireflies(walkingAt({3, 10}), size, t)[1];
+  EXPECT_EQ(second.hour, 10);
+  EXPECT_NE(alone.at, second.at);
+  const QPointF base(480 * 10.5 / 24, 960 * (0.18 + 0.6 * dayart::hourJitter(10, 733103) / 96));
+  expectNear(alone.at - base, {13 * std::sin(0.34 * t), 10 * std::sin(0.5 * t)});
+  expectNear(second.at - base, {13 * std::sin(2.1 + 0.34 * t), 10 * std::sin(1.7 + 0.5 * t)});
+}
+
+TEST(RadarView, BlipsSitByHourAndFullnessOnASquareScreen) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    away(h[0]);           // intensity 0
+    walked(h[12], 600);   // intensity 1
+    h[13].isAway = true;  // no data: no blip
+  });
+  const RadarScene scene = radarScene(day, {300, 300}, 0);
+  EXPECT_EQ(scene.square, QRectF(26, 26, 248, 248));
+  ASSERT_EQ(scene.blips.size(), 2u);
+  const double r = 124, a0 = -82.5 * M_PI / 180, a12 = 97.5 * M_PI / 180;
+  expectNear(scene.blips[0].at, {150 + 0.25 * r * std::cos(a0), 150 + 0.25 * r * std::sin(a0)});
+  EXPECT_DOUBLE_EQ(scene.blips[0].diameter, 6);
+  expectNear(scene.blips[1].at, {150 + 0.9 * r * std::cos(a12), 150 + 0.9 * r * std::sin(a12)});
+  EXPECT_DOUBLE_EQ(scene.blips[1].diameter, 12);
+  EXPECT_TRUE(radarScene(ProtoDay::empty(), {300, 300}, 0).blips.empty());
+}
+
+TEST(RadarView, StaysSquareAndLosesOnlyRingsWithoutSize) {
+  struct Row {
+    QSizeF area;
+    QRectF square;
+    std::vector<double> rings;
+  };
+  const std::vector<Row> rows = {
+      {{300, 300}, {26, 26, 248, 248}, {124 - 83.75, 124 - 42.5, 124 - 2.5}},
+      {{800, 212}, {320, 26, 160, 160}, {80 - 42.5, 80 - 2.5}},  // wide and short: centred, inner ring gone
+      {{40, 40}, {20, 20, 0, 0}, {}},
+  };
+  for (const Row &row : rows) {
+    const RadarScene scene = radarScene(ProtoDay::sample(), row.area, 2);
+    EXPECT_EQ(scene.square, row.square);
+    ASSERT_EQ(scene.ringRadii.size(), row.rings.size());
+    for (size_t i = 0; i < row.rings.size(); ++i) EXPECT_DOUBLE_EQ(scene.ringRadii[i], row.rings[i]);
+  }
+  EXPECT_DOUBLE_EQ(radarScene(ProtoDay::sample(), {300, 300}, 2).sweepDegrees, 140);
+}
+
+// The beam turned a quarter: clear for the half-turn behind its trailing edge,
+// then brightening clockwise up to its leading edge.
+TEST(RadarView, SweepBrightensClockwiseToItsLeadingEdge) {
+  FixedClock clock;
+  ui::testing::Harness h(RadarView{{}, ProtoDay::empty(), 90.0 / 70}, {400, 440});
+  const QRectF area = h.find(QStringLiteral("day-radar")).frame();
+  const double side = std::min(area.width(), area.height()) - 52;
+  const QPointF c = area.center();
+  const QImage image = h.render(1);
+  const ui::Color::Rgba screen = colorFromHex(u"#04180C").components(), green = colorFromHex(u"#2FBF71").components();
+  struct Row {
+    double degrees;  // clockwise from 3 o'clock on screen
+    double alpha;    // of the beam's green over the screen
+  };
+  // The gradient starts at 3 o'clock turned by 90°, so at 6 o'clock.
+  for (const Row &row : std::vector<Row>{{135, 0}, {225, 0}, {315, 0.1}, {45, 0.3}}) {
+    SCOPED_TRACE(row.degrees);
+    const double a = row.degrees * M_PI / 180;
+    const QPointF p = c + 0.55 * side / 2 * QPointF(std::cos(a), std::sin(a));
+    const QColor px = image.pixelColor(p.toPoint());
+    EXPECT_NEAR(px.redF(), screen.r + (green.r - screen.r) * row.alpha, 0.03);
+    EXPECT_NEAR(px.greenF(), screen.g + (green.g - screen.g) * row.alpha, 0.03);
+    EXPECT_NEAR(px.blueF(), screen.b + (green.b - screen.b) * row.alpha, 0.03);
+  }
+}
+
+TEST(FirefliesView, MatchesItsPictureAtAFixedMoment) {
+  FixedClock clock;
+  ui::testing::Harness h(onPage(FirefliesView{{}, ProtoDay::sample(), 700000000.25}));
+  EXPECT_TRUE(matchesReference(h, "day-fireflies", {.scale = 2}));
 }
 
 }  // namespace proto_day_pictures_test
