@@ -225,4 +225,138 @@ TEST(FirefliesView, MatchesItsPictureAtAFixedMoment) {
   EXPECT_TRUE(matchesReference(h, "day-fireflies", {.scale = 2}));
 }
 
+TEST(VinylView, GroovesRunFromTheLabelToNearTheRim) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    for (int i = 0; i <= 12; ++i) h[size_t(i)].hasData = true;
+    walked(h[8], 300);
+    h[23].recordings = {QStringLiteral("Read")};  // active without data: still future
+  });
+  const auto grooves = vinylGrooves(day, 500);  // groove spacing 9
+  ASSERT_EQ(grooves.size(), 24u);
+  EXPECT_DOUBLE_EQ(grooves[0].radius, 37);
+  EXPECT_DOUBLE_EQ(grooves[23].radius, 244);  // six inside the rim
+  EXPECT_DOUBLE_EQ(grooves[0].width, 4.5);
+  EXPECT_EQ(grooves[0].color, ui::Color::white(1, 0.1));   // asleep
+  EXPECT_EQ(grooves[8].color, dayart::kindColor(Kind::walking).opacity(0.85));
+  EXPECT_EQ(grooves[23].color, ui::Color::white(1, 0.05));  // future
+}
+
+// A record too small for grooves draws only what has a size, inside its square.
+TEST(VinylView, ATinyRecordDrawsNoGroovesAndStaysInItsSquare) {
+  EXPECT_TRUE(vinylGrooves(ProtoDay::sample(), 68).empty());
+  EXPECT_TRUE(vinylGrooves(ProtoDay::sample(), 20).empty());
+  EXPECT_EQ(vinylGrooves(ProtoDay::sample(), 69).size(), 24u);
+  // 58 wide: a record 30 across, narrower than its 46-point label.
+  ui::testing::Harness h(VinylView{{}, ProtoDay::sample(), 3.5}, {58, 200});
+  const QImage image = h.render(1);
+  const QColor background = image.pixelColor(0, 0);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < image.height() / 2; ++y)  // above the caption
+    if (image.pixelColor(29, y) != background) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_GE(top, 0);
+  const int middle = (top + bottom) / 2;
+  EXPECT_NE(image.pixelColor(29, middle), background);
+  EXPECT_EQ(image.pixelColor(10, middle), background);  // the label would reach x = 6
+  EXPECT_EQ(image.pixelColor(48, middle), background);
+  ui::testing::Harness empty(VinylView{{}, ProtoDay::sample(), 3.5}, {0, 0});
+  empty.render(1);
+}
+
+TEST(CandlesView, BodyAndFlameFollowTheHour) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    walked(h[1], 600);                           // busiest: a stub under the biggest flame
+    away(h[2]);                                  // active but empty: tall, small flame
+    h[3].recordings = {QStringLiteral("Read")};  // no data: future body, yet a flame
+    h[4].hasData = true;                         // begun, quiet
+  });
+  struct Row {
+    int hour;
+    double body;
+    ui::Color color;
+    std::optional<double> flame;
+  };
+  const std::vector<Row> rows = {
+      {0, 58, ui::Color::secondary().opacity(0.08), std::nullopt},
+      {1, 20, dayart::kindColor(Kind::walking).opacity(0.45), 14},
+      {2, 58, dayart::kindColor(Kind::quiet).opacity(0.45), 10},
+      {3, 58, ui::Color::secondary().opacity(0.08), 10},
+      {4, 58, dayart::kindColor(Kind::asleep).opacity(0.45), std::nullopt},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.hour);
+    const Candle c = candleOf(day, row.hour, 2);
+    EXPECT_DOUBLE_EQ(c.bodyHeight, row.body);
+    EXPECT_EQ(c.bodyColor, row.color);
+    EXPECT_EQ(c.flameSize, row.flame);
+  }
+  EXPECT_DOUBLE_EQ(candleOf(day, 1, 2).flameScale, 1 + 0.14 * std::sin(1.3 + 16));
+}
+
+// A day that holds fewer than 24 hours shows the missing ones as hours without
+// data and never reads past its list.
+TEST(CandlesView, AShortDayShowsItsMissingHoursWithoutData) {
+  FixedClock clock;
+  ProtoDay full = ProtoDay::sample();
+  ProtoDay shortDay = full;
+  shortDay.hours.resize(10);
+  for (size_t i = 10; i < 24; ++i) full.hours[i] = ProtoHour{.hour = int(i)};
+  const Candle missing = candleOf(shortDay, 17, 0);
+  EXPECT_DOUBLE_EQ(missing.bodyHeight, 58);
+  EXPECT_FALSE(missing.flameSize);
+  EXPECT_EQ(candleOf(shortDay, 8, 0).flameSize, candleOf(ProtoDay::sample(), 8, 0).flameSize);
+  ui::testing::Harness a(CandlesView{{}, shortDay, 1}), b(CandlesView{{}, full, 1});
+  EXPECT_EQ(a.render(1), b.render(1));
+  ProtoDay none;
+  ui::testing::Harness c(CandlesView{{}, none, 1});
+  EXPECT_FALSE(c.render(1).isNull());
+}
+
+TEST(PianoRollView, EachRunIsOneNoteAsLongAsItHeld) {
+  const QSizeF size(480, 356);  // plot 400 wide, lanes from y 100
+  const ProtoDay allDay = dayWith([](std::vector<ProtoHour> &h) {
+    for (ProtoHour &x : h) walked(x, 100);
+    phoned(h[5]);
+    computed(h[22]);
+    computed(h[23]);
+    h[7].hasData = false;
+    h[7].recordings = {QStringLiteral("Read")};  // the habit lane does not ask for data
+  });
+  const auto notes = pianoNotes(allDay, size);
+  // Walk breaks at 7 (no data): two notes; a run reaching 23 ends at the plot's end.
+  std::vector<std::pair<int, QRectF>> expected = {
+      {0, QRectF(72 + 400.0 * 7 / 48 - (400.0 * 7 / 24 - 3) / 2, 105.5, 400.0 * 7 / 24 - 3, 19)},
+      {0, QRectF(72 + 400.0 * 8 / 24 + 400.0 * 16 / 48 - (400.0 * 16 / 24 - 3) / 2, 105.5, 400.0 * 16 / 24 - 3, 19)},
+      {1, QRectF(72 + 400.0 * 5.5 / 24 - (400.0 / 24 - 3) / 2, 135.5, 400.0 / 24 - 3, 19)},
+      {2, QRectF(72 + 400.0 * 23 / 24 - (400.0 * 2 / 24 - 3) / 2, 165.5, 400.0 * 2 / 24 - 3, 19)},
+      {3, QRectF(72 + 400.0 * 7.5 / 24 - (400.0 / 24 - 3) / 2, 195.5, 400.0 / 24 - 3, 19)},
+  };
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(notes[i].lane, expected[i].first);
+    EXPECT_NEAR(notes[i].rect.x(), expected[i].second.x(), 1e-9);
+    EXPECT_NEAR(notes[i].rect.y(), expected[i].second.y(), 1e-9);
+    EXPECT_NEAR(notes[i].rect.width(), expected[i].second.width(), 1e-9);
+  }
+  EXPECT_NEAR(notes[3].rect.right(), 72 + 400 - 1.5, 1e-9);
+  // A lane held all day is one note across the plot.
+  const auto whole = pianoNotes(walkingAt({}, 0), size);
+  EXPECT_TRUE(whole.empty());
+  const auto walkedAllDay = pianoNotes(dayWith([](std::vector<ProtoHour> &h) {
+                                         for (ProtoHour &x : h) walked(x, 100);
+                                       }),
+                                       size);
+  ASSERT_EQ(walkedAllDay.size(), 1u);
+  EXPECT_DOUBLE_EQ(walkedAllDay[0].rect.width(), 397);
+  EXPECT_DOUBLE_EQ(walkedAllDay[0].rect.center().x(), 272);
+  // On a narrow roll a one-hour note keeps 8 points, centred in its hour.
+  const auto narrow = pianoNotes(walkingAt({5}), {200, 356});
+  ASSERT_EQ(narrow.size(), 1u);
+  EXPECT_DOUBLE_EQ(narrow[0].rect.width(), 8);
+  EXPECT_DOUBLE_EQ(narrow[0].rect.center().x(), 72 + 120 * 5.5 / 24);
+}
+
 }  // namespace proto_day_pictures_test
