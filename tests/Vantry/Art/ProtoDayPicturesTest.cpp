@@ -359,4 +359,252 @@ TEST(PianoRollView, EachRunIsOneNoteAsLongAsItHeld) {
   EXPECT_DOUBLE_EQ(narrow[0].rect.center().x(), 72 + 120 * 5.5 / 24);
 }
 
+TEST(TerraView, OnlyTheNearSideShowsDotsBrightTowardsTheSun) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    walked(h[0], 300);
+    h[1].recordings = {QStringLiteral("Read")};  // future kind: never a dot
+  });
+  struct Row {
+    double spinDegrees;
+    std::optional<double> x;
+    double opacity;
+  };
+  const double reach = 0.92 * 100 * std::sin(M_PI / 3);  // about 79.7
+  for (const Row &row : std::vector<Row>{{60, reach, 1.0}, {-60, -reach, 0.35}, {120, std::nullopt, 0}}) {
+    SCOPED_TRACE(row.spinDegrees);
+    const auto dots = globeDots(day, 100, row.spinDegrees * M_PI / 180);
+    ASSERT_EQ(dots.size(), row.x ? 1u : 0u);
+    if (!row.x) continue;
+    EXPECT_NEAR(dots[0].offset.x(), *row.x, 1e-9);
+    EXPECT_NEAR(dots[0].offset.y(), -0.22 * 100, 1e-9);
+    EXPECT_DOUBLE_EQ(dots[0].width, 0.5 * 8 + 4);
+    EXPECT_DOUBLE_EQ(dots[0].opacity, row.opacity);
+  }
+  EXPECT_TRUE(globeDots(ProtoDay::empty(), 100, 0).empty());
+  // A continent at the limb (0 < cos θ ≤ 0.05) is hidden, not drawn thin.
+  const Continent land{0, 0.1, 0.5, 0.3};
+  EXPECT_TRUE(globeContinents({land}, 100, std::acos(0.03)).empty());
+  const auto shown = globeContinents({land}, 100, std::acos(0.06));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NEAR(shown[0].width, 0.5 * 100 * (0.3 + 0.7 * 0.06), 1e-9);
+  EXPECT_DOUBLE_EQ(shown[0].height, 30);
+  EXPECT_EQ(globeContinents(terraContinents(), 100, 0).size(), 2u);  // lon 0.4 and 5.2 face us
+}
+
+TEST(MidnightSunView, SectorsReachOutByFullness) {
+  for (const WheelSector &s : midnightSunSectors(ProtoDay::empty(), 0)) {
+    EXPECT_DOUBLE_EQ(s.outer, 0.62);
+    EXPECT_DOUBLE_EQ(s.opacity, 0.35);
+    EXPECT_EQ(s.color, dayart::kindColor(Kind::future));
+  }
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    walked(h[3], 600);
+    walked(h[5], 30);  // intensity 0.05, below the floor
+  });
+  const auto sectors = midnightSunSectors(day, 10);
+  ASSERT_EQ(sectors.size(), 24u);
+  EXPECT_DOUBLE_EQ(sectors[3].outer, 0.92);
+  EXPECT_DOUBLE_EQ(sectors[5].outer, 0.62 + 0.3 * 0.12);
+  EXPECT_DOUBLE_EQ(sectors[3].startDegrees, 10 + 45 - 90 + 1);
+  EXPECT_DOUBLE_EQ(sectors[3].endDegrees, 10 + 60 - 90 - 1);
+  EXPECT_DOUBLE_EQ(sectors[3].inner, 0.56);
+}
+
+TEST(LittlePlanetView, SpikesAndTheSunOfThePresentHour) {
+  EXPECT_TRUE(planetSpikes(ProtoDay::empty()).empty());
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    for (int i = 0; i < 12; ++i) h[size_t(i)].hasData = true;
+    h[1].phoneDomains = 30;  // full, but outside the waking span: asleep
+    walked(h[5], 300);
+  });
+  const auto spikes = planetSpikes(day);
+  ASSERT_EQ(spikes.size(), 12u);
+  EXPECT_DOUBLE_EQ(spikes[1].length, 7);
+  EXPECT_EQ(spikes[1].color, dayart::kindColor(Kind::asleep).opacity(0.4));
+  EXPECT_DOUBLE_EQ(spikes[5].length, 0.5 * 62 + 12);
+  EXPECT_DOUBLE_EQ(spikes[5].degrees, 5.5 * 15);
+  EXPECT_DOUBLE_EQ(planetSunDegrees(6 * 3600), 90);
+  EXPECT_DOUBLE_EQ(planetSunDegrees(0), 0);
+}
+
+TEST(SkylineView, BuildingsStandByFullnessAndTheirJitter) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    walked(h[0], 300);
+    walked(h[1], 300);
+    h[2].hasData = true;
+  });
+  const auto b = skylineBuildings(day);
+  ASSERT_EQ(b.size(), 24u);
+  EXPECT_DOUBLE_EQ(b[0].height, 0.5 * 140 + 26);
+  EXPECT_DOUBLE_EQ(b[1].height - b[0].height, 11.625);
+  EXPECT_DOUBLE_EQ(b[2].height, 8);  // asleep
+  EXPECT_DOUBLE_EQ(b[3].height, 3);  // future: a stub, never absent
+  EXPECT_EQ(b[3].color, dayart::kindColor(Kind::future).opacity(0.3));
+}
+
+TEST(PulseView, BeatsOnlyForBegunHoursWithFullness) {
+  const QSizeF size(480, 200);
+  const std::vector<QPointF> flat = pulseTrace(ProtoDay::empty(), size);
+  ASSERT_EQ(flat.size(), 2u);
+  EXPECT_EQ(flat.back(), QPointF(0, 104));  // no visible length
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    for (int i = 0; i < 6; ++i) h[size_t(i)].hasData = true;
+    h[1].steps = 12;                             // intensity 0.02: no beat
+    h[2].recordings = {QStringLiteral("Read")};  // at least 0.45
+    h[3].phoneDomains = 30;                      // full
+  });
+  const std::vector<QPointF> trace = pulseTrace(day, size);
+  ASSERT_EQ(trace.size(), 1u + 8 + 1);
+  const double a = 0.34 * 200;
+  EXPECT_DOUBLE_EQ(trace[2].y(), 104 - 0.45 * a);
+  EXPECT_DOUBLE_EQ(trace[2].x(), 2.5 * 20 - 3);
+  EXPECT_DOUBLE_EQ(trace[7].y(), 104 + 9);  // the dip stops at 9
+  EXPECT_EQ(trace.back(), QPointF(480 * 6 / 24.0, 104));
+}
+
+TEST(SpiralView, UnwindsFromTheCentreToTheOuterRadius) {
+  const auto p = spiralPoints({300, 400});
+  ASSERT_EQ(p.size(), 24u);
+  expectNear(p[0], {150, 200 - 16});
+  EXPECT_NEAR(std::hypot(p[23].x() - 150, p[23].y() - 200), 124, 1e-9);
+}
+
+TEST(ConstellationView, StarsOfLitHoursTwinkleOutOfStep) {
+  const QSizeF size(480, 600);
+  EXPECT_TRUE(constellationStars(ProtoDay::empty(), size, 0).empty());
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    h[2].recordings = {QStringLiteral("Read")};  // no data: not in the sky
+    away(h[4]);
+    walked(h[9], 300);
+    walked(h[11], 300);
+  });
+  const auto stars = constellationStars(day, size, 1);
+  ASSERT_EQ(stars.size(), 3u);
+  EXPECT_EQ(stars[0].hour, 4);
+  expectNear(stars[0].at, {480 * 4.5 / 24, 600 * (dayart::hourJitter(4, 314187) / 96.0 * 0.55 + 0.2)});
+  EXPECT_DOUBLE_EQ(stars[1].diameter, stars[2].diameter);
+  EXPECT_NE(stars[1].opacity, stars[2].opacity);
+}
+
+TEST(GardenView, PlantsGrowByFullnessAndSwayALittle) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    for (int i = 0; i < 12; ++i) h[size_t(i)].hasData = true;
+    walked(h[4], 600);
+    walked(h[8], 600);
+  });
+  for (double t : {0.0, 1.3, 2.9}) {
+    const auto plants = gardenPlants(day, {480, 500}, t);
+    ASSERT_EQ(plants.size(), 12u);  // future hours grow nothing
+    EXPECT_DOUBLE_EQ(plants[0].base.y() - plants[0].tip.y(), 6);  // asleep
+    EXPECT_FALSE(plants[0].flower);
+    EXPECT_DOUBLE_EQ(plants[6].base.y() - plants[6].tip.y(), 18);  // quiet, intensity 0
+    EXPECT_EQ(plants[6].flower, 7);
+    EXPECT_EQ(plants[6].color, dayart::kindColor(Kind::quiet));
+    EXPECT_LE(std::abs(plants[4].tip.x() - plants[4].base.x()), 5 + 1e-9);
+  }
+}
+
+TEST(WaveformView, CapsulesByKind) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    for (int i = 0; i < 6; ++i) h[size_t(i)].hasData = true;
+    walked(h[2], 600);
+    walked(h[4], 300);
+  });
+  const auto bars = waveformBars(day);
+  ASSERT_EQ(bars.size(), 24u);
+  EXPECT_DOUBLE_EQ(bars[0].height, 7);
+  EXPECT_DOUBLE_EQ(bars[2].height, 142);
+  EXPECT_DOUBLE_EQ(bars[3].height, 12);  // quiet
+  EXPECT_DOUBLE_EQ(bars[10].height, 4);
+  EXPECT_EQ(bars[10].color, dayart::kindColor(Kind::future).opacity(0.3));
+}
+
+TEST(MetroView, RunsStationsAndInterchanges) {
+  const QSizeF size(554, 400);  // track 480
+  EXPECT_TRUE(metroScene(ProtoDay::empty(), size).runs.empty());
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    walked(h[3], 100);
+    phoned(h[3]);
+    computed(h[3]);
+    walked(h[7], 100);
+    computed(h[7]);  // walk and computer: the connector passes the phone row
+    walked(h[23], 100);
+  });
+  const MetroScene scene = metroScene(day, size);
+  ASSERT_EQ(scene.connectors.size(), 2u);
+  EXPECT_DOUBLE_EQ(scene.connectors[0].rect.height(), 0.36 * 400);
+  EXPECT_DOUBLE_EQ(scene.connectors[1].rect.top(), 0.32 * 400);
+  EXPECT_DOUBLE_EQ(scene.connectors[1].rect.bottom(), 0.68 * 400);
+  EXPECT_EQ(scene.stations.size(), 6u);
+  // The walk line's last run reaches the end of the track.
+  EXPECT_DOUBLE_EQ(scene.runs[2].rect.right(), 66 + 480);
+  // A one-hour run on a narrow track keeps 8 points, centred on its hour.
+  const MetroScene narrow = metroScene(walkingAt({5}, 100), {150, 400});
+  ASSERT_EQ(narrow.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(narrow.runs[0].rect.width(), 8);
+  EXPECT_DOUBLE_EQ(narrow.runs[0].rect.center().x(), 66 + 76 * 5.5 / 24);
+}
+
+TEST(MoonsView, LitAsFullAsTheHour) {
+  const auto m = moons(walkingAt({6}, 300));
+  ASSERT_EQ(m.size(), 24u);
+  EXPECT_DOUBLE_EQ(m[6].shadowShift, 16.8);
+  EXPECT_DOUBLE_EQ(m[2].shadowShift, 0);
+  EXPECT_FALSE(m[2].future);
+  EXPECT_TRUE(moons(ProtoDay::empty())[5].future);
+}
+
+TEST(HourglassView, SandAboveAndBegunHoursBelow) {
+  const HourglassFill none = hourglassFill(ProtoDay::empty(), 0.5);
+  EXPECT_DOUBLE_EQ(none.sandHeight, 80);
+  EXPECT_TRUE(none.layers.empty());
+  EXPECT_DOUBLE_EQ(none.grainOffset, 0.45 * 14 - 7);
+  const HourglassFill full = hourglassFill(walkingAt({3}), 0);
+  EXPECT_DOUBLE_EQ(full.sandHeight, 0);
+  ASSERT_EQ(full.layers.size(), 24u);
+  EXPECT_EQ(full.layers[0], dayart::kindColor(Kind::asleep).opacity(0.35));
+  EXPECT_EQ(full.layers[3], dayart::kindColor(Kind::walking).opacity(0.85));
+}
+
+TEST(HelixView, StrandsAndBeadsTurnTogether) {
+  const QSizeF size(480, 300);
+  const auto strand = helixStrand(size, 0.7);
+  EXPECT_EQ(strand.size(), 118u);
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    walked(h[4], 100);
+    phoned(h[4]);
+    phoned(h[5]);
+  });
+  const auto marks = helixMarks(day, size, 1.4);
+  EXPECT_TRUE(marks[4].walked && marks[4].phoneUsed);
+  EXPECT_TRUE(!marks[5].walked && marks[5].phoneUsed);
+  // Each bead lies on its strand: the strand's formula at a whole hour.
+  const double theta = 0.55 * 4 + 0.7;
+  expectNear(marks[4].movement, {480 * 4.5 / 24, 150 + 54 * std::sin(theta)});
+  expectNear(marks[4].phone, {480 * 4.5 / 24, 150 + 54 * std::sin(theta + M_PI)});
+  for (const HelixMarks &m : helixMarks(ProtoDay::empty(), size, 0)) EXPECT_FALSE(m.walked || m.phoneUsed);
+}
+
+TEST(BookshelfView, SpinesByKindFullnessAndJitter) {
+  const ProtoDay day = dayWith([](std::vector<ProtoHour> &h) {
+    for (int i = 0; i < 20; ++i) h[size_t(i)].hasData = true;
+    walked(h[10], 600);
+    walked(h[14], 600);
+  });
+  const auto spines = bookSpines(day);
+  ASSERT_EQ(spines.size(), 24u);
+  EXPECT_DOUBLE_EQ(spines[0].height, 44);                   // asleep, jitter 0
+  EXPECT_DOUBLE_EQ(spines[14].height, 78 + 26 * 92.0 / 96 + 52);  // the largest jitter
+  EXPECT_DOUBLE_EQ(spines[22].height, 20);
+  for (const Spine &s : bookSpines(ProtoDay::empty())) EXPECT_DOUBLE_EQ(s.height, 20);
+}
+
+TEST(TideView, PointsForBegunHoursNeverOnTheBaseline) {
+  const QSizeF size(480, 400);
+  EXPECT_TRUE(tidePoints(ProtoDay::empty(), size).empty());
+  const auto one = tidePoints(dayWith([](std::vector<ProtoHour> &h) { h[5].hasData = true; }), size);
+  ASSERT_EQ(one.size(), 1u);
+  expectNear(one[0], {480 * 5.5 / 24, 312 - 0.03 * 220});
+}
+
 }  // namespace proto_day_pictures_test
