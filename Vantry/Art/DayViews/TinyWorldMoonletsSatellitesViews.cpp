@@ -20,8 +20,8 @@ using dayart::awakeGreen;
 using dayart::deviceBlue;
 using dayart::walkedOrange;
 
-VANTRY_HEX_COLOR(planetLight, u"#9BB8D3")
-VANTRY_HEX_COLOR(planetDark, u"#6C87A8")
+VANTRY_HEX_COLOR(worldPlanetLight, u"#9BB8D3")
+VANTRY_HEX_COLOR(worldPlanetDark, u"#6C87A8")
 VANTRY_HEX_COLOR(trunkBrown, u"#8B6B4A")
 VANTRY_HEX_COLOR(houseSlate, u"#5C6672")
 VANTRY_HEX_COLOR(moonletsLight, u"#8FA6C4")
@@ -96,7 +96,7 @@ void drawTinyWorld(ui::GraphicsContext &g, QSizeF size, const BinaryDay &day) {
     if (h.awake) drawHourFigures(turned, h, 69);
     else turned.fill(dayart::circlePath({0, -66}, 3), ui::Color::secondary().opacity(0.35));
   }
-  drawPlanet(g, c, 2 * r, planetLight(), planetDark(), 4, 2 * r);
+  drawPlanet(g, c, 2 * r, worldPlanetLight(), worldPlanetDark(), 4, 2 * r);
   g.fill(dayart::circlePath({c.x() - 14, c.y() + 10}, 20), ui::Color::black().opacity(0.08));
   g.fill(dayart::circlePath({c.x() + 17, c.y() - 15}, 11), ui::Color::black().opacity(0.07));
 }
@@ -125,7 +125,7 @@ void drawMoonlets(ui::GraphicsContext &g, QSizeF size, const BinaryDay &day) {
 
 void drawSatellites(ui::GraphicsContext &g, QSizeF size, const BinaryDay &day) {
   const QPointF c(size.width() / 2, size.height() / 2);
-  drawPlanet(g, c, 40, planetLight(), planetDark(), 2, 40);
+  drawPlanet(g, c, 40, worldPlanetLight(), worldPlanetDark(), 2, 40);
   struct Ring {
     double fraction;
     const ui::Color &color;

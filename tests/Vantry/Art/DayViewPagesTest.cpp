@@ -29,22 +29,22 @@ ProtoDay sparseDay() {
   return day;
 }
 
-// The share of pixels under the header (every second one) that differ
-// clearly in some channel: pictures on a plain page cover little of it.
-double distance(const QImage &a, const QImage &b, int top) {
-  long differing = 0, count = 0;
-  for (int y = top; y < a.height(); y += 2)
-    for (int x = 0; x < a.width(); x += 2) {
+// How many pixels under the header differ clearly between two renders at
+// 1× (some channel by more than 40 of 255).
+long distance(const QImage &a, const QImage &b, int top) {
+  long differing = 0;
+  for (int y = top; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-      differing += most > 40;
-      ++count;
+      differing += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))}) > 40;
     }
-  return count ? double(differing) / double(count) : 0;
+  return differing;
 }
 
-// Below these shares two renders count as the same picture.
-constexpr double kPageFloor = 0.003, kDayFloor = 0.0003;
+// Fewer differing pixels than these and two renders count as one picture: a
+// page's picture against every other page's, and against itself on another day.
+constexpr long kPageFloor = 1000, kDayFloor = 250;
 
 struct Walk {
   std::vector<QImage> pages;
@@ -81,10 +81,10 @@ TEST_F(DayViewPages, NoTwoPagesAlikeAndEachFollowsTheDay) {
   ASSERT_EQ(example.pages.size(), pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(pages[i].title.toStdString());
-    const double byDay = distance(example.pages[i], own.pages[i], example.headerBottom);
+    const long byDay = distance(example.pages[i], own.pages[i], example.headerBottom);
     EXPECT_GT(byDay, kDayFloor);
     for (size_t j = i + 1; j < pages.size(); ++j) {
-      const double apart = distance(example.pages[i], example.pages[j], example.headerBottom);
+      const long apart = distance(example.pages[i], example.pages[j], example.headerBottom);
       EXPECT_GT(apart, kPageFloor) << "alike: " << pages[j].title.toStdString();
     }
   }

@@ -73,7 +73,7 @@ TEST_F(DayViewsGallery, FirstPageAndItsDots) {
 }
 
 TEST_F(DayViewsGallery, WalksEveryPageToTheLast) {
-  if (dayViewPages().size() < 46) GTEST_SKIP() << "only " << dayViewPages().size() << " pages are built in";
+  ASSERT_EQ(dayViewPages().size(), 46u);
   ui::testing::Harness h(DayViewsGalleryView{{}, kDay});
   std::vector<QString> titles{text(h, "day-views-title")};
   for (int i = 1; i < 46; ++i) {
