@@ -12,6 +12,7 @@
 #include "platform/ui/Testing.h"
 
 #include "Art/ArtGalleries.h"
+#include "Art/DayViews/DayViewPages.h"
 #include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
@@ -145,6 +146,25 @@ void BM_GlassShelfFrame(benchmark::State &state) {
 
 }  // namespace
 
+// "Day views" turning a page a frame, forward to the last page and back, for
+// the example day: the pass that makes the new page, its layout and paint.
+// The goal is 16 ms a turn.
+void BM_DayViewsPageTurn(benchmark::State &state) {
+  startClocks();
+  ui::testing::Harness h(ui::NavigationStack(vantry::DayViewsGalleryView{}), {860, 900});
+  h.update();
+  const QPointF next = h.find(QStringLiteral("day-views-next")).center();
+  const QPointF previous = h.find(QStringLiteral("day-views-previous")).center();
+  const int last = int(vantry::dayViewPages().size()) - 1;
+  int page = 0, step = 1;
+  measureFrames(state, h.host(), {860, 900}, 2, [&] {
+    if (page + step < 0 || page + step > last) step = -step;
+    page += step;
+    h.tap(step > 0 ? next : previous);
+    stepClocks();
+  });
+}
+
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -153,6 +173,7 @@ BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasurePr
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }
