@@ -12,6 +12,8 @@
 #include "platform/ui/Testing.h"
 
 #include "Art/ArtGalleries.h"
+#include "Art/DayViews/DayViewPages.h"
+#include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
 #include "Art/IconPageScaffold.h"
@@ -169,6 +171,38 @@ void measureIconPage(benchmark::State &state, int pageId) {
 
 void BM_IconPageFrame(benchmark::State &state) { measureIconPage(state, int(state.range(0))); }
 
+// The day shelf: 24 glasses of the example day, their waves and bubbles moved
+// on 1/60 s a frame by the one timeline they share.
+void BM_GlassShelfFrame(benchmark::State &state) {
+  startClocks();
+  ui::Host host(vantry::GlassShelfView{{}, vantry::ProtoDay::sample(), 4, std::nullopt}.padding(ui::EdgeInsets(150, 24, 28, 24)));
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, [] {
+    ui::clock::advance(1.0 / 60);
+    platform::Clock::advance(1.0 / 60);
+  });
+}
+
+
+// "Day views" turning a page a frame, forward to the last page and back, for
+// the example day: the pass that makes the new page, its layout and paint.
+// The goal is 16 ms a turn.
+void BM_DayViewsPageTurn(benchmark::State &state) {
+  startClocks();
+  ui::testing::Harness h(ui::NavigationStack(vantry::DayViewsGalleryView{}), {860, 900});
+  h.update();
+  const QPointF next = h.find(QStringLiteral("day-views-next")).center();
+  const QPointF previous = h.find(QStringLiteral("day-views-previous")).center();
+  const int last = int(vantry::dayViewPages().size()) - 1;
+  int page = 0, step = 1;
+  measureFrames(state, h.host(), {860, 900}, 2, [&] {
+    if (page + step < 0 || page + step > last) step = -step;
+    page += step;
+    h.tap(step > 0 ? next : previous);
+    stepClocks();
+  });
+}
+
 }  // namespace
 
 BENCHMARK(BM_TodayStyleSpanChange)->DenseRange(0, vantry::kTodayStyleCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -182,5 +216,7 @@ BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasurePr
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

@@ -9,6 +9,5 @@ ui::View HabitNatureRingGalleryView::body() const { return notBuiltPage("HabitNa
 ui::View HabitNaturePaperGalleryView::body() const { return notBuiltPage("HabitNaturePaperGalleryView"); }
 ui::View HabitNatureRoundGalleryView::body() const { return notBuiltPage("HabitNatureRoundGalleryView"); }
 ui::View HabitNatureDuskGalleryView::body() const { return notBuiltPage("HabitNatureDuskGalleryView"); }
-ui::View DayViewsGalleryView::body() const { return notBuiltPage("DayViewsGalleryView"); }
 
 }  // namespace vantry

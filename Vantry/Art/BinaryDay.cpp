@@ -1,23 +1,6 @@
 #include "BinaryDay.h"
 
 namespace vantry {
-namespace {
-BinaryDay::Runs runsWhere(const std::vector<BinaryDay::Hour> &hours,
-                          bool (*belongs)(const BinaryDay::Hour &)) {
-  BinaryDay::Runs runs;
-  std::optional<int> open;
-  for (const BinaryDay::Hour &h : hours) {
-    if (belongs(h)) {
-      if (!open) open = h.hour;
-    } else if (open) {
-      runs.emplace_back(*open, h.hour - *open);
-      open.reset();
-    }
-  }
-  if (open) runs.emplace_back(*open, 24 - *open);
-  return runs;
-}
-}  // namespace
 
 BinaryDay::BinaryDay(const ProtoDay &day) {
   const size_t n = day.hours.size();
@@ -43,11 +26,11 @@ BinaryDay::BinaryDay(const ProtoDay &day) {
 }
 
 BinaryDay::Runs BinaryDay::awakeRuns() const {
-  return runsWhere(hours, [](const Hour &h) { return h.awake; });
+  return hourRuns(hours, [](const Hour &h) { return h.awake; });
 }
 
 BinaryDay::Runs BinaryDay::sleepRuns() const {
-  return runsWhere(hours, [](const Hour &h) { return h.elapsed && !h.awake; });
+  return hourRuns(hours, [](const Hour &h) { return h.elapsed && !h.awake; });
 }
 
 }  // namespace vantry

@@ -19,7 +19,7 @@ struct BinaryDay {
     bool device = false;
     bool operator==(const Hour &) const = default;
   };
-  using Runs = std::vector<std::pair<int, int>>;  // (first hour, length)
+  using Runs = HourRuns;
 
   std::vector<Hour> hours;
   std::optional<int> wakeHour;

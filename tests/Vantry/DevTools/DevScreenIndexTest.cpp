@@ -79,7 +79,7 @@ class DevScreenMake : public ::testing::Test {
 TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlaceholders) {
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
-  const std::set<QString> stillPlaceholders{"design.dayViews"};
+  const std::set<QString> stillPlaceholders{};
   for (const DevScreen &s : DevScreen::all()) {
     ASSERT_TRUE(s.make) << s.id.toStdString();
     ui::testing::Harness h(ui::NavigationStack(s.make()), {390, 700});

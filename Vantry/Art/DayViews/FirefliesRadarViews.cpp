@@ -1,0 +1,110 @@
+#include "FirefliesRadarViews.h"
+
+#include "Art/ArtMath.h"
+#include "Art/DayViews/DayPicture.h"
+#include "Kit/ColorHex.h"
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Path.h"
+#include "platform/ui/ShapeStyle.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantry {
+
+using namespace dayviews;
+
+namespace {
+VANTRY_HEX_COLOR(panelNavy, u"#0B1020")
+VANTRY_HEX_COLOR(radarScreen, u"#04180C")
+VANTRY_HEX_COLOR(radarGreen, u"#2FBF71")
+
+}  // namespace
+
+std::vector<Firefly> fireflies(const ProtoDay &day, QSizeF size, double t) {
+  const double w = size.width(), h = size.height();
+  std::vector<Firefly> out;
+  int i = 0;
+  for (const ProtoHour *hour : litHours(day)) {
+    const int s = dayart::hourJitter(hour->hour, 733103);
+    const double x0 = w * (hour->hour + 0.5) / 24;
+    const double y0 = h * (0.18 + 0.6 * s / 96.0);
+    out.push_back({hour->hour,
+                   {x0 + 13 * std::sin(2.1 * i + 0.34 * t), y0 + 10 * std::sin(1.7 * i + 0.5 * t)},
+                   5 + 9 * hour->intensity(),
+                   kindColorIn(*hour, day),
+                   0.65 + 0.35 * std::sin(2.4 * i + 2.2 * t)});
+    ++i;
+  }
+  return out;
+}
+
+RadarScene radarScene(const ProtoDay &day, QSizeF size, double t) {
+  RadarScene scene;
+  const double side = std::max(0.0, std::min(size.width(), size.height()) - 52);
+  scene.square = QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+  const double r = side / 2;
+  // The rings keep fixed insets, so a small screen loses its inner ones.
+  for (double fraction : {0.33, 0.66, 0.98}) {
+    const double radius = r - (1 - fraction) * 125;
+    if (radius > 0) scene.ringRadii.push_back(radius);
+  }
+  scene.sweepDegrees = std::fmod(t * 70, 360.0);
+  const QPointF c = scene.square.center();
+  for (const ProtoHour *hour : litHours(day)) {
+    const double theta = ((hour->hour + 0.5) / 24 * 360 - 90) * M_PI / 180;
+    const double distance = (0.25 + 0.65 * hour->intensity()) * r;
+    scene.blips.push_back({hour->hour,
+                           {c.x() + distance * std::cos(theta), c.y() + distance * std::sin(theta)},
+                           6 + 6 * hour->intensity(),
+                           kindColorIn(*hour, day)});
+  }
+  return scene;
+}
+
+ui::View FirefliesView::body() const {
+  const ProtoDay d = day;
+  return captioned(animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF size, double t) {
+                     g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), panelNavy());
+                     for (const Firefly &f : fireflies(d, size, t)) {
+                       const ui::Path body = disc(f.at, f.diameter);
+                       ui::GraphicsContext lit = g;
+                       lit.opacity = f.opacity;
+                       art::drawGlow(lit, body, qColorOf(f.color.opacity(0.95)), 9, 1);
+                       lit.fill(body, f.color);
+                       g.draw(hourText(f.hour, 8, ui::Color::white(1, 0.3)), f.at + QPointF(0, 15));
+                     }
+                   }),
+                   QStringLiteral("the hours you lit up, still glowing"));
+}
+
+ui::View RadarView::body() const {
+  const ProtoDay d = day;
+  return captioned(animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF size, double t) {
+                     const RadarScene scene = radarScene(d, size, t);
+                     const QRectF &sq = scene.square;
+                     if (sq.width() <= 0) return;
+                     const QPointF c = sq.center();
+                     g.fill(ui::Path::ellipse(sq), radarScreen());
+                     for (double radius : scene.ringRadii)
+                       g.stroke(disc(c, 2 * radius), radarGreen().opacity(0.18), 1);
+                     ui::GraphicsContext sweep = g;
+                     sweep.translateBy(c.x(), c.y());
+                     sweep.rotate(ui::Angle::degrees(scene.sweepDegrees));
+                     sweep.fill(disc({0, 0}, sq.width()),
+                                ui::ShapeStyle::angular(ui::Gradient{ui::Color::clear(), ui::Color::clear(),
+                                                                     radarGreen().opacity(0.4)},
+                                                        ui::UnitPoint::center(), ui::Angle(), ui::Angle::degrees(360)));
+                     for (const RadarBlip &b : scene.blips) {
+                       const ui::Path blip = disc(b.at, b.diameter);
+                       art::drawGlow(g, blip, qColorOf(b.color.opacity(0.8)), 4, 1);
+                       g.fill(blip, b.color);
+                     }
+                     g.fill(disc(c, 4), radarGreen());
+                   }).accessibilityIdentifier(QStringLiteral("day-radar")),
+                   QStringLiteral("every ping is an hour that answered"));
+}
+
+}  // namespace vantry
