@@ -14,6 +14,7 @@
 #include "Art/ArtGalleries.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
+#include "Art/DayViews/FirefliesRadarViews.h"
 #include "Art/IconPageScaffold.h"
 #include "Art/ObjectStyles.h"
 
@@ -130,8 +131,28 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
+// A day view page of the example day as the gallery shows it, moved on by
+// 1/60 s a frame (the display rate its timeline follows).
+template <class View>
+void measureDayPage(benchmark::State &state) {
+  startClocks();
+  ui::Host host(View{{}, vantry::ProtoDay::sample(), std::nullopt}
+                    .padding(ui::Edges::horizontal(), 24)
+                    .padding(ui::Edge::bottom, 28));
+  host.setSize({860, 900});
+  measureFrames(state, host, {860, 900}, 2, [] {
+    ui::clock::advance(1.0 / 60);
+    platform::Clock::advance(1.0 / 60);
+  });
+}
+
+void BM_DayFirefliesFrame(benchmark::State &state) { measureDayPage<vantry::FirefliesView>(state); }
+void BM_DayRadarFrame(benchmark::State &state) { measureDayPage<vantry::RadarView>(state); }
+
 }  // namespace
 
+BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
