@@ -1,7 +1,11 @@
 #include "DayPicture.h"
 
+#include <cmath>
+
+#include "Art/ArtMath.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/GeometryReader.h"
+#include "platform/ui/Hashable.h"
 #include "platform/ui/Stack.h"
 
 namespace vantry::dayviews {
@@ -53,6 +57,23 @@ ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day) {
 QColor qColorOf(const ui::Color &color) {
   const ui::Color::Rgba c = color.components();
   return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+}
+
+std::uint64_t dayStillKey(std::uint64_t picture, const ProtoDay &day) {
+  std::uint64_t key = picture;
+  for (const ProtoHour &h : day.hours) {
+    key = ui::mixHash(key,
+                      std::uint64_t(h.hour) << 8 | std::uint64_t(h.kind(day)) << 1 | (h.isActive() ? 1 : 0));
+    key = ui::mixHash(key, std::uint64_t(std::llround(h.intensity() * 1e6)));
+  }
+  return key;
+}
+
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &rect,
+              const std::function<void(ui::GraphicsContext &)> &paint) {
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  const double scale = art::canvasScale(g);
+  art::drawStill(g, art::stillImage(key, rect.size(), scale, g.environment(), paint), scale, rect);
 }
 
 ui::Path disc(QPointF c, double d) { return ui::Path::ellipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d)); }

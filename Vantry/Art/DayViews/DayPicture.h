@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <QSizeF>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -46,6 +48,14 @@ ui::View quarterHourRow();
 // The hour's kind within its day and that kind's colour.
 ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day);
 QColor qColorOf(const ui::Color &color);
+
+// The key of a picture's still part for a day: `picture` names the part, the
+// hours' kinds, activity and fullness the day.
+std::uint64_t dayStillKey(std::uint64_t picture, const ProtoDay &day);
+// Draws `paint` once per (key, size, display scale) into a kept image and
+// copies it into `rect` of the canvas.
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &rect,
+              const std::function<void(ui::GraphicsContext &)> &paint);
 
 // A circle of diameter d around c.
 ui::Path disc(QPointF c, double d);

@@ -45,6 +45,21 @@ ui::View skylineBuildingView(const SkylineBuilding &b, double width) {
   return ui::UnevenRoundedRectangle(3, 0, 0, 3).fill(b.color).frame(width, b.height);
 }
 
+constexpr std::uint64_t pulseStillKey = 0x50756c73652d3234ULL;
+
+void drawPulseStill(ui::GraphicsContext &g, const ProtoDay &day, QSizeF size) {
+  const double w = size.width(), h = size.height();
+  for (int i = 0; i <= 24; i += 6)
+    g.fill(ui::Path::roundedRect(QRectF(i * w / 24 - 0.5, 0, 1, h), 0),
+           ui::ShapeStyle::secondary().opacity(0.07));
+  ui::Path trace;
+  const std::vector<QPointF> points = pulseTrace(day, size);
+  trace.move(points.front());
+  for (size_t i = 1; i < points.size(); ++i) trace.addLine(points[i]);
+  g.stroke(trace, pulseRed(),
+           ui::StrokeStyle{.lineWidth = 1.8, .cap = ui::LineCap::butt, .join = ui::LineJoin::round});
+  for (int i = 0; i < 24; i += 6) g.draw(hourText(i, 9), QPointF(i * w / 24 + 10, h - 8));
+}
 }  // namespace
 
 std::vector<PlanetSpike> planetSpikes(const ProtoDay &day) {
@@ -132,26 +147,18 @@ ui::View SkylineView::body() const {
 ui::View PulseView::body() const {
   const ProtoDay d = day;
   const double s = secondsIntoDay(now);
-  return captioned(
-      animatedCanvas(fixedTime,
-                     [d, s](ui::GraphicsContext &g, QSizeF size, double t) {
-                       const double w = size.width(), h = size.height(), y0 = 0.52 * h;
-                       for (int i = 0; i <= 24; i += 6)
-                         g.fill(ui::Path::roundedRect(QRectF(i * w / 24 - 0.5, 0, 1, h), 0),
-                                ui::ShapeStyle::secondary().opacity(0.07));
-                       ui::Path trace;
-                       const std::vector<QPointF> points = pulseTrace(d, size);
-                       trace.move(points.front());
-                       for (size_t i = 1; i < points.size(); ++i) trace.addLine(points[i]);
-                       g.stroke(trace, pulseRed(),
-                                ui::StrokeStyle{
-                                    .lineWidth = 1.8, .cap = ui::LineCap::butt, .join = ui::LineJoin::round});
-                       const double beat = std::abs(std::sin(3 * t)) * 0.5 + 1;
-                       g.fill(disc({w * s / 86400, y0}, 7 * beat), pulseRed());
-                       for (int i = 0; i < 24; i += 6)
-                         g.draw(hourText(i, 9), QPointF(i * w / 24 + 10, h - 8));
-                     }),
-      QStringLiteral("flat where you rested — a beat for every active hour"));
+  return captioned(animatedCanvas(fixedTime,
+                                  [d, s](ui::GraphicsContext &g, QSizeF size, double t) {
+                                    const double w = size.width(), h = size.height(), y0 = 0.52 * h;
+                                    // Only the present-moment dot moves; the grid, the trace and the
+                                    // labels are kept per day and size.
+                                    drawKept(
+                                        g, dayStillKey(pulseStillKey, d), QRectF(QPointF(), size),
+                                        [d, size](ui::GraphicsContext &k) { drawPulseStill(k, d, size); });
+                                    const double beat = std::abs(std::sin(3 * t)) * 0.5 + 1;
+                                    g.fill(disc({w * s / 86400, y0}, 7 * beat), pulseRed());
+                                  }),
+                   QStringLiteral("flat where you rested — a beat for every active hour"));
 }
 
 }  // namespace vantry

@@ -23,6 +23,9 @@ VANTRY_HEX_COLOR(oceanLight, u"#3D6FB4")
 VANTRY_HEX_COLOR(oceanDeep, u"#27508C")
 VANTRY_HEX_COLOR(landGreen, u"#5D9B6C")
 
+constexpr std::uint64_t terraOceanKey = 0x54657272614f63ULL;
+constexpr std::uint64_t terraShadeKey = 0x54657272615368ULL;
+
 ui::Path globeEllipse(QPointF c, double w, double h) {
   return ui::Path::ellipse(QRectF(c.x() - w / 2, c.y() - h / 2, w, h));
 }
@@ -37,17 +40,27 @@ void drawGlobe(ui::GraphicsContext &g, QPointF c, double r, const ProtoDay &day,
                const std::vector<Continent> &continents, double spin) {
   const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
   const ui::Path globe = ui::Path::ellipse(box);
-  g.fill(globe, ui::ShapeStyle::radial(ui::Gradient{oceanLight(), oceanDeep()}, box.topLeft(), 0, 2.4 * r));
+  // The ocean, and the night shade with the rim, never move: kept per size.
+  drawKept(g, terraOceanKey, box, [r](ui::GraphicsContext &k) {
+    const QRectF own(0, 0, 2 * r, 2 * r);
+    k.fill(ui::Path::ellipse(own),
+           ui::ShapeStyle::radial(ui::Gradient{oceanLight(), oceanDeep()}, QPointF(), 0, 2.4 * r));
+  });
   ui::GraphicsContext surface = g;
   surface.clip(globe);
   for (const auto &marks : {globeContinents(continents, r, spin), globeDots(day, r, spin)})
     for (const GlobeMark &m : marks)
       surface.fill(globeEllipse(c + m.offset, m.width, m.height), m.color.opacity(m.opacity));
-  const ui::Gradient shade(std::vector<ui::Gradient::Stop>{{ui::Color::black().opacity(0.62), 0},
-                                                           {ui::Color::black().opacity(0.45), 0.42},
-                                                           {ui::Color::clear(), 0.56}});
-  g.fill(globe, ui::ShapeStyle::linear(shade, QPointF(box.left(), c.y()), QPointF(box.right(), c.y())));
-  g.stroke(globe, ui::ShapeStyle::primary().opacity(0.12), 1);
+  drawKept(g, terraShadeKey, box.adjusted(-1, -1, 1, 1), [r](ui::GraphicsContext &k) {
+    const QRectF own(1, 1, 2 * r, 2 * r);
+    const ui::Path ball = ui::Path::ellipse(own);
+    const ui::Gradient shade(std::vector<ui::Gradient::Stop>{{ui::Color::black().opacity(0.62), 0},
+                                                             {ui::Color::black().opacity(0.45), 0.42},
+                                                             {ui::Color::clear(), 0.56}});
+    k.fill(ball, ui::ShapeStyle::linear(shade, QPointF(own.left(), own.center().y()),
+                                        QPointF(own.right(), own.center().y())));
+    k.stroke(ball, ui::ShapeStyle::primary().opacity(0.12), 1);
+  });
 }
 }  // namespace
 

@@ -22,6 +22,8 @@ namespace {
 VANTRY_HEX_COLOR(recordBlack, u"#141414")
 VANTRY_HEX_COLOR(labelRed, u"#C23B4B")
 
+constexpr std::uint64_t vinylStillKey = 0x56696e796c2d3234ULL;
+
 ui::Color grooveColor(Kind kind, const ui::Color &kindColor) {
   if (kind == Kind::future) return ui::Color::white(1, 0.05);
   if (kind == Kind::asleep) return ui::Color::white(1, 0.1);
@@ -119,15 +121,19 @@ ui::View VinylView::body() const {
                        const double side = std::min(size.width(), size.height());
                        if (side <= 0) return;
                        const QPointF c(14 + size.width() / 2, 14 + size.height() / 2);
-                       const ui::Path record = disc(c, side);
-                       g.fill(record, recordBlack());
-                       // Everything stays on the record, however small it is drawn.
-                       ui::GraphicsContext on = g;
-                       on.clip(record);
-                       for (const VinylGroove &groove : vinylGrooves(d, side))
-                         on.stroke(disc(c, 2 * groove.radius), groove.color, groove.width);
+                       const QRectF square(c.x() - side / 2, c.y() - side / 2, side, side);
+                       // The record and its grooves stand still: kept per day and size.
+                       drawKept(g, dayStillKey(vinylStillKey, d), square, [d, side](ui::GraphicsContext &k) {
+                         const QPointF mid(side / 2, side / 2);
+                         const ui::Path record = disc(mid, side);
+                         k.fill(record, recordBlack());
+                         k.clip(record);
+                         for (const VinylGroove &groove : vinylGrooves(d, side))
+                           k.stroke(disc(mid, 2 * groove.radius), groove.color, groove.width);
+                       });
+                       // The sheen runs from 5 points off the centre to 5 inside the rim.
                        if (side / 2 - 10 > 0) {
-                         ui::GraphicsContext sheen = on;
+                         ui::GraphicsContext sheen = g;
                          sheen.translateBy(c.x(), c.y());
                          sheen.rotate(ui::Angle::degrees(std::fmod(t * 24, 360.0)));
                          sheen.fill(
@@ -135,6 +141,9 @@ ui::View VinylView::body() const {
                                  QRectF(-0.75, -side / 4 - (side / 2 - 10) / 2, 1.5, side / 2 - 10), 0),
                              ui::Color::white(1, 0.14));
                        }
+                       // A record smaller than its label keeps the label on the record.
+                       ui::GraphicsContext on = g;
+                       if (side < 46) on.clip(disc(c, side));
                        on.fill(disc(c, 46), labelRed());
                        on.fill(disc(c, 6), recordBlack());
                      }),
