@@ -4,6 +4,7 @@
 #include "DayViewBits.h"
 #include "SundialOrbitsViews.h"
 
+#include "Art/ArtMath.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Canvas.h"
@@ -12,7 +13,10 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QPainterPath>
+
 #include <cmath>
+#include <cstdint>
 
 namespace vantry {
 
@@ -79,22 +83,67 @@ std::vector<LiquidGlass::Bubble> LiquidGlass::bubbles(double level) {
   return out;
 }
 
+namespace {
+
+// The liquid under a wave surface, cut by the glass: built directly when the
+// surface stays clear of the rounded corners (a clip costs a mask a frame),
+// else left to the caller's clip.
+std::optional<ui::Path> liquidInGlass(const LiquidWave &wave, double w, double h, double top, double bottom) {
+  const double y0 = (1 - wave.level) * h;
+  if (y0 - 3 < top || y0 + 3 > h - bottom) return std::nullopt;
+  QPainterPath p;
+  const QPainterPath surface = wave.path(w, h).qt();
+  // The wave's own points: (0, h), (0, y0), the 25 surface points, (w, h).
+  p.moveTo(surface.elementAt(2).x, surface.elementAt(2).y);
+  for (int i = 3; i < 2 + 25; ++i) p.lineTo(surface.elementAt(i).x, surface.elementAt(i).y);
+  p.lineTo(w, h - bottom);
+  p.arcTo(QRectF(w - 2 * bottom, h - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+  p.lineTo(bottom, h);
+  p.arcTo(QRectF(0, h - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+  p.closeSubpath();
+  return ui::Path(p);
+}
+
+}  // namespace
+
 ui::View LiquidGlass::body() const {
-  const ui::UnevenRoundedRectangle glass(0.4 * cornerRadius, cornerRadius, cornerRadius, 0.4 * cornerRadius);
   const LiquidGlass self = *this;
-  ui::View liquid = ui::Canvas([self](ui::GraphicsContext &g, QSizeF size) {
+  // One canvas for the glass: the empty glass and its outline are kept
+  // images, only the liquid and its bubbles are drawn each frame.
+  return ui::Canvas([self](ui::GraphicsContext &g, QSizeF size) {
     const double w = size.width(), h = size.height();
-    g.fill(LiquidWave{self.level, self.t}.path(w, h), self.color.opacity(0.9));
-    g.fill(LiquidWave{self.level, self.t + 1.3}.path(w, h), self.color.opacity(0.35));
+    const double top = 0.4 * self.cornerRadius, bottom = self.cornerRadius;
+    const ui::Path glass = ui::UnevenRoundedRectangle(top, bottom, bottom, top).path({0, 0, w, h});
+    const double scale = art::canvasScale(g);
+    // The kept images follow the corner radius and the colour scheme.
+    const std::uint64_t key = 0x4c47'0000'0000ULL + (std::uint64_t(self.cornerRadius * 16) << 2) +
+                              (g.environment().get<ui::ColorSchemeKey>() == ui::ColorScheme::dark ? 2 : 0);
+    art::drawStill(g,
+                   art::stillImage(key, size, scale, g.environment(),
+                                   [glass](ui::GraphicsContext &s) { s.fill(glass, ui::ShapeStyle::secondary().opacity(0.05)); }),
+                   scale, {0, 0, w, h});
+    ui::GraphicsContext inside = g;
+    const LiquidWave waves[] = {{self.level, self.t}, {self.level, self.t + 1.3}};
+    const double opacities[] = {0.9, 0.35};
+    bool clipped = false;
+    for (int i = 0; i < 2; ++i) {
+      std::optional<ui::Path> liquid = liquidInGlass(waves[i], w, h, top, bottom);
+      if (!liquid && !clipped) inside.clip(glass), clipped = true;
+      inside.fill(liquid ? *liquid : waves[i].path(w, h), self.color.opacity(opacities[i]));
+    }
+    // Bubbles keep to the middle of the width: unless the glass is narrow,
+    // its straight bottom is all that can cut them.
+    if (!clipped) inside.clip(0.2 * w - 5 >= bottom ? ui::Path(QRectF(0, 0, w, h)) : glass);
     const ui::Color bubble = ui::Color::white().opacity(0.35);
     for (const Bubble &b : bubbles(self.level)) {
       const QPointF c(w * b.x, (1 - self.level * b.depth) * h + 6 * std::sin(self.t * b.speed + b.phase));
-      g.fill(ui::Path::ellipse({c.x() - b.size / 2, c.y() - b.size / 2, b.size, b.size}), bubble);
+      inside.fill(ui::Path::ellipse({c.x() - b.size / 2, c.y() - b.size / 2, b.size, b.size}), bubble);
     }
+    art::drawStill(g,
+                   art::stillImage(key + 1, size, scale, g.environment(),
+                                   [glass](ui::GraphicsContext &s) { s.stroke(glass, ui::ShapeStyle::primary().opacity(0.1), 1); }),
+                   scale, {0, 0, w, h});
   });
-  return ui::ZStack(ui::Alignment::bottom(), {glass.fill(ui::ShapeStyle::secondary().opacity(0.05)), liquid})
-      .clipShape(ui::AnyShape(glass))
-      .overlay(glass.stroke(ui::ShapeStyle::primary().opacity(0.1), 1));
 }
 
 std::pair<double, ui::Color> GlassShelfView::glassOf(const ProtoDay &day, int index) {
