@@ -11,10 +11,12 @@ ui::View captioned(ui::View picture, const QString &caption) {
 }
 
 ui::View sizedPicture(std::function<ui::View(QSizeF size)> frame) {
-  return ui::GeometryReader([frame = std::move(frame)](const ui::GeometryProxy &g) { return frame(g.size()); });
+  return ui::GeometryReader(
+      [frame = std::move(frame)](const ui::GeometryProxy &g) { return frame(g.size()); });
 }
 
-ui::View animatedPicture(std::optional<double> fixedTime, std::function<ui::View(QSizeF size, double t)> frame) {
+ui::View animatedPicture(std::optional<double> fixedTime,
+                         std::function<ui::View(QSizeF size, double t)> frame) {
   return dayart::animatedPicture(fixedTime, [frame = std::move(frame)](double t) {
     return sizedPicture([frame, t](QSizeF size) { return frame(size, t); });
   });
@@ -27,7 +29,9 @@ ui::View animatedCanvas(std::optional<double> fixedTime,
   });
 }
 
-double secondsIntoDay(platform::Date now) { return now.timeIntervalSince(platform::Calendar::startOfDay(now)); }
+double secondsIntoDay(platform::Date now) {
+  return now.timeIntervalSince(platform::Calendar::startOfDay(now));
+}
 
 ui::Text hourText(int hour, double size) { return hourText(hour, size, ui::ShapeStyle::tertiary()); }
 
@@ -38,11 +42,13 @@ ui::Text hourText(int hour, double size, const ui::ShapeStyle &style) {
 }
 
 ui::View quarterHourRow() {
-  return ui::HStack(
-      {hourText(0, 9), ui::Spacer(), hourText(6, 9), ui::Spacer(), hourText(12, 9), ui::Spacer(), hourText(18, 9)});
+  return ui::HStack({hourText(0, 9), ui::Spacer(), hourText(6, 9), ui::Spacer(), hourText(12, 9),
+                     ui::Spacer(), hourText(18, 9)});
 }
 
-ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day) { return dayart::kindColor(hour.kind(day)); }
+ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day) {
+  return dayart::kindColor(hour.kind(day));
+}
 
 QColor qColorOf(const ui::Color &color) {
   const ui::Color::Rgba c = color.components();
@@ -64,14 +70,16 @@ bool atLeastAMinute(const std::optional<qint64> &seconds) { return seconds && *s
 
 const std::vector<ActivityLane> &activityLanes() {
   static const std::vector<ActivityLane> lanes = {
-      {QStringLiteral("Walk"), dayart::walkedOrange(), [](const ProtoHour &h) { return h.hasData && h.steps > 20; }},
+      {QStringLiteral("Walk"), dayart::walkedOrange(),
+       [](const ProtoHour &h) { return h.hasData && h.steps > 20; }},
       {QStringLiteral("Phone"), dayart::deviceBlue(),
        [](const ProtoHour &h) { return h.hasData && atLeastAMinute(h.remotePhoneUnlockedSeconds); }},
       {QStringLiteral("Computer"), dayart::kindColor(ProtoHour::Kind::computer),
        [](const ProtoHour &h) {
          return h.hasData && (atLeastAMinute(h.unlockedSeconds) || atLeastAMinute(h.computerUnlockedSeconds));
        }},
-      {QStringLiteral("Habit"), dayart::kindColor(ProtoHour::Kind::habit), [](const ProtoHour &h) { return !h.recordings.empty(); }},
+      {QStringLiteral("Habit"), dayart::kindColor(ProtoHour::Kind::habit),
+       [](const ProtoHour &h) { return !h.recordings.empty(); }},
   };
   return lanes;
 }

@@ -4,21 +4,19 @@
 // within the day, the active hours with data, and the activity lanes.
 #pragma once
 
+#include <QColor>
+#include <QSizeF>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "Art/DayViews/DayArtKit.h"
 #include "Art/ProtoDay.h"
-
 #include "platform/core/Date.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
-
-#include <QColor>
-#include <QSizeF>
-
-#include <functional>
-#include <optional>
-#include <vector>
 
 namespace vantry::dayviews {
 
@@ -29,7 +27,8 @@ ui::View captioned(ui::View picture, const QString &caption);
 ui::View sizedPicture(std::function<ui::View(QSizeF size)> frame);
 // The same redrawn every display frame with t, the timeline's seconds since
 // the reference date (once at `fixedTime` when given).
-ui::View animatedPicture(std::optional<double> fixedTime, std::function<ui::View(QSizeF size, double t)> frame);
+ui::View animatedPicture(std::optional<double> fixedTime,
+                         std::function<ui::View(QSizeF size, double t)> frame);
 // A canvas redrawn every display frame.
 ui::View animatedCanvas(std::optional<double> fixedTime,
                         std::function<void(ui::GraphicsContext &g, QSizeF size, double t)> draw);
