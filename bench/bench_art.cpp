@@ -14,7 +14,9 @@
 #include "Art/ArtGalleries.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
+#include "Art/DayViews/DayViewPages.h"
 #include "Art/DayViews/FirefliesRadarViews.h"
+#include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/IconPageScaffold.h"
 #include "Art/ObjectStyles.h"
 
@@ -131,14 +133,12 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
-// A day view page of the example day as the gallery shows it, moved on by
-// 1/60 s a frame (the display rate its timeline follows).
-template <class View>
-void measureDayPage(benchmark::State &state) {
+// A day view page of the example day as the gallery shows it (the header's
+// room above, the page's padding around), moved on by 1/60 s a frame (the
+// display rate its timeline follows).
+void measureDayPage(benchmark::State &state, ui::View page) {
   startClocks();
-  ui::Host host(View{{}, vantry::ProtoDay::sample(), std::nullopt}
-                    .padding(ui::Edges::horizontal(), 24)
-                    .padding(ui::Edge::bottom, 28));
+  ui::Host host(page.padding(ui::EdgeInsets(150, 24, 28, 24)));
   host.setSize({860, 900});
   measureFrames(state, host, {860, 900}, 2, [] {
     ui::clock::advance(1.0 / 60);
@@ -146,13 +146,39 @@ void measureDayPage(benchmark::State &state) {
   });
 }
 
-void BM_DayFirefliesFrame(benchmark::State &state) { measureDayPage<vantry::FirefliesView>(state); }
-void BM_DayRadarFrame(benchmark::State &state) { measureDayPage<vantry::RadarView>(state); }
+// The day shelf: 24 glasses with their waves and bubbles, moved by the one
+// timeline they share; the fireflies; the radar's sweep.
+void BM_GlassShelfFrame(benchmark::State &state) {
+  measureDayPage(state, vantry::GlassShelfView{{}, vantry::ProtoDay::sample(), 4, std::nullopt});
+}
+void BM_DayFirefliesFrame(benchmark::State &state) {
+  measureDayPage(state, vantry::FirefliesView{{}, vantry::ProtoDay::sample(), std::nullopt});
+}
+void BM_DayRadarFrame(benchmark::State &state) {
+  measureDayPage(state, vantry::RadarView{{}, vantry::ProtoDay::sample(), std::nullopt});
+}
+
+// "Day views" turning a page a frame, forward to the last page and back, for
+// the example day: the pass that makes the new page, its layout and paint.
+// The goal is 16 ms a turn.
+void BM_DayViewsPageTurn(benchmark::State &state) {
+  startClocks();
+  ui::testing::Harness h(ui::NavigationStack(vantry::DayViewsGalleryView{}), {860, 900});
+  h.update();
+  const QPointF next = h.find(QStringLiteral("day-views-next")).center();
+  const QPointF previous = h.find(QStringLiteral("day-views-previous")).center();
+  const int last = int(vantry::dayViewPages().size()) - 1;
+  int page = 0, step = 1;
+  measureFrames(state, h.host(), {860, 900}, 2, [&] {
+    if (page + step < 0 || page + step > last) step = -step;
+    page += step;
+    h.tap(step > 0 ? next : previous);
+    stepClocks();
+  });
+}
 
 }  // namespace
 
-BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -161,5 +187,9 @@ BENCHMARK(BM_ObjectIconLabSliderFrame)->Unit(benchmark::kMillisecond)->MeasurePr
 BENCHMARK(BM_NightGardenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "Art/CalDayGlyph.h"
+#include "Art/DayViews/DayViewPages.h"
 #include "Art/ObjectStyles.h"
 #include "Art/PackDrawings.h"
 #include "Art/PaperHabit.h"
 
+#include "platform/core/Date.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
 
@@ -23,8 +25,17 @@ struct HabitPrototypesHubView : ui::Component<HabitPrototypesHubView> {
 struct HabitTodayGalleryView : ui::Component<HabitTodayGalleryView> {
   ui::View body() const;
 };
+// "Day views": one day in forty-six pictures, a page at a time; the example
+// day while the day has no active hour (DayViews/DayViewsGallery.cpp).
 struct DayViewsGalleryView : ui::Component<DayViewsGalleryView> {
-  ui::View body() const;
+  platform::Date day = platform::Date::now();  // any moment of the day shown
+
+  // The day the pages draw: the installed support's day, or the example day
+  // when it has no active hour.
+  static DayViewContext shownDay(platform::Date day, platform::Date now);
+  // Asks the hub for the day's buckets and other devices' days it lacks.
+  static void loadDayIfNeeded(platform::Date day);
+  ui::View body(ui::Context &ctx) const;
 };
 // The calendar day glyphs, one style at a time, on seven sample days and a
 // two-week grid, with buttons to step through the styles.

@@ -43,17 +43,17 @@ struct ProtoHour {
   int hour = 0;  // 0–23, its place in the day
   bool hasData = false;
   qint64 steps = 0;
-  std::optional<qint64> phoneDomains;
-  std::optional<qint64> computerDomains;
-  std::optional<qint64> queryCount;
-  std::vector<QString> domains;
-  std::vector<QString> recordings;  // one name per recording made in the hour
-  std::optional<qint64> peakPhoneDomains;
-  std::optional<qint64> unlockedSeconds;
-  std::optional<qint64> remotePhoneUnlockedSeconds;
-  std::optional<qint64> remotePhoneDomains;
-  std::optional<qint64> computerUnlockedSeconds;
-  std::optional<bool> isAway;
+  std::optional<qint64> phoneDomains{};
+  std::optional<qint64> computerDomains{};
+  std::optional<qint64> queryCount{};
+  std::vector<QString> domains{};
+  std::vector<QString> recordings{};  // one name per recording made in the hour
+  std::optional<qint64> peakPhoneDomains{};
+  std::optional<qint64> unlockedSeconds{};
+  std::optional<qint64> remotePhoneUnlockedSeconds{};
+  std::optional<qint64> remotePhoneDomains{};
+  std::optional<qint64> computerUnlockedSeconds{};
+  std::optional<bool> isAway{};
 
   // This phone, another phone or a computer unlocked for a minute or more.
   bool unlockedAMinute() const;
@@ -72,6 +72,7 @@ struct ProtoHour {
 
 struct ProtoDay {
   std::vector<ProtoHour> hours;  // 24, hour i at position i
+  bool operator==(const ProtoDay &) const = default;
 
   // Hours 0–23 without data.
   static ProtoDay empty();

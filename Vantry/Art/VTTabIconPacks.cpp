@@ -13,7 +13,7 @@
 namespace vantry {
 namespace tab_packs_detail {
 
-using Kind = VTTabGlyphKind;
+using GlyphKind = VTTabGlyphKind;
 
 ui::Path ellipse(double x, double y, double w, double h) { return ui::Path::ellipse(QRectF(x, y, w, h)); }
 ui::Path rounded(double x, double y, double w, double h, double r) { return ui::Path::roundedRect(QRectF(x, y, w, h), r); }
@@ -123,16 +123,16 @@ std::vector<ui::Path> VTTabIconPack::tileGrid() {
 
 const std::map<VTTabGlyphKind, std::array<const char *, 9>> &VTTabIconPack::pixelRows() {
   static const std::map<VTTabGlyphKind, std::array<const char *, 9>> rows{
-      {Kind::habits,
+      {GlyphKind::habits,
        {".##...##.", "####.####", "####.####", ".##.#.##.", "...###...", ".##.#.##.", "####.####", "####.####",
         ".##...##."}},
-      {Kind::record,
+      {GlyphKind::record,
        {".........", "..#####..", ".#.....#.", "#..###..#", "#.#####.#", "#..###..#", ".#.....#.", "..#####..",
         "........."}},
-      {Kind::friends,
+      {GlyphKind::friends,
        {".........", "..#......", ".#.#.....", "..##..#..", "..#..#.#.", "..#..##..", "..#...#..", "..#...#..",
         ".###.###."}},
-      {Kind::account,
+      {GlyphKind::account,
        {".........", "...###...", "..#####..", "..#####..", "...###...", ".........", "..#####..", ".#######.",
         "#########"}},
   };
@@ -142,10 +142,10 @@ const std::map<VTTabGlyphKind, std::array<const char *, 9>> &VTTabIconPack::pixe
 VTGlyphDrawing VTTabIconPack::gardenDrawing(VTTabGlyphKind kind, double lineWidth) {
   VTGlyphDrawing d{.lineWidth = lineWidth};
   switch (kind) {
-    case Kind::habits: d.strokes = concat(gardenPetals(), {habitsStem()}); break;
-    case Kind::record: d.fills = {gardenPupil()}, d.strokes = {gardenEye()}; break;
-    case Kind::friends: d.strokes = concat(gardenStems(), friendsLeaves()); break;
-    case Kind::account: d.strokes = concat({accountRing(), accountStem()}, accountLeaves()); break;
+    case GlyphKind::habits: d.strokes = concat(gardenPetals(), {habitsStem()}); break;
+    case GlyphKind::record: d.fills = {gardenPupil()}, d.strokes = {gardenEye()}; break;
+    case GlyphKind::friends: d.strokes = concat(gardenStems(), friendsLeaves()); break;
+    case GlyphKind::account: d.strokes = concat({accountRing(), accountStem()}, accountLeaves()); break;
   }
   return d;
 }
@@ -154,10 +154,10 @@ VTGlyphDrawing VTTabIconPack::duotoneDrawing(VTTabGlyphKind kind) {
   VTGlyphDrawing d = gardenDrawing(kind, 0.075);
   d.fillOpacity = 0.34;
   switch (kind) {
-    case Kind::habits: d.fills = gardenPetals(); break;
-    case Kind::record: d.fills = {gardenEye(), gardenPupil()}, d.strokes = {gardenEye(), gardenPupil()}; break;
-    case Kind::friends: d.fills = friendsLeaves(); break;
-    case Kind::account: d.fills = accountLeaves(); break;
+    case GlyphKind::habits: d.fills = gardenPetals(); break;
+    case GlyphKind::record: d.fills = {gardenEye(), gardenPupil()}, d.strokes = {gardenEye(), gardenPupil()}; break;
+    case GlyphKind::friends: d.fills = friendsLeaves(); break;
+    case GlyphKind::account: d.fills = accountLeaves(); break;
   }
   return d;
 }
@@ -165,15 +165,15 @@ VTGlyphDrawing VTTabIconPack::duotoneDrawing(VTTabGlyphKind kind) {
 VTGlyphDrawing VTTabIconPack::cutPaperDrawing(VTTabGlyphKind kind) {
   VTGlyphDrawing d{.lineWidth = 0.075};
   switch (kind) {
-    case Kind::habits: d.fills = concat(gardenPetals(), {outline(habitsStem(), 0.075)}); break;
-    case Kind::record: d.fills = {gardenEye(), gardenPupil()}; break;
-    case Kind::friends: {
+    case GlyphKind::habits: d.fills = concat(gardenPetals(), {outline(habitsStem(), 0.075)}); break;
+    case GlyphKind::record: d.fills = {gardenEye(), gardenPupil()}; break;
+    case GlyphKind::friends: {
       std::vector<ui::Path> stems;
       for (const ui::Path &s : gardenStems()) stems.push_back(outline(s, 0.075));
       d.fills = concat(stems, friendsLeaves());
       break;
     }
-    case Kind::account:
+    case GlyphKind::account:
       d.fills = concat({outline(accountRing(), 0.085), outline(accountStem(), 0.06)}, accountLeaves());
       break;
   }
@@ -191,13 +191,13 @@ VTGlyphDrawing VTTabIconPack::knockoutDrawing(VTTabGlyphKind kind) {
 VTGlyphDrawing VTTabIconPack::civicDrawing(VTTabGlyphKind kind) {
   VTGlyphDrawing d{.lineWidth = 0.065};
   switch (kind) {
-    case Kind::habits: d.strokes = tileGrid(); break;
-    case Kind::record: d.fills = {ellipse(0.147, 0.387, 0.066, 0.066)}, d.strokes = {cameraBody(), cameraLens()}; break;
-    case Kind::friends:
+    case GlyphKind::habits: d.strokes = tileGrid(); break;
+    case GlyphKind::record: d.fills = {ellipse(0.147, 0.387, 0.066, 0.066)}, d.strokes = {cameraBody(), cameraLens()}; break;
+    case GlyphKind::friends:
       d.strokes = {ellipse(0.115, 0.155, 0.35, 0.35), quad({0.01, 0.93}, {0.58, 0.93}, {0.295, 0.53}),
                    ellipse(0.665, 0.175, 0.23, 0.23), quad({0.62, 0.85}, {0.99, 0.85}, {0.805, 0.59})};
       break;
-    case Kind::account:
+    case GlyphKind::account:
       d.strokes = {ellipse(0.325, 0.105, 0.35, 0.35), quad({0.1, 0.92}, {0.9, 0.92}, {0.5, 0.5})};
       break;
   }
@@ -207,13 +207,13 @@ VTGlyphDrawing VTTabIconPack::civicDrawing(VTTabGlyphKind kind) {
 VTGlyphDrawing VTTabIconPack::shingleDrawing(VTTabGlyphKind kind) {
   VTGlyphDrawing d{.lineWidth = 0.075};
   switch (kind) {
-    case Kind::habits: d.fills = tileGrid(); break;
-    case Kind::record: d.fills = {cameraBody(), cameraLens(), cameraBump()}; break;
-    case Kind::friends:
+    case GlyphKind::habits: d.fills = tileGrid(); break;
+    case GlyphKind::record: d.fills = {cameraBody(), cameraLens(), cameraBump()}; break;
+    case GlyphKind::friends:
       d.fills = {ellipse(0.095, 0.125, 0.37, 0.37), quad({0, 0.95}, {0.57, 0.95}, {0.285, 0.53}, true),
                  ellipse(0.67, 0.16, 0.24, 0.24), quad({0.62, 0.87}, {1.0, 0.87}, {0.81, 0.59}, true)};
       break;
-    case Kind::account:
+    case GlyphKind::account:
       d.fills = {ellipse(0.315, 0.075, 0.37, 0.37), quad({0.08, 0.94}, {0.92, 0.94}, {0.5, 0.5}, true)};
       break;
   }
@@ -223,17 +223,17 @@ VTGlyphDrawing VTTabIconPack::shingleDrawing(VTTabGlyphKind kind) {
 VTGlyphDrawing VTTabIconPack::bauhausDrawing(VTTabGlyphKind kind) {
   VTGlyphDrawing d{.lineWidth = 0.07};
   switch (kind) {
-    case Kind::habits:
+    case GlyphKind::habits:
       d.fills = {ellipse(0.08, 0.08, 0.38, 0.38), ui::Path(QRectF(0.54, 0.54, 0.38, 0.38))};
       d.strokes = {ui::Path(QRectF(0.55, 0.09, 0.36, 0.36)), ellipse(0.09, 0.55, 0.36, 0.36)};
       break;
-    case Kind::record:
+    case GlyphKind::record:
       d.fills = {ellipse(0.33, 0.33, 0.34, 0.34)};
       d.strokes = {ellipse(0.12, 0.12, 0.76, 0.76)};
       break;
     // The live bar's own friends and account.
-    case Kind::friends:
-    case Kind::account: return VTTabGlyph::drawing(kind);
+    case GlyphKind::friends:
+    case GlyphKind::account: return VTTabGlyph::drawing(kind);
   }
   return d;
 }
@@ -248,10 +248,10 @@ VTGlyphDrawing VTTabIconPack::pixelDrawing(VTTabGlyphKind kind) {
 }
 
 const std::vector<VTTabIconPack::TabTitle> &VTTabIconPack::tabTitles() {
-  static const std::vector<TabTitle> titles{{Kind::habits, QStringLiteral("Habits")},
-                                            {Kind::record, QStringLiteral("Record")},
-                                            {Kind::friends, QStringLiteral("Friends")},
-                                            {Kind::account, QStringLiteral("Account")}};
+  static const std::vector<TabTitle> titles{{GlyphKind::habits, QStringLiteral("Habits")},
+                                            {GlyphKind::record, QStringLiteral("Record")},
+                                            {GlyphKind::friends, QStringLiteral("Friends")},
+                                            {GlyphKind::account, QStringLiteral("Account")}};
   return titles;
 }
 
@@ -292,10 +292,10 @@ const std::vector<VTTabIconPack> &VTTabIconPack::all() {
       {"systemFilled", QString::fromUtf8("10 · System filled"),
        "Stock SF Symbols, filled. Zero drawing cost, instantly legible, and belongs to no app in particular.", false,
        [](VTTabGlyphKind k) {
-         static const std::map<VTTabGlyphKind, const char *> names{{Kind::habits, "square.grid.2x2.fill"},
-                                                                   {Kind::record, "record.circle.fill"},
-                                                                   {Kind::friends, "person.2.fill"},
-                                                                   {Kind::account, "person.crop.circle.fill"}};
+         static const std::map<VTTabGlyphKind, const char *> names{{GlyphKind::habits, "square.grid.2x2.fill"},
+                                                                   {GlyphKind::record, "record.circle.fill"},
+                                                                   {GlyphKind::friends, "person.2.fill"},
+                                                                   {GlyphKind::account, "person.crop.circle.fill"}};
          return TabPackArt(TabPackSymbol{QString::fromLatin1(names.at(k)), ui::Font::Weight::semibold});
        }},
   };

@@ -31,8 +31,12 @@ ProtoDay protoDayOf(const std::vector<ActivityBucket> &buckets, const std::vecto
     h.hasData = b->hasData;
     h.steps = b->steps;
     h.phoneDomains = b->distinctDomains;
+    h.computerDomains = b->computerDistinctDomains;
+    h.queryCount = b->trafficQueryCount;
+    h.peakPhoneDomains = b->peakDeviceDomains;
     h.unlockedSeconds = b->unlockedSeconds;
     h.remotePhoneUnlockedSeconds = b->remotePhoneUnlockedSeconds;
+    h.remotePhoneDomains = b->remotePhoneDistinctDomains;
     h.computerUnlockedSeconds = b->computerUnlockedSeconds;
     h.isAway = b->isAway;
   }

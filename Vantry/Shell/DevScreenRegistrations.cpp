@@ -1,6 +1,7 @@
 #include "DevScreenRegistrations.h"
 
 #include "Art/ArtGalleries.h"
+#include "Art/DayViews/DayViewsSupport.h"
 #include "Developer/DevScreenDestinations.h"
 #include "Developer/QADebugMenuView.h"
 #include "Filter/Screens/FilterDevOverlay.h"
@@ -8,9 +9,31 @@
 #include "Filter/FilterTrafficInspectorModel.h"
 #include "Filter/Screens/FilterTrafficInspectorView.h"
 #include "Filter/NetworkFilterController.h"
+#include "Health/ActivityProtoDay.h"
+#include "Health/VerificationController.h"
 #include "HabitsRestoringView.h"
 
 namespace vantry {
+namespace {
+
+// The day views read the hub and the recordings through these; reading the
+// hub's maps while drawing subscribes the gallery to them.
+void installDayViewsSupport() {
+  using Hub = VerificationController;
+  const auto has = [](auto member) {
+    return [member](platform::Date dayStart) { return (Hub::shared().*member).get().contains(dayStart); };
+  };
+  DayViewsSupport::install({
+      .protoDay = [](platform::Date day) { return activityProtoDay(day, Hub::shared()); },
+      .hasHourlyBuckets = has(&Hub::dailyHourlyBuckets),
+      .hasOtherDeviceBlocks = has(&Hub::dailyRemoteBlocks),
+      .hasOtherDeviceSteps = has(&Hub::dailyRemoteSteps),
+      .loadHourlyBuckets = [](platform::Date day) { Hub::shared().loadHourlyBuckets(day); },
+      .loadOtherDeviceDays = [](platform::Date day) { Hub::shared().loadOtherDeviceDays(day); },
+  });
+}
+
+}  // namespace
 
 void registerDevScreenDestinations() {
   static const bool done = [] {
@@ -25,6 +48,7 @@ void registerDevScreenDestinations() {
     D::set(QStringLiteral("design.habitSkeleton"), [] { return ui::View(HabitSkeletonDevScreen{}); });
     D::set(QStringLiteral("design.prototypesHub"), [] { return ui::View(HabitPrototypesHubView{}); });
     D::set(QStringLiteral("design.habitToday"), [] { return ui::View(HabitTodayGalleryView{}); });
+    installDayViewsSupport();
     D::set(QStringLiteral("design.dayViews"), [] { return ui::View(DayViewsGalleryView{}); });
     D::set(QStringLiteral("design.calendarDayProgress"),
            [] { return ui::View(CalendarDayProgressGalleryView{}); });

@@ -16,6 +16,7 @@ VANTRY_HEX_COLOR(nightPurple, u"#4A0E5C")
 VANTRY_HEX_COLOR(walkedOrange, u"#F5A623")
 VANTRY_HEX_COLOR(deviceBlue, u"#5A8DEE")
 VANTRY_HEX_COLOR(trackGrey, u"#E5E5EA")
+VANTRY_HEX_COLOR(leafGreen, u"#3E7A44")
 
 namespace {
 VANTRY_HEX_COLOR(habitPurple, u"#AB47BC")
@@ -66,7 +67,7 @@ ui::View legendRow(ui::Views entries, double spacing, double topPadding) {
 }
 
 ui::View dayPictureBody(ui::View picture, std::optional<ui::View> legend, std::optional<QString> caption) {
-  ui::Views rows{picture.frameMax()};
+  ui::Views rows{picture.frameMax().accessibilityIdentifier(QStringLiteral("day-picture"))};
   if (legend) rows.push_back(*legend);
   if (caption)
     rows.push_back(ui::Text(*caption)
@@ -74,6 +75,14 @@ ui::View dayPictureBody(ui::View picture, std::optional<ui::View> legend, std::o
                        .foregroundStyle(ui::ShapeStyle::secondary())
                        .padding(ui::Edge::top, 6));
   return ui::VStack(ui::HorizontalAlignment::center(), 4.0, std::move(rows));
+}
+
+ui::Path circlePath(QPointF centre, double diameter) {
+  return ui::Path::ellipse({centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter});
+}
+
+ui::Path capsulePath(const QRectF &rect) {
+  return ui::Path::roundedRect(rect, std::min(rect.width(), rect.height()) / 2, ui::RoundedCornerStyle::circular);
 }
 
 ui::Path annularSector(QPointF centre, double innerRadius, double outerRadius, ui::Angle start, ui::Angle end) {

@@ -30,6 +30,9 @@ const ui::Color &walkedOrange();  // F5A623
 const ui::Color &deviceBlue();    // 5A8DEE
 const ui::Color &trackGrey();     // E5E5EA
 
+// Leaves and seaweed of the yes/no pictures.
+const ui::Color &leafGreen();  // 3E7A44
+
 // The fixed colour of each kind of hour.
 const ui::Color &kindColor(ProtoHour::Kind kind);
 
@@ -49,7 +52,8 @@ ui::View legendRow(ui::Views entries, double spacing, double topPadding);
 
 // The body of a day picture: the picture taking the room the page leaves,
 // then the optional legend row, then the optional caption (caption 2,
-// secondary, 6 points above), all centred 4 apart.
+// secondary, 6 points above), all centred 4 apart. The picture's area is
+// "day-picture" to tests.
 ui::View dayPictureBody(ui::View picture, std::optional<ui::View> legend, std::optional<QString> caption);
 
 // The annular sector between two radii (fractions of half the rectangle's
@@ -68,6 +72,11 @@ struct DayArc : ui::ShapeOf<DayArc> {
 using BArc = DayArc;
 using RingArc = DayArc;
 using ArcSeg = DayArc;
+
+// Paths for canvases: a circle of `diameter` around `centre`; a capsule
+// filling `rect` (round ends on its shorter side).
+ui::Path circlePath(QPointF centre, double diameter);
+ui::Path capsulePath(const QRectF &rect);
 
 // The same sector around `centre` with absolute radii, for canvases.
 ui::Path annularSector(QPointF centre, double innerRadius, double outerRadius, ui::Angle start, ui::Angle end);

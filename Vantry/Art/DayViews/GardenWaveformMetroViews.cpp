@@ -17,7 +17,7 @@ using namespace dayviews;
 using Kind = ProtoHour::Kind;
 
 namespace {
-VANTRY_HEX_COLOR(stemGreen, u"#7CA982")
+VANTRY_HEX_COLOR(gardenStemGreen, u"#7CA982")
 VANTRY_HEX_COLOR(stationPaper, u"C9C6BC")
 
 constexpr double metroLeft = 66;
@@ -103,7 +103,7 @@ ui::View GardenView::body() const {
                 ui::Path stem;
                 stem.move(p.base);
                 stem.addQuadCurve(p.tip, {p.base.x(), p.base.y() - 0.55 * (p.base.y() - p.tip.y())});
-                g.stroke(stem, stemGreen().opacity(0.8), 1.5);
+                g.stroke(stem, gardenStemGreen().opacity(0.8), 1.5);
                 if (!p.flower) continue;
                 g.fill(disc(p.tip, *p.flower), p.color);
                 g.fill(disc(p.tip, 3), ui::Color::white(1, 0.55));

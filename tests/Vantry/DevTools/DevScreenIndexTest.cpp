@@ -76,7 +76,7 @@ class DevScreenMake : public ::testing::Test {
 TEST_F(DevScreenMake, EveryEntryBuildsAFreshScreenAndShellScreensReplaceThePlaceholders) {
   vantry::registerDevScreenDestinations();
   // Destinations other issues bring still open, on the "not built" page.
-  const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday", "design.dayViews"};
+  const std::set<QString> stillPlaceholders{"design.prototypesHub", "design.habitToday"};
   for (const DevScreen &s : DevScreen::all()) {
     ASSERT_TRUE(s.make) << s.id.toStdString();
     ui::testing::Harness h(ui::NavigationStack(s.make()), {390, 700});
