@@ -54,11 +54,6 @@ ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day) {
   return dayart::kindColor(hour.kind(day));
 }
 
-QColor qColorOf(const ui::Color &color) {
-  const ui::Color::Rgba c = color.components();
-  return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-}
-
 std::uint64_t dayStillKey(std::uint64_t picture, const ProtoDay &day) {
   std::uint64_t key = picture;
   for (const ProtoHour &h : day.hours) {
@@ -75,8 +70,6 @@ void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &rect,
   const double scale = art::canvasScale(g);
   art::drawStill(g, art::stillImage(key, rect.size(), scale, g.environment(), paint), scale, rect);
 }
-
-ui::Path disc(QPointF c, double d) { return ui::Path::ellipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d)); }
 
 std::vector<const ProtoHour *> litHours(const ProtoDay &day) {
   std::vector<const ProtoHour *> out;

@@ -47,7 +47,6 @@ ui::View quarterHourRow();
 
 // The hour's kind within its day and that kind's colour.
 ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day);
-QColor qColorOf(const ui::Color &color);
 
 // The key of a picture's still part for a day: `picture` names the part, the
 // hours' kinds, activity and fullness the day.
@@ -56,9 +55,6 @@ std::uint64_t dayStillKey(std::uint64_t picture, const ProtoDay &day);
 // copies it into `rect` of the canvas.
 void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &rect,
               const std::function<void(ui::GraphicsContext &)> &paint);
-
-// A circle of diameter d around c.
-ui::Path disc(QPointF c, double d);
 
 // The day's hours that have data and are active, in hour order: the points of
 // the fireflies, the radar and the constellation.

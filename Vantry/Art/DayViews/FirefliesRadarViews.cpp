@@ -7,6 +7,7 @@
 #include "Art/DayViews/DayPicture.h"
 #include "Kit/ColorHex.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/ShapeStyle.h"
 #include "platform/ui/Text.h"
@@ -68,20 +69,21 @@ RadarScene radarScene(const ProtoDay &day, QSizeF size, double t) {
 
 ui::View FirefliesView::body() const {
   const ProtoDay d = day;
-  return captioned(animatedCanvas(fixedTime,
-                                  [d](ui::GraphicsContext &g, QSizeF size, double t) {
-                                    g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), panelNavy());
-                                    for (const Firefly &f : fireflies(d, size, t)) {
-                                      const ui::Path body = disc(f.at, f.diameter);
-                                      ui::GraphicsContext lit = g;
-                                      lit.opacity = f.opacity;
-                                      art::drawGlow(lit, body, qColorOf(f.color.opacity(0.95)), 9, 1);
-                                      lit.fill(body, f.color);
-                                      g.draw(hourText(f.hour, 8, ui::Color::white(1, 0.3)),
-                                             f.at + QPointF(0, 15));
-                                    }
-                                  }),
-                   QStringLiteral("the hours you lit up, still glowing"));
+  return captioned(
+      animatedCanvas(fixedTime,
+                     [d](ui::GraphicsContext &g, QSizeF size, double t) {
+                       g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), panelNavy());
+                       for (const Firefly &f : fireflies(d, size, t)) {
+                         const ui::Path body = dayart::circlePath(f.at, f.diameter);
+                         ui::GraphicsContext lit = g;
+                         lit.opacity = f.opacity;
+                         art::drawGlow(lit, body, ui::toQColor(f.color.opacity(0.95), ui::ColorScheme::light),
+                                       9, 1);
+                         lit.fill(body, f.color);
+                         g.draw(hourText(f.hour, 8, ui::Color::white(1, 0.3)), f.at + QPointF(0, 15));
+                       }
+                     }),
+      QStringLiteral("the hours you lit up, still glowing"));
 }
 
 ui::View RadarView::body() const {
@@ -102,9 +104,10 @@ ui::View RadarView::body() const {
                            art::stillImage(radarFaceKey, QSizeF(side, side), scale, g.environment(),
                                            [side, rings](ui::GraphicsContext &f) {
                                              const QPointF mid(side / 2, side / 2);
-                                             f.fill(disc(mid, side), radarScreen());
+                                             f.fill(dayart::circlePath(mid, side), radarScreen());
                                              for (double radius : rings)
-                                               f.stroke(disc(mid, 2 * radius), radarGreen().opacity(0.18), 1);
+                                               f.stroke(dayart::circlePath(mid, 2 * radius),
+                                                        radarGreen().opacity(0.18), 1);
                                            }),
                            scale, sq);
             // The beam's gradient is painted once per size and turned each frame;
@@ -114,7 +117,7 @@ ui::View RadarView::body() const {
             // about half as much again.
             const QImage &beam = art::stillImage(
                 radarBeamKey, QSizeF(side, side / 2), scale, g.environment(), [side](ui::GraphicsContext &b) {
-                  b.fill(disc({side / 2, side / 2}, side),
+                  b.fill(dayart::circlePath({side / 2, side / 2}, side),
                          ui::ShapeStyle::angular(
                              ui::Gradient{ui::Color::clear(), ui::Color::clear(), radarGreen().opacity(0.4)},
                              ui::UnitPoint::center(), ui::Angle(), ui::Angle::degrees(360)));
@@ -126,11 +129,11 @@ ui::View RadarView::body() const {
                 ui::Image::fromQImage(beam, scale).resizable().interpolation(ui::ImageInterpolation::none),
                 QRectF(-side / 2, -side / 2, side, side / 2));
             for (const RadarBlip &b : scene.blips) {
-              const ui::Path blip = disc(b.at, b.diameter);
-              art::drawGlow(g, blip, qColorOf(b.color.opacity(0.8)), 4, 1);
+              const ui::Path blip = dayart::circlePath(b.at, b.diameter);
+              art::drawGlow(g, blip, ui::toQColor(b.color.opacity(0.8), ui::ColorScheme::light), 4, 1);
               g.fill(blip, b.color);
             }
-            g.fill(disc(c, 4), radarGreen());
+            g.fill(dayart::circlePath(c, 4), radarGreen());
           })
           .accessibilityIdentifier(QStringLiteral("day-radar")),
       QStringLiteral("every ping is an hour that answered"));

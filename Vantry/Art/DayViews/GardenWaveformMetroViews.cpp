@@ -105,8 +105,8 @@ ui::View GardenView::body() const {
                 stem.addQuadCurve(p.tip, {p.base.x(), p.base.y() - 0.55 * (p.base.y() - p.tip.y())});
                 g.stroke(stem, gardenStemGreen().opacity(0.8), 1.5);
                 if (!p.flower) continue;
-                g.fill(disc(p.tip, *p.flower), p.color);
-                g.fill(disc(p.tip, 3), ui::Color::white(1, 0.55));
+                g.fill(dayart::circlePath(p.tip, *p.flower), p.color);
+                g.fill(dayart::circlePath(p.tip, 3), ui::Color::white(1, 0.55));
               }
             });
             return ui::ZStack({plants, quarterHourRow()
@@ -153,8 +153,8 @@ ui::View MetroView::body() const {
             if (r.line == line) g.fill(metroCapsule(r.rect), lane.color);
           for (const auto &s : scene.stations) {
             if (s.line != line) continue;
-            g.fill(disc(s.at, 9), stationPaper());
-            g.stroke(disc(s.at, 9), lane.color, 2);
+            g.fill(dayart::circlePath(s.at, 9), stationPaper());
+            g.stroke(dayart::circlePath(s.at, 9), lane.color, 2);
           }
         }
         for (int h = 0; h < 24; h += 6)

@@ -100,27 +100,28 @@ std::vector<QPointF> tidePoints(const ProtoDay &day, QSizeF size) {
 
 ui::View HelixView::body() const {
   const ProtoDay d = day;
-  return captioned(
-      animatedCanvas(
-          fixedTime,
-          [d](ui::GraphicsContext &g, QSizeF size, double t) {
-            const double phi = 0.5 * t;
-            g.stroke(helixPath(helixStrand(size, phi)), dayart::walkedOrange().opacity(0.35), 1.5);
-            g.stroke(helixPath(helixStrand(size, phi + std::numbers::pi)), dayart::deviceBlue().opacity(0.35),
-                     1.5);
-            const ui::Color faint = ui::Color::secondary().opacity(0.15);
-            for (const HelixMarks &h : helixMarks(d, size, t)) {
-              if (h.walked && h.phoneUsed) {
-                ui::Path rung;
-                rung.move(h.movement);
-                rung.addLine(h.phone);
-                g.stroke(rung, ui::ShapeStyle::secondary().opacity(0.3), 1);
-              }
-              g.fill(disc(h.movement, h.walked ? 9 : 4), h.walked ? dayart::walkedOrange() : faint);
-              g.fill(disc(h.phone, h.phoneUsed ? 9 : 4), h.phoneUsed ? dayart::deviceBlue() : faint);
-            }
-          }),
-      QStringLiteral("movement and phone, winding around each other"));
+  return captioned(animatedCanvas(fixedTime,
+                                  [d](ui::GraphicsContext &g, QSizeF size, double t) {
+                                    const double phi = 0.5 * t;
+                                    g.stroke(helixPath(helixStrand(size, phi)),
+                                             dayart::walkedOrange().opacity(0.35), 1.5);
+                                    g.stroke(helixPath(helixStrand(size, phi + std::numbers::pi)),
+                                             dayart::deviceBlue().opacity(0.35), 1.5);
+                                    const ui::Color faint = ui::Color::secondary().opacity(0.15);
+                                    for (const HelixMarks &h : helixMarks(d, size, t)) {
+                                      if (h.walked && h.phoneUsed) {
+                                        ui::Path rung;
+                                        rung.move(h.movement);
+                                        rung.addLine(h.phone);
+                                        g.stroke(rung, ui::ShapeStyle::secondary().opacity(0.3), 1);
+                                      }
+                                      g.fill(dayart::circlePath(h.movement, h.walked ? 9 : 4),
+                                             h.walked ? dayart::walkedOrange() : faint);
+                                      g.fill(dayart::circlePath(h.phone, h.phoneUsed ? 9 : 4),
+                                             h.phoneUsed ? dayart::deviceBlue() : faint);
+                                    }
+                                  }),
+                   QStringLiteral("movement and phone, winding around each other"));
 }
 
 ui::View BookshelfView::body() const {

@@ -37,8 +37,8 @@ void drawPlanet(ui::GraphicsContext &g, QPointF c, const ProtoDay &day) {
   const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
   g.fill(ui::Path::ellipse(box),
          ui::ShapeStyle::radial(ui::Gradient{planetLight(), planetDeep()}, box.topLeft(), 4, 2 * r));
-  g.fill(disc(c + QPointF(-14, 8), 22), ui::Color::black().opacity(0.1));
-  g.fill(disc(c + QPointF(18, -16), 12), ui::Color::black().opacity(0.08));
+  g.fill(dayart::circlePath(c + QPointF(-14, 8), 22), ui::Color::black().opacity(0.1));
+  g.fill(dayart::circlePath(c + QPointF(18, -16), 12), ui::Color::black().opacity(0.08));
 }
 
 ui::View skylineBuildingView(const SkylineBuilding &b, double width) {
@@ -156,7 +156,7 @@ ui::View PulseView::body() const {
                                         g, dayStillKey(pulseStillKey, d), QRectF(QPointF(), size),
                                         [d, size](ui::GraphicsContext &k) { drawPulseStill(k, d, size); });
                                     const double beat = std::abs(std::sin(3 * t)) * 0.5 + 1;
-                                    g.fill(disc({w * s / 86400, y0}, 7 * beat), pulseRed());
+                                    g.fill(dayart::circlePath({w * s / 86400, y0}, 7 * beat), pulseRed());
                                   }),
                    QStringLiteral("flat where you rested — a beat for every active hour"));
 }

@@ -125,11 +125,11 @@ ui::View VinylView::body() const {
                        // The record and its grooves stand still: kept per day and size.
                        drawKept(g, dayStillKey(vinylStillKey, d), square, [d, side](ui::GraphicsContext &k) {
                          const QPointF mid(side / 2, side / 2);
-                         const ui::Path record = disc(mid, side);
+                         const ui::Path record = dayart::circlePath(mid, side);
                          k.fill(record, recordBlack());
                          k.clip(record);
                          for (const VinylGroove &groove : vinylGrooves(d, side))
-                           k.stroke(disc(mid, 2 * groove.radius), groove.color, groove.width);
+                           k.stroke(dayart::circlePath(mid, 2 * groove.radius), groove.color, groove.width);
                        });
                        // The sheen runs from 5 points off the centre to 5 inside the rim.
                        if (side / 2 - 10 > 0) {
@@ -143,9 +143,9 @@ ui::View VinylView::body() const {
                        }
                        // A record smaller than its label keeps the label on the record.
                        ui::GraphicsContext on = g;
-                       if (side < 46) on.clip(disc(c, side));
-                       on.fill(disc(c, 46), labelRed());
-                       on.fill(disc(c, 6), recordBlack());
+                       if (side < 46) on.clip(dayart::circlePath(c, side));
+                       on.fill(dayart::circlePath(c, 46), labelRed());
+                       on.fill(dayart::circlePath(c, 6), recordBlack());
                      }),
       QStringLiteral("midnight at the label, evening at the rim"));
 }
