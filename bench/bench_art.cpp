@@ -12,10 +12,11 @@
 #include "platform/ui/Testing.h"
 
 #include "Art/ArtGalleries.h"
-#include "Art/DayViews/DayViewPages.h"
-#include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
+#include "Art/DayViews/DayViewPages.h"
+#include "Art/DayViews/FirefliesRadarViews.h"
+#include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/IconPageScaffold.h"
 #include "Art/IconPages.h"
 #include "Art/ObjectStyles.h"
@@ -171,11 +172,12 @@ void measureIconPage(benchmark::State &state, int pageId) {
 
 void BM_IconPageFrame(benchmark::State &state) { measureIconPage(state, int(state.range(0))); }
 
-// The day shelf: 24 glasses of the example day, their waves and bubbles moved
-// on 1/60 s a frame by the one timeline they share.
-void BM_GlassShelfFrame(benchmark::State &state) {
+// A day view page of the example day as the gallery shows it (the header's
+// room above, the page's padding around), moved on by 1/60 s a frame (the
+// display rate its timeline follows).
+void measureDayPage(benchmark::State &state, ui::View page) {
   startClocks();
-  ui::Host host(vantry::GlassShelfView{{}, vantry::ProtoDay::sample(), 4, std::nullopt}.padding(ui::EdgeInsets(150, 24, 28, 24)));
+  ui::Host host(page.padding(ui::EdgeInsets(150, 24, 28, 24)));
   host.setSize({860, 900});
   measureFrames(state, host, {860, 900}, 2, [] {
     ui::clock::advance(1.0 / 60);
@@ -183,6 +185,17 @@ void BM_GlassShelfFrame(benchmark::State &state) {
   });
 }
 
+// The day shelf: 24 glasses with their waves and bubbles, moved by the one
+// timeline they share; the fireflies; the radar's sweep.
+void BM_GlassShelfFrame(benchmark::State &state) {
+  measureDayPage(state, vantry::GlassShelfView{{}, vantry::ProtoDay::sample(), 4, std::nullopt});
+}
+void BM_DayFirefliesFrame(benchmark::State &state) {
+  measureDayPage(state, vantry::FirefliesView{{}, vantry::ProtoDay::sample(), std::nullopt});
+}
+void BM_DayRadarFrame(benchmark::State &state) {
+  measureDayPage(state, vantry::RadarView{{}, vantry::ProtoDay::sample(), std::nullopt});
+}
 
 // "Day views" turning a page a frame, forward to the last page and back, for
 // the example day: the pass that makes the new page, its layout and paint.
@@ -218,5 +231,7 @@ BENCHMARK(BM_RadialBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

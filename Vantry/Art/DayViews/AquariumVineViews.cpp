@@ -2,14 +2,13 @@
 
 #include "Art/ArtMath.h"
 #include "DayArtKit.h"
+#include "DayPicture.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GeometryReader.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
-#include "platform/ui/Text.h"
 
 #include <cmath>
 
@@ -111,42 +110,28 @@ void drawVine(ui::GraphicsContext &g, QSizeF size, const BinaryDay &day, double 
   }
 }
 
-ui::View vineAxis() {
-  ui::Views labels;
-  for (int h : {0, 6, 12, 18}) {
-    if (h > 0) labels.push_back(ui::Spacer());
-    labels.push_back(ui::Text(dayart::hourLabel(h))
-                         .font(ui::Font::system(9, ui::Font::Weight::regular, ui::Font::Design::rounded))
-                         .foregroundStyle(ui::ShapeStyle::tertiary()));
-  }
-  return ui::HStack(ui::VerticalAlignment::center(), std::nullopt, std::move(labels)).padding(ui::Edges::horizontal(), 4);
-}
 
 }  // namespace
 
 ui::View BAquariumView::body() const {
   const BinaryDay d = day;
   return dayart::dayPictureBody(
-      dayart::animatedPicture(fixedTime,
-                              [d](double t) {
-                                return ui::View(ui::Canvas(
-                                    [d, t](ui::GraphicsContext &g, QSizeF s) { drawAquarium(g, s, d, t); }));
-                              }),
+      dayviews::animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF s, double t) { drawAquarium(g, s, d, t); }),
       std::nullopt, QStringLiteral("a fish per awake hour — seaweed where you walked, bubbles where a screen was on"));
 }
 
 ui::View BVineView::body() const {
   const BinaryDay d = day;
   return dayart::dayPictureBody(
-      dayart::animatedPicture(fixedTime,
-                              [d](double t) {
-                                return ui::View(ui::GeometryReader([d, t](const ui::GeometryProxy &geo) {
-                                  const QSizeF s = geo.size();
+      dayviews::animatedPicture(fixedTime,
+                                [d](QSizeF s, double t) {
                                   return ui::View(ui::ZStack(
                                       {ui::Canvas([d, t](ui::GraphicsContext &g, QSizeF size) { drawVine(g, size, d, t); }),
-                                       vineAxis().frame(s.width(), std::nullopt).position(s.width() / 2, 0.9 * s.height())}));
-                                }));
-                              }),
+                                       dayviews::quarterHourRow()
+                                           .padding(ui::Edges::horizontal(), 4)
+                                           .frame(s.width(), std::nullopt)
+                                           .position(s.width() / 2, 0.9 * s.height())}));
+                                }),
       std::nullopt, QStringLiteral("the vine goes dormant while you sleep"));
 }
 

@@ -67,7 +67,7 @@ ui::View legendRow(ui::Views entries, double spacing, double topPadding) {
 }
 
 ui::View dayPictureBody(ui::View picture, std::optional<ui::View> legend, std::optional<QString> caption) {
-  ui::Views rows{picture.frameMax()};
+  ui::Views rows{picture.frameMax().accessibilityIdentifier(QStringLiteral("day-picture"))};
   if (legend) rows.push_back(*legend);
   if (caption)
     rows.push_back(ui::Text(*caption)

@@ -52,7 +52,8 @@ ui::View legendRow(ui::Views entries, double spacing, double topPadding);
 
 // The body of a day picture: the picture taking the room the page leaves,
 // then the optional legend row, then the optional caption (caption 2,
-// secondary, 6 points above), all centred 4 apart.
+// secondary, 6 points above), all centred 4 apart. The picture's area is
+// "day-picture" to tests.
 ui::View dayPictureBody(ui::View picture, std::optional<ui::View> legend, std::optional<QString> caption);
 
 // The annular sector between two radii (fractions of half the rectangle's

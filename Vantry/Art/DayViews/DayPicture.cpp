@@ -1,7 +1,11 @@
 #include "DayPicture.h"
 
+#include <cmath>
+
+#include "Art/ArtMath.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/GeometryReader.h"
+#include "platform/ui/Hashable.h"
 #include "platform/ui/Stack.h"
 
 namespace vantry::dayviews {
@@ -11,10 +15,12 @@ ui::View captioned(ui::View picture, const QString &caption) {
 }
 
 ui::View sizedPicture(std::function<ui::View(QSizeF size)> frame) {
-  return ui::GeometryReader([frame = std::move(frame)](const ui::GeometryProxy &g) { return frame(g.size()); });
+  return ui::GeometryReader(
+      [frame = std::move(frame)](const ui::GeometryProxy &g) { return frame(g.size()); });
 }
 
-ui::View animatedPicture(std::optional<double> fixedTime, std::function<ui::View(QSizeF size, double t)> frame) {
+ui::View animatedPicture(std::optional<double> fixedTime,
+                         std::function<ui::View(QSizeF size, double t)> frame) {
   return dayart::animatedPicture(fixedTime, [frame = std::move(frame)](double t) {
     return sizedPicture([frame, t](QSizeF size) { return frame(size, t); });
   });
@@ -27,7 +33,9 @@ ui::View animatedCanvas(std::optional<double> fixedTime,
   });
 }
 
-double secondsIntoDay(platform::Date now) { return now.timeIntervalSince(platform::Calendar::startOfDay(now)); }
+double secondsIntoDay(platform::Date now) {
+  return now.timeIntervalSince(platform::Calendar::startOfDay(now));
+}
 
 ui::Text hourText(int hour, double size) { return hourText(hour, size, ui::ShapeStyle::tertiary()); }
 
@@ -38,18 +46,30 @@ ui::Text hourText(int hour, double size, const ui::ShapeStyle &style) {
 }
 
 ui::View quarterHourRow() {
-  return ui::HStack(
-      {hourText(0, 9), ui::Spacer(), hourText(6, 9), ui::Spacer(), hourText(12, 9), ui::Spacer(), hourText(18, 9)});
+  return ui::HStack({hourText(0, 9), ui::Spacer(), hourText(6, 9), ui::Spacer(), hourText(12, 9),
+                     ui::Spacer(), hourText(18, 9)});
 }
 
-ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day) { return dayart::kindColor(hour.kind(day)); }
-
-QColor qColorOf(const ui::Color &color) {
-  const ui::Color::Rgba c = color.components();
-  return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day) {
+  return dayart::kindColor(hour.kind(day));
 }
 
-ui::Path disc(QPointF c, double d) { return ui::Path::ellipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d)); }
+std::uint64_t dayStillKey(std::uint64_t picture, const ProtoDay &day) {
+  std::uint64_t key = picture;
+  for (const ProtoHour &h : day.hours) {
+    key = ui::mixHash(key,
+                      std::uint64_t(h.hour) << 8 | std::uint64_t(h.kind(day)) << 1 | (h.isActive() ? 1 : 0));
+    key = ui::mixHash(key, std::uint64_t(std::llround(h.intensity() * 1e6)));
+  }
+  return key;
+}
+
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &rect,
+              const std::function<void(ui::GraphicsContext &)> &paint) {
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  const double scale = art::canvasScale(g);
+  art::drawStill(g, art::stillImage(key, rect.size(), scale, g.environment(), paint), scale, rect);
+}
 
 std::vector<const ProtoHour *> litHours(const ProtoDay &day) {
   std::vector<const ProtoHour *> out;
@@ -64,14 +84,16 @@ bool atLeastAMinute(const std::optional<qint64> &seconds) { return seconds && *s
 
 const std::vector<ActivityLane> &activityLanes() {
   static const std::vector<ActivityLane> lanes = {
-      {QStringLiteral("Walk"), dayart::walkedOrange(), [](const ProtoHour &h) { return h.hasData && h.steps > 20; }},
+      {QStringLiteral("Walk"), dayart::walkedOrange(),
+       [](const ProtoHour &h) { return h.hasData && h.steps > 20; }},
       {QStringLiteral("Phone"), dayart::deviceBlue(),
        [](const ProtoHour &h) { return h.hasData && atLeastAMinute(h.remotePhoneUnlockedSeconds); }},
       {QStringLiteral("Computer"), dayart::kindColor(ProtoHour::Kind::computer),
        [](const ProtoHour &h) {
          return h.hasData && (atLeastAMinute(h.unlockedSeconds) || atLeastAMinute(h.computerUnlockedSeconds));
        }},
-      {QStringLiteral("Habit"), dayart::kindColor(ProtoHour::Kind::habit), [](const ProtoHour &h) { return !h.recordings.empty(); }},
+      {QStringLiteral("Habit"), dayart::kindColor(ProtoHour::Kind::habit),
+       [](const ProtoHour &h) { return !h.recordings.empty(); }},
   };
   return lanes;
 }

@@ -4,21 +4,21 @@
 // within the day, the active hours with data, and the activity lanes.
 #pragma once
 
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "Art/DayViews/DayArtKit.h"
 #include "Art/ProtoDay.h"
-
 #include "platform/core/Date.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
-
-#include <QColor>
-#include <QSizeF>
-
-#include <functional>
-#include <optional>
-#include <vector>
 
 namespace vantry::dayviews {
 
@@ -29,7 +29,8 @@ ui::View captioned(ui::View picture, const QString &caption);
 ui::View sizedPicture(std::function<ui::View(QSizeF size)> frame);
 // The same redrawn every display frame with t, the timeline's seconds since
 // the reference date (once at `fixedTime` when given).
-ui::View animatedPicture(std::optional<double> fixedTime, std::function<ui::View(QSizeF size, double t)> frame);
+ui::View animatedPicture(std::optional<double> fixedTime,
+                         std::function<ui::View(QSizeF size, double t)> frame);
 // A canvas redrawn every display frame.
 ui::View animatedCanvas(std::optional<double> fixedTime,
                         std::function<void(ui::GraphicsContext &g, QSizeF size, double t)> draw);
@@ -46,10 +47,14 @@ ui::View quarterHourRow();
 
 // The hour's kind within its day and that kind's colour.
 ui::Color kindColorIn(const ProtoHour &hour, const ProtoDay &day);
-QColor qColorOf(const ui::Color &color);
 
-// A circle of diameter d around c.
-ui::Path disc(QPointF c, double d);
+// The key of a picture's still part for a day: `picture` names the part, the
+// hours' kinds, activity and fullness the day.
+std::uint64_t dayStillKey(std::uint64_t picture, const ProtoDay &day);
+// Draws `paint` once per (key, size, display scale) into a kept image and
+// copies it into `rect` of the canvas.
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &rect,
+              const std::function<void(ui::GraphicsContext &)> &paint);
 
 // The day's hours that have data and are active, in hour order: the points of
 // the fireflies, the radar and the constellation.

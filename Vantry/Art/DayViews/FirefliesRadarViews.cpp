@@ -1,16 +1,16 @@
 #include "FirefliesRadarViews.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Art/ArtMath.h"
 #include "Art/DayViews/DayPicture.h"
 #include "Kit/ColorHex.h"
-
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/ShapeStyle.h"
 #include "platform/ui/Text.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace vantry {
 
@@ -20,6 +20,9 @@ namespace {
 VANTRY_HEX_COLOR(panelNavy, u"#0B1020")
 VANTRY_HEX_COLOR(radarScreen, u"#04180C")
 VANTRY_HEX_COLOR(radarGreen, u"#2FBF71")
+
+constexpr std::uint64_t radarBeamKey = 0x52616461722d3336ULL;
+constexpr std::uint64_t radarFaceKey = 0x52616461722d4643ULL;
 
 }  // namespace
 
@@ -66,45 +69,74 @@ RadarScene radarScene(const ProtoDay &day, QSizeF size, double t) {
 
 ui::View FirefliesView::body() const {
   const ProtoDay d = day;
-  return captioned(animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF size, double t) {
-                     g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), panelNavy());
-                     for (const Firefly &f : fireflies(d, size, t)) {
-                       const ui::Path body = disc(f.at, f.diameter);
-                       ui::GraphicsContext lit = g;
-                       lit.opacity = f.opacity;
-                       art::drawGlow(lit, body, qColorOf(f.color.opacity(0.95)), 9, 1);
-                       lit.fill(body, f.color);
-                       g.draw(hourText(f.hour, 8, ui::Color::white(1, 0.3)), f.at + QPointF(0, 15));
-                     }
-                   }),
-                   QStringLiteral("the hours you lit up, still glowing"));
+  return captioned(
+      animatedCanvas(fixedTime,
+                     [d](ui::GraphicsContext &g, QSizeF size, double t) {
+                       g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), panelNavy());
+                       for (const Firefly &f : fireflies(d, size, t)) {
+                         const ui::Path body = dayart::circlePath(f.at, f.diameter);
+                         ui::GraphicsContext lit = g;
+                         lit.opacity = f.opacity;
+                         art::drawGlow(lit, body, ui::toQColor(f.color.opacity(0.95), ui::ColorScheme::light),
+                                       9, 1);
+                         lit.fill(body, f.color);
+                         g.draw(hourText(f.hour, 8, ui::Color::white(1, 0.3)), f.at + QPointF(0, 15));
+                       }
+                     }),
+      QStringLiteral("the hours you lit up, still glowing"));
 }
 
 ui::View RadarView::body() const {
   const ProtoDay d = day;
-  return captioned(animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF size, double t) {
-                     const RadarScene scene = radarScene(d, size, t);
-                     const QRectF &sq = scene.square;
-                     if (sq.width() <= 0) return;
-                     const QPointF c = sq.center();
-                     g.fill(ui::Path::ellipse(sq), radarScreen());
-                     for (double radius : scene.ringRadii)
-                       g.stroke(disc(c, 2 * radius), radarGreen().opacity(0.18), 1);
-                     ui::GraphicsContext sweep = g;
-                     sweep.translateBy(c.x(), c.y());
-                     sweep.rotate(ui::Angle::degrees(scene.sweepDegrees));
-                     sweep.fill(disc({0, 0}, sq.width()),
-                                ui::ShapeStyle::angular(ui::Gradient{ui::Color::clear(), ui::Color::clear(),
-                                                                     radarGreen().opacity(0.4)},
-                                                        ui::UnitPoint::center(), ui::Angle(), ui::Angle::degrees(360)));
-                     for (const RadarBlip &b : scene.blips) {
-                       const ui::Path blip = disc(b.at, b.diameter);
-                       art::drawGlow(g, blip, qColorOf(b.color.opacity(0.8)), 4, 1);
-                       g.fill(blip, b.color);
-                     }
-                     g.fill(disc(c, 4), radarGreen());
-                   }).accessibilityIdentifier(QStringLiteral("day-radar")),
-                   QStringLiteral("every ping is an hour that answered"));
+  return captioned(
+      animatedCanvas(
+          fixedTime,
+          [d](ui::GraphicsContext &g, QSizeF size, double t) {
+            const RadarScene scene = radarScene(d, size, t);
+            const QRectF &sq = scene.square;
+            if (sq.width() <= 0) return;
+            const QPointF c = sq.center();
+            // The screen and its rings never move: painted once per size.
+            const double scale = art::canvasScale(g);
+            const double side = sq.width();
+            const std::vector<double> rings = scene.ringRadii;
+            art::drawStill(g,
+                           art::stillImage(radarFaceKey, QSizeF(side, side), scale, g.environment(),
+                                           [side, rings](ui::GraphicsContext &f) {
+                                             const QPointF mid(side / 2, side / 2);
+                                             f.fill(dayart::circlePath(mid, side), radarScreen());
+                                             for (double radius : rings)
+                                               f.stroke(dayart::circlePath(mid, 2 * radius),
+                                                        radarGreen().opacity(0.18), 1);
+                                           }),
+                           scale, sq);
+            // The beam's gradient is painted once per size and turned each frame;
+            // its first half-turn is clear, so only the half disc of the second is
+            // kept. Turned without smoothing: the gradient barely changes from one
+            // pixel to the next, and a smoothed turn of the whole half disc costs
+            // about half as much again.
+            const QImage &beam = art::stillImage(
+                radarBeamKey, QSizeF(side, side / 2), scale, g.environment(), [side](ui::GraphicsContext &b) {
+                  b.fill(dayart::circlePath({side / 2, side / 2}, side),
+                         ui::ShapeStyle::angular(
+                             ui::Gradient{ui::Color::clear(), ui::Color::clear(), radarGreen().opacity(0.4)},
+                             ui::UnitPoint::center(), ui::Angle(), ui::Angle::degrees(360)));
+                });
+            ui::GraphicsContext sweep = g;
+            sweep.translateBy(c.x(), c.y());
+            sweep.rotate(ui::Angle::degrees(scene.sweepDegrees));
+            sweep.draw(
+                ui::Image::fromQImage(beam, scale).resizable().interpolation(ui::ImageInterpolation::none),
+                QRectF(-side / 2, -side / 2, side, side / 2));
+            for (const RadarBlip &b : scene.blips) {
+              const ui::Path blip = dayart::circlePath(b.at, b.diameter);
+              art::drawGlow(g, blip, ui::toQColor(b.color.opacity(0.8), ui::ColorScheme::light), 4, 1);
+              g.fill(blip, b.color);
+            }
+            g.fill(dayart::circlePath(c, 4), radarGreen());
+          })
+          .accessibilityIdentifier(QStringLiteral("day-radar")),
+      QStringLiteral("every ping is an hour that answered"));
 }
 
 }  // namespace vantry

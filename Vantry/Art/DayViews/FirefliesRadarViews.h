@@ -2,17 +2,15 @@
 // drifting over a dark panel, and blips on a radar screen under a turning beam.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
-#include "platform/ui/Color.h"
-#include "platform/ui/View.h"
-
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-
 #include <optional>
 #include <vector>
+
+#include "Art/ProtoDay.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 
@@ -33,7 +31,7 @@ struct RadarBlip {
   ui::Color color;
 };
 struct RadarScene {
-  QRectF square;                 // the screen, inside the 26-point padding
+  QRectF square;                  // the screen, inside the 26-point padding
   std::vector<double> ringRadii;  // range rings with a size, inner first
   double sweepDegrees = 0;        // the beam's turn, clockwise
   std::vector<RadarBlip> blips;

@@ -2,23 +2,21 @@
 // three metro lines with a station at every hour that passed the line's test.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
-#include "platform/ui/Color.h"
-#include "platform/ui/View.h"
-
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-
 #include <optional>
 #include <vector>
+
+#include "Art/ProtoDay.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 
 struct Plant {
   int hour = 0;
-  QPointF base, tip;  // the stem's foot on the ground and its swayed tip
+  QPointF base, tip;             // the stem's foot on the ground and its swayed tip
   std::optional<double> flower;  // the flower's diameter; asleep hours have none
   ui::Color color;
 };

@@ -2,16 +2,14 @@
 // book spine per hour, and as a tide line with the sunrise and moon marks.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
-#include "platform/ui/Color.h"
-#include "platform/ui/View.h"
-
 #include <QPointF>
 #include <QSizeF>
-
 #include <optional>
 #include <vector>
+
+#include "Art/ProtoDay.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 
@@ -20,7 +18,7 @@ std::vector<QPointF> helixStrand(QSizeF size, double phase);
 
 struct HelixMarks {
   int hour = 0;
-  QPointF movement, phone;  // the beads, each on its strand
+  QPointF movement, phone;                 // the beads, each on its strand
   bool walked = false, phoneUsed = false;  // big coloured beads; both give a rung
 };
 std::vector<HelixMarks> helixMarks(const ProtoDay &day, QSizeF size, double t);

@@ -1,8 +1,11 @@
 #include "LittlePlanetSkylinePulseViews.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "Art/DayViews/DayPicture.h"
 #include "Kit/ColorHex.h"
-
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
@@ -10,10 +13,6 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
-
-#include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace vantry {
 
@@ -27,7 +26,6 @@ VANTRY_HEX_COLOR(pulseRed, u"#E4484D")
 
 constexpr double planetRadius = 58;
 
-
 void drawPlanet(ui::GraphicsContext &g, QPointF c, const ProtoDay &day) {
   const double r = planetRadius;
   for (const PlanetSpike &s : planetSpikes(day)) {
@@ -37,15 +35,31 @@ void drawPlanet(ui::GraphicsContext &g, QPointF c, const ProtoDay &day) {
     spike.fill(ui::Path::roundedRect(QRectF(-2.5, -(r + 2 + s.length), 5, s.length), 2.5), s.color);
   }
   const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
-  g.fill(ui::Path::ellipse(box), ui::ShapeStyle::radial(ui::Gradient{planetLight(), planetDeep()}, box.topLeft(), 4, 2 * r));
-  g.fill(disc(c + QPointF(-14, 8), 22), ui::Color::black().opacity(0.1));
-  g.fill(disc(c + QPointF(18, -16), 12), ui::Color::black().opacity(0.08));
+  g.fill(ui::Path::ellipse(box),
+         ui::ShapeStyle::radial(ui::Gradient{planetLight(), planetDeep()}, box.topLeft(), 4, 2 * r));
+  g.fill(dayart::circlePath(c + QPointF(-14, 8), 22), ui::Color::black().opacity(0.1));
+  g.fill(dayart::circlePath(c + QPointF(18, -16), 12), ui::Color::black().opacity(0.08));
 }
 
 ui::View skylineBuildingView(const SkylineBuilding &b, double width) {
   return ui::UnevenRoundedRectangle(3, 0, 0, 3).fill(b.color).frame(width, b.height);
 }
 
+constexpr std::uint64_t pulseStillKey = 0x50756c73652d3234ULL;
+
+void drawPulseStill(ui::GraphicsContext &g, const ProtoDay &day, QSizeF size) {
+  const double w = size.width(), h = size.height();
+  for (int i = 0; i <= 24; i += 6)
+    g.fill(ui::Path::roundedRect(QRectF(i * w / 24 - 0.5, 0, 1, h), 0),
+           ui::ShapeStyle::secondary().opacity(0.07));
+  ui::Path trace;
+  const std::vector<QPointF> points = pulseTrace(day, size);
+  trace.move(points.front());
+  for (size_t i = 1; i < points.size(); ++i) trace.addLine(points[i]);
+  g.stroke(trace, pulseRed(),
+           ui::StrokeStyle{.lineWidth = 1.8, .cap = ui::LineCap::butt, .join = ui::LineJoin::round});
+  for (int i = 0; i < 24; i += 6) g.draw(hourText(i, 9), QPointF(i * w / 24 + 10, h - 8));
+}
 }  // namespace
 
 std::vector<PlanetSpike> planetSpikes(const ProtoDay &day) {
@@ -67,9 +81,12 @@ std::vector<SkylineBuilding> skylineBuildings(const ProtoDay &day) {
   for (const ProtoHour &h : day.hours) {
     const Kind kind = h.kind(day);
     const ui::Color c = kindColorIn(h, day);
-    if (kind == Kind::asleep) out.push_back({8, c.opacity(0.9)});
-    else if (kind == Kind::future) out.push_back({3, c.opacity(0.3)});
-    else out.push_back({h.intensity() * 140 + 26 + dayart::hourJitter(h.hour) / 96.0 * 18, c.opacity(0.9)});
+    if (kind == Kind::asleep)
+      out.push_back({8, c.opacity(0.9)});
+    else if (kind == Kind::future)
+      out.push_back({3, c.opacity(0.3)});
+    else
+      out.push_back({h.intensity() * 140 + 26 + dayart::hourJitter(h.hour) / 96.0 * 18, c.opacity(0.9)});
   }
   return out;
 }
@@ -83,7 +100,8 @@ std::vector<QPointF> pulseTrace(const ProtoDay &day, QSizeF size) {
     ++begun;
     if (h.intensity() <= 0.02) continue;
     const double x = (h.hour + 0.5) * w / 24, a = h.intensity() * a0;
-    points.insert(points.end(), {{x - 7, y0}, {x - 3, y0 - a}, {x + 1, y0 + std::min(0.25 * a, 9.0)}, {x + 5, y0}});
+    points.insert(points.end(),
+                  {{x - 7, y0}, {x - 3, y0 - a}, {x + 1, y0 + std::min(0.25 * a, 9.0)}, {x + 5, y0}});
   }
   points.push_back({w * begun / 24, y0});
   return points;
@@ -109,37 +127,37 @@ ui::View LittlePlanetView::body() const {
 
 ui::View SkylineView::body() const {
   const ProtoDay d = day;
-  return captioned(sizedPicture([d](QSizeF size) {
-                     const double width = std::max(0.0, (size.width() - 92) / 24);
-                     ui::Views row;
-                     for (const SkylineBuilding &b : skylineBuildings(d)) row.push_back(skylineBuildingView(b, width));
-                     return ui::VStack(ui::HorizontalAlignment::center(), 0,
-                                       {
-                                           ui::Spacer(),
-                                           ui::HStack(ui::VerticalAlignment::bottom(), 4, std::move(row)),
-                                           ui::Rectangle().fill(ui::ShapeStyle::primary().opacity(0.15)).frame(std::nullopt, 1),
-                                           quarterHourRow().padding(ui::Edge::top, 4),
-                                       });
-                   }),
-                   QStringLiteral("the busier the hour, the taller it stands"));
+  return captioned(
+      sizedPicture([d](QSizeF size) {
+        const double width = std::max(0.0, (size.width() - 92) / 24);
+        ui::Views row;
+        for (const SkylineBuilding &b : skylineBuildings(d)) row.push_back(skylineBuildingView(b, width));
+        return ui::VStack(
+            ui::HorizontalAlignment::center(), 0,
+            {
+                ui::Spacer(),
+                ui::HStack(ui::VerticalAlignment::bottom(), 4, std::move(row)),
+                ui::Rectangle().fill(ui::ShapeStyle::primary().opacity(0.15)).frame(std::nullopt, 1),
+                quarterHourRow().padding(ui::Edge::top, 4),
+            });
+      }),
+      QStringLiteral("the busier the hour, the taller it stands"));
 }
 
 ui::View PulseView::body() const {
   const ProtoDay d = day;
   const double s = secondsIntoDay(now);
-  return captioned(animatedCanvas(fixedTime, [d, s](ui::GraphicsContext &g, QSizeF size, double t) {
-                     const double w = size.width(), h = size.height(), y0 = 0.52 * h;
-                     for (int i = 0; i <= 24; i += 6)
-                       g.fill(ui::Path::roundedRect(QRectF(i * w / 24 - 0.5, 0, 1, h), 0), ui::ShapeStyle::secondary().opacity(0.07));
-                     ui::Path trace;
-                     const std::vector<QPointF> points = pulseTrace(d, size);
-                     trace.move(points.front());
-                     for (size_t i = 1; i < points.size(); ++i) trace.addLine(points[i]);
-                     g.stroke(trace, pulseRed(), ui::StrokeStyle{.lineWidth = 1.8, .cap = ui::LineCap::butt, .join = ui::LineJoin::round});
-                     const double beat = std::abs(std::sin(3 * t)) * 0.5 + 1;
-                     g.fill(disc({w * s / 86400, y0}, 7 * beat), pulseRed());
-                     for (int i = 0; i < 24; i += 6) g.draw(hourText(i, 9), QPointF(i * w / 24 + 10, h - 8));
-                   }),
+  return captioned(animatedCanvas(fixedTime,
+                                  [d, s](ui::GraphicsContext &g, QSizeF size, double t) {
+                                    const double w = size.width(), h = size.height(), y0 = 0.52 * h;
+                                    // Only the present-moment dot moves; the grid, the trace and the
+                                    // labels are kept per day and size.
+                                    drawKept(
+                                        g, dayStillKey(pulseStillKey, d), QRectF(QPointF(), size),
+                                        [d, size](ui::GraphicsContext &k) { drawPulseStill(k, d, size); });
+                                    const double beat = std::abs(std::sin(3 * t)) * 0.5 + 1;
+                                    g.fill(dayart::circlePath({w * s / 86400, y0}, 7 * beat), pulseRed());
+                                  }),
                    QStringLiteral("flat where you rested — a beat for every active hour"));
 }
 

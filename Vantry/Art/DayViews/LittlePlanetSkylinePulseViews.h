@@ -2,17 +2,15 @@
 // hour, as a skyline of one building per hour, and as a heart-monitor trace.
 #pragma once
 
-#include "Art/ProtoDay.h"
+#include <QPointF>
+#include <QSizeF>
+#include <optional>
+#include <vector>
 
+#include "Art/ProtoDay.h"
 #include "platform/core/Date.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
-
-#include <QPointF>
-#include <QSizeF>
-
-#include <optional>
-#include <vector>
 
 namespace vantry {
 
@@ -52,7 +50,7 @@ struct SkylineView : ui::Component<SkylineView> {
 struct PulseView : ui::Component<PulseView> {
   ProtoDay day;
   std::optional<double> fixedTime;  // a still at this t instead of the timeline
-  platform::Date now;  // the present moment the picture marks
+  platform::Date now;               // the present moment the picture marks
   ui::View body() const;
 };
 

@@ -1,15 +1,14 @@
 #include "MoonsHourglassViews.h"
 
+#include <cmath>
+
 #include "Art/DayViews/DayPicture.h"
 #include "Kit/ColorHex.h"
-
 #include "platform/ui/Lazy.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
-
-#include <cmath>
 
 namespace vantry {
 
@@ -26,7 +25,8 @@ ui::View moonView(const Moon &m) {
     return ui::Circle()
         .strokeBorder(ui::ShapeStyle::secondary().opacity(0.2), ui::StrokeStyle{.lineWidth = 1, .dash = {3}})
         .frame(32, 32);
-  return ui::ZStack({ui::Circle().fill(m.color.opacity(0.9)), ui::Circle().fill(moonShadowPaper()).offset(m.shadowShift, 0)})
+  return ui::ZStack({ui::Circle().fill(m.color.opacity(0.9)),
+                     ui::Circle().fill(moonShadowPaper()).offset(m.shadowShift, 0)})
       .frame(32, 32)
       .clipShape(ui::Circle())
       .overlay(ui::Circle().stroke(ui::ShapeStyle::primary().opacity(0.08), 1));
@@ -47,7 +47,8 @@ std::vector<Moon> moons(const ProtoDay &day) {
 HourglassFill hourglassFill(const ProtoDay &day, double t) {
   HourglassFill fill;
   for (const ProtoHour &h : day.hours)
-    if (h.hasData) fill.layers.push_back(kindColorIn(h, day).opacity(h.kind(day) == Kind::asleep ? 0.35 : 0.85));
+    if (h.hasData)
+      fill.layers.push_back(kindColorIn(h, day).opacity(h.kind(day) == Kind::asleep ? 0.35 : 0.85));
   fill.sandHeight = std::max(0.0, (24.0 - double(fill.layers.size())) * 100 / 24 * 0.8);
   fill.grainOffset = std::fmod(0.9 * t, 1.0) * 14 - 7;
   return fill;
@@ -85,37 +86,42 @@ ui::View MoonsView::body() const {
 
 ui::View HourglassView::body() const {
   const ProtoDay d = day;
-  return captioned(dayart::animatedPicture(fixedTime, [d](double t) {
-                     const HourglassFill fill = hourglassFill(d, t);
-                     ui::Views layers;
-                     for (auto it = fill.layers.rbegin(); it != fill.layers.rend(); ++it)
-                       layers.push_back(ui::Rectangle().fill(*it).frame(150, hourglassLayer));
-                     const ui::ShapeStyle outline = ui::ShapeStyle::primary().opacity(0.2);
-                     return ui::View(
-                         ui::VStack(ui::HorizontalAlignment::center(), 0,
-                                    {
-                                        ui::ZStack(ui::Alignment::bottom(),
-                                                   {TopBulb().stroke(outline, 1.5),
-                                                    ui::Rectangle()
-                                                        .fill(ui::ShapeStyle::secondary().opacity(0.25))
-                                                        .frame(150, fill.sandHeight)
-                                                        .clipShape(TopBulb())})
-                                            .frame(150, 100),
-                                        ui::ZStack({ui::Rectangle().fill(ui::ShapeStyle::secondary().opacity(0.3)).frame(1.5, 14),
-                                                    ui::Circle()
-                                                        .fill(ui::ShapeStyle::secondary().opacity(0.6))
-                                                        .frame(3, 3)
-                                                        .offset(0, fill.grainOffset)})
-                                            .frame(std::nullopt, 14),
-                                        ui::ZStack(ui::Alignment::bottom(),
-                                                   {BottomBulb().stroke(outline, 1.5),
-                                                    ui::VStack(ui::HorizontalAlignment::center(), 0, std::move(layers))
-                                                        .clipShape(BottomBulb())})
-                                            .frame(150, 100),
-                                    })
-                             .frameMax());
-                   }),
-                   QStringLiteral("the day settles, hour by hour"));
+  return captioned(
+      dayart::animatedPicture(
+          fixedTime,
+          [d](double t) {
+            const HourglassFill fill = hourglassFill(d, t);
+            ui::Views layers;
+            for (auto it = fill.layers.rbegin(); it != fill.layers.rend(); ++it)
+              layers.push_back(ui::Rectangle().fill(*it).frame(150, hourglassLayer));
+            const ui::ShapeStyle outline = ui::ShapeStyle::primary().opacity(0.2);
+            return ui::View(
+                ui::VStack(
+                    ui::HorizontalAlignment::center(), 0,
+                    {
+                        ui::ZStack(ui::Alignment::bottom(),
+                                   {TopBulb().stroke(outline, 1.5),
+                                    ui::Rectangle()
+                                        .fill(ui::ShapeStyle::secondary().opacity(0.25))
+                                        .frame(150, fill.sandHeight)
+                                        .clipShape(TopBulb())})
+                            .frame(150, 100),
+                        ui::ZStack(
+                            {ui::Rectangle().fill(ui::ShapeStyle::secondary().opacity(0.3)).frame(1.5, 14),
+                             ui::Circle()
+                                 .fill(ui::ShapeStyle::secondary().opacity(0.6))
+                                 .frame(3, 3)
+                                 .offset(0, fill.grainOffset)})
+                            .frame(std::nullopt, 14),
+                        ui::ZStack(ui::Alignment::bottom(),
+                                   {BottomBulb().stroke(outline, 1.5),
+                                    ui::VStack(ui::HorizontalAlignment::center(), 0, std::move(layers))
+                                        .clipShape(BottomBulb())})
+                            .frame(150, 100),
+                    })
+                    .frameMax());
+          }),
+      QStringLiteral("the day settles, hour by hour"));
 }
 
 }  // namespace vantry

@@ -2,14 +2,13 @@
 // an hourglass: hours to come as sand above, begun hours as layers below.
 #pragma once
 
-#include "Art/ProtoDay.h"
+#include <optional>
+#include <vector>
 
+#include "Art/ProtoDay.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/View.h"
-
-#include <optional>
-#include <vector>
 
 namespace vantry {
 
@@ -22,9 +21,9 @@ struct Moon {
 std::vector<Moon> moons(const ProtoDay &day);
 
 struct HourglassFill {
-  double sandHeight = 0;            // in the top bulb
-  std::vector<ui::Color> layers;    // begun hours, earliest first, with their opacity
-  double grainOffset = 0;           // the falling grain, from the neck's middle
+  double sandHeight = 0;          // in the top bulb
+  std::vector<ui::Color> layers;  // begun hours, earliest first, with their opacity
+  double grainOffset = 0;         // the falling grain, from the neck's middle
 };
 HourglassFill hourglassFill(const ProtoDay &day, double t);
 

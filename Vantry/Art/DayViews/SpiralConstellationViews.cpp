@@ -1,18 +1,17 @@
 #include "SpiralConstellationViews.h"
 
-#include "Art/ArtMath.h"
-#include "Art/DayViews/DayPicture.h"
-#include "Kit/ColorHex.h"
-
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Path.h"
-#include "platform/ui/Text.h"
-
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "Art/ArtMath.h"
+#include "Art/DayViews/DayPicture.h"
+#include "Kit/ColorHex.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Path.h"
+#include "platform/ui/Text.h"
 
 namespace vantry {
 
@@ -45,8 +44,11 @@ std::vector<Star> constellationStars(const ProtoDay &day, QSizeF size, double t)
   int i = 0;
   for (const ProtoHour *h : litHours(day)) {
     const double height = dayart::hourJitter(h->hour, 314187) / 96.0 * 0.55 + 0.2;
-    stars.push_back({h->hour, {size.width() * (h->hour + 0.5) / 24, size.height() * height}, h->intensity() * 10 + 4,
-                     kindColorIn(*h, day), std::sin(1.9 * i + 1.6 * t) * 0.28 + 0.72});
+    stars.push_back({h->hour,
+                     {size.width() * (h->hour + 0.5) / 24, size.height() * height},
+                     h->intensity() * 10 + 4,
+                     kindColorIn(*h, day),
+                     std::sin(1.9 * i + 1.6 * t) * 0.28 + 0.72});
     ++i;
   }
   return stars;
@@ -54,45 +56,49 @@ std::vector<Star> constellationStars(const ProtoDay &day, QSizeF size, double t)
 
 ui::View SpiralView::body() const {
   const ProtoDay d = day;
-  return captioned(ui::Canvas([d](ui::GraphicsContext &g, QSizeF size) {
-                     const std::vector<QPointF> points = spiralPoints(size);
-                     g.stroke(joinedPoints(points), ui::ShapeStyle::secondary().opacity(0.15), 1);
-                     for (const ProtoHour &h : d.hours) {
-                       if (h.hour < 0 || h.hour > 23) continue;
-                       const QPointF at = points[size_t(h.hour)];
-                       if (h.kind(d) == ProtoHour::Kind::future)
-                         g.fill(disc(at, 3), dayart::trackGrey().opacity(0.35));
-                       else
-                         g.fill(disc(at, h.intensity() * 15 + 5), kindColorIn(h, d).opacity(0.95));
-                     }
-                     g.draw(ui::Text(QCoreApplication::translate("DayViews", "12a"))
-                                .font(ui::Font::system(9, ui::Font::Weight::regular, ui::Font::Design::rounded))
-                                .foregroundStyle(ui::ShapeStyle::tertiary()),
-                            QPointF(size.width() / 2, size.height() / 2 - 4));
-                   }),
-                   QStringLiteral("the day uncoils from midnight, outward"));
+  return captioned(
+      ui::Canvas([d](ui::GraphicsContext &g, QSizeF size) {
+        const std::vector<QPointF> points = spiralPoints(size);
+        g.stroke(joinedPoints(points), ui::ShapeStyle::secondary().opacity(0.15), 1);
+        for (const ProtoHour &h : d.hours) {
+          if (h.hour < 0 || h.hour > 23) continue;
+          const QPointF at = points[size_t(h.hour)];
+          if (h.kind(d) == ProtoHour::Kind::future)
+            g.fill(dayart::circlePath(at, 3), dayart::trackGrey().opacity(0.35));
+          else
+            g.fill(dayart::circlePath(at, h.intensity() * 15 + 5), kindColorIn(h, d).opacity(0.95));
+        }
+        g.draw(ui::Text(QCoreApplication::translate("DayViews", "12a"))
+                   .font(ui::Font::system(9, ui::Font::Weight::regular, ui::Font::Design::rounded))
+                   .foregroundStyle(ui::ShapeStyle::tertiary()),
+               QPointF(size.width() / 2, size.height() / 2 - 4));
+      }),
+      QStringLiteral("the day uncoils from midnight, outward"));
 }
 
 ui::View ConstellationView::body() const {
   const ProtoDay d = day;
-  return captioned(animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF size, double t) {
-                     g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), nightSky());
-                     const std::vector<Star> stars = constellationStars(d, size, t);
-                     if (stars.size() >= 2) {
-                       std::vector<QPointF> points;
-                       for (const Star &s : stars) points.push_back(s.at);
-                       g.stroke(joinedPoints(points), ui::Color::white(1, 0.22), 1);
-                     }
-                     for (const Star &s : stars) {
-                       ui::GraphicsContext star = g;
-                       star.opacity = s.opacity;
-                       const ui::Path body = disc(s.at, s.diameter);
-                       art::drawGlow(star, body, qColorOf(s.color.opacity(0.9)), 6, 1);
-                       star.fill(body, s.color);
-                       g.draw(hourText(s.hour, 8, ui::Color::white(1, 0.35)), s.at + QPointF(0, 16));
-                     }
-                   }),
-                   QStringLiteral("only the hours that mattered make it into the sky"));
+  return captioned(
+      animatedCanvas(fixedTime,
+                     [d](ui::GraphicsContext &g, QSizeF size, double t) {
+                       g.fill(ui::Path::roundedRect(QRectF(QPointF(), size), 24), nightSky());
+                       const std::vector<Star> stars = constellationStars(d, size, t);
+                       if (stars.size() >= 2) {
+                         std::vector<QPointF> points;
+                         for (const Star &s : stars) points.push_back(s.at);
+                         g.stroke(joinedPoints(points), ui::Color::white(1, 0.22), 1);
+                       }
+                       for (const Star &s : stars) {
+                         ui::GraphicsContext star = g;
+                         star.opacity = s.opacity;
+                         const ui::Path body = dayart::circlePath(s.at, s.diameter);
+                         art::drawGlow(star, body, ui::toQColor(s.color.opacity(0.9), ui::ColorScheme::light),
+                                       6, 1);
+                         star.fill(body, s.color);
+                         g.draw(hourText(s.hour, 8, ui::Color::white(1, 0.35)), s.at + QPointF(0, 16));
+                       }
+                     }),
+      QStringLiteral("only the hours that mattered make it into the sky"));
 }
 
 }  // namespace vantry

@@ -2,16 +2,14 @@
 // active hours as twinkling stars joined in hour order.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
-#include "platform/ui/Color.h"
-#include "platform/ui/View.h"
-
 #include <QPointF>
 #include <QSizeF>
-
 #include <optional>
 #include <vector>
+
+#include "Art/ProtoDay.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 

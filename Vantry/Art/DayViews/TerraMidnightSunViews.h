@@ -2,22 +2,20 @@
 // twenty-four sectors turning under a fixed sun.
 #pragma once
 
-#include "Art/ProtoDay.h"
+#include <QPointF>
+#include <optional>
+#include <vector>
 
+#include "Art/ProtoDay.h"
 #include "platform/core/Date.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 
-#include <QPointF>
-
-#include <optional>
-#include <vector>
-
 namespace vantry {
 
 struct Continent {
-  double lon = 0;  // radians around the globe
-  double lat = 0;  // centre's vertical offset, fraction of the radius (negative is up)
+  double lon = 0;       // radians around the globe
+  double lat = 0;       // centre's vertical offset, fraction of the radius (negative is up)
   double w = 0, h = 0;  // fractions of the radius
 };
 // The five land masses the gallery gives the globe.
@@ -48,14 +46,14 @@ struct TerraView : ui::Component<TerraView> {
   ProtoDay day;
   std::vector<Continent> continents;
   std::optional<double> fixedTime;  // a still at this t instead of the timeline
-  platform::Date now;  // the present moment the picture marks
+  platform::Date now;               // the present moment the picture marks
   ui::View body() const;
 };
 
 struct MidnightSunView : ui::Component<MidnightSunView> {
   ProtoDay day;
   std::optional<double> fixedTime;  // a still at this t instead of the timeline
-  platform::Date now;  // the present moment the picture marks
+  platform::Date now;               // the present moment the picture marks
   ui::View body() const;
 };
 

@@ -2,11 +2,10 @@
 
 #include "Art/ArtMath.h"
 #include "DayArtKit.h"
+#include "DayPicture.h"
 #include "Kit/ColorHex.h"
 
-#include "platform/core/Calendar.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Stack.h"
@@ -147,10 +146,9 @@ ui::View binaryLegendRow() { return dayart::legendRow(dayart::binaryLegend(), 14
 }  // namespace
 
 ui::View BTinyWorldView::body() const {
-  const double f = now.timeIntervalSince(platform::Calendar::startOfDay(now)) / 86400;
+  const double f = dayviews::secondsIntoDay(now) / 86400;
   const BinaryDay d = day;
-  const ui::View picture = ui::GeometryReader([d, f](const ui::GeometryProxy &geo) {
-    const QSizeF size = geo.size();
+  const ui::View picture = dayviews::sizedPicture([d, f](QSizeF size) {
     const QPointF sun = art::clockPoint({size.width() / 2, size.height() / 2 + 8}, 154, f * 2 * M_PI);
     return ui::View(ui::ZStack({ui::Canvas([d](ui::GraphicsContext &g, QSizeF s) { drawTinyWorld(g, s, d); }),
                                 ui::Image::system(QStringLiteral("sun.max.fill"))

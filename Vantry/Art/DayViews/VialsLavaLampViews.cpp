@@ -1,10 +1,10 @@
 #include "VialsLavaLampViews.h"
 
 #include "DayArtKit.h"
+#include "DayPicture.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/Shapes.h"
@@ -63,30 +63,28 @@ ui::View vialsRack(const BinaryDay &day, double t) {
       .frameMaxHeight();
 }
 
-ui::View lavaLamp(const BinaryDay &day, double t) {
-  const ui::UnevenRoundedRectangle lamp(26, 40, 40, 26);
-  return ui::GeometryReader([day, t, lamp](const ui::GeometryProxy &geo) {
-           const double W = geo.size().width(), H = geo.size().height();
-           ui::Views layers{lamp.fill(lampInk())};
-           for (const BinaryDay::Hour &hour : day.hours) {
-             if (!hour.awake) continue;
-             const double h = hour.hour;
-             ui::Views glyphs;
-             if (hour.walked) glyphs.push_back(ui::Image::system(QStringLiteral("figure.walk")));
-             if (hour.device) glyphs.push_back(ui::Image::system(QStringLiteral("iphone")));
-             layers.push_back(
-                 ui::ZStack({ui::Circle().fill(awakeGreen().opacity(0.85)).frame(20, 20),
-                             ui::HStack(ui::VerticalAlignment::center(), 2.0, std::move(glyphs))
-                                 .font(ui::Font::system(7))
-                                 .foregroundColor(ui::Color::white())})
-                     .position(W / 2 + 0.2 * W * std::sin(1.4 * h + 0.5 * t), (1 - (h + 0.5) / 24) * H));
-           }
-           return ui::View(ui::ZStack(std::move(layers)));
-         })
-      .clipShape(lamp)
-      .overlay(lamp.stroke(ui::Color::primary().opacity(0.12), 1))
-      .frameMaxWidth(190)
-      .frameMaxWidth();
+const ui::UnevenRoundedRectangle &lampShape() {
+  static const ui::UnevenRoundedRectangle lamp(26, 40, 40, 26);
+  return lamp;
+}
+
+// The lamp's inside at time t: each awake hour's blob at its height, swaying.
+ui::View lavaLamp(const BinaryDay &day, QSizeF size, double t) {
+  const double W = size.width(), H = size.height();
+  ui::Views layers{lampShape().fill(lampInk())};
+  for (const BinaryDay::Hour &hour : day.hours) {
+    if (!hour.awake) continue;
+    const double h = hour.hour;
+    ui::Views glyphs;
+    if (hour.walked) glyphs.push_back(ui::Image::system(QStringLiteral("figure.walk")));
+    if (hour.device) glyphs.push_back(ui::Image::system(QStringLiteral("iphone")));
+    layers.push_back(ui::ZStack({ui::Circle().fill(awakeGreen().opacity(0.85)).frame(20, 20),
+                                 ui::HStack(ui::VerticalAlignment::center(), 2.0, std::move(glyphs))
+                                     .font(ui::Font::system(7))
+                                     .foregroundColor(ui::Color::white())})
+                         .position(W / 2 + 0.2 * W * std::sin(1.4 * h + 0.5 * t), (1 - (h + 0.5) / 24) * H));
+  }
+  return ui::ZStack(std::move(layers));
 }
 
 }  // namespace
@@ -101,7 +99,12 @@ ui::View BVialsView::body() const {
 ui::View BLavaLampView::body() const {
   const BinaryDay d = day;
   return dayart::dayPictureBody(
-      dayart::animatedPicture(fixedTime, [d](double t) { return lavaLamp(d, t); }), std::nullopt,
+      dayviews::animatedPicture(fixedTime, [d](QSizeF size, double t) { return lavaLamp(d, size, t); })
+          .clipShape(lampShape())
+          .overlay(lampShape().stroke(ui::Color::primary().opacity(0.12), 1))
+          .frameMaxWidth(190)
+          .frameMaxWidth(),
+      std::nullopt,
       QStringLiteral("every blob is an awake hour drifting at its time — glyphs say what happened in it"));
 }
 

@@ -1,8 +1,10 @@
 #include "VinylCandlesPianoRollViews.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Art/DayViews/DayPicture.h"
 #include "Kit/ColorHex.h"
-
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Image.h"
@@ -10,9 +12,6 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace vantry {
 
@@ -23,6 +22,7 @@ namespace {
 VANTRY_HEX_COLOR(recordBlack, u"#141414")
 VANTRY_HEX_COLOR(labelRed, u"#C23B4B")
 
+constexpr std::uint64_t vinylStillKey = 0x56696e796c2d3234ULL;
 
 ui::Color grooveColor(Kind kind, const ui::Color &kindColor) {
   if (kind == Kind::future) return ui::Color::white(1, 0.05);
@@ -45,26 +45,28 @@ ui::View candleColumn(const Candle &c) {
                         .foregroundColor(ui::Color::orange())
                         .scaleEffect(c.flameScale, ui::UnitPoint::bottom()));
   });
-  return ui::VStack(ui::HorizontalAlignment::center(), 0,
-                    {
-                        flame,
-                        ui::Rectangle().fill(ui::ShapeStyle::secondary().opacity(0.5)).frame(1.5, 5),
-                        ui::ZStack({ui::RoundedRectangle(2.5).fill(c.bodyColor),
-                                    ui::RoundedRectangle(2.5).stroke(ui::ShapeStyle::primary().opacity(0.08), 1)})
-                            .frame(12, c.bodyHeight),
-                    })
+  return ui::VStack(
+             ui::HorizontalAlignment::center(), 0,
+             {
+                 flame,
+                 ui::Rectangle().fill(ui::ShapeStyle::secondary().opacity(0.5)).frame(1.5, 5),
+                 ui::ZStack({ui::RoundedRectangle(2.5).fill(c.bodyColor),
+                             ui::RoundedRectangle(2.5).stroke(ui::ShapeStyle::primary().opacity(0.08), 1)})
+                     .frame(12, c.bodyHeight),
+             })
       .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::bottom()});
 }
 
 ui::View candleShelf(const ProtoDay &day, int first, double t) {
   ui::Views columns;
   for (int h = first; h < first + 12; ++h) columns.push_back(candleColumn(candleOf(day, h, t)));
-  return ui::VStack(ui::HorizontalAlignment::center(), 0,
-                    {
-                        ui::HStack(ui::VerticalAlignment::bottom(), 13, std::move(columns)),
-                        ui::Rectangle().fill(ui::ShapeStyle::secondary().opacity(0.2)).frame(std::nullopt, 1),
-                        ui::HStack({hourText(first, 9), ui::Spacer(), hourText(first + 11, 9)}).padding(ui::Edge::top, 4),
-                    });
+  return ui::VStack(
+      ui::HorizontalAlignment::center(), 0,
+      {
+          ui::HStack(ui::VerticalAlignment::bottom(), 13, std::move(columns)),
+          ui::Rectangle().fill(ui::ShapeStyle::secondary().opacity(0.2)).frame(std::nullopt, 1),
+          ui::HStack({hourText(first, 9), ui::Spacer(), hourText(first + 11, 9)}).padding(ui::Edge::top, 4),
+      });
 }
 }  // namespace
 
@@ -85,7 +87,8 @@ Candle candleOf(const ProtoDay &day, int hour, double t) {
   Candle c;
   c.hour = hour;
   c.bodyHeight = kind == Kind::future ? 58 : 20 + 38 * (1 - h.intensity());
-  c.bodyColor = kind == Kind::future ? ui::Color::secondary().opacity(0.08) : kindColorIn(h, day).opacity(0.45);
+  c.bodyColor =
+      kind == Kind::future ? ui::Color::secondary().opacity(0.08) : kindColorIn(h, day).opacity(0.45);
   if (h.isActive()) {
     c.flameSize = 10 + 4 * h.intensity();
     c.flameScale = 1 + 0.14 * std::sin(1.3 * hour + 8 * t);
@@ -111,62 +114,76 @@ std::vector<PianoNote> pianoNotes(const ProtoDay &day, QSizeF size) {
 
 ui::View VinylView::body() const {
   const ProtoDay d = day;
-  return captioned(animatedCanvas(fixedTime, [d](ui::GraphicsContext &g, QSizeF area, double t) {
-                     const QSizeF size(area.width() - 28, area.height() - 28);
-                     const double side = std::min(size.width(), size.height());
-                     if (side <= 0) return;
-                     const QPointF c(14 + size.width() / 2, 14 + size.height() / 2);
-                     const ui::Path record = disc(c, side);
-                     g.fill(record, recordBlack());
-                     // Everything stays on the record, however small it is drawn.
-                     ui::GraphicsContext on = g;
-                     on.clip(record);
-                     for (const VinylGroove &groove : vinylGrooves(d, side))
-                       on.stroke(disc(c, 2 * groove.radius), groove.color, groove.width);
-                     if (side / 2 - 10 > 0) {
-                       ui::GraphicsContext sheen = on;
-                       sheen.translateBy(c.x(), c.y());
-                       sheen.rotate(ui::Angle::degrees(std::fmod(t * 24, 360.0)));
-                       sheen.fill(ui::Path::roundedRect(QRectF(-0.75, -side / 4 - (side / 2 - 10) / 2, 1.5, side / 2 - 10), 0),
-                                  ui::Color::white(1, 0.14));
-                     }
-                     on.fill(disc(c, 46), labelRed());
-                     on.fill(disc(c, 6), recordBlack());
-                   }),
-                   QStringLiteral("midnight at the label, evening at the rim"));
+  return captioned(
+      animatedCanvas(fixedTime,
+                     [d](ui::GraphicsContext &g, QSizeF area, double t) {
+                       const QSizeF size(area.width() - 28, area.height() - 28);
+                       const double side = std::min(size.width(), size.height());
+                       if (side <= 0) return;
+                       const QPointF c(14 + size.width() / 2, 14 + size.height() / 2);
+                       const QRectF square(c.x() - side / 2, c.y() - side / 2, side, side);
+                       // The record and its grooves stand still: kept per day and size.
+                       drawKept(g, dayStillKey(vinylStillKey, d), square, [d, side](ui::GraphicsContext &k) {
+                         const QPointF mid(side / 2, side / 2);
+                         const ui::Path record = dayart::circlePath(mid, side);
+                         k.fill(record, recordBlack());
+                         k.clip(record);
+                         for (const VinylGroove &groove : vinylGrooves(d, side))
+                           k.stroke(dayart::circlePath(mid, 2 * groove.radius), groove.color, groove.width);
+                       });
+                       // The sheen runs from 5 points off the centre to 5 inside the rim.
+                       if (side / 2 - 10 > 0) {
+                         ui::GraphicsContext sheen = g;
+                         sheen.translateBy(c.x(), c.y());
+                         sheen.rotate(ui::Angle::degrees(std::fmod(t * 24, 360.0)));
+                         sheen.fill(
+                             ui::Path::roundedRect(
+                                 QRectF(-0.75, -side / 4 - (side / 2 - 10) / 2, 1.5, side / 2 - 10), 0),
+                             ui::Color::white(1, 0.14));
+                       }
+                       // A record smaller than its label keeps the label on the record.
+                       ui::GraphicsContext on = g;
+                       if (side < 46) on.clip(dayart::circlePath(c, side));
+                       on.fill(dayart::circlePath(c, 46), labelRed());
+                       on.fill(dayart::circlePath(c, 6), recordBlack());
+                     }),
+      QStringLiteral("midnight at the label, evening at the rim"));
 }
 
 ui::View CandlesView::body() const {
   const ProtoDay d = day;
-  return captioned(animatedPicture(fixedTime, [d](QSizeF, double t) {
-                     return ui::VStack(ui::HorizontalAlignment::center(), 34, {candleShelf(d, 0, t), candleShelf(d, 12, t)})
-                         .padding(ui::Edges::horizontal(), 14)
-                         .frame(ui::FrameLimits{.maxHeight = ui::infinity});
-                   }),
+  return captioned(animatedPicture(fixedTime,
+                                   [d](QSizeF, double t) {
+                                     return ui::VStack(ui::HorizontalAlignment::center(), 34,
+                                                       {candleShelf(d, 0, t), candleShelf(d, 12, t)})
+                                         .padding(ui::Edges::horizontal(), 14)
+                                         .frame(ui::FrameLimits{.maxHeight = ui::infinity});
+                                   }),
                    QStringLiteral("the busy hours burned low — flames still mark the lively ones"));
 }
 
 ui::View PianoRollView::body() const {
   const ProtoDay d = day;
-  return captioned(ui::Canvas([d](ui::GraphicsContext &g, QSizeF size) {
-                     const double p = size.width() - 72 - 8;
-                     const double top = (size.height() - 120 - 36) / 2;
-                     for (int n = 0; n <= 4; ++n) {
-                       const double x = 72 + p * (6 * n) / 24.0;
-                       g.fill(ui::Path::roundedRect(QRectF(x - 0.5, top, 1, 128), 0),
-                              ui::ShapeStyle::secondary().opacity(n % 2 == 0 ? 0.12 : 0.06));
-                       if (n < 4) g.draw(hourText(6 * n, 9), QPointF(x + 10, top + 142));
-                     }
-                     const auto &lanes = activityLanes();
-                     for (int n = 0; n < int(lanes.size()); ++n)
-                       g.draw(ui::Text(lanes[size_t(n)].name)
-                                  .font(ui::Font::system(10, ui::Font::Weight::regular, ui::Font::Design::rounded))
-                                  .foregroundColor(lanes[size_t(n)].color),
-                              QPointF(65, top + 30 * n + 15), ui::UnitPoint::trailing());
-                     for (const PianoNote &note : pianoNotes(d, size))
-                       g.fill(ui::Path::roundedRect(note.rect, 5), lanes[size_t(note.lane)].color.opacity(0.85));
-                   }),
-                   QStringLiteral("the longer the note, the longer it held"));
+  return captioned(
+      ui::Canvas([d](ui::GraphicsContext &g, QSizeF size) {
+        const double p = size.width() - 72 - 8;
+        const double top = (size.height() - 120 - 36) / 2;
+        for (int n = 0; n <= 4; ++n) {
+          const double x = 72 + p * (6 * n) / 24.0;
+          g.fill(ui::Path::roundedRect(QRectF(x - 0.5, top, 1, 128), 0),
+                 ui::ShapeStyle::secondary().opacity(n % 2 == 0 ? 0.12 : 0.06));
+          if (n < 4) g.draw(hourText(6 * n, 9), QPointF(x + 10, top + 142));
+        }
+        const auto &lanes = activityLanes();
+        for (int n = 0; n < int(lanes.size()); ++n)
+          g.draw(ui::Text(lanes[size_t(n)].name)
+                     .font(ui::Font::system(10, ui::Font::Weight::regular, ui::Font::Design::rounded))
+                     .foregroundColor(lanes[size_t(n)].color),
+                 QPointF(65, top + 30 * n + 15), ui::UnitPoint::trailing());
+        for (const PianoNote &note : pianoNotes(d, size))
+          g.fill(ui::Path::roundedRect(note.rect, 5), lanes[size_t(note.lane)].color.opacity(0.85));
+      }),
+      QStringLiteral("the longer the note, the longer it held"));
 }
 
 }  // namespace vantry

@@ -2,17 +2,15 @@
 // down by the busy hours, and as piano-roll notes in four lanes.
 #pragma once
 
-#include "Art/ProtoDay.h"
-
-#include "platform/ui/Color.h"
-#include "platform/ui/View.h"
-
 #include <QRectF>
 #include <QSizeF>
-
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "Art/ProtoDay.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
 
 namespace vantry {
 

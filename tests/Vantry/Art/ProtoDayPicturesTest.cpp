@@ -1,6 +1,12 @@
 // The twenty proto-day pictures from the globe to the piano roll: what each
 // draws for an hour, the edge cases of their geometry, and every page drawn
 // for the example day and a sparse one.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+#include <functional>
+
 #include "Art/DayViews/DayArtKit.h"
 #include "Art/DayViews/DayViewPages.h"
 #include "Art/DayViews/FirefliesRadarViews.h"
@@ -12,17 +18,9 @@
 #include "Art/DayViews/TerraMidnightSunViews.h"
 #include "Art/DayViews/VinylCandlesPianoRollViews.h"
 #include "Kit/ColorHex.h"
-
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
-
-#include <gtest/gtest.h>
-
-#include <QPainter>
-
-#include <cmath>
-#include <functional>
 
 namespace proto_day_pictures_test {
 using namespace vantry;
@@ -202,7 +200,8 @@ TEST(RadarView, SweepBrightensClockwiseToItsLeadingEdge) {
   const double side = std::min(area.width(), area.height()) - 52;
   const QPointF c = area.center();
   const QImage image = h.render(1);
-  const ui::Color::Rgba screen = colorFromHex(u"#04180C").components(), green = colorFromHex(u"#2FBF71").components();
+  const ui::Color::Rgba screen = colorFromHex(u"#04180C").components(),
+                        green = colorFromHex(u"#2FBF71").components();
   struct Row {
     double degrees;  // clockwise from 3 o'clock on screen
     double alpha;    // of the beam's green over the screen
@@ -236,7 +235,7 @@ TEST(VinylView, GroovesRunFromTheLabelToNearTheRim) {
   EXPECT_DOUBLE_EQ(grooves[0].radius, 37);
   EXPECT_DOUBLE_EQ(grooves[23].radius, 244);  // six inside the rim
   EXPECT_DOUBLE_EQ(grooves[0].width, 4.5);
-  EXPECT_EQ(grooves[0].color, ui::Color::white(1, 0.1));   // asleep
+  EXPECT_EQ(grooves[0].color, ui::Color::white(1, 0.1));  // asleep
   EXPECT_EQ(grooves[8].color, dayart::kindColor(Kind::walking).opacity(0.85));
   EXPECT_EQ(grooves[23].color, ui::Color::white(1, 0.05));  // future
 }
@@ -328,7 +327,8 @@ TEST(PianoRollView, EachRunIsOneNoteAsLongAsItHeld) {
   // Walk breaks at 7 (no data): two notes; a run reaching 23 ends at the plot's end.
   std::vector<std::pair<int, QRectF>> expected = {
       {0, QRectF(72 + 400.0 * 7 / 48 - (400.0 * 7 / 24 - 3) / 2, 105.5, 400.0 * 7 / 24 - 3, 19)},
-      {0, QRectF(72 + 400.0 * 8 / 24 + 400.0 * 16 / 48 - (400.0 * 16 / 24 - 3) / 2, 105.5, 400.0 * 16 / 24 - 3, 19)},
+      {0, QRectF(72 + 400.0 * 8 / 24 + 400.0 * 16 / 48 - (400.0 * 16 / 24 - 3) / 2, 105.5,
+                 400.0 * 16 / 24 - 3, 19)},
       {1, QRectF(72 + 400.0 * 5.5 / 24 - (400.0 / 24 - 3) / 2, 135.5, 400.0 / 24 - 3, 19)},
       {2, QRectF(72 + 400.0 * 23 / 24 - (400.0 * 2 / 24 - 3) / 2, 165.5, 400.0 * 2 / 24 - 3, 19)},
       {3, QRectF(72 + 400.0 * 7.5 / 24 - (400.0 / 24 - 3) / 2, 195.5, 400.0 / 24 - 3, 19)},
@@ -494,7 +494,7 @@ TEST(GardenView, PlantsGrowByFullnessAndSwayALittle) {
   });
   for (double t : {0.0, 1.3, 2.9}) {
     const auto plants = gardenPlants(day, {480, 500}, t);
-    ASSERT_EQ(plants.size(), 12u);  // future hours grow nothing
+    ASSERT_EQ(plants.size(), 12u);                                // future hours grow nothing
     EXPECT_DOUBLE_EQ(plants[0].base.y() - plants[0].tip.y(), 6);  // asleep
     EXPECT_FALSE(plants[0].flower);
     EXPECT_DOUBLE_EQ(plants[6].base.y() - plants[6].tip.y(), 18);  // quiet, intensity 0
@@ -593,7 +593,7 @@ TEST(BookshelfView, SpinesByKindFullnessAndJitter) {
   });
   const auto spines = bookSpines(day);
   ASSERT_EQ(spines.size(), 24u);
-  EXPECT_DOUBLE_EQ(spines[0].height, 44);                   // asleep, jitter 0
+  EXPECT_DOUBLE_EQ(spines[0].height, 44);                         // asleep, jitter 0
   EXPECT_DOUBLE_EQ(spines[14].height, 78 + 26 * 92.0 / 96 + 52);  // the largest jitter
   EXPECT_DOUBLE_EQ(spines[22].height, 20);
   for (const Spine &s : bookSpines(ProtoDay::empty())) EXPECT_DOUBLE_EQ(s.height, 20);
