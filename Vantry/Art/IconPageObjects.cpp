@@ -1,6 +1,7 @@
 #include "IconPageObjects.h"
 
 #include "Art/BloomPetal.h"
+#include "Art/ObjectArt.h"
 #include "Art/PaperPalette.h"
 
 #include <algorithm>
@@ -25,25 +26,9 @@ double stepLevel(double f, int k) { return std::min(1.0, std::max(0.0, 4 * f - k
 // Named rather than anonymous: the Art sources are built as unity files.
 namespace icon_page_objects_detail {
 
-
 bool reached(double level) { return level > 0.02; }
 
-// Points, rectangles and lines in units of s.
-struct Unit {
-  double s;
-  QPointF operator()(double x, double y) const { return {x * s, y * s}; }
-  QRectF rect(double x, double y, double w, double h) const { return {x * s, y * s, w * s, h * s}; }
-  ui::Path rounded(double x, double y, double w, double h, double r) const {
-    return ui::Path::roundedRect(rect(x, y, w, h), r * s);
-  }
-  ui::Path line(double x0, double y0, double x1, double y1) const { return segment((*this)(x0, y0), (*this)(x1, y1)); }
-  static ui::Path segment(QPointF a, QPointF b) {
-    ui::Path p;
-    p.move(a);
-    p.addLine(b);
-    return p;
-  }
-};
+using Unit = ObjectUnit;
 
 ui::StrokeStyle pen(double width, ui::LineCap cap = ui::LineCap::butt, ui::LineJoin join = ui::LineJoin::miter,
                     std::vector<double> dash = {}) {

@@ -1,30 +1,9 @@
 #include "ObjectArt.h"
 
 namespace vantry {
-// Named rather than anonymous: the Art sources are built as unity files.
-namespace object_art_detail {
-
-struct Unit {
-  double s;
-  QPointF operator()(double x, double y) const { return {x * s, y * s}; }
-  QRectF rect(double x, double y, double w, double h) const { return {x * s, y * s, w * s, h * s}; }
-  ui::Path rounded(double x, double y, double w, double h, double r) const {
-    return ui::Path::roundedRect(rect(x, y, w, h), r * s);
-  }
-  ui::Path line(double x0, double y0, double x1, double y1) const {
-    ui::Path p;
-    p.move((*this)(x0, y0));
-    p.addLine((*this)(x1, y1));
-    return p;
-  }
-};
-
-}  // namespace object_art_detail
-
-using object_art_detail::Unit;
 
 ObjectArt shoeArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   ui::Path upper;
   upper.move(u(-0.5, -0.95));
   upper.addLine(u(0.1, -0.95));
@@ -39,14 +18,14 @@ ObjectArt shoeArt(double s) {
 }
 
 ObjectArt bedArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   return {{u.rounded(-1.02, -0.6, 0.16, 0.98, 0.08), u.rounded(-0.86, 0.02, 1.84, 0.34, 0.1)},
           {u.line(-0.78, 0.36, -0.78, 0.58), u.line(0.84, 0.36, 0.84, 0.58), u.rounded(-0.78, -0.18, 0.42, 0.2, 0.09)},
           u.rect(-1.05, -0.65, 2.1, 1.25)};
 }
 
 ObjectArt sneakerArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   ui::Path upper;
   upper.move(u(-0.96, 0.3));
   upper.addLine(u(-0.96, -0.1));
@@ -60,7 +39,7 @@ ObjectArt sneakerArt(double s) {
 }
 
 ObjectArt phoneArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   return {{u.rounded(-0.5, -0.9, 1, 1.8, 0.17)},
           {u.rounded(-0.4, -0.72, 0.8, 1.36, 0.08), u.line(-0.12, -0.81, 0.12, -0.81),
            ui::Path::ellipse(u.rect(-0.035, 0.76, 0.07, 0.07))},
@@ -68,7 +47,7 @@ ObjectArt phoneArt(double s) {
 }
 
 ObjectArt pencilArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   ui::Path wood;
   wood.move(u(0.52, -0.15));
   wood.addLine(u(0.98, 0));
@@ -84,7 +63,7 @@ ObjectArt pencilArt(double s) {
 }
 
 ObjectArt bookArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   // The right page is the left one with x negated, its points in the same order.
   const auto page = [&u](double side) {
     ui::Path p;
@@ -102,7 +81,7 @@ ObjectArt bookArt(double s) {
 }
 
 ObjectArt toothbrushArt(double s) {
-  const Unit u{s};
+  const ObjectUnit u{s};
   ObjectArt art{{u.rounded(-1.02, -0.05, 1.36, 0.18, 0.09), u.rounded(0.3, -0.04, 0.72, 0.16, 0.08),
                  u.rounded(0.34, -0.32, 0.62, 0.27, 0.04)},
                 {},

@@ -14,6 +14,24 @@
 
 namespace vantry {
 
+// Points, rectangles and lines in multiples of a unit size s: the object
+// drawings' coordinates.
+struct ObjectUnit {
+  double s;
+  QPointF operator()(double x, double y) const { return {x * s, y * s}; }
+  QRectF rect(double x, double y, double w, double h) const { return {x * s, y * s, w * s, h * s}; }
+  ui::Path rounded(double x, double y, double w, double h, double r) const {
+    return ui::Path::roundedRect(rect(x, y, w, h), r * s);
+  }
+  ui::Path line(double x0, double y0, double x1, double y1) const { return segment((*this)(x0, y0), (*this)(x1, y1)); }
+  static ui::Path segment(QPointF a, QPointF b) {
+    ui::Path p;
+    p.move(a);
+    p.addLine(b);
+    return p;
+  }
+};
+
 struct ObjectArt {
   std::vector<ui::Path> fills;    // closed shapes, in drawing order
   std::vector<ui::Path> strokes;  // lines and outlines, in drawing order
