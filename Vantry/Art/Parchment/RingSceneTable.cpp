@@ -71,6 +71,29 @@ void fillToLevel(ui::GraphicsContext &g, const ui::Path &shape, const QRectF &bo
   c.fill(ui::Path(QRectF(bounds.left(), bounds.bottom() - level, bounds.width(), level)), color);
 }
 
+ui::GraphicsContext frameAt(const ui::GraphicsContext &g, QPointF at, double angle) {
+  ui::GraphicsContext c = g;
+  c.translateBy(at.x(), at.y());
+  c.rotate(ui::Angle::ofRadians(angle));
+  return c;
+}
+
+void levelLine(ui::GraphicsContext &g, const ui::Path &shape, const QRectF &rect, double y, double inset,
+               const ui::Color &color, double width) {
+  ui::GraphicsContext c = g;
+  c.clip(shape);
+  c.stroke(line({rect.left() + inset, y}, {rect.right() - inset, y}), color, width);
+}
+
+ui::Path pointedBelow(const QRectF &r, double lift) {
+  ui::Path p;
+  p.move(r.topLeft());
+  p.addQuadCurve({r.center().x(), r.bottom()}, {r.left(), r.bottom() - lift});
+  p.addQuadCurve(r.topRight(), {r.right(), r.bottom() - lift});
+  p.closeSubpath();
+  return p;
+}
+
 ui::Path clockSweep(QPointF centre, double r, double q) {
   ui::Path p;
   p.addArc(centre, r, ui::Angle::degrees(-90), ui::Angle::degrees(-90 + 360 * q), false);
