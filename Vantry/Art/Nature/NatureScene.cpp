@@ -105,13 +105,6 @@ QPointF clampLabelPoint(QPointF p, QSizeF size, LabelBounds b) {
   return {x, y};
 }
 
-ui::View DuskWhisper::body() const {
-  return ui::Text(text.toUpper())
-      .font(ui::Font::system(size, ui::Font::Weight::medium, ui::Font::Design::rounded))
-      .tracking(0.2 * size)
-      .foregroundColor(color);
-}
-
 ui::View DuskBackground::body() const {
   return ui::Rectangle()
       .fill(ui::ShapeStyle::linear(ui::Gradient{top, bottom}, ui::UnitPoint::top(), ui::UnitPoint::bottom()))

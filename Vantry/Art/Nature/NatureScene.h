@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Art/ArtMath.h"
+#include "Art/BloomDay.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/Canvas.h"
@@ -84,13 +85,8 @@ struct LabelBounds {
 };
 QPointF clampLabelPoint(QPointF p, QSizeF size, LabelBounds bounds = {});
 
-// Upper-case rounded caption with wide tracking.
-struct DuskWhisper : ui::Component<DuskWhisper> {
-  QString text;
-  double size = 10;
-  ui::Color color;
-  ui::View body() const;
-};
+// Upper-case rounded caption with wide tracking: the day pictures' own.
+using DuskWhisper = DayWhisper;
 
 // A vertical gradient from `top` to `bottom` under the whole area.
 struct DuskBackground : ui::Component<DuskBackground> {
