@@ -56,6 +56,9 @@ const RingSceneEntry &ringScene(RingScene scene);
 // The scene with raw value `raw`, or none outside 0...19.
 std::optional<RingScene> ringSceneAt(int raw);
 
+// The drawings and the pieces they share.
+namespace ring_scenes {
+
 void drawRingBloom(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingMoons(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingSunrises(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
@@ -76,8 +79,6 @@ void drawRingEggs(ui::GraphicsContext &, const PaperGeom &, const std::vector<Ri
 void drawRingCairns(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingTides(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingTrellis(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
-
-namespace ring_frame {
 
 // The shared pieces the ring drawings are made of.
 inline constexpr double kPi = 3.14159265358979323846;
@@ -110,6 +111,6 @@ ui::Path pointedBelow(const QRectF &r, double lift);
 // An arc sweeping clockwise from 12 o'clock by the share q of a turn.
 ui::Path clockSweep(QPointF centre, double r, double q);
 
-}  // namespace ring_frame
+}  // namespace ring_scenes
 
 }  // namespace vantry

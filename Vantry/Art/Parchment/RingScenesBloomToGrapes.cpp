@@ -13,20 +13,13 @@
 #include <cmath>
 #include <numbers>
 
-namespace vantry {
+namespace vantry::ring_scenes {
 
-using namespace ring_frame;
 namespace P = PaperPalette;
-
-namespace ring_scenes_detail {
 
 ui::Font rounded(double size, ui::Font::Weight weight) { return ui::Font::system(size, weight, ui::Font::Design::rounded); }
 
 QString tr(const char *text) { return QCoreApplication::translate("RingScenes", text); }
-
-}  // namespace ring_scenes_detail
-
-using namespace ring_scenes_detail;
 
 void drawRingBloom(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double t) {
   const int n = ringSlots(int(items.size()));
@@ -60,7 +53,7 @@ void drawRingBloom(ui::GraphicsContext &g, const PaperGeom &geom, const std::vec
          geom.c + QPointF(0, 13));
 
   for (const RingItem &item : items)
-    drawRingLabel(g, item, nameRingPoint(geom.c, 0.98 * R + 26, ringAngle(item.index, n), 0, geom.size, kRingLabelMargins));
+    drawRingLabel(g, item, nameRingPoint(geom.c, 0.98 * R + 26, ringAngle(item.index, n), 0, geom.size, kRingLabelBounds));
 }
 
 void drawRingMoons(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double) {
@@ -155,8 +148,6 @@ void drawRingDroplets(ui::GraphicsContext &g, const PaperGeom &geom, const std::
   }
 }
 
-namespace ring_scenes_detail {
-
 // The flat-topped hexagon of circumradius r around (x, y).
 ui::Path hexagon(double x, double y, double r) {
   ui::Path p;
@@ -169,8 +160,6 @@ ui::Path hexagon(double x, double y, double r) {
   p.closeSubpath();
   return p;
 }
-
-}  // namespace ring_scenes_detail
 
 void drawRingHoneycomb(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double) {
   const int n = int(items.size());
@@ -219,4 +208,4 @@ void drawRingGrapes(ui::GraphicsContext &g, const PaperGeom &geom, const std::ve
   }
 }
 
-}  // namespace vantry
+}  // namespace vantry::ring_scenes

@@ -7,9 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-namespace vantry {
+namespace vantry::ring_scenes {
 
-using namespace ring_frame;
 namespace P = PaperPalette;
 
 void drawRingLotus(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double) {
@@ -180,4 +179,4 @@ void drawRingShells(ui::GraphicsContext &g, const PaperGeom &geom, const std::ve
   }
 }
 
-}  // namespace vantry
+}  // namespace vantry::ring_scenes

@@ -1,15 +1,15 @@
 #include "RingScenes.h"
 
 #include "Art/ArtMath.h"
+#include "Art/Nature/NatureScene.h"
 #include "Art/PaperPalette.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace vantry {
+namespace vantry::ring_scenes {
 
-using namespace ring_frame;
 namespace P = PaperPalette;
 
 void drawRingPinecones(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double) {
@@ -90,7 +90,27 @@ void drawRingEggs(ui::GraphicsContext &g, const PaperGeom &geom, const std::vect
   }
 }
 
-void drawRingCairns(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double) {}
+void drawRingCairns(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double) {
+  static constexpr std::array<double, 4> kWidths{1.15, 0.92, 0.7, 0.48};
+  const int n = int(items.size());
+  for (const RingItem &item : items) {
+    const Element e = element(geom, item, n);
+    const double f = item.fraction, s = e.s;
+    for (int i = 0; i < 4; ++i) {
+      const double rx = 0.5 * kWidths[std::size_t(i)] * s;
+      // Each habit's stones keep their own outlines: the seed is its id.
+      const ui::Path stone = paperWobblePath(e.P + QPointF(0, 0.75 * s - 0.3096 * s * (i + 1)), rx, 0.62 * rx,
+                                             i + 5.0 * double(item.habit.id), 0.09);
+      const double alpha = std::clamp(4 * f - i, 0.0, 1.0);
+      if (alpha > 0.02) {
+        g.fill(stone, item.habit.tint.opacity((0.35 + 0.15 * i) * alpha));
+        g.stroke(stone, item.habit.tint.opacity(0.85), 1);
+      } else {
+        g.stroke(stone, P::ink().opacity(0.2), 1);
+      }
+    }
+  }
+}
 
 void drawRingTides(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double t) {
   const int n = int(items.size());
@@ -152,4 +172,4 @@ void drawRingTrellis(ui::GraphicsContext &g, const PaperGeom &geom, const std::v
   }
 }
 
-}  // namespace vantry
+}  // namespace vantry::ring_scenes
