@@ -259,23 +259,34 @@ TEST(RingScenes, BloomCentreAndNames) {
   EXPECT_NEAR(box.bottom(), 300 - 50 + 8, 4);
 }
 
-// No two ring scenes draw the same habits alike.
+// No two ring scenes draw the same habits alike. Contact sheets of every scene
+// under the scaffold's names, with three and eight habits settled and eight
+// halfway through a change, are written to look at.
 TEST(RingScenes, NoTwoScenesLookAlike) {
+  FixedClock clock;
+  const platform::Date now = platform::Date::now();
   std::vector<QImage> pictures;
-  for (const RingSceneEntry &entry : ringSceneTable()) {
+  for (const RingSceneEntry &entry : ringSceneTable())
     pictures.push_back(scene(entry.scene, itemsAt(PaperHabit::samples(8), 0.6), 0, {430, 450}));
-    for (int count : {3, 8}) {
-      auto items = ringItems(PaperHabit::samples(count), {}, platform::Date::now());
-      const QSizeF size(430, 450);
-      ui::testing::writeArtifact(
-          paint(size, [&](ui::GraphicsContext &g) {
-            RingScaffold{{}, PaperHabit::samples(count), {}, {}, entry.scene != RingScene::bloom, entry.draw}.drawFrame(
-                g, size, platform::Date::now());
-          }),
-          QStringLiteral("ring-%1-%2").arg(int(entry.scene), 2, 10, QLatin1Char('0')).arg(count));  // to look at
-    }
-  }
   for (std::size_t i = 0; i < pictures.size(); ++i)
     for (std::size_t j = i + 1; j < pictures.size(); ++j)
       EXPECT_GT(differingShare(pictures[i], pictures[j]), 0.01) << ringSceneTable()[i].title << " / " << ringSceneTable()[j].title;
+
+  RingTransitions midway;  // every habit 0.8 s into a change from the opposite end
+  for (const PaperHabit &h : PaperHabit::samples(8)) midway[h.id] = {1 - h.fraction, now.addingTimeInterval(-0.8)};
+  const std::pair<int, RingTransitions> sheets[] = {{3, {}}, {8, {}}, {8, midway}};
+  for (const auto &[count, changes] : sheets) {
+    const QSizeF cell(430, 450);
+    QImage sheet(int(5 * cell.width()), int(4 * cell.height()), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (const RingSceneEntry &entry : ringSceneTable()) {
+      const int k = int(entry.scene);
+      const RingScaffold scaffold{{}, PaperHabit::samples(count), changes, {}, entry.scene != RingScene::bloom, entry.draw};
+      const QImage one = paint(cell, [&](ui::GraphicsContext &g) { scaffold.drawFrame(g, cell, now); });
+      painter.drawImage(QRectF(QPointF((k % 5) * cell.width(), (k / 5) * cell.height()), cell), one);
+    }
+    painter.end();
+    ui::testing::writeArtifact(sheet, QStringLiteral("ring-scenes-%1%2").arg(count).arg(changes.empty() ? "" : "-midway"));
+  }
 }
