@@ -92,8 +92,14 @@ TEST(PaperHabitDetailPage, QuarterSleepAndSliderDrag) {
   {
     ui::testing::Harness h(gallery->page(1), {400, 700});
     h.update();
-    EXPECT_EQ(h.findLabel(QStringLiteral("Bed on time")).value(), QStringLiteral("0"));
-    EXPECT_EQ(h.findLabel(QStringLiteral("Wake on time")).value(), QStringLiteral("0"));
+    const auto switchValue = [&](const char *label) {
+      const auto found = h.findAll([&](const ui::testing::Element &e) {
+        return e.label() == QLatin1String(label) && !e.value().isEmpty();
+      });
+      return found.empty() ? QString() : found.front().value();
+    };
+    EXPECT_EQ(switchValue("Bed on time"), QStringLiteral("0"));
+    EXPECT_EQ(switchValue("Wake on time"), QStringLiteral("0"));
     EXPECT_TRUE(gallery->applied.empty()) << "appearing applies nothing";
   }
   ui::testing::Harness h(gallery->page(3), {400, 700});  // Tech use at 0.82
