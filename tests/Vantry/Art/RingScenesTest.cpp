@@ -222,8 +222,9 @@ TEST(RingScenes, Thresholds) {
   }
 }
 
-// Half a moon is lit on the right; a sun at 0 hides below its horizon.
-TEST(RingScenes, MoonHalfAndHiddenSun) {
+// Half a moon is lit on the right; a sun at 0 hides below its horizon; a
+// quarter slice and a quarter ring sweep clockwise from 12 to 3 o'clock.
+TEST(RingScenes, ShapesFaceTheRightWay) {
   const PaperGeom geom = PaperGeom::forCanvas({300, 300});
   const QPointF P = ringPoint(geom, 0, 1);
   const double s = ringElementSize(geom.R, 1);
@@ -233,6 +234,17 @@ TEST(RingScenes, MoonHalfAndHiddenSun) {
   EXPECT_FALSE(dark(half, P - QPointF(0.5 * s, 0)));
   const QRectF sunrise = inkBox(single(RingScene::sunrise, 0));
   EXPECT_GE(sunrise.top(), P.y() - 1) << "nothing above the horizon";
+
+  const QImage slice = single(RingScene::slices, 0.25);
+  const auto along = [&](double degrees, double r) { return art::clockPoint(P, r, degrees * kDegree); };
+  EXPECT_TRUE(dark(slice, along(30, 0.5 * s)));
+  EXPECT_FALSE(dark(slice, along(-30, 0.5 * s)));
+  EXPECT_FALSE(dark(slice, along(120, 0.5 * s)));
+  // Ring discs at 0.6: rings 0 and 1 whole, ring 2 (0.83 s) an arc of 0.4 of a turn from 12 o'clock.
+  const QImage rings = single(RingScene::rings, 0.6);
+  EXPECT_TRUE(dark(rings, along(100, 0.83 * s)));
+  EXPECT_FALSE(dark(rings, along(-60, 0.83 * s)));
+  EXPECT_TRUE(dark(rings, along(-60, 0.66 * s)));
 }
 
 // The hatchlings' speckles and the cairns' stones belong to the habit: another
