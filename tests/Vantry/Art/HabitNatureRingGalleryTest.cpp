@@ -13,7 +13,7 @@ using namespace vantry;
 
 namespace ring_gallery_test {
 
-QRectF picture(const ui::testing::Harness &h) { return h.find(QStringLiteral("ringScaffold.tap")).frame(); }
+QRectF picture(const ui::testing::Harness &h) { return h.find(QStringLiteral("ring-scaffold")).frame(); }
 
 void press(ui::testing::Harness &h, const char *control, int times = 1) {
   for (int i = 0; i < times; ++i) h.tap(h.find(QStringLiteral("ring-gallery-") + QLatin1String(control)));
