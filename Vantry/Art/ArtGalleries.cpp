@@ -8,6 +8,5 @@ ui::View HabitNatureFiftyGalleryView::body() const { return notBuiltPage("HabitN
 ui::View HabitNatureRingGalleryView::body() const { return notBuiltPage("HabitNatureRingGalleryView"); }
 ui::View HabitNaturePaperGalleryView::body() const { return notBuiltPage("HabitNaturePaperGalleryView"); }
 ui::View HabitNatureRoundGalleryView::body() const { return notBuiltPage("HabitNatureRoundGalleryView"); }
-ui::View HabitNatureDuskGalleryView::body() const { return notBuiltPage("HabitNatureDuskGalleryView"); }
 
 }  // namespace vantry
