@@ -10,6 +10,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace vantry {
@@ -125,7 +127,7 @@ ui::View HabitNatureDuskGalleryView::body(ui::Context &ctx) const {
                           {
                               galleryControlButton({"minus", [=] { setHabitCount(count - 1); }, count >= 4,
                                                     QStringLiteral("dusk-fewer"), QStringLiteral("Fewer habits")}),
-                              ui::View(DuskWhisper{{}, QStringLiteral("%1 habits").arg(count), 10, sage().opacity(0.38)})
+                              ui::View(DuskWhisper{{}, QCoreApplication::translate("DuskGallery", "%1 habits").arg(count), 10, sage().opacity(0.38)})
                                   .accessibilityIdentifier(QStringLiteral("dusk-count")),
                               galleryControlButton({"plus", [=] { setHabitCount(count + 1); }, count < 8,
                                                     QStringLiteral("dusk-more"), QStringLiteral("More habits")}),
