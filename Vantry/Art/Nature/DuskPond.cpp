@@ -50,9 +50,15 @@ void drawPadAndLotus(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, dou
   const QPointF flower(at.x(), at.y() - 0.1 * S);
   const double o = 0.82 * B + 0.18, pw = 0.22 * S, pl = (0.14 * B + 0.34) * S;
   const ui::Path petal = BloomPetalShape(o).path({-0.5 * pw, -pl, pw, pl});
-  ui::Path all;
-  for (int k = 0; k < 6; ++k) all.addPath(petal.transformed(QTransform().rotate((k - 2.5) * 60 * o)));
-  glowAt(g, flower, all, h.tint, 10, 0.35 * B);
+  {
+    // The glow's blur is kept per openness step: a flower easing open re-blurs
+    // some thirty times, not every frame.
+    const double step = std::round(B * 32) / 32, so = 0.82 * step + 0.18, spl = (0.14 * step + 0.34) * S;
+    const ui::Path glowPetal = BloomPetalShape(so).path({-0.5 * pw, -spl, pw, spl});
+    ui::Path all;
+    for (int k = 0; k < 6; ++k) all.addPath(glowPetal.transformed(QTransform().rotate((k - 2.5) * 60 * so)));
+    glowAt(g, flower, all, h.tint, 10, 0.35 * B);
+  }
   for (int k = 0; k < 6; ++k) {
     ui::GraphicsContext c = g;
     c.translateBy(flower.x(), flower.y());

@@ -1,7 +1,10 @@
 // Stepping stones: a winding crossing over rippling water, stones wet and bright when done.
 #include "Art/Nature/DuskSceneKit.h"
 
+#include "platform/ui/Hashable.h"
+
 #include <cmath>
+#include <numbers>
 
 namespace vantry::dusk {
 
@@ -24,18 +27,26 @@ void fillStones(NatureScene &s) {
     static const ui::Color body = colorFromHex(u"3E4448");
     static const ui::Color rim = colorFromHex(u"14181B");
     const double W = f.size.width(), H = f.size.height();
+    // Each line is one sine sliding left: drawn once as a strip a wavelength
+    // longer than the page, then copied at its drift.
+    const double period = 2 * std::numbers::pi * 46;
+    const double scale = art::canvasScale(g);
+    const QSizeF strip(W + 40 + period + 7, 10);
     for (int j = 0; j < 14; ++j) {
       const double y = (j + 0.5) * H / 14;
       const double d = (14 + 18 * art::hash(127.1 * j + 1028.61)) * f.t;
-      ui::Path wave;
-      bool first = true;
-      for (double x = -20; x <= W + 20; x += 7) {
-        const QPointF p(x, y + 2.6 * std::sin((d + x) / 46 + 1.7 * j));
-        if (first) wave.move(p);
-        else wave.addLine(p);
-        first = false;
-      }
-      g.stroke(wave, line.opacity(0.16 + 0.1 * art::hash(127.1 * j + 1028.61 + 561.06)), 1);
+      const ui::Color color = line.opacity(0.16 + 0.1 * art::hash(127.1 * j + 1028.61 + 561.06));
+      const QImage &image = art::stillImage(ui::mixHash(0x57011E5ULL, std::uint64_t(j)), strip, scale, g.environment(),
+                                            [&](ui::GraphicsContext &c) {
+                                              ui::Path wave;
+                                              for (double x = 0; x <= strip.width(); x += 7) {
+                                                const QPointF p(x, 5 + 2.6 * std::sin((x - 20) / 46 + 1.7 * j));
+                                                if (x == 0) wave.move(p);
+                                                else wave.addLine(p);
+                                              }
+                                              c.stroke(wave, color, 1);
+                                            });
+      art::drawStill(g, image, scale, QRectF(QPointF(-20 - std::fmod(d, period), y - 5), strip));
     }
     for (const DuskHabit &h : f.habits) {
       const int i = duskIndexOf(f.habits, h);

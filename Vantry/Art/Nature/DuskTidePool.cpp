@@ -46,18 +46,18 @@ void fillTidePool(NatureScene &s) {
       const QPointF A = anemoneCentre(h.id, i, f.count(), f.size);
       const double O = f.level(h, kAnemoneOpen);
       const double L0 = 7 + 17 * O;
-      ui::Path arms, beads;
+      // Each arm on its own, so where they cross near the body they deepen.
       for (int j = 0; j < 14; ++j) {
         const double phi = 2 * std::numbers::pi * j / 14 + i;
         const double sigma = 0.28 * O * std::sin(0.7 * j + 1.5 * f.t + 2 * i);
         const double l = L0 * (0.8 + 0.3 * duskHash(double(j + 20 * h.id), 4.2));
         const QPointF T(A.x() + std::cos(phi + sigma) * l, A.y() + 0.85 * std::sin(phi + sigma) * l);
-        arms.move(A);
-        arms.addQuadCurve(T, {A.x() + 0.5 * std::cos(phi) * l, A.y() + 0.45 * std::sin(phi) * l});
-        beads.addEllipse({T.x() - 1.6, T.y() - 1.6, 3.2, 3.2});
+        ui::Path arm;
+        arm.move(A);
+        arm.addQuadCurve(T, {A.x() + 0.5 * std::cos(phi) * l, A.y() + 0.45 * std::sin(phi) * l});
+        g.stroke(arm, h.tint.opacity(0.3 + 0.55 * O), roundStroke(2));
+        g.fill(ui::Path::ellipse({T.x() - 1.6, T.y() - 1.6, 3.2, 3.2}), h.tint.opacity(0.45 + 0.5 * O));
       }
-      g.stroke(arms, h.tint.opacity(0.3 + 0.55 * O), roundStroke(2));
-      g.fill(beads, h.tint.opacity(0.45 + 0.5 * O));
       const double e = 7 - 2 * O;
       g.fill(ui::Path::ellipse({A.x() - e, A.y() - 0.8 * e, 2 * e, 1.6 * e}), h.tint.opacity(0.5 + 0.3 * O));
     }
