@@ -143,6 +143,7 @@ TEST(DuskScenes, TargetsAndEasedToggles) {
     f.h.advance(0.5 * D, 0.5 * D);
     f.h.update();
     const QImage half = f.h.render(1);
+    ui::testing::writeArtifact(f.h.render(2), QStringLiteral("dusk-%1-mid-toggle").arg(int(c.scene)));
     SceneFixture settledHalf(c.scene, *f.habits);  // the same moment, no toggle
     EXPECT_GT(differingShare(half, settledHalf.h.render(1)), 0.0005);
 
