@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -268,4 +269,56 @@ TEST(DuskGallery, OpensFromTheHub) {
   h.tap(h.find(duskTargetIdentifier(2)));
   h.advance(0.2);
   EXPECT_EQ(tally(h), QStringLiteral("3 OF 6 AGLOW"));
+}
+
+// Where a scene's target grows with its element, the target reads the level:
+// halfway through the scene's duration (the UI clock advanced) it is at half.
+TEST(DuskScenes, HalfwayTheElementStandsAtHalf) {
+  struct Case {
+    DuskScene scene;
+    std::function<double(QSizeF target, QSizeF page)> level;
+  };
+  const Case cases[] = {
+      {DuskScene::fireflies, [](QSizeF t, QSizeF) { return (0.5 * t.width() - 16 - 8) / 6; }},
+      {DuskScene::moths, [](QSizeF t, QSizeF) { return (t.width() - 36 - 15) / 7; }},
+      {DuskScene::orchard, [](QSizeF t, QSizeF) { return ((t.width() - 28) / 2 - 8) / 7; }},
+      {DuskScene::mushrooms, [](QSizeF t, QSizeF) { return ((t.width() - 20 - 24) / 18 - 0.38) / 0.62; }},
+      {DuskScene::garden, [](QSizeF t, QSizeF page) { return (t.height() - 44 - 8) / (0.14 * page.height()); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(duskSceneSpec(c.scene).title.toStdString());
+    FixedClock clock;
+    SceneFixture f(c.scene, withDone(4, {1}));
+    const QSizeF page(430, 800);
+    const auto level = [&](qint64 id) { return c.level(f.h.find(duskTargetIdentifier(id)).frame().size(), page); };
+    EXPECT_NEAR(level(0), 0, 1e-6);  // undone, never tapped: at rest
+    EXPECT_NEAR(level(1), 1, 1e-6);  // done, never tapped: settled, no ease
+    f.h.tap(f.h.find(duskTargetIdentifier(0)));
+    f.h.tap(f.h.find(duskTargetIdentifier(1)));
+    const double D = duskSceneSpec(c.scene).duration;
+    f.h.advance(0.5 * D, 0.5 * D);
+    f.h.update();
+    EXPECT_NEAR(level(0), 0.5, 0.01);
+    EXPECT_NEAR(level(1), 0.5, 0.01);
+    f.h.advance(0.25 * D, 0.25 * D);
+    f.h.update();
+    EXPECT_NEAR(level(0), 0.84375, 0.01);  // smoothstep of 3/4
+    EXPECT_NEAR(level(1), 0.15625, 0.01);
+  }
+}
+
+// A second tap within a toggle restarts it from the far pose.
+TEST(DuskScenes, SecondTapRestartsFromTheFarPose) {
+  FixedClock clock;
+  SceneFixture f(DuskScene::fireflies, withDone(3, {}));
+  const auto radius = [&] { return 0.5 * f.h.find(duskTargetIdentifier(0)).frame().width() - 16; };
+  EXPECT_NEAR(radius(), 8, 1e-6);
+  f.h.tap(f.h.find(duskTargetIdentifier(0)));
+  f.h.advance(0.5, 0.5);
+  f.h.update();
+  EXPECT_GT(radius(), 8.3);
+  EXPECT_LT(radius(), 11);
+  f.h.tap(f.h.find(duskTargetIdentifier(0)));  // undone again: from fully risen
+  f.h.update();
+  EXPECT_NEAR(radius(), 14, 1e-6);
 }
