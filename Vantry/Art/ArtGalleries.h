@@ -45,11 +45,13 @@ struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> 
 struct HabitNatureRingGalleryView : ui::Component<HabitNatureRingGalleryView> {
   ui::View body() const;
 };
+// "On parchment": twenty inked scenes over the sample habits (Parchment/PaperGallery.cpp).
 struct HabitNaturePaperGalleryView : ui::Component<HabitNaturePaperGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
+// "In the round": ten round scenes on a night ground (Parchment/RoundGallery.cpp).
 struct HabitNatureRoundGalleryView : ui::Component<HabitNatureRoundGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 struct HabitNatureDuskGalleryView : ui::Component<HabitNatureDuskGalleryView> {
   ui::View body() const;

@@ -193,6 +193,7 @@ ui::View NatureScene::body(ui::Context &ctx) const {
                          }
                          if (self.draw) self.draw(g, f);
                        }).allowsHitTesting(false));
+      if (self.scenery) layers.push_back(self.scenery(f).allowsHitTesting(false));
       if (self.pick) {
         layers.push_back(RoundTapCatcher{{}, [self, f, toggle](QPointF p) {
                                               // Pick against the list as it is now, not as it was drawn.
