@@ -41,7 +41,7 @@ ui::View HabitNaturePaperGalleryView::body(ui::Context &ctx) const {
       .subtitle = paperSceneSubtitle(*scene),
       .showScene = [scene](int raw) { if (auto next = paperSceneFromRaw(raw)) scene = *next; },
       .resize = [habits](int count) { habits = resizePaperHabits(*habits, count); },
-      .sceneView = PaperSceneView{{}, *scene, habits.binding()},
+      .sceneView = PaperSceneView{{}, *scene, habits.binding(), {}},
   };
   return natureGalleryPage(look, state);
 }

@@ -76,6 +76,7 @@ ui::View PaperSceneView::body() const {
   const PaperSceneSpec &spec = paperSceneSpec(scene);
   NatureScene host;
   host.habits = habits;
+  host.initialAnim = anim;
   host.geometry = paperGeometry;
   host.background = PaperBackground{};
   host.draw = [draw = spec.draw](ui::GraphicsContext &g, const NatureFrame &f) { draw(g, f); };

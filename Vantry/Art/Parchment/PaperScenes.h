@@ -62,6 +62,7 @@ std::vector<DuskHabit> resizePaperHabits(const std::vector<DuskHabit> &current, 
 struct PaperSceneView : ui::Component<PaperSceneView> {
   PaperScene scene = PaperScene::laurel;
   ui::Binding<std::vector<DuskHabit>> habits;
+  DuskAnim anim;  // the toggle times it starts with (the gallery's are empty)
   ui::View body() const;
 };
 

@@ -34,7 +34,7 @@ ui::View HabitNatureRoundGalleryView::body(ui::Context &ctx) const {
       .subtitle = roundSceneSubtitle(*scene),
       .showScene = [scene](int raw) { if (auto next = roundSceneFromRaw(raw)) scene = *next; },
       .resize = [habits](int count) { habits = resizeDuskHabits(*habits, count); },
-      .sceneView = RoundSceneView{{}, *scene, habits.binding(), RoundFlorets{120, 2.399963}},
+      .sceneView = RoundSceneView{{}, *scene, habits.binding(), {}, RoundFlorets{120, 2.399963}},
   };
   return natureGalleryPage(look, state);
 }

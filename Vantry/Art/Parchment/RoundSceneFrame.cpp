@@ -108,6 +108,7 @@ ui::View RoundSceneView::body() const {
   const double D = spec.duration;
   NatureScene host;
   host.habits = habits;
+  host.initialAnim = anim;
   host.geometry = [radius = spec.radius](QSizeF s) { return NatureGeometry{{s.width() / 2, s.height() / 2}, radius(s)}; };
   host.background = spec.bottom ? ui::View(DuskBackground{{}, hex(spec.top), hex(spec.bottom)})
                                 : ui::View(hex(spec.top)).ignoresSafeArea();

@@ -79,6 +79,7 @@ QString roundSceneSubtitle(RoundScene scene);
 struct RoundSceneView : ui::Component<RoundSceneView> {
   RoundScene scene = RoundScene::web;
   ui::Binding<std::vector<DuskHabit>> habits;
+  DuskAnim anim;  // the toggle times it starts with (the gallery's are empty)
   RoundFlorets florets;
   ui::View body() const;
 };

@@ -39,7 +39,7 @@ struct RoundHost : ui::Component<RoundHost> {
   int count = 6;
   ui::View body(ui::Context &ctx) const {
     auto habits = ctx.state(DuskHabit::samples(count));
-    return RoundSceneView{{}, scene, habits.binding(), {}};
+    return RoundSceneView{{}, scene, habits.binding(), {}, {}};
   }
 };
 
@@ -176,6 +176,7 @@ QImage renderPicture(RoundScene scene, int count, bool mid) {
   ui::View picture = spec.draw ? ui::View(ui::Canvas([f, draw = spec.draw](ui::GraphicsContext &g, QSizeF) { draw(g, f); }))
                                : spec.shapes(f);
   ui::testing::Harness h(ui::ZStack({ui::View(ui::Color::black()), picture}), size);
+  h.writeArtifact(QStringLiteral("picture-%1-%2%3").arg(int(scene)).arg(count).arg(mid ? "-mid" : ""), 1);
   return h.render(1);
 }
 
