@@ -14,6 +14,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -112,7 +114,7 @@ ui::View DuskBackground::body() const {
 }
 
 QString duskTally(const std::vector<DuskHabit> &habits, const QString &countWord) {
-  return QStringLiteral("%1 of %2 %3").arg(duskDoneCount(habits)).arg(habits.size()).arg(countWord);
+  return QCoreApplication::translate("NatureScene", "%1 of %2 %3").arg(duskDoneCount(habits)).arg(habits.size()).arg(countWord);
 }
 
 ui::View DuskFurniture::body() const {
@@ -193,7 +195,6 @@ ui::View NatureScene::body(ui::Context &ctx) const {
                          }
                          if (self.draw) self.draw(g, f);
                        }).allowsHitTesting(false));
-      if (self.scenery) layers.push_back(self.scenery(f).allowsHitTesting(false));
       if (self.pick) {
         layers.push_back(RoundTapCatcher{{}, [self, f, toggle](QPointF p) {
                                               // Pick against the list as it is now, not as it was drawn.

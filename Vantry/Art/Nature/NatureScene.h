@@ -149,9 +149,6 @@ struct NatureScene : ui::Component<NatureScene> {
   std::uint64_t stillKey = 0;
   std::function<void(ui::GraphicsContext &, const NatureFrame &)> drawStill;
   std::function<void(ui::GraphicsContext &, const NatureFrame &)> draw;
-  // Shape views over the canvas and under the taps (petals with blurred
-  // shadows, which the kit keeps while a shape stays the same); take no taps.
-  std::function<ui::View(const NatureFrame &)> scenery;
   // Either per-habit tap targets (views placed in the frame; their taps call
   // `toggle`), or a catcher whose tap `pick` turns into a habit id.
   std::function<ui::View(const DuskHabit &, const NatureFrame &, std::function<void()> toggle)> target;

@@ -8,6 +8,8 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QCoreApplication>
+
 namespace vantry {
 
 namespace {
@@ -45,7 +47,7 @@ ui::View natureGalleryPage(const NatureGalleryLook &look, const NatureGallerySta
                           look.controls,
                           {
                               galleryControlButton({"minus", [=] { resize(count - 1); }, count >= 4, id + "-fewer", "Fewer habits"}),
-                              ui::View(DuskWhisper{{}, QStringLiteral("%1 habits").arg(count), 10, look.countLabel})
+                              ui::View(DuskWhisper{{}, QCoreApplication::translate("NatureGallery", "%1 habits").arg(count), 10, look.countLabel})
                                   .accessibilityIdentifier(id + "-count"),
                               galleryControlButton({"plus", [=] { resize(count + 1); }, count <= 7, id + "-more", "More habits"}),
                               galleryRowDivider(12),

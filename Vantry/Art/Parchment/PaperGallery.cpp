@@ -7,6 +7,8 @@
 #include "Art/BloomDay.h"
 #include "Art/PaperPalette.h"
 
+#include <QCoreApplication>
+
 namespace vantry {
 
 std::vector<DuskHabit> paperGallerySamples(int count) {
@@ -25,7 +27,7 @@ ui::View HabitNaturePaperGalleryView::body(ui::Context &ctx) const {
   auto scene = ctx.state(PaperScene::laurel);
   NatureGalleryLook look{
       .idPrefix = QStringLiteral("paper-gallery"),
-      .navigationTitle = QStringLiteral("On parchment"),
+      .navigationTitle = QCoreApplication::translate("NatureGallery", "On parchment"),
       .ground = PaperPalette::backdrop(),
       .title = PaperPalette::ink().opacity(0.8),
       .subtitle = PaperPalette::mutedInk(),

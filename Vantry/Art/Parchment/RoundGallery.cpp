@@ -6,6 +6,8 @@
 #include "Art/ArtGalleries.h"
 #include "Kit/ColorHex.h"
 
+#include <QCoreApplication>
+
 namespace vantry {
 
 ui::View HabitNatureRoundGalleryView::body(ui::Context &ctx) const {
@@ -14,7 +16,7 @@ ui::View HabitNatureRoundGalleryView::body(ui::Context &ctx) const {
   const ui::Color sage = colorFromHex(u"AEB8A2");
   NatureGalleryLook look{
       .idPrefix = QStringLiteral("round-gallery"),
-      .navigationTitle = QStringLiteral("In the round"),
+      .navigationTitle = QCoreApplication::translate("NatureGallery", "In the round"),
       .ground = colorFromHex(u"12161A"),
       .title = colorFromHex(u"D8DECB").opacity(0.75),
       .subtitle = sage.opacity(0.5),

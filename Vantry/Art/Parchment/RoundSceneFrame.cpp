@@ -65,25 +65,25 @@ double swiftsRadius(QSizeF s) { return byHeight(0.46, s); }
 using RS = RoundScene;
 const std::array<RoundSceneSpec, kRoundSceneCount> kRoundScenes{{
     {RS::web, T("The web"), T("dew strung spoke by spoke on an orb web"), T("strung"), 2.2, "1A2020", "0D1112", webRadius,
-     drawRoundWeb, nullptr, centredSector, webLabel, 0.6, 0.28, nullptr, "D8DECB"},
+     drawRoundWeb, centredSector, webLabel, 0.6, 0.28, nullptr, "D8DECB"},
     {RS::rings, T("Growth rings"), T("the day as a trunk's cross-section, ring by ring"), T("grown"), 2.0, "17110B", nullptr,
-     ringsRadius, drawRoundRings, nullptr, pickRoundRings, roundRingsLabel, 0.65, 0.3, nullptr, "E9CC7E"},
+     ringsRadius, drawRoundRings, pickRoundRings, roundRingsLabel, 0.65, 0.3, nullptr, "E9CC7E"},
     {RS::sunflower, T("The sunflower"), T("spiral florets lighting family by family"), T("alight"), 2.4, "1E211A", "0F110C",
-     sunflowerRadius, drawRoundSunflower, nullptr, pickRoundSunflower, sunflowerLabel, 0.6, 0.28, nullptr, nullptr},
+     sunflowerRadius, drawRoundSunflower, pickRoundSunflower, sunflowerLabel, 0.6, 0.28, nullptr, nullptr},
     {RS::frost, T("Frost star"), T("crystal arms branching to the glass's edge"), T("crystallized"), 2.6, "0E1420", "070A11",
-     frostRadius, drawRoundFrost, nullptr, centredSector, frostLabel, 0.6, 0.28, nullptr, "C9D8E8"},
+     frostRadius, drawRoundFrost, centredSector, frostLabel, 0.6, 0.28, nullptr, "C9D8E8"},
     {RS::succulent, T("The succulent"), T("fat whorled leaves flushing, outside in"), T("flushed"), 2.2, "191E17", "0D100C",
-     succulentRadius, nullptr, roundSucculentShapes, pickRoundSucculent, roundSucculentLabel, 0.65, 0.3, nullptr, nullptr},
+     succulentRadius, drawRoundSucculent, pickRoundSucculent, roundSucculentLabel, 0.65, 0.3, nullptr, nullptr},
     {RS::dahlia, T("The dahlia"), T("one ring of petals per habit, opening inward"), T("open"), 2.2, "1C1A20", "0E0D11",
-     dahliaRadius, nullptr, roundDahliaShapes, pickRoundDahlia, roundDahliaLabel, 0.65, 0.3, nullptr, nullptr},
+     dahliaRadius, drawRoundDahlia, pickRoundDahlia, roundDahliaLabel, 0.65, 0.3, nullptr, "241C10"},
     {RS::citrus, T("The citrus slice"), T("segments turning juicy between pith and peel"), T("juicy"), 2.0, "241C10", nullptr,
-     citrusRadius, drawRoundCitrus, nullptr, startSector, citrusLabel, 0.55, 0.25, "EFE6C8", "EFE6C8"},
+     citrusRadius, drawRoundCitrus, startSector, citrusLabel, 0.55, 0.25, "EFE6C8", "EFE6C8"},
     {RS::dandelion, T("The dandelion"), T("a seed head silvering sector by sector"), T("silvered"), 2.4, "1B1E22", "0E1013",
-     dandelionRadius, drawRoundDandelion, nullptr, startSector, dandelionLabel, 0.6, 0.28, nullptr, nullptr},
+     dandelionRadius, drawRoundDandelion, startSector, dandelionLabel, 0.6, 0.28, nullptr, nullptr},
     {RS::urchin, T("The urchin"), T("bead rows and spines waking around the shell"), T("awake"), 2.2, "191D1E", "0C0F10",
-     urchinRadius, drawRoundUrchin, nullptr, startSector, urchinLabel, 0.6, 0.28, nullptr, "D8DECB"},
+     urchinRadius, drawRoundUrchin, startSector, urchinLabel, 0.6, 0.28, nullptr, "D8DECB"},
     {RS::swifts, T("The swifts"), T("one bird per orbit, flying once its habit is done"), T("on the wing"), 2.0, "202430",
-     "10121A", swiftsRadius, drawRoundSwifts, nullptr, pickRoundSwifts, swiftsLabel, 0.6, 0.28, nullptr, nullptr},
+     "10121A", swiftsRadius, drawRoundSwifts, pickRoundSwifts, swiftsLabel, 0.6, 0.28, nullptr, nullptr},
 }};
 #undef T
 
@@ -114,8 +114,6 @@ ui::View RoundSceneView::body() const {
                                 : ui::View(hex(spec.top)).ignoresSafeArea();
   if (spec.draw)
     host.draw = [draw = spec.draw, D, flo](ui::GraphicsContext &g, const NatureFrame &f) { draw(g, RoundFrame(f, D, flo)); };
-  if (spec.shapes)
-    host.scenery = [shapes = spec.shapes, D, flo](const NatureFrame &f) { return shapes(RoundFrame(f, D, flo)); };
   host.pick = [pick = spec.pick, D, flo](QPointF p, const NatureFrame &f) -> std::optional<qint64> {
     const RoundFrame frame(f, D, flo);
     const std::optional<int> i = pick(p, frame);

@@ -49,8 +49,6 @@ using RoundDrawRoutine = void (*)(ui::GraphicsContext &, const RoundFrame &);
 using RoundPickRoutine = std::optional<int> (*)(QPointF tap, const RoundFrame &);
 // Where habit i's name sits (already kept inside the scene's margins).
 using RoundLabelRoutine = QPointF (*)(int i, const RoundFrame &);
-// A scene built of shape views rather than a canvas, centred on c.
-using RoundShapesRoutine = ui::View (*)(const RoundFrame &);
 
 struct RoundSceneSpec {
   RoundScene scene;
@@ -62,7 +60,6 @@ struct RoundSceneSpec {
   const char *bottom = nullptr;    // none: a flat ground of `top`
   double (*radius)(QSizeF) = nullptr;
   RoundDrawRoutine draw = nullptr;
-  RoundShapesRoutine shapes = nullptr;
   RoundPickRoutine pick = nullptr;
   RoundLabelRoutine label = nullptr;
   double labelDone = 0.6, labelOpen = 0.28;
@@ -97,10 +94,10 @@ ui::Path grainRingPath(double seed, QPointF c, double r);
 void drawRoundSunflower(ui::GraphicsContext &g, const RoundFrame &f);
 std::optional<int> pickRoundSunflower(QPointF tap, const RoundFrame &f);
 void drawRoundFrost(ui::GraphicsContext &g, const RoundFrame &f);
-ui::View roundSucculentShapes(const RoundFrame &f);
+void drawRoundSucculent(ui::GraphicsContext &g, const RoundFrame &f);
 std::optional<int> pickRoundSucculent(QPointF tap, const RoundFrame &f);
 QPointF roundSucculentLabel(int i, const RoundFrame &f);
-ui::View roundDahliaShapes(const RoundFrame &f);
+void drawRoundDahlia(ui::GraphicsContext &g, const RoundFrame &f);
 std::optional<int> pickRoundDahlia(QPointF tap, const RoundFrame &f);
 QPointF roundDahliaLabel(int i, const RoundFrame &f);
 void drawRoundCitrus(ui::GraphicsContext &g, const RoundFrame &f);

@@ -173,8 +173,7 @@ QImage renderPicture(RoundScene scene, int count, bool mid) {
   if (mid)
     for (const DuskHabit &h : nf.habits) nf.anim.toggledAt[h.id] = nf.date.addingTimeInterval(-spec.duration / 2);
   const RoundFrame f(nf, spec.duration);
-  ui::View picture = spec.draw ? ui::View(ui::Canvas([f, draw = spec.draw](ui::GraphicsContext &g, QSizeF) { draw(g, f); }))
-                               : spec.shapes(f);
+  const ui::View picture = ui::Canvas([f, draw = spec.draw](ui::GraphicsContext &g, QSizeF) { draw(g, f); });
   ui::testing::Harness h(ui::ZStack({ui::View(ui::Color::black()), picture}), size);
   h.writeArtifact(QStringLiteral("picture-%1-%2%3").arg(int(scene)).arg(count).arg(mid ? "-mid" : ""), 1);
   return h.render(1);
