@@ -6,6 +6,5 @@ namespace vantry {
 
 ui::View HabitNatureFiftyGalleryView::body() const { return notBuiltPage("HabitNatureFiftyGalleryView"); }
 ui::View HabitNatureRingGalleryView::body() const { return notBuiltPage("HabitNatureRingGalleryView"); }
-ui::View HabitNatureDuskGalleryView::body() const { return notBuiltPage("HabitNatureDuskGalleryView"); }
 
 }  // namespace vantry
