@@ -1,10 +1,12 @@
 // The succulent rosette and the dahlia: petals standing on the flower's centre,
 // each turned into place, with their blurred shadows kept as sprites. A
-// shadow's outline moves in twentieths of a toggle, so an easing whorl blurs
-// twenty times rather than every frame; the petals themselves move smoothly.
+// shadow's outline moves in tenths of a toggle, so an easing whorl blurs ten
+// times rather than every frame; the petals themselves move smoothly.
 #include "RoundSceneKit.h"
 
 #include "Art/BloomPetal.h"
+
+#include "platform/ui/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +16,20 @@ namespace vantry {
 namespace {
 
 double whorlLength(int i, double R) { return R * std::pow(0.76, i); }
-double quantized(double g) { return std::round(art::clamp01(g) * 20) / 20; }
+double quantized(double g) { return std::round(art::clamp01(g) * 10) / 10; }
+
+// Shadows this soft show no pixels: kept at half a pixel a point, a whorl's
+// sprites are small enough to stay kept through a toggle and cheap to blur.
+constexpr double kShadowScale = 0.5;
+
+void softShadow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &colour, double radius, double opacity) {
+  if (!(opacity > 0)) return;
+  const art::GlowSprite &sprite = art::glowSprite(shape, colour, radius, kShadowScale);
+  if (sprite.image.isNull()) return;
+  ui::GraphicsContext layer = g;
+  layer.opacity = g.opacity * std::min(opacity, 1.0);
+  layer.draw(ui::Image::fromQImage(sprite.image, kShadowScale).resizable(), sprite.rect);
+}
 
 QColor qcolorOf(const ui::Color &c) {
   const ui::Color::Rgba v = c.components();
@@ -56,9 +71,9 @@ void drawRoundSucculent(ui::GraphicsContext &g, const RoundFrame &f) {
       {
         ui::GraphicsContext dropped = leafContext;
         dropped.translateBy(0, 2 * swell);
-        art::drawGlow(dropped, shadow, black, 5, 0.45);
+        softShadow(dropped, shadow, black, 5, 0.45);
       }
-      art::drawGlow(leafContext, shadow, tint, 10, 0.25 * gp);
+      softShadow(leafContext, shadow, tint, 10, 0.25 * gp);
       leafContext.fill(leaf, flush);
       leafContext.stroke(leaf, h.tint.opacity(0.2 + 0.45 * gp), thinStroke(0.9));
     }
@@ -108,14 +123,14 @@ void drawRoundDahlia(ui::GraphicsContext &g, const RoundFrame &f) {
       ui::GraphicsContext c = g;
       c.translateBy(f.c.x(), f.c.y());
       c.rotate(ui::Angle::degrees(((i % 2) * 0.5 + k) / m * 360 + sway));
-      art::drawGlow(c, glow, tint, 12, 0.2 * o);
+      softShadow(c, glow, tint, 12, 0.2 * o);
       c.fill(petal, fill);
       c.stroke(petal, h.tint.opacity(0.48 * o + 0.22), thinStroke(0.7));
     }
   }
   const double d = double(done) / f.n();
   const ui::Path disc = circle(f.c, 28);
-  art::drawGlow(g, disc, qcolorOf(hex("E9CC7E")), 14, 0.25 * d);
+  softShadow(g, disc, qcolorOf(hex("E9CC7E")), 14, 0.25 * d);
   g.fill(disc, ui::ShapeStyle::radial(ui::Gradient({hex("E9CC7E").opacity(0.5 * d + 0.5), hex("8A6A2C").opacity(0.6)}),
                                       f.c, 1, 30));
 }
