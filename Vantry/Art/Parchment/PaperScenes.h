@@ -40,6 +40,9 @@ struct PaperSceneSpec {
   PaperDrawRoutine draw = nullptr;
   PaperLabelRoutine ownLabel = nullptr;  // with the ring off
   double duration = 1.8;  // how long a toggle eases, in seconds
+  // The wobbled ink that never moves (twigs, a hub, a trunk), kept as a still
+  // per size, scale and habit list and drawn under `draw`.
+  PaperDrawRoutine still = nullptr;
 };
 
 // The scene with that raw value (0...19), in case order.
@@ -86,6 +89,14 @@ void drawPaperBlossoms(ui::GraphicsContext &g, const NatureFrame &nf);
 void drawPaperShell(ui::GraphicsContext &g, const NatureFrame &nf);
 void drawPaperPoppy(ui::GraphicsContext &g, const NatureFrame &nf);
 void drawPaperCrown(ui::GraphicsContext &g, const NatureFrame &nf);
+
+// The scenes' still ink: drawn once per size, scale and habit list.
+void paperRipplesStone(ui::GraphicsContext &g, const NatureFrame &nf);
+void paperBerriesTwig(ui::GraphicsContext &g, const NatureFrame &nf);
+void paperNestTwigs(ui::GraphicsContext &g, const NatureFrame &nf);
+void paperAniseHub(ui::GraphicsContext &g, const NatureFrame &nf);
+void paperBlossomsTwig(ui::GraphicsContext &g, const NatureFrame &nf);
+void paperCrownTrunk(ui::GraphicsContext &g, const NatureFrame &nf);
 
 // Nearest ring within 44 points; nearest egg within 70; nearest spiral sample within 60.
 std::optional<qint64> resolvePaperRipples(QPointF tap, const NatureFrame &nf);

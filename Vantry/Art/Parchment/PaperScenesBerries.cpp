@@ -9,12 +9,18 @@
 
 namespace vantry {
 
+void paperBerriesTwig(ui::GraphicsContext &g, const NatureFrame &nf) {
+  using namespace parchment;
+  const QPointF c = nf.c;
+  const double R = nf.R;
+  g.stroke(paperWobblePath(c, R, R, 7, 0.02), PaperPalette::barkBrown().opacity(0.6), 1.5);
+}
+
 void drawPaperBerries(ui::GraphicsContext &g, const NatureFrame &nf) {
   using namespace parchment;
   const PaperFrame f{g, nf, 1.8};
   const auto &habits = nf.habits;
   const double R = f.R();
-  g.stroke(paperWobblePath(f.c(), R, R, 7, 0.02), PaperPalette::barkBrown().opacity(0.6), 1.5);
   const ui::Color &green = PaperPalette::leafGreen();
   for (int i = 0; i < f.n(); ++i) {
     const DuskHabit &h = habits[size_t(i)];

@@ -34,12 +34,18 @@ void drawPaperBirds(ui::GraphicsContext &g, const NatureFrame &nf) {
   }
 }
 
+void paperBlossomsTwig(ui::GraphicsContext &g, const NatureFrame &nf) {
+  using namespace parchment;
+  const QPointF c = nf.c;
+  const double R = nf.R;
+  g.stroke(paperWobblePath(c, R, R, 31, 0.025), PaperPalette::barkBrown().opacity(0.6), 1.6);
+}
+
 void drawPaperBlossoms(ui::GraphicsContext &g, const NatureFrame &nf) {
   using namespace parchment;
   const PaperFrame f{g, nf, 1.8};
   const auto &habits = nf.habits;
   const double R = f.R();
-  g.stroke(paperWobblePath(f.c(), R, R, 31, 0.025), PaperPalette::barkBrown().opacity(0.6), 1.6);
   for (int i = 0; i < f.n(); ++i) {
     const DuskHabit &h = habits[size_t(i)];
     const double L = f.level(h), th = f.theta(i);
@@ -152,15 +158,21 @@ void drawPaperPoppy(ui::GraphicsContext &g, const NatureFrame &nf) {
   g.fill(circle(f.c(), 3), ink().opacity(0.5));
 }
 
+void paperCrownTrunk(ui::GraphicsContext &g, const NatureFrame &nf) {
+  using namespace parchment;
+  const QPointF c = nf.c;
+  const double R = nf.R;
+  const ui::Path trunk = paperWobblePath(c, 0.11 * R, 0.11 * R, 41, 0.08);
+  g.fill(trunk, PaperPalette::barkBrown().opacity(0.55));
+  g.stroke(trunk, ink().opacity(0.4), 1);
+}
+
 void drawPaperCrown(ui::GraphicsContext &g, const NatureFrame &nf) {
   using namespace parchment;
   const PaperFrame f{g, nf, 2.2};
   const auto &habits = nf.habits;
   const double t = nf.t;
   const double R = f.R();
-  const ui::Path trunk = paperWobblePath(f.c(), 0.11 * R, 0.11 * R, 41, 0.08);
-  g.fill(trunk, PaperPalette::barkBrown().opacity(0.55));
-  g.stroke(trunk, ink().opacity(0.4), 1);
   const ui::Color &bark = PaperPalette::barkBrown();
   for (int i = 0; i < f.n(); ++i) {
     const DuskHabit &h = habits[size_t(i)];

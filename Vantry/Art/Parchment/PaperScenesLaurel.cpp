@@ -49,12 +49,16 @@ namespace {
 double rippleRadius(int i, int n, double R) { return (0.3 + 0.82 * (i + 1) / n) * R; }
 }  // namespace
 
+void paperRipplesStone(ui::GraphicsContext &g, const NatureFrame &nf) {
+  using namespace parchment;
+  g.fill(paperWobblePath(nf.c, 5, 5, 3, 0.04), ink().opacity(0.55));
+}
+
 void drawPaperRipples(ui::GraphicsContext &g, const NatureFrame &nf) {
   using namespace parchment;
   const PaperFrame f{g, nf, 2.2};
   const auto &habits = nf.habits;
   const double R = f.R();
-  g.fill(paperWobblePath(f.c(), 5, 5, 3, 0.04), ink().opacity(0.55));
   for (int i = 0; i < f.n(); ++i) {
     const DuskHabit &h = habits[size_t(i)];
     const double L = f.level(h), r = rippleRadius(i, f.n(), R);

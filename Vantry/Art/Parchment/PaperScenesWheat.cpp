@@ -74,17 +74,23 @@ namespace {
 double eggRing(int n, double R) { return (n < 6 ? 0.34 : 0.42) * R; }
 }  // namespace
 
+void paperNestTwigs(ui::GraphicsContext &g, const NatureFrame &nf) {
+  using namespace parchment;
+  const QPointF c = nf.c;
+  const double R = nf.R;
+  for (int k = 0; k < 5; ++k) {
+    const double size = 0.78 + 0.09 * (k % 3), squash = 0.92 + 0.05 * art::hash2(k, 12.9);
+    const ui::Color &colour = k % 2 == 1 ? ink() : PaperPalette::barkBrown();
+    g.stroke(paperWobblePath(c, size * R, size * R * squash, 7 * k, 0.05), colour.opacity(0.22 + 0.1 * art::hash2(k, 14.1)),
+             1.1);
+  }
+}
+
 void drawPaperNest(ui::GraphicsContext &g, const NatureFrame &nf) {
   using namespace parchment;
   const PaperFrame f{g, nf, 1.8};
   const auto &habits = nf.habits;
   const double R = f.R();
-  for (int k = 0; k < 5; ++k) {
-    const double size = 0.78 + 0.09 * (k % 3), squash = 0.92 + 0.05 * art::hash2(k, 12.9);
-    const ui::Color &colour = k % 2 == 1 ? ink() : PaperPalette::barkBrown();
-    g.stroke(paperWobblePath(f.c(), size * R, size * R * squash, 7 * k, 0.05),
-             colour.opacity(0.22 + 0.1 * art::hash2(k, 14.1)), 1.1);
-  }
   const double re = eggRing(f.n(), R);
   const ui::Path egg = ui::Path::ellipse(QRectF(-0.105 * R, -0.14 * R, 0.21 * R, 0.28 * R));
   for (int i = 0; i < f.n(); ++i) {
@@ -150,14 +156,20 @@ void drawPaperShingles(ui::GraphicsContext &g, const NatureFrame &nf) {
   }
 }
 
+void paperAniseHub(ui::GraphicsContext &g, const NatureFrame &nf) {
+  using namespace parchment;
+  const QPointF c = nf.c;
+  const double R = nf.R;
+  const ui::Path hub = paperWobblePath(c, 0.13 * R, 0.13 * R, 21, 0.06);
+  g.fill(hub, PaperPalette::barkBrown().opacity(0.5));
+  g.stroke(hub, ink().opacity(0.35), 1);
+}
+
 void drawPaperAnise(ui::GraphicsContext &g, const NatureFrame &nf) {
   using namespace parchment;
   const PaperFrame f{g, nf, 1.8};
   const auto &habits = nf.habits;
   const double R = f.R();
-  const ui::Path hub = paperWobblePath(f.c(), 0.13 * R, 0.13 * R, 21, 0.06);
-  g.fill(hub, PaperPalette::barkBrown().opacity(0.5));
-  g.stroke(hub, ink().opacity(0.35), 1);
   for (int i = 0; i < f.n(); ++i) {
     const DuskHabit &h = habits[size_t(i)];
     const double L = f.level(h), th = f.theta(i);

@@ -42,8 +42,9 @@ QImage renderPaperScene(PaperScene scene, int count, bool midToggle, QSizeF size
   const PaperSceneSpec &spec = paperSceneSpec(scene);
   if (midToggle)
     for (const DuskHabit &h : f.habits) f.anim.toggledAt[h.id] = f.date.addingTimeInterval(-spec.duration / 2);
-  ui::testing::Harness h(ui::ZStack({PaperBackground{}, ui::Canvas([f, draw = spec.draw](ui::GraphicsContext &g, QSizeF) {
-                                                            draw(g, f);
+  ui::testing::Harness h(ui::ZStack({PaperBackground{}, ui::Canvas([f, spec](ui::GraphicsContext &g, QSizeF) {
+                                                            if (spec.still) spec.still(g, f);
+                                                            spec.draw(g, f);
                                                           })}),
                          size);
   const QImage image = h.render(1);
