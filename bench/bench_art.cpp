@@ -21,7 +21,9 @@
 #include "Art/IconPages.h"
 #include "Art/Nature/DuskScenes.h"
 #include "Art/ObjectStyles.h"
+#include "Art/Parchment/PaperScenes.h"
 #include "Art/Parchment/RingScaffold.h"
+#include "Art/Parchment/RoundScenes.h"
 
 #include "platform/ui/Navigation.h"
 
@@ -253,8 +255,40 @@ void BM_DayViewsPageTurn(benchmark::State &state) {
   });
 }
 
+// A nature scene with eight habits, half done, every one of them mid-toggle:
+// each habit was toggled 0.3 s before the first frame, and the date runs
+// through the next second again and again while the timeline ticks on.
+template <class SceneView>
+void measureNatureScene(benchmark::State &state, auto scene) {
+  startClocks();
+  const platform::Date start = platform::Clock::now();
+  std::vector<vantry::DuskHabit> habits = vantry::DuskHabit::samples(8);
+  vantry::DuskAnim anim;
+  for (vantry::DuskHabit &h : habits) {
+    h.done = h.id % 2 == 0;
+    anim.toggledAt[h.id] = start.addingTimeInterval(-0.3);
+  }
+  ui::Host host(SceneView{{}, scene, ui::Binding<std::vector<vantry::DuskHabit>>::constant(habits), anim});
+  host.setSize({860, 900});
+  int frame = 0;
+  measureFrames(state, host, {860, 900}, 2, [&] {
+    ui::clock::advance(1.0 / 30);
+    platform::Clock::setFixed(start.addingTimeInterval((++frame % 30) / 30.0));
+  });
+}
+void BM_RoundSceneFrame(benchmark::State &state) {
+  measureNatureScene<vantry::RoundSceneView>(state, vantry::RoundScene(state.range(0)));
+}
+void BM_PaperSceneFrame(benchmark::State &state) {
+  measureNatureScene<vantry::PaperSceneView>(state, vantry::PaperScene(state.range(0)));
+}
+
 }  // namespace
 
+// The sunflower (2), the succulent (4) and the dahlia (5) mid-toggle.
+BENCHMARK(BM_RoundSceneFrame)->Arg(2)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// Every parchment scene, the busiest among them.
+BENCHMARK(BM_PaperSceneFrame)->DenseRange(0, vantry::kPaperSceneCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TodayStyleSpanChange)->DenseRange(0, vantry::kTodayStyleCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TodayGalleryScrolledFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_IconPageFrame)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

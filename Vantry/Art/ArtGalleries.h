@@ -48,11 +48,13 @@ struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> 
 struct HabitNatureRingGalleryView : ui::Component<HabitNatureRingGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
+// "On parchment": twenty inked scenes over the sample habits (Parchment/PaperGallery.cpp).
 struct HabitNaturePaperGalleryView : ui::Component<HabitNaturePaperGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
+// "In the round": ten round scenes on a night ground (Parchment/RoundGallery.cpp).
 struct HabitNatureRoundGalleryView : ui::Component<HabitNatureRoundGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // "Nature, ten ways": the sample habits as living things in ten dusk scenes,
 // one at a time; a tap toggles a habit (Nature/DuskGallery.cpp).

@@ -1,6 +1,9 @@
-// The parchment galleries' shared layers: the paper ground and a transparent
-// layer that reports where it was tapped.
+// The parchment galleries' shared layers: the paper ground, the date and count
+// lines, a transparent layer that reports where it was tapped and the day's
+// percentage at a scene's heart.
 #pragma once
+
+#include "Art/Nature/NatureScene.h"
 
 #include "platform/ui/View.h"
 
@@ -33,5 +36,22 @@ struct RoundTapCatcher : ui::Component<RoundTapCatcher> {
   std::function<void(QPointF)> onTap;
   ui::View body() const;
 };
+
+// The date line at the top and the count line ("2 of 6 kept") at the bottom, in
+// muted ink; takes no taps.
+struct PaperFurniture : ui::Component<PaperFurniture> {
+  std::vector<DuskHabit> habits;
+  QString countWord;
+  ui::View body() const;
+};
+
+// The share of habits done as a whole number, with "today" under it.
+struct RoundHeartPercent : ui::Component<RoundHeartPercent> {
+  std::vector<DuskHabit> habits;
+  ui::Color color;
+  ui::View body() const;
+};
+// 100 × done / max(count, 1), rounded half away from zero.
+qint64 roundHeartValue(const std::vector<DuskHabit> &habits);
 
 }  // namespace vantry
