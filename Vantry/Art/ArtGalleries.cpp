@@ -4,7 +4,6 @@
 
 namespace vantry {
 
-ui::View HabitNatureFiftyGalleryView::body() const { return notBuiltPage("HabitNatureFiftyGalleryView"); }
 ui::View HabitNatureRingGalleryView::body() const { return notBuiltPage("HabitNatureRingGalleryView"); }
 ui::View HabitNaturePaperGalleryView::body() const { return notBuiltPage("HabitNaturePaperGalleryView"); }
 ui::View HabitNatureRoundGalleryView::body() const { return notBuiltPage("HabitNatureRoundGalleryView"); }

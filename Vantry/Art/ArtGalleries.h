@@ -38,10 +38,13 @@ struct HabitTodayStyleDetailView : ui::Component<HabitTodayStyleDetailView> {
 struct HabitIconPagesGalleryView : ui::Component<HabitIconPagesGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
-// The nature galleries the hub opens.
+// "The fifty": the sample habits in fifty nature scenes in one scrolling
+// column; a tap opens a habit's detail page, whose changes ease in every
+// scene (Nature/FiftyGallery.cpp).
 struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
+// The other nature galleries the hub opens.
 struct HabitNatureRingGalleryView : ui::Component<HabitNatureRingGalleryView> {
   ui::View body() const;
 };

@@ -1,0 +1,91 @@
+// What the fifty gallery's own drawings share: the clock-face geometry of one
+// scene (habit angles, anchors, the sector size), the pointed leaf and a few
+// ways of painting a shape. Pure; main thread like every canvas.
+#pragma once
+
+#include "Art/ArtMath.h"
+#include "Art/PaperHabit.h"
+#include "Art/PaperPalette.h"
+#include "Art/Parchment/NameRing.h"
+#include "Art/Parchment/RingScenes.h"
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Path.h"
+
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace vantry::fifty {
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kTau = 2 * std::numbers::pi;
+
+// d along the clock angle a from p (0 straight up, clockwise on screen).
+inline QPointF along(QPointF p, double d, double a) { return art::clockPoint(p, d, a); }
+
+// One scene's circle: its centre, radius and habit count (at least 1), with
+// the ring pictures' habit angles, anchors and element size.
+struct SceneFrame {
+  QPointF c;
+  double R = 0;
+  int n = 1;
+
+  SceneFrame(const PaperGeom &geom, std::size_t items) : c(geom.c), R(geom.R), n(ringSlots(int(items))) {}
+  // The habit angle, where the cell writes the habit's label.
+  double theta(int index) const { return ringAngle(index, n); }
+  QPointF anchor(int index) const { return along(c, R, theta(index)); }
+  // The room one habit's object has: min(2πR / n × 0.3, 0.3 R).
+  double sector() const { return ringElementSize(R, n); }
+};
+
+using ring_frame::circle;
+using ring_frame::clockSweep;
+using ring_frame::fillToLevel;
+using ring_frame::line;
+// The pointed leaf from a base towards a clock direction.
+using ring_frame::leaf;
+
+// The open polyline through the points.
+inline ui::Path polyline(const std::vector<QPointF> &points) {
+  ui::Path p;
+  if (points.empty()) return p;
+  p.move(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) p.addLine(points[i]);
+  return p;
+}
+
+inline ui::StrokeStyle roundStroke(double width) { return {.lineWidth = width, .cap = ui::LineCap::round}; }
+inline ui::StrokeStyle dashed(double width, double on, double off) { return {.lineWidth = width, .dash = {on, off}}; }
+
+// The share of the i-th of several parts growing in turn over m: m − i limited
+// to 1, or none while it is negative or a sliver no larger than `least`.
+inline std::optional<double> partShare(double m, int i, double least) {
+  const double w = m - i;
+  if (w < 0 || (w < 1 && w <= least)) return std::nullopt;
+  return std::min(w, 1.0);
+}
+
+// A lumpy closed outline of 48 straight segments about `centre`: radii rx
+// and ry times 1 + A sin(3φ + 1.9k) + 0.6 A sin(5φ + k), k the shape's seed.
+inline ui::Path wobble(QPointF centre, double rx, double ry, double k, double amplitude) {
+  ui::Path p;
+  for (int j = 0; j <= 48; ++j) {
+    const double phi = j / 48.0 * kTau;
+    const double rho = 1 + amplitude * std::sin(3 * phi + 1.9 * k) + 0.6 * amplitude * std::sin(5 * phi + k);
+    const QPointF q(centre.x() + rx * rho * std::sin(phi), centre.y() - ry * rho * std::cos(phi));
+    if (j == 0) p.move(q);
+    else p.addLine(q);
+  }
+  p.closeSubpath();
+  return p;
+}
+
+inline ui::Color ink(double opacity) { return PaperPalette::ink().opacity(opacity); }
+inline ui::Color tint(const RingItem &item, double opacity) { return item.habit.tint.opacity(opacity); }
+
+}  // namespace vantry::fifty
