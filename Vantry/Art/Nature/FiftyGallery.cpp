@@ -130,6 +130,15 @@ void FiftyCell::habitIndexAt(QPointF point, QSizeF size) const {
   if (k && *k < int(habits.size())) selected.set(habits[std::size_t(*k)]);
 }
 
+QString FiftyCell::spokenValue(const std::vector<RingItem> &items) {
+  QStringList parts;
+  for (const RingItem &item : items)
+    parts << QCoreApplication::translate("FiftyCell", "%1 %2%")
+                 .arg(item.habit.name)
+                 .arg(std::isfinite(item.fraction) ? qint64(std::round(item.fraction * 100)) : 0);
+  return parts.join(QStringLiteral(", "));
+}
+
 ui::View FiftyCell::body() const {
   const FiftyCell self = *this;
   const QString number = QStringLiteral("%1").arg(scene.id, 2, 10, QLatin1Char('0'));
@@ -140,7 +149,9 @@ ui::View FiftyCell::body() const {
       return ui::ZStack({
           ui::Canvas([self, now](ui::GraphicsContext &g, QSizeF s) { self.drawLabels(g, s, now); }).allowsHitTesting(false),
           ui::View(RoundTapCatcher{{}, [self, size](QPointF p) { self.habitIndexAt(p, size); }})
-              .accessibilityIdentifier(QStringLiteral("fifty-scene-%1").arg(self.scene.id)),
+              .accessibilityIdentifier(QStringLiteral("fifty-scene-%1").arg(self.scene.id))
+              .accessibilityLabel(self.scene.title)
+              .accessibilityValue(spokenValue(self.animatedItems(now))),
       });
     });
   });

@@ -51,6 +51,9 @@ struct FiftyCell : ui::Component<FiftyCell> {
   // A tap anywhere on the scene selects the habit of its sector; with no
   // habits it does nothing.
   void habitIndexAt(QPointF point, QSizeF size) const;
+  // What a screen reader hears for the scene: each habit's name and shown
+  // percentage, "Walk 100%, Sleep 50%".
+  static QString spokenValue(const std::vector<RingItem> &items);
   ui::View body() const;
 };
 
