@@ -44,9 +44,11 @@ struct HabitIconPagesGalleryView : ui::Component<HabitIconPagesGalleryView> {
 struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
-// The other nature galleries the hub opens.
+// "On parchment II": the sample habits round a ring in one of twenty nature
+// scenes; a tap opens a habit's detail page, whose changes ease in on the ring
+// (Parchment/HabitNatureRingGallery.cpp).
 struct HabitNatureRingGalleryView : ui::Component<HabitNatureRingGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 struct HabitNaturePaperGalleryView : ui::Component<HabitNaturePaperGalleryView> {
   ui::View body() const;

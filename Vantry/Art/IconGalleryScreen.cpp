@@ -50,14 +50,15 @@ ui::View iconGalleryScreen(IconGalleryScreen s) {
   const auto setHabitCount = [habits, samples](int k) { habits = resizeSampleHabits(*habits, samples(k)); };
 
   GalleryHeader header;
-  header.spacing = 5;
+  header.spacing = s.plainTitle ? 6 : 5;
   header.padding = ui::EdgeInsets(10, 0, 6, 0);
   const QString title = s.numberedTitle
                             ? QStringLiteral("%1 · %2").arg(s.number, 2, 10, QLatin1Char('0')).arg(s.title.toUpper())
                             : s.title.toUpper();
-  header.title = ui::Text(title)
-                     .font(rounded(13, ui::Font::Weight::semibold))
-                     .tracking(s.numberedTitle ? 1.8 : 2.2)
+  header.title = (s.plainTitle ? ui::Text(s.title).font(rounded(14, ui::Font::Weight::semibold))
+                                : ui::Text(title)
+                                      .font(rounded(13, ui::Font::Weight::semibold))
+                                      .tracking(s.numberedTitle ? 1.8 : 2.2))
                      .foregroundColor(PaperPalette::ink().opacity(0.85))
                      .accessibilityIdentifier(s.idPrefix + QStringLiteral("-title"));
   header.subtitle = ui::Text(s.subtitle)
@@ -102,7 +103,9 @@ ui::View iconGalleryScreen(IconGalleryScreen s) {
     habits = list;
   };
   const qint64 openId = selected->has_value() ? (*selected)->id : -1;
-  const ui::View screen = ui::VStack(ui::HorizontalAlignment::center(), 0.0, {header, ui::View(page).frameMax()})
+  const ui::View picture =
+      s.pageView ? s.pageView(*habits, *transitions, selected.binding()) : ui::View(page);
+  const ui::View screen = ui::VStack(ui::HorizontalAlignment::center(), 0.0, {header, picture.frameMax()})
                               .background(ui::View(PaperPalette::backdrop()).ignoresSafeArea())
                               .navigationTitle(s.navigationTitle);
   return pushedPageDestination(screen, ui::isPresent(selected.binding()), [openId, habits, apply] {

@@ -31,6 +31,13 @@ struct IconGalleryScreen {
   // How the header reads: "01 · TITLE" tracked 1.8 with dots 3 wide 2 apart,
   // or the bare title tracked 2.2 with dots 4 wide 3 apart.
   bool numberedTitle = true;
+  // The title as it is in 14 points, rows 6 apart, dots as numbered (the ring gallery).
+  bool plainTitle = false;
+  // A picture that is not a slot page (the ring scenes): built from the
+  // gallery's habits, changes and selection in place of `page`.
+  std::function<ui::View(const std::vector<PaperHabit> &, const RingTransitions &,
+                         ui::Binding<std::optional<PaperHabit>>)>
+      pageView;
 };
 
 ui::View iconGalleryScreen(IconGalleryScreen screen);

@@ -1,6 +1,7 @@
 #include "PaperKit.h"
 
 #include "ArtMath.h"
+#include "Nature/NatureScene.h"
 #include "PaperPalette.h"
 
 #include "platform/ui/Shapes.h"
@@ -8,6 +9,11 @@
 #include "platform/ui/Stack.h"
 
 namespace vantry {
+
+PaperGeom PaperGeom::forCanvas(QSizeF size) {
+  const NatureGeometry g = paperGeometry(size);
+  return {size, g.c, g.R};
+}
 
 ui::View PaperBackground::body() const {
   return art::glowingPage({.key = 0x9A9E7B6CULL, .page = PaperPalette::backdrop(), .glow = PaperPalette::paleParchment(),

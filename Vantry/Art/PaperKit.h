@@ -7,7 +7,6 @@
 #include <QPointF>
 #include <QSizeF>
 
-#include <algorithm>
 #include <functional>
 
 namespace vantry {
@@ -21,9 +20,7 @@ struct PaperGeom {
 
   // The ring and paper scenes' picture: centre (0.5 w, 0.47 h), a little above
   // the middle, radius 0.29 of the shorter side.
-  static PaperGeom forCanvas(QSizeF size) {
-    return {size, {0.5 * size.width(), 0.47 * size.height()}, 0.29 * std::min(size.width(), size.height())};
-  }
+  static PaperGeom forCanvas(QSizeF size);
 };
 
 // The backdrop under a soft glow of pale parchment that fades out by 340 points.

@@ -11,14 +11,8 @@
 
 namespace vantry {
 
-QPointF clampLabelPoint(QPointF p, QSizeF size, LabelMargins m) {
-  const double x = std::min(std::max(p.x(), m.side), size.width() - m.side);
-  const double y = std::min(std::max(p.y(), m.top), size.height() - m.bottom);
-  return {x, y};
-}
-
-QPointF nameRingPoint(QPointF centre, double radius, double angle, double drop, QSizeF size, LabelMargins margins) {
-  return clampLabelPoint(art::clockPoint(centre, radius, angle) + QPointF(0, drop), size, margins);
+QPointF nameRingPoint(QPointF centre, double radius, double angle, double drop, QSizeF size, LabelBounds bounds) {
+  return clampLabelPoint(art::clockPoint(centre, radius, angle) + QPointF(0, drop), size, bounds);
 }
 
 double ringAngle(int index, int count) { return 2 * std::numbers::pi * (index + 0.5) / ringSlots(count); }
@@ -54,7 +48,7 @@ void drawRingNames(ui::GraphicsContext &g, const PaperGeom &geom, const std::vec
   const int n = int(items.size());
   const double drop = ringElementSize(geom.R, n) + 18;
   for (const RingItem &item : items)
-    drawRingLabel(g, item, nameRingPoint(geom.c, geom.R, ringAngle(item.index, n), drop, geom.size, kRingLabelMargins));
+    drawRingLabel(g, item, nameRingPoint(geom.c, geom.R, ringAngle(item.index, n), drop, geom.size, kRingLabelBounds));
 }
 
 }  // namespace vantry

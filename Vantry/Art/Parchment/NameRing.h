@@ -3,6 +3,7 @@
 // that places a habit's name near the ring and keeps it off the edges.
 #pragma once
 
+#include "Art/Nature/NatureScene.h"
 #include "Art/PaperHabit.h"
 #include "Art/PaperKit.h"
 
@@ -14,24 +15,14 @@
 
 namespace vantry {
 
-// How far a label stays from the picture's edges: left and right, top, bottom.
-struct LabelMargins {
-  double side = 44;
-  double top = 34;
-  double bottom = 50;
-};
-inline constexpr LabelMargins kRingLabelMargins{44, 34, 50};   // ring scaffold, ring bloom, fifty cells
-inline constexpr LabelMargins kPaperLabelMargins{34, 30, 26};  // the paper canvas's name ring
-inline constexpr LabelMargins kRoundLabelMargins{34, 30, 24};  // round scenes
-
-// `p` held inside the margins of a picture of `size`: first raised to the
-// lower bound, then lowered to the upper one (a picture narrower than both
-// margins puts the label at the upper bound).
-QPointF clampLabelPoint(QPointF p, QSizeF size, LabelMargins margins);
+// How far a label stays from the picture's edges (`clampLabelPoint` holds it there).
+inline constexpr LabelBounds kRingLabelBounds{44, 34, 50};   // ring scaffold, ring bloom, fifty cells
+inline constexpr LabelBounds kPaperLabelBounds{34, 30, 26};  // the paper canvas's name ring
+inline constexpr LabelBounds kRoundLabelBounds{34, 30, 24};  // round scenes
 
 // A label at `radius` from `centre` in the clock direction `angle`, moved
-// `drop` points down, then kept inside the margins.
-QPointF nameRingPoint(QPointF centre, double radius, double angle, double drop, QSizeF size, LabelMargins margins);
+// `drop` points down, then kept inside the bounds.
+QPointF nameRingPoint(QPointF centre, double radius, double angle, double drop, QSizeF size, LabelBounds bounds);
 
 // n' of the ring pictures: the habit count, or 1 for none.
 inline int ringSlots(int count) { return count < 1 ? 1 : count; }
@@ -52,7 +43,7 @@ std::optional<int> ringSectorAt(const PaperGeom &geom, QPointF tap, int count);
 // the kind's mark 13 pt lower in 10 pt medium tint.
 void drawRingLabel(ui::GraphicsContext &g, const RingItem &item, QPointF at);
 // Every habit's label under its element: at its ring point, s + 18 lower,
-// within the ring margins.
+// within the ring bounds.
 void drawRingNames(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items);
 
 }  // namespace vantry

@@ -56,6 +56,9 @@ const RingSceneEntry &ringScene(RingScene scene);
 // The scene with raw value `raw`, or none outside 0...19.
 std::optional<RingScene> ringSceneAt(int raw);
 
+// The drawings and the pieces they share.
+namespace ring_scenes {
+
 void drawRingBloom(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingMoons(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingSunrises(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
@@ -77,9 +80,8 @@ void drawRingCairns(ui::GraphicsContext &, const PaperGeom &, const std::vector<
 void drawRingTides(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 void drawRingTrellis(ui::GraphicsContext &, const PaperGeom &, const std::vector<RingItem> &, double);
 
-namespace ring_frame {
-
 // The shared pieces the ring drawings are made of.
+inline constexpr double kPi = 3.14159265358979323846;
 struct Element {
   int i = 0;       // the item's index
   double a = 0;    // its ring angle
@@ -98,9 +100,17 @@ ui::Path petal(const QRectF &rect, double p);
 ui::Path leaf(QPointF q, double psi, double length, double k = 0.3);
 // Fills the bottom min(f, 1) of `bounds` inside `shape` (in the context's own frame).
 void fillToLevel(ui::GraphicsContext &g, const ui::Path &shape, const QRectF &bounds, double f, const ui::Color &color);
+// A copy of the context moved to `at` and turned by `angle` (a clock angle).
+ui::GraphicsContext frameAt(const ui::GraphicsContext &g, QPointF at, double angle);
+// A line at height y across `rect`, `inset` from both sides, inside `shape`.
+void levelLine(ui::GraphicsContext &g, const ui::Path &shape, const QRectF &rect, double y, double inset,
+               const ui::Color &color, double width);
+// Flat on top with a rounded point below (the acorn's nut, a pinecone scale);
+// the curves' controls sit `lift` above the bottom corners.
+ui::Path pointedBelow(const QRectF &r, double lift);
 // An arc sweeping clockwise from 12 o'clock by the share q of a turn.
 ui::Path clockSweep(QPointF centre, double r, double q);
 
-}  // namespace ring_frame
+}  // namespace ring_scenes
 
 }  // namespace vantry
