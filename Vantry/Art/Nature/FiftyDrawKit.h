@@ -6,6 +6,7 @@
 #include "Art/ArtMath.h"
 #include "Art/PaperHabit.h"
 #include "Art/PaperPalette.h"
+#include "Art/Nature/NatureScene.h"
 #include "Art/Parchment/NameRing.h"
 #include "Art/Parchment/RingScenes.h"
 
@@ -43,12 +44,12 @@ struct SceneFrame {
   double sector() const { return ringElementSize(R, n); }
 };
 
-using ring_frame::circle;
-using ring_frame::clockSweep;
-using ring_frame::fillToLevel;
-using ring_frame::line;
+using ring_scenes::circle;
+using ring_scenes::clockSweep;
+using ring_scenes::fillToLevel;
+using ring_scenes::line;
 // The pointed leaf from a base towards a clock direction.
-using ring_frame::leaf;
+using ring_scenes::leaf;
 
 // The open polyline through the points.
 inline ui::Path polyline(const std::vector<QPointF> &points) {
@@ -68,21 +69,6 @@ inline std::optional<double> partShare(double m, int i, double least) {
   const double w = m - i;
   if (w < 0 || (w < 1 && w <= least)) return std::nullopt;
   return std::min(w, 1.0);
-}
-
-// A lumpy closed outline of 48 straight segments about `centre`: radii rx
-// and ry times 1 + A sin(3φ + 1.9k) + 0.6 A sin(5φ + k), k the shape's seed.
-inline ui::Path wobble(QPointF centre, double rx, double ry, double k, double amplitude) {
-  ui::Path p;
-  for (int j = 0; j <= 48; ++j) {
-    const double phi = j / 48.0 * kTau;
-    const double rho = 1 + amplitude * std::sin(3 * phi + 1.9 * k) + 0.6 * amplitude * std::sin(5 * phi + k);
-    const QPointF q(centre.x() + rx * rho * std::sin(phi), centre.y() - ry * rho * std::cos(phi));
-    if (j == 0) p.move(q);
-    else p.addLine(q);
-  }
-  p.closeSubpath();
-  return p;
 }
 
 inline ui::Color ink(double opacity) { return PaperPalette::ink().opacity(opacity); }

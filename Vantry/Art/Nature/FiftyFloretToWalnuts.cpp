@@ -35,7 +35,7 @@ void stillRings(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector
   const double ripples[3] = {0.4 * b, 0.7 * b, b};
   for (const RingItem &item : items) {
     const QPointF a = s.anchor(item.index);
-    const ui::Path stone = wobble(a, 4, 4, double(item.habit.id), 0.04);  // its own shape per habit
+    const ui::Path stone = paperWobblePath(a, 4, 4, double(item.habit.id), 0.04);  // its own shape per habit
     g.fill(stone, ink(0.5));
     for (int r = 0; r < 3; ++r) {
       const double v = art::clamp01(3 * item.fraction - r);

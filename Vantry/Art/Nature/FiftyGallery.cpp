@@ -3,11 +3,11 @@
 #include "FiftyDraw.h"
 
 #include "Art/ArtGalleries.h"
-#include "Art/BloomDay.h"
 #include "Art/GalleryHeader.h"
 #include "Art/PaperHabitDetailPage.h"
 #include "Art/PaperKit.h"
 #include "Art/PaperPalette.h"
+#include "Art/Nature/NatureScene.h"
 #include "Art/Parchment/NameRing.h"
 #include "Kit/VTPushedPageChrome.h"
 
@@ -188,7 +188,7 @@ ui::View HabitNatureFiftyGalleryView::body(ui::Context &ctx) const {
   GalleryHeader header;
   header.spacing = 3;
   header.padding = ui::EdgeInsets(10, 0, 8, 0);
-  header.title = ui::Text(bloomDayDateLine())
+  header.title = ui::Text(todayDateLine())
                      .font(rounded(13, ui::Font::Weight::semibold))
                      .foregroundColor(PaperPalette::ink().opacity(0.8))
                      .accessibilityIdentifier(QStringLiteral("fifty-date"));

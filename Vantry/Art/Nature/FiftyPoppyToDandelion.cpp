@@ -32,7 +32,7 @@ void poppyPod(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
 void crown(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingItem> &items, double t) {
   const SceneFrame s(geom, items.size());
   const double R = s.R;
-  const ui::Path trunk = wobble(s.c, 0.11 * R, 0.11 * R, 41, 0.08);
+  const ui::Path trunk = paperWobblePath(s.c, 0.11 * R, 0.11 * R, 41, 0.08);
   g.fill(trunk, PaperPalette::barkBrown().opacity(0.55));
   g.stroke(trunk, ink(0.4), 1);
   constexpr double leafAt[4] = {0.45, 0.62, 0.78, 0.95};

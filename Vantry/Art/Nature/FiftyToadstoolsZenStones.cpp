@@ -51,7 +51,7 @@ void zenStones(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<
   for (const RingItem &item : items) {
     const QPointF p = s.anchor(item.index);
     // The shape follows the habit, not its place in the list.
-    const ui::Path stone = wobble(p, b, 0.76 * b, 3.0 * double(item.habit.id), 0.1);
+    const ui::Path stone = paperWobblePath(p, b, 0.76 * b, 3.0 * double(item.habit.id), 0.1);
     if (item.fraction > 0.01) {
       fillToLevel(g, stone, {p.x() - b, p.y() - 0.76 * b, 2 * b, 1.52 * b}, item.fraction, tint(item, 0.6));
       g.stroke(stone, tint(item, 0.85), 1);

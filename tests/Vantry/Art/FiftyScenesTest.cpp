@@ -201,12 +201,14 @@ TEST(FiftyScenes, AllRowsRendered) {
   FixedClock clock;
   const platform::Date now = platform::Date::now();
   const QSizeF cell(430, 420);
-  const auto sheet = [&](int count, bool midChange) {
-    QImage image(QSize(int(10 * cell.width()), int(5 * cell.height())), QImage::Format_ARGB32_Premultiplied);
+  // Rows first...first + 9 in two lines of five.
+  const auto sheet = [&](int count, bool midChange, int first) {
+    QImage image(QSize(int(5 * cell.width()), int(2 * cell.height())), QImage::Format_ARGB32_Premultiplied);
     image.fill(qt(PaperPalette::backdrop()));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const FiftyScene &scene : FiftyScene::all()) {
+    for (int k = 0; k < 10; ++k) {
+      const FiftyScene &scene = FiftyScene::all()[std::size_t(first - 1 + k)];
       FiftyCell c{{}, scene, PaperHabit::samples(count), {}, ui::Binding<std::optional<PaperHabit>>::constant(std::nullopt)};
       if (midChange)  // every habit halfway from the other end
         for (PaperHabit &h : c.habits) c.transitions[h.id] = {1 - h.fraction, now.addingTimeInterval(-0.8)};
@@ -214,7 +216,7 @@ TEST(FiftyScenes, AllRowsRendered) {
       ui::GraphicsContext g(list, ui::EnvironmentValues(), cell);
       c.drawLabels(g, cell, now);
       painter.save();
-      painter.translate((scene.id - 1) % 10 * cell.width(), (scene.id - 1) / 10 * cell.height());
+      painter.translate(k % 5 * cell.width(), k / 5 * cell.height());
       painter.setClipRect(QRectF(QPointF(), cell));
       list.replay(painter);
       painter.restore();
@@ -222,14 +224,16 @@ TEST(FiftyScenes, AllRowsRendered) {
     }
     return image;
   };
-  const QString dir = QDir(ui::testing::testArtifactsDir()).filePath(QStringLiteral("FiftyScenes"));
-  QDir().mkpath(dir);
-  const QImage three = sheet(3, false), eight = sheet(8, false), eightMoving = sheet(8, true);
-  EXPECT_GT(differingShare(three, eight), 0.01);
-  EXPECT_GT(differingShare(eight, eightMoving), 0.01);
-  three.save(dir + QStringLiteral("/fifty-3.png"));
-  eight.save(dir + QStringLiteral("/fifty-8.png"));
-  eightMoving.save(dir + QStringLiteral("/fifty-8-mid-change.png"));
+  const QString dir = ui::testing::testArtifactsDir();
+  for (int first = 1; first <= 41; first += 10) {
+    const QImage three = sheet(3, false, first), eight = sheet(8, false, first), moving = sheet(8, true, first);
+    EXPECT_GT(differingShare(three, eight), 0.01) << first;
+    EXPECT_GT(differingShare(eight, moving), 0.01) << first;
+    const QString rows = QStringLiteral("rows-%1-%2.png").arg(first, 2, 10, QLatin1Char('0')).arg(first + 9);
+    three.save(dir + QStringLiteral("/fifty-3-") + rows);
+    eight.save(dir + QStringLiteral("/fifty-8-") + rows);
+    moving.save(dir + QStringLiteral("/fifty-8-mid-change-") + rows);
+  }
 }
 
 }  // namespace fifty_scenes_test
