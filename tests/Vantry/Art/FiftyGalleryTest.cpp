@@ -332,4 +332,21 @@ TEST(FiftyGallery, ReferenceRows) {
   }
 }
 
+// The hub opens the fifty, fresh each time: a resize does not survive a visit.
+TEST(FiftyGallery, OpensFromTheHubFresh) {
+  ui::testing::Harness h(ui::NavigationStack(HabitPrototypesHubView{}), {860, 3400});
+  h.update();
+  for (int visit = 0; visit < 2; ++visit) {
+    h.tap(h.find(QStringLiteral("hub-row-The fifty")));
+    h.advance(1);
+    ASSERT_TRUE(h.find(QStringLiteral("fifty-title-1")).exists()) << h.dump().toStdString();
+    EXPECT_EQ(tally(h), QString::fromUtf8("Today 47% · 7 habits"));
+    h.tap(h.find(QStringLiteral("fifty-fewer")));
+    h.update();
+    EXPECT_EQ(tally(h), QString::fromUtf8("Today 55% · 6 habits"));
+    h.tap(h.findLabel(QStringLiteral("Back")));
+    h.advance(1);
+  }
+}
+
 }  // namespace fifty_gallery_test
