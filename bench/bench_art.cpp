@@ -23,6 +23,12 @@
 
 #include "platform/ui/Navigation.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
+#include <memory>
+
 namespace {
 
 // Both clocks stand still but for the frame step: the UI clock drives the
@@ -216,6 +222,64 @@ void BM_DayViewsPageTurn(benchmark::State &state) {
   });
 }
 
+// "The fifty" with eight habits, its column scrolled to a position: the rows
+// in view (three 420-point scenes or parts of them) redraw on their timelines.
+ui::testing::Harness *fiftyWithEightHabits() {
+  startClocks();
+  auto *h = new ui::testing::Harness(ui::NavigationStack(vantry::HabitNatureFiftyGalleryView{}), {860, 900});
+  h->update();
+  h->tap(h->find(QStringLiteral("fifty-more")));
+  h->update();
+  return h;
+}
+void BM_FiftyFrame(benchmark::State &state) {
+  std::unique_ptr<ui::testing::Harness> h(fiftyWithEightHabits());
+  for (int moved = 0; moved < state.range(0); moved += 420) {
+    h->scroll({430, 600}, {0, -420});
+    h->update();
+  }
+  h->advance(0.5);
+  measureFrames(state, h->host(), {860, 900}, 2, stepClocks);
+}
+// The resident set in kilobytes.
+double residentKilobytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024 : 0;
+}
+// The column scrolled 420 points a frame from row 1 to the footer and back,
+// building rows as they come into view and letting go of those that leave.
+// The counters give the resident set after the first and the tenth round trip.
+void BM_FiftyScrollRoundTrip(benchmark::State &state) {
+  std::unique_ptr<ui::testing::Harness> h(fiftyWithEightHabits());
+  int steps = 0;
+  while (!h->findText(QString::fromUtf8("· fifty ·")).exists() && steps < 200) {
+    h->scroll({430, 600}, {0, -420});
+    h->update();
+    ++steps;
+  }
+  for (int i = 0; i < steps + 2; ++i) {
+    h->scroll({430, 600}, {0, 420});
+    h->update();
+  }
+  int frame = 0, trips = 0;
+  double firstTrip = 0, tenthTrip = 0;
+  measureFrames(state, h->host(), {860, 900}, 2, [&] {
+    const bool down = (frame / steps) % 2 == 0;
+    h->scroll({430, 600}, {0, down ? -420.0 : 420.0});
+    stepClocks();
+    if (++frame % (2 * steps) == 0) {
+      ++trips;
+      if (trips == 1) firstTrip = residentKilobytes();
+      if (trips == 10) tenthTrip = residentKilobytes();
+    }
+  });
+  state.counters["steps_each_way"] = steps;
+  state.counters["rss_kb_first_trip"] = firstTrip;
+  state.counters["rss_kb_tenth_trip"] = tenthTrip;
+}
+
 }  // namespace
 
 BENCHMARK(BM_TodayStyleSpanChange)->DenseRange(0, vantry::kTodayStyleCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -232,6 +296,9 @@ BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureP
 BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FiftyFrame)->Arg(0)->Arg(4200)->Arg(12600)->Arg(23100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// Ten round trips of 2 × steps frames each at the least.
+BENCHMARK(BM_FiftyScrollRoundTrip)->Iterations(1600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }
