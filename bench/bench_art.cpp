@@ -18,9 +18,11 @@
 #include "Art/DayViews/FirefliesRadarViews.h"
 #include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/IconPageScaffold.h"
+#include "Art/Nature/FiftyGallery.h"
 #include "Art/IconPages.h"
 #include "Art/ObjectStyles.h"
 
+#include "platform/ui/DisplayList.h"
 #include "platform/ui/Navigation.h"
 
 #include <QFile>
@@ -239,8 +241,38 @@ void BM_FiftyFrame(benchmark::State &state) {
     h->update();
   }
   h->advance(0.5);
+  QStringList inView;
+  for (int row = 1; row <= 50; ++row) {
+    const ui::testing::Element scene = h->find(QStringLiteral("fifty-scene-%1").arg(row));
+    if (scene.exists() && scene.frame().intersects(QRectF(0, 0, 860, 900))) inView << QString::number(row);
+  }
   measureFrames(state, h->host(), {860, 900}, 2, stepClocks);
+  state.SetLabel("rows " + inView.join(QStringLiteral(", ")).toStdString());
 }
+// One row's scene as its cell draws it (scene and names) on a canvas 860 by
+// 420 at 2 pixels a point, with eight habits: where a scroll position's cost goes.
+void BM_FiftyRowScene(benchmark::State &state) {
+  startClocks();
+  const vantry::FiftyScene &scene = vantry::FiftyScene::all()[std::size_t(state.range(0) - 1)];
+  vantry::FiftyCell cell{{}, scene, vantry::PaperHabit::samples(8), {},
+                         ui::Binding<std::optional<vantry::PaperHabit>>::constant(std::nullopt)};
+  const QSizeF size(860, 420);
+  QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+  ui::DisplayList list;
+  for (auto _ : state) {
+    stepClocks();
+    list.clear();
+    ui::GraphicsContext g(list, ui::EnvironmentValues(), size);
+    cell.drawLabels(g, size, platform::Date::now());
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(2, 2);
+    list.replay(painter);
+  }
+  state.SetLabel(scene.title.toStdString());
+}
+
 // The resident set in kilobytes.
 double residentKilobytes() {
   QFile statm(QStringLiteral("/proc/self/statm"));
@@ -298,6 +330,7 @@ BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FiftyFrame)->Arg(0)->Arg(4200)->Arg(12600)->Arg(23100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // Ten round trips of 2 × steps frames each at the least.
+BENCHMARK(BM_FiftyRowScene)->DenseRange(1, 50)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FiftyScrollRoundTrip)->Iterations(1600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

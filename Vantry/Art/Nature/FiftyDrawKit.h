@@ -16,6 +16,8 @@
 #include <QPointF>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -69,6 +71,26 @@ inline std::optional<double> partShare(double m, int i, double least) {
   const double w = m - i;
   if (w < 0 || (w < 1 && w <= least)) return std::nullopt;
   return std::min(w, 1.0);
+}
+
+// Draws what `paint` puts inside `box` (canvas points) from an image kept per
+// key, box size and pixel scale: a layer that only changes with its key and
+// size is rasterised once, not each frame. The box is laid on whole pixels
+// (its fraction of a pixel is part of the key), so the kept copy lands sharp.
+inline void drawKeptLayer(ui::GraphicsContext &g, std::uint64_t key, const QRectF &box,
+                          const std::function<void(ui::GraphicsContext &)> &paint) {
+  const double scale = art::canvasScale(g);
+  const QPointF snapped(std::floor(box.left() * scale) / scale, std::floor(box.top() * scale) / scale);
+  const QPointF offset = box.topLeft() - snapped;
+  const QSizeF size(std::ceil((box.width() + offset.x()) * scale) / scale,
+                    std::ceil((box.height() + offset.y()) * scale) / scale);
+  const auto sub = [scale](double v) { return std::uint64_t(std::llround(v * scale * 64)) & 0xFF; };
+  const std::uint64_t fullKey = key ^ (sub(offset.x()) << 48) ^ (sub(offset.y()) << 56);
+  const QImage &image = art::stillImage(fullKey, size, scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy(-box.left() + offset.x(), -box.top() + offset.y());
+    paint(c);
+  });
+  art::drawStill(g, image, scale, QRectF(snapped, size));
 }
 
 inline ui::Color ink(double opacity) { return PaperPalette::ink().opacity(opacity); }

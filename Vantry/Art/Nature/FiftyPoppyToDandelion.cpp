@@ -101,8 +101,13 @@ void dandelion(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<
       const double full = (art::hash(k + 15304.47) * 0.1 + 0.9) * s.R;
       const QPointF tip = along(s.c, 0.28 * full + 0.72 * full * art::clamp01(f), phi);
       g.stroke(line(along(s.c, 12, phi), tip), ink(0.16 * f + 0.12), 0.7);
-      for (int i = -2; i <= 2; ++i)
-        g.stroke(line(tip, along(tip, 7 * f + 4, phi + 0.26 * i)), tint(item, 0.4 * f + 0.15), 0.7);
+      // The pappus's five rays share their tip: one small path.
+      ui::Path pappus;
+      for (int i = -2; i <= 2; ++i) {
+        pappus.move(tip);
+        pappus.addLine(along(tip, 7 * f + 4, phi + 0.26 * i));
+      }
+      g.stroke(pappus, tint(item, 0.4 * f + 0.15), 0.7);
     }
   }
 }

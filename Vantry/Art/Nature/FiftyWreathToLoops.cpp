@@ -81,18 +81,23 @@ void dewWeb(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Rin
   const SceneFrame s(geom, items.size());
   const int spokes = 2 * s.n;
   const auto spoke = [&](int j) { return (2 * j + 1) * kPi / spokes; };
-  for (int j = 0; j < spokes; ++j)
-    g.stroke(line(s.c, along(s.c, 1.16 * s.R, spoke(j))), ink(j % 2 == 0 ? 0.18 : 0.1), 0.7);
-  for (int r = 1; r <= 6; ++r) {
-    const double rho = (0.18 + 0.82 * r / 6) * s.R;
-    for (int k = 0; k < spokes; ++k) {
-      const double a0 = spoke(k), a1 = spoke(k + 1);  // the last pair runs past a full turn
-      ui::Path segment;
-      segment.move(along(s.c, rho, a0));
-      segment.addQuadCurve(along(s.c, rho, a1), along(s.c, 0.95 * rho, (a0 + a1) / 2));
-      g.stroke(segment, ink(0.1), 0.6);
+  // The web follows only the habit count and the radius: kept as an image.
+  const double reach = 1.16 * s.R + 1;
+  const QRectF box(s.c.x() - reach, s.c.y() - reach, 2 * reach, 2 * reach);
+  drawKeptLayer(g, 0xD3E7'0000'0000ULL + std::uint64_t(s.n), box, [&](ui::GraphicsContext &web) {
+    for (int j = 0; j < spokes; ++j)
+      web.stroke(line(s.c, along(s.c, 1.16 * s.R, spoke(j))), ink(j % 2 == 0 ? 0.18 : 0.1), 0.7);
+    for (int r = 1; r <= 6; ++r) {
+      const double rho = (0.18 + 0.82 * r / 6) * s.R;
+      for (int k = 0; k < spokes; ++k) {
+        const double a0 = spoke(k), a1 = spoke(k + 1);  // the last pair runs past a full turn
+        ui::Path segment;
+        segment.move(along(s.c, rho, a0));
+        segment.addQuadCurve(along(s.c, rho, a1), along(s.c, 0.95 * rho, (a0 + a1) / 2));
+        web.stroke(segment, ink(0.1), 0.6);
+      }
     }
-  }
+  });
   for (const RingItem &item : items) {
     const double m = 5 * item.fraction;
     for (int k = 0; k < 5; ++k) {
