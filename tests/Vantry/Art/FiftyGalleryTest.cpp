@@ -82,7 +82,7 @@ void scrollToRow(ui::testing::Harness &h, int row) {
   }
   const double headerBottom = h.find(QStringLiteral("fifty-list")).frame().top();
   const double numberTop = h.find(QStringLiteral("fifty-title-%1").arg(row)).frame().top() - 44;
-  h.scroll(at, {0, -(numberTop - headerBottom)}, true);
+  h.scroll(at, {0, -std::round(numberTop - headerBottom)}, true);
   h.advance(0.5);
 }
 
@@ -190,6 +190,7 @@ TEST(FiftyGallery, ScrollsEndToEndLazily) {
     h.update();
   }
   EXPECT_EQ(h.find(QStringLiteral("fifty-title-1")).text(), "THE BLOOM GAUGE");
+  EXPECT_LE(FiftyStill::holding(), int(mostBuilt)) << "a row let go lets go of its kept picture";
 }
 
 // A tap anywhere in a scene opens the habit of its sector: with three habits
@@ -346,7 +347,36 @@ TEST(FiftyGallery, OpensFromTheHubFresh) {
     EXPECT_EQ(tally(h), QString::fromUtf8("Today 55% · 6 habits"));
     h.tap(h.findLabel(QStringLiteral("Back")));
     h.advance(1);
+    EXPECT_EQ(FiftyStill::holding(), 0) << "the gallery left with its pictures";
   }
+}
+
+// A still row is copied from its kept picture, made again when a shown
+// fraction changes; a moving row or an easing habit is drawn live.
+TEST(FiftyGallery, KeptPictureOfStillRows) {
+  FixedClock clock;
+  const QSizeF size(430, 420);
+  const auto framed = [&](const FiftyCell &cell, FiftyStill &kept) {
+    return canvasImage(size, [&](ui::GraphicsContext &g) { cell.drawFrame(g, size, platform::Date::now(), kept); });
+  };
+  FiftyStill kept;
+  FiftyCell rings = cellFor(15, 5);
+  EXPECT_LT(differingShare(framed(rings, kept), cellImage(rings, size)), 0.0005);
+  ASSERT_FALSE(kept.image().isNull());
+  const std::uint64_t first = kept.key();
+  rings.habits[2].fraction = 0.5;  // Exercise: three ripples half closed
+  const QImage changed = framed(rings, kept);
+  EXPECT_NE(kept.key(), first);
+  EXPECT_LT(differingShare(changed, cellImage(rings, size)), 0.0005);
+  EXPECT_GT(differingShare(changed, cellImage(cellFor(15, 5), size)), 0.0005);
+  // Easing: drawn live, the kept picture left as it was.
+  const std::uint64_t settled = kept.key();
+  rings.transitions[2] = {0, platform::Date::now()};
+  framed(rings, kept);
+  EXPECT_EQ(kept.key(), settled);
+  FiftyStill moving;
+  framed(cellFor(3, 5), moving);
+  EXPECT_TRUE(moving.image().isNull());
 }
 
 }  // namespace fifty_gallery_test
