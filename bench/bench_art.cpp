@@ -21,6 +21,7 @@
 #include "Art/Nature/FiftyGallery.h"
 #include "Art/IconPages.h"
 #include "Art/ObjectStyles.h"
+#include "Art/Parchment/RingScaffold.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Navigation.h"
@@ -84,19 +85,12 @@ void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
 // 1.6 s each habit changes again (`next` gives its new fraction), so every frame
 // draws all eight mid-change. The page is the gallery's own (its slots, drawing
 // and tap layer); the header above it is left out.
-void measureSlotPage(benchmark::State &state, std::vector<vantry::PaperHabit> habits, vantry::IconPageLayout layout,
-                     vantry::IconPageRender render, double (*next)(double)) {
+void measureChangingPage(
+    benchmark::State &state, std::vector<vantry::PaperHabit> habits, double (*next)(double),
+    const std::function<ui::View(const std::vector<vantry::PaperHabit> &, const vantry::RingTransitions &)> &build) {
   startClocks();
   vantry::RingTransitions transitions;
-  const auto page = [&] {
-    vantry::IconPageScaffold p;
-    p.layout = layout;
-    p.render = render;
-    p.tapReach = 110;
-    p.habits = habits;
-    p.transitions = transitions;
-    return ui::View(p);
-  };
+  const auto page = [&] { return build(habits, transitions); };
   const auto change = [&] {
     for (const vantry::PaperHabit &h : std::vector<vantry::PaperHabit>(habits))
       vantry::applyHabitFraction(habits, transitions, h.id, next(h.fraction), platform::Date::now());
@@ -112,6 +106,28 @@ void measureSlotPage(benchmark::State &state, std::vector<vantry::PaperHabit> ha
       host.setRoot(page());
     }
   });
+}
+
+void measureSlotPage(benchmark::State &state, std::vector<vantry::PaperHabit> habits, vantry::IconPageLayout layout,
+                     vantry::IconPageRender render, double (*next)(double)) {
+  measureChangingPage(state, std::move(habits), next, [&](const auto &list, const auto &changes) {
+    vantry::IconPageScaffold p;
+    p.layout = layout;
+    p.render = render;
+    p.tapReach = 110;
+    p.habits = list;
+    p.transitions = changes;
+    return ui::View(p);
+  });
+}
+
+// The ring gallery's bloom (its scaffold without the header): eight petals
+// easing between 0.1 and full, their levels, names, marks and the centre figure.
+void BM_RingBloomFrame(benchmark::State &state) {
+  measureChangingPage(state, vantry::PaperHabit::samples(8), [](double f) { return f >= 0.5 ? 0.1 : 1.0; },
+                      [](const auto &list, const auto &changes) {
+                        return ui::View(vantry::RingScaffold{{}, list, changes, {}, false, vantry::ring_scenes::drawRingBloom});
+                      });
 }
 
 // Each pack habit flips between done and not done: every frame cross-fades all eight.
@@ -317,6 +333,7 @@ void BM_FiftyScrollRoundTrip(benchmark::State &state) {
 BENCHMARK(BM_TodayStyleSpanChange)->DenseRange(0, vantry::kTodayStyleCount - 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TodayGalleryScrolledFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_IconPageFrame)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RingBloomFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksPixelFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksHalftoneFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PacksLongShadowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

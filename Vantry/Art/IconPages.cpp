@@ -4,6 +4,7 @@
 #include "Art/IconPageLayouts.h"
 #include "Art/IconPageObjects.h"
 #include "Art/PaperPalette.h"
+#include "Art/Parchment/NameRing.h"
 
 #include "platform/ui/Text.h"
 
@@ -39,11 +40,7 @@ struct Entry {
 
 // The name's point kept clear of the page's edges: 44 from the sides, 34 from
 // the top and 50 from the bottom.
-QPointF clamped(QPointF p, QSizeF size) {
-  const double x = std::min(std::max(p.x(), 44.0), size.width() - 44);
-  const double y = std::min(std::max(p.y(), 34.0), size.height() - 50);
-  return {x, y};
-}
+QPointF clamped(QPointF p, QSizeF size) { return clampLabelPoint(p, size, kRingLabelBounds); }
 
 void drawEntry(ui::GraphicsContext &g, const RingItem &item, QPointF at, const Entry &e) {
   const double f = item.fraction;

@@ -1,6 +1,6 @@
 #include "RingScaffold.h"
 
-#include "Art/BloomDay.h"
+#include "Art/Nature/NatureScene.h"
 #include "Art/Parchment/NameRing.h"
 #include "Art/PaperKit.h"
 #include "Art/PaperPalette.h"
@@ -36,7 +36,7 @@ ui::View RingFurniture::body() const {
     return ui::Font::system(size, weight, ui::Font::Design::rounded);
   };
   return ui::VStack({
-      ui::Text(bloomDayDateLine())
+      ui::Text(todayDateLine())
           .font(rounded(13, ui::Font::Weight::semibold))
           .foregroundColor(PaperPalette::ink().opacity(0.7))
           .padding(ui::Edge::top, 16),
@@ -74,7 +74,7 @@ ui::View RingScaffold::body() const {
           ui::Canvas([self, now](ui::GraphicsContext &g, QSizeF s) { self.drawFrame(g, s, now); })
               .allowsHitTesting(false),
           ui::View(RoundTapCatcher{{}, [self, size](QPointF p) { self.handleTap(p, size); }})
-              .accessibilityIdentifier(QStringLiteral("ringScaffold.tap")),
+              .accessibilityIdentifier(QStringLiteral("ring-scaffold")),
           RingFurniture{{}, self.habits},
       });
     });

@@ -105,8 +105,8 @@ void drawRingSlices(ui::GraphicsContext &g, const PaperGeom &geom, const std::ve
     const double f = item.fraction, s = e.s;
     if (f > 0.01) {
       ui::Path wedge;
-      wedge.move(e.P);
-      wedge.addPath(clockSweep(e.P, 0.86 * s, f));
+      wedge.move(e.P);  // the arc joins the centre: a pie wedge, not a chord
+      wedge.addArc(e.P, 0.86 * s, ui::Angle::degrees(-90), ui::Angle::degrees(-90 + 360 * f), false);
       wedge.closeSubpath();
       g.fill(wedge, item.habit.tint.opacity(0.5));
     }

@@ -83,3 +83,34 @@ TEST(PaperHabitDetailPage, SleepHalvesAndFilterShare) {
     EXPECT_FALSE(h.findText(QStringLiteral("0% today")).exists());
   }
 }
+
+// A sleep habit with a quarter kept reads "half" elsewhere, yet its bed half is
+// not on; dragging the filter's slider to the start applies values down to 0.
+TEST(PaperHabitDetailPage, QuarterSleepAndSliderDrag) {
+  auto gallery = std::make_shared<Gallery>();
+  gallery->habits[1].fraction = 0.25;
+  {
+    ui::testing::Harness h(gallery->page(1), {400, 700});
+    h.update();
+    const auto switchValue = [&](const char *label) {
+      const auto found = h.findAll([&](const ui::testing::Element &e) {
+        return e.label() == QLatin1String(label) && !e.value().isEmpty();
+      });
+      return found.empty() ? QString() : found.front().value();
+    };
+    EXPECT_EQ(switchValue("Bed on time"), QStringLiteral("0"));
+    EXPECT_EQ(switchValue("Wake on time"), QStringLiteral("0"));
+    EXPECT_TRUE(gallery->applied.empty()) << "appearing applies nothing";
+  }
+  ui::testing::Harness h(gallery->page(3), {400, 700});  // Tech use at 0.82
+  h.update();
+  const auto slider = h.findAll([](const ui::testing::Element &e) { return e.value() == QStringLiteral("0.82"); });
+  ASSERT_FALSE(slider.empty());
+  const QRectF track = slider.back().frame();
+  h.drag(QPointF(track.left() + 0.82 * track.width(), track.center().y()), QPointF(track.left() - 40, track.center().y()));
+  h.update();
+  ASSERT_GE(gallery->applied.size(), 2u) << "every step of the drag is applied";
+  EXPECT_DOUBLE_EQ(gallery->applied.back(), 0);
+  EXPECT_DOUBLE_EQ(gallery->habits[3].fraction, 0);
+  EXPECT_TRUE(h.findText(QStringLiteral("0% of today")).exists());
+}
