@@ -20,6 +20,7 @@
 #include "Art/IconPageScaffold.h"
 #include "Art/Nature/FiftyGallery.h"
 #include "Art/IconPages.h"
+#include "Art/Nature/DuskScenes.h"
 #include "Art/ObjectStyles.h"
 #include "Art/Parchment/RingScaffold.h"
 
@@ -221,6 +222,26 @@ void BM_DayRadarFrame(benchmark::State &state) {
   measureDayPage(state, vantry::RadarView{{}, vantry::ProtoDay::sample(), std::nullopt});
 }
 
+// A dusk scene (the argument: its place in the gallery) with eight habits,
+// half done, every one of them toggled: the clock runs through the toggle's
+// duration again and again, so each frame draws eight elements mid-ease.
+void BM_DuskSceneMidToggleFrame(benchmark::State &state) {
+  startClocks();
+  const auto scene = vantry::DuskScene(state.range(0));
+  const double duration = vantry::duskSceneSpec(scene).duration;
+  std::vector<vantry::DuskHabit> habits = vantry::DuskHabit::samples(8);
+  const platform::Date start = platform::Clock::now();
+  vantry::NatureScene host = vantry::duskSceneHost(scene, ui::Binding<std::vector<vantry::DuskHabit>>::constant(habits));
+  for (vantry::DuskHabit &h : habits) host.initialAnim.toggledAt[h.id] = start;
+  ui::Host window(host);
+  window.setSize({860, 900});
+  int frame = 0;
+  measureFrames(state, window, {860, 900}, 2, [&] {
+    ui::clock::advance(1.0 / 30);
+    platform::Clock::setFixed(start.addingTimeInterval(std::fmod(++frame / 30.0, duration)));
+  });
+}
+
 // "Day views" turning a page a frame, forward to the last page and back, for
 // the example day: the pass that makes the new page, its layout and paint.
 // The goal is 16 ms a turn.
@@ -346,9 +367,10 @@ BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FiftyFrame)->Arg(0)->Arg(4200)->Arg(12600)->Arg(23100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-// Ten round trips of 2 × steps frames each at the least.
 BENCHMARK(BM_FiftyRowScene)->DenseRange(1, 50)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// Ten round trips of 2 × steps frames each at the least.
 BENCHMARK(BM_FiftyScrollRoundTrip)->Iterations(1600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DuskSceneMidToggleFrame)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) { return runGuiBenchmarks(argc, argv); }

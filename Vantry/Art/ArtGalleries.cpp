@@ -6,6 +6,5 @@ namespace vantry {
 
 ui::View HabitNaturePaperGalleryView::body() const { return notBuiltPage("HabitNaturePaperGalleryView"); }
 ui::View HabitNatureRoundGalleryView::body() const { return notBuiltPage("HabitNatureRoundGalleryView"); }
-ui::View HabitNatureDuskGalleryView::body() const { return notBuiltPage("HabitNatureDuskGalleryView"); }
 
 }  // namespace vantry

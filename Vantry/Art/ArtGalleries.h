@@ -56,8 +56,10 @@ struct HabitNaturePaperGalleryView : ui::Component<HabitNaturePaperGalleryView> 
 struct HabitNatureRoundGalleryView : ui::Component<HabitNatureRoundGalleryView> {
   ui::View body() const;
 };
+// "Nature, ten ways": the sample habits as living things in ten dusk scenes,
+// one at a time; a tap toggles a habit (Nature/DuskGallery.cpp).
 struct HabitNatureDuskGalleryView : ui::Component<HabitNatureDuskGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // "Day views": one day in forty-six pictures, a page at a time; the example
 // day while the day has no active hour (DayViews/DayViewsGallery.cpp).

@@ -14,6 +14,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -112,7 +114,7 @@ ui::View DuskBackground::body() const {
 }
 
 QString duskTally(const std::vector<DuskHabit> &habits, const QString &countWord) {
-  return QStringLiteral("%1 of %2 %3").arg(duskDoneCount(habits)).arg(habits.size()).arg(countWord);
+  return QCoreApplication::translate("NatureScene", "%1 of %2 %3").arg(duskDoneCount(habits)).arg(habits.size()).arg(countWord);
 }
 
 ui::View DuskFurniture::body() const {
