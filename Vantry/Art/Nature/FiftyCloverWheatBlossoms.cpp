@@ -51,11 +51,11 @@ void wheatEars(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<
       const double share = art::clamp01(e - k);
       for (const double side : {-1.0, 1.0}) {
         const double phi = 0.46 * side + sway;
-        const QPointF tip = along(row, 0.42 * b, phi), mid = along(row, 0.22 * b, phi);
+        const QPointF tip = polarPoint(row, 0.42 * b, phi), mid = polarPoint(row, 0.22 * b, phi);
         ui::Path kernel;
         kernel.move(row);
-        kernel.addQuadCurve(tip, along(mid, 0.14 * b, phi - side * kPi / 2));
-        kernel.addQuadCurve(row, along(mid, 0.14 * b, phi + side * kPi / 2));
+        kernel.addQuadCurve(tip, polarPoint(mid, 0.14 * b, phi - side * kPi / 2));
+        kernel.addQuadCurve(row, polarPoint(mid, 0.14 * b, phi + side * kPi / 2));
         kernel.closeSubpath();
         if (share > 0.05) {
           g.fill(kernel, tint(item, 0.7 * share));
@@ -63,7 +63,7 @@ void wheatEars(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<
         } else {
           g.stroke(kernel, ink(0.2), 0.8);
         }
-        g.stroke(line(tip, along(tip, 0.7 * b, 0.1 * side + sway)), PaperPalette::gold().opacity(0.16 + 0.32 * share), 0.6);
+        g.stroke(line(tip, polarPoint(tip, 0.7 * b, 0.1 * side + sway)), PaperPalette::gold().opacity(0.16 + 0.32 * share), 0.6);
       }
     }
   }
@@ -80,7 +80,7 @@ void blossoms(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
     twig.addQuadCurve(p, {p.x() - 0.35 * b, p.y() + 0.4 * b});
     g.stroke(twig, PaperPalette::barkBrown().opacity(0.55), 1.2);
     for (const double phi : {-0.55, 0.55})
-      g.stroke(line(p, along(p, 0.32 * b, phi + kPi)), PaperPalette::leafGreen().opacity(0.55), 0.9);
+      g.stroke(line(p, polarPoint(p, 0.32 * b, phi + kPi)), PaperPalette::leafGreen().opacity(0.55), 0.9);
     for (int i = 0; i < 5; ++i) {
       const double psi = i / 5.0 * kTau + 0.3;
       const double share = art::clamp01(5 * f - i);
@@ -89,7 +89,7 @@ void blossoms(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
         g.fill(petal, tint(item, 0.55));
         g.stroke(petal, tint(item, 0.8), 1);
       } else {
-        g.stroke(line(along(p, 0.14 * b, psi), along(p, 0.26 * b, psi)), ink(0.16), 0.8);
+        g.stroke(line(polarPoint(p, 0.14 * b, psi), polarPoint(p, 0.26 * b, psi)), ink(0.16), 0.8);
       }
     }
     g.fill(circle(p, 2.6), PaperPalette::gold().opacity(f >= 0.98 ? 0.95 : 0.3));

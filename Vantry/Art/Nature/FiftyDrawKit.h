@@ -28,9 +28,6 @@ namespace vantry::fifty {
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTau = 2 * std::numbers::pi;
 
-// d along the clock angle a from p (0 straight up, clockwise on screen).
-inline QPointF along(QPointF p, double d, double a) { return art::clockPoint(p, d, a); }
-
 // One scene's circle: its centre, radius and habit count (at least 1), with
 // the ring pictures' habit angles, anchors and element size.
 struct SceneFrame {
@@ -41,7 +38,7 @@ struct SceneFrame {
   SceneFrame(const PaperGeom &geom, std::size_t items) : c(geom.c), R(geom.R), n(ringSlots(int(items))) {}
   // The habit angle, where the cell writes the habit's label.
   double theta(int index) const { return ringAngle(index, n); }
-  QPointF anchor(int index) const { return along(c, R, theta(index)); }
+  QPointF anchor(int index) const { return polarPoint(c, R, theta(index)); }
   // The room one habit's object has: min(2πR / n × 0.3, 0.3 R).
   double sector() const { return ringElementSize(R, n); }
 };

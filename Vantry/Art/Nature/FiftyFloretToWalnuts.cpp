@@ -14,7 +14,7 @@ void floretDisc(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector
   if (items.empty()) return;
   for (int k = 0; k < 140; ++k) {
     const double r = std::sqrt(k / 140.0) * 0.94 * disc;
-    const QPointF p = along(s.c, r, k * 2.399963);
+    const QPointF p = polarPoint(s.c, r, k * 2.399963);
     double angle = std::atan2(p.x() - s.c.x(), s.c.y() - p.y());
     if (angle < 0) angle += kTau;
     const int j = int(std::floor(angle * s.n / kTau)) % s.n;
@@ -96,13 +96,13 @@ void vine(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<RingI
     g.stroke(arc(a0, a0 + f * (a1 - a0)), PaperPalette::barkBrown().opacity(0.75), roundStroke(1.8));
     const auto sprout = [&](double at, double turn) {
       const double angle = a0 + at * (a1 - a0);
-      const ui::Path p = leaf(along(s.c, s.R, angle), angle + turn, leafLength, 0.3);
+      const ui::Path p = leaf(polarPoint(s.c, s.R, angle), angle + turn, leafLength, 0.3);
       g.fill(p, tint(item, 0.6));
       g.stroke(p, tint(item, 0.8), 1);
     };
     if (f > 0.3) sprout(0.3, 0.5);
     if (f > 0.65) sprout(0.65, -0.5);
-    if (f >= 0.98) g.fill(circle(along(s.c, s.R, a1), 3), PaperPalette::gold().opacity(0.95));
+    if (f >= 0.98) g.fill(circle(polarPoint(s.c, s.R, a1), 3), PaperPalette::gold().opacity(0.95));
   }
 }
 

@@ -50,9 +50,9 @@ void starfish(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
         const ui::Path arm = leaf(p, phi, (0.7 * w + 0.3) * 1.05 * b, 0.34);
         g.fill(arm, tint(item, 0.6 * w));
         g.stroke(arm, tint(item, 0.8), 1);
-        for (const double at : {0.35, 0.7}) g.fill(circle(along(p, at * b * w, phi), 1), PaperPalette::paperLight().opacity(0.6 * w));
+        for (const double at : {0.35, 0.7}) g.fill(circle(polarPoint(p, at * b * w, phi), 1), PaperPalette::paperLight().opacity(0.6 * w));
       } else {
-        g.stroke(line(along(p, 0.2 * b, phi), along(p, 0.34 * b, phi)), ink(0.18), 1);
+        g.stroke(line(polarPoint(p, 0.2 * b, phi), polarPoint(p, 0.34 * b, phi)), ink(0.18), 1);
       }
     }
     const ui::Path disc = circle(p, 0.2 * b);

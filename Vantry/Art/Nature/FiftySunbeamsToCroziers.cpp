@@ -22,10 +22,10 @@ void sunbeams(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
   for (const RingItem &item : items) {
     const double theta = s.theta(item.index);
     const double f = item.fraction;
-    g.stroke(line(along(s.c, inner, theta), along(s.c, outer, theta)), ink(0.1), dashed(0.8, 1, 5));
+    g.stroke(line(polarPoint(s.c, inner, theta), polarPoint(s.c, outer, theta)), ink(0.1), dashed(0.8, 1, 5));
     const double reach = inner + (outer - inner) * f;  // not capped
-    if (f > 0.01) g.stroke(line(along(s.c, inner, theta), along(s.c, reach, theta)), tint(item, 0.85), roundStroke(1.8));
-    if (f >= 0.98) g.fill(circle(along(s.c, reach + 6, theta), 2.2), PaperPalette::gold().opacity(0.9));
+    if (f > 0.01) g.stroke(line(polarPoint(s.c, inner, theta), polarPoint(s.c, reach, theta)), tint(item, 0.85), roundStroke(1.8));
+    if (f >= 0.98) g.fill(circle(polarPoint(s.c, reach + 6, theta), 2.2), PaperPalette::gold().opacity(0.9));
   }
 }
 
@@ -105,7 +105,7 @@ void plumes(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Rin
       const QPointF q = quill(p);
       const double phi = headingBetween(q, quill(p + 0.03));
       const double barb = std::sin(p * kPi) * 0.55 * b * w;
-      for (const double turn : {-1.05, 1.05}) g.stroke(line(q, along(q, barb, phi + turn)), tint(item, 0.55 * w), roundStroke(0.8));
+      for (const double turn : {-1.05, 1.05}) g.stroke(line(q, polarPoint(q, barb, phi + turn)), tint(item, 0.55 * w), roundStroke(0.8));
     }
   }
 }
@@ -121,7 +121,7 @@ void croziers(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
     const double curl = (1 - f) * 0.78;
     for (int j = 1; j <= 24; ++j) {
       heading += std::max((j - 1) / 24.0 - 0.12, 0.0) * curl;
-      points.push_back(along(points.back(), 1.9 * b / 24, heading));
+      points.push_back(polarPoint(points.back(), 1.9 * b / 24, heading));
     }
     g.stroke(polyline(points), f > 0.02 ? tint(item, 0.4 + 0.5 * f) : ink(0.28), roundStroke(1.3));
     for (int k = 5; k <= 21; k += 2) {
@@ -131,7 +131,7 @@ void croziers(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<R
       const QPointF q = points[std::size_t(k)];
       const double phi = headingBetween(q, points[std::size_t(k + 1)]);
       const double length = std::sin(k / 24.0 * kPi) * 0.3 * b * w;
-      for (const double turn : {-1.15, 1.15}) g.stroke(line(q, along(q, length, phi + turn)), tint(item, 0.5 * w), roundStroke(0.9));
+      for (const double turn : {-1.15, 1.15}) g.stroke(line(q, polarPoint(q, length, phi + turn)), tint(item, 0.5 * w), roundStroke(0.9));
     }
   }
 }

@@ -35,7 +35,7 @@ void wreath(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Rin
   // The small leaves between the petals stay, one at least, with no habits too.
   for (int k = 0; k < s.n; ++k) {
     const double a = double(k) / s.n * kTau;
-    const ui::Path shape = leaf(along(s.c, 0.94 * R, a), a + 0.45, 0.16 * R, 0.3);
+    const ui::Path shape = leaf(polarPoint(s.c, 0.94 * R, a), a + 0.45, 0.16 * R, 0.3);
     g.fill(shape, PaperPalette::leafGreen().opacity(0.35));
     g.stroke(shape, PaperPalette::leafGreen().opacity(0.45), 1);
   }
@@ -62,7 +62,7 @@ void laurelLeaf(ui::GraphicsContext &g, const RingItem &item, QPointF base, doub
   } else {
     g.stroke(shape, ink(0.22), 1);
   }
-  if (share > 0.4) g.stroke(line(base, along(base, 0.8 * length, direction)), PaperPalette::paperLight().opacity(0.5 * share), 0.7);
+  if (share > 0.4) g.stroke(line(base, polarPoint(base, 0.8 * length, direction)), PaperPalette::paperLight().opacity(0.5 * share), 0.7);
 }
 }  // namespace
 
@@ -72,8 +72,8 @@ void laurel(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Rin
     const double theta = s.theta(item.index);
     const double a = theta + kPi / 2 - 0.42 + 0.02 * std::sin(item.index + 0.5 * t);
     const double f = item.fraction;
-    laurelLeaf(g, item, along(s.c, s.R, theta - 0.11), a, 0.42 * s.R, std::min(2 * f, 1.0));
-    laurelLeaf(g, item, along(s.c, s.R, theta + 0.13), a + 0.26, 0.3 * s.R, std::max(2 * f - 1, 0.0));
+    laurelLeaf(g, item, polarPoint(s.c, s.R, theta - 0.11), a, 0.42 * s.R, std::min(2 * f, 1.0));
+    laurelLeaf(g, item, polarPoint(s.c, s.R, theta + 0.13), a + 0.26, 0.3 * s.R, std::max(2 * f - 1, 0.0));
   }
 }
 
@@ -86,14 +86,14 @@ void dewWeb(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Rin
   const QRectF box(s.c.x() - reach, s.c.y() - reach, 2 * reach, 2 * reach);
   drawKeptLayer(g, 0xD3E7'0000'0000ULL + std::uint64_t(s.n), box, [&](ui::GraphicsContext &web) {
     for (int j = 0; j < spokes; ++j)
-      web.stroke(line(s.c, along(s.c, 1.16 * s.R, spoke(j))), ink(j % 2 == 0 ? 0.18 : 0.1), 0.7);
+      web.stroke(line(s.c, polarPoint(s.c, 1.16 * s.R, spoke(j))), ink(j % 2 == 0 ? 0.18 : 0.1), 0.7);
     for (int r = 1; r <= 6; ++r) {
       const double rho = (0.18 + 0.82 * r / 6) * s.R;
       for (int k = 0; k < spokes; ++k) {
         const double a0 = spoke(k), a1 = spoke(k + 1);  // the last pair runs past a full turn
         ui::Path segment;
-        segment.move(along(s.c, rho, a0));
-        segment.addQuadCurve(along(s.c, rho, a1), along(s.c, 0.95 * rho, (a0 + a1) / 2));
+        segment.move(polarPoint(s.c, rho, a0));
+        segment.addQuadCurve(polarPoint(s.c, rho, a1), polarPoint(s.c, 0.95 * rho, (a0 + a1) / 2));
         web.stroke(segment, ink(0.1), 0.6);
       }
     }
@@ -104,7 +104,7 @@ void dewWeb(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Rin
       const std::optional<double> share = partShare(m, k, 0.02);
       if (!share) continue;
       const double w = *share;
-      const QPointF p = along(s.c, (0.3 + 0.19 * k) * s.R, s.theta(item.index));
+      const QPointF p = polarPoint(s.c, (0.3 + 0.19 * k) * s.R, s.theta(item.index));
       const double twinkle = 0.65 + 0.35 * std::sin(1.3 * k + 1.5 * t + item.index);
       const double radius = (5.6 - 0.6 * k) * w;
       g.fill(circle(p, radius), tint(item, 0.55 * w * twinkle));
@@ -130,7 +130,7 @@ void daisies(ui::GraphicsContext &g, const PaperGeom &geom, const std::vector<Ri
         g.fill(petal, PaperPalette::paperLight().opacity(0.92));
         g.stroke(petal, ink(0.16), 1);
       } else {
-        g.stroke(line(along(d, 0.25 * b, phi), along(d, 0.4 * b, phi)), ink(0.15), 0.8);
+        g.stroke(line(polarPoint(d, 0.25 * b, phi), polarPoint(d, 0.4 * b, phi)), ink(0.15), 0.8);
       }
     }
     g.fill(circle(d, disc), PaperPalette::gold().opacity(0.4 + 0.55 * f));
@@ -146,7 +146,7 @@ void flightLoops(ui::GraphicsContext &g, const PaperGeom &geom, const std::vecto
     const double f = item.fraction;
     g.stroke(circle(p, b), ink(0.12), dashed(0.8, 1, 5));
     if (f > 0.01) g.stroke(clockSweep(p, b, f), tint(item, 0.75), roundStroke(1.6));
-    const QPointF bird = along(p, b, f * kTau);
+    const QPointF bird = polarPoint(p, b, f * kTau);
     const double heading = f * kTau + kPi / 2;
     const double flap = 0.22 * std::sin(2.1 * item.index + 6 * t) * std::max(f, 0.2);
     const double spread = 0.9 - flap;
@@ -154,8 +154,8 @@ void flightLoops(ui::GraphicsContext &g, const PaperGeom &geom, const std::vecto
     for (const double side : {-1.0, 1.0}) {
       ui::Path wing;
       wing.move(bird);
-      wing.addQuadCurve(along(bird, 0.44 * b, heading + side * spread),
-                        along(bird, 0.26 * b, heading + side * spread - side * 0.4));
+      wing.addQuadCurve(polarPoint(bird, 0.44 * b, heading + side * spread),
+                        polarPoint(bird, 0.26 * b, heading + side * spread - side * 0.4));
       g.stroke(wing, colour, roundStroke(1.4));
     }
     g.fill(circle(bird, 1.8), colour);
