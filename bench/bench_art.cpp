@@ -18,6 +18,7 @@
 #include "Art/DayViews/FirefliesRadarViews.h"
 #include "Art/DayViews/RaysGlassShelfViews.h"
 #include "Art/IconPageScaffold.h"
+#include "Art/Nature/FiftyGallery.h"
 #include "Art/IconPages.h"
 #include "Art/Nature/DuskScenes.h"
 #include "Art/ObjectStyles.h"
@@ -25,7 +26,14 @@
 #include "Art/Parchment/RingScaffold.h"
 #include "Art/Parchment/RoundScenes.h"
 
+#include "platform/ui/DisplayList.h"
 #include "platform/ui/Navigation.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -283,6 +291,94 @@ void BM_PaperSceneFrame(benchmark::State &state) {
   measureNatureScene<vantry::PaperSceneView>(state, vantry::PaperScene(state.range(0)));
 }
 
+// "The fifty" with eight habits, its column scrolled to a position: the rows
+// in view (three 420-point scenes or parts of them) redraw on their timelines.
+ui::testing::Harness *fiftyWithEightHabits() {
+  startClocks();
+  auto *h = new ui::testing::Harness(ui::NavigationStack(vantry::HabitNatureFiftyGalleryView{}), {860, 900});
+  h->update();
+  h->tap(h->find(QStringLiteral("fifty-more")));
+  h->update();
+  return h;
+}
+void BM_FiftyFrame(benchmark::State &state) {
+  std::unique_ptr<ui::testing::Harness> h(fiftyWithEightHabits());
+  for (int moved = 0; moved < state.range(0); moved += 420) {
+    h->scroll({430, 600}, {0, -420});
+    h->update();
+  }
+  h->advance(0.5);
+  QStringList inView;
+  for (int row = 1; row <= 50; ++row) {
+    const ui::testing::Element scene = h->find(QStringLiteral("fifty-scene-%1").arg(row));
+    if (scene.exists() && scene.frame().intersects(QRectF(0, 0, 860, 900))) inView << QString::number(row);
+  }
+  measureFrames(state, h->host(), {860, 900}, 2, stepClocks);
+  state.SetLabel("rows " + inView.join(QStringLiteral(", ")).toStdString());
+}
+// One row's scene as its cell draws it (scene and names) on a canvas 860 by
+// 420 at 2 pixels a point, with eight habits: where a scroll position's cost goes.
+void BM_FiftyRowScene(benchmark::State &state) {
+  startClocks();
+  const vantry::FiftyScene &scene = vantry::FiftyScene::all()[std::size_t(state.range(0) - 1)];
+  vantry::FiftyCell cell{{}, scene, vantry::PaperHabit::samples(8), {},
+                         ui::Binding<std::optional<vantry::PaperHabit>>::constant(std::nullopt)};
+  const QSizeF size(860, 420);
+  QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+  ui::DisplayList list;
+  for (auto _ : state) {
+    stepClocks();
+    list.clear();
+    ui::GraphicsContext g(list, ui::EnvironmentValues(), size);
+    cell.drawLabels(g, size, platform::Date::now());
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(2, 2);
+    list.replay(painter);
+  }
+  state.SetLabel(scene.title.toStdString());
+}
+
+// The resident set in kilobytes.
+double residentKilobytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024 : 0;
+}
+// The column scrolled 420 points a frame from row 1 to the footer and back,
+// building rows as they come into view and letting go of those that leave.
+// The counters give the resident set after the first and the tenth round trip.
+void BM_FiftyScrollRoundTrip(benchmark::State &state) {
+  std::unique_ptr<ui::testing::Harness> h(fiftyWithEightHabits());
+  int steps = 0;
+  while (!h->findText(QString::fromUtf8("· fifty ·")).exists() && steps < 200) {
+    h->scroll({430, 600}, {0, -420});
+    h->update();
+    ++steps;
+  }
+  for (int i = 0; i < steps + 2; ++i) {
+    h->scroll({430, 600}, {0, 420});
+    h->update();
+  }
+  int frame = 0, trips = 0;
+  double firstTrip = 0, tenthTrip = 0;
+  measureFrames(state, h->host(), {860, 900}, 2, [&] {
+    const bool down = (frame / steps) % 2 == 0;
+    h->scroll({430, 600}, {0, down ? -420.0 : 420.0});
+    stepClocks();
+    if (++frame % (2 * steps) == 0) {
+      ++trips;
+      if (trips == 1) firstTrip = residentKilobytes();
+      if (trips == 10) tenthTrip = residentKilobytes();
+    }
+  });
+  state.counters["steps_each_way"] = steps;
+  state.counters["rss_kb_first_trip"] = firstTrip;
+  state.counters["rss_kb_tenth_trip"] = tenthTrip;
+}
+
 }  // namespace
 
 // The sunflower (2), the succulent (4) and the dahlia (5) mid-toggle.
@@ -304,6 +400,10 @@ BENCHMARK(BM_CalendarGlyphGalleryFrame)->Unit(benchmark::kMillisecond)->MeasureP
 BENCHMARK(BM_DayViewsPageTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_GlassShelfFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayFirefliesFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FiftyFrame)->Arg(0)->Arg(4200)->Arg(12600)->Arg(23100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FiftyRowScene)->DenseRange(1, 50)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// Ten round trips of 2 × steps frames each at the least.
+BENCHMARK(BM_FiftyScrollRoundTrip)->Iterations(1600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DuskSceneMidToggleFrame)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DayRadarFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -1,5 +1,5 @@
-// The art's galleries and labs, opened from the developer tools index. Those
-// whose drawings are not built yet show the "not built" page in their place.
+// The art's galleries and labs, opened from the developer tools index and the
+// prototypes hub.
 #pragma once
 
 #include "Art/CalDayGlyph.h"
@@ -38,9 +38,11 @@ struct HabitTodayStyleDetailView : ui::Component<HabitTodayStyleDetailView> {
 struct HabitIconPagesGalleryView : ui::Component<HabitIconPagesGalleryView> {
   ui::View body(ui::Context &ctx) const;
 };
-// The nature galleries the hub opens.
+// "The fifty": the sample habits in fifty nature scenes in one scrolling
+// column; a tap opens a habit's detail page, whose changes ease in every
+// scene (Nature/FiftyGallery.cpp).
 struct HabitNatureFiftyGalleryView : ui::Component<HabitNatureFiftyGalleryView> {
-  ui::View body() const;
+  ui::View body(ui::Context &ctx) const;
 };
 // "On parchment II": the sample habits round a ring in one of twenty nature
 // scenes; a tap opens a habit's detail page, whose changes ease in on the ring
