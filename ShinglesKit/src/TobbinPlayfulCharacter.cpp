@@ -124,24 +124,24 @@ ui::View TobbinPlayfulCharacter::body(ui::Context &ctx) const {
                                     0, 0.5)
                    .offset(0, now.bounceOffset)
                    .frame(size, size)
-                   .contentShape(ui::AnyShape(ui::Rectangle()))
-                   .gesture(ui::DragGesture(kDragDistance)
-                                .onChanged([motion, spinTimer, perPoint](const ui::DragValue &d) mutable {
-                                  bool first = false;
-                                  motion.mutate([&](TobbinMotion &x) { first = x.spinDragChanged(d.translation.x(), perPoint); });
-                                  if (first) spinTimer = 0;  // ends any coasting
-                                })
-                                .onEnded([motion, spinTimer, generation, perPoint](const ui::DragValue &d) mutable {
-                                  motion.mutate([&](TobbinMotion &x) {
-                                    x.spinDragEnded(d.predictedEndLocation.x(), d.location.x(), perPoint);
-                                  });
-                                  if (*spinTimer == 0) {
-                                    generation = *generation + 1;
-                                    spinTimer = *generation;
-                                  }
-                                }))
-                   .onTapGesture(jump);
+                   .contentShape(ui::AnyShape(ui::Rectangle()));
+  // The long press goes innermost: the kit settles gestures inside out, and a
+  // tap or drag still waiting for its release would otherwise hold it back.
   if (onLongPress) v = v.onLongPressGesture(onLongPress, kLongPressSeconds, kLongPressDistance);
+  v = v.gesture(ui::DragGesture(kDragDistance)
+                    .onChanged([motion, spinTimer, perPoint](const ui::DragValue &d) mutable {
+                      bool first = false;
+                      motion.mutate([&](TobbinMotion &x) { first = x.spinDragChanged(d.translation.x(), perPoint); });
+                      if (first) spinTimer = 0;  // ends any coasting
+                    })
+                    .onEnded([motion, spinTimer, generation, perPoint](const ui::DragValue &d) mutable {
+                      motion.mutate([&](TobbinMotion &x) { x.spinDragEnded(d.predictedEndLocation.x(), d.location.x(), perPoint); });
+                      if (*spinTimer == 0) {
+                        generation = *generation + 1;
+                        spinTimer = *generation;
+                      }
+                    }))
+          .onTapGesture(jump);
   v = v.task(ui::AnyHashable(*bounceTimer), [](platform::CancellationToken token, ui::State<TobbinMotion> m,
                                                 ui::State<int> timer) -> QCoro::Task<> {
          if (*timer != 0) co_await runBounce(token, m, timer);

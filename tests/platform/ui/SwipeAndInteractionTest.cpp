@@ -223,3 +223,25 @@ TEST(Rotation3DTest, DrawsTheTurnedView) {
 }
 
 }  // namespace
+namespace {
+
+// Entries that carry a symbol keep their titles on one line, so each entry is
+// where it looks and a click on its title runs it.
+TEST(ContextMenuEntriesTest, SymbolEntriesKeepTheirTitleOnOneLine) {
+  QStringList ran;
+  ui::testing::Harness h(VStack({Text("Row").padding(20).frameMaxWidth().background(Color::white()).contextMenu(
+                                     {Button(QStringLiteral("Mark Critical"), QStringLiteral("exclamationmark.triangle.fill"), [&ran] { ran << "critical"; }),
+                                      Button(QStringLiteral("Move to Queue"), QStringLiteral("tray"), [&ran] { ran << "queue"; })})
+                                     .accessibilityIdentifier("r"),
+                                 Spacer()}),
+                         {500, 300});
+  h.rightClick(h.find("r"));
+  h.advance(0.3);
+  const QRectF first = h.findText("Mark Critical").frame(), second = h.findText("Move to Queue").frame();
+  EXPECT_LT(first.height(), 20);
+  EXPECT_LE(first.bottom(), second.top());
+  h.tap(h.findText("Mark Critical"));
+  EXPECT_EQ(ran, QStringList{"critical"});
+}
+
+}  // namespace
