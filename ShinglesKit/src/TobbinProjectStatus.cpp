@@ -38,7 +38,8 @@ ui::View TobbinProjectStatus::body() const {
                                                 .font(ui::Font::caption2())
                                                 .foregroundStyle(t.textTertiary)
                                                 .fixedSize(false, true);
-                                          })}),
+                                          })})
+                         .layoutPriority(1),
                      ui::Spacer(0)})
       .padding(14)
       .background(tint.opacity(0.08), ui::AnyShape(ui::RoundedRectangle(10)))
@@ -49,6 +50,7 @@ ui::View TobbinLaneCounts::lanePill(const QString &label, int count, const ui::C
   return ui::HStack(ui::VerticalAlignment::center(), 5,
                     {ui::Text(label).font(ui::Font::caption()).fontWeight(ui::Font::Weight::semibold),
                      ui::Text(QString::number(count)).font(ui::Font::caption()).monospacedDigit().fontWeight(ui::Font::Weight::bold)})
+      .fixedSize()
       .foregroundStyle(tint)
       .padding(ui::EdgeInsets(3, 9, 3, 9))
       .background(tint.opacity(0.18), ui::AnyShape(ui::Capsule()))
