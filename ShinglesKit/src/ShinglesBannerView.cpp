@@ -148,6 +148,7 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
     if (toolShown && panelOpen) {
       layers.push_back(HumanShinglesView{{}, cfg, [showTestingPanel] { showTestingPanel.set(false); }}
                            .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity})
+                           .accessibilityIdentifier(QStringLiteral("shingles-panel"))
                            .transition(ui::Transition::fade()));
     }
     if (toolShown && !panelOpen) {

@@ -3,12 +3,12 @@
 #include "ShinglesTheme.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Transition.h"
 
-#include <Qt>
 
 namespace shingles {
 
@@ -30,12 +30,14 @@ ui::View shinglesOverlaySheet(ui::View view, ui::Binding<bool> isPresented, std:
                             .contentShape(ui::Rectangle())
                             .onTapGesture(close)
                             .accessibilityIdentifier(QStringLiteral("shingles-overlay-backdrop")),
-                        content ? content() : ui::View(ui::EmptyView())})
-                .transition(ui::Transition::move(ui::Edge::bottom).combined(ui::Transition::fade()))
-                .onKeyPress(Qt::Key_Escape, [close] {
-                  close();
-                  return true;
-                });
+                        content ? content() : ui::View(ui::EmptyView()),
+                        // Escape (the exit command) closes it like a tap on the backdrop.
+                        ui::Button(QString(), close)
+                            .keyboardShortcut(ui::KeyboardShortcut::cancelAction())
+                            .frame(0, 0)
+                            .opacity(0)
+                            .accessibilityHidden()})
+                .transition(ui::Transition::move(ui::Edge::bottom).combined(ui::Transition::fade()));
   }
   return view.overlay(sheet)
       .animation(ui::Animation::easeOut(kSlide), shown)
