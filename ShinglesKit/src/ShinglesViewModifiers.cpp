@@ -1,5 +1,6 @@
 #include "ShinglesViewModifiers.h"
 
+#include "ShinglesStyle.h"
 #include "ShinglesTheme.h"
 
 #include "platform/ui/Animation.h"
@@ -20,19 +21,21 @@ constexpr double kSlide = 0.2;
 ui::View shinglesOverlaySheet(ui::View view, ui::Binding<bool> isPresented, std::function<void()> onDismiss,
                               std::function<ui::View()> content) {
   const bool shown = isPresented.get();
+  const ShinglesPanelActions actions{isPresented, std::move(onDismiss)};
   ui::View sheet = ui::EmptyView();
   if (shown) {
-    const auto close = [isPresented] { isPresented.set(false); };
+    const auto scrimTapped = [actions] { actions.scrimTapped(); };
+    const auto exitCommand = [actions] { actions.exitCommand(); };
     sheet = ui::ZStack(ui::Alignment::bottom(),
                        {ui::Rectangle()
                             .fill(ShinglesTheme::shadowColor().opacity(kBackdropOpacity))
                             .ignoresSafeArea()
                             .contentShape(ui::Rectangle())
-                            .onTapGesture(close)
+                            .onTapGesture(scrimTapped)
                             .accessibilityIdentifier(QStringLiteral("shingles-overlay-backdrop")),
                         content ? content() : ui::View(ui::EmptyView()),
                         // Escape (the exit command) closes it like a tap on the backdrop.
-                        ui::Button(QString(), close)
+                        ui::Button(QString(), exitCommand)
                             .keyboardShortcut(ui::KeyboardShortcut::cancelAction())
                             .frame(0, 0)
                             .opacity(0)
@@ -41,9 +44,7 @@ ui::View shinglesOverlaySheet(ui::View view, ui::Binding<bool> isPresented, std:
   }
   return view.overlay(sheet)
       .animation(ui::Animation::easeOut(kSlide), shown)
-      .onChange(shown, [onDismiss](const bool &, const bool &now) {
-        if (!now && onDismiss) onDismiss();
-      });
+      .onChange(shown, [actions](const bool &, const bool &now) { actions.presentedChanged(now); });
 }
 
 }  // namespace shingles
