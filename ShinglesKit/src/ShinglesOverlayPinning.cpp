@@ -46,8 +46,11 @@ ui::View ShinglesOverlayPinnable::body(ui::Context &ctx) const {
   const ui::Binding<QString> raw = restRaw;
   const QSizeF containerSize = container, bannerSize = banner;
 
-  const auto lift = ui::LongPressGesture(op::kLongPressDuration, op::kLongPressMaximumDistance).onEnded([editing] {
+  const auto lift = ui::LongPressGesture(op::kLongPressDuration, op::kLongPressMaximumDistance).onEnded([editing, guard] {
     editing.set(true);
+    // The kit's taps do not fail after a long press: the release that ends
+    // this one is no tap on the overlay's buttons either.
+    if (guard) guard->markMoved();
   });
   const auto drag = ui::DragGesture(0)
                         .onChanged([editing, dragging, dragOffset, guard](const ui::DragValue &v) {
@@ -61,6 +64,14 @@ ui::View ShinglesOverlayPinnable::body(ui::Context &ctx) const {
                                   bannerSize](const ui::DragValue &v) {
                           const bool pins = *editing && *dragging;
                           dragging.set(false);
+                          // No real move: once this release has been handled (and a tap it
+                          // made swallowed as the end of the lift), taps act again.
+                          if (*editing && std::hypot(v.translation.x(), v.translation.y()) <= op::kMoveThreshold && guard) {
+                            const std::weak_ptr<ShinglesOverlayMoveGuard> weak = guard;
+                            ui::clock::schedule(ui::clock::now(), [weak] {
+                              if (const auto g = weak.lock()) g->consumeMove();
+                            });
+                          }
                           if (!pins) {
                             editing.set(false);
                             if (guard) guard->disarmSoon();

@@ -236,6 +236,15 @@ TEST_F(Banner, ADragOfExactlyTwelvePointsIsNoMoveAndAnUnknownAnchorRestsAtTheFal
   EXPECT_EQ(h.find("shingles-banner").center(), QPointF(195, 764));
   EXPECT_EQ(storedAnchor(), "nowhere");  // not rewritten until a drop
 
+  // Let go right after the lift, without a drag: nothing moves, nothing is written.
+  const QPointF flask = h.find("shingles-banner-flask").center();
+  h.press(flask);
+  h.advance(0.4);
+  h.release(flask);
+  h.advance(0.3);
+  EXPECT_EQ(storedAnchor(), "nowhere");
+  EXPECT_EQ(h.find("shingles-banner").center(), QPointF(195, 764));
+
   const QPointF wrench = h.find("shingles-banner-wrench").center();
   h.press(wrench);
   h.advance(0.4);
