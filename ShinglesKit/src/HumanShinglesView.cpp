@@ -58,7 +58,7 @@ ui::View HumanShinglesView::body(ui::Context &ctx) const {
     const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
     close = [dismiss] { dismiss(); };
   }
-  return shinglesThemed(ui::View(TobbinView{{}, viewModel.get(), close, initialTab})
+  return shinglesThemed(ui::View(TobbinView{{}, viewModel, close, initialTab})
                             .frameMax()
                             .background(ui::View(ShinglesTheme::backgroundGradient()).ignoresSafeArea()));
 }

@@ -3,7 +3,7 @@
 #include "GitHubPATSetupView.h"
 #include "ShingleDetailView.h"
 #include "ShingleSwipeRow.h"
-#include "ShinglesCredentialsView.h"
+#include "ShingleSettingsView.h"
 #include "ShinglesStyle.h"
 #include "ShinglesTheme.h"
 #include "ShinglesViewModel.h"
@@ -62,11 +62,6 @@ View placeholderRow(ui::Views parts) {
       .padding(ui::EdgeInsets(36, 24, 36, 24));
 }
 
-// The settings the gear opens: for now the keys and tokens.
-View settingsSheet(ShinglesViewModel &vm) {
-  return ShinglesCredentialsView{{}, vm.config.openRouterKeyKey, vm.config.patKey};
-}
-
 }  // namespace
 
 ShingleFolder TobbinView::folder(ShingleTab tab) { return ShinglesViewModel::folder(queueTab(tab)); }
@@ -111,7 +106,8 @@ View TobbinView::body(ui::Context &ctx) const {
   auto patRevision = ctx.state(0);
   auto showTobbinActions = ctx.state(false);
 
-  ShinglesViewModel *vm = viewModel;
+  ShinglesViewModel *vm = viewModel.get();
+  const std::shared_ptr<ShinglesViewModel> sharedModel = viewModel;
   ctx.observe(*vm);
   const ShinglesTheme &t = ShinglesTheme::current();
   const ShingleTab tab = *selectedTab;
@@ -241,9 +237,7 @@ View TobbinView::body(ui::Context &ctx) const {
                                .background(ui::View(ShinglesTheme::backgroundGradient()).ignoresSafeArea()),
                            onClose)
       .sheet(showSettings.binding(),
-             [vm] {
-               return shinglesThemed(sheetFrame(settingsSheet(*vm)));
-             })
+             [sharedModel] { return shingleSettingsSheet(sharedModel); })
       .sheet(showPATSetup.binding(),
              [patKey, patRevision, vm] {
                return sheetFrame(GitHubPATSetupView{{}, patKey, [patRevision, vm]() mutable {

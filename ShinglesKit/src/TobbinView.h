@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace shingles {
@@ -30,7 +31,7 @@ struct TobbinView : ui::Component<TobbinView> {
     bool operator==(const TobbinSelection &other) const { return id() == other.id(); }
   };
 
-  ShinglesViewModel *viewModel = nullptr;
+  std::shared_ptr<ShinglesViewModel> viewModel;
   std::function<void()> onClose;
   std::optional<ShingleTab> initialTab;
 

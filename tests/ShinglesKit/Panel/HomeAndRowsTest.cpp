@@ -222,9 +222,9 @@ TEST_F(Panel, HomeListsPerTabWithMascotMoodAndShipAll) {
   put(ShingleFolder::human, item("h1", "2025-12-01T10:00:00Z", "Check the login screen"));
   put(ShingleFolder::human, item("h2", "2025-12-02T10:00:00Z", "The chart draws its axis"));
   put(ShingleFolder::human, item("h3", "2025-12-03T10:00:00Z", "Saving a note keeps its title"));
-  auto vm = model();
+  std::shared_ptr<ShinglesViewModel> vm = model();
   int closes = 0;
-  ui::testing::Harness h(ui::View(TobbinView{{}, vm.get(), [&closes] { ++closes; }, std::nullopt}), {600, 860});
+  ui::testing::Harness h(ui::View(TobbinView{{}, vm, [&closes] { ++closes; }, std::nullopt}), {600, 860});
   drain(h);
   EXPECT_FALSE(h.find("shingles-pat-banner").exists()) << "the fixture's token is a fine-grained one";
   EXPECT_EQ(vm->engine().count(ShingleFolder::agent), 12);
@@ -271,9 +271,9 @@ TEST_F(Panel, WithoutATokenTheBannerShowsAndTheListSaysSo) {
   config.patKey = QStringLiteral("panel_no_token");
   ShinglesSecrets::shared().set(config.patKey, QString());
   ShinglesSecrets::shared().waitForWrites();
-  auto vm = std::make_unique<ShinglesViewModel>(config);
+  auto vm = std::make_shared<ShinglesViewModel>(config);
   engines.push_back(&vm->engine());
-  ui::testing::Harness h(ui::View(TobbinView{{}, vm.get(), [] {}, Tab::queue}), {600, 860});
+  ui::testing::Harness h(ui::View(TobbinView{{}, vm, [] {}, Tab::queue}), {600, 860});
   drain(h);
   EXPECT_TRUE(h.findLabel("No GitHub PAT configured. Tap to configure.").exists());
   EXPECT_TRUE(h.findText("PAT not configured").exists());
