@@ -3,6 +3,7 @@
 // screen: its lists per tab, the token banner, the mascot's mood and ship-all.
 #include "../Engine/EngineFixture.h"
 
+#include "ShinglesKit/core/ScrollPerfProbe.h"
 #include "ShinglesKit/src/HumanShinglesView.h"
 #include "ShinglesKit/src/ShingleRow.h"
 #include "ShinglesKit/src/ShingleSwipeRow.h"
@@ -280,6 +281,66 @@ TEST_F(Panel, WithoutATokenTheBannerShowsAndTheListSaysSo) {
   EXPECT_FALSE(h.findText("0 files in folder").exists()) << "an error row stands alone";
   EXPECT_TRUE(matchesReference(h, "home-no-token"));
   EXPECT_FALSE(TobbinView::patConfigured(*vm));
+}
+
+}  // namespace
+
+namespace {
+
+struct SheetOpener : ui::Component<SheetOpener> {
+  ShinglesConfig config;
+  std::function<void()> onClose;
+  ui::View body(ui::Context &ctx) const {
+    auto shown = ctx.state(true);
+    const ShinglesConfig c = config;
+    const std::function<void()> close = onClose;
+    return ui::Text("Developer screen").sheet(shown.binding(), [c, close] { return ui::View(HumanShinglesView{{}, c, close}); });
+  }
+};
+
+TEST_F(Panel, CloseDismissesTheScreenUnlessTheOpenerGaveAnAction) {
+  put(ShingleFolder::human, item("h1"));
+  {
+    ui::testing::Harness h(SheetOpener{{}, config, {}}, {700, 900});
+    drain(h);
+    ASSERT_TRUE(h.find("shingles-tabs").exists());
+    h.tap(h.find("shingles-close"));
+    drain(h);
+    EXPECT_FALSE(h.find("shingles-tabs").exists()) << "closed from its presentation";
+  }
+  int closes = 0;
+  ui::testing::Harness h(SheetOpener{{}, config, [&closes] { ++closes; }}, {700, 900});
+  drain(h);
+  auto &probe = ScrollPerfProbe::shared();
+  probe.start();
+  h.tap(h.find("shingles-close"));
+  drain(h);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(h.find("shingles-tabs").exists()) << "the opener's action decides";
+  h.host().invalidate();
+  h.update();
+  EXPECT_GT(probe.panelBuilds, 0);
+  probe.stop();
+}
+
+TEST_F(Panel, EmojiReplacesTheKindGlyphAndRowBuildsAreCountedWhileRecording) {
+  auto vm = model();
+  ShingleItem i = rowItem("e1", "With an emoji");
+  auto emoji = [](const ShingleItem &) -> std::optional<QString> { return QStringLiteral("🐞"); };
+  auto none = [](const ShingleItem &) -> std::optional<QString> { return std::nullopt; };
+  auto &probe = ScrollPerfProbe::shared();
+  probe.start();
+  ui::testing::Harness h(ui::VStack({ShingleSwipeRow(i, ShingleFolder::queue, *vm, emoji, {}),
+                                     ShingleSwipeRow(rowItem("e2", "Without"), ShingleFolder::queue, *vm, none, {})}),
+                         {500, 200});
+  EXPECT_TRUE(h.findText("🐞").exists());
+  EXPECT_EQ(h.findAll([](const ui::testing::Element &e) { return e.label() == "One shot"; }).size(), 1u);
+  EXPECT_GE(probe.rowBodyBuilds, 2);
+  probe.stop();
+  const auto counted = probe.rowBodyBuilds;
+  h.host().invalidate();
+  h.update();
+  EXPECT_EQ(probe.rowBodyBuilds, counted) << "no counting outside a recording";
 }
 
 }  // namespace
