@@ -153,7 +153,7 @@ View TobbinCharacter::body() const {
   const TobbinMood m = mood;
   const bool sleeping = asleep;
   return ui::PhaseAnimator(
-      4, [m, sleeping](int phase) { return View(TobbinFace{{}, m, kPhases[phase], sleeping}).compositingGroup(); },
+      4, [m, sleeping](int phase) { return View(TobbinFace{{}, m, kPhases[phase], sleeping}); },
       [sleeping](int phase) { return ui::Animation::easeInOut(phaseDuration(kPhases[phase], sleeping)); });
 }
 
