@@ -2,6 +2,7 @@
 
 #include "TobbinShapes.h"
 
+#include "platform/ui/Blur.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Motion.h"
@@ -9,7 +10,12 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
+#include <cmath>
 
 namespace shingles {
 
@@ -29,8 +35,46 @@ BodyColours bodyColours(const TobbinMood &mood) {
   return {Color(1.00, 0.82, 0.52), Color(0.98, 0.56, 0.30), Color::orange()};
 }
 
+// The ground shadow blurred once per size and kept: blurring it every frame
+// (the face breathes and turns all the time) cost more than the rest of the drawing.
+constexpr double kShadowBlur = 3, kShadowScale = 3;
+
+QImage blurredGroundShadow(double w, double h) {
+  static QHash<QPair<int, int>, QImage> cache;
+  const QPair<int, int> key(qRound(w * 4), qRound(h * 4));
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  const double margin = kShadowBlur * 3;
+  QImage alpha(QSize(int(std::ceil((w + 2 * margin) * kShadowScale)), int(std::ceil((h + 2 * margin) * kShadowScale))),
+               QImage::Format_Alpha8);
+  alpha.fill(0);
+  {
+    QPainter p(&alpha);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kShadowScale, kShadowScale);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(std::lround(0.12 * 255))));
+    p.drawEllipse(QRectF(margin, margin, w, h));
+  }
+  ui::blur::gaussianAlpha(alpha, kShadowBlur * kShadowScale);
+  QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::black);
+  {
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, alpha);
+  }
+  if (cache.size() > 32) cache.clear();
+  cache.insert(key, out);
+  return out;
+}
+
 View groundShadow(double s) {
-  return ui::Ellipse().fill(Color::black().opacity(0.12)).frame(0.52 * s, 0.09 * s).blur(3).offset(0, 0.44 * s);
+  const double w = 0.52 * s, h = 0.09 * s, margin = kShadowBlur * 3;
+  if (w < 1 || h < 1) return ui::EmptyView();
+  return ui::Image::fromQImage(blurredGroundShadow(w, h), kShadowScale)
+      .resizable()
+      .frame(w + 2 * margin, h + 2 * margin)
+      .offset(0, 0.44 * s);
 }
 
 // The body with its gloss and rim, without the shadow it casts.
