@@ -163,6 +163,12 @@ class ShinglesViewModel : public platform::ObservableObject {
   // failure of the engine. Without a token it fails at once with noPAT.
   QCoro::Task<platform::Result<void>> submitTestedVerdicts();
 
+  // --- diagnostics ---
+  // A plain-text picture of the queue for a bug report: configuration and
+  // sync state, the repository's folders read fresh (or why that failed),
+  // every local record with its upload state, and how to read it.
+  QCoro::Task<QString> diagnosticsSnapshot();
+
   // The local file of an item's image, fetching it when needed.
   QCoro::Task<std::optional<QString>> localImageURL(QString path);
 

@@ -59,8 +59,7 @@ struct SignedInContent : ui::Component<SignedInContent> {
                          registerDevScreenDestinations();
                          return ui::View(
                              shingles::ShinglesBannerView{{}, sharedShinglesViewModel().config, shingles::DevScreen::all()}
-                                 .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
-                                 .onAppear([] { sharedShinglesViewModel().requestSync(); }));
+                                 .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark));
                        })});
   }
 };

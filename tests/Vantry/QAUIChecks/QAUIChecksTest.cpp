@@ -226,7 +226,8 @@ class HarnessOnScreen : public QAUIChecksTest {
   }
 
   // Items by path below the configured root ("queue/t1" …).
-  void openHarnessOverCodeHost(const std::vector<std::pair<QString, shingles::Shingle>> &items) {
+  void openHarnessOverCodeHost(const std::vector<std::pair<QString, shingles::Shingle>> &items,
+                               ui::View root = HarnessOverRoot{}) {
     const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
     const QString seed = QDir::home().filePath(QStringLiteral("code-host-seed"));
     for (const auto &[where, item] : items) {
@@ -253,7 +254,7 @@ class HarnessOnScreen : public QAUIChecksTest {
     server.setDeveloper(userId);
     ASSERT_TRUE(await(auth().signIn(QStringLiteral("dev@vantry.test"), QStringLiteral("secret-1"))).ok());
     ASSERT_TRUE(vantry_test::runUntil([] { return AuthManager::shared().isDevAccount.get(); }));
-    openMainWindow(HarnessOverRoot{});
+    openMainWindow(std::move(root));
   }
 
   // The window as it stands, for looking at.
@@ -346,6 +347,62 @@ TEST_F(HarnessOnScreen, OnScreenTheHarnessCountsPendingShinglesAndOpensTheTestin
   ASSERT_TRUE(live.press(open));
   EXPECT_TRUE(vantry_test::runUntil([&panelRequests] { return panelRequests == 1; }));
   shingles::ShinglesViewModel::removeOpenTestingPanelHandler(notice);
+}
+
+// The way a developer reaches the QA tool in the running app: the banner over
+// the tabs, its developer index, the harness in it and the harness's button
+// back to the banner's panel; then the art galleries from the same index.
+TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsThePanel) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  openHarnessOverCodeHost(
+      {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
+      RootContentView{});
+  ui::testing::LiveDriver live(*window);
+  const auto onScreen = [&live](const QString &id) {
+    const ui::testing::Element e = live.find(id);
+    return e && live.isOnScreen(e);
+  };
+  const auto waitShown = [&](const QString &id) {
+    return QCoro::waitFor(live.waitUntil([&] { return onScreen(id); }, vantry_test::kWaitTimeout));
+  };
+  // A fresh install opens the panel; closed, the banner shows.
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
+  keepPicture("banner-fresh-install");
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  keepPicture("banner-over-the-app");
+
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-qa.harness")));
+  keepPicture("developer-index");
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-qa.harness"))));
+  const bool pendingShown = QCoro::waitFor(live.waitUntil(
+      [&] { return onScreen(QStringLiteral("qa-open-testing-panel")) && live.isHittable(live.find(QStringLiteral("qa-open-testing-panel"))); },
+      vantry_test::kWaitTimeout));
+  keepPicture("harness-from-the-banner");
+  ASSERT_TRUE(pendingShown);
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("qa-open-testing-panel"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
+  EXPECT_TRUE(defaults().boolValue(QStringLiteral("shingles.panelOpen"), false));
+  keepPicture("panel-from-the-harness");
+
+  // The galleries, opened from the same index.
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  for (const char *id : {"design.dayViews", "design.prototypesHub", "design.habitToday"}) {
+    const QString row = QStringLiteral("dev-screen-") + QString::fromLatin1(id);
+    if (!onScreen(row)) {
+      // Back to the index: its sheet is still up, the gallery pushed on its stack.
+      const ui::testing::Element back = live.findLabel(QStringLiteral("Back"));
+      if (back) live.press(back);
+    }
+    ASSERT_TRUE(waitShown(row)) << id;
+    ASSERT_TRUE(live.press(live.find(row))) << id;
+    QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout));
+    // A few passes after the push, so the gallery has drawn and settled its first frames.
+    const auto passes = window->host().passCount();
+    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 20; }, vantry_test::kWaitTimeout));
+    keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
+  }
 }
 
 }  // namespace
