@@ -5,6 +5,7 @@
 #include "Art/TodayPalette.h"
 
 #include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 
