@@ -16,26 +16,37 @@
 namespace sievegate_test {
 
 FakeUpstream::FakeUpstream(const std::string &address, std::uint16_t port) : address_(address) {
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(port);
   ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-  if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+  // DNS over TCP answers on the UDP port's number. With port 0 the kernel
+  // picks a UDP port whose TCP twin another socket (any test's outgoing
+  // connection) may hold: pick again until both are ours.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    a.sin_port = htons(port);
+    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+    tcpFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(tcpFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(tcpFd_, 16) == 0) break;
+    ::close(tcpFd_);
+    tcpFd_ = -1;
+    if (port != 0) break;  // a given port keeps its UDP side
     ::close(fd_);
     fd_ = -1;
-    return;
   }
-  socklen_t len = sizeof a;
-  ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+  if (fd_ < 0) return;
   port_ = ntohs(a.sin_port);
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { run(); });
-  tcpFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  ::setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(tcpFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(tcpFd_, 16) == 0)
-    tcpThread_ = std::thread([this] { serveTcp(); });
+  if (tcpFd_ >= 0) tcpThread_ = std::thread([this] { serveTcp(); });
 }
 
 FakeUpstream::~FakeUpstream() {
