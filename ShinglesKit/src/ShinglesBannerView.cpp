@@ -98,10 +98,13 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
   const ui::State<QSizeF> bannerSize = ctx.state(QSizeF(0, 0));
   const std::shared_ptr<ShinglesOverlayMoveGuard> moveGuard =
       ctx.stateObject<ShinglesOverlayMoveGuard>([] { return ShinglesOverlayMoveGuard::make(); });
-  ctx.stateObject<OpenPanelListener>([newShingleTab, showTestingPanel] {
-    return std::make_shared<OpenPanelListener>([newShingleTab, showTestingPanel] {
+  ctx.stateObject<OpenPanelListener>([newShingleTab, showTestingPanel, showDevScreens] {
+    return std::make_shared<OpenPanelListener>([newShingleTab, showTestingPanel, showDevScreens] {
       newShingleTab.set(std::nullopt);
       showTestingPanel.set(true);
+      // The notice comes from a screen of the developer index (the harness):
+      // the index would otherwise cover the panel asked for.
+      showDevScreens.set(false);
     });
   });
 

@@ -189,6 +189,19 @@ TEST_F(Banner, TheWrenchOpensTheDeveloperScreensAndItsDoubleTapOnlyToggles) {
   EXPECT_FALSE(h.findText("QA Test Harness"));
 }
 
+TEST_F(Banner, TheNoticeFromAScreenOfTheIndexClosesTheIndexOverThePanel) {
+  closePanel();
+  ui::testing::Harness h(banner(), {390, 844});
+  h.update();
+  h.tap(h.find("shingles-banner-wrench"));
+  h.advance(0.6);
+  ASSERT_TRUE(h.findText("QA Test Harness"));
+  ShinglesViewModel::postOpenTestingPanel();
+  h.advance(0.6);
+  EXPECT_FALSE(h.findText("QA Test Harness"));
+  EXPECT_TRUE(h.find("shingles-panel"));
+}
+
 TEST_F(Banner, ALongPressAndDragPinsTheBannerAndTheTapEndingAMoveIsSwallowed) {
   closePanel();
   ui::testing::Harness h(banner(), {390, 844});

@@ -362,8 +362,10 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     const ui::testing::Element e = live.find(id);
     return e && live.isOnScreen(e);
   };
+  // Shown and reachable by a click (the start screen lies over everything at first).
   const auto waitShown = [&](const QString &id) {
-    return QCoro::waitFor(live.waitUntil([&] { return onScreen(id); }, vantry_test::kWaitTimeout));
+    return QCoro::waitFor(live.waitUntil([&] { return onScreen(id) && live.isHittable(live.find(id)); },
+                                         vantry_test::kWaitTimeout));
   };
   // A fresh install opens the panel; closed, the banner shows.
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
@@ -376,9 +378,7 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
   ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-qa.harness")));
   keepPicture("developer-index");
   ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-qa.harness"))));
-  const bool pendingShown = QCoro::waitFor(live.waitUntil(
-      [&] { return onScreen(QStringLiteral("qa-open-testing-panel")) && live.isHittable(live.find(QStringLiteral("qa-open-testing-panel"))); },
-      vantry_test::kWaitTimeout));
+  const bool pendingShown = waitShown(QStringLiteral("qa-open-testing-panel"));
   keepPicture("harness-from-the-banner");
   ASSERT_TRUE(pendingShown);
   ASSERT_TRUE(live.press(live.find(QStringLiteral("qa-open-testing-panel"))));
@@ -388,6 +388,8 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
 
   // The galleries, opened from the same index.
   defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
   for (const char *id : {"design.dayViews", "design.prototypesHub", "design.habitToday"}) {
     const QString row = QStringLiteral("dev-screen-") + QString::fromLatin1(id);
     if (!onScreen(row)) {
@@ -397,10 +399,8 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     }
     ASSERT_TRUE(waitShown(row)) << id;
     ASSERT_TRUE(live.press(live.find(row))) << id;
-    QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout));
-    // A few passes after the push, so the gallery has drawn and settled its first frames.
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 20; }, vantry_test::kWaitTimeout));
+    // The push has ended once the index row is off the screen.
+    EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout))) << id;
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
 }
