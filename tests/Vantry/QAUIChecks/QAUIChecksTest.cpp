@@ -399,8 +399,12 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     }
     ASSERT_TRUE(waitShown(row)) << id;
     ASSERT_TRUE(live.press(live.find(row))) << id;
-    // The push has ended once the index row is off the screen.
     EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout))) << id;
+    // Only for the picture: up to half a second of frames, so the push has
+    // settled (a gallery that stands still draws none and ends the wait early).
+    const auto passes = window->host().passCount();
+    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 30 || !window->host().isAnimating(); },
+                                  std::chrono::milliseconds(2000)));
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
 }
