@@ -10,6 +10,7 @@
 #include "platform/core/Observable.h"
 
 #include <QCoroTask>
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -92,6 +93,10 @@ class AudioRecorder : public ObservableObject {
   // Stops, deletes the take's file and clears the take.
   void discard();
 
+  // Waits until the stopped take's file is complete: the encoder finishes
+  // writing after stop() returns. Hand a take on only after this.
+  QCoro::Task<> takeWritten();
+
   // Whether the last take picked up nothing but silence: never while
   // recording, without a take, or for a take shorter than 1.5 s; never when
   // the file cannot be read back.
@@ -102,6 +107,10 @@ class AudioRecorder : public ObservableObject {
   // The loudest sample of an audio file in dB (minus infinity for digital
   // silence), decoded on a worker thread; nothing when it cannot be decoded.
   static QCoro::Task<std::optional<float>> filePeakDecibels(QString path);
+
+  // The input takes open, by device id; the system's default input when
+  // none is set or the device is gone.
+  static void setPreferredInput(std::optional<QByteArray> deviceId);
 
   // What a take is written as on this machine: AAC when an encoder exists.
   static TakeFormat takeFormat();

@@ -1,7 +1,8 @@
 // A PulseAudio server of the test's own, in the test's runtime folder, so
 // recording and playback run without sound hardware and never reach the
-// desktop's server. Two inputs: "voice" (a 440 Hz sine) and the monitor of the
-// null sink "silence" (nothing but zeros); played sound goes to that sink.
+// desktop's server. Two inputs: "voice" (a 440 Hz sine) and "quiet", the
+// monitor of the null sink "silence" (nothing but zeros, as long as nothing
+// plays); played sound goes to that sink.
 //
 // The server is started once per test process and kept to its end: Qt's audio
 // layer connects once and does not follow a restarted server. Start it before
@@ -10,6 +11,7 @@
 //   if (!vantry_test::PrivateSoundServer::shared().started())
 //     GTEST_SKIP() << vantry_test::PrivateSoundServer::shared().whyNot();
 //   ASSERT_TRUE(vantry_test::PrivateSoundServer::shared().useInput(vantry_test::SoundInput::voice));
+//   ... then open the input PrivateSoundServer::inputId(SoundInput::voice).
 #pragma once
 
 #include "support/Waits.h"
@@ -24,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vantry_test {
@@ -42,17 +45,22 @@ class PrivateSoundServer {
   QString socketPath() const { return folder_ + QStringLiteral("/pulse/native"); }
 
   static QString inputName(SoundInput input) {
-    return input == SoundInput::voice ? QStringLiteral("voice") : QStringLiteral("silence.monitor");
+    return input == SoundInput::voice ? QStringLiteral("voice") : QStringLiteral("quiet");
   }
 
-  // Makes `input` the server's default source and waits until Qt's device list
-  // names it the default, so a recorder that opens the default input hears it.
+  // Makes `input` the server's default source and waits until Qt lists it.
+  // Qt reads the server's default once and does not follow a change, so the
+  // code under test is also pointed at inputId(input).
   bool useInput(SoundInput input) {
     if (!started_) return false;
     const QString name = inputName(input);
     if (!pactl({QStringLiteral("set-default-source"), name})) return false;
-    return runUntil([&] { return QMediaDevices::defaultAudioInput().id() == name.toUtf8(); });
+    return runUntil([&] {
+      const auto inputs = QMediaDevices::audioInputs();
+      return std::any_of(inputs.begin(), inputs.end(), [&](const QAudioDevice &d) { return d.id() == name.toUtf8(); });
+    });
   }
+  static QByteArray inputId(SoundInput input) { return inputName(input).toUtf8(); }
 
   // pactl against this server; false when it fails.
   bool pactl(const QStringList &args, QByteArray *output = nullptr) const {
@@ -96,8 +104,11 @@ class PrivateSoundServer {
         "\n"
         "load-module module-null-sink sink_name=silence\n"
         "load-module module-sine-source source_name=voice frequency=440 rate=44100\n"
+        // Qt lists no monitor source as an input: the monitor is offered again
+        // as a source of its own.
+        "load-module module-remap-source source_name=quiet master=silence.monitor\n"
         "set-default-sink silence\n"
-        "set-default-source silence.monitor\n");
+        "set-default-source quiet\n");
     script.close();
     // Clients of this process (Qt, GStreamer's pulsesrc) find the server here
     // and never start one of their own.
