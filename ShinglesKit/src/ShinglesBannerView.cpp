@@ -10,6 +10,7 @@
 
 #include "ShinglesKit/core/ScrollPerfProbe.h"
 
+#include "platform/media/AudioRecorder.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Environment.h"
@@ -162,7 +163,12 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                           .onTapGesture(2, toggle)
                           .onTapGesture(guarded([showDevScreens] { showDevScreens.set(true); })),
                       glyph(ShinglesGlyphKind::mic, QStringLiteral("shingles-banner-mic"))
-                          .onTapGesture(guarded([showNewShingle] { showNewShingle.set(true); }))})
+                          .onTapGesture(guarded([showNewShingle] {
+                            // The take starts behind the consent question; the composer opens
+                            // without waiting for the answer.
+                            platform::AudioRecorder::shared().start();
+                            showNewShingle.set(true);
+                          }))})
               .background(ui::GeometryReader([](const ui::GeometryProxy &p) {
                 return ui::View(ui::Color::clear().preference<BannerSizePreferenceKey>(p.size()));
               }))

@@ -384,6 +384,9 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
   ASSERT_TRUE(live.press(live.find(QStringLiteral("qa-open-testing-panel"))));
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
   EXPECT_TRUE(defaults().boolValue(QStringLiteral("shingles.panelOpen"), false));
+  // The index closed for it.
+  EXPECT_TRUE(QCoro::waitFor(
+      live.waitUntil([&] { return !live.find(QStringLiteral("dev-screen-qa.harness")); }, vantry_test::kWaitTimeout)));
   keepPicture("panel-from-the-harness");
 
   // The galleries, opened from the same index.
