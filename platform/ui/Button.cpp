@@ -65,7 +65,8 @@ struct MenuRow : Component<MenuRow> {
       if (act) act();
     };
     return detail::makeGesture(
-        HStack(0, {label, Spacer(0)})
+        // The label before the spacer: a label with an icon could otherwise be squeezed to wrap.
+        HStack(0, {label.layoutPriority(1), Spacer(0)})
             .foregroundStyle(lit ? ShapeStyle(Color::white()) : roleStyle(role, ShapeStyle::primary()))
             .padding(EdgeInsets(4, 10, 4, 10))
             .frame(FrameLimits{.minWidth = 140.0, .maxWidth = infinity, .alignment = Alignment::leading()})

@@ -365,7 +365,8 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
   if (n.inactive || n.isMask) return;
   const Primitive *prim = shownPrimitive(n);
   const NodeEffect e = effectOf(n, prim);
-  if (e.hidden) return;
+  // Fully transparent: nothing of it could show (a face turned away, a fade's end).
+  if (e.hidden || e.opacity <= 0) return;
   const QSizeF size = shownSize(n);
   const bool layered = e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask ||
                        (e.clipShape && e.clipAntialiased) || e.compositingGroup;

@@ -184,19 +184,14 @@ TEST_F(DevScreens, FeatureSearch) {
 }
 
 TEST_F(DevScreens, FeatureScreenBuildsTheTestingPanelOnlyWhenItsSheetOpens) {
-  int panels = 0;
-  const platform::LogSink old = platform::setLogSink([&](platform::LogLevel, const QString &line) {
-    if (line.contains("HumanShinglesView")) ++panels;
-  });
   ui::testing::Harness h(DevSearchScreen{}, {390, 844});
   h.update();
   h.type(QStringLiteral("t"));
   h.update();
-  EXPECT_EQ(panels, 0);
+  EXPECT_FALSE(h.find(QStringLiteral("shingles-tabs")));
   h.tap(h.find(QStringLiteral("action.open_testing_panel")));
   h.update();
-  EXPECT_TRUE(h.find(QStringLiteral("page-not-built")));
-  platform::setLogSink(old);
+  EXPECT_TRUE(h.find(QStringLiteral("shingles-tabs")));
 }
 
 TEST_F(DevScreens, FeatureScreenPictureAndPatRowOpensTheTokenSheet) {

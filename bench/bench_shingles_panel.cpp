@@ -1,0 +1,83 @@
+// The QA tool's panel: a frame of the home list with 1,000 swipe rows
+// (goal: 8 ms) and a frame of the mascot held mid-spin (goal: 2 ms), at 2x.
+// Run on one core: taskset -c 2 build-release/bench/bench_shingles_panel
+#include "BenchFrames.h"
+#include "GuiBenchmarkMain.h"
+
+#include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/src/ShingleSwipeRow.h"
+#include "ShinglesKit/src/ShinglesViewModel.h"
+#include "ShinglesKit/src/TobbinPlayfulCharacter.h"
+
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Stack.h"
+
+#include <memory>
+
+namespace {
+
+using namespace shingles;
+
+std::shared_ptr<ShinglesViewModel> offlineModel() {
+  // Nothing answers there and no token is set: the first sync ends at once.
+  qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
+  ShinglesConfig config;
+  config.githubRepo = QStringLiteral("bench/panel");
+  config.patKey = QStringLiteral("bench_panel_no_token");
+  return std::make_shared<ShinglesViewModel>(config);
+}
+
+std::vector<ShingleItem> thousandItems() {
+  std::vector<ShingleItem> items;
+  for (int i = 0; i < 1000; ++i) {
+    ShingleItem it;
+    it.stableId = QStringLiteral("item-%1").arg(i);
+    it.title = QStringLiteral("Item %1: the chart keeps its axis when the week changes").arg(i);
+    it.isCritical = i % 7 == 0;
+    it.isPendingUpload = i % 11 == 0;
+    if (i % 5 == 0) it.verdict = ShingleVerdict::passed();
+    if (i % 9 == 0) it.workingOn = QStringLiteral("Fixing");
+    if (i % 3 == 0) it.latestCommitCount = i;
+    items.push_back(it);
+  }
+  return items;
+}
+
+// The home screen's list: the same rows in the same lazy stack in a scroll view.
+void BM_HomeListOfThousandSwipeRows(benchmark::State &state) {
+  auto vm = offlineModel();
+  ShinglesViewModel *model = vm.get();
+  ui::View list = ui::ScrollView(ui::LazyVStack(ui::HorizontalAlignment::leading(), 0,
+                                                {ui::ForEach(thousandItems(), [](const ShingleItem &i) { return i.stableId; },
+                                                             [model](const ShingleItem &i) {
+                                                               return ui::View(ShingleSwipeRow(i, ShingleFolder::human, *model, {}, {}));
+                                                             })}));
+  ui::Host host(list);
+  host.setSize({600, 860});
+  host.update();
+  measureFrames(state, host, {600, 860}, 2);
+}
+BENCHMARK(BM_HomeListOfThousandSwipeRows)->Unit(benchmark::kMillisecond);
+
+// The mascot held by a drag at about 50°: the turn in space over both faces.
+void BM_MascotFrameMidSpin(benchmark::State &state) {
+  TobbinPlayfulCharacter mascot;
+  mascot.mood = TobbinMood::fed(4);
+  mascot.accessibilityName = QStringLiteral("Tobbin");
+  ui::Host host(ui::View(mascot).padding(20));
+  host.setSize({160, 160});
+  host.update();
+  const QPointF centre(80, 80);
+  host.pointerPress(centre, 1, 0);
+  host.pointerMove(centre + QPointF(20, 0), 1, 0);
+  host.pointerMove(centre + QPointF(50, 0), 1, 0);
+  host.update();
+  measureFrames(state, host, {160, 160}, 2);
+}
+BENCHMARK(BM_MascotFrameMidSpin)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char **argv) { return runGuiBenchmarksInTemporaryHome(argc, argv); }
