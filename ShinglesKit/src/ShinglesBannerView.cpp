@@ -91,8 +91,8 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
   ctx.observe(*vm);
   const ui::Binding<bool> showTestingPanel = ui::appStorage(kPanelOpenKey, true);
   const ui::State<bool> showNewShingle = ctx.state(false);
-  const ui::State<std::optional<ShinglesViewModel::QueueTab>> newShingleTab =
-      ctx.state(std::optional<ShinglesViewModel::QueueTab>());
+  const ui::State<std::optional<HumanShinglesView::ShingleTab>> newShingleTab =
+      ctx.state(std::optional<HumanShinglesView::ShingleTab>());
   const ui::State<bool> openPanelAfterCreate = ctx.state(false);
   const ui::State<bool> showDevScreens = ctx.state(false);
   const ui::Binding<QString> anchorRaw = ui::appStorage(kBannerAnchorKey, BannerAnchor::fallback().rawValue());
@@ -150,7 +150,7 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                          .accessibilityIdentifier(QStringLiteral("shingles-hot-zone"))
                          .position(container.width() / 2, kHotZoneHeight / 2));
     if (toolShown && panelOpen) {
-      layers.push_back(HumanShinglesView{{}, cfg, [showTestingPanel] { showTestingPanel.set(false); }}
+      layers.push_back(HumanShinglesView{{}, cfg, [showTestingPanel] { showTestingPanel.set(false); }, *newShingleTab}
                            .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity})
                            .accessibilityIdentifier(QStringLiteral("shingles-panel"))
                            .transition(ui::Transition::fade()));
