@@ -358,6 +358,13 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
       {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
       RootContentView{});
   ui::testing::LiveDriver live(*window);
+  // Only for a picture: up to half a second of frames, so a move has settled
+  // (a screen that stands still draws none and ends the wait early).
+  const auto settleForPicture = [&] {
+    const auto passes = window->host().passCount();
+    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 30 || !window->host().isAnimating(); },
+                                  std::chrono::milliseconds(2000)));
+  };
   const auto onScreen = [&live](const QString &id) {
     const ui::testing::Element e = live.find(id);
     return e && live.isOnScreen(e);
@@ -387,6 +394,7 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
   // The index closed for it.
   EXPECT_TRUE(QCoro::waitFor(
       live.waitUntil([&] { return !live.find(QStringLiteral("dev-screen-qa.harness")); }, vantry_test::kWaitTimeout)));
+  settleForPicture();
   keepPicture("panel-from-the-harness");
 
   // The galleries, opened from the same index.
@@ -403,11 +411,7 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     ASSERT_TRUE(waitShown(row)) << id;
     ASSERT_TRUE(live.press(live.find(row))) << id;
     EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout))) << id;
-    // Only for the picture: up to half a second of frames, so the push has
-    // settled (a gallery that stands still draws none and ends the wait early).
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 30 || !window->host().isAnimating(); },
-                                  std::chrono::milliseconds(2000)));
+    settleForPicture();
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
 }
