@@ -376,16 +376,20 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
   };
   // A fresh install opens the panel; closed, the banner shows.
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
+  settleForPicture();
   keepPicture("banner-fresh-install");
   defaults().set(QStringLiteral("shingles.panelOpen"), false);
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  settleForPicture();
   keepPicture("banner-over-the-app");
 
   ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
   ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-qa.harness")));
+  settleForPicture();
   keepPicture("developer-index");
   ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-qa.harness"))));
   const bool pendingShown = waitShown(QStringLiteral("qa-open-testing-panel"));
+  settleForPicture();
   keepPicture("harness-from-the-banner");
   ASSERT_TRUE(pendingShown);
   ASSERT_TRUE(live.press(live.find(QStringLiteral("qa-open-testing-panel"))));
