@@ -10,6 +10,7 @@
 
 #include "ShinglesKit/core/ScrollPerfProbe.h"
 
+#include "platform/media/AudioRecorder.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Environment.h"
@@ -90,18 +91,21 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
   ctx.observe(*vm);
   const ui::Binding<bool> showTestingPanel = ui::appStorage(kPanelOpenKey, true);
   const ui::State<bool> showNewShingle = ctx.state(false);
-  const ui::State<std::optional<ShinglesViewModel::QueueTab>> newShingleTab =
-      ctx.state(std::optional<ShinglesViewModel::QueueTab>());
+  const ui::State<std::optional<HumanShinglesView::ShingleTab>> newShingleTab =
+      ctx.state(std::optional<HumanShinglesView::ShingleTab>());
   const ui::State<bool> openPanelAfterCreate = ctx.state(false);
   const ui::State<bool> showDevScreens = ctx.state(false);
   const ui::Binding<QString> anchorRaw = ui::appStorage(kBannerAnchorKey, BannerAnchor::fallback().rawValue());
   const ui::State<QSizeF> bannerSize = ctx.state(QSizeF(0, 0));
   const std::shared_ptr<ShinglesOverlayMoveGuard> moveGuard =
       ctx.stateObject<ShinglesOverlayMoveGuard>([] { return ShinglesOverlayMoveGuard::make(); });
-  ctx.stateObject<OpenPanelListener>([newShingleTab, showTestingPanel] {
-    return std::make_shared<OpenPanelListener>([newShingleTab, showTestingPanel] {
+  ctx.stateObject<OpenPanelListener>([newShingleTab, showTestingPanel, showDevScreens] {
+    return std::make_shared<OpenPanelListener>([newShingleTab, showTestingPanel, showDevScreens] {
       newShingleTab.set(std::nullopt);
       showTestingPanel.set(true);
+      // The notice comes from a screen of the developer index (the harness):
+      // the index would otherwise cover the panel asked for.
+      showDevScreens.set(false);
     });
   });
 
@@ -146,7 +150,7 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                          .accessibilityIdentifier(QStringLiteral("shingles-hot-zone"))
                          .position(container.width() / 2, kHotZoneHeight / 2));
     if (toolShown && panelOpen) {
-      layers.push_back(HumanShinglesView{{}, cfg, [showTestingPanel] { showTestingPanel.set(false); }}
+      layers.push_back(HumanShinglesView{{}, cfg, [showTestingPanel] { showTestingPanel.set(false); }, *newShingleTab}
                            .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity})
                            .accessibilityIdentifier(QStringLiteral("shingles-panel"))
                            .transition(ui::Transition::fade()));
@@ -159,7 +163,12 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                           .onTapGesture(2, toggle)
                           .onTapGesture(guarded([showDevScreens] { showDevScreens.set(true); })),
                       glyph(ShinglesGlyphKind::mic, QStringLiteral("shingles-banner-mic"))
-                          .onTapGesture(guarded([showNewShingle] { showNewShingle.set(true); }))})
+                          .onTapGesture(guarded([showNewShingle] {
+                            // The take starts behind the consent question; the composer opens
+                            // without waiting for the answer.
+                            platform::AudioRecorder::shared().start();
+                            showNewShingle.set(true);
+                          }))})
               .background(ui::GeometryReader([](const ui::GeometryProxy &p) {
                 return ui::View(ui::Color::clear().preference<BannerSizePreferenceKey>(p.size()));
               }))

@@ -10,6 +10,7 @@
 #include "ShinglesKit/src/ShinglesViewModifiers.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/media/AudioRecorder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Stack.h"
@@ -187,6 +188,34 @@ TEST_F(Banner, TheWrenchOpensTheDeveloperScreensAndItsDoubleTapOnlyToggles) {
   h.advance(0.6);
   EXPECT_FALSE(h.find("shingles-banner"));
   EXPECT_FALSE(h.findText("QA Test Harness"));
+}
+
+TEST_F(Banner, TheMicOpensTheComposerSheetAndClosingItUnsentLeavesThePanelClosed) {
+  closePanel();
+  ui::testing::Harness h(banner(), {390, 844});
+  h.update();
+  h.tap(h.find("shingles-banner-mic"));
+  h.advance(0.3);
+  ASSERT_TRUE(h.find("shingles-overlay-backdrop"));
+  h.tap(QPointF(195, 100));
+  h.advance(0.3);
+  EXPECT_FALSE(h.find("shingles-overlay-backdrop"));
+  EXPECT_FALSE(h.find("shingles-panel"));
+  EXPECT_TRUE(h.find("shingles-banner"));
+  platform::AudioRecorder::shared().discard();
+}
+
+TEST_F(Banner, TheNoticeFromAScreenOfTheIndexClosesTheIndexOverThePanel) {
+  closePanel();
+  ui::testing::Harness h(banner(), {390, 844});
+  h.update();
+  h.tap(h.find("shingles-banner-wrench"));
+  h.advance(0.6);
+  ASSERT_TRUE(h.findText("QA Test Harness"));
+  ShinglesViewModel::postOpenTestingPanel();
+  h.advance(0.6);
+  EXPECT_FALSE(h.findText("QA Test Harness"));
+  EXPECT_TRUE(h.find("shingles-panel"));
 }
 
 TEST_F(Banner, ALongPressAndDragPinsTheBannerAndTheTapEndingAMoveIsSwallowed) {

@@ -358,36 +358,53 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
       {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
       RootContentView{});
   ui::testing::LiveDriver live(*window);
+  // Only for a picture: up to half a second of frames, so a move has settled
+  // (a screen that stands still draws none and ends the wait early).
+  const auto settleForPicture = [&] {
+    const auto passes = window->host().passCount();
+    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 30 || !window->host().isAnimating(); },
+                                  std::chrono::milliseconds(2000)));
+  };
   const auto onScreen = [&live](const QString &id) {
     const ui::testing::Element e = live.find(id);
     return e && live.isOnScreen(e);
   };
+  // Shown and reachable by a click (the start screen lies over everything at first).
   const auto waitShown = [&](const QString &id) {
-    return QCoro::waitFor(live.waitUntil([&] { return onScreen(id); }, vantry_test::kWaitTimeout));
+    return QCoro::waitFor(live.waitUntil([&] { return onScreen(id) && live.isHittable(live.find(id)); },
+                                         vantry_test::kWaitTimeout));
   };
   // A fresh install opens the panel; closed, the banner shows.
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
+  settleForPicture();
   keepPicture("banner-fresh-install");
   defaults().set(QStringLiteral("shingles.panelOpen"), false);
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  settleForPicture();
   keepPicture("banner-over-the-app");
 
   ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
   ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-qa.harness")));
+  settleForPicture();
   keepPicture("developer-index");
   ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-qa.harness"))));
-  const bool pendingShown = QCoro::waitFor(live.waitUntil(
-      [&] { return onScreen(QStringLiteral("qa-open-testing-panel")) && live.isHittable(live.find(QStringLiteral("qa-open-testing-panel"))); },
-      vantry_test::kWaitTimeout));
+  const bool pendingShown = waitShown(QStringLiteral("qa-open-testing-panel"));
+  settleForPicture();
   keepPicture("harness-from-the-banner");
   ASSERT_TRUE(pendingShown);
   ASSERT_TRUE(live.press(live.find(QStringLiteral("qa-open-testing-panel"))));
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
   EXPECT_TRUE(defaults().boolValue(QStringLiteral("shingles.panelOpen"), false));
+  // The index closed for it.
+  EXPECT_TRUE(QCoro::waitFor(
+      live.waitUntil([&] { return !live.find(QStringLiteral("dev-screen-qa.harness")); }, vantry_test::kWaitTimeout)));
+  settleForPicture();
   keepPicture("panel-from-the-harness");
 
   // The galleries, opened from the same index.
   defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
   for (const char *id : {"design.dayViews", "design.prototypesHub", "design.habitToday"}) {
     const QString row = QStringLiteral("dev-screen-") + QString::fromLatin1(id);
     if (!onScreen(row)) {
@@ -397,10 +414,8 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     }
     ASSERT_TRUE(waitShown(row)) << id;
     ASSERT_TRUE(live.press(live.find(row))) << id;
-    QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout));
-    // A few passes after the push, so the gallery has drawn and settled its first frames.
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 20; }, vantry_test::kWaitTimeout));
+    EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout))) << id;
+    settleForPicture();
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
 }
