@@ -1,4 +1,5 @@
-// How the detail thread lays out message bodies: a text is cut to a number of
+// How the detail thread lays out message bodies (and the one-line preview
+// the list rows show): a text is cut to a number of
 // characters (user-perceived, via QTextBoundaryFinder) and lines, split into
 // paragraphs and, when asked, grouped into pages for a text column. Lines and
 // pages are estimated from one measured sample per text style and column, not
@@ -52,6 +53,11 @@ std::vector<QStringList> chatPages(const QStringList &paragraphs, int charsPerLi
 std::pair<QString, QString> chatLeadingLines(const QString &text, int lines, int charsPerLine);
 // The kit's serif font at the style's size, which page metrics are measured with.
 QFont chatMeasuringFont(ui::Font::TextStyle style);
+
+// The first n characters (user-perceived) of the text, cut at its first
+// newline; the whole text when it is shorter; one space when the cut leaves
+// nothing, so a row never collapses.
+QString firstLinePreview(const QString &text, int n);
 
 namespace ChatTextLayoutCache {
 inline constexpr int kCapacity = 96;
