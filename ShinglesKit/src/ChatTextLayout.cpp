@@ -15,13 +15,22 @@ namespace shingles {
 
 namespace {
 
-// Grapheme boundaries of a text. Text made only of code units below the
-// combining marks (and no carriage return, which joins a following line feed)
+// A code unit that is a grapheme on its own whatever stands around it: Latin
+// letters and the common punctuation, dashes, quotes and currency signs. No
+// combining mark, joiner, control, Hangul jamo or surrogate is among them, and
+// no carriage return (it joins a following line feed).
+bool standsAlone(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x300) return u != u'\r';
+  return (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E) || (u >= 0x20A0 && u <= 0x20BF);
+}
+
+// Grapheme boundaries of a text. Text made only of units that stand alone
 // has one grapheme per unit, which spares the boundary finder on most texts.
 class Graphemes {
  public:
   explicit Graphemes(const QString &s) : s_(s) {
-    simple_ = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; });
+    simple_ = std::all_of(s.cbegin(), s.cend(), standsAlone);
     if (simple_) return;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     starts_.push_back(0);
@@ -42,8 +51,6 @@ class Graphemes {
   std::vector<qsizetype> starts_;
 };
 
-qsizetype graphemeCount(const QString &s) { return Graphemes(s).count(); }
-
 // Spaces, tabs and the other space separators; line breaks are not among them.
 bool isBlankLine(QStringView piece) {
   return std::all_of(piece.begin(), piece.end(),
@@ -51,12 +58,20 @@ bool isBlankLine(QStringView piece) {
 }
 
 int lineCount(const QString &paragraph, int charsPerLine) {
-  int needed = 0;
-  for (const QString &piece : paragraph.split(u'\n')) {
-    const qsizetype chars = graphemeCount(piece);
-    needed += std::max<qsizetype>(1, (chars + charsPerLine - 1) / charsPerLine);
+  const Graphemes g(paragraph);
+  const auto linesOf = [&](qsizetype chars) { return std::max<qsizetype>(1, (chars + charsPerLine - 1) / charsPerLine); };
+  qsizetype needed = 0;
+  qsizetype piece = 0;
+  for (qsizetype i = 0, n = g.count(); i < n; ++i) {
+    if (g.single(i) == u'\n') {
+      needed += linesOf(piece);
+      piece = 0;
+    } else {
+      ++piece;
+    }
   }
-  return std::max(1, needed);
+  needed += linesOf(piece);
+  return int(std::max<qsizetype>(1, needed));
 }
 
 }  // namespace
@@ -65,6 +80,17 @@ ChatTextPrefix chatTextPrefix(const QString &text, int maxChars, int maxLines) {
   if (maxChars < 0 || maxLines < 0) return {QString(), !text.isEmpty()};
   if (text.isEmpty()) return {text, false};
   if (maxChars == 0) return {QString(), true};
+  if (text.size() <= maxChars) {
+    // No more characters than code units: only the line limit can cut, and a
+    // line feed after a carriage return is part of that character, no line break.
+    int line = 1;
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+      if (at > 0 && text[at - 1] == u'\r') continue;
+      if (line >= maxLines) return {text.left(at), true};
+      ++line;
+    }
+    return {text, false};
+  }
   const Graphemes g(text);
   const qsizetype n = g.count();
   int line = 1;

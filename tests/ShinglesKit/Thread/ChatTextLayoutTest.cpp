@@ -30,6 +30,7 @@ TEST(ChatTextLayoutTest, CutsToCharactersAndLines) {
       {"trailing newline on last allowed line", "a\nb\n", 100, 2, "a\nb", true},
       {"graphemes count once", family + family + family, 2, 10, family + family, true},
       {"combining mark kept with its letter", accented + accented, 1, 10, accented, true},
+      {"dashes stand alone, accents join", QStringLiteral("a\u2014e\u0301b"), 3, 10, QStringLiteral("a\u2014e\u0301"), true},
       {"crlf is one character", QStringLiteral("a\r\nb"), 2, 10, QStringLiteral("a\r\n"), true},
   };
   for (const auto &c : cases) {
