@@ -158,6 +158,7 @@ std::optional<AnyHashable> visibleTargetId(Node &sv, const ScrollState &st) {
 }
 
 void snapToTarget(Host::Impl &impl, Identity svId);
+void passWhenSettled(Host::Impl &impl, Identity svId, double at);
 
 // The offset that shows `target` with its leading (top) edge where the content
 // begins, just inside the content margins, as far as the content can scroll.
@@ -443,8 +444,25 @@ void snapToTarget(Host::Impl &impl, Identity svId) {
   }
   const QPointF next = vertical ? QPointF(st.offset.x(), target) : QPointF(target, st.offset.y());
   if ((next - st.offset).manhattanLength() < 0.5) return;
-  setScrollOffset(*sv, next, Animation::spring(0.35, 1.0));
+  const Animation settle = Animation::spring(0.35, 1.0);
+  setScrollOffset(*sv, next, settle);
   impl.invalidate();
+  // Passes during the settle do not report the target in sight, so the
+  // position binding hears of it in a pass once the settle is over.
+  if (pass->options.position) passWhenSettled(impl, svId, clock::now() + settle.duration());
+}
+
+void passWhenSettled(Host::Impl &impl, Identity svId, double at) {
+  Host::Impl *ip = &impl;
+  clock::schedule(at, [ip, svId] {
+    Node *sv = ip->find(svId);
+    if (!sv) return;
+    const auto &st = sv->persistent->extra<ScrollState>();
+    if (st.isAnimating(clock::now()))
+      passWhenSettled(*ip, svId, clock::now() + 1.0 / 60.0);
+    else
+      ip->invalidate();
+  });
 }
 
 }  // namespace scroll_detail

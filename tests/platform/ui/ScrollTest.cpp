@@ -347,6 +347,10 @@ TEST(Scroll, ViewAlignedPagesSettleBetweenTheContentMargins) {
   h.advance(1.0);
   EXPECT_EQ(h.find(rowId(1)).frame().x(), 36);
   EXPECT_EQ(*shown, 1);
+  h.scroll({150, 50}, {-200, 0}, true);  // a touchpad swipe ending in one event
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(2)).frame().x(), 36);
+  EXPECT_EQ(*shown, 2) << "the page settled on is reported";
   h.scroll({150, 50}, {-2000, 0});  // past the end: the last page, not beyond
   h.advance(1.0);
   EXPECT_EQ(h.find(rowId(4)).frame().x(), 36);
