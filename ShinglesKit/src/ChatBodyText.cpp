@@ -23,10 +23,11 @@ ui::View ChatParagraphStack::body(ui::Context &) const {
 }
 
 ui::View ChatPagerScroll::body(ui::Context &) const {
+  const ChatPages &c = content;
   ui::Views columns;
-  for (int i = 0; i < int(pages.size()); ++i) {
-    columns.push_back(ui::View(ChatParagraphStack{{}, pages[size_t(i)], font, color, paragraphSpacing})
-                          .frame(pageColumnWidth, std::nullopt, ui::Alignment::topLeading())
+  for (int i = 0; i < int(c.pages.size()); ++i) {
+    columns.push_back(ui::View(ChatParagraphStack{{}, c.pages[size_t(i)], c.font, c.color, c.paragraphSpacing})
+                          .frame(c.pageColumnWidth, std::nullopt, ui::Alignment::topLeading())
                           .id(i));
   }
   const auto width = containerWidth;
@@ -77,9 +78,8 @@ ui::View ChatPagedBody::pageIndicator(int current, int pageCount) {
 ui::View ChatPagedBody::body(ui::Context &ctx) const {
   ScrollPerfProbe::shared().noteChatPagerSettle();
   const ui::State<std::optional<int>> page = ctx.state(std::optional<int>());
-  const int count = int(pages.size());
-  ui::Views parts{ui::View(ChatPagerScroll{
-      {}, pages, font, color, pageColumnWidth, paragraphSpacing, onSwipeBegan, page.binding(), containerWidth})};
+  const int count = int(content.pages.size());
+  ui::Views parts{ui::View(ChatPagerScroll{{}, content, onSwipeBegan, page.binding(), containerWidth})};
   if (count >= 2) parts.push_back(pageIndicator(currentPage(*page, count), count));
   return ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(parts));
 }
@@ -106,9 +106,8 @@ ui::View ChatBodyText::body(ui::Context &ctx) const {
 
   ui::Views parts;
   if (paginates && (pageCount >= 2 || *paged)) {
-    parts.push_back(ui::View(ChatPagedBody{{}, layout->pages, font, color, column,
-                                           metrics.lineHeight + metrics.lineSpacing, onSwipeBegan,
-                                           containerWidth.binding()})
+    const ChatPages pages{layout->pages, font, color, column, metrics.lineHeight + metrics.lineSpacing};
+    parts.push_back(ui::View(ChatPagedBody{{}, pages, onSwipeBegan, containerWidth.binding()})
                         .frameMaxWidth(ui::infinity, ui::Alignment::leading())
                         .padding(ui::Edges::of(ui::Edge::leading), -leadingBleed)
                         .padding(ui::Edges::of(ui::Edge::trailing), -edgeBleed));
@@ -128,14 +127,13 @@ ui::View ChatBodyText::body(ui::Context &ctx) const {
                         .font(ui::Font::caption().weight(ui::Font::Weight::semibold))
                         .foregroundStyle(ShinglesTheme::current().accent));
   }
-  const bool pages = paginates && pageCount >= 2;
+  const bool severalPages = paginates && pageCount >= 2;
+  const auto keepPaged = [paged, severalPages] {
+    if (severalPages && !*paged) paged.set(true);
+  };
   return ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 12.0, std::move(parts)))
-      .onAppear([paged, pages] {
-        if (pages && !*paged) paged.set(true);
-      })
-      .onChange(pageCount, [paged, pages] {
-        if (pages && !*paged) paged.set(true);
-      });
+      .onAppear(keepPaged)
+      .onChange(pageCount, keepPaged);
 }
 
 }  // namespace shingles

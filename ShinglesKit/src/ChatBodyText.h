@@ -33,36 +33,32 @@ struct ChatParagraphStack : ui::Component<ChatParagraphStack> {
   ui::View body(ui::Context &ctx) const;
 };
 
-struct ChatPagerScroll : ui::Component<ChatPagerScroll> {
+// What the pager shows, and all that decides whether it is drawn again.
+struct ChatPages {
   std::vector<QStringList> pages;
   ui::Font font;
   ui::Color color;
   double pageColumnWidth = 0;
   double paragraphSpacing = 0;
+  bool operator==(const ChatPages &) const = default;
+};
+
+struct ChatPagerScroll : ui::Component<ChatPagerScroll> {
+  ChatPages content;
   std::function<void()> onSwipeBegan;  // carried, not called
   ui::Binding<std::optional<int>> page;
   ui::Binding<std::optional<double>> containerWidth;
 
-  bool sameInputs(const ChatPagerScroll &o) const {
-    return pages == o.pages && font == o.font && color == o.color && pageColumnWidth == o.pageColumnWidth &&
-           paragraphSpacing == o.paragraphSpacing;
-  }
+  bool sameInputs(const ChatPagerScroll &o) const { return content == o.content; }
   ui::View body(ui::Context &ctx) const;
 };
 
 struct ChatPagedBody : ui::Component<ChatPagedBody> {
-  std::vector<QStringList> pages;
-  ui::Font font;
-  ui::Color color;
-  double pageColumnWidth = 0;
-  double paragraphSpacing = 0;
+  ChatPages content;
   std::function<void()> onSwipeBegan;
   ui::Binding<std::optional<double>> containerWidth;
 
-  bool sameInputs(const ChatPagedBody &o) const {
-    return pages == o.pages && font == o.font && color == o.color && pageColumnWidth == o.pageColumnWidth &&
-           paragraphSpacing == o.paragraphSpacing;
-  }
+  bool sameInputs(const ChatPagedBody &o) const { return content == o.content; }
   ui::View body(ui::Context &ctx) const;
   // The page shown by the indicator: absent or below 1 is 0, at most the last.
   static int currentPage(std::optional<int> page, int pageCount);
