@@ -1,0 +1,75 @@
+#include "platform/ui/RemoteImage.h"
+
+#include "platform/core/Async.h"
+#include "platform/core/HttpClient.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/ui/State.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace ui {
+
+namespace {
+
+platform::SerialQueue &decodeQueue() {
+  static platform::SerialQueue queue(QStringLiteral("remote-image-decode"));
+  return queue;
+}
+
+// Made outside the coroutine: a lambda built inside one may not copy its
+// variables (GCC 12).
+auto decode(const QByteArray &body) {
+  return platform::runOn(decodeQueue(), [body] {
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+  });
+}
+
+QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> phase, QUrl url, qint64 maxBytes) {
+  if (RemoteImage::refusal(url)) {
+    phase.set({RemoteImagePhase::Kind::failed, {}, url});
+    co_return;
+  }
+  platform::HttpRequest request;
+  request.url = url;
+  request.withoutCookies = true;
+  request.maxResponseBytes = maxBytes;
+  request.cancellation = token;
+  const platform::HttpResponse response = co_await platform::HttpClient::shared().send(std::move(request));
+  if (token.isCancelled()) co_return;
+  if (!response.isSuccess()) {
+    phase.set({RemoteImagePhase::Kind::failed, {}, url});
+    co_return;
+  }
+  QImage image = co_await decode(response.body);
+  if (token.isCancelled()) co_return;
+  if (image.isNull())
+    phase.set({RemoteImagePhase::Kind::failed, {}, url});
+  else
+    phase.set({RemoteImagePhase::Kind::loaded, std::move(image), url});
+}
+
+}  // namespace
+
+std::optional<QString> RemoteImage::refusal(const QUrl &url) {
+  if (!url.isValid() || url.host().isEmpty()) return QStringLiteral("not a web address");
+  if (!platform::isSecureOrLocal(url)) return QStringLiteral("pictures load over https only");
+  if (!url.userInfo().isEmpty()) return QStringLiteral("the address carries a credential");
+  return std::nullopt;
+}
+
+View RemoteImage::body(Context &ctx) const {
+  const State<RemoteImagePhase> phase = ctx.state(RemoteImagePhase{});
+  // A phase of another address (the view was given a new one) is still loading.
+  const RemoteImagePhase current = *phase;
+  const RemoteImagePhase shown = current.source == url ? current : RemoteImagePhase{};
+  return View(content ? content(shown) : View(EmptyView()))
+      .task(AnyHashable(url.toString()), &load, phase, url, maxBytes);
+}
+
+}  // namespace ui
