@@ -4,7 +4,6 @@
 #include "ShinglesKit/src/ShinglesTheme.h"
 
 #include "platform/core/Async.h"
-#include "platform/core/SerialQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Navigation.h"
@@ -13,29 +12,13 @@
 #include "platform/ui/State.h"
 #include "platform/ui/Text.h"
 
-#include <QImageReader>
 
 namespace shingles {
 
 namespace {
 
-platform::SerialQueue &fileDecodeQueue() {
-  static platform::SerialQueue queue(QStringLiteral("viewer-file-decode"));
-  return queue;
-}
-
-// Made outside the coroutine: a lambda built inside one may not copy its
-// parameters (GCC 12).
-auto decodeFile(const QString &path) {
-  return platform::runOn(fileDecodeQueue(), [path] {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-  });
-}
-
 QCoro::Task<> loadFile(platform::CancellationToken token, ui::State<ui::RemoteImagePhase> phase, QString path) {
-  QImage image = co_await decodeFile(path);
+  QImage image = co_await ui::decodePictureOffMain({}, path);
   if (token.isCancelled()) co_return;
   const QUrl source = QUrl::fromLocalFile(path);
   if (image.isNull())

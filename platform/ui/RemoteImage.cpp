@@ -17,19 +17,6 @@ platform::SerialQueue &decodeQueue() {
   return queue;
 }
 
-// Made outside the coroutine: a lambda built inside one may not copy its
-// variables (GCC 12).
-auto decode(const QByteArray &body) {
-  return platform::runOn(decodeQueue(), [body] {
-    QBuffer buffer;
-    buffer.setData(body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
-  });
-}
-
 QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> phase, QUrl url, qint64 maxBytes) {
   if (RemoteImage::refusal(url)) {
     phase.set({RemoteImagePhase::Kind::failed, {}, url});
@@ -46,7 +33,7 @@ QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> ph
     phase.set({RemoteImagePhase::Kind::failed, {}, url});
     co_return;
   }
-  QImage image = co_await decode(response.body);
+  QImage image = co_await decodePictureOffMain(response.body);
   if (token.isCancelled()) co_return;
   if (image.isNull())
     phase.set({RemoteImagePhase::Kind::failed, {}, url});
@@ -55,6 +42,23 @@ QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> ph
 }
 
 }  // namespace
+
+// Built outside any coroutine: a lambda made inside one may not copy its
+// variables (GCC 12).
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path) {
+  return platform::runOn(decodeQueue(), [bytes, path] {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader;
+    if (path.isEmpty())
+      reader.setDevice(&buffer);
+    else
+      reader.setFileName(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+  });
+}
 
 std::optional<QString> RemoteImage::refusal(const QUrl &url) {
   if (!url.isValid() || url.host().isEmpty()) return QStringLiteral("not a web address");

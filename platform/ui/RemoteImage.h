@@ -4,6 +4,7 @@
 // main thread. Nothing is cached here.
 #pragma once
 
+#include "platform/core/Async.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/View.h"
@@ -15,6 +16,10 @@
 #include <optional>
 
 namespace ui {
+
+// co_await: decodes picture bytes (or, when `path` is given, that file) on a
+// worker and resumes on the main thread; a null image when it is no picture.
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path = {});
 
 struct RemoteImagePhase {
   enum class Kind { loading, loaded, failed };
