@@ -1,6 +1,11 @@
 #include "ShinglesKit/src/InlineAudioPlayer.h"
 
 #include "platform/core/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,6 +117,36 @@ void AudioPlaybackController::finishOnMain(Weak weak) {
         if (auto self = weak.lock()) (*self)->stop();
       },
       Qt::QueuedConnection);
+}
+
+ui::View InlineAudioPlayer::controls(bool playing, const QString &time, const ui::Color &tint) {
+  return ui::View(ui::HStack(
+                      ui::VerticalAlignment::center(), 8.0,
+                      {ui::View(ui::Image::system(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")))
+                           .font(ui::Font::subheadline().bold()),
+                       ui::View(ui::Image::system(QStringLiteral("waveform"))).font(ui::Font::caption()),
+                       ui::View(ui::Text(time)).font(ui::Font::caption().monospacedDigit())}))
+      .foregroundStyle(tint)
+      .padding(ui::Edges::horizontal(), 12)
+      .padding(ui::Edges::vertical(), 8)
+      .background(ui::View(ui::Capsule(ui::RoundedCornerStyle::continuous).fill(tint.opacity(0.18))));
+}
+
+ui::View InlineAudioPlayer::body(ui::Context &ctx) const {
+  const auto player = ctx.stateObject<AudioPlaybackController>([] { return new AudioPlaybackController(); });
+  ctx.observe(*player);
+  const QString file = filename;
+  const auto remote = remotePath;
+  const MediaFetch fetch = downloadMedia;
+  return ui::View(ui::Button(
+                      [player, file, remote, fetch] {
+                        if (player->isPlaying.get())
+                          player->stop();
+                        else
+                          player->play(file, remote, fetch);
+                      },
+                      controls(player->isPlaying.get(), player->formattedTime.get(), tint)))
+      .buttonStyle(ui::PlainButtonStyle());
 }
 
 }  // namespace shingles

@@ -5,6 +5,10 @@
 
 #include "platform/core/Observable.h"
 #include "platform/media/AudioClipPlayer.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Component.h"
+#include "platform/ui/Context.h"
+#include "platform/ui/View.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -57,6 +61,18 @@ class AudioPlaybackController : public platform::ObservableObject {
   std::unique_ptr<platform::AudioClipPlayer> player_;
   std::unique_ptr<QTimer> timer_;
   std::shared_ptr<AudioPlaybackController *> self_;
+};
+
+// The capsule in the thread: play or pause, a waveform and the elapsed time.
+// One controller per view identity.
+struct InlineAudioPlayer : ui::Component<InlineAudioPlayer> {
+  QString filename;
+  ui::Color tint;
+  std::optional<QString> remotePath;
+  MediaFetch downloadMedia;
+
+  ui::View body(ui::Context &ctx) const;
+  static ui::View controls(bool playing, const QString &time, const ui::Color &tint);
 };
 
 }  // namespace shingles

@@ -1,7 +1,12 @@
 #include "ShinglesKit/src/InlineAudioPlayer.h"
 
+#include "ShinglesKit/src/ShinglesTheme.h"
+
 #include "SinkMonitor.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/Node.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 #include "support/PrivateSoundServer.h"
 #include "support/Waits.h"
 
@@ -16,6 +21,7 @@
 
 using namespace shingles;
 using vantry_test::PrivateSoundServer;
+using vantry_testing::matchesReference;
 
 namespace {
 
@@ -206,6 +212,38 @@ TEST(InlineAudioTest, AFinishFromAnotherThreadStopsOnlyALiveController) {
   std::thread([&] { gone->audioPlayerDidFinishPlaying(true); }).join();
   gone.reset();
   EXPECT_TRUE(vantry_test::deliverPostedEvents());
+}
+
+}  // namespace
+
+namespace {
+
+bool showsGlyph(ui::testing::Harness &h, const QString &name) {
+  return !h.findAll([&](const ui::testing::Element &e) {
+              return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("Image(%1)").arg(name);
+            }).empty();
+}
+
+TEST(InlineAudioTest, TheCapsuleTogglesBetweenPlayAndStop) {
+  REQUIRE_SOUND_SERVER();
+  writeTone(docs(QStringLiteral("ShingleAudio/capsule.wav")), 20);
+  ui::testing::Harness h(InlineAudioPlayer{{}, QStringLiteral("capsule.wav"), ShinglesTheme::current().accent,
+                                           std::nullopt, nullptr},
+                         {200, 60});
+  EXPECT_TRUE(showsGlyph(h, QStringLiteral("play.fill")));
+  EXPECT_TRUE(h.findText(QStringLiteral("0:00")).exists());
+  EXPECT_TRUE(matchesReference(h, QStringLiteral("voice-note-idle"), {.scale = 2}));
+  h.tap(h.findText(QStringLiteral("0:00")));
+  h.advance(0.05);
+  EXPECT_TRUE(showsGlyph(h, QStringLiteral("pause.fill")));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.advance(0.05);
+    return h.findText(QStringLiteral("0:01")).exists();
+  }));
+  h.tap(h.findText(QStringLiteral("0:01")));
+  h.advance(0.05);
+  EXPECT_TRUE(showsGlyph(h, QStringLiteral("play.fill")));
+  EXPECT_TRUE(h.findText(QStringLiteral("0:00")).exists());
 }
 
 }  // namespace
