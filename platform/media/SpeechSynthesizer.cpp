@@ -10,25 +10,17 @@
 namespace platform {
 
 namespace {
-QTextToSpeech *sharedEngine() {
-  static QTextToSpeech *engine = [] {
-    auto *e = new QTextToSpeech(QStringLiteral("flite"));
-    if (e->state() == QTextToSpeech::Error)
-      logWarning(QStringLiteral("The flite speech engine is not available: ") + e->errorString());
-    return e;
-  }();
-  return engine;
+QTextToSpeech *newEngine() {
+  auto *e = new QTextToSpeech(QStringLiteral("flite"));
+  if (e->state() == QTextToSpeech::Error)
+    logWarning(QStringLiteral("The flite speech engine is not available: ") + e->errorString());
+  return e;
 }
-const void *activeUser = nullptr;
 }  // namespace
 
-// One engine for the whole process, never deleted: flite is not safe to run in
-// two engines at once, and Qt's flite engine crashes in its audio thread when
-// an engine that has spoken is deleted and another made. The synthesizer that
-// last handed it a text is the one that hears its states. Its state changes name no utterance, and a text handed to
-// it right after a stop can undo that stop, so after stopping a busy engine
-// the next text waits until the engine says it stopped (or, should that notice
-// never come, a short while).
+// One speaking engine at a time: flite is not safe to run in two engines at
+// once. Its state changes name no utterance, so a stopped engine's late
+// notices are told apart by setting it aside (see halt()).
 struct SpeechSynthesizer::Impl {
   struct Pending {
     QString text;
@@ -37,7 +29,7 @@ struct SpeechSynthesizer::Impl {
 
   std::function<void(Utterance, bool)> ended;
   std::unique_ptr<QObject> owner = std::make_unique<QObject>();
-  QTextToSpeech *engine = sharedEngine();
+  QTextToSpeech *engine = nullptr;  // made for the next text when none
   QTimer settleLimit;
   Utterance counter = 0;
   Utterance current = 0;     // 0: none
@@ -52,6 +44,11 @@ struct SpeechSynthesizer::Impl {
   }
 
   void say(const Pending &p) {
+    if (!engine) {
+      engine = newEngine();
+      QObject::connect(engine, &QTextToSpeech::stateChanged, owner.get(),
+                       [this](QTextToSpeech::State state) { stateChanged(state); });
+    }
     if (p.voice) {
       for (const QVoice &v : engine->availableVoices()) {
         if (v.name() == p.voice->name && v.locale() == p.voice->locale) {
@@ -61,18 +58,27 @@ struct SpeechSynthesizer::Impl {
       }
     }
     engine->setRate(0);
-    activeUser = this;
     busy = true;
     started = false;
     engine->say(p.text);
   }
 
+  // A stopped engine is never handed another text and never deleted: Qt
+  // 6.4's flite engine frees its audio output twice when a stop is followed by
+  // a new text, or when it is deleted after speaking. It is set aside, and the
+  // next text waits until it reports that it stopped (or a short while).
   void halt() {
-    if (activeUser != this) return;
-    if (!busy && engine->state() != QTextToSpeech::Speaking) return;
+    if (!engine || (!busy && engine->state() != QTextToSpeech::Speaking)) return;
     busy = false;
     stopping = true;
-    engine->stop(QTextToSpeech::BoundaryHint::Immediate);
+    QTextToSpeech *old = std::exchange(engine, nullptr);
+    QObject::disconnect(old, nullptr, owner.get(), nullptr);
+    QObject::connect(old, &QTextToSpeech::stateChanged, owner.get(), [this, old](QTextToSpeech::State state) {
+      if (state == QTextToSpeech::Speaking) return;
+      QObject::disconnect(old, nullptr, owner.get(), nullptr);
+      settled();
+    });
+    old->stop(QTextToSpeech::BoundaryHint::Immediate);
     settleLimit.start();
   }
 
@@ -84,11 +90,6 @@ struct SpeechSynthesizer::Impl {
   }
 
   void stateChanged(QTextToSpeech::State state) {
-    if (activeUser != this) return;
-    if (stopping) {
-      if (state != QTextToSpeech::Speaking) settled();
-      return;
-    }
     if (state == QTextToSpeech::Speaking) {
       started = true;
       return;
@@ -111,15 +112,15 @@ SpeechSynthesizer::SpeechSynthesizer(std::function<void(Utterance, bool)> ended)
 }
 
 SpeechSynthesizer::~SpeechSynthesizer() {
-  if (activeUser != d_.get()) return;
-  activeUser = nullptr;
-  if (d_->busy || d_->engine->state() == QTextToSpeech::Speaking)
-    d_->engine->stop(QTextToSpeech::BoundaryHint::Immediate);
+  if (d_->engine) QObject::disconnect(d_->engine, nullptr, d_->owner.get(), nullptr);
+  d_->halt();
+  if (d_->engine) d_->engine->setParent(nullptr);  // kept: see halt()
 }
 
 std::vector<SpeechVoice> SpeechSynthesizer::voices() const {
+  static QTextToSpeech *probe = newEngine();  // never speaks
   std::vector<SpeechVoice> out;
-  for (const QVoice &v : d_->engine->availableVoices()) out.push_back({v.name(), v.locale()});
+  for (const QVoice &v : probe->availableVoices()) out.push_back({v.name(), v.locale()});
   return out;
 }
 

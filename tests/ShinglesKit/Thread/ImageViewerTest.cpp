@@ -118,9 +118,13 @@ TEST(ImageViewerTest, AWebPictureLoadsWithoutCookiesOrCredentials) {
   ui::testing::Harness h(viewer(host.url(QStringLiteral("/pic.png"))), kSheet);
   ASSERT_TRUE(settles(h));
   EXPECT_TRUE(showsPicture(h));
-  ASSERT_EQ(host.requests.size(), 1);
-  EXPECT_TRUE(host.requests[0].header("Cookie").isEmpty());
-  EXPECT_TRUE(host.requests[0].header("Authorization").isEmpty());
+  // The first showing may start the load twice (the kit restarts the view's
+  // task when the navigation bar first appears): no request carries either.
+  ASSERT_FALSE(host.requests.isEmpty());
+  for (const auto &request : host.requests) {
+    EXPECT_TRUE(request.header("Cookie").isEmpty());
+    EXPECT_TRUE(request.header("Authorization").isEmpty());
+  }
 }
 
 TEST(ImageViewerTest, FailedWebPicturesSayImageNotFound) {
