@@ -143,14 +143,21 @@ TEST(ImageViewerTest, FailedWebPicturesSayImageNotFound) {
                                           QStringLiteral("http://"), QStringLiteral("http://user:pw@"))),
        false},
   };
+  // Whether a case reached the host is told by its path: the kit may start a
+  // load twice, so a late copy of one case's request can arrive during the next.
+  const auto reached = [&](const QUrl &url) {
+    return std::any_of(host.requests.begin(), host.requests.end(),
+                       [&](const fake::WireRequest &r) { return r.path == url.path(); });
+  };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const auto before = host.requests.size();
     ui::testing::Harness h(viewer(c.url), kSheet);
     ASSERT_TRUE(settles(h));
     EXPECT_FALSE(showsPicture(h));
-    EXPECT_EQ(host.requests.size() > before, c.requested);
+    if (c.requested) EXPECT_TRUE(reached(c.url));
   }
+  // Neither refused address was asked for (both name /pic.png, which no other case does).
+  EXPECT_FALSE(reached(host.url(QStringLiteral("/pic.png"))));
 }
 
 TEST(ImageViewerTest, CloseDismissesEvenWhileLoading) {
