@@ -26,16 +26,37 @@ bool standsAlone(QChar c) {
 }
 
 // Grapheme boundaries of a text. Text made only of units that stand alone
-// has one grapheme per unit, which spares the boundary finder on most texts.
+// has one grapheme per unit. Elsewhere the boundary finder runs only over each
+// stretch of other units, taken with one unit either side (a mark joins the
+// unit before it, a prepended sign the one after); units standing alone
+// between such stretches are graphemes of their own.
 class Graphemes {
  public:
   explicit Graphemes(const QString &s) : s_(s) {
     simple_ = std::all_of(s.cbegin(), s.cend(), standsAlone);
     if (simple_) return;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    starts_.push_back(0);
-    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary()) starts_.push_back(p);
-    if (starts_.back() != s.size()) starts_.push_back(s.size());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+      if (standsAlone(s[i]) && (i + 1 >= n || standsAlone(s[i + 1]))) {
+        starts_.push_back(i++);
+        continue;
+      }
+      // A stretch: from i (a base or other unit) until two standing-alone units follow.
+      qsizetype end = i + 1;
+      while (end < n && !(standsAlone(s[end]) && (end + 1 >= n || standsAlone(s[end + 1])))) ++end;
+      if (end < n) ++end;  // the unit after, for a prepended sign
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.constData() + i, end - i);
+      qsizetype last = 0;
+      starts_.push_back(i);
+      for (qsizetype p = finder.toNextBoundary(); p > 0 && p < end - i; p = finder.toNextBoundary()) {
+        starts_.push_back(i + p);
+        last = p;
+      }
+      (void)last;
+      i = end;
+    }
+    starts_.push_back(n);
   }
   qsizetype count() const { return simple_ ? s_.size() : qsizetype(starts_.size()) - 1; }
   qsizetype start(qsizetype i) const { return simple_ ? i : starts_[size_t(i)]; }

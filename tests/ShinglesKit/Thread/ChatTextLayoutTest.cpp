@@ -31,6 +31,8 @@ TEST(ChatTextLayoutTest, CutsToCharactersAndLines) {
       {"graphemes count once", family + family + family, 2, 10, family + family, true},
       {"combining mark kept with its letter", accented + accented, 1, 10, accented, true},
       {"dashes stand alone, accents join", QStringLiteral("a\u2014e\u0301b"), 3, 10, QStringLiteral("a\u2014e\u0301"), true},
+      {"clusters among plain letters", QStringLiteral("ab👍🏽cde\u0301f\u0600gh"), 8, 100,
+       QStringLiteral("ab👍🏽cde\u0301f\u0600g"), true},
       {"crlf is one character", QStringLiteral("a\r\nb"), 2, 10, QStringLiteral("a\r\n"), true},
   };
   for (const auto &c : cases) {
