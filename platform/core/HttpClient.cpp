@@ -56,6 +56,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.sameOriginRedirectsOnly
                                                                  ? QNetworkRequest::SameOriginRedirectPolicy
                                                                  : QNetworkRequest::NoLessSafeRedirectPolicy);
+  if (request.withoutCookies) {
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  }
 
   auto *buffer = new QBuffer();
   buffer->setData(request.body);
@@ -65,6 +69,21 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   buffer->setParent(reply.get());
   if (request.onUploadProgress) {
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), request.onUploadProgress);
+  }
+  bool tooLarge = false;
+  if (request.maxResponseBytes) {
+    QNetworkReply *r = reply.get();
+    const qint64 limit = *request.maxResponseBytes;
+    const auto check = [r, limit, &tooLarge](qint64 received, qint64 total) {
+      if (tooLarge || (received <= limit && total <= limit)) return;
+      tooLarge = true;
+      QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+    };
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, check);
+    // A declared length over the limit ends it before any body arrives.
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, check] {
+      check(0, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
   }
   bool cancelled = false;
   int cancelId = 0;
@@ -79,6 +98,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   if (request.cancellation) request.cancellation->removeOnCancel(cancelId);
 
   HttpResponse response;
+  if (tooLarge) {
+    response.tooLarge = true;
+    response.errorString = QStringLiteral("The answer was larger than %1 bytes.").arg(*request.maxResponseBytes);
+    co_return response;
+  }
   response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->isOpen()) response.body = reply->readAll();
   response.headers = reply->rawHeaderPairs();

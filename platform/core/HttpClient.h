@@ -33,6 +33,11 @@ struct HttpRequest {
   // origin (scheme, host or port) then comes back as the 3xx answer itself,
   // so the credential never reaches a host it was not meant for.
   bool sameOriginRedirectsOnly = false;
+  // Content fetched from anywhere (pictures in a message): no cookie is sent
+  // with it or kept from its answer.
+  bool withoutCookies = false;
+  // The largest body taken; a larger answer is abandoned and says `tooLarge`.
+  std::optional<qint64> maxResponseBytes;
 
   HttpRequest &header(const QByteArray &name, const QByteArray &value) {
     headers.emplace_back(name, value);
@@ -46,6 +51,7 @@ struct HttpResponse {
   QList<QPair<QByteArray, QByteArray>> headers;
   bool timedOut = false;
   bool cancelled = false;  // the request's cancellation token ended it
+  bool tooLarge = false;   // the body grew past maxResponseBytes (status is then 0)
   int networkError = 0;    // QNetworkReply::NetworkError when status is 0
   QString errorString;     // Qt's transport error text when status is 0: never shown to users
 

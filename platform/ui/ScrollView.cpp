@@ -158,6 +158,18 @@ std::optional<AnyHashable> visibleTargetId(Node &sv, const ScrollState &st) {
 }
 
 void snapToTarget(Host::Impl &impl, Identity svId);
+void passWhenSettled(Host::Impl &impl, Identity svId, double at);
+
+// The offset that shows `target` with its leading (top) edge where the content
+// begins, just inside the content margins, as far as the content can scroll.
+QPointF offsetAligning(Node &sv, const Node &target) {
+  const auto &st = sv.persistent->extra<ScrollState>();
+  const QPointF o = originInScroll(target, sv);
+  QPointF off = st.offset;
+  if (st.axes.horizontal) off.setX(o.x() - st.margins.leading);
+  if (st.axes.vertical) off.setY(o.y() - st.margins.top);
+  return st.clamp(off);
+}
 
 }  // namespace scroll_detail
 
@@ -326,7 +338,7 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
       Node *target = nullptr;
       scroll_detail::preorderFind(node, *wanted, target);
       if (target) {
-        scrollToNode(node, *target, UnitPoint::topLeading(), node.animation);
+        setScrollOffset(node, scroll_detail::offsetAligning(node, *target), node.animation);
         layoutContent();
       }
     }
@@ -420,10 +432,11 @@ void snapToTarget(Host::Impl &impl, Identity svId) {
     if (page <= 0) return;
     target = std::round(off / page) * page;
   } else {
-    // View-aligned: the nearest leading edge of a target view.
+    // View-aligned: the nearest offset that puts a target view's leading
+    // edge on the content margin.
     double best = infinity;
     for (Node *c : positionTargets(*sv)) {
-      const QPointF o = originInScroll(*c, *sv);
+      const QPointF o = offsetAligning(*sv, *c);
       const double edge = vertical ? o.y() : o.x();
       if (std::abs(edge - off) < std::abs(best - off)) best = edge;
     }
@@ -431,8 +444,25 @@ void snapToTarget(Host::Impl &impl, Identity svId) {
   }
   const QPointF next = vertical ? QPointF(st.offset.x(), target) : QPointF(target, st.offset.y());
   if ((next - st.offset).manhattanLength() < 0.5) return;
-  setScrollOffset(*sv, next, Animation::spring(0.35, 1.0));
+  const Animation settle = Animation::spring(0.35, 1.0);
+  setScrollOffset(*sv, next, settle);
   impl.invalidate();
+  // Passes during the settle do not report the target in sight, so the
+  // position binding hears of it in a pass once the settle is over.
+  if (pass->options.position) passWhenSettled(impl, svId, clock::now() + settle.duration());
+}
+
+void passWhenSettled(Host::Impl &impl, Identity svId, double at) {
+  Host::Impl *ip = &impl;
+  clock::schedule(at, [ip, svId] {
+    Node *sv = ip->find(svId);
+    if (!sv) return;
+    const auto &st = sv->persistent->extra<ScrollState>();
+    if (st.isAnimating(clock::now()))
+      passWhenSettled(*ip, svId, clock::now() + 1.0 / 60.0);
+    else
+      ip->invalidate();
+  });
 }
 
 }  // namespace scroll_detail

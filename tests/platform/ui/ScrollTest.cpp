@@ -314,4 +314,55 @@ TEST(Scroll, PagingSnapsToWholePagesAndReportsThePageInView) {
   EXPECT_EQ(h.find(rowId(1)).frame().x(), 0);
 }
 
+
+// A chat pager: pages one column wide (the width less 72), 72 apart, with 36
+// points of content margin on each side, so the page in view sits between
+// the margins and its neighbours lie just outside.
+struct MarginPager : Component<MarginPager> {
+  std::optional<int> *shown;
+  std::optional<int> jumpTo;
+  View body(Context &ctx) const {
+    auto page = ctx.state<std::optional<int>>(std::nullopt);
+    if (jumpTo && !page->has_value()) page.set(jumpTo);
+    *shown = *page;
+    auto one = [](int i) { return Box(228, 100).id(i).accessibilityIdentifier(rowId(i)); };
+    return ScrollView(horizontalAxis, false,
+                      HStack(VerticalAlignment::top(), 72.0, Views{ForEach::range(0, 5, one)}).scrollTargetLayout())
+        .scrollTargetBehavior(ScrollTargetBehavior::viewAligned)
+        .scrollPosition(page.binding())
+        .contentMargins(Edges::horizontal(), 36);
+  }
+};
+
+TEST(Scroll, ViewAlignedPagesSettleBetweenTheContentMargins) {
+  std::optional<int> shown;
+  ui::testing::Harness h(MarginPager{{}, &shown, std::nullopt}, {300, 100});
+  EXPECT_EQ(h.find(rowId(0)).frame().x(), 36);
+  h.scroll({150, 50}, {-200, 0});  // two thirds of the way to the next page
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(1)).frame().x(), 36) << h.dump().toStdString();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(*shown, 1);
+  h.scroll({150, 50}, {90, 0});  // under half a page back: stays
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(1)).frame().x(), 36);
+  EXPECT_EQ(*shown, 1);
+  h.scroll({150, 50}, {-200, 0}, true);  // a touchpad swipe ending in one event
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(2)).frame().x(), 36);
+  EXPECT_EQ(*shown, 2) << "the page settled on is reported";
+  h.scroll({150, 50}, {-2000, 0});  // past the end: the last page, not beyond
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(4)).frame().x(), 36);
+  EXPECT_EQ(*shown, 4);
+}
+
+TEST(Scroll, APositionSetFromOutsideShowsThatPageBetweenTheMargins) {
+  std::optional<int> shown;
+  ui::testing::Harness h(MarginPager{{}, &shown, 3}, {300, 100});
+  h.advance(1.0);
+  EXPECT_EQ(h.find(rowId(3)).frame().x(), 36) << h.dump().toStdString();
+  EXPECT_EQ(shown, 3);
+}
+
 }  // namespace
