@@ -238,7 +238,9 @@ TEST_F(Panel, HomeListsPerTabWithMascotMoodAndShipAll) {
   EXPECT_EQ(vm->currentTab(), ShinglesViewModel::QueueTab::done);
   EXPECT_TRUE(h.findText("Nothing shipped yet").exists());
   EXPECT_TRUE(h.findText("0 files in folder").exists());
-  EXPECT_TRUE(matchesReference(h, "home-shipped"));
+  // The mascot's mood turns when the tab's listing lands, a moment the
+  // engine's worker decides; its faces have references of their own.
+  EXPECT_TRUE(matchesReference(h, "home-shipped", {.ignoredAreas = {h.find("shingles-tobbin").frame()}}));
 
   h.tap(h.findText("Agent"));
   drain(h);
