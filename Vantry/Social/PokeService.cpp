@@ -24,24 +24,24 @@ std::unique_ptr<PokeService> &sharedPokeService() {
   return instance;
 }
 
-const QString kTable = QStringLiteral("pokes");
+const QString kPokesTable = QStringLiteral("pokes");
 
-std::optional<QString> storedUserId() { return friend_chat::signedInUserId(); }
-QString notifiedKey(const QString &me) { return QStringLiteral("poke.notified.") + me; }
+std::optional<QString> pokeUserId() { return friend_chat::signedInUserId(); }
+QString pokeNotifiedKey(const QString &me) { return QStringLiteral("poke.notified.") + me; }
 QString acknowledgedKey(const QString &me) { return QStringLiteral("poke.acknowledged.") + me; }
-std::set<QString> rememberedIds(const QString &key) {
+std::set<QString> rememberedPokeIds(const QString &key) {
   const QStringList list = platform::UserDefaults::standard().stringArray(key);
   return {list.begin(), list.end()};
 }
 
 // Queries and bodies are built outside the coroutines (GCC 12 and braced lists).
-QueryItems items(std::initializer_list<std::pair<const char *, QString>> list) {
+QueryItems pokeQuery(std::initializer_list<std::pair<const char *, QString>> list) {
   QueryItems out;
   for (const auto &[name, value] : list) out.emplace_back(QString::fromLatin1(name), value);
   return out;
 }
 QueryItems incomingQuery(const QString &me) {
-  return items({{"to_user_id", postgrest::eq(me)}, {"seen_at", QStringLiteral("is.null")},
+  return pokeQuery({{"to_user_id", postgrest::eq(me)}, {"seen_at", QStringLiteral("is.null")},
                 {"order", QStringLiteral("created_at.asc")}, {"limit", QStringLiteral("200")}});
 }
 // The newest pokes of the thread; the caller turns them oldest first.
@@ -49,16 +49,16 @@ QueryItems threadQuery(const QString &me, const QString &friendId) {
   const auto pair = [](const QString &from, const QString &to) {
     return QStringLiteral("and(from_user_id.eq.%1,to_user_id.eq.%2)").arg(from, to);
   };
-  return items({{"or", u'(' + pair(me, friendId) + u',' + pair(friendId, me) + u')'},
+  return pokeQuery({{"or", u'(' + pair(me, friendId) + u',' + pair(friendId, me) + u')'},
                 {"order", QStringLiteral("created_at.desc")},
                 {"limit", QString::number(PokeService::kThreadLimit)}});
 }
 QueryItems latestQuery(const QString &me) {
-  return items({{"or", QStringLiteral("(from_user_id.eq.%1,to_user_id.eq.%1)").arg(me)},
+  return pokeQuery({{"or", QStringLiteral("(from_user_id.eq.%1,to_user_id.eq.%1)").arg(me)},
                 {"order", QStringLiteral("created_at.desc")}, {"limit", QStringLiteral("500")}});
 }
 QueryItems sentQuery(const QString &me) {
-  return items({{"from_user_id", postgrest::eq(me)}, {"order", QStringLiteral("created_at.desc")},
+  return pokeQuery({{"from_user_id", postgrest::eq(me)}, {"order", QStringLiteral("created_at.desc")},
                 {"limit", QStringLiteral("200")}});
 }
 QByteArray insertBody(const QString &me, const QString &to, const std::optional<QString> &habitId,
@@ -77,7 +77,7 @@ QByteArray seenBody() {
   return platform::json::compact(
       QJsonObject{{QStringLiteral("seen_at"), platform::Iso8601::format(platform::Date::now())}});
 }
-QueryItems idsQuery(const QString &list) { return items({{"id", list}}); }
+QueryItems idsQuery(const QString &list) { return pokeQuery({{"id", list}}); }
 QByteArray chatPushBody(const QString &pokeId) {
   return platform::json::compact(QJsonObject{{QStringLiteral("poke_id"), pokeId}});
 }
@@ -131,7 +131,7 @@ PokeService::~PokeService() {
 }
 
 std::optional<QString> PokeService::currentUser() {
-  std::optional<QString> me = storedUserId();
+  std::optional<QString> me = pokeUserId();
   if (me && listsOwner_ && *listsOwner_ != *me) resetForSignOut();
   if (me) listsOwner_ = me;
   return me;
@@ -180,12 +180,12 @@ QCoro::Task<> PokeService::refreshIncoming() {
   const std::optional<QString> me = currentUser();
   if (!me) co_return;
   const QueryItems query = incomingQuery(*me);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kTable, query);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kPokesTable, query);
   if (!reply.ok()) co_return;
   const std::optional<std::vector<Poke>> loaded = decodePokes(reply.value());
-  if (!loaded || storedUserId() != me) co_return;
+  if (!loaded || pokeUserId() != me) co_return;
 
-  const std::set<QString> acknowledged = rememberedIds(acknowledgedKey(*me));
+  const std::set<QString> acknowledged = rememberedPokeIds(acknowledgedKey(*me));
   std::vector<Poke> fresh;
   std::vector<QString> seenButUnmarked;  // acknowledged here, still unseen on the backend
   for (const Poke &p : *loaded) {
@@ -193,12 +193,12 @@ QCoro::Task<> PokeService::refreshIncoming() {
     else fresh.push_back(p);
   }
 
-  const std::set<QString> notified = rememberedIds(notifiedKey(*me));
+  const std::set<QString> notified = rememberedPokeIds(pokeNotifiedKey(*me));
   for (const Poke &p : fresh) {
     if (notified.count(p.id) || p.pushedAt || (openThreadUserId && *openThreadUserId == p.fromUserId)) continue;
     postNotification(p);
   }
-  rememberIds(idsOf(fresh), notifiedKey(*me));
+  rememberIds(idsOf(fresh), pokeNotifiedKey(*me));
 
   std::set<QString> before;
   for (const Poke &p : unread.get()) before.insert(p.id);
@@ -221,7 +221,7 @@ QCoro::Task<std::vector<Poke>> PokeService::thread(QString friendUserId) {
   const std::optional<QString> me = currentUser();
   if (!me || !postgrest::isUuid(friendUserId)) co_return std::vector<Poke>{};
   const QueryItems query = threadQuery(*me, friendUserId);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kTable, query);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kPokesTable, query);
   if (!reply.ok()) co_return std::vector<Poke>{};
   std::optional<std::vector<Poke>> pokes = decodePokes(reply.value());
   if (!pokes) co_return std::vector<Poke>{};
@@ -241,7 +241,7 @@ QCoro::Task<> PokeService::markSeen(QString friendUserId, std::vector<Poke> thre
     if (!collected.count(p.id)) left.push_back(p);
   unread = std::move(left);
   rememberIds(order, acknowledgedKey(*me));
-  rememberIds(order, notifiedKey(*me));
+  rememberIds(order, pokeNotifiedKey(*me));
   clearDeliveredNotifications(collected, friendUserId);
   updateBadge();
   co_await patchSeen(order);
@@ -251,7 +251,7 @@ QCoro::Task<bool> PokeService::patchSeen(std::vector<QString> ids) {
   const std::optional<QString> list = postgrest::inList(ids);
   if (!list) co_return false;
   const QueryItems query = idsQuery(*list);
-  const platform::Result<void> done = co_await SharingService::shared().patch(kTable, query, seenBody());
+  const platform::Result<void> done = co_await SharingService::shared().patch(kPokesTable, query, seenBody());
   co_return done.ok();
 }
 
@@ -259,10 +259,10 @@ QCoro::Task<> PokeService::loadLatest() {
   const std::optional<QString> me = currentUser();
   if (!me) co_return;
   const QueryItems query = latestQuery(*me);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kTable, query);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kPokesTable, query);
   if (!reply.ok()) co_return;
   const std::optional<std::vector<Poke>> pokes = decodePokes(reply.value());
-  if (!pokes || storedUserId() != me) co_return;
+  if (!pokes || pokeUserId() != me) co_return;
   latest = mergeLatest(*pokes, *me, latest.get());
 }
 
@@ -270,10 +270,10 @@ QCoro::Task<> PokeService::loadSent() {
   const std::optional<QString> me = currentUser();
   if (!me) co_return;
   const QueryItems query = sentQuery(*me);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kTable, query);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kPokesTable, query);
   if (!reply.ok()) co_return;
   std::optional<std::vector<Poke>> pokes = decodePokes(reply.value());
-  if (!pokes || storedUserId() != me) co_return;
+  if (!pokes || pokeUserId() != me) co_return;
   sent = std::move(*pokes);
 }
 
@@ -282,7 +282,7 @@ QCoro::Task<platform::Result<void>> PokeService::send(QString toUserId, std::opt
   const std::optional<QString> me = currentUser();
   if (!me) co_return signInToPoke();
   const QByteArray body = insertBody(*me, toUserId, habitId, habitName, message);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kTable, body);
+  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kPokesTable, body);
   if (!reply.ok()) co_return reply.error();
   const std::optional<std::vector<Poke>> inserted = decodePokes(reply.value());
   if (!inserted) {

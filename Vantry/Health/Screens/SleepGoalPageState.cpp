@@ -58,7 +58,7 @@ void replaceWhenDifferent(platform::Published<T> &field, T value) {
 
 }  // namespace sleep_goal_state_detail
 
-namespace d = sleep_goal_state_detail;
+namespace sgd = sleep_goal_state_detail;
 
 SleepGoalPageState::SleepGoalPageState(UserHabit habit, std::optional<QString> ownerId,
                                        std::vector<DayReport> publishedReports,
@@ -73,10 +73,10 @@ std::optional<QString> SleepGoalPageState::targetUserId() const {
 }
 
 std::vector<platform::Date> SleepGoalPageState::pagerDays() {
-  const platform::Date today = d::cal::startOfDay(platform::Date::now());
+  const platform::Date today = sgd::cal::startOfDay(platform::Date::now());
   std::vector<platform::Date> days;
   for (int offset = -30; offset <= 1; ++offset)
-    days.push_back(d::cal::startOfDay(d::cal::addingDays(today, offset)));
+    days.push_back(sgd::cal::startOfDay(sgd::cal::addingDays(today, offset)));
   return days;
 }
 
@@ -106,23 +106,23 @@ void SleepGoalPageState::loadCachedData() {
   const auto user = targetUserId();
   if (!user) return;
   RemoteDataCache &cache = RemoteDataCache::shared();
-  d::replaceWhenDifferent(dialRecords,
+  sgd::replaceWhenDifferent(dialRecords,
                           cache
                               .readList<FriendVerificationRecord>(
                                   QStringLiteral("verification_records"), *user,
                                   [](const QJsonValue &v) { return FriendVerificationRecord::fromJson(v); })
                               .value_or(std::vector<FriendVerificationRecord>{}));
-  d::replaceWhenDifferent(dialStatusEvents, SharingService::shared().cachedFilterStatusHistory(*user));
-  d::replaceWhenDifferent(dialDeviceStatuses, SharingService::shared().cachedFilterDevices(*user));
+  sgd::replaceWhenDifferent(dialStatusEvents, SharingService::shared().cachedFilterStatusHistory(*user));
+  sgd::replaceWhenDifferent(dialDeviceStatuses, SharingService::shared().cachedFilterDevices(*user));
   if (!isFriendPage()) return;
   const auto reports = cache.readList<DayReport>(
       QStringLiteral("day_reports"), *user,
       [](const QJsonValue &v) { return DayReport::fromJson(v, platform::json::DateForm::Iso8601Lenient); });
-  if (reports && !reports->empty()) d::replaceWhenDifferent(publishedReports, *reports);
+  if (reports && !reports->empty()) sgd::replaceWhenDifferent(publishedReports, *reports);
   const auto rows = cache.readList<DeviceDayRow>(
       QStringLiteral("device_days"), *user, [](const QJsonValue &v) { return DeviceDayRow::fromJson(v); });
   if (rows && !rows->empty()) {
-    d::replaceWhenDifferent(friendDeviceDays, *rows);
+    sgd::replaceWhenDifferent(friendDeviceDays, *rows);
     didLoadFriendDays = true;
   }
 }
@@ -182,8 +182,8 @@ QCoro::Task<> SleepGoalPageState::refreshPageData(platform::CancellationToken to
   if (state->isFriendPage()) {
     const QString since = reportsSinceDayKey();
     reports = co_await sharing.fetchDayReports(*user, since);
-    const platform::Date today = d::cal::startOfDay(platform::Date::now());
-    const platform::Date from = d::cal::addingDays(today, -31);
+    const platform::Date today = sgd::cal::startOfDay(platform::Date::now());
+    const platform::Date from = sgd::cal::addingDays(today, -31);
     const auto utcDay = [](platform::Date t) {
       return platform::Date::fromUnixSeconds(std::floor(t.timeIntervalSince1970() / 86400.0) * 86400.0);
     };
@@ -193,11 +193,11 @@ QCoro::Task<> SleepGoalPageState::refreshPageData(platform::CancellationToken to
         firstKey, lastKey, FilterUptimeService::DeviceDayScope::all, *user);
   }
   if (token.isCancelled()) co_return;
-  d::replaceWhenDifferent(state->dialRecords, std::move(records));
-  d::replaceWhenDifferent(state->dialStatusEvents, std::move(history));
-  d::replaceWhenDifferent(state->dialDeviceStatuses, std::move(devices));
+  sgd::replaceWhenDifferent(state->dialRecords, std::move(records));
+  sgd::replaceWhenDifferent(state->dialStatusEvents, std::move(history));
+  sgd::replaceWhenDifferent(state->dialDeviceStatuses, std::move(devices));
   if (!state->isFriendPage()) co_return;
-  d::replaceWhenDifferent(state->publishedReports, std::move(reports));
+  sgd::replaceWhenDifferent(state->publishedReports, std::move(reports));
   state->friendDeviceDays = rows.value_or(std::vector<DeviceDayRow>{});
   state->didLoadFriendDays = true;
 }
@@ -214,8 +214,8 @@ std::optional<SleepGoalPageHelpers::NightEdgesRead> SleepGoalPageState::nightRea
     return SleepGoalPageHelpers::readNightEdges(day, window->first, window->second, activity);
   }
   if (didLoadFriendDays.get() && !friendDeviceDays.get().empty() && window) {
-    const platform::Date dayStart = d::cal::startOfDay(day);
-    const platform::Date previousStart = d::cal::startOfDay(d::cal::addingDays(dayStart, -1));
+    const platform::Date dayStart = sgd::cal::startOfDay(day);
+    const platform::Date previousStart = sgd::cal::startOfDay(sgd::cal::addingDays(dayStart, -1));
     const auto [active, withData] = deviceDayActivitySets(friendDeviceDays.get());
     const auto today = dayActivitySpansFromSets(dayStart, active, withData);
     const auto previous = dayActivitySpansFromSets(previousStart, active, withData);
@@ -233,13 +233,13 @@ std::optional<SleepGoalPageHelpers::NightEdgesRead> SleepGoalPageState::nightRea
 }
 
 std::optional<SleepGoalPageHelpers::Night> SleepGoalPageState::publishedNight(platform::Date day) const {
-  const DayReport *r = SleepGoalPageHelpers::reportOfDay(publishedReports.get(), d::cal::startOfDay(day));
+  const DayReport *r = SleepGoalPageHelpers::reportOfDay(publishedReports.get(), sgd::cal::startOfDay(day));
   if (!r || !r->sleepStart || !r->wakeAt) return std::nullopt;
   return SleepGoalPageHelpers::Night{*r->sleepStart, *r->wakeAt};
 }
 
 std::vector<DayNap> SleepGoalPageState::publishedNaps(platform::Date day) const {
-  const DayReport *r = SleepGoalPageHelpers::reportOfDay(publishedReports.get(), d::cal::startOfDay(day));
+  const DayReport *r = SleepGoalPageHelpers::reportOfDay(publishedReports.get(), sgd::cal::startOfDay(day));
   return r ? r->naps : std::vector<DayNap>{};
 }
 
@@ -248,28 +248,28 @@ QString SleepGoalPageState::navigationTitleText(platform::Date day) {
 }
 
 QString SleepGoalPageState::reportsSinceDayKey() {
-  const platform::Date today = d::cal::startOfDay(platform::Date::now());
-  return dayKeyString(d::cal::addingDays(today, -31));
+  const platform::Date today = sgd::cal::startOfDay(platform::Date::now());
+  return dayKeyString(sgd::cal::addingDays(today, -31));
 }
 
 QString SleepGoalPageState::goalTimeText(double hours) {
-  return d::shortTime(d::cal::startOfDay(platform::Date::now()).addingTimeInterval(hours * 3600.0));
+  return sgd::shortTime(sgd::cal::startOfDay(platform::Date::now()).addingTimeInterval(hours * 3600.0));
 }
 
 QString SleepGoalPageState::nightTimeText(platform::Date moment) {
-  const bool onTheHour = d::cal::components(moment).minute == 0;
+  const bool onTheHour = sgd::cal::components(moment).minute == 0;
   return platform::DateFormat::fromTemplate(moment, onTheHour ? QStringLiteral("j") : QStringLiteral("jmm"));
 }
 
 QString SleepGoalPageState::homeRowTitle() {
-  const auto home = HomePlaceStore::shared().home(d::signedInUserId());
+  const auto home = HomePlaceStore::shared().home(sgd::signedInUserId());
   if (!home) return QStringLiteral("Set your home");
   const QString name = home->locationName.trimmed();
   return name.isEmpty() ? QStringLiteral("Home") : name;
 }
 
 QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
-  const platform::Date dayStart = d::cal::startOfDay(day);
+  const platform::Date dayStart = sgd::cal::startOfDay(day);
   QStringList lines;
   lines << QStringLiteral("Sleep \u2014 ") + SleepGoalPageHelpers::dayTitle(dayStart, platform::Date::now());
   lines << platform::DateFormat::styled(dayStart, platform::DateFormat::Style::full,
@@ -281,18 +281,18 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
   // to be pasted into messages, leaves them out.
   if (!isFriendPage()) {
     HomePlaceStore &store = HomePlaceStore::shared();
-    const QString user = d::signedInUserId();
+    const QString user = sgd::signedInUserId();
     if (const auto home = store.home(user)) {
       const QString name = home->locationName.trimmed();
       lines << QStringLiteral("Home: ") + (name.isEmpty() ? QStringLiteral("set") : name) +
                    QStringLiteral(" (") + SleepGoalPageHelpers::wholeMetresText(home->radius) +
                    QStringLiteral("m)");
-      const platform::Date dayEnd = d::cal::addingDays(dayStart, 1);
+      const platform::Date dayEnd = sgd::cal::addingDays(dayStart, 1);
       const auto segments = HomePlaceStore::homeAwaySegments(dayStart, dayEnd, store.crossings(user));
       if (segments.empty()) lines << QStringLiteral("Home/away: no geofence crossings recorded for this day");
       for (const HomeAwaySegment &s : segments)
         lines << (s.isHome ? QStringLiteral("Home") : QStringLiteral("Away")) + QStringLiteral(": ") +
-                     d::shortTime(s.start) + QStringLiteral(" \u2013 ") + d::shortTime(s.end);
+                     sgd::shortTime(s.start) + QStringLiteral(" \u2013 ") + sgd::shortTime(s.end);
     } else {
       lines << QStringLiteral("Home: not set");
     }
@@ -300,10 +300,10 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
 
   if (const auto read = nightRead(dayStart)) {
     const auto timeOr = [](const std::optional<platform::Date> &t) {
-      return t ? d::shortTime(*t) : QStringLiteral("unknown");
+      return t ? sgd::shortTime(*t) : QStringLiteral("unknown");
     };
-    lines << QStringLiteral("Went to bed: ") + timeOr(read->fellAsleepAt) + d::driftSuffix(read->bedEdge);
-    lines << QStringLiteral("Woke up: ") + timeOr(read->wokeUpAt) + d::driftSuffix(read->wakeEdge);
+    lines << QStringLiteral("Went to bed: ") + timeOr(read->fellAsleepAt) + sgd::driftSuffix(read->bedEdge);
+    lines << QStringLiteral("Woke up: ") + timeOr(read->wokeUpAt) + sgd::driftSuffix(read->wakeEdge);
   } else {
     lines << QStringLiteral("No edges resolved for this night.");
   }
@@ -314,11 +314,11 @@ QString SleepGoalPageState::nightDiagnostics(platform::Date day) const {
       lines << line;
   } else if (const auto spans = dayActivitySpans(dayStart, activity)) {
     // Hours from the day's start shown on today's clock, so they read as clock times.
-    const platform::Date today = d::cal::startOfDay(platform::Date::now());
+    const platform::Date today = sgd::cal::startOfDay(platform::Date::now());
     QStringList blocks;
     for (const HourSpan &s : spans->awake)
-      blocks << d::shortTime(today.addingTimeInterval(s.from * 3600.0)) + u'\u2013' +
-                    d::shortTime(today.addingTimeInterval(s.to * 3600.0));
+      blocks << sgd::shortTime(today.addingTimeInterval(s.from * 3600.0)) + u'\u2013' +
+                    sgd::shortTime(today.addingTimeInterval(s.to * 3600.0));
     lines << QStringLiteral("Awake blocks (quarter-hour): ") + blocks.join(QStringLiteral(", "));
   } else {
     lines << QStringLiteral("Fine blocks not loaded for this day.");
@@ -352,7 +352,7 @@ std::vector<QString> SleepGoalPageState::friendNightDiagnosticLines(platform::Da
   lines.push_back(QStringLiteral("Reports with a night: ") + QString::number(withNight));
   if (const DayReport *r = SleepGoalPageHelpers::reportOfDay(reports, dayStart)) {
     const auto timeOr = [](const std::optional<platform::Date> &t) {
-      return t ? d::shortTime(*t) : QStringLiteral("nil");
+      return t ? sgd::shortTime(*t) : QStringLiteral("nil");
     };
     lines.push_back(QStringLiteral("This day's report (") + r->day + QStringLiteral("): sleepStart=") +
                     timeOr(r->sleepStart) + QStringLiteral(" wakeAt=") + timeOr(r->wakeAt) +
@@ -364,7 +364,7 @@ std::vector<QString> SleepGoalPageState::friendNightDiagnosticLines(platform::Da
 }
 
 void SleepGoalPageState::copyNightDiagnostics(platform::Date day) {
-  const platform::Date dayStart = d::cal::startOfDay(day);
+  const platform::Date dayStart = sgd::cal::startOfDay(day);
   const QString text = nightDiagnostics(dayStart);
   platform::Pasteboard::clearContents();
   if (!platform::Pasteboard::setString(text)) return;

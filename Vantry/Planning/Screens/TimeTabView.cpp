@@ -28,7 +28,7 @@ struct TabState {
 };
 
 // A tab that went away meanwhile applies nothing.
-QCoro::Task<> load(platform::CancellationToken token, ui::State<TabState> state, platform::Date spanStart) {
+QCoro::Task<> loadTimeTab(platform::CancellationToken token, ui::State<TabState> state, platform::Date spanStart) {
   const std::optional<TimeEvidence> loaded = co_await loadTimeEvidence(token, spanStart);
   if (token.isCancelled()) co_return;
   ui::Transaction still;
@@ -112,7 +112,7 @@ ui::View TimeTabView::body(ui::Context &ctx) const {
                  return ui::View(ui::ProgressView().tint(colorFromHex(u"#879C73")))
                      .accessibilityIdentifier(QStringLiteral("time-loading"));
                }))
-      .task(&load, state, start);
+      .task(&loadTimeTab, state, start);
 }
 
 }  // namespace vantry
