@@ -2,6 +2,10 @@
 #include "Art/BloomPetal.h"
 #include "Art/Nature/DuskSceneKit.h"
 
+#include "platform/ui/Hashable.h"
+
+#include <QTransform>
+
 #include <cmath>
 
 namespace vantry::dusk {
@@ -34,26 +38,43 @@ QPointF padCentre(const DuskHabit &h, const NatureFrame &f) {
   return {a.x(), a.y() + 2 * std::sin(1.4 * i + 0.6 * f.t)};
 }
 
-void drawPadAndLotus(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, double S, double B) {
+// A pad never changes its shape, only where it floats: it is painted once per
+// quarter pixel of its centre and copied to whole pixels.
+void drawPad(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, double S) {
   static const ui::Color padFill = colorFromHex(u"2C4530");
   static const ui::Color padEdge = colorFromHex(u"3E5C42");
-  static const ui::Color heart = colorFromHex(u"E9CC7E");
-  {
-    ui::GraphicsContext c = g;
-    c.translateBy(at.x(), at.y());
-    c.rotate(ui::Angle::degrees(duskHash(h.id, 6.2) * 360));
+  const double turn = duskHash(h.id, 6.2) * 360;
+  const double scale = art::canvasScale(g);
+  const QRectF reach = QTransform().rotate(turn).scale(1, 0.42).mapRect(QRectF(-0.5 * S, -0.5 * S, S, S)).adjusted(-1, -1, 1, 1);
+  const QPointF device = at * scale;
+  const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+  const QPointF quarter = QPointF(std::round(4 * (device.x() - whole.x())), std::round(4 * (device.y() - whole.y()))) / 4;
+  const QPointF corner(std::floor(reach.left() * scale), std::floor(reach.top() * scale));
+  const QSizeF size((std::ceil(reach.right() * scale) - corner.x() + 2) / scale,
+                    (std::ceil(reach.bottom() * scale) - corner.y() + 2) / scale);
+  std::uint64_t key = ui::mixHash(ui::mixHash(0x90D9ADULL, std::uint64_t(h.id)), std::uint64_t(std::llround(S * 64)));
+  key = ui::mixHash(key, std::uint64_t(4 * quarter.x()) * 8 + std::uint64_t(4 * quarter.y()));
+  const QImage &image = art::stillImage(key, size, scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy((quarter.x() - corner.x()) / scale, (quarter.y() - corner.y()) / scale);
+    c.rotate(ui::Angle::degrees(turn));
     c.scaleBy(1, 0.42);
     const ui::Path pad = padShape(0.5 * S);
     c.fill(pad, padFill);
     c.stroke(pad, padEdge.opacity(0.7), 0.8);
-  }
+  });
+  art::drawStill(g, image, scale, QRectF((whole + corner) / scale, size));
+}
+
+void drawPadAndLotus(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, double S, double B) {
+  static const ui::Color heart = colorFromHex(u"E9CC7E");
+  drawPad(g, h, at, S);
   const QPointF flower(at.x(), at.y() - 0.1 * S);
   const double o = 0.82 * B + 0.18, pw = 0.22 * S, pl = (0.14 * B + 0.34) * S;
   const ui::Path petal = BloomPetalShape(o).path({-0.5 * pw, -pl, pw, pl});
   {
     // The glow's blur is kept per openness step: a flower easing open re-blurs
-    // some thirty times, not every frame.
-    const double step = std::round(B * 32) / 32, so = 0.82 * step + 0.18, spl = (0.14 * step + 0.34) * S;
+    // sixteen times, not every frame.
+    const double step = std::round(B * 16) / 16, so = 0.82 * step + 0.18, spl = (0.14 * step + 0.34) * S;
     const ui::Path glowPetal = BloomPetalShape(so).path({-0.5 * pw, -spl, pw, spl});
     ui::Path all;
     for (int k = 0; k < 6; ++k) all.addPath(glowPetal.transformed(QTransform().rotate((k - 2.5) * 60 * so)));

@@ -441,13 +441,15 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
     return QCoro::waitFor(
         live.waitUntil([&] { return window->host().passCount() >= from + std::uint64_t(passes); }, vantry_test::kWaitTimeout));
   };
-  // Wheel notches over the middle of the window, a frame each, until `done`.
+  // Wheel notches over the middle of the window, each handled and the tree
+  // brought up to date before the next, until `done`.
   const auto wheelUntil = [&](double dy, const std::function<bool()> &done) {
     const QPointF at(0.5 * window->width(), 0.6 * window->height());
     for (int notch = 0; notch < 600 && !done(); ++notch) {
-      QCoreApplication::postEvent(window.get(), new QWheelEvent(at, window->mapToGlobal(at), QPoint(0, int(dy)), QPoint(0, int(3 * dy)),
-                                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-      if (!waitFrames(1)) return false;
+      QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, int(dy)), QPoint(0, int(3 * dy)), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(window.get(), &wheel);
+      if (!QCoro::waitFor(live.waitUntil([] { return true; }, vantry_test::kWaitTimeout))) return false;
     }
     return done();
   };
@@ -477,12 +479,19 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   ASSERT_TRUE(live.press(live.find(duskTargetIdentifier(0))));
   EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return tally() == QStringLiteral("3 OF 6 AGLOW"); }, vantry_test::kWaitTimeout)))
       << tally().toStdString();
-  // Past the toggle's 2.2 s at 30 frames a second.
-  waitFrames(75);
+  // The test's clock stands still: halfway through the 2.2 s rise, then past it.
+  platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.1));
+  waitFrames(3);
+  keepPicture("nature-dusk-firefly-rising");
+  platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.5));
+  waitFrames(3);
   keepPicture("nature-dusk-firefly-tapped");
 
   // Back in the hub, on to the fifty: the column from row 1 to its end and back.
-  ASSERT_TRUE(live.press(live.findLabel(QStringLiteral("Back"))));
+  const auto backs = live.findAll([&](const ui::testing::Element &e) { return e.label() == QStringLiteral("Back") && shown(e); });
+  ASSERT_FALSE(backs.empty()) << "no way back to the hub";
+  ASSERT_TRUE(live.press(backs.front()));
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !live.find(QStringLiteral("dusk-title")); }, vantry_test::kWaitTimeout)));
   ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-The fifty")));
   ASSERT_TRUE(waitShown(QStringLiteral("fifty-scene-1")));
   waitFrames(10);
