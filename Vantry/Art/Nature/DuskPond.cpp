@@ -38,31 +38,20 @@ QPointF padCentre(const DuskHabit &h, const NatureFrame &f) {
   return {a.x(), a.y() + 2 * std::sin(1.4 * i + 0.6 * f.t)};
 }
 
-// A pad never changes its shape, only where it floats: it is painted once per
-// quarter pixel of its centre and copied to whole pixels.
+// A pad never changes its shape, only where it floats.
 void drawPad(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, double S) {
   static const ui::Color padFill = colorFromHex(u"2C4530");
   static const ui::Color padEdge = colorFromHex(u"3E5C42");
   const double turn = duskHash(h.id, 6.2) * 360;
-  const double scale = art::canvasScale(g);
   const QRectF reach = QTransform().rotate(turn).scale(1, 0.42).mapRect(QRectF(-0.5 * S, -0.5 * S, S, S)).adjusted(-1, -1, 1, 1);
-  const QPointF device = at * scale;
-  const QPointF whole(std::floor(device.x()), std::floor(device.y()));
-  const QPointF quarter = QPointF(std::round(4 * (device.x() - whole.x())), std::round(4 * (device.y() - whole.y()))) / 4;
-  const QPointF corner(std::floor(reach.left() * scale), std::floor(reach.top() * scale));
-  const QSizeF size((std::ceil(reach.right() * scale) - corner.x() + 2) / scale,
-                    (std::ceil(reach.bottom() * scale) - corner.y() + 2) / scale);
-  std::uint64_t key = ui::mixHash(ui::mixHash(0x90D9ADULL, std::uint64_t(h.id)), std::uint64_t(std::llround(S * 64)));
-  key = ui::mixHash(key, std::uint64_t(4 * quarter.x()) * 8 + std::uint64_t(4 * quarter.y()));
-  const QImage &image = art::stillImage(key, size, scale, g.environment(), [&](ui::GraphicsContext &c) {
-    c.translateBy((quarter.x() - corner.x()) / scale, (quarter.y() - corner.y()) / scale);
+  const std::uint64_t key = ui::mixHash(ui::mixHash(0x90D9ADULL, std::uint64_t(h.id)), std::uint64_t(std::llround(S * 64)));
+  drawKept(g, key, at, reach, [&](ui::GraphicsContext &c) {
     c.rotate(ui::Angle::degrees(turn));
     c.scaleBy(1, 0.42);
     const ui::Path pad = padShape(0.5 * S);
     c.fill(pad, padFill);
     c.stroke(pad, padEdge.opacity(0.7), 0.8);
   });
-  art::drawStill(g, image, scale, QRectF((whole + corner) / scale, size));
 }
 
 void drawPadAndLotus(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, double S, double B) {

@@ -26,6 +26,12 @@ ui::View target(const DuskHabit &h, QSizeF frame, const ui::AnyShape &shape, QPo
 void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity,
             bool moving = false);
 
+// A drawing that keeps its shape but moves (`paint` draws it around the
+// origin, within `reach`), placed at `at`: painted once per quarter pixel of
+// where it lands and copied to whole pixels.
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, QPointF at, const QRectF &reach,
+              const std::function<void(ui::GraphicsContext &)> &paint);
+
 inline ui::StrokeStyle roundStroke(double width) { return {width, ui::LineCap::round, ui::LineJoin::miter, 10}; }
 
 // The point (1−u)³P0 + 3u(1−u)²P1 + 3u²(1−u)P2 + u³P3.

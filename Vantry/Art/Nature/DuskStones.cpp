@@ -77,7 +77,9 @@ void fillStones(NatureScene &s) {
                                           QPointF(c.x(), c.y() - 0.5 * sh), QPointF(c.x(), c.y() + 0.05 * sh)));
       else
         g.fill(at, wet);
-      g.stroke(at, rim.opacity(0.8), 1);
+      // The rim stays as it is: kept as a picture.
+      drawKept(g, ui::mixHash(0x570DE5ULL, std::uint64_t(std::llround(sw * 64))), c, stone.boundingRect().adjusted(-1, -1, 1, 1),
+               [&](ui::GraphicsContext &k) { k.stroke(stone, rim.opacity(0.8), 1); });
     }
   };
   s.target = [](const DuskHabit &h, const NatureFrame &f, std::function<void()> toggle) {
