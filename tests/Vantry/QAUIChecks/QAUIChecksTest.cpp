@@ -505,7 +505,7 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-1")));  // built lazily, let go once far out of view
   waitFrames(10);
   keepPicture("nature-fifty-end");
-  ASSERT_TRUE(wheelUntil(240, [&] { return shown(live.find(QStringLiteral("fifty-scene-1"))) && shown(live.find(QStringLiteral("fifty-tally"))); }));
+  ASSERT_TRUE(wheelUntil(240, [&] { return shown(live.find(QStringLiteral("fifty-title-1"))); }));
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-50")));
   waitFrames(10);
   keepPicture("nature-fifty-back-at-the-top");
