@@ -97,7 +97,11 @@ void fillPond(NatureScene &s) {
       const double r = std::fmod(10 * f.t + ring[0], 150);
       const double cx = ring[1] * w, cy = ring[2] * h;
       const double a = std::max(0.0, 0.05 * (1 - r / 150));
-      if (a > 0) g.stroke(ui::Path::ellipse({cx - r, cy - 0.35 * r, 2 * r, 0.7 * r}), ui::Color::white().opacity(a), 1);
+      // At five per cent white a ring's edge shows no steps: drawn without
+      // smoothing, it costs a fraction of a smoothed one.
+      if (a > 0)
+        g.fill(ui::Path::ellipse({cx - r, cy - 0.35 * r, 2 * r, 0.7 * r}).strokedPath(ui::StrokeStyle{1}), ui::Color::white().opacity(a),
+               ui::FillStyle{.antialiased = false});
     }
     const double S = padSize(f.count(), f.size);
     for (const DuskHabit &h : f.habits) drawPadAndLotus(g, h, padCentre(h, f), S, f.level(h, kLotusOpen));
