@@ -476,6 +476,7 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   EXPECT_EQ(tally(), QStringLiteral("2 OF 6 AGLOW"));
   waitFrames(10);
   keepPicture("nature-dusk-fireflies");
+  const QPointF resting = live.find(duskTargetIdentifier(0)).center();
   ASSERT_TRUE(live.press(live.find(duskTargetIdentifier(0))));
   EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return tally() == QStringLiteral("3 OF 6 AGLOW"); }, vantry_test::kWaitTimeout)))
       << tally().toStdString();
@@ -486,6 +487,8 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.5));
   waitFrames(3);
   keepPicture("nature-dusk-firefly-tapped");
+  // Risen from the grass, its tap target with it.
+  EXPECT_LT(live.find(duskTargetIdentifier(0)).center().y(), resting.y() - 100);
 
   // Back in the hub, on to the fifty: the column from row 1 to its end and back.
   const auto backs = live.findAll([&](const ui::testing::Element &e) { return e.label() == QStringLiteral("Back") && shown(e); });
