@@ -4,6 +4,8 @@
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Hashable.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputModifiers.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Paint.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantry {
 
@@ -73,11 +76,34 @@ ui::View target(const DuskHabit &h, QSizeF frame, const ui::AnyShape &shape, QPo
       .position(at.x(), at.y());
 }
 
-void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity) {
+void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity,
+            bool moving) {
   if (!(opacity > 0)) return;
   ui::GraphicsContext c = g;
   c.translateBy(at.x(), at.y());
-  art::drawGlow(c, shape, ui::toQColor(color, ui::ColorScheme::light), radius, opacity);
+  const QColor tint = ui::toQColor(color, ui::ColorScheme::light);
+  if (!moving) return art::drawGlow(c, shape, tint, radius, opacity);
+  const double scale = 0.5 * art::canvasScale(c);
+  const art::GlowSprite &sprite = art::glowSprite(shape, tint, radius, scale);
+  if (sprite.image.isNull()) return;
+  c.opacity = c.opacity * std::min(opacity, 1.0);
+  c.draw(ui::Image::fromQImage(sprite.image, scale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
+}
+
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, QPointF at, const QRectF &reach,
+              const std::function<void(ui::GraphicsContext &)> &paint) {
+  const double scale = art::canvasScale(g);
+  const QPointF device = at * scale;
+  const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+  const QPointF quarter = QPointF(std::round(4 * (device.x() - whole.x())), std::round(4 * (device.y() - whole.y()))) / 4;
+  const QPointF corner(std::floor(reach.left() * scale), std::floor(reach.top() * scale));
+  const QSizeF size((std::ceil(reach.right() * scale) - corner.x() + 2) / scale, (std::ceil(reach.bottom() * scale) - corner.y() + 2) / scale);
+  key = ui::mixHash(key, std::uint64_t(4 * quarter.x()) * 8 + std::uint64_t(4 * quarter.y()));
+  const QImage &image = art::stillImage(key, size, scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy((quarter.x() - corner.x()) / scale, (quarter.y() - corner.y()) / scale);
+    paint(c);
+  });
+  art::drawStill(g, image, scale, QRectF((whole + corner) / scale, size));
 }
 
 QPointF cubicPoint(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double u) {

@@ -21,7 +21,16 @@ ui::View target(const DuskHabit &h, QSizeF frame, const ui::AnyShape &shape, QPo
 
 // The blurred glow a shadow of `radius` casts under `shape` (drawn around the
 // origin), placed at `at`: the blur is kept while the shape stays the same.
-void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity);
+// A shape that changes from frame to frame (`moving`) is blurred at half the
+// pixels: a soft glow looks the same, and each new shape costs a quarter.
+void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity,
+            bool moving = false);
+
+// A drawing that keeps its shape but moves (`paint` draws it around the
+// origin, within `reach`), placed at `at`: painted once per quarter pixel of
+// where it lands and copied to whole pixels.
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, QPointF at, const QRectF &reach,
+              const std::function<void(ui::GraphicsContext &)> &paint);
 
 inline ui::StrokeStyle roundStroke(double width) { return {width, ui::LineCap::round, ui::LineJoin::miter, 10}; }
 

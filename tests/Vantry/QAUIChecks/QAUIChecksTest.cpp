@@ -12,6 +12,7 @@
 #include "Shell/QAUIChecks.h"
 #include "Shell/DevScreenRegistrations.h"
 #include "Shell/RootContentView.h"
+#include "Art/Nature/DuskScenes.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <iostream>
@@ -418,6 +420,98 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     settleForPicture();
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
+}
+
+// The two nature galleries as a developer reaches them: the banner's index,
+// the prototypes hub in it, a firefly tapped in "Nature, ten ways", and "The
+// fifty" scrolled to its end and back with the mouse wheel.
+TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  openHarnessOverCodeHost(
+      {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
+      RootContentView{});
+  ui::testing::LiveDriver live(*window);
+  const auto shown = [&live](const ui::testing::Element &e) { return e && live.isOnScreen(e) && live.isHittable(e); };
+  const auto waitShown = [&](const QString &id) {
+    return QCoro::waitFor(live.waitUntil([&] { return shown(live.find(id)); }, vantry_test::kWaitTimeout));
+  };
+  // Some frames drawn: the pass count moved on by `passes`.
+  const auto waitFrames = [&](int passes) {
+    const auto from = window->host().passCount();
+    return QCoro::waitFor(
+        live.waitUntil([&] { return window->host().passCount() >= from + std::uint64_t(passes); }, vantry_test::kWaitTimeout));
+  };
+  // Wheel notches over the middle of the window, each handled and the tree
+  // brought up to date before the next, until `done`.
+  const auto wheelUntil = [&](double dy, const std::function<bool()> &done) {
+    const QPointF at(0.5 * window->width(), 0.6 * window->height());
+    for (int notch = 0; notch < 600 && !done(); ++notch) {
+      QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, int(dy)), QPoint(0, int(3 * dy)), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(window.get(), &wheel);
+      if (!QCoro::waitFor(live.waitUntil([] { return true; }, vantry_test::kWaitTimeout))) return false;
+    }
+    return done();
+  };
+  const auto openFromHub = [&](const QString &row) {
+    return wheelUntil(-120, [&] { return shown(live.find(row)); }) && live.press(live.find(row)) &&
+           QCoro::waitFor(live.waitUntil([&] { return !live.find(row); }, vantry_test::kWaitTimeout));
+  };
+  const auto tally = [&live] {
+    const auto found = live.findAll([](const ui::testing::Element &e) { return e.text().contains(QStringLiteral(" OF ")); });
+    return found.empty() ? QString() : found.back().text();
+  };
+
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-design.prototypesHub")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-design.prototypesHub"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("hub-row-Swipe all thirty")));
+
+  // Nature, ten ways: the first firefly (undone) tapped rises and glows.
+  ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-Nature, ten ways")));
+  ASSERT_TRUE(waitShown(duskTargetIdentifier(0)));
+  EXPECT_EQ(tally(), QStringLiteral("2 OF 6 AGLOW"));
+  waitFrames(10);
+  keepPicture("nature-dusk-fireflies");
+  const QPointF resting = live.find(duskTargetIdentifier(0)).center();
+  ASSERT_TRUE(live.press(live.find(duskTargetIdentifier(0))));
+  EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return tally() == QStringLiteral("3 OF 6 AGLOW"); }, vantry_test::kWaitTimeout)))
+      << tally().toStdString();
+  // The test's clock stands still: halfway through the 2.2 s rise, then past it.
+  platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.1));
+  waitFrames(3);
+  keepPicture("nature-dusk-firefly-rising");
+  platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.5));
+  waitFrames(3);
+  keepPicture("nature-dusk-firefly-tapped");
+  // Risen from the grass, its tap target with it.
+  EXPECT_LT(live.find(duskTargetIdentifier(0)).center().y(), resting.y() - 100);
+
+  // Back in the hub, on to the fifty: the column from row 1 to its end and back.
+  const auto backs = live.findAll([&](const ui::testing::Element &e) { return e.label() == QStringLiteral("Back") && shown(e); });
+  ASSERT_FALSE(backs.empty()) << "no way back to the hub";
+  ASSERT_TRUE(live.press(backs.front()));
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !live.find(QStringLiteral("dusk-title")); }, vantry_test::kWaitTimeout)));
+  ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-The fifty")));
+  ASSERT_TRUE(waitShown(QStringLiteral("fifty-scene-1")));
+  waitFrames(10);
+  keepPicture("nature-fifty-top");
+  const auto endShown = [&] {
+    const ui::testing::Element last = live.find(QStringLiteral("fifty-scene-50"));
+    const auto end = live.findAll([](const ui::testing::Element &e) { return e.text() == QString::fromUtf8("· fifty ·"); });
+    return last && live.isOnScreen(last) && !end.empty() && live.isOnScreen(end.front());
+  };
+  ASSERT_TRUE(wheelUntil(-240, endShown));
+  EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-1")));  // built lazily, let go once far out of view
+  waitFrames(10);
+  keepPicture("nature-fifty-end");
+  ASSERT_TRUE(wheelUntil(240, [&] { return shown(live.find(QStringLiteral("fifty-title-1"))); }));
+  EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-50")));
+  waitFrames(10);
+  keepPicture("nature-fifty-back-at-the-top");
 }
 
 }  // namespace
