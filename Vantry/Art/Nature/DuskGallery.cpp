@@ -4,6 +4,7 @@
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputModifiers.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Paint.h"
@@ -73,11 +74,18 @@ ui::View target(const DuskHabit &h, QSizeF frame, const ui::AnyShape &shape, QPo
       .position(at.x(), at.y());
 }
 
-void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity) {
+void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity,
+            bool moving) {
   if (!(opacity > 0)) return;
   ui::GraphicsContext c = g;
   c.translateBy(at.x(), at.y());
-  art::drawGlow(c, shape, ui::toQColor(color, ui::ColorScheme::light), radius, opacity);
+  const QColor tint = ui::toQColor(color, ui::ColorScheme::light);
+  if (!moving) return art::drawGlow(c, shape, tint, radius, opacity);
+  const double scale = 0.5 * art::canvasScale(c);
+  const art::GlowSprite &sprite = art::glowSprite(shape, tint, radius, scale);
+  if (sprite.image.isNull()) return;
+  c.opacity = c.opacity * std::min(opacity, 1.0);
+  c.draw(ui::Image::fromQImage(sprite.image, scale).resizable().interpolation(ui::ImageInterpolation::low), sprite.rect);
 }
 
 QPointF cubicPoint(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double u) {

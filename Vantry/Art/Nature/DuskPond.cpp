@@ -57,15 +57,17 @@ void drawPadAndLotus(ui::GraphicsContext &g, const DuskHabit &h, QPointF at, dou
     const ui::Path glowPetal = BloomPetalShape(so).path({-0.5 * pw, -spl, pw, spl});
     ui::Path all;
     for (int k = 0; k < 6; ++k) all.addPath(glowPetal.transformed(QTransform().rotate((k - 2.5) * 60 * so)));
-    glowAt(g, flower, all, h.tint, 10, 0.35 * B);
+    glowAt(g, flower, all, h.tint, 10, 0.35 * B, B > 0 && B < 1);
   }
+  // The six petals are one shape turned: its outline is stroked once.
+  const ui::Path edge = petal.strokedPath(ui::StrokeStyle{0.7});
   for (int k = 0; k < 6; ++k) {
     ui::GraphicsContext c = g;
     c.translateBy(flower.x(), flower.y());
     c.rotate(ui::Angle::degrees((k - 2.5) * 60 * o));
     c.fill(petal, ui::ShapeStyle::linear(ui::Gradient{h.tint.opacity(0.35 + 0.55 * B), h.tint.opacity(0.2 + 0.55 * B)},
                                          QPointF(0, 0), QPointF(0, -pl)));
-    c.stroke(petal, h.tint.opacity(0.5 * B + 0.3), 0.7);
+    c.fill(edge, h.tint.opacity(0.5 * B + 0.3));
   }
   const double d = 0.045 * S;
   g.fill(ui::Path::ellipse({flower.x() - d, flower.y() - d, 2 * d, 2 * d}), heart.opacity(B));

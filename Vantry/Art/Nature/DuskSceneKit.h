@@ -21,7 +21,10 @@ ui::View target(const DuskHabit &h, QSizeF frame, const ui::AnyShape &shape, QPo
 
 // The blurred glow a shadow of `radius` casts under `shape` (drawn around the
 // origin), placed at `at`: the blur is kept while the shape stays the same.
-void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity);
+// A shape that changes from frame to frame (`moving`) is blurred at half the
+// pixels: a soft glow looks the same, and each new shape costs a quarter.
+void glowAt(ui::GraphicsContext &g, QPointF at, const ui::Path &shape, const ui::Color &color, double radius, double opacity,
+            bool moving = false);
 
 inline ui::StrokeStyle roundStroke(double width) { return {width, ui::LineCap::round, ui::LineJoin::miter, 10}; }
 

@@ -18,6 +18,13 @@ double stoneScale(int index, int count) { return 1 - 0.35 * index / std::max(cou
 
 namespace {
 constexpr double kStoneWet = 2.0;
+
+// `over` laid on the opaque `under` at opacity `a`.
+ui::Color mixColor(const ui::Color &under, const ui::Color &over, double a) {
+  const ui::Color::Rgba u = under.components(), o = over.components();
+  a *= o.a;
+  return {u.r + (o.r - u.r) * a, u.g + (o.g - u.g) * a, u.b + (o.b - u.b) * a};
+}
 }
 
 void fillStones(NatureScene &s) {
@@ -62,11 +69,14 @@ void fillStones(NatureScene &s) {
         g.stroke(ui::Path::ellipse({c.x() - 0.5 * sw * grow, c.y() - 0.5 * sh * grow, sw * grow, sh * grow}),
                  h.tint.opacity((1 - q) * 0.3 * v), 1.2);
       const ui::Path at = stone.offsetBy(c.x(), c.y());
-      g.fill(at, body);
-      g.fill(at, h.tint.opacity(0.1 + 0.45 * v));
+      // The grey body, the tint over it and the wet sheen from the top are
+      // opaque together: one fill of their mix.
+      const ui::Color wet = mixColor(body, h.tint, 0.1 + 0.45 * v);
       if (v > 0)
-        g.fill(at, ui::ShapeStyle::linear(ui::Gradient{ui::Color::white().opacity(0.16 * v), ui::Color::clear()},
+        g.fill(at, ui::ShapeStyle::linear(ui::Gradient{mixColor(wet, ui::Color::white(), 0.16 * v), wet},
                                           QPointF(c.x(), c.y() - 0.5 * sh), QPointF(c.x(), c.y() + 0.05 * sh)));
+      else
+        g.fill(at, wet);
       g.stroke(at, rim.opacity(0.8), 1);
     }
   };

@@ -7,6 +7,7 @@
 #include "platform/core/DateFormat.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/GeometryReader.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Hashable.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/ShapeStyle.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/TimelineView.h"
 
 #include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -108,8 +111,19 @@ QPointF clampLabelPoint(QPointF p, QSizeF size, LabelBounds b) {
 }
 
 ui::View DuskBackground::body() const {
-  return ui::Rectangle()
-      .fill(ui::ShapeStyle::linear(ui::Gradient{top, bottom}, ui::UnitPoint::top(), ui::UnitPoint::bottom()))
+  // Painted once per size and copied each frame: a gradient over the whole
+  // window is the costliest fill of a scene.
+  const QColor from = ui::toQColor(top, ui::ColorScheme::light), to = ui::toQColor(bottom, ui::ColorScheme::light);
+  const std::uint64_t key = ui::mixHash(ui::mixHash(0xD05CB6ULL, from.rgba64()), to.rgba64());
+  return art::StillDrawing{{},
+                           key,
+                           [from, to](QPainter &p, QSizeF size) {
+                             QLinearGradient gradient(QPointF(0.5 * size.width(), 0), QPointF(0.5 * size.width(), size.height()));
+                             gradient.setColorAt(0, from);
+                             gradient.setColorAt(1, to);
+                             p.fillRect(QRectF(QPointF(0, 0), size), gradient);
+                           },
+                           true}
       .ignoresSafeArea();
 }
 

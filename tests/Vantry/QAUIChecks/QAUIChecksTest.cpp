@@ -13,6 +13,7 @@
 #include "Shell/DevScreenRegistrations.h"
 #include "Shell/RootContentView.h"
 
+#include "Art/Nature/DuskScenes.h"
 #include "Art/Nature/NatureScene.h"
 #include "Art/PaperKit.h"
 
@@ -425,10 +426,90 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
   }
 }
 
+// The two nature galleries as a developer reaches them: the banner's index,
+// the prototypes hub in it, a firefly tapped in "Nature, ten ways", and "The
+// fifty" scrolled to its end and back with the mouse wheel.
+TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  openHarnessOverCodeHost(
+      {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
+      RootContentView{});
+  ui::testing::LiveDriver live(*window);
+  const auto shown = [&live](const ui::testing::Element &e) { return e && live.isOnScreen(e) && live.isHittable(e); };
+  const auto waitShown = [&](const QString &id) {
+    return QCoro::waitFor(live.waitUntil([&] { return shown(live.find(id)); }, vantry_test::kWaitTimeout));
+  };
+  // Some frames drawn: the pass count moved on by `passes`.
+  const auto waitFrames = [&](int passes) {
+    const auto from = window->host().passCount();
+    return QCoro::waitFor(
+        live.waitUntil([&] { return window->host().passCount() >= from + std::uint64_t(passes); }, vantry_test::kWaitTimeout));
+  };
+  // Wheel notches over the middle of the window, a frame each, until `done`.
+  const auto wheelUntil = [&](double dy, const std::function<bool()> &done) {
+    const QPointF at(0.5 * window->width(), 0.6 * window->height());
+    for (int notch = 0; notch < 600 && !done(); ++notch) {
+      QCoreApplication::postEvent(window.get(), new QWheelEvent(at, window->mapToGlobal(at), QPoint(0, int(dy)), QPoint(0, int(3 * dy)),
+                                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+      if (!waitFrames(1)) return false;
+    }
+    return done();
+  };
+  const auto openFromHub = [&](const QString &row) {
+    return wheelUntil(-120, [&] { return shown(live.find(row)); }) && live.press(live.find(row)) &&
+           QCoro::waitFor(live.waitUntil([&] { return !live.find(row); }, vantry_test::kWaitTimeout));
+  };
+  const auto tally = [&live] {
+    const auto found = live.findAll([](const ui::testing::Element &e) { return e.text().contains(QStringLiteral(" OF ")); });
+    return found.empty() ? QString() : found.back().text();
+  };
+
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-panel")));
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-design.prototypesHub")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-design.prototypesHub"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("hub-row-Swipe all thirty")));
+
+  // Nature, ten ways: the first firefly (undone) tapped rises and glows.
+  ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-Nature, ten ways")));
+  ASSERT_TRUE(waitShown(duskTargetIdentifier(0)));
+  EXPECT_EQ(tally(), QStringLiteral("2 OF 6 AGLOW"));
+  waitFrames(10);
+  keepPicture("nature-dusk-fireflies");
+  ASSERT_TRUE(live.press(live.find(duskTargetIdentifier(0))));
+  EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return tally() == QStringLiteral("3 OF 6 AGLOW"); }, vantry_test::kWaitTimeout)))
+      << tally().toStdString();
+  // Past the toggle's 2.2 s at 30 frames a second.
+  waitFrames(75);
+  keepPicture("nature-dusk-firefly-tapped");
+
+  // Back in the hub, on to the fifty: the column from row 1 to its end and back.
+  ASSERT_TRUE(live.press(live.findLabel(QStringLiteral("Back"))));
+  ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-The fifty")));
+  ASSERT_TRUE(waitShown(QStringLiteral("fifty-scene-1")));
+  waitFrames(10);
+  keepPicture("nature-fifty-top");
+  const auto endShown = [&] {
+    const ui::testing::Element last = live.find(QStringLiteral("fifty-scene-50"));
+    const auto end = live.findAll([](const ui::testing::Element &e) { return e.text() == QString::fromUtf8("· fifty ·"); });
+    return last && live.isOnScreen(last) && !end.empty() && live.isOnScreen(end.front());
+  };
+  ASSERT_TRUE(wheelUntil(-240, endShown));
+  EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-1")));  // built lazily, let go once far out of view
+  waitFrames(10);
+  keepPicture("nature-fifty-end");
+  ASSERT_TRUE(wheelUntil(240, [&] { return shown(live.find(QStringLiteral("fifty-scene-1"))) && shown(live.find(QStringLiteral("fifty-tally"))); }));
+  EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-50")));
+  waitFrames(10);
+  keepPicture("nature-fifty-back-at-the-top");
+}
+
 // The parchment, ring and round galleries as a developer meets them: from the
 // banner's index to the prototypes hub, each gallery's row scrolled into view
 // and opened, and in each the tap its scenes take.
-class NatureGalleriesOnScreen : public HarnessOnScreen {
+class ParchmentGalleriesOnScreen : public HarnessOnScreen {
  protected:
   std::unique_ptr<ui::testing::LiveDriver> live;
 
@@ -499,7 +580,7 @@ class NatureGalleriesOnScreen : public HarnessOnScreen {
   }
 };
 
-TEST_F(NatureGalleriesOnScreen, OnScreenTheHubOpensTheParchmentRingAndRoundGalleries) {
+TEST_F(ParchmentGalleriesOnScreen, OnScreenTheHubOpensTheParchmentRingAndRoundGalleries) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
   openHarnessOverCodeHost(
       {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
