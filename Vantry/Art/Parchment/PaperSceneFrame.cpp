@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace vantry {
 
@@ -63,6 +65,30 @@ void inkOrTint(ui::GraphicsContext &g, const ui::Path &outline, double L, const 
   } else {
     g.stroke(outline, ink().opacity(inkOutline), width);
   }
+}
+
+void strokeKeptCircle(ui::GraphicsContext &g, QPointF centre, double r, const ui::Color &colour, double opacity,
+                      const ui::StrokeStyle &style) {
+  if (!(opacity > 0) || !(r > 0)) return;
+  const double scale = art::canvasScale(g);
+  // The image starts on a whole pixel and the circle keeps its place between
+  // pixels inside it, so the copy lands where the stroke itself would.
+  const double reach = r + style.lineWidth / 2 + 2;
+  const QPointF corner(std::floor((centre.x() - reach) * scale), std::floor((centre.y() - reach) * scale));
+  const QPointF inside = centre * scale - corner;
+  const double side = std::ceil(2 * reach * scale) + 1;
+  const ui::Color::Rgba rgba = colour.components();
+  std::vector<double> traits{r, inside.x(), inside.y(), style.lineWidth, double(int(style.cap)), rgba.r, rgba.g, rgba.b, rgba.a};
+  traits.insert(traits.end(), style.dash.begin(), style.dash.end());
+  std::uint64_t key = 0xC12C1E00ULL;
+  for (const double v : traits) key = ui::mixHash(key, std::uint64_t(std::llround(v * 4096)));
+  const QSizeF size(side / scale, side / scale);
+  const QImage &image = art::stillImage(key, size, scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.stroke(circle(inside / scale, r), colour, style);
+  });
+  ui::GraphicsContext layer = g;
+  layer.opacity = g.opacity * std::min(opacity, 1.0);
+  art::drawStill(layer, image, scale, QRectF(corner / scale, size));
 }
 
 }  // namespace parchment

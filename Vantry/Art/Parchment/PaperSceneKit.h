@@ -70,6 +70,12 @@ inline ui::Path leaf(QPointF base, double angle, double length, double width) {
 void inkOrTint(ui::GraphicsContext &g, const ui::Path &outline, double L, const ui::Color &tint, double fillOpacity,
                double tintOutline, double inkOutline, double width);
 
+// A whole circle stroked in `colour` at `opacity`, copied from a kept image of
+// its outline (per radius, stroke and where it falls between pixels): a long
+// dashed ring costs a copy rather than hundreds of dashes each frame.
+void strokeKeptCircle(ui::GraphicsContext &g, QPointF centre, double r, const ui::Color &colour, double opacity,
+                      const ui::StrokeStyle &style);
+
 // The direction from a to b, clockwise from up, in 0...2π.
 inline double heading(QPointF a, QPointF b) { return art::clockAngle(a, b); }
 
