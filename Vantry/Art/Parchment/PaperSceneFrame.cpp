@@ -78,7 +78,8 @@ void strokeKeptCircle(ui::GraphicsContext &g, QPointF centre, double r, const ui
   const QPointF inside = centre * scale - corner;
   const double side = std::ceil(2 * reach * scale) + 1;
   const ui::Color::Rgba rgba = colour.components();
-  std::vector<double> traits{r, inside.x(), inside.y(), style.lineWidth, double(int(style.cap)), rgba.r, rgba.g, rgba.b, rgba.a};
+  std::vector<double> traits{r,      inside.x(), inside.y(), style.lineWidth, double(int(style.cap)), double(int(style.join)),
+                             style.dashPhase, rgba.r, rgba.g, rgba.b, rgba.a};
   traits.insert(traits.end(), style.dash.begin(), style.dash.end());
   std::uint64_t key = 0xC12C1E00ULL;
   for (const double v : traits) key = ui::mixHash(key, std::uint64_t(std::llround(v * 4096)));
