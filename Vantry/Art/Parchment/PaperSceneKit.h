@@ -11,6 +11,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Shape.h"
 
+#include <cstdint>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -70,9 +72,18 @@ inline ui::Path leaf(QPointF base, double angle, double length, double width) {
 void inkOrTint(ui::GraphicsContext &g, const ui::Path &outline, double L, const ui::Color &tint, double fillOpacity,
                double tintOutline, double inkOutline, double width);
 
-// A whole circle stroked in `colour` at `opacity`, copied from a kept image of
-// its outline (per radius, stroke and where it falls between pixels): a long
-// dashed ring costs a copy rather than hundreds of dashes each frame.
+// A drawing that keeps its shape within `area` (`key` names the drawing, its
+// colours included), kept as an image of the whole pixels round the area and
+// copied at `opacity`: the copy lands on the pixels the drawing itself would,
+// and costs less than filling or dashing a large shape each frame.
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &area, double opacity,
+              const std::function<void(ui::GraphicsContext &)> &draw);
+
+// `key` mixed with a colour's components, for a kept drawing in that colour.
+std::uint64_t colourKey(std::uint64_t key, const ui::Color &colour);
+
+// A whole circle stroked in `colour` at `opacity`, kept as above: a long dashed
+// ring costs a copy rather than hundreds of dashes each frame.
 void strokeKeptCircle(ui::GraphicsContext &g, QPointF centre, double r, const ui::Color &colour, double opacity,
                       const ui::StrokeStyle &style);
 
