@@ -5,6 +5,7 @@
 #include "Kit/ColorHex.h"
 
 #include "platform/core/DateFormat.h"
+#include "platform/ui/DisplayList.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Hashable.h"
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 
 namespace vantry {
 
@@ -172,6 +175,31 @@ std::uint64_t habitsKey(const std::vector<DuskHabit> &habits) {
   return key;
 }
 
+// The part of the canvas a still inks, on whole pixels, found once per still
+// and size: most stills are a stone, a hub or a twig, and copying the whole
+// transparent canvas every frame would cost more than the scene itself.
+QRectF stillArea(std::uint64_t key, const ui::GraphicsContext &g, double scale,
+                 const std::function<void(ui::GraphicsContext &)> &draw) {
+  static std::unordered_map<std::uint64_t, QRectF> areas;  // main thread only, like every drawing
+  const QSizeF size = g.size();
+  std::uint64_t k = key;
+  for (const double v : {size.width(), size.height(), scale}) k = ui::mixHash(k, std::uint64_t(std::llround(v * 64)));
+  if (const auto it = areas.find(k); it != areas.end()) return it->second;
+  ui::DisplayList list;
+  ui::GraphicsContext recorder(list, g.environment(), size);
+  draw(recorder);
+  // A little beyond the recorded shapes for their strokes' width and smoothing.
+  const QRectF inked = list.bounds().adjusted(-6, -6, 6, 6).intersected(QRectF(QPointF(0, 0), size));
+  QRectF area;
+  if (!list.empty() && !inked.isEmpty()) {
+    const QPointF from(std::floor(inked.left() * scale), std::floor(inked.top() * scale));
+    const QPointF to(std::ceil(inked.right() * scale), std::ceil(inked.bottom() * scale));
+    area = QRectF(from / scale, QSizeF(to.x() - from.x(), to.y() - from.y()) / scale);
+  }
+  if (areas.size() > 512) areas.clear();
+  return areas[k] = area;
+}
+
 }  // namespace
 
 ui::View NatureScene::body(ui::Context &ctx) const {
@@ -189,9 +217,15 @@ ui::View NatureScene::body(ui::Context &ctx) const {
                          if (self.drawStill) {
                            const double scale = art::canvasScale(g);
                            const std::uint64_t key = ui::mixHash(self.stillKey, habitsKey(f.habits));
-                           const QImage &image = art::stillImage(key, g.size(), scale, g.environment(),
-                                                                 [&](ui::GraphicsContext &c) { self.drawStill(c, f); });
-                           art::drawStill(g, image, scale, QRectF(QPointF(0, 0), g.size()));
+                           const auto still = [&](ui::GraphicsContext &c) { self.drawStill(c, f); };
+                           const QRectF area = stillArea(key, g, scale, still);
+                           if (!area.isEmpty()) {
+                             const QImage &image = art::stillImage(key, area.size(), scale, g.environment(), [&](ui::GraphicsContext &c) {
+                               c.translateBy(-area.left(), -area.top());
+                               still(c);
+                             });
+                             art::drawStill(g, image, scale, area);
+                           }
                          }
                          if (self.draw) self.draw(g, f);
                        }).allowsHitTesting(false));

@@ -57,7 +57,7 @@ ui::View natureGalleryPage(const NatureGalleryLook &look, const NatureGallerySta
                           }}),
        2});
   header.rows.push_back({sceneDots(look, raw, s.sceneCount), 2});
-  return ui::VStack(ui::HorizontalAlignment::center(), 0, {header, s.sceneView.frameMax()})
+  return ui::VStack(ui::HorizontalAlignment::center(), 0, {header, s.sceneView.frameMax().accessibilityIdentifier(id + "-scene")})
       .background(ui::View(look.ground).ignoresSafeArea())
       .navigationTitle(look.navigationTitle);
 }

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace vantry {
 
@@ -63,6 +65,44 @@ void inkOrTint(ui::GraphicsContext &g, const ui::Path &outline, double L, const 
   } else {
     g.stroke(outline, ink().opacity(inkOutline), width);
   }
+}
+
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &area, double opacity,
+              const std::function<void(ui::GraphicsContext &)> &draw) {
+  if (!(opacity > 0) || area.isEmpty()) return;
+  const double scale = art::canvasScale(g);
+  // Whole pixels round the area, with room for smoothing: the drawing keeps
+  // its place between pixels inside the image.
+  const QPointF from(std::floor((area.left() - 2) * scale), std::floor((area.top() - 2) * scale));
+  const QPointF to(std::ceil((area.right() + 2) * scale), std::ceil((area.bottom() + 2) * scale));
+  const QRectF box(from / scale, QSizeF(to.x() - from.x(), to.y() - from.y()) / scale);
+  for (const double v : {area.left(), area.top(), area.width(), area.height()})
+    key = ui::mixHash(key, std::uint64_t(std::llround(v * scale * 4096)));
+  const QImage &image = art::stillImage(key, box.size(), scale, g.environment(), [&](ui::GraphicsContext &c) {
+    c.translateBy(-box.left(), -box.top());
+    draw(c);
+  });
+  ui::GraphicsContext layer = g;
+  layer.opacity = g.opacity * std::min(opacity, 1.0);
+  art::drawStill(layer, image, scale, box);
+}
+
+std::uint64_t colourKey(std::uint64_t key, const ui::Color &colour) {
+  const ui::Color::Rgba rgba = colour.components();
+  for (const double v : {rgba.r, rgba.g, rgba.b, rgba.a}) key = ui::mixHash(key, std::uint64_t(std::llround(v * 4096)));
+  return key;
+}
+
+void strokeKeptCircle(ui::GraphicsContext &g, QPointF centre, double r, const ui::Color &colour, double opacity,
+                      const ui::StrokeStyle &style) {
+  if (!(r > 0)) return;
+  std::vector<double> traits{style.lineWidth, double(int(style.cap)), double(int(style.join)), style.dashPhase};
+  traits.insert(traits.end(), style.dash.begin(), style.dash.end());
+  std::uint64_t key = colourKey(0xC12C1E00ULL, colour);
+  for (const double v : traits) key = ui::mixHash(key, std::uint64_t(std::llround(v * 4096)));
+  const double reach = r + style.lineWidth / 2;
+  drawKept(g, key, QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)), opacity,
+           [&](ui::GraphicsContext &c) { c.stroke(circle(centre, r), colour, style); });
 }
 
 }  // namespace parchment

@@ -11,6 +11,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Shape.h"
 
+#include <cstdint>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -69,6 +71,21 @@ inline ui::Path leaf(QPointF base, double angle, double length, double width) {
 // The usual pair: filled and outlined in the tint once shown, else a faint ink outline.
 void inkOrTint(ui::GraphicsContext &g, const ui::Path &outline, double L, const ui::Color &tint, double fillOpacity,
                double tintOutline, double inkOutline, double width);
+
+// A drawing that keeps its shape within `area` (`key` names the drawing, its
+// colours included), kept as an image of the whole pixels round the area and
+// copied at `opacity`: the copy lands on the pixels the drawing itself would,
+// and costs less than filling or dashing a large shape each frame.
+void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &area, double opacity,
+              const std::function<void(ui::GraphicsContext &)> &draw);
+
+// `key` mixed with a colour's components, for a kept drawing in that colour.
+std::uint64_t colourKey(std::uint64_t key, const ui::Color &colour);
+
+// A whole circle stroked in `colour` at `opacity`, kept as above: a long dashed
+// ring costs a copy rather than hundreds of dashes each frame.
+void strokeKeptCircle(ui::GraphicsContext &g, QPointF centre, double r, const ui::Color &colour, double opacity,
+                      const ui::StrokeStyle &style);
 
 // The direction from a to b, clockwise from up, in 0...2π.
 inline double heading(QPointF a, QPointF b) { return art::clockAngle(a, b); }

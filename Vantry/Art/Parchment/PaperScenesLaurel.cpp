@@ -62,7 +62,7 @@ void drawPaperRipples(ui::GraphicsContext &g, const NatureFrame &nf) {
   for (int i = 0; i < f.n(); ++i) {
     const DuskHabit &h = habits[size_t(i)];
     const double L = f.level(h), r = rippleRadius(i, f.n(), R);
-    if (L < 0.98) g.stroke(circle(f.c(), r), ink().opacity(0.13 * (1 - L)), dashed(0.9, 1.5, 6));
+    if (L < 0.98) strokeKeptCircle(g, f.c(), r, ink(), 0.13 * (1 - L), dashed(0.9, 1.5, 6));
     if (shown(L)) {
       ui::Path arc;
       arc.addArc(f.c(), r, ui::Angle::degrees(-90), ui::Angle::degrees(-90 + 360 * L), false);

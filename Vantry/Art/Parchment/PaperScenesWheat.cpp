@@ -144,14 +144,21 @@ void drawPaperShingles(ui::GraphicsContext &g, const NatureFrame &nf) {
     const QPointF P = f.at(R, f.theta(i));
     const double rx = (0.16 + 0.05 * art::hash2(double(h.id), 18.3)) * R, ry = 0.78 * rx;
     const ui::Path stone = paperWobblePath(P, rx, ry, 3.0 * double(h.id), 0.1);
+    // A stone keeps its shape while it is inked in: its fill, sheen and
+    // outlines are kept per habit and fade in as copies.
+    const QRectF area = stone.boundingRect().adjusted(-1, -1, 1, 1);
+    const std::uint64_t key = colourKey(ui::mixHash(0x5419C1E0ULL, std::uint64_t(h.id)), h.tint);
+    const auto kept = [&](std::uint64_t part, double opacity, const std::function<void(ui::GraphicsContext &)> &draw) {
+      drawKept(g, ui::mixHash(key, part), area, opacity, draw);
+    };
     if (shown(L)) {
-      g.fill(stone, h.tint.opacity(0.6 * L));
+      kept(1, 0.6 * L, [&](ui::GraphicsContext &c) { c.fill(stone, h.tint); });
       ui::Path sheen;
       sheen.addArc(QPointF(P.x(), P.y() - 0.12 * rx), 0.55 * rx, ui::Angle::degrees(-150), ui::Angle::degrees(-40), false);
-      g.stroke(sheen, PaperPalette::paperLight().opacity(0.55 * L), roundCapped(1.2));
-      g.stroke(stone, h.tint.opacity(0.8), 1);
+      kept(2, 0.55 * L, [&](ui::GraphicsContext &c) { c.stroke(sheen, PaperPalette::paperLight(), roundCapped(1.2)); });
+      kept(3, 1, [&](ui::GraphicsContext &c) { c.stroke(stone, h.tint.opacity(0.8), 1); });
     } else {
-      g.stroke(stone, ink().opacity(0.28), 1);
+      kept(4, 1, [&](ui::GraphicsContext &c) { c.stroke(stone, ink().opacity(0.28), 1); });
     }
   }
 }

@@ -15,9 +15,8 @@ QPointF floretPoint(const RoundFrame &f, qint64 k) {
   return f.at(rho, double(k) * f.florets.golden);
 }
 
-}  // namespace
-
-void drawRoundSunflower(ui::GraphicsContext &g, const RoundFrame &f) {
+// The leaves round the head and the dark disc: they stand still for a size.
+void drawSunflowerHead(ui::GraphicsContext &g, const RoundFrame &f) {
   using namespace parchment;
   const double R = f.R;
   const ui::Color leafColour = hex("3E4630");
@@ -35,6 +34,17 @@ void drawRoundSunflower(ui::GraphicsContext &g, const RoundFrame &f) {
     g.fill(leafPath, leafColour.opacity(0.35 + 0.2 * hash(m, 2742.96)));
   }
   g.fill(circle(f.c, 1.02 * R), hex("241F14"));
+}
+
+}  // namespace
+
+void drawRoundSunflower(ui::GraphicsContext &g, const RoundFrame &f) {
+  using namespace parchment;
+  // Painted once per size (and radius) and copied under the florets each frame.
+  const double scale = art::canvasScale(g);
+  const std::uint64_t key = ui::mixHash(0x5F10E7ULL, std::uint64_t(std::llround(f.R * 4096)));
+  const QImage &head = art::stillImage(key, f.size, scale, g.environment(), [&f](ui::GraphicsContext &c) { drawSunflowerHead(c, f); });
+  art::drawStill(g, head, scale, QRectF(QPointF(0, 0), f.size));
   // With no habits the head is the disc and the leaves alone.
   if (f.habits.empty()) return;
   const int n = int(f.habits.size());

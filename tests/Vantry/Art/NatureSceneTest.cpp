@@ -152,3 +152,34 @@ TEST(NatureScene, HostTogglesThroughTargetsAndCatcher) {
   (void)h.render(1);
   EXPECT_DOUBLE_EQ(drawn->back(), 1);
 }
+
+// A still is kept only where it inks and copied back to those very pixels: a
+// scene with its stone and twig as a still draws as the same scene drawing them
+// each frame, at either density, wherever the shapes fall between pixels.
+TEST(NatureScene, StillLandsOnThePixelsItsDrawingWould) {
+  FixedClock clock;
+  const auto ink = [](ui::GraphicsContext &g, const NatureFrame &f) {
+    g.fill(ui::Path::ellipse(QRectF(f.c + QPointF(-30.3, 20.6), QSizeF(13.7, 9.1))), ui::Color::black().opacity(0.6));
+    ui::Path twig;
+    twig.move(f.c + QPointF(40.25, -50.5));
+    twig.addQuadCurve(f.c + QPointF(90.6, 10.1), f.c + QPointF(80, -40));
+    g.stroke(twig, ui::Color::black().opacity(0.8), 2.2);
+  };
+  enum class Ink { none, eachFrame, kept };
+  for (const double scale : {1.0, 2.0}) {
+    const auto picture = [&](Ink how) {
+      NatureScene scene;
+      scene.habits = ui::Binding<std::vector<DuskHabit>>::constant(DuskHabit::samples(3));
+      scene.background = ui::Color::white();
+      scene.stillKey = 0x7E57ULL;
+      if (how == Ink::kept) scene.drawStill = ink;
+      if (how == Ink::eachFrame) scene.draw = ink;
+      ui::testing::Harness h(scene, {401, 303});
+      h.host().setDisplayScale(scale);
+      return h.render(scale);
+    };
+    const QImage kept = picture(Ink::kept);
+    EXPECT_EQ(differingShare(picture(Ink::eachFrame), kept), 0) << scale;
+    EXPECT_GT(differingShare(picture(Ink::none), kept), 0.001) << scale;
+  }
+}

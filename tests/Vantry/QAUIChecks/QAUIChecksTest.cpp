@@ -12,7 +12,10 @@
 #include "Shell/QAUIChecks.h"
 #include "Shell/DevScreenRegistrations.h"
 #include "Shell/RootContentView.h"
+
 #include "Art/Nature/DuskScenes.h"
+#include "Art/Nature/NatureScene.h"
+#include "Art/PaperKit.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 
 namespace vantry::testing {
 namespace {
@@ -512,6 +516,128 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-50")));
   waitFrames(10);
   keepPicture("nature-fifty-back-at-the-top");
+}
+
+// The parchment, ring and round galleries as a developer meets them: from the
+// banner's index to the prototypes hub, each gallery's row scrolled into view
+// and opened, and in each the tap its scenes take.
+class ParchmentGalleriesOnScreen : public HarnessOnScreen {
+ protected:
+  std::unique_ptr<ui::testing::LiveDriver> live;
+
+  bool onScreen(const QString &id) const {
+    const ui::testing::Element e = live->find(id);
+    return e && live->isOnScreen(e);
+  }
+  bool waitShown(const QString &id) {
+    return QCoro::waitFor(
+        live->waitUntil([&] { return onScreen(id) && live->isHittable(live->find(id)); }, vantry_test::kWaitTimeout));
+  }
+  bool waitText(const QString &text) {
+    return QCoro::waitFor(live->waitUntil([&] { return bool(live->findLabel(text)); }, vantry_test::kWaitTimeout));
+  }
+  // Up to half a second of frames, so a move has settled (a screen that
+  // stands still draws none and ends the wait early).
+  void settle() {
+    const auto passes = window->host().passCount();
+    QCoro::waitFor(live->waitUntil(
+        [&] { return window->host().passCount() >= passes + 15 || !window->host().isAnimating(); },
+        std::chrono::milliseconds(2000)));
+  }
+  // The scenes ease by the date, which the fixture holds still: it moves on
+  // here, and the next two frames of the scene's timeline draw the new time.
+  void passTime(double seconds) {
+    platform::Clock::advance(seconds);
+    const auto passes = window->host().passCount();
+    EXPECT_TRUE(QCoro::waitFor(
+        live->waitUntil([&] { return window->host().passCount() >= passes + 2; }, vantry_test::kWaitTimeout)));
+  }
+  // A toggle's ease half way through its length and once it has run.
+  void pictureTheEase(const char *name, double duration) {
+    passTime(duration / 2);
+    keepPicture((QString::fromLatin1(name) + QStringLiteral("-midway")).toLatin1().constData());
+    passTime(duration / 2 + 0.1);
+    keepPicture((QString::fromLatin1(name) + QStringLiteral("-settled")).toLatin1().constData());
+  }
+  // A click where a user would put it, queued as the window's own events.
+  void clickAt(QPointF at) {
+    const QPointF global = window->mapToGlobal(at);
+    for (auto [type, button, held] : {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons()},
+                                      std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+                                      std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons()}})
+      QCoreApplication::postEvent(window.get(), new QMouseEvent(type, at, at, global, button, held, Qt::NoModifier));
+  }
+  // The wheel turned over the list until the row can be clicked.
+  bool scrollTo(const QString &id) {
+    for (int turn = 0; turn < 40; ++turn) {
+      const bool reached = QCoro::waitFor(live->waitUntil(
+          [&] { return onScreen(id) && live->isHittable(live->find(id)); }, std::chrono::milliseconds(300)));
+      if (reached) return true;
+      const QPointF at(430, 600);
+      QCoreApplication::postEvent(window.get(), new QWheelEvent(at, window->mapToGlobal(at), QPoint(0, -240), QPoint(0, -720),
+                                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    }
+    return false;
+  }
+  void openFromHub(const char *row, const QString &title) {
+    const QString id = QStringLiteral("hub-row-") + QString::fromUtf8(row);
+    if (!live->find(id)) {  // back from the last gallery to the hub
+      const ui::testing::Element back = live->findLabel(QStringLiteral("Back"));
+      if (back) live->press(back);
+    }
+    ASSERT_TRUE(scrollTo(id)) << row;
+    ASSERT_TRUE(live->press(live->find(id))) << row;
+    ASSERT_TRUE(waitShown(title)) << row;
+    settle();
+  }
+};
+
+TEST_F(ParchmentGalleriesOnScreen, OnScreenTheHubOpensTheParchmentRingAndRoundGalleries) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  openHarnessOverCodeHost(
+      {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
+      RootContentView{});
+  live = std::make_unique<ui::testing::LiveDriver>(*window);
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  ASSERT_TRUE(live->press(live->find(QStringLiteral("shingles-banner-wrench"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-design.prototypesHub")));
+  ASSERT_TRUE(live->press(live->find(QStringLiteral("dev-screen-design.prototypesHub"))));
+
+  // On parchment: a tap just right of twelve o'clock keeps the first habit.
+  openFromHub("On parchment", QStringLiteral("paper-gallery-title"));
+  keepPicture("parchment-laurel");
+  ASSERT_TRUE(waitText(QStringLiteral("2 OF 6 KEPT")));
+  QRectF area = live->find(QStringLiteral("paper-gallery-scene")).frame();
+  const PaperGeom paper = PaperGeom::forCanvas(area.size());
+  clickAt(area.topLeft() + polarPoint(paper.c, paper.R, 0.3));
+  EXPECT_TRUE(waitText(QStringLiteral("3 OF 6 KEPT")));
+  pictureTheEase("parchment-laurel", 1.8);
+
+  // On parchment II: Walk's sector opens its page; "Mark not done" there
+  // empties its element once back on the ring.
+  openFromHub("On parchment II", QStringLiteral("ring-gallery-title"));
+  keepPicture("ring-bloom");
+  const QRectF ring = live->find(QStringLiteral("ring-scaffold")).frame();
+  clickAt(ring.topLeft() + PaperGeom::forCanvas(ring.size()).c + QPointF(20, -200));
+  ASSERT_TRUE(waitText(QStringLiteral("Mark not done")));
+  settle();
+  keepPicture("ring-walk-detail");
+  ASSERT_TRUE(live->press(live->findLabel(QStringLiteral("Mark not done"))));
+  ASSERT_TRUE(waitText(QStringLiteral("Mark done")));
+  ASSERT_TRUE(live->press(live->findLabel(QStringLiteral("Back"))));
+  EXPECT_TRUE(waitText(QString::fromUtf8("Today 33% · 1 of 7 complete")));
+  settle();
+  pictureTheEase("ring-bloom", 1.6);
+
+  // In the round: a tap high on the web strings Walk's dew.
+  openFromHub("In the round", QStringLiteral("round-gallery-title"));
+  keepPicture("round-web");
+  ASSERT_TRUE(waitText(QStringLiteral("2 OF 6 STRUNG")));
+  area = live->find(QStringLiteral("round-gallery-scene")).frame();
+  clickAt(area.center() + QPointF(0, -0.3 * area.height()));
+  EXPECT_TRUE(waitText(QStringLiteral("3 OF 6 STRUNG")));
+  pictureTheEase("round-web", 2.2);
 }
 
 }  // namespace
