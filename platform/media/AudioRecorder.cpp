@@ -317,7 +317,6 @@ void AudioRecorder::beginTake() {
   Take take;
   take.session = std::make_unique<QMediaCaptureSession>();
   auto *input = new QAudioInput(device, take.session.get());
-  take.session->setAudioInput(input);
   auto *recorder = new QMediaRecorder(take.session.get());
   take.recorder = recorder;
   QMediaFormat format(kind == TakeFormat::mpeg4Aac ? QMediaFormat::Mpeg4Audio : QMediaFormat::Wave);
@@ -329,6 +328,8 @@ void AudioRecorder::beginTake() {
   recorder->setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
   recorder->setOutputLocation(QUrl::fromLocalFile(path));
   take.session->setRecorder(recorder);
+  // The input last: the capture pipeline starts when it gets one.
+  take.session->setAudioInput(input);
   d_->reachedRecording = false;
 
   std::weak_ptr<int> alive = d_->life;
