@@ -274,12 +274,23 @@ void AudioRecorder::start() {
       errorMessage = QString::fromUtf8(kDeniedMessage);
       return;
     }
-    beginTake();
+    // A take that still runs ends first, timer and all; the next one opens
+    // the input once the last file is written (two pipelines on one input
+    // start slowly).
+    if (d_->take.session) stop();
+    if (d_->finishing.empty()) {
+      beginTake();
+      return;
+    }
+    d_->finishWaiters.push_back([this, alive] {
+      onMain([this, alive] {
+        if (!alive.expired()) beginTake();
+      });
+    });
   });
 }
 
 void AudioRecorder::beginTake() {
-  // A take that still runs ends first, timer and all.
   if (d_->take.session) stop();
   isRecording = true;
   errorMessage = std::nullopt;
@@ -306,7 +317,6 @@ void AudioRecorder::beginTake() {
   Take take;
   take.session = std::make_unique<QMediaCaptureSession>();
   auto *input = new QAudioInput(device, take.session.get());
-  take.session->setAudioInput(input);
   auto *recorder = new QMediaRecorder(take.session.get());
   take.recorder = recorder;
   QMediaFormat format(kind == TakeFormat::mpeg4Aac ? QMediaFormat::Mpeg4Audio : QMediaFormat::Wave);
@@ -318,21 +328,31 @@ void AudioRecorder::beginTake() {
   recorder->setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
   recorder->setOutputLocation(QUrl::fromLocalFile(path));
   take.session->setRecorder(recorder);
+  // The input last: the capture pipeline starts when it gets one.
+  take.session->setAudioInput(input);
   d_->reachedRecording = false;
 
   std::weak_ptr<int> alive = d_->life;
   QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, recorder,
-                   [this, alive, recorder](QMediaRecorder::RecorderState state) {
+                   [this, alive, recorder, device](QMediaRecorder::RecorderState state) {
     if (alive.expired()) return;
-    if (state == QMediaRecorder::RecordingState && d_->take.recorder == recorder) d_->reachedRecording = true;
+    if (state == QMediaRecorder::RecordingState && d_->take.recorder == recorder) {
+      d_->reachedRecording = true;
+      // Only hands-free mode reads the level.
+      if (autoStopOnSilence) startMeter(device);
+    }
     if (state != QMediaRecorder::StoppedState) return;
     // The file is complete: the take that wrote it may go.
     auto it = std::find_if(d_->finishing.begin(), d_->finishing.end(),
                            [recorder](const Take &t) { return t.recorder == recorder; });
     if (it != d_->finishing.end()) {
+      // Waiters go on once the session is gone too: a new take on the same
+      // input stalls while the old pipeline is being torn down.
+      QObject::connect(it->session.get(), &QObject::destroyed, [this, alive] {
+        if (!alive.expired()) d_->resumeWaitersIfWritten();
+      });
       letGo(*it);
       d_->finishing.erase(it);
-      d_->resumeWaitersIfWritten();
     } else if (d_->take.recorder == recorder) {
       // Ended by itself (the input went away): the take is over.
       stop();
@@ -359,22 +379,6 @@ void AudioRecorder::beginTake() {
     return;
   }
 
-  // The level meter listens to the same input.
-  QAudioFormat meterFormat;
-  meterFormat.setSampleRate(44100);
-  meterFormat.setChannelCount(1);
-  meterFormat.setSampleFormat(QAudioFormat::Int16);
-  d_->meter = std::make_unique<QAudioSource>(device, meterFormat);
-  d_->meterPeak = 0;
-  d_->meterDevice = d_->meter->start();
-  if (d_->meterDevice) {
-    QObject::connect(d_->meterDevice, &QIODevice::readyRead, d_->meterDevice, [this, alive] {
-      if (alive.expired() || !d_->meterDevice) return;
-      const QByteArray bytes = d_->meterDevice->readAll();
-      d_->meterPeak = std::max(d_->meterPeak, bufferPeak(d_->meter->format(), bytes.constData(), bytes.size()));
-    });
-  }
-
   isRecording = true;
   recordingPath = path;
   recordingDuration = 0.0;
@@ -394,6 +398,27 @@ void AudioRecorder::beginTake() {
     meteringTick(double(d_->take.recorder->duration()) / 1000.0, peak);
   });
   d_->timer->start();
+}
+
+// The level meter listens to the same input. Opened once the recorder runs,
+// and only for hands-free mode: beside GStreamer's stream on one PulseAudio
+// input, Qt's stream now and then keeps a following take from starting.
+void AudioRecorder::startMeter(const QAudioDevice &device) {
+  if (d_->meter) return;
+  QAudioFormat meterFormat;
+  meterFormat.setSampleRate(44100);
+  meterFormat.setChannelCount(1);
+  meterFormat.setSampleFormat(QAudioFormat::Int16);
+  d_->meter = std::make_unique<QAudioSource>(device, meterFormat);
+  d_->meterPeak = 0;
+  d_->meterDevice = d_->meter->start();
+  if (!d_->meterDevice) return;
+  std::weak_ptr<int> alive = d_->life;
+  QObject::connect(d_->meterDevice, &QIODevice::readyRead, d_->meterDevice, [this, alive] {
+    if (alive.expired() || !d_->meterDevice) return;
+    const QByteArray bytes = d_->meterDevice->readAll();
+    d_->meterPeak = std::max(d_->meterPeak, bufferPeak(d_->meter->format(), bytes.constData(), bytes.size()));
+  });
 }
 
 void AudioRecorder::meteringTick(double t, float peak) {

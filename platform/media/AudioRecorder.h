@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QAudioDevice;
+
 namespace platform {
 
 // Linux asks no per-app question for the microphone, so the layer asks once
@@ -127,6 +129,7 @@ class AudioRecorder : public ObservableObject {
  private:
   struct Impl;
   void beginTake();
+  void startMeter(const QAudioDevice &device);
   void handsFreeEvaluation(double t, float peak);
   void markMeteringUnavailable();
   std::unique_ptr<Impl> d_;
