@@ -59,7 +59,7 @@ void BM_HomeListOfThousandSwipeRows(benchmark::State &state) {
   host.update();
   measureFrames(state, host, {600, 860}, 2);
 }
-BENCHMARK(BM_HomeListOfThousandSwipeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeListOfThousandSwipeRows)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The mascot held by a drag at about 50°: the turn in space over both faces.
 void BM_MascotFrameMidSpin(benchmark::State &state) {
@@ -76,7 +76,7 @@ void BM_MascotFrameMidSpin(benchmark::State &state) {
   host.update();
   measureFrames(state, host, {160, 160}, 2);
 }
-BENCHMARK(BM_MascotFrameMidSpin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MascotFrameMidSpin)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -72,7 +72,7 @@ void BM_BuildLogFrame(benchmark::State &state) {
   }
   measureFrames(state, host, {600, 780}, 2);
 }
-BENCHMARK(BM_BuildLogFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLogFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The request log screen over a capture of 5,000 requests.
 void BM_RequestLogFrame(benchmark::State &state) {
@@ -87,7 +87,7 @@ void BM_RequestLogFrame(benchmark::State &state) {
   host.update();
   measureFrames(state, host, {600, 780}, 2);
 }
-BENCHMARK(BM_RequestLogFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestLogFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // --- The view model's human list: 1,000 items from the engine's store, clean
 // (every one a memo hit) or each with a local change (every one mapped anew).
 

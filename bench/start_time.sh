@@ -2,9 +2,13 @@
 # How fast the app starts: launches it RUNS times under a private Xvfb, each
 # time with a fresh temporary home and no backend, and prints the median time
 # from launch to the window being shown and to its first painted frame, read
-# from the app's own "startup:" log lines. Cold runs drop the page cache first
-# when this machine allows it (root with a writable /proc/sys/vm/drop_caches);
-# otherwise they say so and run warm. Goal: first frame within 200 ms cold.
+# from the app's own "startup:" log lines, and the shared libraries it had
+# mapped by its first frame. A first run, not counted, learns which files the
+# app maps (from /proc/PID/maps); before each cold run those files, and only
+# those, leave the page cache (posix_fadvise DONTNEED), so the rest of a shared
+# machine keeps its cache. Pages another running program maps stay, as they
+# would on a desktop. Goals: first frame within 200 ms cold, at most 60
+# libraries.
 #
 #   bench/start_time.sh [path/to/vantry]
 # Settings (environment): RUNS (10), MODE (cold | warm, default cold).
@@ -26,23 +30,33 @@ xvfb_start || die "$xvfb_error"
 display=$DISPLAY
 work="$xvfb_work"
 
-can_drop=0
-if [ "$mode" = cold ]; then
-  if [ -w /proc/sys/vm/drop_caches ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
-    can_drop=1
-  else
-    echo "start_time: cannot drop the page cache here; these are warm starts" >&2
-    mode=warm
-  fi
-fi
+[ "$mode" = cold ] || [ "$mode" = warm ] || die "MODE is cold or warm, not $mode"
+command -v python3 >/dev/null || die "python3 is missing"
 
-shown=()
-painted=()
-for run in $(seq 1 "$runs"); do
-  home="$work/home-$run"
+mapped="$work/mapped-files"
+: >"$mapped"
+# Drops the page cache of every file the app was seen to map.
+evict() {
+  { cat "$mapped"; echo "$app"; } | sort -u | python3 -c '
+import os, sys
+for path in sys.stdin.read().split("\n"):
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except OSError:
+        continue
+    try:
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+'
+}
+
+# One start; prints "<shown ms> <first frame ms> <libraries>" and adds the
+# files the app maps to $mapped.
+start_once() {
+  local home="$work/home-$1" log="$work/run-$1.log" pid start s p libs
   mkdir -p "$home"
-  [ "$can_drop" = 1 ] && sync && echo 3 >/proc/sys/vm/drop_caches
-  log="$work/run-$run.log"
+  : >"$log"  # there before the app's own redirection, for the wait below
   start=$(date +%s%3N)
   env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
     XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
@@ -50,17 +64,32 @@ for run in $(seq 1 "$runs"); do
     "$app" >"$log" 2>&1 &
   pid=$!
   # The app logs its first frame; wait for that line (or for the app to end).
-  while kill -0 "$pid" 2>/dev/null && ! grep -q "startup: first frame at" "$log"; do sleep 0.01; done
+  while kill -0 "$pid" 2>/dev/null && ! grep -q "startup: libraries mapped at the first frame" "$log"; do sleep 0.01; done
+  awk '$6 ~ /^\// {print $6}' "/proc/$pid/maps" >>"$mapped" 2>/dev/null || true
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   s=$(awk '/startup: window shown at/ {print $NF; exit}' "$log")
   p=$(awk '/startup: first frame at/ {print $NF; exit}' "$log")
-  [ -n "$s" ] && [ -n "$p" ] || die "run $run: no startup lines in the app's log: $(tail -5 "$log")"
-  shown+=($((s - start)))
-  painted+=($((p - start)))
+  libs=$(awk '/startup: libraries mapped at the first frame/ {print $NF; exit}' "$log")
+  [ -n "$s" ] && [ -n "$p" ] && [ -n "$libs" ] || die "run $1: no startup lines in the app's log: $(tail -5 "$log")"
+  echo "$((s - start)) $((p - start)) $libs"
+}
+
+start_once 0 >/dev/null  # learns the mapped files; not counted
+shown=()
+painted=()
+libraries=()
+for run in $(seq 1 "$runs"); do
+  [ "$mode" = cold ] && evict
+  read -r s p libs < <(start_once "$run")
+  [ -n "${libs:-}" ] || exit 1  # start_once said why
+  shown+=("$s")
+  painted+=("$p")
+  libraries+=("$libs")
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
 echo "start_time: $runs $mode starts of $app"
 echo "  window shown:  median $(median "${shown[@]}") ms  (runs: ${shown[*]})"
 echo "  first frame:   median $(median "${painted[@]}") ms  (runs: ${painted[*]})"
+echo "  libraries:     median $(median "${libraries[@]}") at the first frame  (runs: ${libraries[*]})"

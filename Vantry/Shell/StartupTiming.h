@@ -10,8 +10,9 @@ class QWindow;
 namespace vantry::StartupTiming {
 
 // Watches `window` until its first frame; logs "startup: window shown at <ms>"
-// and "startup: first frame at <ms>" (milliseconds since the Unix epoch), then
-// runs `afterFirstFrame`: start-up work the splash does not need waits there.
+// and "startup: first frame at <ms>" (milliseconds since the Unix epoch) with
+// the count of shared libraries mapped by then, then runs `afterFirstFrame`:
+// start-up work the splash does not need waits there.
 void watch(QWindow &window, std::function<void()> afterFirstFrame = {});
 
 }  // namespace vantry::StartupTiming

@@ -1,8 +1,9 @@
-// The QtMultimedia camera: QCamera, QMediaCaptureSession, QMediaRecorder
-// (QuickTime with H.264 through GStreamer's qtmux and x264enc), QImageCapture
-// and a QVideoSink for the preview. Its headers stay in this file.
-#include "CaptureCamera.h"
-#include "VideoFrameImage.h"
+// The camera plugin, the QtMultimedia camera: QCamera, QMediaCaptureSession,
+// QMediaRecorder (QuickTime with H.264 through GStreamer's qtmux and x264enc),
+// QImageCapture and a QVideoSink for the preview. Opened the first time the
+// recorder asks for a camera (CameraBackend::current).
+#include "platform/media/CaptureCamera.h"
+#include "platform/media/VideoFrameImage.h"
 
 #include <QBuffer>
 #include <QCamera>
@@ -22,6 +23,7 @@
 
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
+#include "platform/core/SerialQueue.h"
 
 namespace platform {
 namespace system_camera_detail {
@@ -235,23 +237,9 @@ class SystemBackend final : public CameraBackend {
   SerialQueue gstQueue_{QStringLiteral("camera-prepare")};  // last: stops first
 };
 
-std::shared_ptr<CameraBackend> &installed() {
-  static std::shared_ptr<CameraBackend> backend;
-  return backend;
-}
-
 }  // namespace system_camera_detail
-
-CameraBackend &CameraBackend::current() {
-  auto &slot = system_camera_detail::installed();
-  if (!slot) slot = std::make_shared<system_camera_detail::SystemBackend>();
-  return *slot;
-}
-
-void CameraBackend::installForTesting(std::shared_ptr<CameraBackend> backend) {
-  system_camera_detail::installed() = std::move(backend);
-}
-
-void CameraBackend::resetForTesting() { system_camera_detail::installed().reset(); }
-
 }  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::CameraBackend *vantryCameraBackend() {
+  return new platform::system_camera_detail::SystemBackend();
+}

@@ -1,0 +1,51 @@
+// The stacks a start does not need stay out of the program and load from
+// their plugins on first use.
+#include "platform/core/Log.h"
+#include "platform/core/Plugins.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+// The libraries the dynamic loader maps for `binary` before its main.
+QString loadedBefore(const QString &binary) {
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {binary});
+  if (!ldd.waitForFinished(60000) || ldd.exitCode() != 0) return QStringLiteral("ldd failed on ") + binary;
+  return QString::fromLocal8Bit(ldd.readAllStandardOutput());
+}
+
+}  // namespace
+
+TEST(Plugins, TheProgramLinksNoneOfTheAddressBookStackItsPluginDoes) {
+  const QString program = loadedBefore(QStringLiteral(VANTRY_BINARY));
+  const QString plugin = loadedBefore(platform::plugins::folder() + QStringLiteral("/libvantry_addressbooks.so"));
+  for (const char *library : {"libebook-1.2", "libedataserver-1.2", "libcamel-1.2", "libphonenumber", "libnss3"}) {
+    EXPECT_FALSE(program.contains(QLatin1String(library))) << library << " is mapped before the first frame";
+  }
+  EXPECT_TRUE(plugin.contains(QLatin1String("libebook-1.2"))) << plugin.toStdString();
+  const QString camera = loadedBefore(platform::plugins::folder() + QStringLiteral("/libvantry_camera.so"));
+  EXPECT_FALSE(camera.contains(QLatin1String("not found"))) << camera.toStdString();
+}
+
+TEST(Plugins, AMissingPluginOrSymbolIsNullAndSaysWhy) {
+  QStringList lines;
+  platform::setLogSink([&](platform::LogLevel, const QString &m) { lines << m; });
+  EXPECT_EQ(platform::plugins::resolve("nosuchplugin", "vantryAnything"), nullptr);
+  EXPECT_EQ(platform::plugins::resolve("addressbooks", "vantryNoSuchEntry"), nullptr);
+  // Asked again from another thread: the same answer, the plugin opened once.
+  void *entry = nullptr;
+  QThread *other = QThread::create([&] { entry = platform::plugins::resolve("addressbooks", "vantryReadAddressBooks"); });
+  other->start();
+  other->wait();
+  delete other;
+  platform::setLogSink({});
+  EXPECT_NE(entry, nullptr);
+  ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("libvantry_nosuchplugin.so could not be opened"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains(QStringLiteral("libvantry_addressbooks.so has no vantryNoSuchEntry")))
+      << lines[1].toStdString();
+}
