@@ -4,6 +4,7 @@
 // of 400 paths. A frame is a pass (rebuild and layout) plus painting.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "platform/ui/Canvas.h"
@@ -16,8 +17,6 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
-#include <QImage>
-#include <QPainter>
 
 #include <cmath>
 
@@ -79,31 +78,20 @@ View canvasScene() {
   });
 }
 
-struct Surface {
-  QImage image;
-  explicit Surface(double scale) : image(QSize(int(860 * scale), int(900 * scale)), QImage::Format_ARGB32_Premultiplied) {
-    image.setDevicePixelRatio(scale);
-  }
-  void paint(Host &host) {
-    image.fill(Qt::white);
-    QPainter p(&image);
-    host.render(p);
-  }
-};
-
 void frameBenchmark(benchmark::State &state, View screen, bool rebuild, bool paint) {
   const double scale = double(state.range(0));
   Host host(std::move(screen));
   host.setSize({860, 900});
   host.update();
-  Surface surface(scale);
-  surface.paint(host);  // warm caches: text layouts, blurred shadows, symbols
+  FrameSurface surface(host, {860, 900}, scale);
+  host.update();
+  surface.paint();  // warm caches: text layouts, blurred shadows, symbols
   for (auto _ : state) {
     if (rebuild) {
       host.invalidate();
       host.update();
     }
-    if (paint) surface.paint(host);
+    if (paint) surface.paint();
     benchmark::ClobberMemory();
   }
 }
@@ -143,13 +131,13 @@ void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScree
 void BM_Canvas400Paths(benchmark::State &state) { frameBenchmark(state, canvasScene(), true, true); }
 
 // Qt's raster engine hands large fills to its thread pool, so the main
-// thread's CPU time understates a frame: iterations are timed by the wall
-// clock (run under `taskset -c N` for one core).
-BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// thread's CPU time understates a frame: the CPU time of the whole process
+// (run under `taskset -c N` for one core).
+BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
