@@ -331,8 +331,9 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
     painted = d_->damage(frame, moves);
     // Many small pieces cost more to paint one by one than their bounds together.
     if (painted.rectCount() > 12) painted = painted.boundingRect();
-    const QRect bounds = painted.boundingRect();
-    if (double(bounds.width()) * bounds.height() > 0.6 * size.width() * size.height()) painted = d_->image.rect();
+    double area = 0;
+    for (const QRect &r : painted) area += double(r.width()) * r.height();
+    if (area > 0.6 * size.width() * size.height()) painted = d_->image.rect();
   }
   if (!painted.isEmpty()) {
     QPainter p(&d_->image);

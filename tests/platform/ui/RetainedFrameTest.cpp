@@ -46,8 +46,8 @@ View rows(std::shared_ptr<Shown> shown, int count) {
                 Views{ForEach::range(0, count, [shown](int i) { return Row{{}, i, shown}; })});
 }
 
-View scrollingRows(std::shared_ptr<Shown> shown) {
-  return ScrollView(verticalAxis, false,
+View scrollingRows(std::shared_ptr<Shown> shown, bool indicators = false) {
+  return ScrollView(verticalAxis, indicators,
                     LazyVStack(HorizontalAlignment::leading(), 0.0,
                                Views{ForEach::range(0, 100, [shown](int i) { return Row{{}, i, shown}; })}))
       .background(Color(0.8, 0.78, 0.74));
@@ -105,19 +105,25 @@ TEST(RetainedFrame, AChangeInOneRowRepaintsOnlyThatRow) {
 }
 
 TEST(RetainedFrame, AScrollMovesThePixelsAndPaintsOnlyTheNewStrip) {
-  auto shown = std::make_shared<Shown>();
-  ui::testing::Harness h(scrollingRows(shown), {320, 300});
-  RetainedFrame frame;
-  const double scale = 2;
-  frame.update(h.host(), kClear, scale);
-  for (double by : {-30.0, -13.0, 20.0}) {
-    SCOPED_TRACE(by);
-    h.scroll({160, 150}, {0, by});
-    const QRegion changed = frame.update(h.host(), kClear, scale);
-    const QRect strip = by < 0 ? pixelsOf(QRectF(0, 300 + by, 320, -by), scale) : pixelsOf(QRectF(0, 0, 320, by), scale);
-    EXPECT_EQ(frame.drawn(), QRegion(strip));
-    EXPECT_EQ(changed, QRegion(pixelsOf(QRectF(0, 0, 320, 300), scale)));
-    EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
+  for (bool indicators : {false, true}) {
+    SCOPED_TRACE(indicators ? "with the scroll indicator" : "without indicators");
+    auto shown = std::make_shared<Shown>();
+    ui::testing::Harness h(scrollingRows(shown, indicators), {320, 300});
+    RetainedFrame frame;
+    const double scale = 2;
+    frame.update(h.host(), kClear, scale);
+    for (double by : {-30.0, -13.0, 20.0}) {
+      SCOPED_TRACE(by);
+      h.scroll({160, 150}, {0, by});
+      const QRegion changed = frame.update(h.host(), kClear, scale);
+      const QRect strip = by < 0 ? pixelsOf(QRectF(0, 300 + by, 320, -by), scale) : pixelsOf(QRectF(0, 0, 320, by), scale);
+      // The indicator at the trailing edge is painted where it was and where it is.
+      const QRegion indicator = indicators ? QRegion(pixelsOf(QRectF(300, 0, 20, 300), scale)) : QRegion();
+      EXPECT_TRUE(frame.drawn().contains(strip));
+      EXPECT_EQ(frame.drawn().subtracted(strip).subtracted(indicator), QRegion());
+      EXPECT_EQ(changed, QRegion(pixelsOf(QRectF(0, 0, 320, 300), scale)));
+      EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
+    }
   }
 }
 
@@ -140,8 +146,8 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
       {"rows edited, one after another and together",
        [](auto s) { return rows(s, 12); },
        {edit(2, 1), edit(2, 2), edit(11, 3), edit(0, 5)}},
-      {"scrolled by whole and part pixels, edited between",
-       scrollingRows,
+      {"scrolled by whole and part pixels, edited between, the indicator showing",
+       [](auto s) { return scrollingRows(s, true); },
        {scroll(-20), scroll(-0.25), edit(3, 4), scroll(-7.5), scroll(33), edit(5, 9)}},
       {"a bar drawn over the scrolled rows, with a shadow",
        [](auto s) {
