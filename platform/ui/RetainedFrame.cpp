@@ -164,7 +164,8 @@ void movePixels(QImage &image, const QRect &area, QPoint by) {
 
 struct Move {
   Identity scroller;
-  QRect area;  // pixels
+  QRect area;  // pixels, whole ones of the viewport
+  QRect edge;  // the viewport's pixels with the ones it shares at its edges
   QPoint by;   // pixels
   QPointF byPoints;
   size_t order;  // where the scroll view's drawing starts
@@ -200,7 +201,7 @@ struct RetainedFrame::Impl {
                          QPoint(int(std::floor(v.right())) - 1, int(std::floor(v.bottom())) - 1));
       const QPoint by(int(std::lround(px.x())), int(std::lround(px.y())));
       if (inside.width() <= std::abs(by.x()) || inside.height() <= std::abs(by.y())) continue;
-      out.push_back({id, inside.intersected(image.rect()), by, d, rec.order});
+      out.push_back({id, inside.intersected(image.rect()), pixels(rec.viewport), by, d, rec.order});
     }
     // Nested or overlapping scroll views that moved together repaint instead.
     std::vector<Move> kept;
@@ -257,8 +258,8 @@ struct RetainedFrame::Impl {
       bool same;
       const Move *m = o.scroller == n.scroller ? movedBy(n) : nullptr;
       if (m) {
-        same = n.relHash == o.relHash && near(o.full.translated(m->byPoints), n.full) &&
-               QRegion(m->area).contains(pixels(o.rect)) && QRegion(m->area).contains(pixels(n.rect));
+        same = n.relHash == o.relHash && near(o.full.translated(m->byPoints), n.full) && m->area.contains(pixels(o.rect)) &&
+               m->area.contains(pixels(n.rect));
       } else {
         same = n.hash == o.hash && near(o.rect, n.rect) && !disturbed(o, n);
       }
@@ -271,7 +272,11 @@ struct RetainedFrame::Impl {
     for (const auto &[key, o] : last.items) {
       if (!now.items.count(key)) d += ghost(o.rect, moves);
     }
-    for (const Move &m : moves) d += QRegion(m.area).subtracted(QRegion(m.area.translated(m.by)));
+    for (const Move &m : moves) {
+      d += QRegion(m.area).subtracted(QRegion(m.area.translated(m.by)));
+      // Pixels the viewport covers in part did not move: painted again.
+      d += QRegion(m.edge).subtracted(QRegion(m.area));
+    }
     // A blurred backdrop reads the pixels around it: repainted when they change.
     for (int pass = 0; pass < 2; ++pass) {
       for (const std::uint64_t key : now.order) {

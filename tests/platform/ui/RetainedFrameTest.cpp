@@ -96,9 +96,10 @@ TEST(RetainedFrame, AChangeInOneRowRepaintsOnlyThatRow) {
     h.host().invalidate();
     h.update();
     const QRegion painted = frame.update(h.host(), kClear, scale);
-    const QRect row = pixelsOf(QRectF(0, 4 * 26, 320, 26), scale).adjusted(-2, -2, 2, 2);
+    // The twelve rows stand in the middle of the window.
+    const QRect row = pixelsOf(QRectF(0, (360 - 12 * 26) / 2 + 4 * 26, 320, 26), scale).adjusted(-2, -2, 2, 2);
     EXPECT_FALSE(painted.isEmpty());
-    EXPECT_TRUE(QRegion(row).contains(painted.boundingRect())) << painted.boundingRect().y() << " " << painted.boundingRect().height();
+    EXPECT_TRUE(row.contains(painted.boundingRect())) << painted.boundingRect().y() << " " << painted.boundingRect().height();
     EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
     shown->values[4] = 0;
   }
@@ -119,7 +120,7 @@ TEST(RetainedFrame, AScrollMovesThePixelsAndPaintsOnlyTheNewStrip) {
       const QRect strip = by < 0 ? pixelsOf(QRectF(0, 300 + by, 320, -by), scale) : pixelsOf(QRectF(0, 0, 320, by), scale);
       // The indicator at the trailing edge is painted where it was and where it is.
       const QRegion indicator = indicators ? QRegion(pixelsOf(QRectF(300, 0, 20, 300), scale)) : QRegion();
-      EXPECT_TRUE(frame.drawn().contains(strip));
+      EXPECT_TRUE(QRegion(strip).subtracted(frame.drawn()).isEmpty());
       EXPECT_EQ(frame.drawn().subtracted(strip).subtracted(indicator), QRegion());
       EXPECT_EQ(changed, QRegion(pixelsOf(QRectF(0, 0, 320, 300), scale)));
       EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
@@ -149,6 +150,9 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
       {"scrolled by whole and part pixels, edited between, the indicator showing",
        [](auto s) { return scrollingRows(s, true); },
        {scroll(-20), scroll(-0.25), edit(3, 4), scroll(-7.5), scroll(33), edit(5, 9)}},
+      {"a scroll view whose edges fall between pixels",
+       [](auto s) { return scrollingRows(s).padding(EdgeInsets(10.25, 7.5, 12.75, 3.3)).background(Color(0.3, 0.5, 0.4)); },
+       {scroll(-20), scroll(-9), scroll(15)}},
       {"a bar drawn over the scrolled rows, with a shadow",
        [](auto s) {
          return scrollingRows(s).overlay(
