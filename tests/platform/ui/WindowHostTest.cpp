@@ -177,6 +177,7 @@ TEST(WindowHost, ShowsTheWholePaintingAfterEditsAndScrolls) {
     ASSERT_TRUE(nextFrame(window, frames));
     EXPECT_EQ(shown(), painted()) << step;
   }
+  ui::testing::writeArtifact(shown(), QStringLiteral("window-after-scrolls"));
 }
 
 }  // namespace
