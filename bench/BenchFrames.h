@@ -1,7 +1,9 @@
 // The frame loop of the drawing benchmarks: a pass (rebuilding the tree from
-// the root, layout, lifecycle) and painting the whole window at `scale`
-// pixels a point, cleared first, as a window does; the first frame warms the
-// caches (text layouts, symbols, shadows) as the first frames on screen do.
+// the root, layout, lifecycle) and painting the window at `scale` pixels a
+// point as a window does: its picture is kept, and a frame repaints only
+// where the drawing changed (paintWhole paints all of it, as a first frame or
+// a resize does). The first frame warms the caches (text layouts, symbols,
+// shadows) as the first frames on screen do.
 // Frame goals are judged at kFrameScale: a laptop's screen, four times the
 // pixels of 1x, is where frames are dropped.
 #pragma once
@@ -24,21 +26,25 @@ inline constexpr double kFrameScale = 2;
 class FrameSurface {
  public:
   FrameSurface(ui::Host &host, QSizeF size, double scale = kFrameScale, QColor clear = Qt::white)
-      : host_(host), image_((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied), clear_(clear) {
-    image_.setDevicePixelRatio(scale);
+      : host_(host), scale_(scale), whole_((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied), clear_(clear) {
+    whole_.setDevicePixelRatio(scale);
     host.setDisplayScale(scale);
   }
-  // Clears the buffer and paints the host into it.
-  void paint() {
-    QPainter p(&image_);
+  // Brings the kept picture up to date: paints what changed since the last frame.
+  void paint() { frame_.update(host_, clear_, scale_); }
+  // Clears a buffer and paints the whole window into it.
+  void paintWhole() {
+    QPainter p(&whole_);
     ui::renderCleared(host_, p, clear_);
   }
-  const QImage &image() const { return image_; }
+  const QImage &image() const { return frame_.image(); }
 
  private:
   ui::Host &host_;
-  QImage image_;
+  double scale_;
+  QImage whole_;
   QColor clear_;
+  ui::RetainedFrame frame_;
 };
 
 // `beforeFrame`, when given, runs before each pass (an animated drawing moves

@@ -14,6 +14,7 @@
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/NodeEffect.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/RenderDetail.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/Transition.h"
 
@@ -24,18 +25,13 @@
 #include <cmath>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
 namespace ui {
 
 namespace render_detail {
-
-struct PaintContext {
-  const ShadowSpec *shadow = nullptr;
-  double now = 0;
-  const Node *backdrop = nullptr;  // its drawing became the window's clear
-};
 
 const Primitive *shownPrimitive(const Node &n) {
   if (n.persistent && n.persistent->valueTrack && n.persistent->shownPrim) return n.persistent->shownPrim.get();
@@ -252,9 +248,25 @@ void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
   }
 }
 
+QRectF drawnArea(const DisplayList &list, const ShadowSpec *shadow) {
+  QRectF r = list.bounds();
+  if (shadow) {
+    const double m = std::ceil(shadow->radius * 3) + 1;
+    r = r.united(r.translated(shadow->offset).adjusted(-m, -m, m, m));
+  }
+  // Antialiased edges reach a pixel beyond.
+  return r.adjusted(-1, -1, 1, 1);
+}
+
+bool isLayered(const NodeEffect &e) {
+  return e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask || (e.clipShape && e.clipAntialiased) ||
+         e.compositingGroup;
+}
+
 void paintContent(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const PaintContext &ctx) {
   const DisplayList &list = displayOf(n, prim, size);
-  if (!list.empty() && &n != ctx.backdrop) {
+  if (!list.empty() && &n != ctx.backdrop &&
+      (!ctx.cull || p.worldTransform().mapRect(drawnArea(list, ctx.shadow)).intersects(*ctx.cull))) {
     if (ctx.shadow) drawShadow(p, list, *ctx.shadow);
     list.replay(p);
   }
@@ -267,6 +279,99 @@ QPainterPath clipPathOf(const NodeEffect &e, QSizeF size) {
   return path;
 }
 
+namespace {
+std::uint64_t hashDouble(double v) { return std::hash<double>()(v); }
+}  // namespace
+
+std::uint64_t effectHash(const NodeEffect &e, QSizeF size) {
+  std::uint64_t h = mixHash(hashDouble(e.opacity), std::uint64_t(e.clipToBounds) | std::uint64_t(e.clipAntialiased) << 1 |
+                                                       std::uint64_t(e.clipEvenOdd) << 2 | std::uint64_t(e.compositingGroup) << 3 |
+                                                       std::uint64_t(e.blurOpaque) << 4);
+  if (e.clipToBounds || e.clipShape) h = mixHash(h, hashDouble(size.width()) ^ (hashDouble(size.height()) << 1));
+  if (e.clipShape) h = mixHash(h, display_detail::hashPath(clipPathOf(e, size)));
+  h = mixHash(h, shadowHash(e.shadow ? &*e.shadow : nullptr));
+  h = mixHash(h, hashDouble(e.blur));
+  h = mixHash(h, e.blendMode ? std::uint64_t(*e.blendMode) + 1 : 0);
+  const ColorFilter &f = e.colorFilter;
+  h = mixHash(h, hashDouble(f.saturation) ^ hashDouble(f.brightness) << 1 ^ hashDouble(f.contrast) << 2 ^ hashDouble(f.grayscale) << 3);
+  if (f.multiply) h = mixHash(h, f.multiply->rgba64());
+  return h;
+}
+
+std::uint64_t shadowHash(const ShadowSpec *s) {
+  if (!s) return 0;
+  return mixHash(s->color.rgba64(), hashDouble(s->radius) ^ hashDouble(s->offset.x()) ^ (hashDouble(s->offset.y()) << 1));
+}
+
+std::uint64_t subtreeHash(Node &n) {
+  // Views coming or going draw by the clock: never the same twice.
+  static std::uint64_t moving = 0;
+  if (!n.ghosts.empty() || (n.persistent && n.persistent->transitionTrack)) return mixHash(0x6057ULL, ++moving);
+  if (n.inactive) return 0x1a;
+  const Primitive *prim = shownPrimitive(n);
+  const NodeEffect e = effectOf(n, prim);
+  if (e.hidden || e.opacity <= 0) return 0x41;
+  const QSizeF size = shownSize(n);
+  std::uint64_t h = mixHash(effectHash(e, size), displayOf(n, prim, size).contentHash());
+  h = mixHash(h, std::uint64_t(n.isMask));
+  for (auto &c : n.children) {
+    h = mixHash(h, mixHash(subtreeHash(*c), display_detail::hashTransform(c->localTransform())));
+    h = mixHash(h, hashDouble(c->traits.zIndex));
+  }
+  return h;
+}
+
+
+// A subtree's finished layer: its pixels and the shadow the whole casts.
+struct LayerPicture {
+  QImage layer;
+  QImage shadow;
+  QPointF shadowOffset;  // from the layer's origin, in points
+  size_t bytes() const { return size_t(layer.sizeInBytes() + shadow.sizeInBytes()); }
+};
+
+// Layers of drawing groups, kept while their drawing and their place on the
+// pixel grid stay the same, within a budget of their own (least recently
+// drawn go first).
+class RasterCache {
+ public:
+  static constexpr size_t kBudgetBytes = 64u << 20;
+
+  std::optional<LayerPicture> find(std::uint64_t key) {
+    std::lock_guard lock(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.second);
+    return it->second.first;
+  }
+  void put(std::uint64_t key, const LayerPicture &picture) {
+    const size_t bytes = picture.bytes();
+    if (bytes > kBudgetBytes / 4) return;
+    std::lock_guard lock(mutex_);
+    if (map_.count(key)) return;
+    while (used_ + bytes > kBudgetBytes && !order_.empty()) {
+      auto old = map_.find(order_.back());
+      used_ -= old->second.first.bytes();
+      map_.erase(old);
+      order_.pop_back();
+    }
+    order_.push_front(key);
+    map_.emplace(key, std::make_pair(picture, order_.begin()));
+    used_ += bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::uint64_t> order_;
+  std::unordered_map<std::uint64_t, std::pair<LayerPicture, std::list<std::uint64_t>::iterator>> map_;
+  size_t used_ = 0;
+};
+
+RasterCache &rasterCache() {
+  static RasterCache cache;
+  return cache;
+}
+
 // Paints the subtree into an image, applies the effects that need its
 // pixels, and lays the image down with the node's blend mode.
 void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const NodeEffect &e, PaintContext ctx) {
@@ -277,6 +382,10 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   QRectF device = p.worldTransform().mapRect(local);
   const QRectF viewport(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()) / dpr);
   device = device.intersected(viewport.adjusted(-spread, -spread, spread, spread));
+  // Only what reaches the part being painted (the layer's painter is not in
+  // window points); a kept layer is made whole.
+  if (ctx.cull && !e.keepRaster) device = device.intersected(ctx.cull->adjusted(-spread, -spread, spread, spread));
+  ctx.cull = nullptr;
   if (e.shadow && e.compositingGroup) {
     device = device.adjusted(-spread + std::min(0.0, e.shadow->offset.x()), -spread + std::min(0.0, e.shadow->offset.y()),
                              spread + std::max(0.0, e.shadow->offset.x()), spread + std::max(0.0, e.shadow->offset.y()));
@@ -290,74 +399,100 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   const QPointF origin(pixels.x() / dpr, pixels.y() / dpr);
   const QTransform toLayer = p.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y());
 
-  QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHints(p.renderHints());
-    lp.setWorldTransform(toLayer);
-    if (e.compositingGroup) ctx.shadow = nullptr;
-    paintContent(lp, n, prim, size, ctx);
-    if (e.clipShape && e.clipAntialiased) {
-      // A smooth clip: keep only what lies inside the shape, edges blended.
-      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      lp.setRenderHint(QPainter::Antialiasing);
-      lp.setOpacity(1);
-      QImage keep(layer.size(), QImage::Format_ARGB32_Premultiplied);
-      keep.setDevicePixelRatio(dpr);
-      keep.fill(Qt::transparent);
-      {
-        QPainter kp(&keep);
-        kp.setRenderHint(QPainter::Antialiasing);
-        kp.setWorldTransform(toLayer);
-        kp.fillPath(clipPathOf(e, size), Qt::black);
+  auto make = [&] {
+    LayerPicture picture;
+    QImage &layer = picture.layer;
+    layer = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+      QPainter lp(&layer);
+      lp.setRenderHints(p.renderHints());
+      lp.setWorldTransform(toLayer);
+      if (e.compositingGroup) ctx.shadow = nullptr;
+      paintContent(lp, n, prim, size, ctx);
+      if (e.clipShape && e.clipAntialiased) {
+        // A smooth clip: keep only what lies inside the shape, edges blended.
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setOpacity(1);
+        QImage keep(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        keep.setDevicePixelRatio(dpr);
+        keep.fill(Qt::transparent);
+        {
+          QPainter kp(&keep);
+          kp.setRenderHint(QPainter::Antialiasing);
+          kp.setWorldTransform(toLayer);
+          kp.fillPath(clipPathOf(e, size), Qt::black);
+        }
+        lp.resetTransform();
+        lp.drawImage(0, 0, keep);
       }
-      lp.resetTransform();
-      lp.drawImage(0, 0, keep);
-    }
-    if (e.mask) {
-      QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
-      mask.setDevicePixelRatio(dpr);
-      mask.fill(Qt::transparent);
-      {
-        QPainter mp(&mask);
-        mp.setRenderHints(p.renderHints());
-        mp.setWorldTransform(toLayer);
-        Node &m = const_cast<Node &>(*e.mask);
-        m.isMask = false;
-        PaintContext mctx;
-        mctx.now = ctx.now;
-        paintNode(mp, m, mctx);
-        m.isMask = true;
+      if (e.mask) {
+        QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.setDevicePixelRatio(dpr);
+        mask.fill(Qt::transparent);
+        {
+          QPainter mp(&mask);
+          mp.setRenderHints(p.renderHints());
+          mp.setWorldTransform(toLayer);
+          Node &m = const_cast<Node &>(*e.mask);
+          m.isMask = false;
+          PaintContext mctx;
+          mctx.now = ctx.now;
+          paintNode(mp, m, mctx);
+          m.isMask = true;
+        }
+        lp.resetTransform();
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.setOpacity(1);
+        lp.drawImage(0, 0, mask);
       }
-      lp.resetTransform();
-      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      lp.setOpacity(1);
-      lp.drawImage(0, 0, mask);
     }
+    blur::applyColorFilter(layer, e.colorFilter);
+    if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
+
+    if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
+      QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
+      blur::gaussianAlpha(alpha, e.shadow->radius * dpr);
+      QImage &tinted = picture.shadow;
+      tinted = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+      tinted.fill(e.shadow->color);
+      {
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tp.drawImage(0, 0, alpha);
+      }
+      tinted.setDevicePixelRatio(dpr);
+      picture.shadowOffset = QTransform(p.worldTransform()).map(e.shadow->offset) -
+                             QTransform(p.worldTransform()).map(QPointF());
+    }
+    return picture;
+  };
+
+  LayerPicture picture;
+  if (e.keepRaster) {
+    // The same drawing, at the same scale and the same place between pixels, makes the same layer.
+    const QTransform &t = toLayer;
+    std::uint64_t key = mixHash(subtreeHash(n), display_detail::hashRect(QRectF(t.m11(), t.m12(), t.m21(), t.m22())));
+    key = mixHash(key, std::uint64_t(std::llround(t.dx() * dpr * 1024)) ^ (std::uint64_t(std::llround(t.dy() * dpr * 1024)) << 32));
+    key = mixHash(key, std::uint64_t(pixels.width()) ^ std::uint64_t(pixels.height()) << 24 ^ std::uint64_t(std::llround(dpr * 100)) << 48);
+    key = mixHash(key, std::uint64_t(p.renderHints()));
+    if (auto kept = rasterCache().find(key)) {
+      picture = std::move(*kept);
+    } else {
+      picture = make();
+      rasterCache().put(key, picture);
+    }
+  } else {
+    picture = make();
   }
-  blur::applyColorFilter(layer, e.colorFilter);
-  if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
 
   p.save();
   p.resetTransform();
-  if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
-    QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
-    blur::gaussianAlpha(alpha, e.shadow->radius * dpr);
-    QImage tinted(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(e.shadow->color);
-    {
-      QPainter tp(&tinted);
-      tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      tp.drawImage(0, 0, alpha);
-    }
-    tinted.setDevicePixelRatio(dpr);
-    const QPointF off = QTransform(p.worldTransform()).map(e.shadow->offset) - QTransform(p.worldTransform()).map(QPointF());
-    p.drawImage(origin + off, tinted);
-  }
+  if (!picture.shadow.isNull()) p.drawImage(origin + picture.shadowOffset, picture.shadow);
   if (e.blendMode) p.setCompositionMode(*e.blendMode);
-  p.drawImage(origin, layer);
+  p.drawImage(origin, picture.layer);
   p.restore();
 }
 
@@ -368,8 +503,7 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
   // Fully transparent: nothing of it could show (a face turned away, a fade's end).
   if (e.hidden || e.opacity <= 0) return;
   const QSizeF size = shownSize(n);
-  const bool layered = e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask ||
-                       (e.clipShape && e.clipAntialiased) || e.compositingGroup;
+  const bool layered = isLayered(e);
   PaintContext child = ctx;
   if (e.shadow && !e.compositingGroup) child.shadow = &*e.shadow;
   if (!transition && !layered && e.opacity >= 1 && !e.clipToBounds && !e.clipShape && p.opacity() > 0.001) {
@@ -456,17 +590,39 @@ std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QR
 namespace render_detail {
 
 // The tooltip of the view the pointer rests on, near the pointer.
-void paintTooltip(QPainter &painter, Host::Impl &impl) {
+struct TooltipLayout {
+  std::shared_ptr<const TextSpec> spec;
+  std::shared_ptr<const TextLines> lines;
+  QPointF at;
+  QSizeF box;
+};
+
+std::optional<TooltipLayout> tooltipLayout(Host::Impl &impl) {
   const InputState &in = *impl.input;
-  if (!in.tooltipShown || in.tooltipText.isEmpty() || !impl.find(in.tooltipNode)) return;
+  if (!in.tooltipShown || in.tooltipText.isEmpty() || !impl.find(in.tooltipNode)) return std::nullopt;
   EnvironmentValues env = impl.baseEnv;
   const Text text = Text(in.tooltipText).font(Font::callout());
-  const auto spec = text.specFor(env);
-  const auto lines = layoutText(*spec, 280.0, std::nullopt);
-  const QSizeF box = lines->size + QSizeF(12, 6);
-  QPointF at = in.tooltipAt + QPointF(4, 20);
-  at.setX(std::clamp(at.x(), 4.0, std::max(4.0, impl.size.width() - box.width() - 4)));
-  if (at.y() + box.height() > impl.size.height() - 4) at.setY(in.tooltipAt.y() - box.height() - 8);
+  TooltipLayout t;
+  t.spec = text.specFor(env);
+  t.lines = layoutText(*t.spec, 280.0, std::nullopt);
+  t.box = t.lines->size + QSizeF(12, 6);
+  t.at = in.tooltipAt + QPointF(4, 20);
+  t.at.setX(std::clamp(t.at.x(), 4.0, std::max(4.0, impl.size.width() - t.box.width() - 4)));
+  if (t.at.y() + t.box.height() > impl.size.height() - 4) t.at.setY(in.tooltipAt.y() - t.box.height() - 8);
+  return t;
+}
+
+std::optional<QRectF> tooltipArea(Host::Impl &impl) {
+  const auto t = tooltipLayout(impl);
+  if (!t) return std::nullopt;
+  return QRectF(t->at, t->box).adjusted(-2, -2, 2, 2);
+}
+
+void paintTooltip(QPainter &painter, Host::Impl &impl) {
+  const auto t = tooltipLayout(impl);
+  if (!t) return;
+  const auto &[spec, lines, at, box] = *t;
+  EnvironmentValues env = impl.baseEnv;
   DisplayList list;
   QPainterPath bubble;
   bubble.addRoundedRect(QRectF(at, box), 5, 5);
@@ -479,16 +635,31 @@ void paintTooltip(QPainter &painter, Host::Impl &impl) {
 // The keyboard's focus ring, drawn with the tree that holds the focused view so
 // that a sheet above covers it: an accent outline with a light halo, which
 // shows on dark and light backgrounds alike.
-void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
+const Node *focusRingNode(Host::Impl &impl) {
   const InputState &in = *impl.input;
-  if (!in.focusVisible) return;
+  if (!in.focusVisible) return nullptr;
   const Node *n = impl.find(in.focused);
-  if (!n || isInactive(n)) return;
+  return n && !isInactive(n) ? n : nullptr;
+}
+
+QRectF focusRingRect(const Node &n) {
+  const QSizeF size = (n.persistent && n.persistent->frameTrack) ? n.persistent->shownFrame.size() : n.frame.size();
+  return QRectF(QPointF(0, 0), size).adjusted(-3, -3, 3, 3);
+}
+
+std::optional<QRectF> focusRingArea(Host::Impl &impl) {
+  const Node *n = focusRingNode(impl);
+  if (!n) return std::nullopt;
+  return n->globalTransform().mapRect(focusRingRect(*n)).adjusted(-4, -4, 4, 4);
+}
+
+void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
+  const Node *n = focusRingNode(impl);
+  if (!n) return;
   const Node *top = n;
   while (top->parent) top = top->parent;
   if (top != &treeRoot) return;
-  const QSizeF size = (n->persistent && n->persistent->frameTrack) ? n->persistent->shownFrame.size() : n->frame.size();
-  const QRectF ring = QRectF(QPointF(0, 0), size).adjusted(-3, -3, 3, 3);
+  const QRectF ring = focusRingRect(*n);
   const double radius = std::min(8.0, std::min(ring.width(), ring.height()) / 2);
   painter.save();
   painter.setTransform(n->globalTransform(), true);
