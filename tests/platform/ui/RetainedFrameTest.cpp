@@ -27,14 +27,14 @@ struct Shown {
   std::vector<int> values = std::vector<int>(100, 0);
 };
 
-struct Row : Component<Row> {
+struct ShownRow : Component<ShownRow> {
   int index;
   std::shared_ptr<Shown> shown;
   View body() const {
     const int v = shown->values[size_t(index)];
     return HStack(VerticalAlignment::center(), 8.0,
                   {Circle().fill(Color(0.2 + 0.006 * index, 0.5, 0.7 - 0.005 * index)).frame(14, 14),
-                   Text(QStringLiteral("Row %1 · %2").arg(index).arg(v)), Spacer()})
+                   Text(QStringLiteral("ShownRow %1 · %2").arg(index).arg(v)), Spacer()})
         .padding(EdgeInsets(3, 10, 3, 10))
         .frame(std::nullopt, 26)
         .background(v % 2 ? Color(0.9, 0.8, 0.6) : Color(0.95, 0.95, 0.92));
@@ -43,13 +43,13 @@ struct Row : Component<Row> {
 
 View rows(std::shared_ptr<Shown> shown, int count) {
   return VStack(HorizontalAlignment::leading(), 0.0,
-                Views{ForEach::range(0, count, [shown](int i) { return Row{{}, i, shown}; })});
+                Views{ForEach::range(0, count, [shown](int i) { return ShownRow{{}, i, shown}; })});
 }
 
 View scrollingRows(std::shared_ptr<Shown> shown, bool indicators = false) {
   return ScrollView(verticalAxis, indicators,
                     LazyVStack(HorizontalAlignment::leading(), 0.0,
-                               Views{ForEach::range(0, 100, [shown](int i) { return Row{{}, i, shown}; })}))
+                               Views{ForEach::range(0, 100, [shown](int i) { return ShownRow{{}, i, shown}; })}))
       .background(Color(0.8, 0.78, 0.74));
 }
 
