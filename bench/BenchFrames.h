@@ -31,7 +31,25 @@ class FrameSurface {
     host.setDisplayScale(scale);
   }
   // Brings the kept picture up to date: paints what changed since the last frame.
-  void paint() { frame_.update(host_, clear_, scale_); }
+  void paint() {
+    const QRegion region = frame_.update(host_, clear_, scale_);
+    ++frames_;
+    if (region.isEmpty()) ++idleFrames_;
+    for (const QRect &r : frame_.drawn()) paintedPixels_ += double(r.width()) * r.height();
+  }
+  // A frame that painted nothing is no frame a window would paint: the
+  // benchmark must change something each frame. Reports the share of the
+  // window a frame painted and the share of frames that painted nothing.
+  void report(benchmark::State &state) const {
+    if (frames_ > 0 && idleFrames_ == frames_) state.SkipWithError("no measured frame changed anything: nothing to paint");
+    const double window = double(whole_.width()) * whole_.height();
+    if (frames_ > 0) {
+      state.counters["painted_share"] = paintedPixels_ / (window * double(frames_));
+      state.counters["idle_share"] = double(idleFrames_) / double(frames_);
+    }
+  }
+  // Frames before measuring (warming the caches) do not count.
+  void startMeasuring() { frames_ = idleFrames_ = 0; paintedPixels_ = 0; }
   // Clears a buffer and paints the whole window into it.
   void paintWhole() {
     QPainter p(&whole_);
@@ -45,6 +63,8 @@ class FrameSurface {
   QImage whole_;
   QColor clear_;
   ui::RetainedFrame frame_;
+  long frames_ = 0, idleFrames_ = 0;
+  double paintedPixels_ = 0;
 };
 
 // `beforeFrame`, when given, runs before each pass (an animated drawing moves
@@ -54,6 +74,7 @@ inline void measureFrames(benchmark::State &state, ui::Host &host, QSize size, d
   FrameSurface surface(host, size, scale, clear);
   host.update();
   surface.paint();
+  surface.startMeasuring();
   for (auto _ : state) {
     if (beforeFrame) beforeFrame();
     host.invalidate();
@@ -61,4 +82,5 @@ inline void measureFrames(benchmark::State &state, ui::Host &host, QSize size, d
     surface.paint();
     benchmark::ClobberMemory();
   }
+  surface.report(state);
 }

@@ -48,6 +48,7 @@ void BM_ContactsKeystroke(benchmark::State &state) {
   // Typing "person1" and deleting it again, one character per iteration.
   const QString word = QStringLiteral("person1");
   int step = 0;
+  surface.startMeasuring();
   for (auto _ : state) {
     const int n = step % (2 * word.size());
     contacts->search = n < word.size() ? word.left(n + 1) : word.left(2 * word.size() - n - 1);
@@ -56,6 +57,7 @@ void BM_ContactsKeystroke(benchmark::State &state) {
     surface.paint();
     benchmark::ClobberMemory();
   }
+  surface.report(state);
 }
 
 void BM_ContactsFilterOnly(benchmark::State &state) {

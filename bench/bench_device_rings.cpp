@@ -90,6 +90,7 @@ void BM_DeviceRingsScrubFrame(benchmark::State &state) {
     return;
   }
   double angle = 0;
+  surface.startMeasuring();
   for (auto _ : state) {
     angle += 0.05;
     host.pointerMove(center + rho * QPointF(std::sin(angle), -std::cos(angle)), Qt::LeftButton, 0);
@@ -97,6 +98,7 @@ void BM_DeviceRingsScrubFrame(benchmark::State &state) {
     paint();
     benchmark::ClobberMemory();
   }
+  surface.report(state);
   host.pointerRelease(center, Qt::LeftButton, 0);
 }
 

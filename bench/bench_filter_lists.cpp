@@ -139,13 +139,16 @@ void pageFrames(benchmark::State &state, ui::View page, double scrollBy) {
   host.update();
   surface.paint();  // warm caches: text layouts, symbols, logos
   const QPointF middle(215, 500);
+  surface.startMeasuring();
   for (auto _ : state) {
     if (scrollBy != 0) host.wheel(middle, QPointF(0, -scrollBy), 0);
     host.invalidate();
     host.update();
-    surface.paint();
+    // Without a scroll nothing changes: a redraw of the whole window.
+    if (scrollBy != 0) surface.paint(); else surface.paintWhole();
     benchmark::ClobberMemory();
   }
+  if (scrollBy != 0) surface.report(state);
 }
 
 // Arg 0: the same frame again; arg 1: scrolled by about three rows per frame.

@@ -114,6 +114,7 @@ void BM_FriendChatScrollFrame(benchmark::State &state) {
   surface.paint();
   const QPointF middle(210, 400);
   int frame = 0;
+  surface.startMeasuring();
   for (auto _ : state) {
     // Down the whole thread and back up: every kind of card comes into view.
     const double step = (frame++ / 400) % 2 ? 150 : -150;
@@ -122,6 +123,7 @@ void BM_FriendChatScrollFrame(benchmark::State &state) {
     surface.paint();
     benchmark::ClobberMemory();
   }
+  surface.report(state);
 }
 
 }  // namespace

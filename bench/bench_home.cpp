@@ -49,10 +49,11 @@ void BM_HomeGridFrame(benchmark::State &state) {
   host.update();
   surface.paint();  // warm caches: text layouts, symbols
   const auto keptBefore = host.keptSubtreeCount();
+  // Nothing changes between frames: a redraw of the whole window.
   for (auto _ : state) {
     host.invalidate();
     host.update();
-    surface.paint();
+    surface.paintWhole();
     benchmark::ClobberMemory();
   }
   // Cells whose subtree a frame kept instead of building (all twelve when nothing changed).

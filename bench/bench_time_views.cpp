@@ -171,6 +171,7 @@ void monthPageFrames(benchmark::State &state, const std::function<void(ui::testi
   }
   FrameSurface surface(h.host(), {860, 900}, kFrameScale, QColor(0xC9, 0xC6, 0xBC));
   int n = 0;
+  surface.startMeasuring();
   for (auto _ : state) {
     page.statistics();
     change(h, ++n);
@@ -178,6 +179,7 @@ void monthPageFrames(benchmark::State &state, const std::function<void(ui::testi
     surface.paint();
     benchmark::ClobberMemory();
   }
+  surface.report(state);
 }
 
 void BM_MonthPageScrollFrame(benchmark::State &state) {

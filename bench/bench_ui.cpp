@@ -20,6 +20,8 @@
 
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -61,12 +63,13 @@ View homeScreen() {
       .background(kParchment);
 }
 
-View canvasScene() {
-  return Canvas([](GraphicsContext &g, QSizeF size) {
+// `phase` moves every path a little: a canvas is repainted whole when its drawing changes.
+View canvasScene(std::shared_ptr<int> phase = std::make_shared<int>(0)) {
+  return Canvas([phase](GraphicsContext &g, QSizeF size) {
     for (int i = 0; i < 400; ++i) {
       const double t = i / 400.0;
       Path p;
-      const double x = std::fmod(i * 37.0, size.width()), y = std::fmod(i * 53.0, size.height());
+      const double x = std::fmod(i * 37.0 + *phase % 10, size.width()), y = std::fmod(i * 53.0, size.height());
       p.move({x, y});
       p.addCurve({x + 60, y + 20}, {x + 20, y - 40}, {x + 40, y + 60});
       p.addQuadCurve({x, y + 40}, {x + 30, y + 50});
@@ -81,7 +84,10 @@ View canvasScene() {
 
 enum class Paint { none, changes, whole };
 
-void frameBenchmark(benchmark::State &state, View screen, bool rebuild, Paint paint) {
+// `change`, run before frame n, is what makes the frame: a window paints only
+// when something changed (the pass-only and whole-paint figures need none).
+void frameBenchmark(benchmark::State &state, View screen, bool rebuild, Paint paint,
+                    const std::function<void(Host &, int)> &change = {}) {
   const double scale = double(state.range(0));
   Host host(std::move(screen));
   host.setSize({860, 900});
@@ -89,7 +95,10 @@ void frameBenchmark(benchmark::State &state, View screen, bool rebuild, Paint pa
   FrameSurface surface(host, {860, 900}, scale);
   host.update();
   surface.paint();  // warm caches: text layouts, blurred shadows, symbols
+  surface.startMeasuring();
+  int n = 0;
   for (auto _ : state) {
+    if (change) change(host, ++n);
     if (rebuild) {
       host.invalidate();
       host.update();
@@ -98,6 +107,12 @@ void frameBenchmark(benchmark::State &state, View screen, bool rebuild, Paint pa
     if (paint == Paint::whole) surface.paintWhole();
     benchmark::ClobberMemory();
   }
+  if (paint == Paint::changes) surface.report(state);
+}
+
+// A wheel's small step each frame, `frames` steps down and as many back up.
+std::function<void(Host &, int)> scrolling(int frames) {
+  return [frames](Host &host, int n) { host.wheel({430, 450}, {0, (n / frames) % 2 ? 3.0 : -3.0}, 0); };
 }
 
 // A list of 1,000 cards like the recorded sessions' (a symbol, three lines of
@@ -126,7 +141,7 @@ void BM_LongListFrame(benchmark::State &state) {
                                                   [plain](int i) { return plain ? sessionLikeCard(i) : View(Group({sessionLikeCard(i)})); })})
                              .padding(16))
                   .background(kParchment);
-  frameBenchmark(state, std::move(list), true, Paint::changes);
+  frameBenchmark(state, std::move(list), true, Paint::changes, scrolling(1000));
 }
 
 // The same list scrolled by a wheel's small step each frame (down, then back
@@ -152,10 +167,14 @@ void BM_LongListScrollFrame(benchmark::State &state) {
   }
 }
 
-void BM_HomeFrame(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, Paint::changes); }
+// The home scrolled 3 points a frame (its grid is about 300 points taller than the window).
+void BM_HomeFrame(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, Paint::changes, scrolling(60)); }
 void BM_HomePassOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, Paint::none); }
 void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), false, Paint::whole); }
-void BM_Canvas400Paths(benchmark::State &state) { frameBenchmark(state, canvasScene(), true, Paint::changes); }
+void BM_Canvas400Paths(benchmark::State &state) {
+  auto phase = std::make_shared<int>(0);
+  frameBenchmark(state, canvasScene(phase), true, Paint::changes, [phase](Host &, int n) { *phase = n; });
+}
 void BM_Canvas400PathsPaintOnly(benchmark::State &state) { frameBenchmark(state, canvasScene(), false, Paint::whole); }
 
 // Qt's raster engine hands large fills to its thread pool, so the main

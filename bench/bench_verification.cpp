@@ -27,10 +27,11 @@ void paintFrames(benchmark::State &state, Root root) {
   FrameSurface surface(host, size);
   host.update();
   surface.paint();
+  // Nothing changes between frames: a redraw of the whole window.
   for (auto _ : state) {
     host.invalidate();
     host.update();
-    surface.paint();
+    surface.paintWhole();
     benchmark::ClobberMemory();
   }
 }
