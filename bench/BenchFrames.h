@@ -1,12 +1,16 @@
 // The frame loop of the drawing benchmarks: a pass (rebuilding the tree from
-// the root, layout, lifecycle) and painting the whole window at `scale`
-// pixels a point (1 unless a benchmark asks for a denser screen), cleared
-// first, as a window does; the first frame warms the caches (text layouts,
-// symbols, shadows) as the first frames on screen do.
+// the root, layout, lifecycle) and painting the window at `scale` pixels a
+// point as a window does: its picture is kept, and a frame repaints only
+// where the drawing changed (paintWhole paints all of it, as a first frame or
+// a resize does). The first frame warms the caches (text layouts, symbols,
+// shadows) as the first frames on screen do.
+// Frame goals are judged at kFrameScale: a laptop's screen, four times the
+// pixels of 1x, is where frames are dropped.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 
@@ -15,26 +19,46 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/HostRender.h"
 
+inline constexpr double kFrameScale = 2;
+
+// A window's back buffer of `size` points at `scale`. The host learns the
+// density as a window's does, so drawings kept as rasters are made for it.
+class FrameSurface {
+ public:
+  FrameSurface(ui::Host &host, QSizeF size, double scale = kFrameScale, QColor clear = Qt::white)
+      : host_(host), scale_(scale), whole_((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied), clear_(clear) {
+    whole_.setDevicePixelRatio(scale);
+    host.setDisplayScale(scale);
+  }
+  // Brings the kept picture up to date: paints what changed since the last frame.
+  void paint() { frame_.update(host_, clear_, scale_); }
+  // Clears a buffer and paints the whole window into it.
+  void paintWhole() {
+    QPainter p(&whole_);
+    ui::renderCleared(host_, p, clear_);
+  }
+  const QImage &image() const { return frame_.image(); }
+
+ private:
+  ui::Host &host_;
+  double scale_;
+  QImage whole_;
+  QColor clear_;
+  ui::RetainedFrame frame_;
+};
+
 // `beforeFrame`, when given, runs before each pass (an animated drawing moves
 // its clock there).
-inline void measureFrames(benchmark::State &state, ui::Host &host, QSize size, double scale = 1,
-                          const std::function<void()> &beforeFrame = {}) {
-  // The host learns the density as a window's does, so drawings kept as
-  // rasters are made for it.
-  host.setDisplayScale(scale);
+inline void measureFrames(benchmark::State &state, ui::Host &host, QSize size, double scale = kFrameScale,
+                          const std::function<void()> &beforeFrame = {}, QColor clear = Qt::white) {
+  FrameSurface surface(host, size, scale, clear);
   host.update();
-  QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(scale);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(Qt::white));
-  };
-  paint();
+  surface.paint();
   for (auto _ : state) {
     if (beforeFrame) beforeFrame();
     host.invalidate();
     host.update();
-    paint();
+    surface.paint();
     benchmark::ClobberMemory();
   }
 }

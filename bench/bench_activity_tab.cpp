@@ -1,8 +1,8 @@
 // Frame cost of the Activity tab on one core: today as 144 ten-minute blocks
 // (a morning walked, the rest not begun, a few with the phone in use), the
 // three tiles and last night's sleep card, at 860 x 900. A frame is a pass
-// from the root (layout and lifecycle) and painting the whole window at scale
-// 1, cleared first, the same page frame after frame. The goal is 8 ms.
+// from the root (layout and lifecycle) and painting the whole window at 2
+// pixels a point, cleared first, the same page frame after frame. The goal is 8 ms.
 // The process runs in a temporary home so the stores never touch yours.
 #include <benchmark/benchmark.h>
 

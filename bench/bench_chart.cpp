@@ -1,15 +1,13 @@
 // Cost of a day chart: 1,440 minutes as an area under a line with a goal rule
 // and both axes, in a 360 x 180 card. A frame builds the marks in the view's
-// body, lays the chart out and paints it (goal: 4 ms at 1x).
+// body, lays the chart out and paints it (goal: 4 ms, judged at 2x).
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "platform/ui/Chart.h"
 #include "platform/ui/Host.h"
-
-#include <QImage>
-#include <QPainter>
 
 #include <cmath>
 
@@ -47,28 +45,13 @@ struct DayChart : Component<DayChart> {
 };
 
 void BM_DayChartFrame(benchmark::State &state) {
-  const double scale = double(state.range(0));
-  const QSizeF size(360, 180);
   Host host(DayChart{});
-  host.setSize(size);
-  host.update();
-  QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(scale);
-  auto paint = [&] {
-    image.fill(Qt::white);
-    QPainter p(&image);
-    host.render(p);
-  };
-  paint();  // warm the text layouts
-  for (auto _ : state) {
-    host.invalidate();
-    host.update();
-    paint();
-    benchmark::ClobberMemory();
-  }
+  host.setSize({360, 180});
+  measureFrames(state, host, {360, 180}, double(state.range(0)));
 }
 
-BENCHMARK(BM_DayChartFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of the whole process (the raster engine may use its thread pool); run under `taskset -c N`.
+BENCHMARK(BM_DayChartFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

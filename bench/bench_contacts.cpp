@@ -4,18 +4,16 @@
 // candidates.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Social/Screens/ImportContactsView.h"
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,12 +42,9 @@ void BM_ContactsKeystroke(benchmark::State &state) {
   ui::Host host(vantry::ImportContactsView{{}, {}, contacts});
   host.setSize({860, 900});
   host.update();
-  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(Qt::white));
-  };
-  paint();
+  FrameSurface surface(host, {860, 900});
+  host.update();
+  surface.paint();
   // Typing "person1" and deleting it again, one character per iteration.
   const QString word = QStringLiteral("person1");
   int step = 0;
@@ -58,7 +53,7 @@ void BM_ContactsKeystroke(benchmark::State &state) {
     contacts->search = n < word.size() ? word.left(n + 1) : word.left(2 * word.size() - n - 1);
     ++step;
     host.update();
-    paint();
+    surface.paint();
     benchmark::ClobberMemory();
   }
 }

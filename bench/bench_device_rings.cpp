@@ -6,6 +6,7 @@
 // The process runs in a temporary home so no cache of the app touches yours.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Backend/RemoteDataCache.h"
@@ -14,12 +15,9 @@
 #include "platform/core/Calendar.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 #include "platform/ui/Testing.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <cmath>
 
@@ -77,11 +75,8 @@ void BM_DeviceRingsScrubFrame(benchmark::State &state) {
   ui::testing::Harness h(vantry::DeviceUseRingsDayView{{}, kNow, QStringLiteral("friend")}, {860, 900});
   h.advance(0.5);
   ui::Host &host = h.host();
-  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(0xC9, 0xC6, 0xBC));
-  };
+  FrameSurface surface(host, {860, 900}, kFrameScale, QColor(0xC9, 0xC6, 0xBC));
+  const auto paint = [&] { surface.paint(); };
   // The dial's centre and radius from where its hour labels stand (0.36 R above and below).
   const QPointF top = h.findText(QStringLiteral("midnight")).center();
   const QPointF bottom = h.findText(QStringLiteral("noon")).center();

@@ -8,9 +8,10 @@
 // which the lazy list builds, lays out and paints only the visible ones, still
 // and while scrolling; and the catalogue page with 100 services and their logos.
 // A frame is a window's redraw: a pass from the root, layout, and painting the
-// whole window at scale 1, cleared first.
+// whole window at 2 pixels a point, cleared first.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Filter/Screens/FilterCatalogPage.h"
@@ -22,12 +23,9 @@
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 #include "platform/ui/Navigation.h"
 
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -154,18 +152,15 @@ void pageFrames(benchmark::State &state, ui::View page, double scrollBy) {
   const QSize size(430, 760);
   host.setSize(size);
   host.update();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(Qt::white));
-  };
-  paint();  // warm caches: text layouts, symbols, logos
+  FrameSurface surface(host, size);
+  host.update();
+  surface.paint();  // warm caches: text layouts, symbols, logos
   const QPointF middle(215, 500);
   for (auto _ : state) {
     if (scrollBy != 0) host.wheel(middle, QPointF(0, -scrollBy), 0);
     host.invalidate();
     host.update();
-    paint();
+    surface.paint();
     benchmark::ClobberMemory();
   }
 }

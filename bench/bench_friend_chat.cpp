@@ -6,6 +6,7 @@
 // The process runs in a temporary home so no store touches yours.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Social/Screens/FriendChatPage.h"
@@ -13,12 +14,9 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -111,12 +109,9 @@ void BM_FriendChatScrollFrame(benchmark::State &state) {
   const QSize size(420, 760);
   host.setSize(size);
   host.update();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(0xC9, 0xC6, 0xBC));
-  };
-  paint();
+  FrameSurface surface(host, size, kFrameScale, QColor(0xC9, 0xC6, 0xBC));
+  host.update();
+  surface.paint();
   const QPointF middle(210, 400);
   int frame = 0;
   for (auto _ : state) {
@@ -124,7 +119,7 @@ void BM_FriendChatScrollFrame(benchmark::State &state) {
     const double step = (frame++ / 400) % 2 ? 150 : -150;
     host.wheel(middle, QPointF(0, step), 0);
     host.update();
-    paint();
+    surface.paint();
     benchmark::ClobberMemory();
   }
 }

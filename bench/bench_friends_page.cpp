@@ -4,7 +4,7 @@
 //   each and 2,000 filter events from two devices. The goal is 10 ms.
 // - A frame of the page with 40 friends (six habits each, all loaded) at
 //   860 x 900: a pass from the root, layout and painting the whole window at
-//   scale 1, as when a published change redraws it. The goal is 16 ms.
+//   2 pixels a point, as when a published change redraws it. The goal is 16 ms.
 // CPU time of the whole process; run under `taskset -c N` for one core. The
 // process runs in a temporary home, and its backend address refuses at once,
 // so the page's own reload never reaches a server.

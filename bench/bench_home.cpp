@@ -3,13 +3,14 @@
 // A frame is what a window does when anything on the page changes: a pass
 // (rebuilding the tree from the root, where views whose inputs are unchanged
 // keep what they built, layout, lifecycle) and painting
-// the whole window at scale 1, cleared first. Steady: the same page
+// the whole window at 2 pixels a point, cleared first. Steady: the same page
 // frame after frame, as when a timeline tick or a published change redraws it;
 // caches warmed by the first frames count, as they do on screen. The goal is
 // 4 ms of CPU time on one core.
 // The process runs in a temporary home so the habit stores never touch yours.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Art/ClayStillStore.h"
@@ -21,11 +22,8 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -47,17 +45,14 @@ void BM_HomeGridFrame(benchmark::State &state) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   ui::clock::advance(1.0);  // past the reveal
   host.update();
-  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    ui::renderCleared(host, p, QColor(Qt::white));  // as a window paints
-  };
-  paint();  // warm caches: text layouts, symbols
+  FrameSurface surface(host, {860, 900});
+  host.update();
+  surface.paint();  // warm caches: text layouts, symbols
   const auto keptBefore = host.keptSubtreeCount();
   for (auto _ : state) {
     host.invalidate();
     host.update();
-    paint();
+    surface.paint();
     benchmark::ClobberMemory();
   }
   // Cells whose subtree a frame kept instead of building (all twelve when nothing changed).

@@ -79,9 +79,9 @@ void BM_SignatureStrokesOnly(benchmark::State &state) {
 }
 BENCHMARK(BM_SignatureStrokesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Wall-clock timed like bench_ui (Qt's raster engine may hand large fills to its pool).
+// CPU time of the whole process, as Qt's raster engine may hand large fills to its pool.
 // Args: pixel ratio, finished strokes (0 shows the cost of the surface alone).
-BENCHMARK(BM_SignatureDragStep)->Args({1, 20})->Args({2, 20})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SignatureDragStep)->Args({1, 20})->Args({2, 20})->Args({1, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Frame and load costs of the time views on one core (run under `taskset -c N`).
 // A frame is a pass (rebuilding the tree from the root, layout, lifecycle) and
-// painting the whole 860 x 900 window at scale 1, cleared first, frame after
+// painting the whole 860 x 900 window at 2 pixels a point, cleared first, frame after
 // frame as when a published change redraws it; caches warmed by the first
 // frames count, as they do on screen. The goal is 4 ms of CPU time a frame.
 // The process runs in a temporary home so the habit stores never touch yours.
@@ -70,11 +70,8 @@ BENCHMARK(BM_IdealDayDialFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Host.h"
-#include "platform/ui/HostRender.h"
 #include "platform/ui/Testing.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QUuid>
 
 #include <functional>
@@ -172,14 +169,13 @@ void monthPageFrames(benchmark::State &state, const std::function<void(ui::testi
     state.SkipWithError("the month page did not load");
     return;
   }
-  QImage image(QSize(860, 900), QImage::Format_ARGB32_Premultiplied);
+  FrameSurface surface(h.host(), {860, 900}, kFrameScale, QColor(0xC9, 0xC6, 0xBC));
   int n = 0;
   for (auto _ : state) {
     page.statistics();
     change(h, ++n);
     h.host().update();
-    QPainter p(&image);
-    ui::renderCleared(h.host(), p, QColor(0xC9, 0xC6, 0xBC));
+    surface.paint();
     benchmark::ClobberMemory();
   }
 }
@@ -222,7 +218,7 @@ BENCHMARK(BM_MonthPageRedrawnFrame)->Unit(benchmark::kMillisecond)->MeasureProce
 // --- The Time tab's day tables --------------------------------------------
 // One load's folding: the sleep credits and reads from six devices' rows over
 // thirteen months, then buildDayTables for 10 habits with verified records and
-// the filter's three coverage maps. The goal is 20 ms.
+// the filter's three coverage maps. The goal is 16 ms.
 namespace time_tables_bench {
 
 using platform::Date;

@@ -1,9 +1,11 @@
 // Frame costs of the UI framework on one core: a home-like screen (a scroll
 // view with a two-column grid of twelve cells, each a shape, a text and a
 // shadow, under a bottom tab bar of four items) at 860 x 900, and a canvas
-// of 400 paths. A frame is a pass (rebuild and layout) plus painting.
+// of 400 paths. A frame is a pass (rebuild and layout) plus painting what
+// changed, as a window paints; the paint-only figures paint the whole window.
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "platform/ui/Canvas.h"
@@ -16,8 +18,6 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
-#include <QImage>
-#include <QPainter>
 
 #include <cmath>
 
@@ -79,31 +79,23 @@ View canvasScene() {
   });
 }
 
-struct Surface {
-  QImage image;
-  explicit Surface(double scale) : image(QSize(int(860 * scale), int(900 * scale)), QImage::Format_ARGB32_Premultiplied) {
-    image.setDevicePixelRatio(scale);
-  }
-  void paint(Host &host) {
-    image.fill(Qt::white);
-    QPainter p(&image);
-    host.render(p);
-  }
-};
+enum class Paint { none, changes, whole };
 
-void frameBenchmark(benchmark::State &state, View screen, bool rebuild, bool paint) {
+void frameBenchmark(benchmark::State &state, View screen, bool rebuild, Paint paint) {
   const double scale = double(state.range(0));
   Host host(std::move(screen));
   host.setSize({860, 900});
   host.update();
-  Surface surface(scale);
-  surface.paint(host);  // warm caches: text layouts, blurred shadows, symbols
+  FrameSurface surface(host, {860, 900}, scale);
+  host.update();
+  surface.paint();  // warm caches: text layouts, blurred shadows, symbols
   for (auto _ : state) {
     if (rebuild) {
       host.invalidate();
       host.update();
     }
-    if (paint) surface.paint(host);
+    if (paint == Paint::changes) surface.paint();
+    if (paint == Paint::whole) surface.paintWhole();
     benchmark::ClobberMemory();
   }
 }
@@ -134,22 +126,48 @@ void BM_LongListFrame(benchmark::State &state) {
                                                   [plain](int i) { return plain ? sessionLikeCard(i) : View(Group({sessionLikeCard(i)})); })})
                              .padding(16))
                   .background(kParchment);
-  frameBenchmark(state, std::move(list), true, true);
+  frameBenchmark(state, std::move(list), true, Paint::changes);
 }
 
-void BM_HomeFrame(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, true); }
-void BM_HomePassOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, false); }
-void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), false, true); }
-void BM_Canvas400Paths(benchmark::State &state) { frameBenchmark(state, canvasScene(), true, true); }
+// The same list scrolled by a wheel's small step each frame (down, then back
+// up at the end): the pixels move and the strip that comes into view is painted.
+void BM_LongListScrollFrame(benchmark::State &state) {
+  std::vector<int> rows(1000);
+  for (int i = 0; i < 1000; ++i) rows[size_t(i)] = i;
+  Host host(ScrollView(LazyVStack(HorizontalAlignment::center(), 12.0,
+                                  Views{ForEach(rows, [](int i) { return i; }, [](int i) { return sessionLikeCard(i); })})
+                           .padding(16))
+                .background(kParchment));
+  host.setSize({860, 900});
+  FrameSurface surface(host, {860, 900}, double(state.range(0)));
+  host.update();
+  surface.paint();
+  int step = 0;
+  for (auto _ : state) {
+    // 3,000 points down and back: rows come into view all the way.
+    host.wheel({430, 450}, {0, (step++ / 1000) % 2 ? 3.0 : -3.0}, 0);
+    host.update();
+    surface.paint();
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_HomeFrame(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, Paint::changes); }
+void BM_HomePassOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), true, Paint::none); }
+void BM_HomePaintOnly(benchmark::State &state) { frameBenchmark(state, homeScreen(), false, Paint::whole); }
+void BM_Canvas400Paths(benchmark::State &state) { frameBenchmark(state, canvasScene(), true, Paint::changes); }
+void BM_Canvas400PathsPaintOnly(benchmark::State &state) { frameBenchmark(state, canvasScene(), false, Paint::whole); }
 
 // Qt's raster engine hands large fills to its thread pool, so the main
-// thread's CPU time understates a frame: iterations are timed by the wall
-// clock (run under `taskset -c N` for one core).
-BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// thread's CPU time understates a frame: the CPU time of the whole process
+// (run under `taskset -c N` for one core).
+BENCHMARK(BM_HomeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HomePassOnly)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HomePaintOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Canvas400PathsPaintOnly)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_LongListScrollFrame)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

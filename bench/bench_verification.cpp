@@ -1,8 +1,9 @@
 // Cost of the recording screens with a full history: the sessions list over
 // 1,000 jobs and a calendar month over 10,000 records, each built, laid out and
-// painted in a 600 x 900 window (goal: 16 ms a frame at 1x).
+// painted in a 600 x 900 window (goal: 16 ms a frame, judged at 2x).
 #include <benchmark/benchmark.h>
 
+#include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Habits/VerificationCalendarStore.h"
@@ -13,8 +14,6 @@
 #include "platform/core/Calendar.h"
 #include "platform/ui/Host.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -25,17 +24,13 @@ void paintFrames(benchmark::State &state, Root root) {
   ui::Host host(std::move(root));
   host.setSize(size);
   host.update();
-  QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    image.fill(Qt::white);
-    QPainter p(&image);
-    host.render(p);
-  };
-  paint();
+  FrameSurface surface(host, size);
+  host.update();
+  surface.paint();
   for (auto _ : state) {
     host.invalidate();
     host.update();
-    paint();
+    surface.paint();
     benchmark::ClobberMemory();
   }
 }
@@ -79,8 +74,9 @@ void BM_CalendarMonthFrame(benchmark::State &state) {
   paintFrames(state, VerificationCalendarView{});
 }
 
-BENCHMARK(BM_SessionsListFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CalendarMonthFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of the whole process (the raster engine may use its thread pool); run under `taskset -c N`.
+BENCHMARK(BM_SessionsListFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CalendarMonthFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "ShinglesBannerView.h"
 
-#include "platform/core/Log.h"
-
 #include "HumanShinglesView.h"
 #include "DevScreensView.h"
 #include "ShinglesGlyph.h"
@@ -12,6 +10,7 @@
 
 #include "ShinglesKit/core/ScrollPerfProbe.h"
 
+#include "platform/media/AudioRecorder.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Environment.h"
@@ -165,8 +164,9 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                           .onTapGesture(guarded([showDevScreens] { showDevScreens.set(true); })),
                       glyph(ShinglesGlyphKind::mic, QStringLiteral("shingles-banner-mic"))
                           .onTapGesture(guarded([showNewShingle] {
-                            // The voice-note take starts here once the recorder is built.
-                            platform::notBuiltYet("ShinglesBannerView voice-note take");
+                            // The take starts behind the consent question; the composer opens
+                            // without waiting for the answer.
+                            platform::AudioRecorder::shared().start();
                             showNewShingle.set(true);
                           }))})
               .background(ui::GeometryReader([](const ui::GeometryProxy &p) {

@@ -30,6 +30,13 @@ std::uint64_t hashBrush(const QBrush &b) {
   return h;
 }
 
+std::uint64_t hashTransform(const QTransform &t) {
+  std::uint64_t h = 0x7a11ULL;
+  for (double v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()})
+    h = mixHash(h, std::hash<double>()(v));
+  return h;
+}
+
 std::uint64_t hashPath(const QPainterPath &p) {
   std::uint64_t h = mixHash(0x9a7ULL, std::uint64_t(p.elementCount()));
   const int n = p.elementCount();
@@ -143,8 +150,10 @@ const DisplayList::State &DisplayList::defaultState() {
 void DisplayList::setState(const State &state) {
   if (state == this->state()) return;
   states_.push_back(state);
-  hash_ = mixHash(hash_, std::uint64_t(states_.size()) ^ display_detail::hashRect(state.transform.mapRect(QRectF(0, 0, 1, 1))));
+  // The whole state: kept pictures (shadows, unchanged regions) are found by this hash.
+  hash_ = mixHash(hash_, std::uint64_t(states_.size()) ^ display_detail::hashTransform(state.transform));
   hash_ = mixHash(hash_, std::hash<double>()(state.opacity) ^ std::uint64_t(state.mode));
+  if (state.clip) hash_ = mixHash(hash_, display_detail::hashPath(*state.clip) ^ std::uint64_t(state.clip->fillRule()));
 }
 
 void DisplayList::add(Command c, const QRectF &area, std::uint64_t h) {
@@ -161,12 +170,22 @@ void DisplayList::add(Command c, const QRectF &area, std::uint64_t h) {
 
 void DisplayList::fillPath(const QPainterPath &path, const QBrush &brush, bool antialias) {
   add(FillPath{path, brush, antialias}, path.boundingRect(),
-      mixHash(display_detail::hashPath(path), display_detail::hashBrush(brush)));
+      mixHash(display_detail::hashPath(path) ^ std::uint64_t(path.fillRule()), display_detail::hashBrush(brush)) ^ std::uint64_t(antialias));
 }
 
 void DisplayList::fillRect(const QRectF &rect, const QBrush &brush) {
   add(FillRect{rect, brush}, rect, mixHash(display_detail::hashRect(rect), display_detail::hashBrush(brush)));
 }
+
+namespace {
+std::uint64_t dashHash(const QPen &pen) {
+  std::uint64_t h = mixHash(std::uint64_t(pen.style()), std::hash<double>()(pen.dashOffset()));
+  if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen) {
+    for (double d : pen.dashPattern()) h = mixHash(h, std::hash<double>()(d));
+  }
+  return h;
+}
+}  // namespace
 
 void DisplayList::strokePath(const QPainterPath &path, const QPen &pen, bool antialias) {
   const double w = std::max(1.0, pen.widthF()) * (pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() : 1.0);
@@ -174,7 +193,8 @@ void DisplayList::strokePath(const QPainterPath &path, const QPen &pen, bool ant
   add(StrokePath{path, pen, antialias}, area,
       mixHash(mixHash(display_detail::hashPath(path), display_detail::hashBrush(pen.brush())),
               std::hash<double>()(pen.widthF()) ^ (std::uint64_t(pen.capStyle()) << 8) ^
-                  (std::uint64_t(pen.joinStyle()) << 16) ^ std::uint64_t(pen.dashPattern().size())));
+                  (std::uint64_t(pen.joinStyle()) << 16) ^ std::uint64_t(antialias)) ^
+          dashHash(pen));
 }
 
 void DisplayList::drawGlyphs(QPointF origin, const QGlyphRun &run, const QBrush &brush) {
@@ -185,19 +205,26 @@ void DisplayList::drawGlyphs(QPointF origin, const QGlyphRun &run, const QBrush 
   }
   std::uint64_t h = mixHash(display_detail::hashBrush(brush), std::hash<double>()(origin.x()) ^ std::hash<double>()(origin.y()));
   for (quint32 g : run.glyphIndexes()) h = mixHash(h, g);
-  h = mixHash(h, std::hash<double>()(run.rawFont().pixelSize()));
+  for (const QPointF &at : run.positions()) h = mixHash(h, std::hash<double>()(at.x()) ^ (std::hash<double>()(at.y()) << 1));
+  // A variable font's weights share glyph indexes.
+  const QRawFont font = run.rawFont();
+  h = mixHash(h, std::hash<double>()(font.pixelSize()) ^ (std::uint64_t(font.weight()) << 20) ^ (std::uint64_t(font.style()) << 32));
+  h = mixHash(h, qHash(font.familyName()) ^ (std::uint64_t(run.flags()) << 40));
   add(Glyphs{origin, run, brush}, area.adjusted(-2, -2, 2, 2), h);
 }
 
 void DisplayList::drawImage(const QRectF &target, const QImage &image, const QRectF &source, bool smooth) {
-  add(Image{target, image, source, smooth}, target, mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())));
+  add(Image{target, image, source, smooth}, target,
+      mixHash(mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())), display_detail::hashRect(source) ^ std::uint64_t(smooth)));
 }
 
 void DisplayList::drawTiled(const QRectF &target, const QImage &image, double scale) {
-  add(Tiled{target, image, scale}, target, mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())));
+  add(Tiled{target, image, scale}, target,
+      mixHash(mixHash(display_detail::hashRect(target), std::uint64_t(image.cacheKey())), std::hash<double>()(scale)));
 }
 
 void DisplayList::fillBackdrop(const QPainterPath &path, double sigma) {
+  readsBeneath_ = true;
   add(Backdrop{path, sigma}, path.boundingRect(),
       mixHash(mixHash(0xbac4ULL, display_detail::hashPath(path)), std::hash<double>()(sigma)));
 }
@@ -223,6 +250,25 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
     bounds_ = bounds_.isNull() ? b : bounds_.united(b);
   }
   hash_ = mixHash(hash_, mixHash(other.hash_, std::hash<double>()(offset.x()) ^ std::hash<double>()(offset.y())));
+  readsBeneath_ = readsBeneath_ || other.readsBeneath_;
+}
+
+std::optional<QRectF> DisplayList::opaqueFill() const {
+  if (commands_.size() != 1 || commands_[0].state != -1) return std::nullopt;
+  const auto opaque = [](const QBrush &b) { return b.style() == Qt::SolidPattern && b.color().alpha() == 255; };
+  if (const auto *fill = std::get_if<FillRect>(&commands_[0].command)) {
+    if (opaque(fill->brush)) return fill->rect;
+  } else if (const auto *path = std::get_if<FillPath>(&commands_[0].command)) {
+    // A shape that is a plain rectangle: its corners and nothing else.
+    const QRectF r = path->path.boundingRect();
+    const QPolygonF outline = path->path.toFillPolygon();
+    if (!opaque(path->brush) || outline.size() > 5 || outline.size() < 4) return std::nullopt;
+    for (const QPointF &at : outline) {
+      if ((at.x() != r.left() && at.x() != r.right()) || (at.y() != r.top() && at.y() != r.bottom())) return std::nullopt;
+    }
+    return r;
+  }
+  return std::nullopt;
 }
 
 void DisplayList::clear() {
@@ -230,6 +276,7 @@ void DisplayList::clear() {
   states_.clear();
   bounds_ = QRectF();
   hash_ = DisplayList().hash_;
+  readsBeneath_ = false;
 }
 
 void DisplayList::replay(QPainter &painter) const {

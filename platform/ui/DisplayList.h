@@ -12,10 +12,18 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
 namespace ui {
+
+namespace display_detail {
+// Hashes of drawing values, equal for equal values.
+std::uint64_t hashRect(const QRectF &r);
+std::uint64_t hashTransform(const QTransform &t);
+std::uint64_t hashPath(const QPainterPath &p);
+}  // namespace display_detail
 
 class DisplayList {
  public:
@@ -54,6 +62,12 @@ class DisplayList {
   // The area the commands may touch, for layers and caches.
   QRectF bounds() const { return bounds_; }
   std::uint64_t contentHash() const { return hash_; }
+  // Whether its pixels depend on what is drawn beyond its own commands' area
+  // (a blurred backdrop reads around it).
+  bool readsBeneath() const { return readsBeneath_; }
+  // The rectangle, when the list is one opaque fill of a single colour in its
+  // own coordinates.
+  std::optional<QRectF> opaqueFill() const;
 
   void replay(QPainter &painter) const;
 
@@ -113,6 +127,7 @@ class DisplayList {
   std::vector<State> states_;
   QRectF bounds_;
   std::uint64_t hash_ = 0x51ULL;
+  bool readsBeneath_ = false;
 };
 
 }  // namespace ui

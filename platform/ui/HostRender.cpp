@@ -14,6 +14,7 @@
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/NodeEffect.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/RenderDetail.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/Transition.h"
 
@@ -30,12 +31,6 @@
 namespace ui {
 
 namespace render_detail {
-
-struct PaintContext {
-  const ShadowSpec *shadow = nullptr;
-  double now = 0;
-  const Node *backdrop = nullptr;  // its drawing became the window's clear
-};
 
 const Primitive *shownPrimitive(const Node &n) {
   if (n.persistent && n.persistent->valueTrack && n.persistent->shownPrim) return n.persistent->shownPrim.get();
@@ -252,9 +247,25 @@ void paintChildren(QPainter &p, Node &n, const PaintContext &ctx) {
   }
 }
 
+QRectF drawnArea(const DisplayList &list, const ShadowSpec *shadow) {
+  QRectF r = list.bounds();
+  if (shadow) {
+    const double m = std::ceil(shadow->radius * 3) + 1;
+    r = r.united(r.translated(shadow->offset).adjusted(-m, -m, m, m));
+  }
+  // Antialiased edges reach a pixel beyond.
+  return r.adjusted(-1, -1, 1, 1);
+}
+
+bool isLayered(const NodeEffect &e) {
+  return e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask || (e.clipShape && e.clipAntialiased) ||
+         e.compositingGroup;
+}
+
 void paintContent(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const PaintContext &ctx) {
   const DisplayList &list = displayOf(n, prim, size);
-  if (!list.empty() && &n != ctx.backdrop) {
+  if (!list.empty() && &n != ctx.backdrop &&
+      (!ctx.cull || p.worldTransform().mapRect(drawnArea(list, ctx.shadow)).intersects(*ctx.cull))) {
     if (ctx.shadow) drawShadow(p, list, *ctx.shadow);
     list.replay(p);
   }
@@ -277,6 +288,9 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   QRectF device = p.worldTransform().mapRect(local);
   const QRectF viewport(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()) / dpr);
   device = device.intersected(viewport.adjusted(-spread, -spread, spread, spread));
+  // Only what reaches the part being painted (the layer's painter is not in window points).
+  if (ctx.cull) device = device.intersected(ctx.cull->adjusted(-spread, -spread, spread, spread));
+  ctx.cull = nullptr;
   if (e.shadow && e.compositingGroup) {
     device = device.adjusted(-spread + std::min(0.0, e.shadow->offset.x()), -spread + std::min(0.0, e.shadow->offset.y()),
                              spread + std::max(0.0, e.shadow->offset.x()), spread + std::max(0.0, e.shadow->offset.y()));
@@ -368,8 +382,7 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
   // Fully transparent: nothing of it could show (a face turned away, a fade's end).
   if (e.hidden || e.opacity <= 0) return;
   const QSizeF size = shownSize(n);
-  const bool layered = e.blur > 0 || e.blendMode || !e.colorFilter.isIdentity() || e.mask ||
-                       (e.clipShape && e.clipAntialiased) || e.compositingGroup;
+  const bool layered = isLayered(e);
   PaintContext child = ctx;
   if (e.shadow && !e.compositingGroup) child.shadow = &*e.shadow;
   if (!transition && !layered && e.opacity >= 1 && !e.clipToBounds && !e.clipShape && p.opacity() > 0.001) {
@@ -456,17 +469,39 @@ std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QR
 namespace render_detail {
 
 // The tooltip of the view the pointer rests on, near the pointer.
-void paintTooltip(QPainter &painter, Host::Impl &impl) {
+struct TooltipLayout {
+  std::shared_ptr<const TextSpec> spec;
+  std::shared_ptr<const TextLines> lines;
+  QPointF at;
+  QSizeF box;
+};
+
+std::optional<TooltipLayout> tooltipLayout(Host::Impl &impl) {
   const InputState &in = *impl.input;
-  if (!in.tooltipShown || in.tooltipText.isEmpty() || !impl.find(in.tooltipNode)) return;
+  if (!in.tooltipShown || in.tooltipText.isEmpty() || !impl.find(in.tooltipNode)) return std::nullopt;
   EnvironmentValues env = impl.baseEnv;
   const Text text = Text(in.tooltipText).font(Font::callout());
-  const auto spec = text.specFor(env);
-  const auto lines = layoutText(*spec, 280.0, std::nullopt);
-  const QSizeF box = lines->size + QSizeF(12, 6);
-  QPointF at = in.tooltipAt + QPointF(4, 20);
-  at.setX(std::clamp(at.x(), 4.0, std::max(4.0, impl.size.width() - box.width() - 4)));
-  if (at.y() + box.height() > impl.size.height() - 4) at.setY(in.tooltipAt.y() - box.height() - 8);
+  TooltipLayout t;
+  t.spec = text.specFor(env);
+  t.lines = layoutText(*t.spec, 280.0, std::nullopt);
+  t.box = t.lines->size + QSizeF(12, 6);
+  t.at = in.tooltipAt + QPointF(4, 20);
+  t.at.setX(std::clamp(t.at.x(), 4.0, std::max(4.0, impl.size.width() - t.box.width() - 4)));
+  if (t.at.y() + t.box.height() > impl.size.height() - 4) t.at.setY(in.tooltipAt.y() - t.box.height() - 8);
+  return t;
+}
+
+std::optional<QRectF> tooltipArea(Host::Impl &impl) {
+  const auto t = tooltipLayout(impl);
+  if (!t) return std::nullopt;
+  return QRectF(t->at, t->box).adjusted(-2, -2, 2, 2);
+}
+
+void paintTooltip(QPainter &painter, Host::Impl &impl) {
+  const auto t = tooltipLayout(impl);
+  if (!t) return;
+  const auto &[spec, lines, at, box] = *t;
+  EnvironmentValues env = impl.baseEnv;
   DisplayList list;
   QPainterPath bubble;
   bubble.addRoundedRect(QRectF(at, box), 5, 5);
@@ -479,16 +514,31 @@ void paintTooltip(QPainter &painter, Host::Impl &impl) {
 // The keyboard's focus ring, drawn with the tree that holds the focused view so
 // that a sheet above covers it: an accent outline with a light halo, which
 // shows on dark and light backgrounds alike.
-void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
+const Node *focusRingNode(Host::Impl &impl) {
   const InputState &in = *impl.input;
-  if (!in.focusVisible) return;
+  if (!in.focusVisible) return nullptr;
   const Node *n = impl.find(in.focused);
-  if (!n || isInactive(n)) return;
+  return n && !isInactive(n) ? n : nullptr;
+}
+
+QRectF focusRingRect(const Node &n) {
+  const QSizeF size = (n.persistent && n.persistent->frameTrack) ? n.persistent->shownFrame.size() : n.frame.size();
+  return QRectF(QPointF(0, 0), size).adjusted(-3, -3, 3, 3);
+}
+
+std::optional<QRectF> focusRingArea(Host::Impl &impl) {
+  const Node *n = focusRingNode(impl);
+  if (!n) return std::nullopt;
+  return n->globalTransform().mapRect(focusRingRect(*n)).adjusted(-4, -4, 4, 4);
+}
+
+void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
+  const Node *n = focusRingNode(impl);
+  if (!n) return;
   const Node *top = n;
   while (top->parent) top = top->parent;
   if (top != &treeRoot) return;
-  const QSizeF size = (n->persistent && n->persistent->frameTrack) ? n->persistent->shownFrame.size() : n->frame.size();
-  const QRectF ring = QRectF(QPointF(0, 0), size).adjusted(-3, -3, 3, 3);
+  const QRectF ring = focusRingRect(*n);
   const double radius = std::min(8.0, std::min(ring.width(), ring.height()) / 2);
   painter.save();
   painter.setTransform(n->globalTransform(), true);

@@ -1,5 +1,10 @@
-// Painting a whole window for a window driver (the window itself, benchmarks).
+// Painting a window for a window driver (the window itself, benchmarks).
 #pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
 
 class QColor;
 class QPainter;
@@ -12,5 +17,33 @@ class Host;
 // first drawing is an opaque colour over the whole window is the clear itself,
 // drawn once instead of twice; the picture is the same.
 void renderCleared(Host &host, QPainter &painter, const QColor &clear);
+
+// A window's picture kept between frames, as renderCleared would paint it.
+// Each frame repaints only where the drawing changed since the last one; when
+// a scroll view's content moved by whole pixels and nothing else in it changed,
+// the pixels already painted move and only the strip that came into view is
+// painted.
+class RetainedFrame {
+ public:
+  RetainedFrame();
+  ~RetainedFrame();
+  RetainedFrame(const RetainedFrame &) = delete;
+  RetainedFrame &operator=(const RetainedFrame &) = delete;
+
+  // Brings the picture up to the host's current drawing at `scale` pixels a
+  // point; returns the pixels that changed (painted or moved).
+  QRegion update(Host &host, const QColor &clear, double scale);
+  // The pixels the last update painted by drawing (moved ones left out).
+  QRegion drawn() const;
+  // The picture, with its device pixel ratio.
+  const QImage &image() const;
+  // The next update paints everything.
+  void invalidate();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> d_;
+};
 
 }  // namespace ui

@@ -82,6 +82,8 @@ struct DeferredSegment {
   Identity slot = 0;
   size_t first = 0;
   size_t count = 0;
+  // Elements wrapped in a group of one view (as the first is): the row is that view.
+  bool unwrap = false;
 };
 
 // The elements, kept across passes: a pass rewrites only what changed, so a
@@ -181,7 +183,14 @@ void expandDeferred(const View &view, Identity slot, ItemWriter &out,
   const auto &source = each ? each->source() : nullptr;
   // Rows made of several views stay rows of their own, as when built eagerly.
   const View first = source && source->count() > 0 ? source->view(0) : View();
-  if (!source || (coreOf(first) && coreOf(first)->isMulti())) {
+  bool unwrap = false;
+  if (source && coreOf(first) && coreOf(first)->isMulti()) {
+    // A group of one view stays one row: its views are made when built.
+    std::vector<ExpandedChild> made;
+    Builder::expandOne(first, slot, made);
+    unwrap = made.size() == 1;
+  }
+  if (!source || (coreOf(first) && coreOf(first)->isMulti() && !unwrap)) {
     std::vector<ExpandedChild> made;
     Builder::expandOne(view, slot, made);
     for (auto &e : made) {
@@ -190,15 +199,30 @@ void expandDeferred(const View &view, Identity slot, ItemWriter &out,
     }
     return;
   }
-  out.putSegment({source, std::move(wrappers), each->dataIdentity(), slot, 0, 0});
+  out.putSegment({source, std::move(wrappers), each->dataIdentity(), slot, 0, 0, unwrap});
+}
+
+// An element's views as one row: the view of a group of one, or the views of
+// a larger group stacked along the container (an element unlike the first).
+View unwrapped(View v, const LazyContainer::Config &cfg) {
+  const Primitive *q = v.primitive().get();
+  if (!q || !q->isMulti()) return v;
+  std::vector<ExpandedChild> made;
+  Builder::expandOne(v, 0, made);
+  if (made.size() == 1) return std::move(made[0].view);
+  Views views;
+  for (auto &e : made) views.push_back(std::move(e.view));
+  if (cfg.axis == Axis::vertical) return VStack(cfg.alignment.horizontal, cfg.spacing, std::move(views));
+  return HStack(cfg.alignment.vertical, cfg.spacing, std::move(views));
 }
 
 // The view of an element, made now if it was deferred.
-View rowView(const LazyPass &pass, size_t index) {
+View rowView(const LazyPass &pass, size_t index, const LazyContainer::Config &cfg) {
   const int segment = pass.segmentOf[index];
   if (segment < 0) return pass.items[index].view;
   const DeferredSegment &d = pass.segments[size_t(segment)];
   View v = d.source->view(int(index - d.first));
+  if (d.unwrap) v = unwrapped(std::move(v), cfg);
   for (auto it = d.wrappers.rbegin(); it != d.wrappers.rend(); ++it) v = View((*it)->withContent(std::move(v)));
   return v;
 }
@@ -288,7 +312,7 @@ class LazyEngine {
     Builder builder(*impl.self);
     const ExpandedChild &e = pass_->items[index];
     const std::optional<Axis> none;
-    Node *n = builder.child(node_, rowView(*pass_, index), e.id, &none, &e.key);
+    Node *n = builder.child(node_, rowView(*pass_, index, cfg_), e.id, &none, &e.key);
     n->lazyOwner = node_.id;
     pass_->built[index] = n;
     return n;

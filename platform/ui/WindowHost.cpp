@@ -18,6 +18,8 @@ namespace ui {
 WindowHost::WindowHost(View root) : WindowHost(std::move(root), Options()) {}
 
 namespace {
+const QColor kWindowClear(236, 236, 236);
+
 std::vector<WindowHost *> &liveHosts() {
   static std::vector<WindowHost *> hosts;
   return hosts;
@@ -32,7 +34,7 @@ QImage WindowHost::renderImage(double scale) {
   image.setDevicePixelRatio(scale);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  renderCleared(host_, p, QColor(236, 236, 236));
+  renderCleared(host_, p, kWindowClear);
   p.end();
   return image;
 }
@@ -44,8 +46,9 @@ WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), opt
   setMinimumSize(options_.minimumSize);
   host_.setSize(QSizeF(options_.defaultSize));
   host_.setDisplayScale(devicePixelRatio());
-  // Frames come only when the host asks: no timer keeps painting.
-  host_.setFrameRequest([this] { update(); });
+  // Frames come only when the host asks: no timer keeps painting. The frame
+  // finds what changed and marks only that for painting.
+  host_.setFrameRequest([this] { requestUpdate(); });
   clickTimer_.start();
   installAccessibleBridge();
 }
@@ -76,10 +79,13 @@ void WindowHost::frame() {
 
 bool WindowHost::event(QEvent *e) {
   switch (e->type()) {
-    case QEvent::UpdateRequest:
+    case QEvent::UpdateRequest: {
       // Build first; the base class then paints what changed.
       frame();
+      const QRegion changed = repaintPicture();
+      if (!changed.isEmpty()) update(changed);
       break;
+    }
     case QEvent::WindowActivate:
       host_.setScenePhase(ScenePhase::active);
       break;
@@ -112,14 +118,38 @@ void WindowHost::exposeEvent(QExposeEvent *e) {
   QRasterWindow::exposeEvent(e);
 }
 
-void WindowHost::paintEvent(QPaintEvent *) {
+QRegion WindowHost::repaintPicture() {
+  const double scale = devicePixelRatio();
+  const QRegion pixels = picture_.update(host_, kWindowClear, scale);
+  QRegion points;
+  for (const QRect &r : pixels) {
+    points += QRect(QPoint(int(std::floor(r.left() / scale)), int(std::floor(r.top() / scale))),
+                    QPoint(int(std::ceil((r.right() + 1) / scale)) - 1, int(std::ceil((r.bottom() + 1) / scale)) - 1));
+  }
+  return points;
+}
+
+void WindowHost::paintEvent(QPaintEvent *e) {
   host_.update();
   applyMinimumSize();
+  // An exposure may come before the frame that would have drawn a change.
+  const QRegion changed = repaintPicture();
+  const QRegion shown = e->region().united(changed);
+  const QImage &picture = picture_.image();
+  const double scale = picture.devicePixelRatio();
   QPainter p(this);
-  renderCleared(host_, p, QColor(236, 236, 236));
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect &r : shown) {
+    // Whole pixels of the picture onto the same pixels of the window.
+    const QRect source = QRectF(QPointF(r.topLeft()) * scale, QSizeF(r.size()) * scale).toAlignedRect().intersected(picture.rect());
+    p.drawImage(QPointF(source.topLeft()) / scale, picture, source);
+  }
   p.end();
+  // Painted here beyond what this paint shows on screen: shown by the next.
+  const QRegion missed = changed.subtracted(e->region());
+  if (!missed.isEmpty()) update(missed);
   // Another frame only while something moves.
-  if (host_.isAnimating()) update();
+  if (host_.isAnimating()) requestUpdate();
 }
 
 void WindowHost::resizeEvent(QResizeEvent *e) {

@@ -1,11 +1,13 @@
 // A window that shows a view: one per scene (the main window group, the
 // tray popup, floating panels). It paints only when the host asks for a
 // frame (a state change, an animation step, a timeline tick), at the
-// screen's pixel density, and passes mouse, wheel, keys and input-method
-// text to the host. The window manager's own title bar stays.
+// screen's pixel density, and only where the drawing changed (the picture is
+// kept between frames), and passes mouse, wheel, keys and input-method text
+// to the host. The window manager's own title bar stays.
 #pragma once
 
 #include "platform/ui/Host.h"
+#include "platform/ui/HostRender.h"
 #include "platform/ui/View.h"
 
 #include <QElapsedTimer>
@@ -56,7 +58,10 @@ class WindowHost : public QRasterWindow {
  private:
   void frame();
   void applyMinimumSize();
+  // Brings the kept picture up to date; what changed, in points.
+  QRegion repaintPicture();
   Host host_;
+  RetainedFrame picture_;
   Options options_;
   QElapsedTimer clickTimer_;
   QPointF lastClick_;

@@ -10,6 +10,7 @@
 #include "ShinglesKit/src/ShinglesViewModifiers.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/media/AudioRecorder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Stack.h"
@@ -201,6 +202,7 @@ TEST_F(Banner, TheMicOpensTheComposerSheetAndClosingItUnsentLeavesThePanelClosed
   EXPECT_FALSE(h.find("shingles-overlay-backdrop"));
   EXPECT_FALSE(h.find("shingles-panel"));
   EXPECT_TRUE(h.find("shingles-banner"));
+  platform::AudioRecorder::shared().discard();
 }
 
 TEST_F(Banner, TheNoticeFromAScreenOfTheIndexClosesTheIndexOverThePanel) {

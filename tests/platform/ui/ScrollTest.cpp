@@ -90,14 +90,17 @@ TEST(Lazy, MakesOnlyTheViewsOfTheRowsItBuilds) {
   struct Case {
     const char *name;
     bool modifier;
+    bool grouped;
   };
-  for (const Case c : {Case{"a bare ForEach", false}, Case{"a ForEach under onAppear", true}}) {
+  for (const Case c : {Case{"a bare ForEach", false, false}, Case{"a ForEach under onAppear", true, false},
+                       Case{"rows each wrapped in a group", false, true}}) {
     SCOPED_TRACE(c.name);
     int made = 0, appeared = 0;
     std::map<int, State<int>> states;
     View rows = ForEach::range(0, 1000, [&](int i) {
       ++made;
-      return CountedRow{{}, i, &appeared, &states};
+      const View row = CountedRow{{}, i, &appeared, &states};
+      return c.grouped ? View(Group({row})) : row;
     });
     int spread = 0;
     if (c.modifier) rows = rows.onAppear([&] { ++spread; });
@@ -183,6 +186,19 @@ TEST(Lazy, ElementsOfSeveralViewsAreSeparateRows) {
                          {300, 300});
   EXPECT_EQ(h.find(rowId(1)).frame(), QRectF(0, 20, 300, 30));
   EXPECT_EQ(h.find(rowId(2)).frame(), QRectF(0, 50, 300, 20));
+
+  // Groups of one view (so rows made only when built) with one larger group
+  // among them: its views all show, spaced as rows.
+  auto mostlySingle = [](int i) {
+    if (i != 3) return Group({Box(200, 20).accessibilityIdentifier(rowId(i))});
+    return Group({Box(300, 30).accessibilityIdentifier(rowId(i)), Box(100, 10).accessibilityIdentifier(rowId(100))});
+  };
+  ui::testing::Harness mixed(
+      ScrollView(LazyVStack(HorizontalAlignment::center(), 4.0, Views{ForEach::range(0, 50, mostlySingle)})), {300, 300});
+  EXPECT_EQ(mixed.find(rowId(2)).frame(), QRectF(50, 48, 200, 20));
+  EXPECT_EQ(mixed.find(rowId(3)).frame(), QRectF(0, 72, 300, 30));
+  EXPECT_EQ(mixed.find(rowId(100)).frame(), QRectF(100, 106, 100, 10));
+  EXPECT_EQ(mixed.find(rowId(4)).frame(), QRectF(50, 120, 200, 20));
 }
 
 // A row built lazily (during layout) can present: its context menu opens, also

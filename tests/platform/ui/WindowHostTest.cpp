@@ -4,6 +4,9 @@
 #include "TestViews.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -13,6 +16,8 @@
 #include "support/Waits.h"
 
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -126,6 +131,52 @@ TEST(WindowHost, ListsOpenHostsAndRendersTheirContent) {
   const QImage image = first.renderImage(2.0);
   EXPECT_EQ(image.size(), QSize(80, 60));
   EXPECT_EQ(image.pixelColor(40, 30), QColor(255, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The window keeps its picture and paints only changes: what it shows after
+// an edit and after scrolling is what a whole painting draws.
+TEST(WindowHost, ShowsTheWholePaintingAfterEditsAndScrolls) {
+  auto value = std::make_shared<int>(0);
+  auto list = [value] {
+    return ScrollView(verticalAxis, false, LazyVStack(HorizontalAlignment::leading(), 4.0, Views{ForEach::range(0, 60, [value](int i) {
+                        return Text(QStringLiteral("Row %1 %2").arg(i).arg(i == 3 ? *value : 0))
+                            .padding(6)
+                            .frameMaxWidth(infinity, Alignment::leading())
+                            .background(Color(0.9, 0.85 - 0.01 * (i % 10), 0.7));
+                      })}))
+        .background(Color(0.5, 0.6, 0.7));
+  };
+  WindowHost::Options options;
+  options.defaultSize = QSize(240, 200);
+  WindowHost window(list(), options);
+  FrameCounter frames(window);
+  window.show();
+  ASSERT_TRUE(runUntil([&] { return window.host().passCount() >= 1; }));
+  ASSERT_TRUE(nextFrame(window, frames));
+  auto shown = [&] { return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+  auto painted = [&] { return window.renderImage(window.devicePixelRatio()).convertToFormat(QImage::Format_RGB32); };
+  ASSERT_EQ(shown(), painted());
+
+  *value = 42;
+  window.host().setRoot(list());
+  ASSERT_TRUE(runUntil([&] { return window.host().passCount() >= 2; }));
+  ASSERT_TRUE(nextFrame(window, frames));
+  EXPECT_EQ(shown(), painted());
+
+  for (int step = 0; step < 3; ++step) {
+    const QPointF at(120, 100);
+    QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(0, -24), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &wheel);
+    // Compared once the scroll has come to rest, so both draw the same moment.
+    ASSERT_TRUE(runUntil([&] { return !window.host().isAnimating(); }));
+    ASSERT_TRUE(nextFrame(window, frames));
+    EXPECT_EQ(shown(), painted()) << step;
+  }
 }
 
 }  // namespace

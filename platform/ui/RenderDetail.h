@@ -1,0 +1,48 @@
+// What painting shares with the picture kept between frames (RetainedFrame).
+// Internal.
+#pragma once
+
+#include "platform/ui/HostPrivate.h"
+#include "platform/ui/NodeEffect.h"
+
+#include <QRectF>
+
+#include <optional>
+#include <utility>
+
+class QPainter;
+
+namespace ui {
+
+class DisplayList;
+class Primitive;
+
+namespace render_detail {
+
+struct PaintContext {
+  const ShadowSpec *shadow = nullptr;
+  double now = 0;
+  const Node *backdrop = nullptr;  // its drawing became the window's clear
+  // In window points: drawing wholly outside it is skipped (the rest is clipped).
+  const QRectF *cull = nullptr;
+};
+
+const Primitive *shownPrimitive(const Node &n);
+QSizeF shownSize(const Node &n);
+NodeEffect effectOf(const Node &n, const Primitive *prim);
+const DisplayList &displayOf(Node &n, const Primitive *prim, QSizeF size);
+QRectF visualBounds(Node &n);
+// The area a recorded drawing may touch, its falling shadow included.
+QRectF drawnArea(const DisplayList &list, const ShadowSpec *shadow);
+// Whether painting the node needs its subtree's finished pixels first.
+bool isLayered(const NodeEffect &e);
+QPainterPath clipPathOf(const NodeEffect &e, QSizeF size);
+// The opaque fill over the whole viewport that can stand for the clear.
+std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport);
+// Where the tooltip shows, in window points, when one does.
+std::optional<QRectF> tooltipArea(Host::Impl &impl);
+std::optional<QRectF> focusRingArea(Host::Impl &impl);
+void paintTrees(QPainter &painter, Host::Impl &impl, const PaintContext &ctx);
+
+}  // namespace render_detail
+}  // namespace ui

@@ -1,0 +1,403 @@
+// The picture kept between frames. Each frame lists what the trees draw as
+// items (one per recorded drawing, one per subtree painted through a layer),
+// each with a hash of its drawing, its place and what it is drawn under, and
+// compares them with the last frame's: the region to repaint is where items
+// appeared, left, changed, moved or swapped order. A scroll view whose offset
+// moved by whole pixels moves the pixels it shows; its content is then
+// compared by its place in the content, and what it did not move (drawn over
+// or under it, other than the window's clear) is repainted where it lies.
+#include "platform/ui/Clock.h"
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/HostRender.h"
+#include "platform/ui/RenderDetail.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Shape.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+
+using namespace render_detail;
+
+namespace {
+
+struct Item {
+  std::uint64_t hash = 0;     // drawing, place and context
+  std::uint64_t relHash = 0;  // the same with its scroll view's offset taken out
+  QRectF full;                // in window points, clips left out
+  QRectF rect;                // what can show of it
+  Identity scroller = 0;      // the innermost scroll view moving it
+  size_t order = 0;
+  bool readsBeneath = false;
+  std::optional<QRectF> opaqueFill;  // in window points, when it is one opaque colour
+};
+
+struct ScrollRecord {
+  QTransform place;  // the scroll view's own, to the window
+  QRectF viewport;   // window points it shows content in
+  QPointF shift;     // how far its offset moves the content in the window
+  size_t order = 0;  // the items before it are drawn beneath it
+};
+
+struct Frame {
+  std::unordered_map<std::uint64_t, Item> items;
+  std::vector<std::uint64_t> order;
+  std::unordered_map<Identity, ScrollRecord> scrolls;
+  bool volatileDrawing = false;  // transitions or leaving views: repaint all
+};
+
+std::uint64_t hashDouble(double v) { return std::hash<double>()(v); }
+
+std::uint64_t effectHash(const NodeEffect &e, QSizeF size) {
+  std::uint64_t h = mixHash(hashDouble(e.opacity), std::uint64_t(e.clipToBounds) | std::uint64_t(e.clipAntialiased) << 1 |
+                                                       std::uint64_t(e.clipEvenOdd) << 2 | std::uint64_t(e.compositingGroup) << 3 |
+                                                       std::uint64_t(e.blurOpaque) << 4);
+  if (e.clipToBounds || e.clipShape) h = mixHash(h, hashDouble(size.width()) ^ (hashDouble(size.height()) << 1));
+  if (e.clipShape) h = mixHash(h, display_detail::hashPath(clipPathOf(e, size)));
+  if (e.shadow) {
+    h = mixHash(h, e.shadow->color.rgba64());
+    h = mixHash(h, hashDouble(e.shadow->radius) ^ hashDouble(e.shadow->offset.x()) ^ (hashDouble(e.shadow->offset.y()) << 1));
+  }
+  h = mixHash(h, hashDouble(e.blur));
+  h = mixHash(h, e.blendMode ? std::uint64_t(*e.blendMode) + 1 : 0);
+  const ColorFilter &f = e.colorFilter;
+  h = mixHash(h, hashDouble(f.saturation) ^ hashDouble(f.brightness) << 1 ^ hashDouble(f.contrast) << 2 ^ hashDouble(f.grayscale) << 3);
+  if (f.multiply) h = mixHash(h, f.multiply->rgba64());
+  return h;
+}
+
+std::uint64_t shadowHash(const ShadowSpec *s) {
+  if (!s) return 0;
+  return mixHash(s->color.rgba64(), hashDouble(s->radius) ^ hashDouble(s->offset.x()) ^ (hashDouble(s->offset.y()) << 1));
+}
+
+// Everything a subtree painted through a layer draws, in its own coordinates.
+std::uint64_t subtreeHash(Node &n) {
+  if (n.inactive) return 0x1a;
+  const Primitive *prim = shownPrimitive(n);
+  const NodeEffect e = effectOf(n, prim);
+  if (e.hidden || e.opacity <= 0) return 0x41;
+  const QSizeF size = shownSize(n);
+  std::uint64_t h = mixHash(effectHash(e, size), displayOf(n, prim, size).contentHash());
+  h = mixHash(h, std::uint64_t(n.isMask));
+  for (auto &c : n.children) {
+    h = mixHash(h, mixHash(subtreeHash(*c), display_detail::hashTransform(c->localTransform())));
+    h = mixHash(h, hashDouble(c->traits.zIndex));
+  }
+  return h;
+}
+
+class Walk {
+ public:
+  Walk(Frame &out, const Node *backdrop) : out_(out), backdrop_(backdrop) {}
+
+  struct Context {
+    std::uint64_t hash = 0x5eedULL;
+    QRectF clip;
+    const ShadowSpec *shadow = nullptr;
+    Identity scroller = 0;
+    QPointF shift;
+  };
+
+  void node(Node &n, const QTransform &parent, const Context &ctx) {
+    if (n.inactive || n.isMask || out_.volatileDrawing) return;
+    if (!n.ghosts.empty() || (n.persistent && n.persistent->transitionTrack)) {
+      out_.volatileDrawing = true;
+      return;
+    }
+    const Primitive *prim = shownPrimitive(n);
+    const NodeEffect e = effectOf(n, prim);
+    if (e.hidden || e.opacity <= 0) return;
+    const QSizeF size = shownSize(n);
+    const QTransform t = n.localTransform() * parent;
+    Context inner = ctx;
+    inner.hash = mixHash(ctx.hash, effectHash(e, size));
+    if (e.shadow && !e.compositingGroup) {
+      inner.shadow = &*e.shadow;
+      inner.hash = mixHash(inner.hash, shadowHash(inner.shadow));
+    }
+    if (isLayered(e)) {
+      const double spread = std::max(e.blur, e.shadow ? e.shadow->radius : 0.0) * 3 + 2;
+      QRectF local = visualBounds(n);
+      if (e.clipShape) local = local.intersected(QRectF(QPointF(0, 0), size));
+      add(n.id ^ 0x1a7e4ULL, mixHash(subtreeHash(n), inner.hash), t, t.mapRect(local).adjusted(-spread, -spread, spread, spread),
+          ctx, false, std::nullopt);
+      return;
+    }
+    const DisplayList &list = displayOf(n, prim, size);
+    if (!list.empty() && &n != backdrop_) {
+      std::optional<QRectF> fill = list.opaqueFill();
+      if (fill && (t.type() > QTransform::TxScale || inner.shadow)) fill.reset();
+      if (fill) fill = t.mapRect(*fill).intersected(ctx.clip);
+      add(n.id, mixHash(list.contentHash(), inner.hash), t, t.mapRect(drawnArea(list, inner.shadow)), ctx, list.readsBeneath(), fill);
+    }
+    if (e.clipToBounds || e.clipShape) {
+      const QRectF bounds = t.mapRect(e.clipShape ? clipPathOf(e, size).boundingRect() : QRectF(QPointF(0, 0), size));
+      inner.clip = inner.clip.intersected(bounds);
+    }
+    const bool scrolls = dynamic_cast<const ScrollView *>(prim) != nullptr;
+    Context content = inner;
+    if (scrolls) {
+      content.scroller = n.id;
+      content.shift = t.map(-e.contentOffset) - t.map(QPointF());
+      out_.scrolls[n.id] = {t, inner.clip, content.shift, out_.order.size()};
+    }
+    std::vector<Node *> order;
+    order.reserve(n.children.size());
+    for (auto &c : n.children) order.push_back(c.get());
+    std::stable_sort(order.begin(), order.end(), [](const Node *a, const Node *b) { return a->traits.zIndex < b->traits.zIndex; });
+    for (Node *c : order) node(*c, t, scrolls && !c->pinned ? content : inner);
+  }
+
+  // Drawing the trees add beside the nodes' (focus ring, tooltip).
+  void extra(std::uint64_t key, const QRectF &area, const QRectF &window) {
+    Context ctx;
+    ctx.clip = window;
+    add(key, display_detail::hashRect(area), QTransform(), area, ctx, false, std::nullopt);
+  }
+
+ private:
+  void add(std::uint64_t key, std::uint64_t hash, const QTransform &t, const QRectF &full, const Context &ctx, bool beneath,
+           std::optional<QRectF> opaqueFill) {
+    Item item;
+    item.hash = mixHash(hash, display_detail::hashTransform(t));
+    item.relHash = mixHash(hash, display_detail::hashTransform(t * QTransform::fromTranslate(-ctx.shift.x(), -ctx.shift.y())));
+    item.full = full;
+    item.rect = full.intersected(ctx.clip);
+    item.scroller = ctx.scroller;
+    item.order = out_.order.size();
+    item.readsBeneath = beneath;
+    item.opaqueFill = opaqueFill;
+    if (item.rect.isEmpty()) return;
+    // An identity met twice in one frame (it should not be) still gets an item of its own.
+    while (out_.items.count(key)) key = mixHash(key, 0xd0b1eULL);
+    out_.items.emplace(key, item);
+    out_.order.push_back(key);
+  }
+
+  Frame &out_;
+  const Node *backdrop_;
+};
+
+// Moves the pixels of `area` by `by`, as a scroll does (what leaves the area is lost).
+void movePixels(QImage &image, const QRect &area, QPoint by) {
+  const QRect to = area.intersected(area.translated(by));
+  if (to.isEmpty()) return;
+  const QRect from = to.translated(-by);
+  const int bytes = image.depth() / 8;
+  const qsizetype rowLength = qsizetype(to.width()) * bytes;
+  auto row = [&](int y) {
+    std::memmove(image.scanLine(to.top() + y) + to.left() * bytes, image.constScanLine(from.top() + y) + from.left() * bytes,
+                 size_t(rowLength));
+  };
+  if (by.y() > 0) {
+    for (int y = to.height() - 1; y >= 0; --y) row(y);
+  } else {
+    for (int y = 0; y < to.height(); ++y) row(y);
+  }
+}
+
+struct Move {
+  Identity scroller;
+  QRect area;  // pixels
+  QPoint by;   // pixels
+  QPointF byPoints;
+  size_t order;  // where the scroll view's drawing starts
+};
+
+}  // namespace
+
+struct RetainedFrame::Impl {
+  QImage image;
+  QRegion drawn;
+  Frame last;
+  QColor clear;
+  bool valid = false;
+
+  QRect pixels(const QRectF &r) const {
+    const double s = image.devicePixelRatio();
+    return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect().intersected(image.rect());
+  }
+
+  // The scroll views whose content can move as pixels this frame.
+  std::vector<Move> moves(const Frame &now) const {
+    const double s = image.devicePixelRatio();
+    std::vector<Move> out;
+    for (const auto &[id, rec] : now.scrolls) {
+      const auto it = last.scrolls.find(id);
+      if (it == last.scrolls.end() || it->second.place != rec.place || it->second.viewport != rec.viewport) continue;
+      const QPointF d = rec.shift - it->second.shift;
+      const QPointF px = d * s;
+      if (d.isNull() || std::abs(px.x() - std::round(px.x())) > 1e-6 || std::abs(px.y() - std::round(px.y())) > 1e-6) continue;
+      // Only whole pixels move: the viewport's edge pixels it shares with its surroundings are painted.
+      const QRectF v(rec.viewport.x() * s, rec.viewport.y() * s, rec.viewport.width() * s, rec.viewport.height() * s);
+      const QRect inside(QPoint(int(std::ceil(v.left())), int(std::ceil(v.top()))),
+                         QPoint(int(std::floor(v.right())) - 1, int(std::floor(v.bottom())) - 1));
+      const QPoint by(int(std::lround(px.x())), int(std::lround(px.y())));
+      if (inside.width() <= std::abs(by.x()) || inside.height() <= std::abs(by.y())) continue;
+      out.push_back({id, inside.intersected(image.rect()), by, d, rec.order});
+    }
+    // Nested or overlapping scroll views that moved together repaint instead.
+    std::vector<Move> kept;
+    for (const Move &m : out) {
+      if (std::none_of(out.begin(), out.end(), [&](const Move &o) { return &o != &m && o.area.intersects(m.area); })) kept.push_back(m);
+    }
+    return kept;
+  }
+
+  // Where an item's pixels from the last frame are after the moves.
+  QRegion ghost(const QRectF &r, const std::vector<Move> &moves) const {
+    QRegion g(pixels(r));
+    for (const Move &m : moves) {
+      const QRegion inside = g.intersected(m.area);
+      if (inside.isEmpty()) continue;
+      g = g.subtracted(m.area).united(inside.translated(m.by).intersected(m.area));
+    }
+    return g;
+  }
+
+  QRegion damage(const Frame &now, const std::vector<Move> &moves) const {
+    QRegion d;
+    auto movedBy = [&](const Item &i) -> const Move * {
+      for (const Move &m : moves) {
+        if (m.scroller == i.scroller) return &m;
+      }
+      return nullptr;
+    };
+    // Whether a move disturbed what an item it did not carry drew: one
+    // colour filling the whole area beneath the scroll view moves unseen.
+    auto disturbed = [&](const Item &o, const Item &n) {
+      const QRect p = pixels(o.rect);
+      const double s = image.devicePixelRatio();
+      return std::any_of(moves.begin(), moves.end(), [&](const Move &m) {
+        if (!m.area.intersects(p)) return false;
+        const QRectF area(m.area.x() / s, m.area.y() / s, m.area.width() / s, m.area.height() / s);
+        return !(n.opaqueFill && n.order < m.order && n.opaqueFill->contains(area));
+      });
+    };
+    auto near = [](const QRectF &a, const QRectF &b) {
+      return std::abs(a.left() - b.left()) < 1e-6 && std::abs(a.top() - b.top()) < 1e-6 &&
+             std::abs(a.right() - b.right()) < 1e-6 && std::abs(a.bottom() - b.bottom()) < 1e-6;
+    };
+    size_t latest = 0;
+    bool any = false;
+    for (const std::uint64_t key : now.order) {
+      const Item &n = now.items.at(key);
+      const auto it = last.items.find(key);
+      if (it == last.items.end()) {
+        d += pixels(n.rect);
+        continue;
+      }
+      const Item &o = it->second;
+      bool same;
+      const Move *m = o.scroller == n.scroller ? movedBy(n) : nullptr;
+      if (m) {
+        same = n.relHash == o.relHash && near(o.full.translated(m->byPoints), n.full) &&
+               QRegion(m->area).contains(pixels(o.rect)) && QRegion(m->area).contains(pixels(n.rect));
+      } else {
+        same = n.hash == o.hash && near(o.rect, n.rect) && !disturbed(o, n);
+      }
+      // Drawn in another order than before: where it lies, the overlap changes.
+      if (any && o.order < latest) same = false;
+      if (o.order > latest || !any) latest = o.order;
+      any = true;
+      if (!same) d += ghost(o.rect, moves).united(pixels(n.rect));
+    }
+    for (const auto &[key, o] : last.items) {
+      if (!now.items.count(key)) d += ghost(o.rect, moves);
+    }
+    for (const Move &m : moves) d += QRegion(m.area).subtracted(QRegion(m.area.translated(m.by)));
+    // A blurred backdrop reads the pixels around it: repainted when they change.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::uint64_t key : now.order) {
+        const Item &n = now.items.at(key);
+        if (n.readsBeneath && d.intersects(pixels(n.rect))) d += pixels(n.rect);
+      }
+    }
+    return d;
+  }
+};
+
+RetainedFrame::RetainedFrame() : d_(std::make_unique<Impl>()) {}
+RetainedFrame::~RetainedFrame() = default;
+
+const QImage &RetainedFrame::image() const { return d_->image; }
+QRegion RetainedFrame::drawn() const { return d_->drawn; }
+void RetainedFrame::invalidate() { d_->valid = false; }
+
+QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
+  Host::Impl &impl = host.impl();
+  const double now = clock::now();
+  impl.captureShown(now);
+  const QSize size = (impl.size * scale).toSize();
+  if (d_->image.size() != size || d_->image.devicePixelRatio() != scale) {
+    d_->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    d_->image.setDevicePixelRatio(scale);
+    d_->valid = false;
+  }
+  const QRectF viewport(QPointF(0, 0), impl.size);
+  QColor color = clear;
+  const Node *backdrop = nullptr;
+  if (impl.root) {
+    if (auto found = findBackdrop(*impl.root, viewport)) {
+      backdrop = found->first;
+      color = found->second;
+    }
+  }
+
+  Frame frame;
+  Walk walk(frame, backdrop);
+  Walk::Context top;
+  top.clip = viewport;
+  if (impl.root) walk.node(*impl.root, QTransform(), top);
+  for (auto &l : impl.layers) {
+    if (l.root) walk.node(*l.root, QTransform(), top);
+  }
+  if (auto ring = focusRingArea(impl)) walk.extra(0xf0c05ULL, *ring, viewport);
+  if (auto tip = tooltipArea(impl)) walk.extra(0x7001ULL, *tip, viewport);
+
+  QRegion painted;
+  std::vector<Move> moves;
+  if (!d_->valid || frame.volatileDrawing || d_->last.volatileDrawing || color != d_->clear) {
+    painted = d_->image.rect();
+  } else {
+    moves = d_->moves(frame);
+    for (const Move &m : moves) movePixels(d_->image, m.area, m.by);
+    painted = d_->damage(frame, moves);
+    // Many small pieces cost more to paint one by one than their bounds together.
+    if (painted.rectCount() > 12) painted = painted.boundingRect();
+    const QRect bounds = painted.boundingRect();
+    if (double(bounds.width()) * bounds.height() > 0.6 * size.width() * size.height()) painted = d_->image.rect();
+  }
+  if (!painted.isEmpty()) {
+    QPainter p(&d_->image);
+    PaintContext ctx;
+    ctx.now = now;
+    ctx.backdrop = backdrop;
+    for (const QRect &r : painted) {
+      const QRectF area(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
+      p.save();
+      p.setClipRect(area);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(area, color);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      ctx.cull = &area;
+      paintTrees(p, impl, ctx);
+      p.restore();
+    }
+  }
+  d_->drawn = painted;
+  for (const Move &m : moves) painted += QRegion(m.area).intersected(QRegion(m.area.translated(m.by)));
+  d_->last = std::move(frame);
+  d_->clear = color;
+  d_->valid = true;
+  return painted;
+}
+
+}  // namespace ui

@@ -1,0 +1,240 @@
+// Filing from the new-item composer: ids, folders, the media and their order,
+// one item per double send, a silent take recorded again, an unreadable take
+// kept; down to what the fake repository receives.
+#include "../Engine/EngineFixture.h"
+
+#include "ShinglesKit/src/NewShingleComposer.h"
+#include "ShinglesKit/src/ShinglesRuntime.h"
+#include "ShinglesKit/src/ShinglesViewModel.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/media/AudioRecorder.h"
+#include "support/RecorderOnSoundServer.h"
+
+#include <QBuffer>
+#include <QImage>
+
+using namespace engine_test;
+using platform::AudioRecorder;
+using vantry_test::PrivateSoundServer;
+using vantry_test::SoundInput;
+
+namespace {
+
+QByteArray pngBytes() {
+  QImage image(8, 6, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+class Composer : public EngineTest {
+ protected:
+  std::vector<SyncEngine *> engines;
+  std::unique_ptr<ShinglesViewModel> vm;
+  QTemporaryDir takes;
+
+  static void SetUpTestSuite() {
+    (void)AudioRecorder::takeFormat();
+    (void)PrivateSoundServer::shared();
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    config.githubRepo = QStringLiteral("composer/") +
+                        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // An empty repository has no tree to pull: give it a first commit.
+    host.addRepository(config.githubRepo).commit({{QStringLiteral("README.md"), "QA items\n"}}, QStringLiteral("Start"));
+    QDir(platform::Paths::documentsDir()).removeRecursively();
+    platform::UserDefaults::standard().remove(QString::fromLatin1(NewShingleComposer::kAttachSessionKey));
+    platform::UserDefaults::standard().set(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey),
+                                           int(platform::MicrophoneAccess::allowed));
+    ShinglesRuntime::currentSessionProvider = {};
+    vm = std::make_unique<ShinglesViewModel>(config);
+    engines.push_back(&vm->engine());
+    run(vm->syncNow());
+  }
+  void TearDown() override {
+    ShinglesRuntime::currentSessionProvider = {};
+    AudioRecorder::setPreferredInput(std::nullopt);
+    for (SyncEngine *e : engines) {
+      settle(*e);
+      e->isOnline = [] { return false; };
+    }
+    vm.reset();
+    EngineTest::TearDown();
+  }
+  // The items in the engine, by id.
+  const ShingleRecords &records() const { return vm->engine().records(); }
+  bool waitForItems(size_t n) {
+    return vantry_test::runUntil([&] { return records().size() >= n; });
+  }
+};
+
+TEST_F(Composer, ItemIdsAreTheFirstFiveWordsWithNothingUnsafeAndNeverReplaceAnItem) {
+  const struct {
+    const char *text;
+    const char *id;
+  } cases[] = {
+      {"Fix the login button, it's broken now", "fix-the-login-button-its"},
+      {"a/b  c", "a-b-c"},
+      {"Crash on Save?", "crash-on-save"},
+      {"Ünïcode Пример stays", "ünïcode-пример-stays"},
+      {"100% of: #tags \\ here", "100-of-tags--here"},
+      {"../../etc passwd", "-..-etc-passwd"},
+      {"..hidden file", "hidden-file"},
+      {"tab\tseparated\x01 words", "tabseparated-words"},
+      {"Line one\nline two", "line-one-line-two"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(NewShingleComposer::makeItemId(QString::fromUtf8(c.text)), QString::fromUtf8(c.id)) << c.text;
+  for (const char *nothing : {"", ",,'',", "?#%:", "..."}) {
+    const QString id = NewShingleComposer::makeItemId(QString::fromUtf8(nothing));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^voice-[0-9a-f]{8}$")).match(id).hasMatch()) << nothing << " " << id.toStdString();
+  }
+  const std::set<QString> existing{QStringLiteral("same-five-words-in-front"), QStringLiteral("same-five-words-in-front-2")};
+  auto taken = [&](const QString &id) { return existing.count(id) != 0; };
+  EXPECT_EQ(NewShingleComposer::makeItemId(QStringLiteral("same five words in front again"), taken),
+            "same-five-words-in-front-3");
+  EXPECT_EQ(NewShingleComposer::makeItemId(QStringLiteral("another one"), taken), "another-one");
+}
+
+// Text, a photo and a screenshot that cannot be taken (no window here): one
+// item in the chosen folder, the photo its only picture, in the repository.
+TEST_F(Composer, TextAndPhotoAreFiledIntoTheChosenFolderAndReachTheRepository) {
+  for (bool queueOnly : {false, true}) {
+    SCOPED_TRACE(queueOnly ? "queue" : "agent");
+    AudioRecorder recorder(takes.path());
+    NewShingleComposer composer(*vm, &recorder);
+    std::vector<ShingleFolder> submitted;
+    int closed = 0;
+    composer.onSubmitted = [&](ShingleFolder f) { submitted.push_back(f); };
+    composer.onClose = [&] { ++closed; };
+    composer.inputText = QStringLiteral("   \n ");
+    EXPECT_FALSE(composer.canSend());
+    run(composer.send());
+    EXPECT_EQ(closed, 0) << "nothing to send";
+    EXPECT_FALSE(composer.attachPhoto("not a picture"));
+    ASSERT_TRUE(composer.attachPhoto(pngBytes()));
+    const QString photo = *composer.pendingPhotoFilename.get();
+    EXPECT_TRUE(photo.endsWith(QLatin1String(".jpg")));
+    EXPECT_TRUE(composer.canSend());
+    composer.inputText = queueOnly ? QStringLiteral("  Queue this one  ") : QStringLiteral("Agent, please look");
+    composer.queueOnly = queueOnly;
+    composer.includeScreenshot = true;
+    const ShingleFolder folder = queueOnly ? ShingleFolder::queue : ShingleFolder::agent;
+    const QString id = queueOnly ? QStringLiteral("queue-this-one") : QStringLiteral("agent-please-look");
+    run(composer.send());
+    EXPECT_EQ(submitted, std::vector<ShingleFolder>{folder});
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(waitForItems(queueOnly ? 2 : 1));
+    const ShingleRecord &r = records().at(id);
+    EXPECT_EQ(r.folder, folder);
+    EXPECT_EQ(r.shingle.description, queueOnly ? "Queue this one" : "Agent, please look");
+    EXPECT_EQ(r.shingle.imageUrls, QStringList{photo});
+    EXPECT_EQ(r.shingle.platform, Shingle::hostPlatform());
+    EXPECT_EQ(r.shingle.createdAt, r.shingle.updatedAt);
+    ASSERT_TRUE(settle(vm->engine()));
+    run(vm->syncNow());
+    const auto uploaded = host.repository(config.githubRepo)
+                              .readFile(config.shinglesPath + u'/' + rawValue(folder) + u'/' + id + u'/' + photo);
+    ASSERT_TRUE(uploaded.has_value()) << "the photo did not reach the repository";
+    EXPECT_TRUE(uploaded->startsWith("\xFF\xD8\xFF"));
+  }
+}
+
+// A double click: the second send finds the first under way and files nothing.
+TEST_F(Composer, SendingTwiceFilesOneItem) {
+  AudioRecorder recorder(takes.path());
+  NewShingleComposer composer(*vm, &recorder);
+  int submitted = 0;
+  composer.onSubmitted = [&](ShingleFolder) { ++submitted; };
+  composer.inputText = QStringLiteral("Only once");
+  auto first = composer.send();
+  auto second = composer.send();
+  run(std::move(first));
+  run(std::move(second));
+  ASSERT_TRUE(waitForItems(1));
+  EXPECT_EQ(submitted, 1);
+  EXPECT_EQ(records().size(), 1u);
+  // The same words later get an id of their own instead of replacing it.
+  NewShingleComposer again(*vm, &recorder);
+  again.inputText = QStringLiteral("Only once");
+  run(again.send());
+  ASSERT_TRUE(waitForItems(2));
+  EXPECT_EQ(records().count(QStringLiteral("only-once-2")), 1u);
+  EXPECT_EQ(records().at(QStringLiteral("only-once")).shingle.description, "Only once");
+}
+
+// A take that cannot be read: nothing sent, the composer open, the file kept.
+TEST_F(Composer, AnUnreadableTakeIsKeptAndSaidSo) {
+  AudioRecorder recorder(takes.path());
+  const QString take = takes.filePath(QStringLiteral("EMPTY.m4a"));
+  QFile(take).open(QIODevice::WriteOnly);
+  recorder.recordingPath = take;
+  recorder.recordingDuration = 3.0;
+  NewShingleComposer composer(*vm, &recorder);
+  int closed = 0;
+  composer.onClose = [&] { ++closed; };
+  ASSERT_TRUE(composer.canSend());
+  run(composer.send());
+  EXPECT_EQ(closed, 0);
+  EXPECT_FALSE(composer.isSubmitting.get());
+  ASSERT_TRUE(composer.sendError.get().has_value());
+  EXPECT_TRUE(composer.sendError.get()->contains(take));
+  EXPECT_TRUE(QFileInfo::exists(take));
+  EXPECT_EQ(recorder.recordingPath.get(), take);
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
+  EXPECT_TRUE(records().empty());
+}
+
+// A silent take is refused, warned about, and recording starts again.
+TEST_F(Composer, ASilentTakeIsRefusedAndRecordingStartsAgain) {
+  if (!vantry_test::recordFromInput(SoundInput::silence)) GTEST_SKIP() << PrivateSoundServer::shared().whyNot().toStdString();
+  AudioRecorder recorder(takes.path());
+  NewShingleComposer composer(*vm, &recorder);
+  int submitted = 0;
+  composer.onSubmitted = [&](ShingleFolder) { ++submitted; };
+  ASSERT_TRUE(vantry_test::recordAtLeast(recorder, 1.6));
+  const QString silentTake = *recorder.recordingPath.get();
+  run(composer.stopAndSend());
+  EXPECT_EQ(composer.silentTakeWarning.get(), QString::fromUtf8(NewShingleComposer::kSilentTakeWarning));
+  EXPECT_FALSE(QFileInfo::exists(silentTake));
+  EXPECT_FALSE(composer.pendingAudioFilename.get().has_value());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return recorder.isRecording.get(); })) << "not recording again";
+  EXPECT_EQ(submitted, 0);
+  recorder.discard();
+}
+
+// One take per test: a later take in a process at times never gets going on
+// the private server.
+TEST_F(Composer, AVoiceNoteIsFiledWithItsTake) {
+  if (!vantry_test::recordFromInput(SoundInput::voice)) GTEST_SKIP() << PrivateSoundServer::shared().whyNot().toStdString();
+  AudioRecorder recorder(takes.path());
+  NewShingleComposer composer(*vm, &recorder);
+  int submitted = 0;
+  composer.onSubmitted = [&](ShingleFolder) { ++submitted; };
+  ASSERT_TRUE(vantry_test::recordAtLeast(recorder, 1.6));
+  const QString take = *recorder.recordingPath.get();
+  run(composer.stopAndSend());
+  // Heard: filed as "Voice note" with the take as its media, the file gone.
+  EXPECT_FALSE(composer.silentTakeWarning.get().has_value());
+  EXPECT_EQ(submitted, 1);
+  EXPECT_FALSE(QFileInfo::exists(take));
+  ASSERT_TRUE(waitForItems(1));
+  const ShingleRecord &r = records().begin()->second;
+  EXPECT_TRUE(r.shingle.id.startsWith(QLatin1String("voice-")));
+  EXPECT_EQ(r.shingle.description, "Voice note");
+  EXPECT_EQ(r.folder, ShingleFolder::agent);
+  ASSERT_TRUE(settle(vm->engine()));
+  run(vm->syncNow());
+  const auto uploaded = host.repository(config.githubRepo)
+                            .readFile(config.shinglesPath + QStringLiteral("/agent/") + r.shingle.id + u'/' +
+                                      QFileInfo(take).fileName());
+  ASSERT_TRUE(uploaded.has_value()) << "the voice note did not reach the repository";
+  EXPECT_GT(uploaded->size(), 1000);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Thumbnails of local pictures (scaled, upright, cached first in first out,
+// keyed by the file's modification time) and photos made JPEG.
+#include <gtest/gtest.h>
+
+#include "ShinglesKit/src/ShinglesImages.h"
+
+#include <QBuffer>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+using namespace shingles;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+QImage filled(int w, int h, QColor color) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  return image;
+}
+
+class Images : public ::testing::Test {
+ protected:
+  void SetUp() override { clearThumbnailCacheForTesting(); }
+  QString write(const QString &name, const QImage &image, QImageIOHandler::Transformations turn = {}) {
+    const QString path = dir.filePath(name);
+    QImageWriter writer(path, "jpeg");
+    writer.setTransformation(turn);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return path;
+  }
+  static std::optional<QImage> thumbnail(const QString &path) { return QCoro::waitFor(cachedThumbnail(path)); }
+  QTemporaryDir dir;
+};
+
+TEST_F(Images, PhotosBecomeJPEGAndWhatIsNoPictureBecomesNothing) {
+  const QByteArray damagedJpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(50, 'x');
+  EXPECT_EQ(normalizedJPEGData(damagedJpeg), damagedJpeg) << "JPEG is kept byte for byte";
+  const std::optional<QByteArray> fromPng = normalizedJPEGData(encoded(filled(30, 20, Qt::blue), "PNG"));
+  ASSERT_TRUE(fromPng.has_value());
+  EXPECT_TRUE(fromPng->startsWith("\xFF\xD8\xFF"));
+  const QImage back = QImage::fromData(*fromPng);
+  EXPECT_EQ(back.size(), QSize(30, 20));
+  // See-through parts become white, not black.
+  QImage clear(4, 4, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  const QImage flat = QImage::fromData(*normalizedJPEGData(encoded(clear, "PNG")));
+  EXPECT_GT(qGray(flat.pixel(1, 1)), 240);
+  for (const QByteArray &junk : {QByteArray(), QByteArray("\xFF\xD8", 2), QByteArray("ftypheic not really")})
+    EXPECT_FALSE(normalizedJPEGData(junk).has_value()) << junk.toHex().toStdString();
+}
+
+TEST_F(Images, ThumbnailsAreAtMost660PixelsAndUpright) {
+  EXPECT_FALSE(thumbnail(dir.filePath(QStringLiteral("missing.jpg"))).has_value());
+  EXPECT_FALSE(cachedThumbnailIfPresent(dir.filePath(QStringLiteral("missing.jpg"))).has_value());
+  QFile junk(dir.filePath(QStringLiteral("junk.jpg")));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("no picture");
+  junk.close();
+  EXPECT_FALSE(thumbnail(junk.fileName()).has_value());
+  EXPECT_FALSE(cachedThumbnailIfPresent(junk.fileName()).has_value()) << "a failure is not cached";
+
+  const std::optional<QImage> tall = thumbnail(write(QStringLiteral("tall.jpg"), filled(1000, 2000, Qt::green)));
+  ASSERT_TRUE(tall.has_value());
+  EXPECT_EQ(tall->size(), QSize(330, 660));
+  // Stored lying down with the instruction to turn it: comes out standing.
+  const std::optional<QImage> turned =
+      thumbnail(write(QStringLiteral("turned.jpg"), filled(2000, 1000, Qt::green), QImageIOHandler::TransformationRotate90));
+  ASSERT_TRUE(turned.has_value());
+  EXPECT_EQ(turned->size(), QSize(330, 660));
+  const std::optional<QImage> small = thumbnail(write(QStringLiteral("small.jpg"), filled(40, 30, Qt::green)));
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->size(), QSize(40, 30)) << "never enlarged";
+}
+
+TEST_F(Images, TheCacheKeepsThe48NewestAndAnEditedFileIsDecodedAgain) {
+  std::vector<QString> paths;
+  for (int i = 0; i < 49; ++i) paths.push_back(write(QStringLiteral("p%1.jpg").arg(i), filled(20, 20, Qt::red)));
+  for (int i = 0; i < 48; ++i) ASSERT_TRUE(thumbnail(paths[i]).has_value());
+  for (int i = 0; i < 48; ++i) EXPECT_TRUE(cachedThumbnailIfPresent(paths[i]).has_value()) << i;
+  ASSERT_TRUE(thumbnail(paths[0]).has_value());  // a hit does not refresh its place
+  ASSERT_TRUE(thumbnail(paths[48]).has_value());
+  EXPECT_FALSE(cachedThumbnailIfPresent(paths[0]).has_value()) << "the oldest insertion goes first";
+  EXPECT_TRUE(cachedThumbnailIfPresent(paths[1]).has_value());
+
+  // Rewritten with a new modification time: a new key, a fresh picture.
+  const QString edited = paths[5];
+  write(QStringLiteral("p5.jpg"), filled(20, 20, Qt::blue));
+  QFile file(edited);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+  file.close();
+  EXPECT_FALSE(cachedThumbnailIfPresent(edited).has_value());
+  const std::optional<QImage> fresh = thumbnail(edited);
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_GT(qBlue(fresh->pixel(10, 10)), 200);
+  EXPECT_TRUE(thumbnailKey(edited)->startsWith(edited + u'|'));
+}
+
+}  // namespace

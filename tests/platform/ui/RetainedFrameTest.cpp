@@ -1,0 +1,179 @@
+// The picture kept between frames: what each frame repaints, and that the
+// picture always equals one painted whole.
+#include <gtest/gtest.h>
+
+#include "platform/ui/ForEach.h"
+#include "platform/ui/HostRender.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ShapeStyle.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
+
+#include <QPainter>
+
+#include <functional>
+
+using namespace ui;  // NOLINT: test file
+
+namespace {
+
+const QColor kClear(236, 236, 236);
+
+// What the rows show: one shared value per row, written by the test.
+struct Shown {
+  std::vector<int> values = std::vector<int>(100, 0);
+};
+
+struct Row : Component<Row> {
+  int index;
+  std::shared_ptr<Shown> shown;
+  View body() const {
+    const int v = shown->values[size_t(index)];
+    return HStack(VerticalAlignment::center(), 8.0,
+                  {Circle().fill(Color(0.2 + 0.006 * index, 0.5, 0.7 - 0.005 * index)).frame(14, 14),
+                   Text(QStringLiteral("Row %1 · %2").arg(index).arg(v)), Spacer()})
+        .padding(EdgeInsets(3, 10, 3, 10))
+        .frame(std::nullopt, 26)
+        .background(v % 2 ? Color(0.9, 0.8, 0.6) : Color(0.95, 0.95, 0.92));
+  }
+};
+
+View rows(std::shared_ptr<Shown> shown, int count) {
+  return VStack(HorizontalAlignment::leading(), 0.0,
+                Views{ForEach::range(0, count, [shown](int i) { return Row{{}, i, shown}; })});
+}
+
+View scrollingRows(std::shared_ptr<Shown> shown) {
+  return ScrollView(verticalAxis, false,
+                    LazyVStack(HorizontalAlignment::leading(), 0.0,
+                               Views{ForEach::range(0, 100, [shown](int i) { return Row{{}, i, shown}; })}))
+      .background(Color(0.8, 0.78, 0.74));
+}
+
+QImage paintedWhole(Host &host, double scale) {
+  QImage image((host.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  QPainter p(&image);
+  renderCleared(host, p, kClear);
+  return image;
+}
+
+// Pixels whose channels differ by more than rounding.
+int differingPixels(const QImage &a, const QImage &b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+    const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      n += std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                     std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))}) > 2;
+    }
+  }
+  return n;
+}
+
+QRect pixelsOf(const QRectF &points, double scale) {
+  return QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect();
+}
+
+TEST(RetainedFrame, AChangeInOneRowRepaintsOnlyThatRow) {
+  auto shown = std::make_shared<Shown>();
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    ui::testing::Harness h(rows(shown, 12), {320, 360});
+    RetainedFrame frame;
+    EXPECT_EQ(frame.update(h.host(), kClear, scale), QRegion(QRect(QPoint(), QSize(320, 360) * scale)));
+    // Nothing changed: nothing is painted.
+    h.host().invalidate();
+    h.update();
+    EXPECT_TRUE(frame.update(h.host(), kClear, scale).isEmpty());
+
+    shown->values[4] = 7;
+    h.host().invalidate();
+    h.update();
+    const QRegion painted = frame.update(h.host(), kClear, scale);
+    const QRect row = pixelsOf(QRectF(0, 4 * 26, 320, 26), scale).adjusted(-2, -2, 2, 2);
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_TRUE(QRegion(row).contains(painted.boundingRect())) << painted.boundingRect().y() << " " << painted.boundingRect().height();
+    EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
+    shown->values[4] = 0;
+  }
+}
+
+TEST(RetainedFrame, AScrollMovesThePixelsAndPaintsOnlyTheNewStrip) {
+  auto shown = std::make_shared<Shown>();
+  ui::testing::Harness h(scrollingRows(shown), {320, 300});
+  RetainedFrame frame;
+  const double scale = 2;
+  frame.update(h.host(), kClear, scale);
+  for (double by : {-30.0, -13.0, 20.0}) {
+    SCOPED_TRACE(by);
+    h.scroll({160, 150}, {0, by});
+    const QRegion changed = frame.update(h.host(), kClear, scale);
+    const QRect strip = by < 0 ? pixelsOf(QRectF(0, 300 + by, 320, -by), scale) : pixelsOf(QRectF(0, 0, 320, by), scale);
+    EXPECT_EQ(frame.drawn(), QRegion(strip));
+    EXPECT_EQ(changed, QRegion(pixelsOf(QRectF(0, 0, 320, 300), scale)));
+    EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
+  }
+}
+
+// Frames after all sorts of changes equal the same frames painted whole.
+TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
+  struct Case {
+    const char *name;
+    std::function<View(std::shared_ptr<Shown>)> screen;
+    std::vector<std::function<void(ui::testing::Harness &, Shown &)>> steps;
+  };
+  auto edit = [](int row, int value) {
+    return [=](ui::testing::Harness &h, Shown &s) {
+      s.values[size_t(row)] = value;
+      h.host().invalidate();
+      h.update();
+    };
+  };
+  auto scroll = [](double by) { return [=](ui::testing::Harness &h, Shown &) { h.scroll({160, 150}, {0, by}); }; };
+  const std::vector<Case> cases = {
+      {"rows edited, one after another and together",
+       [](auto s) { return rows(s, 12); },
+       {edit(2, 1), edit(2, 2), edit(11, 3), edit(0, 5)}},
+      {"scrolled by whole and part pixels, edited between",
+       scrollingRows,
+       {scroll(-20), scroll(-0.25), edit(3, 4), scroll(-7.5), scroll(33), edit(5, 9)}},
+      {"a bar drawn over the scrolled rows, with a shadow",
+       [](auto s) {
+         return scrollingRows(s).overlay(
+             RoundedRectangle(12).fill(Color(0.3, 0.3, 0.35)).frame(200, 40).shadow(Color::black().opacity(0.3), 6, 0, 3),
+             Alignment::bottom());
+       },
+       {scroll(-25), scroll(-40), edit(10, 1)}},
+      {"a material over the scrolled rows",
+       [](auto s) {
+         return scrollingRows(s).overlay(
+             Rectangle().fill(ShapeStyle::material(Material::regular)).frame(std::nullopt, 50), Alignment::top());
+       },
+       {scroll(-30), edit(1, 2), scroll(-12)}},
+      {"rows under a blur and a rounded clip",
+       [](auto s) { return rows(s, 12).blur(1.5).clipShape(RoundedRectangle(30)).padding(10); },
+       {edit(3, 1), edit(7, 2)}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shown = std::make_shared<Shown>();
+    ui::testing::Harness h(c.screen(shown), {320, 300});
+    RetainedFrame frame;
+    frame.update(h.host(), kClear, 2);
+    int step = 0;
+    for (const auto &s : c.steps) {
+      SCOPED_TRACE(step++);
+      s(h, *shown);
+      frame.update(h.host(), kClear, 2);
+      ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
+    }
+  }
+}
+
+}  // namespace
