@@ -32,6 +32,7 @@ View makeMask(View content, View mask, Alignment alignment);
 View makeBlendMode(View content, BlendMode mode);
 View makeColorFilter(View content, int kind, double amount, const Color *color);
 View makeCompositingGroup(View content);
+View makeDrawingGroup(View content);
 View makeHidden(View content);
 View makeForegroundStyle(View content, const ShapeStyle &style);
 View makeForegroundColor(View content, const Color &color);

@@ -77,7 +77,7 @@ View EffectModifiers<Self>::compositingGroup() const {
 }
 template <class Self>
 View EffectModifiers<Self>::drawingGroup() const {
-  return detail::makeCompositingGroup(View(self_()));
+  return detail::makeDrawingGroup(View(self_()));
 }
 template <class Self>
 View EffectModifiers<Self>::hidden() const {

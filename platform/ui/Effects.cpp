@@ -238,6 +238,18 @@ class CompositingGroupEffect final : public Modifier<CompositingGroupEffect, Una
   QString debugName() const override { return QStringLiteral("CompositingGroup"); }
 };
 
+// A compositing group whose finished pixels are kept while its drawing stays the same.
+class DrawingGroupEffect final : public Modifier<DrawingGroupEffect, UnaryModifier> {
+ public:
+  using Modifier::Modifier;
+  bool hasEffect() const override { return true; }
+  void effect(const Node &, NodeEffect &e) const override {
+    e.compositingGroup = true;
+    e.keepRaster = true;
+  }
+  QString debugName() const override { return QStringLiteral("DrawingGroup"); }
+};
+
 class HiddenEffect final : public Modifier<HiddenEffect, UnaryModifier> {
  public:
   using Modifier::Modifier;
@@ -288,6 +300,9 @@ View makeColorFilter(View content, int kind, double amount, const Color *color) 
 }
 View makeCompositingGroup(View content) {
   return View(std::make_shared<effects_detail::CompositingGroupEffect>(std::move(content)));
+}
+View makeDrawingGroup(View content) {
+  return View(std::make_shared<effects_detail::DrawingGroupEffect>(std::move(content)));
 }
 View makeHidden(View content) { return View(std::make_shared<effects_detail::HiddenEffect>(std::move(content))); }
 View makeForegroundColor(View content, const Color &color) { return makeForegroundStyle(std::move(content), ShapeStyle(color)); }

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -278,6 +279,99 @@ QPainterPath clipPathOf(const NodeEffect &e, QSizeF size) {
   return path;
 }
 
+namespace {
+std::uint64_t hashDouble(double v) { return std::hash<double>()(v); }
+}  // namespace
+
+std::uint64_t effectHash(const NodeEffect &e, QSizeF size) {
+  std::uint64_t h = mixHash(hashDouble(e.opacity), std::uint64_t(e.clipToBounds) | std::uint64_t(e.clipAntialiased) << 1 |
+                                                       std::uint64_t(e.clipEvenOdd) << 2 | std::uint64_t(e.compositingGroup) << 3 |
+                                                       std::uint64_t(e.blurOpaque) << 4);
+  if (e.clipToBounds || e.clipShape) h = mixHash(h, hashDouble(size.width()) ^ (hashDouble(size.height()) << 1));
+  if (e.clipShape) h = mixHash(h, display_detail::hashPath(clipPathOf(e, size)));
+  h = mixHash(h, shadowHash(e.shadow ? &*e.shadow : nullptr));
+  h = mixHash(h, hashDouble(e.blur));
+  h = mixHash(h, e.blendMode ? std::uint64_t(*e.blendMode) + 1 : 0);
+  const ColorFilter &f = e.colorFilter;
+  h = mixHash(h, hashDouble(f.saturation) ^ hashDouble(f.brightness) << 1 ^ hashDouble(f.contrast) << 2 ^ hashDouble(f.grayscale) << 3);
+  if (f.multiply) h = mixHash(h, f.multiply->rgba64());
+  return h;
+}
+
+std::uint64_t shadowHash(const ShadowSpec *s) {
+  if (!s) return 0;
+  return mixHash(s->color.rgba64(), hashDouble(s->radius) ^ hashDouble(s->offset.x()) ^ (hashDouble(s->offset.y()) << 1));
+}
+
+std::uint64_t subtreeHash(Node &n) {
+  // Views coming or going draw by the clock: never the same twice.
+  static std::uint64_t moving = 0;
+  if (!n.ghosts.empty() || (n.persistent && n.persistent->transitionTrack)) return mixHash(0x6057ULL, ++moving);
+  if (n.inactive) return 0x1a;
+  const Primitive *prim = shownPrimitive(n);
+  const NodeEffect e = effectOf(n, prim);
+  if (e.hidden || e.opacity <= 0) return 0x41;
+  const QSizeF size = shownSize(n);
+  std::uint64_t h = mixHash(effectHash(e, size), displayOf(n, prim, size).contentHash());
+  h = mixHash(h, std::uint64_t(n.isMask));
+  for (auto &c : n.children) {
+    h = mixHash(h, mixHash(subtreeHash(*c), display_detail::hashTransform(c->localTransform())));
+    h = mixHash(h, hashDouble(c->traits.zIndex));
+  }
+  return h;
+}
+
+
+// A subtree's finished layer: its pixels and the shadow the whole casts.
+struct LayerPicture {
+  QImage layer;
+  QImage shadow;
+  QPointF shadowOffset;  // from the layer's origin, in points
+  size_t bytes() const { return size_t(layer.sizeInBytes() + shadow.sizeInBytes()); }
+};
+
+// Layers of drawing groups, kept while their drawing and their place on the
+// pixel grid stay the same, within a budget of their own (least recently
+// drawn go first).
+class RasterCache {
+ public:
+  static constexpr size_t kBudgetBytes = 64u << 20;
+
+  std::optional<LayerPicture> find(std::uint64_t key) {
+    std::lock_guard lock(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.second);
+    return it->second.first;
+  }
+  void put(std::uint64_t key, const LayerPicture &picture) {
+    const size_t bytes = picture.bytes();
+    if (bytes > kBudgetBytes / 4) return;
+    std::lock_guard lock(mutex_);
+    if (map_.count(key)) return;
+    while (used_ + bytes > kBudgetBytes && !order_.empty()) {
+      auto old = map_.find(order_.back());
+      used_ -= old->second.first.bytes();
+      map_.erase(old);
+      order_.pop_back();
+    }
+    order_.push_front(key);
+    map_.emplace(key, std::make_pair(picture, order_.begin()));
+    used_ += bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::uint64_t> order_;
+  std::unordered_map<std::uint64_t, std::pair<LayerPicture, std::list<std::uint64_t>::iterator>> map_;
+  size_t used_ = 0;
+};
+
+RasterCache &rasterCache() {
+  static RasterCache cache;
+  return cache;
+}
+
 // Paints the subtree into an image, applies the effects that need its
 // pixels, and lays the image down with the node's blend mode.
 void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const NodeEffect &e, PaintContext ctx) {
@@ -288,8 +382,9 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   QRectF device = p.worldTransform().mapRect(local);
   const QRectF viewport(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()) / dpr);
   device = device.intersected(viewport.adjusted(-spread, -spread, spread, spread));
-  // Only what reaches the part being painted (the layer's painter is not in window points).
-  if (ctx.cull) device = device.intersected(ctx.cull->adjusted(-spread, -spread, spread, spread));
+  // Only what reaches the part being painted (the layer's painter is not in
+  // window points); a kept layer is made whole.
+  if (ctx.cull && !e.keepRaster) device = device.intersected(ctx.cull->adjusted(-spread, -spread, spread, spread));
   ctx.cull = nullptr;
   if (e.shadow && e.compositingGroup) {
     device = device.adjusted(-spread + std::min(0.0, e.shadow->offset.x()), -spread + std::min(0.0, e.shadow->offset.y()),
@@ -304,74 +399,100 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   const QPointF origin(pixels.x() / dpr, pixels.y() / dpr);
   const QTransform toLayer = p.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y());
 
-  QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHints(p.renderHints());
-    lp.setWorldTransform(toLayer);
-    if (e.compositingGroup) ctx.shadow = nullptr;
-    paintContent(lp, n, prim, size, ctx);
-    if (e.clipShape && e.clipAntialiased) {
-      // A smooth clip: keep only what lies inside the shape, edges blended.
-      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      lp.setRenderHint(QPainter::Antialiasing);
-      lp.setOpacity(1);
-      QImage keep(layer.size(), QImage::Format_ARGB32_Premultiplied);
-      keep.setDevicePixelRatio(dpr);
-      keep.fill(Qt::transparent);
-      {
-        QPainter kp(&keep);
-        kp.setRenderHint(QPainter::Antialiasing);
-        kp.setWorldTransform(toLayer);
-        kp.fillPath(clipPathOf(e, size), Qt::black);
+  auto make = [&] {
+    LayerPicture picture;
+    QImage &layer = picture.layer;
+    layer = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+      QPainter lp(&layer);
+      lp.setRenderHints(p.renderHints());
+      lp.setWorldTransform(toLayer);
+      if (e.compositingGroup) ctx.shadow = nullptr;
+      paintContent(lp, n, prim, size, ctx);
+      if (e.clipShape && e.clipAntialiased) {
+        // A smooth clip: keep only what lies inside the shape, edges blended.
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setOpacity(1);
+        QImage keep(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        keep.setDevicePixelRatio(dpr);
+        keep.fill(Qt::transparent);
+        {
+          QPainter kp(&keep);
+          kp.setRenderHint(QPainter::Antialiasing);
+          kp.setWorldTransform(toLayer);
+          kp.fillPath(clipPathOf(e, size), Qt::black);
+        }
+        lp.resetTransform();
+        lp.drawImage(0, 0, keep);
       }
-      lp.resetTransform();
-      lp.drawImage(0, 0, keep);
-    }
-    if (e.mask) {
-      QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
-      mask.setDevicePixelRatio(dpr);
-      mask.fill(Qt::transparent);
-      {
-        QPainter mp(&mask);
-        mp.setRenderHints(p.renderHints());
-        mp.setWorldTransform(toLayer);
-        Node &m = const_cast<Node &>(*e.mask);
-        m.isMask = false;
-        PaintContext mctx;
-        mctx.now = ctx.now;
-        paintNode(mp, m, mctx);
-        m.isMask = true;
+      if (e.mask) {
+        QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.setDevicePixelRatio(dpr);
+        mask.fill(Qt::transparent);
+        {
+          QPainter mp(&mask);
+          mp.setRenderHints(p.renderHints());
+          mp.setWorldTransform(toLayer);
+          Node &m = const_cast<Node &>(*e.mask);
+          m.isMask = false;
+          PaintContext mctx;
+          mctx.now = ctx.now;
+          paintNode(mp, m, mctx);
+          m.isMask = true;
+        }
+        lp.resetTransform();
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.setOpacity(1);
+        lp.drawImage(0, 0, mask);
       }
-      lp.resetTransform();
-      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      lp.setOpacity(1);
-      lp.drawImage(0, 0, mask);
     }
+    blur::applyColorFilter(layer, e.colorFilter);
+    if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
+
+    if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
+      QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
+      blur::gaussianAlpha(alpha, e.shadow->radius * dpr);
+      QImage &tinted = picture.shadow;
+      tinted = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+      tinted.fill(e.shadow->color);
+      {
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tp.drawImage(0, 0, alpha);
+      }
+      tinted.setDevicePixelRatio(dpr);
+      picture.shadowOffset = QTransform(p.worldTransform()).map(e.shadow->offset) -
+                             QTransform(p.worldTransform()).map(QPointF());
+    }
+    return picture;
+  };
+
+  LayerPicture picture;
+  if (e.keepRaster) {
+    // The same drawing, at the same scale and the same place between pixels, makes the same layer.
+    const QTransform &t = toLayer;
+    std::uint64_t key = mixHash(subtreeHash(n), display_detail::hashRect(QRectF(t.m11(), t.m12(), t.m21(), t.m22())));
+    key = mixHash(key, std::uint64_t(std::llround(t.dx() * dpr * 1024)) ^ (std::uint64_t(std::llround(t.dy() * dpr * 1024)) << 32));
+    key = mixHash(key, std::uint64_t(pixels.width()) ^ std::uint64_t(pixels.height()) << 24 ^ std::uint64_t(std::llround(dpr * 100)) << 48);
+    key = mixHash(key, std::uint64_t(p.renderHints()));
+    if (auto kept = rasterCache().find(key)) {
+      picture = std::move(*kept);
+    } else {
+      picture = make();
+      rasterCache().put(key, picture);
+    }
+  } else {
+    picture = make();
   }
-  blur::applyColorFilter(layer, e.colorFilter);
-  if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
 
   p.save();
   p.resetTransform();
-  if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
-    QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
-    blur::gaussianAlpha(alpha, e.shadow->radius * dpr);
-    QImage tinted(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(e.shadow->color);
-    {
-      QPainter tp(&tinted);
-      tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      tp.drawImage(0, 0, alpha);
-    }
-    tinted.setDevicePixelRatio(dpr);
-    const QPointF off = QTransform(p.worldTransform()).map(e.shadow->offset) - QTransform(p.worldTransform()).map(QPointF());
-    p.drawImage(origin + off, tinted);
-  }
+  if (!picture.shadow.isNull()) p.drawImage(origin + picture.shadowOffset, picture.shadow);
   if (e.blendMode) p.setCompositionMode(*e.blendMode);
-  p.drawImage(origin, layer);
+  p.drawImage(origin, picture.layer);
   p.restore();
 }
 

@@ -47,6 +47,7 @@ struct NodeEffect {
   std::optional<QPainter::CompositionMode> blendMode;
   ColorFilter colorFilter;
   bool compositingGroup = false;
+  bool keepRaster = false;  // a drawing group: its layer is kept while its drawing is the same
   const Node *mask = nullptr;  // a child node drawn as the alpha mask
   bool hidden = false;
   bool hitTestingDisabled = false;

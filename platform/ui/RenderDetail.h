@@ -37,6 +37,11 @@ QRectF drawnArea(const DisplayList &list, const ShadowSpec *shadow);
 // Whether painting the node needs its subtree's finished pixels first.
 bool isLayered(const NodeEffect &e);
 QPainterPath clipPathOf(const NodeEffect &e, QSizeF size);
+// Hashes equal for equal drawing: a node's effects, a shadow, and all a
+// subtree draws in its own coordinates.
+std::uint64_t effectHash(const NodeEffect &e, QSizeF size);
+std::uint64_t shadowHash(const ShadowSpec *s);
+std::uint64_t subtreeHash(Node &n);
 // The opaque fill over the whole viewport that can stand for the clear.
 std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport);
 // Where the tooltip shows, in window points, when one does.

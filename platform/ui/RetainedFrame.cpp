@@ -52,47 +52,6 @@ struct Frame {
   bool volatileDrawing = false;  // transitions or leaving views: repaint all
 };
 
-std::uint64_t hashDouble(double v) { return std::hash<double>()(v); }
-
-std::uint64_t effectHash(const NodeEffect &e, QSizeF size) {
-  std::uint64_t h = mixHash(hashDouble(e.opacity), std::uint64_t(e.clipToBounds) | std::uint64_t(e.clipAntialiased) << 1 |
-                                                       std::uint64_t(e.clipEvenOdd) << 2 | std::uint64_t(e.compositingGroup) << 3 |
-                                                       std::uint64_t(e.blurOpaque) << 4);
-  if (e.clipToBounds || e.clipShape) h = mixHash(h, hashDouble(size.width()) ^ (hashDouble(size.height()) << 1));
-  if (e.clipShape) h = mixHash(h, display_detail::hashPath(clipPathOf(e, size)));
-  if (e.shadow) {
-    h = mixHash(h, e.shadow->color.rgba64());
-    h = mixHash(h, hashDouble(e.shadow->radius) ^ hashDouble(e.shadow->offset.x()) ^ (hashDouble(e.shadow->offset.y()) << 1));
-  }
-  h = mixHash(h, hashDouble(e.blur));
-  h = mixHash(h, e.blendMode ? std::uint64_t(*e.blendMode) + 1 : 0);
-  const ColorFilter &f = e.colorFilter;
-  h = mixHash(h, hashDouble(f.saturation) ^ hashDouble(f.brightness) << 1 ^ hashDouble(f.contrast) << 2 ^ hashDouble(f.grayscale) << 3);
-  if (f.multiply) h = mixHash(h, f.multiply->rgba64());
-  return h;
-}
-
-std::uint64_t shadowHash(const ShadowSpec *s) {
-  if (!s) return 0;
-  return mixHash(s->color.rgba64(), hashDouble(s->radius) ^ hashDouble(s->offset.x()) ^ (hashDouble(s->offset.y()) << 1));
-}
-
-// Everything a subtree painted through a layer draws, in its own coordinates.
-std::uint64_t subtreeHash(Node &n) {
-  if (n.inactive) return 0x1a;
-  const Primitive *prim = shownPrimitive(n);
-  const NodeEffect e = effectOf(n, prim);
-  if (e.hidden || e.opacity <= 0) return 0x41;
-  const QSizeF size = shownSize(n);
-  std::uint64_t h = mixHash(effectHash(e, size), displayOf(n, prim, size).contentHash());
-  h = mixHash(h, std::uint64_t(n.isMask));
-  for (auto &c : n.children) {
-    h = mixHash(h, mixHash(subtreeHash(*c), display_detail::hashTransform(c->localTransform())));
-    h = mixHash(h, hashDouble(c->traits.zIndex));
-  }
-  return h;
-}
-
 class Walk {
  public:
   Walk(Frame &out, const Node *backdrop) : out_(out), backdrop_(backdrop) {}

@@ -176,4 +176,37 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
   }
 }
 
+// A drawing group keeps its finished layer; whatever changes, it draws what
+// the same compositing group (made afresh every frame) draws.
+TEST(DrawingGroup, DrawsAsAFreshGroupThroughChangesAndMoves) {
+  struct Look {
+    double hue;
+    QPointF at;
+  };
+  auto scene = [](Look look, bool kept) {
+    View badge = ZStack({Circle().fill(Color::hsb(look.hue, 0.6, 0.9)).frame(60, 60),
+                         Text(QStringLiteral("%1").arg(int(look.hue * 100))).font(Font::headline())})
+                     .compositingGroup()
+                     .shadow(Color::black().opacity(0.3), 4, 2, 3);
+    badge = kept ? badge.drawingGroup() : badge.compositingGroup();
+    return ZStack({Color(0.95, 0.94, 0.9), badge.offset(look.at.x(), look.at.y())}).frame(200, 160);
+  };
+  const std::vector<Look> looks = {
+      {0.1, {0, 0}}, {0.1, {0, 0}},   // the same again: the kept layer
+      {0.1, {3, 2}},                  // moved by whole pixels
+      {0.1, {3.2, 2.2}}, {0.1, {3.4, 2.4}}, {0.1, {3.6, 2.6}},  // moved between pixels
+      {0.1, {3.25, 2.5}},
+      {0.55, {3.25, 2.5}},            // another colour and figure
+      {0.1, {0, 0}},                  // back to the first
+  };
+  for (double scale : {1.0, 2.0}) {
+    for (size_t i = 0; i < looks.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << ", look " << i);
+      ui::testing::Harness kept(scene(looks[i], true), {200, 160});
+      ui::testing::Harness fresh(scene(looks[i], false), {200, 160});
+      EXPECT_EQ(differingPixels(kept.render(scale), fresh.render(scale)), 0);
+    }
+  }
+}
+
 }  // namespace
