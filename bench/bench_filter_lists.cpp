@@ -1,7 +1,8 @@
 // The filter page's site lists at size. Importing a 100,000-line text into
 // Blocked (goal: 1 s), and what one keystroke in the Blocked list's search
 // costs with 50,000 rows (goal: 5 ms): rows and site count (kept from the last
-// keystroke while the set is unchanged) plus the search over them. The
+// keystroke while the set is unchanged) plus the search over them; and one
+// edit of those rows (goal: 16 ms): the rows that changed remade, not all. The
 // enabled catalogue services are large: 40 of 2,000 names each.
 // Frames (goal: 8 ms each): the Blocked list page with those 50,000 rows, of
 // which the lazy list builds, lays out and paints only the visible ones, still
@@ -98,14 +99,30 @@ void BM_BlockedSearchKeystroke50k(benchmark::State &state) {
   }
 }
 
-// The same list made from scratch, as after an edit of the set.
+// One edit of the set as the page makes them in turn, and the rows and the
+// shown rows again from those before: a name blocked, its removal queued, the
+// removal cancelled, the removal queued and landed (the name gone again).
 void BM_BlockedRowsAfterEdit50k(benchmark::State &state) {
   Catalogue catalogue;
   vantry::FilterBlockSet set = Catalogue::enabledSet();
   for (int i = 0; i < 50000 - 40; ++i) set.customDomains.push_back(name(i, "com"));
+  vantry::FilterSiteListRowsCache cache;
+  cache.rows(set, vantry::FilterListSide::blocked);
+  cache.shown(QString());
+  const QString edited = QStringLiteral("edited.example.org");
+  const platform::Date now = platform::Date::now();
+  int n = 0;
   for (auto _ : state) {
-    vantry::FilterSiteListRowsCache cache;
+    switch (n++ % 4) {
+      case 0: set.blockDomain(edited); break;
+      case 1: set.unblockDomain(edited, now); break;
+      case 2: set.cancelDomainEdits(edited); break;
+      default:
+        set.unblockDomain(edited, now);
+        set.landDueEdits(now.addingTimeInterval(2 * 86400));
+    }
     const auto &rows = cache.rows(set, vantry::FilterListSide::blocked);
+    benchmark::DoNotOptimize(cache.shown(QString())->size());
     benchmark::DoNotOptimize(rows.siteCount);
   }
 }

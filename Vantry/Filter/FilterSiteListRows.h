@@ -7,6 +7,7 @@
 
 #include "platform/core/Date.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -54,7 +55,8 @@ bool isActiveSearch(const QString &search);
 int listDomainCount(const FilterBlockSet &set, FilterListSide side);
 
 // One side's rows and its site count (the names `listDomains` gives), made
-// again only when the set changed: a keystroke in the search field only filters.
+// again only when the set changed: a keystroke in the search field only filters,
+// and an edit of a few names remakes only their rows.
 class FilterSiteListRowsCache {
  public:
   struct Rows {
@@ -73,9 +75,13 @@ class FilterSiteListRowsCache {
   std::shared_ptr<const std::vector<int>> shown(const QString &search);
 
  private:
+  bool updateNames(const FilterBlockSet &set);
+
   std::optional<FilterBlockSet> set_;
   FilterListSide side_ = FilterListSide::allowed;
   Rows rows_;
+  QHash<QString, int> nameCounts_;  // the site count's names, each with its entries
+  size_t headSize_ = 0, tailSize_ = 0;  // rows before and after the names
   std::shared_ptr<const std::vector<FilterSiteListItem>> shownFrom_;
   QString shownSearch_;
   std::shared_ptr<const std::vector<int>> shown_;

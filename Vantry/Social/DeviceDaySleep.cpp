@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace vantry {
 namespace device_day_sleep_detail {
@@ -38,6 +39,17 @@ void forEachTrafficQuarter(const DeviceDayRow &row, std::optional<double> midnig
   }
 }
 
+// The row's positive step counts read in place (as `hourlySteps` and
+// `quarterSteps` give them, without building them): fn(start in seconds since
+// 1970, steps) for `count` slots of `seconds` each.
+template <class F>
+void forEachPositiveStep(const std::optional<DeviceDayRow::Slots> &slots, std::optional<double> midnight, size_t count,
+                         double seconds, F fn) {
+  if (!midnight || !slots) return;
+  for (size_t i = 0; i < count && i < slots->size(); ++i)
+    if (const std::optional<qint64> steps = (*slots)[i]; steps && *steps > 0) fn(*midnight + seconds * double(i), *steps);
+}
+
 // Active quarters as one flag per quarter of the rows' days: a year of six
 // devices holds over 100,000 of them, too many for a node each.
 class ActiveQuarters {
@@ -45,16 +57,24 @@ class ActiveQuarters {
   ActiveQuarters(double firstMidnight, double lastMidnight)
       : base_(firstMidnight), flags_(size_t(std::max(0.0, (lastMidnight - firstMidnight) / kQuarter + 96)), 0) {}
   void insert(double start) {
-    if (const auto i = index(start)) {
-      count_ += flags_[*i] ? 0 : 1;
-      flags_[*i] = 1;
-    }
+    if (const auto i = index(start)) insertAt(*i);
+  }
+  // The flag of a day's quarter `k` from the flag of its midnight: no division per quarter.
+  void insertAt(size_t i) {
+    count_ += flags_[i] ? 0 : 1;
+    flags_[i] = 1;
   }
   bool contains(double start) const {
     const auto i = index(start);
     return i && flags_[*i];
   }
   bool empty() const { return count_ == 0; }
+  // Every start read here lies on the grid within the rows' days.
+  std::optional<size_t> index(double start) const {
+    const double q = (start - base_) / kQuarter;
+    if (!(q >= 0) || q >= double(flags_.size()) || q != std::floor(q)) return std::nullopt;
+    return size_t(q);
+  }
   template <class F>
   void forEach(F fn) const {
     for (size_t i = 0; i < flags_.size(); ++i)
@@ -62,12 +82,6 @@ class ActiveQuarters {
   }
 
  private:
-  // Every start read here lies on the grid within the rows' days.
-  std::optional<size_t> index(double start) const {
-    const double q = (start - base_) / kQuarter;
-    if (!(q >= 0) || q >= double(flags_.size()) || q != std::floor(q)) return std::nullopt;
-    return size_t(q);
-  }
   double base_;
   std::vector<std::uint8_t> flags_;
   size_t count_ = 0;
@@ -85,17 +99,24 @@ ActiveQuarters activeQuarters(const std::vector<DeviceDayRow> &rows) {
   }
   if (first > last) return ActiveQuarters(0, -96 * kQuarter);
   ActiveQuarters moments(first, last);
+  // A row's quarter k is its midnight's flag plus k.
+  const auto slot = [](const std::optional<DeviceDayRow::Slots> &slots, size_t i) {
+    return slots && i < slots->size() ? (*slots)[i].value_or(0) : 0;
+  };
   for (size_t r = 0; r < rows.size(); ++r) {
     const DeviceDayRow &row = rows[r];
-    forEachTrafficQuarter(row, midnights[r], [&moments](double start, bool busy) {
-      if (busy) moments.insert(start);
-    });
-    const auto quarters = row.quarterSteps();
-    for (const auto &[start, steps] : quarters)
-      if (steps > 20) moments.insert(start.timeIntervalSince1970());
-    if (!quarters.empty()) continue;
-    for (const auto &[start, steps] : row.hourlySteps())
-      if (steps > 20) moments.insert(start.timeIntervalSince1970() + 2700);
+    const std::optional<size_t> at = midnights[r] ? moments.index(*midnights[r]) : std::nullopt;
+    if (!at) continue;
+    bool anyQuarter = false;
+    for (size_t i = 0; i < 96; ++i) {
+      if (slot(row.unlockedSeconds, i) > 59) moments.insertAt(*at + i);
+      const qint64 steps = slot(row.stepsQuarter, i);
+      anyQuarter = anyQuarter || steps > 0;
+      if (steps > 20) moments.insertAt(*at + i);
+    }
+    if (anyQuarter) continue;
+    for (size_t h = 0; h < 24; ++h)
+      if (slot(row.steps, h) > 20) moments.insertAt(*at + 4 * h + 3);
   }
   return moments;
 }
@@ -116,23 +137,31 @@ double utcOffset(platform::Date at) { return platform::Calendar::utcOffsetSecond
 
 // The zone's offset looked up once per UTC day, and per instant only on a day
 // whose two ends differ (the clocks change that day): rows hold a UTC day of
-// quarters each, and a look-up per quarter made a year of rows slow.
+// quarters each, and a look-up per quarter made a year of rows slow. Each
+// day's answer is kept, as rows come device by device over the same days.
 class DayOffsets {
  public:
   double at(platform::Date t) {
     const double day = std::floor(t.timeIntervalSince1970() / 86400) * 86400;
     if (day != day_) {
       day_ = day;
-      const double start = utcOffset(platform::Date::fromUnixSeconds(day));
-      const double end = utcOffset(platform::Date::fromUnixSeconds(day + 86400));
-      steady_ = start == end ? std::optional(start) : std::nullopt;
+      const auto [known, added] = days_.try_emplace(day);
+      if (added) {
+        const double start = utcOffset(platform::Date::fromUnixSeconds(day));
+        const double end = utcOffset(platform::Date::fromUnixSeconds(day + 86400));
+        known->second = start == end ? std::optional(start) : std::nullopt;
+      }
+      steady_ = known->second;
     }
     return steady_ ? *steady_ : utcOffset(t);
   }
+  // The UTC day of the last instant asked, when one offset holds all of it.
+  std::optional<double> steadyDay() const { return steady_ ? std::optional(day_) : std::nullopt; }
 
  private:
   double day_ = std::numeric_limits<double>::quiet_NaN();
   std::optional<double> steady_;
+  std::unordered_map<double, std::optional<double>> days_;
 };
 
 // Start of the local calendar hour holding `at` (exact on whole seconds, also
@@ -171,8 +200,9 @@ struct HourEvidence {
     if (withData.empty()) return;
     const auto [lo, hi] = std::minmax_element(withData.begin(), withData.end());
     const double span = (*hi - *lo) / kQuarter + 1;
+    // Whole multiples of a quarter (as fmod would tell, without its cost per key).
     const bool quarters = std::all_of(withData.begin(), withData.end(),
-                                      [](double k) { return std::fmod(k, kQuarter) == 0; });
+                                      [](double k) { return std::floor(k / kQuarter) * kQuarter == k; });
     if (quarters && span <= 4.0 * double(withData.size()) + 1024) {
       base = *lo;
       flags.assign(size_t(span), 0);
@@ -198,8 +228,21 @@ HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
   // A row's quarters come an hour at a time: each hour is noted once, and again only to mark it busy.
   double lastKey = std::numeric_limits<double>::quiet_NaN();
   bool lastBusy = false;
+  // The instants [sameFrom, sameTo) share the last key: within its hour and
+  // the UTC day whose one offset gave it.
+  double sameFrom = 0, sameTo = 0;
   const auto note = [&](platform::Date at, bool busy) {
-    const double key = hourKey(at, offsets).timeIntervalSinceReferenceDate();
+    const double unix = at.timeIntervalSince1970();
+    double key = lastKey;
+    if (!(unix >= sameFrom && unix < sameTo)) {
+      const platform::Date hour = hourKey(at, offsets);
+      key = hour.timeIntervalSinceReferenceDate();
+      sameFrom = sameTo = 0;
+      if (const std::optional<double> day = offsets.steadyDay()) {
+        sameFrom = std::max(hour.timeIntervalSince1970(), *day);
+        sameTo = std::min(hour.timeIntervalSince1970() + 3600, *day + 86400);
+      }
+    }
     if (key == lastKey && (lastBusy || !busy)) return;
     if (key != lastKey) e.withData.push_back(key);
     if (busy) e.active.push_back(key);
@@ -209,9 +252,12 @@ HourEvidence hourEvidence(const std::vector<DeviceDayRow> &rows) {
   e.withData.reserve(rows.size() * 24);
   e.active.reserve(rows.size() * 24);
   for (const DeviceDayRow &row : rows) {
-    forEachTrafficQuarter(row, row.dayStart(),
+    const std::optional<double> midnight = row.dayStart();
+    forEachTrafficQuarter(row, midnight,
                           [&note](double start, bool busy) { note(platform::Date::fromUnixSeconds(start), busy); });
-    for (const auto &[start, steps] : row.hourlySteps()) note(start, steps > 20);
+    forEachPositiveStep(row.steps, midnight, 24, 3600, [&note](double start, qint64 steps) {
+      note(platform::Date::fromUnixSeconds(start), steps > 20);
+    });
   }
   e.seal();
   return e;
@@ -239,8 +285,7 @@ WindowTally tallyWindow(const HourEvidence &e, platform::Date bedAt, platform::D
   return t;
 }
 
-bool anyActiveHourInDay(const HourEvidence &e, platform::Date dayStart) {
-  DayOffsets offsets;
+bool anyActiveHourInDay(const HourEvidence &e, platform::Date dayStart, DayOffsets &offsets) {
   for (int h = 0; h < 24; ++h)
     if (e.isActive(hourKey(dayStart.addingTimeInterval(h * 3600.0), offsets))) return true;
   return false;
@@ -254,11 +299,18 @@ platform::Date atClock(platform::Date dayStart, int minutes) {
   return platform::Calendar::minuteOfDay(clock) == minutes ? clock : plain;
 }
 
-// (bed instant, wake instant) of the night that ends on `day`: bed falls on the
-// day before when the wake time comes earlier on the clock.
-std::pair<platform::Date, platform::Date> goalWindow(platform::Date day, int bed, int wake) {
-  const platform::Date anchor = wake >= bed ? day : platform::Calendar::addingDays(day, -1);
-  return {atClock(anchor, bed), atClock(day, wake)};
+// Each day from the one holding `from` through `last` with the (bed instant,
+// wake instant) of the night that ends on it: bed falls on the day before when
+// the wake time comes earlier on the clock. Each day is stepped to once; it is
+// the next night's day before.
+template <class F>
+void forEachNight(platform::Date from, platform::Date last, int bed, int wake, F fn) {
+  const platform::Date first = platform::Calendar::startOfDay(from);
+  platform::Date before = wake >= bed ? first : platform::Calendar::addingDays(first, -1);
+  for (platform::Date day = first; day <= last; day = platform::Calendar::addingDays(day, 1)) {
+    fn(day, atClock(wake >= bed ? day : before, bed), atClock(day, wake));
+    before = day;
+  }
 }
 
 int wrappedDelta(int minutes) {
@@ -284,15 +336,14 @@ std::map<platform::Date, double> sleepCreditsFromDeviceDays(const std::vector<De
   const auto bed = clockMinutes(bedText), wake = clockMinutes(wakeText);
   if (!bed || !wake) return credits;
   const d::HourEvidence evidence = d::hourEvidence(rows);
-  const platform::Date last = platform::Calendar::startOfDay(now);
-  for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;
-       day = platform::Calendar::addingDays(day, 1)) {
-    const auto [bedAt, wakeAt] = d::goalWindow(day, *bed, *wake);
-    if (!(bedAt < wakeAt)) continue;
-    const d::WindowTally t = d::tallyWindow(evidence, bedAt, wakeAt, now);
-    if (!t.sawActivity && !d::anyActiveHourInDay(evidence, day)) continue;
-    if (t.covered > 0) credits[day] = std::min(t.quiet / t.covered, 1.0);
-  }
+  d::DayOffsets offsets;
+  d::forEachNight(from, platform::Calendar::startOfDay(now), *bed, *wake,
+                  [&](platform::Date day, platform::Date bedAt, platform::Date wakeAt) {
+                    if (!(bedAt < wakeAt)) return;
+                    const d::WindowTally t = d::tallyWindow(evidence, bedAt, wakeAt, now);
+                    if (!t.sawActivity && !d::anyActiveHourInDay(evidence, day, offsets)) return;
+                    if (t.covered > 0) credits[day] = std::min(t.quiet / t.covered, 1.0);
+                  });
   return credits;
 }
 
@@ -305,12 +356,10 @@ std::map<platform::Date, std::pair<platform::Date, platform::Date>> inferredNigh
   if (!bed || !wake) return nights;
   const d::ActiveQuarters active = d::activeQuarters(rows);
   if (active.empty()) return nights;
-  const platform::Date last = platform::Calendar::startOfDay(now);
-  for (platform::Date day = platform::Calendar::startOfDay(from); day <= last;
-       day = platform::Calendar::addingDays(day, 1)) {
-    const auto [bedAt, wakeAt] = d::goalWindow(day, *bed, *wake);
+  d::forEachNight(from, platform::Calendar::startOfDay(now), *bed, *wake,
+                  [&](platform::Date day, platform::Date bedAt, platform::Date wakeAt) {
     // Nights are read only once their wake time has passed.
-    if (wakeAt > now || !(bedAt < wakeAt)) continue;
+    if (wakeAt > now || !(bedAt < wakeAt)) return;
     const platform::Date windowEnd = std::min(now, wakeAt.addingTimeInterval(14400));
     d::QuarterMask m = d::quartersBetween(bedAt.addingTimeInterval(-14400), windowEnd, active);
     m.active = SleepAdherenceResult::clearBriefActiveRuns(m.active, 15);
@@ -318,7 +367,7 @@ std::map<platform::Date, std::pair<platform::Date, platform::Date>> inferredNigh
     // The quiet stretch must be bounded by activity on both sides inside the window.
     if (run && run->first > 0 && run->second < m.times.size())
       nights[day] = {m.times[run->first], m.times[run->second]};
-  }
+  });
   return nights;
 }
 

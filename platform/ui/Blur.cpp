@@ -21,32 +21,73 @@ void boxesFor(double sigma, int out[3]) {
   for (int i = 0; i < n; ++i) out[i] = i < m ? wl : wu;
 }
 
-// One box pass over `channels` interleaved bytes per pixel along rows (or columns).
-void boxPass(std::uint8_t *data, int width, int height, int stride, int channels, int radius, bool horizontal,
-             std::vector<std::uint32_t> &line) {
+// Rounded division of window sums by the window as a multiply and a shift:
+// exact for sums below 2^20 and windows below 4096 (n·e < 2^40, where
+// e = m·window − 2^40 < window), and a division per byte cost more than the
+// rest of a pass.
+class WindowAverage {
+ public:
+  explicit WindowAverage(int window)
+      : window_(std::uint32_t(window)), half_(window_ / 2), m_(((std::uint64_t(1) << 40) + window_ - 1) / window_),
+        exact_(window < 4096) {}
+  std::uint8_t operator()(std::uint32_t sum) const {
+    const std::uint32_t n = sum + half_;
+    return std::uint8_t(exact_ ? std::uint32_t((std::uint64_t(n) * m_) >> 40) : n / window_);
+  }
+
+ private:
+  std::uint32_t window_, half_;
+  std::uint64_t m_;
+  bool exact_;
+};
+
+// One box pass over `channels` interleaved bytes per pixel along each row.
+void boxPassRows(std::uint8_t *data, int width, int height, int stride, int channels, int radius,
+                 std::vector<std::uint8_t> &line) {
   if (radius <= 0) return;
-  const int len = horizontal ? width : height;
-  const int lines = horizontal ? height : width;
-  const int step = horizontal ? channels : stride;
-  const int lineStep = horizontal ? stride : channels;
-  const int window = 2 * radius + 1;
-  line.resize(size_t(len) * size_t(channels));
-  for (int l = 0; l < lines; ++l) {
-    std::uint8_t *base = data + size_t(l) * size_t(lineStep);
-    for (int i = 0; i < len; ++i) {
-      for (int c = 0; c < channels; ++c) line[size_t(i) * channels + c] = base[size_t(i) * step + c];
-    }
-    for (int c = 0; c < channels; ++c) {
-      // Outside the image counts as transparent.
-      std::uint32_t sum = 0;
-      for (int i = 0; i <= std::min(radius, len - 1); ++i) sum += line[size_t(i) * channels + c];
-      for (int i = 0; i < len; ++i) {
-        base[size_t(i) * step + c] = std::uint8_t((sum + window / 2) / window);
-        const int add = i + radius + 1, sub = i - radius;
-        if (add < len) sum += line[size_t(add) * channels + c];
-        if (sub >= 0) sum -= line[size_t(sub) * channels + c];
+  const WindowAverage average(2 * radius + 1);
+  const size_t rowBytes = size_t(width) * size_t(channels);
+  line.resize(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t *base = data + size_t(y) * size_t(stride);
+    std::copy(base, base + rowBytes, line.begin());
+    // Outside the image counts as transparent.
+    std::uint32_t sum[4] = {0, 0, 0, 0};
+    for (int i = 0; i <= std::min(radius, width - 1); ++i)
+      for (int c = 0; c < channels; ++c) sum[c] += line[size_t(i) * channels + c];
+    for (int i = 0; i < width; ++i) {
+      const int add = i + radius + 1, sub = i - radius;
+      for (int c = 0; c < channels; ++c) {
+        base[size_t(i) * channels + c] = average(sum[c]);
+        if (add < width) sum[c] += line[size_t(add) * channels + c];
+        if (sub >= 0) sum[c] -= line[size_t(sub) * channels + c];
       }
     }
+  }
+}
+
+// The same down each column, a row of sums at a time (a column walked byte by
+// byte missed the cache on every row).
+void boxPassColumns(std::uint8_t *data, int width, int height, int stride, int channels, int radius,
+                    std::vector<std::uint8_t> &copy, std::vector<std::uint32_t> &sums) {
+  if (radius <= 0) return;
+  const WindowAverage average(2 * radius + 1);
+  const size_t rowBytes = size_t(width) * size_t(channels);
+  copy.resize(rowBytes * size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::copy(data + size_t(y) * size_t(stride), data + size_t(y) * size_t(stride) + rowBytes,
+              copy.begin() + std::ptrdiff_t(size_t(y) * rowBytes));
+  const auto row = [&](int y) { return copy.data() + size_t(y) * rowBytes; };
+  sums.assign(rowBytes, 0);
+  for (int y = 0; y <= std::min(radius, height - 1); ++y)
+    for (size_t k = 0; k < rowBytes; ++k) sums[k] += row(y)[k];
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t *out = data + size_t(y) * size_t(stride);
+    for (size_t k = 0; k < rowBytes; ++k) out[k] = average(sums[k]);
+    if (const int add = y + radius + 1; add < height)
+      for (size_t k = 0; k < rowBytes; ++k) sums[k] += row(add)[k];
+    if (const int sub = y - radius; sub >= 0)
+      for (size_t k = 0; k < rowBytes; ++k) sums[k] -= row(sub)[k];
   }
 }
 
@@ -54,11 +95,12 @@ void blurBytes(std::uint8_t *data, int width, int height, int stride, int channe
   if (sigma < 0.3 || width <= 0 || height <= 0) return;
   int boxes[3];
   boxesFor(sigma, boxes);
-  std::vector<std::uint32_t> line;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> sums;
   for (int b : boxes) {
     const int r = (b - 1) / 2;
-    boxPass(data, width, height, stride, channels, r, true, line);
-    boxPass(data, width, height, stride, channels, r, false, line);
+    boxPassRows(data, width, height, stride, channels, r, bytes);
+    boxPassColumns(data, width, height, stride, channels, r, bytes, sums);
   }
 }
 

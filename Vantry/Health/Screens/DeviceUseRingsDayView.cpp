@@ -190,15 +190,18 @@ struct DialFace : ui::Component<DialFace> {
                            .position(at.x(), at.y()));
     }
     if (today) layers.push_back(DialTimeHand{{}, nowHour, g.center, g.radius});
+    // The dial stays still while a finger scrubs: kept as one finished layer,
+    // only the scrub's hand and time above it are drawn again.
+    ui::Views dial{ui::ZStack(std::move(layers)).drawingGroup()};
     if (const std::optional<double> scrub = *scrubHour) {
-      layers.push_back(DialTimeHand{{}, *scrub, g.center, g.radius});
-      layers.push_back(DialCenterTime{{}, platform::Format::shortTime(S.addingTimeInterval(*scrub * 3600)), g.center});
+      dial.push_back(DialTimeHand{{}, *scrub, g.center, g.radius});
+      dial.push_back(DialCenterTime{{}, platform::Format::shortTime(S.addingTimeInterval(*scrub * 3600)), g.center});
     }
     const double hitInner = std::max(0.0, g.inner() - w / 2 - 8);
     const double hitOuter = g.outer() + w / 2 + 8;
     const QPointF c = g.center;
     const ui::State<std::optional<double>> scrub = scrubHour;
-    return ui::ZStack(std::move(layers))
+    return ui::ZStack(std::move(dial))
         .contentShape(RingBand(hitInner, hitOuter))
         .highPriorityGesture(ui::DragGesture(0)
                                  .onChanged([scrub, c](const ui::DragValue &v) { scrub = dialHourAtPoint(v.location, c); })

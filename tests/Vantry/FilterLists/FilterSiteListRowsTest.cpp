@@ -155,6 +155,72 @@ TEST_F(FilterSiteListRowsTest, SearchMatchesLabelsOnly) {
   EXPECT_FALSE(isActiveSearch(QStringLiteral(" \n")));
 }
 
+// The cache remakes only the rows an edit touched; after every edit, in turn
+// on one cache per side, its rows, site count and search are what rows made
+// afresh from the edited set give.
+TEST_F(FilterSiteListRowsTest, CachedRowsFollowEachEditAsRowsMadeAfresh) {
+  FilterBlockSet s = mixedSet();
+  for (int i = 0; i < 300; ++i) s.customDomains.push_back(QStringLiteral("n%1.example").arg(i * 7919 % 300));
+  s.customDomains.push_back(QStringLiteral("n5.example"));  // a name entered twice
+  s.customDomains.push_back(QStringLiteral("WWW.n6.example"));  // counted as n6.example
+  s.allowedDomains.push_back(QStringLiteral("mid.org"));
+  struct Edit {
+    const char *what;
+    std::function<void(FilterBlockSet &)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"a new name", [](FilterBlockSet &set) { set.blockDomain(QStringLiteral("new.example")); }},
+      {"a name that sorts first", [](FilterBlockSet &set) { set.blockDomain(QStringLiteral("0.example")); }},
+      {"its removal queued",
+       [this](FilterBlockSet &set) { set.unblockDomain(QStringLiteral("n5.example"), at(0)); }},
+      {"the removal cancelled", [](FilterBlockSet &set) { set.cancelDomainEdits(QStringLiteral("n5.example")); }},
+      {"a blocked name waiting to be allowed",
+       [this](FilterBlockSet &set) { set.allowDomain(QStringLiteral("n7.example"), at(0)); }},
+      {"one of a twice-entered name erased",
+       [](FilterBlockSet &set) {
+         set.customDomains.erase(std::find(set.customDomains.begin(), set.customDomains.end(), QStringLiteral("n5.example")));
+       }},
+      {"the WWW form erased, its count gone",
+       [](FilterBlockSet &set) { std::erase(set.customDomains, QStringLiteral("WWW.n6.example")); }},
+      {"removals queued and landed",
+       [this](FilterBlockSet &set) {
+         set.unblockDomain(QStringLiteral("n9.example"), at(0));
+         set.unblockDomain(QStringLiteral("new.example"), at(0));
+         set.landDueEdits(at(2 * 86400));
+       }},
+      {"an allowed name removed", [](FilterBlockSet &set) { set.removeAllowedDomain(QStringLiteral("mid.org")); }},
+      {"an allowed name added in the middle",
+       [](FilterBlockSet &set) { set.allowedDomains.insert(set.allowedDomains.begin() + 1, QStringLiteral("b.org")); }},
+      {"a service removed, then enabled",
+       [this](FilterBlockSet &set) {
+         set.removeBundle(QStringLiteral("reddit"), at(0));
+         set.landDueEdits(at(2 * 86400));
+         set.enableBundle(QStringLiteral("news"));
+       }},
+      {"many names at once",
+       [](FilterBlockSet &set) {
+         for (int i = 0; i < 200; ++i) set.customDomains.push_back(QStringLiteral("bulk%1.example").arg(i));
+       }},
+      {"a name changed in place", [](FilterBlockSet &set) { set.customDomains[3] = QStringLiteral("zz.example"); }},
+  };
+  for (FilterListSide side : {FilterListSide::allowed, FilterListSide::blocked}) {
+    FilterBlockSet set = s;
+    FilterSiteListRowsCache cache;
+    cache.rows(set, side);
+    for (const Edit &e : edits) {
+      SCOPED_TRACE(e.what);
+      e.apply(set);
+      const auto &rows = cache.rows(set, side);
+      const auto fresh = FilterSiteListRowsCache::Rows::of(
+          side == FilterListSide::allowed ? allowedListItems(set) : blockedListItems(set), listDomainCount(set, side));
+      EXPECT_EQ(*rows.items, *fresh.items);
+      EXPECT_EQ(rows.siteCount, fresh.siteCount);
+      for (const char *search : {"", "n1", "example", "org"})
+        EXPECT_EQ(*cache.shown(QString::fromLatin1(search)), filteredListIndices(*fresh.items, QString::fromLatin1(search)));
+    }
+  }
+}
+
 TEST_F(FilterSiteListRowsTest, SwipeActionsTightenAtOnceAndLoosenBehindTheDelay) {
   struct Row {
     const char *id;
