@@ -5,6 +5,7 @@
 #include "../Engine/EngineFixture.h"
 
 #include "ShinglesKit/src/NewShingleChatView.h"
+#include "ShinglesKit/src/NewShingleComposer.h"
 #include "ShinglesKit/src/RecorderHUD.h"
 #include "ShinglesKit/src/ShinglesRuntime.h"
 #include "ShinglesKit/src/ShinglesTheme.h"
@@ -19,6 +20,7 @@
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -335,6 +337,31 @@ TEST_F(NewShingleCard, CloseButtonAndEscapeCloseTheCardAndSendNothing) {
     EXPECT_EQ(closed, 1);
   }
   EXPECT_TRUE(submitted.empty());
+  EXPECT_TRUE(vm->engine().records().empty());
+}
+
+// A take whose file cannot be read: the HUD's send files nothing and says
+// where the take is, the card stays, and closing it keeps the file.
+TEST_F(NewShingleCard, AnUnreadableTakeIsSaidInTheHUDAndKeptWhenTheCardCloses) {
+  const QString take = files.filePath(QStringLiteral("EMPTY.m4a"));
+  ASSERT_TRUE(QFile(take).open(QIODevice::WriteOnly));
+  recorder->recordingPath = take;
+  recorder->recordingDuration = 3.0;
+  ui::testing::Harness h(docked(card()), {600, 600});
+  h.advance(0.3);
+  h.tap(h.find("recorder-hud-send"));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.update();
+    return h.find("recorder-hud-warning").exists();
+  }));
+  EXPECT_TRUE(h.findText(QString::fromUtf8(NewShingleComposer::kUnreadableTakeMessage).arg(take))
+                  .isInside(h.find("recorder-hud-warning")));
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(submitted.empty());
+  h.tap(h.find("composer-close"));
+  h.update();
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(QFileInfo::exists(take));
   EXPECT_TRUE(vm->engine().records().empty());
 }
 

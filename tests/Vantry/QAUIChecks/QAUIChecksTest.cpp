@@ -489,12 +489,14 @@ TEST_F(HarnessOnScreen, OnScreenTheMicFilesAVoiceNoteTheCodeHostReceives) {
   EXPECT_TRUE(waitShown(live, QStringLiteral("shingles-panel")));
   keepPicture("panel-after-the-voice-note");
 
-  QProcess git;
+  // The host keeps the repository bare, one folder per owner_name.
   QString bare = config.githubRepo;
   bare.replace(u'/', u'_');
-  git.start(QStringLiteral("git"), {QStringLiteral("--git-dir=") + QDir::home().filePath(QStringLiteral("code-host-repository/") + bare + QStringLiteral(".git")),
-                                    QStringLiteral("cat-file"), QStringLiteral("-s"),
-                                    config.githubBranch + u':' + config.shinglesPath + QStringLiteral("/agent/") + id + u'/' + take});
+  const QString gitDir = QDir::home().filePath(QStringLiteral("code-host-repository/") + bare + QStringLiteral(".git"));
+  const QString object = config.githubBranch + u':' + config.shinglesPath + QStringLiteral("/agent/") + id + u'/' + take;
+  QProcess git;
+  git.start(QStringLiteral("git"),
+            {QStringLiteral("--git-dir=") + gitDir, QStringLiteral("cat-file"), QStringLiteral("-s"), object});
   ASSERT_TRUE(git.waitForFinished(vantry_test::kWaitTimeoutMs));
   EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
   EXPECT_GT(git.readAllStandardOutput().trimmed().toLongLong(), 1000) << "the voice note is not in the repository";
