@@ -20,6 +20,7 @@
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
+#include <QDataStream>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -363,6 +364,49 @@ TEST_F(NewShingleCard, AnUnreadableTakeIsSaidInTheHUDAndKeptWhenTheCardCloses) {
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(QFileInfo::exists(take));
   EXPECT_TRUE(vm->engine().records().empty());
+}
+
+// Two seconds of digital silence as 16-bit mono WAV at 44.1 kHz.
+QByteArray silentWave() {
+  const quint32 samples = 2 * 44100, data = samples * 2;
+  QByteArray wav;
+  QDataStream out(&wav, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.writeRawData("RIFF", 4);
+  out << quint32(36 + data);
+  out.writeRawData("WAVEfmt ", 8);
+  out << quint32(16) << quint16(1) << quint16(1) << quint32(44100) << quint32(44100 * 2) << quint16(2) << quint16(16);
+  out.writeRawData("data", 4);
+  out << data;
+  wav.append(QByteArray(int(data), '\0'));
+  return wav;
+}
+
+// A silent take: nothing filed, the take thrown away, the warning in the HUD,
+// and the card asks for the microphone again (closed here, so no new take).
+TEST_F(NewShingleCard, ASilentTakeIsWarnedAboutInTheHUDAndNothingIsSent) {
+  const QString take = files.filePath(QStringLiteral("SILENT.wav"));
+  {
+    QFile f(take);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(silentWave());
+  }
+  recorder->recordingPath = take;
+  recorder->recordingDuration = 2.0;
+  ui::testing::Harness h(docked(card()), {600, 600});
+  h.advance(0.3);
+  recorder->errorMessage = std::nullopt;
+  h.tap(h.find("recorder-hud-send"));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.update();
+    return h.find("recorder-hud-warning").exists();
+  }));
+  EXPECT_TRUE(h.findText(QString::fromUtf8(NewShingleComposer::kSilentTakeWarning)).isInside(h.find("recorder-hud-warning")));
+  EXPECT_FALSE(QFileInfo::exists(take));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); })) << "not asked again";
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(submitted.empty());
+  EXPECT_TRUE(h.find("recorder-hud-send").isEnabled());
 }
 
 }  // namespace
