@@ -409,5 +409,24 @@ TEST_F(NewShingleCard, ASilentTakeIsWarnedAboutInTheHUDAndNothingIsSent) {
   EXPECT_TRUE(h.find("recorder-hud-send").isEnabled());
 }
 
+// The form for hosts without a view model: the card makes its own, which
+// lives on until the item sent through it is filed, after the card is gone.
+TEST_F(NewShingleCard, ACardWithItsOwnViewModelFilesAfterItHasGone) {
+  NewShingleChatView v = NewShingleChatView::forConfig(
+      config, [this](ShingleFolder f) { submitted.push_back(f); }, [this](double h) { heights.push_back(h); });
+  v.recorder = recorder.get();
+  {
+    ui::testing::Harness h(docked(v), {900, 700});
+    h.advance(0.3);
+    EXPECT_FALSE(heights.empty());
+    expand(h);
+    h.type(QStringLiteral("Filed after the card"));
+    h.update();
+    h.tap(h.find("composer-send"));
+    EXPECT_EQ(submitted, std::vector<ShingleFolder>{ShingleFolder::agent});
+  }
+  ASSERT_TRUE(vantry_test::runUntil([&] { return vm->engine().records().count(QStringLiteral("filed-after-the-card")); }));
+}
+
 }  // namespace
 }  // namespace shingles
