@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QMediaFormat>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -112,6 +113,11 @@ float decibels(float level) {
 // Decodes the whole file on the calling (worker) thread with a loop of its own.
 std::optional<float> decodePeak(const QString &path) {
   if (!QFileInfo(path).isFile()) return std::nullopt;
+  // The loop first: it gives this thread its own GLib context, so the
+  // decoder's GStreamer bus watch is served here. Made after the decoder, the
+  // thread's first decode watched its bus from the main thread, which could
+  // call into the decoder while this thread destroyed it.
+  QEventLoop loop;
   QAudioDecoder decoder;
   // Without a format asked for, the AAC decoder's planar samples stall Qt's pipeline.
   QAudioFormat wanted;
@@ -122,7 +128,6 @@ std::optional<float> decodePeak(const QString &path) {
   float peak = 0;
   bool failed = false;
   qint64 frames = 0;
-  QEventLoop loop;
   QObject::connect(&decoder, &QAudioDecoder::bufferReady, [&] {
     while (decoder.bufferAvailable()) {
       const QAudioBuffer buffer = decoder.read();
@@ -490,6 +495,9 @@ void AudioRecorder::beginTake() {
   }
   // Qt's PulseAudio stream; the server converts from the input's own format.
   d_->take.source = std::make_unique<QAudioSource>(device, takePcmFormat());
+  // A tenth of a second per delivery, as often as the meter ticks. Without it
+  // the server may hand over seconds at once, and a take begins seconds late.
+  d_->take.source->setBufferSize(kTakeRate * 2 / 10);
   d_->take.input = d_->take.source->start();
   if (!d_->take.input) {
     fail(QString::fromUtf8(kRefusedDescription));
@@ -629,6 +637,11 @@ QCoro::Task<bool> AudioRecorder::isSilentTake() {
 }
 
 QCoro::Task<std::optional<float>> AudioRecorder::filePeakDecibels(QString path) {
+  // Qt's media layer starts here, on the main thread, and watches its devices
+  // from the main loop; started by the worker's first decoder, it would watch
+  // them from a loop that runs only while a file decodes.
+  static const bool mediaLayerStarted = !QMediaFormat().supportedFileFormats(QMediaFormat::Decode).isEmpty();
+  (void)mediaLayerStarted;
   std::function<std::optional<float>()> work = std::bind(&decodePeak, path);
   co_return co_await runOn(decodeQueue(), std::move(work));
 }
