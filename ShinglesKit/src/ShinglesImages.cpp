@@ -1,8 +1,7 @@
 #include "ShinglesImages.h"
 
 #include <QBuffer>
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
@@ -10,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "platform/core/Async.h"
 #include "platform/core/SerialQueue.h"
@@ -32,10 +33,10 @@ platform::SerialQueue &thumbnailQueue() {
 }  // namespace
 
 std::optional<QString> thumbnailKey(const QString &path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return std::nullopt;
-  const QDateTime modified = info.lastModified();
-  const double seconds = modified.isValid() ? double(modified.toMSecsSinceEpoch()) / 1000.0 : 0.0;
+  // One stat call: a cache hit is mostly this lookup.
+  struct stat info;
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  const double seconds = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec / 1000000) / 1000.0;
   return path + u'|' + QString::number(seconds, 'g', QLocale::FloatingPointShortest);
 }
 

@@ -222,8 +222,6 @@ TEST_F(Composer, ASilentTakeIsRefusedAndRecordingStartsAgain) {
   recorder.discard();
 }
 
-// One take per test: a later take in a process at times never gets going on
-// the private server.
 TEST_F(Composer, AVoiceNoteIsFiledWithItsTake) {
   if (!vantry_test::recordFromInput(SoundInput::voice)) GTEST_SKIP() << PrivateSoundServer::shared().whyNot().toStdString();
   AudioRecorder recorder(takes.path());
