@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 
 #include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTextToSpeech>
 #include <QTimer>
 #include <QVoice>
@@ -129,6 +131,14 @@ bool SpeechSynthesizer::isSpeaking() const { return d_->current != 0; }
 SpeechSynthesizer::Utterance SpeechSynthesizer::speak(const QString &text, const std::optional<SpeechVoice> &voice) {
   stopImmediately();
   d_->current = ++d_->counter;
+  // With no sound output flite's worker crashes when its text is stopped:
+  // the utterance ends at once, unspoken.
+  if (QMediaDevices::audioOutputs().isEmpty()) {
+    static bool said = false;
+    if (!std::exchange(said, true)) logWarning(QStringLiteral("No sound output: text is not read aloud"));
+    d_->end(std::exchange(d_->current, 0), true);
+    return d_->counter;
+  }
   Impl::Pending p{text, voice};
   if (d_->stopping)
     d_->pending = std::move(p);
