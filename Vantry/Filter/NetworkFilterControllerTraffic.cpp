@@ -84,7 +84,9 @@ QCoro::Task<> NetworkFilterController::syncTrafficBlocks(bool pruneRemote) {
   cloudSyncInFlight_ = true;
   const int generation = generation_;
   FilterUptimeService &account = FilterUptimeService::shared();
-  platform::UserDefaults *suite = filterAppGroupDefaults();
+  // The suite is looked up again after every wait: the one seen before may
+  // be gone by then (tests reset the stores between cases).
+  const auto suite = [] { return filterAppGroupDefaults(); };
   const platform::Date now = platform::Clock::now();
   const platform::Date today = utcMidnight(now);
   const platform::Date yesterday = today.addingTimeInterval(-kDay);
@@ -94,7 +96,7 @@ QCoro::Task<> NetworkFilterController::syncTrafficBlocks(bool pruneRemote) {
         deviceDayText(yesterday), deviceDayText(today), FilterUptimeService::DeviceDayScope::thisDevice, std::nullopt);
     if (rows) {
       pulledOwnDayRows_ = true;
-      if (!rows->empty()) mergeSavedTrafficBlocks(mergeTrafficBlocks(loadTrafficBlocks(suite), *rows), suite);
+      if (!rows->empty()) mergeSavedTrafficBlocks(mergeTrafficBlocks(loadTrafficBlocks(suite()), *rows), suite());
     }
   }
 
@@ -106,7 +108,7 @@ QCoro::Task<> NetworkFilterController::syncTrafficBlocks(bool pruneRemote) {
       const std::vector<FilterTrafficBlock> &received = *reply->trafficBlocks;
       // The daemon drops what it is acknowledged: only blocks the suite really
       // took are acknowledged, so a failed save leaves them with the daemon.
-      if (mergeSavedTrafficBlocks(applyAttendance(received, appAttendedTally_), suite)) {
+      if (mergeSavedTrafficBlocks(applyAttendance(received, appAttendedTally_), suite())) {
         FilterProviderMessage ack;
         ack.command = FilterProviderCommand::ackTrafficBlocks;
         std::vector<platform::Date> starts;
@@ -122,8 +124,8 @@ QCoro::Task<> NetworkFilterController::syncTrafficBlocks(bool pruneRemote) {
   const QString cursorKey = QLatin1String(FilterStandardKeys::kTrafficUploadedThrough);
   const std::optional<platform::Date> cursor = platform::defaults::date(standardDefaults(), cursorKey);
   const std::vector<FilterTrafficBlock> saved =
-      addCurrentAttendanceBlock(applyAttendance(loadTrafficBlocks(suite), appAttendedTally_), appAttendedTally_, now);
-  mergeSavedTrafficBlocks(saved, suite);
+      addCurrentAttendanceBlock(applyAttendance(loadTrafficBlocks(suite()), appAttendedTally_), appAttendedTally_, now);
+  mergeSavedTrafficBlocks(saved, suite());
 
   std::vector<FilterTrafficBlock> upload = blocksToUpload(saved, cursor, now);
   if (!upload.empty()) {
