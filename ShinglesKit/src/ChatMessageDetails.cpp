@@ -84,7 +84,7 @@ ui::View MessageDetailsSheet::body(ui::Context &ctx) const {
                         .accessibilityIdentifier(QStringLiteral("message-details-copy")));
 
   const ui::View scroll =
-      ui::View(ui::ScrollView(ui::Axes::vertical(), true,
+      ui::View(ui::ScrollView(ui::verticalAxis, true,
                               ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 18.0, std::move(content)))
                                   .padding()
                                   .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()})))

@@ -115,7 +115,7 @@ struct LocalImageThumb : ui::Component<LocalImageThumb> {
 QCoro::Task<> preloadMedia(platform::CancellationToken, ShingleDetailView::DownloadMedia download, ShingleItem item,
                            ui::State<bool> mediaReady) {
   if (!download) co_return;
-  const QStringList paths = missingThreadMedia(item, platform::documentsDir());
+  const QStringList paths = missingThreadMedia(item, platform::Paths::documentsDir());
   if (paths.isEmpty()) co_return;
   for (const QString &p : paths) (void)co_await download(p);
   mediaReady = !*mediaReady;
@@ -167,7 +167,7 @@ struct Thread {
   }
 
   static ui::View speakerLabel(const QString &name, bool theirs) {
-    return ui::View(ui::Text::verbatim(name))
+    return ui::View(ui::Text(name))
         .font(ui::Font::footnote().weight(ui::Font::Weight::semibold))
         .foregroundStyle(ShinglesTheme::current().textTertiary)
         .padding(theirs ? ui::Edge::leading : ui::Edge::trailing, 2);
@@ -320,7 +320,7 @@ struct Thread {
       return ui::View(ui::Text(text)).font(serif(ui::Font::TextStyle::title3)).foregroundStyle(t.chatAgentInk);
     };
     const auto caption = [&t](const QString &text) {
-      return ui::View(ui::Text::verbatim(text)).font(ui::Font::caption2()).foregroundStyle(t.textSecondary);
+      return ui::View(ui::Text(text)).font(ui::Font::caption2()).foregroundStyle(t.textSecondary);
     };
     const bool ahead = item.fixIsAheadOfBuild();
     if (item.workingOn && !item.workingOn->isEmpty() && !ahead) {
@@ -396,7 +396,7 @@ ui::View feedbackGateNote(const ShingleItem &item) {
   return shinglesBarBackground(
       ui::View(ui::HStack(ui::VerticalAlignment::center(), 10.0,
                           {ui::View(ui::Image::system(QStringLiteral("arrow.up.circle"))).foregroundStyle(t.warning),
-                           ui::View(ui::Text::verbatim(feedbackGateMessage(item.commitsAheadOfBuild())))
+                           ui::View(ui::Text(feedbackGateMessage(item.commitsAheadOfBuild())))
                                .font(ui::Font::footnote())
                                .foregroundStyle(t.textSecondary),
                            ui::Spacer(0)}))
@@ -445,7 +445,7 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
   const std::optional<QString> speakingID = speaker.speakingID.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
-  const Thread thread{item,           *results, speakingID,  *mediaReady,  downloadMedia, platform::documentsDir(),
+  const Thread thread{item,           *results, speakingID,  *mediaReady,  downloadMedia, platform::Paths::documentsDir(),
                       viewerImage,    messageDetails, hapticTrigger, composerFocused};
 
   ui::View composer = ui::EmptyView();
