@@ -93,7 +93,8 @@ ui::View MessageDetailsSheet::body(ui::Context &ctx) const {
                                     ui::View(ui::Button(QStringLiteral("Done"), [dismiss] { dismiss(); }))
                                         .tint(t.icon)
                                         .foregroundStyle(t.icon)}});
-  return shinglesThemed(shinglesSheetBackground(ui::NavigationStack(scroll)));
+  return ui::View(shinglesThemed(shinglesSheetBackground(ui::NavigationStack(scroll))))
+      .frame(ui::FrameLimits{.minWidth = 420, .idealWidth = 480, .minHeight = 460, .idealHeight = 560});
 }
 
 }  // namespace shingles

@@ -8,6 +8,7 @@
 #include "ShinglesKit/src/ShinglesStyle.h"
 #include "ShinglesKit/src/ShinglesTheme.h"
 
+#include "platform/core/ClockTimers.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/system/FilePanel.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
-#include "platform/ui/Task.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 
@@ -112,12 +112,16 @@ void ThreadReplyDraft::removeVoiceNote() {
 
 namespace {
 
-// Once per draft, 0.35 s after the composer first shows, unless a take runs by then.
-QCoro::Task<> armOnce(platform::CancellationToken token, std::shared_ptr<ThreadReplyDraft> draft) {
-  if (draft->didArm || draft->recorder().isRecording.get()) co_return;
+// Once per draft, 0.35 s after the composer first shows, unless a take runs by
+// then. The microphone's one-time consent comes first, inside start().
+void armOnce(const std::shared_ptr<ThreadReplyDraft> &draft) {
+  if (draft->didArm || draft->recorder().isRecording.get()) return;
   draft->didArm = true;
-  if (!co_await ui::sleepFor(ThreadReplyDraft::kAutoArmDelay, token)) co_return;
-  if (!draft->recorder().isRecording.get()) draft->recorder().start();
+  std::weak_ptr<ThreadReplyDraft> weak = draft;
+  platform::Clock::schedule(ThreadReplyDraft::kAutoArmDelay, [weak] {
+    const auto d = weak.lock();
+    if (d && !d->recorder().isRecording.get()) d->recorder().start();
+  });
 }
 
 void pickPhoto(const std::shared_ptr<ThreadReplyDraft> &draft) {
@@ -239,7 +243,7 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
   });
   const ui::View stack = ui::View(ui::VStack(ui::HorizontalAlignment::center(), 10.0, {errorLine, content}))
                              .padding(ui::EdgeInsets(10, 14, 8, 14));
-  return shinglesBarBackground(autoArm ? stack.task(&armOnce, draft) : stack, ui::Alignment::top());
+  return shinglesBarBackground(autoArm ? stack.onAppear([draft] { armOnce(draft); }) : stack, ui::Alignment::top());
 }
 
 }  // namespace shingles

@@ -160,8 +160,8 @@ struct Thread {
                                .alignment = theirs ? ui::Alignment::leading() : ui::Alignment::trailing()})
         .padding(theirs ? ui::Edge::trailing : ui::Edge::leading, kSideInset)
         .contentShape(ui::Rectangle())
-        .onTapGesture(read)
         .onLongPressGesture(showDetails, 0.4, 10)
+        .onTapGesture(read)
         .accessibilityAction(QStringLiteral("Message details"), showSilently)
         .accessibilityAction(isSpeaking ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud"), read);
   }
@@ -441,6 +441,9 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
   const auto composerHeight = ctx.state(0.0);
   const auto messageDetails = ctx.state(std::optional<SGMessageDetails>());
   const auto hapticTrigger = ctx.state(0);
+  // Scrolls that wait for the pass the change causes: the rows laid out first.
+  const auto deferredScroll = ctx.state(0);
+  const auto deferredAnimatedScroll = ctx.state(0);
   ShinglesSpeaker &speaker = ShinglesSpeaker::shared();
   const std::optional<QString> speakingID = speaker.speakingID.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
@@ -482,23 +485,29 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
                                     [proxy](const bool &, const bool &now) {
                                       if (now) scrollToBottom(proxy, true);
                                     })
-                          .onChange(*scrollTrigger, [proxy](const int &, const int &) { scrollToBottom(proxy, true); })
+                          .onChange(*scrollTrigger,
+                                    [deferredAnimatedScroll](const int &, const int &) {
+                                      deferredAnimatedScroll = *deferredAnimatedScroll + 1;
+                                    })
+                          .onChange(*deferredAnimatedScroll, [proxy](const int &, const int &) { scrollToBottom(proxy, true); })
+                          .onChange(*deferredScroll, [proxy](const int &, const int &) { scrollToBottom(proxy, false); })
                           .onChange(*mediaReady, [proxy](const bool &, const bool &) { scrollToBottom(proxy, false); });
-    ui::View framed = barChrome(scroll, dismiss)
-                          .safeAreaInset(ui::Edge::bottom, composer)
-                          .onChange(*composerHeight, [proxy](const double &, const double &) { scrollToBottom(proxy, false); })
+    // The thread ends above the composer bar.
+    ui::View framed = ui::View(ui::VStack(ui::HorizontalAlignment::center(), 0.0, {barChrome(scroll, dismiss), composer}))
+                          .onChange(*composerHeight,
+                                    [deferredScroll](const double &, const double &) { deferredScroll = *deferredScroll + 1; })
                           .sheet(viewerImage.binding(),
                                  [](const ViewerImageRef &ref) { return ui::View(ImageViewerView{{}, ref.url}); })
                           .sheet(messageDetails.binding(),
                                  [](const SGMessageDetails &d) { return ui::View(MessageDetailsSheet{{}, d}); });
     framed = ui::sensoryFeedback(framed, ui::SensoryFeedback::impact, ui::AnyHashable(*hapticTrigger));
     return framed
-        .onAppear([proxy, results, didSeed, shown] {
+        .onAppear([results, didSeed, shown, deferredScroll] {
           if (!*didSeed) {
             results = ThreadResults::seeded(shown.results);
             didSeed = true;
           }
-          scrollToBottom(proxy, false);
+          deferredScroll = *deferredScroll + 1;
         })
         .task(&preloadMedia, downloadMedia, shown, mediaReady);
   });
