@@ -286,7 +286,7 @@ TEST(Scroll, ABottomAnchoredViewAtItsEndStaysThereAsTheContentGrows) {
           .defaultScrollAnchor(UnitPoint::bottom());
     }
   };
-  testing::Harness h(Grows{{}, &count}, {300, 200});
+  ui::testing::Harness h(Grows{{}, &count}, {300, 200});
   EXPECT_NEAR(h.find(rowId(29)).frame().bottom(), 200, 0.5);
   count = 40;
   h.update();
