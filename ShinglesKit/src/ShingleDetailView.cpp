@@ -19,6 +19,7 @@
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Lazy.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/ProgressView.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/Task.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Transition.h"
+
+#include <numeric>
 
 namespace shingles {
 
@@ -123,8 +126,8 @@ QCoro::Task<> preloadMedia(platform::CancellationToken, ShingleDetailView::Downl
 
 // Builds the thread's messages from the view's fields and state.
 struct Thread {
-  const ShingleItem &item;
-  const ThreadResults &results;
+  ShingleItem item;
+  std::shared_ptr<const ThreadResults> results;
   std::optional<QString> speakingID;
   bool mediaReady = false;
   ShingleDetailView::DownloadMedia downloadMedia;
@@ -247,7 +250,7 @@ struct Thread {
                          .id(mediaReady));
     }
     body.push_back(bodyText(item.title, ui::Font::TextStyle::callout, t.chatMineInk, false));
-    if (!results.latestTestRowId) body.push_back(syncStatusLabel());
+    if (!results->latestTestRowId) body.push_back(syncStatusLabel());
     const ui::View content = ui::VStack(
         ui::HorizontalAlignment::trailing(), 3.0,
         {ui::when(name != u"You", [&] { return speakerLabel(name, false); }),
@@ -297,7 +300,7 @@ struct Thread {
                            .foregroundStyle(t.chatMineInk));
       }
       body.push_back(attachmentItems(audio));
-      if (results.latestTestRowId == rowId) body.push_back(syncStatusLabel());
+      if (results->latestTestRowId == rowId) body.push_back(syncStatusLabel());
       const ui::View content = ui::VStack(
           ui::HorizontalAlignment::trailing(), 3.0,
           {ui::when(passed, [] { return speakerLabel(QStringLiteral("Shipped"), false); }),
@@ -342,20 +345,27 @@ struct Thread {
     return ui::EmptyView();
   }
 
-  ui::View messages() const {
-    ui::Views out;
-    out.push_back(reportMessage());
-    out.push_back(imageRows(item.reportImageUrls, false, true));
-    for (size_t i = 0; i < results.entries.size(); ++i) {
-      const ResultEntry &e = results.entries[i];
-      const QString &rowId = results.rowIds[int(i)];
-      if (const AgentAction *a = e.agentAction())
-        out.push_back(agentActionMessage(*a, rowId).id(rowId));
-      else if (const TestResult *r = e.testResult())
-        out.push_back(testResultMessage(*r, rowId).id(rowId));
-    }
-    out.push_back(statusNotice());
-    return ui::VStack(ui::HorizontalAlignment::leading(), 36.0, std::move(out));
+  ui::View resultRow(int i) const {
+    const ResultEntry &e = results->entries[size_t(i)];
+    const QString &rowId = results->rowIds[i];
+    if (const AgentAction *a = e.agentAction()) return agentActionMessage(*a, rowId);
+    if (const TestResult *r = e.testResult()) return testResultMessage(*r, rowId);
+    return ui::EmptyView();
+  }
+
+  // Rows are made only as they scroll into view, so a long history stays quick.
+  static ui::View messages(const std::shared_ptr<const Thread> &self) {
+    std::vector<int> rows(self->results->entries.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const std::shared_ptr<const ThreadResults> results = self->results;
+    ui::ForEach each(rows, [results](int i) { return results->rowIds[i]; },
+                     [self](int i) { return self->resultRow(i); });
+    each.identifiedBy(results);
+    ui::Views stack{self->reportMessage(), self->imageRows(self->item.reportImageUrls, false, true), each};
+    // A lazy stack spaces even an empty row: the notice goes in only when there is one.
+    const bool working = self->item.workingOn && !self->item.workingOn->isEmpty() && !self->item.fixIsAheadOfBuild();
+    if (working || self->item.showsPromotedNotice()) stack.push_back(self->statusNotice());
+    return ui::LazyVStack(ui::HorizontalAlignment::leading(), 36.0, std::move(stack));
   }
 };
 
@@ -434,7 +444,7 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
 
   const auto mediaReady = ctx.state(false);
   const auto viewerImage = ctx.state(std::optional<ViewerImageRef>());
-  const auto results = ctx.state(ThreadResults{});
+  const auto results = ctx.state(std::make_shared<const ThreadResults>());
   const auto didSeed = ctx.state(false);
   const auto composerFocused = ctx.state(false);
   const auto scrollTrigger = ctx.state(0);
@@ -448,8 +458,9 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
   const std::optional<QString> speakingID = speaker.speakingID.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
-  const Thread thread{item,           *results, speakingID,  *mediaReady,  downloadMedia, platform::Paths::documentsDir(),
-                      viewerImage,    messageDetails, hapticTrigger, composerFocused};
+  const auto thread = std::make_shared<const Thread>(Thread{item, *results, speakingID, *mediaReady, downloadMedia,
+                                                            platform::Paths::documentsDir(), viewerImage, messageDetails,
+                                                            hapticTrigger, composerFocused});
 
   ui::View composer = ui::EmptyView();
   if (onPushVerdict && feedbackDisabled) {
@@ -473,7 +484,7 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
   }));
 
   const ShingleItem shown = item;
-  const ui::View reader = ui::ScrollViewReader([=, content = thread.messages()](const ui::ScrollViewProxy &proxy) {
+  const ui::View reader = ui::ScrollViewReader([=, content = Thread::messages(thread)](const ui::ScrollViewProxy &proxy) {
     const ui::View stacks =
         ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
                             {content, ui::View(ui::Color::clear()).frame(std::nullopt, 36.0).id(kBottom)}))
@@ -504,7 +515,7 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
     return framed
         .onAppear([results, didSeed, shown, deferredScroll] {
           if (!*didSeed) {
-            results = ThreadResults::seeded(shown.results);
+            results = std::make_shared<const ThreadResults>(ThreadResults::seeded(shown.results));
             didSeed = true;
           }
           deferredScroll = *deferredScroll + 1;

@@ -296,6 +296,9 @@ TEST_F(DetailView, ALongPressOpensTheDetailsSheet) {
   h.longPress(notes, 0.2);
   h.advance(0.5);
   EXPECT_FALSE(h.findText(QStringLiteral("Message details")).exists()) << "shorter than 0.4 s";
+  // That was a tap: it reads the notes aloud. Silence, so the picture does not hang on the speech's length.
+  EXPECT_EQ(ShinglesSpeaker::shared().speakingID.get(), QStringLiteral("test_result-failed-2026-03-10T11:00:00Z"));
+  ShinglesSpeaker::shared().stop();
   h.longPress(notes, 0.6);
   h.advance(0.5);
   ASSERT_TRUE(h.findText(QStringLiteral("Message details")).exists());
