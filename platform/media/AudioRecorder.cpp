@@ -9,14 +9,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -152,26 +150,20 @@ std::optional<float> decodePeak(const QString &path) {
   return decibels(peak);
 }
 
-// One take's capture session; it owns the take's input and recorder. A take
-// may be let go from inside one of its own signals: never delete it there.
-struct Take {
-  std::unique_ptr<QMediaCaptureSession> session;
-  QMediaRecorder *recorder = nullptr;
-};
-void letGo(Take &take) {
-  if (!take.session) return;
-  QObject::disconnect(take.recorder, nullptr, nullptr, nullptr);
-  take.recorder = nullptr;
-  take.session.release()->deleteLater();
-}
-template <class T>
-void letGo(std::unique_ptr<T> &object) {
-  if (object) object.release()->deleteLater();
+constexpr int kTakeRate = 44100;
+
+// What the input is asked for and the take's file holds: 16-bit mono at 44.1 kHz.
+QAudioFormat takePcmFormat() {
+  QAudioFormat format;
+  format.setSampleRate(kTakeRate);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  return format;
 }
 
 // GStreamer's libav AAC encoder comes with no rank, so neither Qt's list of
-// encoders nor its encoding bins would choose it. Raised once, before Qt
-// reads the list (the recorder's first use).
+// encoders nor its encoding bins would choose it; the camera's recordings go
+// through those. Raised once, before Qt reads the list.
 void offerAacEncoder() {
   static const bool done = [] {
     gst_init(nullptr, nullptr);
@@ -185,6 +177,167 @@ void offerAacEncoder() {
   (void)done;
 }
 
+// WAV files are written here; the AAC encoder's end is awaited on a queue of
+// its own, so a slow encoder never holds up a WAV take.
+SerialQueue &waveQueue() {
+  static SerialQueue queue(QStringLiteral("audio-take-files"));
+  return queue;
+}
+SerialQueue &encoderQueue() {
+  static SerialQueue queue(QStringLiteral("audio-take-encoder"));
+  return queue;
+}
+
+// Writes one take's PCM into its file off the main thread. The file is open
+// once open() returns; finish() hands everything still needed to the worker,
+// so the writer itself may go right after it.
+class TakeWriter {
+ public:
+  virtual ~TakeWriter() = default;
+  // Empty when the file is open; otherwise why not.
+  virtual QString open(const QString &path) = 0;
+  // Main thread; returns at once.
+  virtual void append(const QByteArray &pcm) = 0;
+  // Completes the file; `done` runs later on the main thread with the error,
+  // empty when the file is whole.
+  virtual void finish(std::function<void(QString error)> done) = 0;
+};
+
+QByteArray waveHeader(quint32 dataBytes) {
+  QByteArray h;
+  auto le32 = [&h](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char((v >> (8 * i)) & 0xff)); };
+  auto le16 = [&h](quint16 v) { for (int i = 0; i < 2; ++i) h.append(char((v >> (8 * i)) & 0xff)); };
+  h.append("RIFF");
+  le32(36 + dataBytes);
+  h.append("WAVEfmt ");
+  le32(16);
+  le16(1);  // PCM
+  le16(1);  // mono
+  le32(kTakeRate);
+  le32(kTakeRate * 2);
+  le16(2);
+  le16(16);
+  h.append("data");
+  le32(dataBytes);
+  return h;
+}
+
+class WaveWriter final : public TakeWriter {
+  struct File {
+    QFile file;
+    quint32 dataBytes = 0;
+    QString error;
+  };
+  std::shared_ptr<File> f_ = std::make_shared<File>();
+
+ public:
+  QString open(const QString &path) override {
+    f_->file.setFileName(path);
+    if (!f_->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return f_->file.errorString();
+    f_->file.write(waveHeader(0));
+    return {};
+  }
+  void append(const QByteArray &pcm) override {
+    waveQueue().async([f = f_, pcm] {
+      if (f->file.write(pcm) != pcm.size() && f->error.isEmpty()) f->error = f->file.errorString();
+      f->dataBytes += quint32(pcm.size());
+    });
+  }
+  void finish(std::function<void(QString)> done) override {
+    waveQueue().async([f = f_, done = std::move(done)] {
+      // The sizes are known only now.
+      if (!f->file.seek(0) || f->file.write(waveHeader(f->dataBytes)) != 44) f->error = f->file.errorString();
+      f->file.close();
+      onMain([done, error = f->error] { done(error); });
+    });
+  }
+};
+
+// appsrc → audioconvert → avenc_aac → mp4mux → filesink: a pipeline of our
+// own with no live source, so nothing in it waits on a clock or the sound
+// server; buffers carry their own times.
+class AacWriter final : public TakeWriter {
+  GstElement *pipeline_ = nullptr;
+  GstElement *source_ = nullptr;
+  quint64 frames_ = 0;
+
+  static QString busError(GstElement *pipeline, GstClockTime wait) {
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message = gst_bus_timed_pop_filtered(bus, wait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    QString text;
+    if (!message) {
+      text = QStringLiteral("the encoder did not finish");
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      GError *error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      text = QString::fromUtf8(error ? error->message : "encoder error");
+      if (error) g_error_free(error);
+    }
+    if (message) gst_message_unref(message);
+    return text;
+  }
+  static void release(GstElement *pipeline) {
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+  }
+
+ public:
+  ~AacWriter() override {
+    if (source_) gst_object_unref(source_);
+    if (pipeline_) release(pipeline_);
+  }
+  QString open(const QString &path) override {
+    GError *error = nullptr;
+    pipeline_ = gst_parse_launch(
+        "appsrc name=pcm format=time max-bytes=0 "
+        "caps=audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=1 "
+        "! audioconvert ! avenc_aac ! mp4mux ! filesink name=file",
+        &error);
+    if (!pipeline_ || error) {
+      const QString text = QString::fromUtf8(error ? error->message : "no encoder");
+      if (error) g_error_free(error);
+      return text;
+    }
+    source_ = gst_bin_get_by_name(GST_BIN(pipeline_), "pcm");
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline_), "file");
+    g_object_set(sink, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_object_unref(sink);
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return busError(pipeline_, 0);
+    return {};
+  }
+  void append(const QByteArray &pcm) override {
+    const quint64 frames = quint64(pcm.size()) / 2;
+    GstBuffer *buffer = gst_buffer_new_memdup(pcm.constData(), gsize(pcm.size()));
+    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frames_, GST_SECOND, kTakeRate);
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(frames, GST_SECOND, kTakeRate);
+    frames_ += frames;
+    gst_app_src_push_buffer(GST_APP_SRC(source_), buffer);
+  }
+  void finish(std::function<void(QString)> done) override {
+    gst_app_src_end_of_stream(GST_APP_SRC(source_));
+    gst_object_unref(source_);
+    source_ = nullptr;
+    encoderQueue().async([pipeline = std::exchange(pipeline_, nullptr), done = std::move(done)] {
+      // Minutes of audio encode in seconds; only a broken encoder takes this long.
+      const QString error = busError(pipeline, 60 * GST_SECOND);
+      release(pipeline);
+      onMain([done, error] { done(error); });
+    });
+  }
+};
+
+// The running take: the input it reads and the file it fills.
+struct Take {
+  std::unique_ptr<QAudioSource> source;
+  QIODevice *input = nullptr;
+  std::unique_ptr<TakeWriter> writer;
+  QString path;
+  qint64 frames = 0;
+  float peak = 0;          // loudest level since the last tick
+  bool heardInput = false;  // any samples since the last tick
+  float lastPeak = 0;
+};
 SerialQueue &decodeQueue() {
   static SerialQueue queue(QStringLiteral("audio-peak"));
   return queue;
@@ -194,13 +347,9 @@ SerialQueue &decodeQueue() {
 struct AudioRecorder::Impl {
   QString folder;
   Take take;  // the running take
-  std::unique_ptr<QAudioSource> meter;
-  QIODevice *meterDevice = nullptr;
-  float meterPeak = 0;  // loudest level since the last tick
   std::unique_ptr<QTimer> timer;
-  bool reachedRecording = false;
-  // Takes told to stop whose file is still being written.
-  std::vector<Take> finishing;
+  // Stopped takes whose file is still being completed.
+  int unfinished = 0;
   std::vector<std::function<void()>> finishWaiters;
   // Hands-free state of the running take.
   bool heardSpeech = false;
@@ -209,17 +358,35 @@ struct AudioRecorder::Impl {
   std::shared_ptr<int> life = std::make_shared<int>(0);
 
   void resumeWaitersIfWritten() {
-    if (!finishing.empty()) return;
+    if (unfinished > 0) return;
     auto waiters = std::move(finishWaiters);
     finishWaiters.clear();
     for (auto &w : waiters) w();
   }
-  void stopMeter() {
-    if (meter) meter->stop();
-    letGo(meter);
-    meterDevice = nullptr;
+  void stopTimer() {
     if (timer) timer->stop();
-    letGo(timer);
+    // The timer may be stopped from inside its own tick.
+    if (timer) timer.release()->deleteLater();
+  }
+  // Ends the input; the writer stays with the take. The source may be let go
+  // from inside one of its own signals: never deleted there.
+  void closeInput() {
+    if (!take.source) return;
+    if (take.input) QObject::disconnect(take.input, nullptr, nullptr, nullptr);
+    QObject::disconnect(take.source.get(), nullptr, nullptr, nullptr);
+    take.source->stop();
+    take.source.release()->deleteLater();
+    take.input = nullptr;
+  }
+  // Moves what the input holds into the take's file.
+  void readInput() {
+    if (!take.input || !take.writer) return;
+    const QByteArray bytes = take.input->readAll();
+    if (bytes.size() < 2) return;
+    take.peak = std::max(take.peak, bufferPeak(takePcmFormat(), bytes.constData(), bytes.size()));
+    take.heardInput = true;
+    take.frames += bytes.size() / 2;
+    take.writer->append(bytes);
   }
 };
 
@@ -238,20 +405,27 @@ AudioRecorder::AudioRecorder(QString folder) : d_(std::make_unique<Impl>()) {
 
 AudioRecorder::~AudioRecorder() {
   liveRecorders().erase(this);
-  d_->stopMeter();
-  if (d_->take.recorder) d_->take.recorder->stop();
-  letGo(d_->take);
-  for (auto &t : d_->finishing) letGo(t);
-  d_->finishing.clear();
+  d_->stopTimer();
+  // A take that still runs is completed and kept, with nobody left to hear it.
+  d_->readInput();
+  d_->closeInput();
+  if (d_->take.writer) d_->take.writer->finish([](const QString &) {});
+  d_->take = Take{};
+  d_->unfinished = 0;
   d_->resumeWaitersIfWritten();
 }
 
 TakeFormat AudioRecorder::takeFormat() {
   offerAacEncoder();
   if (waveForced()) return TakeFormat::wave;
-  const bool aac = QMediaFormat(QMediaFormat::Mpeg4Audio)
-                       .supportedAudioCodecs(QMediaFormat::Encode)
-                       .contains(QMediaFormat::AudioCodec::AAC);
+  static const bool aac = [] {
+    for (const char *name : {"appsrc", "audioconvert", "avenc_aac", "mp4mux", "filesink"}) {
+      GstElementFactory *factory = gst_element_factory_find(name);
+      if (!factory) return false;
+      gst_object_unref(factory);
+    }
+    return true;
+  }();
   if (!aac) logOnce(QStringLiteral("audio-recorder-aac"), QStringLiteral("No AAC encoder here; voice notes are WAV files"));
   return aac ? TakeFormat::mpeg4Aac : TakeFormat::wave;
 }
@@ -274,24 +448,13 @@ void AudioRecorder::start() {
       errorMessage = QString::fromUtf8(kDeniedMessage);
       return;
     }
-    // A take that still runs ends first, timer and all; the next one opens
-    // the input once the last file is written (two pipelines on one input
-    // start slowly).
-    if (d_->take.session) stop();
-    if (d_->finishing.empty()) {
-      beginTake();
-      return;
-    }
-    d_->finishWaiters.push_back([this, alive] {
-      onMain([this, alive] {
-        if (!alive.expired()) beginTake();
-      });
-    });
+    beginTake();
   });
 }
 
 void AudioRecorder::beginTake() {
-  if (d_->take.session) stop();
+  // A take that still runs ends first, timer and all.
+  if (d_->take.writer) stop();
   isRecording = true;
   errorMessage = std::nullopt;
   if (onRecordingWillStart) onRecordingWillStart();
@@ -301,85 +464,51 @@ void AudioRecorder::beginTake() {
   const QString path = d_->folder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                        (kind == TakeFormat::mpeg4Aac ? QStringLiteral(".m4a") : QStringLiteral(".wav"));
 
-  const QAudioDevice device = inputDevice();
   auto fail = [this](const QString &description) {
-    letGo(d_->take);
-    d_->stopMeter();
+    d_->closeInput();
+    if (d_->take.writer) {
+      d_->take.writer.reset();
+      QFile::remove(d_->take.path);
+    }
+    d_->take = Take{};
     errorMessage = QString::fromUtf8(kStartFailedPrefix) + description;
     isRecording = false;
   };
+  const QAudioDevice device = inputDevice();
   const QFileInfo folderInfo(d_->folder);
   if (device.isNull() || !folderInfo.isDir() || !folderInfo.isWritable()) {
     fail(QString::fromUtf8(kRefusedDescription));
     return;
   }
-
-  Take take;
-  take.session = std::make_unique<QMediaCaptureSession>();
-  auto *input = new QAudioInput(device, take.session.get());
-  auto *recorder = new QMediaRecorder(take.session.get());
-  take.recorder = recorder;
-  QMediaFormat format(kind == TakeFormat::mpeg4Aac ? QMediaFormat::Mpeg4Audio : QMediaFormat::Wave);
-  format.setAudioCodec(kind == TakeFormat::mpeg4Aac ? QMediaFormat::AudioCodec::AAC : QMediaFormat::AudioCodec::Wave);
-  recorder->setMediaFormat(format);
-  recorder->setAudioSampleRate(44100);
-  recorder->setAudioChannelCount(1);
-  recorder->setQuality(QMediaRecorder::NormalQuality);
-  recorder->setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
-  recorder->setOutputLocation(QUrl::fromLocalFile(path));
-  take.session->setRecorder(recorder);
-  // The input last: the capture pipeline starts when it gets one.
-  take.session->setAudioInput(input);
-  d_->reachedRecording = false;
-
+  d_->take.path = path;
+  d_->take.writer = kind == TakeFormat::mpeg4Aac ? std::unique_ptr<TakeWriter>(std::make_unique<AacWriter>())
+                                                 : std::unique_ptr<TakeWriter>(std::make_unique<WaveWriter>());
+  if (const QString why = d_->take.writer->open(path); !why.isEmpty()) {
+    logWarning(QStringLiteral("audio recorder: %1").arg(why));
+    fail(why);
+    return;
+  }
+  // Qt's PulseAudio stream; the server converts from the input's own format.
+  d_->take.source = std::make_unique<QAudioSource>(device, takePcmFormat());
+  d_->take.input = d_->take.source->start();
+  if (!d_->take.input) {
+    fail(QString::fromUtf8(kRefusedDescription));
+    return;
+  }
   std::weak_ptr<int> alive = d_->life;
-  QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, recorder,
-                   [this, alive, recorder, device](QMediaRecorder::RecorderState state) {
-    if (alive.expired()) return;
-    if (state == QMediaRecorder::RecordingState && d_->take.recorder == recorder) {
-      d_->reachedRecording = true;
-      // Only hands-free mode reads the level.
-      if (autoStopOnSilence) startMeter(device);
-    }
-    if (state != QMediaRecorder::StoppedState) return;
-    // The file is complete: the take that wrote it may go.
-    auto it = std::find_if(d_->finishing.begin(), d_->finishing.end(),
-                           [recorder](const Take &t) { return t.recorder == recorder; });
-    if (it != d_->finishing.end()) {
-      // Waiters go on once the session is gone too: a new take on the same
-      // input stalls while the old pipeline is being torn down.
-      QObject::connect(it->session.get(), &QObject::destroyed, [this, alive] {
-        if (!alive.expired()) d_->resumeWaitersIfWritten();
-      });
-      letGo(*it);
-      d_->finishing.erase(it);
-    } else if (d_->take.recorder == recorder) {
-      // Ended by itself (the input went away): the take is over.
+  QObject::connect(d_->take.input, &QIODevice::readyRead, d_->take.input, [this, alive] {
+    if (!alive.expired()) d_->readInput();
+  });
+  QAudioSource *source = d_->take.source.get();
+  QObject::connect(source, &QAudioSource::stateChanged, source, [this, alive, source](QAudio::State state) {
+    if (alive.expired() || d_->take.source.get() != source) return;
+    // The input went away: the take is over, and what it holds is kept.
+    if (state == QAudio::StoppedState && source->error() != QAudio::NoError) {
+      logWarning(QStringLiteral("audio recorder: the input stopped (error %1)").arg(int(source->error())));
       stop();
     }
   });
-  QObject::connect(recorder, &QMediaRecorder::errorOccurred, recorder,
-                   [this, alive, recorder, fail](QMediaRecorder::Error, const QString &text) {
-    if (alive.expired() || d_->take.recorder != recorder) return;
-    logWarning(QStringLiteral("audio recorder: %1").arg(text));
-    if (!d_->reachedRecording) {
-      // The input never opened: the start failed.
-      fail(QString::fromUtf8(kRefusedDescription));
-      return;
-    }
-    stop();
-    errorMessage = QString::fromUtf8(kStartFailedPrefix) + text;
-  });
 
-  d_->take = std::move(take);
-  recorder->record();
-  if (recorder->error() != QMediaRecorder::NoError) {
-    const QString text = recorder->errorString();
-    fail(text.isEmpty() ? QString::fromUtf8(kRefusedDescription) : text);
-    return;
-  }
-
-  isRecording = true;
   recordingPath = path;
   recordingDuration = 0.0;
   didAutoStop = false;
@@ -392,33 +521,16 @@ void AudioRecorder::beginTake() {
   d_->timer = std::make_unique<QTimer>();
   d_->timer->setInterval(int(kTickSeconds * 1000));
   QObject::connect(d_->timer.get(), &QTimer::timeout, [this, alive] {
-    if (alive.expired() || !d_->take.recorder) return;
-    const float peak = d_->meterDevice ? decibels(d_->meterPeak) : kMeteringFailureLevel;
-    d_->meterPeak = 0;
-    meteringTick(double(d_->take.recorder->duration()) / 1000.0, peak);
+    if (alive.expired() || !d_->take.writer) return;
+    d_->readInput();
+    Take &take = d_->take;
+    // A tick between two deliveries of the input repeats the last reading.
+    if (take.heardInput) take.lastPeak = take.peak;
+    take.peak = 0;
+    take.heardInput = false;
+    meteringTick(double(take.frames) / kTakeRate, decibels(take.lastPeak));
   });
   d_->timer->start();
-}
-
-// The level meter listens to the same input. Opened once the recorder runs,
-// and only for hands-free mode: beside GStreamer's stream on one PulseAudio
-// input, Qt's stream now and then keeps a following take from starting.
-void AudioRecorder::startMeter(const QAudioDevice &device) {
-  if (d_->meter) return;
-  QAudioFormat meterFormat;
-  meterFormat.setSampleRate(44100);
-  meterFormat.setChannelCount(1);
-  meterFormat.setSampleFormat(QAudioFormat::Int16);
-  d_->meter = std::make_unique<QAudioSource>(device, meterFormat);
-  d_->meterPeak = 0;
-  d_->meterDevice = d_->meter->start();
-  if (!d_->meterDevice) return;
-  std::weak_ptr<int> alive = d_->life;
-  QObject::connect(d_->meterDevice, &QIODevice::readyRead, d_->meterDevice, [this, alive] {
-    if (alive.expired() || !d_->meterDevice) return;
-    const QByteArray bytes = d_->meterDevice->readAll();
-    d_->meterPeak = std::max(d_->meterPeak, bufferPeak(d_->meter->format(), bytes.constData(), bytes.size()));
-  });
 }
 
 void AudioRecorder::meteringTick(double t, float peak) {
@@ -462,18 +574,22 @@ void AudioRecorder::handsFreeEvaluation(double t, float peak) {
 
 void AudioRecorder::stop() {
   double t = 0;
-  if (QMediaRecorder *recorder = d_->take.recorder) {
-    t = double(recorder->duration()) / 1000.0;
-    // Writing the file ends after stop() returns; the take stays until then.
-    if (recorder->recorderState() != QMediaRecorder::StoppedState) {
-      d_->finishing.push_back(std::move(d_->take));
-      d_->take = Take{};
-      recorder->stop();
-    } else {
-      letGo(d_->take);
-    }
+  if (d_->take.writer) {
+    d_->readInput();
+    t = double(d_->take.frames) / kTakeRate;
+    d_->closeInput();
+    // The file is completed after stop() returns; takeWritten() waits for it.
+    ++d_->unfinished;
+    std::weak_ptr<int> alive = d_->life;
+    d_->take.writer->finish([this, alive, path = d_->take.path](const QString &error) {
+      if (!error.isEmpty()) logWarning(QStringLiteral("audio recorder: %1: %2").arg(path, error));
+      if (alive.expired()) return;
+      --d_->unfinished;
+      d_->resumeWaitersIfWritten();
+    });
+    d_->take = Take{};
   }
-  d_->stopMeter();
+  d_->stopTimer();
   isRecording = false;
   handsFreeCountdown = std::nullopt;
   if (t > 0) recordingDuration = t;
@@ -482,16 +598,9 @@ void AudioRecorder::stop() {
 
 void AudioRecorder::discard() {
   if (isRecording.get()) stop();
-  if (const auto path = recordingPath.get()) {
-    // A take still being written would bring the file back: cut it loose first.
-    for (auto &t : d_->finishing) {
-      if (t.recorder) t.recorder->stop();
-      letGo(t);
-    }
-    d_->finishing.clear();
-    d_->resumeWaitersIfWritten();
-    QFile::remove(*path);
-  }
+  // A file still being completed stays open in its writer: removed now, it
+  // never comes back.
+  if (const auto path = recordingPath.get()) QFile::remove(*path);
   recordingPath = std::nullopt;
   recordingDuration = 0.0;
   errorMessage = std::nullopt;
@@ -500,7 +609,7 @@ void AudioRecorder::discard() {
 QCoro::Task<> AudioRecorder::takeWritten() {
   struct Awaiter {
     Impl *d;
-    bool await_ready() const { return d->finishing.empty(); }
+    bool await_ready() const { return d->unfinished == 0; }
     void await_suspend(std::coroutine_handle<> h) {
       d->finishWaiters.push_back([h] { onMain([h] { h.resume(); }); });
     }

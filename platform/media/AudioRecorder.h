@@ -1,9 +1,10 @@
 // Voice notes: one take at a time into a file of its own, with a live duration
 // readout, a check that tells a take of silence from a real one, and an
 // optional hands-free mode that ends a take once the speaker fell silent.
-// QtMultimedia records (MPEG-4 with AAC, 44.1 kHz mono; WAV named ".wav" where
-// AAC cannot be encoded); a QAudioSource on the same input meters the level;
-// the whole-take peak comes from decoding the file off the main thread.
+// A QAudioSource reads the input (Qt's PulseAudio stream) and the same samples
+// meter the level; a worker encodes them (MPEG-4 with AAC, 44.1 kHz mono; WAV
+// named ".wav" where AAC cannot be encoded). The whole-take peak comes from
+// decoding the file off the main thread.
 // Main thread only.
 #pragma once
 
@@ -16,8 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QAudioDevice;
 
 namespace platform {
 
@@ -129,7 +128,6 @@ class AudioRecorder : public ObservableObject {
  private:
   struct Impl;
   void beginTake();
-  void startMeter(const QAudioDevice &device);
   void handsFreeEvaluation(double t, float peak);
   void markMeteringUnavailable();
   std::unique_ptr<Impl> d_;

@@ -108,7 +108,7 @@ void writeWave(const QString &path, const std::vector<qint16> &samples) {
 
 // The voice is heard and the quiet room is silence, whatever the file kind;
 // the take is the format the machine can encode, checked by its bytes and by
-// decoding it back. One take per case: see the note on later takes below.
+// decoding it back.
 struct TakeCase {
   SoundInput input;
   bool forceWave;
@@ -183,10 +183,8 @@ TEST_F(AudioRecorderTest, ShortTakeIsNeverSilentAndDiscardDuringTakeStopsFirst) 
 }
 
 // A start while a take runs ends that take first: announced, kept, complete.
-// Known limit: a later take in the same process at times never gets going on
-// the private server (its pipeline position stands still), so this waits for
-// the second take to start, not to fill.
-TEST_F(AudioRecorderTest, StartDuringTakeStopsTheRunningTakeFirst) {
+// Every take starts: takes back to back each hold what the input gave them.
+TEST_F(AudioRecorderTest, StartDuringTakeStopsTheRunningTakeFirstAndEveryTakeFills) {
   NEED_SOUND_SERVER(SoundInput::voice);
   AudioRecorder recorder(folder);
   Heard heard(recorder);
@@ -197,11 +195,23 @@ TEST_F(AudioRecorderTest, StartDuringTakeStopsTheRunningTakeFirst) {
   ASSERT_TRUE(runUntil([&] { return recorder.recordingPath.get() != first; }));
   ASSERT_TRUE(recorder.isRecording.get());
   EXPECT_EQ(recorder.recordingDuration.get(), 0.0);
-  EXPECT_TRUE(QCoro::waitFor(AudioRecorder::filePeakDecibels(first)).has_value()) << "the first take was cut short";
-  recorder.discard();
+  ASSERT_TRUE(runUntil([&] { return recorder.recordingDuration.get() >= 1.0; })) << "the second take never filled";
+  recorder.stop();
+  QCoro::waitFor(recorder.takeWritten());
+  EXPECT_GT(QCoro::waitFor(AudioRecorder::filePeakDecibels(first)).value_or(-100), -25.0f) << "the first take was cut short";
   EXPECT_EQ(heard.events, (std::vector<QString>{QStringLiteral("willStart"), QStringLiteral("didStop"),
                                                 QStringLiteral("willStart"), QStringLiteral("didStop")}));
+  recorder.discard();
   QFile::remove(first);
+
+  for (int take = 0; take < 8; ++take) {
+    ASSERT_TRUE(recordFor(recorder, 1.0)) << "take " << take << " never filled";
+    QCoro::waitFor(recorder.takeWritten());
+    EXPECT_GT(QCoro::waitFor(AudioRecorder::filePeakDecibels(*recorder.recordingPath.get())).value_or(-100), -25.0f)
+        << "take " << take;
+    recorder.discard();
+  }
+  EXPECT_TRUE(takes().isEmpty());
 }
 
 // Denied (stored, answered, or no one to ask): the Part's sentence, no take,
