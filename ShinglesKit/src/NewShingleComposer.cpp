@@ -25,8 +25,9 @@ std::optional<QByteArray> readWhole(const QString &path) {
 }
 
 // Runs after the composer has gone: nothing here may touch it.
-QCoro::Task<> fileItem(ShinglesViewModel &viewModel, QString text, bool attach, QString id, QStringList imageNames,
-                       std::vector<MediaFile> media, ShingleFolder folder) {
+QCoro::Task<> fileItem(ShinglesViewModel &viewModel, [[maybe_unused]] std::shared_ptr<ShinglesViewModel> keepAlive, QString text,
+                       bool attach, QString id, QStringList imageNames, std::vector<MediaFile> media,
+                       ShingleFolder folder) {
   const std::optional<QString> session = co_await ShinglesRuntime::currentSessionId();
   Shingle item;
   item.id = id;
@@ -48,6 +49,11 @@ QCoro::Task<> fileItem(ShinglesViewModel &viewModel, QString text, bool attach, 
 NewShingleComposer::NewShingleComposer(ShinglesViewModel &viewModel, platform::AudioRecorder *recorder)
     : viewModel_(viewModel), recorder_(recorder ? recorder : &platform::AudioRecorder::shared()) {}
 
+NewShingleComposer::NewShingleComposer(std::shared_ptr<ShinglesViewModel> viewModel, platform::AudioRecorder *recorder)
+    : NewShingleComposer(*viewModel, recorder) {
+  keepViewModel_ = std::move(viewModel);
+}
+
 NewShingleComposer::~NewShingleComposer() = default;
 
 QString NewShingleComposer::picturesFolder() { return ShinglesRuntime::screenshotFolder(); }
@@ -62,7 +68,17 @@ void NewShingleComposer::setAttachSession(bool on) {
 
 bool NewShingleComposer::canSend() const {
   return !inputText.get().trimmed().isEmpty() || pendingAudioFilename.get() || pendingPhotoFilename.get() ||
-         recorder_->recordingPath.get();
+         sendableTake();
+}
+
+std::optional<QString> NewShingleComposer::sendableTake() const {
+  const std::optional<QString> take = recorder_->recordingPath.get();
+  return take == keptTake_ ? std::nullopt : take;
+}
+
+void NewShingleComposer::discardTake() {
+  if (keptTake_ && recorder_->recordingPath.get() == keptTake_) return;
+  recorder_->discard();
 }
 
 bool NewShingleComposer::attachPhoto(const QByteArray &imageData) {
@@ -123,14 +139,14 @@ QCoro::Task<> NewShingleComposer::stopAndSend() {
     co_return;
   }
   silentTakeWarning = std::nullopt;
-  if (const auto path = recorder.recordingPath.get()) pendingAudioFilename = QFileInfo(*path).fileName();
+  if (const auto path = sendableTake()) pendingAudioFilename = QFileInfo(*path).fileName();
   co_await send();
 }
 
 QCoro::Task<> NewShingleComposer::send() {
   if (isSubmitting.get()) co_return;
   platform::AudioRecorder &recorder = *recorder_;
-  const std::optional<QString> recording = recorder.recordingPath.get();
+  const std::optional<QString> recording = sendableTake();
   const QString text = inputText.get().trimmed();
   if (text.isEmpty() && !pendingAudioFilename.get() && !pendingPhotoFilename.get() && !recording) co_return;
   isSubmitting = true;
@@ -145,7 +161,10 @@ QCoro::Task<> NewShingleComposer::send() {
     if (alive.expired()) co_return;
     const std::optional<QByteArray> audio = readWhole(*recording);
     if (!audio || audio->isEmpty()) {
-      // Never thrown away unseen: the composer stays open with the file kept.
+      // Never thrown away unseen: the composer stays open with the file kept,
+      // and what else it holds can still be sent without it.
+      keptTake_ = recording;
+      pendingAudioFilename = std::nullopt;
       isSubmitting = false;
       sendError = QString::fromUtf8(kUnreadableTakeMessage).arg(*recording);
       co_return;
@@ -173,10 +192,10 @@ QCoro::Task<> NewShingleComposer::send() {
   }
 
   // The take's bytes are in memory now.
-  recorder.discard();
+  discardTake();
   if (onSubmitted) onSubmitted(folder);
   if (onClose) onClose();
-  platform::detach(fileItem(viewModel, text, attach, id, imageNames, std::move(media), folder));
+  platform::detach(fileItem(viewModel, keepViewModel_, text, attach, id, imageNames, std::move(media), folder));
 }
 
 }  // namespace shingles

@@ -39,6 +39,8 @@ class NewShingleComposer : public platform::ObservableObject {
 
   // The process-wide recorder unless another is given.
   NewShingleComposer(ShinglesViewModel &viewModel, platform::AudioRecorder *recorder = nullptr);
+  // Keeps the view model alive until the last item sent through it is filed.
+  NewShingleComposer(std::shared_ptr<ShinglesViewModel> viewModel, platform::AudioRecorder *recorder = nullptr);
   ~NewShingleComposer() override;
 
   platform::Published<QString> inputText{this};
@@ -62,6 +64,12 @@ class NewShingleComposer : public platform::ObservableObject {
 
   // Whether there is anything to send.
   bool canSend() const;
+  // The recorder's take unless it is one that could not be read: that one is
+  // kept where it is and no longer sent.
+  std::optional<QString> sendableTake() const;
+  // Throws the take away (closing, switching to typing, leaving), except a
+  // take that could not be read, which stays on disk.
+  void discardTake();
   // The recorder HUD's send: stops the take; a silent one is discarded, warned
   // about and recorded again; otherwise the item is sent.
   QCoro::Task<> stopAndSend();
@@ -83,6 +91,8 @@ class NewShingleComposer : public platform::ObservableObject {
  private:
   ShinglesViewModel &viewModel_;
   platform::AudioRecorder *recorder_;
+  std::shared_ptr<ShinglesViewModel> keepViewModel_;
+  std::optional<QString> keptTake_;
   bool stopping_ = false;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

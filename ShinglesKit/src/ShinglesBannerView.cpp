@@ -2,6 +2,7 @@
 
 #include "HumanShinglesView.h"
 #include "DevScreensView.h"
+#include "NewShingleChatView.h"
 #include "ShinglesGlyph.h"
 #include "ShinglesStyle.h"
 #include "ShinglesTheme.h"
@@ -10,7 +11,6 @@
 
 #include "ShinglesKit/core/ScrollPerfProbe.h"
 
-#include "platform/media/AudioRecorder.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Environment.h"
@@ -164,9 +164,8 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                           .onTapGesture(guarded([showDevScreens] { showDevScreens.set(true); })),
                       glyph(ShinglesGlyphKind::mic, QStringLiteral("shingles-banner-mic"))
                           .onTapGesture(guarded([showNewShingle] {
-                            // The take starts behind the consent question; the composer opens
-                            // without waiting for the answer.
-                            platform::AudioRecorder::shared().start();
+                            // The composer starts the take as it appears, behind the consent
+                            // question: a second start here would record two takes.
                             showNewShingle.set(true);
                           }))})
               .background(ui::GeometryReader([](const ui::GeometryProxy &p) {
@@ -196,7 +195,17 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                openPanelAfterCreate.set(false);
                showTestingPanel.set(true);
              },
-             [] { return ui::View(ui::EmptyView()); })
+             [vm, showNewShingle, newShingleTab, openPanelAfterCreate] {
+               NewShingleChatView composer;
+               composer.viewModel = vm;
+               composer.onSubmitted = [newShingleTab, openPanelAfterCreate](ShingleFolder folder) {
+                 newShingleTab.set(folder == ShingleFolder::queue ? HumanShinglesView::ShingleTab::queue
+                                                                  : HumanShinglesView::ShingleTab::agent);
+                 openPanelAfterCreate.set(true);
+               };
+               composer.onClose = [showNewShingle] { showNewShingle.set(false); };
+               return ui::View(composer);
+             })
       .animation(ui::Animation::spring(0.35, 0.75, 0), toolShown)
       .animation(ui::Animation::easeInOut(0.2), panelOpen)
       .onAppear([vm] { vm->requestSync(); })

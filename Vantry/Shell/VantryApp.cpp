@@ -8,6 +8,7 @@
 #include "Health/AppNotificationCoordinator.h"
 #include "Health/StayAwakeNudgeManager.h"
 #include "Health/ScreenTimeMarkerImporter.h"
+#include "Shell/MicrophoneQuestion.h"
 #include "Shell/QABackendChecks.h"
 #include "Shell/QASmokeChecks.h"
 #include "Shell/StoreNotices.h"
@@ -63,6 +64,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   installQASmokeChecks();
   installQABackendChecks();
   installQAUIChecks();
+  installMicrophoneQuestion();
   PokeService::connectNotificationDelegate();
   StayAwakeNudgeManager::installHandlers();
   if (switches.resetAllData) resetAllData();

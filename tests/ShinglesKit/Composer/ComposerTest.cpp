@@ -3,12 +3,14 @@
 // kept; down to what the fake repository receives.
 #include "../Engine/EngineFixture.h"
 
+#include "ShinglesKit/src/NewShingleChatView.h"
 #include "ShinglesKit/src/NewShingleComposer.h"
 #include "ShinglesKit/src/ShinglesRuntime.h"
 #include "ShinglesKit/src/ShinglesViewModel.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/media/AudioRecorder.h"
+#include "platform/ui/Testing.h"
 #include "support/RecorderOnSoundServer.h"
 
 #include <QBuffer>
@@ -188,6 +190,18 @@ TEST_F(Composer, AnUnreadableTakeIsKeptAndSaidSo) {
   EXPECT_EQ(recorder.recordingPath.get(), take);
   EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_TRUE(records().empty());
+
+  // Closing or switching to typing throws takes away, but not this one; and
+  // it no longer stands in the way of what else there is to send.
+  EXPECT_FALSE(composer.canSend());
+  composer.discardTake();
+  EXPECT_TRUE(QFileInfo::exists(take));
+  composer.inputText = QStringLiteral("Typed instead");
+  run(composer.send());
+  EXPECT_EQ(closed, 1);
+  ASSERT_TRUE(waitForItems(1));
+  EXPECT_EQ(records().at(QStringLiteral("typed-instead")).shingle.description, "Typed instead");
+  EXPECT_TRUE(QFileInfo::exists(take));
 }
 
 // A silent take is refused, warned about, and recording starts again.
@@ -235,6 +249,39 @@ TEST_F(Composer, AVoiceNoteIsFiledWithItsTake) {
                                       QFileInfo(take).fileName());
   ASSERT_TRUE(uploaded.has_value()) << "the voice note did not reach the repository";
   EXPECT_GT(uploaded->size(), 1000);
+}
+
+// The card as the banner shows it: it records as it opens, and the HUD's
+// send files the voice note, which reaches the repository.
+TEST_F(Composer, TheCardRecordsAsItOpensAndItsSendFilesTheVoiceNote) {
+  if (!vantry_test::recordFromInput(SoundInput::voice)) GTEST_SKIP() << PrivateSoundServer::shared().whyNot().toStdString();
+  AudioRecorder recorder(takes.path());
+  std::vector<ShingleFolder> submitted;
+  int closed = 0;
+  NewShingleChatView card;
+  card.viewModel = std::shared_ptr<ShinglesViewModel>(vm.get(), [](ShinglesViewModel *) {});
+  card.onSubmitted = [&](ShingleFolder f) { submitted.push_back(f); };
+  card.onClose = [&] { ++closed; };
+  card.recorder = &recorder;
+  ui::testing::Harness h(card, {600, 400});
+  h.update();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return recorder.recordingDuration.get() >= 1.6; })) << "no take";
+  const QString take = *recorder.recordingPath.get();
+  h.update();
+  EXPECT_EQ(h.find("recorder-hud-duration").text(), recorder.durationText());
+  h.tap(h.find("recorder-hud-send"));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return closed == 1; }));
+  EXPECT_EQ(submitted, std::vector<ShingleFolder>{ShingleFolder::agent});
+  EXPECT_FALSE(QFileInfo::exists(take));
+  ASSERT_TRUE(waitForItems(1));
+  const ShingleRecord &r = records().begin()->second;
+  EXPECT_EQ(r.shingle.description, "Voice note");
+  ASSERT_TRUE(settle(vm->engine()));
+  run(vm->syncNow());
+  EXPECT_TRUE(host.repository(config.githubRepo)
+                  .readFile(config.shinglesPath + QStringLiteral("/agent/") + r.shingle.id + u'/' + QFileInfo(take).fileName())
+                  .has_value())
+      << "the voice note did not reach the repository";
 }
 
 }  // namespace

@@ -1,11 +1,29 @@
-// The new-item composer's screens: the recorder HUD's controls and looks.
-#include "ShinglesKit/src/RecorderHUD.h"
-#include "ShinglesKit/src/ShinglesTheme.h"
+// The new-item composer's screens: the recorder HUD's controls and looks,
+// the card collapsed and expanded, its photo chip, its routing sheet, closing
+// and sending from it. No sound server here: the microphone stays closed, so
+// the card shows the HUD with no running take.
+#include "../Engine/EngineFixture.h"
 
+#include "ShinglesKit/src/NewShingleChatView.h"
+#include "ShinglesKit/src/NewShingleComposer.h"
+#include "ShinglesKit/src/RecorderHUD.h"
+#include "ShinglesKit/src/ShinglesRuntime.h"
+#include "ShinglesKit/src/ShinglesTheme.h"
+#include "ShinglesKit/src/ShinglesViewModel.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/media/AudioRecorder.h"
+#include "platform/system/FilePanel.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+#include "support/Waits.h"
+
+#include <QDataStream>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +117,315 @@ TEST(RecorderHUDTest, ALongWarningWrapsAndTheBoxGrowsWithIt) {
   h.setRoot(onSurface(fullHUD(calls, true, std::nullopt)));
   h.update();
   EXPECT_TRUE(matchesReference(h, "recorder-hud-send-disabled", {.scale = 2}));
+}
+
+class NewShingleCard : public engine_test::EngineTest {
+ protected:
+  std::shared_ptr<ShinglesViewModel> vm;
+  QTemporaryDir files;
+  std::unique_ptr<platform::AudioRecorder> recorder;
+  std::vector<ShingleFolder> submitted;
+  int closed = 0;
+  std::vector<double> heights;
+  std::optional<QString> pickAnswer;  // the photo panel's choice; none cancels
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    config.githubRepo = QStringLiteral("composer/") +
+                        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    host.addRepository(config.githubRepo);
+    platform::UserDefaults::standard().remove(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey));
+    platform::UserDefaults::standard().remove(QStringLiteral("shingles.attachSession"));
+    ShinglesRuntime::currentSessionProvider = {};
+    SyncEngine::shared(config).isOnline = [] { return false; };
+    vm = std::make_shared<ShinglesViewModel>(config);
+    vm->engine().isOnline = [] { return false; };
+    recorder = std::make_unique<platform::AudioRecorder>(files.filePath(QStringLiteral("takes")));
+    platform::FilePanel::setPresenterForTesting([this](const platform::FilePanelRequest &, platform::FilePanel::Handler done) {
+      done(pickAnswer ? std::vector<QString>{*pickAnswer} : std::vector<QString>{});
+    });
+  }
+  void TearDown() override {
+    platform::FilePanel::setPresenterForTesting({});
+    ShinglesRuntime::currentSessionProvider = {};
+    recorder.reset();
+    vm.reset();
+    settle(SyncEngine::shared(config));
+    EngineTest::TearDown();
+  }
+  NewShingleChatView card() {
+    NewShingleChatView v;
+    v.viewModel = vm;
+    v.onSubmitted = [this](ShingleFolder f) { submitted.push_back(f); };
+    v.onClose = [this] { ++closed; };
+    v.onCollapsedHeightChange = [this](double h) { heights.push_back(h); };
+    v.recorder = recorder.get();
+    return v;
+  }
+  // The card as the banner shows it: docked at the bottom of the window.
+  ui::View docked(NewShingleChatView v) {
+    return ui::View(ui::VStack({ui::Spacer(), ui::View(std::move(v))}))
+        .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity})
+        .background(ui::Color(0.35, 0.45, 0.55));
+  }
+  QString writePicture(const QString &name) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(30, 140, 90));
+    const QString path = files.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+  }
+  static bool photoChipShows(ui::testing::Harness &h) {
+    return vantry_test::runUntil([&] {
+      h.update();
+      return h.find("composer-photo-chip").exists();
+    });
+  }
+  void expand(ui::testing::Harness &h) {
+    h.tap(h.find("recorder-hud-typing"));
+    h.advance(1.0);
+  }
+};
+
+TEST_F(NewShingleCard, OpensCollapsedWithTheHUDAndReportsItsMeasuredHeight) {
+  ui::testing::Harness h(docked(card()), {600, 500});
+  h.advance(0.3);
+  // Nobody to ask here: the microphone stays closed and the recorder says so.
+  ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); }));
+  EXPECT_EQ(*recorder->errorMessage.get(), platform::AudioRecorder::kDeniedMessage);
+  h.update();
+  EXPECT_TRUE(h.find("recorder-hud-send"));
+  EXPECT_TRUE(h.find("composer-close"));
+  EXPECT_FALSE(h.find("composer-cancel"));
+  EXPECT_FALSE(h.find("composer-settings"));
+  EXPECT_FALSE(h.find("recorder-hud-settings"));
+  EXPECT_EQ(h.find("recorder-hud-duration").text(), "0:00");
+  ASSERT_FALSE(heights.empty());
+  EXPECT_GT(heights.back(), 100);
+  // The card is as high as its measured content, no higher.
+  EXPECT_NEAR(h.find("new-shingle-card").frame().height(), heights.back() + 40, 1.0);
+  EXPECT_LE(h.find("new-shingle-card").frame().width(), 560 + 40);
+  EXPECT_TRUE(matchesReference(h, "composer-collapsed", {.scale = 2}));
+}
+
+TEST_F(NewShingleCard, TypingExpandsItWithTheCursorInTheMessageAndNoWayBack) {
+  ui::testing::Harness h(docked(card()), {900, 700});
+  h.advance(0.3);
+  expand(h);
+  EXPECT_FALSE(h.find("recorder-hud-send"));
+  EXPECT_TRUE(h.find("composer-cancel"));
+  EXPECT_TRUE(h.find("composer-settings"));
+  EXPECT_TRUE(h.find("composer-close"));
+  EXPECT_TRUE(h.findText("New Shingle"));
+  EXPECT_LE(h.find("new-shingle-card").frame().width(), 720 + 40);
+  EXPECT_FALSE(h.find("composer-send").isEnabled());
+  h.type(QStringLiteral("Crash on Save?"));
+  h.update();
+  EXPECT_EQ(h.find("composer-message").value(), "Crash on Save?");
+  EXPECT_TRUE(h.find("composer-send").isEnabled());
+
+  pickAnswer = writePicture(QStringLiteral("shot.png"));
+  h.tap(h.find("composer-photo"));
+  ASSERT_TRUE(photoChipShows(h));
+  EXPECT_TRUE(matchesReference(h, "composer-expanded", {.scale = 2}));
+}
+
+TEST_F(NewShingleCard, APhotoChipComesOnlyForAPictureAndItsRemoveClearsThePick) {
+  ui::testing::Harness h(docked(card()), {900, 700});
+  h.advance(0.3);
+  expand(h);
+  const auto settle = [&] {
+    EXPECT_TRUE(vantry_test::deliverPostedEvents());
+    h.advance(0.1);
+  };
+  const QString notAPicture = files.filePath(QStringLiteral("notes.png"));
+  {
+    QFile f(notAPicture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("plain words, no picture");
+  }
+  pickAnswer = notAPicture;
+  h.tap(h.find("composer-photo"));
+  settle();
+  EXPECT_FALSE(h.find("composer-photo-chip"));
+  EXPECT_FALSE(h.find("composer-send").isEnabled());
+
+  pickAnswer = writePicture(QStringLiteral("one.png"));
+  h.tap(h.find("composer-photo"));
+  ASSERT_TRUE(photoChipShows(h));
+  EXPECT_TRUE(h.find("composer-send").isEnabled());
+  // A cancelled panel keeps the photo.
+  pickAnswer.reset();
+  h.tap(h.find("composer-photo"));
+  settle();
+  EXPECT_TRUE(h.find("composer-photo-chip"));
+  h.tap(h.find("composer-photo-chip-remove"));
+  h.update();
+  EXPECT_FALSE(h.find("composer-photo-chip"));
+  EXPECT_FALSE(h.find("composer-send").isEnabled());
+  // The pick was cleared with the chip: the same picture again is a new pick.
+  pickAnswer = files.filePath(QStringLiteral("one.png"));
+  h.tap(h.find("composer-photo"));
+  ASSERT_TRUE(photoChipShows(h));
+}
+
+TEST_F(NewShingleCard, TheRoutingSheetShowsTheSessionToggleOnlyWithAProviderAndQueueOnlyFilesIntoTheQueue) {
+  for (bool provider : {false, true}) {
+    SCOPED_TRACE(provider ? "with a session provider" : "without one");
+    if (provider)
+      ShinglesRuntime::currentSessionProvider = []() -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("session-42");
+      };
+    submitted.clear();
+    ui::testing::Harness h(docked(card()), {900, 760});
+    h.advance(0.3);
+    expand(h);
+    h.tap(h.find("composer-settings"));
+    h.advance(0.6);
+    EXPECT_TRUE(h.findText("Shingle Settings"));
+    EXPECT_EQ(bool(h.find("shingle-settings-attach-session")), provider);
+    EXPECT_EQ(h.find("shingle-settings-queue-only").value(), "0");
+    h.tap(h.find("shingle-settings-queue-only"));
+    if (provider) h.tap(h.find("shingle-settings-attach-session"));
+    h.update();
+    h.tap(h.find("shingle-settings-done"));
+    h.advance(0.6);
+    EXPECT_FALSE(h.findText("Shingle Settings"));
+
+    const QString text = provider ? QStringLiteral("With the session") : QStringLiteral("Later please");
+    h.tap(h.find("composer-message"));
+    h.type(text);
+    h.update();
+    h.tap(h.find("composer-send"));
+    h.tap(h.find("composer-send"));  // a double click
+    h.update();
+    EXPECT_EQ(submitted, std::vector<ShingleFolder>{ShingleFolder::queue});
+    const QString id = provider ? QStringLiteral("with-the-session") : QStringLiteral("later-please");
+    ASSERT_TRUE(vantry_test::runUntil([&] { return vm->engine().records().count(id) == 1; }));
+    const ShingleRecord &r = vm->engine().records().at(id);
+    EXPECT_EQ(r.folder, ShingleFolder::queue);
+    EXPECT_EQ(r.shingle.sessionId, provider ? std::optional<QString>(QStringLiteral("session-42")) : std::nullopt);
+  }
+  // The session choice is kept for later cards; the queue choice is not.
+  EXPECT_TRUE(platform::UserDefaults::standard().boolValue(QStringLiteral("shingles.attachSession"), false));
+  ui::testing::Harness again(docked(card()), {900, 760});
+  again.advance(0.3);
+  expand(again);
+  again.tap(again.find("composer-settings"));
+  again.advance(0.6);
+  EXPECT_EQ(again.find("shingle-settings-queue-only").value(), "0");
+  EXPECT_EQ(again.find("shingle-settings-attach-session").value(), "1");
+}
+
+TEST_F(NewShingleCard, CloseButtonAndEscapeCloseTheCardAndSendNothing) {
+  const struct {
+    const char *name;
+    bool expanded;
+    std::function<void(ui::testing::Harness &)> act;
+  } cases[] = {
+      {"close button, collapsed", false, [](ui::testing::Harness &h) { h.tap(h.find("composer-close")); }},
+      {"escape, collapsed", false, [](ui::testing::Harness &h) { h.key(Qt::Key_Escape); }},
+      {"cancel, expanded", true, [](ui::testing::Harness &h) { h.tap(h.find("composer-cancel")); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    closed = 0;
+    ui::testing::Harness h(docked(card()), {900, 700});
+    h.advance(0.3);
+    if (c.expanded) expand(h);
+    c.act(h);
+    h.update();
+    EXPECT_EQ(closed, 1);
+  }
+  EXPECT_TRUE(submitted.empty());
+  EXPECT_TRUE(vm->engine().records().empty());
+}
+
+// A take whose file cannot be read: the HUD's send files nothing and says
+// where the take is, the card stays, and closing it keeps the file.
+TEST_F(NewShingleCard, AnUnreadableTakeIsSaidInTheHUDAndKeptWhenTheCardCloses) {
+  const QString take = files.filePath(QStringLiteral("EMPTY.m4a"));
+  ASSERT_TRUE(QFile(take).open(QIODevice::WriteOnly));
+  recorder->recordingPath = take;
+  recorder->recordingDuration = 3.0;
+  ui::testing::Harness h(docked(card()), {600, 600});
+  h.advance(0.3);
+  h.tap(h.find("recorder-hud-send"));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.update();
+    return h.find("recorder-hud-warning").exists();
+  }));
+  EXPECT_TRUE(h.findText(QString::fromUtf8(NewShingleComposer::kUnreadableTakeMessage).arg(take))
+                  .isInside(h.find("recorder-hud-warning")));
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(submitted.empty());
+  h.tap(h.find("composer-close"));
+  h.update();
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(QFileInfo::exists(take));
+  EXPECT_TRUE(vm->engine().records().empty());
+}
+
+// Two seconds of digital silence as 16-bit mono WAV at 44.1 kHz.
+QByteArray silentWave() {
+  const quint32 samples = 2 * 44100, data = samples * 2;
+  QByteArray wav;
+  QDataStream out(&wav, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.writeRawData("RIFF", 4);
+  out << quint32(36 + data);
+  out.writeRawData("WAVEfmt ", 8);
+  out << quint32(16) << quint16(1) << quint16(1) << quint32(44100) << quint32(44100 * 2) << quint16(2) << quint16(16);
+  out.writeRawData("data", 4);
+  out << data;
+  wav.append(QByteArray(int(data), '\0'));
+  return wav;
+}
+
+// A silent take: nothing filed, the take thrown away, the warning in the HUD,
+// and the card asks for the microphone again (closed here, so no new take).
+TEST_F(NewShingleCard, ASilentTakeIsWarnedAboutInTheHUDAndNothingIsSent) {
+  const QString take = files.filePath(QStringLiteral("SILENT.wav"));
+  {
+    QFile f(take);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(silentWave());
+  }
+  recorder->recordingPath = take;
+  recorder->recordingDuration = 2.0;
+  ui::testing::Harness h(docked(card()), {600, 600});
+  h.advance(0.3);
+  recorder->errorMessage = std::nullopt;
+  h.tap(h.find("recorder-hud-send"));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.update();
+    return h.find("recorder-hud-warning").exists();
+  }));
+  EXPECT_TRUE(h.findText(QString::fromUtf8(NewShingleComposer::kSilentTakeWarning)).isInside(h.find("recorder-hud-warning")));
+  EXPECT_FALSE(QFileInfo::exists(take));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); })) << "not asked again";
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(submitted.empty());
+  EXPECT_TRUE(h.find("recorder-hud-send").isEnabled());
+}
+
+// The form for hosts without a view model: the card makes its own, which
+// lives on until the item sent through it is filed, after the card is gone.
+TEST_F(NewShingleCard, ACardWithItsOwnViewModelFilesAfterItHasGone) {
+  NewShingleChatView v = NewShingleChatView::forConfig(
+      config, [this](ShingleFolder f) { submitted.push_back(f); }, [this](double h) { heights.push_back(h); });
+  v.recorder = recorder.get();
+  {
+    ui::testing::Harness h(docked(v), {900, 700});
+    h.advance(0.3);
+    EXPECT_FALSE(heights.empty());
+    expand(h);
+    h.type(QStringLiteral("Filed after the card"));
+    h.update();
+    h.tap(h.find("composer-send"));
+    EXPECT_EQ(submitted, std::vector<ShingleFolder>{ShingleFolder::agent});
+  }
+  ASSERT_TRUE(vantry_test::runUntil([&] { return vm->engine().records().count(QStringLiteral("filed-after-the-card")); }));
 }
 
 }  // namespace

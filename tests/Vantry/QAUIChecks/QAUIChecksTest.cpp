@@ -11,10 +11,13 @@
 #include "Developer/QARunnerStore.h"
 #include "Shell/QAUIChecks.h"
 #include "Shell/DevScreenRegistrations.h"
+#include "Shell/MicrophoneQuestion.h"
 #include "Shell/RootContentView.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
+#include "ShinglesKit/core/SyncEngine.h"
+#include "support/RecorderOnSoundServer.h"
 #include "support/ServedProcess.h"
 
 #include "platform/ui/LiveDriver.h"
@@ -221,6 +224,9 @@ class HarnessOnScreen : public QAUIChecksTest {
   vantry_test::ServedProcess host;
 
   void TearDown() override {
+    platform::MicrophoneConsent::setAsker({});
+    platform::AudioRecorder::shared().discard();
+    platform::AudioRecorder::setPreferredInput(std::nullopt);
     qunsetenv(shingles::GitHubShinglesClient::kApiBaseSetting);
     QAUIChecksTest::TearDown();
   }
@@ -418,6 +424,82 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
     settleForPicture();
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
+}
+
+// The banner's mic in the running app: the one-time microphone question, a
+// take from the private sound server's voice, the HUD's send, and the item
+// with its voice note in the code host's repository; then the panel opens.
+TEST_F(HarnessOnScreen, OnScreenTheMicFilesAVoiceNoteTheCodeHostReceives) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  if (!vantry_test::recordFromInput(vantry_test::SoundInput::voice))
+    GTEST_SKIP() << vantry_test::PrivateSoundServer::shared().whyNot().toStdString();
+  platform::UserDefaults::standard().remove(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey));
+  installMicrophoneQuestion();
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  openHarnessOverCodeHost(
+      {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
+      RootContentView{});
+  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
+  platform::AudioRecorder &recorder = platform::AudioRecorder::shared();
+  ui::testing::LiveDriver live(*window);
+  const auto waitShown = [&](ui::testing::LiveDriver &driver, const QString &id) {
+    return QCoro::waitFor(driver.waitUntil(
+        [&] {
+          const ui::testing::Element e = driver.find(id);
+          return e && driver.isOnScreen(e) && driver.isHittable(e);
+        },
+        vantry_test::kWaitTimeout));
+  };
+  ASSERT_TRUE(waitShown(live, QStringLiteral("shingles-banner-mic")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-mic"))));
+
+  // Asked once, in a window of its own.
+  ui::WindowHost *question = nullptr;
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    for (ui::WindowHost *w : ui::WindowHost::openHosts())
+      if (w != window.get() && w->isVisible()) question = w;
+    return question != nullptr;
+  }));
+  {
+    ui::testing::LiveDriver asking(*question);
+    ASSERT_TRUE(waitShown(asking, QStringLiteral("microphone-question-allow")));
+    ASSERT_TRUE(asking.press(asking.find(QStringLiteral("microphone-question-allow"))));
+  }
+
+  ASSERT_TRUE(vantry_test::runUntil([&] { return recorder.recordingDuration.get() >= 1.6 || recorder.errorMessage.get(); }))
+      << "the take never got going";
+  ASSERT_FALSE(recorder.errorMessage.get().has_value()) << recorder.errorMessage.get()->toStdString();
+  EXPECT_EQ(platform::UserDefaults::standard().integer(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey)),
+            int(platform::MicrophoneAccess::allowed));
+  const QString take = QFileInfo(*recorder.recordingPath.get()).fileName();
+  ASSERT_TRUE(waitShown(live, QStringLiteral("recorder-hud-send")));
+  keepPicture("composer-recording");
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("recorder-hud-send"))));
+
+  // Filed into the agent folder, pushed, and the panel opens on it.
+  shingles::SyncEngine &engine = shingles::SyncEngine::shared(config);
+  QString id;
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    const auto filed = engine.shingles(shingles::ShingleFolder::agent);
+    if (filed.empty()) return false;
+    id = filed.front().id;
+    return !engine.pendingIds().count(id);
+  })) << "the item was not pushed";
+  EXPECT_TRUE(id.startsWith(QLatin1String("voice-"))) << id.toStdString();
+  EXPECT_TRUE(waitShown(live, QStringLiteral("shingles-panel")));
+  keepPicture("panel-after-the-voice-note");
+
+  // The host keeps the repository bare, one folder per owner_name.
+  QString bare = config.githubRepo;
+  bare.replace(u'/', u'_');
+  const QString gitDir = QDir::home().filePath(QStringLiteral("code-host-repository/") + bare + QStringLiteral(".git"));
+  const QString object = config.githubBranch + u':' + config.shinglesPath + QStringLiteral("/agent/") + id + u'/' + take;
+  QProcess git;
+  git.start(QStringLiteral("git"),
+            {QStringLiteral("--git-dir=") + gitDir, QStringLiteral("cat-file"), QStringLiteral("-s"), object});
+  ASSERT_TRUE(git.waitForFinished(vantry_test::kWaitTimeoutMs));
+  EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+  EXPECT_GT(git.readAllStandardOutput().trimmed().toLongLong(), 1000) << "the voice note is not in the repository";
 }
 
 }  // namespace
