@@ -114,7 +114,7 @@ namespace {
 
 // Once per draft, 0.35 s after the composer first shows, unless a take runs by
 // then. The microphone's one-time consent comes first, inside start().
-void armOnce(const std::shared_ptr<ThreadReplyDraft> &draft) {
+void armReplyOnce(const std::shared_ptr<ThreadReplyDraft> &draft) {
   if (draft->didArm || draft->recorder().isRecording.get()) return;
   draft->didArm = true;
   std::weak_ptr<ThreadReplyDraft> weak = draft;
@@ -124,7 +124,7 @@ void armOnce(const std::shared_ptr<ThreadReplyDraft> &draft) {
   });
 }
 
-void pickPhoto(const std::shared_ptr<ThreadReplyDraft> &draft) {
+void pickReplyPhoto(const std::shared_ptr<ThreadReplyDraft> &draft) {
   std::weak_ptr<ThreadReplyDraft> weak = draft;
   platform::FilePanel::pickPhotos(false, [weak](platform::FilePanelAnswer answer) {
     const auto draft = weak.lock();
@@ -134,7 +134,7 @@ void pickPhoto(const std::shared_ptr<ThreadReplyDraft> &draft) {
   });
 }
 
-ui::View chip(const QString &symbol, const QString &label, ui::Color color, std::function<void()> remove,
+ui::View replyChip(const QString &symbol, const QString &label, ui::Color color, std::function<void()> remove,
               const QString &identifier) {
   return ui::View(ui::HStack(ui::VerticalAlignment::center(), 6.0,
                              {ui::Image::system(symbol),
@@ -180,10 +180,10 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
   } else {
     ui::Views chips;
     if (draft->pendingAudioFilename.get())
-      chips.push_back(chip(QStringLiteral("waveform"), QStringLiteral("Voice note"), t.info,
+      chips.push_back(replyChip(QStringLiteral("waveform"), QStringLiteral("Voice note"), t.info,
                            [draft] { draft->removeVoiceNote(); }, QStringLiteral("composer-remove-voice-note")));
     if (draft->pendingPhotoFilename.get())
-      chips.push_back(chip(QStringLiteral("photo.fill"), QStringLiteral("Photo"), t.success,
+      chips.push_back(replyChip(QStringLiteral("photo.fill"), QStringLiteral("Photo"), t.success,
                            [draft] { draft->removePhoto(); }, QStringLiteral("composer-remove-photo")));
     const bool hasChips = !chips.empty();
     chips.push_back(ui::Spacer());
@@ -196,7 +196,7 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
                              .buttonStyle(ui::PlainButtonStyle())
                              .accessibilityLabel(QStringLiteral("Record a voice note"))
                              .accessibilityIdentifier(QStringLiteral("composer-mic"));
-    const ui::View photo = ui::View(ui::Button([draft] { pickPhoto(draft); }, composerPhotoGlyph(ui::Font::title2(), 32)))
+    const ui::View photo = ui::View(ui::Button([draft] { pickReplyPhoto(draft); }, composerPhotoGlyph(ui::Font::title2(), 32)))
                                .buttonStyle(ui::PlainButtonStyle())
                                .accessibilityLabel(QStringLiteral("Attach a photo"))
                                .accessibilityIdentifier(QStringLiteral("composer-photo"));
@@ -243,7 +243,7 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
   });
   const ui::View stack = ui::View(ui::VStack(ui::HorizontalAlignment::center(), 10.0, {errorLine, content}))
                              .padding(ui::EdgeInsets(10, 14, 8, 14));
-  return shinglesBarBackground(autoArm ? stack.onAppear([draft] { armOnce(draft); }) : stack, ui::Alignment::top());
+  return shinglesBarBackground(autoArm ? stack.onAppear([draft] { armReplyOnce(draft); }) : stack, ui::Alignment::top());
 }
 
 }  // namespace shingles
