@@ -12,13 +12,27 @@
 #include "platform/ui/State.h"
 #include "platform/ui/Text.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 
 namespace shingles {
 
 namespace {
 
+// The longest side the screen can show in pixels: a 12-megapixel photo is
+// decoded no larger, so each frame draws a screenful, not the whole file.
+int screenPixels() {
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  if (!screen) return 4096;
+  const QSize s = screen->size() * screen->devicePixelRatio();
+  return std::max({s.width(), s.height(), 1024});
+}
+
 QCoro::Task<> loadFile(platform::CancellationToken token, ui::State<ui::RemoteImagePhase> phase, QString path) {
-  QImage image = co_await ui::decodePictureOffMain({}, path);
+  QImage image = co_await ui::decodePictureOffMain({}, path, screenPixels());
   if (token.isCancelled()) co_return;
   const QUrl source = QUrl::fromLocalFile(path);
   if (image.isNull())

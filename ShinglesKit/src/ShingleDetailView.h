@@ -1,5 +1,7 @@
-// The thread of one item: its results, replies and media. Until the thread
-// screen exists its body is empty.
+// The thread of one item: the report as filed with its voice note and
+// pictures, every agent action and verdict, the upload state and whether an
+// agent works on it, with a composer at the foot whose replies are recorded
+// as verdicts that the fix did not work.
 #pragma once
 
 #include "ShinglesKit/core/ShingleItem.h"
@@ -35,6 +37,11 @@ struct ShingleDetailView : ui::Component<ShingleDetailView> {
   bool operator==(const ShingleDetailView &other) const;
 
   ui::View body(ui::Context &ctx) const;
+
+  // A reply: stored as a failed verdict first; the sheet closes only once it
+  // is, and a failure comes back to the composer, which keeps the reply.
+  static QCoro::Task<platform::Result<void>> storeReply(PushVerdict push, std::function<void()> dismiss, QString text,
+                                                        QStringList attachments);
 };
 
 }  // namespace shingles

@@ -30,12 +30,13 @@ class ShinglesSpeaker : public platform::ObservableObject {
   // The stored voice name (trimmed of spaces and tabs) when a voice has it, else
   // the first voice of the current language; none leaves the engine's default.
   std::optional<platform::SpeechVoice> chooseVoice();
+  // Silent at once: the thread stops reading when it closes.
+  void stop();
   // Tests: whether the synthesizer was made, and the utterance being read.
   bool hasSynthesizer() const { return synthesizer_ != nullptr; }
   bool isSynthesizerSpeaking() const { return synthesizer_ && synthesizer_->isSpeaking(); }
 
  private:
-  void stop();
   platform::SpeechSynthesizer &synthesizer();
   void ended(platform::SpeechSynthesizer::Utterance utterance);
 

@@ -4,6 +4,7 @@
 #include "ShingleDetailView.h"
 #include "ShingleSwipeRow.h"
 #include "ShingleSettingsView.h"
+#include "ShinglesCredentialsView.h"
 #include "ShinglesStyle.h"
 #include "ShinglesTheme.h"
 #include "ShinglesViewModel.h"

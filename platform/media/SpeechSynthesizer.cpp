@@ -2,155 +2,206 @@
 
 #include "platform/core/Log.h"
 
-#include <QCoreApplication>
 #include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QFile>
 #include <QMediaDevices>
-#include <QTextToSpeech>
-#include <QTimer>
-#include <QVoice>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 namespace platform {
 
 namespace {
-QTextToSpeech *newEngine() {
-  auto *e = new QTextToSpeech(QStringLiteral("flite"));
-  if (e->state() == QTextToSpeech::Error)
-    logWarning(QStringLiteral("The flite speech engine is not available: ") + e->errorString());
-  return e;
+
+// flite runs as a program of its own: Qt 6.4's in-process flite engine freed
+// its audio output twice when a text was stopped while it was synthesising,
+// and crashed. A stop now kills the program or stops the clip.
+QString flite() {
+  static const QString path = QStandardPaths::findExecutable(QStringLiteral("flite"));
+  return path;
 }
+
+// flite names its voices; all speak English. "awb_time" only says times of day.
+std::vector<SpeechVoice> fliteVoices() {
+  std::vector<SpeechVoice> out;
+  if (flite().isEmpty()) return out;
+  QProcess p;
+  p.start(flite(), {QStringLiteral("-lv")});
+  if (!p.waitForFinished(5000)) return out;
+  QString listing = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  listing.remove(QStringLiteral("Voices available:"));
+  for (const QString &name : listing.split(u' ', Qt::SkipEmptyParts)) {
+    if (name == QLatin1String("awb_time")) continue;
+    out.push_back({name, QLocale(QLocale::English, QLocale::UnitedStates)});
+  }
+  return out;
+}
+
+// flite's output: a WAV file of 16-bit PCM. Its samples and their format.
+struct Clip {
+  QAudioFormat format;
+  QByteArray pcm;
+};
+
+std::optional<Clip> readWave(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray b = f.readAll();
+  if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE") return std::nullopt;
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+  int channels = 0, rate = 0, bits = 0;
+  std::optional<QByteArray> pcm;
+  for (qsizetype at = 12; at + 8 <= b.size();) {
+    const QByteArray id = b.mid(at, 4);
+    const qsizetype length = std::min<qsizetype>(u32(at + 4), b.size() - at - 8);
+    at += 8;
+    if (id == "fmt " && length >= 16) {
+      if (u16(at) != 1) return std::nullopt;  // PCM only
+      channels = u16(at + 2);
+      rate = int(u32(at + 4));
+      bits = u16(at + 14);
+    } else if (id == "data") {
+      pcm = b.mid(at, length);
+    }
+    at += length + (length & 1);
+  }
+  if (!pcm || bits != 16 || channels < 1 || rate <= 0) return std::nullopt;
+  Clip clip;
+  clip.format.setSampleRate(rate);
+  clip.format.setChannelCount(channels);
+  clip.format.setSampleFormat(QAudioFormat::Int16);
+  clip.pcm = std::move(*pcm);
+  return clip;
+}
+
 }  // namespace
 
-// One speaking engine at a time: flite is not safe to run in two engines at
-// once. Its state changes name no utterance, so a stopped engine's late
-// notices are told apart by setting it aside (see halt()).
 struct SpeechSynthesizer::Impl {
-  struct Pending {
-    QString text;
-    std::optional<SpeechVoice> voice;
-  };
-
   std::function<void(Utterance, bool)> ended;
   std::unique_ptr<QObject> owner = std::make_unique<QObject>();
-  QTextToSpeech *engine = nullptr;  // made for the next text when none
-  QTimer settleLimit;
+  QTemporaryDir dir;
   Utterance counter = 0;
-  Utterance current = 0;     // 0: none
-  bool busy = false;         // a text was handed over and has not ended
-  bool started = false;      // the engine reported speaking it
-  bool stopping = false;     // waiting for a stopped engine to settle
-  std::optional<Pending> pending;
+  Utterance current = 0;  // 0: none
+  std::unique_ptr<QProcess> synth;
+  std::unique_ptr<QAudioSink> sink;
+  QBuffer playing;
 
   void end(Utterance u, bool cancelled) {
     QMetaObject::invokeMethod(
         owner.get(), [e = ended, u, cancelled] { e(u, cancelled); }, Qt::QueuedConnection);
   }
 
-  void say(const Pending &p) {
-    if (!engine) {
-      engine = newEngine();
-      QObject::connect(engine, &QTextToSpeech::stateChanged, owner.get(),
-                       [this](QTextToSpeech::State state) { stateChanged(state); });
-    }
-    if (p.voice) {
-      for (const QVoice &v : engine->availableVoices()) {
-        if (v.name() == p.voice->name && v.locale() == p.voice->locale) {
-          engine->setVoice(v);
-          break;
-        }
-      }
-    }
-    engine->setRate(0);
-    busy = true;
-    started = false;
-    engine->say(p.text);
+  // Ends `u` when it is still the one being read.
+  void finish(Utterance u, bool failed) {
+    if (current != u) return;
+    current = 0;
+    end(u, failed);
   }
 
-  // A stopped engine is never handed another text and never deleted: Qt
-  // 6.4's flite engine frees its audio output twice when a stop is followed by
-  // a new text, or when it is deleted after speaking. It is set aside, and the
-  // next text waits until it reports that it stopped (or a short while).
   void halt() {
-    if (!engine || (!busy && engine->state() != QTextToSpeech::Speaking)) return;
-    busy = false;
-    stopping = true;
-    QTextToSpeech *old = std::exchange(engine, nullptr);
-    QObject::disconnect(old, nullptr, owner.get(), nullptr);
-    QObject::connect(old, &QTextToSpeech::stateChanged, owner.get(), [this, old](QTextToSpeech::State state) {
-      if (state == QTextToSpeech::Speaking) return;
-      QObject::disconnect(old, nullptr, owner.get(), nullptr);
-      settled();
+    if (synth) {
+      QObject::disconnect(synth.get(), nullptr, owner.get(), nullptr);
+      synth->kill();
+      synth->waitForFinished(1000);
+      synth.reset();
+    }
+    if (sink) {
+      QObject::disconnect(sink.get(), nullptr, owner.get(), nullptr);
+      sink->stop();
+      sink.reset();
+    }
+    playing.close();
+  }
+
+  void play(Utterance u, Clip clip) {
+    playing.close();
+    playing.setData(clip.pcm);
+    playing.open(QIODevice::ReadOnly);
+    sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), clip.format);
+    QObject::connect(sink.get(), &QAudioSink::stateChanged, owner.get(), [this, u](QAudio::State state) {
+      if (state == QAudio::ActiveState) return;
+      // Idle: every sample was played. Stopped here: the output failed.
+      const bool failed = state != QAudio::IdleState || sink->error() != QAudio::NoError;
+      QObject::disconnect(sink.get(), nullptr, owner.get(), nullptr);
+      // Not from inside the sink's own notice.
+      QMetaObject::invokeMethod(owner.get(), [this, u] { if (current == 0 || current == u) { sink.reset(); playing.close(); } },
+                                Qt::QueuedConnection);
+      finish(u, failed);
     });
-    old->stop(QTextToSpeech::BoundaryHint::Immediate);
-    settleLimit.start();
+    sink->start(&playing);
   }
 
-  void settled() {
-    if (!stopping) return;
-    stopping = false;
-    settleLimit.stop();
-    if (auto p = std::exchange(pending, std::nullopt)) say(*p);
-  }
-
-  void stateChanged(QTextToSpeech::State state) {
-    if (state == QTextToSpeech::Speaking) {
-      started = true;
+  void say(Utterance u, const QString &text, const std::optional<SpeechVoice> &voice) {
+    const QString textFile = dir.filePath(QStringLiteral("text-%1.txt").arg(u));
+    const QString wave = dir.filePath(QStringLiteral("speech-%1.wav").arg(u));
+    QFile file(textFile);
+    if (flite().isEmpty() || !dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+      logWarning(QStringLiteral("Text cannot be read aloud: the flite program or a temporary folder is missing"));
+      finish(u, true);
       return;
     }
-    const bool error = state == QTextToSpeech::Error;
-    if (!error && !(state == QTextToSpeech::Ready && started)) return;
-    busy = false;
-    if (const Utterance u = std::exchange(current, 0)) end(u, error);
+    file.close();
+    // The text goes in a file, never on a command line a shell reads.
+    QStringList args{QStringLiteral("-f"), textFile, QStringLiteral("-o"), wave};
+    if (voice) args = QStringList{QStringLiteral("-voice"), voice->name} + args;
+    synth = std::make_unique<QProcess>();
+    QObject::connect(synth.get(), &QProcess::finished, owner.get(), [this, u, wave, textFile](int code, QProcess::ExitStatus status) {
+      synth.release()->deleteLater();
+      QFile::remove(textFile);
+      if (status != QProcess::NormalExit || code != 0) {
+        logWarning(QStringLiteral("flite could not read the text aloud (exit %1)").arg(code));
+        finish(u, true);
+        return;
+      }
+      std::optional<Clip> clip = readWave(wave);
+      QFile::remove(wave);
+      if (!clip) {
+        logWarning(QStringLiteral("flite's speech could not be read"));
+        finish(u, true);
+        return;
+      }
+      play(u, std::move(*clip));
+    });
+    synth->start(flite(), args);
   }
 };
 
 SpeechSynthesizer::SpeechSynthesizer(std::function<void(Utterance, bool)> ended) : d_(std::make_unique<Impl>()) {
-  Impl *d = d_.get();
-  d->ended = std::move(ended);
-  QObject::connect(d->engine, &QTextToSpeech::stateChanged, d->owner.get(),
-                   [d](QTextToSpeech::State state) { d->stateChanged(state); });
-  d->settleLimit.setSingleShot(true);
-  d->settleLimit.setInterval(500);
-  QObject::connect(&d->settleLimit, &QTimer::timeout, d->owner.get(), [d] { d->settled(); });
+  d_->ended = std::move(ended);
 }
 
-SpeechSynthesizer::~SpeechSynthesizer() {
-  if (d_->engine) QObject::disconnect(d_->engine, nullptr, d_->owner.get(), nullptr);
-  d_->halt();
-  if (d_->engine) d_->engine->setParent(nullptr);  // kept: see halt()
-}
+SpeechSynthesizer::~SpeechSynthesizer() { d_->halt(); }
 
 std::vector<SpeechVoice> SpeechSynthesizer::voices() const {
-  static QTextToSpeech *probe = newEngine();  // never speaks
-  std::vector<SpeechVoice> out;
-  for (const QVoice &v : probe->availableVoices()) out.push_back({v.name(), v.locale()});
-  return out;
+  static const std::vector<SpeechVoice> voices = fliteVoices();
+  return voices;
 }
 
 bool SpeechSynthesizer::isSpeaking() const { return d_->current != 0; }
 
 SpeechSynthesizer::Utterance SpeechSynthesizer::speak(const QString &text, const std::optional<SpeechVoice> &voice) {
   stopImmediately();
-  d_->current = ++d_->counter;
-  // With no sound output flite's worker crashes when its text is stopped:
-  // the utterance ends at once, unspoken.
+  const Utterance u = ++d_->counter;
+  d_->current = u;
   if (QMediaDevices::audioOutputs().isEmpty()) {
     static bool said = false;
     if (!std::exchange(said, true)) logWarning(QStringLiteral("No sound output: text is not read aloud"));
-    d_->end(std::exchange(d_->current, 0), true);
-    return d_->counter;
+    d_->finish(u, true);
+    return u;
   }
-  Impl::Pending p{text, voice};
-  if (d_->stopping)
-    d_->pending = std::move(p);
-  else
-    d_->say(p);
-  return d_->current;
+  d_->say(u, text, voice);
+  return u;
 }
 
 void SpeechSynthesizer::stopImmediately() {
-  d_->pending.reset();
   d_->halt();
   if (const Utterance u = std::exchange(d_->current, 0)) d_->end(u, true);
 }
 
 }  // namespace platform
+

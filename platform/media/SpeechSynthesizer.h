@@ -1,4 +1,4 @@
-// Text read aloud through Qt's speech engine with flite (no speech server).
+// Text read aloud by flite (the program; no speech server), played as a clip.
 // Each utterance gets a number of our own; the owner hears once, on the main
 // thread, when that utterance finished or was cancelled. Stopping cuts the
 // speech at once, not at a word boundary. Main thread only.

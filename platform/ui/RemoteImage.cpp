@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -45,8 +47,8 @@ QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> ph
 
 // Built outside any coroutine: a lambda made inside one may not copy its
 // variables (GCC 12).
-platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path) {
-  return platform::runOn(decodeQueue(), [bytes, path] {
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path, int maxSide) {
+  return platform::runOn(decodeQueue(), [bytes, path, maxSide] {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -56,6 +58,9 @@ platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString pa
     else
       reader.setFileName(path);
     reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (maxSide > 0 && size.isValid() && std::max(size.width(), size.height()) > maxSide)
+      reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
     return reader.read();
   });
 }

@@ -19,7 +19,9 @@ namespace ui {
 
 // co_await: decodes picture bytes (or, when `path` is given, that file) on a
 // worker and resumes on the main thread; a null image when it is no picture.
-platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path = {});
+// A picture longer than `maxSide` pixels (when above 0) is decoded scaled to
+// it, so drawing it later costs no more than the screen can show.
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path = {}, int maxSide = 0);
 
 struct RemoteImagePhase {
   enum class Kind { loading, loaded, failed };

@@ -301,6 +301,11 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
     const double availH = std::max(0.0, size.height() - m.vertical());
     const ProposedSize cp{axes_.horizontal ? std::nullopt : std::optional<double>(availW),
                           axes_.vertical ? std::nullopt : std::optional<double>(availH)};
+    // Content that grows under a view resting at its anchored end (a chat
+    // whose rows finish laying out) keeps that end in sight.
+    const QPointF oldMax = st.maxOffset();
+    const bool restsAtAnchoredEnd = st.hasLayout && pass.options.defaultAnchor && pass.options.defaultAnchor->y >= 1 &&
+                                    oldMax.y() > 0 && st.offset.y() >= oldMax.y() - 0.5;
     const QSizeF cs = content->measure(cp);
     const double x = m.leading + (axes_.horizontal ? 0 : (availW - cs.width()) / 2);
     const double y = m.top + (axes_.vertical ? 0 : (availH - cs.height()) / 2);
@@ -310,6 +315,7 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
       const QPointF mo = st.maxOffset();
       st.offset = QPointF(mo.x() * pass.options.defaultAnchor->x, mo.y() * pass.options.defaultAnchor->y);
     }
+    if (restsAtAnchoredEnd) st.offset.setY(st.maxOffset().y());
     st.hasLayout = true;
     st.offset = st.clamp(st.offset);
     const EdgeInsets none;

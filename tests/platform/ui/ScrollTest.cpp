@@ -290,6 +290,32 @@ TEST(Lazy, GridColumns) {
   }
 }
 
+TEST(Scroll, ABottomAnchoredViewAtItsEndStaysThereAsTheContentGrows) {
+  State<int> count;
+  struct Grows : Component<Grows> {
+    State<int> *out;
+    View body(Context &ctx) const {
+      auto n = ctx.state(30);
+      *out = n;
+      return ScrollView(VStack(HorizontalAlignment::center(), 0.0,
+                               Views{ForEach::range(0, *n, [](int i) { return Box(300, 20).accessibilityIdentifier(rowId(i)); })}))
+          .defaultScrollAnchor(UnitPoint::bottom());
+    }
+  };
+  ui::testing::Harness h(Grows{{}, &count}, {300, 200});
+  EXPECT_NEAR(h.find(rowId(29)).frame().bottom(), 200, 0.5);
+  count = 40;
+  h.update();
+  EXPECT_NEAR(h.find(rowId(39)).frame().bottom(), 200, 0.5) << "still at the end";
+  // Scrolled away from the end: growth leaves the reader where they are.
+  h.scroll({150, 100}, {0, 200}, true);
+  h.update();
+  const double before = h.find(rowId(20)).frame().top();
+  count = 50;
+  h.update();
+  EXPECT_NEAR(h.find(rowId(20)).frame().top(), before, 0.5);
+}
+
 TEST(Scroll, ContentMarginsInsetTheContent) {
   int appeared = 0;
   ui::testing::Harness h(longList(&appeared).contentMargins(Edges::of(Edge::top), 20), {300, 300});
