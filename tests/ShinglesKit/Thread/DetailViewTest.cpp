@@ -8,6 +8,7 @@
 #include "platform/core/Paths.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Testing.h"
+#include "support/PrivateSoundServer.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
@@ -268,6 +269,9 @@ TEST_F(DetailView, PreloadFetchesOnlyMissingFilesOneAtATime) {
 }
 
 TEST_F(DetailView, ATapReadsAMessageAloudAndClosingStops) {
+  // Reading aloud needs a sound output (without one nothing is spoken).
+  if (!vantry_test::PrivateSoundServer::shared().started())
+    GTEST_SKIP() << vantry_test::PrivateSoundServer::shared().whyNot().toStdString();
   ShingleItem item = threadItem();
   auto holder = std::make_shared<bool>(true);
   ui::testing::Harness h(ui::View(ui::when(*holder, screen(detail(item)))), {600, 1500});
@@ -290,6 +294,9 @@ TEST_F(DetailView, ATapReadsAMessageAloudAndClosingStops) {
 }
 
 TEST_F(DetailView, ALongPressOpensTheDetailsSheet) {
+  // Reading aloud needs a sound output (without one nothing is spoken).
+  if (!vantry_test::PrivateSoundServer::shared().started())
+    GTEST_SKIP() << vantry_test::PrivateSoundServer::shared().whyNot().toStdString();
   ui::testing::Harness h(screen(detail(threadItem())), {600, 1500});
   h.advance(0.1);
   const auto notes = h.findText(QStringLiteral("Still crashes with two emoji."));
