@@ -79,8 +79,10 @@ inline void measureFrames(benchmark::State &state, ui::Host &host, QSize size, d
     if (beforeFrame) beforeFrame();
     host.invalidate();
     host.update();
-    surface.paint();
+    // Without a change between frames a window would paint nothing: the
+    // frame is a redraw of the whole window.
+    if (beforeFrame) surface.paint(); else surface.paintWhole();
     benchmark::ClobberMemory();
   }
-  surface.report(state);
+  if (beforeFrame) surface.report(state);
 }
