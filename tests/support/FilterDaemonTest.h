@@ -4,6 +4,8 @@
 // queries into its packets.
 #pragma once
 
+#include <QElapsedTimer>
+
 #include "Filter/NetworkFilterController.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
@@ -105,17 +107,31 @@ class FilterDaemonTest : public ::testing::Test {
   }
   static vantry::NetworkFilterController &controller() { return vantry::NetworkFilterController::shared(); }
 
-  // The daemon's answer to a query written into its packet descriptor.
+  // The daemon's answer to a query written into its packet descriptor. A
+  // late answer to an earlier query (a forwarded one, slow under load) is
+  // passed over: the answer must carry this query's id and question.
   std::optional<sievegate_test::Bytes> ask(const std::string &name) {
     const sievegate_test::Bytes query = sievegate_test::queryPacket(name);
+    const sievegate_test::Bytes asked = sievegate_test::dnsOf(query);
+    std::size_t question = 12;
+    while (question < asked.size() && asked[question] != 0) question += asked[question] + 1;
+    question += 5;  // the root label, type and class
     ::send(fds_[0], query.data(), query.size(), 0);
-    pollfd p{fds_[0], POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) return std::nullopt;
-    sievegate_test::Bytes reply(65536);
-    const ssize_t n = ::recv(fds_[0], reply.data(), reply.size(), 0);
-    if (n <= 0) return std::nullopt;
-    reply.resize(std::size_t(n));
-    return reply;
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 left = 30000; left > 0; left = 30000 - waited.elapsed()) {
+      pollfd p{fds_[0], POLLIN, 0};
+      if (::poll(&p, 1, int(left)) <= 0) return std::nullopt;
+      sievegate_test::Bytes reply(65536);
+      const ssize_t n = ::recv(fds_[0], reply.data(), reply.size(), 0);
+      if (n <= 0) return std::nullopt;
+      reply.resize(std::size_t(n));
+      const sievegate_test::Bytes answer = sievegate_test::dnsOf(reply);
+      if (answer.size() >= question && asked.size() >= question && answer[0] == asked[0] && answer[1] == asked[1] &&
+          std::equal(asked.begin() + 12, asked.begin() + std::ptrdiff_t(question), answer.begin() + 12))
+        return reply;
+    }
+    return std::nullopt;
   }
   // Its answer code; -1 without one.
   int rcode(const std::string &name) {

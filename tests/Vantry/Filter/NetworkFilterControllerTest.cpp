@@ -148,9 +148,12 @@ TEST_F(FilterDaemonFixture, EnableSaveRecordAndDisableAgainstTheRealDaemon) {
 TEST_F(FilterDaemonFixture, AListChangeTheDaemonCannotKeepIsShownAndStaysPending) {
   enableAndWaitOn(blocking({QStringLiteral("first.example")}));
   ASSERT_TRUE(vantry_test::runUntil([this] { return rcode("www.first.example") == 3; }));
-  const QString file = paths_.stateDirectory + QStringLiteral("/provider-configuration.bin");
-  ASSERT_TRUE(QFile::remove(file));
-  ASSERT_TRUE(QDir().mkdir(file));
+  // A folder where the daemon writes its next copy before putting it in
+  // place: the copy cannot be made, while the file in force stays untouched
+  // (removing that file would be a change the daemon reads, and acts on).
+  const QString next = paths_.stateDirectory + QStringLiteral("/.provider-configuration.bin.new-") +
+                       QString::number(service_->processId());
+  ASSERT_TRUE(QDir().mkdir(next));
   await(controller().saveBlockSet(blocking({QStringLiteral("first.example"), QStringLiteral("second.example")})));
   ASSERT_TRUE(vantry_test::runUntil([] { return controller().lastError.get().has_value(); }));
   EXPECT_TRUE(controller().lastError.get()->contains(QLatin1String("didn't take your latest list change")))
