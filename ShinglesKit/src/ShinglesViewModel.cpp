@@ -188,7 +188,12 @@ std::optional<int> ShinglesViewModel::rawCount(ShingleFolder folder) const {
   const std::map<ShingleFolder, int> counts = engine().rawCounts();
   const auto it = counts.find(folder);
   if (it == counts.end()) return std::nullopt;
-  return it->second;
+  // Items the listing saw here that were moved away or deleted and are not
+  // pushed yet are not missing: they must not read as failed to load.
+  int count = it->second;
+  for (const auto &[id, record] : engine().records())
+    if (record.dirty && record.remoteFolders.count(folder) && (record.deleted || record.folder != folder)) --count;
+  return std::max(count, 0);
 }
 
 int ShinglesViewModel::pendingCount() const {

@@ -4,6 +4,7 @@
 #include "../Engine/EngineFixture.h"
 
 #include "ShinglesKit/core/ScrollPerfProbe.h"
+#include "ShinglesKit/src/HumanShinglesView.h"
 #include "ShinglesKit/src/ShinglesViewModel.h"
 
 #include "platform/core/UserDefaults.h"
@@ -93,6 +94,21 @@ class ViewModel : public EngineTest {
     f.write(bytes);
   }
 };
+
+// Moved or deleted here and not pushed yet: the listing's count follows, so
+// the caption never reads the item as failed to load.
+TEST_F(ViewModel, ItemsMovedOrDeletedBeforeTheirPushAreNotCountedAsFailedToLoad) {
+  for (const char *id : {"h1", "h2", "h3"}) put(ShingleFolder::human, item(QString::fromLatin1(id)));
+  auto vm = model();
+  ASSERT_EQ(vm->rawCount(Tab::human), 3);
+  run(vm->sendToAgent(itemOf(*vm, QStringLiteral("h1"))));
+  run(vm->deleteItem(QStringLiteral("h2")));
+  ASSERT_EQ(vm->engine().pendingIds().size(), 2u);
+  EXPECT_EQ(stableIds(vm->humanItems()), QStringList{QStringLiteral("h3")});
+  EXPECT_EQ(vm->rawCount(Tab::human), 1);
+  EXPECT_EQ(HumanShinglesView::folderCountText(1, vm->rawCount(Tab::human)), QStringLiteral("1 file in folder"));
+  EXPECT_EQ(vm->rawCount(Tab::agent), 0);
+}
 
 TEST_F(ViewModel, TabsListTheirFoldersAndDoneIsListedOnlyWhileShown) {
   put(ShingleFolder::human, item(QStringLiteral("h1")));

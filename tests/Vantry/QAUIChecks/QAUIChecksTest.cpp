@@ -28,6 +28,11 @@
 #include "platform/ui/WindowHost.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -720,6 +725,91 @@ TEST_F(HarnessOnScreen, OnScreenTheMicFilesAVoiceNoteTheCodeHostReceives) {
   ASSERT_TRUE(git.waitForFinished(vantry_test::kWaitTimeoutMs));
   EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
   EXPECT_GT(git.readAllStandardOutput().trimmed().toLongLong(), 1000) << "the voice note is not in the repository";
+}
+
+// Banner, panel, an item: its thread shows, and a typed reply reaches the code
+// host's repository once, as a verdict that the fix did not work.
+TEST_F(HarnessOnScreen, OnScreenAnItemsThreadShowsAndAReplyReachesTheCodeHostOnce) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  // No microphone here: the composer's voice note stays closed and typing remains.
+  platform::UserDefaults::standard().set(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey),
+                                         int(platform::MicrophoneAccess::denied));
+  defaults().set(QStringLiteral("shingles.panelOpen"), false);
+  openHarnessOverCodeHost(
+      {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
+      RootContentView{});
+  const shingles::ShinglesConfig &config = sharedShinglesViewModel().config;
+  ui::testing::LiveDriver live(*window);
+  const auto waitShown = [&](const QString &id) {
+    return QCoro::waitFor(live.waitUntil(
+        [&] {
+          const ui::testing::Element e = live.find(id);
+          return e && live.isOnScreen(e) && live.isHittable(e);
+        },
+        vantry_test::kWaitTimeout));
+  };
+  ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
+  defaults().set(QStringLiteral("shingles.panelOpen"), true);
+  ASSERT_TRUE(waitShown(QStringLiteral("shingle-row-h1")));
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("shingle-row-h1"))));
+  ASSERT_TRUE(waitShown(QStringLiteral("shingle-report")));
+  ASSERT_TRUE(waitShown(QStringLiteral("composer-text")));
+  keepPicture("thread-from-the-panel");
+
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("composer-text"))));
+  // Queued behind the click, as typed keys arrive: the field has the keyboard by then.
+  for (const QChar c : QStringLiteral("Still no streak")) {
+    QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+    QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+  }
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil(
+      [&] { return live.find(QStringLiteral("composer-text")).text() == QStringLiteral("Still no streak"); },
+      vantry_test::kWaitTimeout)));
+  const ui::testing::Element send = live.find(QStringLiteral("composer-send"));
+  ASSERT_TRUE(live.press(send));
+  live.press(send);  // a second press while the first is on its way
+
+  // Stored, the sheet closes; pushed, the code host has it once.
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !live.find(QStringLiteral("shingle-report")); },
+                                            vantry_test::kWaitTimeout)));
+  shingles::SyncEngine &engine = shingles::SyncEngine::shared(config);
+  EXPECT_EQ(engine.pendingIds(), std::set<QString>{QStringLiteral("h1")});
+  // Moved to the agent and not listed there yet: the Human tab's count never reads it as lost.
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return live.isOnScreen(live.find(QStringLiteral("shingles-list-empty"))); },
+                                            vantry_test::kWaitTimeout)));
+  EXPECT_TRUE(live.findAll([](const ui::testing::Element &e) { return e.label().contains(QStringLiteral("failed to load")); }).empty());
+  QCoro::waitFor(live.waitUntil([&] { return !window->host().isAnimating(); }, vantry_test::kWaitTimeout));
+  keepPicture("panel-before-the-push");
+  // The fixture holds the clock still: the engine's quiet interval after a change passes here.
+  platform::Clock::advance(engine.debounceInterval + 1);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return engine.pendingIds().empty(); }))
+      << "the verdict was not pushed: " << engine.lastError().value_or(QString()).toStdString() << "\n"
+      << QStringList(engine.pendingIds().begin(), engine.pendingIds().end()).join(u' ').toStdString() << "\n"
+      << host.process.readAllStandardOutput().toStdString();
+  keepPicture("panel-after-the-reply");
+  QString bare = config.githubRepo;
+  bare.replace(u'/', u'_');
+  QProcess git;
+  git.start(QStringLiteral("git"),
+            {QStringLiteral("--git-dir=") +
+                 QDir::home().filePath(QStringLiteral("code-host-repository/") + bare + QStringLiteral(".git")),
+             QStringLiteral("grep"), QStringLiteral("-c"), QStringLiteral("Still no streak"), config.githubBranch});
+  ASSERT_TRUE(git.waitForFinished(vantry_test::kWaitTimeoutMs));
+  const QStringList hits = QString::fromUtf8(git.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(hits.size(), 1) << hits.join(u' ').toStdString();
+  EXPECT_TRUE(hits.front().endsWith(QStringLiteral(":1"))) << hits.front().toStdString();
+  QProcess show;
+  show.start(QStringLiteral("git"),
+             {QStringLiteral("--git-dir=") +
+                  QDir::home().filePath(QStringLiteral("code-host-repository/") + bare + QStringLiteral(".git")),
+              QStringLiteral("show"), hits.front().section(u':', 0, -2)});
+  ASSERT_TRUE(show.waitForFinished(vantry_test::kWaitTimeoutMs));
+  const QJsonObject item = QJsonDocument::fromJson(show.readAllStandardOutput()).object();
+  bool failedVerdict = false;
+  for (const QJsonValue r : item.value(QStringLiteral("results")).toArray())
+    failedVerdict |= r.toObject().value(QStringLiteral("notes")).toString() == u"Still no streak" &&
+                     r.toObject().value(QStringLiteral("result")).toString() == u"failed";
+  EXPECT_TRUE(failedVerdict) << show.readAllStandardOutput().toStdString();
 }
 
 }  // namespace
