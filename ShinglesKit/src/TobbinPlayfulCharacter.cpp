@@ -117,9 +117,12 @@ ui::View TobbinPlayfulCharacter::body(ui::Context &ctx) const {
 
   const TobbinMotion &now = *motion;
   const bool back = TobbinMotion::showsBack(now.spinAngle);
+  // Flattened once: a spin only turns the finished layer (drawing the faces
+  // through the perspective every frame cost ten times as much).
   ui::View drawn = ui::ZStack({ui::View(TobbinCharacter(mood, false)).opacity(back ? 0 : 1),
                                ui::View(TobbinBack{{}, mood}).scaleEffect(-1, 1).opacity(back ? 1 : 0)})
-                       .frame(size, size);
+                       .frame(size, size)
+                       .drawingGroup();
   ui::View v = ui::rotation3DEffect(std::move(drawn), ui::Angle::degrees(now.spinAngle), {0, 1, 0}, ui::UnitPoint::center(),
                                     0, 0.5)
                    .offset(0, now.bounceOffset)
