@@ -1,6 +1,7 @@
 #include "platform/ui/ShapeSprites.h"
 
 #include "platform/ui/Hashable.h"
+#include "platform/ui/KeptPictures.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,9 +9,7 @@
 #include <QPen>
 
 #include <cmath>
-#include <list>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace ui::shape_sprites {
@@ -26,48 +25,29 @@ constexpr size_t kBudgetBytes = 32u << 20;
 struct Sprite {
   QImage image;    // device pixels
   QPoint offset;   // of its top-left from the shape's anchor pixel
+  size_t bytes() const { return size_t(image.sizeInBytes()); }
 };
 
-// Pictures by key, least recently drawn going first; a key becomes a picture
-// the second time it is met, so shapes drawn once cost no picture.
+// A key becomes a picture the second time it is met, so shapes drawn once cost no picture.
 class Sprites {
  public:
   enum class Found { sprite, first, again };
   Found find(std::uint64_t key, Sprite &out) {
-    std::lock_guard lock(mutex_);
-    if (auto it = map_.find(key); it != map_.end()) {
-      order_.splice(order_.begin(), order_, it->second.second);
-      out = it->second.first;
+    if (auto kept = kept_.find(key)) {
+      out = std::move(*kept);
       return Found::sprite;
     }
+    std::lock_guard lock(mutex_);
     if (seen_.size() > 16384) seen_.clear();
     return seen_.insert(key).second ? Found::first : Found::again;
   }
-  void put(std::uint64_t key, const Sprite &s) {
-    const size_t bytes = size_t(s.image.sizeInBytes());
-    std::lock_guard lock(mutex_);
-    if (map_.count(key)) return;
-    while (used_ + bytes > kBudgetBytes && !order_.empty()) {
-      auto old = map_.find(order_.back());
-      used_ -= size_t(old->second.first.image.sizeInBytes());
-      map_.erase(old);
-      order_.pop_back();
-    }
-    order_.push_front(key);
-    map_.emplace(key, std::make_pair(s, order_.begin()));
-    used_ += bytes;
-  }
-  int count() {
-    std::lock_guard lock(mutex_);
-    return int(map_.size());
-  }
+  void put(std::uint64_t key, const Sprite &s) { kept_.put(key, s); }
+  int count() { return kept_.count(); }
 
  private:
+  render_detail::KeptPictures<Sprite> kept_{kBudgetBytes};
   std::mutex mutex_;
   std::unordered_set<std::uint64_t> seen_;
-  std::list<std::uint64_t> order_;
-  std::unordered_map<std::uint64_t, std::pair<Sprite, std::list<std::uint64_t>::iterator>> map_;
-  size_t used_ = 0;
 };
 
 Sprites &sprites() {
