@@ -9,6 +9,7 @@
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/InlineFills.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextEngine.h"
@@ -677,6 +678,7 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
 namespace render_detail {
 
 void paintTrees(QPainter &painter, Host::Impl &impl, const PaintContext &ctx) {
+  const InlineFills fillsHere;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

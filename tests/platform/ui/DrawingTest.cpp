@@ -15,6 +15,8 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <atomic>
+
 using namespace ui;  // NOLINT: test file
 
 namespace {
@@ -313,6 +315,38 @@ TEST(Drawing, AFrameAskedForOnAPoolThreadIsPaintedThere) {
   pool->setMaxThreadCount(saved);
   ASSERT_TRUE(finished);
   EXPECT_TRUE(onPool == expected);
+}
+
+// Qt hands a fill of many spans to the global pool and waits for it; the
+// kit's fills stay on the thread that paints. With the pool's only thread
+// held until the frame is painted, a fill handed to it would wait for its
+// release, which never comes before the hold times out.
+TEST(Drawing, FillsStayOnThePaintingThread) {
+  ui::testing::Harness h(ZStack({Color(0.9, 0.9, 0.85), Circle().fill(Color(0.2, 0.5, 0.3).opacity(0.7)).frame(560, 560)}),
+                         {600, 600});
+  h.host().update();
+  QThreadPool *pool = QThreadPool::globalInstance();
+  const int saved = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QSemaphore holding, letGo;
+  std::atomic<bool> releasedInTime = false;
+  pool->start([&] {
+    holding.release();
+    releasedInTime = letGo.tryAcquire(1, 10000);
+  });
+  holding.acquire();
+  RetainedFrame frame;
+  frame.update(h.host(), QColor(Qt::white), 2);
+  letGo.release();
+  pool->waitForDone();
+  pool->setMaxThreadCount(saved);
+  EXPECT_TRUE(releasedInTime);
+  QImage whole(frame.image().size(), QImage::Format_ARGB32_Premultiplied);
+  whole.setDevicePixelRatio(2);
+  QPainter p(&whole);
+  renderCleared(h.host(), p, QColor(Qt::white));
+  p.end();
+  EXPECT_TRUE(frame.image() == whole);
 }
 
 // A frame after a pass records every drawing again into the storage the last
