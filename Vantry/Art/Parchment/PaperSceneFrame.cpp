@@ -8,9 +8,13 @@
 
 #include "Art/PaperKit.h"
 
+#include "platform/ui/DisplayList.h"
+
 #include <QCoreApplication>
+#include <QPainter>
 
 #include <array>
+#include <list>
 #include <cmath>
 #include <vector>
 
@@ -67,24 +71,103 @@ void inkOrTint(ui::GraphicsContext &g, const ui::Path &outline, double L, const 
   }
 }
 
+namespace {
+
+// A kept drawing cut into the strips of 64-pixel tiles that hold ink: a ring
+// or an outline covers little of its box, and copying the empty rest each
+// frame would cost most of the copy. Each piece lands on the same pixels as
+// the whole image would.
+struct KeptPieces {
+  std::vector<std::pair<QRectF, QImage>> pieces;  // where (in points) and what
+  qint64 bytes = 0;
+};
+
+bool inkedTile(const QImage &image, const QRect &tile) {
+  for (int y = tile.top(); y <= tile.bottom(); ++y) {
+    const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    for (int x = tile.left(); x <= tile.right(); ++x)
+      if (row[x] != 0) return true;
+  }
+  return false;
+}
+
+KeptPieces cutIntoPieces(const QImage &image, const QPointF &origin, double scale) {
+  constexpr int kTile = 64;
+  KeptPieces kept;
+  for (int top = 0; top < image.height(); top += kTile) {
+    const int h = std::min(kTile, image.height() - top);
+    int runStart = -1;
+    const auto endRun = [&](int end) {
+      if (runStart < 0) return;
+      const QRect px(runStart, top, end - runStart, h);
+      QImage piece = image.copy(px);
+      piece.setDevicePixelRatio(scale);
+      kept.bytes += piece.sizeInBytes();
+      kept.pieces.emplace_back(QRectF(origin + QPointF(px.topLeft()) / scale, QSizeF(px.size()) / scale), std::move(piece));
+      runStart = -1;
+    };
+    for (int left = 0; left < image.width(); left += kTile) {
+      const QRect tile(left, top, std::min(kTile, image.width() - left), h);
+      if (inkedTile(image, tile)) {
+        if (runStart < 0) runStart = left;
+      } else {
+        endRun(left);
+      }
+    }
+    endRun(image.width());
+  }
+  return kept;
+}
+
+// Main thread only, like every drawing; the oldest go first past 48 MB.
+const KeptPieces &keptPieces(std::uint64_t key, const std::function<KeptPieces()> &make) {
+  static std::list<std::pair<std::uint64_t, KeptPieces>> entries;
+  static qint64 bytes = 0;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it->first != key) continue;
+    if (it != entries.begin()) entries.splice(entries.begin(), entries, it);
+    return entries.front().second;
+  }
+  entries.emplace_front(key, make());
+  bytes += entries.front().second.bytes;
+  while (bytes > 48LL * 1024 * 1024 && entries.size() > 1) {
+    bytes -= entries.back().second.bytes;
+    entries.pop_back();
+  }
+  return entries.front().second;
+}
+
+}  // namespace
+
 void drawKept(ui::GraphicsContext &g, std::uint64_t key, const QRectF &area, double opacity,
               const std::function<void(ui::GraphicsContext &)> &draw) {
   if (!(opacity > 0) || area.isEmpty()) return;
   const double scale = art::canvasScale(g);
   // Whole pixels round the area, with room for smoothing: the drawing keeps
   // its place between pixels inside the image.
-  const QPointF from(std::floor((area.left() - 2) * scale), std::floor((area.top() - 2) * scale));
-  const QPointF to(std::ceil((area.right() + 2) * scale), std::ceil((area.bottom() + 2) * scale));
-  const QRectF box(from / scale, QSizeF(to.x() - from.x(), to.y() - from.y()) / scale);
-  for (const double v : {area.left(), area.top(), area.width(), area.height()})
+  const QPoint from(int(std::floor((area.left() - 2) * scale)), int(std::floor((area.top() - 2) * scale)));
+  const QPoint to(int(std::ceil((area.right() + 2) * scale)), int(std::ceil((area.bottom() + 2) * scale)));
+  const QRectF box(QPointF(from) / scale, QSizeF(to.x() - from.x(), to.y() - from.y()) / scale);
+  for (const double v : {area.left(), area.top(), area.width(), area.height(), 1.0})
     key = ui::mixHash(key, std::uint64_t(std::llround(v * scale * 4096)));
-  const QImage &image = art::stillImage(key, box.size(), scale, g.environment(), [&](ui::GraphicsContext &c) {
+  const KeptPieces &kept = keptPieces(key, [&] {
+    QImage image(to.x() - from.x(), to.y() - from.y(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return KeptPieces{};
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::DisplayList list;
+    ui::GraphicsContext c(list, g.environment(), box.size());
     c.translateBy(-box.left(), -box.top());
     draw(c);
+    list.replay(p);
+    p.end();
+    return cutIntoPieces(image, box.topLeft(), scale);
   });
   ui::GraphicsContext layer = g;
   layer.opacity = g.opacity * std::min(opacity, 1.0);
-  art::drawStill(layer, image, scale, box);
+  for (const auto &[rect, piece] : kept.pieces) art::drawStill(layer, piece, scale, rect);
 }
 
 std::uint64_t colourKey(std::uint64_t key, const ui::Color &colour) {

@@ -18,9 +18,11 @@ namespace {
 double whorlLength(int i, double R) { return R * std::pow(0.76, i); }
 double quantized(double g) { return std::round(art::clamp01(g) * 10) / 10; }
 
-// Shadows this soft show no pixels: kept at half a pixel a point, a whorl's
-// sprites are small enough to stay kept through a toggle and cheap to blur.
-constexpr double kShadowScale = 0.5;
+// Shadows this soft change by less than 8 bits show across a point: kept at
+// a pixel a point, a sprite is drawn unsmoothed (most of a frame is turning
+// these sprites into place) without showing steps, and a whorl's sprites stay
+// kept through a toggle. At half a pixel a point the steps show.
+constexpr double kShadowScale = 1.0;
 
 void softShadow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &colour, double radius, double opacity) {
   if (!(opacity > 0)) return;
@@ -28,7 +30,7 @@ void softShadow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &col
   if (sprite.image.isNull()) return;
   ui::GraphicsContext layer = g;
   layer.opacity = g.opacity * std::min(opacity, 1.0);
-  layer.draw(ui::Image::fromQImage(sprite.image, kShadowScale).resizable(), sprite.rect);
+  layer.draw(ui::Image::fromQImage(sprite.image, kShadowScale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
 }
 
 QColor qcolorOf(const ui::Color &c) {
