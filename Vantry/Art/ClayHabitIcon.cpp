@@ -46,17 +46,18 @@ ui::View tone(ui::View content, bool done, bool applyIncompleteGreyscale) {
   return content;
 }
 
-// The loaded still in its tone, fitted, with the chrome's two shadows: a frame
-// draws a bitmap and two shadows the renderer keeps as images. An empty
-// area until the store has it (the stills are not bundled as named pictures of
-// their own).
+// The loaded still in its tone, fitted, with the chrome's two shadows, kept
+// as one finished layer: a frame copies its pixels instead of resampling the
+// still and laying two shadows under it. An empty area until the store has it
+// (the stills are not bundled as named pictures of their own).
 ui::View stillPicture(const std::optional<QImage> &toned) {
   if (!toned) return ui::View(ui::Color::clear());
   return ui::Image::fromQImage(*toned, toned->devicePixelRatio())
       .resizable()
       .scaledToFit()
       .shadow(shadowInk().opacity(0.144), 5.1, 5, 7)
-      .shadow(shadowInk().opacity(0.0936), 2.125, 2.5, 3.5);
+      .shadow(shadowInk().opacity(0.0936), 2.125, 2.5, 3.5)
+      .drawingGroup();
 }
 
 }  // namespace clay_icon_detail

@@ -104,7 +104,9 @@ ui::View hourDot(bool awake) {
 
 ui::View dial(const MoonletsIdealDayView &view, QSizeF size) {
   const IdealDayPlan &plan = view.plan;
-  const Dial d{{size.width() / 2, size.height() / 2}, std::min(size.width(), size.height()) / 2 - 84};
+  // Drawn in its own square, centred on the page.
+  const double side = std::min(size.width(), size.height());
+  const Dial d{{side / 2, size.height() / 2}, side / 2 - 84};
   ui::Views layers;
 
   layers.push_back(ui::Circle()
@@ -132,11 +134,14 @@ ui::View dial(const MoonletsIdealDayView &view, QSizeF size) {
                                                ui::StrokeStyle{.lineWidth = 6, .cap = ui::LineCap::round}));
   }
 
-  layers.push_back(ui::Text(QStringLiteral("midnight"))
+  // Drawn on the page beneath the kept layer: nothing under them there, and
+  // text keeps the page's own rendering.
+  ui::Views labels;
+  labels.push_back(ui::Text(QStringLiteral("midnight"))
                        .font(ui::Font::caption2())
                        .foregroundStyle(ui::ShapeStyle::secondary())
                        .position(d.c.x(), d.c.y() - d.r - 48));
-  layers.push_back(ui::Text(QStringLiteral("noon"))
+  labels.push_back(ui::Text(QStringLiteral("noon"))
                        .font(ui::Font::caption2())
                        .foregroundStyle(ui::ShapeStyle::secondary())
                        .position(d.c.x(), d.c.y() + d.r + 48));
@@ -178,7 +183,11 @@ ui::View dial(const MoonletsIdealDayView &view, QSizeF size) {
             .accessibilityIdentifier(QStringLiteral("ideal-day-moonlet-") + block.id)
             .position(p.x(), p.y()));
   }
-  return ui::ZStack(std::move(layers)).frame(size.width(), size.height());
+  // The rest kept as one finished layer the size of the dial rather than of the
+  // page: a frame copies its pixels instead of drawing two dozen shadowed dots and badges.
+  return ui::ZStack({ui::ZStack(std::move(labels)), ui::ZStack(std::move(layers)).drawingGroup()})
+      .frame(side, size.height())
+      .frame(size.width(), size.height());
 }
 
 ui::View randomRow(const IdealDayRandomEntry &entry, const MoonletsIdealDayView::HabitLookup &lookup) {

@@ -279,6 +279,16 @@ TEST_F(IdealDayScreens, DialPicture) {
   EXPECT_NEAR(distance(platform::json::uuidText(*walk.id)), r + 92, 0.5);  // 07:45
   EXPECT_EQ(h.find(QStringLiteral("ideal-day-moonlet-") + brushAm).value(), QStringLiteral("07:10"));
 
+  // The outermost moonlet reaches past the dial's square: its far side still opens its editor.
+  const QPointF walkCentre = h.find(QStringLiteral("ideal-day-moonlet-") + platform::json::uuidText(*walk.id)).center();
+  const QPointF farSide = walkCentre + QPointF(18, 0);
+  ASSERT_GT(farSide.x(), 860.0 / 2 + 200);
+  h.tap(farSide);
+  h.advance(1);
+  EXPECT_TRUE(h.findText(QStringLiteral("When is Walk on your ideal day?")).exists());
+  h.tap(h.find(QStringLiteral("ideal-day-save")));
+  h.advance(1);
+
   // A window narrower than the dial is high: the ring follows the width.
   h.resize({300, 900});
   h.update();
