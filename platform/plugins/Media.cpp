@@ -33,18 +33,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
-#include <set>
 
 namespace platform::media {
 namespace {
-
-void warnOnce(const QString &key, const QString &message) {
-  static std::mutex mutex;
-  static std::set<QString> said;
-  const std::lock_guard lock(mutex);
-  if (said.insert(key).second) logWarning(message);
-}
 
 constexpr int kTakeRate = 44100;
 
@@ -101,7 +92,7 @@ class PlayerLoop final : public VideoLoop {
       if (onFrame_ && frame.isValid()) onFrame_(frame.toImage());
     });
     QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_, [](QMediaPlayer::Error, const QString &message) {
-      warnOnce(QStringLiteral("looping-video-error"), QStringLiteral("Backdrop video: ") + message);
+      logOnce(QStringLiteral("looping-video-error"), QStringLiteral("Backdrop video: ") + message);
     });
   }
   ~PlayerLoop() override {
@@ -535,7 +526,7 @@ class EffectBackend final : public SoundPlayer::Backend {
       QSoundEffect *e = slot.get();
       QObject::connect(e, &QSoundEffect::statusChanged, e, [e, sound] {
         if (e->status() == QSoundEffect::Error)
-          warnOnce(QStringLiteral("sound-") + sound.toString(),
+          logOnce(QStringLiteral("sound-") + sound.toString(),
                    QStringLiteral("A sound could not be played: %1").arg(sound.fileName()));
       });
       e->setSource(sound);

@@ -32,6 +32,7 @@ TEST(Plugins, TheProgramLinksNoneOfTheStacksItsPluginsDo) {
       {"addressbooks", {"libebook-1.2", "libedataserver-1.2", "libcamel-1.2", "libphonenumber", "libnss3"}},
       {"media", {"libQt6Multimedia", "libgstreamer-1.0", "libgstapp-1.0", "libpulse"}},
       {"camera", {"libQt6Multimedia", "libgstreamer-1.0"}},
+      {"keychain", {"libsecret-1", "libgio-2.0"}},
   };
   for (const Stack &stack : stacks) {
     const QString plugin =
