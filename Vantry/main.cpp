@@ -102,7 +102,8 @@ int main(int argc, char **argv) {
   options.resizesToContentMinimum = true;
   options.hiddenTitle = true;
   ui::WindowHost window(vantry::RootContentView{}, options);
-  vantry::AppIcon::applyTo(window);
+  // The icon (eight sizes to decode) comes with the tray, after the first frame.
+  window.setTitle(QStringLiteral("Vantry"));
   vantry::setQAMainWindow(&window);
   new vantry::WindowCommands(window);
   // The only scene with an id is "main"; opening it brings the window back.
@@ -119,7 +120,8 @@ int main(int argc, char **argv) {
   // extra keeps it running; without one, closing the window ends it. The tray,
   // and registering for links (files and xdg-mime), wait for the first frame.
   vantry::MenuBarExtra extra(openWindow);
-  vantry::StartupTiming::watch(window, [&app, &extra] {
+  vantry::StartupTiming::watch(window, [&app, &extra, &window] {
+    vantry::AppIcon::applyTo(window);
     app.setQuitOnLastWindowClosed(!extra.start());
     vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
   });

@@ -7,7 +7,10 @@
 # app maps (from /proc/PID/maps); before each cold run those files, and only
 # those, leave the page cache (posix_fadvise DONTNEED), so the rest of a shared
 # machine keeps its cache. Pages another running program maps stay, as they
-# would on a desktop. Goals: first frame within 200 ms cold, at most 60
+# would on a desktop. The runs share a session bus and an unlocked login
+# keyring, started before the first run, as a desktop session has them: no run
+# launches a bus of its own or meets the keyring's question for a new
+# keyring's password. Goals: first frame within 200 ms cold, at most 60
 # libraries.
 #
 #   bench/start_time.sh [path/to/vantry]
@@ -21,7 +24,7 @@ mode="${MODE:-cold}"
 
 die() { echo "start_time: $*" >&2; exit 1; }
 [ -x "$app" ] || die "no vantry binary at $app (give its path as the first argument)"
-for tool in Xvfb awk sort date; do
+for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon taskset awk sort date; do
   command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
 done
 
@@ -29,6 +32,34 @@ done
 xvfb_start || die "$xvfb_error"
 display=$DISPLAY
 work="$xvfb_work"
+
+# The session, on every core as a desktop's own daemons are: the app alone
+# is measured on its core.
+bus_pid=
+keyring_pid=
+session_stop() {
+  for pid in $keyring_pid $bus_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  xvfb_stop
+}
+trap session_stop EXIT
+every_core="0-$(($(nproc) - 1))"
+mkdir -p "$work/session"
+taskset -c "$every_core" dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/session/bus" \
+  --print-address=1 >"$work/session/address" 2>"$work/session/bus.log" &
+bus_pid=$!
+for _ in $(seq 1 500); do [ -s "$work/session/address" ] && break; sleep 0.01; done
+bus=$(head -1 "$work/session/address")
+[ -n "$bus" ] || die "the session bus did not start: $(tail -3 "$work/session/bus.log")"
+printf 'start-time' | taskset -c "$every_core" env -i PATH="$PATH" HOME="$work/session" \
+  XDG_DATA_HOME="$work/session" XDG_RUNTIME_DIR="$work/session" DBUS_SESSION_BUS_ADDRESS="$bus" \
+  gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/session/keyring.log" 2>&1 &
+keyring_pid=$!
+secrets_served() {
+  dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q true
+}
+for _ in $(seq 1 500); do secrets_served && break; sleep 0.01; done
+secrets_served || die "the keyring did not start: $(tail -3 "$work/session/keyring.log")"
 
 [ "$mode" = cold ] || [ "$mode" = warm ] || die "MODE is cold or warm, not $mode"
 command -v python3 >/dev/null || die "python3 is missing"
@@ -58,7 +89,7 @@ start_once() {
   mkdir -p "$home"
   : >"$log"  # there before the app's own redirection, for the wait below
   start=$(date +%s%3N)
-  env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+  env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS="$bus" \
     XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
     "$app" >"$log" 2>&1 &

@@ -1,5 +1,7 @@
 #include "SpriteSheet.h"
 
+#include "platform/ui/Image.h"
+
 namespace vantry {
 
 std::vector<QImage> cutSpriteSheet(const QImage &sheet, int columns, int rows) {
@@ -18,7 +20,7 @@ std::vector<QImage> cutSpriteSheet(const QImage &sheet, int columns, int rows) {
 }
 
 std::vector<QImage> loadSpriteSheet(const QString &assetName, int columns, int rows) {
-  return cutSpriteSheet(QImage(QStringLiteral(":/assets/") + assetName + QStringLiteral(".png")), columns, rows);
+  return cutSpriteSheet(ui::imageFile(QStringLiteral(":/assets/") + assetName + QStringLiteral(".png")), columns, rows);
 }
 
 }  // namespace vantry

@@ -1,10 +1,12 @@
 #include "AppIcon.h"
 
 #include "platform/core/DocumentStore.h"
+#include "platform/ui/Image.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QWindow>
 
 static void initAppIconResource() { Q_INIT_RESOURCE(AppIcon); }
@@ -24,8 +26,13 @@ QStringList themeFiles() {
 }
 
 void applyTo(QWindow &window) {
+  // The sizes as read pictures: QIcon::addFile would ask every image plugin
+  // of Qt whether it reads each file, loading them all before the first frame.
+  // The drawn sizes cover every size a window icon is asked for; the scalable
+  // one is for the desktop's icon theme (installForUser).
   QIcon icon;
-  for (const QString &file : themeFiles()) icon.addFile(kRoot + file);
+  for (const QString &file : themeFiles())
+    if (file.endsWith(QLatin1String(".png"))) icon.addPixmap(QPixmap::fromImage(ui::imageFile(kRoot + file)));
   QGuiApplication::setWindowIcon(icon);
   window.setIcon(icon);
   window.setTitle(QStringLiteral("Vantry"));

@@ -34,7 +34,7 @@ void *resolve(const char *name, const char *symbol) {
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
       logWarning(QStringLiteral("Plugins: %1 could not be opened: %2").arg(path, QString::fromLocal8Bit(dlerror())));
-    static const Host host{&platform::log, &platform::onMain};
+    static const Host host{&platform::log, &platform::onMain, &platform::logOnce};
     if (auto *start = handle ? reinterpret_cast<void (*)(const Host &)>(dlsym(handle, "vantryPluginStart")) : nullptr)
       start(host);
     found = opened.emplace(name, handle).first;

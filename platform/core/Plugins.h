@@ -12,11 +12,12 @@
 namespace platform::plugins {
 
 // What the program lends a plugin as it opens it (the plugin's
-// vantryPluginStart receives it): its log and its main thread, whose state a
-// plugin must not copy.
+// vantryPluginStart receives it): its log (and its once-only lines) and its
+// main thread, whose state a plugin must not copy.
 struct Host {
   void (*log)(LogLevel level, const QString &message);
   void (*onMain)(std::function<void()> work);
+  void (*logOnce)(const QString &key, const QString &message);
 };
 
 // The folder plugins are opened from: the build tree's for a program that runs

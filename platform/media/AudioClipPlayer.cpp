@@ -1,55 +1,34 @@
 #include "platform/media/AudioClipPlayer.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include "platform/core/Async.h"
+#include "platform/media/MediaStack.h"
 
 namespace platform {
 
 struct AudioClipPlayer::Impl {
-  QMediaPlayer player;
-  QAudioOutput output;
+  std::unique_ptr<media::Clip> clip;  // null without the media plugin
   std::function<void(bool)> finished;
-  bool reported = false;
-
-  void report(bool ok) {
-    if (std::exchange(reported, true)) return;
-    if (finished) finished(ok);
-  }
 };
 
 AudioClipPlayer::AudioClipPlayer(const QUrl &file, std::function<void(bool)> finished)
     : d_(std::make_unique<Impl>()) {
   d_->finished = std::move(finished);
-  d_->player.setAudioOutput(&d_->output);
-  Impl *d = d_.get();
-  QObject::connect(&d->player, &QMediaPlayer::mediaStatusChanged, [d](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) d->report(true);
-    if (status == QMediaPlayer::InvalidMedia) d->report(false);
-  });
-  QObject::connect(&d->player, &QMediaPlayer::errorOccurred,
-                   [d](QMediaPlayer::Error error, const QString &) {
-                     if (error != QMediaPlayer::NoError) d->report(false);
-                   });
-  d_->player.setSource(file);
+  if (media::Stack *stack = media::stack()) d_->clip = stack->clip(file, d_->finished);
 }
 
-AudioClipPlayer::~AudioClipPlayer() {
-  d_->finished = nullptr;
-  d_->player.stop();
-}
+AudioClipPlayer::~AudioClipPlayer() = default;
 
 void AudioClipPlayer::play() {
-  d_->reported = false;
-  d_->player.play();
+  if (d_->clip) d_->clip->play();
+  else if (d_->finished) onMain([finished = d_->finished] { finished(false); });
 }
 
 void AudioClipPlayer::stop() {
-  d_->reported = true;  // a stop is not the clip's end
-  d_->player.stop();
+  if (d_->clip) d_->clip->stop();
 }
 
-bool AudioClipPlayer::isPlaying() const { return d_->player.playbackState() == QMediaPlayer::PlayingState; }
+bool AudioClipPlayer::isPlaying() const { return d_->clip && d_->clip->isPlaying(); }
 
-double AudioClipPlayer::currentTime() const { return double(d_->player.position()) / 1000.0; }
+double AudioClipPlayer::currentTime() const { return d_->clip ? d_->clip->seconds() : 0.0; }
 
 }  // namespace platform

@@ -1,22 +1,10 @@
 #include "AudioRecorder.h"
 
-#include <QAudioBuffer>
-#include <QAudioDecoder>
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QAudioSource>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaFormat>
 #include <QTimer>
-#include <QUrl>
 #include <QUuid>
-
-#include <gst/app/gstappsrc.h>
-#include <gst/gst.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +17,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/MediaStack.h"
 
 namespace platform {
 
@@ -39,7 +28,10 @@ MicrophoneConsent::Asker &installedAsker() {
   static MicrophoneConsent::Asker asker;
   return asker;
 }
-bool hasInputDevice() { return !QMediaDevices::audioInputs().isEmpty(); }
+bool hasInputDevice() {
+  media::Stack *stack = media::stack();
+  return stack && stack->hasAudioInput();
+}
 }  // namespace
 
 void MicrophoneConsent::setAsker(Asker asker) { installedAsker() = std::move(asker); }
@@ -85,102 +77,16 @@ std::optional<QByteArray> &preferredInput() {
   static std::optional<QByteArray> id;
   return id;
 }
-QAudioDevice inputDevice() {
-  if (preferredInput())
-    for (const QAudioDevice &d : QMediaDevices::audioInputs())
-      if (d.id() == *preferredInput()) return d;
-  return QMediaDevices::defaultAudioInput();
-}
 std::set<AudioRecorder *> &liveRecorders() {
   static std::set<AudioRecorder *> recorders;
   return recorders;
-}
-
-// Peak of interleaved samples in `bytes`, as a level between 0 and 1.
-float bufferPeak(const QAudioFormat &format, const char *bytes, qsizetype length) {
-  const int step = format.bytesPerSample();
-  if (step <= 0) return 0;
-  float peak = 0;
-  for (qsizetype i = 0; i + step <= length; i += step)
-    peak = std::max(peak, std::fabs(format.normalizedSampleValue(bytes + i)));
-  return peak;
 }
 
 float decibels(float level) {
   return level > 0 ? 20.0f * std::log10(level) : -std::numeric_limits<float>::infinity();
 }
 
-// Decodes the whole file on the calling (worker) thread with a loop of its own.
-std::optional<float> decodePeak(const QString &path) {
-  if (!QFileInfo(path).isFile()) return std::nullopt;
-  // The loop first: it gives this thread its own GLib context, so the
-  // decoder's GStreamer bus watch is served here. Made after the decoder, the
-  // thread's first decode watched its bus from the main thread, which could
-  // call into the decoder while this thread destroyed it.
-  QEventLoop loop;
-  QAudioDecoder decoder;
-  // Without a format asked for, the AAC decoder's planar samples stall Qt's pipeline.
-  QAudioFormat wanted;
-  wanted.setSampleFormat(QAudioFormat::Float);
-  wanted.setSampleRate(44100);
-  wanted.setChannelCount(1);
-  decoder.setAudioFormat(wanted);
-  float peak = 0;
-  bool failed = false;
-  qint64 frames = 0;
-  QObject::connect(&decoder, &QAudioDecoder::bufferReady, [&] {
-    while (decoder.bufferAvailable()) {
-      const QAudioBuffer buffer = decoder.read();
-      if (!buffer.isValid()) continue;
-      frames += buffer.frameCount();
-      peak = std::max(peak, bufferPeak(buffer.format(), buffer.constData<char>(), buffer.byteCount()));
-    }
-  });
-  QObject::connect(&decoder, &QAudioDecoder::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), [&](QAudioDecoder::Error) {
-    failed = true;
-    loop.quit();
-  });
-  // Only a decoder that hangs ends here; a take of minutes decodes in well under this.
-  QTimer::singleShot(120000, &loop, [&] {
-    failed = true;
-    loop.quit();
-  });
-  decoder.setSource(QUrl::fromLocalFile(path));
-  decoder.start();
-  if (decoder.error() != QAudioDecoder::NoError) return std::nullopt;
-  loop.exec();
-  decoder.stop();
-  if (failed || frames == 0) return std::nullopt;
-  return decibels(peak);
-}
-
 constexpr int kTakeRate = 44100;
-
-// What the input is asked for and the take's file holds: 16-bit mono at 44.1 kHz.
-QAudioFormat takePcmFormat() {
-  QAudioFormat format;
-  format.setSampleRate(kTakeRate);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
-}
-
-// GStreamer's libav AAC encoder comes with no rank, so neither Qt's list of
-// encoders nor its encoding bins would choose it; the camera's recordings go
-// through those. Raised once, before Qt reads the list.
-void offerAacEncoder() {
-  static const bool done = [] {
-    gst_init(nullptr, nullptr);
-    if (GstPluginFeature *feature = gst_registry_lookup_feature(gst_registry_get(), "avenc_aac")) {
-      if (gst_plugin_feature_get_rank(feature) < GST_RANK_MARGINAL)
-        gst_plugin_feature_set_rank(feature, GST_RANK_MARGINAL);
-      gst_object_unref(feature);
-    }
-    return true;
-  }();
-  (void)done;
-}
 
 // WAV files are written here; the AAC encoder's end is awaited on a queue of
 // its own, so a slow encoder never holds up a WAV take.
@@ -258,75 +164,17 @@ class WaveWriter final : public TakeWriter {
   }
 };
 
-// appsrc → audioconvert → avenc_aac → mp4mux → filesink: a pipeline of our
-// own with no live source, so nothing in it waits on a clock or the sound
-// server; buffers carry their own times.
+// The media plugin's AAC encoder; its end is awaited off the main thread.
 class AacWriter final : public TakeWriter {
-  GstElement *pipeline_ = nullptr;
-  GstElement *source_ = nullptr;
-  quint64 frames_ = 0;
-
-  static QString busError(GstElement *pipeline, GstClockTime wait) {
-    GstBus *bus = gst_element_get_bus(pipeline);
-    GstMessage *message = gst_bus_timed_pop_filtered(bus, wait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    gst_object_unref(bus);
-    QString text;
-    if (!message) {
-      text = QStringLiteral("the encoder did not finish");
-    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-      GError *error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      text = QString::fromUtf8(error ? error->message : "encoder error");
-      if (error) g_error_free(error);
-    }
-    if (message) gst_message_unref(message);
-    return text;
-  }
-  static void release(GstElement *pipeline) {
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-  }
+  std::unique_ptr<media::Encoder> encoder_;
 
  public:
-  ~AacWriter() override {
-    if (source_) gst_object_unref(source_);
-    if (pipeline_) release(pipeline_);
-  }
-  QString open(const QString &path) override {
-    GError *error = nullptr;
-    pipeline_ = gst_parse_launch(
-        "appsrc name=pcm format=time max-bytes=0 "
-        "caps=audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=1 "
-        "! audioconvert ! avenc_aac ! mp4mux ! filesink name=file",
-        &error);
-    if (!pipeline_ || error) {
-      const QString text = QString::fromUtf8(error ? error->message : "no encoder");
-      if (error) g_error_free(error);
-      return text;
-    }
-    source_ = gst_bin_get_by_name(GST_BIN(pipeline_), "pcm");
-    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline_), "file");
-    g_object_set(sink, "location", QFile::encodeName(path).constData(), nullptr);
-    gst_object_unref(sink);
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return busError(pipeline_, 0);
-    return {};
-  }
-  void append(const QByteArray &pcm) override {
-    const quint64 frames = quint64(pcm.size()) / 2;
-    GstBuffer *buffer = gst_buffer_new_memdup(pcm.constData(), gsize(pcm.size()));
-    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frames_, GST_SECOND, kTakeRate);
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(frames, GST_SECOND, kTakeRate);
-    frames_ += frames;
-    gst_app_src_push_buffer(GST_APP_SRC(source_), buffer);
-  }
+  explicit AacWriter(std::unique_ptr<media::Encoder> encoder) : encoder_(std::move(encoder)) {}
+  QString open(const QString &path) override { return encoder_->open(path); }
+  void append(const QByteArray &pcm) override { encoder_->append(pcm); }
   void finish(std::function<void(QString)> done) override {
-    gst_app_src_end_of_stream(GST_APP_SRC(source_));
-    gst_object_unref(source_);
-    source_ = nullptr;
-    encoderQueue().async([pipeline = std::exchange(pipeline_, nullptr), done = std::move(done)] {
-      // Minutes of audio encode in seconds; only a broken encoder takes this long.
-      const QString error = busError(pipeline, 60 * GST_SECOND);
-      release(pipeline);
+    encoderQueue().async([encoder = std::shared_ptr<media::Encoder>(std::move(encoder_)), done = std::move(done)] {
+      const QString error = encoder->close();
       onMain([done, error] { done(error); });
     });
   }
@@ -334,7 +182,7 @@ class AacWriter final : public TakeWriter {
 
 // The running take: the input it reads and the file it fills.
 struct Take {
-  std::unique_ptr<QAudioSource> source;
+  std::unique_ptr<media::Microphone> microphone;
   QIODevice *input = nullptr;
   std::unique_ptr<TakeWriter> writer;
   QString path;
@@ -373,14 +221,9 @@ struct AudioRecorder::Impl {
     // The timer may be stopped from inside its own tick.
     if (timer) timer.release()->deleteLater();
   }
-  // Ends the input; the writer stays with the take. The source may be let go
-  // from inside one of its own signals: never deleted there.
+  // Ends the input; the writer stays with the take.
   void closeInput() {
-    if (!take.source) return;
-    if (take.input) QObject::disconnect(take.input, nullptr, nullptr, nullptr);
-    QObject::disconnect(take.source.get(), nullptr, nullptr, nullptr);
-    take.source->stop();
-    take.source.release()->deleteLater();
+    take.microphone.reset();
     take.input = nullptr;
   }
   // Moves what the input holds into the take's file.
@@ -388,7 +231,7 @@ struct AudioRecorder::Impl {
     if (!take.input || !take.writer) return;
     const QByteArray bytes = take.input->readAll();
     if (bytes.size() < 2) return;
-    take.peak = std::max(take.peak, bufferPeak(takePcmFormat(), bytes.constData(), bytes.size()));
+    take.peak = std::max(take.peak, media::stack()->peak(bytes));
     take.heardInput = true;
     take.frames += bytes.size() / 2;
     take.writer->append(bytes);
@@ -405,7 +248,6 @@ QString AudioRecorder::defaultFolder() { return Paths::documentsDir() + QStringL
 AudioRecorder::AudioRecorder(QString folder) : d_(std::make_unique<Impl>()) {
   d_->folder = std::move(folder);
   liveRecorders().insert(this);
-  offerAacEncoder();
 }
 
 AudioRecorder::~AudioRecorder() {
@@ -421,16 +263,9 @@ AudioRecorder::~AudioRecorder() {
 }
 
 TakeFormat AudioRecorder::takeFormat() {
-  offerAacEncoder();
+  media::Stack *stack = media::stack();
+  const bool aac = stack && stack->encodesAac();
   if (waveForced()) return TakeFormat::wave;
-  static const bool aac = [] {
-    for (const char *name : {"appsrc", "audioconvert", "avenc_aac", "mp4mux", "filesink"}) {
-      GstElementFactory *factory = gst_element_factory_find(name);
-      if (!factory) return false;
-      gst_object_unref(factory);
-    }
-    return true;
-  }();
   if (!aac) logOnce(QStringLiteral("audio-recorder-aac"), QStringLiteral("No AAC encoder here; voice notes are WAV files"));
   return aac ? TakeFormat::mpeg4Aac : TakeFormat::wave;
 }
@@ -479,42 +314,35 @@ void AudioRecorder::beginTake() {
     errorMessage = QString::fromUtf8(kStartFailedPrefix) + description;
     isRecording = false;
   };
-  const QAudioDevice device = inputDevice();
+  media::Stack *stack = media::stack();
   const QFileInfo folderInfo(d_->folder);
-  if (device.isNull() || !folderInfo.isDir() || !folderInfo.isWritable()) {
+  if (!hasInputDevice() || !folderInfo.isDir() || !folderInfo.isWritable()) {
     fail(QString::fromUtf8(kRefusedDescription));
     return;
   }
   d_->take.path = path;
-  d_->take.writer = kind == TakeFormat::mpeg4Aac ? std::unique_ptr<TakeWriter>(std::make_unique<AacWriter>())
+  d_->take.writer = kind == TakeFormat::mpeg4Aac ? std::unique_ptr<TakeWriter>(std::make_unique<AacWriter>(stack->encoder()))
                                                  : std::unique_ptr<TakeWriter>(std::make_unique<WaveWriter>());
   if (const QString why = d_->take.writer->open(path); !why.isEmpty()) {
     logWarning(QStringLiteral("audio recorder: %1").arg(why));
     fail(why);
     return;
   }
+  std::weak_ptr<int> alive = d_->life;
   // Qt's PulseAudio stream; the server converts from the input's own format.
-  d_->take.source = std::make_unique<QAudioSource>(device, takePcmFormat());
   // A tenth of a second per delivery, as often as the meter ticks. Without it
   // the server may hand over seconds at once, and a take begins seconds late.
-  d_->take.source->setBufferSize(kTakeRate * 2 / 10);
-  d_->take.input = d_->take.source->start();
+  // The input going away ends the take, and what it holds is kept.
+  d_->take.microphone = stack->microphone(preferredInput(), kTakeRate * 2 / 10, [this, alive] {
+    if (!alive.expired()) stop();
+  });
+  d_->take.input = d_->take.microphone ? d_->take.microphone->samples() : nullptr;
   if (!d_->take.input) {
     fail(QString::fromUtf8(kRefusedDescription));
     return;
   }
-  std::weak_ptr<int> alive = d_->life;
   QObject::connect(d_->take.input, &QIODevice::readyRead, d_->take.input, [this, alive] {
     if (!alive.expired()) d_->readInput();
-  });
-  QAudioSource *source = d_->take.source.get();
-  QObject::connect(source, &QAudioSource::stateChanged, source, [this, alive, source](QAudio::State state) {
-    if (alive.expired() || d_->take.source.get() != source) return;
-    // The input went away: the take is over, and what it holds is kept.
-    if (state == QAudio::StoppedState && source->error() != QAudio::NoError) {
-      logWarning(QStringLiteral("audio recorder: the input stopped (error %1)").arg(int(source->error())));
-      stop();
-    }
   });
 
   recordingPath = path;
@@ -637,12 +465,10 @@ QCoro::Task<bool> AudioRecorder::isSilentTake() {
 }
 
 QCoro::Task<std::optional<float>> AudioRecorder::filePeakDecibels(QString path) {
-  // Qt's media layer starts here, on the main thread, and watches its devices
-  // from the main loop; started by the worker's first decoder, it would watch
-  // them from a loop that runs only while a file decodes.
-  static const bool mediaLayerStarted = !QMediaFormat().supportedFileFormats(QMediaFormat::Decode).isEmpty();
-  (void)mediaLayerStarted;
-  std::function<std::optional<float>()> work = std::bind(&decodePeak, path);
+  media::Stack *stack = media::stack();
+  if (!stack) co_return std::nullopt;
+  stack->startDecoding();
+  std::function<std::optional<float>()> work = [stack, path] { return stack->filePeakDecibels(path); };
   co_return co_await runOn(decodeQueue(), std::move(work));
 }
 

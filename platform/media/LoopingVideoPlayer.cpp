@@ -1,12 +1,9 @@
 #include "LoopingVideoPlayer.h"
 
 #include <QFile>
-#include <QMediaFormat>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include "platform/core/Log.h"
+#include "platform/media/MediaStack.h"
 
 namespace platform {
 namespace looping_video_detail {
@@ -20,73 +17,56 @@ QString resourcePath(const QUrl &url) {
 
 struct LoopingVideoPlayer::Impl {
   std::function<void(const QImage &)> onFrame;
-  QMediaPlayer player;
-  QVideoSink sink;
   std::unique_ptr<QFile> resource;  // a bundled video is read through Qt's resource system
+  std::unique_ptr<media::VideoLoop> loop;  // declared last: goes before the resource it reads
   bool prepared = false;
 };
 
 bool LoopingVideoPlayer::canPlay(const QUrl &url) {
   const QString path = looping_video_detail::resourcePath(url);
   if (path.isEmpty() || !QFile::exists(path)) return false;
-  QMediaFormat format(QMediaFormat::MPEG4);
-  const bool container = format.isSupported(QMediaFormat::Decode);
-  const bool codec =
-      format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
-  if (!container || !codec)
-    logOnce(QStringLiteral("looping-video-codec"),
-            QStringLiteral("No MP4/H.264 decoder here; the backdrop stays still"));
-  return container && codec;
+  media::Stack *stack = media::stack();
+  const bool decodes = stack && stack->decodesMp4H264();
+  if (!decodes)
+    logOnce(QStringLiteral("looping-video-codec"), QStringLiteral("No MP4/H.264 decoder here; the backdrop stays still"));
+  return decodes;
 }
 
-LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFrame)
-    : d_(std::make_unique<Impl>()) {
+LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFrame) : d_(std::make_unique<Impl>()) {
   d_->onFrame = std::move(onFrame);
-  d_->player.setVideoSink(&d_->sink);
-  Impl *d = d_.get();
-  QObject::connect(&d_->sink, &QVideoSink::videoFrameChanged, &d_->sink, [d](const QVideoFrame &frame) {
-    if (d->onFrame && frame.isValid()) d->onFrame(frame.toImage());
-  });
-  QObject::connect(&d_->player, &QMediaPlayer::errorOccurred, &d_->player,
-                   [](QMediaPlayer::Error, const QString &message) {
-                     logOnce(QStringLiteral("looping-video-error"),
-                             QStringLiteral("Backdrop video: ") + message);
-                   });
 }
 
-LoopingVideoPlayer::~LoopingVideoPlayer() {
-  d_->player.stop();
-  d_->player.setVideoSink(nullptr);
-}
+LoopingVideoPlayer::~LoopingVideoPlayer() = default;
 
 void LoopingVideoPlayer::prepare(const QUrl &url) {
   if (d_->prepared) return;
   d_->prepared = true;
-  d_->player.setLoops(QMediaPlayer::Infinite);
+  // The media stack opens with the first video, not with the page that may show one.
+  media::Stack *stack = media::stack();
+  if (!stack) return;
+  d_->loop = stack->videoLoop(d_->onFrame);
   if (url.scheme() == QLatin1String("qrc")) {
     d_->resource = std::make_unique<QFile>(looping_video_detail::resourcePath(url));
     if (!d_->resource->open(QIODevice::ReadOnly)) {
       logWarning(QStringLiteral("Backdrop video could not be opened: ") + url.toString());
       return;
     }
-    d_->player.setSourceDevice(d_->resource.get(), url);
+    d_->loop->setSource(url, d_->resource.get());
   } else {
-    d_->player.setSource(url);
+    d_->loop->setSource(url, nullptr);
   }
 }
 
 bool LoopingVideoPlayer::isPrepared() const { return d_->prepared; }
 
-bool LoopingVideoPlayer::isPlaying() const {
-  return d_->player.playbackState() == QMediaPlayer::PlayingState;
-}
+bool LoopingVideoPlayer::isPlaying() const { return d_->loop && d_->loop->isPlaying(); }
 
 void LoopingVideoPlayer::play() {
-  if (!isPlaying()) d_->player.play();
+  if (d_->loop && !isPlaying()) d_->loop->play();
 }
 
 void LoopingVideoPlayer::pause() {
-  if (isPlaying()) d_->player.pause();
+  if (isPlaying()) d_->loop->pause();
 }
 
 }  // namespace platform

@@ -1,13 +1,9 @@
 #include "platform/media/SpeechSynthesizer.h"
 
 #include "platform/core/Log.h"
+#include "platform/media/MediaStack.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QFile>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,7 +39,8 @@ std::vector<SpeechVoice> fliteVoices() {
 
 // flite's output: a WAV file of 16-bit PCM. Its samples and their format.
 struct Clip {
-  QAudioFormat format;
+  int rate = 0;
+  int channels = 0;
   QByteArray pcm;
 };
 
@@ -72,9 +69,8 @@ std::optional<Clip> readWave(const QString &path) {
   }
   if (!pcm || bits != 16 || channels < 1 || rate <= 0) return std::nullopt;
   Clip clip;
-  clip.format.setSampleRate(rate);
-  clip.format.setChannelCount(channels);
-  clip.format.setSampleFormat(QAudioFormat::Int16);
+  clip.rate = rate;
+  clip.channels = channels;
   clip.pcm = std::move(*pcm);
   return clip;
 }
@@ -88,8 +84,7 @@ struct SpeechSynthesizer::Impl {
   Utterance counter = 0;
   Utterance current = 0;  // 0: none
   std::unique_ptr<QProcess> synth;
-  std::unique_ptr<QAudioSink> sink;
-  QBuffer playing;
+  std::unique_ptr<media::PcmPlayback> sink;
 
   void end(Utterance u, bool cancelled) {
     QMetaObject::invokeMethod(
@@ -110,30 +105,16 @@ struct SpeechSynthesizer::Impl {
       synth->waitForFinished(1000);
       synth.reset();
     }
-    if (sink) {
-      QObject::disconnect(sink.get(), nullptr, owner.get(), nullptr);
-      sink->stop();
-      sink.reset();
-    }
-    playing.close();
+    sink.reset();
   }
 
   void play(Utterance u, Clip clip) {
-    playing.close();
-    playing.setData(clip.pcm);
-    playing.open(QIODevice::ReadOnly);
-    sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), clip.format);
-    QObject::connect(sink.get(), &QAudioSink::stateChanged, owner.get(), [this, u](QAudio::State state) {
-      if (state == QAudio::ActiveState) return;
-      // Idle: every sample was played. Stopped here: the output failed.
-      const bool failed = state != QAudio::IdleState || sink->error() != QAudio::NoError;
-      QObject::disconnect(sink.get(), nullptr, owner.get(), nullptr);
+    sink = media::stack()->play(std::move(clip.pcm), clip.rate, clip.channels, [this, u](bool failed) {
       // Not from inside the sink's own notice.
-      QMetaObject::invokeMethod(owner.get(), [this, u] { if (current == 0 || current == u) { sink.reset(); playing.close(); } },
+      QMetaObject::invokeMethod(owner.get(), [this, u] { if (current == 0 || current == u) sink.reset(); },
                                 Qt::QueuedConnection);
       finish(u, failed);
     });
-    sink->start(&playing);
   }
 
   void say(Utterance u, const QString &text, const std::optional<SpeechVoice> &voice) {
@@ -188,7 +169,8 @@ SpeechSynthesizer::Utterance SpeechSynthesizer::speak(const QString &text, const
   stopImmediately();
   const Utterance u = ++d_->counter;
   d_->current = u;
-  if (QMediaDevices::audioOutputs().isEmpty()) {
+  media::Stack *stack = media::stack();
+  if (!stack || !stack->hasAudioOutput()) {
     static bool said = false;
     if (!std::exchange(said, true)) logWarning(QStringLiteral("No sound output: text is not read aloud"));
     d_->finish(u, true);

@@ -18,4 +18,6 @@ void log(LogLevel level, const QString &message) { host->log(level, message); }
 
 void onMain(std::function<void()> work) { host->onMain(std::move(work)); }
 
+void logOnce(const QString &key, const QString &message) { host->logOnce(key, message); }
+
 }  // namespace platform

@@ -1,9 +1,8 @@
 #include "SoundPlayer.h"
 
-#include "platform/core/Log.h"
+#include "platform/core/Plugins.h"
 
 #include <QCoreApplication>
-#include <QSoundEffect>
 
 #include <set>
 
@@ -12,36 +11,18 @@ static void initSystemSoundsResource() { Q_INIT_RESOURCE(SystemSounds); }
 namespace platform {
 namespace sound_player_detail {
 
-// One effect per sound, kept loaded: the first play decodes the file, later ones start at once.
-class EffectBackend : public SoundPlayer::Backend {
- public:
-  void play(const QUrl &sound, bool loops) override {
-    QSoundEffect &e = effect(sound);
-    e.setLoopCount(loops ? QSoundEffect::Infinite : 1);
-    e.play();
-  }
-  void stop(const QUrl &sound) override {
-    const auto it = effects_.find(sound.toString());
-    if (it != effects_.end()) it->second->stop();
-  }
-
- private:
-  QSoundEffect &effect(const QUrl &sound) {
-    auto &slot = effects_[sound.toString()];
-    if (!slot) {
-      slot = std::make_unique<QSoundEffect>();
-      QSoundEffect *e = slot.get();
-      QObject::connect(e, &QSoundEffect::statusChanged, e, [e, sound] {
-        if (e->status() == QSoundEffect::Error)
-          logOnce(QStringLiteral("sound-") + sound.toString(),
-                  QStringLiteral("A sound could not be played: %1").arg(sound.fileName()));
-      });
-      e->setSource(sound);
-    }
-    return *slot;
-  }
-  std::map<QString, std::unique_ptr<QSoundEffect>> effects_;
+// What sounds when the media plugin cannot be opened (the log says why): nothing.
+struct Silence final : SoundPlayer::Backend {
+  void play(const QUrl &, bool) override {}
+  void stop(const QUrl &) override {}
 };
+
+// QSoundEffect, in the media plugin: opened with the first sound, not at start.
+std::unique_ptr<SoundPlayer::Backend> effects() {
+  auto *make = plugins::function<SoundPlayer::Backend *()>("media", "vantrySoundEffects");
+  if (SoundPlayer::Backend *backend = make ? make() : nullptr) return std::unique_ptr<SoundPlayer::Backend>(backend);
+  return std::make_unique<Silence>();
+}
 
 struct State {
   std::unique_ptr<SoundPlayer::Backend> backend;
@@ -59,7 +40,7 @@ State &stateObject() {
 State &state() {
   State &s = stateObject();
   if (!s.backend) {
-    s.backend = std::make_unique<EffectBackend>();
+    s.backend = effects();
     static const bool releasedWithTheApplication = [] {
       qAddPostRoutine([] {
         stateObject().looping.clear();
@@ -112,21 +93,23 @@ void SoundPlayer::startLooping(const QUrl &sound) {
 }
 
 void SoundPlayer::stop(const QUrl &sound) {
-  state().looping.erase(sound.toString());
-  state().backend->stop(sound);
+  // Nothing played yet: nothing to stop, and no media stack to open for it.
+  auto &s = sound_player_detail::stateObject();
+  s.looping.erase(sound.toString());
+  if (s.backend) s.backend->stop(sound);
 }
 
 SoundPlayer::Counter &SoundPlayer::useCounterForTesting() {
   auto counter = std::make_unique<Counter>();
   Counter &ref = *counter;
-  state().backend = std::move(counter);
-  state().looping.clear();
+  sound_player_detail::stateObject().backend = std::move(counter);
+  sound_player_detail::stateObject().looping.clear();
   return ref;
 }
 
 void SoundPlayer::resetForTesting() {
-  state().backend.reset();
-  state().looping.clear();
+  sound_player_detail::stateObject().backend.reset();
+  sound_player_detail::stateObject().looping.clear();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Short sounds: the alert beep (a bundled sound, since a Linux desktop has no
 // system beep an app can rely on) and sounds that loop until stopped, such as
-// a ringing alarm. Played with QSoundEffect, which never blocks the caller;
+// a ringing alarm. Played with QSoundEffect (in the media plugin, opened with
+// the first sound), which never blocks the caller;
 // tests install a backend that counts what would have sounded.
 // Main thread only.
 #pragma once

@@ -8,6 +8,7 @@
 #include "platform/ui/TextEngine.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -42,6 +43,16 @@ QStringList assetCandidates(const QString &name) {
   return out;
 }
 
+}  // namespace image_detail
+
+QImage imageFile(const QString &path) {
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+namespace image_detail {
+
 std::shared_ptr<const ImageSource> loadAsset(const QString &name) {
   static std::map<QString, std::shared_ptr<const ImageSource>> cache;
   static std::mutex mutex;
@@ -59,7 +70,7 @@ std::shared_ptr<const ImageSource> loadAsset(const QString &name) {
       src->svg = svg;
       src->svgSize = svg->defaultSize();
     } else {
-      QImage img(path);
+      QImage img = imageFile(path);
       if (img.isNull()) continue;
       src->kind = ImageSource::Kind::raster;
       src->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);

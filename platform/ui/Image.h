@@ -72,6 +72,11 @@ class Image final : public Primitive, public Component<Image> {
 };
 
 // Symbols: the table from names to drawings, for tests and tools.
+// A picture file read as the format its name ends in, and only that: Qt would
+// otherwise ask every image plugin it has (a library each) whether it reads
+// the file first. A null image when it cannot be read.
+QImage imageFile(const QString &path);
+
 namespace symbols {
 // Whether a symbol name has a drawing (a glyph of ours or an installed icon).
 bool has(const QString &name);

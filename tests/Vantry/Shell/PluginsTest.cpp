@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <vector>
+
 namespace {
 
 // The libraries the dynamic loader maps for `binary` before its main.
@@ -20,15 +22,26 @@ QString loadedBefore(const QString &binary) {
 
 }  // namespace
 
-TEST(Plugins, TheProgramLinksNoneOfTheAddressBookStackItsPluginDoes) {
+TEST(Plugins, TheProgramLinksNoneOfTheStacksItsPluginsDo) {
   const QString program = loadedBefore(QStringLiteral(VANTRY_BINARY));
-  const QString plugin = loadedBefore(platform::plugins::folder() + QStringLiteral("/libvantry_addressbooks.so"));
-  for (const char *library : {"libebook-1.2", "libedataserver-1.2", "libcamel-1.2", "libphonenumber", "libnss3"}) {
-    EXPECT_FALSE(program.contains(QLatin1String(library))) << library << " is mapped before the first frame";
+  struct Stack {
+    const char *plugin;
+    std::vector<const char *> libraries;  // the first one the plugin itself needs
+  };
+  const Stack stacks[] = {
+      {"addressbooks", {"libebook-1.2", "libedataserver-1.2", "libcamel-1.2", "libphonenumber", "libnss3"}},
+      {"media", {"libQt6Multimedia", "libgstreamer-1.0", "libgstapp-1.0", "libpulse"}},
+      {"camera", {"libQt6Multimedia", "libgstreamer-1.0"}},
+      {"keychain", {"libsecret-1", "libgio-2.0"}},
+  };
+  for (const Stack &stack : stacks) {
+    const QString plugin =
+        loadedBefore(platform::plugins::folder() + QStringLiteral("/libvantry_%1.so").arg(QLatin1String(stack.plugin)));
+    for (const char *library : stack.libraries)
+      EXPECT_FALSE(program.contains(QLatin1String(library))) << library << " is mapped before the first frame";
+    EXPECT_TRUE(plugin.contains(QLatin1String(stack.libraries.front()))) << plugin.toStdString();
+    EXPECT_FALSE(plugin.contains(QLatin1String("not found"))) << plugin.toStdString();
   }
-  EXPECT_TRUE(plugin.contains(QLatin1String("libebook-1.2"))) << plugin.toStdString();
-  const QString camera = loadedBefore(platform::plugins::folder() + QStringLiteral("/libvantry_camera.so"));
-  EXPECT_FALSE(camera.contains(QLatin1String("not found"))) << camera.toStdString();
 }
 
 TEST(Plugins, AMissingPluginOrSymbolIsNullAndSaysWhy) {
