@@ -18,6 +18,7 @@
 #include "platform/ui/Paint.h"
 #include "platform/ui/RenderDetail.h"
 #include "platform/ui/Shape.h"
+#include "platform/ui/ShapeSprites.h"
 #include "platform/ui/Transition.h"
 
 #include <QPainter>
@@ -492,6 +493,9 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
     p.restore();
     return;
   }
+  // A rectangle turned on the pixel grid clips as a path does.
+  std::optional<shape_sprites::PathClip> pathClip;
+  if ((e.clipToBounds && p.deviceTransform().type() > QTransform::TxScale) || (e.clipShape && !e.clipAntialiased)) pathClip.emplace();
   if (e.clipToBounds) p.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
   if (e.clipShape && !e.clipAntialiased) p.setClipPath(clipPathOf(e, size), Qt::IntersectClip);
   if (layered) paintLayered(p, n, prim, size, e, child);
