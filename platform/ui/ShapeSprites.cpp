@@ -96,7 +96,7 @@ bool draw(QPainter &p, const QPainterPath &path, const QBrush &brush, const QPen
   key = mixHash(key, hashDouble(dpr));
   key = mixHash(key, hashDouble(p.opacity()) ^ hashDouble(t.m11()) << 1 ^ hashDouble(t.m12()) << 2 ^ hashDouble(t.m21()) << 3 ^
                          hashDouble(t.m22()) << 4);
-  key = mixHash(key, std::uint64_t(std::llround(between.x() * 4096)) ^ std::uint64_t(std::llround(between.y() * 4096)) << 20);
+  key = mixHash(key, hashDouble(between.x()) ^ hashDouble(between.y()) << 1);
   if (pen) {
     key = mixHash(key, hashDouble(pen->widthF()) ^ hashDouble(pen->miterLimit()) << 1 ^ hashDouble(pen->dashOffset()) << 2 ^
                            std::uint64_t(pen->capStyle()) << 8 ^ std::uint64_t(pen->joinStyle()) << 16 ^ std::uint64_t(pen->style()) << 24);
