@@ -63,7 +63,9 @@ void fillFireflies(NatureScene &s) {
       const int i = duskIndexOf(f.habits, h);
       const double q = 0.5 * std::sin(2.1 * i + 1.4 * f.t) + 0.5;
       const double L = fly.level, R = fly.radius;
-      glowAt(g, fly.at, fireflyDisc(R), h.tint, 12, (0.5 * q + 0.25) * L);
+      // The glow's blur is kept per sixteenth of the rise: a firefly rising
+      // re-blurs sixteen times, not every frame (a fifth of a point apart).
+      glowAt(g, fly.at, fireflyDisc(6 * std::round(16 * L) / 16 + 8), h.tint, 12, (0.5 * q + 0.25) * L);
       g.fill(fireflyDisc(R).offsetBy(fly.at.x(), fly.at.y()),
              ui::ShapeStyle::radial(ui::Gradient{ui::Color::white().opacity(0.45 * L + 0.35), h.tint.opacity(0.6 * L + 0.35),
                                                  ui::Color::clear()},

@@ -23,6 +23,7 @@
 #include "platform/ui/TimelineView.h"
 
 #include "platform/ui/DisplayList.h"
+#include "platform/ui/InlineFills.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -187,6 +188,9 @@ void FiftyCell::drawFrame(ui::GraphicsContext &g, QSizeF size, platform::Date no
     ui::DisplayList list;
     ui::GraphicsContext c(list, g.environment(), size);
     scene.draw(c, geom, items, now.timeIntervalSinceReferenceDate());
+    // Painted while the pass records, before the kit's painting keeps its
+    // fills on this thread: keep them here too.
+    const ui::InlineFills fillsHere;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     list.replay(painter);

@@ -4,6 +4,7 @@
 
 #include "Kit/ColorHex.h"
 
+#include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/ForEach.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/TimelineView.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +78,18 @@ int duskDoneCount(const std::vector<DuskHabit> &habits) {
 }
 
 QString todayDateLine() {
-  return platform::DateFormat::fromTemplate(platform::Clock::now(), QStringLiteral("EEEEMMMMd"));
+  // Every scene frame asks; the locale's pattern is costly to build, the line changes once a day.
+  static platform::Date day;
+  static QString locale, line;
+  const platform::Date now = platform::Clock::now();
+  const platform::Date start = platform::Calendar::startOfDay(now);
+  const QString name = QLocale().name();
+  if (line.isEmpty() || start != day || name != locale) {
+    line = platform::DateFormat::fromTemplate(now, QStringLiteral("EEEEMMMMd"));
+    day = start;
+    locale = name;
+  }
+  return line;
 }
 
 double roundEdgeDistance(QPointF c, double a, double w, double h) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -94,6 +96,22 @@ TEST(DuskGallery, CountsScenesAndTally) {
 
 // A tap toggles through the scene's own target; done flags carry to the next
 // scene, which starts settled.
+// The scenes' date line is kept between frames: it still follows the clock
+// past midnight and a change of locale.
+TEST(DuskGallery, DateLineFollowsTheDayAndTheLocale) {
+  FixedClock clock;  // Wednesday 15 May 2024, 09:30 UTC
+  const QLocale before;
+  EXPECT_EQ(todayDateLine(), QStringLiteral("Wednesday, May 15"));
+  platform::Clock::advance(14 * 3600);
+  EXPECT_EQ(todayDateLine(), QStringLiteral("Wednesday, May 15"));
+  platform::Clock::advance(3600);
+  EXPECT_EQ(todayDateLine(), QStringLiteral("Thursday, May 16"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(todayDateLine(), QStringLiteral("Donnerstag, 16. Mai"));
+  QLocale::setDefault(before);
+  EXPECT_EQ(todayDateLine(), QStringLiteral("Thursday, May 16"));
+}
+
 TEST(DuskGallery, TapTogglesAndANewSceneStartsSettled) {
   FixedClock clock;
   ui::testing::Harness h(HabitNatureDuskGalleryView{}, {860, 900});
