@@ -38,10 +38,10 @@ const KeptLook &keptLook(const ui::EnvironmentValues &env, PackDrawing look, int
   std::uint64_t key = ui::mixHash(0x9ac4ULL, std::uint64_t(reinterpret_cast<std::uintptr_t>(look)));
   key = ui::mixHash(key, std::uint64_t(object) << 8 ^ std::uint64_t(variant));
   key = ui::mixHash(key, std::hash<double>()(s) ^ std::hash<double>()(scale) << 1);
-  // Sixteen a page; a few pages' worth, at most some 50 MB.
+  // Sixteen a page: a few pages' worth within 48 MB, then made afresh.
   static std::unordered_map<std::uint64_t, KeptLook> kept;
+  static qint64 keptBytes = 0;
   if (const auto it = kept.find(key); it != kept.end()) return it->second;
-  if (kept.size() >= 192) kept.clear();
   ui::DisplayList list;
   ui::GraphicsContext c(list, env, {});
   look(c, object, variant, s, 0);
@@ -75,6 +75,11 @@ const KeptLook &keptLook(const ui::EnvironmentValues &env, PackDrawing look, int
       made.box = QRectF(reach.topLeft() + QPointF(ink.topLeft()) / scale, QSizeF(ink.size()) / scale);
     }
   }
+  if (keptBytes + made.picture.sizeInBytes() > (qint64(48) << 20)) {
+    kept.clear();
+    keptBytes = 0;
+  }
+  keptBytes += made.picture.sizeInBytes();
   return kept.emplace(key, std::move(made)).first->second;
 }
 
@@ -124,8 +129,8 @@ void HabitObjectPacksGalleryView::drawPage(ui::GraphicsContext &g, QSizeF size, 
       const int object = int(item.habit.id);
       ui::GraphicsContext at = g;
       at.translateBy(slot.x(), slot.y());
-      // At rest a look is drawn as itself.
-      const bool changing = v > 0 && v < 1;
+      // At rest (the eased fraction has reached the habit's) a look is drawn as itself.
+      const bool changing = v != item.habit.fraction && v > 0 && v < 1;
       const auto drawLook = [&](ui::GraphicsContext &c, PackDrawing look) {
         if (changing) drawKeptLook(c, look, object, pack.variant, s);
         else look(c, object, pack.variant, s, seconds);

@@ -34,12 +34,15 @@ void markDone(ui::GraphicsContext &g, int, int, double, double) {
   g.fill(ui::Path(QRectF(2, -4, 8, 8)), ui::Color(0, 0, 1));
 }
 
-// The page at fraction v for four habits, or its looks drawn as themselves
+// The page at fraction v for four habits becoming done, or its looks drawn as themselves
 // (plain faded out, done faded in and grown), cut to the slots' squares.
 QImage packSlots(const ObjectPackSpec &pack, double v, bool asThemselves) {
   const QSizeF size(430, 450);
   std::vector<RingItem> items;
-  for (const PaperHabit &habit : PaperHabit::samples(4)) items.push_back({habit, v, int(items.size())});
+  for (PaperHabit habit : PaperHabit::samples(4)) {
+    habit.fraction = 1;  // on its way there
+    items.push_back({habit, v, int(items.size())});
+  }
   const std::vector<QPointF> slots = HabitObjectPacksGalleryView::packSlotCenters(4, size.width(), size.height());
   const double s = std::min(0.74 * size.height() / 2 * 0.27, 0.105 * size.width());
   ui::testing::Harness h(ui::Canvas([&](ui::GraphicsContext &g, QSizeF) {
