@@ -4,10 +4,14 @@
 #include "Art/PaperPalette.h"
 #include "Art/StylePalette.h"
 
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/Hashable.h"
+
 #include <QPainterPath>
 
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace vantry::object_styles {
 
@@ -120,6 +124,35 @@ void etchingStyle(ui::GraphicsContext &g, const ObjectArt &art, double f, double
   if (f >= 0.98) outline(g, art, StylePalette::ink88(), 1.2);
 }
 
+namespace stipple_detail {
+struct Dot {
+  int index;
+  bool inside;  // wholly within the clip (its own fill rule), a point to spare: the clip leaves it whole
+};
+
+// The dots of the 130 that touch the object: the same for an object at a size
+// whatever the fraction, while each test flattens the outline's curves.
+const std::vector<Dot> &dotsTouching(const ui::Path &shape, const QRectF &b) {
+  static std::unordered_map<std::uint64_t, std::vector<Dot>> kept;
+  const QPainterPath &outline = shape.qt();
+  const std::uint64_t key = ui::mixHash(ui::display_detail::hashPath(outline), ui::display_detail::hashRect(b));
+  if (const auto it = kept.find(key); it != kept.end()) return it->second;
+  if (kept.size() > 256) kept.clear();
+  // Dots wholly outside the object would be clipped away: skip them early
+  // (the test is on flattened curves, hence the point to spare).
+  QPainterPath area = outline;
+  area.setFillRule(Qt::WindingFill);
+  std::vector<Dot> touching;
+  for (int i = 0; i < 130; ++i) {
+    const double h = art::hash(127.1 * i + 28458.21);
+    const double x = b.left() + art::hash(127.1 * i + 29206.29) * b.width(), y = b.top() + h * b.height();
+    const QRectF spare(x - 2.1, y - 2.1, 4.2, 4.2);
+    if (area.intersects(spare)) touching.push_back({i, outline.contains(spare)});
+  }
+  return kept.emplace(key, std::move(touching)).first->second;
+}
+}  // namespace stipple_detail
+
 void stippleStyle(ui::GraphicsContext &g, const ObjectArt &art, double f, double) {
   const QRectF &b = art.bounds;
   outline(g, art, inkAtOpacity(0.24), 0.9);
@@ -127,16 +160,16 @@ void stippleStyle(ui::GraphicsContext &g, const ObjectArt &art, double f, double
     const ui::Path shape = silhouette(art);
     ui::GraphicsContext c = g;
     c.clip(shape);
-    // Dots wholly outside the object would be clipped away: skip them early
-    // (the test is on flattened curves, hence the point to spare).
-    QPainterPath area = shape.qt();
-    area.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < 130; ++i) {
-      const double h = art::hash(127.1 * i + 28458.21);
-      if (f < (1 - h) * 0.96) continue;
-      const double x = b.left() + art::hash(127.1 * i + 29206.29) * b.width(), y = b.top() + h * b.height();
-      if (!area.intersects(QRectF(x - 2.1, y - 2.1, 4.2, 4.2))) continue;
-      c.fill(circle({x, y}, 1.1), StylePalette::ink88());
+    // The dots within the object first, unclipped (a clip keeps the painter
+    // from laying a dot down from its kept picture), then those on its edge.
+    const std::vector<stipple_detail::Dot> &dots = stipple_detail::dotsTouching(shape, b);
+    for (bool inside : {true, false}) {
+      for (const stipple_detail::Dot &dot : dots) {
+        const double h = art::hash(127.1 * dot.index + 28458.21);
+        if (dot.inside != inside || f < (1 - h) * 0.96) continue;
+        const double x = b.left() + art::hash(127.1 * dot.index + 29206.29) * b.width(), y = b.top() + h * b.height();
+        (inside ? g : c).fill(circle({x, y}, 1.1), StylePalette::ink88());
+      }
     }
   }
   if (f >= 0.98) outline(g, art, StylePalette::ink88(), 1.1);

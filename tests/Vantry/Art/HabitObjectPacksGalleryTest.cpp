@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 using namespace vantry;
 
 namespace packs_gallery_test {
@@ -23,10 +25,50 @@ void press(ui::testing::Harness &h, const QString &id, int times = 1) {
   }
 }
 
-// Which drawings a frame calls, by object: counted by a pack of two counters.
-int plainCalls = 0, doneCalls = 0;
-void countPlain(ui::GraphicsContext &, int, int, double, double) { ++plainCalls; }
-void countDone(ui::GraphicsContext &, int, int, double, double) { ++doneCalls; }
+// Which drawings a frame shows: the plain one marks left of the slot, the
+// done one right of it.
+void markPlain(ui::GraphicsContext &g, int, int, double, double) {
+  g.fill(ui::Path(QRectF(-10, -4, 8, 8)), ui::Color(0, 0, 1));
+}
+void markDone(ui::GraphicsContext &g, int, int, double, double) {
+  g.fill(ui::Path(QRectF(2, -4, 8, 8)), ui::Color(0, 0, 1));
+}
+
+// The page at fraction v for four habits becoming done, or its looks drawn as themselves
+// (plain faded out, done faded in and grown), cut to the slots' squares.
+QImage packSlots(const ObjectPackSpec &pack, double v, bool asThemselves) {
+  const QSizeF size(430, 450);
+  std::vector<RingItem> items;
+  for (PaperHabit habit : PaperHabit::samples(4)) {
+    habit.fraction = 1;  // on its way there
+    items.push_back({habit, v, int(items.size())});
+  }
+  const std::vector<QPointF> slots = HabitObjectPacksGalleryView::packSlotCenters(4, size.width(), size.height());
+  const double s = std::min(0.74 * size.height() / 2 * 0.27, 0.105 * size.width());
+  ui::testing::Harness h(ui::Canvas([&](ui::GraphicsContext &g, QSizeF) {
+    if (!asThemselves) return HabitObjectPacksGalleryView::drawPage(g, size, pack, items, 0);
+    for (const RingItem &item : items) {
+      ui::GraphicsContext plain = g, done = g;
+      plain.translateBy(slots[std::size_t(item.index)].x(), slots[std::size_t(item.index)].y());
+      done = plain;
+      plain.opacity *= 1 - v;
+      pack.style.plain(plain, int(item.habit.id), pack.variant, s, 0);
+      done.opacity *= v;
+      done.scaleBy(0.9 + 0.1 * v, 0.9 + 0.1 * v);
+      pack.style.done(done, int(item.habit.id), pack.variant, s, 0);
+    }
+  }), size);
+  h.update();
+  const QImage page = h.render(2);
+  QImage cut(page.size(), QImage::Format_RGB32);
+  cut.fill(Qt::white);
+  QPainter p(&cut);
+  for (const QPointF &slot : slots) {
+    const QRect square = QRectF(2 * (slot - QPointF(1.6 * s, 1.6 * s)), QSizeF(6.4 * s, 6.4 * s)).toRect();
+    p.drawImage(square.topLeft(), page, square);
+  }
+  return cut;
+}
 
 }  // namespace packs_gallery_test
 
@@ -80,21 +122,40 @@ TEST(HabitObjectPacksGallery, SamplesSlotsAndPacks) {
 }
 
 TEST(HabitObjectPacksGallery, CrossFadeThresholds) {
-  ObjectPackSpec counting{1, QStringLiteral("Counting"), {}, 0, {countPlain, countDone}};
+  ObjectPackSpec marks{1, QStringLiteral("Marks"), {}, 0, {markPlain, markDone}};
   struct Case {
     double v;
-    int plain, done;
+    bool plain, done;
   };
-  for (const Case &c : std::vector<Case>{{0, 1, 0}, {0.015, 1, 0}, {0.0151, 1, 1}, {0.5, 1, 1}, {0.9849, 1, 1},
-                                         {0.985, 0, 1}, {1, 0, 1}}) {
-    plainCalls = doneCalls = 0;
+  for (const Case &c : std::vector<Case>{{0, true, false}, {0.015, true, false}, {0.0151, true, true}, {0.5, true, true},
+                                         {0.9849, true, true}, {0.985, false, true}, {1, false, true}}) {
     ui::testing::Harness h(ui::Canvas([&](ui::GraphicsContext &g, QSizeF size) {
-      HabitObjectPacksGalleryView::drawPage(g, size, counting, {{PaperHabit::samples(3)[0], c.v, 0}}, 0);
+      HabitObjectPacksGalleryView::drawPage(g, size, marks, {{PaperHabit::samples(3)[0], c.v, 0}}, 0);
     }), {400, 600});
     h.update();
-    h.render(1);
-    EXPECT_EQ(plainCalls > 0, c.plain == 1) << c.v;
-    EXPECT_EQ(doneCalls > 0, c.done == 1) << c.v;
+    const QImage page = h.render(1);
+    const QPointF slot = HabitObjectPacksGalleryView::packSlotCenters(1, 400, 600)[0];
+    const QRgb clear = page.pixel(5, int(slot.y()));
+    EXPECT_EQ(page.pixel(int(slot.x()) - 6, int(slot.y())) != clear, c.plain) << c.v;
+    EXPECT_EQ(page.pixel(int(slot.x()) + 6, int(slot.y())) != clear, c.done) << c.v;
+  }
+}
+
+// Mid-change each look is laid down from a kept picture of it, faded and
+// grown as one: it lands where the look itself would. The picture is
+// resampled and fades as one, so edges and overlaps differ a little; a look
+// missing or out of place would differ wherever it inks.
+TEST(HabitObjectPacksGallery, KeptLooksLandWhereTheLooksWould) {
+  for (int id : {6, 9, 12, 15}) {
+    const ObjectPackSpec &pack = HabitObjectPacksGalleryView::packWithId(id);
+    for (double v : {0.3, 0.8}) {
+      const QImage kept = packSlots(pack, v, false), themselves = packSlots(pack, v, true);
+      QImage blank(kept.size(), QImage::Format_RGB32);
+      blank.fill(Qt::white);
+      const double ink = differingShare(themselves, blank);
+      EXPECT_GT(ink, 0.005) << id;
+      EXPECT_LT(differingShare(kept, themselves), 0.5 * ink) << id << " at " << v;
+    }
   }
 }
 
@@ -105,7 +166,6 @@ TEST(HabitObjectPacksGallery, TapsOpenTheDetailPageAndChangesEaseIn) {
   const QRectF page = h.find(QStringLiteral("packs-page")).frame();
   const auto slots = HabitObjectPacksGalleryView::packSlotCenters(7, page.width(), page.height());
   const auto at = [&](int i, double dx) { return page.topLeft() + slots[std::size_t(i)] + QPointF(dx, 0); };
-
   h.tap(at(2, -110));  // 110 points left of Exercise: nothing
   h.update();
   EXPECT_FALSE(h.findText(QStringLiteral("Mark done")).exists());
