@@ -135,17 +135,22 @@ TEST_F(NamespaceDaemon, AFloodOverManyDomainsNeverTurnsGoodNamesAway) {
   // A new domain each time ("new"), an answered one again and again, a blocked one.
   const std::vector<Asked> asked = {{"new", 0}, {"good.example", 0}, {"www.blocked.example", 3}};
   std::map<std::string, int> wrong, total;
+  std::map<std::string, std::string> codes;  // the wrong answers' rcodes, -1 for none
   while (!done)
     for (const Asked &a : asked) {
       const int n = total[a.name]++;
       const std::string name = a.name == "new" ? "www.site" + std::to_string(n) + ".example" : a.name;
       // A fresh client each time, as a stub resolver asks from a new port.
-      if (rcodeFor(name) != a.rcode) ++wrong[a.name];
+      if (const int code = rcodeFor(name); code != a.rcode) {
+        ++wrong[a.name];
+        codes[a.name] += " " + std::to_string(code);
+      }
     }
   flooder.join();
   ::close(floodFd);
   EXPECT_GT(sent.load(), 2000);
-  for (const Asked &a : asked) EXPECT_EQ(wrong[a.name], 0) << a.name << " of " << total[a.name];
+  for (const Asked &a : asked)
+    EXPECT_EQ(wrong[a.name], 0) << a.name << " of " << total[a.name] << ", answered:" << codes[a.name];
   EXPECT_FALSE(daemon->waitExit(0)) << "the daemon stopped (failed open)";
   stopCleanly(*daemon);
 }
