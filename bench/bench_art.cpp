@@ -170,9 +170,11 @@ void BM_TodayStyleSpanChange(benchmark::State &state) {
   const auto style = static_cast<vantry::HabitTodayStyle>(state.range(0));
   ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayStyleDetailView{{}, style}), {860, 900});
   h.update();
+  // The chips are found once: finding walks the whole tree, which no frame does.
+  const ui::testing::Element chips[2] = {h.find(QStringLiteral("today-span-2")), h.find(QStringLiteral("today-span-0"))};
   int n = 0;
-  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n] {
-    h.tap(h.find(QStringLiteral("today-span-%1").arg(n++ % 2 == 0 ? 2 : 0)));
+  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n, &chips] {
+    h.tap(chips[n++ % 2]);
     stepClocks();
   });
   state.SetLabel(vantry::todayStyleEntry(style) ? vantry::todayStyleEntry(style)->title.toStdString() : "");
