@@ -70,7 +70,11 @@ bool draw(QPainter &p, const QPainterPath &path, const QBrush &brush, const QPen
   const QRectF control = path.boundingRect();
   double margin = 0;
   if (pen) {
-    if (pen->isCosmetic() || pen->style() == Qt::NoPen) return false;
+    // Qt draws a pen a pixel wide or less with its cosmetic stroker, whose
+    // pixels depend on where the line starts on the device, and lines under
+    // two pixels wide come out a level apart in places: not kept.
+    const double shortest = std::min(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    if (pen->isCosmetic() || pen->style() == Qt::NoPen || pen->widthF() * shortest < 2) return false;
     // A miter reaches its limit (in widths) beyond the join; caps and other joins a width.
     const bool miter = pen->joinStyle() == Qt::MiterJoin || pen->joinStyle() == Qt::SvgMiterJoin;
     margin = pen->widthF() * ((miter ? std::max(pen->miterLimit(), 1.0) : 0.0) + 1);
@@ -92,7 +96,7 @@ bool draw(QPainter &p, const QPainterPath &path, const QBrush &brush, const QPen
   key = mixHash(key, hashDouble(dpr));
   key = mixHash(key, hashDouble(p.opacity()) ^ hashDouble(t.m11()) << 1 ^ hashDouble(t.m12()) << 2 ^ hashDouble(t.m21()) << 3 ^
                          hashDouble(t.m22()) << 4);
-  key = mixHash(key, std::uint64_t(std::llround(between.x() * 4096)) ^ std::uint64_t(std::llround(between.y() * 4096)) << 20);
+  key = mixHash(key, hashDouble(between.x()) ^ hashDouble(between.y()) << 1);
   if (pen) {
     key = mixHash(key, hashDouble(pen->widthF()) ^ hashDouble(pen->miterLimit()) << 1 ^ hashDouble(pen->dashOffset()) << 2 ^
                            std::uint64_t(pen->capStyle()) << 8 ^ std::uint64_t(pen->joinStyle()) << 16 ^ std::uint64_t(pen->style()) << 24);
