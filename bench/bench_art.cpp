@@ -162,9 +162,11 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
-// A today style's page as its span goes from today to the month and back, a
-// tap on the span's chip a frame: the pass builds the style afresh from the
-// day's data.
+// A today style's page as its span goes from today to the month and back: a
+// frame is the first of a change (a tap on the span's chip, the pass building
+// the style afresh from the day's data, the paint). The change before it has
+// settled, unmeasured, as it has when a person taps again: a tap every frame
+// would keep thirty changes easing at once.
 void BM_TodayStyleSpanChange(benchmark::State &state) {
   startClocks();
   const auto style = static_cast<vantry::HabitTodayStyle>(state.range(0));
@@ -173,7 +175,12 @@ void BM_TodayStyleSpanChange(benchmark::State &state) {
   // The chips are found once: finding walks the whole tree, which no frame does.
   const ui::testing::Element chips[2] = {h.find(QStringLiteral("today-span-2")), h.find(QStringLiteral("today-span-0"))};
   int n = 0;
-  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n, &chips] {
+  measureFrames(state, h.host(), {860, 900}, 2, [&] {
+    state.PauseTiming();
+    ui::clock::advance(1);
+    platform::Clock::advance(1);
+    h.update();
+    state.ResumeTiming();
     h.tap(chips[n++ % 2]);
     stepClocks();
   });
