@@ -77,11 +77,12 @@ void BM_ObjectIconLabSliderFrame(benchmark::State &state) {
 
 // The calendar glyph gallery as it opens: seven sample days at 56 points and
 // the fourteen days of the density grid at 44, with its header and legend.
+// Nothing on it moves, so a frame is a whole redraw, as its first frame is.
 void BM_CalendarGlyphGalleryFrame(benchmark::State &state) {
   startClocks();
   ui::Host host(ui::NavigationStack(vantry::CalendarDayProgressGalleryView{}));
   host.setSize({860, 900});
-  measureFrames(state, host, {860, 900}, 2, stepClocks);
+  measureFrames(state, host, {860, 900}, 2);
 }
 
 // An object gallery's page with eight habits that are always easing: every
@@ -161,32 +162,44 @@ void BM_StylesStippleFrame(benchmark::State &state) {
       [](double f) { return f >= 0.5 ? 0.2 : 1.0; });
 }
 
-// A today style's page as its span goes from today to the month and back, a
-// change a frame: the pass builds the style afresh from the day's data.
+// A today style's page as its span goes from today to the month and back: a
+// frame is the first of a change (a tap on the span's chip, the pass building
+// the style afresh from the day's data, the paint). The change before it has
+// settled, unmeasured, as it has when a person taps again: a tap every frame
+// would keep thirty changes easing at once.
 void BM_TodayStyleSpanChange(benchmark::State &state) {
   startClocks();
   const auto style = static_cast<vantry::HabitTodayStyle>(state.range(0));
   ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayStyleDetailView{{}, style}), {860, 900});
   h.update();
+  // The chips are found once: finding walks the whole tree, which no frame does.
+  const ui::testing::Element chips[2] = {h.find(QStringLiteral("today-span-2")), h.find(QStringLiteral("today-span-0"))};
   int n = 0;
-  measureFrames(state, h.host(), {860, 900}, 2, [&h, &n] {
-    h.find(QStringLiteral("today-span-%1").arg(n++ % 2 == 0 ? 2 : 0)).performAction(QStringLiteral("Press"));
+  measureFrames(state, h.host(), {860, 900}, 2, [&] {
+    state.PauseTiming();
+    ui::clock::advance(1);
+    platform::Clock::advance(1);
+    h.update();
+    state.ResumeTiming();
+    h.tap(chips[n++ % 2]);
     stepClocks();
   });
   state.SetLabel(vantry::todayStyleEntry(style) ? vantry::todayStyleEntry(style)->title.toStdString() : "");
 }
 
-// The today gallery on the wall tally for the month, its page scrolled half
-// way down: header, dots, chips and the scrolled rows each frame.
+// The today gallery on the wall tally for the month after a wheel turn down
+// the page (its rows fit a window this tall, so it stays put): header, dots,
+// chips and rows each frame. Nothing on it moves then, so a frame is a whole
+// redraw.
 void BM_TodayGalleryScrolledFrame(benchmark::State &state) {
   startClocks();
   ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayGalleryView{}), {860, 900});
   h.update();
-  h.find(QStringLiteral("today-span-2")).performAction(QStringLiteral("Press"));
+  h.tap(h.find(QStringLiteral("today-span-2")));
   h.advance(1);
   h.scroll({430, 700}, {0, -120}, true);
   h.advance(1);
-  measureFrames(state, h.host(), {860, 900}, 2, stepClocks);
+  measureFrames(state, h.host(), {860, 900}, 2);
 }
 
 // An icon page of "The objects" with eight habits easing between 0.1 and

@@ -158,8 +158,16 @@ ui::View BloomGardenView::frame(QSizeF size, double t) const {
   return ui::ZStack({
       BloomNightBackground{{}, ui::UnitPoint{0.5, 0.9}},
       BloomStarsView{{}, t, 46},
-      ui::LinearGradient(ui::Gradient{mist.opacity(0), mist.opacity(0.85)}, ui::UnitPoint{0.5, 0.72},
-                         ui::UnitPoint::bottom())
+      // The mist is clear above 0.72 of the height: only the band below is
+      // filled, not the whole window again.
+      ui::Canvas([](ui::GraphicsContext &g, QSizeF size) {
+        const double top = 0.72 * size.height();
+        ui::Path band;
+        band.addRect(QRectF(0, top, size.width(), size.height() - top));
+        g.fill(band, ui::ShapeStyle::linear(ui::Gradient{mist.opacity(0), mist.opacity(0.85)},
+                                            QPointF(0.5 * size.width(), top),
+                                            QPointF(0.5 * size.width(), size.height())));
+      })
           .ignoresSafeArea()
           .allowsHitTesting(false),
       stems.allowsHitTesting(false),
