@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -86,13 +87,14 @@ enum class Paint { none, changes, whole };
 
 // `change`, run before frame n, is what makes the frame: a window paints only
 // when something changed (the pass-only and whole-paint figures need none).
+// The benchmark's argument is the scale unless `scale` is given.
 void frameBenchmark(benchmark::State &state, View screen, bool rebuild, Paint paint,
-                    const std::function<void(Host &, int)> &change = {}) {
-  const double scale = double(state.range(0));
+                    const std::function<void(Host &, int)> &change = {}, std::optional<double> scale = std::nullopt) {
+  if (!scale) scale = double(state.range(0));
   Host host(std::move(screen));
   host.setSize({860, 900});
   host.update();
-  FrameSurface surface(host, {860, 900}, scale);
+  FrameSurface surface(host, {860, 900}, *scale);
   host.update();
   surface.paint();  // warm caches: text layouts, blurred shadows, symbols
   surface.startMeasuring();
@@ -118,7 +120,8 @@ std::function<void(Host &, int)> scrolling(int frames) {
 // A list of 1,000 cards like the recorded sessions' (a symbol, three lines of
 // text, a chevron) in a lazy stack at 860 x 900. Arg 0 wraps each card in a
 // group, which makes every card's view each frame (as every list did before
-// lazy stacks left the rows out of view unmade); arg 1 is a plain list.
+// lazy stacks left the rows out of view unmade); arg 1 is a plain list. Both
+// at kFrameScale.
 View sessionLikeCard(int i) {
   return HStack(VerticalAlignment::center(), 12.0,
                 {Image::system(QStringLiteral("play.rectangle.fill")).font(Font::title2()),
@@ -141,7 +144,7 @@ void BM_LongListFrame(benchmark::State &state) {
                                                   [plain](int i) { return plain ? sessionLikeCard(i) : View(Group({sessionLikeCard(i)})); })})
                              .padding(16))
                   .background(kParchment);
-  frameBenchmark(state, std::move(list), true, Paint::changes, scrolling(1000));
+  frameBenchmark(state, std::move(list), true, Paint::changes, scrolling(1000), kFrameScale);
 }
 
 // The same list scrolled by a wheel's small step each frame (down, then back

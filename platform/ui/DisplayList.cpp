@@ -2,6 +2,7 @@
 
 #include "platform/ui/Blur.h"
 #include "platform/ui/Hashable.h"
+#include "platform/ui/ShapeSprites.h"
 
 #include <QPaintEngine>
 #include <QRawFont>
@@ -312,9 +313,11 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
   // A command's own clip narrows the clip the painter came with (an
   // ancestor's); it is pushed with save() and popped before the next state.
   bool clipPushed = false;
+  std::optional<shape_sprites::PathClip> pathClip;
   auto popClip = [&] {
     if (clipPushed) painter.restore();
     clipPushed = false;
+    pathClip.reset();
   };
   auto applyState = [&](int si) {
     if (si == current) return;
@@ -326,6 +329,7 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       clipPushed = true;
       painter.setWorldTransform(base);
       painter.setClipPath(*s.clip, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+      pathClip.emplace();
     }
     painter.setWorldTransform(s.transform * base);
     painter.setOpacity(baseOpacity * s.opacity);
@@ -338,12 +342,13 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
     applyState(e.state);
     if (auto *c = std::get_if<FillPath>(&e.command)) {
       painter.setRenderHint(QPainter::Antialiasing, c->antialias);
-      painter.fillPath(c->path, c->brush);
+      if (!shape_sprites::fill(painter, c->path, c->brush)) painter.fillPath(c->path, c->brush);
     } else if (auto *c = std::get_if<FillRect>(&e.command)) {
       painter.setRenderHint(QPainter::Antialiasing, true);
       painter.fillRect(c->rect, c->brush);
     } else if (auto *c = std::get_if<StrokePath>(&e.command)) {
       painter.setRenderHint(QPainter::Antialiasing, c->antialias);
+      if (shape_sprites::stroke(painter, c->path, c->pen)) continue;
       painter.setPen(c->pen);
       painter.setBrush(Qt::NoBrush);
       painter.drawPath(c->path);

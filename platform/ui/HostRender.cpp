@@ -9,13 +9,16 @@
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostPrivate.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/InlineFills.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/KeptPictures.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/NodeEffect.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/RenderDetail.h"
 #include "platform/ui/Shape.h"
+#include "platform/ui/ShapeSprites.h"
 #include "platform/ui/Transition.h"
 
 #include <QPainter>
@@ -331,44 +334,11 @@ struct LayerPicture {
 };
 
 // Layers of drawing groups, kept while their drawing and their place on the
-// pixel grid stay the same, within a budget of their own (least recently
-// drawn go first).
-class RasterCache {
- public:
-  static constexpr size_t kBudgetBytes = 64u << 20;
-
-  std::optional<LayerPicture> find(std::uint64_t key) {
-    std::lock_guard lock(mutex_);
-    auto it = map_.find(key);
-    if (it == map_.end()) return std::nullopt;
-    order_.splice(order_.begin(), order_, it->second.second);
-    return it->second.first;
-  }
-  void put(std::uint64_t key, const LayerPicture &picture) {
-    const size_t bytes = picture.bytes();
-    if (bytes > kBudgetBytes / 4) return;
-    std::lock_guard lock(mutex_);
-    if (map_.count(key)) return;
-    while (used_ + bytes > kBudgetBytes && !order_.empty()) {
-      auto old = map_.find(order_.back());
-      used_ -= old->second.first.bytes();
-      map_.erase(old);
-      order_.pop_back();
-    }
-    order_.push_front(key);
-    map_.emplace(key, std::make_pair(picture, order_.begin()));
-    used_ += bytes;
-  }
-
- private:
-  std::mutex mutex_;
-  std::list<std::uint64_t> order_;
-  std::unordered_map<std::uint64_t, std::pair<LayerPicture, std::list<std::uint64_t>::iterator>> map_;
-  size_t used_ = 0;
-};
+// pixel grid stay the same, within a budget of their own.
+using RasterCache = KeptPictures<LayerPicture>;
 
 RasterCache &rasterCache() {
-  static RasterCache cache;
+  static RasterCache cache(64u << 20);
   return cache;
 }
 
@@ -523,6 +493,9 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
     p.restore();
     return;
   }
+  // A rectangle turned on the pixel grid clips as a path does.
+  std::optional<shape_sprites::PathClip> pathClip;
+  if ((e.clipToBounds && p.deviceTransform().type() > QTransform::TxScale) || (e.clipShape && !e.clipAntialiased)) pathClip.emplace();
   if (e.clipToBounds) p.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
   if (e.clipShape && !e.clipAntialiased) p.setClipPath(clipPathOf(e, size), Qt::IntersectClip);
   if (layered) paintLayered(p, n, prim, size, e, child);
@@ -677,6 +650,7 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
 namespace render_detail {
 
 void paintTrees(QPainter &painter, Host::Impl &impl, const PaintContext &ctx) {
+  const InlineFills fillsHere;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

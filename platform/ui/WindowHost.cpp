@@ -2,6 +2,7 @@
 
 #include "platform/ui/AccessibleBridge.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/InlineFills.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -137,6 +138,7 @@ void WindowHost::paintEvent(QPaintEvent *e) {
   const QRegion shown = e->region().united(changed);
   const QImage &picture = picture_.image();
   const double scale = picture.devicePixelRatio();
+  const InlineFills fillsHere;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   for (const QRect &r : shown) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/HostRender.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ShapeSprites.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -14,6 +15,8 @@
 #include <QPainterPath>
 #include <QSemaphore>
 #include <QThreadPool>
+
+#include <atomic>
 
 using namespace ui;  // NOLINT: test file
 
@@ -313,6 +316,84 @@ TEST(Drawing, AFrameAskedForOnAPoolThreadIsPaintedThere) {
   pool->setMaxThreadCount(saved);
   ASSERT_TRUE(finished);
   EXPECT_TRUE(onPool == expected);
+}
+
+// Qt hands a fill of many spans to the global pool and waits for it; the
+// kit's fills stay on the thread that paints. With the pool's only thread
+// held until the frame is painted, a fill handed to it would wait for its
+// release, which never comes before the hold times out.
+TEST(Drawing, FillsStayOnThePaintingThread) {
+  ui::testing::Harness h(ZStack({Color(0.9, 0.9, 0.85), Circle().fill(Color(0.2, 0.5, 0.3).opacity(0.7)).frame(560, 560)}),
+                         {600, 600});
+  h.host().update();
+  QThreadPool *pool = QThreadPool::globalInstance();
+  const int saved = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QSemaphore holding, letGo;
+  std::atomic<bool> releasedInTime = false;
+  pool->start([&] {
+    holding.release();
+    releasedInTime = letGo.tryAcquire(1, 10000);
+  });
+  holding.acquire();
+  RetainedFrame frame;
+  frame.update(h.host(), QColor(Qt::white), 2);
+  letGo.release();
+  pool->waitForDone();
+  pool->setMaxThreadCount(saved);
+  EXPECT_TRUE(releasedInTime);
+  QImage whole(frame.image().size(), QImage::Format_ARGB32_Premultiplied);
+  whole.setDevicePixelRatio(2);
+  QPainter p(&whole);
+  renderCleared(h.host(), p, QColor(Qt::white));
+  p.end();
+  EXPECT_TRUE(frame.image() == whole);
+}
+
+// A shape met again (the same outline, colour, pen and place between pixels,
+// elsewhere on the grid) is laid down from the picture kept the first time:
+// pixel for pixel what Qt paints. Qt paints into 8-bit premultiplied RGBA
+// with the same arithmetic, and no picture is kept for that format.
+TEST(Drawing, ShapesDrawnAgainPaintWhatQtPaints) {
+  auto shape = [](QPointF at) {
+    Path p;
+    p.move(at);
+    p.addCurve(at + QPointF(60, 20), at + QPointF(20, -40), at + QPointF(40, 60));
+    p.addQuadCurve(at + QPointF(0, 40), at + QPointF(30, 50));
+    return p;
+  };
+  auto shift = std::make_shared<double>(0);
+  // Whole points, quarter points and a clip that is a path, with a dashed pen, over and over.
+  View scene = ZStack({Color(0.93, 0.92, 0.88), Canvas([=](GraphicsContext &g, QSizeF) {
+                                                    for (int i = 0; i < 12; ++i) {
+                                                      const QPointF at(20 + 70 * (i % 6) + *shift + (i >= 6 ? 0.25 : 0), 50 + 100 * (i / 6));
+                                                      g.fill(shape(at), Color(0.2 + 0.05 * (i % 2), 0.5, 0.7, 0.6));
+                                                      g.stroke(shape(at), Color(0.1, 0.2, 0.3),
+                                                               i % 3 ? StrokeStyle{2, LineCap::round, LineJoin::round}
+                                                                     : StrokeStyle{1.5, LineCap::butt, LineJoin::miter, 4, {6, 3}});
+                                                    }
+                                                    GraphicsContext clipped = g;
+                                                    clipped.clip(Path::ellipse(QRectF(40, 230, 200, 60)));
+                                                    for (int i = 0; i < 4; ++i) clipped.fill(shape(QPointF(40 + 60 * i + *shift, 220)), Color(0.8, 0.3, 0.2));
+                                                  }).opacity(0.9)});
+  ui::testing::Harness h(std::move(scene), {480, 300});
+  auto painted = [&](QImage::Format format) {
+    h.host().invalidate();
+    h.host().update();
+    QImage image(960, 600, format);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    renderCleared(h.host(), p, QColor(Qt::white));
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  const int keptBefore = shape_sprites::keptCount();
+  for (double by : {0.0, 3.0, 7.0}) {
+    *shift = by;
+    const QImage qt = painted(QImage::Format_RGBA8888_Premultiplied);
+    for (int again = 0; again < 2; ++again) EXPECT_TRUE(painted(QImage::Format_ARGB32_Premultiplied) == qt) << by << " " << again;
+  }
+  EXPECT_GT(shape_sprites::keptCount(), keptBefore);
 }
 
 // A frame after a pass records every drawing again into the storage the last
