@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ui::blur {
 
@@ -21,25 +26,46 @@ void boxesFor(double sigma, int out[3]) {
   for (int i = 0; i < n; ++i) out[i] = i < m ? wl : wu;
 }
 
-// Rounded division of window sums by the window as a multiply and a shift:
-// exact for sums below 2^20 and windows below 4096 (n·e < 2^40, where
-// e = m·window − 2^40 < window), and a division per byte cost more than the
-// rest of a pass.
-class WindowAverage {
- public:
+// Rounded division of window sums by the window, (sum + window / 2) / window,
+// as a float multiply: the quotient is at most 255, so the float's error
+// (below 2^-22 of it) stays under the half step 0.5 / window added before
+// truncating, and the result is the integer one (checked for every sum of
+// every window below 4096; the passes' windows are far smaller). A division per byte cost more than the rest of a pass, and floats
+// vectorise where 64-bit products do not.
+struct WindowAverage {
   explicit WindowAverage(int window)
-      : window_(std::uint32_t(window)), half_(window_ / 2), m_(((std::uint64_t(1) << 40) + window_ - 1) / window_),
-        exact_(window < 4096) {}
-  std::uint8_t operator()(std::uint32_t sum) const {
-    const std::uint32_t n = sum + half_;
-    return std::uint8_t(exact_ ? std::uint32_t((std::uint64_t(n) * m_) >> 40) : n / window_);
+      : half(window / 2), inverse(1.0f / float(window)), bias(0.5f / float(window)) {}
+  std::uint8_t operator()(std::int32_t sum) const {
+    return std::uint8_t(std::int32_t(float(sum + half) * inverse + bias));
   }
-
- private:
-  std::uint32_t window_, half_;
-  std::uint64_t m_;
-  bool exact_;
+  std::int32_t half;
+  float inverse, bias;
 };
+
+#if defined(__SSE2__)
+inline __m128i widenPixel(const std::uint8_t *p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+}
+
+// One box pass along a row of four-byte pixels, the four channels at once.
+void boxPassPixelRow(std::uint8_t *base, const std::uint8_t *line, int width, int radius, const WindowAverage &average) {
+  const __m128i half = _mm_set1_epi32(average.half);
+  const __m128 inverse = _mm_set1_ps(average.inverse), bias = _mm_set1_ps(average.bias);
+  __m128i sum = _mm_setzero_si128();
+  for (int i = 0; i <= std::min(radius, width - 1); ++i) sum = _mm_add_epi32(sum, widenPixel(line + size_t(i) * 4));
+  for (int i = 0; i < width; ++i) {
+    const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, half)), inverse), bias));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
+    const std::int32_t v = _mm_cvtsi128_si32(bytes);
+    std::memcpy(base + size_t(i) * 4, &v, 4);
+    if (const int add = i + radius + 1; add < width) sum = _mm_add_epi32(sum, widenPixel(line + size_t(add) * 4));
+    if (const int sub = i - radius; sub >= 0) sum = _mm_sub_epi32(sum, widenPixel(line + size_t(sub) * 4));
+  }
+}
+#endif
 
 // One box pass over `channels` interleaved bytes per pixel along each row.
 void boxPassRows(std::uint8_t *data, int width, int height, int stride, int channels, int radius,
@@ -51,8 +77,14 @@ void boxPassRows(std::uint8_t *data, int width, int height, int stride, int chan
   for (int y = 0; y < height; ++y) {
     std::uint8_t *base = data + size_t(y) * size_t(stride);
     std::copy(base, base + rowBytes, line.begin());
+#if defined(__SSE2__)
+    if (channels == 4) {
+      boxPassPixelRow(base, line.data(), width, radius, average);
+      continue;
+    }
+#endif
     // Outside the image counts as transparent.
-    std::uint32_t sum[4] = {0, 0, 0, 0};
+    std::int32_t sum[4] = {0, 0, 0, 0};
     for (int i = 0; i <= std::min(radius, width - 1); ++i)
       for (int c = 0; c < channels; ++c) sum[c] += line[size_t(i) * channels + c];
     for (int i = 0; i < width; ++i) {
@@ -67,27 +99,37 @@ void boxPassRows(std::uint8_t *data, int width, int height, int stride, int chan
 }
 
 // The same down each column, a row of sums at a time (a column walked byte by
-// byte missed the cache on every row).
+// byte missed the cache on every row). The rows a sum still has to take out
+// are kept in a ring, as their place in the image is overwritten.
 void boxPassColumns(std::uint8_t *data, int width, int height, int stride, int channels, int radius,
-                    std::vector<std::uint8_t> &copy, std::vector<std::uint32_t> &sums) {
+                    std::vector<std::uint8_t> &ring, std::vector<std::int32_t> &sums) {
   if (radius <= 0) return;
   const WindowAverage average(2 * radius + 1);
   const size_t rowBytes = size_t(width) * size_t(channels);
-  copy.resize(rowBytes * size_t(height));
-  for (int y = 0; y < height; ++y)
-    std::copy(data + size_t(y) * size_t(stride), data + size_t(y) * size_t(stride) + rowBytes,
-              copy.begin() + std::ptrdiff_t(size_t(y) * rowBytes));
-  const auto row = [&](int y) { return copy.data() + size_t(y) * rowBytes; };
+  const size_t kept = size_t(radius) + 1;
+  ring.resize(rowBytes * kept);
+  const auto row = [&](int y) { return data + size_t(y) * size_t(stride); };
   sums.assign(rowBytes, 0);
-  for (int y = 0; y <= std::min(radius, height - 1); ++y)
-    for (size_t k = 0; k < rowBytes; ++k) sums[k] += row(y)[k];
+  std::int32_t *s = sums.data();
+  for (int y = 0; y <= std::min(radius, height - 1); ++y) {
+    const std::uint8_t *in = row(y);
+    for (size_t k = 0; k < rowBytes; ++k) s[k] += in[k];
+  }
+  const std::int32_t half = average.half;
+  const float inverse = average.inverse, bias = average.bias;
   for (int y = 0; y < height; ++y) {
-    std::uint8_t *out = data + size_t(y) * size_t(stride);
-    for (size_t k = 0; k < rowBytes; ++k) out[k] = average(sums[k]);
-    if (const int add = y + radius + 1; add < height)
-      for (size_t k = 0; k < rowBytes; ++k) sums[k] += row(add)[k];
-    if (const int sub = y - radius; sub >= 0)
-      for (size_t k = 0; k < rowBytes; ++k) sums[k] -= row(sub)[k];
+    std::uint8_t *out = row(y);
+    std::uint8_t *saved = ring.data() + size_t(y) % kept * rowBytes;
+    std::copy(out, out + rowBytes, saved);
+    for (size_t k = 0; k < rowBytes; ++k) out[k] = std::uint8_t(std::int32_t(float(s[k] + half) * inverse + bias));
+    if (const int add = y + radius + 1; add < height) {
+      const std::uint8_t *in = row(add);
+      for (size_t k = 0; k < rowBytes; ++k) s[k] += in[k];
+    }
+    if (const int sub = y - radius; sub >= 0) {
+      const std::uint8_t *gone = ring.data() + size_t(sub) % kept * rowBytes;
+      for (size_t k = 0; k < rowBytes; ++k) s[k] -= gone[k];
+    }
   }
 }
 
@@ -96,7 +138,7 @@ void blurBytes(std::uint8_t *data, int width, int height, int stride, int channe
   int boxes[3];
   boxesFor(sigma, boxes);
   std::vector<std::uint8_t> bytes;
-  std::vector<std::uint32_t> sums;
+  std::vector<std::int32_t> sums;
   for (int b : boxes) {
     const int r = (b - 1) / 2;
     boxPassRows(data, width, height, stride, channels, r, bytes);

@@ -14,4 +14,9 @@ void gaussianAlpha(QImage &alpha, double sigma);
 // Applies saturation, brightness, contrast, grayscale and multiply in place.
 void applyColorFilter(QImage &image, const ColorFilter &filter);
 
+namespace blur_detail {
+// The widths of the three box passes that stand for a Gaussian of sigma.
+void boxesFor(double sigma, int out[3]);
+}  // namespace blur_detail
+
 }  // namespace ui::blur

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <list>
 
 namespace ui {
@@ -62,18 +63,24 @@ std::list<BackdropEntry> &backdropCache() {
 }
 std::atomic<std::uint64_t> backdropBlurs{0};
 
+// Four interleaved FNV lanes: one lane's chain of multiplies bounded the hash
+// of a bar's backdrop, read on every frame that repaints it.
 std::uint64_t hashPixels(const QImage &image, const QRect &area) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
+  std::uint64_t h[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9ce484222325cbf2ULL, 0x2325cbf29ce48422ULL};
+  constexpr std::uint64_t prime = 0x100000001b3ULL;
   const int bpp = image.depth() / 8;
+  const size_t bytes = size_t(area.width()) * size_t(bpp);
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    const auto *row = reinterpret_cast<const std::uint64_t *>(image.constScanLine(y) + area.left() * bpp);
-    const size_t bytes = size_t(area.width()) * size_t(bpp);
-    const size_t words = bytes / 8;
-    for (size_t i = 0; i < words; ++i) h = (h ^ row[i]) * 0x100000001b3ULL;
-    const auto *tail = reinterpret_cast<const unsigned char *>(row) + words * 8;
-    for (size_t i = 0; i < bytes % 8; ++i) h = (h ^ tail[i]) * 0x100000001b3ULL;
+    const unsigned char *row = image.constScanLine(y) + area.left() * bpp;
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, row + i, 32);
+      for (int l = 0; l < 4; ++l) h[l] = (h[l] ^ w[l]) * prime;
+    }
+    for (; i < bytes; ++i) h[0] = (h[0] ^ row[i]) * prime;
   }
-  return h;
+  return mixHash(mixHash(h[0], h[1]), mixHash(h[2], h[3]));
 }
 
 void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {

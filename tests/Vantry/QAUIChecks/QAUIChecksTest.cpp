@@ -14,6 +14,13 @@
 #include "Shell/MicrophoneQuestion.h"
 #include "Shell/RootContentView.h"
 
+#include "Filter/Screens/FilterSiteListPage.h"
+#include "Habits/HabitController.h"
+#include "Health/Screens/ActivityTabView.h"
+#include "Health/VerificationController.h"
+#include "Planning/Screens/MonthHabitsView.h"
+#include "support/ReferenceImages.h"
+
 #include "Art/Nature/DuskScenes.h"
 #include "Art/Nature/NatureScene.h"
 #include "Art/PaperKit.h"
@@ -24,7 +31,9 @@
 #include "support/RecorderOnSoundServer.h"
 #include "support/ServedProcess.h"
 
+#include "platform/core/Calendar.h"
 #include "platform/ui/LiveDriver.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/WindowHost.h"
 
 #include <QFileInfo>
@@ -810,6 +819,121 @@ TEST_F(HarnessOnScreen, OnScreenAnItemsThreadShowsAndAReplyReachesTheCodeHostOnc
     failedVerdict |= r.toObject().value(QStringLiteral("notes")).toString() == u"Still no streak" &&
                      r.toObject().value(QStringLiteral("result")).toString() == u"failed";
   EXPECT_TRUE(failedVerdict) << show.readAllStandardOutput().toStdString();
+}
+
+// Scrolling as a person does, in a real window (run at 2x by its ctest case):
+// the month page under its translucent bars, a long blocked list and the
+// Activity tab. After each wheel turn the window's pixels on the X server,
+// kept between frames (moved, new strips painted, a bar's blur redone), must
+// equal the same page painted whole: a seam, a stale strip or a blur left from
+// before a move shows as a difference.
+class ScrollWalkOnScreen : public QAUIChecksTest {
+ protected:
+  // Counts the window's paints; each is flushed to the server before the next event.
+  struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  };
+
+  void walk(const char *name, int turnsDown, int turnsUp) {
+    PaintCounter paints;
+    window->installEventFilter(&paints);
+    const QPointF at(0.5 * window->width(), 0.55 * window->height());
+    int turn = 0;
+    const auto check = [&](int dy) {
+      QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(0, dy / 3), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(window.get(), &wheel);
+      ASSERT_TRUE(vantry_test::runUntil([&] { return !window->host().needsUpdate() && !window->host().isAnimating(); }));
+      // A frame painted and flushed to the server after the turn, then read back.
+      const int before = paints.count;
+      window->update();
+      ASSERT_TRUE(vantry_test::runUntil([&] { return paints.count > before; }));
+      const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+      const QImage whole = window->renderImage(window->devicePixelRatio());
+      ASSERT_EQ(shown.size(), whole.size());
+      const QString label = QStringLiteral("%1-turn-%2").arg(QString::fromLatin1(name)).arg(++turn);
+      const double differing = vantry_testing::differingShare(shown, whole);
+      EXPECT_EQ(differing, 0.0) << label.toStdString();
+      std::cout << "screenshot: " << ui::testing::writeArtifact(shown, label).toStdString() << std::endl;
+      if (differing > 0) ui::testing::writeArtifact(whole, label + QStringLiteral("-painted-whole"));
+    };
+    for (int i = 0; i < turnsDown; ++i) check(-120);
+    for (int i = 0; i < turnsUp; ++i) check(120);
+  }
+  static constexpr QSize kWindow{560, 470};  // within Xvfb's screen at 2x
+};
+
+TEST_F(ScrollWalkOnScreen, OnScreenTheMonthPageScrollsUnderItsBarsAsPaintedWhole) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  signInWithHabits({QStringLiteral("Walk"), QStringLiteral("Read"), QStringLiteral("Stretch")});
+  std::vector<platform::Date> months;
+  const platform::Date now = platform::Calendar::startOfMonth(platform::Date::now());
+  for (int i = -12; i <= 0; ++i) months.push_back(platform::Calendar::addingMonths(now, i));
+  openMainWindow(ui::NavigationStack(MonthHabitsView{{}, months, now, months[9]}), kWindow);
+  ui::testing::LiveDriver live(*window);
+  ASSERT_TRUE(QCoro::waitFor(live.waitFor("calendar-month-percent", vantry_test::kWaitTimeout)));
+  walk("month-page", 8, 4);
+}
+
+TEST_F(ScrollWalkOnScreen, OnScreenTheBlockedListScrollsAsPaintedWhole) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  auto set = std::make_shared<FilterBlockSet>();
+  for (int i = 0; i < 400; ++i) set->customDomains.push_back(QStringLiteral("site%1.example%2.com").arg(i).arg(i % 97));
+  struct Page : ui::Component<Page> {
+    std::shared_ptr<FilterBlockSet> set;
+    ui::View body(ui::Context &ctx) const {
+      auto alert = ctx.state<std::optional<QString>>(std::nullopt);
+      auto openRow = ctx.state<std::optional<QString>>(std::nullopt);
+      auto search = ctx.state(QString());
+      auto addText = ctx.state(QString());
+      auto s = set;
+      ui::Binding<FilterBlockSet> blockSet([s] { return *s; }, [s](const FilterBlockSet &v) { *s = v; });
+      FilterListPageHost host{blockSet, [] {}, alert.binding(), openRow.binding()};
+      return ui::NavigationStack(FilterSiteListPage{{}, host, false, search.binding(), addText.binding()});
+    }
+  };
+  openMainWindow(Page{{}, set}, kWindow);
+  ui::testing::LiveDriver live(*window);
+  ASSERT_TRUE(QCoro::waitFor(live.waitFor("site-count-line", vantry_test::kWaitTimeout)));
+  walk("blocked-list", 10, 4);
+}
+
+TEST_F(ScrollWalkOnScreen, OnScreenTheActivityTabScrollsAsPaintedWhole) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  UserHabit sleep;
+  sleep.templateName = QStringLiteral("Sleep");
+  sleep.configValue = QStringLiteral("22:30-07:00");
+  sleep.verificationMethod.type = VerificationType::activity;
+  sleep.verificationMethods = {sleep.verificationMethod};
+  HabitController::shared().habits.set({sleep});
+  openMainWindow(ui::NavigationStack(ActivityTabView{}), kWindow);
+  // The day as the hub holds it once loaded: a morning walked, some blocks on the phone.
+  auto &hub = VerificationController::shared();
+  const platform::Date dayStart = platform::Calendar::startOfDay(platform::Date::now());
+  std::vector<ActivityBucket> day;
+  for (int i = 0; i < 144; ++i) {
+    ActivityBucket b;
+    b.index = i;
+    b.start = dayStart.addingTimeInterval(i * 600.0);
+    b.end = b.start.addingTimeInterval(600);
+    b.hasData = i < 90;
+    if (b.hasData && i >= 40) b.steps = (i * 37) % 5 == 0 ? 0 : 20 + (i * 53) % 400;
+    if (b.hasData && i % 7 == 0) b.remotePhoneUnlockedSeconds = 240;
+    day.push_back(b);
+  }
+  ui::testing::LiveDriver live(*window);
+  // The tab's own load (nothing to read here) may end after the day is set: set again until it shows.
+  ASSERT_TRUE(QCoro::waitFor(live.waitUntil(
+      [&] {
+        if (!hub.isLoadingBuckets.get() && hub.activityBuckets.get() != day) hub.activityBuckets.set(day);
+        return bool(live.find(QStringLiteral("activity-block-60")));
+      },
+      vantry_test::kWaitTimeout)));
+  walk("activity-tab", 10, 4);
 }
 
 }  // namespace

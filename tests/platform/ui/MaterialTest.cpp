@@ -1,6 +1,8 @@
-// Materials blur what lies beneath them, and a still screen reuses the blur.
+// Materials blur what lies beneath them, and a still screen reuses the blur;
+// the blur itself equals the plain sums it stands for.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Blur.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Input.h"
@@ -78,5 +80,79 @@ TEST(MaterialBackdropCache, StillScreenBlursOnceAndAChangeBelowBlursAgain) {
   for (int i = 0; i < 3; ++i) h.render(1);
   EXPECT_EQ(DisplayList::backdropBlurCount(), afterFirst + 1);
 }
+
+}  // namespace
+
+// The blur's fast passes against the plain sums they stand for: three box
+// passes per axis, each a rounded average over its window, transparent outside.
+namespace {
+
+void plainBoxBlur(std::vector<int> &px, int width, int height, int channels, double sigma) {
+  int boxes[3];
+  ui::blur::blur_detail::boxesFor(sigma, boxes);
+  const auto at = [&](int x, int y, int c) -> int & { return px[size_t((y * width + x) * channels + c)]; };
+  for (const int box : boxes) {
+    const int r = (box - 1) / 2;
+    if (r <= 0) continue;
+    for (const bool rows : {true, false}) {
+      const std::vector<int> in = px;
+      const auto from = [&](int x, int y, int c) { return in[size_t((y * width + x) * channels + c)]; };
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < channels; ++c) {
+            int sum = 0;
+            for (int d = -r; d <= r; ++d) {
+              const int xx = rows ? x + d : x, yy = rows ? y : y + d;
+              if (xx >= 0 && xx < width && yy >= 0 && yy < height) sum += from(xx, yy, c);
+            }
+            at(x, y, c) = (sum + (2 * r + 1) / 2) / (2 * r + 1);
+          }
+    }
+  }
+}
+
+struct BlurCase {
+  int width, height;
+  double sigma;
+};
+
+class BlurPasses : public ::testing::TestWithParam<BlurCase> {};
+
+TEST_P(BlurPasses, ColourAndAlphaEqualThePlainWindowSums) {
+  const BlurCase c = GetParam();
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+  QImage colour(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+  QImage alpha(c.width, c.height, QImage::Format_Alpha8);
+  std::vector<int> plainColour, plainAlpha;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      // Runs of one colour with hard edges, premultiplied.
+      const int a = (x / 5 + y / 3) % 3 ? int(next()) : 255;
+      const QRgb p = qRgba(int(next()) * a / 255, int(next()) * a / 255, int(next()) * a / 255, a);
+      colour.setPixel(x, y, p);
+      alpha.scanLine(y)[x] = uchar(a);
+      const uchar *bytes = colour.constScanLine(y) + x * 4;
+      plainColour.insert(plainColour.end(), bytes, bytes + 4);
+      plainAlpha.push_back(a);
+    }
+  ui::blur::gaussian(colour, c.sigma);
+  ui::blur::gaussianAlpha(alpha, c.sigma);
+  plainBoxBlur(plainColour, c.width, c.height, 4, c.sigma);
+  plainBoxBlur(plainAlpha, c.width, c.height, 1, c.sigma);
+  int differing = 0;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      for (int k = 0; k < 4; ++k)
+        differing += colour.constScanLine(y)[x * 4 + k] != plainColour[size_t((y * c.width + x) * 4 + k)];
+      differing += alpha.constScanLine(y)[x] != plainAlpha[size_t(y * c.width + x)];
+    }
+  EXPECT_EQ(differing, 0);
+}
+
+// A bar's backdrop at 2x, a small shadow, and images narrower or shorter than the window.
+INSTANTIATE_TEST_SUITE_P(Sizes, BlurPasses,
+                         ::testing::Values(BlurCase{97, 41, 12}, BlurCase{33, 29, 2.5}, BlurCase{7, 60, 9},
+                                           BlurCase{60, 3, 9}, BlurCase{1, 1, 4}));
 
 }  // namespace
