@@ -7,6 +7,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantry {
 namespace packet_codec_detail {
 
@@ -213,20 +217,58 @@ bool isUnambiguousLabel(const std::uint8_t *p, std::size_t n) {
   return isValidUtf8(p, n);
 }
 
+// Whether every label of a terminated name of at most 255 bytes is
+// unambiguous. `name` is the first length byte; `size` the bytes up to the
+// terminating zero; `separators` marks the length bytes (bit i: name[i]);
+// `readable` bytes may be read from `name`, and the 12 before it (the DNS
+// header); a terminated name has its type and class after it (readable >= size + 5).
+bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t readable,
+                       const std::uint64_t *separators) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; a byte with its high bit set sends the whole
+  // name to the strict UTF-8 check below.
+  bool plainAscii = true;
+  for (std::size_t i = 0; i < size; i += 16) {
+    // The last chunk is read ending where the readable bytes end (at most 11
+    // bytes before the name, in the header), its lanes shifted down to match.
+    const std::ptrdiff_t at = i + 16 <= readable ? std::ptrdiff_t(i) : std::ptrdiff_t(readable) - 16;
+    const unsigned shift = unsigned(std::ptrdiff_t(i) - at);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + at));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    const unsigned lanes = (size - i >= 16 ? 0xFFFFu : (1u << (size - i)) - 1) &
+                           ~(unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu);
+    const unsigned high = (unsigned(_mm_movemask_epi8(v)) >> shift) & lanes;
+    // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
+    if ((unsigned(_mm_movemask_epi8(bad)) >> shift) & lanes & ~high) return false;
+    plainAscii &= high == 0;
+  }
+  if (plainAscii) return true;
+#else
+  (void)readable;
+  (void)separators;
+#endif
+  for (std::size_t p = 0; p < size; p += 1 + name[p])
+    if (!isUnambiguousLabel(name + p + 1, name[p])) return false;
+  return true;
+}
+
 // The first question of the DNS message at D (offsets into `bytes`): nothing
 // when there is no question at all, else where its name lies and whether the
 // query must be refused rather than decided on.
 // `cut`: the bytes end before the message does (the first fragment of a
 // larger datagram), so only the question is looked at.
-std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut = false) {
+void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &out, bool cut = false) {
   const std::size_t n = bytes.size();
-  if (n < D + 12) return std::nullopt;
+  if (n < D + 12) return;
   const std::size_t questions = read16(bytes, D + 4);
-  if (questions == 0) return std::nullopt;
-  DNSQueryView view;
+  if (questions == 0) return;
+  DNSQueryView &view = out.emplace();
   view.dnsOffset = D;
   view.nameStart = D + 12;
+  // The labels' lengths first; their bytes are checked at once below.
   bool ambiguous = false;
+  std::uint64_t separators[4] = {};
   std::size_t p = D + 12;
   while (p < n) {
     const std::size_t L = bytes[p];
@@ -240,17 +282,23 @@ std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut
       ambiguous = true;
       break;
     }
-    if (!isUnambiguousLabel(bytes.data() + p + 1, L)) ambiguous = true;
+    const std::size_t at = p - view.nameStart;
+    if (at < 256) separators[at / 64] |= std::uint64_t(1) << (at % 64);
     ++view.labelCount;
     p += 1 + L;
   }
   view.nameEnd = p;
   const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
+  if (complete && !ambiguous)
+    ambiguous = !labelsUnambiguous(bytes.data() + view.nameStart, p - view.nameStart, n - view.nameStart, separators);
   if (ambiguous || !complete || questions != 1) {
     view.refusal = kDNSRcodeFormErr;
-    return view;
+    return;
   }
-  if (view.labelCount == 0) return std::nullopt;  // the root: nothing to decide on
+  if (view.labelCount == 0) {  // the root: nothing to decide on
+    out.reset();
+    return;
+  }
   if (cut) {
     view.tooLarge = true;
   } else if (read16(bytes, D + 10) != 0) {
@@ -258,7 +306,6 @@ std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut
     if (!ednsWellFormed(msg, p + 5 - D)) view.refusal = kDNSRcodeFormErr;
     else if (findOpt(msg, p + 5 - D).version > 0) view.refusal = kDNSRcodeBadVers;
   }
-  return view;
 }
 
 void appendNumber(std::string &out, std::uint64_t v) {
@@ -344,12 +391,17 @@ std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
     fragment = (flagsAndOffset & 0x2000) != 0;
   }
   if (pcd::read16(packet, H + 2) != 53) return std::nullopt;
-  auto view = pcd::viewQuestion(packet, H + 8, fragment);
+  std::optional<DNSQueryView> view;
+  pcd::viewQuestion(packet, H + 8, view, fragment);
   if (view) view->ipHeaderLength = H;
   return view;
 }
 
-std::optional<DNSQueryView> viewDNSMessage(ByteView message) { return pcd::viewQuestion(message, 0); }
+std::optional<DNSQueryView> viewDNSMessage(ByteView message) {
+  std::optional<DNSQueryView> view;
+  pcd::viewQuestion(message, 0, view);
+  return view;
+}
 
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
   std::string name;
