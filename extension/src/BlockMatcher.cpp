@@ -189,6 +189,7 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
         end = start ? start - 1 : 0;
       }
       x.complete = true;
+      x.nameLength = n - (first ? 4 : 0);
       out.hasSuffixes = true;
     }
     const std::size_t skip = first ? 4 : 0;

@@ -100,6 +100,41 @@ TEST(DomainSuffixSet, DuplicatesCollapseAndMembersComeBack) {
   EXPECT_LT(a.memoryBytes(), 200u);
 }
 
+// Names of every length, past what a length byte holds, side by side in
+// groups: each found as itself and as a parent, none found by a neighbour's
+// length or bytes, every one given back once.
+TEST(DomainSuffixSet, MembersOfEveryLength) {
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 300; ++length) {
+    // Its length in front, so that no member is another's parent.
+    std::string name(length, char('a' + length % 26));
+    const std::string digits = std::to_string(length);
+    name.replace(0, std::min(length, digits.size()), digits, 0, std::min(length, digits.size()));
+    for (std::size_t dot = 6; dot < length; dot += 7) name[dot] = '.';
+    names.push_back(name);
+  }
+  std::vector<std::string> input = names;
+  input.push_back(names[280]);  // a duplicate among the long ones
+  const DomainSuffixSet set(input);
+  EXPECT_EQ(set.size(), names.size());
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name.size());
+    EXPECT_TRUE(set.contains(name));
+    const std::string child = "sub." + name;
+    const auto parent = set.match(child, false);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(std::string(*parent), name);
+    EXPECT_FALSE(set.contains(name + "x"));
+    EXPECT_FALSE(set.contains("x" + name.substr(1)));
+  }
+  auto members = set.members();
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(members, expected);
+  EXPECT_TRUE(set.sameMembers(DomainSuffixSet(names)));
+}
+
 TEST(BlockMatcher, DecidesAndSaysWhichRule) {
   const auto blocked = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"example.com", "shop.test"});
   const auto allowed = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"mail.example.com"});
@@ -164,6 +199,7 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
       DomainSuffixSet::Suffixes expected;
       DomainSuffixSet::suffixesOf(fast.text, expected);
       ASSERT_EQ(fast.suffixes.count, expected.count);
+      EXPECT_EQ(fast.suffixes.nameLength, expected.nameLength);
       for (std::size_t i = 0; i < expected.count; ++i) {
         EXPECT_EQ(fast.suffixes.hash[i], expected.hash[i]);
         EXPECT_EQ(fast.suffixes.start[i], expected.start[i]);
