@@ -164,31 +164,25 @@ inline bool decide(vantry::ByteView bytes, vantry::NormalizedName &name, std::ui
                                     std::span<std::uint8_t>(reply, 1600)) > 0;
 }
 
-// The same for a batch of packets, as one read of the packet flow hands them
-// over: all are parsed and hashed first, so the memory reads of their probes
-// overlap instead of waiting one after another.
+// The same for a batch of packets, as the daemon's read loop does with the
+// packets of one read: the same staged preparation (all parsed and hashed
+// first, so the memory reads of their probes overlap), then each decided and,
+// when blocked, answered.
 struct Batch {
-  static constexpr std::size_t kSize = 32;
-  vantry::NormalizedName names[kSize];
-  std::optional<vantry::DNSQueryView> views[kSize];
+  static constexpr std::size_t kSize = vantry::QueryBatch::kSize;
+  vantry::QueryBatch queries;
+  vantry::ByteView packets[kSize];
   std::uint8_t reply[1600];
   std::size_t run(const PacketPool &pool, std::size_t first) {
     const vantry::BlockMatcher &m = world().matcher;
-    for (std::size_t k = 0; k < kSize; ++k) {
-      const vantry::ByteView bytes = pool[(first + k) & (kPool - 1)];
-      views[k] = vantry::viewDNSQuery(bytes);
-      if (!views[k]) continue;
-      vantry::normalizeQueryName(bytes, *views[k], names[k]);
-      m.prefetch(names[k]);
-    }
-    for (std::size_t k = 0; k < kSize; ++k)
-      if (views[k]) m.prefetchCandidates(names[k]);
+    for (std::size_t k = 0; k < kSize; ++k) packets[k] = pool[(first + k) & (kPool - 1)];
+    queries.prepare(m, packets, kSize);
     std::size_t blocked = 0;
     for (std::size_t k = 0; k < kSize; ++k) {
-      if (!views[k] || !m.isBlocked(names[k])) continue;
-      const vantry::ByteView bytes = pool[(first + k) & (kPool - 1)];
-      blocked += vantry::writeDNSErrorReply(bytes, views[k]->ipHeaderLength, views[k]->dnsOffset,
-                                            vantry::kDNSRcodeNXDomain, std::span<std::uint8_t>(reply, 1600)) > 0;
+      if (!queries.decidable(k) || !m.isBlocked(queries.names[k])) continue;
+      const vantry::DNSQueryView &view = *queries.views[k];
+      blocked += vantry::writeDNSErrorReply(packets[k], view.ipHeaderLength, view.dnsOffset, vantry::kDNSRcodeNXDomain,
+                                            std::span<std::uint8_t>(reply, 1600)) > 0;
     }
     return blocked;
   }

@@ -231,6 +231,17 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   return d;
 }
 
+void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    views[k] = viewDNSQuery(packets[k]);
+    if (!decidable(k)) continue;
+    normalizeQueryName(packets[k], *views[k], names[k]);
+    matcher.prefetch(names[k]);
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    if (decidable(k)) matcher.prefetchCandidates(names[k]);
+}
+
 const DomainSuffixSet &BlockMatcher::mandatoryBlockedSet() {
   static const DomainSuffixSet set(bmd::utf8List(mandatoryBlockedHosts(), false));
   return set;

@@ -8,6 +8,7 @@
 #include "PacketCodec.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,22 @@ class BlockMatcher {
  private:
   std::shared_ptr<const DomainSuffixSet> blocked_;
   std::shared_ptr<const DomainSuffixSet> allowed_;
+};
+
+// The first steps for a read's packets, in stages so that the memory reads
+// of their lookups overlap instead of waiting one after another: every packet
+// is viewed and its name normalized and hashed, the groups its suffixes probe
+// start loading; then, once those arrived, the names they point at.
+struct QueryBatch {
+  static constexpr std::size_t kSize = 64;
+  // Per packet: where its query lies (none: no DNS query) and, for a query
+  // that is decided on (no refusal, not too large), its normalized name.
+  std::optional<DNSQueryView> views[kSize];
+  NormalizedName names[kSize];
+
+  // Packets [0, count), count at most kSize.
+  void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
+  bool decidable(std::size_t k) const { return views[k] && !views[k]->refusal && !views[k]->tooLarge; }
 };
 
 }  // namespace vantry

@@ -9,7 +9,6 @@
 // a reply never overtakes the event that records it.
 #include "PacketTunnelProvider.h"
 
-#include "FdPacketFlow.h"
 #include "TcpDnsResponder.h"
 
 #include "FilterAppGroupStore.h"
@@ -121,10 +120,8 @@ struct PacketTunnelProvider::PacketBatch {
   Bytes replies;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
-  // Per packet of the read: where its query lies and its normalized name,
-  // made in a first pass so the lookups' memory reads overlap.
-  std::optional<DNSQueryView> views[FdPacketFlow::kMaxBatch];
-  NormalizedName names[FdPacketFlow::kMaxBatch];
+  // Per packet of the read: where its query lies and its normalized name.
+  QueryBatch queries;
 
   void clear() {
     packets = 0;
@@ -185,18 +182,11 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   batch.clear();
   batch.now = platform::Date::now();
   const BlockMatcher &matcher = config->matcher;
-  for (std::size_t first = 0; first < packets.size(); first += FdPacketFlow::kMaxBatch) {
-    const std::size_t count = std::min(packets.size() - first, FdPacketFlow::kMaxBatch);
-    for (std::size_t k = 0; k < count; ++k) {
-      batch.views[k] = viewDNSQuery(packets[first + k]);
-      if (!batch.views[k] || batch.views[k]->refusal || batch.views[k]->tooLarge) continue;
-      normalizeQueryName(packets[first + k], *batch.views[k], batch.names[k]);
-      matcher.prefetch(batch.names[k]);
-    }
+  for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
+    const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
+    batch.queries.prepare(matcher, packets.data() + first, count);
     for (std::size_t k = 0; k < count; ++k)
-      if (batch.views[k]) matcher.prefetchCandidates(batch.names[k]);
-    for (std::size_t k = 0; k < count; ++k)
-      handlePacket(packets[first + k], batch.views[k], batch.names[k], *config, batch);
+      handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], *config, batch);
   }
   {
     // The diagnostics of these packets are in place before any reply leaves.
