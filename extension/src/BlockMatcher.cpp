@@ -36,23 +36,14 @@ std::vector<std::string> utf8List(const std::vector<QString> &list, bool normali
   return out;
 }
 
-// One pass over a name's text: ASCII upper case lowered in place, whether
-// every byte may stand in an ordinary name (letters, digits, "-", "_", "."),
-// whether some byte rules out an address literal, and how many dots there are.
+// One pass over a wire name: its length bytes become dots, ASCII upper case
+// is lowered, and the labels' bytes are checked: whether every one may stand
+// in an ordinary name (letters, digits, "-" and "_"), and whether some byte
+// rules out an address literal.
 struct TextScan {
   bool plain = true;
   bool notAddress = false;
-  std::size_t dots = 0;
 };
-
-inline void scanByte(std::uint8_t &c, TextScan &r) {
-  if (c >= 'A' && c <= 'Z') c = std::uint8_t(c + 32);
-  const bool letter = c >= 'a' && c <= 'z';
-  const bool digit = c >= '0' && c <= '9';
-  r.plain &= letter || digit || c == '-' || c == '_' || c == '.';
-  r.notAddress |= (letter && !(c <= 'f' || c == 'x')) || c == '-' || c == '_';
-  r.dots += c == '.';
-}
 
 // Lowers and scans a wire name into `out` (at least n + 16 bytes): `src`
 // holds n bytes of which the positions set in `separators` are length bytes
@@ -68,7 +59,6 @@ TextScan lowerAndScan(const std::uint8_t *src, std::size_t n, std::size_t readab
   };
   const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
   unsigned notPlain = 0, excludesAddress = 0;
-  __m128i dots = _mm_setzero_si128();
   for (std::size_t i = 0; i < n; i += 16) {
     __m128i v;
     if (i + 16 <= readable) {
@@ -91,36 +81,36 @@ TextScan lowerAndScan(const std::uint8_t *src, std::size_t n, std::size_t readab
       std::memcpy(tail, src + i, std::min<std::size_t>(16, readable - i));
       v = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
     }
-    // The length bytes of this chunk become dots.
     const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
+    // The labels' bytes of this chunk: not past the name, not a length byte.
+    const unsigned lanes = (n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1) & ~sep;
+    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
     const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
     const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
-    v = _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.')));
-    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
-    const unsigned lanes = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                     _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
     const __m128i letter = within(v, 'a', 26);
-    const __m128i dot = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
     const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), _mm_or_si128(dot, sign));
-    notPlain |= (unsigned(_mm_movemask_epi8(ok)) ^ 0xFFFFu) & lanes;
+    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
+    notPlain |= ~unsigned(_mm_movemask_epi8(ok)) & lanes;
     const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
     excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
-    const __m128i counted = _mm_and_si128(dot, _mm_set1_epi8(1));
-    dots = _mm_add_epi8(dots, _mm_and_si128(counted, _mm_cmpeq_epi8(_mm_and_si128(
-                                                        _mm_unpacklo_epi64(_mm_set1_epi8(char(lanes & 0xFF)),
-                                                                           _mm_set1_epi8(char(lanes >> 8))),
-                                                        bit),
-                                                    bit)));
   }
-  const __m128i sums = _mm_sad_epu8(dots, _mm_setzero_si128());
-  r.dots = std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
   r.plain = notPlain == 0;
   r.notAddress = excludesAddress != 0;
 #else
+  (void)readable;
   for (std::size_t i = 0; i < n; ++i) {
-    out[i] = (separators[i / 64] >> (i % 64)) & 1 ? '.' : src[i];
-    scanByte(out[i], r);
+    std::uint8_t c = src[i];
+    if ((separators[i / 64] >> (i % 64)) & 1) {
+      out[i] = '.';
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') c = std::uint8_t(c + 32);
+    out[i] = c;
+    const bool letter = c >= 'a' && c <= 'z';
+    r.plain &= letter || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    r.notAddress |= (letter && !(c <= 'f' || c == 'x')) || c == '-' || c == '_';
   }
 #endif
   return r;
@@ -161,8 +151,9 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
   alignas(16) std::uint8_t text[256 + 16];
   const std::uint8_t *src = wire + view.nameStart + 1;
   const bmd::TextScan scan = bmd::lowerAndScan(src, n, packet.size() - (view.nameStart + 1), separators, text);
-  // A dot inside a label would make the text's labels differ from the wire's.
-  if (scan.plain && scan.notAddress && scan.dots == labels - 1) {
+  // (A dot inside a label, which would make the text's labels differ from
+  // the wire's, is no ordinary byte.)
+  if (scan.plain && scan.notAddress) {
     // The steps of normalizeFilterDomain that can apply to such a name: lower
     // case (done above) and one leading "www." dropped.
     std::size_t first = 0;
