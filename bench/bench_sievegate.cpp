@@ -176,14 +176,13 @@ struct Batch {
   std::size_t run(const PacketPool &pool, std::size_t first) {
     const vantry::BlockMatcher &m = world().matcher;
     for (std::size_t k = 0; k < kSize; ++k) packets[k] = pool[(first + k) & (kPool - 1)];
-    queries.prepare(m, packets, kSize);
     std::size_t blocked = 0;
-    for (std::size_t k = 0; k < kSize; ++k) {
-      if (!queries.decidable(k) || !m.isBlocked(queries.names[k])) continue;
+    queries.run(m, packets, kSize, [&](std::size_t k) {
+      if (!queries.decidable(k) || !m.isBlocked(queries.names[k])) return;
       const vantry::DNSQueryView &view = *queries.views[k];
       blocked += vantry::writeDNSErrorReply(packets[k], view.ipHeaderLength, view.dnsOffset, vantry::kDNSRcodeNXDomain,
                                             std::span<std::uint8_t>(reply, 1600)) > 0;
-    }
+    });
     return blocked;
   }
 };

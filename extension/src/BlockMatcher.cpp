@@ -229,7 +229,7 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     normalizeQueryName(packets[k], *views[k], names[k]);
     matcher.prefetch(names[k]);
   }
-  for (std::size_t k = 0; k < count; ++k)
+  for (std::size_t k = 0; k < std::min(count, kAhead); ++k)
     if (decidable(k)) matcher.prefetchCandidates(names[k]);
 }
 

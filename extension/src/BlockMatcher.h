@@ -76,10 +76,11 @@ class BlockMatcher {
   std::shared_ptr<const DomainSuffixSet> allowed_;
 };
 
-// The first steps for a read's packets, in stages so that the memory reads
-// of their lookups overlap instead of waiting one after another: every packet
-// is viewed and its name normalized and hashed, the groups its suffixes probe
-// start loading; then, once those arrived, the names they point at.
+// A read's queries, decided in stages so that the memory reads of their
+// lookups overlap instead of waiting one after another: every packet is viewed
+// and its name normalized and hashed, and the groups its suffixes probe start
+// loading; then, while the packets are handed on one by one, the names those
+// groups point at start loading a few packets ahead of their turn.
 struct QueryBatch {
   static constexpr std::size_t kSize = 64;
   // Per packet: where its query lies (none: no DNS query) and, for a query
@@ -87,9 +88,22 @@ struct QueryBatch {
   std::optional<DNSQueryView> views[kSize];
   NormalizedName names[kSize];
 
-  // Packets [0, count), count at most kSize.
-  void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
   bool decidable(std::size_t k) const { return views[k] && !views[k]->refusal && !views[k]->tooLarge; }
+  // Packets [0, count), count at most kSize: `handle(k)` for each in order,
+  // with views[k] and names[k] ready.
+  template <class Handle>
+  void run(const BlockMatcher &matcher, const ByteView *packets, std::size_t count, Handle handle) {
+    prepare(matcher, packets, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count && decidable(k + kAhead)) matcher.prefetchCandidates(names[k + kAhead]);
+      handle(k);
+    }
+  }
+
+ private:
+  // Enough to cover a memory read, few enough not to crowd out each other.
+  static constexpr std::size_t kAhead = 8;
+  void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
 };
 
 }  // namespace vantry

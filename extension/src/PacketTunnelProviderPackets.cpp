@@ -184,9 +184,9 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   const BlockMatcher &matcher = config->matcher;
   for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
     const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
-    batch.queries.prepare(matcher, packets.data() + first, count);
-    for (std::size_t k = 0; k < count; ++k)
+    batch.queries.run(matcher, packets.data() + first, count, [&](std::size_t k) {
       handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], *config, batch);
+    });
   }
   {
     // The diagnostics of these packets are in place before any reply leaves.
