@@ -80,6 +80,32 @@ inline std::size_t lengthsBefore(const std::uint8_t *lengths, std::size_t count)
 #endif
 }
 
+// Whether n bytes agree, for the short names of a set: overlapping word
+// loads instead of a library call (both sides hold at least n bytes).
+inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
+  const auto word = [](const void *p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) {
+    std::uint32_t x, y, z, w;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&z, a + n - 4, 4);
+    std::memcpy(&w, b + n - 4, 4);
+    return x == y && z == w;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != std::uint8_t(b[i])) return false;
+  return true;
+}
+
 // Stage 0 finds where a name lies, stage 1 (later) loads its bytes.
 template <class Names>
 void prefetchName(const Names &names, std::size_t i, int stage) {
@@ -256,7 +282,7 @@ void DomainSuffixSet::build(const Names &names) {
   }
 }
 
-inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
+__attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
   if (length >= kLongName) return probeLong(text, length);
   if (!(smallFilter_ & ssd::filterBit(hash))) return false;
   const std::uint8_t tag = ssd::tagOf(hash);
@@ -266,7 +292,7 @@ inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::si
     // A slot is a candidate when both its tag and its name's length agree.
     for (std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengthsOf(g), std::uint8_t(length)); match;
          match &= match - 1) {
-      if (std::memcmp(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length) == 0) return true;
+      if (ssd::sameBytes(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length)) return true;
     }
     if (ssd::maskOf(tags, 0)) return false;
     g = g + 1 == groups_ ? 0 : g + 1;
