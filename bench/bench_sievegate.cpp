@@ -5,8 +5,9 @@
 // blocked name costs is the resident-set growth of building the set.
 //
 // Goals: at most 60 ns per miss, 150 ns per hit, 32 bytes per blocked name.
-// The batched figures are what the daemon's read loop does with a read's
-// packets; the single-packet ones show the latency of one isolated decision.
+// The batched figures run the daemon's own staged preparation of a read's
+// packets (QueryBatch, as its read loop does); the single-packet ones show the
+// latency of one isolated decision.
 #include "BlockMatcher.h"
 #include "ControlFrame.h"
 #include "DomainSuffixSet.h"
