@@ -127,6 +127,7 @@ NormalizedName normalizeNameText(std::string_view text) {
 
 void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out) {
   out.hasSuffixes = false;
+  out.absentFrom = 0;
   // The text is the wire name less its first length byte, the other length
   // bytes becoming dots: one pass lowers, checks and marks them.
   const std::size_t n = view.nameEnd - view.nameStart - 1;
@@ -210,6 +211,7 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
     d.matched = *m;
     return d;
   }
+  if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
   const auto blockedBy = blocked_->match(name.text, suffixes, name.ipLiteral);
   if (!blockedBy) return d;
   if (auto allowedBy = allowed_->match(name.text, suffixes, name.ipLiteral)) {

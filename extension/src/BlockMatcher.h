@@ -24,6 +24,9 @@ struct NormalizedName {
   // The wire fast path hashes the labels as it lowers them: the suffix hashes
   // of `text`, ready for the sets (absent for names it hands on).
   bool hasSuffixes = false;
+  // The serial of a blocked set this name was found to have no member of
+  // while its lookup was prepared (0: none).
+  std::uint64_t absentFrom = 0;
   DomainSuffixSet::Suffixes suffixes;
 };
 
@@ -52,8 +55,8 @@ class BlockMatcher {
   void prefetch(const NormalizedName &name) const {
     if (name.hasSuffixes) blocked_->prefetch(name.suffixes);
   }
-  void prefetchCandidates(const NormalizedName &name) const {
-    if (name.hasSuffixes) blocked_->prefetchCandidates(name.suffixes);
+  void prefetchCandidates(NormalizedName &name) const {
+    if (name.hasSuffixes && blocked_->prefetchCandidates(name.suffixes)) name.absentFrom = blocked_->serial();
   }
   bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
   // The person's allowed names (suffix rule), whatever the blocked ones say.

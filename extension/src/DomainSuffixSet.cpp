@@ -3,6 +3,7 @@
 #include "BlockSetNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -255,6 +256,8 @@ void DomainSuffixSet::build(const Names &names) {
     ++count_;
   }
   if (arenaBytes > 0xFFFFFFFFull) throw std::length_error("DomainSuffixSet: names exceed 4 GiB");
+  static std::atomic<std::uint64_t> serials{0};
+  serial_ = ++serials;
   smallFilter_ = count_ <= ssd::kSmallSet ? smallFilterBits : ~0ull;
 
   arena_.region = Region(arenaBytes + 64);  // slack: prefetches may run past the last name
@@ -383,22 +386,28 @@ void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
   for (std::size_t i = minLabels_ - 1; i < to; ++i) __builtin_prefetch(tagsOf(groupOf(suffixes.hash[i])));
 }
 
-void DomainSuffixSet::prefetchCandidates(const Suffixes &suffixes) const {
-  if (count_ <= ssd::kSmallSet) return;
+bool DomainSuffixSet::prefetchCandidates(const Suffixes &suffixes) const {
+  if (count_ <= ssd::kSmallSet || !suffixes.complete || !long_.empty()) return false;
+  bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.start[i];
-    if (length >= kLongName) continue;
     const std::uint64_t h = suffixes.hash[i];
     const std::size_t g = groupOf(h);
     const std::uint32_t match = ssd::maskOf(tagsOf(g), ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
-    if (!match) continue;
+    if (!match) {
+      // A probe ends at the first group with a free slot.
+      absent &= ssd::maskOf(tagsOf(g), 0) != 0 && length < kLongName;
+      continue;
+    }
+    absent = false;
     // The first candidate's bytes: a line, or two when it crosses into the next.
     const std::uint8_t *p = arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match)));
     __builtin_prefetch(p);
     if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
       __builtin_prefetch(p + length - 1);
   }
+  return absent;
 }
 
 std::vector<std::string> DomainSuffixSet::members() const {

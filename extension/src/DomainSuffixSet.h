@@ -55,11 +55,15 @@ class DomainSuffixSet {
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
   std::optional<std::string_view> match(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const;
-  // Batched lookups: first start loading the tag groups the suffixes will
-  // probe; later (once those arrived) start loading the names a tag points
-  // at. Deciding many names this way overlaps their memory waits.
+  // Batched lookups: first start loading the groups the suffixes will probe;
+  // later (once those arrived) start loading the names they point at.
+  // Deciding many names this way overlaps their memory waits. The second step
+  // also tells when the groups alone show that no suffix is a member (true:
+  // match() finds nothing for this name).
   void prefetch(const Suffixes &suffixes) const;
-  void prefetchCandidates(const Suffixes &suffixes) const;
+  bool prefetchCandidates(const Suffixes &suffixes) const;
+  // Tells this set from every other built in the process (0: an empty set).
+  std::uint64_t serial() const { return serial_; }
 
   // Every member, in no particular order.
   std::vector<std::string> members() const;
@@ -170,6 +174,7 @@ class DomainSuffixSet {
   };
 
   std::size_t count_ = 0;
+  std::uint64_t serial_ = 0;
   std::size_t groups_ = 0;
   // Members have between these many labels: shorter or longer suffixes need no probe.
   std::size_t minLabels_ = 0, maxLabels_ = 0;

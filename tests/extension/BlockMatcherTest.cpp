@@ -171,6 +171,56 @@ TEST(BlockMatcher, DecidesAndSaysWhichRule) {
   EXPECT_TRUE(allowsRelay.isBlocked({relay, false}));
 }
 
+// A read's packets prepared together (where a lookup may already rule a name
+// out) decide exactly as each name decided alone; a name prepared against one
+// set is never taken as absent from another.
+TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
+  std::mt19937 random(3);
+  auto word = [&] {
+    std::string w;
+    for (int i = 0, n = 2 + int(random() % 9); i < n; ++i) w.push_back(char('a' + random() % 26));
+    return w;
+  };
+  const std::vector<std::string> tlds = {"com", "net", "co.uk", "io"};
+  std::vector<std::string> members;
+  for (int i = 0; i < 5000; ++i) members.push_back((random() % 3 ? "" : word() + ".") + word() + "." + tlds[random() % 4]);
+  const auto set = [&] { return std::make_shared<const DomainSuffixSet>(members); };
+  const BlockMatcher first(set(), std::make_shared<const DomainSuffixSet>(std::vector<std::string>{members[7]}));
+  const BlockMatcher second(set(), nullptr);
+  std::vector<Bytes> packets;
+  for (int i = 0; i < 640; ++i) {
+    const std::string &member = members[random() % members.size()];
+    switch (random() % 6) {
+      case 0: packets.push_back(queryPacket(member)); break;
+      case 1: packets.push_back(queryPacket("WWW." + word() + "." + member)); break;
+      case 2: packets.push_back(queryPacket(member.substr(1))); break;
+      case 3: packets.push_back(queryPacket(word() + "." + tlds[random() % 4])); break;
+      case 4: packets.push_back(ipv4Udp("10.13.37.2", "10.13.37.1", 40000, 53, dnsQueryLabels({"a.b", member}))); break;
+      default: packets.push_back(Bytes(3 + random() % 30, 0x45)); break;
+    }
+  }
+  packets.push_back(queryPacket(members[7]));  // allowed
+  std::vector<ByteView> views(packets.begin(), packets.end());
+  auto batch = std::make_unique<QueryBatch>();
+  int blocked = 0, decided = 0;
+  for (std::size_t at = 0; at < views.size(); at += QueryBatch::kSize) {
+    const std::size_t count = std::min(QueryBatch::kSize, views.size() - at);
+    batch->run(first, views.data() + at, count, [&](std::size_t k) {
+      const auto view = viewDNSQuery(views[at + k]);
+      ASSERT_EQ(batch->views[k].has_value(), view.has_value());
+      if (!batch->decidable(k)) return;
+      const NormalizedName alone = normalizeNameText(dnsQueryName(views[at + k], *view));
+      ASSERT_EQ(batch->names[k].text, alone.text);
+      ASSERT_EQ(first.isBlocked(batch->names[k]), first.isBlocked(alone)) << alone.text;
+      ASSERT_EQ(second.isBlocked(batch->names[k]), second.isBlocked(alone)) << alone.text;
+      blocked += second.isBlocked(alone);
+      ++decided;
+    });
+  }
+  EXPECT_GT(blocked, 150);
+  EXPECT_GT(decided - blocked, 150);
+}
+
 TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   const std::vector<std::vector<std::string>> names = {
       {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},
