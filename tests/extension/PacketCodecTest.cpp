@@ -127,7 +127,7 @@ TEST(PacketCodec, QuestionsThatCannotBeReadExactlyAreRefused) {
 // byte or broken UTF-8, or the name is too long, wherever the name ends.
 TEST(PacketCodec, RandomLabelsAreRefusedExactlyWhenOneIsAmbiguous) {
   std::mt19937 random(5);
-  const std::vector<std::string> pieces = {"a", "Z", "0", "-", "_", "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+  const std::vector<std::string> fragments = {"a", "Z", "0", "-", "_", "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                                            ".", "/", " ", "\x7F", "\x01", std::string(1, '\0'), "\xFF", "\x80",
                                            "\xC3", "\xED\xA0\x80", "\xC0\xAF"};
   const auto ambiguous = [](const std::string &label) {
@@ -145,8 +145,8 @@ TEST(PacketCodec, RandomLabelsAreRefusedExactlyWhenOneIsAmbiguous) {
       std::string label;
       const std::size_t length = 1 + random() % (random() % 4 == 0 ? 63 : 12);
       while (label.size() < length) {
-        const std::string &piece = pieces[random() % 40 ? random() % 6 : random() % pieces.size()];
-        if (label.size() + piece.size() <= 63) label += piece;
+        const std::string &fragment = fragments[random() % 40 ? random() % 6 : random() % fragments.size()];
+        if (label.size() + fragment.size() <= 63) label += fragment;
         else label += 'q';
       }
       expected |= ambiguous(label);
