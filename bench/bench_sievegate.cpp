@@ -224,7 +224,6 @@ void BM_DecisionMiss(benchmark::State &state) {
   World &w = world();
   const std::size_t mask = std::size_t(state.range(0)) - 1;
   vantry::NormalizedName name;
-  name.text.reserve(256);
   std::uint8_t reply[1600];
   std::size_t i = 0, blocked = 0;
   for (auto _ : state) {
@@ -240,7 +239,6 @@ void BM_DecisionHit(benchmark::State &state) {
   World &w = world();
   const std::size_t mask = std::size_t(state.range(0)) - 1;
   vantry::NormalizedName name;
-  name.text.reserve(256);
   std::uint8_t reply[1600];
   std::size_t i = 0, blocked = 0;
   for (auto _ : state) {

@@ -149,7 +149,8 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
       separators[dot / 64] |= std::uint64_t(1) << (dot % 64);
     }
   }
-  alignas(16) std::uint8_t text[256 + 16];
+  out.length_ = 0;
+  std::uint8_t *text = reinterpret_cast<std::uint8_t *>(out.buffer_);
   const std::uint8_t *src = wire + view.nameStart + 1;
   const bmd::TextScan scan = bmd::lowerAndScan(src, n, packet.size() - (view.nameStart + 1), separators, text);
   // (A dot inside a label, which would make the text's labels differ from
@@ -181,11 +182,14 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
         end = start ? start - 1 : 0;
       }
       x.complete = true;
+      x.groupsFor = x.candidatesFor = 0;
       x.nameLength = n - (first ? 4 : 0);
       out.hasSuffixes = true;
     }
     const std::size_t skip = first ? 4 : 0;
-    out.text.assign(reinterpret_cast<const char *>(text) + skip, n - skip);
+    out.from_ = std::uint16_t(skip);
+    out.length_ = std::uint16_t(n - skip);
+    if (!out.length_) out.owned_.clear();
     return;
   }
   out = normalizeNameText(dnsQueryName(packet, view));
@@ -200,21 +204,22 @@ BlockMatcher::BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
 
 BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   Decision d;
-  if (name.text.empty()) return d;
+  const std::string_view text = name.text();
+  if (text.empty()) return d;
   // One walk over the name's suffixes serves all three sets.
   DomainSuffixSet::Suffixes computed;
-  if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(name.text, computed);
+  if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(text, computed);
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
-  if (auto m = mandatoryBlockedSet().match(name.text, suffixes, name.ipLiteral)) {
+  if (auto m = mandatoryBlockedSet().match(text, suffixes, name.ipLiteral)) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
     return d;
   }
   if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
-  const auto blockedBy = blocked_->match(name.text, suffixes, name.ipLiteral);
+  const auto blockedBy = blocked_->match(text, suffixes, name.ipLiteral);
   if (!blockedBy) return d;
-  if (auto allowedBy = allowed_->match(name.text, suffixes, name.ipLiteral)) {
+  if (auto allowedBy = allowed_->match(text, suffixes, name.ipLiteral)) {
     d.allowedBy = *allowedBy;
     return d;
   }

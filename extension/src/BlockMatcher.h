@@ -15,11 +15,16 @@
 namespace vantry {
 
 // A query name as the lists compare it: normalizeFilterDomain of the parsed name.
-struct NormalizedName {
+class NormalizedName {
+ public:
   NormalizedName() = default;
-  NormalizedName(std::string t, bool literal) : text(std::move(t)), ipLiteral(literal) {}
+  NormalizedName(std::string t, bool literal) : ipLiteral(literal), owned_(std::move(t)) {}
 
-  std::string text;
+  // The wire fast path lowers the name straight into this object's own bytes.
+  std::string_view text() const {
+    return length_ ? std::string_view(buffer_ + from_, length_) : std::string_view(owned_);
+  }
+
   bool ipLiteral = false;
   // The wire fast path hashes the labels as it lowers them: the suffix hashes
   // of `text`, ready for the sets (absent for names it hands on).
@@ -28,6 +33,12 @@ struct NormalizedName {
   // while its lookup was prepared (0: none).
   std::uint64_t absentFrom = 0;
   DomainSuffixSet::Suffixes suffixes;
+
+ private:
+  friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
+  std::string owned_;
+  std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
+  alignas(16) char buffer_[256 + 16];
 };
 
 // Ordinary names (ASCII letters, digits, "-" and "_") are normalized straight
@@ -52,7 +63,7 @@ class BlockMatcher {
   Decision decide(const NormalizedName &name) const;
   // For batches: start loading what deciding the name will read (after
   // normalizing it), then, a little later, the names its probes point at.
-  void prefetch(const NormalizedName &name) const {
+  void prefetch(NormalizedName &name) const {
     if (name.hasSuffixes) blocked_->prefetch(name.suffixes);
   }
   void prefetchCandidates(NormalizedName &name) const {
@@ -61,7 +72,7 @@ class BlockMatcher {
   bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
   // The person's allowed names (suffix rule), whatever the blocked ones say.
   bool isAllowed(const NormalizedName &name) const {
-    return !name.text.empty() && allowed_->match(name.text, name.ipLiteral).has_value();
+    return !name.text().empty() && allowed_->match(name.text(), name.ipLiteral).has_value();
   }
 
   const DomainSuffixSet &blocked() const { return *blocked_; }

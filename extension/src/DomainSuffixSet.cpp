@@ -343,6 +343,7 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
 void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   out.count = 0;
   out.complete = false;
+  out.groupsFor = out.candidatesFor = 0;
   out.nameLength = name.size();
   const auto *base = reinterpret_cast<const std::uint8_t *>(name.data());
   std::uint64_t h = kSeed;
@@ -369,6 +370,17 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   const std::size_t last = suffixes.count - 1;
   // Suffix i has i + 1 labels; members have minLabels_ to maxLabels_.
   const std::size_t from = minLabels_ - 1, to = std::min(last, maxLabels_);
+  if (suffixes.candidatesFor == serial_) {
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t start = suffixes.start[i];
+      const std::size_t length = name.size() - start;
+      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length))
+        return name.substr(start);
+    }
+    if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probePrepared(suffixes, last, name.data(), name.size()))
+      return name;
+    return std::nullopt;
+  }
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t start = suffixes.start[i];
     const std::size_t length = name.size() - start;
@@ -380,33 +392,64 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   return std::nullopt;
 }
 
-void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
-  if (count_ <= ssd::kSmallSet) return;
-  const std::size_t to = std::min(suffixes.count, maxLabels_);
-  for (std::size_t i = minLabels_ - 1; i < to; ++i) __builtin_prefetch(tagsOf(groupOf(suffixes.hash[i])));
+inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i, const char *text,
+                                           std::size_t length) const {
+  const std::uint32_t c = suffixes.candidate[i];
+  if (c == Suffixes::kProbe) return probe(suffixes.hash[i], text, length);
+  return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
 }
 
-bool DomainSuffixSet::prefetchCandidates(const Suffixes &suffixes) const {
+void DomainSuffixSet::prefetch(Suffixes &suffixes) const {
+  if (count_ <= ssd::kSmallSet) return;
+  const std::size_t to = std::min(suffixes.count, maxLabels_);
+  for (std::size_t i = minLabels_ - 1; i < to; ++i) {
+    const std::size_t g = groupOf(suffixes.hash[i]);
+    suffixes.group[i] = std::uint32_t(g);
+    __builtin_prefetch(tagsOf(g));
+  }
+  suffixes.groupsFor = serial_;
+}
+
+bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
   if (count_ <= ssd::kSmallSet || !suffixes.complete || !long_.empty()) return false;
+  const bool grouped = suffixes.groupsFor == serial_;
   bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.start[i];
     const std::uint64_t h = suffixes.hash[i];
-    const std::size_t g = groupOf(h);
-    const std::uint32_t match = ssd::maskOf(tagsOf(g), ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
-    if (!match) {
-      // A probe ends at the first group with a free slot.
-      absent &= ssd::maskOf(tagsOf(g), 0) != 0 && length < kLongName;
-      continue;
+    std::size_t g = grouped ? suffixes.group[i] : groupOf(h);
+    // The probe's walk over the tags and lengths alone: its groups up to the
+    // first with a free slot, and the candidates there.
+    std::uint32_t candidate = 0;
+    int candidates = 0;
+    bool ended = false;
+    for (std::size_t step = 0; step < groups_ && length < kLongName; ++step) {
+      const std::uint8_t *tags = tagsOf(g);
+      const std::uint32_t match = ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
+      if (match) {
+        candidates += ssd::bits16(match);
+        if (!candidate) {
+          const std::size_t at = offsetOf(g, std::size_t(__builtin_ctz(match)));
+          candidate = at + 1 < Suffixes::kProbe ? std::uint32_t(at + 1) : Suffixes::kProbe;
+          // Its bytes: a line, or two when it crosses into the next.
+          const std::uint8_t *p = arena_.get() + at;
+          __builtin_prefetch(p);
+          if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
+            __builtin_prefetch(p + length - 1);
+        }
+      }
+      if (ssd::maskOf(tags, 0)) {
+        ended = true;
+        break;
+      }
+      g = g + 1 == groups_ ? 0 : g + 1;
     }
-    absent = false;
-    // The first candidate's bytes: a line, or two when it crosses into the next.
-    const std::uint8_t *p = arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match)));
-    __builtin_prefetch(p);
-    if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
-      __builtin_prefetch(p + length - 1);
+    if (!ended || candidates > 1) candidate = Suffixes::kProbe;
+    suffixes.candidate[i] = candidate;
+    absent &= candidate == 0;
   }
+  suffixes.candidatesFor = serial_;
   return absent;
 }
 

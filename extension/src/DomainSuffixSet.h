@@ -52,6 +52,13 @@ class DomainSuffixSet {
     std::size_t nameLength = 0;
     std::uint64_t hash[kMax];
     std::uint32_t start[kMax];
+    // What the batched stages worked out for one set (its serial; 0: none):
+    // each probed suffix's first group, then the arena place of its one
+    // candidate (0: no member; kProbe: look again, the groups were unclear).
+    std::uint64_t groupsFor = 0, candidatesFor = 0;
+    std::uint32_t group[kMax];
+    std::uint32_t candidate[kMax];
+    static constexpr std::uint32_t kProbe = ~0u;
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
   std::optional<std::string_view> match(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const;
@@ -60,8 +67,8 @@ class DomainSuffixSet {
   // Deciding many names this way overlaps their memory waits. The second step
   // also tells when the groups alone show that no suffix is a member (true:
   // match() finds nothing for this name).
-  void prefetch(const Suffixes &suffixes) const;
-  bool prefetchCandidates(const Suffixes &suffixes) const;
+  void prefetch(Suffixes &suffixes) const;
+  bool prefetchCandidates(Suffixes &suffixes) const;
   // Tells this set from every other built in the process (0: an empty set).
   std::uint64_t serial() const { return serial_; }
 
@@ -133,6 +140,8 @@ class DomainSuffixSet {
   void build(const Names &names);
   bool probe(std::uint64_t hash, const char *text, std::size_t length) const;
   bool probeLong(const char *text, std::size_t length) const;
+  // A suffix against its candidate found by prefetchCandidates.
+  bool probePrepared(const Suffixes &suffixes, std::size_t i, const char *text, std::size_t length) const;
   std::size_t groupOf(std::uint64_t hash) const {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
   }

@@ -137,7 +137,7 @@ struct PacketTunnelProvider::PacketBatch {
 PacketTunnelProvider::PacketBatchHolder::PacketBatchHolder() : batch(std::make_unique<PacketBatch>()) {}
 PacketTunnelProvider::PacketBatchHolder::~PacketBatchHolder() = default;
 
-std::string PacketTunnelProvider::siteOf(const std::string &normalized, bool ipLiteral) {
+std::string PacketTunnelProvider::siteOf(std::string_view normalized, bool ipLiteral) {
   (void)ipLiteral;  // an address literal is reduced like any name: its last two parts
   return registrableDomain(normalized);
 }
@@ -232,7 +232,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
       const auto literal = canonicalIPLiteral(label);
       if (!(literal && FilterBuiltInTables::tunnelOwnAddressSet().contains(*literal))) {
         const NormalizedName n = normalizeNameText(d.label);
-        if (!n.text.empty()) batch.captures.push_back({n.text, CapturedDomain::Kind::unparsed});
+        if (!n.text().empty()) batch.captures.push_back({std::string(n.text()), CapturedDomain::Kind::unparsed});
       }
     }
     event(std::move(d.label), verdict, std::move(d.detail));
@@ -273,7 +273,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
       break;
   }
 
-  std::string domain = siteOf(n.text, n.ipLiteral);
+  std::string domain = siteOf(n.text(), n.ipLiteral);
   if (forwarder_.turnsAway(domain)) {
     // The forwarder is full and this domain is what fills it (a flood of
     // names nobody answers): SERVFAIL now, with the read's other replies.
@@ -304,7 +304,7 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
                                                                      PacketBatch &batch) {
   // Every query counts for its block, blocked or not.
   {
-    std::string site = siteOf(n.text, n.ipLiteral);
+    std::string site = siteOf(n.text(), n.ipLiteral);
     if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
         ppd::tallyExclusions().count(site))
       site.clear();
@@ -314,12 +314,12 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
   if (capturing.load(std::memory_order_relaxed)) {
     // While sites are recorded, the always-blocked and the VPN/encrypted-DNS
     // hosts are refused whatever the lists say, so nothing slips around the recording.
-    if (!n.text.empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text, n.ipLiteral) ||
-                            BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) {
-      batch.captures.push_back({n.text, CapturedDomain::Kind::permaBlocked});
+    if (!n.text().empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text(), n.ipLiteral) ||
+                              BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral))) {
+      batch.captures.push_back({std::string(n.text()), CapturedDomain::Kind::permaBlocked});
       return QueryDecision::antiBypass;
     }
-    std::string site = n.ipLiteral ? n.text : siteOf(n.text, false);
+    std::string site = n.ipLiteral ? std::string(n.text()) : siteOf(n.text(), false);
     if (!site.empty()) batch.captures.push_back({std::move(site), CapturedDomain::Kind::site});
   }
   return config.matcher.isBlocked(n) ? QueryDecision::blocked : QueryDecision::forward;
@@ -430,7 +430,7 @@ std::optional<std::string> PacketTunnelProvider::blockedAlias(const QString &que
   const bool recording = capturing.load(std::memory_order_relaxed);
   for (const std::string &alias : chain) {
     const NormalizedName n = normalizeNameText(alias);
-    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) return alias;
+    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral))) return alias;
   }
   return std::nullopt;
 }

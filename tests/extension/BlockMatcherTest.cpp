@@ -135,6 +135,36 @@ TEST(DomainSuffixSet, MembersOfEveryLength) {
   EXPECT_TRUE(set.sameMembers(DomainSuffixSet(names)));
 }
 
+
+// The batched stages work out each suffix's candidate from the groups alone;
+// names of one length crowd the groups with tags and lengths alike, so some
+// suffixes have two candidates or walk on past a full group. Every lookup
+// prepared so decides as an unprepared one, and one prepared against another
+// set is never taken for this one's.
+TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
+  std::vector<std::string> members;
+  for (int i = 0; i < 60000; ++i) members.push_back("n" + std::to_string(1000000 + i) + ".example");
+  const DomainSuffixSet set(members), other(std::vector<std::string>(members.begin(), members.begin() + 40));
+  int unclear = 0, absent = 0;
+  for (int i = 0; i < 120000; ++i) {
+    const std::string name = (i % 3 ? "www." : "") + ("n" + std::to_string(1000000 + i)) + ".example";
+    DomainSuffixSet::Suffixes prepared;
+    DomainSuffixSet::suffixesOf(name, prepared);
+    DomainSuffixSet::Suffixes plain = prepared;
+    set.prefetch(prepared);
+    const bool none = set.prefetchCandidates(prepared);
+    absent += none;
+    unclear += prepared.candidate[1] == DomainSuffixSet::Suffixes::kProbe;  // members have two labels
+    const auto expected = set.match(name, plain, false);
+    ASSERT_EQ(set.match(name, prepared, false), expected) << name;
+    ASSERT_EQ(other.match(name, prepared, false), other.match(name, plain, false)) << name;
+    if (none) {
+      ASSERT_FALSE(expected) << name;
+    }
+  }
+  EXPECT_GT(unclear, 0);
+  EXPECT_GT(absent, 50000);  // of the 60000 names that are none
+}
 TEST(BlockMatcher, DecidesAndSaysWhichRule) {
   const auto blocked = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"example.com", "shop.test"});
   const auto allowed = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"mail.example.com"});
@@ -210,9 +240,9 @@ TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
       ASSERT_EQ(batch->views[k].has_value(), view.has_value());
       if (!batch->decidable(k)) return;
       const NormalizedName alone = normalizeNameText(dnsQueryName(views[at + k], *view));
-      ASSERT_EQ(batch->names[k].text, alone.text);
-      ASSERT_EQ(first.isBlocked(batch->names[k]), first.isBlocked(alone)) << alone.text;
-      ASSERT_EQ(second.isBlocked(batch->names[k]), second.isBlocked(alone)) << alone.text;
+      ASSERT_EQ(batch->names[k].text(), alone.text());
+      ASSERT_EQ(first.isBlocked(batch->names[k]), first.isBlocked(alone)) << alone.text();
+      ASSERT_EQ(second.isBlocked(batch->names[k]), second.isBlocked(alone)) << alone.text();
       blocked += second.isBlocked(alone);
       ++decided;
     });
@@ -242,12 +272,12 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
     NormalizedName fast;
     normalizeQueryName(packet, *view, fast);
     const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
-    EXPECT_EQ(fast.text, reference.toStdString());
+    EXPECT_EQ(fast.text(), reference.toStdString());
     EXPECT_EQ(fast.ipLiteral, isIPLiteral(reference));
     // The suffix hashes made on the way equal those of the text.
     if (fast.hasSuffixes) {
       DomainSuffixSet::Suffixes expected;
-      DomainSuffixSet::suffixesOf(fast.text, expected);
+      DomainSuffixSet::suffixesOf(fast.text(), expected);
       ASSERT_EQ(fast.suffixes.count, expected.count);
       EXPECT_EQ(fast.suffixes.nameLength, expected.nameLength);
       for (std::size_t i = 0; i < expected.count; ++i) {
@@ -282,11 +312,11 @@ TEST(BlockMatcher, RandomWireNamesNormalizeLikeTheModel) {
     NormalizedName fast;
     normalizeQueryName(packet, *view, fast);
     const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
-    ASSERT_EQ(fast.text, reference.toStdString()) << dnsQueryName(packet, *view);
+    ASSERT_EQ(fast.text(), reference.toStdString()) << dnsQueryName(packet, *view);
     ASSERT_EQ(fast.ipLiteral, isIPLiteral(reference));
     if (fast.hasSuffixes) {
       DomainSuffixSet::Suffixes expected;
-      DomainSuffixSet::suffixesOf(fast.text, expected);
+      DomainSuffixSet::suffixesOf(fast.text(), expected);
       ASSERT_EQ(fast.suffixes.count, expected.count);
       for (std::size_t i = 0; i < expected.count; ++i) ASSERT_EQ(fast.suffixes.hash[i], expected.hash[i]);
     }
