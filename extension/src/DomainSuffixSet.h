@@ -99,7 +99,7 @@ class DomainSuffixSet {
     return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
   }
   // One label (short tails read with overlapping loads, never byte by byte).
-  static std::uint64_t labelHash(const std::uint8_t *p, std::size_t n) {
+  __attribute__((always_inline)) static std::uint64_t labelHash(const std::uint8_t *p, std::size_t n) {
     std::uint64_t acc = 0x9E3779B97F4A7C15ull * (n + 1);
     std::uint64_t tail = 0;
     if (n > 8) {
