@@ -469,8 +469,18 @@ void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryVi
 }
 
 void scanQueryName(ByteView packet, const DNSQueryView &view, QueryNameScan &scan) {
-  std::optional<DNSQueryView> again;
-  pcd::viewQuestion(packet, view.dnsOffset, again, false, &scan);
+  // The view found the labels whole and unambiguous: only where they lie is needed again.
+  scan.scanned = false;
+  if (view.refusal || !view.terminated || view.nameEnd - view.nameStart > 255) return;
+  std::uint64_t separators[4] = {};
+  std::size_t labels = 0;
+  for (std::size_t p = view.nameStart; p < view.nameEnd; p += 1 + packet[p], ++labels) {
+    const std::size_t at = p - view.nameStart;
+    separators[at / 64] |= std::uint64_t(1) << (at % 64);
+    if (labels < QueryNameScan::kLabels) scan.labelAt[labels] = std::uint8_t(at);
+  }
+  scan.scanned = pcd::labelsUnambiguous(packet.data() + view.nameStart, view.nameEnd - view.nameStart,
+                                        packet.size() - view.nameStart, separators, &scan);
 }
 
 std::optional<DNSQueryView> viewDNSMessage(ByteView message) {

@@ -59,7 +59,8 @@ struct QueryNameScan {
   bool notAddress = false;  // some byte rules out an address literal
 };
 void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &view);
-// The same pass for a query already viewed (a decided-on one).
+// The same pass for a query viewed before (one that is decided on: no
+// refusal, not too large).
 void scanQueryName(ByteView packet, const DNSQueryView &view, QueryNameScan &scan);
 
 struct DNSQuery {

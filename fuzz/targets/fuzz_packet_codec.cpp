@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const char c = name[i];
         if (char(text[1 + i]) != (c >= 'A' && c <= 'Z' ? char(c + 32) : c)) std::abort();
       }
+      // Scanning the viewed query again gives the same.
+      std::uint8_t again[272];
+      vantry::QueryNameScan second;
+      second.text = again;
+      vantry::scanQueryName(packet, *view, second);
+      if (!second.scanned || second.plain != scan.plain || second.notAddress != scan.notAddress ||
+          std::memcmp(again + 1, text + 1, n) != 0)
+        std::abort();
     }
   }
 
