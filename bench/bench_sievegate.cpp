@@ -5,8 +5,9 @@
 // blocked name costs is the resident-set growth of building the set.
 //
 // Goals: at most 60 ns per miss, 150 ns per hit, 32 bytes per blocked name.
-// The batched figures are what the daemon's read loop does with a read's
-// packets; the single-packet ones show the latency of one isolated decision.
+// The batched figures run the daemon's own staged preparation of a read's
+// packets (QueryBatch, as its read loop does); the single-packet ones show the
+// latency of one isolated decision.
 #include "BlockMatcher.h"
 #include "ControlFrame.h"
 #include "DomainSuffixSet.h"
@@ -164,32 +165,25 @@ inline bool decide(vantry::ByteView bytes, vantry::NormalizedName &name, std::ui
                                     std::span<std::uint8_t>(reply, 1600)) > 0;
 }
 
-// The same for a batch of packets, as one read of the packet flow hands them
-// over: all are parsed and hashed first, so the memory reads of their probes
-// overlap instead of waiting one after another.
+// The same for a batch of packets, as the daemon's read loop does with the
+// packets of one read: the same staged preparation (all parsed and hashed
+// first, so the memory reads of their probes overlap), then each decided and,
+// when blocked, answered.
 struct Batch {
-  static constexpr std::size_t kSize = 32;
-  vantry::NormalizedName names[kSize];
-  std::optional<vantry::DNSQueryView> views[kSize];
+  static constexpr std::size_t kSize = vantry::QueryBatch::kSize;
+  vantry::QueryBatch queries;
+  vantry::ByteView packets[kSize];
   std::uint8_t reply[1600];
   std::size_t run(const PacketPool &pool, std::size_t first) {
     const vantry::BlockMatcher &m = world().matcher;
-    for (std::size_t k = 0; k < kSize; ++k) {
-      const vantry::ByteView bytes = pool[(first + k) & (kPool - 1)];
-      views[k] = vantry::viewDNSQuery(bytes);
-      if (!views[k]) continue;
-      vantry::normalizeQueryName(bytes, *views[k], names[k]);
-      m.prefetch(names[k]);
-    }
-    for (std::size_t k = 0; k < kSize; ++k)
-      if (views[k]) m.prefetchCandidates(names[k]);
+    for (std::size_t k = 0; k < kSize; ++k) packets[k] = pool[(first + k) & (kPool - 1)];
     std::size_t blocked = 0;
-    for (std::size_t k = 0; k < kSize; ++k) {
-      if (!views[k] || !m.isBlocked(names[k])) continue;
-      const vantry::ByteView bytes = pool[(first + k) & (kPool - 1)];
-      blocked += vantry::writeDNSErrorReply(bytes, views[k]->ipHeaderLength, views[k]->dnsOffset,
-                                            vantry::kDNSRcodeNXDomain, std::span<std::uint8_t>(reply, 1600)) > 0;
-    }
+    queries.run(m, packets, kSize, [&](std::size_t k) {
+      if (!queries.decidable(k) || !m.isBlocked(queries.names[k])) return;
+      const vantry::DNSQueryView &view = *queries.views[k];
+      blocked += vantry::writeDNSErrorReply(packets[k], view.ipHeaderLength, view.dnsOffset, vantry::kDNSRcodeNXDomain,
+                                            std::span<std::uint8_t>(reply, 1600)) > 0;
+    });
     return blocked;
   }
 };
@@ -230,7 +224,6 @@ void BM_DecisionMiss(benchmark::State &state) {
   World &w = world();
   const std::size_t mask = std::size_t(state.range(0)) - 1;
   vantry::NormalizedName name;
-  name.text.reserve(256);
   std::uint8_t reply[1600];
   std::size_t i = 0, blocked = 0;
   for (auto _ : state) {
@@ -246,7 +239,6 @@ void BM_DecisionHit(benchmark::State &state) {
   World &w = world();
   const std::size_t mask = std::size_t(state.range(0)) - 1;
   vantry::NormalizedName name;
-  name.text.reserve(256);
   std::uint8_t reply[1600];
   std::size_t i = 0, blocked = 0;
   for (auto _ : state) {

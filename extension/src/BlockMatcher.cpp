@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vantry {
 namespace block_matcher_detail {
 
@@ -36,96 +32,6 @@ std::vector<std::string> utf8List(const std::vector<QString> &list, bool normali
   return out;
 }
 
-// One pass over a name's text: ASCII upper case lowered in place, whether
-// every byte may stand in an ordinary name (letters, digits, "-", "_", "."),
-// whether some byte rules out an address literal, and how many dots there are.
-struct TextScan {
-  bool plain = true;
-  bool notAddress = false;
-  std::size_t dots = 0;
-};
-
-inline void scanByte(std::uint8_t &c, TextScan &r) {
-  if (c >= 'A' && c <= 'Z') c = std::uint8_t(c + 32);
-  const bool letter = c >= 'a' && c <= 'z';
-  const bool digit = c >= '0' && c <= '9';
-  r.plain &= letter || digit || c == '-' || c == '_' || c == '.';
-  r.notAddress |= (letter && !(c <= 'f' || c == 'x')) || c == '-' || c == '_';
-  r.dots += c == '.';
-}
-
-// Lowers and scans a wire name into `out` (at least n + 16 bytes): `src`
-// holds n bytes of which the positions set in `separators` are length bytes
-// that become dots; `readable` bytes may be read from `src` (at least n).
-TextScan lowerAndScan(const std::uint8_t *src, std::size_t n, std::size_t readable, const std::uint64_t *separators,
-                      std::uint8_t *out) {
-  TextScan r;
-#if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi8(char(0x80));
-  auto within = [&](__m128i v, char from, int count) {  // from <= v < from + count, unsigned
-    const __m128i x = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(from)), bias);
-    return _mm_cmplt_epi8(x, _mm_set1_epi8(char(0x80 + count)));
-  };
-  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
-  unsigned notPlain = 0, excludesAddress = 0;
-  __m128i dots = _mm_setzero_si128();
-  for (std::size_t i = 0; i < n; i += 16) {
-    __m128i v;
-    if (i + 16 <= readable) {
-      v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-    } else if (readable >= 8) {
-      // The last bytes there are, gathered in registers (a round trip through
-      // memory would stall the load).
-      const std::size_t t = readable - i;
-      std::uint64_t last, lo, hi = 0;
-      std::memcpy(&last, src + readable - 8, 8);
-      if (t >= 8) {
-        std::memcpy(&lo, src + i, 8);
-        if (t > 8) hi = last >> (8 * (16 - t));
-      } else {
-        lo = last >> (8 * (8 - t));
-      }
-      v = _mm_set_epi64x(std::int64_t(hi), std::int64_t(lo));
-    } else {
-      alignas(16) std::uint8_t tail[16] = {};
-      std::memcpy(tail, src + i, std::min<std::size_t>(16, readable - i));
-      v = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
-    }
-    // The length bytes of this chunk become dots.
-    const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
-    const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
-    const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
-    v = _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.')));
-    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
-    const unsigned lanes = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
-    const __m128i letter = within(v, 'a', 26);
-    const __m128i dot = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), _mm_or_si128(dot, sign));
-    notPlain |= (unsigned(_mm_movemask_epi8(ok)) ^ 0xFFFFu) & lanes;
-    const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
-    excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
-    const __m128i counted = _mm_and_si128(dot, _mm_set1_epi8(1));
-    dots = _mm_add_epi8(dots, _mm_and_si128(counted, _mm_cmpeq_epi8(_mm_and_si128(
-                                                        _mm_unpacklo_epi64(_mm_set1_epi8(char(lanes & 0xFF)),
-                                                                           _mm_set1_epi8(char(lanes >> 8))),
-                                                        bit),
-                                                    bit)));
-  }
-  const __m128i sums = _mm_sad_epu8(dots, _mm_setzero_si128());
-  r.dots = std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
-  r.plain = notPlain == 0;
-  r.notAddress = excludesAddress != 0;
-#else
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = (separators[i / 64] >> (i % 64)) & 1 ? '.' : src[i];
-    scanByte(out[i], r);
-  }
-#endif
-  return r;
-}
-
 }  // namespace block_matcher_detail
 
 namespace bmd = block_matcher_detail;
@@ -136,35 +42,26 @@ NormalizedName normalizeNameText(std::string_view text) {
 }
 
 void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out) {
+  QueryNameScan scan;
+  scan.text = reinterpret_cast<std::uint8_t *>(out.buffer_);
+  scanQueryName(packet, view, scan);
+  NormalizedName::fromScan(packet, view, scan, out);
+}
+
+void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
+                              NormalizedName &out) {
   out.hasSuffixes = false;
-  // The text is the wire name less its first length byte, the other length
-  // bytes becoming dots: one pass lowers, checks and marks them.
+  out.absentFrom = 0;
+  out.length_ = 0;
+  // The scan lowered the wire name from its first length byte on, the length
+  // bytes become dots: the text starts after the first.
+  const std::uint8_t *text = reinterpret_cast<const std::uint8_t *>(out.buffer_) + 1;
   const std::size_t n = view.nameEnd - view.nameStart - 1;
-  if (n > 256) {
-    out = normalizeNameText(dnsQueryName(packet, view));
-    return;
-  }
-  const std::uint8_t *wire = packet.data();
-  std::size_t labels = 0;
-  std::uint32_t starts[DomainSuffixSet::Suffixes::kMax];
-  std::uint64_t separators[5] = {};
-  for (std::size_t p = view.nameStart; p < view.nameEnd;) {
-    const std::size_t at = p - view.nameStart;  // where this label starts in the text
-    if (labels < DomainSuffixSet::Suffixes::kMax) starts[labels] = std::uint32_t(at);
-    ++labels;
-    p += 1 + wire[p];
-    if (p < view.nameEnd) {
-      const std::size_t dot = p - view.nameStart - 1;
-      separators[dot / 64] |= std::uint64_t(1) << (dot % 64);
-    }
-  }
-  alignas(16) std::uint8_t text[256 + 16];
-  const std::uint8_t *src = wire + view.nameStart + 1;
-  const bmd::TextScan scan = bmd::lowerAndScan(src, n, packet.size() - (view.nameStart + 1), separators, text);
-  // A dot inside a label would make the text's labels differ from the wire's.
-  if (scan.plain && scan.notAddress && scan.dots == labels - 1) {
+  // (A dot inside a label, which would make the text's labels differ from
+  // the wire's, is no ordinary byte.)
+  if (scan.scanned && scan.plain && scan.notAddress) {
     // The steps of normalizeFilterDomain that can apply to such a name: lower
-    // case (done above) and one leading "www." dropped.
+    // case (done by the scan) and one leading "www." dropped.
     std::size_t first = 0;
     if (n >= 4 && std::memcmp(text, "www.", 4) == 0) {
       if (bmd::mightBeAddressLiteral(std::string_view(reinterpret_cast<const char *>(text) + 4, n - 4))) {
@@ -174,14 +71,16 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
       first = 1;
     }
     out.ipLiteral = false;
+    const std::size_t labels = view.labelCount;
     if (labels <= DomainSuffixSet::Suffixes::kMax) {
+      // A label's text starts where its length byte lies in the wire name.
       DomainSuffixSet::Suffixes &x = out.suffixes;
       std::uint64_t h = DomainSuffixSet::kSeed;
       const std::uint32_t shift = first ? 4 : 0;
       x.count = 0;
       std::size_t end = n;
       for (std::size_t i = labels; i-- > first;) {
-        const std::size_t start = starts[i];
+        const std::size_t start = scan.labelAt[i];
         h = DomainSuffixSet::chain(h, DomainSuffixSet::labelHash(text + start, end - start));
         x.hash[x.count] = h;
         x.start[x.count] = std::uint32_t(start) - shift;
@@ -189,10 +88,14 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
         end = start ? start - 1 : 0;
       }
       x.complete = true;
+      x.groupsFor = x.candidatesFor = 0;
+      x.nameLength = n - (first ? 4 : 0);
       out.hasSuffixes = true;
     }
     const std::size_t skip = first ? 4 : 0;
-    out.text.assign(reinterpret_cast<const char *>(text) + skip, n - skip);
+    out.from_ = std::uint16_t(1 + skip);
+    out.length_ = std::uint16_t(n - skip);
+    if (!out.length_) out.owned_.clear();
     return;
   }
   out = normalizeNameText(dnsQueryName(packet, view));
@@ -207,20 +110,22 @@ BlockMatcher::BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
 
 BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   Decision d;
-  if (name.text.empty()) return d;
+  const std::string_view text = name.text();
+  if (text.empty()) return d;
   // One walk over the name's suffixes serves all three sets.
   DomainSuffixSet::Suffixes computed;
-  if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(name.text, computed);
+  if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(text, computed);
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
-  if (auto m = mandatoryBlockedSet().match(name.text, suffixes, name.ipLiteral)) {
+  if (auto m = mandatoryBlockedSet().match(text, suffixes, name.ipLiteral)) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
     return d;
   }
-  const auto blockedBy = blocked_->match(name.text, suffixes, name.ipLiteral);
+  if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
+  const auto blockedBy = blocked_->match(text, suffixes, name.ipLiteral);
   if (!blockedBy) return d;
-  if (auto allowedBy = allowed_->match(name.text, suffixes, name.ipLiteral)) {
+  if (auto allowedBy = allowed_->match(text, suffixes, name.ipLiteral)) {
     d.allowedBy = *allowedBy;
     return d;
   }
@@ -228,6 +133,20 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   d.rule = Decision::Rule::blockList;
   d.matched = *blockedBy;
   return d;
+}
+
+void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    // One pass views the query and lowers its name into the name's bytes.
+    QueryNameScan scan;
+    scan.text = reinterpret_cast<std::uint8_t *>(names[k].buffer_);
+    viewDNSQuery(packets[k], scan, views[k]);
+    if (!decidable(k)) continue;
+    NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
+    matcher.prefetch(names[k]);
+  }
+  for (std::size_t k = 0; k < std::min(count, kAhead); ++k)
+    if (decidable(k)) matcher.prefetchCandidates(names[k]);
 }
 
 const DomainSuffixSet &BlockMatcher::mandatoryBlockedSet() {

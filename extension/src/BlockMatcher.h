@@ -8,22 +8,40 @@
 #include "PacketCodec.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantry {
 
 // A query name as the lists compare it: normalizeFilterDomain of the parsed name.
-struct NormalizedName {
+class NormalizedName {
+ public:
   NormalizedName() = default;
-  NormalizedName(std::string t, bool literal) : text(std::move(t)), ipLiteral(literal) {}
+  NormalizedName(std::string t, bool literal) : ipLiteral(literal), owned_(std::move(t)) {}
 
-  std::string text;
+  // The wire fast path lowers the name straight into this object's own bytes.
+  std::string_view text() const {
+    return length_ ? std::string_view(buffer_ + from_, length_) : std::string_view(owned_);
+  }
+
   bool ipLiteral = false;
   // The wire fast path hashes the labels as it lowers them: the suffix hashes
   // of `text`, ready for the sets (absent for names it hands on).
   bool hasSuffixes = false;
+  // The serial of a blocked set this name was found to have no member of
+  // while its lookup was prepared (0: none).
+  std::uint64_t absentFrom = 0;
   DomainSuffixSet::Suffixes suffixes;
+
+ private:
+  friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
+  friend struct QueryBatch;
+  // The name from a scan that lowered it into buffer_.
+  static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan, NormalizedName &out);
+  std::string owned_;
+  std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
+  alignas(16) char buffer_[256 + 16];
 };
 
 // Ordinary names (ASCII letters, digits, "-" and "_") are normalized straight
@@ -48,16 +66,16 @@ class BlockMatcher {
   Decision decide(const NormalizedName &name) const;
   // For batches: start loading what deciding the name will read (after
   // normalizing it), then, a little later, the names its probes point at.
-  void prefetch(const NormalizedName &name) const {
+  void prefetch(NormalizedName &name) const {
     if (name.hasSuffixes) blocked_->prefetch(name.suffixes);
   }
-  void prefetchCandidates(const NormalizedName &name) const {
-    if (name.hasSuffixes) blocked_->prefetchCandidates(name.suffixes);
+  void prefetchCandidates(NormalizedName &name) const {
+    if (name.hasSuffixes && blocked_->prefetchCandidates(name.suffixes)) name.absentFrom = blocked_->serial();
   }
   bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
   // The person's allowed names (suffix rule), whatever the blocked ones say.
   bool isAllowed(const NormalizedName &name) const {
-    return !name.text.empty() && allowed_->match(name.text, name.ipLiteral).has_value();
+    return !name.text().empty() && allowed_->match(name.text(), name.ipLiteral).has_value();
   }
 
   const DomainSuffixSet &blocked() const { return *blocked_; }
@@ -73,6 +91,36 @@ class BlockMatcher {
  private:
   std::shared_ptr<const DomainSuffixSet> blocked_;
   std::shared_ptr<const DomainSuffixSet> allowed_;
+};
+
+// A read's queries, decided in stages so that the memory reads of their
+// lookups overlap instead of waiting one after another: every packet is viewed
+// and its name normalized and hashed, and the groups its suffixes probe start
+// loading; then, while the packets are handed on one by one, the names those
+// groups point at start loading a few packets ahead of their turn.
+struct QueryBatch {
+  static constexpr std::size_t kSize = 64;
+  // Per packet: where its query lies (none: no DNS query) and, for a query
+  // that is decided on (no refusal, not too large), its normalized name.
+  std::optional<DNSQueryView> views[kSize];
+  NormalizedName names[kSize];
+
+  bool decidable(std::size_t k) const { return views[k] && !views[k]->refusal && !views[k]->tooLarge; }
+  // Packets [0, count), count at most kSize: `handle(k)` for each in order,
+  // with views[k] and names[k] ready.
+  template <class Handle>
+  void run(const BlockMatcher &matcher, const ByteView *packets, std::size_t count, Handle handle) {
+    prepare(matcher, packets, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count && decidable(k + kAhead)) matcher.prefetchCandidates(names[k + kAhead]);
+      handle(k);
+    }
+  }
+
+ private:
+  // Enough to cover a memory read, few enough not to crowd out each other.
+  static constexpr std::size_t kAhead = 8;
+  void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
 };
 
 }  // namespace vantry

@@ -3,6 +3,7 @@
 #include "BlockSetNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -17,7 +18,8 @@
 namespace vantry {
 namespace suffix_set_detail {
 
-constexpr std::size_t kGroupSlots = 16;
+constexpr std::size_t kGroupSlots = 15;
+constexpr std::uint32_t kSlotMask = (1u << kGroupSlots) - 1;
 constexpr double kMaxLoad = 0.8;
 constexpr std::size_t kSmallSet = 16;
 
@@ -52,7 +54,8 @@ inline std::uint8_t tagOf(std::uint64_t h) {
 inline std::uint32_t maskOf(const std::uint8_t *group, std::uint8_t value) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)))));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value))))) &
+         kSlotMask;
 #else
   std::uint32_t m = 0;
   for (std::size_t i = 0; i < kGroupSlots; ++i)
@@ -61,32 +64,47 @@ inline std::uint32_t maskOf(const std::uint8_t *group, std::uint8_t value) {
 #endif
 }
 
-inline std::size_t writeVarint(std::uint8_t *p, std::size_t v) {
-  std::size_t n = 0;
-  while (v >= 0x80) {
-    p[n++] = static_cast<std::uint8_t>(v | 0x80);
-    v >>= 7;
-  }
-  p[n++] = static_cast<std::uint8_t>(v);
-  return n;
+// The sum of a group's first `count` name lengths (at most all 15): where the
+// name of slot `count` starts within the group's names (empty slots have length 0).
+inline std::size_t lengthsBefore(const std::uint8_t *lengths, std::size_t count) {
+#if defined(__SSE2__)
+  static constexpr std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirst + 16 - count));
+  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lengths)), keep);
+  const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+  return std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
+#else
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < count; ++i) sum += lengths[i];
+  return sum;
+#endif
 }
-inline std::size_t varintSize(std::size_t v) {
-  std::size_t n = 1;
-  while (v >= 0x80) {
-    v >>= 7;
-    ++n;
+
+// Whether n bytes agree, for the short names of a set: overlapping word
+// loads instead of a library call (both sides hold at least n bytes).
+inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
+  const auto word = [](const void *p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
   }
-  return n;
-}
-inline const std::uint8_t *readVarint(const std::uint8_t *p, std::size_t &v) {
-  v = 0;
-  int shift = 0;
-  for (;;) {
-    const std::uint8_t b = *p++;
-    v |= std::size_t(b & 0x7F) << shift;
-    if (!(b & 0x80)) return p;
-    shift += 7;
+  if (n >= 4) {
+    std::uint32_t x, y, z, w;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&z, a + n - 4, 4);
+    std::memcpy(&w, b + n - 4, 4);
+    return x == y && z == w;
   }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != std::uint8_t(b[i])) return false;
+  return true;
 }
 
 // Stage 0 finds where a name lies, stage 1 (later) loads its bytes.
@@ -168,10 +186,11 @@ DomainSuffixSet::Region &DomainSuffixSet::Region::operator=(Region &&o) noexcept
 
 template <class Names>
 void DomainSuffixSet::build(const Names &names) {
+  static_assert(kGroupSlots == ssd::kGroupSlots && sizeof(Line) == 64);
   if (names.empty()) return;
   groups_ = std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
   const std::size_t slots = groups_ * ssd::kGroupSlots;
-  blocks_.region = Region(((groups_ + 2) / 3) * sizeof(Block));
+  lines_.region = Region((groups_ + 1) / 2 * sizeof(Line));
   // Which name sits in each slot while building; the arena replaces it. Taken
   // straight from the system so that it goes back there, not to the heap.
   ssd::Scratch scratch(slots * sizeof(std::uint32_t));
@@ -179,6 +198,11 @@ void DomainSuffixSet::build(const Names &names) {
 
   std::size_t arenaBytes = 0;
   std::uint64_t smallFilterBits = 0;
+  const auto countLabels = [this](std::string_view name) {
+    const std::size_t labels = std::size_t(std::count(name.begin(), name.end(), '.')) + 1;
+    minLabels_ = count_ == 0 ? labels : std::min(minLabels_, labels);
+    maxLabels_ = std::max(maxLabels_, labels);
+  };
   // Hashes are taken a few names ahead and their groups fetched early: a
   // large set's groups are far apart in memory.
   constexpr std::size_t kAhead = 16;
@@ -196,99 +220,98 @@ void DomainSuffixSet::build(const Names &names) {
       ahead[i % kAhead] = next;
       __builtin_prefetch(tagsOf(groupOf(next)));
     }
+    if (name.size() >= kLongName) {
+      long_.emplace_back(name);
+      continue;
+    }
     const std::uint8_t tag = ssd::tagOf(h);
+    const std::uint8_t length = static_cast<std::uint8_t>(name.size());
     std::size_t g = groupOf(h);
-    bool duplicate = false;
     for (;;) {
-      std::uint8_t *group = tagsOf(g);
-      std::uint32_t match = ssd::maskOf(group, tag);
-      while (match) {
-        const int j = __builtin_ctz(match);
-        if (names[slotName[g * ssd::kGroupSlots + j]] == name) {
-          duplicate = true;
-          break;
-        }
-        match &= match - 1;
-      }
+      std::uint8_t *tags = tagsOf(g), *lengths = lengthsOf(g);
+      std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengths, length);
+      bool duplicate = false;
+      for (; match && !duplicate; match &= match - 1)
+        duplicate = names[slotName[g * ssd::kGroupSlots + std::size_t(__builtin_ctz(match))]] == name;
       if (duplicate) break;
-      const std::uint32_t empty = ssd::maskOf(group, 0);
+      const std::uint32_t empty = ssd::maskOf(tags, 0);
       if (empty) {
         const int j = __builtin_ctz(empty);
-        group[j] = tag;
-        slotName[g * ssd::kGroupSlots + j] = i;
+        tags[j] = tag;
+        lengths[j] = length;
+        slotName[g * ssd::kGroupSlots + std::size_t(j)] = i;
+        countLabels(name);
         ++count_;
-        arenaBytes += ssd::varintSize(name.size()) + name.size();
-        const std::size_t labels = std::size_t(std::count(name.begin(), name.end(), '.')) + 1;
-        minLabels_ = count_ == 1 ? labels : std::min(minLabels_, labels);
-        maxLabels_ = std::max(maxLabels_, labels);
+        arenaBytes += name.size();
         smallFilterBits |= ssd::filterBit(h);
         break;
       }
       g = g + 1 == groups_ ? 0 : g + 1;
     }
   }
+  std::sort(long_.begin(), long_.end());
+  long_.erase(std::unique(long_.begin(), long_.end()), long_.end());
+  for (const std::string &name : long_) {
+    countLabels(name);
+    ++count_;
+  }
   if (arenaBytes > 0xFFFFFFFFull) throw std::length_error("DomainSuffixSet: names exceed 4 GiB");
+  static std::atomic<std::uint64_t> serials{0};
+  serial_ = ++serials;
   smallFilter_ = count_ <= ssd::kSmallSet ? smallFilterBits : ~0ull;
 
   arena_.region = Region(arenaBytes + 64);  // slack: prefetches may run past the last name
-  arenaSize_ = arenaBytes;
   std::size_t at = 0;
   // The names go into the arena in slot order, gathered from all over the
   // input: fetch those of a group some groups ahead.
   constexpr std::size_t kGroupsAhead = 2;
   const auto prefetchGroup = [&](std::size_t g, int stage) {
     if (g >= groups_) return;
-    const std::uint8_t *tags = tagsOf(g);
     for (std::size_t j = 0; j < ssd::kGroupSlots; ++j)
-      if (tags[j]) ssd::prefetchName(names, slotName[g * ssd::kGroupSlots + j], stage);
+      if (tagsOf(g)[j]) ssd::prefetchName(names, slotName[g * ssd::kGroupSlots + j], stage);
   };
   for (std::size_t g = 0; g < 2 * kGroupsAhead; ++g) prefetchGroup(g, 0);
   for (std::size_t g = 0; g < kGroupsAhead; ++g) prefetchGroup(g, 1);
   for (std::size_t g = 0; g < groups_; ++g) {
     prefetchGroup(g + 2 * kGroupsAhead, 0);
     prefetchGroup(g + kGroupsAhead, 1);
-    blocks_.get()[g / 3].base[g % 3] = static_cast<std::uint32_t>(at);
-    const std::uint8_t *tags = tagsOf(g);
+    if (!(g & 1)) lines_.get()[g >> 1].base = static_cast<std::uint32_t>(at);
     for (std::size_t j = 0; j < ssd::kGroupSlots; ++j) {
-      if (!tags[j]) continue;
+      if (!tagsOf(g)[j]) continue;
       const std::string_view name = names[slotName[g * ssd::kGroupSlots + j]];
-      at += ssd::writeVarint(arena_.get() + at, name.size());
       std::memcpy(arena_.get() + at, name.data(), name.size());
       at += name.size();
     }
   }
 }
 
-inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
+__attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
+  if (length >= kLongName) return probeLong(text, length);
   if (!(smallFilter_ & ssd::filterBit(hash))) return false;
   const std::uint8_t tag = ssd::tagOf(hash);
   std::size_t g = groupOf(hash);
   for (std::size_t step = 0; step < groups_; ++step) {
-    const std::uint8_t *group = tagsOf(g);
-    std::uint32_t match = ssd::maskOf(group, tag);
-    const std::uint32_t empty = ssd::maskOf(group, 0);
-    if (match) {
-      const std::uint32_t occupied = ~empty & 0xFFFFu;
-      const std::uint8_t *p = arena_.get() + baseOf(g);
-      int walked = 0;
-      while (match) {
-        const int j = __builtin_ctz(match);
-        // Names of the group lie in slot order: skip those of earlier slots.
-        const int ordinal = ssd::bits16(occupied & ((1u << j) - 1));
-        std::size_t len = 0;
-        for (; walked < ordinal; ++walked) {
-          p = ssd::readVarint(p, len);
-          p += len;
-        }
-        const std::uint8_t *s = ssd::readVarint(p, len);
-        if (len == length && std::memcmp(s, text, length) == 0) return true;
-        match &= match - 1;
-      }
+    const std::uint8_t *tags = tagsOf(g);
+    // A slot is a candidate when both its tag and its name's length agree.
+    for (std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengthsOf(g), std::uint8_t(length)); match;
+         match &= match - 1) {
+      if (ssd::sameBytes(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length)) return true;
     }
-    if (empty) return false;
+    if (ssd::maskOf(tags, 0)) return false;
     g = g + 1 == groups_ ? 0 : g + 1;
   }
   return false;
+}
+
+inline std::size_t DomainSuffixSet::offsetOf(std::size_t g, std::size_t slot) const {
+  const Line &line = lines_.get()[g >> 1];
+  std::size_t at = line.base + ssd::lengthsBefore(lengthsOf(g), slot);
+  if (g & 1) at += ssd::lengthsBefore(line.slots[0][1], kGroupSlots);
+  return at;
+}
+
+bool DomainSuffixSet::probeLong(const char *text, std::size_t length) const {
+  return std::binary_search(long_.begin(), long_.end(), std::string_view(text, length));
 }
 
 bool DomainSuffixSet::contains(std::string_view name) const {
@@ -320,6 +343,8 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
 void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   out.count = 0;
   out.complete = false;
+  out.groupsFor = out.candidatesFor = 0;
+  out.nameLength = name.size();
   const auto *base = reinterpret_cast<const std::uint8_t *>(name.data());
   std::uint64_t h = kSeed;
   std::size_t end = name.size();
@@ -345,6 +370,17 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   const std::size_t last = suffixes.count - 1;
   // Suffix i has i + 1 labels; members have minLabels_ to maxLabels_.
   const std::size_t from = minLabels_ - 1, to = std::min(last, maxLabels_);
+  if (suffixes.candidatesFor == serial_) {
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t start = suffixes.start[i];
+      const std::size_t length = name.size() - start;
+      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length))
+        return name.substr(start);
+    }
+    if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probePrepared(suffixes, last, name.data(), name.size()))
+      return name;
+    return std::nullopt;
+  }
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t start = suffixes.start[i];
     const std::size_t length = name.size() - start;
@@ -356,25 +392,65 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   return std::nullopt;
 }
 
-void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
-  if (count_ <= ssd::kSmallSet) return;
-  const std::size_t to = std::min(suffixes.count, maxLabels_);
-  for (std::size_t i = minLabels_ - 1; i < to; ++i) __builtin_prefetch(tagsOf(groupOf(suffixes.hash[i])));
+inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i, const char *text,
+                                           std::size_t length) const {
+  const std::uint32_t c = suffixes.candidate[i];
+  if (c == Suffixes::kProbe) return probe(suffixes.hash[i], text, length);
+  return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
 }
 
-void DomainSuffixSet::prefetchCandidates(const Suffixes &suffixes) const {
+void DomainSuffixSet::prefetch(Suffixes &suffixes) const {
   if (count_ <= ssd::kSmallSet) return;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
-    const std::uint64_t h = suffixes.hash[i];
-    const std::size_t g = groupOf(h);
-    const std::uint32_t match = ssd::maskOf(tagsOf(g), ssd::tagOf(h));
-    if (!match) continue;
-    // The group's names start here; the one a tag points at is within a few lines.
-    const std::uint8_t *p = arena_.get() + baseOf(g);
-    const int lines = std::min(4, 1 + __builtin_ctz(match) * 20 / 64);
-    for (int l = 0; l < lines; ++l) __builtin_prefetch(p + 64 * l);
+    const std::size_t g = groupOf(suffixes.hash[i]);
+    suffixes.group[i] = std::uint32_t(g);
+    __builtin_prefetch(tagsOf(g));
   }
+  suffixes.groupsFor = serial_;
+}
+
+bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
+  if (count_ <= ssd::kSmallSet || !suffixes.complete || !long_.empty()) return false;
+  const bool grouped = suffixes.groupsFor == serial_;
+  bool absent = true;
+  const std::size_t to = std::min(suffixes.count, maxLabels_);
+  for (std::size_t i = minLabels_ - 1; i < to; ++i) {
+    const std::size_t length = suffixes.nameLength - suffixes.start[i];
+    const std::uint64_t h = suffixes.hash[i];
+    std::size_t g = grouped ? suffixes.group[i] : groupOf(h);
+    // The probe's walk over the tags and lengths alone: its groups up to the
+    // first with a free slot, and the candidates there.
+    std::uint32_t candidate = 0;
+    int candidates = 0;
+    bool ended = false;
+    for (std::size_t step = 0; step < groups_ && length < kLongName; ++step) {
+      const std::uint8_t *tags = tagsOf(g);
+      const std::uint32_t match = ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
+      if (match) {
+        candidates += ssd::bits16(match);
+        if (!candidate) {
+          const std::size_t at = offsetOf(g, std::size_t(__builtin_ctz(match)));
+          candidate = at + 1 < Suffixes::kProbe ? std::uint32_t(at + 1) : Suffixes::kProbe;
+          // Its bytes: a line, or two when it crosses into the next.
+          const std::uint8_t *p = arena_.get() + at;
+          __builtin_prefetch(p);
+          if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
+            __builtin_prefetch(p + length - 1);
+        }
+      }
+      if (ssd::maskOf(tags, 0)) {
+        ended = true;
+        break;
+      }
+      g = g + 1 == groups_ ? 0 : g + 1;
+    }
+    if (!ended || candidates > 1) candidate = Suffixes::kProbe;
+    suffixes.candidate[i] = candidate;
+    absent &= candidate == 0;
+  }
+  suffixes.candidatesFor = serial_;
+  return absent;
 }
 
 std::vector<std::string> DomainSuffixSet::members() const {
@@ -393,6 +469,10 @@ bool DomainSuffixSet::sameMembers(const DomainSuffixSet &other) const {
   return same;
 }
 
-std::size_t DomainSuffixSet::memoryBytes() const { return blocks_.region.bytes + arena_.region.bytes; }
+std::size_t DomainSuffixSet::memoryBytes() const {
+  std::size_t bytes = lines_.region.bytes + arena_.region.bytes;
+  for (const std::string &name : long_) bytes += sizeof name + name.capacity();
+  return bytes;
+}
 
 }  // namespace vantry

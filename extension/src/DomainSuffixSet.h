@@ -4,10 +4,12 @@
 // label is hashed once and the suffix hashes are chained from the right, so
 // every suffix costs one probe; the set is never scanned.
 //
-// Layout, built once: 16-slot groups of one-byte tags (probed 16 at a time)
-// and one byte arena per group that holds the group's names in slot order,
-// so a tag hit is verified with a single arena read and a miss usually
-// touches nothing but the tag array. About (1.5 + name length) bytes per name.
+// Layout, built once: two 15-slot groups a cache line, each with its slots'
+// one-byte tags and name lengths (both probed at once), and the groups' names
+// back to back in one byte arena, in slot order. A tag and length hit tells
+// exactly which arena bytes to compare, so a lookup reads the group's line and
+// at most the line or two of the one candidate name; a miss almost always
+// touches nothing but the group's line. About (2.7 + name length) bytes a name.
 #pragma once
 
 #include <cstddef>
@@ -47,35 +49,43 @@ class DomainSuffixSet {
     static constexpr std::size_t kMax = 48;
     std::size_t count = 0;
     bool complete = false;  // false: more labels than kMax; use match(name, ipLiteral)
+    std::size_t nameLength = 0;
     std::uint64_t hash[kMax];
     std::uint32_t start[kMax];
+    // What the batched stages worked out for one set (its serial; 0: none):
+    // each probed suffix's first group, then the arena place of its one
+    // candidate (0: no member; kProbe: look again, the groups were unclear).
+    std::uint64_t groupsFor = 0, candidatesFor = 0;
+    std::uint32_t group[kMax];
+    std::uint32_t candidate[kMax];
+    static constexpr std::uint32_t kProbe = ~0u;
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
   std::optional<std::string_view> match(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const;
-  // Batched lookups: first start loading the tag groups the suffixes will
-  // probe; later (once those arrived) start loading the names a tag points
-  // at. Deciding many names this way overlaps their memory waits.
-  void prefetch(const Suffixes &suffixes) const;
-  void prefetchCandidates(const Suffixes &suffixes) const;
+  // Batched lookups: first start loading the groups the suffixes will probe;
+  // later (once those arrived) start loading the names they point at.
+  // Deciding many names this way overlaps their memory waits. The second step
+  // also tells when the groups alone show that no suffix is a member (true:
+  // match() finds nothing for this name).
+  void prefetch(Suffixes &suffixes) const;
+  bool prefetchCandidates(Suffixes &suffixes) const;
+  // Tells this set from every other built in the process (0: an empty set).
+  std::uint64_t serial() const { return serial_; }
 
   // Every member, in no particular order.
   std::vector<std::string> members() const;
   template <class F>
   void forEach(F visit) const {
-    const std::uint8_t *p = arena_.get();
-    const std::uint8_t *end = p + arenaSize_;
-    while (p && p < end) {
-      std::size_t len = 0;
-      int shift = 0;
-      for (;;) {
-        const std::uint8_t b = *p++;
-        len |= std::size_t(b & 0x7F) << shift;
-        if (!(b & 0x80)) break;
-        shift += 7;
+    const char *p = reinterpret_cast<const char *>(arena_.get());
+    for (std::size_t g = 0; g < groups_; ++g) {
+      const std::uint8_t *tags = tagsOf(g), *lengths = lengthsOf(g);
+      for (std::size_t j = 0; j < kGroupSlots; ++j) {
+        if (!tags[j]) continue;
+        visit(std::string_view(p, lengths[j]));
+        p += lengths[j];
       }
-      visit(std::string_view(reinterpret_cast<const char *>(p), len));
-      p += len;
     }
+    for (const std::string &name : long_) visit(std::string_view(name));
   }
   // Whether both hold exactly the same names.
   bool sameMembers(const DomainSuffixSet &other) const;
@@ -89,7 +99,7 @@ class DomainSuffixSet {
     return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
   }
   // One label (short tails read with overlapping loads, never byte by byte).
-  static std::uint64_t labelHash(const std::uint8_t *p, std::size_t n) {
+  __attribute__((always_inline)) static std::uint64_t labelHash(const std::uint8_t *p, std::size_t n) {
     std::uint64_t acc = 0x9E3779B97F4A7C15ull * (n + 1);
     std::uint64_t tail = 0;
     if (n > 8) {
@@ -129,18 +139,29 @@ class DomainSuffixSet {
   template <class Names>
   void build(const Names &names);
   bool probe(std::uint64_t hash, const char *text, std::size_t length) const;
+  bool probeLong(const char *text, std::size_t length) const;
+  // A suffix against its candidate found by prefetchCandidates.
+  bool probePrepared(const Suffixes &suffixes, std::size_t i, const char *text, std::size_t length) const;
   std::size_t groupOf(std::uint64_t hash) const {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
   }
-  // Three groups' tags and arena offsets share one cache line.
-  struct alignas(64) Block {
-    std::uint8_t tags[48];
-    std::uint32_t base[3];
-    std::uint32_t unused;
+  static constexpr std::size_t kGroupSlots = 15;
+  // Names this long or longer are kept aside (a length byte holds less); no
+  // query name on the wire is that long.
+  static constexpr std::size_t kLongName = 255;
+  // Two groups a cache line: each one's tags (0 = empty slot) and its names'
+  // lengths, and where the first group's names start in the arena (the
+  // second's follow them).
+  struct alignas(64) Line {
+    std::uint8_t slots[2][2][kGroupSlots];  // [group][tags, lengths]
+    std::uint32_t base;
   };
-  const std::uint8_t *tagsOf(std::size_t g) const { return blocks_.get()[g / 3].tags + (g % 3) * 16; }
-  std::uint8_t *tagsOf(std::size_t g) { return blocks_.get()[g / 3].tags + (g % 3) * 16; }
-  std::uint32_t baseOf(std::size_t g) const { return blocks_.get()[g / 3].base[g % 3]; }
+  const std::uint8_t *tagsOf(std::size_t g) const { return lines_.get()[g >> 1].slots[g & 1][0]; }
+  const std::uint8_t *lengthsOf(std::size_t g) const { return lines_.get()[g >> 1].slots[g & 1][1]; }
+  std::uint8_t *tagsOf(std::size_t g) { return lines_.get()[g >> 1].slots[g & 1][0]; }
+  std::uint8_t *lengthsOf(std::size_t g) { return lines_.get()[g >> 1].slots[g & 1][1]; }
+  // Where the names of slot `slot` and on of group g start in the arena.
+  std::size_t offsetOf(std::size_t g, std::size_t slot) const;
   // Large arrays come from the system in huge pages where it offers them.
   struct Region {
     void *data = nullptr;
@@ -162,14 +183,15 @@ class DomainSuffixSet {
   };
 
   std::size_t count_ = 0;
+  std::uint64_t serial_ = 0;
   std::size_t groups_ = 0;
   // Members have between these many labels: shorter or longer suffixes need no probe.
   std::size_t minLabels_ = 0, maxLabels_ = 0;
   // A small set answers most misses from one word: a bit per member's hash.
   std::uint64_t smallFilter_ = ~0ull;
-  Array<Block> blocks_;        // tags (0 = empty slot) and each group's arena offset
-  Array<std::uint8_t> arena_;  // varint length + bytes, per group in slot order
-  std::size_t arenaSize_ = 0;
+  Array<Line> lines_;
+  Array<std::uint8_t> arena_;  // each group's names back to back, in slot order
+  std::vector<std::string> long_;  // sorted
 };
 
 }  // namespace vantry

@@ -7,6 +7,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantry {
 namespace packet_codec_detail {
 
@@ -213,20 +217,110 @@ bool isUnambiguousLabel(const std::uint8_t *p, std::size_t n) {
   return isValidUtf8(p, n);
 }
 
+// Whether every label of a terminated name of at most 255 bytes is
+// unambiguous. `name` is the first length byte; `size` the bytes up to the
+// terminating zero; `separators` marks the length bytes (bit i: name[i]);
+// `readable` bytes may be read from `name`, and the 12 before it (the DNS
+// header); a terminated name has its type and class after it (readable >= size + 5).
+// With `scan`, the same pass lowers the name into scan->text and sorts its bytes.
+bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t readable,
+                       const std::uint64_t *separators, QueryNameScan *scan = nullptr) {
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi8(char(0x80));
+  auto within = [&](__m128i v, char from, int count) {  // from <= v < from + count, unsigned
+    const __m128i x = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(from)), bias);
+    return _mm_cmplt_epi8(x, _mm_set1_epi8(char(0x80 + count)));
+  };
+  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
+  unsigned notPlain = 0, excludesAddress = 0;
+  // Sixteen bytes at a time; a byte with its high bit set sends the whole
+  // name to the strict UTF-8 check below.
+  bool plainAscii = true;
+  for (std::size_t i = 0; i < size; i += 16) {
+    __m128i v;
+    if (i + 16 <= readable) {
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + i));
+    } else {
+      // The last bytes there are (the header before the name makes at least
+      // eight), gathered in registers: a round trip through memory would stall.
+      const std::size_t t = readable - i;
+      std::uint64_t last, lo, hi = 0;
+      std::memcpy(&last, name + readable - 8, 8);
+      if (t >= 8) {
+        std::memcpy(&lo, name + i, 8);
+        if (t > 8) hi = last >> (8 * (16 - t));
+      } else {
+        lo = last >> (8 * (8 - t));
+      }
+      v = _mm_set_epi64x(std::int64_t(hi), std::int64_t(lo));
+    }
+    const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
+    const unsigned lanes = (size - i >= 16 ? 0xFFFFu : (1u << (size - i)) - 1) & ~sep;
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
+    // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
+    if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
+    plainAscii &= high == 0;
+    if (!scan) continue;
+    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
+    const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
+    const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + i),
+                     _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
+    const __m128i letter = within(v, 'a', 26);
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
+    notPlain |= ~unsigned(_mm_movemask_epi8(ok)) & lanes;
+    const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
+    excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
+  }
+  if (scan) {
+    scan->plain = notPlain == 0;
+    scan->notAddress = excludesAddress != 0;
+  }
+  if (plainAscii) return true;
+#else
+  (void)readable;
+  if (scan) {
+    scan->plain = true;
+    scan->notAddress = false;
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint8_t c = name[i];
+      if ((separators[i / 64] >> (i % 64)) & 1) {
+        scan->text[i] = '.';
+        continue;
+      }
+      if (c >= 'A' && c <= 'Z') c = std::uint8_t(c + 32);
+      scan->text[i] = c;
+      const bool letter = c >= 'a' && c <= 'z';
+      scan->plain &= letter || (c >= '0' && c <= '9') || c == '-' || c == '_';
+      scan->notAddress |= (letter && !(c <= 'f' || c == 'x')) || c == '-' || c == '_';
+    }
+  }
+#endif
+  for (std::size_t p = 0; p < size; p += 1 + name[p])
+    if (!isUnambiguousLabel(name + p + 1, name[p])) return false;
+  return true;
+}
+
 // The first question of the DNS message at D (offsets into `bytes`): nothing
 // when there is no question at all, else where its name lies and whether the
 // query must be refused rather than decided on.
 // `cut`: the bytes end before the message does (the first fragment of a
 // larger datagram), so only the question is looked at.
-std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut = false) {
+void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &out, bool cut = false,
+                  QueryNameScan *scan = nullptr) {
   const std::size_t n = bytes.size();
-  if (n < D + 12) return std::nullopt;
+  if (n < D + 12) return;
   const std::size_t questions = read16(bytes, D + 4);
-  if (questions == 0) return std::nullopt;
-  DNSQueryView view;
+  if (questions == 0) return;
+  DNSQueryView &view = out.emplace();
   view.dnsOffset = D;
   view.nameStart = D + 12;
+  // The labels' lengths first; their bytes are checked at once below.
   bool ambiguous = false;
+  std::uint64_t separators[4] = {};
   std::size_t p = D + 12;
   while (p < n) {
     const std::size_t L = bytes[p];
@@ -240,17 +334,28 @@ std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut
       ambiguous = true;
       break;
     }
-    if (!isUnambiguousLabel(bytes.data() + p + 1, L)) ambiguous = true;
+    const std::size_t at = p - view.nameStart;
+    if (at < 256) separators[at / 64] |= std::uint64_t(1) << (at % 64);
+    if (scan && view.labelCount < QueryNameScan::kLabels) scan->labelAt[view.labelCount] = std::uint8_t(at);
     ++view.labelCount;
     p += 1 + L;
   }
   view.nameEnd = p;
   const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
+  if (scan) scan->scanned = false;
+  if (complete && !ambiguous) {
+    ambiguous = !labelsUnambiguous(bytes.data() + view.nameStart, p - view.nameStart, n - view.nameStart, separators,
+                                   scan);
+    if (scan) scan->scanned = !ambiguous;
+  }
   if (ambiguous || !complete || questions != 1) {
     view.refusal = kDNSRcodeFormErr;
-    return view;
+    return;
   }
-  if (view.labelCount == 0) return std::nullopt;  // the root: nothing to decide on
+  if (view.labelCount == 0) {  // the root: nothing to decide on
+    out.reset();
+    return;
+  }
   if (cut) {
     view.tooLarge = true;
   } else if (read16(bytes, D + 10) != 0) {
@@ -258,7 +363,6 @@ std::optional<DNSQueryView> viewQuestion(ByteView bytes, std::size_t D, bool cut
     if (!ednsWellFormed(msg, p + 5 - D)) view.refusal = kDNSRcodeFormErr;
     else if (findOpt(msg, p + 5 - D).version > 0) view.refusal = kDNSRcodeBadVers;
   }
-  return view;
 }
 
 void appendNumber(std::string &out, std::uint64_t v) {
@@ -321,35 +425,69 @@ std::optional<std::size_t> parseIPHeader(ByteView packet) {
   return std::nullopt;
 }
 
-std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
+namespace packet_codec_detail {
+// The view is built in place: a copy of it read back at once stalls on the
+// stores that made it.
+void viewQuery(ByteView packet, QueryNameScan *scan, std::optional<DNSQueryView> &view) {
+  view.reset();
+  if (scan) scan->scanned = false;
   std::size_t H = pcd::ipHeaderLength(packet);
-  if (!H) return std::nullopt;
+  if (!H) return;
   const std::size_t n = packet.size();
-  if (n < H + 8) return std::nullopt;
+  if (n < H + 8) return;
   const bool v6 = (packet[0] >> 4) == 6;
   // A datagram larger than the tunnel's MTU arrives in fragments: only the
   // first holds the UDP header and the question, the rest are no query.
   bool fragment = false;
   if (v6 && packet[6] == 44) {
     const std::uint16_t offsetAndMore = pcd::read16(packet, 42);
-    if ((offsetAndMore >> 3) != 0 || packet[40] != 17) return std::nullopt;
+    if ((offsetAndMore >> 3) != 0 || packet[40] != 17) return;
     fragment = true;
     H = 48;
-    if (n < H + 8) return std::nullopt;
+    if (n < H + 8) return;
   } else if (packet[v6 ? 6 : 9] != 17) {
-    return std::nullopt;
+    return;
   } else if (!v6) {
     const std::uint16_t flagsAndOffset = pcd::read16(packet, 6);
-    if ((flagsAndOffset & 0x1FFF) != 0) return std::nullopt;
+    if ((flagsAndOffset & 0x1FFF) != 0) return;
     fragment = (flagsAndOffset & 0x2000) != 0;
   }
-  if (pcd::read16(packet, H + 2) != 53) return std::nullopt;
-  auto view = pcd::viewQuestion(packet, H + 8, fragment);
+  if (pcd::read16(packet, H + 2) != 53) return;
+  pcd::viewQuestion(packet, H + 8, view, fragment, scan);
   if (view) view->ipHeaderLength = H;
+}
+}  // namespace packet_codec_detail
+
+std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
+  std::optional<DNSQueryView> view;
+  pcd::viewQuery(packet, nullptr, view);
   return view;
 }
 
-std::optional<DNSQueryView> viewDNSMessage(ByteView message) { return pcd::viewQuestion(message, 0); }
+void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &view) {
+  pcd::viewQuery(packet, &scan, view);
+}
+
+void scanQueryName(ByteView packet, const DNSQueryView &view, QueryNameScan &scan) {
+  // The view found the labels whole and unambiguous: only where they lie is needed again.
+  scan.scanned = false;
+  if (view.refusal || !view.terminated || view.nameEnd - view.nameStart > 255) return;
+  std::uint64_t separators[4] = {};
+  std::size_t labels = 0;
+  for (std::size_t p = view.nameStart; p < view.nameEnd; p += 1 + packet[p], ++labels) {
+    const std::size_t at = p - view.nameStart;
+    separators[at / 64] |= std::uint64_t(1) << (at % 64);
+    if (labels < QueryNameScan::kLabels) scan.labelAt[labels] = std::uint8_t(at);
+  }
+  scan.scanned = pcd::labelsUnambiguous(packet.data() + view.nameStart, view.nameEnd - view.nameStart,
+                                        packet.size() - view.nameStart, separators, &scan);
+}
+
+std::optional<DNSQueryView> viewDNSMessage(ByteView message) {
+  std::optional<DNSQueryView> view;
+  pcd::viewQuestion(message, 0, view);
+  return view;
+}
 
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
   std::string name;

@@ -45,6 +45,23 @@ struct DNSQueryView {
   bool tooLarge = false;
 };
 std::optional<DNSQueryView> viewDNSQuery(ByteView packet);
+// What the view's one pass over a question name also gives the filter's fast
+// path, when the query is decided on: the name from its first length byte
+// on with every length byte a "." and ASCII upper case lowered (into `text`,
+// 272 writable bytes), where each label's
+// length byte lies, and what kinds of bytes the labels hold.
+struct QueryNameScan {
+  static constexpr std::size_t kLabels = 128;
+  std::uint8_t *text = nullptr;
+  std::uint8_t labelAt[kLabels];
+  bool scanned = false;     // the fields below hold
+  bool plain = false;       // only ASCII letters, digits, "-" and "_"
+  bool notAddress = false;  // some byte rules out an address literal
+};
+void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &view);
+// The same pass for a query viewed before (one that is decided on: no
+// refusal, not too large).
+void scanQueryName(ByteView packet, const DNSQueryView &view, QueryNameScan &scan);
 
 struct DNSQuery {
   std::string name;  // labels joined with "."; a label that is not UTF-8 is empty

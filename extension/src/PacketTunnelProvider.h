@@ -237,7 +237,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::vector<CapturedDomain> capturedDomainList() const;
   void mirrorRecording(bool force);
   void writeRecordingEvents();
-  static std::string siteOf(const std::string &normalized, bool ipLiteral);
+  static std::string siteOf(std::string_view normalized, bool ipLiteral);
 
   // Upstream.
   void forwardQuery(std::shared_ptr<Attempt> attempt);

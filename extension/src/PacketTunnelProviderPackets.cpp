@@ -9,7 +9,6 @@
 // a reply never overtakes the event that records it.
 #include "PacketTunnelProvider.h"
 
-#include "FdPacketFlow.h"
 #include "TcpDnsResponder.h"
 
 #include "FilterAppGroupStore.h"
@@ -121,10 +120,8 @@ struct PacketTunnelProvider::PacketBatch {
   Bytes replies;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
-  // Per packet of the read: where its query lies and its normalized name,
-  // made in a first pass so the lookups' memory reads overlap.
-  std::optional<DNSQueryView> views[FdPacketFlow::kMaxBatch];
-  NormalizedName names[FdPacketFlow::kMaxBatch];
+  // Per packet of the read: where its query lies and its normalized name.
+  QueryBatch queries;
 
   void clear() {
     packets = 0;
@@ -140,7 +137,7 @@ struct PacketTunnelProvider::PacketBatch {
 PacketTunnelProvider::PacketBatchHolder::PacketBatchHolder() : batch(std::make_unique<PacketBatch>()) {}
 PacketTunnelProvider::PacketBatchHolder::~PacketBatchHolder() = default;
 
-std::string PacketTunnelProvider::siteOf(const std::string &normalized, bool ipLiteral) {
+std::string PacketTunnelProvider::siteOf(std::string_view normalized, bool ipLiteral) {
   (void)ipLiteral;  // an address literal is reduced like any name: its last two parts
   return registrableDomain(normalized);
 }
@@ -185,18 +182,11 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   batch.clear();
   batch.now = platform::Date::now();
   const BlockMatcher &matcher = config->matcher;
-  for (std::size_t first = 0; first < packets.size(); first += FdPacketFlow::kMaxBatch) {
-    const std::size_t count = std::min(packets.size() - first, FdPacketFlow::kMaxBatch);
-    for (std::size_t k = 0; k < count; ++k) {
-      batch.views[k] = viewDNSQuery(packets[first + k]);
-      if (!batch.views[k] || batch.views[k]->refusal || batch.views[k]->tooLarge) continue;
-      normalizeQueryName(packets[first + k], *batch.views[k], batch.names[k]);
-      matcher.prefetch(batch.names[k]);
-    }
-    for (std::size_t k = 0; k < count; ++k)
-      if (batch.views[k]) matcher.prefetchCandidates(batch.names[k]);
-    for (std::size_t k = 0; k < count; ++k)
-      handlePacket(packets[first + k], batch.views[k], batch.names[k], *config, batch);
+  for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
+    const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
+    batch.queries.run(matcher, packets.data() + first, count, [&](std::size_t k) {
+      handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], *config, batch);
+    });
   }
   {
     // The diagnostics of these packets are in place before any reply leaves.
@@ -242,7 +232,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
       const auto literal = canonicalIPLiteral(label);
       if (!(literal && FilterBuiltInTables::tunnelOwnAddressSet().contains(*literal))) {
         const NormalizedName n = normalizeNameText(d.label);
-        if (!n.text.empty()) batch.captures.push_back({n.text, CapturedDomain::Kind::unparsed});
+        if (!n.text().empty()) batch.captures.push_back({std::string(n.text()), CapturedDomain::Kind::unparsed});
       }
     }
     event(std::move(d.label), verdict, std::move(d.detail));
@@ -283,7 +273,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
       break;
   }
 
-  std::string domain = siteOf(n.text, n.ipLiteral);
+  std::string domain = siteOf(n.text(), n.ipLiteral);
   if (forwarder_.turnsAway(domain)) {
     // The forwarder is full and this domain is what fills it (a flood of
     // names nobody answers): SERVFAIL now, with the read's other replies.
@@ -314,7 +304,7 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
                                                                      PacketBatch &batch) {
   // Every query counts for its block, blocked or not.
   {
-    std::string site = siteOf(n.text, n.ipLiteral);
+    std::string site = siteOf(n.text(), n.ipLiteral);
     if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
         ppd::tallyExclusions().count(site))
       site.clear();
@@ -324,12 +314,12 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
   if (capturing.load(std::memory_order_relaxed)) {
     // While sites are recorded, the always-blocked and the VPN/encrypted-DNS
     // hosts are refused whatever the lists say, so nothing slips around the recording.
-    if (!n.text.empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text, n.ipLiteral) ||
-                            BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) {
-      batch.captures.push_back({n.text, CapturedDomain::Kind::permaBlocked});
+    if (!n.text().empty() && (BlockMatcher::mandatoryBlockedSet().match(n.text(), n.ipLiteral) ||
+                              BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral))) {
+      batch.captures.push_back({std::string(n.text()), CapturedDomain::Kind::permaBlocked});
       return QueryDecision::antiBypass;
     }
-    std::string site = n.ipLiteral ? n.text : siteOf(n.text, false);
+    std::string site = n.ipLiteral ? std::string(n.text()) : siteOf(n.text(), false);
     if (!site.empty()) batch.captures.push_back({std::move(site), CapturedDomain::Kind::site});
   }
   return config.matcher.isBlocked(n) ? QueryDecision::blocked : QueryDecision::forward;
@@ -440,7 +430,7 @@ std::optional<std::string> PacketTunnelProvider::blockedAlias(const QString &que
   const bool recording = capturing.load(std::memory_order_relaxed);
   for (const std::string &alias : chain) {
     const NormalizedName n = normalizeNameText(alias);
-    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text, n.ipLiteral))) return alias;
+    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral))) return alias;
   }
   return std::nullopt;
 }

@@ -80,7 +80,7 @@ bool PacketTunnelProvider::carveIfNeeded(const QString &queryName, ByteView answ
   if (!settingsApplied) return false;
   const NormalizedName n = normalizeNameText(queryName.toStdString());
   const BlockMatcher matcher = installedMatcher();
-  if (n.text.empty() || !matcher.allowed().match(n.text, n.ipLiteral)) return false;
+  if (n.text().empty() || !matcher.allowed().match(n.text(), n.ipLiteral)) return false;
   const FilterTunneledIPs ips = tunneledIPs();
   if (ips.v4Nets.empty() && ips.v6Nets.empty()) return false;
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +73,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<std::uint8_t> out(size + 64);
     const std::size_t n = vantry::writeDNSErrorReply(packet, view->ipHeaderLength, view->dnsOffset, 0, out, true);
     if (n) checkReply(vantry::ByteView(out.data(), n), (packet[0] >> 4) == 6 ? 40 : view->ipHeaderLength);
+  }
+
+  // The view that also lowers the name agrees with the plain one, and its
+  // text is the name's, lowered.
+  {
+    std::uint8_t text[272];
+    vantry::QueryNameScan scan;
+    scan.text = text;
+    std::optional<vantry::DNSQueryView> scanned;
+    vantry::viewDNSQuery(packet, scan, scanned);
+    const auto view = vantry::viewDNSQuery(packet);
+    if (scanned.has_value() != view.has_value()) std::abort();
+    if (view && !view->refusal && !view->tooLarge) {
+      if (!scan.scanned || scanned->nameEnd != view->nameEnd || scanned->labelCount != view->labelCount) std::abort();
+      const std::string name = vantry::dnsQueryName(packet, *view);
+      const std::size_t n = view->nameEnd - view->nameStart - 1;
+      if (name.size() != n) std::abort();
+      for (std::size_t i = 0; i < n; ++i) {
+        const char c = name[i];
+        if (char(text[1 + i]) != (c >= 'A' && c <= 'Z' ? char(c + 32) : c)) std::abort();
+      }
+      // Scanning the viewed query again gives the same.
+      std::uint8_t again[272];
+      vantry::QueryNameScan second;
+      second.text = again;
+      vantry::scanQueryName(packet, *view, second);
+      if (!second.scanned || second.plain != scan.plain || second.notAddress != scan.notAddress ||
+          std::memcmp(again + 1, text + 1, n) != 0)
+        std::abort();
+    }
   }
 
   if (const auto query = vantry::parseDNSQuery(packet)) {

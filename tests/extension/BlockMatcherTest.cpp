@@ -100,6 +100,71 @@ TEST(DomainSuffixSet, DuplicatesCollapseAndMembersComeBack) {
   EXPECT_LT(a.memoryBytes(), 200u);
 }
 
+// Names of every length, past what a length byte holds, side by side in
+// groups: each found as itself and as a parent, none found by a neighbour's
+// length or bytes, every one given back once.
+TEST(DomainSuffixSet, MembersOfEveryLength) {
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 300; ++length) {
+    // Its length in front, so that no member is another's parent.
+    std::string name(length, char('a' + length % 26));
+    const std::string digits = std::to_string(length);
+    name.replace(0, std::min(length, digits.size()), digits, 0, std::min(length, digits.size()));
+    for (std::size_t dot = 6; dot < length; dot += 7) name[dot] = '.';
+    names.push_back(name);
+  }
+  std::vector<std::string> input = names;
+  input.push_back(names[280]);  // a duplicate among the long ones
+  const DomainSuffixSet set(input);
+  EXPECT_EQ(set.size(), names.size());
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name.size());
+    EXPECT_TRUE(set.contains(name));
+    const std::string child = "sub." + name;
+    const auto parent = set.match(child, false);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(std::string(*parent), name);
+    EXPECT_FALSE(set.contains(name + "x"));
+    EXPECT_FALSE(set.contains("x" + name.substr(1)));
+  }
+  auto members = set.members();
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(members, expected);
+  EXPECT_TRUE(set.sameMembers(DomainSuffixSet(names)));
+}
+
+
+// The batched stages work out each suffix's candidate from the groups alone;
+// names of one length crowd the groups with tags and lengths alike, so some
+// suffixes have two candidates or walk on past a full group. Every lookup
+// prepared so decides as an unprepared one, and one prepared against another
+// set is never taken for this one's.
+TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
+  std::vector<std::string> members;
+  for (int i = 0; i < 60000; ++i) members.push_back("n" + std::to_string(1000000 + i) + ".example");
+  const DomainSuffixSet set(members), other(std::vector<std::string>(members.begin(), members.begin() + 40));
+  int unclear = 0, absent = 0;
+  for (int i = 0; i < 120000; ++i) {
+    const std::string name = (i % 3 ? "www." : "") + ("n" + std::to_string(1000000 + i)) + ".example";
+    DomainSuffixSet::Suffixes prepared;
+    DomainSuffixSet::suffixesOf(name, prepared);
+    DomainSuffixSet::Suffixes plain = prepared;
+    set.prefetch(prepared);
+    const bool none = set.prefetchCandidates(prepared);
+    absent += none;
+    unclear += prepared.candidate[1] == DomainSuffixSet::Suffixes::kProbe;  // members have two labels
+    const auto expected = set.match(name, plain, false);
+    ASSERT_EQ(set.match(name, prepared, false), expected) << name;
+    ASSERT_EQ(other.match(name, prepared, false), other.match(name, plain, false)) << name;
+    if (none) {
+      ASSERT_FALSE(expected) << name;
+    }
+  }
+  EXPECT_GT(unclear, 0);
+  EXPECT_GT(absent, 50000);  // of the 60000 names that are none
+}
 TEST(BlockMatcher, DecidesAndSaysWhichRule) {
   const auto blocked = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"example.com", "shop.test"});
   const auto allowed = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"mail.example.com"});
@@ -136,6 +201,56 @@ TEST(BlockMatcher, DecidesAndSaysWhichRule) {
   EXPECT_TRUE(allowsRelay.isBlocked({relay, false}));
 }
 
+// A read's packets prepared together (where a lookup may already rule a name
+// out) decide exactly as each name decided alone; a name prepared against one
+// set is never taken as absent from another.
+TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
+  std::mt19937 random(3);
+  auto word = [&] {
+    std::string w;
+    for (int i = 0, n = 2 + int(random() % 9); i < n; ++i) w.push_back(char('a' + random() % 26));
+    return w;
+  };
+  const std::vector<std::string> tlds = {"com", "net", "co.uk", "io"};
+  std::vector<std::string> members;
+  for (int i = 0; i < 5000; ++i) members.push_back((random() % 3 ? "" : word() + ".") + word() + "." + tlds[random() % 4]);
+  const auto set = [&] { return std::make_shared<const DomainSuffixSet>(members); };
+  const BlockMatcher first(set(), std::make_shared<const DomainSuffixSet>(std::vector<std::string>{members[7]}));
+  const BlockMatcher second(set(), nullptr);
+  std::vector<Bytes> packets;
+  for (int i = 0; i < 640; ++i) {
+    const std::string &member = members[random() % members.size()];
+    switch (random() % 6) {
+      case 0: packets.push_back(queryPacket(member)); break;
+      case 1: packets.push_back(queryPacket("WWW." + word() + "." + member)); break;
+      case 2: packets.push_back(queryPacket(member.substr(1))); break;
+      case 3: packets.push_back(queryPacket(word() + "." + tlds[random() % 4])); break;
+      case 4: packets.push_back(ipv4Udp("10.13.37.2", "10.13.37.1", 40000, 53, dnsQueryLabels({"a.b", member}))); break;
+      default: packets.push_back(Bytes(3 + random() % 30, 0x45)); break;
+    }
+  }
+  packets.push_back(queryPacket(members[7]));  // allowed
+  std::vector<ByteView> views(packets.begin(), packets.end());
+  auto batch = std::make_unique<QueryBatch>();
+  int blocked = 0, decided = 0;
+  for (std::size_t at = 0; at < views.size(); at += QueryBatch::kSize) {
+    const std::size_t count = std::min(QueryBatch::kSize, views.size() - at);
+    batch->run(first, views.data() + at, count, [&](std::size_t k) {
+      const auto view = viewDNSQuery(views[at + k]);
+      ASSERT_EQ(batch->views[k].has_value(), view.has_value());
+      if (!batch->decidable(k)) return;
+      const NormalizedName alone = normalizeNameText(dnsQueryName(views[at + k], *view));
+      ASSERT_EQ(batch->names[k].text(), alone.text());
+      ASSERT_EQ(first.isBlocked(batch->names[k]), first.isBlocked(alone)) << alone.text();
+      ASSERT_EQ(second.isBlocked(batch->names[k]), second.isBlocked(alone)) << alone.text();
+      blocked += second.isBlocked(alone);
+      ++decided;
+    });
+  }
+  EXPECT_GT(blocked, 150);
+  EXPECT_GT(decided - blocked, 150);
+}
+
 TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   const std::vector<std::vector<std::string>> names = {
       {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},
@@ -157,13 +272,14 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
     NormalizedName fast;
     normalizeQueryName(packet, *view, fast);
     const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
-    EXPECT_EQ(fast.text, reference.toStdString());
+    EXPECT_EQ(fast.text(), reference.toStdString());
     EXPECT_EQ(fast.ipLiteral, isIPLiteral(reference));
     // The suffix hashes made on the way equal those of the text.
     if (fast.hasSuffixes) {
       DomainSuffixSet::Suffixes expected;
-      DomainSuffixSet::suffixesOf(fast.text, expected);
+      DomainSuffixSet::suffixesOf(fast.text(), expected);
       ASSERT_EQ(fast.suffixes.count, expected.count);
+      EXPECT_EQ(fast.suffixes.nameLength, expected.nameLength);
       for (std::size_t i = 0; i < expected.count; ++i) {
         EXPECT_EQ(fast.suffixes.hash[i], expected.hash[i]);
         EXPECT_EQ(fast.suffixes.start[i], expected.start[i]);
@@ -196,11 +312,11 @@ TEST(BlockMatcher, RandomWireNamesNormalizeLikeTheModel) {
     NormalizedName fast;
     normalizeQueryName(packet, *view, fast);
     const QString reference = normalizeFilterDomain(QString::fromStdString(dnsQueryName(packet, *view)));
-    ASSERT_EQ(fast.text, reference.toStdString()) << dnsQueryName(packet, *view);
+    ASSERT_EQ(fast.text(), reference.toStdString()) << dnsQueryName(packet, *view);
     ASSERT_EQ(fast.ipLiteral, isIPLiteral(reference));
     if (fast.hasSuffixes) {
       DomainSuffixSet::Suffixes expected;
-      DomainSuffixSet::suffixesOf(fast.text, expected);
+      DomainSuffixSet::suffixesOf(fast.text(), expected);
       ASSERT_EQ(fast.suffixes.count, expected.count);
       for (std::size_t i = 0; i < expected.count; ++i) ASSERT_EQ(fast.suffixes.hash[i], expected.hash[i]);
     }

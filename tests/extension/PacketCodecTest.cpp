@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cstring>
+#include <random>
 
 namespace sievegate_test {
 namespace packet_codec_test {
@@ -117,6 +120,51 @@ TEST(PacketCodec, QuestionsThatCannotBeReadExactlyAreRefused) {
       EXPECT_EQ(dns[dns.size() - 11 + 6], 0);
     }
   }
+}
+
+// Labels of every length and mix, in names of every length up to past the
+// limit: refused exactly when some label holds a separator, blank, control
+// byte or broken UTF-8, or the name is too long, wherever the name ends.
+TEST(PacketCodec, RandomLabelsAreRefusedExactlyWhenOneIsAmbiguous) {
+  std::mt19937 random(5);
+  const std::vector<std::string> fragments = {"a", "Z", "0", "-", "_", "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                           ".", "/", " ", "\x7F", "\x01", std::string(1, '\0'), "\xFF", "\x80",
+                                           "\xC3", "\xED\xA0\x80", "\xC0\xAF"};
+  const auto ambiguous = [](const std::string &label) {
+    for (const unsigned char c : label)
+      if (c <= 0x20 || c == 0x7F || c == '.' || c == '/') return true;
+    const QByteArray bytes(label.data(), qsizetype(label.size()));
+    return QString::fromUtf8(bytes).toUtf8() != bytes;
+  };
+  int refused = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<std::string> labels;
+    bool expected = false;
+    std::size_t wire = 1;
+    for (int i = 0, count = 1 + int(random() % 8); i < count; ++i) {
+      std::string label;
+      const std::size_t length = 1 + random() % (random() % 4 == 0 ? 63 : 12);
+      while (label.size() < length) {
+        const std::string &fragment = fragments[random() % 40 ? random() % 6 : random() % fragments.size()];
+        if (label.size() + fragment.size() <= 63) label += fragment;
+        else label += 'q';
+      }
+      expected |= ambiguous(label);
+      wire += 1 + label.size();
+      labels.push_back(label);
+    }
+    expected |= wire > 255;
+    SCOPED_TRACE(round);
+    for (const bool edns : {false, true}) {
+      const auto view = viewDNSQuery(withDnsBytes(dnsQueryLabels(labels, {.edns = edns})));
+      ASSERT_TRUE(view);
+      ASSERT_EQ(view->refusal != 0, expected);
+      ASSERT_EQ(view->labelCount, labels.size());
+    }
+    refused += expected;
+  }
+  EXPECT_GT(refused, 800) << "too few refused to tell";
+  EXPECT_LT(refused, 3200) << "too few read to tell";
 }
 
 TEST(PacketCodec, ErrorRepliesCopyOpcodeRdAndCd) {
