@@ -13,6 +13,7 @@
 
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
+#include "tests/support/FilterListStandIn.h"
 
 #include "Filter/Screens/FilterCatalogPage.h"
 #include "Filter/Screens/FilterSiteListPage.h"
@@ -127,25 +128,6 @@ void BM_BlockedRowsAfterEdit50k(benchmark::State &state) {
   }
 }
 
-// What the filter page lends a list page: the set, and the alert, open row,
-// search and add texts as its own state.
-struct BenchListHost : ui::Component<BenchListHost> {
-  std::shared_ptr<vantry::FilterBlockSet> set;
-  bool catalogue = false;
-  ui::View body(ui::Context &ctx) const {
-    auto alert = ctx.state<std::optional<QString>>(std::nullopt);
-    auto openRow = ctx.state<std::optional<QString>>(std::nullopt);
-    auto search = ctx.state(QString());
-    auto addText = ctx.state(QString());
-    auto s = set;
-    ui::Binding<vantry::FilterBlockSet> blockSet([s] { return *s; }, [s](const vantry::FilterBlockSet &v) { *s = v; });
-    vantry::FilterListPageHost host{blockSet, [] {}, alert.binding(), openRow.binding()};
-    host.lendSet = [s]() -> const vantry::FilterBlockSet & { return *s; };
-    if (catalogue) return ui::NavigationStack(vantry::FilterCatalogPage{{}, host, search.binding()});
-    return ui::NavigationStack(vantry::FilterSiteListPage{{}, host, false, search.binding(), addText.binding()});
-  }
-};
-
 // Frames of a page at 430 x 760; `scrollBy` points of wheel before each frame.
 void pageFrames(benchmark::State &state, ui::View page, double scrollBy) {
   ui::Host host(std::move(page));
@@ -173,7 +155,7 @@ void BM_BlockedListVisibleRowsFrame(benchmark::State &state) {
   Catalogue catalogue;
   auto set = std::make_shared<vantry::FilterBlockSet>(Catalogue::enabledSet());
   for (int i = 0; i < 50000 - 40; ++i) set->customDomains.push_back(name(i, "com"));
-  pageFrames(state, BenchListHost{{}, set, false}, state.range(0) ? 150 : 0);
+  pageFrames(state, vantry_test::FilterListStandIn{{}, set, false}, state.range(0) ? 150 : 0);
 }
 
 // 100 services in five categories, every one with a logo (the bench's
@@ -182,7 +164,7 @@ void BM_CatalogPageFrame(benchmark::State &state) {
   Catalogue catalogue(100, 20);
   auto set = std::make_shared<vantry::FilterBlockSet>();
   for (int b = 0; b < 100; b += 4) set->enabledBundleIds.push_back(QStringLiteral("service%1").arg(b));
-  pageFrames(state, BenchListHost{{}, set, true}, 0);
+  pageFrames(state, vantry_test::FilterListStandIn{{}, set, true}, 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Health/Screens/ActivityTabView.h"
 #include "Health/VerificationController.h"
 #include "Planning/Screens/MonthHabitsView.h"
+#include "support/FilterListStandIn.h"
 #include "support/ReferenceImages.h"
 
 #include "Art/Nature/DuskScenes.h"
@@ -883,20 +884,7 @@ TEST_F(ScrollWalkOnScreen, OnScreenTheBlockedListScrollsAsPaintedWhole) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
   auto set = std::make_shared<FilterBlockSet>();
   for (int i = 0; i < 400; ++i) set->customDomains.push_back(QStringLiteral("site%1.example%2.com").arg(i).arg(i % 97));
-  struct Page : ui::Component<Page> {
-    std::shared_ptr<FilterBlockSet> set;
-    ui::View body(ui::Context &ctx) const {
-      auto alert = ctx.state<std::optional<QString>>(std::nullopt);
-      auto openRow = ctx.state<std::optional<QString>>(std::nullopt);
-      auto search = ctx.state(QString());
-      auto addText = ctx.state(QString());
-      auto s = set;
-      ui::Binding<FilterBlockSet> blockSet([s] { return *s; }, [s](const FilterBlockSet &v) { *s = v; });
-      FilterListPageHost host{blockSet, [] {}, alert.binding(), openRow.binding()};
-      return ui::NavigationStack(FilterSiteListPage{{}, host, false, search.binding(), addText.binding()});
-    }
-  };
-  openMainWindow(Page{{}, set}, kWindow);
+  openMainWindow(vantry_test::FilterListStandIn{{}, set}, kWindow);
   ui::testing::LiveDriver live(*window);
   ASSERT_TRUE(QCoro::waitFor(live.waitFor("site-count-line", vantry_test::kWaitTimeout)));
   walk("blocked-list", 10, 4);
