@@ -24,18 +24,21 @@ double quantized(double g) { return std::round(art::clamp01(g) * 10) / 10; }
 // kept through a toggle. At half a pixel a point the steps show.
 constexpr double kShadowScale = 1.0;
 
-void softShadow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &colour, double radius, double opacity) {
-  if (!(opacity > 0)) return;
-  const art::GlowSprite &sprite = art::glowSprite(shape, colour, radius, kShadowScale);
-  if (sprite.image.isNull()) return;
+void drawShadowSprite(ui::GraphicsContext &g, const art::GlowSprite &sprite, double opacity) {
+  if (!(opacity > 0) || sprite.image.isNull()) return;
   ui::GraphicsContext layer = g;
   layer.opacity = g.opacity * std::min(opacity, 1.0);
   layer.draw(ui::Image::fromQImage(sprite.image, kShadowScale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
 }
 
-QColor qcolorOf(const ui::Color &c) {
+void softShadow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &colour, double radius, double opacity) {
+  if (!(opacity > 0)) return;
+  drawShadowSprite(g, art::glowSprite(shape, colour, radius, kShadowScale), opacity);
+}
+
+QColor qcolorOf(const ui::Color &c, double alpha = 1) {
   const ui::Color::Rgba v = c.components();
-  return QColor::fromRgbF(float(v.r), float(v.g), float(v.b));
+  return QColor::fromRgbF(float(v.r), float(v.g), float(v.b), float(alpha));
 }
 
 // A petal of `openness` standing on the origin, `width` wide and `height` tall, tip up.
@@ -54,28 +57,28 @@ const ui::StrokeStyle &thinStroke(double width) {
 void drawRoundSucculent(ui::GraphicsContext &g, const RoundFrame &f) {
   using namespace parchment;
   const ui::Color base = hex("44523E").opacity(0.9);
-  const QColor black(0, 0, 0);
   for (int i = 0; i < int(f.habits.size()); ++i) {
     const DuskHabit &h = f.habits[size_t(i)];
     const double gp = f.progress(h), s = whorlLength(i, f.R);
     const double beta = 30.0 * (i % 2) + 26.0 * i, sway = 0.6 * std::sin(0.8 * i + 0.5 * f.t);
     const double swell = 1 + 0.05 * gp;
     const ui::Path leaf = standingPetal(0.55 + 0.4 * gp, 0.44 * s * swell, s * swell);
-    const double q = quantized(gp);
-    const ui::Path shadow = standingPetal(0.55 + 0.4 * q, 0.44 * s * (1 + 0.05 * q), s * (1 + 0.05 * q));
+    // A leaf's drop shadow and glow are one kept sprite: a leaf lays one
+    // turned picture under its fill, not two. Its outline, offset and glow
+    // strength move in twentieths of a toggle (the glow a level of 255 or
+    // two a step at its brightest).
+    const double q = std::round(art::clamp01(gp) * 20) / 20, qSwell = 1 + 0.05 * q;
+    std::vector<art::GlowLayer> layers{{QColor::fromRgbF(0, 0, 0, 0.45f), 5, QPointF(0, 2 * qSwell)}};
+    if (q > 0) layers.push_back({qcolorOf(h.tint, 0.25 * q), 10, {}});
+    const art::GlowSprite &shadow =
+        art::glowSprite(standingPetal(0.55 + 0.4 * q, 0.44 * s * qSwell, s * qSwell), layers, kShadowScale);
     const ui::ShapeStyle flush = ui::ShapeStyle::linear(ui::Gradient({base, h.tint.opacity(0.22 + 0.58 * gp)}),
                                                         QPointF(0, 0), QPointF(0, -s * swell));
-    const QColor tint = qcolorOf(h.tint);
     for (int k = 0; k < 6; ++k) {
       ui::GraphicsContext leafContext = g;
       leafContext.translateBy(f.c.x(), f.c.y());
       leafContext.rotate(ui::Angle::degrees(60.0 * k + beta + sway));
-      {
-        ui::GraphicsContext dropped = leafContext;
-        dropped.translateBy(0, 2 * swell);
-        softShadow(dropped, shadow, black, 5, 0.45);
-      }
-      softShadow(leafContext, shadow, tint, 10, 0.25 * gp);
+      drawShadowSprite(leafContext, shadow, 1);
       leafContext.fill(leaf, flush);
       leafContext.stroke(leaf, h.tint.opacity(0.2 + 0.45 * gp), thinStroke(0.9));
     }
