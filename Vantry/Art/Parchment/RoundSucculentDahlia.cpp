@@ -1,7 +1,8 @@
 // The succulent rosette and the dahlia: petals standing on the flower's centre,
 // each turned into place, with their blurred shadows kept as sprites. A
-// shadow's outline moves in tenths of a toggle, so an easing whorl blurs ten
-// times rather than every frame; the petals themselves move smoothly.
+// shadow's outline and strength move in twentieths of a toggle, so an easing
+// whorl blurs twenty times rather than every frame; the petals themselves
+// move smoothly.
 #include "RoundSceneKit.h"
 
 #include "Art/BloomPetal.h"
@@ -16,7 +17,7 @@ namespace vantry {
 namespace {
 
 double whorlLength(int i, double R) { return R * std::pow(0.76, i); }
-double quantized(double g) { return std::round(art::clamp01(g) * 10) / 10; }
+double twentieths(double g) { return std::round(art::clamp01(g) * 20) / 20; }
 
 // Shadows this soft change by less than 8 bits show across a point: kept at
 // a pixel a point, a sprite is drawn unsmoothed (most of a frame is turning
@@ -67,7 +68,7 @@ void drawRoundSucculent(ui::GraphicsContext &g, const RoundFrame &f) {
     // turned picture under its fill, not two. Its outline, offset and glow
     // strength move in twentieths of a toggle (the glow a level of 255 or
     // two a step at its brightest).
-    const double q = std::round(art::clamp01(gp) * 20) / 20, qSwell = 1 + 0.05 * q;
+    const double q = twentieths(gp), qSwell = 1 + 0.05 * q;
     std::vector<art::GlowLayer> layers{{QColor::fromRgbF(0, 0, 0, 0.45f), 5, QPointF(0, 2 * qSwell)}};
     if (q > 0) layers.push_back({qcolorOf(h.tint, 0.25 * q), 10, {}});
     const art::GlowSprite &shadow =
@@ -119,16 +120,20 @@ void drawRoundDahlia(ui::GraphicsContext &g, const RoundFrame &f) {
     const double width = 0.74 * 2 * pi * rho / m, height = 0.46 * rho;
     // The petal's tip touches the ring; its base points at the centre.
     const ui::Path petal = standingPetal(0.8 * o + 0.2, width, height).offsetBy(0, -(rho - height));
-    const ui::Path glow = standingPetal(0.8 * quantized(o) + 0.2, width, height).offsetBy(0, -(rho - height));
+    // A petal's glow keeps its strength in the sprite, so it is laid down
+    // whole rather than faded as it is blended.
+    const double q = twentieths(o);
+    const art::GlowSprite &glow =
+        art::glowSprite(standingPetal(0.8 * q + 0.2, width, height).offsetBy(0, -(rho - height)),
+                        {{qcolorOf(h.tint, 0.2 * q), 12, {}}}, kShadowScale);
     const ui::ShapeStyle fill = ui::ShapeStyle::linear(
         ui::Gradient({h.tint.opacity(0.58 * o + 0.22), h.tint.opacity(0.52 * o + 0.14)}), QPointF(0, -(rho - height)),
         QPointF(0, -rho));
-    const QColor tint = qcolorOf(h.tint);
     for (int k = 0; k < m; ++k) {
       ui::GraphicsContext c = g;
       c.translateBy(f.c.x(), f.c.y());
       c.rotate(ui::Angle::degrees(((i % 2) * 0.5 + k) / m * 360 + sway));
-      softShadow(c, glow, tint, 12, 0.2 * o);
+      if (q > 0) drawShadowSprite(c, glow, 1);
       c.fill(petal, fill);
       c.stroke(petal, h.tint.opacity(0.48 * o + 0.22), thinStroke(0.7));
     }
