@@ -142,23 +142,31 @@ double canvasScale(const ui::GraphicsContext &g) {
 
 const GlowSprite &glowSprite(const ui::Path &shape, const std::vector<GlowLayer> &layers, double scale) {
   // Main thread only, like every drawing. A few hundred sprites cover the
-  // galleries' petals at their openness steps; the oldest go first.
+  // galleries' petals at their openness steps; the oldest go first, also once
+  // they hold more than the budget (large sprites at 2x would otherwise grow
+  // the process by tens of megabytes).
+  constexpr qsizetype kBudgetBytes = 24 << 20;
   static std::list<GlowKey> order;
   static std::unordered_map<GlowKey, std::pair<GlowSprite, std::list<GlowKey>::iterator>, GlowKeyHash> map;
+  static qsizetype bytes = 0;
   const GlowKey key{hashOf(shape.qt()), hashOf(layers), long(std::lround(scale * 100))};
   auto it = map.find(key);
   if (it != map.end()) {
     order.splice(order.begin(), order, it->second.second);
     return it->second.first;
   }
-  if (map.size() >= 600) {
-    map.erase(order.back());
+  GlowSprite made = makeGlow(shape, layers, scale);
+  bytes += made.image.sizeInBytes();
+  while (!order.empty() && (map.size() >= 600 || bytes > kBudgetBytes)) {
+    auto last = map.find(order.back());
+    bytes -= last->second.first.image.sizeInBytes();
+    map.erase(last);
     order.pop_back();
   }
   order.push_front(key);
   auto &entry = map[key];
   entry.second = order.begin();
-  entry.first = makeGlow(shape, layers, scale);
+  entry.first = std::move(made);
   return entry.first;
 }
 
