@@ -16,6 +16,7 @@
 #include "Social/PokeService.h"
 
 #include "filter-model/src/FilterIdleTime.h"
+#include "platform/core/Keychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/system/IdleMonitor.h"
 #include "platform/system/NotificationCenter.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <unistd.h>
@@ -54,8 +56,14 @@ int main(int argc, char **argv) {
     vantry::runBrowserGuardHost();
   }
   platform::installSecretServiceKeychain();
+  // The keyring (libsecret and GLib's D-Bus) is opened once the first frame is
+  // on screen: the window shows the stored sign-in state, and the splash covers
+  // the page until the tokens' answer comes. A start into the tray, with no
+  // frame to wait for, opens it at once; a start that ends first lets it go.
+  if (!switches.background) platform::Keychain::holdPersistentStore();
+  const auto releaseKeychain = qScopeGuard([] { platform::Keychain::releasePersistentStore(); });
   if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
-  // The keyring answers over D-Bus on the token store's queue while the window is made.
+  // The token store's queue asks the keyring for the tokens as soon as it may.
   vantry::SessionTokenStore::shared().preload();
 
   // WM_CLASS names the desktop entry (vantry.desktop) whatever the binary is called.
@@ -121,6 +129,7 @@ int main(int argc, char **argv) {
   // and registering for links (files and xdg-mime), wait for the first frame.
   vantry::MenuBarExtra extra(openWindow);
   vantry::StartupTiming::watch(window, [&app, &extra, &window] {
+    platform::Keychain::releasePersistentStore();
     vantry::AppIcon::applyTo(window);
     app.setQuitOnLastWindowClosed(!extra.start());
     vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());

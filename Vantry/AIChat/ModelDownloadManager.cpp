@@ -4,6 +4,7 @@
 #include "AIChat/URLLoadingError.h"
 #include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
+#include "platform/core/Hash.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QSaveFile>
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <coroutine>
@@ -158,9 +158,7 @@ platform::Result<QString> ModelDownloadManager::sha256Hex(const QString &path) {
   if (!file.open(QIODevice::ReadOnly))
     return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 260,
                            QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-    return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256, QStringLiteral("SHA-256 is not available."));
+  platform::Hash::Sha256Stream digest;
   QByteArray buffer(model_download_detail::kReadChunk, Qt::Uninitialized);
   for (;;) {
     const qint64 n = file.read(buffer.data(), buffer.size());
@@ -168,12 +166,9 @@ platform::Result<QString> ModelDownloadManager::sha256Hex(const QString &path) {
       return platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
                              QStringLiteral("The file “%1” couldn’t be read.").arg(QFileInfo(path).fileName()));
     if (n == 0) break;
-    EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
+    digest.addData(buffer.constData(), n);
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+  return QString::fromLatin1(digest.result().toHex());
 }
 
 std::optional<qint64> ModelDownloadManager::fileSize(const QString &path) {

@@ -5,7 +5,10 @@
 #include <QMutex>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -43,6 +46,27 @@ void publish(State &s) { s.known.store(s.forcedMemory ? Backend::Memory : s.back
 State &state() {
   static State s;
   return s;
+}
+
+// The hold of a start (holdPersistentStore), apart from State: a call waits
+// here before it takes any of State's locks, so the holding thread never
+// waits behind one that is held.
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false;
+  std::thread::id holder;
+};
+
+Hold &hold() {
+  static Hold h;
+  return h;
+}
+
+void waitWhileHeld() {
+  Hold &h = hold();
+  std::unique_lock lock(h.mutex);
+  if (h.holder != std::this_thread::get_id()) h.released.wait(lock, [&h] { return !h.held; });
 }
 
 QString kindOf(SecretStatus status) {
@@ -128,6 +152,7 @@ void flushPending(State &s, Lock &lock) {
 }
 
 bool put(const Key &key, const std::optional<QByteArray> &value) {
+  waitWhileHeld();
   State &s = state();
   Lock io(&s.io);
   Lock lock(&s.mutex);
@@ -162,6 +187,7 @@ std::optional<SecretRead> waitingWrite(const std::map<Key, std::optional<QByteAr
 }  // namespace
 
 SecretRead Keychain::lookup(const QString &service, const QString &account) {
+  waitWhileHeld();
   State &s = state();
   Lock lock(&s.mutex);
   const Key key{service, account};
@@ -206,6 +232,7 @@ bool Keychain::remove(const QString &service, const QString &account) { return p
 bool Keychain::isPersistent() {
   State &s = state();
   if (const Backend known = s.known.load(); known != Backend::Unknown) return known == Backend::Persistent;
+  waitWhileHeld();
   QMutexLocker lock(&s.mutex);
   return backend(s) == Backend::Persistent;
 }
@@ -217,10 +244,27 @@ bool Keychain::hasPendingWrites() {
 }
 
 void Keychain::retryPending() {
+  waitWhileHeld();
   State &s = state();
   Lock io(&s.io);
   Lock lock(&s.mutex);
   if (backend(s) == Backend::Persistent) flushPending(s, lock);
+}
+
+void Keychain::holdPersistentStore() {
+  Hold &h = hold();
+  const std::lock_guard lock(h.mutex);
+  h.held = true;
+  h.holder = std::this_thread::get_id();
+}
+
+void Keychain::releasePersistentStore() {
+  Hold &h = hold();
+  {
+    const std::lock_guard lock(h.mutex);
+    h.held = false;
+  }
+  h.released.notify_all();
 }
 
 void Keychain::setOnUnavailable(std::function<void()> callback) {

@@ -62,6 +62,12 @@ class Keychain {
   // Makes `store` the persistent backend (before the first secret is used).
   static void installPersistentStore(std::unique_ptr<PersistentSecretStore> store);
 
+  // A start holds the persistent store until its first frame is on screen, so
+  // no keyring library loads before it: calls from other threads wait for
+  // releasePersistentStore() meanwhile; the holding thread's own never do.
+  static void holdPersistentStore();
+  static void releasePersistentStore();
+
   // Tests: a fresh in-memory store, never touching the Secret Service.
   static void useMemoryBackend();
   static void resetMemoryBackend();

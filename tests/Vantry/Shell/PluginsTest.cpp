@@ -33,6 +33,8 @@ TEST(Plugins, TheProgramLinksNoneOfTheStacksItsPluginsDo) {
       {"media", {"libQt6Multimedia", "libgstreamer-1.0", "libgstapp-1.0", "libpulse"}},
       {"camera", {"libQt6Multimedia", "libgstreamer-1.0"}},
       {"keychain", {"libsecret-1", "libgio-2.0"}},
+      {"digest", {"libcrypto"}},
+      {"location", {"libQt6Positioning"}},
   };
   for (const Stack &stack : stacks) {
     const QString plugin =

@@ -3,6 +3,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Hash.h"
 #include "platform/core/HttpClient.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,32 @@ TEST(Hash, KnownDigestsAndUuidForms) {
   const QByteArray digest = Hash::sha256("abc");
   EXPECT_EQ(Hash::uuidTextFromDigest(digest, 0, false, false), "ba7816bf-8f01-cfea-4141-40de5dae2223");
   EXPECT_EQ(Hash::uuidTextFromDigest(digest, 5, true, true), "BA7816BF-8F01-5FEA-8141-40DE5DAE2223");
+}
+
+// The streamed digest (OpenSSL's, from the digest plugin) is the one of the
+// whole data, however it is cut.
+TEST(Hash, StreamedSha256IsTheDigestOfTheWhole) {
+  QStringList lines;  // the plugin opens without a word
+  setLogSink([&](LogLevel, const QString &m) { lines << m; });
+  QByteArray data(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+  for (qsizetype i = 0; i < data.size(); ++i) data[i] = char((i * 131 + i / 977) & 0xFF);
+  const struct {
+    const char *what;
+    QByteArray data;
+    qsizetype piece;
+  } cases[] = {{"nothing", {}, 1}, {"abc by the byte", "abc", 1}, {"3 MB whole", data, data.size()},
+               {"3 MB in odd pieces", data, 65537}};
+  for (const auto &c : cases) {
+    Hash::Sha256Stream stream;
+    for (qsizetype at = 0; at < c.data.size(); at += c.piece)
+      stream.addData(c.data.constData() + at, std::min(c.piece, c.data.size() - at));
+    EXPECT_EQ(stream.result(), Hash::sha256(c.data)) << c.what;
+  }
+  Hash::Sha256Stream abc;
+  abc.addData("abc", 3);
+  EXPECT_EQ(abc.result().toHex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  setLogSink({});
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {

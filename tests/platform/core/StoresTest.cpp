@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScriptedKeyring.h"
+#include "support/Waits.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <csignal>
@@ -270,6 +274,35 @@ TEST(Keychain, MemoryBackendStoresAndRemoves) {
   EXPECT_TRUE(Keychain::remove("svc", "acct"));
   EXPECT_FALSE(Keychain::read("svc", "acct"));
   EXPECT_FALSE(Keychain::isPersistent());
+}
+
+// A start holds the keyring until its first frame: the queues that ask it
+// wait, the holding (main) thread never does, and the release lets them on.
+TEST(Keychain, AHeldStoreKeepsOtherThreadsWaitingUntilReleased) {
+  auto keyring = std::make_unique<vantry_test::ScriptedKeyring>();
+  const auto items = keyring->items;
+  (*items)["svc/acct"] = "kept";
+  Keychain::installPersistentStore(std::move(keyring));
+  Keychain::holdPersistentStore();
+  const auto release = qScopeGuard([] { Keychain::releasePersistentStore(); });
+  EXPECT_EQ(Keychain::read("svc", "acct"), QByteArray("kept"));  // the holder's own call
+
+  std::atomic<bool> done = false;
+  std::optional<QByteArray> readByQueue;
+  SerialQueue queue(QStringLiteral("held-keychain"));
+  queue.async([&] {
+    Keychain::write("svc", "written", "1");
+    readByQueue = Keychain::read("svc", "acct");
+    done = true;
+  });
+  EXPECT_FALSE(vantry_test::runUntil([&] { return done.load(); }, 300)) << "a held keyring was asked";
+  EXPECT_FALSE(items->count("svc/written"));
+  Keychain::releasePersistentStore();
+  queue.sync([] {});
+  EXPECT_TRUE(done);
+  EXPECT_EQ(readByQueue, QByteArray("kept"));
+  EXPECT_EQ((*items)["svc/written"], "1");
+  Keychain::useMemoryBackend();
 }
 
 TEST(SerialQueue, RunsInOrderAndSyncFromInsideDoesNotDeadlock) {
