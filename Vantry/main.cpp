@@ -30,6 +30,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -128,6 +129,10 @@ int main(int argc, char **argv) {
   // extra keeps it running; without one, closing the window ends it. The tray,
   // and registering for links (files and xdg-mime), wait for the first frame.
   vantry::MenuBarExtra extra(openWindow);
+  // A window the desktop never exposes (started minimised, on a hidden
+  // workspace) has no first frame: the keyring is let go after two seconds
+  // anyway, or the sign-in would wait for ever.
+  QTimer::singleShot(std::chrono::seconds(2), &app, [] { platform::Keychain::releasePersistentStore(); });
   vantry::StartupTiming::watch(window, [&app, &extra, &window] {
     platform::Keychain::releasePersistentStore();
     vantry::AppIcon::applyTo(window);
