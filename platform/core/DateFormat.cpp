@@ -92,12 +92,19 @@ QString bestPattern(const QString &fieldTemplate, const QLocale &locale) {
 }
 
 QString fromTemplate(Date d, const QString &fieldTemplate, const QLocale &locale) {
-  const QString pattern = bestPattern(fieldTemplate, locale);
-  if (pattern.isEmpty()) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat formatter(toIcu(pattern), toIcu(locale), status);
-  if (failed(status, "template")) return {};
-  return format(&formatter, d);
+  // Formatters are slow to build and a screen formats the same template on
+  // every pass: one per template and locale and thread (format() sets the zone each time).
+  thread_local std::map<std::pair<QString, QString>, std::unique_ptr<icu::SimpleDateFormat>> cache;
+  auto &slot = cache[{fieldTemplate, locale.name()}];
+  if (!slot) {
+    const QString pattern = bestPattern(fieldTemplate, locale);
+    if (pattern.isEmpty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), toIcu(locale), status);
+    if (failed(status, "template")) return {};
+    slot = std::move(formatter);
+  }
+  return format(slot.get(), d);
 }
 
 QString styled(Date d, Style date, Style time, const QLocale &locale) {
