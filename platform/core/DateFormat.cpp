@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform::DateFormat {
 namespace date_format_detail {
@@ -92,15 +93,16 @@ QString bestPattern(const QString &fieldTemplate, const QLocale &locale) {
 }
 
 QString fromTemplate(Date d, const QString &fieldTemplate, const QLocale &locale) {
-  // Formatters are slow to build and a screen formats the same template on
-  // every pass: one per template and locale and thread (format() sets the zone each time).
-  thread_local std::map<std::pair<QString, QString>, std::unique_ptr<icu::SimpleDateFormat>> cache;
-  auto &slot = cache[{fieldTemplate, locale.name()}];
+  // Formatters are slow to build and pages format on every build: one per
+  // locale, template and thread (the templates are the code's own few).
+  const icu::Locale icuLocale = toIcu(locale);
+  thread_local std::map<std::pair<std::string, QString>, std::unique_ptr<icu::SimpleDateFormat>> cache;
+  auto &slot = cache[{icuLocale.getName(), fieldTemplate}];
   if (!slot) {
     const QString pattern = bestPattern(fieldTemplate, locale);
     if (pattern.isEmpty()) return {};
     UErrorCode status = U_ZERO_ERROR;
-    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), toIcu(locale), status);
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icuLocale, status);
     if (failed(status, "template")) return {};
     slot = std::move(formatter);
   }
