@@ -7,9 +7,6 @@
 #include "platform/ui/Shape.h"
 #include "platform/ui/Text.h"
 
-#include <QDataStream>
-#include <QIODevice>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -92,10 +89,7 @@ ui::View HabitDayBloom::body() const {
   const double h = height.value_or(size);
   QByteArray key("bloom");
   appendWedgesKey(key, wedges);
-  {
-    QDataStream out(&key, QIODevice::Append);
-    out << qint64(dayNumber) << isFuture << isToday << size;
-  }
+  appendKeyNumbers(key, {double(dayNumber), double(isFuture), double(isToday), size});
   return cachedDayMark(std::move(key), [bloom = *this](ui::GraphicsContext &g, QSizeF canvas) { bloom.draw(g, canvas); })
       .frame(size, h);
 }

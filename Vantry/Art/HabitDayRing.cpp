@@ -7,9 +7,6 @@
 #include "platform/ui/Shape.h"
 #include "platform/ui/Text.h"
 
-#include <QDataStream>
-#include <QIODevice>
-
 #include <algorithm>
 
 namespace vantry {
@@ -74,22 +71,23 @@ void HabitDayRing::draw(ui::GraphicsContext &g, QSizeF canvas) const {
          c, ui::UnitPoint::center());
 }
 
+void appendKeyNumbers(QByteArray &key, std::initializer_list<double> numbers) {
+  key.append(reinterpret_cast<const char *>(numbers.begin()), qsizetype(numbers.size() * sizeof(double)));
+}
+
 void appendWedgesKey(QByteArray &key, const HabitWedges &wedges) {
-  QDataStream out(&key, QIODevice::Append);
-  out << quint32(wedges.size());
+  key.reserve(key.size() + qsizetype((1 + wedges.size() * 11 + 5) * sizeof(double)));
+  appendKeyNumbers(key, {double(wedges.size())});
   for (const auto &[color, fill] : wedges) {
-    appendColorKey(out, color);
-    out << qint8(fill.kind) << fill.share << qint8(fill.remainder);
+    const ui::Color::Rgba l = color.resolve(ui::ColorScheme::light), d = color.resolve(ui::ColorScheme::dark);
+    appendKeyNumbers(key, {l.r, l.g, l.b, l.a, d.r, d.g, d.b, d.a, double(fill.kind), fill.share, double(fill.remainder)});
   }
 }
 
 ui::View HabitDayRing::body() const {
   QByteArray key("ring");
   appendWedgesKey(key, wedges);
-  {
-    QDataStream out(&key, QIODevice::Append);
-    out << qint64(dayNumber) << isFuture << isToday << showsTodayOutline << size;
-  }
+  appendKeyNumbers(key, {double(dayNumber), double(isFuture), double(isToday), double(showsTodayOutline), size});
   return cachedDayMark(std::move(key), [ring = *this](ui::GraphicsContext &g, QSizeF canvas) { ring.draw(g, canvas); })
       .frame(size, size);
 }

@@ -1,6 +1,8 @@
 // One day drawn as a ring of wedges, one per habit, with the day number inside.
 #pragma once
 
+#include <initializer_list>
+
 #include "Art/HabitWedgeFill.h"
 
 #include "platform/ui/Canvas.h"
@@ -40,5 +42,7 @@ struct HabitDayRing : ui::Component<HabitDayRing> {
 
 // Everything of the wedges a drawing depends on, for the raster cache's key.
 void appendWedgesKey(QByteArray &key, const HabitWedges &wedges);
+// Appends numbers' bytes to a raster key (a stream per key cost more than the rest of a day's build).
+void appendKeyNumbers(QByteArray &key, std::initializer_list<double> numbers);
 
 }  // namespace vantry

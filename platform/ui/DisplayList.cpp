@@ -92,6 +92,8 @@ void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
   const double sigmaPx = sigma * dpr;
   const int margin = int(std::ceil(sigmaPx * 2));
   const QRectF shape = painter.worldTransform().mapRect(path.boundingRect());
+  // Clipped away (a repainted region beside the backdrop): no blur to make.
+  if (painter.hasClipping() && !painter.worldTransform().mapRect(painter.clipBoundingRect()).intersects(shape)) return;
   const QRect area = QRectF(shape.topLeft() * dpr, shape.size() * dpr)
                          .toAlignedRect()
                          .adjusted(-margin, -margin, margin, margin)

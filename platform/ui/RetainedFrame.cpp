@@ -144,21 +144,31 @@ class Walk {
   const Node *backdrop_;
 };
 
-// Moves the pixels of `area` by `by`, as a scroll does (what leaves the area is lost).
-void movePixels(QImage &image, const QRect &area, QPoint by) {
-  const QRect to = area.intersected(area.translated(by));
-  if (to.isEmpty()) return;
-  const QRect from = to.translated(-by);
+// Moves the pixels of `area` by `by`, as a scroll does (what leaves the area
+// is lost), except those landing in `skipped`, which are painted over anyway.
+void movePixels(QImage &image, const QRect &area, QPoint by, const QRegion &skipped) {
+  const QRect whole = area.intersected(area.translated(by));
+  if (whole.isEmpty()) return;
+  const QRegion to = QRegion(whole).subtracted(skipped);
   const int bytes = image.depth() / 8;
-  const qsizetype rowLength = qsizetype(to.width()) * bytes;
-  auto row = [&](int y) {
-    std::memmove(image.scanLine(to.top() + y) + to.left() * bytes, image.constScanLine(from.top() + y) + from.left() * bytes,
-                 size_t(rowLength));
+  // The region's rectangles run top to bottom, left to right: moving down (or
+  // right along the same rows), they are copied last first, so no source is overwritten before it is read.
+  const auto move = [&](const QRect &r) {
+    const qsizetype rowLength = qsizetype(r.width()) * bytes;
+    const auto row = [&](int y) {
+      std::memmove(image.scanLine(y) + r.left() * bytes, image.constScanLine(y - by.y()) + (r.left() - by.x()) * bytes,
+                   size_t(rowLength));
+    };
+    if (by.y() > 0) {
+      for (int y = r.bottom(); y >= r.top(); --y) row(y);
+    } else {
+      for (int y = r.top(); y <= r.bottom(); ++y) row(y);
+    }
   };
-  if (by.y() > 0) {
-    for (int y = to.height() - 1; y >= 0; --y) row(y);
+  if (by.y() > 0 || (by.y() == 0 && by.x() > 0)) {
+    std::for_each(std::make_reverse_iterator(to.end()), std::make_reverse_iterator(to.begin()), move);
   } else {
-    for (int y = 0; y < to.height(); ++y) row(y);
+    std::for_each(to.begin(), to.end(), move);
   }
 }
 
@@ -223,23 +233,31 @@ struct RetainedFrame::Impl {
   }
 
   QRegion damage(const Frame &now, const std::vector<Move> &moves) const {
-    QRegion d;
+    // What changed, each piece with the drawing order it changed at: a backdrop
+    // reads only what is drawn before it. Pieces of order 0 count as beneath all.
+    std::vector<std::pair<QRegion, size_t>> pieces;
     auto movedBy = [&](const Item &i) -> const Move * {
       for (const Move &m : moves) {
         if (m.scroller == i.scroller) return &m;
       }
       return nullptr;
     };
-    // Whether a move disturbed what an item it did not carry drew: one
-    // colour filling the whole area beneath the scroll view moves unseen.
-    auto disturbed = [&](const Item &o, const Item &n) {
+    // What a move did to an item it did not carry. One colour filling the
+    // whole area beneath the scroll view moves unseen. Drawn beneath the
+    // scroll view, only its pixels inside the moved area, and where they went,
+    // are painted again; drawn over it, the whole item is (false).
+    auto undisturbed = [&](const Item &o, const Item &n) {
       const QRect p = pixels(o.rect);
       const double s = image.devicePixelRatio();
-      return std::any_of(moves.begin(), moves.end(), [&](const Move &m) {
-        if (!m.area.intersects(p)) return false;
+      for (const Move &m : moves) {
+        if (!m.area.intersects(p)) continue;
         const QRectF area(m.area.x() / s, m.area.y() / s, m.area.width() / s, m.area.height() / s);
-        return !(n.opaqueFill && n.order < m.order && n.opaqueFill->contains(area));
-      });
+        if (n.opaqueFill && n.order < m.order && n.opaqueFill->contains(area)) continue;
+        if (o.order >= m.order || n.order >= m.order) return false;
+        const QRect inside = p.intersected(m.area);
+        pieces.emplace_back(QRegion(inside).united(QRegion(inside.translated(m.by).intersected(m.area))), m.order);
+      }
+      return true;
     };
     auto near = [](const QRectF &a, const QRectF &b) {
       return std::abs(a.left() - b.left()) < 1e-6 && std::abs(a.top() - b.top()) < 1e-6 &&
@@ -251,7 +269,7 @@ struct RetainedFrame::Impl {
       const Item &n = now.items.at(key);
       const auto it = last.items.find(key);
       if (it == last.items.end()) {
-        d += pixels(n.rect);
+        pieces.emplace_back(pixels(n.rect), 0);
         continue;
       }
       const Item &o = it->second;
@@ -261,29 +279,34 @@ struct RetainedFrame::Impl {
         same = n.relHash == o.relHash && near(o.full.translated(m->byPoints), n.full) && m->area.contains(pixels(o.rect)) &&
                m->area.contains(pixels(n.rect));
       } else {
-        same = n.hash == o.hash && near(o.rect, n.rect) && !disturbed(o, n);
+        same = n.hash == o.hash && near(o.rect, n.rect) && undisturbed(o, n);
       }
       // Drawn in another order than before: where it lies, the overlap changes.
       if (any && o.order < latest) same = false;
       if (o.order > latest || !any) latest = o.order;
       any = true;
-      if (!same) d += ghost(o.rect, moves).united(pixels(n.rect));
+      if (!same) pieces.emplace_back(ghost(o.rect, moves).united(pixels(n.rect)), 0);
     }
     for (const auto &[key, o] : last.items) {
-      if (!now.items.count(key)) d += ghost(o.rect, moves);
+      if (!now.items.count(key)) pieces.emplace_back(ghost(o.rect, moves), 0);
     }
     for (const Move &m : moves) {
-      d += QRegion(m.area).subtracted(QRegion(m.area.translated(m.by)));
-      // Pixels the viewport covers in part did not move: painted again.
-      d += QRegion(m.edge).subtracted(QRegion(m.area));
+      // The strip that came into view, and the pixels the viewport covers in part (they did not move).
+      pieces.emplace_back(QRegion(m.area).subtracted(QRegion(m.area.translated(m.by))).united(QRegion(m.edge).subtracted(QRegion(m.area))),
+                          m.order);
     }
-    // A blurred backdrop reads the pixels around it: repainted when they change.
+    // A blurred backdrop reads the pixels around it: repainted when what is drawn beneath it changes.
     for (int pass = 0; pass < 2; ++pass) {
       for (const std::uint64_t key : now.order) {
         const Item &n = now.items.at(key);
-        if (n.readsBeneath && d.intersects(pixels(n.rect))) d += pixels(n.rect);
+        if (!n.readsBeneath) continue;
+        const QRect p = pixels(n.rect);
+        if (std::any_of(pieces.begin(), pieces.end(), [&](const auto &c) { return c.second < n.order && c.first.intersects(p); }))
+          pieces.emplace_back(p, 0);
       }
     }
+    QRegion d;
+    for (const auto &c : pieces) d += c.first;
     return d;
   }
 };
@@ -332,13 +355,13 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
     painted = d_->image.rect();
   } else {
     moves = d_->moves(frame);
-    for (const Move &m : moves) movePixels(d_->image, m.area, m.by);
     painted = d_->damage(frame, moves);
     // Many small pieces cost more to paint one by one than their bounds together.
     if (painted.rectCount() > 12) painted = painted.boundingRect();
     double area = 0;
     for (const QRect &r : painted) area += double(r.width()) * r.height();
     if (area > 0.6 * size.width() * size.height()) painted = d_->image.rect();
+    for (const Move &m : moves) movePixels(d_->image, m.area, m.by, painted);
   }
   if (!painted.isEmpty()) {
     QPainter p(&d_->image);

@@ -275,6 +275,7 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
   // How many grid rows the content is scrolled by, whole rows only: the page
   // is built again when a row comes into sight, not on every scrolled point.
   const auto rowsScrolled = ctx.state(0);
+  const auto pageSize = ctx.state(std::pair<double, double>(0, 0));
   // Lives as long as the screen: a queued scroll checks it before it runs.
   const std::shared_ptr<d::ScrollMemory> memory = ctx.stateObject<d::ScrollMemory>([] { return new d::ScrollMemory; });
   const bool dark = ctx.environment<ui::ColorSchemeKey>() == ui::ColorScheme::dark;
@@ -289,8 +290,15 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
   const QString title = platform::DateFormat::fromTemplate(target, QStringLiteral("MMMMy"));
   const std::vector<QString> symbols = weekdaySymbols;
 
-  const ui::View page = ui::GeometryReader([=](const ui::GeometryProxy &g) {
-    const double width = g.size().width();
+  // The page is built here from the size the reader behind it reported, not
+  // inside the reader (which builds afresh each time it is placed): a pass
+  // while scrolling then keeps the months whose drawn rows did not change.
+  const ui::View reader = ui::GeometryReader([pageSize](const ui::GeometryProxy &g) {
+    const std::pair<double, double> size(g.size().width(), g.size().height());
+    return ui::Color::clear().onChange(size, [pageSize](const auto &, const auto &now) { pageSize = now; }, true);
+  });
+  const auto build = [&] {
+    const double width = pageSize->first;
     const std::pair<double, double> size = monthCellSize(width);
     const double cell = size.first;
     const double cellHeight = size.second;
@@ -301,7 +309,7 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
       // the count leaves out.
       const double from = *rowsScrolled * (cellHeight + 6);
       const std::vector<d::RowRange> drawn =
-          d::rowsInSight(result->monthModels, cellHeight, from, from + g.size().height() + cellHeight + 6);
+          d::rowsInSight(result->monthModels, cellHeight, from, from + pageSize->second + cellHeight + 6);
       for (size_t i = 0; i < built.size(); ++i)
         sections.push_back(d::MonthSectionView{{}, built[i], drawn[i]}.id(ui::AnyHashable(d::monthId(built[i]->model.id))));
     }
@@ -357,7 +365,10 @@ ui::View MonthHabitsView::body(ui::Context &ctx) const {
                       {d::topBar(colors, title, symbols, cell), withBottomBar})
         .overlay(ui::when(*isLoading, [] { return ui::ProgressView().tint(colorFromHex(u"#879C73")); }),
                  ui::Alignment::center());
-  });
+  };
+  // The reader takes the space offered, whatever the page's content would
+  // take; until it has reported there is no page.
+  const ui::View page = reader.overlay(ui::when(pageSize->first > 0, build), ui::Alignment::topLeading());
   return page.background(ui::View(colors.background).ignoresSafeArea())
       .navigationBarBackButtonHidden()
       .task(&d::loadMonths, loaded, isLoading, months, currentMonth);

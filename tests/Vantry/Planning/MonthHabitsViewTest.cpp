@@ -165,6 +165,21 @@ TEST_F(MonthHabitsViewTest, TitleAndPercentFollowTheMonthScrolledTo) {
       << "the top bar names the month in view";
 }
 
+// A scroll that brings no new row into sight builds no month again: each
+// month's drawing is kept from the last pass.
+TEST_F(MonthHabitsViewTest, AScrollWithinARowKeepsEveryMonthAsBuilt) {
+  seedApril(signIn().id);
+  ui::testing::Harness h(screen(), {860, 900});
+  ASSERT_TRUE(loaded(h));
+  settle(h);
+  const auto before = h.host().keptSubtreeCount();
+  const QRectF title = sectionTitle(h, QStringLiteral("April 2026")).frame();
+  h.scroll({430, 450}, {0, -10});
+  h.update();
+  EXPECT_NEAR(sectionTitle(h, QStringLiteral("April 2026")).frame().top(), title.top() - 10, 0.5) << "the page scrolled";
+  EXPECT_GE(h.host().keptSubtreeCount() - before, 3u) << "the three months were built again";
+}
+
 TEST_F(MonthHabitsViewTest, ANarrowerWindowKeepsTheMonthAtTheTop) {
   seedApril(signIn().id);
   ui::testing::Harness h(screen(), {860, 900});

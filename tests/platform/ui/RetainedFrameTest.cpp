@@ -128,6 +128,38 @@ TEST(RetainedFrame, AScrollMovesThePixelsAndPaintsOnlyTheNewStrip) {
   }
 }
 
+// A translucent bar above the scroll view reads only what lies beneath it, and
+// an opaque bar over the rows is painted anyway: a scroll paints the strip that
+// came into view and the bar over it, not the bar above, and moves no pixel
+// the bar covers.
+TEST(RetainedFrame, AScrollBetweenBarsPaintsOnlyTheStripAndTheBarOverIt) {
+  auto shown = std::make_shared<Shown>();
+  const View screen =
+      VStack(HorizontalAlignment::center(), 0.0,
+             {Rectangle().fill(ShapeStyle::material(Material::ultraThin)).frame(std::nullopt, 40),
+              scrollingRows(shown).overlay(Rectangle().fill(Color(0.3, 0.3, 0.35)).frame(std::nullopt, 50), Alignment::bottom())});
+  ui::testing::Harness h(screen, {320, 300});
+  RetainedFrame frame;
+  const double scale = 2;
+  frame.update(h.host(), kClear, scale);
+  for (double by : {-30.0, -13.0, 20.0, -7.0}) {
+    SCOPED_TRACE(by);
+    h.scroll({160, 150}, {0, by});
+    frame.update(h.host(), kClear, scale);
+    // Where the drawing may change: the strip, the bar over the rows with its
+    // pixels' old place, and the bar above's edge the viewport shares.
+    const QRectF strip = by < 0 ? QRectF(0, 250 + by, 320, -by) : QRectF(0, 40, 320, by);
+    const QRegion allowed = QRegion(pixelsOf(strip, scale))
+                                .united(pixelsOf(QRectF(0, 249 - std::abs(by), 320, 51 + std::abs(by)), scale))
+                                .united(pixelsOf(QRectF(0, 40, 320, 1), scale).translated(0, by > 0 ? int(by * scale) : 0))
+                                .united(pixelsOf(QRectF(0, 40, 320, 1), scale));
+    EXPECT_TRUE(QRegion(pixelsOf(strip, scale)).subtracted(frame.drawn()).isEmpty());
+    EXPECT_EQ(frame.drawn().subtracted(allowed), QRegion()) << frame.drawn().boundingRect().y();
+    EXPECT_FALSE(frame.drawn().intersects(pixelsOf(QRectF(0, 0, 320, 40), scale)));
+    EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
+  }
+}
+
 // Frames after all sorts of changes equal the same frames painted whole.
 TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
   struct Case {
