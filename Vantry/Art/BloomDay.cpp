@@ -12,6 +12,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace vantry {
 
 namespace {
@@ -66,7 +68,13 @@ void toggleBloomDayHabit(int id, const ui::Binding<std::vector<BloomDayHabit>> &
 }
 
 QString bloomDayDateLine() {
-  return platform::DateFormat::fromTemplate(platform::Date::now(), QStringLiteral("EEEEMMMMd"));
+  // The drawings ask every frame; formatting from a template costs more than
+  // the rest of their header, so the line is made again once a second.
+  static thread_local std::pair<double, QString> kept{-1, {}};
+  const platform::Date now = platform::Date::now();
+  const double second = std::floor(now.timeIntervalSinceReferenceDate());
+  if (kept.first != second) kept = {second, platform::DateFormat::fromTemplate(now, QStringLiteral("EEEEMMMMd"))};
+  return kept.second;
 }
 
 ui::View DayWhisper::body() const {

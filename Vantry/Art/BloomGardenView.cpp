@@ -49,7 +49,12 @@ void drawBloomStem(ui::GraphicsContext &g, const BloomStemGeometry &s, int id, c
   ui::Path stem;
   stem.move(s.base);
   stem.addQuadCurve(s.head, s.control);
-  g.stroke(stem, ui::ShapeStyle::linear(ui::Gradient{low, high}, s.base, s.head), stemStroke);
+  // The gradient runs straight up from the base to the head's height rather
+  // than along the leaning chord: on a stem that leans a few degrees the
+  // colours differ by a hundredth of a step, and Qt fills an upright gradient
+  // a row at a time (a slanted one costs a stem's worth of pixel arithmetic,
+  // four times the whole stroke).
+  g.stroke(stem, ui::ShapeStyle::linear(ui::Gradient{low, high}, s.base, QPointF(s.base.x(), s.head.y())), stemStroke);
   const double seed = id * 127.1;
   const double u = 0.45 + 0.15 * bloomNoise(seed, 685.74);
   const QPointF L = bloomQuadPoint(s.base, s.control, s.head, u);
@@ -67,8 +72,6 @@ namespace {
 ui::View flowerHead(const BloomHabit &b, int i, double S, double t) {
   static const ui::Color pale = colorFromHex(u"FFE8B0");
   static const ui::Color amber = colorFromHex(u"C98A2E");
-  const double o = b.done ? 1 : 0.13;
-  const double f = b.done ? 0.52 : 0.42;
   ui::Views layers;
   layers.push_back(FlowerHeadGlow{{}, FlowerHeadGlow::Look::night, b.hue, {}, S, b.done}.frame(2.3 * S, 2.3 * S));
   layers.push_back(ui::when(b.done, [&] {
@@ -78,14 +81,7 @@ ui::View flowerHead(const BloomHabit &b, int i, double S, double t) {
                                      ui::UnitPoint::center(), 1, 1.15 * S))
         .frame(2.3 * S, 2.3 * S);
   }));
-  for (int k = 0; k < 5; ++k) {
-    BloomPetalView petal{{}, b.hue, o, b.done, art::fract(0.13 * k + 0.31 * i + 0.15 * t), b.done ? 0.5 : 0.6};
-    petal.drawsGlows = false;
-    layers.push_back(ui::View(petal)
-                         .frame(0.34 * S, f * S)
-                         .offset(0, -0.5 * f * S)
-                         .rotationEffect(ui::Angle::degrees((k - 2) * 72 * o)));
-  }
+  layers.push_back(FlowerHeadPetals{{}, b.hue, S, b.done, 0.31 * i + 0.15 * t}.frame(2.3 * S, 2.3 * S));
   layers.push_back(ui::Circle()
                        .fill(ui::ShapeStyle::radial(ui::Gradient{pale, amber}, ui::UnitPoint::center(), 0, 0.1 * S))
                        .frame(0.18 * S, 0.18 * S)
@@ -135,7 +131,8 @@ ui::View BloomGardenView::frame(QSizeF size, double t) const {
 
   ui::View labels = ui::ZStack({ui::ForEach(list, [](const BloomHabit &b) { return b.id; }, [=](const BloomHabit &b) {
     const BloomStemGeometry s = stemGeometry(b, list, W, H, t);
-    return ui::View(BloomWhisper{{}, b.name, 9, b.done ? 0.42 : 0.2}).position(s.base.x(), H - 16);
+    // Names stand still: each is kept as a raster.
+    return ui::View(BloomWhisper{{}, b.name, 9, b.done ? 0.42 : 0.2}).drawingGroup().position(s.base.x(), H - 16);
   })});
 
   ui::View header = ui::VStack(ui::HorizontalAlignment::center(), 0,
@@ -151,7 +148,8 @@ ui::View BloomGardenView::frame(QSizeF size, double t) const {
                                                                10,
                                                                0.26},
                                               })
-                                       .padding(ui::EdgeInsets(18, 22, 0, 22)),
+                                       .padding(ui::EdgeInsets(18, 22, 0, 22))
+                                       .drawingGroup(),
                                    ui::Spacer(),
                                });
 

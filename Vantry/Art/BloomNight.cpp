@@ -98,7 +98,11 @@ ui::View BloomStarsView::body() const {
              const double r = bloomNoise(s, 1215.63) * 1.1 + 0.6;
              const double speed = bloomNoise(s, 1620.84) * 0.5 + 0.3;
              const double twinkle = std::abs(std::sin(speed * t + i)) * 0.75 + 0.25;
-             g.fill(ui::Path::ellipse({x, y, 2 * r, 2 * r}), ui::Color::white().opacity(twinkle * 0.16 + 0.1));
+             // Qt lays a colour down with an 8-bit alpha anyway: rounded to
+             // those steps, each star's strengths come back as it twinkles, and
+             // the kit copies the disc it kept instead of rasterising it again.
+             const double strength = std::round((twinkle * 0.16 + 0.1) * 255) / 255;
+             g.fill(ui::Path::ellipse({x, y, 2 * r, 2 * r}), ui::Color::white().opacity(strength));
            }
          })
       .allowsHitTesting(false);

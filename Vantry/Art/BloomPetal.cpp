@@ -101,8 +101,11 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
 
   QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
   void draw(const ui::Node &node, ui::DisplayList &list) const override {
-    const QSizeF size = node.frame.size();
-    ui::GraphicsContext g(list, node.env, size);
+    ui::GraphicsContext g(list, node.env, node.frame.size());
+    paint(g, node.frame.size(), node.env);
+  }
+  // The petal in a frame of `size` at the context's origin.
+  void paint(ui::GraphicsContext &g, QSizeF size, const ui::EnvironmentValues &env) const {
     const QRectF rect({0, 0}, size);
     // The petal's body changes only with its openness and look, so it is
     // painted once per state (in steps a petal cannot show) and copied. Glows
@@ -123,7 +126,7 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const PetalDrawing body = withState(o, l);
     const KeptArea kept = keptArea(rect, o, margin, scale);
     const QRectF &area = kept.area;
-    art::drawStill(g, art::stillImage(key, area.size(), scale, node.env, [&](ui::GraphicsContext &c) {
+    art::drawStill(g, art::stillImage(key, area.size(), scale, env, [&](ui::GraphicsContext &c) {
       c.translateBy(kept.origin.x(), kept.origin.y());
       if (bakedGlows) body.drawGlows(c, rect, o, l, 0.85);
       if (night) body.drawNightBody(c, rect);
@@ -251,7 +254,6 @@ ui::View BloomPetalView::body() const {
   d.lit = done ? 1 : 0;
   d.shimmer = shimmer;
   d.glowBoost = glowBoost;
-  d.drawsGlows = drawsGlows;
   return d;
 }
 
@@ -324,7 +326,56 @@ class HeadGlowDrawing final : public ui::Primitive, public ui::Component<HeadGlo
   QString debugName() const override { return QStringLiteral("FlowerHeadGlow"); }
 };
 
+// One primitive for a head's five petals: a garden draws forty of them a
+// frame, and a view each (with its frame, offset and turn) costs more to
+// build and lay out than its kept body costs to copy.
+class HeadPetalsDrawing final : public ui::Primitive, public ui::Component<HeadPetalsDrawing> {
+ public:
+  double hue = 0;
+  double size = 40;
+  double lit = 0;
+  double shimmer = 0;
+
+  QSizeF sizeThatFits(ui::Node &, const ui::ProposedSize &p) const override { return p.replacingUnspecified(); }
+  void draw(const ui::Node &node, ui::DisplayList &list) const override {
+    ui::GraphicsContext g(list, node.env, node.frame.size());
+    // Openness, height and spread follow the toggle's spring together.
+    const double o = 0.13 + 0.87 * lit;
+    const QSizeF petal(0.34 * size, (0.42 + 0.1 * lit) * size);
+    PetalDrawing d;
+    d.hue = hue;
+    d.openness = o;
+    d.lit = lit;
+    d.drawsGlows = false;
+    for (int k = 0; k < 5; ++k) {
+      d.shimmer = art::fract(0.13 * k + shimmer);
+      // Each petal stands on the centre, turned about it.
+      ui::GraphicsContext pg = g;
+      pg.translateBy(0.5 * node.frame.width(), 0.5 * node.frame.height());
+      pg.rotate(ui::Angle::degrees((k - 2) * 72 * o));
+      pg.translateBy(-0.5 * petal.width(), -petal.height());
+      d.paint(pg, petal, node.env);
+    }
+  }
+  void animatableData(std::vector<double> &out) const override { out.push_back(lit); }
+  std::shared_ptr<const ui::Primitive> withAnimatableData(const double *v) const override {
+    auto copy = std::make_shared<HeadPetalsDrawing>(*this);
+    copy->lit = v[0];
+    return copy;
+  }
+  QString debugName() const override { return QStringLiteral("FlowerHeadPetals"); }
+};
+
 }  // namespace
+
+ui::View FlowerHeadPetals::body() const {
+  HeadPetalsDrawing d;
+  d.hue = hue.hue;
+  d.size = size;
+  d.lit = done ? 1 : 0;
+  d.shimmer = shimmer;
+  return d;
+}
 
 ui::View FlowerHeadGlow::body() const {
   HeadGlowDrawing d;

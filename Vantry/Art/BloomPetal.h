@@ -59,9 +59,6 @@ struct BloomPetalView : ui::Component<BloomPetalView> {
   bool done = false;
   double shimmer = 0;    // 0...1: where the light band crosses a done petal
   double glowBoost = 1;  // multiplies the glows' opacity
-  // False when the caller draws the petal's glows itself, once for a group of
-  // petals (the garden's flower heads).
-  bool drawsGlows = true;
   ui::View body() const;
 };
 
@@ -90,6 +87,19 @@ struct FlowerHeadGlow : ui::Component<FlowerHeadGlow> {
   ui::Color tint;  // day
   double size = 40;
   bool done = false;
+  ui::View body() const;
+};
+
+// The five night petals of a garden flower head as one view, in the head's
+// square of side 2.3 × `size`: open (openness 1, 0.52 × size high, 72° apart)
+// when done, a closed bud (0.13, 0.42 × size, 9.36° apart) when not, standing
+// on the square's centre; petal k's light band is at fract(0.13 k + `shimmer`).
+// Moves with an animated toggle. Their glows are FlowerHeadGlow's.
+struct FlowerHeadPetals : ui::Component<FlowerHeadPetals> {
+  BloomHue hue;
+  double size = 40;
+  bool done = false;
+  double shimmer = 0;
   ui::View body() const;
 };
 

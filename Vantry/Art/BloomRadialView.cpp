@@ -107,7 +107,8 @@ ui::View BloomRadialView::frame(QSizeF size, double t) const {
       labels.allowsHitTesting(false),
       ui::VStack(ui::HorizontalAlignment::center(), 0,
                  {
-                     BloomWhisper{{}, bloomDayDateLine(), 11, 0.32}.padding(ui::Edge::top, 18),
+                     // The date line stands still: kept as a raster.
+                     BloomWhisper{{}, bloomDayDateLine(), 11, 0.32}.drawingGroup().padding(ui::Edge::top, 18),
                      ui::Spacer(),
                  })
           .allowsHitTesting(false),
