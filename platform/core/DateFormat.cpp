@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform::DateFormat {
 namespace date_format_detail {
@@ -92,12 +93,20 @@ QString bestPattern(const QString &fieldTemplate, const QLocale &locale) {
 }
 
 QString fromTemplate(Date d, const QString &fieldTemplate, const QLocale &locale) {
-  const QString pattern = bestPattern(fieldTemplate, locale);
-  if (pattern.isEmpty()) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat formatter(toIcu(pattern), toIcu(locale), status);
-  if (failed(status, "template")) return {};
-  return format(&formatter, d);
+  // Formatters are slow to build and pages format on every build: one per
+  // locale, template and thread (the templates are the code's own few).
+  const icu::Locale icuLocale = toIcu(locale);
+  thread_local std::map<std::pair<std::string, QString>, std::unique_ptr<icu::SimpleDateFormat>> cache;
+  auto &slot = cache[{icuLocale.getName(), fieldTemplate}];
+  if (!slot) {
+    const QString pattern = bestPattern(fieldTemplate, locale);
+    if (pattern.isEmpty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icuLocale, status);
+    if (failed(status, "template")) return {};
+    slot = std::move(formatter);
+  }
+  return format(slot.get(), d);
 }
 
 QString styled(Date d, Style date, Style time, const QLocale &locale) {
