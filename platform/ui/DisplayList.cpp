@@ -263,9 +263,13 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
   readsBeneath_ = readsBeneath_ || other.readsBeneath_;
 }
 
-std::optional<QRectF> DisplayList::opaqueFill() const {
+std::optional<QRectF> DisplayList::opaqueFill(QColor *colour) const {
   if (commands_.size() != 1 || commands_[0].state != -1) return std::nullopt;
-  const auto opaque = [](const QBrush &b) { return b.style() == Qt::SolidPattern && b.color().alpha() == 255; };
+  const auto opaque = [colour](const QBrush &b) {
+    if (b.style() != Qt::SolidPattern || b.color().alpha() != 255) return false;
+    if (colour) *colour = b.color();
+    return true;
+  };
   if (const auto *fill = std::get_if<FillRect>(&commands_[0].command)) {
     if (opaque(fill->brush)) return fill->rect;
   } else if (const auto *path = std::get_if<FillPath>(&commands_[0].command)) {

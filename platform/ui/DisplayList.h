@@ -66,8 +66,8 @@ class DisplayList {
   // (a blurred backdrop reads around it).
   bool readsBeneath() const { return readsBeneath_; }
   // The rectangle, when the list is one opaque fill of a single colour in its
-  // own coordinates.
-  std::optional<QRectF> opaqueFill() const;
+  // own coordinates; `colour`, when given, receives the colour.
+  std::optional<QRectF> opaqueFill(QColor *colour = nullptr) const;
 
   void replay(QPainter &painter) const;
 

@@ -525,7 +525,8 @@ QRectF visualBounds(Node &n) {
 }
 
 // The first thing the tree draws, when it is an opaque solid fill over the
-// whole viewport reached through plain moves: the node and its colour.
+// whole viewport reached through plain moves (a colour, or a rectangle filled
+// with one): the node and its colour.
 std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport) {
   QTransform toWindow;
   for (Node *n = &root; n;) {
@@ -546,7 +547,13 @@ std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QR
       if (c.alpha() != 255 || !toWindow.mapRect(QRectF(QPointF(0, 0), size)).contains(viewport)) return std::nullopt;
       return std::make_pair(static_cast<const Node *>(n), c);
     }
-    if (!displayOf(*n, prim, size).empty()) return std::nullopt;
+    // So does a shape filled with one opaque colour (a page's background).
+    if (const DisplayList &list = displayOf(*n, prim, size); !list.empty()) {
+      QColor c;
+      const std::optional<QRectF> fill = list.opaqueFill(&c);
+      if (!fill || !toWindow.mapRect(*fill).contains(viewport)) return std::nullopt;
+      return std::make_pair(static_cast<const Node *>(n), c);
+    }
     // Down to the child drawn first.
     Node *first = nullptr;
     for (auto &c : n->children) {

@@ -196,8 +196,8 @@ ui::View blockChip(const ActivityBucket &bucket) {
                             .foregroundColor(ui::Color::white()));
   if (!bucket.hasData) return chip;
   const ActivityBucket shown = bucket;
+  // The chips' button style is set once on the rows (hourRows).
   return NavigationLink([shown] { return ui::View(BucketDetailView{{}, shown}); }, std::move(chip))
-      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap))
       .accessibilityIdentifier(QStringLiteral("activity-block-") + QString::number(bucket.index));
 }
 
@@ -220,7 +220,8 @@ ui::View hourRows(const std::vector<ActivityBucket> &buckets) {
     for (const ActivityBucket *b : group) row.push_back(blockChip(*b));
     rows.push_back(ui::HStack(ui::VerticalAlignment::center(), 6.0, std::move(row)));
   }
-  return ui::VStack(ui::HorizontalAlignment::center(), 6.0, std::move(rows));
+  return ui::VStack(ui::HorizontalAlignment::center(), 6.0, std::move(rows))
+      .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap));
 }
 
 ui::View emptyTimeline(bool loading) {

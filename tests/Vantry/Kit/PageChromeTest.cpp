@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QKeyEvent>
 
 namespace kit_page_chrome_test {
@@ -66,6 +68,34 @@ TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
   h.advance(1);
   EXPECT_FALSE(h.find("detail-body"));
   EXPECT_TRUE(h.find("open-detail"));
+}
+
+// Rows build their links on every pass: the page is made once, when the link is followed.
+TEST(PageChrome, ALinkMakesItsPageOnlyWhenFollowed) {
+  auto made = std::make_shared<int>(0);
+  ui::testing::Harness h(ui::NavigationStack(ui::VStack(
+                             {NavigationLink(
+                                  [made] {
+                                    ++*made;
+                                    return ui::View(ui::Text("Detail").accessibilityIdentifier("detail-body"));
+                                  },
+                                  ui::Text("Open detail"))
+                                  .accessibilityIdentifier("open-detail"),
+                              ui::Spacer()})),
+                         {400, 500});
+  for (int pass = 0; pass < 3; ++pass) {
+    h.host().invalidate();
+    h.update();
+  }
+  EXPECT_EQ(*made, 0);
+  h.tap(h.find("open-detail"));
+  h.advance(1);
+  for (int pass = 0; pass < 3; ++pass) {
+    h.host().invalidate();
+    h.update();
+  }
+  EXPECT_TRUE(h.find("detail-body"));
+  EXPECT_EQ(*made, 1);
 }
 
 TEST(PageChrome, PageBarTakesOverTheBackButton) {

@@ -218,6 +218,47 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
   }
 }
 
+// A page whose background is a rectangle filled with one opaque colour: that
+// fill stands for the window's clear. The pixels equal the clear painted
+// first and the page over it, also once the fill turns translucent, leaves
+// part of the window or changes colour.
+struct Backed : Component<Backed> {
+  std::shared_ptr<Shown> shown;
+  View body() const {
+    const int look = shown->values[99];
+    const Color colour = look == 3 ? Color(0.25, 0.4, 0.3) : Color(0.85, 0.8, 0.7);
+    View fill = Rectangle().fill(look == 1 ? colour.opacity(0.5) : colour);
+    if (look == 2) fill = fill.offset(40, 30);
+    return rows(shown, 6).frame(FrameLimits{.maxWidth = infinity, .maxHeight = infinity}).background(fill);
+  }
+};
+
+TEST(RetainedFrame, AnOpaqueBackgroundShapeStandsForTheClear) {
+  auto shown = std::make_shared<Shown>();
+  ui::testing::Harness h(Backed{{}, shown}, {320, 300});
+  const double scale = 2;
+  auto clearedThenPainted = [&] {
+    QImage image((h.host().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(kClear);
+    QPainter p(&image);
+    h.host().render(p);
+    return image;
+  };
+  RetainedFrame frame;
+  for (int look : {0, 1, 0, 2, 0, 3, 3, 1}) {
+    SCOPED_TRACE(look);
+    shown->values[99] = look;
+    shown->values[2] = look;
+    h.host().invalidate();
+    h.update();
+    frame.update(h.host(), kClear, scale);
+    const QImage expected = clearedThenPainted();
+    EXPECT_EQ(differingPixels(paintedWhole(h.host(), scale), expected), 0);
+    EXPECT_EQ(differingPixels(frame.image(), expected), 0);
+  }
+}
+
 // A drawing group keeps its finished layer; whatever changes, it draws what
 // the same compositing group (made afresh every frame) draws.
 TEST(DrawingGroup, DrawsAsAFreshGroupThroughChangesAndMoves) {
