@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <set>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -118,7 +119,12 @@ QString ControlServer::start() {
   ::chmod(path.constData(), 0666);
   listenFd_ = fd;
   shared_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    // Decoding a configuration of a million names is bulk work: on a busy
+    // core it gives way to the packet path, and to the app waiting for its next frame.
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+    run();
+  });
   return {};
 }
 

@@ -1,8 +1,17 @@
 #include "UtilityQueue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace vantry {
 
-UtilityQueue::UtilityQueue() : thread_([this] { run(); }) {}
+UtilityQueue::UtilityQueue()
+    : thread_([this] {
+        // Utility priority: taking in a list of a million names is bulk work
+        // that gives way to the packet path, and to the app on a shared core.
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        run();
+      }) {}
 
 UtilityQueue::~UtilityQueue() { stop(); }
 

@@ -2,9 +2,17 @@
 
 #include <future>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace platform {
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)), worker_([this] { run(); }) {}
+SerialQueue::SerialQueue(QString label, Priority priority)
+    : label_(std::move(label)), worker_([this, priority] {
+        // Linux gives each thread its own nice value; raising it needs no privilege.
+        if (priority == Priority::background) ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        run();
+      }) {}
 
 SerialQueue::~SerialQueue() {
   {

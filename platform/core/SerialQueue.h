@@ -14,7 +14,11 @@ namespace platform {
 
 class SerialQueue {
  public:
-  explicit SerialQueue(QString label);
+  // Bulk work (encoding, writing or freeing a million names) runs at
+  // background priority: on a busy core the main thread, waking for its next
+  // frame, comes first instead of waiting out the worker's time slice.
+  enum class Priority { normal, background };
+  explicit SerialQueue(QString label, Priority priority = Priority::normal);
   ~SerialQueue();  // drains pending work, then stops
   SerialQueue(const SerialQueue &) = delete;
   SerialQueue &operator=(const SerialQueue &) = delete;
