@@ -1,6 +1,7 @@
 #include "ControlServer.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <pwd.h>
 #include <set>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -122,7 +122,7 @@ QString ControlServer::start() {
   thread_ = std::thread([this] {
     // Decoding a configuration of a million names is bulk work: on a busy
     // core it gives way to the packet path, and to the app waiting for its next frame.
-    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+    platform::moveThreadToBackground();
     run();
   });
   return {};

@@ -1,7 +1,6 @@
 #include "UtilityQueue.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "platform/core/SerialQueue.h"
 
 namespace vantry {
 
@@ -9,7 +8,7 @@ UtilityQueue::UtilityQueue()
     : thread_([this] {
         // Utility priority: taking in a list of a million names is bulk work
         // that gives way to the packet path, and to the app on a shared core.
-        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        platform::moveThreadToBackground();
         run();
       }) {}
 

@@ -1,16 +1,38 @@
 #include "SerialQueue.h"
 
+#include <cstdint>
 #include <future>
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
 
+void moveThreadToBackground() {
+  // Nice 10, and a long time slice (20 ms): since Linux 6.12 a thread that
+  // wakes with a shorter slice (every other one) preempts it at once; with
+  // equal slices it would wait out the rest of the worker's, a few ms and
+  // more between scheduler ticks. Both are the calling thread's own and need
+  // no privilege; a kernel without slices of a thread's own keeps the nice value.
+  struct SchedAttr {
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+  } attr{};
+  attr.size = sizeof attr;
+  attr.policy = SCHED_OTHER;
+  attr.nice = 10;
+  attr.runtime = 20'000'000;  // ns
+  if (::syscall(SYS_sched_setattr, 0, &attr, 0) != 0) ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+}
+
 SerialQueue::SerialQueue(QString label, Priority priority)
     : label_(std::move(label)), worker_([this, priority] {
-        // Linux gives each thread its own nice value; raising it needs no privilege.
-        if (priority == Priority::background) ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        if (priority == Priority::background) moveThreadToBackground();
         run();
       }) {}
 
