@@ -153,7 +153,11 @@ int main(int argc, char **argv) {
     busiestMs = std::max(busiestMs, threadCpuMs() - cpuAtTick);
     QElapsedTimer wait;
     wait.start();
-    while (blockedAfterMs < 0 && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Waits in the event loop as the app idles, never spinning: a spinning
+    // main thread would take the one core from the daemon it waits for.
+    QTimer poll;
+    poll.start(5);
+    while (blockedAfterMs < 0 && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     stop = true;
     asker.join();
     std::printf("saveBlockSet %7d names: main thread blocked at most %lld ms (goal 16; busy at most %.1f ms of "

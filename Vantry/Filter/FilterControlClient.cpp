@@ -127,7 +127,8 @@ void FilterControlClient::writeLargeFrame(QByteArray frame) {
       else pump();
     });
   };
-  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter-control-write"));
+  static platform::SerialQueue *queue =
+      new platform::SerialQueue(QStringLiteral("filter-control-write"), platform::SerialQueue::Priority::background);
   queue->async([fd, frame = std::move(frame), report, life] {
     // A client gone stops the write; one that gave the frame up shut the socket.
     const auto current = [&life] { return !life.expired(); };

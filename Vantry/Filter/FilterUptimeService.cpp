@@ -536,7 +536,8 @@ QJsonObject configRow(const QString &userId, const QString &deviceId, const QStr
 // A set of a million names takes a while to encode, and even to free: both
 // happen here, away from the main thread.
 platform::SerialQueue &configEncodingQueue() {
-  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter.configUpload"));
+  static platform::SerialQueue *queue =
+      new platform::SerialQueue(QStringLiteral("filter.configUpload"), platform::SerialQueue::Priority::background);
   return *queue;
 }
 

@@ -18,7 +18,8 @@
 namespace vantry {
 
 platform::SerialQueue &NetworkFilterController::encodingQueue() {
-  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter-encoding"));
+  static platform::SerialQueue *queue =
+      new platform::SerialQueue(QStringLiteral("filter-encoding"), platform::SerialQueue::Priority::background);
   return *queue;
 }
 

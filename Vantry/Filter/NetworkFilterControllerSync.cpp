@@ -46,7 +46,8 @@ void claimConfigOwner() {
 
 // Where saved sets are stored, in order, beside the hand-over to the daemon.
 platform::SerialQueue &storeQueue() {
-  static platform::SerialQueue *queue = new platform::SerialQueue(QStringLiteral("filter-store"));
+  static platform::SerialQueue *queue =
+      new platform::SerialQueue(QStringLiteral("filter-store"), platform::SerialQueue::Priority::background);
   return *queue;
 }
 

@@ -1,6 +1,7 @@
 #include "ControlServer.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,12 @@ QString ControlServer::start() {
   ::chmod(path.constData(), 0666);
   listenFd_ = fd;
   shared_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    // Decoding a configuration of a million names is bulk work: on a busy
+    // core it gives way to the packet path, and to the app waiting for its next frame.
+    platform::moveThreadToBackground();
+    run();
+  });
   return {};
 }
 

@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -50,9 +49,6 @@ PacketTunnelProvider::PacketTunnelProvider(TunnelHost &host, Options options)
   std::vector<std::string> names;
   for (const QString &n : defaults.blockedDomains()) names.push_back(n.toStdString());
   lastAppliedBlockedDomains = std::make_shared<DomainSuffixSet>(names);
-  // Sorting and encoding a million names for a reply is bulk work: on a busy
-  // core it waits for the packet path's threads, not the other way round.
-  replyQueue_.async([] { ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10); });
 }
 
 PacketTunnelProvider::~PacketTunnelProvider() {

@@ -402,8 +402,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // own thread (no hand-over per packet): the state changes one at a time
   // either way. Last: destroyed first, after the threads above are gone.
   // Encodes replies off diagLock_; its work holds nothing of the provider.
-  // Before diagQueue: diagQueue's last work may still hand it a reply.
-  platform::SerialQueue replyQueue_{QStringLiteral("com.vantry.filter.replies")};
+  // Before diagQueue: diagQueue's last work may still hand it a reply. In the
+  // background: sorting and encoding a million names gives way to the packet path.
+  platform::SerialQueue replyQueue_{QStringLiteral("com.vantry.filter.replies"),
+                                    platform::SerialQueue::Priority::background};
   std::recursive_mutex diagLock_;
   platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
   void onDiag(std::function<void()> work) {

@@ -1,8 +1,16 @@
 #include "UtilityQueue.h"
 
+#include "platform/core/SerialQueue.h"
+
 namespace vantry {
 
-UtilityQueue::UtilityQueue() : thread_([this] { run(); }) {}
+UtilityQueue::UtilityQueue()
+    : thread_([this] {
+        // Utility priority: taking in a list of a million names is bulk work
+        // that gives way to the packet path, and to the app on a shared core.
+        platform::moveThreadToBackground();
+        run();
+      }) {}
 
 UtilityQueue::~UtilityQueue() { stop(); }
 

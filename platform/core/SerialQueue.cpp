@@ -1,10 +1,43 @@
 #include "SerialQueue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <future>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)), worker_([this] { run(); }) {}
+void moveThreadToBackground() {
+  // Nice 10 (or more, if the thread runs nicer already), and a long time slice
+  // (20 ms): since Linux 6.12 a thread that wakes with a shorter slice (every
+  // other one) preempts it at once; with equal slices it would wait out the
+  // rest of the worker's, a few ms and more between scheduler ticks. Both are
+  // the calling thread's own and need no privilege; a kernel without slices
+  // of a thread's own keeps the nice value.
+  const int nice = std::max(10, ::getpriority(PRIO_PROCESS, id_t(::gettid())));
+  struct SchedAttr {
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+  } attr{};
+  attr.size = sizeof attr;
+  attr.policy = SCHED_OTHER;
+  attr.nice = nice;
+  attr.runtime = 20'000'000;  // ns
+  if (::syscall(SYS_sched_setattr, 0, &attr, 0) != 0) ::setpriority(PRIO_PROCESS, id_t(::gettid()), nice);
+}
+
+SerialQueue::SerialQueue(QString label, Priority priority)
+    : label_(std::move(label)), worker_([this, priority] {
+        if (priority == Priority::background) moveThreadToBackground();
+        run();
+      }) {}
 
 SerialQueue::~SerialQueue() {
   {

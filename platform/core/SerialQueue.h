@@ -12,9 +12,18 @@
 
 namespace platform {
 
+// Lowers the calling thread to background priority, for a thread of bulk
+// work: a smaller share of a busy core, and a thread of normal priority that
+// wakes takes the core at once instead of waiting out the worker's time slice.
+void moveThreadToBackground();
+
 class SerialQueue {
  public:
-  explicit SerialQueue(QString label);
+  // Bulk work (encoding, writing or freeing a million names) runs in the
+  // background (moveThreadToBackground): on a busy core the main thread,
+  // waking for its next frame, takes the core from it.
+  enum class Priority { normal, background };
+  explicit SerialQueue(QString label, Priority priority = Priority::normal);
   ~SerialQueue();  // drains pending work, then stops
   SerialQueue(const SerialQueue &) = delete;
   SerialQueue &operator=(const SerialQueue &) = delete;

@@ -317,6 +317,17 @@ TEST(SerialQueue, RunsInOrderAndSyncFromInsideDoesNotDeadlock) {
   EXPECT_EQ(queue.syncResult([] { return 42; }), 42);
 }
 
+TEST(SerialQueue, BackgroundLowersOnlyItsOwnWorker) {
+  // Set on the wrong thread, it would slow the caller (the main thread) instead.
+  const auto niceHere = [] { return ::getpriority(PRIO_PROCESS, id_t(::gettid())); };
+  const int callerNice = niceHere();
+  SerialQueue normal(QStringLiteral("normal"));
+  SerialQueue background(QStringLiteral("background"), SerialQueue::Priority::background);
+  EXPECT_EQ(background.syncResult(niceHere), std::max(10, callerNice));
+  EXPECT_EQ(normal.syncResult(niceHere), callerNice);
+  EXPECT_EQ(niceHere(), callerNice);
+}
+
 TEST(Log, OnceMeansOnce) {
   CaptureLog capture;
   notBuiltYet("Thing::member");
