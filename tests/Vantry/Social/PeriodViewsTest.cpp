@@ -6,6 +6,7 @@
 
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ClayStills.h"
@@ -136,9 +137,14 @@ TEST_F(PeriodViewsTest, ChatHeaderStates) {
   EXPECT_EQ(h.find(QStringLiteral("unread-count")).text(), QStringLiteral("3"));
   EXPECT_TRUE(matchesReference(h, "friends-period-row-unread"));
 
-  h.tap(header);
-  h.advance(0.5);
+  // The chat page is made when the header is followed, inside a navigation stack.
+  EXPECT_TRUE(f.chatOpenedWith->empty());
+  ui::testing::Harness nav(ui::NavigationStack(f.row(busy)), {420, 420});
+  nav.update();
+  nav.tap(nav.find(QStringLiteral("friends-open-chat")));
+  nav.advance(0.5);
   EXPECT_EQ(*f.chatOpenedWith, (std::vector<QString>{QStringLiteral("Reading"), QStringLiteral("Healthy Tech")}));
+  EXPECT_TRUE(nav.findText(QStringLiteral("Chat page")).exists()) << qPrintable(nav.dump());
 }
 
 TEST_F(PeriodViewsTest, CaptionsLabelsAndTheBuyMenu) {
@@ -180,8 +186,12 @@ TEST_F(PeriodViewsTest, UnseenFriendAndColumnClamp) {
   EXPECT_EQ(h.findAll([](const ui::testing::Element &e) { return e.text() == QLatin1String("???"); }).empty(), false);
   EXPECT_TRUE(h.findLabel(QString::fromUtf8("Walk, unknown \u2014 they haven't opened the app since")).exists());
   EXPECT_TRUE(matchesReference(h, "friends-period-row-unseen"));
-  h.tap(h.find(QStringLiteral("friends-open-chat")));
-  h.advance(0.5);
+  // An unseen friend's chat opens with no habits named as missed.
+  *f.chatOpenedWith = {QStringLiteral("not opened")};
+  ui::testing::Harness nav(ui::NavigationStack(row), {420, 560});
+  nav.update();
+  nav.tap(nav.find(QStringLiteral("friends-open-chat")));
+  nav.advance(0.5);
   EXPECT_TRUE(f.chatOpenedWith->empty());
 }
 
