@@ -82,13 +82,13 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
       for (std::size_t i = labels; i-- > first;) {
         const std::size_t start = scan.labelAt[i];
         h = DomainSuffixSet::chain(h, DomainSuffixSet::labelHash(text + start, end - start));
-        x.hash[x.count] = h;
-        x.start[x.count] = std::uint32_t(start) - shift;
+        x.at[x.count].hash = h;
+        x.at[x.count].start = std::uint32_t(start) - shift;
         ++x.count;
         end = start ? start - 1 : 0;
       }
       x.complete = true;
-      x.groupsFor = x.candidatesFor = 0;
+      x.candidatesFor = 0;
       x.nameLength = n - (first ? 4 : 0);
       out.hasSuffixes = true;
     }
@@ -116,7 +116,10 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   DomainSuffixSet::Suffixes computed;
   if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(text, computed);
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
-  if (auto m = mandatoryBlockedSet().match(text, suffixes, name.ipLiteral)) {
+  // The small sets (the mandatory table, most allowed lists) rule most names
+  // out from one word.
+  const DomainSuffixSet &mandatory = mandatoryBlockedSet();
+  if (auto m = mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
@@ -125,7 +128,7 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
   const auto blockedBy = blocked_->match(text, suffixes, name.ipLiteral);
   if (!blockedBy) return d;
-  if (auto allowedBy = allowed_->match(text, suffixes, name.ipLiteral)) {
+  if (auto allowedBy = allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.allowedBy = *allowedBy;
     return d;
   }

@@ -27,12 +27,12 @@ class NormalizedName {
 
   bool ipLiteral = false;
   // The wire fast path hashes the labels as it lowers them: the suffix hashes
-  // of `text`, ready for the sets (absent for names it hands on).
+  // of `text`, ready for the sets (absent for names it hands on; kept last,
+  // after the text).
   bool hasSuffixes = false;
   // The serial of a blocked set this name was found to have no member of
   // while its lookup was prepared (0: none).
   std::uint64_t absentFrom = 0;
-  DomainSuffixSet::Suffixes suffixes;
 
  private:
   friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
@@ -42,6 +42,9 @@ class NormalizedName {
   std::string owned_;
   std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
   alignas(16) char buffer_[256 + 16];
+
+ public:
+  DomainSuffixSet::Suffixes suffixes;
 };
 
 // Ordinary names (ASCII letters, digits, "-" and "_") are normalized straight

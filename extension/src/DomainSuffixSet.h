@@ -50,14 +50,17 @@ class DomainSuffixSet {
     std::size_t count = 0;
     bool complete = false;  // false: more labels than kMax; use match(name, ipLiteral)
     std::size_t nameLength = 0;
-    std::uint64_t hash[kMax];
-    std::uint32_t start[kMax];
-    // What the batched stages worked out for one set (its serial; 0: none):
-    // each probed suffix's first group, then the arena place of its one
+    // The set whose candidates the batched stages worked out (its serial; 0: none).
+    std::uint64_t candidatesFor = 0;
+    // Per suffix, side by side so that a name's first suffixes share a line:
+    // its hash, where it starts in the name, and the arena place of its one
     // candidate (0: no member; kProbe: look again, the groups were unclear).
-    std::uint64_t groupsFor = 0, candidatesFor = 0;
-    std::uint32_t group[kMax];
-    std::uint32_t candidate[kMax];
+    struct Entry {
+      std::uint64_t hash;
+      std::uint32_t start;
+      std::uint32_t candidate;
+    };
+    Entry at[kMax];
     static constexpr std::uint32_t kProbe = ~0u;
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
@@ -67,8 +70,21 @@ class DomainSuffixSet {
   // Deciding many names this way overlaps their memory waits. The second step
   // also tells when the groups alone show that no suffix is a member (true:
   // match() finds nothing for this name).
-  void prefetch(Suffixes &suffixes) const;
+  void prefetch(const Suffixes &suffixes) const;
   bool prefetchCandidates(Suffixes &suffixes) const;
+  // For a set small enough to keep a bit per member's hash: false when no
+  // suffix can be a member (match() finds none), told without a branch on the
+  // name's labels. Always true for a large set.
+  bool mayMatch(const Suffixes &suffixes) const {
+    if (!count_) return false;
+    if (count_ > kSmallSet || !long_.empty() || !suffixes.complete || !suffixes.count) return true;
+    std::uint64_t any = 0;
+    for (std::size_t i = minLabels_ - 1; i < maxLabels_; ++i) {
+      const std::uint64_t h = suffixes.at[i < suffixes.count ? i : suffixes.count - 1].hash;
+      any |= filterBit(h) & -std::uint64_t(i < suffixes.count);
+    }
+    return (any & smallFilter_) != 0;
+  }
   // Tells this set from every other built in the process (0: an empty set).
   std::uint64_t serial() const { return serial_; }
 
@@ -146,6 +162,9 @@ class DomainSuffixSet {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
   }
   static constexpr std::size_t kGroupSlots = 15;
+  // Sets this small answer most misses from smallFilter_ alone: a bit per member's hash.
+  static constexpr std::size_t kSmallSet = 16;
+  static std::uint64_t filterBit(std::uint64_t h) { return 1ull << (h >> 58); }
   // Names this long or longer are kept aside (a length byte holds less); no
   // query name on the wire is that long.
   static constexpr std::size_t kLongName = 255;

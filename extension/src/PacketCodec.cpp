@@ -319,13 +319,15 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
   view.dnsOffset = D;
   view.nameStart = D + 12;
   // The labels' lengths first; their bytes are checked at once below.
-  bool ambiguous = false;
+  // (Counted in locals: the label bytes stored in `scan` may alias the view.)
+  bool ambiguous = false, terminated = false;
   std::uint64_t separators[4] = {};
-  std::size_t p = D + 12;
+  const std::size_t nameStart = D + 12;
+  std::size_t p = nameStart, labels = 0;
   while (p < n) {
     const std::size_t L = bytes[p];
     if (L == 0) {
-      view.terminated = true;
+      terminated = true;
       break;
     }
     // A compression pointer or an extended label type: which name an upstream
@@ -334,12 +336,14 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
       ambiguous = true;
       break;
     }
-    const std::size_t at = p - view.nameStart;
+    const std::size_t at = p - nameStart;
     if (at < 256) separators[at / 64] |= std::uint64_t(1) << (at % 64);
-    if (scan && view.labelCount < QueryNameScan::kLabels) scan->labelAt[view.labelCount] = std::uint8_t(at);
-    ++view.labelCount;
+    if (scan && labels < QueryNameScan::kLabels) scan->labelAt[labels] = std::uint8_t(at);
+    ++labels;
     p += 1 + L;
   }
+  view.terminated = terminated;
+  view.labelCount = labels;
   view.nameEnd = p;
   const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
   if (scan) scan->scanned = false;
@@ -553,11 +557,13 @@ std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t
   return s.finish();
 }
 
-std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
+namespace packet_codec_detail {
+// `questionEnd`: where the question ends in `msg`, when the caller's view knows it.
+std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated,
+                              std::optional<std::size_t> questionEnd) {
   if (msg.size() < 4) return 0;
   std::uint8_t header[12] = {};
   std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
-  const auto questionEnd = pcd::plainQuestionEnd(msg);
   const std::size_t questionLength = questionEnd ? *questionEnd - 12 : 0;
   const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, *questionEnd) : pcd::OptFound{};
   const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
@@ -586,9 +592,15 @@ std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<st
   }
   return dnsLength;
 }
+}  // namespace packet_codec_detail
 
-std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
-                               std::span<std::uint8_t> out, bool truncated) {
+std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
+  return pcd::writeErrorMessage(msg, rcode, out, truncated, pcd::plainQuestionEnd(msg));
+}
+
+namespace packet_codec_detail {
+std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
+                            std::span<std::uint8_t> out, bool truncated, std::optional<std::size_t> questionEnd) {
   const std::size_t n = query.size();
   if (n < D + 4 || H < 20 || D != H + 8) return 0;
   const int version = query[0] >> 4;
@@ -598,8 +610,10 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   const std::size_t outH = version == 6 ? 40 : H;
   if (out.size() < outH + 8) return 0;
 
-  const std::size_t dnsLength = writeDNSErrorMessage(
-      query.subspan(D), rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)), truncated);
+  const ByteView msg = query.subspan(D);
+  const std::size_t dnsLength =
+      writeErrorMessage(msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)),
+                        truncated, questionEnd ? questionEnd : plainQuestionEnd(msg));
   if (!dnsLength) return 0;
   const std::size_t total = outH + 8 + dnsLength;
 
@@ -624,6 +638,21 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
     pcd::write16(r + 10, ipv4HeaderChecksum(reply, 0, H));
   }
   return total;
+}
+}  // namespace packet_codec_detail
+
+std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
+                               std::span<std::uint8_t> out, bool truncated) {
+  return pcd::writeErrorReply(query, H, D, rcode, out, truncated, std::nullopt);
+}
+
+std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::uint16_t rcode,
+                               std::span<std::uint8_t> out, bool truncated) {
+  // A view with no refusal has one whole question, its name ended by a zero
+  // byte and followed by type and class: no walk of its labels again.
+  std::optional<std::size_t> questionEnd;
+  if (!view.refusal && view.terminated) questionEnd = view.nameEnd + 5 - view.dnsOffset;
+  return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
 }
 
 std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode) {
