@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -80,6 +81,13 @@ struct Rfc1071Sum {
       sum += (std::uint32_t(oddByte) << 8) | p[0];
       pendingOdd = false;
       i = 1;
+    }
+    // Four big-endian words a step (the same words, summed in another order).
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p + i, 8);
+      if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+      sum += (x >> 48) + ((x >> 32) & 0xFFFF) + ((x >> 16) & 0xFFFF) + (x & 0xFFFF);
     }
     for (; i + 1 < n; i += 2) sum += (std::uint32_t(p[i]) << 8) | p[i + 1];
     if (i < n) {
@@ -256,23 +264,29 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
     }
     const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
     const unsigned lanes = (size - i >= 16 ? 0xFFFFu : (1u << (size - i)) - 1) & ~sep;
-    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
-    const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
-    // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
-    if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
-    plainAscii &= high == 0;
+    // Plain bytes (letters, digits, "-", "_") are neither ambiguous nor high:
+    // the checks below only for a chunk that holds others.
+    const __m128i lowered = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
+    const __m128i letter = within(lowered, 'a', 26);
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
+    const unsigned other = ~unsigned(_mm_movemask_epi8(ok)) & lanes;
+    if (other) {
+      const __m128i bad =
+          _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+      const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
+      // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
+      if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
+      plainAscii &= high == 0;
+    }
     if (!scan) continue;
-    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
     const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
     const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + i),
-                     _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
-    const __m128i letter = within(v, 'a', 26);
-    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
-    notPlain |= ~unsigned(_mm_movemask_epi8(ok)) & lanes;
-    const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
+                     _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
+    notPlain |= other;
+    const __m128i hexOrX = _mm_or_si128(within(lowered, 'a', 6), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('x')));
     excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
   }
   if (scan) {
