@@ -81,7 +81,10 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
       std::size_t end = n;
       for (std::size_t i = labels; i-- > first;) {
         const std::size_t start = scan.labelAt[i];
-        h = DomainSuffixSet::chain(h, DomainSuffixSet::labelHash(text + start, end - start));
+        // (16 bytes lie in the buffer from any label's start.)
+        const std::size_t length = end - start;
+        h = length <= 16 ? DomainSuffixSet::chainPadded(h, text + start, length)
+                         : DomainSuffixSet::chainLong(h, text + start, length);
         x.at[x.count].hash = h;
         x.at[x.count].start = std::uint32_t(start) - shift;
         ++x.count;
@@ -110,6 +113,12 @@ BlockMatcher::BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
 
 BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   Decision d;
+  // A name the batch found absent from the blocked list and that no mandatory
+  // host can match: decided before anything else is looked at.
+  const DomainSuffixSet &mandatory = mandatoryBlockedSet();
+  if (name.hasSuffixes && name.absentFrom && name.absentFrom == blocked_->serial() &&
+      !mandatory.mayMatch(name.suffixes))
+    return d;
   const std::string_view text = name.text();
   if (text.empty()) return d;
   // One walk over the name's suffixes serves all three sets.
@@ -118,7 +127,6 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
   // The small sets (the mandatory table, most allowed lists) rule most names
   // out from one word.
-  const DomainSuffixSet &mandatory = mandatoryBlockedSet();
   if (auto m = mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;

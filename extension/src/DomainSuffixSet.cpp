@@ -125,7 +125,7 @@ std::uint64_t DomainSuffixSet::hashText(std::string_view text) {
   for (;;) {
     const std::size_t dot = end == 0 ? std::string_view::npos : text.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = chain(h, labelHash(base + start, end - start));
+    h = chain(h, base + start, end - start);
     if (dot == std::string_view::npos) return h;
     end = dot;
   }
@@ -324,7 +324,7 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
   for (;;) {
     const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = chain(h, labelHash(base + start, end - start));
+    h = chain(h, base + start, end - start);
     if (dot == std::string_view::npos) {
       if (probe(h, name.data(), name.size())) return name;
       return std::nullopt;
@@ -348,7 +348,7 @@ void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   while (out.count < Suffixes::kMax) {
     const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = chain(h, labelHash(base + start, end - start));
+    h = chain(h, base + start, end - start);
     out.at[out.count].hash = h;
     out.at[out.count].start = std::uint32_t(start);
     ++out.count;

@@ -135,9 +135,28 @@ class DomainSuffixSet {
     }
     return mum(acc ^ tail, 0xE7037ED1A0B428DBull);
   }
-  // The hash of a suffix: the next label to its left chained onto it.
-  static std::uint64_t chain(std::uint64_t suffixHash, std::uint64_t label) {
-    return mum(suffixHash ^ label, 0x8EBC6AF09C88C6E3ull);
+  // The hash of a suffix with the next label to its left: a label of at most
+  // 16 bytes is its two words (zero-padded) in one multiply with the suffix's
+  // hash, no branch on its length; a longer one is hashed by itself first.
+  static std::uint64_t chain(std::uint64_t suffixHash, std::uint64_t w0, std::uint64_t w1, std::size_t n) {
+    return mum(suffixHash ^ w0 ^ 0x8EBC6AF09C88C6E3ull, w1 ^ 0x589965CC75374CC3ull ^ n);
+  }
+  static std::uint64_t chainLong(std::uint64_t suffixHash, const std::uint8_t *p, std::size_t n) {
+    return chain(suffixHash, labelHash(p, n), ~0ull, n);
+  }
+  // From a label of at most 16 bytes with 16 bytes readable at p.
+  __attribute__((always_inline)) static std::uint64_t chainPadded(std::uint64_t suffixHash, const std::uint8_t *p,
+                                                                  std::size_t n) {
+    static constexpr std::uint64_t kFirst[9] = {0,           0xFF,           0xFFFF,           0xFFFFFF,          0xFFFFFFFF,
+                                                0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
+    return chain(suffixHash, load64(p) & kFirst[n < 8 ? n : 8], load64(p + 8) & kFirst[n > 8 ? n - 8 : 0], n);
+  }
+  // From any label, reading only its bytes.
+  static std::uint64_t chain(std::uint64_t suffixHash, const std::uint8_t *p, std::size_t n) {
+    if (n > 16) return chainLong(suffixHash, p, n);
+    std::uint8_t padded[16] = {};
+    if (n) std::memcpy(padded, p, n);
+    return chainPadded(suffixHash, padded, n);
   }
   static std::uint64_t hashText(std::string_view text);
 

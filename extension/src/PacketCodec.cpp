@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -81,13 +80,6 @@ struct Rfc1071Sum {
       sum += (std::uint32_t(oddByte) << 8) | p[0];
       pendingOdd = false;
       i = 1;
-    }
-    // Four big-endian words a step (the same words, summed in another order).
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t x;
-      std::memcpy(&x, p + i, 8);
-      if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
-      sum += (x >> 48) + ((x >> 32) & 0xFFFF) + ((x >> 16) & 0xFFFF) + (x & 0xFFFF);
     }
     for (; i + 1 < n; i += 2) sum += (std::uint32_t(p[i]) << 8) | p[i + 1];
     if (i < n) {
@@ -648,8 +640,14 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
   } else {
     pcd::write16(r + 2, std::uint16_t(total));
     pcd::clearFragment(r);
-    pcd::write16(r + 10, 0);
-    pcd::write16(r + 10, ipv4HeaderChecksum(reply, 0, H));
+    // The header's sum from the query's words, not from the bytes just
+    // stored (loads of those wait for the stores): the addresses only swap
+    // places; the length, fragment field and checksum are the reply's.
+    pcd::Rfc1071Sum sum;
+    sum.addBytes(query.data(), H);
+    sum.sum = sum.sum - pcd::read16(query, 2) - pcd::read16(query, 6) - pcd::read16(query, 10) + total +
+              pcd::read16(reply, 6);
+    pcd::write16(r + 10, sum.finish());
   }
   return total;
 }
