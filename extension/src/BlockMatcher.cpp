@@ -152,11 +152,14 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     QueryNameScan scan;
     scan.text = reinterpret_cast<std::uint8_t *>(names[k].buffer_);
     viewDNSQuery(packets[k], scan, views[k]);
-    if (!decidable(k)) continue;
-    NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
-    matcher.prefetch(names[k]);
+    if (decidable(k)) {
+      NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
+      matcher.prefetch(names[k]);
+    }
+    // The groups of a name a few packets back have arrived by now.
+    if (k >= kAhead && decidable(k - kAhead)) matcher.prefetchCandidates(names[k - kAhead]);
   }
-  for (std::size_t k = 0; k < std::min(count, kAhead); ++k)
+  for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k)
     if (decidable(k)) matcher.prefetchCandidates(names[k]);
 }
 

@@ -99,8 +99,9 @@ class BlockMatcher {
 // A read's queries, decided in stages so that the memory reads of their
 // lookups overlap instead of waiting one after another: every packet is viewed
 // and its name normalized and hashed, and the groups its suffixes probe start
-// loading; then, while the packets are handed on one by one, the names those
-// groups point at start loading a few packets ahead of their turn.
+// loading; a few packets later (the groups arrived, still in the nearest
+// cache) the names those groups point at start loading. Then the packets are
+// handed on one by one.
 struct QueryBatch {
   static constexpr std::size_t kSize = 64;
   // Per packet: where its query lies (none: no DNS query) and, for a query
@@ -114,14 +115,11 @@ struct QueryBatch {
   template <class Handle>
   void run(const BlockMatcher &matcher, const ByteView *packets, std::size_t count, Handle handle) {
     prepare(matcher, packets, count);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + kAhead < count && decidable(k + kAhead)) matcher.prefetchCandidates(names[k + kAhead]);
-      handle(k);
-    }
+    for (std::size_t k = 0; k < count; ++k) handle(k);
   }
 
  private:
-  // Enough to cover a memory read, few enough not to crowd out each other.
+  // Enough packets' work to cover a memory read.
   static constexpr std::size_t kAhead = 8;
   void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
 };
