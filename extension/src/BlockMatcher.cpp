@@ -77,19 +77,19 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
       DomainSuffixSet::Suffixes &x = out.suffixes;
       std::uint64_t h = DomainSuffixSet::kSeed;
       const std::uint32_t shift = first ? 4 : 0;
-      x.count = 0;
-      std::size_t end = n;
-      for (std::size_t i = labels; i-- > first;) {
+      // (Counted in a local: the stores of the hashes may alias the count.)
+      std::size_t end = n, count = 0;
+      for (std::size_t i = labels; i-- > first; ++count) {
         const std::size_t start = scan.labelAt[i];
         // (16 bytes lie in the buffer from any label's start.)
         const std::size_t length = end - start;
         h = length <= 16 ? DomainSuffixSet::chainPadded(h, text + start, length)
                          : DomainSuffixSet::chainLong(h, text + start, length);
-        x.at[x.count].hash = h;
-        x.at[x.count].start = std::uint32_t(start) - shift;
-        ++x.count;
+        x.at[count].hash = h;
+        x.at[count].start = std::uint32_t(start) - shift;
         end = start ? start - 1 : 0;
       }
+      x.count = count;
       x.complete = true;
       x.candidatesFor = 0;
       x.nameLength = n - (first ? 4 : 0);
