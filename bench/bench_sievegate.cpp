@@ -161,8 +161,7 @@ inline bool decide(vantry::ByteView bytes, vantry::NormalizedName &name, std::ui
   if (!view) return false;
   vantry::normalizeQueryName(bytes, *view, name);
   if (!world().matcher.isBlocked(name)) return false;
-  return vantry::writeDNSErrorReply(bytes, view->ipHeaderLength, view->dnsOffset, vantry::kDNSRcodeNXDomain,
-                                    std::span<std::uint8_t>(reply, 1600)) > 0;
+  return vantry::writeDNSErrorReply(bytes, *view, vantry::kDNSRcodeNXDomain, std::span<std::uint8_t>(reply, 1600)) > 0;
 }
 
 // The same for a batch of packets, as the daemon's read loop does with the
@@ -181,8 +180,7 @@ struct Batch {
     queries.run(m, packets, kSize, [&](std::size_t k) {
       if (!queries.decidable(k) || !m.isBlocked(queries.names[k])) return;
       const vantry::DNSQueryView &view = *queries.views[k];
-      blocked += vantry::writeDNSErrorReply(packets[k], view.ipHeaderLength, view.dnsOffset, vantry::kDNSRcodeNXDomain,
-                                            std::span<std::uint8_t>(reply, 1600)) > 0;
+      blocked += vantry::writeDNSErrorReply(packets[k], view, vantry::kDNSRcodeNXDomain, std::span<std::uint8_t>(reply, 1600)) > 0;
     });
     return blocked;
   }

@@ -77,18 +77,21 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
       DomainSuffixSet::Suffixes &x = out.suffixes;
       std::uint64_t h = DomainSuffixSet::kSeed;
       const std::uint32_t shift = first ? 4 : 0;
-      x.count = 0;
-      std::size_t end = n;
-      for (std::size_t i = labels; i-- > first;) {
+      // (Counted in a local: the stores of the hashes may alias the count.)
+      std::size_t end = n, count = 0;
+      for (std::size_t i = labels; i-- > first; ++count) {
         const std::size_t start = scan.labelAt[i];
-        h = DomainSuffixSet::chain(h, DomainSuffixSet::labelHash(text + start, end - start));
-        x.hash[x.count] = h;
-        x.start[x.count] = std::uint32_t(start) - shift;
-        ++x.count;
+        // (16 bytes lie in the buffer from any label's start.)
+        const std::size_t length = end - start;
+        h = length <= 16 ? DomainSuffixSet::chainPadded(h, text + start, length)
+                         : DomainSuffixSet::chainLong(h, text + start, length);
+        x.at[count].hash = h;
+        x.at[count].start = std::uint32_t(start) - shift;
         end = start ? start - 1 : 0;
       }
+      x.count = count;
       x.complete = true;
-      x.groupsFor = x.candidatesFor = 0;
+      x.candidatesFor = 0;
       x.nameLength = n - (first ? 4 : 0);
       out.hasSuffixes = true;
     }
@@ -110,13 +113,21 @@ BlockMatcher::BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
 
 BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   Decision d;
+  // A name the batch found absent from the blocked list and that no mandatory
+  // host can match: decided before anything else is looked at.
+  const DomainSuffixSet &mandatory = mandatoryBlockedSet();
+  if (name.hasSuffixes && name.absentFrom && name.absentFrom == blocked_->serial() &&
+      !mandatory.mayMatch(name.suffixes))
+    return d;
   const std::string_view text = name.text();
   if (text.empty()) return d;
   // One walk over the name's suffixes serves all three sets.
   DomainSuffixSet::Suffixes computed;
   if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(text, computed);
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
-  if (auto m = mandatoryBlockedSet().match(text, suffixes, name.ipLiteral)) {
+  // The small sets (the mandatory table, most allowed lists) rule most names
+  // out from one word.
+  if (auto m = mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
@@ -125,7 +136,7 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
   const auto blockedBy = blocked_->match(text, suffixes, name.ipLiteral);
   if (!blockedBy) return d;
-  if (auto allowedBy = allowed_->match(text, suffixes, name.ipLiteral)) {
+  if (auto allowedBy = allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.allowedBy = *allowedBy;
     return d;
   }
@@ -141,11 +152,14 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     QueryNameScan scan;
     scan.text = reinterpret_cast<std::uint8_t *>(names[k].buffer_);
     viewDNSQuery(packets[k], scan, views[k]);
-    if (!decidable(k)) continue;
-    NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
-    matcher.prefetch(names[k]);
+    if (decidable(k)) {
+      NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
+      matcher.prefetch(names[k]);
+    }
+    // The groups of a name a few packets back have arrived by now.
+    if (k >= kAhead && decidable(k - kAhead)) matcher.prefetchCandidates(names[k - kAhead]);
   }
-  for (std::size_t k = 0; k < std::min(count, kAhead); ++k)
+  for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k)
     if (decidable(k)) matcher.prefetchCandidates(names[k]);
 }
 

@@ -27,12 +27,12 @@ class NormalizedName {
 
   bool ipLiteral = false;
   // The wire fast path hashes the labels as it lowers them: the suffix hashes
-  // of `text`, ready for the sets (absent for names it hands on).
+  // of `text`, ready for the sets (absent for names it hands on; kept last,
+  // after the text).
   bool hasSuffixes = false;
   // The serial of a blocked set this name was found to have no member of
   // while its lookup was prepared (0: none).
   std::uint64_t absentFrom = 0;
-  DomainSuffixSet::Suffixes suffixes;
 
  private:
   friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
@@ -42,6 +42,9 @@ class NormalizedName {
   std::string owned_;
   std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
   alignas(16) char buffer_[256 + 16];
+
+ public:
+  DomainSuffixSet::Suffixes suffixes;
 };
 
 // Ordinary names (ASCII letters, digits, "-" and "_") are normalized straight
@@ -96,8 +99,9 @@ class BlockMatcher {
 // A read's queries, decided in stages so that the memory reads of their
 // lookups overlap instead of waiting one after another: every packet is viewed
 // and its name normalized and hashed, and the groups its suffixes probe start
-// loading; then, while the packets are handed on one by one, the names those
-// groups point at start loading a few packets ahead of their turn.
+// loading; a few packets later (the groups arrived, still in the nearest
+// cache) the names those groups point at start loading. Then the packets are
+// handed on one by one.
 struct QueryBatch {
   static constexpr std::size_t kSize = 64;
   // Per packet: where its query lies (none: no DNS query) and, for a query
@@ -111,14 +115,11 @@ struct QueryBatch {
   template <class Handle>
   void run(const BlockMatcher &matcher, const ByteView *packets, std::size_t count, Handle handle) {
     prepare(matcher, packets, count);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + kAhead < count && decidable(k + kAhead)) matcher.prefetchCandidates(names[k + kAhead]);
-      handle(k);
-    }
+    for (std::size_t k = 0; k < count; ++k) handle(k);
   }
 
  private:
-  // Enough to cover a memory read, few enough not to crowd out each other.
+  // Enough packets' work to cover a memory read.
   static constexpr std::size_t kAhead = 8;
   void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
 };

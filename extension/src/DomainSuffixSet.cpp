@@ -21,9 +21,6 @@ namespace suffix_set_detail {
 constexpr std::size_t kGroupSlots = 15;
 constexpr std::uint32_t kSlotMask = (1u << kGroupSlots) - 1;
 constexpr double kMaxLoad = 0.8;
-constexpr std::size_t kSmallSet = 16;
-
-inline std::uint64_t filterBit(std::uint64_t h) { return 1ull << (h >> 58); }
 
 // The baseline x86-64 build has no popcnt instruction; masks here have 16 bits.
 inline int bits16(std::uint32_t x) {
@@ -128,7 +125,7 @@ std::uint64_t DomainSuffixSet::hashText(std::string_view text) {
   for (;;) {
     const std::size_t dot = end == 0 ? std::string_view::npos : text.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = chain(h, labelHash(base + start, end - start));
+    h = chain(h, base + start, end - start);
     if (dot == std::string_view::npos) return h;
     end = dot;
   }
@@ -243,7 +240,7 @@ void DomainSuffixSet::build(const Names &names) {
         countLabels(name);
         ++count_;
         arenaBytes += name.size();
-        smallFilterBits |= ssd::filterBit(h);
+        smallFilterBits |= filterBit(h);
         break;
       }
       g = g + 1 == groups_ ? 0 : g + 1;
@@ -258,7 +255,7 @@ void DomainSuffixSet::build(const Names &names) {
   if (arenaBytes > 0xFFFFFFFFull) throw std::length_error("DomainSuffixSet: names exceed 4 GiB");
   static std::atomic<std::uint64_t> serials{0};
   serial_ = ++serials;
-  smallFilter_ = count_ <= ssd::kSmallSet ? smallFilterBits : ~0ull;
+  smallFilter_ = count_ <= kSmallSet ? smallFilterBits : ~0ull;
 
   arena_.region = Region(arenaBytes + 64);  // slack: prefetches may run past the last name
   std::size_t at = 0;
@@ -287,7 +284,7 @@ void DomainSuffixSet::build(const Names &names) {
 
 __attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
   if (length >= kLongName) return probeLong(text, length);
-  if (!(smallFilter_ & ssd::filterBit(hash))) return false;
+  if (!(smallFilter_ & filterBit(hash))) return false;
   const std::uint8_t tag = ssd::tagOf(hash);
   std::size_t g = groupOf(hash);
   for (std::size_t step = 0; step < groups_; ++step) {
@@ -327,7 +324,7 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
   for (;;) {
     const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = chain(h, labelHash(base + start, end - start));
+    h = chain(h, base + start, end - start);
     if (dot == std::string_view::npos) {
       if (probe(h, name.data(), name.size())) return name;
       return std::nullopt;
@@ -343,7 +340,7 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
 void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   out.count = 0;
   out.complete = false;
-  out.groupsFor = out.candidatesFor = 0;
+  out.candidatesFor = 0;
   out.nameLength = name.size();
   const auto *base = reinterpret_cast<const std::uint8_t *>(name.data());
   std::uint64_t h = kSeed;
@@ -351,9 +348,9 @@ void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   while (out.count < Suffixes::kMax) {
     const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
-    h = chain(h, labelHash(base + start, end - start));
-    out.hash[out.count] = h;
-    out.start[out.count] = std::uint32_t(start);
+    h = chain(h, base + start, end - start);
+    out.at[out.count].hash = h;
+    out.at[out.count].start = std::uint32_t(start);
     ++out.count;
     if (dot == std::string_view::npos) {
       out.complete = true;
@@ -372,7 +369,7 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   const std::size_t from = minLabels_ - 1, to = std::min(last, maxLabels_);
   if (suffixes.candidatesFor == serial_) {
     for (std::size_t i = from; i < to; ++i) {
-      const std::size_t start = suffixes.start[i];
+      const std::size_t start = suffixes.at[i].start;
       const std::size_t length = name.size() - start;
       if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length))
         return name.substr(start);
@@ -382,43 +379,39 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
     return std::nullopt;
   }
   for (std::size_t i = from; i < to; ++i) {
-    const std::size_t start = suffixes.start[i];
+    const std::size_t start = suffixes.at[i].start;
     const std::size_t length = name.size() - start;
-    if (!nameIsIPLiteral && length > 0 && probe(suffixes.hash[i], name.data() + start, length))
+    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length))
       return name.substr(start);
   }
-  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.hash[last], name.data(), name.size()))
+  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.at[last].hash, name.data(), name.size()))
     return name;
   return std::nullopt;
 }
 
 inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i, const char *text,
                                            std::size_t length) const {
-  const std::uint32_t c = suffixes.candidate[i];
-  if (c == Suffixes::kProbe) return probe(suffixes.hash[i], text, length);
+  const std::uint32_t c = suffixes.at[i].candidate;
+  if (c == Suffixes::kProbe) return probe(suffixes.at[i].hash, text, length);
   return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
 }
 
-void DomainSuffixSet::prefetch(Suffixes &suffixes) const {
-  if (count_ <= ssd::kSmallSet) return;
+void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
+  if (count_ <= kSmallSet) return;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
-    const std::size_t g = groupOf(suffixes.hash[i]);
-    suffixes.group[i] = std::uint32_t(g);
-    __builtin_prefetch(tagsOf(g));
+    __builtin_prefetch(tagsOf(groupOf(suffixes.at[i].hash)));
   }
-  suffixes.groupsFor = serial_;
 }
 
 bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
-  if (count_ <= ssd::kSmallSet || !suffixes.complete || !long_.empty()) return false;
-  const bool grouped = suffixes.groupsFor == serial_;
+  if (count_ <= kSmallSet || !suffixes.complete || !long_.empty()) return false;
   bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
-    const std::size_t length = suffixes.nameLength - suffixes.start[i];
-    const std::uint64_t h = suffixes.hash[i];
-    std::size_t g = grouped ? suffixes.group[i] : groupOf(h);
+    const std::size_t length = suffixes.nameLength - suffixes.at[i].start;
+    const std::uint64_t h = suffixes.at[i].hash;
+    std::size_t g = groupOf(h);
     // The probe's walk over the tags and lengths alone: its groups up to the
     // first with a free slot, and the candidates there.
     std::uint32_t candidate = 0;
@@ -446,7 +439,7 @@ bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
       g = g + 1 == groups_ ? 0 : g + 1;
     }
     if (!ended || candidates > 1) candidate = Suffixes::kProbe;
-    suffixes.candidate[i] = candidate;
+    suffixes.at[i].candidate = candidate;
     absent &= candidate == 0;
   }
   suffixes.candidatesFor = serial_;

@@ -50,14 +50,17 @@ class DomainSuffixSet {
     std::size_t count = 0;
     bool complete = false;  // false: more labels than kMax; use match(name, ipLiteral)
     std::size_t nameLength = 0;
-    std::uint64_t hash[kMax];
-    std::uint32_t start[kMax];
-    // What the batched stages worked out for one set (its serial; 0: none):
-    // each probed suffix's first group, then the arena place of its one
+    // The set whose candidates the batched stages worked out (its serial; 0: none).
+    std::uint64_t candidatesFor = 0;
+    // Per suffix, side by side so that a name's first suffixes share a line:
+    // its hash, where it starts in the name, and the arena place of its one
     // candidate (0: no member; kProbe: look again, the groups were unclear).
-    std::uint64_t groupsFor = 0, candidatesFor = 0;
-    std::uint32_t group[kMax];
-    std::uint32_t candidate[kMax];
+    struct Entry {
+      std::uint64_t hash;
+      std::uint32_t start;
+      std::uint32_t candidate;
+    };
+    Entry at[kMax];
     static constexpr std::uint32_t kProbe = ~0u;
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
@@ -67,8 +70,21 @@ class DomainSuffixSet {
   // Deciding many names this way overlaps their memory waits. The second step
   // also tells when the groups alone show that no suffix is a member (true:
   // match() finds nothing for this name).
-  void prefetch(Suffixes &suffixes) const;
+  void prefetch(const Suffixes &suffixes) const;
   bool prefetchCandidates(Suffixes &suffixes) const;
+  // For a set small enough to keep a bit per member's hash: false when no
+  // suffix can be a member (match() finds none), told without a branch on the
+  // name's labels. Always true for a large set.
+  bool mayMatch(const Suffixes &suffixes) const {
+    if (!count_) return false;
+    if (count_ > kSmallSet || !long_.empty() || !suffixes.complete || !suffixes.count) return true;
+    std::uint64_t any = 0;
+    for (std::size_t i = minLabels_ - 1; i < maxLabels_; ++i) {
+      const std::uint64_t h = suffixes.at[i < suffixes.count ? i : suffixes.count - 1].hash;
+      any |= filterBit(h) & -std::uint64_t(i < suffixes.count);
+    }
+    return (any & smallFilter_) != 0;
+  }
   // Tells this set from every other built in the process (0: an empty set).
   std::uint64_t serial() const { return serial_; }
 
@@ -119,9 +135,28 @@ class DomainSuffixSet {
     }
     return mum(acc ^ tail, 0xE7037ED1A0B428DBull);
   }
-  // The hash of a suffix: the next label to its left chained onto it.
-  static std::uint64_t chain(std::uint64_t suffixHash, std::uint64_t label) {
-    return mum(suffixHash ^ label, 0x8EBC6AF09C88C6E3ull);
+  // The hash of a suffix with the next label to its left: a label of at most
+  // 16 bytes is its two words (zero-padded) in one multiply with the suffix's
+  // hash, no branch on its length; a longer one is hashed by itself first.
+  static std::uint64_t chain(std::uint64_t suffixHash, std::uint64_t w0, std::uint64_t w1, std::size_t n) {
+    return mum(suffixHash ^ w0 ^ 0x8EBC6AF09C88C6E3ull, w1 ^ 0x589965CC75374CC3ull ^ n);
+  }
+  static std::uint64_t chainLong(std::uint64_t suffixHash, const std::uint8_t *p, std::size_t n) {
+    return chain(suffixHash, labelHash(p, n), ~0ull, n);
+  }
+  // From a label of at most 16 bytes with 16 bytes readable at p.
+  __attribute__((always_inline)) static std::uint64_t chainPadded(std::uint64_t suffixHash, const std::uint8_t *p,
+                                                                  std::size_t n) {
+    static constexpr std::uint64_t kFirst[9] = {0,           0xFF,           0xFFFF,           0xFFFFFF,          0xFFFFFFFF,
+                                                0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
+    return chain(suffixHash, load64(p) & kFirst[n < 8 ? n : 8], load64(p + 8) & kFirst[n > 8 ? n - 8 : 0], n);
+  }
+  // From any label, reading only its bytes.
+  static std::uint64_t chain(std::uint64_t suffixHash, const std::uint8_t *p, std::size_t n) {
+    if (n > 16) return chainLong(suffixHash, p, n);
+    std::uint8_t padded[16] = {};
+    if (n) std::memcpy(padded, p, n);
+    return chainPadded(suffixHash, padded, n);
   }
   static std::uint64_t hashText(std::string_view text);
 
@@ -146,6 +181,9 @@ class DomainSuffixSet {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
   }
   static constexpr std::size_t kGroupSlots = 15;
+  // Sets this small answer most misses from smallFilter_ alone: a bit per member's hash.
+  static constexpr std::size_t kSmallSet = 16;
+  static std::uint64_t filterBit(std::uint64_t h) { return 1ull << (h >> 58); }
   // Names this long or longer are kept aside (a length byte holds less); no
   // query name on the wire is that long.
   static constexpr std::size_t kLongName = 255;

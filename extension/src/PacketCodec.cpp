@@ -256,23 +256,29 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
     }
     const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
     const unsigned lanes = (size - i >= 16 ? 0xFFFFu : (1u << (size - i)) - 1) & ~sep;
-    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
-    const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
-    // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
-    if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
-    plainAscii &= high == 0;
+    // Plain bytes (letters, digits, "-", "_") are neither ambiguous nor high:
+    // the checks below only for a chunk that holds others.
+    const __m128i lowered = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
+    const __m128i letter = within(lowered, 'a', 26);
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
+    const unsigned other = ~unsigned(_mm_movemask_epi8(ok)) & lanes;
+    if (other) {
+      const __m128i bad =
+          _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+      const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
+      // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
+      if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
+      plainAscii &= high == 0;
+    }
     if (!scan) continue;
-    v = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
     const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
     const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + i),
-                     _mm_or_si128(_mm_andnot_si128(isSep, v), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
-    const __m128i letter = within(v, 'a', 26);
-    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
-    notPlain |= ~unsigned(_mm_movemask_epi8(ok)) & lanes;
-    const __m128i hexOrX = _mm_or_si128(within(v, 'a', 6), _mm_cmpeq_epi8(v, _mm_set1_epi8('x')));
+                     _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
+    notPlain |= other;
+    const __m128i hexOrX = _mm_or_si128(within(lowered, 'a', 6), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('x')));
     excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
   }
   if (scan) {
@@ -319,13 +325,15 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
   view.dnsOffset = D;
   view.nameStart = D + 12;
   // The labels' lengths first; their bytes are checked at once below.
-  bool ambiguous = false;
+  // (Counted in locals: the label bytes stored in `scan` may alias the view.)
+  bool ambiguous = false, terminated = false;
   std::uint64_t separators[4] = {};
-  std::size_t p = D + 12;
+  const std::size_t nameStart = D + 12;
+  std::size_t p = nameStart, labels = 0;
   while (p < n) {
     const std::size_t L = bytes[p];
     if (L == 0) {
-      view.terminated = true;
+      terminated = true;
       break;
     }
     // A compression pointer or an extended label type: which name an upstream
@@ -334,12 +342,14 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
       ambiguous = true;
       break;
     }
-    const std::size_t at = p - view.nameStart;
+    const std::size_t at = p - nameStart;
     if (at < 256) separators[at / 64] |= std::uint64_t(1) << (at % 64);
-    if (scan && view.labelCount < QueryNameScan::kLabels) scan->labelAt[view.labelCount] = std::uint8_t(at);
-    ++view.labelCount;
+    if (scan && labels < QueryNameScan::kLabels) scan->labelAt[labels] = std::uint8_t(at);
+    ++labels;
     p += 1 + L;
   }
+  view.terminated = terminated;
+  view.labelCount = labels;
   view.nameEnd = p;
   const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
   if (scan) scan->scanned = false;
@@ -553,11 +563,13 @@ std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t
   return s.finish();
 }
 
-std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
+namespace packet_codec_detail {
+// `questionEnd`: where the question ends in `msg`, when the caller's view knows it.
+std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated,
+                              std::optional<std::size_t> questionEnd) {
   if (msg.size() < 4) return 0;
   std::uint8_t header[12] = {};
   std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
-  const auto questionEnd = pcd::plainQuestionEnd(msg);
   const std::size_t questionLength = questionEnd ? *questionEnd - 12 : 0;
   const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, *questionEnd) : pcd::OptFound{};
   const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
@@ -586,9 +598,15 @@ std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<st
   }
   return dnsLength;
 }
+}  // namespace packet_codec_detail
 
-std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
-                               std::span<std::uint8_t> out, bool truncated) {
+std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
+  return pcd::writeErrorMessage(msg, rcode, out, truncated, pcd::plainQuestionEnd(msg));
+}
+
+namespace packet_codec_detail {
+std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
+                            std::span<std::uint8_t> out, bool truncated, std::optional<std::size_t> questionEnd) {
   const std::size_t n = query.size();
   if (n < D + 4 || H < 20 || D != H + 8) return 0;
   const int version = query[0] >> 4;
@@ -598,8 +616,10 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   const std::size_t outH = version == 6 ? 40 : H;
   if (out.size() < outH + 8) return 0;
 
-  const std::size_t dnsLength = writeDNSErrorMessage(
-      query.subspan(D), rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)), truncated);
+  const ByteView msg = query.subspan(D);
+  const std::size_t dnsLength =
+      writeErrorMessage(msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)),
+                        truncated, questionEnd ? questionEnd : plainQuestionEnd(msg));
   if (!dnsLength) return 0;
   const std::size_t total = outH + 8 + dnsLength;
 
@@ -620,10 +640,31 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   } else {
     pcd::write16(r + 2, std::uint16_t(total));
     pcd::clearFragment(r);
-    pcd::write16(r + 10, 0);
-    pcd::write16(r + 10, ipv4HeaderChecksum(reply, 0, H));
+    // The header's sum from the query's words, not from the bytes just
+    // stored (loads of those wait for the stores): the addresses only swap
+    // places; the length, fragment field and checksum are the reply's.
+    pcd::Rfc1071Sum sum;
+    sum.addBytes(query.data(), H);
+    sum.sum = sum.sum - pcd::read16(query, 2) - pcd::read16(query, 6) - pcd::read16(query, 10) + total +
+              pcd::read16(reply, 6);
+    pcd::write16(r + 10, sum.finish());
   }
   return total;
+}
+}  // namespace packet_codec_detail
+
+std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
+                               std::span<std::uint8_t> out, bool truncated) {
+  return pcd::writeErrorReply(query, H, D, rcode, out, truncated, std::nullopt);
+}
+
+std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::uint16_t rcode,
+                               std::span<std::uint8_t> out, bool truncated) {
+  // A view with no refusal has one whole question, its name ended by a zero
+  // byte and followed by type and class: no walk of its labels again.
+  std::optional<std::size_t> questionEnd;
+  if (!view.refusal && view.terminated) questionEnd = view.nameEnd + 5 - view.dnsOffset;
+  return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
 }
 
 std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode) {

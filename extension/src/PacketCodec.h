@@ -92,6 +92,9 @@ std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_
 // `truncated` sets TC (with rcode 0: "ask again over TCP").
 std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated = false);
+// The same for a viewed query (its question's end taken from the view).
+std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::uint16_t rcode,
+                               std::span<std::uint8_t> out, bool truncated = false);
 // The same for a bare DNS message (no IP or UDP header), as DNS over TCP carries it.
 std::size_t writeDNSErrorMessage(ByteView message, std::uint16_t rcode, std::span<std::uint8_t> out,
                                  bool truncated = false);

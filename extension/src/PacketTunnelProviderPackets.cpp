@@ -211,8 +211,8 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     const std::size_t offset = batch.replies.size();
     batch.replies.resize(offset + packet.size() + 64);
     const std::size_t written =
-        writeDNSErrorReply(packet, view.ipHeaderLength, view.dnsOffset, rcode,
-                           std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64), truncated);
+        writeDNSErrorReply(packet, view, rcode, std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64),
+                           truncated);
     batch.replies.resize(offset + written);
     if (written) batch.replySpans.emplace_back(offset, written);
     return written > 0;

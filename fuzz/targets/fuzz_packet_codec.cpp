@@ -75,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (n) checkReply(vantry::ByteView(out.data(), n), (packet[0] >> 4) == 6 ? 40 : view->ipHeaderLength);
   }
 
+  // A reply that takes its question's end from the view is the one that walks the question.
+  if (const auto view = vantry::viewDNSQuery(packet)) {
+    std::vector<std::uint8_t> fromView(size + 64), walked(size + 64);
+    for (const bool truncated : {false, true}) {
+      const std::size_t n = vantry::writeDNSErrorReply(packet, *view, vantry::kDNSRcodeNXDomain, fromView, truncated);
+      const std::size_t m = vantry::writeDNSErrorReply(packet, view->ipHeaderLength, view->dnsOffset,
+                                                      vantry::kDNSRcodeNXDomain, walked, truncated);
+      if (n != m || std::memcmp(fromView.data(), walked.data(), n) != 0) std::abort();
+    }
+  }
+
   // The view that also lowers the name agrees with the plain one, and its
   // text is the name's, lowered.
   {

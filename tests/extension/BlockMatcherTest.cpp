@@ -154,7 +154,7 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
     set.prefetch(prepared);
     const bool none = set.prefetchCandidates(prepared);
     absent += none;
-    unclear += prepared.candidate[1] == DomainSuffixSet::Suffixes::kProbe;  // members have two labels
+    unclear += prepared.at[1].candidate == DomainSuffixSet::Suffixes::kProbe;  // members have two labels
     const auto expected = set.match(name, plain, false);
     ASSERT_EQ(set.match(name, prepared, false), expected) << name;
     ASSERT_EQ(other.match(name, prepared, false), other.match(name, plain, false)) << name;
@@ -165,6 +165,50 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   EXPECT_GT(unclear, 0);
   EXPECT_GT(absent, 50000);  // of the 60000 names that are none
 }
+// A small set rules names out from one word of hash bits before any probe:
+// for members of any number of labels (and one too long for the table), a
+// name it rules out is never one the set matches, and its members, their
+// subdomains and one-label names are never ruled out wrongly.
+TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
+  std::mt19937 random(11);
+  const std::string longLabel(70, 'q');
+  const std::vector<std::vector<std::string>> sets = {
+      {"example.com"},
+      {"a.b.c.d.e", "x.y"},
+      {"com", "deep.sub.example.org", "mask.icloud.com"},
+      {longLabel + "." + longLabel + "." + longLabel + "." + longLabel + ".com", "short.io"},
+  };
+  for (const auto &members : sets) {
+    const DomainSuffixSet set(members);
+    std::vector<std::string> names = {"com", "example.com", "www.example.com", "b.c.d.e", "z.a.b.c.d.e", "io", "x.io"};
+    for (const std::string &m : members) {
+      names.push_back(m);
+      names.push_back("sub." + m);
+      names.push_back(m.substr(m.find('.') + 1));
+    }
+    for (int i = 0; i < 200; ++i) names.push_back(std::to_string(random() % 1000) + "." + members[random() % members.size()]);
+    int ruledOut = 0;
+    for (const std::string &name : names) {
+      SCOPED_TRACE(name);
+      DomainSuffixSet::Suffixes suffixes;
+      DomainSuffixSet::suffixesOf(name, suffixes);
+      const bool matches = set.match(name, suffixes, false).has_value();
+      if (!set.mayMatch(suffixes)) {
+        ++ruledOut;
+        EXPECT_FALSE(matches);
+      }
+      EXPECT_EQ(matches, set.match(name, false).has_value());
+    }
+    // A set holding a name too long for the table never rules out by the word.
+    if (members.front().size() < 255) {
+      EXPECT_GT(ruledOut, 0);
+    }
+  }
+  DomainSuffixSet::Suffixes suffixes;
+  DomainSuffixSet::suffixesOf("example.com", suffixes);
+  EXPECT_FALSE(DomainSuffixSet().mayMatch(suffixes));
+}
+
 TEST(BlockMatcher, DecidesAndSaysWhichRule) {
   const auto blocked = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"example.com", "shop.test"});
   const auto allowed = std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"mail.example.com"});
@@ -281,8 +325,8 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
       ASSERT_EQ(fast.suffixes.count, expected.count);
       EXPECT_EQ(fast.suffixes.nameLength, expected.nameLength);
       for (std::size_t i = 0; i < expected.count; ++i) {
-        EXPECT_EQ(fast.suffixes.hash[i], expected.hash[i]);
-        EXPECT_EQ(fast.suffixes.start[i], expected.start[i]);
+        EXPECT_EQ(fast.suffixes.at[i].hash, expected.at[i].hash);
+        EXPECT_EQ(fast.suffixes.at[i].start, expected.at[i].start);
       }
     }
   }
@@ -318,7 +362,7 @@ TEST(BlockMatcher, RandomWireNamesNormalizeLikeTheModel) {
       DomainSuffixSet::Suffixes expected;
       DomainSuffixSet::suffixesOf(fast.text(), expected);
       ASSERT_EQ(fast.suffixes.count, expected.count);
-      for (std::size_t i = 0; i < expected.count; ++i) ASSERT_EQ(fast.suffixes.hash[i], expected.hash[i]);
+      for (std::size_t i = 0; i < expected.count; ++i) ASSERT_EQ(fast.suffixes.at[i].hash, expected.at[i].hash);
     }
   }
 }
