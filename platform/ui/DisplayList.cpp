@@ -285,6 +285,14 @@ std::optional<QRectF> DisplayList::opaqueFill(QColor *colour) const {
   return std::nullopt;
 }
 
+std::optional<QRectF> DisplayList::opaqueImage() const {
+  if (commands_.size() != 1 || commands_[0].state != -1) return std::nullopt;
+  const auto *c = std::get_if<Image>(&commands_[0].command);
+  if (!c || c->image.isNull() || c->image.hasAlphaChannel()) return std::nullopt;
+  if (!c->source.isNull() && !QRectF(c->image.rect()).contains(c->source)) return std::nullopt;
+  return c->target;
+}
+
 void DisplayList::clear() {
   commands_.clear();
   states_.clear();

@@ -68,6 +68,9 @@ class DisplayList {
   // The rectangle, when the list is one opaque fill of a single colour in its
   // own coordinates; `colour`, when given, receives the colour.
   std::optional<QRectF> opaqueFill(QColor *colour = nullptr) const;
+  // The target, when the list is one image without alpha drawn plainly: each
+  // pixel inside it is the image's own, whatever lay beneath.
+  std::optional<QRectF> opaqueImage() const;
 
   void replay(QPainter &painter) const;
 

@@ -526,7 +526,8 @@ QRectF visualBounds(Node &n) {
 
 // The first thing the tree draws, when it is an opaque solid fill over the
 // whole viewport reached through plain moves (a colour, or a rectangle filled
-// with one): the node and its colour.
+// with one): the node and its colour. An opaque image there (a sky kept as a
+// picture) covers every pixel itself: no node and no colour.
 std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport) {
   QTransform toWindow;
   for (Node *n = &root; n;) {
@@ -549,6 +550,11 @@ std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QR
     }
     // So does a shape filled with one opaque colour (a page's background).
     if (const DisplayList &list = displayOf(*n, prim, size); !list.empty()) {
+      // Covering whole points, it covers every pixel the clear would.
+      if (const std::optional<QRectF> image = list.opaqueImage()) {
+        if (!toWindow.mapRect(*image).contains(QRectF(viewport.toAlignedRect()))) return std::nullopt;
+        return std::make_pair(static_cast<const Node *>(nullptr), QColor());
+      }
       QColor c;
       const std::optional<QRectF> fill = list.opaqueFill(&c);
       if (!fill || !toWindow.mapRect(*fill).contains(viewport)) return std::nullopt;
@@ -691,6 +697,7 @@ void renderCleared(Host &host, QPainter &painter, const QColor &clear) {
   render_detail::PaintContext ctx;
   ctx.now = now;
   QColor color = clear;
+  bool covered = false;
   const QPaintDevice *device = painter.device();
   const double dpr = device ? device->devicePixelRatioF() : 1.0;
   // Images report pixels and windows points, so the larger reading covers both.
@@ -701,14 +708,17 @@ void renderCleared(Host &host, QPainter &painter, const QColor &clear) {
     if (auto backdrop = render_detail::findBackdrop(*impl.root, viewport)) {
       ctx.backdrop = backdrop->first;
       color = backdrop->second;
+      covered = !color.isValid();
     }
   }
   // On the calling thread: the frame's glyph runs belong to the thread that
   // laid them out, and Qt's font engines may not be used from another.
-  painter.save();
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(viewport, color);
-  painter.restore();
+  if (!covered) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(viewport, color);
+    painter.restore();
+  }
   render_detail::paintTrees(painter, impl, ctx);
 }
 

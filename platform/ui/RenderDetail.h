@@ -42,7 +42,9 @@ QPainterPath clipPathOf(const NodeEffect &e, QSizeF size);
 std::uint64_t effectHash(const NodeEffect &e, QSizeF size);
 std::uint64_t shadowHash(const ShadowSpec *s);
 std::uint64_t subtreeHash(Node &n);
-// The opaque fill over the whole viewport that can stand for the clear.
+// The opaque fill over the whole viewport that can stand for the clear: its
+// node (not drawn again) and colour. An opaque image over the viewport, drawn
+// as it is, makes the clear needless: no node and an invalid colour.
 std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport);
 // Where the tooltip shows, in window points, when one does.
 std::optional<QRectF> tooltipArea(Host::Impl &impl);

@@ -331,10 +331,12 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   const QRectF viewport(QPointF(0, 0), impl.size);
   QColor color = clear;
   const Node *backdrop = nullptr;
+  bool covered = false;
   if (impl.root) {
     if (auto found = findBackdrop(*impl.root, viewport)) {
       backdrop = found->first;
       color = found->second;
+      covered = !color.isValid();
     }
   }
 
@@ -372,9 +374,11 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
       const QRectF area(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
       p.save();
       p.setClipRect(area);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.fillRect(area, color);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      if (!covered) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, color);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
       ctx.cull = &area;
       paintTrees(p, impl, ctx);
       p.restore();

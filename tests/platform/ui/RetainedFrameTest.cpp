@@ -4,7 +4,9 @@
 
 #include "platform/ui/ForEach.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Lazy.h"
+#include "platform/ui/RenderDetail.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ShapeStyle.h"
 #include "platform/ui/Shapes.h"
@@ -219,43 +221,64 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
 }
 
 // A page whose background is a rectangle filled with one opaque colour: that
-// fill stands for the window's clear. The pixels equal the clear painted
-// first and the page over it, also once the fill turns translucent, leaves
+// fill stands for the window's clear. One whose background is an image
+// without alpha, drawn as it is over the whole window, covers every pixel
+// itself: the window is not cleared beneath it. The pixels equal the clear
+// painted first and the page over it, also once the background turns
+// translucent (a colour or an image with alpha, or at half opacity), leaves
 // part of the window or changes colour.
 struct Backed : Component<Backed> {
   std::shared_ptr<Shown> shown;
+  bool picture = false;
   View body() const {
     const int look = shown->values[99];
-    const Color colour = look == 3 ? Color(0.25, 0.4, 0.3) : Color(0.85, 0.8, 0.7);
-    View fill = Rectangle().fill(look == 1 ? colour.opacity(0.5) : colour);
-    if (look == 2) fill = fill.offset(40, 30);
-    return rows(shown, 6).frame(FrameLimits{.maxWidth = infinity, .maxHeight = infinity}).background(fill);
+    View back;
+    if (picture) {
+      QImage image(64, 60, look == 1 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qPremultiply(qRgba(4 * x, 200 - 3 * y, 90, look == 1 ? 128 : 255)));
+      }
+      back = Image::fromQImage(image).resizable();
+      if (look == 3) back = back.opacity(0.5);
+    } else {
+      const Color colour = look == 3 ? Color(0.25, 0.4, 0.3) : Color(0.85, 0.8, 0.7);
+      back = Rectangle().fill(look == 1 ? colour.opacity(0.5) : colour);
+    }
+    if (look == 2) back = back.offset(40, 30);
+    return rows(shown, 6).frame(FrameLimits{.maxWidth = infinity, .maxHeight = infinity}).background(back);
   }
 };
 
 TEST(RetainedFrame, AnOpaqueBackgroundShapeStandsForTheClear) {
-  auto shown = std::make_shared<Shown>();
-  ui::testing::Harness h(Backed{{}, shown}, {320, 300});
-  const double scale = 2;
-  auto clearedThenPainted = [&] {
-    QImage image((h.host().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(kClear);
-    QPainter p(&image);
-    h.host().render(p);
-    return image;
-  };
-  RetainedFrame frame;
-  for (int look : {0, 1, 0, 2, 0, 3, 3, 1}) {
-    SCOPED_TRACE(look);
-    shown->values[99] = look;
-    shown->values[2] = look;
-    h.host().invalidate();
-    h.update();
-    frame.update(h.host(), kClear, scale);
-    const QImage expected = clearedThenPainted();
-    EXPECT_EQ(differingPixels(paintedWhole(h.host(), scale), expected), 0);
-    EXPECT_EQ(differingPixels(frame.image(), expected), 0);
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "image" : "shape");
+    auto shown = std::make_shared<Shown>();
+    ui::testing::Harness h(Backed{{}, shown, picture}, {320, 300});
+    const double scale = 2;
+    // Painted over pixels the clear must hide, or over the clear.
+    auto painted = [&](const QColor &beneath, bool clears) {
+      QImage image((h.host().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale);
+      image.fill(beneath);
+      QPainter p(&image);
+      if (clears) renderCleared(h.host(), p, kClear);
+      else h.host().render(p);
+      return image;
+    };
+    RetainedFrame frame;
+    for (int look : {0, 1, 0, 2, 0, 3, 3, 1, 0}) {
+      SCOPED_TRACE(look);
+      shown->values[99] = look;
+      shown->values[2] = look;
+      h.host().invalidate();
+      h.update();
+      const auto backdrop = render_detail::findBackdrop(*h.host().impl().root, QRectF(0, 0, 320, 300));
+      EXPECT_EQ(bool(backdrop), look == 0 || (look == 3 && !picture));
+      frame.update(h.host(), kClear, scale);
+      const QImage expected = painted(kClear, false);
+      EXPECT_EQ(differingPixels(painted(Qt::magenta, true), expected), 0);
+      EXPECT_EQ(differingPixels(frame.image(), expected), 0);
+    }
   }
 }
 
