@@ -166,6 +166,15 @@ int main(int argc, char **argv) {
                 static_cast<long long>(saveMs));
   }
   QCoro::waitFor(controller.disable());
+  // The daemon writes its state as it stops: it must have ended before its
+  // folder is removed, or it leaves a new one behind.
+  QElapsedTimer stopping;
+  stopping.start();
+  QTimer wake;
+  wake.start(5);
+  while (controller.service().status() != platform::FilterServiceStatus::disconnected && stopping.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  controller.resetForTesting();
   ::close(fds[0]);
   ::close(fds[1]);
   return 0;

@@ -134,15 +134,15 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
     return d;
   }
   if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
-  const auto blockedBy = blocked_->match(text, suffixes, name.ipLiteral);
-  if (!blockedBy) return d;
+  const std::size_t blockedAt = blocked_->matchStart(text, suffixes, name.ipLiteral);
+  if (blockedAt == std::string_view::npos) return d;
   if (auto allowedBy = allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.allowedBy = *allowedBy;
     return d;
   }
   d.blocked = true;
   d.rule = Decision::Rule::blockList;
-  d.matched = *blockedBy;
+  d.matched = text.substr(blockedAt);
   return d;
 }
 

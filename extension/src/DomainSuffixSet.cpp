@@ -362,8 +362,18 @@ void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
 
 std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, const Suffixes &suffixes,
                                                        bool nameIsIPLiteral) const {
-  if (!suffixes.complete) return match(name, nameIsIPLiteral);
-  if (!count_) return std::nullopt;
+  const std::size_t start = matchStart(name, suffixes, nameIsIPLiteral);
+  if (start == std::string_view::npos) return std::nullopt;
+  return name.substr(start);
+}
+
+std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const {
+  constexpr std::size_t none = std::string_view::npos;
+  if (!suffixes.complete) {
+    const auto m = match(name, nameIsIPLiteral);
+    return m ? std::size_t(m->data() - name.data()) : none;
+  }
+  if (!count_) return none;
   const std::size_t last = suffixes.count - 1;
   // Suffix i has i + 1 labels; members have minLabels_ to maxLabels_.
   const std::size_t from = minLabels_ - 1, to = std::min(last, maxLabels_);
@@ -371,22 +381,20 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t start = suffixes.at[i].start;
       const std::size_t length = name.size() - start;
-      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length))
-        return name.substr(start);
+      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length)) return start;
     }
     if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probePrepared(suffixes, last, name.data(), name.size()))
-      return name;
-    return std::nullopt;
+      return 0;
+    return none;
   }
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t start = suffixes.at[i].start;
     const std::size_t length = name.size() - start;
-    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length))
-      return name.substr(start);
+    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length)) return start;
   }
   if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.at[last].hash, name.data(), name.size()))
-    return name;
-  return std::nullopt;
+    return 0;
+  return none;
 }
 
 inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i, const char *text,

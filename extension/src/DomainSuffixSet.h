@@ -65,6 +65,10 @@ class DomainSuffixSet {
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
   std::optional<std::string_view> match(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const;
+  // The same as where the matching part starts in `name` (npos: no match):
+  // returned in a register, where an optional comes back through memory and
+  // a caller's wide load of it stalls on the parts just stored.
+  std::size_t matchStart(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const;
   // Batched lookups: first start loading the groups the suffixes will probe;
   // later (once those arrived) start loading the names they point at.
   // Deciding many names this way overlaps their memory waits. The second step

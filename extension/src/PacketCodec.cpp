@@ -23,6 +23,26 @@ inline void write16(std::uint8_t *p, std::uint16_t v) {
   p[1] = std::uint8_t(v & 0xFF);
 }
 
+// Most questions are 16 to 64 bytes: copied in 16-byte moves that may
+// overlap, not through a library call.
+inline void copyShort(std::uint8_t *to, const std::uint8_t *from, std::size_t n) {
+  if (n < 16 || n > 64) {
+    if (n) std::memcpy(to, from, n);
+    return;
+  }
+  std::uint8_t a[16], b[16];
+  if (n > 32) {
+    std::memcpy(a, from + 16, 16);
+    std::memcpy(b, from + n - 32, 16);
+    std::memcpy(to + 16, a, 16);
+    std::memcpy(to + n - 32, b, 16);
+  }
+  std::memcpy(a, from, 16);
+  std::memcpy(b, from + n - 16, 16);
+  std::memcpy(to, a, 16);
+  std::memcpy(to + n - 16, b, 16);
+}
+
 // A reply is one whole IPv4 datagram: no more-fragments flag, no offset (the
 // query it copies the header from may have been a first fragment).
 inline void clearFragment(std::uint8_t *ipv4) {
@@ -564,14 +584,17 @@ std::uint16_t udpChecksumIPv6(ByteView bytes, std::size_t udpOffset, std::size_t
 }
 
 namespace packet_codec_detail {
-// `questionEnd`: where the question ends in `msg`, when the caller's view knows it.
+// `questionEnd`: where the question ends in `msg` (0: it has none). A plain
+// number, not an optional: an optional stored in parts and passed on in one
+// load stalls on the stores.
 std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated,
-                              std::optional<std::size_t> questionEnd) {
+                              std::size_t questionEnd) {
   if (msg.size() < 4) return 0;
   std::uint8_t header[12] = {};
-  std::memcpy(header, msg.data(), std::min<std::size_t>(12, msg.size()));
-  const std::size_t questionLength = questionEnd ? *questionEnd - 12 : 0;
-  const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, *questionEnd) : pcd::OptFound{};
+  if (msg.size() >= 12) std::memcpy(header, msg.data(), 12);
+  else std::memcpy(header, msg.data(), msg.size());
+  const std::size_t questionLength = questionEnd ? questionEnd - 12 : 0;
+  const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, questionEnd) : pcd::OptFound{};
   const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
   if (dnsLength > out.size()) return 0;
 
@@ -584,7 +607,7 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
   pcd::write16(dns + 6, 0);
   pcd::write16(dns + 8, 0);
   pcd::write16(dns + 10, opt.present ? 1 : 0);
-  if (questionLength) std::memcpy(dns + 12, msg.data() + 12, questionLength);
+  copyShort(dns + 12, msg.data() + 12, questionLength);
   if (opt.present) {
     std::uint8_t *o = dns + 12 + questionLength;
     o[0] = 0;                            // root name
@@ -601,12 +624,12 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
 }  // namespace packet_codec_detail
 
 std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
-  return pcd::writeErrorMessage(msg, rcode, out, truncated, pcd::plainQuestionEnd(msg));
+  return pcd::writeErrorMessage(msg, rcode, out, truncated, pcd::plainQuestionEnd(msg).value_or(0));
 }
 
 namespace packet_codec_detail {
 std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
-                            std::span<std::uint8_t> out, bool truncated, std::optional<std::size_t> questionEnd) {
+                            std::span<std::uint8_t> out, bool truncated, std::size_t questionEnd) {
   const std::size_t n = query.size();
   if (n < D + 4 || H < 20 || D != H + 8) return 0;
   const int version = query[0] >> 4;
@@ -619,15 +642,24 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
   const ByteView msg = query.subspan(D);
   const std::size_t dnsLength =
       writeErrorMessage(msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)),
-                        truncated, questionEnd ? questionEnd : plainQuestionEnd(msg));
+                        truncated, questionEnd ? questionEnd : plainQuestionEnd(msg).value_or(0));
   if (!dnsLength) return 0;
   const std::size_t total = outH + 8 + dnsLength;
 
   std::uint8_t *r = out.data();
-  std::memcpy(r, query.data(), outH);
-  swapPacketAddresses(std::span<std::uint8_t>(r, outH));
-  pcd::write16(r + outH, pcd::read16(query, H + 2));
-  pcd::write16(r + outH + 2, pcd::read16(query, H));
+  const std::uint8_t *q = query.data();
+  if (version == 4) {
+    // The addresses swap places as they are copied.
+    std::memcpy(r, q, 12);
+    std::memcpy(r + 12, q + 16, 4);
+    std::memcpy(r + 16, q + 12, 4);
+    if (H > 20) std::memcpy(r + 20, q + 20, H - 20);
+  } else {
+    std::memcpy(r, q, outH);
+    swapPacketAddresses(std::span<std::uint8_t>(r, outH));
+  }
+  std::memcpy(r + outH, q + H + 2, 2);
+  std::memcpy(r + outH + 2, q + H, 2);
   pcd::write16(r + outH + 4, std::uint16_t(8 + dnsLength));
   pcd::write16(r + outH + 6, 0);
 
@@ -643,11 +675,22 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
     // The header's sum from the query's words, not from the bytes just
     // stored (loads of those wait for the stores): the addresses only swap
     // places; the length, fragment field and checksum are the reply's.
-    pcd::Rfc1071Sum sum;
-    sum.addBytes(query.data(), H);
-    sum.sum = sum.sum - pcd::read16(query, 2) - pcd::read16(query, 6) - pcd::read16(query, 10) + total +
-              pcd::read16(reply, 6);
-    pcd::write16(r + 10, sum.finish());
+    // Its 32-bit words each add two 16-bit words at once: the high one counts
+    // 65536 times, which is once modulo 0xFFFF.
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= H; i += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, q + i, 4);
+      sum += __builtin_bswap32(word);
+    }
+    if (H & 2) sum += pcd::read16(query, i);
+    if (H & 1) sum += std::uint32_t(q[H - 1]) << 8;
+    sum = sum - pcd::read16(query, 2) - pcd::read16(query, 6) - pcd::read16(query, 10) + total +
+          pcd::read16(reply, 6);
+    // Folded to the one value in [1, 0xFFFF] of its class (the sum is never 0).
+    while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
+    pcd::write16(r + 10, std::uint16_t(~sum));
   }
   return total;
 }
@@ -655,15 +698,14 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
 
 std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated) {
-  return pcd::writeErrorReply(query, H, D, rcode, out, truncated, std::nullopt);
+  return pcd::writeErrorReply(query, H, D, rcode, out, truncated, 0);
 }
 
 std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated) {
   // A view with no refusal has one whole question, its name ended by a zero
   // byte and followed by type and class: no walk of its labels again.
-  std::optional<std::size_t> questionEnd;
-  if (!view.refusal && view.terminated) questionEnd = view.nameEnd + 5 - view.dnsOffset;
+  const std::size_t questionEnd = !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
   return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
 }
 
