@@ -15,8 +15,10 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,8 +39,23 @@ icu::Locale toIcu(const QLocale &locale) {
   return icu::Locale(locale.name().toLatin1().constData());
 }
 
-// Read each time, so a process that changes TZ (tests do) is followed, as Qt's local time is.
-std::unique_ptr<icu::TimeZone> localZone() { return std::unique_ptr<icu::TimeZone>(icu::TimeZone::detectHostTimeZone()); }
+// Found again when TZ changes, so a process that changes it (tests do) is
+// followed as Qt's local time is; finding it reads the system's zone files, so
+// it is kept while TZ stays the same.
+std::unique_ptr<icu::TimeZone> localZone() {
+  struct Kept {
+    std::optional<std::string> tz;
+    std::unique_ptr<icu::TimeZone> zone;
+  };
+  thread_local Kept kept;
+  const char *env = std::getenv("TZ");
+  const std::optional<std::string> tz = env ? std::optional<std::string>(env) : std::nullopt;
+  if (!kept.zone || kept.tz != tz) {
+    kept.zone.reset(icu::TimeZone::detectHostTimeZone());
+    kept.tz = tz;
+  }
+  return std::unique_ptr<icu::TimeZone>(kept.zone->clone());
+}
 
 UDate toUDate(Date d) { return UDate(d.toMSecsSinceEpoch()); }
 
