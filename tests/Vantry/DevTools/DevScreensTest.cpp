@@ -225,9 +225,11 @@ TEST_F(DevScreens, TogglesReadBooleansOnlyAndWriteBack) {
 
 TEST_F(DevScreens, TokenLivesInTheKeychainAndAnOldDefaultsValueMovesOnce) {
   const QString key = QStringLiteral("github_pat_for_vantry_testables");
-  EXPECT_EQ(sharedShinglesViewModel().config.patKey, key);
+  // An older build left its copy in the defaults before this one started: it
+  // is there before anything reads the token (the view model's first look does).
   platform::UserDefaults &d = platform::UserDefaults::standard();
   d.set(key, QStringLiteral("ghp_old"));
+  EXPECT_EQ(sharedShinglesViewModel().config.patKey, key);
   shingles::ShinglesSecrets::shared().preload(key);
   shingles::ShinglesSecrets::shared().waitForWrites();
   EXPECT_EQ(PATEntrySheet::loadToken(), "ghp_old");
