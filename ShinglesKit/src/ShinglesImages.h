@@ -25,8 +25,8 @@ std::optional<QImage> cachedThumbnailIfPresent(const QString &path);
 // The uncached decoding: at most 660 pixels on the long side, turned upright.
 // Any thread.
 std::optional<QImage> makeThumbnail(const QString &path);
-// The cache key of a file: its path, "|" and its modification time in seconds
-// (shortest exact form; 0 when unknown). Nothing when the file is missing.
+// A file's path and modification time as text: its path, "|" and the time in
+// seconds (shortest exact form). Nothing when the file is missing.
 std::optional<QString> thumbnailKey(const QString &path);
 void clearThumbnailCacheForTesting();
 

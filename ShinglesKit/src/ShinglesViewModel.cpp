@@ -164,8 +164,15 @@ ShingleItem ShinglesViewModel::makeItem(const Shingle &shingle, const ShingleRec
 
 std::vector<ShingleItem> ShinglesViewModel::humanItems() const {
   observed();  // also when nothing is mapped: the bundled items may come
+  const SyncEngine &e = engine();
+  if (humanMemo_ && humanMemo_->engine == &e && humanMemo_->engineChanges == e.changeCount() &&
+      humanMemo_->ownChanges == changeCount()) {
+    e.observed();  // the reader still follows the engine
+    return humanMemo_->items;
+  }
+  humanMemo_.reset();
   std::vector<ShingleItem> out;
-  const std::vector<const ShingleRecord *> live = engine().folderRecords(ShingleFolder::human);
+  const std::vector<const ShingleRecord *> live = e.folderRecords(ShingleFolder::human);
   if (live.empty()) {
     // The bundled items stand in only while no token is set.
     if (!bundleFallback_ || hasGitHubToken()) return out;
@@ -173,7 +180,12 @@ std::vector<ShingleItem> ShinglesViewModel::humanItems() const {
     return out;
   }
   out.reserve(live.size());
-  for (const ShingleRecord *record : live) out.push_back(makeItem(record->shingle, record));
+  bool clean = true;
+  for (const ShingleRecord *record : live) {
+    out.push_back(makeItem(record->shingle, record));
+    clean = clean && !record->dirty && !verdictOverrides_.count(record->shingle.id);
+  }
+  if (clean) humanMemo_ = HumanListMemo{&e, e.changeCount(), changeCount(), out};
   return out;
 }
 

@@ -203,6 +203,14 @@ class ShinglesViewModel : public platform::ObservableObject {
   mutable SyncEngine *engine_ = nullptr;
   std::map<QString, VerdictOverride> verdictOverrides_;
   mutable ShingleItemMemo memo_;
+  // The human list while neither the engine nor this model published a
+  // change since it was made, kept only when every item in it was clean.
+  struct HumanListMemo {
+    const SyncEngine *engine = nullptr;
+    unsigned long long engineChanges = 0, ownChanges = 0;
+    std::vector<ShingleItem> items;
+  };
+  mutable std::optional<HumanListMemo> humanMemo_;
   std::optional<QString> applyError_;
   std::set<QString> committingIds_;
   std::optional<std::vector<Shingle>> bundleFallback_;

@@ -37,12 +37,12 @@ struct SeparatedSource final : ForEach::Source {
 };
 
 // A bare ForEach whose elements are single views can leave its rows unmade.
-std::shared_ptr<const ForEach::Source> deferrableRows(const View &view) {
+const ForEach *deferrableRows(const View &view) {
   const auto *each = dynamic_cast<const ForEach *>(view.primitive().get());
   if (!each || each->count() == 0) return nullptr;
   std::vector<ExpandedChild> first;
   Builder::expandOne(each->source()->view(0), 0, first);
-  return first.size() == 1 ? each->source() : nullptr;
+  return first.size() == 1 ? each : nullptr;
 }
 
 }  // namespace list_detail
@@ -59,16 +59,17 @@ View separatedRows(const Views &rows, bool grouped) {
     expanded.clear();
   };
   for (size_t r = 0; r < rows.size(); ++r) {
-    auto source = grouped ? nullptr : list_detail::deferrableRows(rows[r]);
-    if (!source) {
+    const ForEach *each = grouped ? nullptr : list_detail::deferrableRows(rows[r]);
+    if (!each) {
       Builder::expand({rows[r]}, 0, expanded);
       continue;
     }
     flush(false);
     auto separated = std::make_shared<list_detail::SeparatedSource>();
-    separated->rows = std::move(source);
+    separated->rows = each->source();
     separated->last = r + 1 == rows.size();
-    out.push_back(View(ForEach(std::move(separated))));
+    // The same keys as the rows': a lazy stack meeting the same data keeps them.
+    out.push_back(View(ForEach(std::move(separated)).identifiedBy(each->dataIdentity())));
   }
   flush(true);
   if (grouped) {
