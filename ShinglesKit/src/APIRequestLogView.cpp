@@ -16,6 +16,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <ctime>
 
 namespace shingles {
 
@@ -66,7 +67,29 @@ ui::View tallyRow(const QString &label, const QString &value) {
 }  // namespace
 
 QString APIRequestLogView::timeText(platform::Date at) {
-  return QDateTime::fromMSecsSinceEpoch(at.toMSecsSinceEpoch()).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+  // The system's local time as Qt reads it, without Qt's date formatting:
+  // each row shown is made again on every frame.
+  const qint64 ms = at.toMSecsSinceEpoch();
+  const time_t seconds = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+  const int milliseconds = int(ms - qint64(seconds) * 1000);
+  ::tzset();  // follows a change of TZ, as Qt's local time does
+  struct tm local;
+  if (!::localtime_r(&seconds, &local))
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+  QString out(12, Qt::Uninitialized);
+  QChar *c = out.data();
+  const auto digits = [&c](int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) c[i] = QChar(u'0' + value % 10);
+    c += count;
+  };
+  digits(local.tm_hour, 2);
+  *c++ = u':';
+  digits(local.tm_min, 2);
+  *c++ = u':';
+  digits(local.tm_sec, 2);
+  *c++ = u'.';
+  digits(milliseconds, 3);
+  return out;
 }
 
 ui::View APIRequestLogView::body(ui::Context &ctx) const {

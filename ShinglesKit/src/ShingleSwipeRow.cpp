@@ -14,6 +14,8 @@
 #include "platform/ui/SwipeActions.h"
 #include "platform/ui/Text.h"
 
+#include <memory>
+
 namespace shingles {
 
 ShingleSwipeRow::ShingleSwipeRow(ShingleItem item, ShingleFolder from, ShinglesViewModel &viewModel,
@@ -103,14 +105,15 @@ ui::View ShingleSwipeRow::body(ui::Context &) const {
   if (probe.isRecording) probe.noteRowBodyBuild();
   const ShinglesTheme &t = ShinglesTheme::current();
   ShinglesViewModel *vm = viewModel;
-  const ShingleItem it = item;
+  // One copy shared by the row's actions: each would otherwise copy the whole item.
+  const auto it = std::make_shared<const ShingleItem>(item);
   const bool committing = vm->committingIds().count(item.stableId) > 0;
 
   // Each action runs after the event that asked for it, on the main thread.
   auto later = [](std::function<void()> fn) { return [fn] { platform::detach([](std::function<void()> f) -> QCoro::Task<> { f(); co_return; }(fn)); }; };
   auto swipe = [&](const SwipeButton &b, std::optional<ui::Color> tint) {
     return ui::SwipeAction{b.title, b.symbol, tint, b.effect == Effect::remove ? ui::ButtonRole::destructive : ui::ButtonRole::none,
-                           later([vm, it, b] { perform(*vm, it, b); })};
+                           later([vm, it, b] { perform(*vm, *it, b); })};
   };
   auto tintOf = [&](const SwipeButton &b, bool trailing) -> std::optional<ui::Color> {
     if (b.effect == Effect::remove) return std::nullopt;
@@ -120,16 +123,16 @@ ui::View ShingleSwipeRow::body(ui::Context &) const {
   const SwipeButton trailing = trailingButton(from), leading = leadingButton(from);
 
   std::vector<ui::View> menu;
-  menu.push_back(ui::Button(it.isCritical ? QStringLiteral("Clear Critical") : QStringLiteral("Mark Critical"),
-                            it.isCritical ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("exclamationmark.triangle.fill"),
-                            later([vm, it] { (void)vm->engine().apply(SyncChange::setCritical(it.stableId, !it.isCritical)); })));
+  menu.push_back(ui::Button(item.isCritical ? QStringLiteral("Clear Critical") : QStringLiteral("Mark Critical"),
+                            item.isCritical ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("exclamationmark.triangle.fill"),
+                            later([vm, it] { (void)vm->engine().apply(SyncChange::setCritical(it->stableId, !it->isCritical)); })));
   menu.push_back(ui::Divider());
   for (ShingleFolder to : moveTargets(from)) {
     menu.push_back(ui::Button(QStringLiteral("Move to %1").arg(folderWord(to)), folderSymbol(to),
-                              later([vm, it, f = from, to] { platform::detach(vm->move(it, f, to)); })));
+                              later([vm, it, f = from, to] { platform::detach(vm->move(*it, f, to)); })));
   }
   menu.push_back(ui::Button(QStringLiteral("Delete"), QStringLiteral("trash"),
-                            later([vm, it] { (void)vm->engine().apply(SyncChange::remove(it.stableId)); }), ui::ButtonRole::destructive));
+                            later([vm, it] { (void)vm->engine().apply(SyncChange::remove(it->stableId)); }), ui::ButtonRole::destructive));
 
   ui::View content =
       ui::HStack(ui::VerticalAlignment::center(), 10,

@@ -9,6 +9,7 @@
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -88,6 +89,22 @@ TEST_F(RequestLogScreen, CopyTakesTheWholeCaptureAndClearEmptiesBoth) {
   EXPECT_EQ(tally(h, "Recorded"), "0");
   EXPECT_TRUE(h.findText("No requests recorded yet."));
   EXPECT_TRUE(log.snapshot().empty());
+}
+
+// A row's time reads as Qt's local time does, in zones east and west of UTC
+// and across a change to summer time.
+TEST(RequestLogTime, ReadsAsQtsLocalTime) {
+  const QByteArray oldZone = qgetenv("TZ");
+  for (const char *zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kathmandu"}) {
+    qputenv("TZ", zone);
+    for (const qint64 ms : {0LL, 1'715'765'400'123LL, 1'711'846'799'999LL, 1'711'846'800'000LL, 1'730'595'599'042LL}) {
+      const platform::Date at = platform::Date::fromUnixSeconds(double(ms) / 1000);
+      const QDateTime local = QDateTime::fromMSecsSinceEpoch(at.toMSecsSinceEpoch()).toLocalTime();
+      EXPECT_EQ(APIRequestLogView::timeText(at), local.toString(QStringLiteral("HH:mm:ss.zzz"))) << zone << " " << ms;
+    }
+  }
+  qputenv("TZ", oldZone);
+  tzset();
 }
 
 }  // namespace
