@@ -340,6 +340,24 @@ TEST_F(ViewModel, TheScrollProbeCountsRealMappingsAndRidesAlongWithAVerdict) {
   probe.resetForTesting();
 }
 
+// The human list is handed back unchanged only while nothing it was made from changed.
+TEST_F(ViewModel, TheHumanListFollowsEngineChangesAndVerdicts) {
+  put(ShingleFolder::human, item(QStringLiteral("a"), kFuture));
+  put(ShingleFolder::human, item(QStringLiteral("b")));
+  auto vm = model();
+  ASSERT_EQ(stableIds(vm->humanItems()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  EXPECT_EQ(vm->humanItems(), vm->humanItems());
+
+  ASSERT_TRUE(vm->engine().apply(SyncChange::setCritical(QStringLiteral("b"), true)).ok());
+  EXPECT_EQ(stableIds(vm->humanItems()), (QStringList{QStringLiteral("b"), QStringLiteral("a")})) << "critical first";
+  EXPECT_TRUE(itemOf(*vm, QStringLiteral("b")).isCritical);
+
+  vm->setPassedOverride(itemOf(*vm, QStringLiteral("a")), std::nullopt, {});
+  EXPECT_TRUE(itemOf(*vm, QStringLiteral("a")).verdict.isDecided());
+  vm->clearOverride(itemOf(*vm, QStringLiteral("a")));
+  EXPECT_FALSE(itemOf(*vm, QStringLiteral("a")).verdict.isDecided());
+}
+
 TEST_F(ViewModel, SubmitFillsInTheReporterAndBatchesCountWhatWasStored) {
   auto vm = model();
   platform::UserDefaults::standard().set(config.emailKey, QStringLiteral("  tester@vantry.test \n"));
