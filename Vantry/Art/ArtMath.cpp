@@ -121,16 +121,16 @@ GlowSprite makeGlow(const ui::Path &shape, const std::vector<GlowLayer> &layers,
   return {out, area};
 }
 
+}  // namespace
+
 void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, double opacity) {
-  if (sprite.image.isNull()) return;
+  if (!(opacity > 0) || sprite.image.isNull()) return;
   ui::GraphicsContext layer = g;
   layer.opacity = g.opacity * std::min(opacity, 1.0);
   // A blurred sprite shows no pixel steps: it is sampled without smoothing,
   // which costs far less when the drawing turns or scales it.
   layer.draw(ui::Image::fromQImage(sprite.image, scale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
 }
-
-}  // namespace
 
 double canvasScale(const ui::GraphicsContext &g) {
   // Made at the pixels the canvas lands on: the display's scale times the

@@ -101,6 +101,9 @@ struct GlowSprite {
   QRectF rect;   // where it lands, in the shape's coordinates
 };
 const GlowSprite &glowSprite(const ui::Path &shape, const QColor &color, double radius, double scale);
+// Draws a kept sprite made at `scale` pixels a point where it lands, at the
+// given opacity (nothing when 0).
+void drawSprite(ui::GraphicsContext &g, const GlowSprite &sprite, double scale, double opacity = 1);
 // Draws the glow of a shape into a canvas at the given opacity (nothing when 0).
 void drawGlow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &color, double radius, double opacity);
 

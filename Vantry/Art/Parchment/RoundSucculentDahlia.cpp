@@ -7,8 +7,6 @@
 
 #include "Art/BloomPetal.h"
 
-#include "platform/ui/Image.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -25,16 +23,9 @@ double twentieths(double g) { return std::round(art::clamp01(g) * 20) / 20; }
 // kept through a toggle. At half a pixel a point the steps show.
 constexpr double kShadowScale = 1.0;
 
-void drawShadowSprite(ui::GraphicsContext &g, const art::GlowSprite &sprite, double opacity) {
-  if (!(opacity > 0) || sprite.image.isNull()) return;
-  ui::GraphicsContext layer = g;
-  layer.opacity = g.opacity * std::min(opacity, 1.0);
-  layer.draw(ui::Image::fromQImage(sprite.image, kShadowScale).resizable().interpolation(ui::ImageInterpolation::none), sprite.rect);
-}
-
 void softShadow(ui::GraphicsContext &g, const ui::Path &shape, const QColor &colour, double radius, double opacity) {
   if (!(opacity > 0)) return;
-  drawShadowSprite(g, art::glowSprite(shape, colour, radius, kShadowScale), opacity);
+  art::drawSprite(g, art::glowSprite(shape, colour, radius, kShadowScale), kShadowScale, opacity);
 }
 
 QColor qcolorOf(const ui::Color &c, double alpha = 1) {
@@ -79,7 +70,7 @@ void drawRoundSucculent(ui::GraphicsContext &g, const RoundFrame &f) {
       ui::GraphicsContext leafContext = g;
       leafContext.translateBy(f.c.x(), f.c.y());
       leafContext.rotate(ui::Angle::degrees(60.0 * k + beta + sway));
-      drawShadowSprite(leafContext, shadow, 1);
+      art::drawSprite(leafContext, shadow, kShadowScale);
       leafContext.fill(leaf, flush);
       leafContext.stroke(leaf, h.tint.opacity(0.2 + 0.45 * gp), thinStroke(0.9));
     }
@@ -133,7 +124,7 @@ void drawRoundDahlia(ui::GraphicsContext &g, const RoundFrame &f) {
       ui::GraphicsContext c = g;
       c.translateBy(f.c.x(), f.c.y());
       c.rotate(ui::Angle::degrees(((i % 2) * 0.5 + k) / m * 360 + sway));
-      if (q > 0) drawShadowSprite(c, glow, 1);
+      if (q > 0) art::drawSprite(c, glow, kShadowScale);
       c.fill(petal, fill);
       c.stroke(petal, h.tint.opacity(0.48 * o + 0.22), thinStroke(0.7));
     }
