@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <cstring>
+
 namespace shingles {
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +38,280 @@ std::optional<Shingle::TestingState> testingStateFromText(const QString &t) {
     if (t == testingStateText(s)) return s;
   return std::nullopt;
 }
+
+namespace {
+
+// Reads the item files this app and its agents write (plain JSON, ASCII
+// text) straight into an item, without building a JSON document first: one
+// listing decodes thousands of them. It gives up, and the document path
+// below decides, on anything that path might read differently: a null or
+// another type under a known key, a repeated known key, non-ASCII text, a
+// "\u" escape, a number beyond plain digits, an entry it cannot read, or any
+// JSON error.
+class FastItemReader {
+ public:
+  explicit FastItemReader(QByteArrayView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  std::optional<Shingle> read(const QString &directoryName) {
+    Shingle s;
+    std::optional<QString> id, createdAt, updatedAt, target, workKind;
+    quint32 seen = 0;
+    const bool ok = members([&](QByteArrayView key) {
+      const int field = indexOf(kItemKeys, key);
+      if (field < 0) return skipValue(0);
+      if (seen & (1u << field)) return false;
+      seen |= 1u << field;
+      switch (field) {
+        case 0: return text(id);
+        case 1: return text(s.commitId);
+        case 2: return string(s.description);
+        case 3: return stringList(s.testInstructions);
+        case 4: return elements([&] { return entry(s.results); });
+        case 5: return stringList(s.imageUrls);
+        case 6: return text(createdAt);
+        case 7: return text(updatedAt);
+        case 8: return text(s.agentId);
+        case 9: return text(s.claimedAt);
+        case 10: return text(s.email);
+        case 11: return text(target);
+        case 12: return text(s.sessionId);
+        case 13: return text(s.candidateSessionId);
+        case 14: return text(s.workingOn);
+        case 15: return text(s.transcriptionModel);
+        case 16: return text(s.platform);
+        case 17: return text(s.promotedBy);
+        case 18: return text(s.promotedAt);
+        case 19: return text(workKind);
+        case 20: return boolean(s.critical);
+      }
+      return false;
+    });
+    ws();
+    if (!ok || p_ != end_) return std::nullopt;
+    if (id) s.id = *id;
+    else if (!directoryName.isEmpty()) s.id = directoryName;
+    else if (s.commitId) s.id = *s.commitId;
+    else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (createdAt) s.createdAt = *createdAt;
+    s.updatedAt = updatedAt.value_or(s.createdAt);
+    if (target) s.target = targetFromText(*target);
+    s.workKind = parseWorkKind(workKind);
+    return s;
+  }
+
+ private:
+  static constexpr QByteArrayView kItemKeys[] = {
+      "id", "commit_id", "description", "test_instructions", "results", "image_urls", "created_at",
+      "updated_at", "agent_id", "claimed_at", "email", "target", "session_id", "candidate_session_id",
+      "working_on", "transcription_model", "platform", "promoted_by", "promoted_at", "work_kind", "critical"};
+  static constexpr QByteArrayView kEntryKeys[] = {
+      "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
+      "model_display", "identified_issue", "summary", "changes", "detailed_description"};
+
+  template <size_t N>
+  static int indexOf(const QByteArrayView (&keys)[N], QByteArrayView key) {
+    for (size_t i = 0; i < N; ++i)
+      if (keys[i] == key) return int(i);
+    return -1;
+  }
+
+  // One thread entry, read as the strict entry reader reads it; false for
+  // one it would keep as unreadable.
+  bool entry(std::vector<ResultEntry> &out) {
+    std::optional<QString> kind, at, result, notes, scrollProbe, commitId, model, modelDisplay, issue, summary, details;
+    std::optional<qint64> commitCount;
+    QStringList images;
+    std::optional<QStringList> changes;
+    quint32 seen = 0;
+    const bool ok = members([&](QByteArrayView key) {
+      const int field = indexOf(kEntryKeys, key);
+      if (field < 0) return skipValue(0);
+      if (seen & (1u << field)) return false;
+      seen |= 1u << field;
+      switch (field) {
+        case 0: return text(kind);
+        case 1: return text(at);
+        case 2: return text(result);
+        case 3: return text(notes);
+        case 4: return stringList(images);
+        case 5: return text(scrollProbe);
+        case 6: return text(commitId);
+        case 7: return integer(commitCount);
+        case 8: return text(model);
+        case 9: return text(modelDisplay);
+        case 10: return text(issue);
+        case 11: return text(summary);
+        case 12: return stringList(changes.emplace());
+        case 13: return text(details);
+      }
+      return false;
+    });
+    if (!ok || !kind || !at) return false;
+    const std::optional<ResultEntryKind> k = kindFromText(*kind);
+    if (k == ResultEntryKind::testResult) {
+      const std::optional<TestVerdict> verdict = result ? verdictFromText(*result) : std::nullopt;
+      if (!verdict) return false;
+      TestResult t;
+      t.at = std::move(*at);
+      t.result = *verdict;
+      t.notes = std::move(notes);
+      t.imageUrls = std::move(images);
+      t.scrollProbe = std::move(scrollProbe);
+      out.emplace_back(std::move(t));
+      return true;
+    }
+    if (k != ResultEntryKind::agentAction || !commitId || !summary) return false;
+    AgentAction a;
+    a.at = std::move(*at);
+    a.commitId = std::move(*commitId);
+    a.commitCount = commitCount;
+    a.model = std::move(model);
+    a.modelDisplay = std::move(modelDisplay);
+    a.identifiedIssue = std::move(issue);
+    a.summary = std::move(*summary);
+    a.changes = std::move(changes);
+    a.detailedDescription = std::move(details);
+    a.imageUrls = std::move(images);
+    out.emplace_back(std::move(a));
+    return true;
+  }
+
+  void ws() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool eat(char c) {
+    ws();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  template <class F>
+  bool members(F &&member) {
+    if (!eat('{')) return false;
+    if (eat('}')) return true;
+    do {
+      QByteArrayView key;
+      if (!rawString(key, false) || !eat(':') || !member(key)) return false;
+    } while (eat(','));
+    return eat('}');
+  }
+  template <class F>
+  bool elements(F &&element) {
+    if (!eat('[')) return false;
+    if (eat(']')) return true;
+    do {
+      if (!element()) return false;
+    } while (eat(','));
+    return eat(']');
+  }
+
+  // A string's bytes between its quotes; with `escapes`, the simple escapes
+  // are let through (the caller unescapes them).
+  bool rawString(QByteArrayView &out, bool escapes) {
+    if (!eat('"')) return false;
+    const char *start = p_;
+    for (; p_ < end_; ++p_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out = QByteArrayView(start, p_ - start);
+        ++p_;
+        return true;
+      }
+      if (c < 0x20 || c >= 0x80) return false;
+      if (c == '\\') {
+        if (!escapes || ++p_ == end_ || *p_ == '\0' || !std::strchr("\"\\/bfnrt", *p_)) return false;
+      }
+    }
+    return false;
+  }
+  bool string(QString &out) {
+    QByteArrayView raw;
+    if (!rawString(raw, true)) return false;
+    if (!raw.contains('\\')) {
+      out = QString::fromLatin1(raw);
+      return true;
+    }
+    out.clear();
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\\') {
+        switch (raw[++i]) {
+          case 'b': c = '\b'; break;
+          case 'f': c = '\f'; break;
+          case 'n': c = '\n'; break;
+          case 'r': c = '\r'; break;
+          case 't': c = '\t'; break;
+          default: c = raw[i];
+        }
+      }
+      out += QLatin1Char(c);
+    }
+    return true;
+  }
+  bool text(std::optional<QString> &out) { return string(out.emplace()); }
+  bool stringList(QStringList &out) {
+    return elements([&] {
+      out.emplace_back();
+      return string(out.back());
+    });
+  }
+  bool boolean(std::optional<bool> &out) {
+    ws();
+    if (literal("true")) out = true;
+    else if (literal("false")) out = false;
+    else return false;
+    return true;
+  }
+  bool literal(QByteArrayView word) {
+    if (QByteArrayView(p_, end_ - p_).startsWith(word)) {
+      p_ += word.size();
+      return true;
+    }
+    return false;
+  }
+  // A whole number of at most 15 digits, exact as a double: nothing else.
+  bool integer(std::optional<qint64> &out) {
+    ws();
+    const bool negative = p_ < end_ && *p_ == '-';
+    if (negative) ++p_;
+    const char *start = p_;
+    qint64 value = 0;
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') value = value * 10 + (*p_++ - '0');
+    const qsizetype digits = p_ - start;
+    if (digits == 0 || digits > 15 || (digits > 1 && *start == '0')) return false;
+    if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    out = negative ? -value : value;
+    return true;
+  }
+  // Any value under a key this reader does not keep.
+  bool skipValue(int depth) {
+    if (depth > 32) return false;
+    ws();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return members([&](QByteArrayView) { return skipValue(depth + 1); });
+      case '[': return elements([&] { return skipValue(depth + 1); });
+      case '"': {
+        QByteArrayView ignored;
+        return rawString(ignored, true);
+      }
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      default: {
+        std::optional<qint64> ignored;
+        return integer(ignored);
+      }
+    }
+  }
+
+  const char *p_;
+  const char *end_;
+};
+
+}  // namespace
 
 platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString &directoryName) {
   Shingle s;
@@ -72,6 +348,7 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
 }
 
 platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString &directoryName) {
+  if (std::optional<Shingle> item = FastItemReader(bytes).read(directoryName)) return std::move(*item);
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
