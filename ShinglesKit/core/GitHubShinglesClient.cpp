@@ -530,7 +530,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
     co_return clientError(Kind::fileNotFound);
   }
   if (std::optional<Error> e = statusError(response)) co_return *e;
-  Result<GitHubRecords::Tree> tree = GitHubRecords::tree(QJsonDocument::fromJson(response.body));
+  Result<GitHubRecords::Tree> tree = GitHubRecords::tree(response.body);
   if (!tree) co_return decodingError(tree.error());
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.

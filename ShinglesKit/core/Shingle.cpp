@@ -1,14 +1,13 @@
 #include "Shingle.h"
 
 #include "JsonFields.h"
+#include "PlainJsonReader.h"
 
 #include "platform/core/Hash.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
-
-#include <cstring>
 
 namespace shingles {
 
@@ -41,26 +40,18 @@ std::optional<Shingle::TestingState> testingStateFromText(const QString &t) {
 
 namespace {
 
-// Reads the item files this app and its agents write (plain JSON, ASCII
-// text) straight into an item, without building a JSON document first: one
-// listing decodes thousands of them. It gives up, and the document path
-// below decides, on anything that path might read differently: a null or
-// another type under a known key, a repeated known key, non-ASCII text, a
-// "\u" escape, a number beyond plain digits, an entry it cannot read, or any
-// JSON error.
-class FastItemReader {
+// Reads the item files this app and its agents write straight into an item,
+// without building a JSON document first: one listing decodes thousands of
+// them. Where it gives up (PlainJsonReader says when, and an entry it cannot
+// read), the document path below decides.
+class FastItemReader : PlainJsonReader {
  public:
-  explicit FastItemReader(QByteArrayView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  using PlainJsonReader::PlainJsonReader;
 
   std::optional<Shingle> read(const QString &directoryName) {
     Shingle s;
     std::optional<QString> id, createdAt, updatedAt, target, workKind;
-    quint32 seen = 0;
-    const bool ok = members([&](QByteArrayView key) {
-      const int field = indexOf(kItemKeys, key);
-      if (field < 0) return skipValue(0);
-      if (seen & (1u << field)) return false;
-      seen |= 1u << field;
+    const bool ok = knownMembers(kItemKeys, [&](int field) {
       switch (field) {
         case 0: return text(id);
         case 1: return text(s.commitId);
@@ -86,8 +77,7 @@ class FastItemReader {
       }
       return false;
     });
-    ws();
-    if (!ok || p_ != end_) return std::nullopt;
+    if (!ok || !atEnd()) return std::nullopt;
     if (id) s.id = *id;
     else if (!directoryName.isEmpty()) s.id = directoryName;
     else if (s.commitId) s.id = *s.commitId;
@@ -108,13 +98,6 @@ class FastItemReader {
       "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
       "model_display", "identified_issue", "summary", "changes", "detailed_description"};
 
-  template <size_t N>
-  static int indexOf(const QByteArrayView (&keys)[N], QByteArrayView key) {
-    for (size_t i = 0; i < N; ++i)
-      if (keys[i] == key) return int(i);
-    return -1;
-  }
-
   // One thread entry, read as the strict entry reader reads it; false for
   // one it would keep as unreadable.
   bool entry(std::vector<ResultEntry> &out) {
@@ -122,12 +105,7 @@ class FastItemReader {
     std::optional<qint64> commitCount;
     QStringList images;
     std::optional<QStringList> changes;
-    quint32 seen = 0;
-    const bool ok = members([&](QByteArrayView key) {
-      const int field = indexOf(kEntryKeys, key);
-      if (field < 0) return skipValue(0);
-      if (seen & (1u << field)) return false;
-      seen |= 1u << field;
+    const bool ok = knownMembers(kEntryKeys, [&](int field) {
       switch (field) {
         case 0: return text(kind);
         case 1: return text(at);
@@ -176,139 +154,7 @@ class FastItemReader {
     return true;
   }
 
-  void ws() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-  }
-  bool eat(char c) {
-    ws();
-    if (p_ == end_ || *p_ != c) return false;
-    ++p_;
-    return true;
-  }
 
-  template <class F>
-  bool members(F &&member) {
-    if (!eat('{')) return false;
-    if (eat('}')) return true;
-    do {
-      QByteArrayView key;
-      if (!rawString(key, false) || !eat(':') || !member(key)) return false;
-    } while (eat(','));
-    return eat('}');
-  }
-  template <class F>
-  bool elements(F &&element) {
-    if (!eat('[')) return false;
-    if (eat(']')) return true;
-    do {
-      if (!element()) return false;
-    } while (eat(','));
-    return eat(']');
-  }
-
-  // A string's bytes between its quotes; with `escapes`, the simple escapes
-  // are let through (the caller unescapes them).
-  bool rawString(QByteArrayView &out, bool escapes) {
-    if (!eat('"')) return false;
-    const char *start = p_;
-    for (; p_ < end_; ++p_) {
-      const auto c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
-        out = QByteArrayView(start, p_ - start);
-        ++p_;
-        return true;
-      }
-      if (c < 0x20 || c >= 0x80) return false;
-      if (c == '\\') {
-        if (!escapes || ++p_ == end_ || *p_ == '\0' || !std::strchr("\"\\/bfnrt", *p_)) return false;
-      }
-    }
-    return false;
-  }
-  bool string(QString &out) {
-    QByteArrayView raw;
-    if (!rawString(raw, true)) return false;
-    if (!raw.contains('\\')) {
-      out = QString::fromLatin1(raw);
-      return true;
-    }
-    out.clear();
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-      char c = raw[i];
-      if (c == '\\') {
-        switch (raw[++i]) {
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
-          case 'n': c = '\n'; break;
-          case 'r': c = '\r'; break;
-          case 't': c = '\t'; break;
-          default: c = raw[i];
-        }
-      }
-      out += QLatin1Char(c);
-    }
-    return true;
-  }
-  bool text(std::optional<QString> &out) { return string(out.emplace()); }
-  bool stringList(QStringList &out) {
-    return elements([&] {
-      out.emplace_back();
-      return string(out.back());
-    });
-  }
-  bool boolean(std::optional<bool> &out) {
-    ws();
-    if (literal("true")) out = true;
-    else if (literal("false")) out = false;
-    else return false;
-    return true;
-  }
-  bool literal(QByteArrayView word) {
-    if (QByteArrayView(p_, end_ - p_).startsWith(word)) {
-      p_ += word.size();
-      return true;
-    }
-    return false;
-  }
-  // A whole number of at most 15 digits, exact as a double: nothing else.
-  bool integer(std::optional<qint64> &out) {
-    ws();
-    const bool negative = p_ < end_ && *p_ == '-';
-    if (negative) ++p_;
-    const char *start = p_;
-    qint64 value = 0;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') value = value * 10 + (*p_++ - '0');
-    const qsizetype digits = p_ - start;
-    if (digits == 0 || digits > 15 || (digits > 1 && *start == '0')) return false;
-    if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
-    out = negative ? -value : value;
-    return true;
-  }
-  // Any value under a key this reader does not keep.
-  bool skipValue(int depth) {
-    if (depth > 32) return false;
-    ws();
-    if (p_ == end_) return false;
-    switch (*p_) {
-      case '{': return members([&](QByteArrayView) { return skipValue(depth + 1); });
-      case '[': return elements([&] { return skipValue(depth + 1); });
-      case '"': {
-        QByteArrayView ignored;
-        return rawString(ignored, true);
-      }
-      case 't': return literal("true");
-      case 'f': return literal("false");
-      case 'n': return literal("null");
-      default: {
-        std::optional<qint64> ignored;
-        return integer(ignored);
-      }
-    }
-  }
-
-  const char *p_;
-  const char *end_;
 };
 
 }  // namespace
