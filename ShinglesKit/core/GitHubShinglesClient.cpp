@@ -758,6 +758,8 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
   const Listing &listing = view->listing;
   std::vector<Shingle> items;
   items.reserve(listing.directories.size() + listing.flat.size());
+  // Every listed item file may enter the decoded items: grown once, not rehashed as they come.
+  shingleBySha_.reserve(shingleBySha_.size() + qsizetype(items.capacity()));
   BlobLookups lookups;
   QSet<QString> ids;
   for (const auto &[directory, files] : listing.directories) {
