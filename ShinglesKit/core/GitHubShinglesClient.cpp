@@ -530,7 +530,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
     co_return clientError(Kind::fileNotFound);
   }
   if (std::optional<Error> e = statusError(response)) co_return *e;
-  Result<GitHubRecords::Tree> tree = GitHubRecords::tree(QJsonDocument::fromJson(response.body));
+  Result<GitHubRecords::Tree> tree = GitHubRecords::tree(response.body);
   if (!tree) co_return decodingError(tree.error());
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.
@@ -758,6 +758,8 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
   const Listing &listing = view->listing;
   std::vector<Shingle> items;
   items.reserve(listing.directories.size() + listing.flat.size());
+  // Every listed item file may enter the decoded items: grown once, not rehashed as they come.
+  shingleBySha_.reserve(shingleBySha_.size() + qsizetype(items.capacity()));
   BlobLookups lookups;
   QSet<QString> ids;
   for (const auto &[directory, files] : listing.directories) {

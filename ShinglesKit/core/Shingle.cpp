@@ -1,6 +1,7 @@
 #include "Shingle.h"
 
 #include "JsonFields.h"
+#include "PlainJsonReader.h"
 
 #include "platform/core/Hash.h"
 
@@ -37,6 +38,127 @@ std::optional<Shingle::TestingState> testingStateFromText(const QString &t) {
   return std::nullopt;
 }
 
+namespace {
+
+// Reads the item files this app and its agents write straight into an item,
+// without building a JSON document first: one listing decodes thousands of
+// them. Where it gives up (PlainJsonReader says when, and an entry it cannot
+// read), the document path below decides.
+class FastItemReader : PlainJsonReader {
+ public:
+  using PlainJsonReader::PlainJsonReader;
+
+  std::optional<Shingle> read(const QString &directoryName) {
+    Shingle s;
+    std::optional<QString> id, createdAt, updatedAt, target, workKind;
+    const bool ok = knownMembers(kItemKeys, [&](int field) {
+      switch (field) {
+        case 0: return text(id);
+        case 1: return text(s.commitId);
+        case 2: return string(s.description);
+        case 3: return stringList(s.testInstructions);
+        case 4: return elements([&] { return entry(s.results); });
+        case 5: return stringList(s.imageUrls);
+        case 6: return text(createdAt);
+        case 7: return text(updatedAt);
+        case 8: return text(s.agentId);
+        case 9: return text(s.claimedAt);
+        case 10: return text(s.email);
+        case 11: return text(target);
+        case 12: return text(s.sessionId);
+        case 13: return text(s.candidateSessionId);
+        case 14: return text(s.workingOn);
+        case 15: return text(s.transcriptionModel);
+        case 16: return text(s.platform);
+        case 17: return text(s.promotedBy);
+        case 18: return text(s.promotedAt);
+        case 19: return text(workKind);
+        case 20: return boolean(s.critical);
+      }
+      return false;
+    });
+    if (!ok || !atEnd()) return std::nullopt;
+    if (id) s.id = *id;
+    else if (!directoryName.isEmpty()) s.id = directoryName;
+    else if (s.commitId) s.id = *s.commitId;
+    else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (createdAt) s.createdAt = *createdAt;
+    s.updatedAt = updatedAt.value_or(s.createdAt);
+    if (target) s.target = targetFromText(*target);
+    s.workKind = parseWorkKind(workKind);
+    return s;
+  }
+
+ private:
+  static constexpr QByteArrayView kItemKeys[] = {
+      "id", "commit_id", "description", "test_instructions", "results", "image_urls", "created_at",
+      "updated_at", "agent_id", "claimed_at", "email", "target", "session_id", "candidate_session_id",
+      "working_on", "transcription_model", "platform", "promoted_by", "promoted_at", "work_kind", "critical"};
+  static constexpr QByteArrayView kEntryKeys[] = {
+      "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
+      "model_display", "identified_issue", "summary", "changes", "detailed_description"};
+
+  // One thread entry, read as the strict entry reader reads it; false for
+  // one it would keep as unreadable.
+  bool entry(std::vector<ResultEntry> &out) {
+    std::optional<QString> kind, at, result, notes, scrollProbe, commitId, model, modelDisplay, issue, summary, details;
+    std::optional<qint64> commitCount;
+    QStringList images;
+    std::optional<QStringList> changes;
+    const bool ok = knownMembers(kEntryKeys, [&](int field) {
+      switch (field) {
+        case 0: return text(kind);
+        case 1: return text(at);
+        case 2: return text(result);
+        case 3: return text(notes);
+        case 4: return stringList(images);
+        case 5: return text(scrollProbe);
+        case 6: return text(commitId);
+        case 7: return integer(commitCount);
+        case 8: return text(model);
+        case 9: return text(modelDisplay);
+        case 10: return text(issue);
+        case 11: return text(summary);
+        case 12: return stringList(changes.emplace());
+        case 13: return text(details);
+      }
+      return false;
+    });
+    if (!ok || !kind || !at) return false;
+    const std::optional<ResultEntryKind> k = kindFromText(*kind);
+    if (k == ResultEntryKind::testResult) {
+      const std::optional<TestVerdict> verdict = result ? verdictFromText(*result) : std::nullopt;
+      if (!verdict) return false;
+      TestResult t;
+      t.at = std::move(*at);
+      t.result = *verdict;
+      t.notes = std::move(notes);
+      t.imageUrls = std::move(images);
+      t.scrollProbe = std::move(scrollProbe);
+      out.emplace_back(std::move(t));
+      return true;
+    }
+    if (k != ResultEntryKind::agentAction || !commitId || !summary) return false;
+    AgentAction a;
+    a.at = std::move(*at);
+    a.commitId = std::move(*commitId);
+    a.commitCount = commitCount;
+    a.model = std::move(model);
+    a.modelDisplay = std::move(modelDisplay);
+    a.identifiedIssue = std::move(issue);
+    a.summary = std::move(*summary);
+    a.changes = std::move(changes);
+    a.detailedDescription = std::move(details);
+    a.imageUrls = std::move(images);
+    out.emplace_back(std::move(a));
+    return true;
+  }
+
+
+};
+
+}  // namespace
+
 platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString &directoryName) {
   Shingle s;
   if (!fields::strictOptionalText(o, "commit_id"_L1, s.commitId))
@@ -72,6 +194,7 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
 }
 
 platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString &directoryName) {
+  if (std::optional<Shingle> item = FastItemReader(bytes).read(directoryName)) return std::move(*item);
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)

@@ -152,13 +152,18 @@ void SyncEngine::saveState() {
   // save are encoded again.
   const ShingleRecords &records = records_.get();
   for (auto it = encoded_.begin(); it != encoded_.end();) it = records.count(it->first) ? std::next(it) : encoded_.erase(it);
-  QJsonObject all;
+  std::vector<const QByteArray *> entries;
+  entries.reserve(records.size());
+  auto slot = encoded_.begin();
   for (const auto &[id, record] : records) {
-    std::pair<ShingleRecord, QJsonObject> &slot = encoded_[id];
-    if (slot.second.isEmpty() || !(slot.first == record)) slot = {record, SyncStateCoding::encode(record)};
-    all.insert(id, slot.second);
+    // Both maps are in key order: the slot is the next one, or a new one here.
+    if (slot == encoded_.end() || slot->first != id) slot = encoded_.try_emplace(slot, id);
+    if (slot->second.second.isEmpty() || !(slot->second.first == record))
+      slot->second = {record, SyncStateCoding::encodeEntry(id, record)};
+    entries.push_back(&slot->second.second);
+    ++slot;
   }
-  if (!store_.saveEncoded(SyncStateCoding::encodeFile(all)))
+  if (!store_.saveEncoded(SyncStateCoding::joinEntries(entries)))
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
 }
 

@@ -171,7 +171,7 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   std::optional<platform::CancellationToken> debounceToken_;
   std::optional<platform::CancellationToken> retryToken_;
   int reconnectToken_ = 0;
-  std::map<QString, std::pair<ShingleRecord, QJsonObject>> encoded_;  // each record's last saved form
+  std::map<QString, std::pair<ShingleRecord, QByteArray>> encoded_;  // each record's last saved entry
 };
 
 }  // namespace shingles

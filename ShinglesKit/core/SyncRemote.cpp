@@ -1,6 +1,7 @@
 #include "SyncRemote.h"
 
 #include "ShinglesKit/core/GitHubClientError.h"
+#include "ShinglesKit/core/PlainJsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -99,6 +100,33 @@ platform::Result<Tree> tree(const QJsonDocument &doc) {
     if (!node) return node.error();
     t.tree.push_back(std::move(node).value());
   }
+  return t;
+}
+
+platform::Result<Tree> tree(const QByteArray &body) {
+  // A recursive listing has a node per file of the repository: read plainly
+  // when it can be, through a document (and its errors) otherwise.
+  PlainJsonReader reader(body);
+  Tree t;
+  std::optional<bool> truncated;
+  bool listed = false;
+  static constexpr QByteArrayView kTreeKeys[] = {"tree", "truncated"};
+  static constexpr QByteArrayView kNodeKeys[] = {"path", "type", "sha"};
+  const bool ok = reader.knownMembers(kTreeKeys, [&](int field) {
+    if (field == 1) return reader.boolean(truncated);
+    listed = true;
+    return reader.elements([&] {
+      TreeNode &node = t.tree.emplace_back();
+      int found = 0;
+      return reader.knownMembers(kNodeKeys, [&](int key) {
+               ++found;
+               return reader.string(key == 0 ? node.path : key == 1 ? node.type : node.sha);
+             }) &&
+             found == 3;
+    });
+  });
+  if (!ok || !reader.atEnd() || !listed || !truncated) return tree(QJsonDocument::fromJson(body));
+  t.truncated = *truncated;
   return t;
 }
 

@@ -87,6 +87,8 @@ struct PutContents {
 // Each fails with the reason as text (the decoding error's own sentence).
 platform::Result<Contents> contents(const QJsonDocument &doc);
 platform::Result<Tree> tree(const QJsonDocument &doc);
+// The same from the answer's bytes.
+platform::Result<Tree> tree(const QByteArray &body);
 platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc);
 platform::Result<PutContents> putContents(const QJsonDocument &doc);
 platform::Result<TreeNode> treeNode(const QJsonValue &value);

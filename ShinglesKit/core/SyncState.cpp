@@ -160,14 +160,46 @@ Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
 }
 
 QByteArray encodeFile(const ShingleRecords &records) {
-  QJsonObject all;
-  for (const auto &[id, record] : records) all.insert(id, encode(record));
-  return encodeFile(all);
+  std::vector<QByteArray> entries;
+  entries.reserve(records.size());
+  for (const auto &[id, record] : records) entries.push_back(encodeEntry(id, record));
+  std::vector<const QByteArray *> order;
+  order.reserve(entries.size());
+  for (const QByteArray &e : entries) order.push_back(&e);
+  return joinEntries(order);
 }
 
-QByteArray encodeFile(const QJsonObject &records) {
-  // QJsonObject keeps its keys sorted, so the output is in key order.
-  return QJsonDocument(QJsonObject{{"version", 1}, {"records", records}}).toJson(QJsonDocument::Indented);
+// The file is Qt's indented JSON of {"records": {...}, "version": 1}, four
+// blanks a level. A record sits two levels deep: its own document with eight
+// more blanks after each line break is the text Qt writes for it there (a
+// line break inside a JSON string is always escaped). Encoding the whole
+// store as one document on every save cost more than the change it saved.
+QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
+  // The key escaped as Qt escapes it: {"<key>":0}.
+  const QByteArray key = QJsonDocument(QJsonObject{{id, 0}}).toJson(QJsonDocument::Compact);
+  QByteArray body = QJsonDocument(encode(record)).toJson(QJsonDocument::Indented);
+  body.chop(1);  // the document's final line break
+  QByteArray entry;
+  entry.reserve(body.size() + body.count('\n') * 8 + key.size() + 16);
+  entry += "        ";
+  entry += QByteArrayView(key).sliced(1, key.size() - 4);
+  entry += ": ";
+  entry += body.replace('\n', "\n        ");
+  return entry;
+}
+
+QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
+  qsizetype size = 64;
+  for (const QByteArray *e : entries) size += e->size() + 2;
+  QByteArray out;
+  out.reserve(size);
+  out += "{\n    \"records\": {\n";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    out += *entries[i];
+    out += i + 1 < entries.size() ? ",\n" : "\n";
+  }
+  out += "    },\n    \"version\": 1\n}\n";
+  return out;
 }
 
 }  // namespace SyncStateCoding

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace shingles {
 
@@ -68,8 +69,12 @@ platform::Result<DirtyState> decodeDirty(const QJsonObject &o);
 platform::Result<ShingleRecord> decodeRecord(const QJsonObject &o);
 // Pretty-printed, keys sorted, version 1.
 QByteArray encodeFile(const ShingleRecords &records);
-// The same from record objects already encoded, by id.
-QByteArray encodeFile(const QJsonObject &records);
+// One record as the file holds it: its key and object, indented to their
+// place under "records", without a separator. Kept by the engine between
+// saves, so a save encodes only the records that changed.
+QByteArray encodeEntry(const QString &id, const ShingleRecord &record);
+// The file from entries in key order: the bytes encodeFile writes.
+QByteArray joinEntries(const std::vector<const QByteArray *> &entries);
 }  // namespace SyncStateCoding
 
 class SyncStateStore {

@@ -194,6 +194,34 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
   EXPECT_TRUE(tree->truncated);
   EXPECT_EQ(tree->tree, (std::vector<GitHubRecords::TreeNode>{{"a", "blob", "s"}}));
 
+  // The answer's bytes are read plainly where they can be: always as their document reads.
+  const char *answers[] = {
+      R"({"sha":"x","url":"u","tree":[{"path":"a/b.json","mode":"100644","type":"blob","sha":"s","size":3,"url":"u"},)"
+      R"({"path":"a","mode":"040000","type":"tree","sha":"t","url":"u"}],"truncated":false})",
+      R"({"tree":[],"truncated":true})",
+      R"({"tree":[{"path":"caf\u00e9 \"x\"","type":"blob","sha":"s"}],"truncated":false})",
+      "{\"tree\":[{\"path\":\"caf\xc3\xa9\",\"type\":\"blob\",\"sha\":\"s\"}],\"truncated\":false}",
+      R"({"tree":[{"path":"a","type":"blob","sha":"s","sha":"t"}],"truncated":false})",
+      R"({"tree":[{"path":"a","type":"blob","sha":null}],"truncated":false})",
+      R"({"tree":[{"path":"a","type":"blob","sha":"s"}],"truncated":null})",
+      R"({"tree":[{"path":"a","type":"blob","sha":"s"}]})",
+      R"({"tree":{},"truncated":false})",
+      R"({"tree":[5],"truncated":false})",
+      R"({"tree":[],"truncated":false} [)",
+      "",
+  };
+  for (const char *answer : answers) {
+    const QByteArray bytes(answer);
+    const auto plain = GitHubRecords::tree(bytes), viaDocument = GitHubRecords::tree(QJsonDocument::fromJson(bytes));
+    ASSERT_EQ(bool(plain), bool(viaDocument)) << answer;
+    if (plain) {
+      EXPECT_EQ(plain->tree, viaDocument->tree) << answer;
+      EXPECT_EQ(plain->truncated, viaDocument->truncated) << answer;
+    } else {
+      EXPECT_EQ(plain.error().description, viaDocument.error().description) << answer;
+    }
+  }
+
   EXPECT_FALSE(GitHubRecords::contents(doc(R"({"content":"aGk="})")));
   EXPECT_FALSE(GitHubRecords::contents(doc(R"({"content":5,"sha":"s"})")));
   const auto noContent = GitHubRecords::contents(doc(R"({"sha":"s","content":null})"));

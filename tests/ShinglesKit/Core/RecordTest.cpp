@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace shingles {
@@ -84,6 +87,76 @@ TEST_F(Record, FailsOnlyOnACommitIdOfAnotherTypeAndOnNonObjects) {
   EXPECT_FALSE(Shingle::decode("[1,2]").ok());
   EXPECT_FALSE(Shingle::decode("{not json").ok());
   EXPECT_TRUE(Shingle::decode("{}").ok());
+}
+
+// Item files are read by a direct reader that hands anything unusual to the
+// document reader: for every text, both must give the same item or both fail.
+TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
+  const char *agent = R"({"kind":"agent_action","at":"2026-01-02T03:04:05Z","commit_id":"c1","commit_count":3,)"
+                      R"("model":"m","model_display":"M","identified_issue":"i","summary":"s","changes":["a","b"],)"
+                      R"("detailed_description":"d","image_urls":["x.png"]})";
+  const char *test = R"({"kind":"test_result","at":"2026-01-02T03:04:06Z","result":"failed","notes":"n",)"
+                     R"("image_urls":[],"scroll_probe":"p"})";
+  const std::string full = std::string(R"({"id":"i1","commit_id":"abc","description":"Line\none \"q\" \\ \/ \t\b\f\r",)") +
+                           R"("test_instructions":["one","two"],"results":[)" + agent + "," + test +
+                           R"(],"image_urls":["y.png"],"created_at":"t0","updated_at":"t1","agent_id":"a",)"
+                           R"("claimed_at":"c","email":"e","target":"flutter","session_id":"s","candidate_session_id":"cs",)"
+                           R"("working_on":"w","transcription_model":"tm","platform":"linux","promoted_by":"human",)"
+                           R"("promoted_at":"pa","work_kind":"One Shot","critical":true})";
+  const std::string texts[] = {
+      full,
+      QJsonDocument::fromJson(QByteArray::fromStdString(full)).toJson(QJsonDocument::Indented).toStdString(),
+      "{}",
+      " \r\n\t{ \"id\" : \"x\" } \n",
+      // Keys this build does not know, with values of every kind.
+      R"({"id":"x","extra":{"a":[1,-2,0,true,false,null,"s\"",{"b":{}}],"c":[]},"n":-0,"z":"\/"})",
+      // Nulls and other types under known keys.
+      R"({"id":"x","commit_id":null,"agent_id":null,"critical":null,"target":null})",
+      R"({"id":7,"description":5,"test_instructions":["a",1],"image_urls":"x"})",
+      R"({"id":"x","results":{},"critical":"yes","target":"elsewhere","work_kind":3})",
+      R"({"id":"x","commit_id":7})",
+      // Entries the strict reader keeps as unreadable, or reads with defaults.
+      R"({"id":"x","results":[{"kind":"chat","at":"t"},5,{"kind":"test_result","at":"t"}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c"},{"kind":"test_result","at":"t","result":"maybe"}]})",
+      R"({"id":"x","results":[{"kind":"test_result","at":"t","result":"passed","notes":null,"image_urls":[1]}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","changes":null}]})",
+      // Numbers a whole-number field may hold, or not.
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":-0}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1.5}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1e3}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":12345678901234567}]})",
+      // Repeated keys, escapes, text beyond ASCII.
+      R"({"id":"x","id":"y"})",
+      R"({"id":"x","results":[{"kind":"test_result","at":"t","at":"u","result":"passed"}]})",
+      R"({"id":"\u0078\u00e9","description":"caf\u00e9 \ud83d\ude00"})",
+      "{\"id\":\"caf\xc3\xa9\",\"description\":\"\xf0\x9f\x98\x80\"}",
+      // What the document reader lets through: an unknown escape, control characters.
+      R"({"id":"a\qb"})", "{\"id\":\"a\x01\"}", std::string("{\"id\":\"a\\\0\"}", 12),
+      // Items without an id or a creation time.
+      R"({"commit_id":"c1"})",
+      R"({"description":"d","updated_at":"u"})",
+  };
+  for (const std::string &text : texts) {
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    const platform::Result<Shingle> direct = Shingle::decode(bytes, QStringLiteral("dir"));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    ASSERT_TRUE(doc.isObject()) << text;
+    const platform::Result<Shingle> viaDocument = Shingle::fromJson(doc.object(), QStringLiteral("dir"));
+    ASSERT_EQ(direct.ok(), viaDocument.ok()) << text;
+    if (direct.ok()) {
+      EXPECT_EQ(*direct, *viaDocument) << text;
+    }
+  }
+  // Texts that are no JSON object fail however they are read.
+  using namespace std::string_literals;
+  const std::string broken[] = {""s, "  "s, "[1]"s, "{"s, R"({"id":"x",})"s, R"({"id":"x"} x)"s, R"({"id":"x"}})"s,
+                                "{\"id\":\"\xff\"}"s,
+                                R"({"id":"x","n":01})"s, R"({"id":"x","n":-})"s, R"({"id":"x","t":tru})"s,
+                                R"({"results":[{"kind":"test_result",}]})"s, R"({id:"x"})"s, R"({"id":"x""d":"y"})"s};
+  for (const std::string &text : broken) {
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    EXPECT_FALSE(Shingle::decode(bytes).ok()) << text;
+  }
 }
 
 TEST_F(Record, AnItemWithoutIdTakesItsDirectoryNameElseAFreshUuid) {

@@ -145,6 +145,54 @@ TEST_F(StateFile, BadRecordIsSkippedAndTheOthersKept) {
   EXPECT_TRUE(asideFiles(dir.path()).isEmpty());
 }
 
+// What Qt writes for the whole store as one indented document: the file's form.
+QByteArray qtDocument(const ShingleRecords &records) {
+  QJsonObject all;
+  for (const auto &[id, r] : records) all.insert(id, SyncStateCoding::encode(r));
+  return QJsonDocument(QJsonObject{{"version", 1}, {"records", all}}).toJson(QJsonDocument::Indented);
+}
+
+TEST_F(StateFile, FileIsTheIndentedDocumentOfTheStoreByteForByte) {
+  Shingle rich = item(QStringLiteral("rich"));
+  rich.description = QStringLiteral("Two lines\nwith \"quotes\", a back\\slash, a tab\t, café and 😀");
+  rich.results = {agentEntry(QStringLiteral("2025-12-02T10:00:00Z")),
+                  testEntry(QStringLiteral("2025-12-01T10:00:00Z"), TestVerdict::failed)};
+  rich.testInstructions.clear();  // an empty list is written over two lines
+  rich.critical = true;
+  DirtyState dirty = DirtyState::fresh(true, kStart);
+  dirty.lastError = QStringLiteral("line one\nline two");
+  dirty.mediaFilenames = {QStringLiteral("a.png")};
+  const ShingleRecord full = record(rich, ShingleFolder::agent, {ShingleFolder::agent, ShingleFolder::human}, dirty);
+  const ShingleRecord plain = record(item(QStringLiteral("p")), ShingleFolder::queue);
+  // Keys whose order or escaping could differ: lengths, case, non-ASCII, quotes.
+  const QStringList keys{QStringLiteral("b"), QStringLiteral("aa"), QStringLiteral("a"), QStringLiteral("Z"),
+                         QStringLiteral("item-10"), QStringLiteral("item-9"), QStringLiteral("é"),
+                         QStringLiteral("😀"), QStringLiteral("q\"uote"), QStringLiteral("")};
+  ShingleRecords many;
+  for (const QString &k : keys) many[k] = k.size() % 2 ? full : plain;
+  const ShingleRecords cases[] = {{}, {{QStringLiteral("one"), full}}, many};
+  for (const ShingleRecords &records : cases)
+    EXPECT_EQ(SyncStateCoding::encodeFile(records), qtDocument(records)) << records.size() << " records";
+
+  // The engine keeps each record's text between saves: after changes in the
+  // middle, at the ends, and a removal, the file is still the whole document.
+  auto engine = newEngine(many);
+  engine->isOnline = [] { return false; };
+  engine->debounceInterval = 3600;
+  const SyncChange changes[] = {SyncChange::setCritical(QStringLiteral("item-10"), true),
+                                SyncChange::upsert(item(QStringLiteral("0first")), ShingleFolder::human),
+                                SyncChange::upsert(item(QStringLiteral("zz-last")), ShingleFolder::human),
+                                SyncChange::upsert(item(QStringLiteral("ab")), ShingleFolder::queue),
+                                SyncChange::remove(QStringLiteral("ab")),
+                                SyncChange::move(QStringLiteral("a"), ShingleFolder::done)};
+  for (const SyncChange &change : changes) {
+    ASSERT_TRUE(engine->apply(change));
+    QFile file(statePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), qtDocument(engine->records())) << change.id.toStdString();
+  }
+}
+
 TEST_F(StateFile, PlaceholderStaysAPlaceholderAcrossARestart) {
   Shingle placeholder = item(QStringLiteral("broken"));
   placeholder.loadFailed = true;
