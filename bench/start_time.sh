@@ -33,8 +33,8 @@ done
 # desktop's own does, and so does this script's waiting and evicting: the
 # app alone is measured on its core, and none of that takes its time.
 app_cores=$(taskset -pc $$ | awk -F': ' '{print $2}')
-every_core="0-$(($(nproc) - 1))"
-taskset -pc "$every_core" $$ >/dev/null
+every_core="0-$(($(getconf _NPROCESSORS_ONLN) - 1))"  # nproc counts only the given cores
+taskset -pc "$every_core" $$ >/dev/null 2>&1 || true  # a narrower cpuset keeps all on the given cores
 
 . "$here/tests/support/xvfb.sh"
 xvfb_start || die "$xvfb_error"
