@@ -28,13 +28,19 @@ for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon taskset awk sort dat
   command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
 done
 
+# The app starts on the cores this script was given (scripts/bench gives it
+# one). The session (X server, bus, keyring) runs on every core, as a
+# desktop's own does, and so does this script's waiting and evicting: the
+# app alone is measured on its core, and none of that takes its time.
+app_cores=$(taskset -pc $$ | awk -F': ' '{print $2}')
+every_core="0-$(($(getconf _NPROCESSORS_ONLN) - 1))"  # nproc counts only the given cores
+taskset -pc "$every_core" $$ >/dev/null 2>&1 || true  # a narrower cpuset keeps all on the given cores
+
 . "$here/tests/support/xvfb.sh"
 xvfb_start || die "$xvfb_error"
 display=$DISPLAY
 work="$xvfb_work"
 
-# The session, on every core as a desktop's own daemons are: the app alone
-# is measured on its core.
 bus_pid=
 keyring_pid=
 session_stop() {
@@ -42,15 +48,14 @@ session_stop() {
   xvfb_stop
 }
 trap session_stop EXIT
-every_core="0-$(($(nproc) - 1))"
 mkdir -p "$work/session"
-taskset -c "$every_core" dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/session/bus" \
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/session/bus" \
   --print-address=1 >"$work/session/address" 2>"$work/session/bus.log" &
 bus_pid=$!
 for _ in $(seq 1 500); do [ -s "$work/session/address" ] && break; sleep 0.01; done
 bus=$(head -1 "$work/session/address")
 [ -n "$bus" ] || die "the session bus did not start: $(tail -3 "$work/session/bus.log")"
-printf 'start-time' | taskset -c "$every_core" env -i PATH="$PATH" HOME="$work/session" \
+printf 'start-time' | env -i PATH="$PATH" HOME="$work/session" \
   XDG_DATA_HOME="$work/session" XDG_RUNTIME_DIR="$work/session" DBUS_SESSION_BUS_ADDRESS="$bus" \
   gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/session/keyring.log" 2>&1 &
 keyring_pid=$!
@@ -89,7 +94,7 @@ start_once() {
   mkdir -p "$home"
   : >"$log"  # there before the app's own redirection, for the wait below
   start=$(date +%s%3N)
-  env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS="$bus" \
+  taskset -c "$app_cores" env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS="$bus" \
     XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
     "$app" >"$log" 2>&1 &

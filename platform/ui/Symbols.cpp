@@ -624,26 +624,38 @@ const std::map<QString, Entry> &table() {
   return t;
 }
 
-// Installed symbolic icons by name, found once.
-const QHash<QString, QString> &themeIndex() {
-  static const QHash<QString, QString> index = [] {
-    QHash<QString, QString> out;
+// The installed symbolic icon for a theme name (empty when none), each name
+// looked up once. The lookup tries the name in each of the theme's folders
+// rather than listing every icon the theme has: a start needs one or two.
+QString themeIconPath(const QString &name) {
+  static const QStringList folders = [] {
     QStringList roots = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons/Adwaita"),
                                                   QStandardPaths::LocateDirectory);
     roots << QStringLiteral("/usr/share/icons/Adwaita");
+    QStringList out;
     for (const QString &root : roots) {
-      QDirIterator it(root + QStringLiteral("/scalable"), {QStringLiteral("*-symbolic.svg")}, QDir::Files,
-                      QDirIterator::Subdirectories);
-      while (it.hasNext()) {
-        const QString path = it.next();
-        QString name = QFileInfo(path).fileName();
-        name.chop(int(QStringLiteral("-symbolic.svg").size()));
-        if (!out.contains(name)) out.insert(name, path);
-      }
+      const QString scalable = root + QStringLiteral("/scalable");
+      if (!QFileInfo(scalable).isDir() || out.contains(scalable)) continue;
+      out << scalable;
+      QDirIterator it(scalable, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+      while (it.hasNext()) out << it.next();
     }
     return out;
   }();
-  return index;
+  static std::mutex mutex;
+  static QHash<QString, QString> found;
+  const std::lock_guard lock(mutex);
+  if (const auto it = found.constFind(name); it != found.cend()) return *it;
+  QString path;
+  for (const QString &folder : folders) {
+    const QString candidate = folder + QLatin1Char('/') + name + QStringLiteral("-symbolic.svg");
+    if (QFileInfo(candidate).isFile()) {
+      path = candidate;
+      break;
+    }
+  }
+  found.insert(name, path);
+  return path;
 }
 
 double strokeFor(Font::Weight w) {
@@ -673,7 +685,7 @@ QImage renderMask(const QString &name, int px, Font::Weight weight) {
     p.scale(px, px);
     it->second.glyph(p, strokeFor(weight));
   } else {
-    const QString path = themeIndex().value(it->second.theme);
+    const QString path = themeIconPath(it->second.theme);
     if (path.isEmpty()) return {};
     QSvgRenderer svg(path);
     if (!svg.isValid()) return {};
@@ -721,7 +733,7 @@ bool has(const QString &name) {
   const auto &t = symbol_detail::table();
   auto it = t.find(name);
   if (it == t.end()) return false;
-  return it->second.glyph || symbol_detail::themeIndex().contains(it->second.theme);
+  return it->second.glyph || !symbol_detail::themeIconPath(it->second.theme).isEmpty();
 }
 
 QStringList names() {
