@@ -20,7 +20,10 @@ namespace suffix_set_detail {
 
 constexpr std::size_t kGroupSlots = 15;
 constexpr std::uint32_t kSlotMask = (1u << kGroupSlots) - 1;
-constexpr double kMaxLoad = 0.8;
+// Groups filled to 0.8 on average left about a quarter of them full, and a
+// full group sends a probe on to the next one, often on a line no prefetch
+// asked for: at 0.6 few are full, for under a byte more a name.
+constexpr double kMaxLoad = 0.6;
 
 // The baseline x86-64 build has no popcnt instruction; masks here have 16 bits.
 inline int bits16(std::uint32_t x) {

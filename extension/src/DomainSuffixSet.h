@@ -9,7 +9,7 @@
 // back to back in one byte arena, in slot order. A tag and length hit tells
 // exactly which arena bytes to compare, so a lookup reads the group's line and
 // at most the line or two of the one candidate name; a miss almost always
-// touches nothing but the group's line. About (2.7 + name length) bytes a name.
+// touches nothing but the group's line. About (3.6 + name length) bytes a name.
 #pragma once
 
 #include <cstddef>
