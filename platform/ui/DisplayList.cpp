@@ -311,6 +311,8 @@ void DisplayList::replay(QPainter &painter, const QRectF *cull) const {
   const QPainter::RenderHints hints = painter.renderHints();
   const QPen pen = painter.pen();
   const QBrush brush = painter.brush();
+  // A list wholly inside the region draws every command: nothing to test.
+  if (cull && cull->contains(base.mapRect(bounds_).adjusted(-1, -1, 1, 1))) cull = nullptr;
   replayRange(painter, i, base, cull);
   painter.setWorldTransform(base);
   painter.setOpacity(opacity);
