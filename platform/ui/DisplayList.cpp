@@ -174,7 +174,7 @@ void DisplayList::add(Command c, const QRectF &area, std::uint64_t h) {
     if (states_[size_t(si)].clip) a = a.intersected(states_[size_t(si)].clip->boundingRect());
   }
   bounds_ = bounds_.isNull() ? a : bounds_.united(a);
-  commands_.push_back({std::move(c), si});
+  commands_.push_back({std::move(c), si, area});
   hash_ = mixHash(hash_, h);
 }
 
@@ -253,7 +253,7 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
     if (s.clip) s.clip = std::make_shared<const QPainterPath>(shift.map(*s.clip));
     setState(s);
     const int si = states_.empty() ? -1 : int(states_.size()) - 1;
-    commands_.push_back({e.command, si});
+    commands_.push_back({e.command, si, e.area});
   }
   if (!other.bounds_.isNull()) {
     const QRectF b = other.bounds_.translated(offset);
@@ -301,7 +301,7 @@ void DisplayList::clear() {
   readsBeneath_ = false;
 }
 
-void DisplayList::replay(QPainter &painter) const {
+void DisplayList::replay(QPainter &painter, const QRectF *cull) const {
   if (commands_.empty()) return;
   const QTransform base = painter.worldTransform();
   size_t i = 0;
@@ -311,7 +311,9 @@ void DisplayList::replay(QPainter &painter) const {
   const QPainter::RenderHints hints = painter.renderHints();
   const QPen pen = painter.pen();
   const QBrush brush = painter.brush();
-  replayRange(painter, i, base);
+  // A list wholly inside the region draws every command: nothing to test.
+  if (cull && cull->contains(base.mapRect(bounds_).adjusted(-1, -1, 1, 1))) cull = nullptr;
+  replayRange(painter, i, base, cull);
   painter.setWorldTransform(base);
   painter.setOpacity(opacity);
   painter.setCompositionMode(mode);
@@ -321,8 +323,20 @@ void DisplayList::replay(QPainter &painter) const {
   painter.setBrush(brush);
 }
 
-void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &base) const {
+void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &base, const QRectF *cull) const {
   int current = -2;
+  // Where the culled commands' state maps them (computed once a state).
+  int culledState = -2;
+  QTransform culledTransform;
+  auto outside = [&](const Entry &e) {
+    if (!cull || e.area.isNull()) return false;
+    if (e.state != culledState) {
+      culledState = e.state;
+      culledTransform = (e.state >= 0 ? states_[size_t(e.state)] : defaultState()).transform * base;
+    }
+    // Antialiased edges reach a pixel beyond.
+    return !culledTransform.mapRect(e.area).adjusted(-1, -1, 1, 1).intersects(*cull);
+  };
   const double baseOpacity = painter.opacity();
   // A command's own clip narrows the clip the painter came with (an
   // ancestor's); it is pushed with save() and popped before the next state.
@@ -353,6 +367,7 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
     const Entry &e = commands_[i];
     ++i;
     if (std::holds_alternative<EndLayer>(e.command)) break;
+    if (outside(e)) continue;
     applyState(e.state);
     if (auto *c = std::get_if<FillPath>(&e.command)) {
       painter.setRenderHint(QPainter::Antialiasing, c->antialias);

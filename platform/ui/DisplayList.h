@@ -72,7 +72,10 @@ class DisplayList {
   // pixel inside it is the image's own, whatever lay beneath.
   std::optional<QRectF> opaqueImage() const;
 
-  void replay(QPainter &painter) const;
+  // With `cull` (in the painter's logical coordinates, as its world
+  // transform maps), commands drawn wholly outside it are skipped: a frame
+  // repainting a small region does not rasterise the rest only to clip it.
+  void replay(QPainter &painter, const QRectF *cull = nullptr) const;
 
   // How many backdrop blurs were computed (a still screen reuses its blur).
   static std::uint64_t backdropBlurCount();
@@ -120,11 +123,12 @@ class DisplayList {
   using Command = std::variant<FillPath, FillRect, StrokePath, Glyphs, Image, Tiled, Backdrop, BeginLayer, EndLayer>;
   struct Entry {
     Command command;
-    int state;  // index into states_, -1 for the default
+    int state;    // index into states_, -1 for the default
+    QRectF area;  // what it may touch, before its state's transform
   };
   static const State &defaultState();
   void add(Command c, const QRectF &area, std::uint64_t h);
-  void replayRange(QPainter &painter, size_t &i, const QTransform &base) const;
+  void replayRange(QPainter &painter, size_t &i, const QTransform &base, const QRectF *cull = nullptr) const;
 
   std::vector<Entry> commands_;
   std::vector<State> states_;

@@ -271,7 +271,7 @@ void paintContent(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   if (!list.empty() && &n != ctx.backdrop &&
       (!ctx.cull || p.worldTransform().mapRect(drawnArea(list, ctx.shadow)).intersects(*ctx.cull))) {
     if (ctx.shadow) drawShadow(p, list, *ctx.shadow);
-    list.replay(p);
+    list.replay(p, ctx.cull);
   }
   paintChildren(p, n, ctx);
 }

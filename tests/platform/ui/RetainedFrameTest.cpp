@@ -2,6 +2,7 @@
 // picture always equals one painted whole.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/HostRender.h"
 #include "platform/ui/Image.h"
@@ -200,6 +201,24 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
              Rectangle().fill(ShapeStyle::material(Material::regular)).frame(std::nullopt, 50), Alignment::top());
        },
        {scroll(-30), edit(1, 2), scroll(-12)}},
+      {"a canvas of marks over the rows: sharp joins and turned shapes reach into an edited row from outside it",
+       [](auto s) {
+         return rows(s, 12).overlay(Canvas([](GraphicsContext &g, QSizeF) {
+           for (int i = 0; i < 48; ++i) {
+             const QPointF at(6 + (i % 8) * 40, 4 + (i / 8) * 50);
+             Path zig;
+             zig.move(at);
+             zig.addLine(at + QPointF(30, 22));
+             zig.addLine(at + QPointF(2, 27));
+             g.stroke(zig, Color(0.1 * (i % 10), 0.4, 0.6), StrokeStyle{5, LineCap::butt, LineJoin::miter, 10});
+             GraphicsContext turned = g;
+             turned.translateBy(at.x() + 20, at.y() + 38);
+             turned.rotate(Angle::degrees(17 * i));
+             turned.fill(Path::ellipse({-16, -3, 32, 6}), Color(0.8, 0.3, 0.2).opacity(0.6));
+           }
+         }));
+       },
+       {edit(2, 1), edit(5, 3), edit(9, 2), edit(5, 0)}},
       {"rows under a blur and a rounded clip",
        [](auto s) { return rows(s, 12).blur(1.5).clipShape(RoundedRectangle(30)).padding(10); },
        {edit(3, 1), edit(7, 2)}},
