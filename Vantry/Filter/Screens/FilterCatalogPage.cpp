@@ -183,22 +183,22 @@ struct SectionRows final : ui::ForEach::Source {
 // the set's services or their pending edits, or the search changed: sorting and
 // grouping the catalogue is most of a frame otherwise.
 struct ListingCache {
-  std::vector<FilterBlockBundle> bundles;
+  std::shared_ptr<const FilterCatalog> catalog;
   std::vector<QString> enabled;
   std::vector<FilterPendingEdit> pending;
   QString search;
   std::shared_ptr<const FilterCatalogListing> listing;
   std::vector<std::shared_ptr<const std::vector<FilterCatalogServiceState>>> states;  // per section
 
-  const FilterCatalogListing &update(const FilterCatalog &catalog, const FilterBlockSet &set, const QString &text) {
-    if (listing && bundles == catalog.bundles && enabled == set.enabledBundleIds && pending == set.pendingEdits &&
-        search == text)
+  const FilterCatalogListing &update(std::shared_ptr<const FilterCatalog> now, const FilterBlockSet &set,
+                                     const QString &text) {
+    if (listing && catalog == now && enabled == set.enabledBundleIds && pending == set.pendingEdits && search == text)
       return *listing;
-    bundles = catalog.bundles;
+    catalog = std::move(now);
     enabled = set.enabledBundleIds;
     pending = set.pendingEdits;
     search = text;
-    listing = std::make_shared<const FilterCatalogListing>(catalogListing(bundles, set, search));
+    listing = std::make_shared<const FilterCatalogListing>(catalogListing(catalog->bundles, set, search));
     states.clear();
     for (const auto &section : listing->sections) {
       std::vector<FilterCatalogServiceState> each;
@@ -217,9 +217,9 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
   const auto cache = ctx.stateObject<ListingCache>([] { return new ListingCache(); });
   FilterBlockSet copy;
   const FilterBlockSet &set = host.currentSet(copy);
-  const FilterCatalog catalog = FilterCatalog::current();
   const QString searchText = search.get();
-  const FilterCatalogListing &listing = cache->update(catalog, set, searchText);
+  const FilterCatalogListing &listing = cache->update(FilterCatalog::currentShared(), set, searchText);
+  const FilterCatalog &catalog = *cache->catalog;
   const std::shared_ptr<const FilterCatalogListing> shared = cache->listing;
   const FilterListPageHost h = host;
   const auto sharedHost = std::make_shared<const FilterListPageHost>(host);
