@@ -214,7 +214,10 @@ ui::View filterListRowContent(const FilterSiteListItem &item) {
   if (item.functionLabel)
     column.push_back(
         ui::Text(*item.functionLabel).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary()));
-  ui::Views line{ui::VStack(ui::HorizontalAlignment::leading(), 2.0, std::move(column)).layoutPriority(1)};
+  // A label alone needs no column around it: one node fewer in each of a long list's rows.
+  ui::View labels = column.size() == 1 ? column.front()
+                                       : ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 2.0, std::move(column)));
+  ui::Views line{labels.layoutPriority(1)};
   if (item.pendingAt) line.push_back(filterPendingBadge(item.pendingVerb, *item.pendingAt));
   line.push_back(ui::Spacer());
   if (item.locked)
