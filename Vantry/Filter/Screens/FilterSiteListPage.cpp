@@ -134,9 +134,7 @@ ui::View listCardRow(const FilterSiteListItem &item, const std::shared_ptr<const
             : ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
                                   {ui::Divider().opacity(0.4).padding(ui::Edges::horizontal(), 16), row}));
   const ui::AnyShape shape(ui::UnevenRoundedRectangle(first ? 16 : 0, last ? 16 : 0, last ? 16 : 0, first ? 16 : 0));
-  // The rounded clip paints the row through a layer: kept, a row still on
-  // screen is not painted through it again.
-  return body.background(card(), shape).clipShape(shape).drawingGroup();
+  return body.background(card(), shape).clipShape(shape);
 }
 
 // The shown rows of the list card, each made only when the lazy list builds it.
