@@ -60,12 +60,9 @@ ui::View FilterServiceLogoView::body() const {
                               .foregroundColor(ui::Color::white())});
   }
   const double radius = size * 0.22;
-  // The rounded clip paints through a layer: kept, the logo is scaled and
-  // clipped once, not every frame.
   return content.frame(size, size)
       .background(ui::Color::white())
       .clipShape(ui::RoundedRectangle(radius))
-      .drawingGroup()
       .overlay(ui::RoundedRectangle(radius).strokeBorder(ui::Color::black().opacity(0.08), 0.5))
       .accessibilityHidden();
 }
