@@ -239,8 +239,23 @@ FilterSiteListRowsCache::Rows FilterSiteListRowsCache::Rows::of(std::vector<Filt
   return rows.done(siteCount);
 }
 
+namespace site_list_rows_detail {
+// Names as a copy of the set holds them share their text: compared without a
+// call per name, as each frame compares a long list with the one it drew.
+bool sameNames(const std::vector<QString> &a, const std::vector<QString> &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const QString &x, const QString &y) {
+    return (x.size() == y.size() && x.constData() == y.constData()) || x == y;
+  });
+}
+// What the rows are made of: the services, the names and the pending edits.
+bool sameRowsInput(const FilterBlockSet &a, const FilterBlockSet &b) {
+  return sameNames(a.customDomains, b.customDomains) && sameNames(a.allowedDomains, b.allowedDomains) &&
+         a.enabledBundleIds == b.enabledBundleIds && a.pendingEdits == b.pendingEdits;
+}
+}  // namespace site_list_rows_detail
+
 const FilterSiteListRowsCache::Rows &FilterSiteListRowsCache::rows(const FilterBlockSet &set, FilterListSide side) {
-  if (set_ && side_ == side && *set_ == set) return rows_;
+  if (set_ && side_ == side && site_list_rows_detail::sameRowsInput(*set_, set)) return rows_;
   if (!set_ || side_ != side || !updateNames(set)) {
     nameCounts_ = site_list_rows_detail::countedNames(set, side);
     rows_ = Rows::of(site_list_rows_detail::items(set, side, &headSize_, &tailSize_), int(nameCounts_.size()));

@@ -71,16 +71,17 @@ ui::View VTSwipeRow::body(ui::Context &ctx) const {
             }
           });
 
-  // While open, a tap anywhere but the button closes the row.
-  const ui::View closeCatcher =
-      ui::HStack(ui::VerticalAlignment::center(), 0.0,
-                 {ui::Color::clear().contentShape(ui::Rectangle()).onTapGesture(closeAnimated),
-                  ui::Color::clear().frame(reveal, std::nullopt).allowsHitTesting(false)});
+  // While open, a tap anywhere but the button closes the row; closed, it is not made.
+  const ui::View closeCatcher = ui::when(isOpen, [&] {
+    return ui::View(ui::HStack(ui::VerticalAlignment::center(), 0.0,
+                               {ui::Color::clear().contentShape(ui::Rectangle()).onTapGesture(closeAnimated),
+                                ui::Color::clear().frame(reveal, std::nullopt).allowsHitTesting(false)}));
+  });
 
   const ui::View rowContent = content()
                                   .background(palette::card().ignoresSafeArea())
                                   .offset(offset, 0)
-                                  .overlay(ui::when(isOpen, closeCatcher))
+                                  .overlay(closeCatcher)
                                   .simultaneousGesture(dragGesture);
 
   // Hidden, the button is not made at all: a long list pays only for its content.

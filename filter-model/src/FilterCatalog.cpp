@@ -22,7 +22,7 @@ namespace vantry {
 namespace catalog_detail {
 struct CatalogCache {
   std::mutex lock;
-  std::optional<FilterCatalog> cached;
+  std::shared_ptr<const FilterCatalog> cached;  // replaced, never changed in place
   std::optional<QByteArray> rememberedBytes;
   std::optional<QStringList> seedPaths;  // tests only
 };
@@ -149,15 +149,17 @@ FilterCatalog FilterCatalog::load(const std::optional<QByteArray> &stored) {
   return seed;
 }
 
-FilterCatalog FilterCatalog::current() {
+FilterCatalog FilterCatalog::current() { return *currentShared(); }
+
+std::shared_ptr<const FilterCatalog> FilterCatalog::currentShared() {
   auto &c = catalog_detail::cache();
   std::lock_guard lock(c.lock);
   if (!c.cached) {
     const auto bytes = storedData();
-    c.cached = catalog_detail::loadUnlocked(bytes);
+    c.cached = std::make_shared<const FilterCatalog>(catalog_detail::loadUnlocked(bytes));
     c.rememberedBytes = bytes;
   }
-  return *c.cached;
+  return c.cached;
 }
 
 std::optional<FilterBlockBundle> FilterCatalog::bundle(const QString &id) {
@@ -174,7 +176,7 @@ bool FilterCatalog::store(const FilterCatalog &incoming) {
   if (merged == now) return false;
   if (platform::UserDefaults *suite = openFilterAppGroupSuite())
     suite->setData(QString::fromLatin1(FilterAppGroupKeys::kCatalog), merged.encode());
-  c.cached = std::move(merged);
+  c.cached = std::make_shared<const FilterCatalog>(std::move(merged));
   c.rememberedBytes = storedData();
   return true;
 }
@@ -185,7 +187,7 @@ bool FilterCatalog::reloadIfChanged() {
   const auto bytes = storedData();
   if (!c.cached) return false;
   if (bytes == c.rememberedBytes) return false;
-  c.cached = catalog_detail::loadUnlocked(bytes);
+  c.cached = std::make_shared<const FilterCatalog>(catalog_detail::loadUnlocked(bytes));
   c.rememberedBytes = bytes;
   return true;
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ struct FilterCatalog {
 
   // ---- The process-wide cache.
   static FilterCatalog current();
+  // The cached catalogue itself, not a copy: another pointer once the cache
+  // takes another catalogue, so a reader can keep what it made from this one.
+  static std::shared_ptr<const FilterCatalog> currentShared();
   static std::optional<FilterBlockBundle> bundle(const QString &id);
   // The raw bytes under "networkFilter.catalog" in the app-group suite.
   static std::optional<QByteArray> storedData();

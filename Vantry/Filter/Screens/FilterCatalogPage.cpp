@@ -23,6 +23,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <memory>
 
 namespace vantry {
 
@@ -122,7 +123,7 @@ ui::Font roundedSemibold(ui::Font font) {
 ui::View onCard(ui::View content) { return content.background(card(), ui::AnyShape(ui::RoundedRectangle(16))); }
 
 ui::View bundleRow(const FilterBlockBundle &service, const FilterCatalogServiceState &state,
-                   const FilterListPageHost &host) {
+                   const std::shared_ptr<const FilterListPageHost> &host) {
   using Kind = FilterCatalogServiceState::Kind;
   QString detail = QStringLiteral("%1 domains").arg(service.domains.size());
   if (!service.pinnedIPv4.empty() || !service.pinnedIPv6.empty()) detail += QStringLiteral(" + IP ranges");
@@ -141,9 +142,9 @@ ui::View bundleRow(const FilterBlockBundle &service, const FilterCatalogServiceS
           .padding(ui::EdgeInsets(10, 16, 10, 16))
           .contentShape(ui::Rectangle());
   auto tap = [host, id = service.id] {
-    FilterBlockSet changed = host.setToChange();
+    FilterBlockSet changed = host->setToChange();
     toggleCatalogBundle(changed, id, platform::Date::now());
-    host.save(changed);
+    host->save(changed);
   };
   return ui::View(ui::Button(std::move(tap), label))
       .buttonStyle(VTHapticButtonStyle::plainTap())
@@ -158,8 +159,8 @@ ui::View bundleRow(const FilterBlockBundle &service, const FilterCatalogServiceS
 struct SectionRows final : ui::ForEach::Source {
   std::shared_ptr<const FilterCatalogListing> listing;
   size_t section = 0;
-  std::vector<FilterCatalogServiceState> states;
-  FilterListPageHost host;
+  std::shared_ptr<const std::vector<FilterCatalogServiceState>> states;
+  std::shared_ptr<const FilterListPageHost> host;  // one copy for every row's action
   const std::vector<FilterBlockBundle> &services() const { return listing->sections[section].services; }
   int count() const override { return int(services().size()); }
   ui::AnyHashable key(int i) const override {
@@ -168,7 +169,7 @@ struct SectionRows final : ui::ForEach::Source {
   ui::View view(int i) const override {
     const bool first = i == 0;
     const bool last = size_t(i) + 1 == services().size();
-    ui::View row = bundleRow(services()[size_t(i)], states[size_t(i)], host);
+    ui::View row = bundleRow(services()[size_t(i)], (*states)[size_t(i)], host);
     if (!first)
       row = ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
                        {ui::Divider().padding(ui::Edge::leading, kLogoSize + 16 + kIconSpacing), row});
@@ -178,18 +179,50 @@ struct SectionRows final : ui::ForEach::Source {
   }
 };
 
+// The listing and the services' states, made again only when the catalogue,
+// the set's services or their pending edits, or the search changed: sorting and
+// grouping the catalogue is most of a frame otherwise.
+struct ListingCache {
+  std::shared_ptr<const FilterCatalog> catalog;
+  std::vector<QString> enabled;
+  std::vector<FilterPendingEdit> pending;
+  QString search;
+  std::shared_ptr<const FilterCatalogListing> listing;
+  std::vector<std::shared_ptr<const std::vector<FilterCatalogServiceState>>> states;  // per section
+
+  const FilterCatalogListing &update(std::shared_ptr<const FilterCatalog> now, const FilterBlockSet &set,
+                                     const QString &text) {
+    if (listing && catalog == now && enabled == set.enabledBundleIds && pending == set.pendingEdits && search == text)
+      return *listing;
+    catalog = std::move(now);
+    enabled = set.enabledBundleIds;
+    pending = set.pendingEdits;
+    search = text;
+    listing = std::make_shared<const FilterCatalogListing>(catalogListing(catalog->bundles, set, search));
+    states.clear();
+    for (const auto &section : listing->sections) {
+      std::vector<FilterCatalogServiceState> each;
+      for (const FilterBlockBundle &service : section.services) each.push_back(catalogServiceState(set, service.id));
+      states.push_back(std::make_shared<const std::vector<FilterCatalogServiceState>>(std::move(each)));
+    }
+    return *listing;
+  }
+};
+
 }  // namespace catalog_page_detail
 
 ui::View FilterCatalogPage::body(ui::Context &ctx) const {
   using namespace catalog_page_detail;
   auto searchFocused = ctx.state(false);
+  const auto cache = ctx.stateObject<ListingCache>([] { return new ListingCache(); });
   FilterBlockSet copy;
   const FilterBlockSet &set = host.currentSet(copy);
-  const FilterCatalog catalog = FilterCatalog::current();
   const QString searchText = search.get();
-  const auto shared = std::make_shared<const FilterCatalogListing>(catalogListing(catalog.bundles, set, searchText));
-  const FilterCatalogListing &listing = *shared;
+  const FilterCatalogListing &listing = cache->update(FilterCatalog::currentShared(), set, searchText);
+  const FilterCatalog &catalog = *cache->catalog;
+  const std::shared_ptr<const FilterCatalogListing> shared = cache->listing;
   const FilterListPageHost h = host;
+  const auto sharedHost = std::make_shared<const FilterListPageHost>(host);
   auto blockAll = [h](std::vector<QString> ids) {
     return [h, ids = std::move(ids)] {
       FilterBlockSet changed = h.setToChange();
@@ -263,8 +296,8 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
     auto rows = std::make_shared<SectionRows>();
     rows->listing = shared;
     rows->section = size_t(&section - shared->sections.data());
-    for (const FilterBlockBundle &service : section.services) rows->states.push_back(catalogServiceState(set, service.id));
-    rows->host = h;
+    rows->states = cache->states[rows->section];
+    rows->host = sharedHost;
     column.push_back(ui::ForEach(std::shared_ptr<const ui::ForEach::Source>(std::move(rows))));
   }
   column.push_back(

@@ -121,7 +121,8 @@ ui::View addSiteRow(const FilterListPageHost &host, bool allowed, ui::Binding<QS
 // A row of the lazily built list card: the card is drawn piecewise, rounded
 // at the first and last row, so only the rows in view are made. The card's
 // insets sit inside the row, so a swipe row spans the card and is clipped by it.
-ui::View listCardRow(const FilterSiteListItem &item, const FilterListPageHost &host, bool first, bool last) {
+ui::View listCardRow(const FilterSiteListItem &item, const std::shared_ptr<const FilterListPageHost> &host, bool first,
+                     bool last) {
   // Tall enough for the swipe action's symbol and label.
   const ui::View content = filterListRowContent(item)
                                .frame(ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 40,
@@ -140,9 +141,9 @@ ui::View listCardRow(const FilterSiteListItem &item, const FilterListPageHost &h
 struct ShownRows final : ui::ForEach::Source {
   std::shared_ptr<const std::vector<FilterSiteListItem>> items;
   std::shared_ptr<const std::vector<int>> shown;
-  FilterListPageHost host;
+  std::shared_ptr<const FilterListPageHost> host;
   ShownRows(std::shared_ptr<const std::vector<FilterSiteListItem>> i, std::shared_ptr<const std::vector<int>> s,
-            FilterListPageHost h)
+            std::shared_ptr<const FilterListPageHost> h)
       : items(std::move(i)), shown(std::move(s)), host(std::move(h)) {}
   const FilterSiteListItem &item(int i) const { return (*items)[size_t((*shown)[size_t(i)])]; }
   int count() const override { return int(shown->size()); }
@@ -211,7 +212,10 @@ ui::View filterListRowContent(const FilterSiteListItem &item) {
   if (item.functionLabel)
     column.push_back(
         ui::Text(*item.functionLabel).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary()));
-  ui::Views line{ui::VStack(ui::HorizontalAlignment::leading(), 2.0, std::move(column)).layoutPriority(1)};
+  // A label alone needs no column around it: one node fewer in each of a long list's rows.
+  ui::View labels = column.size() == 1 ? column.front()
+                                       : ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 2.0, std::move(column)));
+  ui::Views line{labels.layoutPriority(1)};
   if (item.pendingAt) line.push_back(filterPendingBadge(item.pendingVerb, *item.pendingAt));
   line.push_back(ui::Spacer());
   if (item.locked)
@@ -223,15 +227,16 @@ ui::View filterListRowContent(const FilterSiteListItem &item) {
   return ui::HStack(ui::VerticalAlignment::center(), 10.0, std::move(line));
 }
 
-ui::View filterListRow(const FilterSiteListItem &item, ui::View content, const FilterListPageHost &host) {
+ui::View filterListRow(const FilterSiteListItem &item, ui::View content,
+                       const std::shared_ptr<const FilterListPageHost> &host) {
   if (!item.swipe) return content;
   const FilterSiteListItem::Swipe swipe = *item.swipe;
   auto mutateAndSave = [host, swipe] {
-    FilterBlockSet set = host.setToChange();
+    FilterBlockSet set = host->setToChange();
     applySwipe(set, swipe, platform::Date::now());
-    host.save(set);
+    host->save(set);
   };
-  return VTSwipeRow(item.id, host.openSwipeRowId, swipe.label, swipe.icon, site_list_page_detail::blockedRed(),
+  return VTSwipeRow(item.id, host->openSwipeRowId, swipe.label, swipe.icon, site_list_page_detail::blockedRed(),
                     std::move(mutateAndSave), [content] { return content; }, 104, 28);
 }
 
@@ -295,7 +300,10 @@ ui::View FilterSiteListPage::body(ui::Context &ctx) const {
         cardOf(ui::Text(empty).font(ui::Font::callout()).foregroundStyle(ui::ShapeStyle::secondary()), 12));
   } else {
     // The rows' keys are taken again only when the shown rows change.
-    column.push_back(ui::ForEach(std::make_shared<ShownRows>(items, shown, host)).identifiedBy(shown));
+    // The rows share one copy of the host: each row's action holds a pointer, not its functions.
+    column.push_back(
+        ui::ForEach(std::make_shared<ShownRows>(items, shown, std::make_shared<const FilterListPageHost>(host)))
+            .identifiedBy(shown));
   }
 
   const ui::Binding<std::optional<QString>> openRow = host.openSwipeRowId;

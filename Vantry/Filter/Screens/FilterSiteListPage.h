@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantry {
@@ -45,7 +46,8 @@ struct FilterListPageHost {
 ui::View searchFieldRow(const QString &placeholder, ui::Binding<QString> text, ui::Binding<bool> focused);
 
 // One row's content in a swipe row when it has a swipe action.
-ui::View filterListRow(const FilterSiteListItem &item, ui::View content, const FilterListPageHost &host);
+ui::View filterListRow(const FilterSiteListItem &item, ui::View content,
+                       const std::shared_ptr<const FilterListPageHost> &host);
 ui::View filterListRowContent(const FilterSiteListItem &item);
 
 // The hourglass badge of a change waiting out the edit delay: " <verb> in <time left>", counting down.
