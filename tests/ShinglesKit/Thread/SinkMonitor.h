@@ -27,7 +27,9 @@ class SinkMonitor {
                     QStringLiteral("--latency-msec=20")});
     QObject::connect(&process_, &QProcess::readyReadStandardOutput,
                      [this] { samples_.append(process_.readAllStandardOutput()); });
-    return process_.waitForStarted(kWaitTimeoutMs);
+    // The sink never suspends, so its monitor streams zeros from the moment
+    // parec is recording: the first samples say sound played now is heard.
+    return process_.waitForStarted(kWaitTimeoutMs) && runUntil([&] { return mark() > 0; });
   }
   ~SinkMonitor() {
     process_.kill();
