@@ -52,6 +52,7 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
                               NormalizedName &out) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
+  out.unblocked = false;
   out.length_ = 0;
   // The scan lowered the wire name from its first length byte on, the length
   // bytes become dots: the text starts after the first.
@@ -115,9 +116,9 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   Decision d;
   // A name the batch found absent from the blocked list and that no mandatory
   // host can match: decided before anything else is looked at.
-  const DomainSuffixSet &mandatory = mandatoryBlockedSet();
+  const DomainSuffixSet &mandatory = *mandatory_;
   if (name.hasSuffixes && name.absentFrom && name.absentFrom == blocked_->serial() &&
-      !mandatory.mayMatch(name.suffixes))
+      (name.unblocked || !mandatory.mayMatch(name.suffixes)))
     return d;
   const std::string_view text = name.text();
   if (text.empty()) return d;

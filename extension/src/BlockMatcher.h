@@ -33,6 +33,9 @@ class NormalizedName {
   // The serial of a blocked set this name was found to have no member of
   // while its lookup was prepared (0: none).
   std::uint64_t absentFrom = 0;
+  // Set with absentFrom when no mandatory host can match either: the name is
+  // not blocked under that set, whatever else is installed.
+  bool unblocked = false;
 
  private:
   friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
@@ -73,9 +76,17 @@ class BlockMatcher {
     if (name.hasSuffixes) blocked_->prefetch(name.suffixes);
   }
   void prefetchCandidates(NormalizedName &name) const {
-    if (name.hasSuffixes && blocked_->prefetchCandidates(name.suffixes)) name.absentFrom = blocked_->serial();
+    if (name.hasSuffixes && blocked_->prefetchCandidates(name.suffixes)) {
+      name.absentFrom = blocked_->serial();
+      name.unblocked = !mandatory_->mayMatch(name.suffixes);
+    }
   }
-  bool isBlocked(const NormalizedName &name) const { return decide(name).blocked; }
+  // Most queries of a batch were settled while it was prepared: those need
+  // no call into the full decision.
+  bool isBlocked(const NormalizedName &name) const {
+    if (name.unblocked && name.absentFrom == blocked_->serial()) return false;
+    return decide(name).blocked;
+  }
   // The person's allowed names (suffix rule), whatever the blocked ones say.
   bool isAllowed(const NormalizedName &name) const {
     return !name.text().empty() && allowed_->match(name.text(), name.ipLiteral).has_value();
@@ -94,6 +105,7 @@ class BlockMatcher {
  private:
   std::shared_ptr<const DomainSuffixSet> blocked_;
   std::shared_ptr<const DomainSuffixSet> allowed_;
+  const DomainSuffixSet *mandatory_ = &mandatoryBlockedSet();
 };
 
 // A read's queries, decided in stages so that the memory reads of their

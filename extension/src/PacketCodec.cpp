@@ -258,8 +258,14 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
   bool plainAscii = true;
   for (std::size_t i = 0; i < size; i += 16) {
     __m128i v;
+    std::size_t at = i;  // where v starts in the name
     if (i + 16 <= readable) {
       v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + i));
+    } else if (readable >= 16) {
+      // The last 16 bytes there are: the ones before i again (seen already,
+      // and lowered the same), no gathering by the length left.
+      at = readable - 16;
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + at));
     } else {
       // The last bytes there are (the header before the name makes at least
       // eight), gathered in registers: a round trip through memory would stall.
@@ -274,8 +280,10 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
       }
       v = _mm_set_epi64x(std::int64_t(hi), std::int64_t(lo));
     }
-    const unsigned sep = unsigned(separators[i / 64] >> (i % 64)) & 0xFFFFu;
-    const unsigned lanes = (size - i >= 16 ? 0xFFFFu : (1u << (size - i)) - 1) & ~sep;
+    std::uint64_t sepBits = separators[at / 64] >> (at % 64);
+    if (at % 64 > 48 && at / 64 < 3) sepBits |= separators[at / 64 + 1] << (64 - at % 64);
+    const unsigned sep = unsigned(sepBits) & 0xFFFFu;
+    const unsigned lanes = (size - at >= 16 ? 0xFFFFu : (1u << (size - at)) - 1) & ~sep;
     // Plain bytes (letters, digits, "-", "_") are neither ambiguous nor high:
     // the checks below only for a chunk that holds others.
     const __m128i lowered = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
@@ -295,7 +303,7 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
     if (!scan) continue;
     const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
     const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + i),
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + at),
                      _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
     notPlain |= other;
     const __m128i hexOrX = _mm_or_si128(within(lowered, 'a', 6), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('x')));

@@ -274,6 +274,11 @@ TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
     }
   }
   packets.push_back(queryPacket(members[7]));  // allowed
+  // Absent from the blocked names, yet blocked: the always-blocked hosts and their subdomains.
+  for (const QString &host : mandatoryBlockedHosts()) {
+    packets.push_back(queryPacket(host.toStdString()));
+    packets.push_back(queryPacket("Edge." + host.toStdString()));
+  }
   std::vector<ByteView> views(packets.begin(), packets.end());
   auto batch = std::make_unique<QueryBatch>();
   int blocked = 0, decided = 0;
