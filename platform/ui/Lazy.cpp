@@ -163,8 +163,9 @@ class ItemWriter {
     const DeferredSegment *before = nullptr;
     for (const auto &s : previous_)
       if (s.first == at_) before = &s;
-    const bool same = before && segment.data && before->data == segment.data && before->slot == segment.slot &&
-                      before->count == n && at_ + n <= pass_.items.size();
+    // The same data, or the very source of last pass (immutable): the same keys.
+    const bool sameData = before && ((segment.data && before->data == segment.data) || segment.source == before->source);
+    const bool same = sameData && before->slot == segment.slot && before->count == n && at_ + n <= pass_.items.size();
     if (same) {
       if (pass_.segmentOf[at_] != index) std::fill_n(pass_.segmentOf.begin() + qsizetype(at_), n, index);
     } else {
