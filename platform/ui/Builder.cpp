@@ -6,6 +6,8 @@
 #include "platform/ui/Presentation.h"
 #include "platform/ui/Stack.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace builder_detail {
@@ -95,6 +97,16 @@ std::unique_ptr<Node> Builder::makeRoot(Identity id, const EnvironmentValues &en
 
 Node *Builder::child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis,
                      const AnyHashable *key) {
+  return make(parent, view, slot, axis, key, nullptr);
+}
+
+Node *Builder::row(Node &container, const View &view, Identity slot, const AnyHashable &key, const LazyRow &row) {
+  const std::optional<Axis> none;
+  return make(container, view, slot, &none, &key, &row);
+}
+
+Node *Builder::make(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis,
+                    const AnyHashable *key, const LazyRow *row) {
   auto &impl = host_->impl();
   TransparentScope scope;
   scope.env = parent.env;
@@ -120,6 +132,7 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
   impl.registerNode(*node);
   node->persistent = impl.adopt(*node);
   node->animation = parent.animation;
+  if (row) node->lazyOwner = row->owner;
   // The identity's last drawing storage is recorded into again (its content is not kept).
   if (impl.oldIndex) {
     if (auto old = impl.oldIndex->find(node->id); old != impl.oldIndex->end() && old->second->persistent == node->persistent)
@@ -133,15 +146,19 @@ Node *Builder::child(Node &parent, const View &view, Identity slot, const std::o
   Node *raw = node.get();
   parent.children.push_back(std::move(node));
 
-  // Built while laying out (geometry readers, lazy rows): its parent builds against the layout.
-  if (impl.laying) parent.perPass = true;
-  if (!(raw->prim->keepsSubtree() && impl.keepSubtree(*raw))) {
+  // Built while laying out (geometry readers, lazy rows): its parent builds
+  // against the layout. What such a child builds in turn is an ordinary build.
+  if (impl.laying && impl.buildDepth == 0) parent.perPass = true;
+  // A lazy row may be kept whole next pass when its view is met again unchanged.
+  const bool keptAsRow = row && raw->prim->buildsOnlyChildren();
+  const bool sameView = keptAsRow && row->sameView;
+  if (!((raw->prim->keepsSubtree() || sameView) && impl.keepSubtree(*raw, sameView))) {
     if (raw->persistent->stateOwner) raw->persistent->stateOwner->written = false;
-    const size_t readsFrom = impl.readsThisPass.size();
+    const size_t readsFrom = row ? std::min(row->readsFrom, impl.readsThisPass.size()) : impl.readsThisPass.size();
     ++impl.buildDepth;
     raw->prim->build(*this, *raw);
     --impl.buildDepth;
-    if (raw->prim->keepsSubtree()) impl.recordSubtreeReads(*raw, readsFrom);
+    if (raw->prim->keepsSubtree() || keptAsRow) impl.recordSubtreeReads(*raw, readsFrom);
   }
 
   if (raw->prim->propagatesTraits() && !raw->children.empty()) raw->traits = raw->children.front()->traits;

@@ -28,6 +28,17 @@ class Builder {
   // The child sits in a stack of `axis` when given, else in its parent's.
   Node *child(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis = nullptr,
               const AnyHashable *key = nullptr);
+  // A lazy container's row, built while laying out: it keeps last pass's
+  // subtree when its view is the same value as then (`sameView`: the same
+  // element of the same collection) or says its inputs are unchanged, and
+  // nothing it depends on changed. Observables read from `readsFrom` on (while
+  // making its view) count as its own.
+  struct LazyRow {
+    Identity owner = 0;
+    bool sameView = false;
+    size_t readsFrom = 0;
+  };
+  Node *row(Node &container, const View &view, Identity slot, const AnyHashable &key, const LazyRow &row);
   // Builds a container's children: groups and ForEach expand in place.
   void children(Node &parent, const Views &views, std::optional<Axis> axis = std::nullopt);
   void children(Node &parent, const std::vector<ExpandedChild> &expanded, std::optional<Axis> axis);
@@ -49,6 +60,9 @@ class Builder {
   static Identity slotOf(Identity parent, std::uint64_t index) { return mixHash(parent, index + 0x51f15eULL); }
 
  private:
+  Node *make(Node &parent, const View &view, Identity slot, const std::optional<Axis> *axis, const AnyHashable *key,
+             const LazyRow *row);
+
   Host *host_;
 };
 

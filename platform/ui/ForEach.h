@@ -8,7 +8,9 @@
 #include "platform/ui/View.h"
 
 #include <concepts>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace ui {
@@ -56,6 +58,9 @@ class ForEach final : public Primitive, public Component<ForEach> {
     virtual int count() const = 0;
     virtual AnyHashable key(int i) const = 0;
     virtual View view(int i) const = 0;
+    // Whether element `i` makes the view element `j` of `last` (a source of
+    // an earlier pass) made: a lazy stack then keeps that row as it was built.
+    virtual bool sameRow(int i, const Source &last, int j) const { return this == &last && i == j; }
   };
   // Lazy stacks ask for an element's view only when its row is built.
   const std::shared_ptr<const Source> &source() const { return source_; }
@@ -74,10 +79,31 @@ class ForEach final : public Primitive, public Component<ForEach> {
       int count() const override { return int(items.size()); }
       AnyHashable key(int i) const override { return AnyHashable(keyFn(items[size_t(i)])); }
       View view(int i) const override { return View(contentFn(items[size_t(i)])); }
+      bool sameRow(int i, const Source &last, int j) const override {
+        if (this == &last) return i == j;
+        if constexpr (std::equality_comparable<T>) {
+          const auto *o = dynamic_cast<const Impl *>(&last);
+          return o && sameContent(contentFn, o->contentFn) && items[size_t(i)] == o->items[size_t(j)];
+        } else {
+          return false;
+        }
+      }
     };
     return std::make_shared<Impl>(std::vector<T>(std::begin(data), std::end(data)), std::move(key),
                                   std::move(content));
   }
+  // Whether two content functions of one type make the same views of equal
+  // elements: one without captures does, and one whose captures are plain
+  // values does when they are equal (a pointer compared as an address, as
+  // views compare the models they point to). Anything else may differ.
+  template <class F>
+  static bool sameContent(const F &a, const F &b) {
+    if constexpr (std::is_empty_v<F>) return true;
+    else if constexpr (std::is_trivially_copyable_v<F> && std::has_unique_object_representations_v<F>)
+      return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(F)) == 0;
+    else return false;
+  }
+
   std::shared_ptr<const Source> source_;
   std::shared_ptr<const void> data_;
 };

@@ -198,13 +198,15 @@ bool keepable(const Node &n, const Host::Impl &impl) {
 
 }  // namespace host_detail
 
-bool Host::Impl::keepSubtree(Node &node) {
-  if (!keepAllowed || laying || !oldIndex || !newIndex) return false;
+bool Host::Impl::keepSubtree(Node &node, bool sameView) {
+  // While laying out only a lazy container's rows are kept, each as a whole.
+  if (!keepAllowed || (laying && !node.lazyOwner) || !oldIndex || !newIndex) return false;
   const auto it = oldIndex->find(node.id);
   if (it == oldIndex->end()) return false;
   Node &old = *it->second;
   if (&old == &node || old.persistent != node.persistent || old.children.empty() || !old.ghosts.empty()) return false;
-  if (!old.prim || !node.prim->sameInputs(*old.prim)) return false;
+  if (old.perPass || old.lazyOwner != node.lazyOwner) return false;
+  if (!old.prim || !(sameView ? typeid(*old.prim) == typeid(*node.prim) : node.prim->sameInputs(*old.prim))) return false;
   if (old.stackAxis != node.stackAxis || !node.env.sameValues(old.env)) return false;
   if (node.persistent->stateOwner && node.persistent->stateOwner->written) return false;
   for (const auto &[core, changes] : node.persistent->subtreeReads) {

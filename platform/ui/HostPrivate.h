@@ -144,7 +144,10 @@ struct Host::Impl {
   void registerNode(Node &node);
   // Keeps the subtree the identity of `node` built in the last pass when its
   // inputs and everything under it are unchanged; false when it must be built.
-  bool keepSubtree(Node &node);
+  // Keeps the children `node` had last pass, if nothing they depend on changed:
+  // its inputs (`sameView`: the caller knows its view is last pass's value),
+  // environment, state and what the subtree read.
+  bool keepSubtree(Node &node, bool sameView = false);
   void recordSubtreeReads(Node &node, size_t readsFrom);
   void layoutRoot(Node &root, QRectF rect, EdgeInsets outside);
   void scheduleWake();

@@ -94,6 +94,46 @@ struct LazyPass {
   std::vector<DeferredSegment> segments;
   uint64_t generation = 0;           // moves whenever an element's identity or key changes
   std::unordered_map<size_t, Node *> built;
+
+  // What a built row's view was made from: a row of the next pass made
+  // alike keeps the subtree built then. Held, so nothing compared is freed.
+  struct Origin {
+    std::shared_ptr<const Primitive> view;  // an element not deferred: its view
+    std::shared_ptr<const ForEach::Source> source;
+    int element = 0;
+    std::vector<std::shared_ptr<const detail::ContentModifier>> wrappers;
+    bool unwrap = false;
+  };
+  std::unordered_map<Identity, Origin> lastOrigins, origins;  // the last pass's rows, this pass's
+  std::uint64_t originsPass = 0;
+
+  // Records where the row of `index` comes from; true when it is made as last pass's was.
+  bool madeAsLastPass(size_t index) {
+    const ExpandedChild &e = items[index];
+    Origin now;
+    const int s = segmentOf[index];
+    if (s < 0) {
+      now.view = e.view.primitive();
+    } else {
+      const DeferredSegment &d = segments[size_t(s)];
+      now.source = d.source;
+      now.element = int(index - d.first);
+      now.wrappers = d.wrappers;
+      now.unwrap = d.unwrap;
+    }
+    bool same = false;
+    if (auto it = lastOrigins.find(e.id); it != lastOrigins.end()) {
+      const Origin &was = it->second;
+      if (now.view) {
+        same = now.view == was.view;  // views are immutable values: the same object is the same view
+      } else {
+        same = was.source && now.unwrap == was.unwrap && now.wrappers == was.wrappers &&
+               now.source->sameRow(now.element, *was.source, was.element);
+      }
+    }
+    origins[e.id] = std::move(now);
+    return same;
+  }
 };
 
 // Writes one pass's elements over the last pass's, in order.
@@ -123,8 +163,9 @@ class ItemWriter {
     const DeferredSegment *before = nullptr;
     for (const auto &s : previous_)
       if (s.first == at_) before = &s;
-    const bool same = before && segment.data && before->data == segment.data && before->slot == segment.slot &&
-                      before->count == n && at_ + n <= pass_.items.size();
+    // The same data, or the very source of last pass (immutable): the same keys.
+    const bool sameData = before && ((segment.data && before->data == segment.data) || segment.source == before->source);
+    const bool same = sameData && before->slot == segment.slot && before->count == n && at_ + n <= pass_.items.size();
     if (same) {
       if (pass_.segmentOf[at_] != index) std::fill_n(pass_.segmentOf.begin() + qsizetype(at_), n, index);
     } else {
@@ -311,9 +352,9 @@ class LazyEngine {
     auto &impl = hostOf(node_);
     Builder builder(*impl.self);
     const ExpandedChild &e = pass_->items[index];
-    const std::optional<Axis> none;
-    Node *n = builder.child(node_, rowView(*pass_, index, cfg_), e.id, &none, &e.key);
-    n->lazyOwner = node_.id;
+    // What making the view reads is the row's input too.
+    const Builder::LazyRow row{node_.id, pass_->madeAsLastPass(index), impl.readsThisPass.size()};
+    Node *n = builder.row(node_, rowView(*pass_, index, cfg_), e.id, e.key, row);
     pass_->built[index] = n;
     return n;
   }
@@ -524,6 +565,12 @@ void LazyContainer::build(Builder &, Node &node) const {
   node.env.set<PinnedSectionHeadersKey>(config_.pinned.sectionHeaders && config_.axis == Axis::vertical);
   auto &pass = node.persistent->extra<lazy_detail::LazyPass>();
   pass.built.clear();
+  // Built again within one pass (under a geometry reader), it still compares with the last pass.
+  if (const auto passNumber = hostOf(node).passes; pass.originsPass != passNumber) {
+    pass.originsPass = passNumber;
+    pass.lastOrigins.swap(pass.origins);
+    pass.origins.clear();
+  }
   lazy_detail::ItemWriter writer(pass);
   for (size_t i = 0; i < children_.size(); ++i)
     lazy_detail::expandDeferred(children_[i], Builder::slotOf(node.id, i), writer);

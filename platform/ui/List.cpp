@@ -33,7 +33,12 @@ struct SeparatedSource final : ForEach::Source {
   bool last = false;  // no separator after the final row
   int count() const override { return rows->count(); }
   AnyHashable key(int i) const override { return rows->key(i); }
-  View view(int i) const override { return separatedRow(rows->view(i), !(last && i + 1 == count())).id(rows->key(i)); }
+  View view(int i) const override { return separatedRow(rows->view(i), separated(i)).id(rows->key(i)); }
+  bool sameRow(int i, const ForEach::Source &other, int j) const override {
+    const auto *o = dynamic_cast<const SeparatedSource *>(&other);
+    return o && separated(i) == o->separated(j) && rows->sameRow(i, *o->rows, j);
+  }
+  bool separated(int i) const { return !(last && i + 1 == count()); }
 };
 
 // A bare ForEach whose elements are single views can leave its rows unmade.

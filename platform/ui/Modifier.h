@@ -50,9 +50,10 @@ class TraitsModifier : public TransparentModifier {
 class UnaryModifier : public ContentModifier {
  public:
   using ContentModifier::ContentModifier;
-  void build(Builder &builder, Node &node) const override {
+  void build(Builder &builder, Node &node) const final {
     builder.child(node, content_, Builder::slotOf(node.id, 0));
   }
+  bool buildsOnlyChildren() const final { return true; }
 };
 
 }  // namespace ui::detail

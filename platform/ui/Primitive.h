@@ -54,6 +54,10 @@ class Primitive {
   // last pass's, its node keeps the children and layout built then.
   virtual bool keepsSubtree() const { return false; }
   virtual bool sameInputs(const Primitive &) const { return false; }
+  // Its build only makes children out of its own value (a body, a stack's
+  // views, a modifier's content): met again as the same value, with the same
+  // environment and state, it would build them alike.
+  virtual bool buildsOnlyChildren() const { return false; }
 
   // Layout: choose a size for a proposal, then place children in the node's bounds.
   virtual QSizeF sizeThatFits(Node &node, const ProposedSize &proposal) const;

@@ -23,6 +23,7 @@ class VStack final : public Primitive, public Component<VStack> {
   VStack(double spacing, Views children) : spacing_(spacing), children_(std::move(children)) {}
 
   void build(Builder &builder, Node &node) const override;
+  bool buildsOnlyChildren() const override { return true; }
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
   void placeChildren(Node &node, const ProposedSize &p) const override;
   std::optional<double> guide(const Node &node, QSizeF size, HorizontalAlignment a) const override;
@@ -50,6 +51,7 @@ class HStack final : public Primitive, public Component<HStack> {
   HStack(double spacing, Views children) : spacing_(spacing), children_(std::move(children)) {}
 
   void build(Builder &builder, Node &node) const override;
+  bool buildsOnlyChildren() const override { return true; }
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
   void placeChildren(Node &node, const ProposedSize &p) const override;
   std::optional<double> guide(const Node &node, QSizeF size, HorizontalAlignment a) const override;
@@ -72,6 +74,7 @@ class ZStack final : public Primitive, public Component<ZStack> {
   ZStack(Alignment alignment, Views children) : alignment_(alignment), children_(std::move(children)) {}
 
   void build(Builder &builder, Node &node) const override;
+  bool buildsOnlyChildren() const override { return true; }
   QSizeF sizeThatFits(Node &node, const ProposedSize &p) const override;
   void placeChildren(Node &node, const ProposedSize &p) const override;
   std::optional<double> guide(const Node &node, QSizeF size, VerticalAlignment a) const override;

@@ -89,6 +89,7 @@ class CustomPrimitive final : public Primitive {
   }
   QString debugName() const override { return demangledName(typeid(T)); }
   bool keepsSubtree() const override { return KeepsSubtree<T>; }
+  bool buildsOnlyChildren() const override { return true; }
   bool sameInputs(const Primitive &other) const override {
     if constexpr (KeepsSubtree<T>) {
       const auto *o = dynamic_cast<const CustomPrimitive *>(&other);

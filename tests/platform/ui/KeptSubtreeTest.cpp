@@ -5,10 +5,15 @@
 
 #include "TestViews.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Lazy.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 
 #include <QImage>
+
+#include <map>
 
 using namespace ui;  // NOLINT: test file
 using uitest::Box;
@@ -150,6 +155,144 @@ TEST(KeptSubtree, AnObservableItNeverReadDoesNotRebuildIt) {
   k.unrelated = 3;
   h.update();
   EXPECT_EQ(k.builds, builds);
+}
+
+// Rows of a lazy list, built while laying out: one whose element and
+// surroundings are as last pass keeps what it built; one whose element, state,
+// environment or observed values changed is built again.
+struct RowData {
+  int id = 0;
+  int value = 0;
+  bool operator==(const RowData &) const = default;
+};
+
+struct ListKnobs {
+  std::map<int, int> builds;  // body runs by row id
+  State<std::vector<RowData>> rows;
+  State<int> shade, unrelated;
+  State<int> own, inner;  // row 1's state, and that of a view inside it
+  Store readByRow, readByContent;
+};
+
+struct RowInner : Component<RowInner> {
+  State<int> *slot;
+  View body(Context &ctx) const {
+    auto s = ctx.state(0);
+    if (slot) *slot = s;
+    return Box(10, 25 + *s);
+  }
+};
+
+struct ListRow : Component<ListRow> {
+  ListKnobs *knobs;
+  RowData data;
+  int fromContent = 0;
+  View body(Context &ctx) const {
+    ++knobs->builds[data.id];
+    auto own = ctx.state(0);
+    if (data.id == 1) knobs->own = own;
+    const int shade = ctx.environment<ShadeKey>();
+    const int observed = data.id == 1 ? knobs->readByRow.extra.get() : 0;
+    // Red shows the element, green the environment, blue what it and its content function observed.
+    const Color fill(std::min(1.0, 40 * data.value / 255.0), std::min(1.0, 40 * shade / 255.0),
+                     std::min(1.0, 40 * (observed + fromContent) / 255.0));
+    return HStack(VerticalAlignment::top(), 0.0,
+                  {View(fill).frame(40.0 + *own, 30.0).accessibilityIdentifier(QStringLiteral("row%1").arg(data.id)),
+                   RowInner{{}, data.id == 1 ? &knobs->inner : nullptr}});
+  }
+};
+
+// Rebuilt on every pass, so the list and its ForEach are new values each time.
+struct ListDriver : Component<ListDriver> {
+  ListKnobs *knobs;
+  View body(Context &ctx) const {
+    knobs->rows = ctx.state(std::vector<RowData>{{1, 0}, {2, 0}, {3, 0}});
+    knobs->shade = ctx.state(0);
+    knobs->unrelated = ctx.state(0);
+    ListKnobs *k = knobs;
+    return VStack(HorizontalAlignment::leading(), 0.0,
+                  {Box(10, 10 + *knobs->unrelated),
+                   ScrollView(LazyVStack(HorizontalAlignment::leading(), 0.0,
+                                         {ForEach(*knobs->rows, [](const RowData &r) { return r.id; },
+                                                  [k](const RowData &r) {
+                                                    const int read = r.id == 1 ? k->readByContent.extra.get() : 0;
+                                                    return ListRow{{}, k, r, read};
+                                                  })}))
+                       .environment<ShadeKey>(*knobs->shade)})
+        .frame(300.0, 300.0, Alignment::topLeading());
+  }
+};
+
+QColor rowPixel(ui::testing::Harness &h, int id) {
+  const QRectF f = h.find(QStringLiteral("row%1").arg(id)).frame();
+  return h.render(1.0).pixelColor(int(f.left()) + 5, int(f.center().y()));
+}
+
+TEST(KeptSubtree, AnUnchangedLazyRowIsKeptAndPlacedWhereItsListPutsIt) {
+  ListKnobs k;
+  ui::testing::Harness h(ListDriver{{}, &k}, {300, 300});
+  // Each row is built once in a pass, however often the list is measured.
+  EXPECT_EQ(k.builds, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+  const auto kept = h.host().keptSubtreeCount();
+  k.unrelated = 8;  // the screen rebuilds; the elements stay equal
+  h.update();
+  EXPECT_EQ(k.builds, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+  EXPECT_EQ(h.host().keptSubtreeCount(), kept + 3);
+  EXPECT_DOUBLE_EQ(h.find("row1").frame().top(), 18);
+  EXPECT_DOUBLE_EQ(h.find("row3").frame().top(), 78);
+  // An element put before them: they keep what they built and move down under it.
+  k.rows.mutate([](std::vector<RowData> &rows) { rows.insert(rows.begin(), RowData{4, 0}); });
+  h.update();
+  EXPECT_EQ(k.builds, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+  EXPECT_DOUBLE_EQ(h.find("row4").frame().top(), 18);
+  EXPECT_DOUBLE_EQ(h.find("row1").frame().top(), 48);
+  EXPECT_EQ(rowPixel(h, 1), QColor(0, 0, 0));
+  // A kept row's own state still works.
+  k.own = 5;
+  h.update();
+  EXPECT_DOUBLE_EQ(h.find("row1").frame().width(), 45);
+}
+
+TEST(KeptSubtree, AChangeALazyRowDependsOnRebuildsAndRedrawsIt) {
+  struct Case {
+    const char *name;
+    std::function<void(ListKnobs &, ui::testing::Harness &)> change;
+    std::map<int, int> builds;  // after the change
+    std::function<void(ui::testing::Harness &)> check;
+  };
+  const std::vector<Case> cases = {
+      {"its element", [](ListKnobs &k, auto &) { k.rows.mutate([](auto &rows) { rows[0].value = 3; }); },
+       {{1, 2}, {2, 1}, {3, 1}}, [](auto &h) { EXPECT_EQ(rowPixel(h, 1), QColor(120, 0, 0)); }},
+      {"its own state", [](ListKnobs &k, auto &) { k.own = 6; }, {{1, 2}, {2, 1}, {3, 1}},
+       [](auto &h) { EXPECT_DOUBLE_EQ(h.find("row1").frame().width(), 46); }},
+      {"state of a view inside it", [](ListKnobs &k, auto &) { k.inner = 7; }, {{1, 2}, {2, 1}, {3, 1}},
+       [](auto &h) { EXPECT_DOUBLE_EQ(h.find("row2").frame().top() - h.find("row1").frame().top(), 32); }},
+      {"the environment", [](ListKnobs &k, auto &) { k.shade = 2; }, {{1, 2}, {2, 2}, {3, 2}},
+       [](auto &h) { EXPECT_EQ(rowPixel(h, 3), QColor(0, 80, 0)); }},
+      {"an observable it read", [](ListKnobs &k, auto &) { k.readByRow.extra = 4; }, {{1, 2}, {2, 1}, {3, 1}},
+       [](auto &h) { EXPECT_EQ(rowPixel(h, 1), QColor(0, 0, 160)); }},
+      {"an observable its content function read", [](ListKnobs &k, auto &) { k.readByContent.extra = 2; },
+       {{1, 2}, {2, 1}, {3, 1}}, [](auto &h) { EXPECT_EQ(rowPixel(h, 1), QColor(0, 0, 80)); }},
+      {"the window's size", [](ListKnobs &, auto &h) { h.resize({320, 300}); }, {{1, 2}, {2, 2}, {3, 2}},
+       [](auto &h) { EXPECT_EQ(rowPixel(h, 2), QColor(0, 0, 0)); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ListKnobs k;
+    ui::testing::Harness h(ListDriver{{}, &k}, {300, 300});
+    k.unrelated = 1;  // a pass that keeps the rows, so the change below meets kept ones
+    h.update();
+    ASSERT_EQ(k.builds, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+    c.change(k, h);
+    h.update();
+    EXPECT_EQ(k.builds, c.builds);
+    c.check(h);
+    // Built anew, it is kept again while nothing changes.
+    k.unrelated = 2;
+    h.update();
+    EXPECT_EQ(k.builds, c.builds);
+    c.check(h);
+  }
 }
 
 }  // namespace kept_test
