@@ -1,0 +1,86 @@
+#include "JsonBytes.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace shingles::json {
+
+namespace {
+
+using rapidjson::SizeType;
+
+// QJsonDocument fails beyond 1024 levels: deeper texts go to it, and what is
+// read here stays shallow for the walks over it.
+constexpr int kMaxDepth = 256;
+
+// Text QJsonDocument reads otherwise. A lone low surrogate escape comes out
+// of rapidjson as the three UTF-8 bytes of a surrogate (ED A0..BF), where
+// QJsonDocument keeps the code unit; in the input such bytes fail
+// validation, so any here came from an escape. And QJsonDocument drops a byte
+// order mark at the start of a string (but not one escaped there).
+bool readOtherwise(const char *s, SizeType n) {
+  if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) return true;
+  const char *const end = s + n;
+  for (const void *p; (p = std::memchr(s, 0xED, size_t(end - s)));) {
+    s = static_cast<const char *>(p) + 1;
+    if (s < end && static_cast<unsigned char>(*s) >= 0xA0) return true;
+  }
+  return false;
+}
+
+// The document's own handler, refusing what QJsonDocument must decide.
+class Guard {
+ public:
+  explicit Guard(rapidjson::Document &doc) : doc_(doc) {}
+
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  bool Int(int i) { return doc_.Int(i); }
+  bool Uint(unsigned i) { return doc_.Uint(i); }
+  bool Int64(int64_t i) { return doc_.Int64(i); }
+  bool Uint64(uint64_t i) { return doc_.Uint64(i); }
+  // QJsonDocument fails on a number beyond a double's range and on one that
+  // comes out 0 from digits that are not all zeros (1e-400); where rounding
+  // decides that (a subnormal, a zero), it decides.
+  bool Double(double d) { return std::isnormal(d) && doc_.Double(d); }
+  bool RawNumber(const char *s, SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+  bool String(const char *s, SizeType n, bool copy) { return !readOtherwise(s, n) && doc_.String(s, n, copy); }
+  bool Key(const char *s, SizeType n, bool copy) { return !readOtherwise(s, n) && doc_.Key(s, n, copy); }
+  bool StartObject() { return ++depth_ <= kMaxDepth && doc_.StartObject(); }
+  bool EndObject(SizeType n) {
+    --depth_;
+    return doc_.EndObject(n);
+  }
+  bool StartArray() { return ++depth_ <= kMaxDepth && doc_.StartArray(); }
+  bool EndArray(SizeType n) {
+    --depth_;
+    return doc_.EndArray(n);
+  }
+
+ private:
+  rapidjson::Document &doc_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
+  // Numbers to the nearest double, as QJsonDocument reads them.
+  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+  rapidjson::MemoryStream stream(bytes.data(), size_t(bytes.size()));
+  bool parsed = false;
+  auto events = [&](rapidjson::Document &handler) {
+    Guard guard(handler);
+    rapidjson::Reader reader;
+    parsed = !reader.Parse<kFlags>(stream, guard).IsError();
+    return parsed;
+  };
+  doc.Populate(events);
+  // A NUL byte ends rapidjson's stream, not QJsonDocument's.
+  return parsed && stream.Tell() == size_t(bytes.size());
+}
+
+}  // namespace shingles::json
