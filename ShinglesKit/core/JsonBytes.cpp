@@ -19,8 +19,8 @@ constexpr int kMaxDepth = 256;
 // Text QJsonDocument reads otherwise. A lone low surrogate escape comes out
 // of rapidjson as the three UTF-8 bytes of a surrogate (ED A0..BF), where
 // QJsonDocument keeps the code unit; in the input such bytes fail
-// validation, so any here came from an escape. And QJsonDocument drops a byte
-// order mark at the start of a string (but not one escaped there).
+// validation, so any here came from an escape. And QString::fromUtf8() drops
+// a byte order mark that opens a text, where QJsonDocument keeps an escaped one.
 bool readOtherwise(const char *s, SizeType n) {
   if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) return true;
   const char *const end = s + n;

@@ -15,8 +15,8 @@ namespace shingles::json {
 // Parses all of `bytes` into `doc`. False where rapidjson fails, or would read
 // the text otherwise than QJsonDocument does; the caller then asks
 // QJsonDocument, which lets through what rapidjson refuses (an unknown escape,
-// a control character, a lone surrogate, a byte order mark) and words the
-// error otherwise.
+// a control character, a lone surrogate, a byte order mark before the text)
+// and words the error otherwise.
 bool parse(QByteArrayView bytes, rapidjson::Document &doc);
 
 // (Templates, so that this header needs only the declarations.)

@@ -10,8 +10,6 @@
 #include <QUuid>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <array>
 #include <cmath>
@@ -89,22 +87,11 @@ bool strictOptionalInteger(const JsonValue *v, std::optional<qint64> &out) {
   return true;
 }
 
-// The value as QJsonDocument reads it, for an entry kept as it came: written
-// back out and read by the document, whose objects order and number types
-// are its own.
-QJsonValue documentValue(const JsonValue &v) {
-  rapidjson::StringBuffer out;
-  out.Put('[');
-  rapidjson::Writer<rapidjson::StringBuffer> writer(out);
-  v.Accept(writer);
-  out.Put(']');
-  return QJsonDocument::fromJson(QByteArray::fromRawData(out.GetString(), qsizetype(out.GetSize()))).array().first();
-}
-
 constexpr QByteArrayView kEntryKeys[] = {
     "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
     "model_display", "identified_issue", "summary", "changes", "detailed_description"};
 
+// An entry as ResultEntry::decode() reads it; none for one it cannot read.
 std::optional<ResultEntry> readableEntry(const JsonValue &v) {
   if (!v.IsObject()) return std::nullopt;
   const auto m = members(v, kEntryKeys);
@@ -142,17 +129,15 @@ std::optional<ResultEntry> readableEntry(const JsonValue &v) {
   return ResultEntry(std::move(a));
 }
 
-ResultEntry entry(const JsonValue &v) {
-  if (std::optional<ResultEntry> e = readableEntry(v)) return std::move(*e);
-  return ResultEntry(UnreadableEntry{documentValue(v)});
-}
-
 constexpr QByteArrayView kItemKeys[] = {
     "id", "commit_id", "description", "test_instructions", "results", "image_urls", "created_at",
     "updated_at", "agent_id", "claimed_at", "email", "target", "session_id", "candidate_session_id",
     "working_on", "transcription_model", "platform", "promoted_by", "promoted_at", "work_kind", "critical"};
 
-platform::Result<Shingle> readItem(const JsonValue &o, const QString &directoryName) {
+// None where the document reader must read the item: an entry this build
+// cannot read is kept as the document's value, and only it builds that value
+// as it would (the order of an object's keys follows their escapes).
+std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QString &directoryName) {
   const auto m = members(o, kItemKeys);
   Shingle s;
   if (!strictOptionalText(m[1], s.commitId))
@@ -165,7 +150,11 @@ platform::Result<Shingle> readItem(const JsonValue &o, const QString &directoryN
   s.testInstructions = textList(m[3]).value_or(QStringList());
   if (m[4] && m[4]->IsArray()) {
     s.results.reserve(m[4]->Size());
-    for (const JsonValue &e : m[4]->GetArray()) s.results.push_back(entry(e));
+    for (const JsonValue &e : m[4]->GetArray()) {
+      std::optional<ResultEntry> entry = readableEntry(e);
+      if (!entry) return std::nullopt;
+      s.results.push_back(std::move(*entry));
+    }
   }
   s.imageUrls = textList(m[5]).value_or(QStringList());
   if (std::optional<QString> created = textAt(m[6])) s.createdAt = std::move(*created);
@@ -223,7 +212,9 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
 }
 
 platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString &directoryName) {
-  if (rapidjson::Document doc; json::parse(bytes, doc) && doc.IsObject()) return readItem(doc, directoryName);
+  if (rapidjson::Document doc; json::parse(bytes, doc) && doc.IsObject()) {
+    if (std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName)) return std::move(*item);
+  }
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
