@@ -1,7 +1,6 @@
 #include "JsonBytes.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/memorystream.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,10 +16,10 @@ using rapidjson::SizeType;
 constexpr int kMaxDepth = 256;
 
 // Text QJsonDocument reads otherwise. A lone low surrogate escape comes out
-// of rapidjson as the three UTF-8 bytes of a surrogate (ED A0..BF), where
-// QJsonDocument keeps the code unit; in the input such bytes fail
-// validation, so any here came from an escape. And QString::fromUtf8() drops
-// a byte order mark that opens a text, where QJsonDocument keeps an escaped one.
+// of rapidjson as the three UTF-8 bytes of a surrogate (ED B0..BF), where
+// QJsonDocument keeps the code unit; the input is valid UTF-8, so any such
+// bytes here came from an escape. And QString::fromUtf8() drops a byte order
+// mark that opens a text, where QJsonDocument keeps an escaped one.
 bool readOtherwise(const char *s, SizeType n) {
   if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) return true;
   const char *const end = s + n;
@@ -31,10 +30,25 @@ bool readOtherwise(const char *s, SizeType n) {
   return false;
 }
 
+// Whether `bytes` hold an escape of a low surrogate or of a byte order mark,
+// or what looks like one: only then are the texts read checked.
+bool mayReadOtherwise(QByteArrayView bytes) {
+  const char *p = bytes.data(), *const end = p + bytes.size();
+  while (p < end && (p = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p))))) {
+    if (end - p < 6) return false;
+    const auto lower = [&](int i) { return char(p[i] | 0x20); };
+    if (p[1] == 'u' && ((lower(2) == 'd' && lower(3) >= 'c' && lower(3) <= 'f') ||
+                        (lower(2) == 'f' && lower(3) == 'e' && lower(4) == 'f' && lower(5) == 'f')))
+      return true;
+    p += 2;  // past the escaped character, be it a backslash
+  }
+  return false;
+}
+
 // The document's own handler, refusing what QJsonDocument must decide.
 class Guard {
  public:
-  explicit Guard(rapidjson::Document &doc) : doc_(doc) {}
+  Guard(rapidjson::Document &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
 
   bool Null() { return doc_.Null(); }
   bool Bool(bool b) { return doc_.Bool(b); }
@@ -47,8 +61,10 @@ class Guard {
   // decides that (a subnormal, a zero), it decides.
   bool Double(double d) { return std::isnormal(d) && doc_.Double(d); }
   bool RawNumber(const char *s, SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
-  bool String(const char *s, SizeType n, bool copy) { return !readOtherwise(s, n) && doc_.String(s, n, copy); }
-  bool Key(const char *s, SizeType n, bool copy) { return !readOtherwise(s, n) && doc_.Key(s, n, copy); }
+  bool String(const char *s, SizeType n, bool copy) {
+    return !(checkTexts_ && readOtherwise(s, n)) && doc_.String(s, n, copy);
+  }
+  bool Key(const char *s, SizeType n, bool copy) { return !(checkTexts_ && readOtherwise(s, n)) && doc_.Key(s, n, copy); }
   bool StartObject() { return ++depth_ <= kMaxDepth && doc_.StartObject(); }
   bool EndObject(SizeType n) {
     --depth_;
@@ -62,25 +78,35 @@ class Guard {
 
  private:
   rapidjson::Document &doc_;
+  const bool checkTexts_;
   int depth_ = 0;
 };
 
 }  // namespace
 
 bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
+  // Qt checks UTF-8 many times faster than rapidjson, and alike: what fails
+  // goes to QJsonDocument, which fails it with its own words.
+  if (!bytes.isValidUtf8()) return false;
+  // Read in place from a copy the document owns, with room for the 16-byte
+  // steps rapidjson scans in.
+  const size_t size = size_t(bytes.size());
+  char *const text = static_cast<char *>(doc.GetAllocator().Malloc(size + 16));
+  std::memcpy(text, bytes.data(), size);
+  std::memset(text + size, 0, 16);
+  rapidjson::InsituStringStream stream(text);
   // Numbers to the nearest double, as QJsonDocument reads them.
-  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
-  rapidjson::MemoryStream stream(bytes.data(), size_t(bytes.size()));
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
   bool parsed = false;
   auto events = [&](rapidjson::Document &handler) {
-    Guard guard(handler);
+    Guard guard(handler, mayReadOtherwise(bytes));
     rapidjson::Reader reader;
     parsed = !reader.Parse<kFlags>(stream, guard).IsError();
     return parsed;
   };
   doc.Populate(events);
-  // A NUL byte ends rapidjson's stream, not QJsonDocument's.
-  return parsed && stream.Tell() == size_t(bytes.size());
+  // A NUL byte ends rapidjson's text, not QJsonDocument's.
+  return parsed && stream.Tell() == size;
 }
 
 }  // namespace shingles::json

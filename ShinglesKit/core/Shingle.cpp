@@ -91,21 +91,30 @@ constexpr QByteArrayView kEntryKeys[] = {
     "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
     "model_display", "identified_issue", "summary", "changes", "detailed_description"};
 
+// Whether `v` is the text `word`, compared as bytes: a kind or a verdict is
+// read per entry.
+bool isText(const JsonValue *v, const QByteArray &word) {
+  return v && v->IsString() && QByteArrayView(v->GetString(), qsizetype(v->GetStringLength())) == word;
+}
+
 // An entry as ResultEntry::decode() reads it; none for one it cannot read.
 std::optional<ResultEntry> readableEntry(const JsonValue &v) {
+  static const QByteArray kTestResult = kindText(ResultEntryKind::testResult).toUtf8(),
+                          kAgentAction = kindText(ResultEntryKind::agentAction).toUtf8(),
+                          kPassed = verdictText(TestVerdict::passed).toUtf8(),
+                          kFailed = verdictText(TestVerdict::failed).toUtf8();
   if (!v.IsObject()) return std::nullopt;
   const auto m = members(v, kEntryKeys);
-  const std::optional<QString> kindName = textAt(m[0]);
-  const std::optional<ResultEntryKind> kind = kindName ? kindFromText(*kindName) : std::nullopt;
-  if (!kind) return std::nullopt;
+  const bool testResult = isText(m[0], kTestResult);
+  if (!testResult && !isText(m[0], kAgentAction)) return std::nullopt;
   const std::optional<QString> at = textAt(m[1]);
-  if (*kind == ResultEntryKind::testResult) {
-    const std::optional<QString> verdictName = textAt(m[2]);
-    const std::optional<TestVerdict> verdict = verdictName ? verdictFromText(*verdictName) : std::nullopt;
-    if (!at || !verdict) return std::nullopt;
+  if (testResult) {
+    const bool passed = isText(m[2], kPassed);
+    if (!at || (!passed && !isText(m[2], kFailed))) return std::nullopt;
+    const TestVerdict verdict = passed ? TestVerdict::passed : TestVerdict::failed;
     TestResult t;
     t.at = *at;
-    t.result = *verdict;
+    t.result = verdict;
     if (!strictOptionalText(m[3], t.notes)) return std::nullopt;
     t.imageUrls = textList(m[4]).value_or(QStringList());
     t.scrollProbe = textAt(m[5]);

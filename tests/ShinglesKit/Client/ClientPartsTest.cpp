@@ -214,6 +214,7 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
       R"({"tree":[{"path":"a\qb","type":"blob","sha":"s"}],"truncated":false})",
       R"({"tree":[{"path":"\udc00","type":"blob","sha":"s"}],"truncated":false})",
       R"({"tree":[{"path":"\ufeffa","type":"blob","sha":"s"}],"truncated":false})",
+      "{\"tree\":[{\"path\":\"\xff\",\"type\":\"blob\",\"sha\":\"s\"}],\"truncated\":false}",
       R"({"tree":[{"path":"a","type":"blob","sha":"s","size":2e308}],"truncated":false})",
       R"({"tree":[],"truncated":false,"x":)" + std::string(300, '[') + std::string(300, ']') + "}",
       R"({"tree":[],"truncated":false,"x":)" + std::string(1100, '[') + std::string(1100, ']') + "}",
