@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -52,15 +54,27 @@ class Guard {
 
   bool Null() { return doc_.Null(); }
   bool Bool(bool b) { return doc_.Bool(b); }
+  // Numbers come as their text (RawNumber); these are for the handler's shape.
   bool Int(int i) { return doc_.Int(i); }
   bool Uint(unsigned i) { return doc_.Uint(i); }
   bool Int64(int64_t i) { return doc_.Int64(i); }
   bool Uint64(uint64_t i) { return doc_.Uint64(i); }
-  // QJsonDocument fails on a number beyond a double's range and on one that
-  // comes out 0 from digits that are not all zeros (1e-400); where rounding
-  // decides that (a subnormal, a zero), it decides.
-  bool Double(double d) { return std::isnormal(d) && doc_.Double(d); }
-  bool RawNumber(const char *s, SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+  bool Double(double d) { return doc_.Double(d); }
+  // Read as QJsonDocument reads a number: a whole one as 64 bits where it
+  // fits, any other to the nearest double. It fails on one beyond a double's
+  // range and on one that comes out 0 from digits not all zeros (1e-400):
+  // where rounding decides that (a zero, a subnormal), it decides.
+  bool RawNumber(const char *s, SizeType n, bool) {
+    const char *const end = s + n;
+    if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      int64_t whole = 0;
+      if (const auto [at, error] = std::from_chars(s, end, whole); error == std::errc() && at == end)
+        return doc_.Int64(whole);
+    }
+    double d = 0;
+    const auto [at, error] = std::from_chars(s, end, d);
+    return error == std::errc() && at == end && std::isnormal(d) && doc_.Double(d);
+  }
   bool String(const char *s, SizeType n, bool copy) {
     return !(checkTexts_ && readOtherwise(s, n)) && doc_.String(s, n, copy);
   }
@@ -95,8 +109,7 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   std::memcpy(text, bytes.data(), size);
   std::memset(text + size, 0, 16);
   rapidjson::InsituStringStream stream(text);
-  // Numbers to the nearest double, as QJsonDocument reads them.
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   auto events = [&](rapidjson::Document &handler) {
     Guard guard(handler, mayReadOtherwise(bytes));

@@ -125,6 +125,8 @@ TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1.5}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1e3}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":12345678901234567}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":3.0000000000000001}]})",
+      R"({"id":"x","n":[0e30,0.0,-0.0,1e23,1.5e-310,9223372036854775808,-9223372036854775809]})",
       // Repeated keys, escapes, text beyond ASCII.
       R"({"id":"x","id":"y"})",
       R"({"id":"x","results":[{"kind":"test_result","at":"t","at":"u","result":"passed"}]})",
