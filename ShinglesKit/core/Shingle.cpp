@@ -1,7 +1,7 @@
 #include "Shingle.h"
 
+#include "JsonBytes.h"
 #include "JsonFields.h"
-#include "PlainJsonReader.h"
 
 #include "platform/core/Hash.h"
 
@@ -9,11 +9,17 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <rapidjson/document.h>
+
+#include <array>
+#include <cmath>
+
 namespace shingles {
 
 using namespace Qt::Literals::StringLiterals;
 using fields::put;
 using fields::text;
+using json::text;
 
 QString isoTimestampNow() { return platform::Iso8601::format(platform::Clock::now(), true); }
 
@@ -40,122 +46,143 @@ std::optional<Shingle::TestingState> testingStateFromText(const QString &t) {
 
 namespace {
 
-// Reads the item files this app and its agents write straight into an item,
-// without building a JSON document first: one listing decodes thousands of
-// them. Where it gives up (PlainJsonReader says when, and an entry it cannot
-// read), the document path below decides.
-class FastItemReader : PlainJsonReader {
- public:
-  using PlainJsonReader::PlainJsonReader;
+// Item files are read straight from rapidjson's tree, as fromJson() and
+// ResultEntry::fromJson() read the document: one listing decodes thousands.
+using JsonValue = rapidjson::Value;
 
-  std::optional<Shingle> read(const QString &directoryName) {
-    Shingle s;
-    std::optional<QString> id, createdAt, updatedAt, target, workKind;
-    const bool ok = knownMembers(kItemKeys, [&](int field) {
-      switch (field) {
-        case 0: return text(id);
-        case 1: return text(s.commitId);
-        case 2: return string(s.description);
-        case 3: return stringList(s.testInstructions);
-        case 4: return elements([&] { return entry(s.results); });
-        case 5: return stringList(s.imageUrls);
-        case 6: return text(createdAt);
-        case 7: return text(updatedAt);
-        case 8: return text(s.agentId);
-        case 9: return text(s.claimedAt);
-        case 10: return text(s.email);
-        case 11: return text(target);
-        case 12: return text(s.sessionId);
-        case 13: return text(s.candidateSessionId);
-        case 14: return text(s.workingOn);
-        case 15: return text(s.transcriptionModel);
-        case 16: return text(s.platform);
-        case 17: return text(s.promotedBy);
-        case 18: return text(s.promotedAt);
-        case 19: return text(workKind);
-        case 20: return boolean(s.critical);
-      }
-      return false;
-    });
-    if (!ok || !atEnd()) return std::nullopt;
-    if (id) s.id = *id;
-    else if (!directoryName.isEmpty()) s.id = directoryName;
-    else if (s.commitId) s.id = *s.commitId;
-    else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (createdAt) s.createdAt = *createdAt;
-    s.updatedAt = updatedAt.value_or(s.createdAt);
-    if (target) s.target = targetFromText(*target);
-    s.workKind = parseWorkKind(workKind);
-    return s;
+using json::members;
+
+std::optional<QString> textAt(const JsonValue *v) {
+  if (!v || !v->IsString()) return std::nullopt;
+  return text(*v);
+}
+
+bool absent(const JsonValue *v) { return !v || v->IsNull(); }
+
+bool strictOptionalText(const JsonValue *v, std::optional<QString> &out) {
+  if (absent(v)) return true;
+  if (!v->IsString()) return false;
+  out = text(*v);
+  return true;
+}
+
+std::optional<QStringList> textList(const JsonValue *v) {
+  if (!v || !v->IsArray()) return std::nullopt;
+  QStringList out;
+  out.reserve(qsizetype(v->Size()));
+  for (const JsonValue &e : v->GetArray()) {
+    if (!e.IsString()) return std::nullopt;
+    out.push_back(text(e));
   }
+  return out;
+}
 
- private:
-  static constexpr QByteArrayView kItemKeys[] = {
-      "id", "commit_id", "description", "test_instructions", "results", "image_urls", "created_at",
-      "updated_at", "agent_id", "claimed_at", "email", "target", "session_id", "candidate_session_id",
-      "working_on", "transcription_model", "platform", "promoted_by", "promoted_at", "work_kind", "critical"};
-  static constexpr QByteArrayView kEntryKeys[] = {
-      "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
-      "model_display", "identified_issue", "summary", "changes", "detailed_description"};
+// A whole number that fits 64 bits, read through a double as the document's is.
+bool strictOptionalInteger(const JsonValue *v, std::optional<qint64> &out) {
+  if (absent(v)) return true;
+  if (!v->IsNumber()) return false;
+  const double d = v->GetDouble();
+  if (d != std::floor(d) || std::abs(d) > 9.2e18) return false;
+  out = qint64(d);
+  return true;
+}
 
-  // One thread entry, read as the strict entry reader reads it; false for
-  // one it would keep as unreadable.
-  bool entry(std::vector<ResultEntry> &out) {
-    std::optional<QString> kind, at, result, notes, scrollProbe, commitId, model, modelDisplay, issue, summary, details;
-    std::optional<qint64> commitCount;
-    QStringList images;
-    std::optional<QStringList> changes;
-    const bool ok = knownMembers(kEntryKeys, [&](int field) {
-      switch (field) {
-        case 0: return text(kind);
-        case 1: return text(at);
-        case 2: return text(result);
-        case 3: return text(notes);
-        case 4: return stringList(images);
-        case 5: return text(scrollProbe);
-        case 6: return text(commitId);
-        case 7: return integer(commitCount);
-        case 8: return text(model);
-        case 9: return text(modelDisplay);
-        case 10: return text(issue);
-        case 11: return text(summary);
-        case 12: return stringList(changes.emplace());
-        case 13: return text(details);
-      }
-      return false;
-    });
-    if (!ok || !kind || !at) return false;
-    const std::optional<ResultEntryKind> k = kindFromText(*kind);
-    if (k == ResultEntryKind::testResult) {
-      const std::optional<TestVerdict> verdict = result ? verdictFromText(*result) : std::nullopt;
-      if (!verdict) return false;
-      TestResult t;
-      t.at = std::move(*at);
-      t.result = *verdict;
-      t.notes = std::move(notes);
-      t.imageUrls = std::move(images);
-      t.scrollProbe = std::move(scrollProbe);
-      out.emplace_back(std::move(t));
-      return true;
+constexpr QByteArrayView kEntryKeys[] = {
+    "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
+    "model_display", "identified_issue", "summary", "changes", "detailed_description"};
+
+// Whether `v` is the text `word`, compared as bytes: a kind or a verdict is
+// read per entry.
+bool isText(const JsonValue *v, const QByteArray &word) {
+  return v && v->IsString() && QByteArrayView(v->GetString(), qsizetype(v->GetStringLength())) == word;
+}
+
+// An entry as ResultEntry::decode() reads it; none for one it cannot read.
+std::optional<ResultEntry> readableEntry(const JsonValue &v) {
+  static const QByteArray kTestResult = kindText(ResultEntryKind::testResult).toUtf8(),
+                          kAgentAction = kindText(ResultEntryKind::agentAction).toUtf8(),
+                          kPassed = verdictText(TestVerdict::passed).toUtf8(),
+                          kFailed = verdictText(TestVerdict::failed).toUtf8();
+  if (!v.IsObject()) return std::nullopt;
+  const auto m = members(v, kEntryKeys);
+  const bool testResult = isText(m[0], kTestResult);
+  if (!testResult && !isText(m[0], kAgentAction)) return std::nullopt;
+  const std::optional<QString> at = textAt(m[1]);
+  if (testResult) {
+    const bool passed = isText(m[2], kPassed);
+    if (!at || (!passed && !isText(m[2], kFailed))) return std::nullopt;
+    const TestVerdict verdict = passed ? TestVerdict::passed : TestVerdict::failed;
+    TestResult t;
+    t.at = *at;
+    t.result = verdict;
+    if (!strictOptionalText(m[3], t.notes)) return std::nullopt;
+    t.imageUrls = textList(m[4]).value_or(QStringList());
+    t.scrollProbe = textAt(m[5]);
+    return ResultEntry(std::move(t));
+  }
+  AgentAction a;
+  const std::optional<QString> commit = textAt(m[6]), summary = textAt(m[11]);
+  if (!at || !commit || !summary) return std::nullopt;
+  a.at = *at;
+  a.commitId = *commit;
+  a.summary = *summary;
+  if (!strictOptionalInteger(m[7], a.commitCount) || !strictOptionalText(m[8], a.model) ||
+      !strictOptionalText(m[9], a.modelDisplay) || !strictOptionalText(m[10], a.identifiedIssue) ||
+      !strictOptionalText(m[13], a.detailedDescription))
+    return std::nullopt;
+  if (!absent(m[12])) {
+    a.changes = textList(m[12]);
+    if (!a.changes) return std::nullopt;
+  }
+  a.imageUrls = textList(m[4]).value_or(QStringList());
+  return ResultEntry(std::move(a));
+}
+
+constexpr QByteArrayView kItemKeys[] = {
+    "id", "commit_id", "description", "test_instructions", "results", "image_urls", "created_at",
+    "updated_at", "agent_id", "claimed_at", "email", "target", "session_id", "candidate_session_id",
+    "working_on", "transcription_model", "platform", "promoted_by", "promoted_at", "work_kind", "critical"};
+
+// None where the document reader must read the item: an entry this build
+// cannot read is kept as the document's value, and only it builds that value
+// as it would (the order of an object's keys follows their escapes).
+std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QString &directoryName) {
+  const auto m = members(o, kItemKeys);
+  Shingle s;
+  if (!strictOptionalText(m[1], s.commitId))
+    return platform::Error(u"Shingle"_s, 1, u"\"commit_id\" is neither text nor null"_s);
+  if (std::optional<QString> id = textAt(m[0])) s.id = std::move(*id);
+  else if (!directoryName.isEmpty()) s.id = directoryName;
+  else if (s.commitId) s.id = *s.commitId;
+  else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  s.description = textAt(m[2]).value_or(QString());
+  s.testInstructions = textList(m[3]).value_or(QStringList());
+  if (m[4] && m[4]->IsArray()) {
+    s.results.reserve(m[4]->Size());
+    for (const JsonValue &e : m[4]->GetArray()) {
+      std::optional<ResultEntry> entry = readableEntry(e);
+      if (!entry) return std::nullopt;
+      s.results.push_back(std::move(*entry));
     }
-    if (k != ResultEntryKind::agentAction || !commitId || !summary) return false;
-    AgentAction a;
-    a.at = std::move(*at);
-    a.commitId = std::move(*commitId);
-    a.commitCount = commitCount;
-    a.model = std::move(model);
-    a.modelDisplay = std::move(modelDisplay);
-    a.identifiedIssue = std::move(issue);
-    a.summary = std::move(*summary);
-    a.changes = std::move(changes);
-    a.detailedDescription = std::move(details);
-    a.imageUrls = std::move(images);
-    out.emplace_back(std::move(a));
-    return true;
   }
-
-
-};
+  s.imageUrls = textList(m[5]).value_or(QStringList());
+  if (std::optional<QString> created = textAt(m[6])) s.createdAt = std::move(*created);
+  s.updatedAt = textAt(m[7]).value_or(s.createdAt);
+  s.agentId = textAt(m[8]);
+  s.claimedAt = textAt(m[9]);
+  s.email = textAt(m[10]);
+  if (const std::optional<QString> t = textAt(m[11])) s.target = targetFromText(*t);
+  s.sessionId = textAt(m[12]);
+  s.candidateSessionId = textAt(m[13]);
+  s.workingOn = textAt(m[14]);
+  s.transcriptionModel = textAt(m[15]);
+  s.platform = textAt(m[16]);
+  s.promotedBy = textAt(m[17]);
+  s.promotedAt = textAt(m[18]);
+  s.workKind = parseWorkKind(textAt(m[19]));
+  if (m[20] && m[20]->IsBool()) s.critical = m[20]->GetBool();
+  return s;
+}
 
 }  // namespace
 
@@ -194,7 +221,9 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
 }
 
 platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString &directoryName) {
-  if (std::optional<Shingle> item = FastItemReader(bytes).read(directoryName)) return std::move(*item);
+  if (rapidjson::Document doc; json::parse(bytes, doc) && doc.IsObject()) {
+    if (std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName)) return std::move(*item);
+  }
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)

@@ -1,10 +1,12 @@
 #include "SyncRemote.h"
 
 #include "ShinglesKit/core/GitHubClientError.h"
-#include "ShinglesKit/core/PlainJsonReader.h"
+#include "ShinglesKit/core/JsonBytes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <numeric>
@@ -41,12 +43,26 @@ namespace {
 
 platform::Error bad(const QString &what) { return platform::Error(QStringLiteral("GitHubRecords"), 1, what); }
 
+QString missingOrNotText(const char *key, bool missing) {
+  return QStringLiteral("The data couldn't be read because \"%1\" is %2.")
+      .arg(QLatin1String(key), missing ? QStringLiteral("missing") : QStringLiteral("not text"));
+}
+
+platform::Error notAnObject() { return bad(QStringLiteral("The data couldn't be read because it isn't an object.")); }
+platform::Error nodeNotAnObject() {
+  return bad(QStringLiteral("The data couldn't be read because a tree node isn't an object."));
+}
+
 // A required text member; the error names it.
 std::optional<QString> requiredText(const QJsonObject &o, const char *key, QString &why) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isString()) return v.toString();
-  why = QStringLiteral("The data couldn't be read because \"%1\" is %2.")
-            .arg(QLatin1String(key), v.isUndefined() ? QStringLiteral("missing") : QStringLiteral("not text"));
+  why = missingOrNotText(key, v.isUndefined());
+  return std::nullopt;
+}
+std::optional<QString> requiredText(const rapidjson::Value *v, const char *key, QString &why) {
+  if (v && v->IsString()) return json::text(*v);
+  why = missingOrNotText(key, !v);
   return std::nullopt;
 }
 
@@ -65,7 +81,7 @@ bool optionalText(const QJsonObject &o, const char *key, std::optional<QString> 
 }  // namespace
 
 platform::Result<Contents> contents(const QJsonDocument &doc) {
-  if (!doc.isObject()) return bad(QStringLiteral("The data couldn't be read because it isn't an object."));
+  if (!doc.isObject()) return notAnObject();
   QString why;
   Contents c;
   if (!optionalText(doc.object(), "content", c.content, why)) return bad(why);
@@ -76,7 +92,7 @@ platform::Result<Contents> contents(const QJsonDocument &doc) {
 }
 
 platform::Result<TreeNode> treeNode(const QJsonValue &value) {
-  if (!value.isObject()) return bad(QStringLiteral("The data couldn't be read because a tree node isn't an object."));
+  if (!value.isObject()) return nodeNotAnObject();
   const QJsonObject o = value.toObject();
   QString why;
   const std::optional<QString> path = requiredText(o, "path", why), type = requiredText(o, "type", why),
@@ -86,11 +102,11 @@ platform::Result<TreeNode> treeNode(const QJsonValue &value) {
 }
 
 platform::Result<Tree> tree(const QJsonDocument &doc) {
-  if (!doc.isObject()) return bad(QStringLiteral("The data couldn't be read because it isn't an object."));
+  if (!doc.isObject()) return notAnObject();
   const QJsonObject o = doc.object();
   const QJsonValue nodes = o.value(QStringLiteral("tree")), truncated = o.value(QStringLiteral("truncated"));
-  if (!nodes.isArray()) return bad(QStringLiteral("The data couldn't be read because \"tree\" is missing."));
-  if (!truncated.isBool()) return bad(QStringLiteral("The data couldn't be read because \"truncated\" is missing."));
+  if (!nodes.isArray()) return bad(missingOrNotText("tree", true));
+  if (!truncated.isBool()) return bad(missingOrNotText("truncated", true));
   Tree t;
   t.truncated = truncated.toBool();
   const QJsonArray a = nodes.toArray();
@@ -104,29 +120,28 @@ platform::Result<Tree> tree(const QJsonDocument &doc) {
 }
 
 platform::Result<Tree> tree(const QByteArray &body) {
-  // A recursive listing has a node per file of the repository: read plainly
-  // when it can be, through a document (and its errors) otherwise.
-  PlainJsonReader reader(body);
-  Tree t;
-  std::optional<bool> truncated;
-  bool listed = false;
+  // A recursive listing has a node per file of the repository: read from
+  // rapidjson's tree, as the document reads it, unless only the document can.
+  rapidjson::Document doc;
+  if (!json::parse(body, doc)) return tree(QJsonDocument::fromJson(body));
+  if (!doc.IsObject()) return notAnObject();
   static constexpr QByteArrayView kTreeKeys[] = {"tree", "truncated"};
   static constexpr QByteArrayView kNodeKeys[] = {"path", "type", "sha"};
-  const bool ok = reader.knownMembers(kTreeKeys, [&](int field) {
-    if (field == 1) return reader.boolean(truncated);
-    listed = true;
-    return reader.elements([&] {
-      TreeNode &node = t.tree.emplace_back();
-      int found = 0;
-      return reader.knownMembers(kNodeKeys, [&](int key) {
-               ++found;
-               return reader.string(key == 0 ? node.path : key == 1 ? node.type : node.sha);
-             }) &&
-             found == 3;
-    });
-  });
-  if (!ok || !reader.atEnd() || !listed || !truncated) return tree(QJsonDocument::fromJson(body));
-  t.truncated = *truncated;
+  const auto [nodes, truncated] = json::members<rapidjson::Value>(doc, kTreeKeys);
+  if (!nodes || !nodes->IsArray()) return bad(missingOrNotText("tree", true));
+  if (!truncated || !truncated->IsBool()) return bad(missingOrNotText("truncated", true));
+  Tree t;
+  t.truncated = truncated->GetBool();
+  t.tree.reserve(nodes->Size());
+  for (const rapidjson::Value &v : nodes->GetArray()) {
+    if (!v.IsObject()) return nodeNotAnObject();
+    const auto [pathValue, typeValue, shaValue] = json::members(v, kNodeKeys);
+    QString why;
+    std::optional<QString> path = requiredText(pathValue, "path", why), type = requiredText(typeValue, "type", why),
+                           sha = requiredText(shaValue, "sha", why);
+    if (!path || !type || !sha) return bad(why);
+    t.tree.push_back({std::move(*path), std::move(*type), std::move(*sha)});
+  }
   return t;
 }
 
@@ -146,7 +161,7 @@ platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc)
 }
 
 platform::Result<PutContents> putContents(const QJsonDocument &doc) {
-  if (!doc.isObject()) return bad(QStringLiteral("The data couldn't be read because it isn't an object."));
+  if (!doc.isObject()) return notAnObject();
   const QJsonValue content = doc.object().value(QStringLiteral("content"));
   PutContents p;
   if (content.isUndefined() || content.isNull()) return p;

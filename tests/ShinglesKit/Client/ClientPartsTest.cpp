@@ -195,7 +195,8 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
   EXPECT_EQ(tree->tree, (std::vector<GitHubRecords::TreeNode>{{"a", "blob", "s"}}));
 
   // The answer's bytes are read plainly where they can be: always as their document reads.
-  const char *answers[] = {
+  using namespace std::string_literals;
+  const std::string answers[] = {
       R"({"sha":"x","url":"u","tree":[{"path":"a/b.json","mode":"100644","type":"blob","sha":"s","size":3,"url":"u"},)"
       R"({"path":"a","mode":"040000","type":"tree","sha":"t","url":"u"}],"truncated":false})",
       R"({"tree":[],"truncated":true})",
@@ -209,9 +210,18 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
       R"({"tree":[5],"truncated":false})",
       R"({"tree":[],"truncated":false} [)",
       "",
+      // Read as the document reads them, whichever reader reads them.
+      R"({"tree":[{"path":"a\qb","type":"blob","sha":"s"}],"truncated":false})",
+      R"({"tree":[{"path":"\udc00","type":"blob","sha":"s"}],"truncated":false})",
+      R"({"tree":[{"path":"\ufeffa","type":"blob","sha":"s"}],"truncated":false})",
+      "{\"tree\":[{\"path\":\"\xff\",\"type\":\"blob\",\"sha\":\"s\"}],\"truncated\":false}",
+      R"({"tree":[{"path":"a","type":"blob","sha":"s","size":2e308}],"truncated":false})",
+      R"({"tree":[],"truncated":false,"x":)" + std::string(300, '[') + std::string(300, ']') + "}",
+      R"({"tree":[],"truncated":false,"x":)" + std::string(1100, '[') + std::string(1100, ']') + "}",
+      "{\"tree\":[],\"truncated\":false}\0"s,
   };
-  for (const char *answer : answers) {
-    const QByteArray bytes(answer);
+  for (const std::string &answer : answers) {
+    const QByteArray bytes = QByteArray::fromStdString(answer);
     const auto plain = GitHubRecords::tree(bytes), viaDocument = GitHubRecords::tree(QJsonDocument::fromJson(bytes));
     ASSERT_EQ(bool(plain), bool(viaDocument)) << answer;
     if (plain) {

@@ -125,13 +125,25 @@ TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1.5}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1e3}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":12345678901234567}]})",
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":3.0000000000000001}]})",
+      R"({"id":"x","n":[0e30,0.0,-0.0,1e23,1.5e-310,9223372036854775808,-9223372036854775809]})",
       // Repeated keys, escapes, text beyond ASCII.
       R"({"id":"x","id":"y"})",
       R"({"id":"x","results":[{"kind":"test_result","at":"t","at":"u","result":"passed"}]})",
       R"({"id":"\u0078\u00e9","description":"caf\u00e9 \ud83d\ude00"})",
       "{\"id\":\"caf\xc3\xa9\",\"description\":\"\xf0\x9f\x98\x80\"}",
-      // What the document reader lets through: an unknown escape, control characters.
+      // What the document reader lets through: an unknown escape, control characters, lone surrogates.
       R"({"id":"a\qb"})", "{\"id\":\"a\x01\"}", std::string("{\"id\":\"a\\\0\"}", 12),
+      R"({"id":"\udc00x","test_instructions":["\udfff"]})", R"({"id":"x","description":"\ud800"})",
+      // A byte order mark: the document reader drops one that opens a text, but not one escaped there.
+      "{\"id\":\"\xef\xbb\xbfx\",\"email\":\"z\xef\xbb\xbf\"}", R"({"id":"\ufeffy"})",
+      "\xef\xbb\xbf{\"id\":\"x\"}",
+      // Entries kept as they came: keys, numbers and repeats as the document keeps them.
+      R"({"id":"x","results":[{"kind":"chat","n":[1e18,-9223372036854775809,18446744073709551616,1E2,0.5],)"
+      R"("\ud83d\ude00":1,"\uffff":2,"k":1,"k":{"a":null}},[true,"\u0000"],"s"]})",
+      R"({"id":"x","results":[{"kind":"chat","n":[1.5e-310,0.0,-0.0]}]})",
+      // Nesting deep under a key this build does not know.
+      R"({"id":"x","extra":)" + std::string(300, '[') + std::string(300, ']') + "}",
       // Items without an id or a creation time.
       R"({"commit_id":"c1"})",
       R"({"description":"d","updated_at":"u"})",
@@ -145,6 +157,9 @@ TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
     ASSERT_EQ(direct.ok(), viaDocument.ok()) << text;
     if (direct.ok()) {
       EXPECT_EQ(*direct, *viaDocument) << text;
+      // An entry kept as it came is named by its text.
+      for (size_t i = 0; i < direct->results.size() && i < viaDocument->results.size(); ++i)
+        EXPECT_EQ(direct->results[i].id().toStdString(), viaDocument->results[i].id().toStdString()) << text;
     }
   }
   // Texts that are no JSON object fail however they are read.
@@ -152,10 +167,19 @@ TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
   const std::string broken[] = {""s, "  "s, "[1]"s, "{"s, R"({"id":"x",})"s, R"({"id":"x"} x)"s, R"({"id":"x"}})"s,
                                 "{\"id\":\"\xff\"}"s,
                                 R"({"id":"x","n":01})"s, R"({"id":"x","n":-})"s, R"({"id":"x","t":tru})"s,
-                                R"({"results":[{"kind":"test_result",}]})"s, R"({id:"x"})"s, R"({"id":"x""d":"y"})"s};
+                                R"({"results":[{"kind":"test_result",}]})"s, R"({id:"x"})"s, R"({"id":"x""d":"y"})"s,
+                                R"({"id":"x","n":1e400})"s, R"({"id":"x","n":-2e308})"s, R"({"id":"x","n":1e-400})"s,
+                                R"({"id":"x","n":2.4e-324})"s, "{\"id\":\"x\"}\0"s, "{\"id\":\"x\"}\0{"s,
+                                R"({"id":"x","extra":)" + std::string(1100, '[') + std::string(1100, ']') + "}"};
   for (const std::string &text : broken) {
     const QByteArray bytes = QByteArray::fromStdString(text);
-    EXPECT_FALSE(Shingle::decode(bytes).ok()) << text;
+    const platform::Result<Shingle> item = Shingle::decode(bytes);
+    ASSERT_FALSE(item.ok()) << text;
+    // A text that is no JSON says what the document reader found wrong.
+    QJsonParseError error;
+    if (QJsonDocument::fromJson(bytes, &error); error.error != QJsonParseError::NoError) {
+      EXPECT_EQ(item.error().description, QStringLiteral("not JSON: ") + error.errorString()) << text;
+    }
   }
 }
 

@@ -1,0 +1,125 @@
+#include "JsonBytes.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace shingles::json {
+
+namespace {
+
+using rapidjson::SizeType;
+
+// QJsonDocument fails beyond 1024 levels: deeper texts go to it, and what is
+// read here stays shallow for the walks over it.
+constexpr int kMaxDepth = 256;
+
+// Text QJsonDocument reads otherwise. A lone low surrogate escape comes out
+// of rapidjson as the three UTF-8 bytes of a surrogate (ED B0..BF), where
+// QJsonDocument keeps the code unit; the input is valid UTF-8, so any such
+// bytes here came from an escape. And QString::fromUtf8() drops a byte order
+// mark that opens a text, where QJsonDocument keeps an escaped one.
+bool readOtherwise(const char *s, SizeType n) {
+  if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) return true;
+  const char *const end = s + n;
+  for (const void *p; (p = std::memchr(s, 0xED, size_t(end - s)));) {
+    s = static_cast<const char *>(p) + 1;
+    if (s < end && static_cast<unsigned char>(*s) >= 0xA0) return true;
+  }
+  return false;
+}
+
+// Whether `bytes` hold an escape of a low surrogate or of a byte order mark,
+// or what looks like one: only then are the texts read checked.
+bool mayReadOtherwise(QByteArrayView bytes) {
+  const char *p = bytes.data(), *const end = p + bytes.size();
+  while (p < end && (p = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p))))) {
+    if (end - p < 6) return false;
+    const auto lower = [&](int i) { return char(p[i] | 0x20); };
+    if (p[1] == 'u' && ((lower(2) == 'd' && lower(3) >= 'c' && lower(3) <= 'f') ||
+                        (lower(2) == 'f' && lower(3) == 'e' && lower(4) == 'f' && lower(5) == 'f')))
+      return true;
+    p += 2;  // past the escaped character, be it a backslash
+  }
+  return false;
+}
+
+// The document's own handler, refusing what QJsonDocument must decide.
+class Guard {
+ public:
+  Guard(rapidjson::Document &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
+
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  // Numbers come as their text (RawNumber); these are for the handler's shape.
+  bool Int(int i) { return doc_.Int(i); }
+  bool Uint(unsigned i) { return doc_.Uint(i); }
+  bool Int64(int64_t i) { return doc_.Int64(i); }
+  bool Uint64(uint64_t i) { return doc_.Uint64(i); }
+  bool Double(double d) { return doc_.Double(d); }
+  // Read as QJsonDocument reads a number: a whole one as 64 bits where it
+  // fits, any other to the nearest double. It fails on one beyond a double's
+  // range and on one that comes out 0 from digits not all zeros (1e-400):
+  // where rounding decides that (a zero, a subnormal), it decides.
+  bool RawNumber(const char *s, SizeType n, bool) {
+    const char *const end = s + n;
+    if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      int64_t whole = 0;
+      if (const auto [at, error] = std::from_chars(s, end, whole); error == std::errc() && at == end)
+        return doc_.Int64(whole);
+    }
+    double d = 0;
+    const auto [at, error] = std::from_chars(s, end, d);
+    return error == std::errc() && at == end && std::isnormal(d) && doc_.Double(d);
+  }
+  bool String(const char *s, SizeType n, bool copy) {
+    return !(checkTexts_ && readOtherwise(s, n)) && doc_.String(s, n, copy);
+  }
+  bool Key(const char *s, SizeType n, bool copy) { return !(checkTexts_ && readOtherwise(s, n)) && doc_.Key(s, n, copy); }
+  bool StartObject() { return ++depth_ <= kMaxDepth && doc_.StartObject(); }
+  bool EndObject(SizeType n) {
+    --depth_;
+    return doc_.EndObject(n);
+  }
+  bool StartArray() { return ++depth_ <= kMaxDepth && doc_.StartArray(); }
+  bool EndArray(SizeType n) {
+    --depth_;
+    return doc_.EndArray(n);
+  }
+
+ private:
+  rapidjson::Document &doc_;
+  const bool checkTexts_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
+  // Qt checks UTF-8 many times faster than rapidjson, and alike: what fails
+  // goes to QJsonDocument, which fails it with its own words.
+  if (!bytes.isValidUtf8()) return false;
+  // Read in place from a copy the document owns, with room for the 16-byte
+  // steps rapidjson scans in.
+  const size_t size = size_t(bytes.size());
+  char *const text = static_cast<char *>(doc.GetAllocator().Malloc(size + 16));
+  std::memcpy(text, bytes.data(), size);
+  std::memset(text + size, 0, 16);
+  rapidjson::InsituStringStream stream(text);
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  bool parsed = false;
+  auto events = [&](rapidjson::Document &handler) {
+    Guard guard(handler, mayReadOtherwise(bytes));
+    rapidjson::Reader reader;
+    parsed = !reader.Parse<kFlags>(stream, guard).IsError();
+    return parsed;
+  };
+  doc.Populate(events);
+  // A NUL byte ends rapidjson's text, not QJsonDocument's.
+  return parsed && stream.Tell() == size;
+}
+
+}  // namespace shingles::json
