@@ -273,7 +273,9 @@ std::optional<QRectF> DisplayList::opaqueFill(QColor *colour) const {
   if (const auto *fill = std::get_if<FillRect>(&commands_[0].command)) {
     if (opaque(fill->brush)) return fill->rect;
   } else if (const auto *path = std::get_if<FillPath>(&commands_[0].command)) {
-    // A shape that is a plain rectangle: its corners and nothing else.
+    // A shape that is a plain rectangle: its corners and nothing else. A
+    // longer path (a curve's control points) is none: no need to flatten it.
+    if (path->path.elementCount() > 5) return std::nullopt;
     const QRectF r = path->path.boundingRect();
     const QPolygonF outline = path->path.toFillPolygon();
     if (!opaque(path->brush) || outline.size() > 5 || outline.size() < 4) return std::nullopt;

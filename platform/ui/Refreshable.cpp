@@ -16,9 +16,11 @@ struct Pull {
 
 using Start = std::function<QCoro::Task<void>(const platform::CancellationToken &)>;
 
-// The running refresh's token, cancelled when the view leaves.
+// The running refresh's token, cancelled when the view leaves, and what the
+// view's latest pass gave to start.
 struct Run {
   std::optional<platform::CancellationToken> token;
+  Start start;
 };
 
 QCoro::Task<> runRefresh(Start start, platform::CancellationToken token, State<bool> running) {
@@ -41,13 +43,15 @@ class AsyncRefreshable final : public Component<AsyncRefreshable> {
   View body(Context &ctx) const {
     auto running = ctx.state(false);
     auto run = ctx.stateObject<Run>([] { return new Run; });
+    run->start = start_;
     RefreshAction refresh;
     refresh.isRefreshing = *running;
-    refresh.action = [running, run, start = start_] {
+    refresh.owner = run;
+    refresh.action = [running, run] {
       if (*running) return;
       running = true;
       run->token = platform::CancellationToken();
-      (void)runRefresh(start, *run->token, running);  // dropping a QCoro task lets it run on
+      (void)runRefresh(run->start, *run->token, running);  // dropping a QCoro task lets it run on
     };
     return withRefresh(content_, refresh).onDisappear([run] {
       if (run->token) run->token->cancel();

@@ -7,6 +7,7 @@
 #include <QPointF>
 
 #include <functional>
+#include <memory>
 
 namespace ui {
 
@@ -16,9 +17,17 @@ struct RefreshAction {
   std::function<void()> action;
   bool isRefreshing = false;   // an asynchronous refresh is running
   bool indicatorShown = false;  // a scroll view above already shows its spinner
+  // The view whose refresh this is, when its action stays the same pass after
+  // pass (it reads what it starts when it runs): a subtree below that is kept
+  // then sees an equal environment. Without one, actions are never equal.
+  std::shared_ptr<const void> owner;
   explicit operator bool() const { return bool(action); }
   void operator()() const {
     if (action) action();
+  }
+  bool operator==(const RefreshAction &o) const {
+    if (!owner || owner != o.owner) return !action && !o.action;
+    return isRefreshing == o.isRefreshing && indicatorShown == o.indicatorShown;
   }
 };
 struct RefreshActionKey {

@@ -224,6 +224,15 @@ ui::View hourRows(const std::vector<ActivityBucket> &buckets) {
       .buttonStyle(VTHapticButtonStyle(VTHapticButtonStyle::Base::plain, VTHaptics::Feel::tap));
 }
 
+// The day's chips (a day of ten-minute blocks is 144 links), kept as built
+// while the hub's blocks stay the same: a pass for anything else on the tab
+// does not make them again.
+struct HourRows : ui::Component<HourRows> {
+  std::vector<ActivityBucket> buckets;
+  bool sameInputs(const HourRows &last) const { return buckets == last.buckets; }
+  ui::View body() const { return hourRows(buckets); }
+};
+
 ui::View emptyTimeline(bool loading) {
   ui::Views content;
   if (loading) {
@@ -249,7 +258,7 @@ ui::View timelineCard(const VerificationController &hub) {
   const std::vector<ActivityBucket> &buckets = hub.activityBuckets.get();
   return panel(ui::VStack(ui::HorizontalAlignment::leading(), 12.0,
                           {ui::Text(QStringLiteral("Timeline")).font(ui::Font::headline()).foregroundColor(ink()),
-                           buckets.empty() ? emptyTimeline(hub.isLoadingBuckets.get()) : hourRows(buckets)}),
+                           buckets.empty() ? emptyTimeline(hub.isLoadingBuckets.get()) : ui::View(HourRows{{}, buckets})}),
                16);
 }
 

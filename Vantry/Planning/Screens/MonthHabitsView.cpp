@@ -53,22 +53,25 @@ QCoro::Task<> loadMonths(platform::CancellationToken token, ui::State<std::share
 }
 
 // What the page keeps between passes: the width the month in view was last
-// reported at, and the sections of the last load at the last size and scheme
-// (a pass while scrolling copies and compares no month).
+// reported at, and the sections of the last load at the last size, one set per
+// colour scheme (a pass while scrolling, or after the scheme turned and back,
+// copies and compares no month).
 struct ScrollMemory {
   double width = 0;
   std::shared_ptr<const MonthLoadResult> result;
   double cell = 0;
-  bool dark = false;
-  std::vector<std::shared_ptr<const MonthSection>> sections;
+  std::vector<std::shared_ptr<const MonthSection>> sections[2];  // light, dark
 
   const std::vector<std::shared_ptr<const MonthSection>> &sectionsFor(
       const std::shared_ptr<const MonthLoadResult> &loaded, double cellWidth, bool darkScheme) {
-    if (loaded == result && cellWidth == cell && darkScheme == dark) return sections;
-    result = loaded;
-    cell = cellWidth;
-    dark = darkScheme;
-    sections.clear();
+    if (loaded != result || cellWidth != cell) {
+      result = loaded;
+      cell = cellWidth;
+      sections[0].clear();
+      sections[1].clear();
+    }
+    auto &built = sections[darkScheme ? 1 : 0];
+    if (!built.empty() || loaded->monthModels.empty()) return built;
     std::vector<ui::Color> colors;
     std::optional<int> filterIndex;
     for (size_t i = 0; i < loaded->segments.size(); ++i) {
@@ -76,9 +79,9 @@ struct ScrollMemory {
       if (loaded->segments[i].isFilter && !filterIndex) filterIndex = int(i);
     }
     for (const MonthModel &model : loaded->monthModels)
-      sections.push_back(std::make_shared<const MonthSection>(
+      built.push_back(std::make_shared<const MonthSection>(
           MonthSection{model, cellWidth, 2 * cellWidth, colors, filterIndex, darkScheme}));
-    return sections;
+    return built;
   }
 };
 
@@ -92,9 +95,11 @@ void scrollToTop(const ui::ScrollViewProxy &proxy, double month, const std::shar
   });
 }
 
-ui::View cellView(const MonthSection &s, const MonthSection::GridCell &c) {
-  if (!c.day) return ui::Color::clear().frame(s.cell, s.cellHeight);
-  const MonthDayModel &day = *c.day;
+// The grid's place `i`: a blank before day 1, a day, or a blank after the last.
+ui::View cellView(const MonthSection &s, size_t i) {
+  const size_t blanks = size_t(std::max(s.model.leadingBlanks, 0));
+  if (i < blanks || i - blanks >= s.model.days.size()) return ui::Color::clear().frame(s.cell, s.cellHeight);
+  const MonthDayModel &day = s.model.days[i - blanks];
   return HabitDayBloom{{}, s.wedges(day), day.number, day.isFuture, day.isToday, s.cell, s.cellHeight}
       .frame(s.cell, s.cellHeight)
       .accessibilityLabel(QString::number(day.number));
@@ -123,13 +128,16 @@ struct MonthSectionView : ui::Component<MonthSectionView> {
   RowRange drawn;
 
   bool sameInputs(const MonthSectionView &last) const {
-    return drawn == last.drawn && (section == last.section || *section == *last.section);
+    if (drawn != last.drawn) return false;
+    if (section == last.section) return true;
+    // The scheme and sizes first: a turned scheme differs there, not in the month.
+    const MonthSection &a = *section, &b = *last.section;
+    return a.darkScheme == b.darkScheme && a.cell == b.cell && a.cellHeight == b.cellHeight && a == b;
   }
 
   ui::View body() const {
     const auto s = section;
     const Palette colors = palette(s->darkScheme);
-    const std::vector<MonthSection::GridCell> cells = s->cells();
     const int count = gridRows(s->model);
     const int first = std::max(drawn.first, 0);
     const int last = std::min(drawn.last, count - 1);
@@ -140,10 +148,10 @@ struct MonthSectionView : ui::Component<MonthSectionView> {
     } else {
       if (first > 0) rows.push_back(space(first));
       for (int r = first; r <= last; ++r) {
+        // Places after the last day are blanks of the same size.
         ui::Views row;
-        for (size_t i = size_t(r) * 7; i < std::min(size_t(r) * 7 + 7, cells.size()); ++i)
-          row.push_back(cellView(*s, cells[i]));
-        for (size_t i = row.size(); i < 7; ++i) row.push_back(ui::Color::clear().frame(s->cell, s->cellHeight));
+        row.reserve(7);
+        for (size_t i = size_t(r) * 7; i < size_t(r) * 7 + 7; ++i) row.push_back(cellView(*s, i));
         rows.push_back(ui::HStack(ui::VerticalAlignment::center(), 0.0, std::move(row)));
       }
       if (last < count - 1) rows.push_back(space(count - 1 - last));

@@ -253,6 +253,30 @@ TEST_F(ActivityTab, BlocksAndTheSleepCard) {
   EXPECT_TRUE(h.findText(QStringLiteral("7:30 AM – 7:40 AM")).exists());
 }
 
+// The day's chips stay as built while the hub's blocks are the same (a new
+// verdict rebuilds the tab around them), and follow the blocks once they change.
+TEST_F(ActivityTab, TimelineKeptUntilItsBlocksChange) {
+  HabitController::shared().habits = std::vector<UserHabit>{sleepHabit()};
+  hub().activityBuckets = todaysBlocks();
+  ui::testing::Harness h(hosted(Tab{}), {860, 900});
+  h.update();
+  const auto kept = h.host().keptSubtreeCount();
+  hub().latestSleepResult = night(true);
+  h.update();
+  EXPECT_TRUE(h.findText(QStringLiteral("Last night counted as a hit")).exists());
+  EXPECT_GT(h.host().keptSubtreeCount(), kept) << "the timeline was built again";
+
+  std::vector<ActivityBucket> later = todaysBlocks();
+  later[58].hasData = true;
+  later[58].steps = 120;
+  hub().activityBuckets = later;
+  h.update();
+  EXPECT_TRUE(h.find(QStringLiteral("activity-block-58")).exists());
+  h.tap(h.find(QStringLiteral("activity-block-58")));
+  h.advance(1);
+  EXPECT_TRUE(h.findText(QStringLiteral("9:40 AM – 9:50 AM")).exists());
+}
+
 TEST_F(ActivityTab, BlockPageShowsOnlyItsOwnEvents) {
   ActivityBucket block = todaysBlocks()[54];
   block.unlockedSeconds = std::nullopt;

@@ -180,6 +180,28 @@ TEST_F(MonthHabitsViewTest, AScrollWithinARowKeepsEveryMonthAsBuilt) {
   EXPECT_GE(h.host().keptSubtreeCount() - before, 3u) << "the three months were built again";
 }
 
+// Turning the scheme draws every month in its colours, as a page opened in
+// that scheme does, and turning it back draws the light page as it was.
+TEST_F(MonthHabitsViewTest, TurningTheSchemeDrawsAsAPageOpenedInIt) {
+  seedApril(signIn().id);
+  ui::testing::Harness h(screen(), {420, 900});
+  ASSERT_TRUE(loaded(h));
+  const QImage light = h.render(1.0);
+  h.host().setColorScheme(ui::ColorScheme::dark);
+  h.update();
+  const QImage turned = h.render(1.0);
+
+  ui::testing::Harness opened(screen(), {420, 900});
+  opened.host().setColorScheme(ui::ColorScheme::dark);
+  ASSERT_TRUE(loaded(opened));
+  EXPECT_TRUE(turned == opened.render(1.0)) << "the turned page differs from one opened dark";
+  EXPECT_FALSE(turned == light);
+
+  h.host().setColorScheme(ui::ColorScheme::light);
+  h.update();
+  EXPECT_TRUE(h.render(1.0) == light) << "the light page came back otherwise";
+}
+
 TEST_F(MonthHabitsViewTest, ANarrowerWindowKeepsTheMonthAtTheTop) {
   seedApril(signIn().id);
   ui::testing::Harness h(screen(), {860, 900});

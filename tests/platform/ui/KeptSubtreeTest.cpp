@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "TestViews.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
+#include "platform/ui/Refreshable.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 
+#include <QCoroTask>
 #include <QImage>
 
 #include <map>
@@ -293,6 +296,48 @@ TEST(KeptSubtree, AChangeALazyRowDependsOnRebuildsAndRedrawsIt) {
     EXPECT_EQ(k.builds, c.builds);
     c.check(h);
   }
+}
+
+// A refresh button kept between passes under a coroutine refresh whose
+// argument the page changes.
+QCoro::Task<> recordRefresh(platform::CancellationToken, std::vector<int> *started, int page) {
+  started->push_back(page);
+  co_return;
+}
+
+struct KeptReload : Component<KeptReload> {
+  int *builds;
+  bool sameInputs(const KeptReload &) const { return true; }
+  View body(Context &ctx) const {
+    ++*builds;
+    const RefreshAction refresh = ctx.environment<RefreshActionKey>();
+    return Button(QStringLiteral("Reload"), [refresh] { refresh(); }).accessibilityIdentifier(QStringLiteral("reload"));
+  }
+};
+
+struct RefreshingPage : Component<RefreshingPage> {
+  int *builds;
+  std::vector<int> *started;
+  State<int> *page;
+  View body(Context &ctx) const {
+    *page = ctx.state(1);
+    return VStack({Box(10, 10 + **page), KeptReload{{}, builds}}).refreshable(&recordRefresh, started, **page);
+  }
+};
+
+TEST(KeptSubtree, UnderACoroutineRefreshItIsKeptAndRefreshesWithTheLatestArguments) {
+  int builds = 0;
+  std::vector<int> started;
+  State<int> page;
+  ui::testing::Harness h(RefreshingPage{{}, &builds, &started, &page}, {300, 300});
+  const int first = builds;
+  page = 2;
+  h.update();
+  EXPECT_EQ(builds, first) << "the refresh in the environment differed from the last pass's";
+  // The button the first pass built starts what the latest pass gave.
+  h.tap(h.find(QStringLiteral("reload")));
+  h.advance(0.1);
+  EXPECT_EQ(started, std::vector<int>{2});
 }
 
 }  // namespace kept_test
