@@ -3,19 +3,36 @@
 
 namespace ui {
 
+namespace detail {
+// A style sits in the environment as a shared object, compared by address: a
+// style equal to the last one of its type made on this thread is that same
+// object, so the environment under it stays equal pass after pass and the
+// views below can be kept.
+template <class S>
+std::shared_ptr<const S> sharedStyle(const S &style) {
+  if constexpr (std::equality_comparable<S>) {
+    thread_local std::shared_ptr<const S> last;
+    if (!last || !(*last == style)) last = std::make_shared<const S>(style);
+    return last;
+  } else {
+    return std::make_shared<const S>(style);
+  }
+}
+}  // namespace detail
+
 template <class Self>
 template <class S>
 View ControlModifiers<Self>::buttonStyle(const S &style) const {
   if constexpr (std::is_base_of_v<PrimitiveButtonStyle, S>) {
-    return detail::makePrimitiveButtonStyle(View(self_()), std::make_shared<const S>(style));
+    return detail::makePrimitiveButtonStyle(View(self_()), detail::sharedStyle(style));
   } else {
-    return detail::makeButtonStyle(View(self_()), std::make_shared<const S>(style));
+    return detail::makeButtonStyle(View(self_()), detail::sharedStyle(style));
   }
 }
 template <class Self>
 template <class S>
 View ControlModifiers<Self>::toggleStyle(const S &style) const {
-  return detail::makeToggleStyle(View(self_()), std::make_shared<const S>(style));
+  return detail::makeToggleStyle(View(self_()), detail::sharedStyle(style));
 }
 template <class Self>
 View ControlModifiers<Self>::pickerStyle(PickerStyle style) const {

@@ -160,6 +160,42 @@ TEST(KeptSubtree, AnObservableItNeverReadDoesNotRebuildIt) {
   EXPECT_EQ(k.builds, builds);
 }
 
+// A style set above the kept view: an equal style made anew each pass leaves
+// the environment under it the same; a different one rebuilds the view.
+struct TintStyle final : PrimitiveButtonStyle {
+  explicit TintStyle(int tint) : tint(tint) {}
+  int tint;
+  View makeBody(const PrimitiveButtonStyleConfiguration &c) const override { return c.label; }
+  bool operator==(const TintStyle &other) const { return tint == other.tint; }
+};
+
+struct StyledDriver : Component<StyledDriver> {
+  Knobs *knobs;
+  View body(Context &ctx) const {
+    knobs->input = ctx.state(0);
+    knobs->shade = ctx.state(0);
+    knobs->unrelated = ctx.state(0);
+    return VStack(HorizontalAlignment::leading(), 0.0, {Box(10, 10 + *knobs->unrelated), Kept{{}, knobs, *knobs->input}})
+        .buttonStyle(TintStyle(*knobs->shade))
+        .frame(300.0, 300.0, Alignment::topLeading());
+  }
+};
+
+TEST(KeptSubtree, UnderAStyleMadeAnewEachPassItIsKeptUntilTheStyleDiffers) {
+  Knobs k;
+  ui::testing::Harness h(StyledDriver{{}, &k}, {300, 300});
+  int builds = k.builds;
+  k.unrelated = 8;  // the style is made again, equal to the last
+  h.update();
+  EXPECT_EQ(k.builds, builds) << "an equal style rebuilt the view under it";
+  k.shade = 2;
+  h.update();
+  EXPECT_EQ(k.builds, ++builds) << "a different style left the view kept";
+  k.unrelated = 9;
+  h.update();
+  EXPECT_EQ(k.builds, builds);
+}
+
 // Rows of a lazy list, built while laying out: one whose element and
 // surroundings are as last pass keeps what it built; one whose element, state,
 // environment or observed values changed is built again.
