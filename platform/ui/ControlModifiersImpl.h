@@ -5,15 +5,19 @@ namespace ui {
 
 namespace detail {
 // A style sits in the environment as a shared object, compared by address: a
-// style equal to the last one of its type made on this thread is that same
-// object, so the environment under it stays equal pass after pass and the
-// views below can be kept.
+// style equal to one of the last few of its type made on this thread is that
+// same object, so the environment under it stays equal pass after pass (a
+// screen sets several styles of one type a pass) and the views below can be kept.
 template <class S>
 std::shared_ptr<const S> sharedStyle(const S &style) {
   if constexpr (std::equality_comparable<S>) {
-    thread_local std::shared_ptr<const S> last;
-    if (!last || !(*last == style)) last = std::make_shared<const S>(style);
-    return last;
+    constexpr size_t kKept = 8;
+    thread_local std::vector<std::shared_ptr<const S>> made;
+    for (const auto &m : made)
+      if (*m == style) return m;
+    if (made.size() == kKept) made.erase(made.begin());
+    made.push_back(std::make_shared<const S>(style));
+    return made.back();
   } else {
     return std::make_shared<const S>(style);
   }

@@ -175,8 +175,10 @@ struct StyledDriver : Component<StyledDriver> {
     knobs->input = ctx.state(0);
     knobs->shade = ctx.state(0);
     knobs->unrelated = ctx.state(0);
-    return VStack(HorizontalAlignment::leading(), 0.0, {Box(10, 10 + *knobs->unrelated), Kept{{}, knobs, *knobs->input}})
-        .buttonStyle(TintStyle(*knobs->shade))
+    // Two styles of one type a pass, as a root and a page below it set.
+    return VStack(HorizontalAlignment::leading(), 0.0,
+                  {Box(10, 10 + *knobs->unrelated), Kept{{}, knobs, *knobs->input}.buttonStyle(TintStyle(*knobs->shade))})
+        .buttonStyle(TintStyle(-1))
         .frame(300.0, 300.0, Alignment::topLeading());
   }
 };
