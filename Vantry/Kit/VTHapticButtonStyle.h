@@ -23,7 +23,11 @@ class VTHapticButtonStyle final : public ui::PrimitiveButtonStyle {
   VTHaptics::Feel feel;
 
   ui::View makeBody(const ui::PrimitiveButtonStyleConfiguration &configuration) const override;
-  bool operator==(const VTHapticButtonStyle &) const = default;
+  // Written out: a defaulted one would compare the base, which has no ==, and
+  // be deleted; then the root's style never equals last pass's and nothing
+  // under it is kept.
+  bool operator==(const VTHapticButtonStyle &other) const { return base == other.base && feel == other.feel; }
 };
+static_assert(std::equality_comparable<VTHapticButtonStyle>);
 
 }  // namespace vantry
