@@ -389,7 +389,7 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
   const struct {
     C kind;
     const char *commandStart;
-  } commands[] = {{C::notInstalled, "bash /"}, {C::noAgent, "pkexec /"}, {C::noSystemd, "pkexec /"}};
+  } commands[] = {{C::notInstalled, "bash "}, {C::noAgent, "pkexec "}, {C::noSystemd, "pkexec "}};
   for (const auto &row : commands) {
     const QString message = NetworkFilterController::activationFailureMessage({row.kind, {}});
     const auto split = NetworkFilterController::splitActivationCommand(message);
@@ -398,7 +398,11 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
     EXPECT_TRUE(split->text.endsWith(u':'));
     EXPECT_EQ(split->text + u' ' + split->command, message);
   }
-  EXPECT_TRUE(NetworkFilterController::filterServiceInstallCommand().endsWith(QLatin1String("/scripts/install-filter")));
+  // A checkout whose path holds a shell character (a comma, a space) is quoted.
+  const QString install = NetworkFilterController::filterServiceInstallCommand();
+  EXPECT_TRUE(install.endsWith(QLatin1String("/scripts/install-filter")) ||
+              install.endsWith(QLatin1String("/scripts/install-filter'")))
+      << install.toStdString();
   EXPECT_FALSE(NetworkFilterController::splitActivationCommand(failed));
 }
 
