@@ -71,12 +71,14 @@ struct Kept : Component<Kept> {
 // Rebuilt on every pass (it reads all its state), so the kept view is met again each time.
 struct Driver : Component<Driver> {
   Knobs *knobs;
+  // Wraps the kept view in press styles made from the shade instead of the shade's environment value.
+  View (*wrap)(View kept, int shade) = [](View kept, int shade) { return kept.environment<ShadeKey>(shade); };
   View body(Context &ctx) const {
     knobs->input = ctx.state(0);
     knobs->shade = ctx.state(0);
     knobs->unrelated = ctx.state(0);
     return VStack(HorizontalAlignment::leading(), 0.0,
-                  {Box(10, 10 + *knobs->unrelated), Kept{{}, knobs, *knobs->input}.environment<ShadeKey>(*knobs->shade)})
+                  {Box(10, 10 + *knobs->unrelated), wrap(Kept{{}, knobs, *knobs->input}, *knobs->shade)})
         .frame(300.0, 300.0, Alignment::topLeading());
   }
 };
@@ -169,23 +171,13 @@ struct TintStyle final : PrimitiveButtonStyle {
   bool operator==(const TintStyle &other) const { return tint == other.tint; }
 };
 
-struct StyledDriver : Component<StyledDriver> {
-  Knobs *knobs;
-  View body(Context &ctx) const {
-    knobs->input = ctx.state(0);
-    knobs->shade = ctx.state(0);
-    knobs->unrelated = ctx.state(0);
-    // Two styles of one type a pass, as a root and a page below it set.
-    return VStack(HorizontalAlignment::leading(), 0.0,
-                  {Box(10, 10 + *knobs->unrelated), Kept{{}, knobs, *knobs->input}.buttonStyle(TintStyle(*knobs->shade))})
-        .buttonStyle(TintStyle(-1))
-        .frame(300.0, 300.0, Alignment::topLeading());
-  }
-};
-
 TEST(KeptSubtree, UnderAStyleMadeAnewEachPassItIsKeptUntilTheStyleDiffers) {
   Knobs k;
-  ui::testing::Harness h(StyledDriver{{}, &k}, {300, 300});
+  // Two styles of one type a pass, as a root and a page below it set.
+  ui::testing::Harness h(Driver{{}, &k, [](View kept, int shade) {
+                           return kept.buttonStyle(TintStyle(shade)).buttonStyle(TintStyle(-1));
+                         }},
+                         {300, 300});
   int builds = k.builds;
   k.unrelated = 8;  // the style is made again, equal to the last
   h.update();
