@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Inside the test's session bus: starts the accessibility bus, the fake backend
-# and the app, then runs the AT-SPI client. Exits 77 when the bus cannot start.
+# Inside the test's session bus: starts the accessibility bus and the fake
+# backend, then runs the AT-SPI client, which starts the app. Exits 77 when the
+# bus cannot start.
 set -u
 app=$1
 backend=$2
@@ -20,11 +21,9 @@ keyring_start_unlocked gate-test "$work/keyring.log"
 fake_backend_start "$backend" || exit 1
 pids+=("$backend_pid")
 
+# The client starts the app once it listens.
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VANTRY_BACKEND_URL=$url VANTRY_BACKEND_ANON_KEY=$key \
-  "$app" >"$work/app.log" 2>&1 &
-pids+=($!)
-
-"$py" "$client" "${pids[-1]}"
+  "$py" "$client" "$work/app.log" "$app"
 status=$?
 [ $status -eq 0 ] || { echo "--- app log"; tail -40 "$work/app.log"; }
 exit $status

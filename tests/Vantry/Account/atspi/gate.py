@@ -5,9 +5,16 @@ into the password form's Email field through EditableText and reads it back,
 then the form's "Email me a magic link instead" leads to the magic-link form,
 whose Email field holds the same address, and "Use a password instead" leads
 back. Every check runs again on each event the app
-sends, so nothing waits for a fixed time; the whole walk has a deadline."""
+sends, so nothing waits for a fixed time; the whole walk has a deadline.
+
+The reader listens before it starts the app, as a screen reader runs before the
+apps it reads: an app asks the registry which events anyone listens to when it
+joins the bus, and a listener that registers while it is joining can be missed,
+so the app would never announce what is typed.
+    gate.py <app log> <app> [args...]"""
 
 import os
+import subprocess
 import sys
 
 import pyatspi
@@ -18,7 +25,6 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
 import a11y_tree  # noqa: E402
 
-PID = int(sys.argv[1])
 # Only a hang reaches it: a loaded machine may take minutes to start the app.
 DEADLINE_SECONDS = 240
 EMAIL = "ann@example.org"
@@ -125,6 +131,10 @@ pyatspi.Registry.registerEventListener(on_event, "object:children-changed", "obj
                                        "object:state-changed", "object:text-changed", "window")
 GLib.timeout_add_seconds(DEADLINE_SECONDS, give_up)
 
+with open(sys.argv[1], "wb") as log:
+    APP = subprocess.Popen(sys.argv[2:], stdout=log, stderr=subprocess.STDOUT)
+PID = APP.pid
+
 
 def app_ended(*_):
     if state["result"] is not None:
@@ -136,11 +146,11 @@ def app_ended(*_):
 
 # A pidfd turns readable when the app exits: an app that dies at start fails
 # the walk at once instead of at the deadline.
-try:
-    GLib.io_add_watch(os.pidfd_open(PID), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN, app_ended)
-except ProcessLookupError:
-    print("the app ended before the walk began")
-    sys.exit(1)
+GLib.io_add_watch(os.pidfd_open(PID), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN, app_ended)
 GLib.idle_add(check)
-pyatspi.Registry.start()
+try:
+    pyatspi.Registry.start()
+finally:
+    APP.terminate()
+    APP.wait()
 sys.exit(state["result"] if state["result"] is not None else 1)
