@@ -12,6 +12,7 @@
 #include "platform/ui/RenderDetail.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shape.h"
+#include "platform/ui/WindowImage.h"
 
 #include <QPainter>
 
@@ -324,7 +325,7 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   impl.captureShown(now);
   const QSize size = (impl.size * scale).toSize();
   if (d_->image.size() != size || d_->image.devicePixelRatio() != scale) {
-    d_->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    d_->image = windowImage(size, QImage::Format_ARGB32_Premultiplied);
     d_->image.setDevicePixelRatio(scale);
     d_->valid = false;
   }

@@ -14,6 +14,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WindowImage.h"
 
 #include <QPainter>
 
@@ -160,6 +161,42 @@ TEST(RetainedFrame, AScrollBetweenBarsPaintsOnlyTheStripAndTheBarOverIt) {
     EXPECT_EQ(frame.drawn().subtracted(allowed), QRegion()) << frame.drawn().boundingRect().y();
     EXPECT_FALSE(frame.drawn().intersects(pixelsOf(QRectF(0, 0, 320, 40), scale)));
     EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), scale)), 0);
+  }
+}
+
+// The picture's buffer, on huge pages when it is big enough, is laid out as a
+// plain image of its size: painting draws the same pixels, and a copy written
+// to leaves it as it was.
+TEST(RetainedFrame, AWindowImageIsAPlainImageOfItsSize) {
+  const struct {
+    QSize size;
+    QImage::Format format;
+  } cases[] = {
+      {{64, 48}, QImage::Format_ARGB32_Premultiplied},     // far below a huge page: a plain image
+      {{1200, 800}, QImage::Format_ARGB32_Premultiplied},  // a window at 1x
+      {{2401, 1603}, QImage::Format_ARGB32_Premultiplied}, // odd sizes at 2x
+      {{2401, 1603}, QImage::Format_RGB888},               // rows padded past their last pixel
+      {{2401, 1000}, QImage::Format_Grayscale8},           // a byte a pixel, rows padded to 4 bytes
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 format %3").arg(c.size.width()).arg(c.size.height()).arg(int(c.format)).toStdString());
+    QImage kept = windowImage(c.size, c.format);
+    QImage plain(c.size, c.format);
+    ASSERT_EQ(kept.size(), plain.size());
+    ASSERT_EQ(kept.format(), plain.format());
+    ASSERT_EQ(kept.bytesPerLine(), plain.bytesPerLine());
+    for (QImage *image : {&kept, &plain}) {
+      image->fill(Qt::white);
+      QPainter p(image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(Qt::black, 3));
+      p.drawEllipse(QRectF(QPointF(1.5, 2.25), QSizeF(c.size) - QSizeF(4, 5)));
+      p.drawLine(QPointF(0, c.size.height() - 1), QPointF(c.size.width() - 1, 0));
+    }
+    EXPECT_EQ(kept, plain);
+    QImage copy = kept;
+    copy.fill(Qt::black);
+    EXPECT_EQ(kept, plain) << "writing to a copy changed the kept image";
   }
 }
 
