@@ -105,6 +105,9 @@ int main(int argc, char **argv) {
 
   vantry::VantryApp::init(switches);
 
+  // A window that will show draws its splash alone first (the page comes in
+  // the next frame); a window the desktop never exposes gets its page anyway.
+  if (!switches.background) vantry::StartupTiming::holdPageUntilFirstFrame(2000);
   ui::WindowHost::Options options;
   options.defaultSize = {860, 900};
   options.minimumSize = {320, 640};

@@ -14,6 +14,7 @@
 #include "Shell/LaunchSplashView.h"
 #include "Shell/MainTabView.h"
 #include "Shell/SessionHooks.h"
+#include "Shell/StartupTiming.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
 
@@ -68,15 +69,17 @@ struct SignedInContent : ui::Component<SignedInContent> {
 
 ui::View RootContentView::body(ui::Context &) const {
   AuthManager &auth = AuthManager::shared();
-  const ui::View main = showsSignedInContent(auth.isLoggedIn(), auth.sessionLapsed())
-                            ? ui::View(root_content_detail::SignedInContent{})
-                            : ui::View(AuthGateView{}
-                                           .environment<ui::ColorSchemeKey>(ui::ColorScheme::light)
-                                           .buttonStyle(root_content_detail::rootButtonStyle())
-                                           // What a start found wrong with the stored files shows before sign-in too.
-                                           .overlay(ErrorBannerView{}.environment<GlobalErrorStoreKey>(
-                                                        &GlobalErrorStore::shared()),
-                                                    ui::Alignment::bottom()));
+  // At start the splash's first frame comes alone; the page under it follows.
+  const ui::View main = ui::when(StartupTiming::pageMayBuild(), [&auth] {
+    return showsSignedInContent(auth.isLoggedIn(), auth.sessionLapsed())
+               ? ui::View(root_content_detail::SignedInContent{})
+               : ui::View(AuthGateView{}
+                              .environment<ui::ColorSchemeKey>(ui::ColorScheme::light)
+                              .buttonStyle(root_content_detail::rootButtonStyle())
+                              // What a start found wrong with the stored files shows before sign-in too.
+                              .overlay(ErrorBannerView{}.environment<GlobalErrorStoreKey>(&GlobalErrorStore::shared()),
+                                       ui::Alignment::bottom()));
+  });
   return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}});
 }
 

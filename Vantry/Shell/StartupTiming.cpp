@@ -1,6 +1,7 @@
 #include "StartupTiming.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Observable.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -24,6 +25,17 @@ int mappedLibraries() {
   return int(libraries.size());
 }
 
+struct PageHold final : platform::ObservableObject {
+  platform::Published<bool> held{this, false};
+  static PageHold &shared() {
+    static PageHold hold;
+    return hold;
+  }
+  void release() {
+    if (held.get()) held.set(false);
+  }
+};
+
 class Watcher final : public QObject {
  public:
   Watcher(QWindow &window, std::function<void()> after) : QObject(&window), window_(window), after_(std::move(after)) {
@@ -39,6 +51,7 @@ class Watcher final : public QObject {
     QTimer::singleShot(0, this, [this] {
       platform::logInfo(QStringLiteral("startup: first frame at %1").arg(QDateTime::currentMSecsSinceEpoch()));
       platform::logInfo(QStringLiteral("startup: libraries mapped at the first frame: %1").arg(mappedLibraries()));
+      PageHold::shared().release();
       if (after_) after_();
       deleteLater();
     });
@@ -54,5 +67,13 @@ class Watcher final : public QObject {
 }  // namespace
 
 void watch(QWindow &window, std::function<void()> afterFirstFrame) { new Watcher(window, std::move(afterFirstFrame)); }
+
+void holdPageUntilFirstFrame(int limitMs) {
+  PageHold &hold = PageHold::shared();
+  hold.held.set(true);
+  QTimer::singleShot(limitMs, [] { PageHold::shared().release(); });
+}
+
+bool pageMayBuild() { return !PageHold::shared().held.get(); }
 
 }  // namespace vantry::StartupTiming

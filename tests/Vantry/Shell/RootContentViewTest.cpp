@@ -5,8 +5,10 @@
 #include "Planning/TutorialProgressStore.h"
 #include "Shell/GlobalErrorStore.h"
 #include "Shell/RootContentView.h"
+#include "Shell/StartupTiming.h"
 
 #include "platform/ui/Testing.h"
+#include "platform/ui/WindowHost.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,38 @@ TEST(RootContent, GateOrTabContainer) {
   h.advance(1.5);
   EXPECT_FALSE(h.writeArtifact("root-signed-in", 1.0).isEmpty());
   AuthManager::shared().isLoggedIn = false;
+}
+
+// A start draws the splash alone in its first frame and builds the page under
+// it right after; a window that is never exposed gets its page all the same.
+TEST(RootContent, AtStartTheSplashComesAloneAndThePageFollows) {
+  waitForTheSavedSession();
+  AuthManager::shared().isLoggedIn = false;
+  AuthManager::shared().sessionLapsed = false;
+  {
+    StartupTiming::holdPageUntilFirstFrame(600000);  // only the first frame lets it go here
+    ui::WindowHost window(RootContentView{});
+    bool firstFrame = false;
+    bool pageInFirstFrame = true;
+    StartupTiming::watch(window, [&] {
+      firstFrame = true;
+      pageInFirstFrame = ui::testing::find(window.host(), QStringLiteral("auth-gate")).exists();
+    });
+    window.show();
+    ASSERT_TRUE(vantry_test::runUntil([&] { return firstFrame; }));
+    EXPECT_FALSE(pageInFirstFrame);
+    EXPECT_TRUE(vantry_test::runUntil([&] { return ui::testing::find(window.host(), QStringLiteral("auth-gate")).exists(); }));
+  }
+  {
+    StartupTiming::holdPageUntilFirstFrame(50);
+    ui::testing::Harness h(RootContentView{}, {860, 900});
+    h.update();
+    EXPECT_FALSE(h.find("auth-gate").exists());
+    EXPECT_TRUE(vantry_test::runUntil([&] {
+      h.update();
+      return h.find("auth-gate").exists();
+    }));
+  }
 }
 
 namespace root_layers_test {
