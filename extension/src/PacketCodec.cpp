@@ -250,7 +250,8 @@ bool wideScan = [] {
 
 #define VANTRY_AVX2 __attribute__((target("avx2")))
 VANTRY_AVX2 inline __m256i within32(__m256i v, char from, int count) {  // from <= v < from + count, unsigned
-  const __m256i x = _mm256_xor_si256(_mm256_sub_epi8(v, _mm256_set1_epi8(from)), _mm256_set1_epi8(char(0x80)));
+  const __m256i x =
+      _mm256_xor_si256(_mm256_sub_epi8(v, _mm256_set1_epi8(from)), _mm256_set1_epi8(char(0x80)));
   return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0x80 + count)), x);
 }
 
@@ -268,22 +269,24 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
         0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
     const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + readable - 16));
-    const __m128i hi = _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPlace + 32 - readable)));
+    const __m128i hi =
+        _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPlace + 32 - readable)));
     v = _mm256_set_m128i(hi, lo);
   }
   const std::uint32_t sep = std::uint32_t(separators[0]);
   const std::uint32_t lanes = (size >= 32 ? ~0u : (1u << size) - 1) & ~sep;
   const __m256i lowered = _mm256_or_si256(v, _mm256_and_si256(within32(v, 'A', 26), _mm256_set1_epi8(0x20)));
   const __m256i letter = within32(lowered, 'a', 26);
-  const __m256i sign =
-      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
+  const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
+                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
   const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, within32(v, '0', 10)), sign);
   const std::uint32_t other = ~std::uint32_t(_mm256_movemask_epi8(ok)) & lanes;
   bool plainAscii = true;
   if (other) {
-    const __m256i bad = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), v), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'))));
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), v),
+                                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F))),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')),
+                                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'))));
     const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(v)) & lanes;
     // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
     if (std::uint32_t(_mm256_movemask_epi8(bad)) & lanes & ~high) return false;
@@ -292,15 +295,19 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
   if (scan) {
     // Each separator bit spread to its byte: byte i of the word to lanes 8i..8i+7.
     const __m256i spread = _mm256_shuffle_epi8(
-        _mm256_set1_epi32(int(sep)), _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
-                                                      2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        _mm256_set1_epi32(int(sep)), _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
     const __m256i bit = _mm256_set1_epi64x(0x8040201008040201ll);
     const __m256i isSep = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(scan->text),
-                        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, _mm256_set1_epi8('.'))));
-    const __m256i hexOrX = _mm256_or_si256(within32(lowered, 'a', 6), _mm256_cmpeq_epi8(lowered, _mm256_set1_epi8('x')));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i *>(scan->text),
+        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, _mm256_set1_epi8('.'))));
+    const __m256i hexOrX =
+        _mm256_or_si256(within32(lowered, 'a', 6), _mm256_cmpeq_epi8(lowered, _mm256_set1_epi8('x')));
     scan->plain = other == 0;
-    scan->notAddress = (std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(hexOrX, letter), sign))) & lanes) != 0;
+    scan->notAddress =
+        (std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(hexOrX, letter), sign))) &
+         lanes) != 0;
   }
   if (plainAscii) return true;
   for (std::size_t p = 0; p < size; p += 1 + name[p])
@@ -319,7 +326,8 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
 bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t readable,
                        const std::uint64_t *separators, QueryNameScan *scan = nullptr) {
 #if defined(__x86_64__)
-  if (size <= 32 && readable >= 16 && wideScan) return labelsUnambiguousWide(name, size, readable, separators, scan);
+  if (size <= 32 && readable >= 16 && wideScan)
+    return labelsUnambiguousWide(name, size, readable, separators, scan);
 #endif
 #if defined(__SSE2__)
   const __m128i bias = _mm_set1_epi8(char(0x80));

@@ -65,7 +65,8 @@ void scanQueryName(ByteView packet, const DNSQueryView &view, QueryNameScan &sca
 
 // Whether names of up to 32 bytes are checked and lowered in one 32-byte
 // register (where the processor has one; on by default there) rather than in
-// 16-byte chunks; returns whether that is now so. Both give the same results.
+// 16-byte chunks; returns whether that is now so. Both give the same results
+// (tests compare them; the daemon never turns it off).
 bool useWideNameScan(bool on);
 
 struct DNSQuery {

@@ -2,18 +2,16 @@
 // (well-formed, counts agreeing with the bytes), wrapped answers, descriptions
 // of other packets, sites, answer addresses, and which upstream datagram
 // counts as the answer.
-#include "support/DnsTestPackets.h"
-
-#include "PacketCodec.h"
-#include "RouteCarving.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <algorithm>
 #include <cstring>
 #include <random>
+
+#include "PacketCodec.h"
+#include "RouteCarving.h"
+#include "support/DnsTestPackets.h"
 
 namespace sievegate_test {
 namespace packet_codec_test {
@@ -579,8 +577,9 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
         std::string &last = labels.back();
         if (last.size() < v.bytes.size()) continue;
         last.replace(last.size() / 2, v.bytes.size(), v.bytes);
-        cases.push_back({std::to_string(size) + " bytes, labels up to " + std::to_string(longest) + ", " + v.name,
-                         labels, v.scanned, v.plain});
+        cases.push_back(
+            {std::to_string(size) + " bytes, labels up to " + std::to_string(longest) + ", " + v.name, labels,
+             v.scanned, v.plain});
       }
   cases.push_back({"an empty label", {"ab", "", "cd"}, true, true});
   cases.push_back({"only an empty label", {""}, false, false});
