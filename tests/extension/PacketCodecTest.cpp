@@ -2,16 +2,18 @@
 // (well-formed, counts agreeing with the bytes), wrapped answers, descriptions
 // of other packets, sites, answer addresses, and which upstream datagram
 // counts as the answer.
-#include <gtest/gtest.h>
-
-#include <QString>
-#include <algorithm>
-#include <cstring>
-#include <random>
+#include "support/DnsTestPackets.h"
 
 #include "PacketCodec.h"
 #include "RouteCarving.h"
-#include "support/DnsTestPackets.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
 
 namespace sievegate_test {
 namespace packet_codec_test {
