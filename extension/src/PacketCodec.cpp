@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vantry {
 namespace packet_codec_detail {
@@ -237,6 +240,83 @@ bool isUnambiguousLabel(const std::uint8_t *p, std::size_t n) {
   return isValidUtf8(p, n);
 }
 
+#if defined(__x86_64__)
+// Most names fit one 32-byte register: the checks below in one pass, without
+// the 16-byte chunks' loop, where the processor has the instructions.
+bool wideScan = [] {
+  __builtin_cpu_init();
+  return bool(__builtin_cpu_supports("avx2"));
+}();
+
+#define VANTRY_AVX2 __attribute__((target("avx2")))
+VANTRY_AVX2 inline __m256i within32(__m256i v, char from, int count) {  // from <= v < from + count, unsigned
+  const __m256i x =
+      _mm256_xor_si256(_mm256_sub_epi8(v, _mm256_set1_epi8(from)), _mm256_set1_epi8(char(0x80)));
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0x80 + count)), x);
+}
+
+// labelsUnambiguous for a name of at most 32 bytes with at least 16 readable.
+VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t size, std::size_t readable,
+                                       const std::uint64_t *separators, QueryNameScan *scan) {
+  __m256i v;
+  if (readable >= 32) {
+    v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(name));
+  } else {
+    // The upper half from the last 16 readable bytes, moved down into place
+    // (lanes past the readable ones zero).
+    alignas(16) static constexpr std::uint8_t kPlace[32] = {
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + readable - 16));
+    const __m128i hi =
+        _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPlace + 32 - readable)));
+    v = _mm256_set_m128i(hi, lo);
+  }
+  const std::uint32_t sep = std::uint32_t(separators[0]);
+  const std::uint32_t lanes = (size >= 32 ? ~0u : (1u << size) - 1) & ~sep;
+  const __m256i lowered = _mm256_or_si256(v, _mm256_and_si256(within32(v, 'A', 26), _mm256_set1_epi8(0x20)));
+  const __m256i letter = within32(lowered, 'a', 26);
+  const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
+                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
+  const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, within32(v, '0', 10)), sign);
+  const std::uint32_t other = ~std::uint32_t(_mm256_movemask_epi8(ok)) & lanes;
+  bool plainAscii = true;
+  if (other) {
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), v),
+                                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F))),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')),
+                                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'))));
+    const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(v)) & lanes;
+    // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
+    if (std::uint32_t(_mm256_movemask_epi8(bad)) & lanes & ~high) return false;
+    plainAscii = high == 0;
+  }
+  if (scan) {
+    // Each separator bit spread to its byte: byte i of the word to lanes 8i..8i+7.
+    const __m256i spread = _mm256_shuffle_epi8(
+        _mm256_set1_epi32(int(sep)), _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i bit = _mm256_set1_epi64x(0x8040201008040201ll);
+    const __m256i isSep = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i *>(scan->text),
+        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, _mm256_set1_epi8('.'))));
+    const __m256i hexOrX =
+        _mm256_or_si256(within32(lowered, 'a', 6), _mm256_cmpeq_epi8(lowered, _mm256_set1_epi8('x')));
+    scan->plain = other == 0;
+    scan->notAddress =
+        (std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(hexOrX, letter), sign))) &
+         lanes) != 0;
+  }
+  if (plainAscii) return true;
+  for (std::size_t p = 0; p < size; p += 1 + name[p])
+    if (!isUnambiguousLabel(name + p + 1, name[p])) return false;
+  return true;
+}
+#undef VANTRY_AVX2
+#endif
+
 // Whether every label of a terminated name of at most 255 bytes is
 // unambiguous. `name` is the first length byte; `size` the bytes up to the
 // terminating zero; `separators` marks the length bytes (bit i: name[i]);
@@ -245,6 +325,10 @@ bool isUnambiguousLabel(const std::uint8_t *p, std::size_t n) {
 // With `scan`, the same pass lowers the name into scan->text and sorts its bytes.
 bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t readable,
                        const std::uint64_t *separators, QueryNameScan *scan = nullptr) {
+#if defined(__x86_64__)
+  if (size <= 32 && readable >= 16 && wideScan)
+    return labelsUnambiguousWide(name, size, readable, separators, scan);
+#endif
 #if defined(__SSE2__)
   const __m128i bias = _mm_set1_epi8(char(0x80));
   auto within = [&](__m128i v, char from, int count) {  // from <= v < from + count, unsigned
@@ -495,6 +579,16 @@ void viewQuery(ByteView packet, QueryNameScan *scan, std::optional<DNSQueryView>
   if (view) view->ipHeaderLength = H;
 }
 }  // namespace packet_codec_detail
+
+bool useWideNameScan(bool on) {
+#if defined(__x86_64__)
+  pcd::wideScan = on && __builtin_cpu_supports("avx2");
+  return pcd::wideScan;
+#else
+  (void)on;
+  return false;
+#endif
+}
 
 std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
   std::optional<DNSQueryView> view;

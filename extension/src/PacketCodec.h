@@ -63,6 +63,12 @@ void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryVi
 // refusal, not too large).
 void scanQueryName(ByteView packet, const DNSQueryView &view, QueryNameScan &scan);
 
+// Whether names of up to 32 bytes are checked and lowered in one 32-byte
+// register (where the processor has one; on by default there) rather than in
+// 16-byte chunks; returns whether that is now so. Both give the same results
+// (tests compare them; the daemon never turns it off).
+bool useWideNameScan(bool on);
+
 struct DNSQuery {
   std::string name;  // labels joined with "."; a label that is not UTF-8 is empty
   std::size_t ipHeaderLength = 0;

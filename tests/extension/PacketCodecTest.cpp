@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -529,6 +530,117 @@ TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(dnsAnswerAliasChain(row.answer), row.chain);
   }
+}
+
+// Names of up to 32 bytes are checked and lowered in one 32-byte register
+// where the processor has one: the same verdicts, label splits and lowered
+// bytes as the 16-byte chunks, at the sizes where the paths change, with the
+// packet ending just after the question or an OPT record after it.
+TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
+  if (!useWideNameScan(true)) GTEST_SKIP() << "no 32-byte registers on this processor";
+  // Labels of `size` wire bytes in all (length bytes included).
+  const auto labelsOf = [](std::size_t size, std::size_t longest) {
+    std::vector<std::string> labels;
+    for (std::size_t left = size; left;) {
+      std::size_t length = left - 1 <= longest ? left - 1 : longest;
+      if (left - 1 - length == 1) --length;  // no label of zero bytes before the end
+      labels.push_back(std::string(length, char('a' + labels.size() % 26)));
+      left -= 1 + length;
+    }
+    return labels;
+  };
+  struct Variant {
+    const char *name;
+    std::string bytes;  // put into the last label's middle
+    bool scanned, plain;
+  };
+  const std::vector<Variant> variants = {
+      {"plain", "", true, true},
+      {"upper case", "QZ", true, true},
+      {"hyphen and underscore", "-_", true, true},
+      {"digits only", "09", true, true},
+      {"a byte of 0x80 alone", "\x80", false, false},
+      {"two-byte UTF-8", "\xC3\xA9", true, false},
+      {"a slash", "/", false, false},
+      {"a dot inside", ".", false, false},
+      {"DEL", "\x7F", false, false},
+      {"a blank", " ", false, false},
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> labels;
+    bool scanned, plain;
+  };
+  std::vector<Case> cases;
+  for (const std::size_t size : {2, 3, 11, 12, 15, 16, 17, 20, 26, 27, 31, 32, 33, 34, 40})
+    for (const std::size_t longest : {std::size_t(7), std::size_t(63)})
+      for (const Variant &v : variants) {
+        std::vector<std::string> labels = labelsOf(size, longest);
+        std::string &last = labels.back();
+        if (last.size() < v.bytes.size()) continue;
+        last.replace(last.size() / 2, v.bytes.size(), v.bytes);
+        cases.push_back(
+            {std::to_string(size) + " bytes, labels up to " + std::to_string(longest) + ", " + v.name, labels,
+             v.scanned, v.plain});
+      }
+  cases.push_back({"an empty label", {"ab", "", "cd"}, true, true});
+  cases.push_back({"only an empty label", {""}, false, false});
+
+  struct Seen {
+    bool viewed = false;
+    std::uint16_t refusal = 0, messageRefusal = 0;
+    std::size_t labels = 0, nameEnd = 0;
+    bool scanned = false, plain = false, notAddress = false;
+    std::vector<std::uint8_t> labelAt;
+    std::string text;
+    bool operator==(const Seen &) const = default;
+  };
+  const auto seen = [](const Bytes &packet, bool wide) {
+    useWideNameScan(wide);
+    Seen s;
+    std::uint8_t text[272];
+    std::memset(text, 0xEE, sizeof text);
+    QueryNameScan scan;
+    scan.text = text;
+    std::optional<DNSQueryView> view;
+    viewDNSQuery(packet, scan, view);
+    const auto message = viewDNSMessage(dnsOf(packet));
+    s.messageRefusal = message ? message->refusal : 0xFFFF;
+    if (!view) return s;
+    s.viewed = true;
+    s.refusal = view->refusal;
+    s.labels = view->labelCount;
+    s.nameEnd = view->nameEnd;
+    s.scanned = scan.scanned;
+    if (!scan.scanned) return s;
+    s.plain = scan.plain;
+    s.notAddress = scan.notAddress;
+    s.labelAt.assign(scan.labelAt, scan.labelAt + std::min(view->labelCount, QueryNameScan::kLabels));
+    s.text.assign(reinterpret_cast<const char *>(text), view->nameEnd - view->nameStart);
+    return s;
+  };
+  for (const Case &c : cases)
+    for (const bool edns : {false, true}) {
+      SCOPED_TRACE(c.name + (edns ? ", with OPT" : ""));
+      QueryOptions options;
+      options.edns = edns;
+      const Bytes packet = withDnsBytes(dnsQueryLabels(c.labels, options));
+      const Seen wide = seen(packet, true), chunked = seen(packet, false);
+      EXPECT_EQ(wide, chunked);
+      EXPECT_EQ(wide.scanned, c.scanned);
+      EXPECT_EQ(wide.plain, c.plain);
+      if (!c.scanned) continue;
+      // The labels as the wire had them, each after a dot, ASCII lowered.
+      std::string expected;
+      for (const std::string &label : c.labels) {
+        if (label.empty()) break;
+        expected += '.';
+        for (const char ch : label) expected += ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
+      }
+      EXPECT_EQ(wide.text, expected);
+      EXPECT_EQ(wide.labels, std::size_t(std::count(expected.begin(), expected.end(), '.')));
+    }
+  useWideNameScan(true);
 }
 
 }  // namespace packet_codec_test
