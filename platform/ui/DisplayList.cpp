@@ -23,19 +23,47 @@ std::uint64_t hashRect(const QRectF &r) {
   return h;
 }
 
-std::uint64_t hashBrush(const QBrush &b) {
-  std::uint64_t h = mixHash(std::uint64_t(b.style()), b.color().rgba64());
-  if (const QGradient *g = b.gradient()) {
-    h = mixHash(h, std::uint64_t(g->type()));
-    for (auto &s : g->stops()) h = mixHash(mixHash(h, std::hash<double>()(s.first)), s.second.rgba64());
-  }
-  return h;
-}
-
 std::uint64_t hashTransform(const QTransform &t) {
   std::uint64_t h = 0x7a11ULL;
   for (double v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()})
     h = mixHash(h, std::hash<double>()(v));
+  return h;
+}
+
+std::uint64_t hashBrush(const QBrush &b) {
+  std::uint64_t h = mixHash(std::uint64_t(b.style()), b.color().rgba64());
+  // Where a gradient runs, and a pattern's picture, are as much the drawing
+  // as its colours: a gradient that moves over a still shape is a change.
+  const auto point = [&h](QPointF p) { h = mixHash(h, std::hash<double>()(p.x()) ^ (std::hash<double>()(p.y()) << 1)); };
+  if (const QGradient *g = b.gradient()) {
+    h = mixHash(h, std::uint64_t(g->type()) | std::uint64_t(g->spread()) << 4 | std::uint64_t(g->coordinateMode()) << 8 |
+                       std::uint64_t(g->interpolationMode()) << 12);
+    for (auto &s : g->stops()) h = mixHash(mixHash(h, std::hash<double>()(s.first)), s.second.rgba64());
+    switch (g->type()) {
+      case QGradient::LinearGradient: {
+        const auto *l = static_cast<const QLinearGradient *>(g);
+        point(l->start());
+        point(l->finalStop());
+        break;
+      }
+      case QGradient::RadialGradient: {
+        const auto *r = static_cast<const QRadialGradient *>(g);
+        point(r->center());
+        point(r->focalPoint());
+        h = mixHash(h, std::hash<double>()(r->centerRadius()) ^ (std::hash<double>()(r->focalRadius()) << 1));
+        break;
+      }
+      case QGradient::ConicalGradient: {
+        const auto *c = static_cast<const QConicalGradient *>(g);
+        point(c->center());
+        h = mixHash(h, std::hash<double>()(c->angle()));
+        break;
+      }
+      default: break;
+    }
+  }
+  if (b.style() == Qt::TexturePattern) h = mixHash(h, std::uint64_t(b.textureImage().cacheKey()));
+  if (b.style() != Qt::SolidPattern && b.style() != Qt::NoBrush) h = mixHash(h, hashTransform(b.transform()));
   return h;
 }
 

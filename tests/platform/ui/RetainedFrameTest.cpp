@@ -256,6 +256,19 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
          }));
        },
        {edit(2, 1), edit(5, 3), edit(9, 2), edit(5, 0)}},
+      {"gradients whose ends move over shapes that stay put",
+       [](auto s) {
+         return rows(s, 12).overlay(Canvas([s](GraphicsContext &g, QSizeF) {
+           const double v = s->values[0];
+           Path band;
+           band.addRect(QRectF(20, 30, 200, 50));
+           g.fill(band, ShapeStyle::linear(Gradient{Color(0.9, 0.2, 0.1), Color(0.1, 0.3, 0.9)}, QPointF(20 + 30 * v, 0),
+                                           QPointF(120 + 30 * v, 0)));
+           g.fill(Path::ellipse({40, 120, 160, 120}),
+                  ShapeStyle::radial(Gradient{Color(1, 1, 0.6), Color(0.2, 0.1, 0.4)}, QPointF(120 + 20 * v, 180), 0, 60 + 10 * v));
+         }));
+       },
+       {edit(0, 1), edit(0, 2), edit(0, 3)}},
       {"rows under a blur and a rounded clip",
        [](auto s) { return rows(s, 12).blur(1.5).clipShape(RoundedRectangle(30)).padding(10); },
        {edit(3, 1), edit(7, 2)}},
