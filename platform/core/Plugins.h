@@ -1,6 +1,6 @@
 // Parts of the platform that bring large stacks of system libraries (the
 // address books, the camera, audio and media, the keyring, OpenSSL's digest,
-// positioning) live in plugin libraries opened on first use, so a start maps
+// positioning, web sockets) live in plugin libraries opened on first use, so a start maps
 // only what its first frame needs.
 #pragma once
 

@@ -3,12 +3,13 @@
 #include "Async.h"
 #include "ClockTimers.h"
 #include "Log.h"
+#include "Plugins.h"
+#include "WebSocketPlugin.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <coroutine>
 #include <vector>
@@ -16,6 +17,17 @@
 namespace platform {
 
 namespace realtime_detail {
+
+// The socket's functions from the web-socket plugin; null ones when it is missing.
+const WebSocketFunctions &webSocket() {
+  static const WebSocketFunctions functions = [] {
+    WebSocketFunctions f{};
+    if (auto *table = plugins::function<const WebSocketFunctions *()>("websocket", "vantryWebSocketFunctions"))
+      f = *table();
+    return f;
+  }();
+  return functions;
+}
 
 // The outcome of one join that any number of subscribe() calls wait for.
 struct JoinOutcome {
@@ -43,10 +55,11 @@ using ReplyHandler = std::function<void(bool ok, const QJsonObject &response)>;
 }  // namespace realtime_detail
 using realtime_detail::JoinOutcome;
 using realtime_detail::ReplyHandler;
+using realtime_detail::webSocket;
 
 struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::State> {
   Options options;
-  std::unique_ptr<QWebSocket> socket;
+  std::unique_ptr<QObject> socket;  // the plugin's QWebSocket
   bool open = false;
   std::vector<std::shared_ptr<Channel>> channels;
   std::map<std::shared_ptr<Channel>, std::shared_ptr<JoinOutcome>> joins;
@@ -65,7 +78,7 @@ struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::Stat
     if (!socket || !open) return;
     QJsonObject frame{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}};
     frame.insert(QStringLiteral("join_ref"), joinRef.isEmpty() ? QJsonValue() : QJsonValue(joinRef));
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    webSocket().sendText(socket.get(), QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
   }
 
   bool anyWanted() const {
@@ -75,26 +88,26 @@ struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::Stat
   }
 
   void connectSocket() {
-    if (socket || reconnectTimer) return;
-    socket = std::make_unique<QWebSocket>();
+    if (socket || reconnectTimer || !webSocket().make) return;
     std::weak_ptr<State> weak = weak_from_this();
-    QWebSocket *s = socket.get();
-    QObject::connect(s, &QWebSocket::connected, s, [weak] {
+    WebSocketHandlers handlers;
+    handlers.connected = [weak](QObject *) {
       if (auto self = weak.lock()) self->onOpen();
-    });
-    QObject::connect(s, &QWebSocket::disconnected, s, [weak, s] {
+    };
+    handlers.disconnected = [weak](QObject *s) {
       if (auto self = weak.lock(); self && self->socket.get() == s) self->onClosed();
-    });
+    };
     // A connection that never opened ends with an error, not always with disconnected().
-    QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), s, [weak, s] {
+    handlers.failed = [weak](QObject *s) {
       if (auto self = weak.lock(); self && self->socket.get() == s && !self->open) self->onClosed();
-    });
-    QObject::connect(s, &QWebSocket::textMessageReceived, s, [weak](const QString &text) {
+    };
+    handlers.message = [weak](QObject *, const QString &text) {
       if (auto self = weak.lock()) self->onMessage(text);
-    });
+    };
     QNetworkRequest request(options.url);
     if (!options.apiKey.isEmpty()) request.setRawHeader("apikey", options.apiKey.toUtf8());
-    s->open(request);
+    socket.reset(webSocket().make(std::move(handlers)));
+    webSocket().open(socket.get(), request);
   }
 
   void onOpen() {
@@ -129,8 +142,8 @@ struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::Stat
 
   void drop() {
     if (!socket) return;
-    QWebSocket *s = socket.get();
-    s->abort();
+    QObject *s = socket.get();
+    webSocket().abort(s);
     // abort() reports the loss through disconnected() only when it was connected.
     if (socket.get() == s) onClosed();
   }
@@ -308,10 +321,10 @@ RealtimeClient::~RealtimeClient() {
   // Subscribers still waiting are not resumed: their owner is going away with us.
   state_->joins.clear();
   state_->channels.clear();
-  if (QWebSocket *socket = state_->socket.release()) {
+  if (QObject *socket = state_->socket.release()) {
     // Nothing may reach the state from the socket once we are gone.
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    socket->abort();
+    webSocket().abort(socket);
     socket->deleteLater();
   }
 }
@@ -350,12 +363,12 @@ QCoro::Task<> RealtimeClient::removeChannel(std::shared_ptr<Channel> c) {
     Clock::cancel(s->reconnectTimer);
     s->reconnectTimer = 0;
     if (s->socket) {
-      QWebSocket *socket = s->socket.release();
+      QObject *socket = s->socket.release();
       s->open = false;
       Clock::cancel(s->heartbeatTimer);
       Clock::cancel(s->heartbeatTimeout);
       s->heartbeatTimer = s->heartbeatTimeout = 0;
-      socket->close();
+      webSocket().close(socket);
       socket->deleteLater();
     }
   }

@@ -17,8 +17,6 @@
 #include <memory>
 #include <optional>
 
-class QWebSocket;
-
 namespace platform {
 
 class RealtimeClient {
