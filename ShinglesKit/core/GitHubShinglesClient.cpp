@@ -763,11 +763,10 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QStr
   co_return co_await remoteBlob(std::move(path), std::move(sha), std::move(directoryName), std::move(trigger));
 }
 
-Result<Shingle> GitHubShinglesClient::listedItem(Result<Shingle> item) {
+void GitHubShinglesClient::checkListedId(Result<Shingle> &item) {
   // The id names the item's paths from here on.
   if (item && !isOnePathComponent(item->id))
-    return GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
-  return item;
+    item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
 }
 
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
@@ -792,11 +791,11 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
     Result<Shingle> item = Error();
     if (std::optional<Shingle> local = localBlob(itemFile->sha, directory, lookups)) item = std::move(*local);
     else item = co_await remoteBlob(itemFile->path, itemFile->sha, directory, trigger);
-    item = listedItem(std::move(item));
+    checkListedId(item);
     if (!item) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
     } else {
-      Shingle s = std::move(item).value();
+      Shingle &s = items.emplace_back(std::move(item).value());
       s.mediaURLs.clear();
       for (const Listing::File &f : files) {
         if (isItemFileName(f.name)) continue;
@@ -806,7 +805,6 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
         }
         s.mediaURLs << f.path;
       }
-      items.push_back(std::move(s));
     }
     ids.insert(items.back().id);
   }
@@ -820,7 +818,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
     Result<Shingle> item = Error();
     if (std::optional<Shingle> local = localBlob(flat.sha, flat.name, lookups)) item = std::move(*local);
     else item = co_await remoteBlob(flat.path, flat.sha, flat.name, trigger);
-    item = listedItem(std::move(item));
+    checkListedId(item);
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
   }

@@ -217,7 +217,7 @@ class GitHubShinglesClient : public SyncRemote {
   std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
   QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
   // One listed item file as read: failed when its id is not one path component.
-  static platform::Result<Shingle> listedItem(platform::Result<Shingle> item);
+  static void checkListedId(platform::Result<Shingle> &item);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
                                                          std::optional<QJsonObject> body, RequestTrigger trigger);
