@@ -777,14 +777,15 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
   // Every listed item file may enter the decoded items: grown once, not rehashed as they come.
   shingleBySha_.reserve(shingleBySha_.size() + qsizetype(items.capacity()));
   BlobLookups lookups;
-  QSet<QString> ids;
+  QSet<QString> ids;  // what a flat item file must not repeat: kept only when there is one
+  const bool anyFlat = !listing.flat.empty();
   for (const auto &[directory, files] : listing.directories) {
     const auto itemFile =
         std::find_if(files.begin(), files.end(), [](const Listing::File &f) { return isItemFileName(f.name); });
     if (itemFile == files.end()) continue;
     if (!isOnePathComponent(directory)) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, badComponent(QStringLiteral("item directory"), directory)));
-      ids.insert(directory);
+      if (anyFlat) ids.insert(directory);
       continue;
     }
     // Only an item missing here is awaited: thousands come from memory or the disk.
@@ -806,7 +807,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
         s.mediaURLs << f.path;
       }
     }
-    ids.insert(items.back().id);
+    if (anyFlat) ids.insert(items.back().id);
   }
   for (const Listing::File &flat : listing.flat) {
     if (ids.contains(flat.name)) continue;  // an item directory wins; so does the first flat file
