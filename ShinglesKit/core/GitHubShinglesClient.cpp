@@ -178,7 +178,7 @@ GitHubShinglesClient &GitHubShinglesClient::shared(const ShinglesConfig &config)
 }
 
 GitHubShinglesClient::GitHubShinglesClient(ShinglesConfig config)
-    : config_(std::move(config)), files_(std::make_unique<platform::SerialQueue>(QStringLiteral("GitHubShinglesClient files"))) {
+    : config_(std::move(config)), files_(std::make_unique<platform::SerialQueue>(QStringLiteral("GitHubShinglesClient files"), platform::SerialQueue::Priority::background)) {
   blobCacheDir_ = blobCacheDirectory();
   restoreCaches();
 }
@@ -355,20 +355,30 @@ void GitHubShinglesClient::persistFolderSnapshots() {
   });
 }
 
-std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(ShingleFolder folder,
-                                                                                const std::vector<TreeEntry> &entries) const {
-  QStringList prefixes = folderPaths(folder);
-  for (QString &p : prefixes) p += u'/';
-  std::vector<FolderBlob> kept;
+std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShinglesClient::folderBlobs(
+    const std::vector<ShingleFolder> &folders, const std::vector<TreeEntry> &entries) const {
+  // One pass over the tree for every folder asked: no folder's paths lie
+  // under another's, so the first that matches is the only one.
+  std::vector<std::pair<QString, ShingleFolder>> prefixes;
+  std::map<ShingleFolder, std::vector<FolderBlob>> kept;
+  for (ShingleFolder folder : folders) {
+    kept[folder];
+    for (const QString &p : folderPaths(folder)) prefixes.emplace_back(p + u'/', folder);
+  }
   for (const TreeEntry &e : entries) {
     if (e.type != u"blob") continue;
-    for (const QString &p : prefixes)
+    for (const auto &[p, folder] : prefixes)
       if (e.path.startsWith(p)) {
-        kept.push_back({&e, p.size()});
+        kept[folder].push_back({&e, p.size()});
         break;
       }
   }
   return kept;
+}
+
+std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(ShingleFolder folder,
+                                                                                const std::vector<TreeEntry> &entries) const {
+  return std::move(folderBlobs(std::vector<ShingleFolder>{folder}, entries)[folder]);
 }
 
 QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
@@ -679,20 +689,32 @@ std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle
   return items;
 }
 
+std::map<ShingleFolder, std::shared_ptr<const GitHubShinglesClient::FolderView>> GitHubShinglesClient::folderViews(
+    const std::vector<ShingleFolder> &folders, const TreeRead &tree) {
+  const bool cached = tree.generation != 0;
+  if (cached && viewsGeneration_ != tree.generation) {
+    views_.clear();
+    viewsGeneration_ = tree.generation;
+  }
+  std::map<ShingleFolder, std::shared_ptr<const FolderView>> out;
+  std::vector<ShingleFolder> missing;
+  for (ShingleFolder folder : folders) {
+    const auto known = cached ? views_.find(folder) : views_.end();
+    if (known != views_.end()) out[folder] = known->second;
+    else missing.push_back(folder);
+  }
+  if (missing.empty()) return out;
+  for (const auto &[folder, blobs] : folderBlobs(missing, tree.entries)) {
+    auto view = std::make_shared<const FolderView>(FolderView{fingerprintOf(blobs), listingOf(blobs)});
+    if (cached) views_[folder] = view;
+    out[folder] = std::move(view);
+  }
+  return out;
+}
+
 std::shared_ptr<const GitHubShinglesClient::FolderView> GitHubShinglesClient::folderView(ShingleFolder folder,
                                                                                           const TreeRead &tree) {
-  if (tree.generation != 0 && tree.generation == viewsGeneration_) {
-    const auto known = views_.find(folder);
-    if (known != views_.end()) return known->second;
-  }
-  const std::vector<FolderBlob> blobs = folderBlobs(folder, tree.entries);
-  auto view = std::make_shared<const FolderView>(FolderView{fingerprintOf(blobs), listingOf(blobs)});
-  if (tree.generation != 0) {
-    if (viewsGeneration_ != tree.generation) views_.clear();
-    viewsGeneration_ = tree.generation;
-    views_[folder] = view;
-  }
-  return view;
+  return folderViews(std::vector<ShingleFolder>{folder}, tree)[folder];
 }
 
 std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const QString &directoryName,
@@ -741,16 +763,10 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::cachedBlob(QString path, QStr
   co_return co_await remoteBlob(std::move(path), std::move(sha), std::move(directoryName), std::move(trigger));
 }
 
-QCoro::Task<Result<Shingle>> GitHubShinglesClient::listedItem(QString path, QString sha, QString name,
-                                                              BlobLookups *lookups, RequestTrigger trigger) {
-  std::optional<Shingle> local = localBlob(sha, name, *lookups);
-  Result<Shingle> item = Error();
-  if (local) item = std::move(*local);
-  else item = co_await remoteBlob(std::move(path), std::move(sha), std::move(name), std::move(trigger));
+void GitHubShinglesClient::checkListedId(Result<Shingle> &item) {
   // The id names the item's paths from here on.
   if (item && !isOnePathComponent(item->id))
-    co_return GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
-  co_return item;
+    item = GitHubClientError::decoding(QStringLiteral("the item's id \"%1\" is not one path component").arg(item->id)).toError();
 }
 
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
@@ -761,21 +777,26 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
   // Every listed item file may enter the decoded items: grown once, not rehashed as they come.
   shingleBySha_.reserve(shingleBySha_.size() + qsizetype(items.capacity()));
   BlobLookups lookups;
-  QSet<QString> ids;
+  QSet<QString> ids;  // what a flat item file must not repeat: kept only when there is one
+  const bool anyFlat = !listing.flat.empty();
   for (const auto &[directory, files] : listing.directories) {
     const auto itemFile =
         std::find_if(files.begin(), files.end(), [](const Listing::File &f) { return isItemFileName(f.name); });
     if (itemFile == files.end()) continue;
     if (!isOnePathComponent(directory)) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, badComponent(QStringLiteral("item directory"), directory)));
-      ids.insert(directory);
+      if (anyFlat) ids.insert(directory);
       continue;
     }
-    Result<Shingle> item = co_await listedItem(itemFile->path, itemFile->sha, directory, &lookups, trigger);
+    // Only an item missing here is awaited: thousands come from memory or the disk.
+    Result<Shingle> item = Error();
+    if (std::optional<Shingle> local = localBlob(itemFile->sha, directory, lookups)) item = std::move(*local);
+    else item = co_await remoteBlob(itemFile->path, itemFile->sha, directory, trigger);
+    checkListedId(item);
     if (!item) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
     } else {
-      Shingle s = std::move(item).value();
+      Shingle &s = items.emplace_back(std::move(item).value());
       s.mediaURLs.clear();
       for (const Listing::File &f : files) {
         if (isItemFileName(f.name)) continue;
@@ -785,9 +806,8 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
         }
         s.mediaURLs << f.path;
       }
-      items.push_back(std::move(s));
     }
-    ids.insert(items.back().id);
+    if (anyFlat) ids.insert(items.back().id);
   }
   for (const Listing::File &flat : listing.flat) {
     if (ids.contains(flat.name)) continue;  // an item directory wins; so does the first flat file
@@ -796,7 +816,10 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(flat.name);
       continue;
     }
-    Result<Shingle> item = co_await listedItem(flat.path, flat.sha, flat.name, &lookups, trigger);
+    Result<Shingle> item = Error();
+    if (std::optional<Shingle> local = localBlob(flat.sha, flat.name, lookups)) item = std::move(*local);
+    else item = co_await remoteBlob(flat.path, flat.sha, flat.name, trigger);
+    checkListedId(item);
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
   }
@@ -812,9 +835,10 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
   if (!tree) co_return tree.error();
   FolderListings result;
   bool decoded = false;
+  const std::map<ShingleFolder, std::shared_ptr<const FolderView>> views = folderViews(folders, *tree);
   for (ShingleFolder folder : folders) {
     const QString key = folderPath(folder);
-    const std::shared_ptr<const FolderView> view = folderView(folder, *tree);
+    const std::shared_ptr<const FolderView> view = views.at(folder);
     const auto snap = folderSnapshots_.find(key);
     if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint) {
       // Unchanged files: the snapshot's items with their media recomputed,
@@ -864,7 +888,7 @@ QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRa
   const Result<TreeRead> tree = co_await fetchRepoTreeChecked(std::move(trigger));
   if (!tree) co_return tree.error();
   std::map<ShingleFolder, int> counts;
-  for (ShingleFolder f : folders) counts[f] = folderView(f, *tree)->listing.rawCount;
+  for (const auto &[f, view] : folderViews(folders, *tree)) counts[f] = view->listing.rawCount;
   co_return counts;
 }
 

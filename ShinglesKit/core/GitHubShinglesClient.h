@@ -187,6 +187,8 @@ class GitHubShinglesClient : public SyncRemote {
     qsizetype prefixLength;
   };
   std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  std::map<ShingleFolder, std::vector<FolderBlob>> folderBlobs(const std::vector<ShingleFolder> &folders,
+                                                               const std::vector<TreeEntry> &entries) const;
   static QString fingerprintOf(const std::vector<FolderBlob> &blobs);
   static Listing listingOf(const std::vector<FolderBlob> &blobs);
   Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
@@ -197,6 +199,8 @@ class GitHubShinglesClient : public SyncRemote {
     Listing listing;
   };
   std::shared_ptr<const FolderView> folderView(ShingleFolder folder, const TreeRead &tree);
+  std::map<ShingleFolder, std::shared_ptr<const FolderView>> folderViews(const std::vector<ShingleFolder> &folders,
+                                                                          const TreeRead &tree);
   QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder,
                                                                  std::shared_ptr<const FolderView> view,
                                                                  RequestTrigger trigger);
@@ -212,10 +216,8 @@ class GitHubShinglesClient : public SyncRemote {
   // The memory and disk steps of cachedBlob, without awaiting anything.
   std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
   QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
-  // One listed item file (`name` is its directory, or the flat file's id);
-  // `lookups` is the caller's, who awaits this at once.
-  QCoro::Task<platform::Result<Shingle>> listedItem(QString path, QString sha, QString name, BlobLookups *lookups,
-                                                    RequestTrigger trigger);
+  // One listed item file as read: failed when its id is not one path component.
+  static void checkListedId(platform::Result<Shingle> &item);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
                                                          std::optional<QJsonObject> body, RequestTrigger trigger);

@@ -91,51 +91,84 @@ constexpr QByteArrayView kEntryKeys[] = {
     "kind", "at", "result", "notes", "image_urls", "scroll_probe", "commit_id", "commit_count", "model",
     "model_display", "identified_issue", "summary", "changes", "detailed_description"};
 
+// Texts a thread repeats from entry to entry (a commit id, a model, a note
+// given again) are read once and shared, by the slot each key reads into.
+class Repeats {
+ public:
+  enum Slot { notes, commit, summary, model, modelDisplay, kSlots };
+  QString text(Slot slot, const JsonValue &v) {
+    const QByteArrayView bytes(v.GetString(), qsizetype(v.GetStringLength()));
+    auto &[seen, shared] = last_[slot];
+    if (!seen || *seen != bytes) {
+      seen = bytes;
+      shared = json::text(v);
+    }
+    return shared;
+  }
+  std::optional<QString> textAt(Slot slot, const JsonValue *v) {
+    if (!v || !v->IsString()) return std::nullopt;
+    return text(slot, *v);
+  }
+  bool strictOptionalText(Slot slot, const JsonValue *v, std::optional<QString> &out) {
+    if (absent(v)) return true;
+    if (!v->IsString()) return false;
+    out = text(slot, *v);
+    return true;
+  }
+
+ private:
+  std::array<std::pair<std::optional<QByteArrayView>, QString>, kSlots> last_;
+};
+
 // Whether `v` is the text `word`, compared as bytes: a kind or a verdict is
 // read per entry.
 bool isText(const JsonValue *v, const QByteArray &word) {
   return v && v->IsString() && QByteArrayView(v->GetString(), qsizetype(v->GetStringLength())) == word;
 }
 
-// An entry as ResultEntry::decode() reads it; none for one it cannot read.
-std::optional<ResultEntry> readableEntry(const JsonValue &v) {
+// An entry as ResultEntry::decode() reads it, added to `out`; false for one
+// it cannot read.
+bool readEntry(const JsonValue &v, Repeats &repeats, std::vector<ResultEntry> &out) {
   static const QByteArray kTestResult = kindText(ResultEntryKind::testResult).toUtf8(),
                           kAgentAction = kindText(ResultEntryKind::agentAction).toUtf8(),
                           kPassed = verdictText(TestVerdict::passed).toUtf8(),
                           kFailed = verdictText(TestVerdict::failed).toUtf8();
-  if (!v.IsObject()) return std::nullopt;
+  if (!v.IsObject()) return false;
   const auto m = members(v, kEntryKeys);
   const bool testResult = isText(m[0], kTestResult);
-  if (!testResult && !isText(m[0], kAgentAction)) return std::nullopt;
-  const std::optional<QString> at = textAt(m[1]);
+  if (!testResult && !isText(m[0], kAgentAction)) return false;
+  std::optional<QString> at = textAt(m[1]);
   if (testResult) {
     const bool passed = isText(m[2], kPassed);
-    if (!at || (!passed && !isText(m[2], kFailed))) return std::nullopt;
+    if (!at || (!passed && !isText(m[2], kFailed))) return false;
     const TestVerdict verdict = passed ? TestVerdict::passed : TestVerdict::failed;
     TestResult t;
-    t.at = *at;
+    t.at = std::move(*at);
     t.result = verdict;
-    if (!strictOptionalText(m[3], t.notes)) return std::nullopt;
+    if (!repeats.strictOptionalText(Repeats::notes, m[3], t.notes)) return false;
     t.imageUrls = textList(m[4]).value_or(QStringList());
     t.scrollProbe = textAt(m[5]);
-    return ResultEntry(std::move(t));
+    out.emplace_back(std::move(t));
+    return true;
   }
   AgentAction a;
-  const std::optional<QString> commit = textAt(m[6]), summary = textAt(m[11]);
-  if (!at || !commit || !summary) return std::nullopt;
-  a.at = *at;
-  a.commitId = *commit;
-  a.summary = *summary;
-  if (!strictOptionalInteger(m[7], a.commitCount) || !strictOptionalText(m[8], a.model) ||
-      !strictOptionalText(m[9], a.modelDisplay) || !strictOptionalText(m[10], a.identifiedIssue) ||
+  std::optional<QString> commit = repeats.textAt(Repeats::commit, m[6]), summary = repeats.textAt(Repeats::summary, m[11]);
+  if (!at || !commit || !summary) return false;
+  a.at = std::move(*at);
+  a.commitId = std::move(*commit);
+  a.summary = std::move(*summary);
+  if (!strictOptionalInteger(m[7], a.commitCount) || !repeats.strictOptionalText(Repeats::model, m[8], a.model) ||
+      !repeats.strictOptionalText(Repeats::modelDisplay, m[9], a.modelDisplay) ||
+      !strictOptionalText(m[10], a.identifiedIssue) ||
       !strictOptionalText(m[13], a.detailedDescription))
-    return std::nullopt;
+    return false;
   if (!absent(m[12])) {
     a.changes = textList(m[12]);
-    if (!a.changes) return std::nullopt;
+    if (!a.changes) return false;
   }
   a.imageUrls = textList(m[4]).value_or(QStringList());
-  return ResultEntry(std::move(a));
+  out.emplace_back(std::move(a));
+  return true;
 }
 
 constexpr QByteArrayView kItemKeys[] = {
@@ -159,11 +192,9 @@ std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QStr
   s.testInstructions = textList(m[3]).value_or(QStringList());
   if (m[4] && m[4]->IsArray()) {
     s.results.reserve(m[4]->Size());
-    for (const JsonValue &e : m[4]->GetArray()) {
-      std::optional<ResultEntry> entry = readableEntry(e);
-      if (!entry) return std::nullopt;
-      s.results.push_back(std::move(*entry));
-    }
+    Repeats repeats;
+    for (const JsonValue &e : m[4]->GetArray())
+      if (!readEntry(e, repeats, s.results)) return std::nullopt;
   }
   s.imageUrls = textList(m[5]).value_or(QStringList());
   if (std::optional<QString> created = textAt(m[6])) s.createdAt = std::move(*created);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace shingles {
 
 using platform::Date;
@@ -140,31 +142,61 @@ QString SyncEngine::isoTimestamp(Date date) { return SyncStateCoding::dateText(d
 QString SyncEngine::mediaDirectory(const QString &id) const { return mediaRoot_ + u'/' + id; }
 
 void SyncEngine::storeRecord(const QString &id, ShingleRecord record) {
-  records_.mutate([&](ShingleRecords &all) { all[id] = std::move(record); });
+  records_.mutate([&](ShingleRecords &all) {
+    const auto [slot, added] = all.try_emplace(id);
+    // A merge stores every listed record, most of them as they were.
+    if (!added && slot->second == record) return;
+    slot->second = std::move(record);
+    unsaved_.insert(id);
+  });
 }
 
 void SyncEngine::eraseRecord(const QString &id) {
   records_.mutate([&](ShingleRecords &all) { all.erase(id); });
+  unsaved_.insert(id);
+}
+
+std::optional<SyncEngine::WrittenFile> SyncEngine::fileIdentity(const QString &path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return WrittenFile{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+                     qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 void SyncEngine::saveState() {
-  // Every save writes the whole store; only records changed since the last
-  // save are encoded again.
+  // Every save writes the whole store; only records stored or erased since
+  // the last save are encoded again. The first save encodes them all.
   const ShingleRecords &records = records_.get();
-  for (auto it = encoded_.begin(); it != encoded_.end();) it = records.count(it->first) ? std::next(it) : encoded_.erase(it);
-  std::vector<const QByteArray *> entries;
-  entries.reserve(records.size());
-  auto slot = encoded_.begin();
-  for (const auto &[id, record] : records) {
-    // Both maps are in key order: the slot is the next one, or a new one here.
-    if (slot == encoded_.end() || slot->first != id) slot = encoded_.try_emplace(slot, id);
-    if (slot->second.second.isEmpty() || !(slot->second.first == record))
-      slot->second = {record, SyncStateCoding::encodeEntry(id, record)};
-    entries.push_back(&slot->second.second);
-    ++slot;
+  bool changed = !written_;
+  if (encoded_.empty() && !records.empty()) {
+    for (const auto &[id, record] : records) encoded_.emplace_hint(encoded_.end(), id, SyncStateCoding::encodeEntry(id, record));
+    changed = true;
+  } else {
+    for (const QString &id : unsaved_) {
+      const auto record = records.find(id);
+      if (record == records.end()) {
+        changed |= encoded_.erase(id) > 0;
+        continue;
+      }
+      QByteArray entry = SyncStateCoding::encodeEntry(id, record->second);
+      QByteArray &saved = encoded_[id];
+      if (saved == entry) continue;
+      saved = std::move(entry);
+      changed = true;
+    }
   }
-  if (!store_.saveEncoded(SyncStateCoding::joinEntries(entries)))
+  unsaved_.clear();
+  // The same bytes over the file this engine wrote last, untouched since, change nothing.
+  if (!changed && fileIdentity(store_.path()) == written_) return;
+  std::vector<const QByteArray *> entries;
+  entries.reserve(encoded_.size());
+  for (const auto &[id, entry] : encoded_) entries.push_back(&entry);
+  if (!store_.saveEncoded(SyncStateCoding::joinEntries(entries))) {
+    written_.reset();
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
+    return;
+  }
+  written_ = fileIdentity(store_.path());
 }
 
 void SyncEngine::finishChange() {
@@ -448,6 +480,7 @@ QCoro::Task<Result<void>> SyncEngine::pullFolders() {
     records_.mutate([&](ShingleRecords &all) {
       for (const QString &id : vanished) all.erase(id);
     });
+  unsaved_.insert(vanished.begin(), vanished.end());
   for (const QString &id : vanished) removeMedia(id);
   pruneDoneMedia();
   saveState();

@@ -171,7 +171,16 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   std::optional<platform::CancellationToken> debounceToken_;
   std::optional<platform::CancellationToken> retryToken_;
   int reconnectToken_ = 0;
-  std::map<QString, std::pair<ShingleRecord, QByteArray>> encoded_;  // each record's last saved entry
+  std::map<QString, QByteArray> encoded_;  // each record's entry as last saved
+  std::set<QString> unsaved_;              // records stored or erased since their entry was made
+  // The state file as this engine last wrote it: a save that would write the
+  // same bytes over it again writes nothing.
+  struct WrittenFile {
+    qint64 device = 0, inode = 0, size = 0, modified = 0;
+    bool operator==(const WrittenFile &) const = default;
+  };
+  std::optional<WrittenFile> written_;
+  static std::optional<WrittenFile> fileIdentity(const QString &path);
 };
 
 }  // namespace shingles

@@ -119,6 +119,19 @@ platform::Result<Tree> tree(const QJsonDocument &doc) {
   return t;
 }
 
+namespace {
+// A node's type: nearly every one is a blob or a tree, shared rather than made per node.
+std::optional<QString> nodeType(const rapidjson::Value *v, QString &why) {
+  static const QString kBlob = QStringLiteral("blob"), kTree = QStringLiteral("tree");
+  if (v && v->IsString()) {
+    const QByteArrayView type(v->GetString(), qsizetype(v->GetStringLength()));
+    if (type == "blob") return kBlob;
+    if (type == "tree") return kTree;
+  }
+  return requiredText(v, "type", why);
+}
+}  // namespace
+
 platform::Result<Tree> tree(const QByteArray &body) {
   // A recursive listing has a node per file of the repository: read from
   // rapidjson's tree, as the document reads it, unless only the document can.
@@ -137,7 +150,7 @@ platform::Result<Tree> tree(const QByteArray &body) {
     if (!v.IsObject()) return nodeNotAnObject();
     const auto [pathValue, typeValue, shaValue] = json::members(v, kNodeKeys);
     QString why;
-    std::optional<QString> path = requiredText(pathValue, "path", why), type = requiredText(typeValue, "type", why),
+    std::optional<QString> path = requiredText(pathValue, "path", why), type = nodeType(typeValue, why),
                            sha = requiredText(shaValue, "sha", why);
     if (!path || !type || !sha) return bad(why);
     t.tree.push_back({std::move(*path), std::move(*type), std::move(*sha)});

@@ -95,6 +95,8 @@ Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &erro
       }
       if (n == 0) break;
       done += n;
+      // The size it had, read short of the byte past it: the end (no second read for it).
+      if (done == st.st_size && done < out.size()) break;
     }
     out.truncate(done);
   }

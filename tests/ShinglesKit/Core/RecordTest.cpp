@@ -120,6 +120,13 @@ TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c"},{"kind":"test_result","at":"t","result":"maybe"}]})",
       R"({"id":"x","results":[{"kind":"test_result","at":"t","result":"passed","notes":null,"image_urls":[1]}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","changes":null}]})",
+      // Texts a thread repeats are read once: repeated, changed to one as long, back, and empty.
+      R"({"id":"x","results":[{"kind":"agent_action","at":"t1","commit_id":"c1","summary":"s","model":"m1"},)"
+      R"({"kind":"agent_action","at":"t2","commit_id":"c1","summary":"s","model":"m2"},)"
+      R"({"kind":"test_result","at":"t3","result":"failed","notes":"n1"},{"kind":"test_result","at":"t4","result":"passed","notes":"n2"},)"
+      R"({"kind":"agent_action","at":"t5","commit_id":"c2","summary":"","model":"m1"},)"
+      R"({"kind":"agent_action","at":"t6","commit_id":"c1","summary":"s","model_display":"M"},)"
+      R"({"kind":"test_result","at":"t7","result":"passed","notes":"n1"},{"kind":"test_result","at":"t8","result":"passed"}]})",
       // Numbers a whole-number field may hold, or not.
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":-0}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":1.5}]})",

@@ -124,6 +124,42 @@ TEST_F(Store, CriticalMarkSetsTrueAndClearsToNone) {
   EXPECT_FALSE(rec(QStringLiteral("c1")).shingle.critical.has_value()) << "cleared to none, not false";
 }
 
+// Saves encode only the records changed since the last one and skip a write
+// of the same bytes: the file must still be the whole store after each kind
+// of change, and one removed or changed behind the engine is written again.
+TEST_F(Store, EverySaveLeavesTheWholeStoreEvenWhenTheFileChangedBehindIt) {
+  engine = newEngine({{QStringLiteral("a"), record(item(QStringLiteral("a")), ShingleFolder::human, {ShingleFolder::human})},
+                      {QStringLiteral("b"), record(item(QStringLiteral("b")), ShingleFolder::agent, {ShingleFolder::agent})}});
+  engine->isOnline = [] { return false; };
+  const auto fileBytes = [&] {
+    QFile f(statePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const auto whole = [&] { return SyncStateCoding::encodeFile(engine->records()); };
+  const SyncChange changes[] = {SyncChange::setCritical(QStringLiteral("a"), true),
+                                SyncChange::upsert(item(QStringLiteral("c")), ShingleFolder::queue),
+                                SyncChange::move(QStringLiteral("b"), ShingleFolder::human),
+                                SyncChange::remove(QStringLiteral("c")),
+                                SyncChange::remove(QStringLiteral("a")),
+                                SyncChange::setCritical(QStringLiteral("b"), true)};
+  for (const SyncChange &change : changes) {
+    ASSERT_TRUE(engine->apply(change));
+    EXPECT_EQ(fileBytes(), whole()) << "after the change of " << change.id.toStdString();
+  }
+
+  ASSERT_TRUE(QFile::remove(statePath()));
+  engine->saveState();
+  EXPECT_EQ(fileBytes(), whole()) << "a removed file is written again";
+
+  {
+    QFile f(statePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    f.write("{}");  // in place: the same file
+  }
+  engine->saveState();
+  EXPECT_EQ(fileBytes(), whole()) << "a file changed in place is written again";
+}
+
 TEST_F(Store, DeleteRemovesLocalOnlyItemsAndTombstonesKnownOnes) {
   ASSERT_TRUE(engine->apply(SyncChange::upsert(item(QStringLiteral("new")), ShingleFolder::queue, {{png(), QStringLiteral("a.png")}})));
   ASSERT_TRUE(engine->apply(SyncChange::remove(QStringLiteral("new"))));
