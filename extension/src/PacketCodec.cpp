@@ -798,6 +798,56 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
 }
 }  // namespace packet_codec_detail
 
+namespace packet_codec_detail {
+// The reply to the usual query: IPv4 without options, one question and no
+// other records. It is the query's bytes up to the question's end with its
+// addresses, ports, lengths and flags changed, so it is copied whole and
+// patched (0: not such a query, the general writer takes it).
+std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, std::uint16_t rcode,
+                                     std::span<std::uint8_t> out, bool truncated) {
+  constexpr std::size_t D = 28;
+  const std::uint8_t *q = query.data();
+  const std::size_t total = D + questionEnd;
+  std::uint64_t counts;  // answer, authority and additional: none
+  std::memcpy(&counts, q + D + 4, 8);
+  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
+  std::uint8_t *r = out.data();
+  if (total <= 96) {
+    // Overlapping 32-byte moves (a question is at least 17 bytes: total >= 45).
+    std::uint8_t a[32], b[32], c[32];
+    std::memcpy(a, q, 32);
+    std::memcpy(b, q + total - 32, 32);
+    if (total > 64) std::memcpy(c, q + 32, 32);
+    std::memcpy(r, a, 32);
+    std::memcpy(r + total - 32, b, 32);
+    if (total > 64) std::memcpy(r + 32, c, 32);
+  } else {
+    std::memcpy(r, q, total);
+  }
+  write16(r + 2, std::uint16_t(total));
+  clearFragment(r);
+  std::memcpy(r + 12, q + 16, 4);
+  std::memcpy(r + 16, q + 12, 4);
+  std::memcpy(r + 20, q + 22, 2);
+  std::memcpy(r + 22, q + 20, 2);
+  write16(r + 24, std::uint16_t(8 + questionEnd));
+  write16(r + 26, 0);
+  r[D + 2] = std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
+  r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));          // RA; CD as asked
+  // The header's sum as the general writer takes it, from the query's words.
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < 20; i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, q + i, 4);
+    sum += __builtin_bswap32(word);
+  }
+  sum = sum - read16(query, 2) - read16(query, 6) - read16(query, 10) + total + (std::uint32_t(q[6] & 0x40) << 8);
+  while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
+  write16(r + 10, std::uint16_t(~sum));
+  return total;
+}
+}  // namespace packet_codec_detail
+
 std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated) {
   return pcd::writeErrorReply(query, H, D, rcode, out, truncated, 0);
@@ -808,6 +858,8 @@ std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::ui
   // A view with no refusal has one whole question, its name ended by a zero
   // byte and followed by type and class: no walk of its labels again.
   const std::size_t questionEnd = !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
+  if (questionEnd && view.ipHeaderLength == 20 && query[0] == 0x45)
+    if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated)) return n;
   return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
 }
 
