@@ -2,18 +2,17 @@
 // (well-formed, counts agreeing with the bytes), wrapped answers, descriptions
 // of other packets, sites, answer addresses, and which upstream datagram
 // counts as the answer.
-#include "support/DnsTestPackets.h"
-
-#include "PacketCodec.h"
-#include "RouteCarving.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+
+#include "PacketCodec.h"
+#include "RouteCarving.h"
+#include "support/DnsTestPackets.h"
 
 namespace sievegate_test {
 namespace packet_codec_test {
@@ -589,7 +588,8 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
   struct Seen {
     bool viewed = false;
     std::uint16_t refusal = 0, messageRefusal = 0;
-    std::size_t labels = 0, nameEnd = 0;
+    std::size_t labels = 0, nameEnd = 0, ipHeaderLength = 0, dnsOffset = 0, nameStart = 0;
+    bool terminated = false, tooLarge = false;
     bool scanned = false, plain = false, notAddress = false;
     std::vector<std::uint8_t> labelAt;
     std::string text;
@@ -611,6 +611,11 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
     s.refusal = view->refusal;
     s.labels = view->labelCount;
     s.nameEnd = view->nameEnd;
+    s.ipHeaderLength = view->ipHeaderLength;
+    s.dnsOffset = view->dnsOffset;
+    s.nameStart = view->nameStart;
+    s.terminated = view->terminated;
+    s.tooLarge = view->tooLarge;
     s.scanned = scan.scanned;
     if (!scan.scanned) return s;
     s.plain = scan.plain;
@@ -619,27 +624,48 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
     s.text.assign(reinterpret_cast<const char *>(text), view->nameEnd - view->nameStart);
     return s;
   };
+  // The usual shape is viewed in one pass: every shape around it the same
+  // as the general path views it.
+  struct Shape {
+    const char *name;
+    std::function<Bytes(const Bytes &dns)> packet;
+  };
+  const auto patched = [](Bytes p, std::size_t at, std::uint8_t value) {
+    p[at] = value;
+    return p;
+  };
+  const std::vector<Shape> shapes = {
+      {"IPv4", [](const Bytes &dns) { return withDnsBytes(dns); }},
+      {"IPv6", [](const Bytes &dns) { return ipv6Udp("fd00:13:37::2", "fd00:13:37::1", 40000, 53, dns); }},
+      {"a first fragment", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 6, 0x20); }},
+      {"a later fragment", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 7, 0x08); }},
+      {"another port", [](const Bytes &dns) { return ipv4Udp("10.13.37.2", "10.13.37.1", 40000, 54, dns); }},
+      {"two questions", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 28 + 5, 2); }},
+      {"an answer count", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 28 + 7, 1); }},
+  };
   for (const Case &c : cases)
-    for (const bool edns : {false, true}) {
-      SCOPED_TRACE(c.name + (edns ? ", with OPT" : ""));
-      QueryOptions options;
-      options.edns = edns;
-      const Bytes packet = withDnsBytes(dnsQueryLabels(c.labels, options));
-      const Seen wide = seen(packet, true), chunked = seen(packet, false);
-      EXPECT_EQ(wide, chunked);
-      EXPECT_EQ(wide.scanned, c.scanned);
-      EXPECT_EQ(wide.plain, c.plain);
-      if (!c.scanned) continue;
-      // The labels as the wire had them, each after a dot, ASCII lowered.
-      std::string expected;
-      for (const std::string &label : c.labels) {
-        if (label.empty()) break;
-        expected += '.';
-        for (const char ch : label) expected += ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
+    for (const Shape &shape : shapes)
+      for (const bool edns : {false, true}) {
+        SCOPED_TRACE(c.name + ", " + shape.name + (edns ? ", with OPT" : ""));
+        QueryOptions options;
+        options.edns = edns;
+        const Bytes packet = shape.packet(dnsQueryLabels(c.labels, options));
+        const Seen wide = seen(packet, true), chunked = seen(packet, false);
+        EXPECT_EQ(wide, chunked);
+        if (&shape != &shapes.front()) continue;
+        EXPECT_EQ(wide.scanned, c.scanned);
+        EXPECT_EQ(wide.plain, c.plain);
+        if (!c.scanned) continue;
+        // The labels as the wire had them, each after a dot, ASCII lowered.
+        std::string expected;
+        for (const std::string &label : c.labels) {
+          if (label.empty()) break;
+          expected += '.';
+          for (const char ch : label) expected += ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
+        }
+        EXPECT_EQ(wide.text, expected);
+        EXPECT_EQ(wide.labels, std::size_t(std::count(expected.begin(), expected.end(), '.')));
       }
-      EXPECT_EQ(wide.text, expected);
-      EXPECT_EQ(wide.labels, std::size_t(std::count(expected.begin(), expected.end(), '.')));
-    }
   useWideNameScan(true);
 }
 
