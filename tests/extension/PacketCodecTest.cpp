@@ -183,6 +183,55 @@ TEST(PacketCodec, ErrorRepliesCopyOpcodeRdAndCd) {
   }
 }
 
+// A viewed query of the usual shape is answered by patching a copy of it:
+// the same bytes as the general writer builds, whatever its size and flags.
+TEST(PacketCodec, TheUsualQuerysReplyIsTheGeneralOne) {
+  struct Row {
+    const char *name;
+    Bytes packet;
+  };
+  const auto patched = [](Bytes p, std::size_t at, std::uint8_t value) {
+    p[at] = value;
+    return p;
+  };
+  const auto withTrailing = [](Bytes p) {
+    p.insert(p.end(), {0xAB, 0xCD, 0xEF});
+    return p;
+  };
+  const std::string longName = std::string(60, 'l') + "." + std::string(40, 'm') + ".example";
+  const std::vector<Row> rows = {
+      {"a short name", queryPacket("a.io")},
+      {"a name of 64 bytes in all", queryPacket("abcdefghij.example")},
+      {"a name over 64 bytes in all", queryPacket("abcdefghijk.example")},
+      {"a name over 96 bytes in all", queryPacket(longName)},
+      {"RD, CD and an opcode", withDnsBytes(patched(patched(dnsQuery("flags.example"), 2, 0x11), 3, 0x10))},
+      {"don't fragment and an IP ID", patched(patched(queryPacket("df.example"), 6, 0x40), 4, 0x9A)},
+      {"a first fragment", patched(queryPacket("first.example"), 6, 0x20)},
+      {"bytes after the question", withTrailing(queryPacket("trailing.example"))},
+      {"an answer count", withDnsBytes(patched(dnsQuery("answer.example"), 7, 1))},
+      {"EDNS", queryPacket("edns.example", {.edns = true, .dnssecOK = true})},
+  };
+  for (const Row &row : rows)
+    for (const std::uint16_t rcode : {kDNSRcodeNXDomain, kDNSRcodeServFail, kDNSRcodeFormErr})
+      for (const bool truncated : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + ", rcode " + std::to_string(rcode) + (truncated ? ", TC" : ""));
+        const auto view = viewDNSQuery(row.packet);
+        ASSERT_TRUE(view);
+        Bytes viewed(row.packet.size() + 64, 0xEE), general(row.packet.size() + 64, 0xEE);
+        const std::size_t n = writeDNSErrorReply(row.packet, *view, rcode, viewed, truncated);
+        const std::size_t m =
+            writeDNSErrorReply(row.packet, view->ipHeaderLength, view->dnsOffset, rcode, general, truncated);
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(n, m);
+        EXPECT_EQ(viewed, general);
+        viewed.resize(n);
+        EXPECT_TRUE(ipv4ChecksumValid(viewed));
+        // A buffer one byte short takes no reply.
+        Bytes small(n - 1);
+        EXPECT_EQ(writeDNSErrorReply(row.packet, *view, rcode, small, truncated), 0u);
+      }
+}
+
 TEST(PacketCodec, NxdomainReplyIsAWellFormedAnswerToTheQuery) {
   const Bytes query = queryPacket("blocked.example", {.id = 0xBEEF, .edns = true, .dnssecOK = true});
   const auto reply = makeDNSErrorReply(query, 20, 28, kDNSRcodeNXDomain);
