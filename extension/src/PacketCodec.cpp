@@ -605,9 +605,6 @@ namespace packet_codec_detail {
 // stores that made it.
 void viewQuery(ByteView packet, QueryNameScan *scan, std::optional<DNSQueryView> &view) {
   view.reset();
-#if defined(__x86_64__)
-  if (scan && wideScan && viewPlainQuery(packet, *scan, view)) return;
-#endif
   if (scan) scan->scanned = false;
   std::size_t H = pcd::ipHeaderLength(packet);
   if (!H) return;
@@ -653,6 +650,10 @@ std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
 }
 
 void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &view) {
+#if defined(__x86_64__)
+  // (Before the general path's frame is set up.)
+  if (pcd::wideScan && pcd::viewPlainQuery(packet, scan, view)) return;
+#endif
   pcd::viewQuery(packet, &scan, view);
 }
 
