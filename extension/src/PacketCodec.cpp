@@ -256,23 +256,21 @@ VANTRY_AVX2 inline __m256i within32(__m256i v, char from, int count) {  // from 
 }
 
 // labelsUnambiguous for a name of at most 32 bytes with at least 16 readable.
-VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t size, std::size_t readable,
-                                       const std::uint64_t *separators, QueryNameScan *scan) {
-  __m256i v;
-  if (readable >= 32) {
-    v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(name));
-  } else {
-    // The upper half from the last 16 readable bytes, moved down into place
-    // (lanes past the readable ones zero).
-    alignas(16) static constexpr std::uint8_t kPlace[32] = {
-        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
-        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + readable - 16));
-    const __m128i hi =
-        _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPlace + 32 - readable)));
-    v = _mm256_set_m128i(hi, lo);
-  }
+VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInline(
+    const std::uint8_t *name, std::size_t size, std::size_t readable, const std::uint64_t *separators,
+    QueryNameScan *scan) {
+  // The upper half from the last 16 readable bytes of the first 32, moved
+  // down into place (lanes past the readable ones zero): the same moves
+  // whatever the name's length, no branch on it.
+  alignas(16) static constexpr std::uint8_t kPlace[32] = {
+      0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+  const std::size_t upTo = readable < 32 ? readable : 32;
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+  const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + upTo - 16));
+  const __m128i hi =
+      _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPlace + 32 - upTo)));
+  const __m256i v = _mm256_set_m128i(hi, lo);
   const std::uint32_t sep = std::uint32_t(separators[0]);
   const std::uint32_t lanes = (size >= 32 ? ~0u : (1u << size) - 1) & ~sep;
   const __m256i lowered = _mm256_or_si256(v, _mm256_and_si256(within32(v, 'A', 26), _mm256_set1_epi8(0x20)));
@@ -312,6 +310,61 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
   if (plainAscii) return true;
   for (std::size_t p = 0; p < size; p += 1 + name[p])
     if (!isUnambiguousLabel(name + p + 1, name[p])) return false;
+  return true;
+}
+VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t size, std::size_t readable,
+                                       const std::uint64_t *separators, QueryNameScan *scan) {
+  return labelsUnambiguousWideInline(name, size, readable, separators, scan);
+}
+
+// The usual query in one pass: IPv4 without options or IPv6 without extension
+// headers, no fragment, to port 53, one question and no additional records,
+// a name of at most 32 bytes. Views it as viewQuestion does when it can be
+// decided on; false (the general path takes it) for anything else, including
+// every query that is refused.
+VANTRY_AVX2 bool viewPlainQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &out) {
+  const std::uint8_t *b = packet.data();
+  const std::size_t n = packet.size();
+  if (n < 40) return false;
+  std::size_t H;
+  if (b[0] == 0x45) {
+    // Neither more fragments nor an offset.
+    if (b[9] != 17 || (read16(packet, 6) & 0x3FFF)) return false;
+    H = 20;
+  } else if ((b[0] >> 4) == 6 && b[6] == 17) {
+    H = 40;
+  } else {
+    return false;
+  }
+  const std::size_t nameStart = H + 20;
+  // The name's zero byte, type and class, and 16 readable bytes from its start.
+  if (n < nameStart + 16) return false;
+  std::uint64_t counts;  // questions, answers, authority, additional
+  std::memcpy(&counts, b + H + 12, 8);
+  if (read16(packet, H + 2) != 53 || (counts & 0xFFFF00000000FFFFull) != 0x0100) return false;
+  const std::uint8_t *name = b + nameStart;
+  const std::size_t readable = n - nameStart;
+  std::uint64_t separators = 0;
+  std::size_t p = 0, labels = 0;
+  for (;;) {
+    const std::size_t L = name[p];
+    if (L == 0) break;
+    separators |= std::uint64_t(1) << p;
+    scan.labelAt[labels++] = std::uint8_t(p);
+    p += 1 + L;
+    // (Every label of such a name is under 64 bytes and within the 32.)
+    if (p > 32 || p + 5 > readable) return false;
+  }
+  if (!labels || p + 5 > readable || !labelsUnambiguousWideInline(name, p, readable, &separators, &scan))
+    return false;
+  DNSQueryView &view = out.emplace();
+  view.ipHeaderLength = H;
+  view.dnsOffset = H + 8;
+  view.nameStart = nameStart;
+  view.nameEnd = nameStart + p;
+  view.terminated = true;
+  view.labelCount = labels;
+  scan.scanned = true;
   return true;
 }
 #undef VANTRY_AVX2
@@ -597,6 +650,10 @@ std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
 }
 
 void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &view) {
+#if defined(__x86_64__)
+  // (Before the general path's frame is set up.)
+  if (pcd::wideScan && pcd::viewPlainQuery(packet, scan, view)) return;
+#endif
   pcd::viewQuery(packet, &scan, view);
 }
 
@@ -798,6 +855,56 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
 }
 }  // namespace packet_codec_detail
 
+namespace packet_codec_detail {
+// The reply to the usual query: IPv4 without options, one question and no
+// other records. It is the query's bytes up to the question's end with its
+// addresses, ports, lengths and flags changed, so it is copied whole and
+// patched (0: not such a query, the general writer takes it).
+std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, std::uint16_t rcode,
+                                     std::span<std::uint8_t> out, bool truncated) {
+  constexpr std::size_t D = 28;
+  const std::uint8_t *q = query.data();
+  const std::size_t total = D + questionEnd;
+  std::uint64_t counts;  // answer, authority and additional: none
+  std::memcpy(&counts, q + D + 4, 8);
+  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
+  std::uint8_t *r = out.data();
+  if (total <= 96) {
+    // Overlapping 32-byte moves (a question is at least 17 bytes: total >= 45).
+    std::uint8_t a[32], b[32], c[32];
+    std::memcpy(a, q, 32);
+    std::memcpy(b, q + total - 32, 32);
+    if (total > 64) std::memcpy(c, q + 32, 32);
+    std::memcpy(r, a, 32);
+    std::memcpy(r + total - 32, b, 32);
+    if (total > 64) std::memcpy(r + 32, c, 32);
+  } else {
+    std::memcpy(r, q, total);
+  }
+  write16(r + 2, std::uint16_t(total));
+  clearFragment(r);
+  std::memcpy(r + 12, q + 16, 4);
+  std::memcpy(r + 16, q + 12, 4);
+  std::memcpy(r + 20, q + 22, 2);
+  std::memcpy(r + 22, q + 20, 2);
+  write16(r + 24, std::uint16_t(8 + questionEnd));
+  write16(r + 26, 0);
+  r[D + 2] = std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
+  r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));          // RA; CD as asked
+  // The header's sum as the general writer takes it, from the query's words.
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < 20; i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, q + i, 4);
+    sum += __builtin_bswap32(word);
+  }
+  sum = sum - read16(query, 2) - read16(query, 6) - read16(query, 10) + total + (std::uint32_t(q[6] & 0x40) << 8);
+  while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
+  write16(r + 10, std::uint16_t(~sum));
+  return total;
+}
+}  // namespace packet_codec_detail
+
 std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated) {
   return pcd::writeErrorReply(query, H, D, rcode, out, truncated, 0);
@@ -808,6 +915,8 @@ std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::ui
   // A view with no refusal has one whole question, its name ended by a zero
   // byte and followed by type and class: no walk of its labels again.
   const std::size_t questionEnd = !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
+  if (questionEnd && view.ipHeaderLength == 20 && query[0] == 0x45)
+    if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated)) return n;
   return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
 }
 

@@ -2,18 +2,17 @@
 // (well-formed, counts agreeing with the bytes), wrapped answers, descriptions
 // of other packets, sites, answer addresses, and which upstream datagram
 // counts as the answer.
-#include "support/DnsTestPackets.h"
-
-#include "PacketCodec.h"
-#include "RouteCarving.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+
+#include "PacketCodec.h"
+#include "RouteCarving.h"
+#include "support/DnsTestPackets.h"
 
 namespace sievegate_test {
 namespace packet_codec_test {
@@ -182,6 +181,55 @@ TEST(PacketCodec, ErrorRepliesCopyOpcodeRdAndCd) {
     EXPECT_EQ(answer[2], 0x80 | row.flags2);
     EXPECT_EQ(answer[3], 0x83 | row.flags3);
   }
+}
+
+// A viewed query of the usual shape is answered by patching a copy of it:
+// the same bytes as the general writer builds, whatever its size and flags.
+TEST(PacketCodec, TheUsualQuerysReplyIsTheGeneralOne) {
+  struct Row {
+    const char *name;
+    Bytes packet;
+  };
+  const auto patched = [](Bytes p, std::size_t at, std::uint8_t value) {
+    p[at] = value;
+    return p;
+  };
+  const auto withTrailing = [](Bytes p) {
+    p.insert(p.end(), {0xAB, 0xCD, 0xEF});
+    return p;
+  };
+  const std::string longName = std::string(60, 'l') + "." + std::string(40, 'm') + ".example";
+  const std::vector<Row> rows = {
+      {"a short name", queryPacket("a.io")},
+      {"a name of 64 bytes in all", queryPacket("abcdefghij.example")},
+      {"a name over 64 bytes in all", queryPacket("abcdefghijk.example")},
+      {"a name over 96 bytes in all", queryPacket(longName)},
+      {"RD, CD and an opcode", withDnsBytes(patched(patched(dnsQuery("flags.example"), 2, 0x11), 3, 0x10))},
+      {"don't fragment and an IP ID", patched(patched(queryPacket("df.example"), 6, 0x40), 4, 0x9A)},
+      {"a first fragment", patched(queryPacket("first.example"), 6, 0x20)},
+      {"bytes after the question", withTrailing(queryPacket("trailing.example"))},
+      {"an answer count", withDnsBytes(patched(dnsQuery("answer.example"), 7, 1))},
+      {"EDNS", queryPacket("edns.example", {.edns = true, .dnssecOK = true})},
+  };
+  for (const Row &row : rows)
+    for (const std::uint16_t rcode : {kDNSRcodeNXDomain, kDNSRcodeServFail, kDNSRcodeFormErr})
+      for (const bool truncated : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + ", rcode " + std::to_string(rcode) + (truncated ? ", TC" : ""));
+        const auto view = viewDNSQuery(row.packet);
+        ASSERT_TRUE(view);
+        Bytes viewed(row.packet.size() + 64, 0xEE), general(row.packet.size() + 64, 0xEE);
+        const std::size_t n = writeDNSErrorReply(row.packet, *view, rcode, viewed, truncated);
+        const std::size_t m =
+            writeDNSErrorReply(row.packet, view->ipHeaderLength, view->dnsOffset, rcode, general, truncated);
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(n, m);
+        EXPECT_EQ(viewed, general);
+        viewed.resize(n);
+        EXPECT_TRUE(ipv4ChecksumValid(viewed));
+        // A buffer one byte short takes no reply.
+        Bytes small(n - 1);
+        EXPECT_EQ(writeDNSErrorReply(row.packet, *view, rcode, small, truncated), 0u);
+      }
 }
 
 TEST(PacketCodec, NxdomainReplyIsAWellFormedAnswerToTheQuery) {
@@ -589,7 +637,8 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
   struct Seen {
     bool viewed = false;
     std::uint16_t refusal = 0, messageRefusal = 0;
-    std::size_t labels = 0, nameEnd = 0;
+    std::size_t labels = 0, nameEnd = 0, ipHeaderLength = 0, dnsOffset = 0, nameStart = 0;
+    bool terminated = false, tooLarge = false;
     bool scanned = false, plain = false, notAddress = false;
     std::vector<std::uint8_t> labelAt;
     std::string text;
@@ -611,6 +660,11 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
     s.refusal = view->refusal;
     s.labels = view->labelCount;
     s.nameEnd = view->nameEnd;
+    s.ipHeaderLength = view->ipHeaderLength;
+    s.dnsOffset = view->dnsOffset;
+    s.nameStart = view->nameStart;
+    s.terminated = view->terminated;
+    s.tooLarge = view->tooLarge;
     s.scanned = scan.scanned;
     if (!scan.scanned) return s;
     s.plain = scan.plain;
@@ -619,27 +673,48 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
     s.text.assign(reinterpret_cast<const char *>(text), view->nameEnd - view->nameStart);
     return s;
   };
+  // The usual shape is viewed in one pass: every shape around it the same
+  // as the general path views it.
+  struct Shape {
+    const char *name;
+    std::function<Bytes(const Bytes &dns)> packet;
+  };
+  const auto patched = [](Bytes p, std::size_t at, std::uint8_t value) {
+    p[at] = value;
+    return p;
+  };
+  const std::vector<Shape> shapes = {
+      {"IPv4", [](const Bytes &dns) { return withDnsBytes(dns); }},
+      {"IPv6", [](const Bytes &dns) { return ipv6Udp("fd00:13:37::2", "fd00:13:37::1", 40000, 53, dns); }},
+      {"a first fragment", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 6, 0x20); }},
+      {"a later fragment", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 7, 0x08); }},
+      {"another port", [](const Bytes &dns) { return ipv4Udp("10.13.37.2", "10.13.37.1", 40000, 54, dns); }},
+      {"two questions", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 28 + 5, 2); }},
+      {"an answer count", [&](const Bytes &dns) { return patched(withDnsBytes(dns), 28 + 7, 1); }},
+  };
   for (const Case &c : cases)
-    for (const bool edns : {false, true}) {
-      SCOPED_TRACE(c.name + (edns ? ", with OPT" : ""));
-      QueryOptions options;
-      options.edns = edns;
-      const Bytes packet = withDnsBytes(dnsQueryLabels(c.labels, options));
-      const Seen wide = seen(packet, true), chunked = seen(packet, false);
-      EXPECT_EQ(wide, chunked);
-      EXPECT_EQ(wide.scanned, c.scanned);
-      EXPECT_EQ(wide.plain, c.plain);
-      if (!c.scanned) continue;
-      // The labels as the wire had them, each after a dot, ASCII lowered.
-      std::string expected;
-      for (const std::string &label : c.labels) {
-        if (label.empty()) break;
-        expected += '.';
-        for (const char ch : label) expected += ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
+    for (const Shape &shape : shapes)
+      for (const bool edns : {false, true}) {
+        SCOPED_TRACE(c.name + ", " + shape.name + (edns ? ", with OPT" : ""));
+        QueryOptions options;
+        options.edns = edns;
+        const Bytes packet = shape.packet(dnsQueryLabels(c.labels, options));
+        const Seen wide = seen(packet, true), chunked = seen(packet, false);
+        EXPECT_EQ(wide, chunked);
+        if (&shape != &shapes.front()) continue;
+        EXPECT_EQ(wide.scanned, c.scanned);
+        EXPECT_EQ(wide.plain, c.plain);
+        if (!c.scanned) continue;
+        // The labels as the wire had them, each after a dot, ASCII lowered.
+        std::string expected;
+        for (const std::string &label : c.labels) {
+          if (label.empty()) break;
+          expected += '.';
+          for (const char ch : label) expected += ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
+        }
+        EXPECT_EQ(wide.text, expected);
+        EXPECT_EQ(wide.labels, std::size_t(std::count(expected.begin(), expected.end(), '.')));
       }
-      EXPECT_EQ(wide.text, expected);
-      EXPECT_EQ(wide.labels, std::size_t(std::count(expected.begin(), expected.end(), '.')));
-    }
   useWideNameScan(true);
 }
 
