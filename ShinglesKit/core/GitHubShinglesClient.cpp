@@ -451,8 +451,10 @@ std::optional<Error> GitHubShinglesClient::checkRateLimit(const QString &caller,
   return GitHubClientError::rateLimited(*rateLimitReset_).toError();
 }
 
-std::optional<Error> GitHubShinglesClient::checkBreaker(const QString &caller, const RequestTrigger &trigger) {
-  const std::optional<LocalRequestBreaker::Refusal> refusal = breaker_.check(platform::Date::now());
+std::optional<Error> GitHubShinglesClient::checkBreaker(const QString &caller, const RequestTrigger &trigger,
+                                                       Ceiling ceiling) {
+  const std::optional<LocalRequestBreaker::Refusal> refusal =
+      breaker_.check(platform::Date::now(), ceiling == Ceiling::applies);
   if (!refusal) return std::nullopt;
   logEntry(trigger, caller, QStringLiteral("-"), QStringLiteral("-"), GitHubRequestRecord::statusRefused, false);
   return GitHubClientError::rateLimited(refusal->date).toError();
@@ -485,9 +487,10 @@ std::optional<Error> GitHubShinglesClient::statusError(const HttpResponse &respo
   return httpError(s);
 }
 
-QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest request, QString caller, RequestTrigger trigger) {
+QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest request, QString caller, RequestTrigger trigger,
+                                                                Ceiling ceiling) {
   if (std::optional<Error> refused = checkRateLimit(caller, trigger)) co_return *refused;
-  if (std::optional<Error> refused = checkBreaker(caller, trigger)) co_return *refused;
+  if (std::optional<Error> refused = checkBreaker(caller, trigger, ceiling)) co_return *refused;
   const QString method = QString::fromLatin1(request.method.isEmpty() ? QByteArray("GET") : request.method);
   const QString path = logPath(request.url);
   const GitHubRequestMetrics::Category category = GitHubRequestMetrics::categoryOf(request.method, request.url);
@@ -503,7 +506,7 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
   recordRateLimit(response);
   const bool notModified = response.status == 304;
   GitHubRequestMetrics::record(notModified, category);
-  if (!notModified) breaker_.recordBilled(platform::Date::now());
+  if (!notModified && ceiling == Ceiling::applies) breaker_.recordBilled(platform::Date::now());
   logEntry(trigger, caller, method, path, response.status, !notModified);
   co_return response;
 }
@@ -741,7 +744,7 @@ std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const
 
 QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QString sha, QString directoryName,
                                                               RequestTrigger trigger) {
-  const Result<FileContent> read = co_await fetchFileContent(path, std::move(trigger));
+  const Result<FileContent> read = co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead);
   if (!read) co_return read.error();
   Result<Shingle> item = Shingle::decode(read->data, directoryName);
   if (!item) co_return decodingError(item.error());
@@ -950,6 +953,12 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger) {
+  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies);
+}
+
+QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::readFileContent(QString path,
+                                                                                             RequestTrigger trigger,
+                                                                                             Ceiling ceiling) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch), caller, trigger, true);
@@ -957,7 +966,7 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fet
   HttpRequest request = std::move(prepared).value();
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
-  const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
+  const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger, ceiling);
   if (!sent) co_return sent.error();
   const HttpResponse &response = *sent;
   const int s = response.status;

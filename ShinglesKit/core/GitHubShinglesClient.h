@@ -167,11 +167,14 @@ class GitHubShinglesClient : public SyncRemote {
   void logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method, const QString &path,
                 qint64 status, bool billed);
   std::optional<platform::Error> checkRateLimit(const QString &caller, const RequestTrigger &trigger);
-  std::optional<platform::Error> checkBreaker(const QString &caller, const RequestTrigger &trigger);
+  // How a request meets the breaker's hourly ceiling: listed item reads pass it (see LocalRequestBreaker).
+  enum class Ceiling { applies, listedItemRead };
+  std::optional<platform::Error> checkBreaker(const QString &caller, const RequestTrigger &trigger, Ceiling ceiling);
   void recordRateLimit(const platform::HttpResponse &response);
   std::optional<platform::Error> statusError(const platform::HttpResponse &response) const;
   QCoro::Task<platform::Result<platform::HttpResponse>> perform(platform::HttpRequest request, QString caller,
-                                                                RequestTrigger trigger);
+                                                                RequestTrigger trigger, Ceiling ceiling = Ceiling::applies);
+  QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling);
 
   struct Listing {
     struct File {

@@ -1,6 +1,9 @@
 // The repository client's own brake on GitHub traffic: an hourly ceiling of
 // billed requests over a sliding window, and a cooldown after a streak of
-// requests that got no HTTP answer at all.
+// requests that got no HTTP answer at all. Reads of item files that a listing
+// names and no cache holds are bounded by the listing itself (each blob is read
+// once), so they pass the ceiling and stay out of its window: a first listing
+// of more items than the ceiling completes, and the polls after it go out.
 #pragma once
 
 #include "platform/core/Date.h"
@@ -27,7 +30,8 @@ struct LocalRequestBreaker {
   std::optional<platform::Date> cooldownUntil;
 
   // Clears an expired cooldown and prunes the window; a refusal, or none.
-  std::optional<Refusal> check(platform::Date now);
+  // Without `underCeiling` only the cooldown can refuse.
+  std::optional<Refusal> check(platform::Date now, bool underCeiling = true);
   void recordBilled(platform::Date now) { billedTimes.push_back(now); }
   void recordTransportFailure(platform::Date now);
   void recordHttpResponse() {

@@ -467,18 +467,55 @@ TEST_F(ClientAgainstHost, TheBreakerCoolsDownAfterTransportFailuresAndCapsTheHou
   EXPECT_FALSE(client->breaker().cooldownUntil);
 
   // The local hourly ceiling: billed requests only, over a sliding hour.
-  client->breaker().hourlyCeiling = 4;  // the 500 above was the first billed request
-  const Result<FolderListings> listed = run(client->fetchEveryFolder());  // the tree and one item: two more
+  client->breaker().hourlyCeiling = 3;  // the 500 above was the first billed request
+  // The tree: one more; the item read the listing names passes the ceiling.
+  const Result<FolderListings> listed = run(client->fetchEveryFolder());
   ASSERT_TRUE(listed) << statusOf(listed.error()).toStdString();
   platform::Clock::advance(10);
   ASSERT_TRUE(run(client->fetchEveryFolder()));  // a free 304 enters no window
-  EXPECT_EQ(client->breaker().billedTimes.size(), 3u);
+  EXPECT_EQ(client->breaker().billedTimes.size(), 2u);
   Shingle b;
   b.id = QStringLiteral("b");
   ASSERT_TRUE(run(client->putShingle(b, ShingleFolder::human)));
   const Result<FolderListings> capped = run(client->fetchEveryFolder());
   ASSERT_FALSE(capped);
   EXPECT_EQ(GitHubClientError::of(capped.error())->until, kStart.addingTimeInterval(60 + 3600));
+}
+
+// A first listing of more items than the local hourly ceiling reads them all
+// and leaves the window to the tree, so the polls after it go out; GitHub's
+// own budget, with its reserve, still stops it.
+TEST_F(ClientAgainstHost, AFirstListingOfMoreItemsThanTheCeilingCompletesWithinGitHubsBudget) {
+  constexpr int kItems = 24;
+  std::map<QString, QByteArray> files;
+  for (int i = 0; i < kItems; ++i) {
+    const QString id = QStringLiteral("i%1").arg(i, 2, 10, QLatin1Char('0'));
+    files[QStringLiteral("shingles/agent/%1/shingle.json").arg(id)] = itemJson(id, "2024-01-01T00:00:00.000Z");
+  }
+  seed(files);
+  const struct {
+    int budget;  // GitHub's remaining requests before the listing
+    int loaded;  // items read before the reserve of 100 refuses
+  } cases[] = {{5000, kItems}, {GitHubShinglesClient::kRateLimitReserve + 11, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.budget);
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    host.setRateBudget(5000, c.budget, kStart.addingTimeInterval(3600));
+    auto client = newClient();
+    client->breaker().hourlyCeiling = 8;
+    const Result<FolderListings> first = run(client->fetchEveryFolder());
+    ASSERT_TRUE(first) << statusOf(first.error()).toStdString();
+    const std::vector<Shingle> &items = first->at(ShingleFolder::agent).items;
+    ASSERT_EQ(items.size(), size_t(kItems));
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const Shingle &s) { return !s.loadFailed; }), c.loaded);
+    EXPECT_EQ(client->breaker().billedTimes.size(), 1u);
+    if (c.loaded < kItems) continue;
+    const size_t sent = host.log().size();
+    const Result<FolderListings> again = run(client->fetchEveryFolder());
+    ASSERT_TRUE(again) << statusOf(again.error()).toStdString();
+    EXPECT_EQ(host.log().size(), sent + 1);
+    EXPECT_EQ(host.log().back().status, 304);
+  }
 }
 
 TEST_F(ClientAgainstHost, CountersBookEveryAnswerByCategory) {
