@@ -18,9 +18,14 @@
 namespace vantry {
 namespace {
 
-struct Raster {
-  std::optional<ui::Image> image;  // none: the drawing drew nothing
+// A band of the raster's rows that holds drawn pixels, cut to its columns that do.
+struct RasterPiece {
+  ui::Image image;
   QRectF area;  // in the canvas's points
+};
+
+struct Raster {
+  std::vector<RasterPiece> pieces;  // none: the drawing drew nothing
   qint64 bytes = 0;
   quint64 lastUse = 0;
 };
@@ -58,6 +63,37 @@ void evictLeastRecent(QHash<QByteArray, Raster> &cache) {
   }
 }
 
+// The parts of a raster that hold drawn pixels: runs of rows with any (a tall
+// day's flower and its number lie far apart), each cut to its drawn columns.
+// Laying the raster down then blends no empty pixels between them.
+std::vector<QRect> drawnBands(const QImage &image) {
+  constexpr int kJoinedGap = 8;  // rows: closer runs are laid down as one
+  std::vector<QRect> bands;
+  const int w = image.width();
+  int top = -1, bottom = -1, left = w, right = -1;
+  const auto close = [&] {
+    if (top >= 0 && right >= left) bands.emplace_back(QPoint(left, top), QPoint(right, bottom));
+    top = -1;
+    left = w;
+    right = -1;
+  };
+  for (int y = 0; y < image.height(); ++y) {
+    const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+    int first = 0;
+    while (first < w && row[first] == 0) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while (row[last] == 0) --last;
+    if (top >= 0 && y - bottom > kJoinedGap) close();
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  close();
+  return bands;
+}
+
 Raster drawRaster(const DayMarkDrawing &drawing, const ui::EnvironmentValues &env, QSizeF size, double scale) {
   ui::DisplayList list;
   ui::GraphicsContext g(list, env, size);
@@ -77,9 +113,13 @@ Raster drawRaster(const DayMarkDrawing &drawing, const ui::EnvironmentValues &en
     p.translate(-pixels.x() / scale, -pixels.y() / scale);
     list.replay(p);
   }
-  r.area = QRectF(QPointF(pixels.x(), pixels.y()) / scale, QSizeF(pixels.size()) / scale);
-  r.bytes = image.sizeInBytes();
-  r.image = ui::Image::fromQImage(image, scale);
+  for (const QRect &band : drawnBands(image)) {
+    QImage piece = image.copy(band);
+    piece.setDevicePixelRatio(scale);
+    r.bytes += piece.sizeInBytes();
+    r.pieces.push_back({ui::Image::fromQImage(piece, scale),
+                        QRectF(QPointF(pixels.x() + band.x(), pixels.y() + band.y()) / scale, QSizeF(band.size()) / scale)});
+  }
   ++drawnCount();
   return r;
 }
@@ -115,7 +155,7 @@ ui::View cachedDayMark(QByteArray key, DayMarkDrawing drawing) {
       it = cache.insert(full, std::move(r));
     }
     it->lastUse = ++useClock();
-    if (it->image) g.draw(*it->image, it->area);
+    for (const RasterPiece &piece : it->pieces) g.draw(piece.image, piece.area);
   });
 }
 

@@ -189,7 +189,8 @@ struct RetainedFrame::Impl {
   QRegion drawn;
   Frame last;
   QColor clear;
-  bool valid = false;
+  bool valid = false;    // `last` and the picture hold the last frame
+  bool painted = false;  // a frame was painted (with `clear`)
 
   QRect pixels(const QRectF &r) const {
     const double s = image.devicePixelRatio();
@@ -341,20 +342,25 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
     }
   }
 
+  // A new clear (the scheme turned) repaints every pixel: nothing is compared,
+  // so nothing is recorded to compare the next frame with, which repaints all too.
+  const bool newClear = d_->painted && color != d_->clear;
   Frame frame;
-  Walk walk(frame, backdrop);
-  Walk::Context top;
-  top.clip = viewport;
-  if (impl.root) walk.node(*impl.root, QTransform(), top);
-  for (auto &l : impl.layers) {
-    if (l.root) walk.node(*l.root, QTransform(), top);
+  if (!newClear) {
+    Walk walk(frame, backdrop);
+    Walk::Context top;
+    top.clip = viewport;
+    if (impl.root) walk.node(*impl.root, QTransform(), top);
+    for (auto &l : impl.layers) {
+      if (l.root) walk.node(*l.root, QTransform(), top);
+    }
+    if (auto ring = focusRingArea(impl)) walk.extra(0xf0c05ULL, *ring, viewport);
+    if (auto tip = tooltipArea(impl)) walk.extra(0x7001ULL, *tip, viewport);
   }
-  if (auto ring = focusRingArea(impl)) walk.extra(0xf0c05ULL, *ring, viewport);
-  if (auto tip = tooltipArea(impl)) walk.extra(0x7001ULL, *tip, viewport);
 
   QRegion painted;
   std::vector<Move> moves;
-  if (!d_->valid || frame.volatileDrawing || d_->last.volatileDrawing || color != d_->clear) {
+  if (!d_->valid || newClear || frame.volatileDrawing || d_->last.volatileDrawing) {
     painted = d_->image.rect();
   } else {
     moves = d_->moves(frame);
@@ -389,7 +395,8 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   for (const Move &m : moves) painted += QRegion(m.area).intersected(QRegion(m.area.translated(m.by)));
   d_->last = std::move(frame);
   d_->clear = color;
-  d_->valid = true;
+  d_->valid = !newClear;
+  d_->painted = true;
   return painted;
 }
 

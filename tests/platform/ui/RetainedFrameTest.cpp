@@ -201,6 +201,45 @@ TEST(RetainedFrame, AWindowImageIsAPlainImageOfItsSize) {
 }
 
 // Frames after all sorts of changes equal the same frames painted whole.
+// A new clear (the colour scheme turned) repaints every pixel without
+// comparing the drawing, so the frame after it has nothing to compare with and
+// repaints everything too; from then on a frame repaints only what changed.
+TEST(RetainedFrame, ANewClearRepaintsAllAndTheFrameAfterItToo) {
+  auto shown = std::make_shared<Shown>();
+  ui::testing::Harness h(rows(shown, 12), {320, 360});
+  const double scale = 2;
+  const QRegion all(QRect(QPoint(), QSize(320, 360) * scale));
+  const QColor dark(30, 32, 36);
+  auto wholeOver = [&](const QColor &clear) {
+    QImage image((h.host().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    renderCleared(h.host(), p, clear);
+    return image;
+  };
+  auto pass = [&] {
+    h.host().invalidate();
+    h.update();
+  };
+  RetainedFrame frame;
+  EXPECT_EQ(frame.update(h.host(), kClear, scale), all);
+  pass();
+  EXPECT_EQ(frame.update(h.host(), dark, scale), all);
+  EXPECT_EQ(differingPixels(frame.image(), wholeOver(dark)), 0);
+  pass();
+  EXPECT_EQ(frame.update(h.host(), kClear, scale), all);
+  pass();
+  EXPECT_EQ(frame.update(h.host(), kClear, scale), all);
+  pass();
+  EXPECT_TRUE(frame.update(h.host(), kClear, scale).isEmpty());
+  shown->values[4] = 7;
+  pass();
+  const QRegion painted = frame.update(h.host(), kClear, scale);
+  EXPECT_FALSE(painted.isEmpty());
+  EXPECT_LT(painted.boundingRect().height(), 26 * scale + 8);
+  EXPECT_EQ(differingPixels(frame.image(), wholeOver(kClear)), 0);
+}
+
 TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
   struct Case {
     const char *name;
