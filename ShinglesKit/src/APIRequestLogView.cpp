@@ -50,13 +50,32 @@ ui::View requestRow(const GitHubRequestRecord &r) {
           .padding(ui::Edges::vertical(), 1));
 }
 
+// The local zone a row's time is read in: rows kept from an earlier pass
+// were read in the same one.
+struct LocalZone {
+  long offset = 0;
+  int daylight = 0;
+  QByteArray standardName, daylightName;
+  bool operator==(const LocalZone &) const = default;
+  static LocalZone current() {
+    ::tzset();
+    return {::timezone, ::daylight, QByteArray(::tzname[0]), QByteArray(::tzname[1])};
+  }
+};
+
 // Newest first without copying the capture; the rows are made only when the list builds them.
 struct NewestFirst final : ui::ForEach::Source {
   APIRequestLogView::Records records;
+  LocalZone zone = LocalZone::current();
   int count() const override { return int(records->size()); }
   const GitHubRequestRecord &at(int i) const { return (*records)[records->size() - 1 - size_t(i)]; }
   ui::AnyHashable key(int i) const override { return ui::AnyHashable(at(i).id.toString(QUuid::WithoutBraces)); }
   ui::View view(int i) const override { return requestRow(at(i)); }
+  // A snapshot never changes: the same record of it, read in the same zone, makes the same row.
+  bool sameRow(int i, const ui::ForEach::Source &last, int j) const override {
+    const auto *o = dynamic_cast<const NewestFirst *>(&last);
+    return o && &at(i) == &o->at(j) && zone == o->zone;
+  }
 };
 
 ui::View tallyRow(const QString &label, const QString &value) {
