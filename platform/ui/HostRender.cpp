@@ -325,6 +325,16 @@ std::uint64_t subtreeHash(Node &n) {
 }
 
 
+bool opaquePixels(const QImage &premultiplied) {
+  for (int y = 0; y < premultiplied.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
+    QRgb all = 0xff000000u;
+    for (int x = 0; x < premultiplied.width(); ++x) all &= line[x];
+    if (qAlpha(all) != 255) return false;
+  }
+  return true;
+}
+
 // A subtree's finished layer: its pixels and the shadow the whole casts.
 struct LayerPicture {
   QImage layer;
@@ -421,6 +431,9 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
     }
     blur::applyColorFilter(layer, e.colorFilter);
     if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
+    // A layer opaque to its edges (a row over its own background) is laid
+    // down as a copy of its lines rather than blended pixel by pixel.
+    if (e.keepRaster && opaquePixels(layer)) layer.reinterpretAsFormat(QImage::Format_RGB32);
 
     if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
       QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
