@@ -39,7 +39,7 @@ class Images : public ::testing::Test {
  protected:
   void SetUp() override { clearThumbnailCacheForTesting(); }
   QString write(const QString &name, const QImage &image, QImageIOHandler::Transformations turn = {}) {
-    const QString path = dir.filePath(name);
+    const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
     QImageWriter writer(path, "jpeg");
     writer.setTransformation(turn);
     EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
