@@ -93,12 +93,14 @@ TEST_F(RequestLogScreen, CopyTakesTheWholeCaptureAndClearEmptiesBoth) {
 
 // The rows are kept from pass to pass while the capture shown and the local
 // zone stay the same; a refresh shows what was recorded since, and a new zone
-// reads every time again.
+// reads every time again. (A capture longer than the window: its rows are a
+// lazy list's.)
 TEST_F(RequestLogScreen, RowsAreKeptUntilTheCaptureOrTheZoneChanges) {
   const QByteArray oldZone = qgetenv("TZ");
-  record(200, true, 10, QStringLiteral("/repos/o/r/contents/a.json"), 0);
+  for (int i = 0; i < 40; ++i) record(200, true, 10, QStringLiteral("/repos/o/r/contents/%1.json").arg(i), 0);
   ui::testing::Harness h = open();
   h.update();
+  h.update();  // the rows of what the screen loaded as it appeared
   const auto kept = h.host().keptSubtreeCount();
   h.host().invalidate();
   h.update();
@@ -108,7 +110,7 @@ TEST_F(RequestLogScreen, RowsAreKeptUntilTheCaptureOrTheZoneChanges) {
   h.key(Qt::Key_R, Qt::ControlModifier);
   h.update();
   EXPECT_TRUE(h.findText("/repos/o/r/contents/late.json"));
-  EXPECT_EQ(tally(h, "Recorded"), "2");
+  EXPECT_EQ(tally(h, "Recorded"), "41");
 
   qputenv("TZ", "Asia/Kathmandu");
   h.host().invalidate();
