@@ -78,6 +78,21 @@ struct NewestFirst final : ui::ForEach::Source {
   }
 };
 
+// The counts the tallies show, of the snapshot they were counted in (held,
+// so no later snapshot can take its place in memory).
+struct Tallies {
+  APIRequestLogView::Records of;
+  QString billed, free, refusedAndLost;
+  static Tallies count(const APIRequestLogView::Records &records) {
+    const std::vector<GitHubRequestRecord> &all = *records;
+    const auto countIf = [&](auto pred) { return QString::number(std::count_if(all.begin(), all.end(), pred)); };
+    const auto withStatus = [](qint64 s) { return [s](const GitHubRequestRecord &r) { return r.status == s; }; };
+    return {records, countIf([](const GitHubRequestRecord &r) { return r.billed; }), countIf(withStatus(304)),
+            countIf(withStatus(GitHubRequestRecord::statusRefused)) + QStringLiteral(" / ") +
+                countIf(withStatus(GitHubRequestRecord::statusNetworkError))};
+  }
+};
+
 ui::View tallyRow(const QString &label, const QString &value) {
   return shinglesListRow(ui::HStack({ui::Text(label), ui::Spacer(),
                                      ui::Text(value).monospacedDigit().foregroundStyle(ShinglesTheme::current().textSecondary)}));
@@ -120,15 +135,14 @@ ui::View APIRequestLogView::body(ui::Context &ctx) const {
   };
 
   const std::vector<GitHubRequestRecord> &all = **records;
-  const auto countIf = [&](auto pred) { return QString::number(std::count_if(all.begin(), all.end(), pred)); };
-  const auto withStatus = [](qint64 s) { return [s](const GitHubRequestRecord &r) { return r.status == s; }; };
+  // Counted once per snapshot, not on every pass over the same one.
+  const std::shared_ptr<Tallies> counted = ctx.stateObject<Tallies>([] { return new Tallies; });
+  if (counted->of != *records) *counted = Tallies::count(*records);
   ui::Views tallies{
       tallyRow(QStringLiteral("Recorded"), QString::number(all.size())),
-      tallyRow(QStringLiteral("Billed"), countIf([](const GitHubRequestRecord &r) { return r.billed; })),
-      tallyRow(QStringLiteral("Free 304s"), countIf(withStatus(304))),
-      tallyRow(QStringLiteral("Refused / net errors"), countIf(withStatus(GitHubRequestRecord::statusRefused)) +
-                                                          QStringLiteral(" / ") +
-                                                          countIf(withStatus(GitHubRequestRecord::statusNetworkError))),
+      tallyRow(QStringLiteral("Billed"), counted->billed),
+      tallyRow(QStringLiteral("Free 304s"), counted->free),
+      tallyRow(QStringLiteral("Refused / net errors"), counted->refusedAndLost),
   };
   ui::Views requests;
   if (all.empty())

@@ -540,7 +540,8 @@ QRectF visualBounds(Node &n) {
 // The first thing the tree draws, when it is an opaque solid fill over the
 // whole viewport reached through plain moves (a colour, or a rectangle filled
 // with one): the node and its colour. An opaque image there (a sky kept as a
-// picture) covers every pixel itself: no node and no colour.
+// picture) or a gradient between opaque stops covers every pixel itself: no
+// node and no colour.
 std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport) {
   QTransform toWindow;
   for (Node *n = &root; n;) {
@@ -569,9 +570,13 @@ std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QR
         return std::make_pair(static_cast<const Node *>(nullptr), QColor());
       }
       QColor c;
-      const std::optional<QRectF> fill = list.opaqueFill(&c);
-      if (!fill || !toWindow.mapRect(*fill).contains(viewport)) return std::nullopt;
-      return std::make_pair(static_cast<const Node *>(n), c);
+      if (const std::optional<QRectF> fill = list.opaqueFill(&c))
+        return toWindow.mapRect(*fill).contains(viewport) ? std::optional(std::make_pair(static_cast<const Node *>(n), c))
+                                                          : std::nullopt;
+      // A gradient between opaque stops (a page's backdrop) leaves nothing of the clear.
+      const std::optional<QRectF> cover = list.opaqueCover();
+      if (!cover || !toWindow.mapRect(*cover).contains(viewport)) return std::nullopt;
+      return std::make_pair(static_cast<const Node *>(nullptr), QColor());
     }
     // Down to the child drawn first.
     Node *first = nullptr;
