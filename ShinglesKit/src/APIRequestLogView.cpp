@@ -50,13 +50,47 @@ ui::View requestRow(const GitHubRequestRecord &r) {
           .padding(ui::Edges::vertical(), 1));
 }
 
+// The local zone a row's time is read in: rows kept from an earlier pass
+// were read in the same one.
+struct LocalZone {
+  long offset = 0;
+  int daylight = 0;
+  QByteArray standardName, daylightName;
+  bool operator==(const LocalZone &) const = default;
+  static LocalZone current() {
+    ::tzset();
+    return {::timezone, ::daylight, QByteArray(::tzname[0]), QByteArray(::tzname[1])};
+  }
+};
+
 // Newest first without copying the capture; the rows are made only when the list builds them.
 struct NewestFirst final : ui::ForEach::Source {
   APIRequestLogView::Records records;
+  LocalZone zone = LocalZone::current();
   int count() const override { return int(records->size()); }
   const GitHubRequestRecord &at(int i) const { return (*records)[records->size() - 1 - size_t(i)]; }
   ui::AnyHashable key(int i) const override { return ui::AnyHashable(at(i).id.toString(QUuid::WithoutBraces)); }
   ui::View view(int i) const override { return requestRow(at(i)); }
+  // A snapshot never changes: the same record of it, read in the same zone, makes the same row.
+  bool sameRow(int i, const ui::ForEach::Source &last, int j) const override {
+    const auto *o = dynamic_cast<const NewestFirst *>(&last);
+    return o && &at(i) == &o->at(j) && zone == o->zone;
+  }
+};
+
+// The counts the tallies show, of the snapshot they were counted in (held,
+// so no later snapshot can take its place in memory).
+struct Tallies {
+  APIRequestLogView::Records of;
+  QString billed, free, refusedAndLost;
+  static Tallies count(const APIRequestLogView::Records &records) {
+    const std::vector<GitHubRequestRecord> &all = *records;
+    const auto countIf = [&](auto pred) { return QString::number(std::count_if(all.begin(), all.end(), pred)); };
+    const auto withStatus = [](qint64 s) { return [s](const GitHubRequestRecord &r) { return r.status == s; }; };
+    return {records, countIf([](const GitHubRequestRecord &r) { return r.billed; }), countIf(withStatus(304)),
+            countIf(withStatus(GitHubRequestRecord::statusRefused)) + QStringLiteral(" / ") +
+                countIf(withStatus(GitHubRequestRecord::statusNetworkError))};
+  }
 };
 
 ui::View tallyRow(const QString &label, const QString &value) {
@@ -101,15 +135,14 @@ ui::View APIRequestLogView::body(ui::Context &ctx) const {
   };
 
   const std::vector<GitHubRequestRecord> &all = **records;
-  const auto countIf = [&](auto pred) { return QString::number(std::count_if(all.begin(), all.end(), pred)); };
-  const auto withStatus = [](qint64 s) { return [s](const GitHubRequestRecord &r) { return r.status == s; }; };
+  // Counted once per snapshot, not on every pass over the same one.
+  const std::shared_ptr<Tallies> counted = ctx.stateObject<Tallies>([] { return new Tallies; });
+  if (counted->of != *records) *counted = Tallies::count(*records);
   ui::Views tallies{
       tallyRow(QStringLiteral("Recorded"), QString::number(all.size())),
-      tallyRow(QStringLiteral("Billed"), countIf([](const GitHubRequestRecord &r) { return r.billed; })),
-      tallyRow(QStringLiteral("Free 304s"), countIf(withStatus(304))),
-      tallyRow(QStringLiteral("Refused / net errors"), countIf(withStatus(GitHubRequestRecord::statusRefused)) +
-                                                          QStringLiteral(" / ") +
-                                                          countIf(withStatus(GitHubRequestRecord::statusNetworkError))),
+      tallyRow(QStringLiteral("Billed"), counted->billed),
+      tallyRow(QStringLiteral("Free 304s"), counted->free),
+      tallyRow(QStringLiteral("Refused / net errors"), counted->refusedAndLost),
   };
   ui::Views requests;
   if (all.empty())

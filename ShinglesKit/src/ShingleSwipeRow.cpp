@@ -141,6 +141,7 @@ ui::View ShingleSwipeRow::body(ui::Context &) const {
                   ShingleRow(item, committing, !emojiPrefix.has_value())})
           .padding(ui::EdgeInsets(6, 16, 6, 16))
           .background(t.shingleRow)
+          .drawingGroup()
           .contentShape(ui::AnyShape(ui::Rectangle()))
           .onTapGesture(onOpen)
           .accessibilityIdentifier(QStringLiteral("shingle-row-") + item.stableId);

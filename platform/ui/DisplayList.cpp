@@ -291,28 +291,47 @@ void DisplayList::append(const DisplayList &other, QPointF offset) {
   readsBeneath_ = readsBeneath_ || other.readsBeneath_;
 }
 
-std::optional<QRectF> DisplayList::opaqueFill(QColor *colour) const {
+std::optional<QRectF> DisplayList::singleFill(const QBrush **brush) const {
   if (commands_.size() != 1 || commands_[0].state != -1) return std::nullopt;
-  const auto opaque = [colour](const QBrush &b) {
-    if (b.style() != Qt::SolidPattern || b.color().alpha() != 255) return false;
-    if (colour) *colour = b.color();
-    return true;
-  };
   if (const auto *fill = std::get_if<FillRect>(&commands_[0].command)) {
-    if (opaque(fill->brush)) return fill->rect;
-  } else if (const auto *path = std::get_if<FillPath>(&commands_[0].command)) {
+    *brush = &fill->brush;
+    return fill->rect;
+  }
+  if (const auto *path = std::get_if<FillPath>(&commands_[0].command)) {
     // A shape that is a plain rectangle: its corners and nothing else. A
     // longer path (a curve's control points) is none: no need to flatten it.
     if (path->path.elementCount() > 5) return std::nullopt;
     const QRectF r = path->path.boundingRect();
     const QPolygonF outline = path->path.toFillPolygon();
-    if (!opaque(path->brush) || outline.size() > 5 || outline.size() < 4) return std::nullopt;
+    if (outline.size() > 5 || outline.size() < 4) return std::nullopt;
     for (const QPointF &at : outline) {
       if ((at.x() != r.left() && at.x() != r.right()) || (at.y() != r.top() && at.y() != r.bottom())) return std::nullopt;
     }
+    *brush = &path->brush;
     return r;
   }
   return std::nullopt;
+}
+
+std::optional<QRectF> DisplayList::opaqueFill(QColor *colour) const {
+  const QBrush *brush = nullptr;
+  const std::optional<QRectF> r = singleFill(&brush);
+  if (!r || brush->style() != Qt::SolidPattern || brush->color().alpha() != 255) return std::nullopt;
+  if (colour) *colour = brush->color();
+  return r;
+}
+
+std::optional<QRectF> DisplayList::opaqueCover() const {
+  const QBrush *brush = nullptr;
+  const std::optional<QRectF> r = singleFill(&brush);
+  if (!r) return std::nullopt;
+  if (brush->style() == Qt::SolidPattern) return brush->color().alpha() == 255 ? r : std::nullopt;
+  const QGradient *gradient = brush->gradient();
+  if (!gradient || gradient->stops().isEmpty()) return std::nullopt;
+  for (const QGradientStop &stop : gradient->stops()) {
+    if (stop.second.alpha() != 255) return std::nullopt;
+  }
+  return r;
 }
 
 std::optional<QRectF> DisplayList::opaqueImage() const {

@@ -68,6 +68,9 @@ class DisplayList {
   // The rectangle, when the list is one opaque fill of a single colour in its
   // own coordinates; `colour`, when given, receives the colour.
   std::optional<QRectF> opaqueFill(QColor *colour = nullptr) const;
+  // The rectangle, when the list is one fill that leaves every pixel inside
+  // it opaque: one opaque colour, or a gradient between opaque stops.
+  std::optional<QRectF> opaqueCover() const;
   // The target, when the list is one image without alpha drawn plainly: each
   // pixel inside it is the image's own, whatever lay beneath.
   std::optional<QRectF> opaqueImage() const;
@@ -81,6 +84,8 @@ class DisplayList {
   static std::uint64_t backdropBlurCount();
 
  private:
+  // The rectangle of the list's one rectangular fill, and its brush.
+  std::optional<QRectF> singleFill(const QBrush **brush) const;
   struct FillPath {
     QPainterPath path;
     QBrush brush;

@@ -325,6 +325,16 @@ std::uint64_t subtreeHash(Node &n) {
 }
 
 
+bool opaquePixels(const QImage &premultiplied) {
+  for (int y = 0; y < premultiplied.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
+    QRgb all = 0xff000000u;
+    for (int x = 0; x < premultiplied.width(); ++x) all &= line[x];
+    if (qAlpha(all) != 255) return false;
+  }
+  return true;
+}
+
 // A subtree's finished layer: its pixels and the shadow the whole casts.
 struct LayerPicture {
   QImage layer;
@@ -421,6 +431,9 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
     }
     blur::applyColorFilter(layer, e.colorFilter);
     if (e.blur > 0) blur::gaussian(layer, e.blur * dpr);
+    // A layer opaque to its edges (a row over its own background) is laid
+    // down as a copy of its lines rather than blended pixel by pixel.
+    if (e.keepRaster && opaquePixels(layer)) layer.reinterpretAsFormat(QImage::Format_RGB32);
 
     if (e.shadow && e.compositingGroup && e.shadow->color.alpha() > 0) {
       QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
@@ -527,7 +540,8 @@ QRectF visualBounds(Node &n) {
 // The first thing the tree draws, when it is an opaque solid fill over the
 // whole viewport reached through plain moves (a colour, or a rectangle filled
 // with one): the node and its colour. An opaque image there (a sky kept as a
-// picture) covers every pixel itself: no node and no colour.
+// picture) or a gradient between opaque stops covers every pixel itself: no
+// node and no colour.
 std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QRectF &viewport) {
   QTransform toWindow;
   for (Node *n = &root; n;) {
@@ -556,9 +570,13 @@ std::optional<std::pair<const Node *, QColor>> findBackdrop(Node &root, const QR
         return std::make_pair(static_cast<const Node *>(nullptr), QColor());
       }
       QColor c;
-      const std::optional<QRectF> fill = list.opaqueFill(&c);
-      if (!fill || !toWindow.mapRect(*fill).contains(viewport)) return std::nullopt;
-      return std::make_pair(static_cast<const Node *>(n), c);
+      if (const std::optional<QRectF> fill = list.opaqueFill(&c))
+        return toWindow.mapRect(*fill).contains(viewport) ? std::optional(std::make_pair(static_cast<const Node *>(n), c))
+                                                          : std::nullopt;
+      // A gradient between opaque stops (a page's backdrop) leaves nothing of the clear.
+      const std::optional<QRectF> cover = list.opaqueCover();
+      if (!cover || !toWindow.mapRect(*cover).contains(viewport)) return std::nullopt;
+      return std::make_pair(static_cast<const Node *>(nullptr), QColor());
     }
     // Down to the child drawn first.
     Node *first = nullptr;

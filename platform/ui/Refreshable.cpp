@@ -63,6 +63,28 @@ class AsyncRefreshable final : public Component<AsyncRefreshable> {
   Start start_;
 };
 
+// The action of the latest pass, run through one holder that stays the view's:
+// the environment's action is then the same pass after pass, so the rows of a
+// lazy list under it can be kept.
+class Refreshable final : public Component<Refreshable> {
+ public:
+  Refreshable(View content, std::function<void()> action) : content_(std::move(content)), action_(std::move(action)) {}
+  View body(Context &ctx) const {
+    auto latest = ctx.stateObject<std::function<void()>>([] { return new std::function<void()>; });
+    *latest = action_;
+    RefreshAction refresh;
+    if (action_) {
+      refresh.owner = latest;
+      refresh.action = [latest] { (*latest)(); };
+    }
+    return withRefresh(content_, refresh);
+  }
+
+ private:
+  View content_;
+  std::function<void()> action_;
+};
+
 }  // namespace refresh_detail
 
 namespace detail {
@@ -84,9 +106,7 @@ bool pullToRefresh(Node &node, QPointF delta, bool ended, bool atTop) {
 }
 
 View makeRefreshable(View content, std::function<void()> action) {
-  RefreshAction refresh;
-  refresh.action = std::move(action);
-  return refresh_detail::withRefresh(std::move(content), refresh);
+  return View(refresh_detail::Refreshable(std::move(content), std::move(action)));
 }
 
 View makeAsyncRefreshable(View content, std::function<QCoro::Task<void>(const platform::CancellationToken &)> start) {

@@ -7,10 +7,15 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace shingles;
 
@@ -34,7 +39,7 @@ class Images : public ::testing::Test {
  protected:
   void SetUp() override { clearThumbnailCacheForTesting(); }
   QString write(const QString &name, const QImage &image, QImageIOHandler::Transformations turn = {}) {
-    const QString path = dir.filePath(name);
+    const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
     QImageWriter writer(path, "jpeg");
     writer.setTransformation(turn);
     EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
@@ -106,6 +111,65 @@ TEST_F(Images, TheCacheKeepsThe48NewestAndAnEditedFileIsDecodedAgain) {
   ASSERT_TRUE(fresh.has_value());
   EXPECT_GT(qBlue(fresh->pixel(10, 10)), 200);
   EXPECT_TRUE(thumbnailKey(edited)->startsWith(edited + u'|'));
+}
+
+// A hit on a file already confirmed reads no stat, so each way a file can
+// change under a kept picture must still give the file's picture as it is now.
+TEST_F(Images, AConfirmedHitFollowsEveryChangeOfTheFileAndItsWay) {
+  const auto touchLater = [](const QString &path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+  };
+  struct Case {
+    const char *name;
+    std::function<void(const QString &folder, const QString &path)> change;
+    bool gone;
+  };
+  const std::vector<Case> cases = {
+      {"rewritten in place",
+       [&](const QString &, const QString &path) {
+         write(path, filled(20, 20, Qt::blue));
+         touchLater(path);
+       },
+       false},
+      {"another file renamed over it",
+       [&](const QString &folder, const QString &path) {
+         const QString other = write(folder + QStringLiteral("/other.jpg"), filled(20, 20, Qt::blue));
+         touchLater(other);
+         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+       },
+       false},
+      {"its folder moved away and another put in its place",
+       [&](const QString &folder, const QString &path) {
+         ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("-old")));
+         ASSERT_TRUE(QDir().mkpath(folder));
+         write(path, filled(20, 20, Qt::blue));
+         touchLater(path);
+       },
+       false},
+      {"deleted", [](const QString &, const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, true},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QString folder = QStringLiteral("%1/case%2").arg(QDir(dir.path()).canonicalPath()).arg(i);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = write(folder + QStringLiteral("/shot.jpg"), filled(20, 20, Qt::red));
+    for (int hit = 0; hit < 2; ++hit) {
+      const std::optional<QImage> kept = thumbnail(path);
+      ASSERT_TRUE(kept.has_value());
+      EXPECT_GT(qRed(kept->pixel(10, 10)), 200);
+    }
+    cases[i].change(folder, path);
+    const std::optional<QImage> now = thumbnail(path);
+    EXPECT_EQ(cachedThumbnailIfPresent(path).has_value(), !cases[i].gone);
+    if (cases[i].gone) {
+      EXPECT_FALSE(now.has_value());
+      continue;
+    }
+    ASSERT_TRUE(now.has_value());
+    EXPECT_GT(qBlue(now->pixel(10, 10)), 200);
+  }
 }
 
 }  // namespace

@@ -91,6 +91,36 @@ TEST_F(RequestLogScreen, CopyTakesTheWholeCaptureAndClearEmptiesBoth) {
   EXPECT_TRUE(log.snapshot().empty());
 }
 
+// The rows are kept from pass to pass while the capture shown and the local
+// zone stay the same; a refresh shows what was recorded since, and a new zone
+// reads every time again. (A capture longer than the window: its rows are a
+// lazy list's.)
+TEST_F(RequestLogScreen, RowsAreKeptUntilTheCaptureOrTheZoneChanges) {
+  const QByteArray oldZone = qgetenv("TZ");
+  for (int i = 0; i < 40; ++i) record(200, true, 10, QStringLiteral("/repos/o/r/contents/%1.json").arg(i), 0);
+  ui::testing::Harness h = open();
+  h.update();
+  h.update();  // the rows of what the screen loaded as it appeared
+  const auto kept = h.host().keptSubtreeCount();
+  h.host().invalidate();
+  h.update();
+  EXPECT_GT(h.host().keptSubtreeCount(), kept);
+
+  record(304, false, std::nullopt, QStringLiteral("/repos/o/r/contents/late.json"), 1);
+  h.key(Qt::Key_R, Qt::ControlModifier);
+  h.update();
+  EXPECT_TRUE(h.findText("/repos/o/r/contents/late.json"));
+  EXPECT_EQ(tally(h, "Recorded"), "41");
+
+  qputenv("TZ", "Asia/Kathmandu");
+  h.host().invalidate();
+  h.update();
+  EXPECT_TRUE(h.findText("15:15:00.000"));
+  EXPECT_FALSE(h.findText("09:30:00.000"));
+  qputenv("TZ", oldZone);
+  tzset();
+}
+
 // A row's time reads as Qt's local time does, in zones east and west of UTC
 // and across a change to summer time.
 TEST(RequestLogTime, ReadsAsQtsLocalTime) {

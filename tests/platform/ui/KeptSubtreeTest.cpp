@@ -349,25 +349,31 @@ struct RefreshingPage : Component<RefreshingPage> {
   int *builds;
   std::vector<int> *started;
   State<int> *page;
+  bool plainAction = false;  // a function instead of a coroutine
   View body(Context &ctx) const {
     *page = ctx.state(1);
-    return VStack({Box(10, 10 + **page), KeptReload{{}, builds}}).refreshable(&recordRefresh, started, **page);
+    View content = VStack({Box(10, 10 + **page), KeptReload{{}, builds}});
+    if (plainAction) return content.refreshable([started = started, p = **page] { started->push_back(p); });
+    return content.refreshable(&recordRefresh, started, **page);
   }
 };
 
-TEST(KeptSubtree, UnderACoroutineRefreshItIsKeptAndRefreshesWithTheLatestArguments) {
-  int builds = 0;
-  std::vector<int> started;
-  State<int> page;
-  ui::testing::Harness h(RefreshingPage{{}, &builds, &started, &page}, {300, 300});
-  const int first = builds;
-  page = 2;
-  h.update();
-  EXPECT_EQ(builds, first) << "the refresh in the environment differed from the last pass's";
-  // The button the first pass built starts what the latest pass gave.
-  h.tap(h.find(QStringLiteral("reload")));
-  h.advance(0.1);
-  EXPECT_EQ(started, std::vector<int>{2});
+TEST(KeptSubtree, UnderARefreshItIsKeptAndRefreshesWithTheLatestArguments) {
+  for (const bool plainAction : {false, true}) {
+    SCOPED_TRACE(plainAction ? "a plain action" : "a coroutine");
+    int builds = 0;
+    std::vector<int> started;
+    State<int> page;
+    ui::testing::Harness h(RefreshingPage{{}, &builds, &started, &page, plainAction}, {300, 300});
+    const int first = builds;
+    page = 2;
+    h.update();
+    EXPECT_EQ(builds, first) << "the refresh in the environment differed from the last pass's";
+    // The button the first pass built starts what the latest pass gave.
+    h.tap(h.find(QStringLiteral("reload")));
+    h.advance(0.1);
+    EXPECT_EQ(started, std::vector<int>{2});
+  }
 }
 
 }  // namespace kept_test

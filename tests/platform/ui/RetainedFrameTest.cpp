@@ -396,12 +396,14 @@ TEST(DrawingGroup, DrawsAsAFreshGroupThroughChangesAndMoves) {
   struct Look {
     double hue;
     QPointF at;
+    bool opaque = false;  // a card over its own background, no shadow: a layer opaque to its edges
   };
   auto scene = [](Look look, bool kept) {
-    View badge = ZStack({Circle().fill(Color::hsb(look.hue, 0.6, 0.9)).frame(60, 60),
-                         Text(QStringLiteral("%1").arg(int(look.hue * 100))).font(Font::headline())})
-                     .compositingGroup()
-                     .shadow(Color::black().opacity(0.3), 4, 2, 3);
+    const Text figure = Text(QStringLiteral("%1").arg(int(look.hue * 100))).font(Font::headline());
+    View badge = look.opaque ? View(ZStack({Rectangle().fill(Color::hsb(look.hue, 0.6, 0.9)), figure}).frame(80, 60))
+                             : ZStack({Circle().fill(Color::hsb(look.hue, 0.6, 0.9)).frame(60, 60), figure})
+                                   .compositingGroup()
+                                   .shadow(Color::black().opacity(0.3), 4, 2, 3);
     badge = kept ? badge.drawingGroup() : badge.compositingGroup();
     return ZStack({Color(0.95, 0.94, 0.9), badge.offset(look.at.x(), look.at.y())}).frame(200, 160);
   };
@@ -412,6 +414,9 @@ TEST(DrawingGroup, DrawsAsAFreshGroupThroughChangesAndMoves) {
       {0.1, {3.25, 2.5}},
       {0.55, {3.25, 2.5}},            // another colour and figure
       {0.1, {0, 0}},                  // back to the first
+      {0.3, {0, 0}, true}, {0.3, {0, 0}, true},  // an opaque layer, kept
+      {0.3, {3, 2}, true},
+      {0.3, {3.25, 2.5}, true},       // between pixels: its edges let the background through
   };
   for (double scale : {1.0, 2.0}) {
     for (size_t i = 0; i < looks.size(); ++i) {
