@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include <errno.h>
 #include <sys/inotify.h>
@@ -75,10 +76,11 @@ class PathWatch {
     return true;
   }
   // Whether anything relevant happened since the last call: a watched file
-  // changed, an entry on a watched way came or went, or events were lost.
+  // changed, an entry on a watched way came or went, events were lost, or
+  // the watches were dropped (files confirmed under them are no longer seen).
   bool changed() {
     if (fd_ < 0) return true;
-    bool changed = false, lostWatch = false;
+    bool changed = std::exchange(dropped_, false), lostWatch = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -101,7 +103,10 @@ class PathWatch {
         if (lostWatch || names->contains(event->len ? QByteArray(event->name) : QByteArray())) changed = true;
       }
     }
-    if (lostWatch) reset();
+    if (lostWatch) {
+      reset();
+      dropped_ = false;  // reported by this call already
+    }
     return changed;
   }
   void reset() {
@@ -109,12 +114,14 @@ class PathWatch {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     relevant_.clear();
     watched_.clear();
+    dropped_ = true;
   }
 
  private:
   // Past this many files every watch is dropped; files looked up again are watched anew.
   static constexpr qsizetype kMaxPaths = 4 * kThumbnailCacheCapacity;
   int fd_ = -1;
+  bool dropped_ = false;
   QHash<int, QSet<QByteArray>> relevant_;  // entry names that matter per watch; empty: the watched one itself
   QSet<QString> watched_;
 };

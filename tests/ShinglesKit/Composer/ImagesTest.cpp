@@ -172,4 +172,22 @@ TEST_F(Images, AConfirmedHitFollowsEveryChangeOfTheFileAndItsWay) {
   }
 }
 
+// The watch keeps a few times the cache's worth of paths, then drops them
+// all: a file confirmed before that is stat'ed again, not trusted unwatched.
+TEST_F(Images, AConfirmedHitIsCheckedAgainAfterTheWatchDroppedItsPaths) {
+  const QString folder = QDir(dir.path()).canonicalPath();
+  const QString path = write(folder + QStringLiteral("/shot.jpg"), filled(20, 20, Qt::red));
+  for (int i = 0; i < 8 * kThumbnailCacheCapacity; ++i) {
+    const QString other = write(folder + QStringLiteral("/other%1.jpg").arg(i), filled(20, 20, Qt::green));
+    for (const QString &each : {other, other, path, path}) ASSERT_TRUE(thumbnail(each).has_value());
+  }
+  write(path, filled(20, 20, Qt::blue));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+  const std::optional<QImage> now = thumbnail(path);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_GT(qBlue(now->pixel(10, 10)), 200);
+}
+
 }  // namespace
