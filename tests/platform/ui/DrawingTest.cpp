@@ -396,6 +396,35 @@ TEST(Drawing, ShapesDrawnAgainPaintWhatQtPaints) {
   EXPECT_GT(shape_sprites::keptCount(), keptBefore);
 }
 
+// A shape's picture is made when the shape comes back soon, not when more than
+// the pictures' budget of other shapes came between (an animation's loop):
+// the picture would be gone before its next use.
+TEST(Drawing, ShapesBackOnlyAfterMoreThanThePicturesBudgetAreNotKept) {
+  QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QBrush brush(QColor(40, 90, 160));
+  auto disc = [](double d) {
+    QPainterPath path;
+    path.addEllipse(QRectF(4.25, 4.25, d, d));
+    return path;
+  };
+  // Whether this fill came from a picture made for it now.
+  auto madeNow = [&](const QPainterPath &path) {
+    const int before = shape_sprites::keptCount();
+    return shape_sprites::fill(p, path, brush) && shape_sprites::keptCount() == before + 1;
+  };
+  const QPainterPath soon = disc(40), late = disc(41);
+  EXPECT_FALSE(shape_sprites::fill(p, soon, brush));
+  EXPECT_TRUE(madeNow(soon));
+  EXPECT_FALSE(shape_sprites::fill(p, late, brush));
+  // A hundred discs of some 300 by 300 pixels: over 32 MB of pictures' worth.
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(shape_sprites::fill(p, disc(290 + 0.1 * i), brush));
+  EXPECT_FALSE(shape_sprites::fill(p, late, brush));
+  EXPECT_TRUE(madeNow(late));  // back soon this time
+}
+
 // A frame after a pass records every drawing again into the storage the last
 // frame used: what changed and what did not must draw exactly as a fresh host
 // draws the same page, through clips, shadows, z-order, offsets and opacity.
