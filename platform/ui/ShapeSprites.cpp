@@ -31,26 +31,28 @@ struct Sprite {
 };
 
 // A key becomes a picture the second time it is met, so shapes drawn once cost
-// no picture; and only when it came back within the budget's worth of shapes:
-// shapes that return after more than the budget holds (an animation's loop
-// longer than the budget) would lose their picture before it is used, so
-// they are painted as shapes drawn once.
+// no picture; and only when it came back within the budget's worth of shapes
+// met again: shapes that return only after more than the budget holds (an
+// animation's loop longer than the budget) would lose their picture before it
+// is used, so they are painted as shapes drawn once. Shapes met once do not
+// count: they take no room.
 class Sprites {
  public:
   enum class Found { sprite, first, again };
   Found find(std::uint64_t key, size_t bytes, Sprite &out) {
     std::optional<Sprite> kept = kept_.find(key);
     std::lock_guard lock(mutex_);
-    const std::uint64_t now = clock_ += bytes;
     if (kept) {
+      clock_ += bytes;
       out = std::move(*kept);
       return Found::sprite;
     }
     if (seen_.size() > 16384) seen_.clear();
-    const auto [it, fresh] = seen_.try_emplace(key, now);
+    const auto [it, fresh] = seen_.try_emplace(key, clock_);
     if (fresh) return Found::first;
-    const std::uint64_t last = std::exchange(it->second, now);
-    return now - last <= kBudgetBytes ? Found::again : Found::first;
+    clock_ += bytes;
+    const std::uint64_t last = std::exchange(it->second, clock_);
+    return clock_ - last <= kBudgetBytes ? Found::again : Found::first;
   }
   void put(std::uint64_t key, const Sprite &s) { kept_.put(key, s); }
   int count() { return kept_.count(); }
@@ -58,7 +60,7 @@ class Sprites {
  private:
   render_detail::KeptPictures<Sprite> kept_{kBudgetBytes};
   std::mutex mutex_;
-  // Where on the clock of pictured bytes each key was last met.
+  // Where on the clock of the bytes of shapes met again each key was last met.
   std::unordered_map<std::uint64_t, std::uint64_t> seen_;
   std::uint64_t clock_ = 0;
 };
