@@ -9,6 +9,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/HostRender.h"
+#include "platform/ui/InlineFills.h"
 #include "platform/ui/RenderDetail.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shape.h"
@@ -321,6 +322,9 @@ QRegion RetainedFrame::drawn() const { return d_->drawn; }
 void RetainedFrame::invalidate() { d_->valid = false; }
 
 QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
+  // Drawings record while the frame is walked and some paint their pictures
+  // then (a blurred glow): those fills stay on this thread too.
+  const InlineFills fillsHere;
   Host::Impl &impl = host.impl();
   const double now = clock::now();
   impl.captureShown(now);

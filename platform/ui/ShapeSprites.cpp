@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <mutex>
-#include <unordered_set>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace ui::shape_sprites {
 
@@ -28,18 +30,29 @@ struct Sprite {
   size_t bytes() const { return size_t(image.sizeInBytes()); }
 };
 
-// A key becomes a picture the second time it is met, so shapes drawn once cost no picture.
+// A key becomes a picture the second time it is met, so shapes drawn once cost
+// no picture; and only when it came back within the budget's worth of shapes
+// met again: shapes that return only after more than the budget holds (an
+// animation's loop longer than the budget) would lose their picture before it
+// is used, so they are painted as shapes drawn once. Shapes met once do not
+// count: they take no room.
 class Sprites {
  public:
   enum class Found { sprite, first, again };
-  Found find(std::uint64_t key, Sprite &out) {
-    if (auto kept = kept_.find(key)) {
+  Found find(std::uint64_t key, size_t bytes, Sprite &out) {
+    std::optional<Sprite> kept = kept_.find(key);
+    std::lock_guard lock(mutex_);
+    if (kept) {
+      clock_ += bytes;
       out = std::move(*kept);
       return Found::sprite;
     }
-    std::lock_guard lock(mutex_);
     if (seen_.size() > 16384) seen_.clear();
-    return seen_.insert(key).second ? Found::first : Found::again;
+    const auto [it, fresh] = seen_.try_emplace(key, clock_);
+    if (fresh) return Found::first;
+    clock_ += bytes;
+    const std::uint64_t last = std::exchange(it->second, clock_);
+    return clock_ - last <= kBudgetBytes ? Found::again : Found::first;
   }
   void put(std::uint64_t key, const Sprite &s) { kept_.put(key, s); }
   int count() { return kept_.count(); }
@@ -47,7 +60,9 @@ class Sprites {
  private:
   render_detail::KeptPictures<Sprite> kept_{kBudgetBytes};
   std::mutex mutex_;
-  std::unordered_set<std::uint64_t> seen_;
+  // Where on the clock of the bytes of shapes met again each key was last met.
+  std::unordered_map<std::uint64_t, std::uint64_t> seen_;
+  std::uint64_t clock_ = 0;
 };
 
 Sprites &sprites() {
@@ -106,11 +121,11 @@ bool draw(QPainter &p, const QPainterPath &path, const QBrush &brush, const QPen
   }
 
   Sprite sprite;
-  switch (sprites().find(key, sprite)) {
+  const QRect pixels = area.toAlignedRect();
+  switch (sprites().find(key, size_t(pixels.width()) * size_t(pixels.height()) * 4, sprite)) {
     case Sprites::Found::first: return false;
     case Sprites::Found::sprite: break;
     case Sprites::Found::again: {
-      const QRect pixels = area.toAlignedRect();
       sprite.offset = pixels.topLeft() - whole;
       sprite.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
       sprite.image.fill(Qt::transparent);

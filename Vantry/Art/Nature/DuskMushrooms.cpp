@@ -72,7 +72,13 @@ void fillMushrooms(NatureScene &s) {
       g.fill(ui::Path::roundedRect({x - 0.5 * sw, foot - sh, sw, sh}, 0.5 * std::min(sw, sh)), stem.opacity(0.35 + 0.35 * m.G));
       const QRectF cap(x - 0.5 * m.b, foot - m.a - m.c, m.b, m.c);
       const ui::Path capAt = capShape(cap);
-      glowAt(g, {x, foot - m.a - 0.5 * m.c + 3}, capShape({-0.5 * m.b, -0.5 * m.c, m.b, m.c}), h.tint, 9, 0.35 * m.G);
+      {
+        // The glow's blur is kept per growth step: a cap easing in re-blurs
+        // sixteen times, not every frame.
+        const double step = std::round(m.G * 16) / 16, sb = 24 + 18 * (0.38 + 0.62 * step), sc = 0.52 * sb;
+        glowAt(g, {x, foot - m.a - 0.5 * m.c + 3}, capShape({-0.5 * sb, -0.5 * sc, sb, sc}), h.tint, 9, 0.35 * m.G,
+               m.G > 0 && m.G < 1);
+      }
       g.fill(capAt, ui::ShapeStyle::linear(ui::Gradient{h.tint.opacity(0.35 + 0.6 * m.G), h.tint.opacity(0.22 + 0.5 * m.G)},
                                            cap.topLeft(), cap.bottomLeft()));
       g.stroke(capAt, h.tint.opacity(0.35 + 0.45 * m.G), 0.8);

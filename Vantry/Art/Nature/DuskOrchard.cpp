@@ -64,7 +64,10 @@ void fillOrchard(NatureScene &s) {
       const QPointF F = fruitAnchor(h.id, i, f.count(), f.size);
       const QPointF c(F.x() + dx, F.y());
       const ui::Path disc = ui::Path::ellipse({-r, -r, 2 * r, 2 * r});
-      glowAt(g, c, disc, h.tint, 8, 0.3 * R);
+      // The glow's blur is kept per ripening step: a fruit easing in re-blurs
+      // sixteen times, not every frame.
+      const double gr = 8 + 7 * std::round(16 * R) / 16;
+      glowAt(g, c, ui::Path::ellipse({-gr, -gr, 2 * gr, 2 * gr}), h.tint, 8, 0.3 * R);
       const ui::Path at = disc.offsetBy(c.x(), c.y());
       g.fill(at, ui::ShapeStyle::radial(ui::Gradient{h.tint.opacity(0.3 + 0.65 * R), h.tint.opacity(0.18 + 0.55 * R)},
                                         QPointF(c.x() - 0.24 * r, c.y() - 0.36 * r), 1, 1.4 * r));

@@ -35,25 +35,24 @@ void fillStones(NatureScene &s) {
     static const ui::Color rim = colorFromHex(u"14181B");
     const double W = f.size.width(), H = f.size.height();
     // Each line is one sine sliding left: drawn once as a strip a wavelength
-    // longer than the page, then copied at its drift.
+    // longer than the page, then copied at its drift to whole pixels (a
+    // picture per quarter pixel), which costs a copy rather than a resampling.
     const double period = 2 * std::numbers::pi * 46;
-    const double scale = art::canvasScale(g);
     const QSizeF strip(W + 40 + period + 7, 10);
     for (int j = 0; j < 14; ++j) {
       const double y = (j + 0.5) * H / 14;
       const double d = (14 + 18 * art::hash(127.1 * j + 1028.61)) * f.t;
       const ui::Color color = line.opacity(0.16 + 0.1 * art::hash(127.1 * j + 1028.61 + 561.06));
-      const QImage &image = art::stillImage(ui::mixHash(0x57011E5ULL, std::uint64_t(j)), strip, scale, g.environment(),
-                                            [&](ui::GraphicsContext &c) {
-                                              ui::Path wave;
-                                              for (double x = 0; x <= strip.width(); x += 7) {
-                                                const QPointF p(x, 5 + 2.6 * std::sin((x - 20) / 46 + 1.7 * j));
-                                                if (x == 0) wave.move(p);
-                                                else wave.addLine(p);
-                                              }
-                                              c.stroke(wave, color, 1);
-                                            });
-      art::drawStill(g, image, scale, QRectF(QPointF(-20 - std::fmod(d, period), y - 5), strip));
+      drawKept(g, ui::mixHash(0x57011E5ULL, std::uint64_t(j)), QPointF(-20 - std::fmod(d, period), y - 5), QRectF(QPointF(0, 0), strip),
+               [&](ui::GraphicsContext &c) {
+                 ui::Path wave;
+                 for (double x = 0; x <= strip.width(); x += 7) {
+                   const QPointF p(x, 5 + 2.6 * std::sin((x - 20) / 46 + 1.7 * j));
+                   if (x == 0) wave.move(p);
+                   else wave.addLine(p);
+                 }
+                 c.stroke(wave, color, 1);
+               });
     }
     for (const DuskHabit &h : f.habits) {
       const int i = duskIndexOf(f.habits, h);

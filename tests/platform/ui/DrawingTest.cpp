@@ -400,6 +400,37 @@ TEST(Drawing, ShapesDrawnAgainPaintWhatQtPaints) {
   EXPECT_GT(shape_sprites::keptCount(), keptBefore);
 }
 
+// A shape's picture is made when the shape comes back soon, also past shapes
+// drawn once; not when more than the pictures' budget of shapes drawn again
+// came between (an animation's loop): the picture would be gone before its
+// next use. A fill from a picture returns true; false leaves it to Qt.
+TEST(Drawing, ShapesBackOnlyAfterMoreThanThePicturesBudgetAreNotKept) {
+  QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QBrush brush(QColor(40, 90, 160));
+  auto disc = [](double d) {
+    QPainterPath path;
+    path.addEllipse(QRectF(4.25, 4.25, d, d));
+    return path;
+  };
+  auto fill = [&](const QPainterPath &path) { return shape_sprites::fill(p, path, brush); };
+  // 120 discs of some 300 by 300 pixels, each once: over 32 MB of pictures' worth.
+  auto discs = [&](double from) {
+    for (int i = 0; i < 120; ++i) fill(disc(from + 0.1 * i));
+  };
+  const QPainterPath mark = disc(40), late = disc(41);
+  EXPECT_FALSE(fill(mark));
+  discs(290);
+  EXPECT_TRUE(fill(mark));
+  EXPECT_FALSE(fill(late));
+  discs(270);
+  discs(270);  // drawn again
+  EXPECT_FALSE(fill(late));
+  EXPECT_TRUE(fill(late));  // back soon this time
+}
+
 // A frame after a pass records every drawing again into the storage the last
 // frame used: what changed and what did not must draw exactly as a fresh host
 // draws the same page, through clips, shadows, z-order, offsets and opacity.
