@@ -1,0 +1,161 @@
+#include "platform/ui/TurnedImages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace ui::turned_images {
+
+namespace {
+
+// x × a / 255 on each byte, rounded as Qt's raster engine rounds.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ff) * a;
+  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return x | t;
+}
+
+struct Row {
+  std::uint32_t *dst;
+  int count;
+  std::int32_t u, v, du, dv;  // source position and step, 16.16 pixels
+};
+
+struct Source {
+  const std::uint32_t *bits;
+  int stride;  // in pixels
+  int maxX, maxY;
+};
+
+void rowScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0) {
+  std::int32_t u = r.u + from * r.du, v = r.v + from * r.dv;
+  for (int i = from; i < r.count; ++i, u += r.du, v += r.dv) {
+    // Clamped: a step's rounding never reads past the edge, whose pixels are clear.
+    const int x = std::clamp(u >> 16, 0, s.maxX), y = std::clamp(v >> 16, 0, s.maxY);
+    std::uint32_t p = s.bits[std::ptrdiff_t(y) * s.stride + x];
+    if (p == 0) continue;
+    if (alpha != 255) p = byteMul(p, alpha);
+    r.dst[i] = p + byteMul(r.dst[i], 255 - (p >> 24));
+  }
+}
+
+#if defined(__x86_64__)
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return bool(__builtin_cpu_supports("avx2"));
+}();
+
+#define VANTRY_AVX2 __attribute__((target("avx2")))
+
+// byteMul on eight pixels, `a` holding each pixel's factor in both halves.
+VANTRY_AVX2 inline __m256i byteMul8(__m256i x, __m256i a) {
+  const __m256i mask = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(0x80);
+  __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(x, mask), a);
+  __m256i hi = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(x, 8), mask), a);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
+  return _mm256_or_si256(lo, _mm256_slli_epi16(hi, 8));
+}
+
+VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.du)));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.dv)));
+  const __m256i du = _mm256_set1_epi32(r.du * 8), dv = _mm256_set1_epi32(r.dv * 8);
+  const __m256i zero = _mm256_setzero_si256(), maxX = _mm256_set1_epi32(s.maxX), maxY = _mm256_set1_epi32(s.maxY);
+  const __m256i stride = _mm256_set1_epi32(s.stride), full = _mm256_set1_epi32(255);
+  const __m256i constant = _mm256_set1_epi32(int(alpha | (alpha << 16)));
+  const int *bits = reinterpret_cast<const int *>(s.bits);
+  int i = 0;
+  for (; i + 8 <= r.count; i += 8) {
+    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), zero), maxX);
+    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), maxY);
+    __m256i p = _mm256_i32gather_epi32(bits, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+    u = _mm256_add_epi32(u, du);
+    v = _mm256_add_epi32(v, dv);
+    if (_mm256_testz_si256(p, p)) continue;
+    if (alpha != 255) p = byteMul8(p, constant);
+    __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
+    inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
+    auto *at = reinterpret_cast<__m256i *>(r.dst + i);
+    _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
+  }
+  rowScalar(r, s, alpha, i);
+}
+#endif
+
+// The target columns [from, to) of a row whose sample f0 + x·df must lie in [0, length).
+void narrow(double f0, double df, double length, double &from, double &to) {
+  if (df == 0) {
+    if (!(f0 >= 0 && f0 < length)) to = from;
+    return;
+  }
+  double a = -f0 / df, b = (length - f0) / df;
+  if (a > b) std::swap(a, b);
+  from = std::max(from, a);
+  to = std::min(to, b);
+}
+
+}  // namespace
+
+bool clearEdges(const QImage &image) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied || image.isNull()) return false;
+  const int w = image.width(), h = image.height();
+  const auto *top = reinterpret_cast<const std::uint32_t *>(image.constScanLine(0));
+  const auto *bottom = reinterpret_cast<const std::uint32_t *>(image.constScanLine(h - 1));
+  for (int x = 0; x < w; ++x)
+    if ((top[x] | bottom[x]) != 0) return false;
+  for (int y = 1; y < h - 1; ++y) {
+    const auto *line = reinterpret_cast<const std::uint32_t *>(image.constScanLine(y));
+    if ((line[0] | line[w - 1]) != 0) return false;
+  }
+  return true;
+}
+
+bool drawNearest(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip) {
+  if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  if (!toTarget.isAffine() || !toTarget.isInvertible() || source.isNull()) return false;
+  // 16.16 positions hold coordinates below 32768.
+  if (source.width() >= 32768 || source.height() >= 32768) return false;
+  const std::uint32_t alpha = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+  if (alpha == 0) return true;
+  const QTransform back = toTarget.inverted();
+  const QRect area = toTarget.mapRect(QRectF(source.rect())).toAlignedRect().intersected(clip).intersected(target.rect());
+  if (area.isEmpty()) return true;
+  const Source s{reinterpret_cast<const std::uint32_t *>(source.constBits()), int(source.bytesPerLine() / 4),
+                 source.width() - 1, source.height() - 1};
+  // Written where the painter writes: the target is being painted, never detached.
+  auto *bits = reinterpret_cast<std::uint32_t *>(const_cast<uchar *>(target.constBits()));
+  const qsizetype stride = target.bytesPerLine() / 4;
+  const double fixed = 65536;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    // The source position of the centre of target pixel x is (u0 + x·du, v0 + x·dv).
+    const double cy = y + 0.5;
+    const double u0 = back.m11() * 0.5 + back.m21() * cy + back.dx(), v0 = back.m12() * 0.5 + back.m22() * cy + back.dy();
+    double from = area.left(), to = area.right() + 1;
+    narrow(u0, back.m11(), source.width(), from, to);
+    narrow(v0, back.m12(), source.height(), from, to);
+    const int first = std::max(area.left(), int(std::ceil(from))), end = std::min(area.right() + 1, int(std::ceil(to)));
+    if (end <= first) continue;
+    const Row r{bits + y * stride + first, end - first, std::int32_t(std::lround((u0 + first * back.m11()) * fixed)),
+                std::int32_t(std::lround((v0 + first * back.m12()) * fixed)), std::int32_t(std::lround(back.m11() * fixed)),
+                std::int32_t(std::lround(back.m12() * fixed))};
+#if defined(__x86_64__)
+    if (kAvx2) {
+      rowAvx2(r, s, alpha);
+      continue;
+    }
+#endif
+    rowScalar(r, s, alpha);
+  }
+  return true;
+}
+
+}  // namespace ui::turned_images

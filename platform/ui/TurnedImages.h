@@ -1,0 +1,24 @@
+// Images turned (rotated or sheared) onto a raster image, sampled at the
+// nearest pixel and laid over what is there: Qt's raster engine does this at
+// some 2.5 ns a pixel, 4 ns with an opacity, where a blurred sprite of the art
+// is drawn by the million pixels a frame.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+
+namespace ui::turned_images {
+
+// Lays `source` (a premultiplied image) over `target` (premultiplied too):
+// every target pixel whose centre `toTarget` (source pixels to target pixels,
+// affine) maps back inside `source` takes the source pixel under it, at
+// `opacity` (0...1), within `clip` (target pixels). Edges are not smoothed,
+// so it suits images whose outermost pixels are clear. False (nothing drawn)
+// for formats or transforms it does not take.
+bool drawNearest(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip);
+
+// Whether every pixel on the edge of `image` is fully clear.
+bool clearEdges(const QImage &image);
+
+}  // namespace ui::turned_images
