@@ -127,7 +127,7 @@ void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
   painter.restore();
 }
 
-// An unsmoothed image turned by the painter, whose edge pixels are clear (a
+// An unsmoothed image turned by the painter, whose edge pixels are faint (a
 // blurred sprite), goes round Qt's generic transformed fetch: it is laid down
 // at some 2.5 times the speed. Only plain source-over, onto a raster image,
 // within no clip but a rectangle.
@@ -140,7 +140,7 @@ bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, co
   QPaintDevice *paintDevice = engine ? engine->paintDevice() : nullptr;
   if (!paintDevice || paintDevice->devType() != QInternal::Image || image.width() < 2 || image.height() < 2) return false;
   QImage &canvas = *static_cast<QImage *>(paintDevice);
-  if (canvas.format() != QImage::Format_ARGB32_Premultiplied || !turned_images::clearEdges(image)) return false;
+  if (canvas.format() != QImage::Format_ARGB32_Premultiplied || !turned_images::faintEdges(image)) return false;
   QRect clip = canvas.rect();
   if (painter.hasClipping()) {
     // The clip as device pixels, read upright (turned, Qt gives it as a region's

@@ -36,7 +36,7 @@ struct Source {
 void rowScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0) {
   std::int32_t u = r.u + from * r.du, v = r.v + from * r.dv;
   for (int i = from; i < r.count; ++i, u += r.du, v += r.dv) {
-    // Clamped: a step's rounding never reads past the edge, whose pixels are clear.
+    // Clamped: a step's rounding never reads past the edge, whose pixels are faint.
     const int x = std::clamp(u >> 16, 0, s.maxX), y = std::clamp(v >> 16, 0, s.maxY);
     std::uint32_t p = s.bits[std::ptrdiff_t(y) * s.stride + x];
     if (p == 0) continue;
@@ -72,8 +72,19 @@ VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
   const __m256i stride = _mm256_set1_epi32(s.stride), full = _mm256_set1_epi32(255);
   const __m256i constant = _mm256_set1_epi32(int(alpha | (alpha << 16)));
   const int *bits = reinterpret_cast<const int *>(s.bits);
+  // A turned row crosses the source's rows: the pixels some way ahead are
+  // asked for early, so their loads overlap rather than wait in turn.
+  constexpr int kAhead = 48;
+  const __m256i aheadU = _mm256_set1_epi32(r.du * kAhead), aheadV = _mm256_set1_epi32(r.dv * kAhead);
+  alignas(32) int ahead[8];
   int i = 0;
   for (; i + 8 <= r.count; i += 8) {
+    if (i + kAhead + 8 <= r.count) {
+      const __m256i fx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(u, aheadU), 16), zero), maxX);
+      const __m256i fy = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, aheadV), 16), zero), maxY);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(ahead), _mm256_add_epi32(_mm256_mullo_epi32(fy, stride), fx));
+      for (int k = 0; k < 8; k += 2) _mm_prefetch(reinterpret_cast<const char *>(bits + ahead[k]), _MM_HINT_T0);
+    }
     const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), zero), maxX);
     const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), maxY);
     __m256i p = _mm256_i32gather_epi32(bits, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
@@ -104,16 +115,19 @@ void narrow(double f0, double df, double length, double &from, double &to) {
 
 }  // namespace
 
-bool clearEdges(const QImage &image) {
+bool faintEdges(const QImage &image) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied || image.isNull()) return false;
+  // Premultiplied: no channel exceeds the alpha.
+  constexpr std::uint32_t most = 2;
+  auto faint = [](std::uint32_t p) { return (p >> 24) <= most; };
   const int w = image.width(), h = image.height();
   const auto *top = reinterpret_cast<const std::uint32_t *>(image.constScanLine(0));
   const auto *bottom = reinterpret_cast<const std::uint32_t *>(image.constScanLine(h - 1));
   for (int x = 0; x < w; ++x)
-    if ((top[x] | bottom[x]) != 0) return false;
+    if (!faint(top[x]) || !faint(bottom[x])) return false;
   for (int y = 1; y < h - 1; ++y) {
     const auto *line = reinterpret_cast<const std::uint32_t *>(image.constScanLine(y));
-    if ((line[0] | line[w - 1]) != 0) return false;
+    if (!faint(line[0]) || !faint(line[w - 1])) return false;
   }
   return true;
 }

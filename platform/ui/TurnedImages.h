@@ -14,11 +14,12 @@ namespace ui::turned_images {
 // every target pixel whose centre `toTarget` (source pixels to target pixels,
 // affine) maps back inside `source` takes the source pixel under it, at
 // `opacity` (0...1), within `clip` (target pixels). Edges are not smoothed,
-// so it suits images whose outermost pixels are clear. False (nothing drawn)
-// for formats or transforms it does not take.
+// so it suits images with faint edges (below). False (nothing drawn) for
+// formats or transforms it does not take.
 bool drawNearest(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip);
 
-// Whether every pixel on the edge of `image` is fully clear.
-bool clearEdges(const QImage &image);
+// Whether every pixel on the edge of `image` (premultiplied) is at most 2 of
+// 255 opaque: the edge of a blurred sprite, whose unsmoothed line no one sees.
+bool faintEdges(const QImage &image);
 
 }  // namespace ui::turned_images
