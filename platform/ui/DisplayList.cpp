@@ -127,11 +127,11 @@ void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
   painter.restore();
 }
 
-// An unsmoothed image turned by the painter, whose edge pixels are faint (a
-// blurred sprite), goes round Qt's generic transformed fetch: it is laid down
-// at some 2.5 times the speed. Only plain source-over, onto a raster image,
+// An image turned by the painter whose edge pixels are faint (a blurred
+// sprite, a kept petal with its clear margin) goes round Qt's generic
+// transformed fetch: it is laid down some 2.5 times as fast. Only plain source-over, onto a raster image,
 // within no clip but a rectangle.
-bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source) {
+bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool smooth) {
   const QTransform device = painter.deviceTransform();
   if (device.type() < QTransform::TxRotate || device.type() == QTransform::TxProject) return false;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
@@ -168,7 +168,7 @@ bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, co
   }
   const QTransform toTarget = QTransform::fromScale(target.width() / image.width(), target.height() / image.height()) *
                               QTransform::fromTranslate(target.x(), target.y()) * device;
-  return turned_images::drawNearest(canvas, image, toTarget, painter.opacity(), clip);
+  return turned_images::draw(canvas, image, toTarget, painter.opacity(), clip, smooth);
 }
 
 // Qt maps a run's decoration lines through the painter's transform twice, so
@@ -433,7 +433,7 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       if (c->run.strikeOut() || c->run.underline() || c->run.overline()) display_detail::drawDecoratedRun(painter, c->origin, c->run, c->brush);
       else painter.drawGlyphRun(c->origin, c->run);
     } else if (auto *c = std::get_if<Image>(&e.command)) {
-      if (!c->smooth && display_detail::drawTurned(painter, c->target, c->image, c->source)) continue;
+      if (display_detail::drawTurned(painter, c->target, c->image, c->source, c->smooth)) continue;
       painter.setRenderHint(QPainter::SmoothPixmapTransform, c->smooth);
       if (c->source.isNull()) painter.drawImage(c->target, c->image);
       else painter.drawImage(c->target, c->image, c->source);

@@ -45,6 +45,29 @@ void rowScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0)
   }
 }
 
+// Source positions of a smoothed row are offset by half a pixel: 16.16 from
+// the first pixel's centre. Pixels past the edge repeat the edge, which is faint.
+inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t lo = (((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+  const std::uint32_t hi = ((((a >> 8) & 0xff00ff) * (256 - w) + ((b >> 8) & 0xff00ff) * w) >> 8) & 0xff00ff;
+  return lo | (hi << 8);
+}
+
+void rowSmoothScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0) {
+  std::int32_t u = r.u + from * r.du, v = r.v + from * r.dv;
+  for (int i = from; i < r.count; ++i, u += r.du, v += r.dv) {
+    const int x = u >> 16, y = v >> 16;
+    const int xa = std::clamp(x, 0, s.maxX), xb = std::clamp(x + 1, 0, s.maxX);
+    const std::ptrdiff_t ya = std::ptrdiff_t(std::clamp(y, 0, s.maxY)) * s.stride,
+                         yb = std::ptrdiff_t(std::clamp(y + 1, 0, s.maxY)) * s.stride;
+    const std::uint32_t wx = (u >> 8) & 0xff, wy = (v >> 8) & 0xff;
+    std::uint32_t p = lerpPixel(lerpPixel(s.bits[ya + xa], s.bits[ya + xb], wx), lerpPixel(s.bits[yb + xa], s.bits[yb + xb], wx), wy);
+    if (p == 0) continue;
+    if (alpha != 255) p = byteMul(p, alpha);
+    r.dst[i] = p + byteMul(r.dst[i], 255 - (p >> 24));
+  }
+}
+
 #if defined(__x86_64__)
 const bool kAvx2 = [] {
   __builtin_cpu_init();
@@ -63,6 +86,19 @@ VANTRY_AVX2 inline __m256i byteMul8(__m256i x, __m256i a) {
   return _mm256_or_si256(lo, _mm256_slli_epi16(hi, 8));
 }
 
+// A turned row crosses the source's rows: the pixels some way ahead are asked
+// for early, so their loads overlap rather than wait in turn (every other
+// one: a pair of neighbours mostly shares a line).
+constexpr int kAhead = 48;
+VANTRY_AVX2 inline void prefetchAhead(const int *bits, __m256i u, __m256i v, const Source &s, __m256i stride) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), zero), _mm256_set1_epi32(s.maxX));
+  const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), _mm256_set1_epi32(s.maxY));
+  alignas(32) int at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(at), _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x));
+  for (int k = 0; k < 8; k += 2) _mm_prefetch(reinterpret_cast<const char *>(bits + at[k]), _MM_HINT_T0);
+}
+
 VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i u = _mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.du)));
@@ -72,19 +108,10 @@ VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
   const __m256i stride = _mm256_set1_epi32(s.stride), full = _mm256_set1_epi32(255);
   const __m256i constant = _mm256_set1_epi32(int(alpha | (alpha << 16)));
   const int *bits = reinterpret_cast<const int *>(s.bits);
-  // A turned row crosses the source's rows: the pixels some way ahead are
-  // asked for early, so their loads overlap rather than wait in turn.
-  constexpr int kAhead = 48;
   const __m256i aheadU = _mm256_set1_epi32(r.du * kAhead), aheadV = _mm256_set1_epi32(r.dv * kAhead);
-  alignas(32) int ahead[8];
   int i = 0;
   for (; i + 8 <= r.count; i += 8) {
-    if (i + kAhead + 8 <= r.count) {
-      const __m256i fx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(u, aheadU), 16), zero), maxX);
-      const __m256i fy = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, aheadV), 16), zero), maxY);
-      _mm256_store_si256(reinterpret_cast<__m256i *>(ahead), _mm256_add_epi32(_mm256_mullo_epi32(fy, stride), fx));
-      for (int k = 0; k < 8; k += 2) _mm_prefetch(reinterpret_cast<const char *>(bits + ahead[k]), _MM_HINT_T0);
-    }
+    if (i + kAhead + 8 <= r.count) prefetchAhead(bits, _mm256_add_epi32(u, aheadU), _mm256_add_epi32(v, aheadV), s, stride);
     const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), zero), maxX);
     const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), maxY);
     __m256i p = _mm256_i32gather_epi32(bits, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
@@ -98,6 +125,60 @@ VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
     _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
   }
   rowScalar(r, s, alpha, i);
+}
+
+// (a × (256 − w) + b × w) / 256 on each byte, `w` in both halves of each pixel.
+VANTRY_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w) {
+  const __m256i mask = _mm256_set1_epi32(0x00ff00ff), whole = _mm256_set1_epi16(256);
+  const __m256i rest = _mm256_sub_epi16(whole, w);
+  const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, mask), rest),
+                                                        _mm256_mullo_epi16(_mm256_and_si256(b, mask), w)), 8);
+  const __m256i hi = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), mask), rest),
+                       _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), mask), w)), 8);
+  return _mm256_or_si256(lo, _mm256_slli_epi16(hi, 8));
+}
+
+VANTRY_AVX2 inline __m256i clamp8(__m256i c, __m256i low, __m256i high) {
+  return _mm256_min_epi32(_mm256_max_epi32(c, low), high);
+}
+
+VANTRY_AVX2 void rowSmoothAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.du)));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.dv)));
+  const __m256i du = _mm256_set1_epi32(r.du * 8), dv = _mm256_set1_epi32(r.dv * 8);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i maxX = _mm256_set1_epi32(s.maxX), maxY = _mm256_set1_epi32(s.maxY);
+  const __m256i stride = _mm256_set1_epi32(s.stride), full = _mm256_set1_epi32(255), byte = _mm256_set1_epi32(0xff);
+  const __m256i constant = _mm256_set1_epi32(int(alpha | (alpha << 16)));
+  const int *bits = reinterpret_cast<const int *>(s.bits);
+  const __m256i aheadU = _mm256_set1_epi32(r.du * kAhead), aheadV = _mm256_set1_epi32(r.dv * kAhead);
+  int i = 0;
+  for (; i + 8 <= r.count; i += 8) {
+    if (i + kAhead + 8 <= r.count) prefetchAhead(bits, _mm256_add_epi32(u, aheadU), _mm256_add_epi32(v, aheadV), s, stride);
+    const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
+    const __m256i xa = clamp8(x, zero, maxX), xb = clamp8(_mm256_add_epi32(x, one), zero, maxX);
+    const __m256i ya = _mm256_mullo_epi32(clamp8(y, zero, maxY), stride);
+    const __m256i yb = _mm256_mullo_epi32(clamp8(_mm256_add_epi32(y, one), zero, maxY), stride);
+    __m256i wx = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), wy = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    const __m256i top = lerp8(_mm256_i32gather_epi32(bits, _mm256_add_epi32(ya, xa), 4),
+                              _mm256_i32gather_epi32(bits, _mm256_add_epi32(ya, xb), 4), wx);
+    const __m256i bottom = lerp8(_mm256_i32gather_epi32(bits, _mm256_add_epi32(yb, xa), 4),
+                                 _mm256_i32gather_epi32(bits, _mm256_add_epi32(yb, xb), 4), wx);
+    __m256i p = lerp8(top, bottom, wy);
+    u = _mm256_add_epi32(u, du);
+    v = _mm256_add_epi32(v, dv);
+    if (_mm256_testz_si256(p, p)) continue;
+    if (alpha != 255) p = byteMul8(p, constant);
+    __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
+    inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
+    auto *at = reinterpret_cast<__m256i *>(r.dst + i);
+    _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
+  }
+  rowSmoothScalar(r, s, alpha, i);
 }
 #endif
 
@@ -132,7 +213,7 @@ bool faintEdges(const QImage &image) {
   return true;
 }
 
-bool drawNearest(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip) {
+bool draw(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip, bool smooth) {
   if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
   if (!toTarget.isAffine() || !toTarget.isInvertible() || source.isNull()) return false;
@@ -158,16 +239,20 @@ bool drawNearest(QImage &target, const QImage &source, const QTransform &toTarge
     narrow(v0, back.m12(), source.height(), from, to);
     const int first = std::max(area.left(), int(std::ceil(from))), end = std::min(area.right() + 1, int(std::ceil(to)));
     if (end <= first) continue;
-    const Row r{bits + y * stride + first, end - first, std::int32_t(std::lround((u0 + first * back.m11()) * fixed)),
-                std::int32_t(std::lround((v0 + first * back.m12()) * fixed)), std::int32_t(std::lround(back.m11() * fixed)),
+    // A smoothed sample weighs the four pixels whose centres surround it.
+    const double shift = smooth ? 0.5 : 0;
+    const Row r{bits + y * stride + first, end - first, std::int32_t(std::lround((u0 + first * back.m11() - shift) * fixed)),
+                std::int32_t(std::lround((v0 + first * back.m12() - shift) * fixed)), std::int32_t(std::lround(back.m11() * fixed)),
                 std::int32_t(std::lround(back.m12() * fixed))};
 #if defined(__x86_64__)
     if (kAvx2) {
-      rowAvx2(r, s, alpha);
+      if (smooth) rowSmoothAvx2(r, s, alpha);
+      else rowAvx2(r, s, alpha);
       continue;
     }
 #endif
-    rowScalar(r, s, alpha);
+    if (smooth) rowSmoothScalar(r, s, alpha);
+    else rowScalar(r, s, alpha);
   }
   return true;
 }

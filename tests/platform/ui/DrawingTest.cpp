@@ -436,7 +436,7 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   const QImage sprite = blob(true);
   EXPECT_TRUE(turned_images::faintEdges(sprite));
   EXPECT_FALSE(turned_images::faintEdges(blob(false)));
-  for (double opacity : {1.0, 0.6}) {
+  for (const auto &[smooth, opacity] : {std::pair{false, 1.0}, {false, 0.6}, {true, 1.0}, {true, 0.6}}) {
     QImage qt(300, 260, QImage::Format_ARGB32_Premultiplied);
     qt.fill(QColor(20, 40, 60));
     QImage ours = qt.copy();
@@ -450,15 +450,16 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
       QPainter p(&qt);
       p.setClipRect(clip);
       p.setOpacity(opacity);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
       p.setTransform(turn);
       p.drawImage(QPointF(0, 0), sprite);
     }
-    ASSERT_TRUE(turned_images::drawNearest(ours, sprite, turn, opacity, clip));
-    EXPECT_LE(largestDifference(qt, ours), 3) << opacity;
+    ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
+    EXPECT_LE(largestDifference(qt, ours), 3) << smooth << " " << opacity;
     EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
   }
-  // Through a drawing: unsmoothed images turned inside plain, clipped and
-  // rounded clips, with a framed image Qt still draws, paint what Qt paints
+  // Through a drawing: smoothed and unsmoothed images turned inside plain,
+  // clipped and rounded clips, with a framed image Qt still draws, paint what Qt paints
   // (the kit's blit takes only premultiplied ARGB targets; Qt paints the RGBA one).
   const QImage framed = blob(false);
   View turned = ZStack({Color(0.1, 0.12, 0.2), Canvas([=](GraphicsContext &g, QSizeF) {
@@ -467,8 +468,8 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
                             c.opacity = i % 2 ? 0.7 : 1;
                             c.translateBy(60 + 100 * i, 90);
                             c.rotate(Angle::degrees(17 + 40 * i));
-                            c.draw(Image::fromQImage(i == 3 ? framed : sprite, 1).resizable().interpolation(ImageInterpolation::none),
-                                   QRectF(-45, -60, 90, 120));
+                            const Image image = Image::fromQImage(i == 3 ? framed : sprite, 1).resizable();
+                            c.draw(i == 1 ? image : image.interpolation(ImageInterpolation::none), QRectF(-45, -60, 90, 120));
                           }
                         })});
   for (const View &scene : {turned, View(turned).frame(300, 150).clipped(), View(turned).clipShape(RoundedRectangle(30))}) {
