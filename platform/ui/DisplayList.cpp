@@ -136,6 +136,9 @@ bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, co
   if (device.type() < QTransform::TxRotate || device.type() == QTransform::TxProject) return false;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
   if (!source.isNull() && source != QRectF(image.rect())) return false;
+  // A small image costs Qt little: the clip's reading would cost more.
+  const QRectF lands = device.mapRect(target);
+  if (lands.width() * lands.height() < 64 * 64) return false;
   QPaintEngine *engine = painter.paintEngine();
   QPaintDevice *paintDevice = engine ? engine->paintDevice() : nullptr;
   if (!paintDevice || paintDevice->devType() != QInternal::Image || image.width() < 2 || image.height() < 2) return false;
