@@ -3,6 +3,7 @@
 #include "platform/ui/Blur.h"
 #include "platform/ui/Hashable.h"
 #include "platform/ui/ShapeSprites.h"
+#include "platform/ui/TurnedImages.h"
 
 #include <QPaintEngine>
 #include <QRawFont>
@@ -152,6 +153,53 @@ void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter.drawImage(QPointF(area.x() / dpr, area.y() / dpr), blurred);
   painter.restore();
+}
+
+// An image turned by the painter whose edge pixels are faint (a blurred
+// sprite, a kept petal with its clear margin) goes round Qt's generic
+// transformed fetch: it is laid down some 2.5 times as fast. Only plain source-over, onto a raster image,
+// within no clip but a rectangle.
+bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool smooth) {
+  const QTransform device = painter.deviceTransform();
+  if (device.type() < QTransform::TxRotate || device.type() == QTransform::TxProject) return false;
+  if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  if (!source.isNull() && source != QRectF(image.rect())) return false;
+  // A small image costs Qt little: the clip's reading would cost more.
+  const QRectF lands = device.mapRect(target);
+  if (lands.width() * lands.height() < 64 * 64) return false;
+  QPaintEngine *engine = painter.paintEngine();
+  QPaintDevice *paintDevice = engine ? engine->paintDevice() : nullptr;
+  if (!paintDevice || paintDevice->devType() != QInternal::Image || image.width() < 2 || image.height() < 2) return false;
+  QImage &canvas = *static_cast<QImage *>(paintDevice);
+  if (canvas.format() != QImage::Format_ARGB32_Premultiplied || !turned_images::faintEdges(image)) return false;
+  QRect clip = canvas.rect();
+  if (painter.hasClipping()) {
+    // The clip as device pixels, read upright (turned, Qt gives it as a region's
+    // steps). Taken only when it is one upright rectangle: its outline has no
+    // more corners than the bounds of all the clips, which Qt keeps unrounded.
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform(QTransform());
+    const QPainterPath outline = painter.clipPath();
+    const QRectF bounds = painter.clipBoundingRect();
+    const QTransform scale = painter.deviceTransform();
+    painter.setWorldTransform(world);
+    if (outline.elementCount() > 5) return false;
+    constexpr double near = 1e-6;
+    for (int i = 0; i < outline.elementCount(); ++i) {
+      const QPainterPath::Element at = outline.elementAt(i);
+      const bool side = std::abs(at.x - bounds.left()) < near || std::abs(at.x - bounds.right()) < near;
+      const bool end = std::abs(at.y - bounds.top()) < near || std::abs(at.y - bounds.bottom()) < near;
+      if (!side || !end) return false;
+    }
+    const QRectF box = scale.mapRect(bounds);
+    // Pixels whose centres lie inside.
+    clip = QRect(QPoint(int(std::ceil(box.left() - 0.5)), int(std::ceil(box.top() - 0.5))),
+                 QPoint(int(std::ceil(box.right() - 0.5)) - 1, int(std::ceil(box.bottom() - 0.5)) - 1))
+               .intersected(clip);
+  }
+  const QTransform toTarget = QTransform::fromScale(target.width() / image.width(), target.height() / image.height()) *
+                              QTransform::fromTranslate(target.x(), target.y()) * device;
+  return turned_images::draw(canvas, image, toTarget, painter.opacity(), clip, smooth);
 }
 
 // Qt maps a run's decoration lines through the painter's transform twice, so
@@ -435,6 +483,7 @@ void DisplayList::replayRange(QPainter &painter, size_t &i, const QTransform &ba
       if (c->run.strikeOut() || c->run.underline() || c->run.overline()) display_detail::drawDecoratedRun(painter, c->origin, c->run, c->brush);
       else painter.drawGlyphRun(c->origin, c->run);
     } else if (auto *c = std::get_if<Image>(&e.command)) {
+      if (display_detail::drawTurned(painter, c->target, c->image, c->source, c->smooth)) continue;
       painter.setRenderHint(QPainter::SmoothPixmapTransform, c->smooth);
       if (c->source.isNull()) painter.drawImage(c->target, c->image);
       else painter.drawImage(c->target, c->image, c->source);

@@ -9,10 +9,12 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/TurnedImages.h"
 #include "support/ReferenceImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -429,6 +431,96 @@ TEST(Drawing, ShapesBackOnlyAfterMoreThanThePicturesBudgetAreNotKept) {
   discs(270);  // drawn again
   EXPECT_FALSE(fill(late));
   EXPECT_TRUE(fill(late));  // back soon this time
+}
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied), y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int most = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col)
+      most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                       std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+  }
+  return most;
+}
+
+// A soft blob whose edge pixels are faint (as the art's blurred sprites), or
+// with a solid frame that reaches the edge.
+QImage blob(bool faint) {
+  QImage image(180, 240, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QRadialGradient glow(90, 120, 88);
+  glow.setColorAt(0, QColor(250, 180, 60, 230));
+  glow.setColorAt(1, QColor(250, 180, 60, 0));
+  p.fillRect(image.rect().adjusted(1, 1, -1, -1), glow);
+  if (!faint) {
+    p.setPen(QPen(QColor(30, 90, 200), 2));
+    p.drawRect(QRectF(image.rect()).adjusted(1, 1, -1, -1));
+  }
+  return image;
+}
+
+TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
+  // The blit alone, turned and scaled, at full and part opacity, cut by a
+  // clip. A sample on the line between two pixels may take the other one: a
+  // level or two of this gentle blob.
+  const QImage sprite = blob(true);
+  EXPECT_TRUE(turned_images::faintEdges(sprite));
+  EXPECT_FALSE(turned_images::faintEdges(blob(false)));
+  for (const auto &[smooth, opacity] : {std::pair{false, 1.0}, {false, 0.6}, {true, 1.0}, {true, 0.6}}) {
+    QImage qt(300, 260, QImage::Format_ARGB32_Premultiplied);
+    qt.fill(QColor(20, 40, 60));
+    QImage ours = qt.copy();
+    QTransform turn;
+    turn.translate(150, 130);
+    turn.rotate(33);
+    turn.scale(0.85, 0.8);
+    turn.translate(-90, -120);
+    const QRect clip(40, 30, 200, 150);
+    {
+      QPainter p(&qt);
+      p.setClipRect(clip);
+      p.setOpacity(opacity);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      p.setTransform(turn);
+      p.drawImage(QPointF(0, 0), sprite);
+    }
+    ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
+    EXPECT_LE(largestDifference(qt, ours), 3) << smooth << " " << opacity;
+    EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
+  }
+  // Through a drawing: smoothed and unsmoothed images turned inside plain,
+  // clipped and rounded clips, with a framed image Qt still draws, paint what Qt paints
+  // (the kit's blit takes only premultiplied ARGB targets; Qt paints the RGBA one).
+  const QImage framed = blob(false);
+  View turned = ZStack({Color(0.1, 0.12, 0.2), Canvas([=](GraphicsContext &g, QSizeF) {
+                          for (int i = 0; i < 4; ++i) {
+                            GraphicsContext c = g;
+                            c.opacity = i % 2 ? 0.7 : 1;
+                            c.translateBy(60 + 100 * i, 90);
+                            c.rotate(Angle::degrees(17 + 40 * i));
+                            const Image image = Image::fromQImage(i == 3 ? framed : sprite, 1).resizable();
+                            c.draw(i == 1 ? image : image.interpolation(ImageInterpolation::none), QRectF(-45, -60, 90, 120));
+                          }
+                        })});
+  for (const View &scene : {turned, View(turned).frame(300, 150).clipped(), View(turned).clipShape(RoundedRectangle(30))}) {
+    ui::testing::Harness h(View(scene).frame(440, 200), {440, 200});
+    auto painted = [&](QImage::Format format) {
+      h.host().invalidate();
+      h.host().update();
+      QImage image(880, 400, format);
+      image.setDevicePixelRatio(2);
+      QPainter p(&image);
+      renderCleared(h.host(), p, QColor(Qt::white));
+      p.end();
+      return image;
+    };
+    EXPECT_LE(largestDifference(painted(QImage::Format_RGBA8888_Premultiplied), painted(QImage::Format_ARGB32_Premultiplied)), 3);
+  }
 }
 
 // A frame after a pass records every drawing again into the storage the last
