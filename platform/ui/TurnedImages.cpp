@@ -33,18 +33,6 @@ struct Source {
   int maxX, maxY;
 };
 
-void rowScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0) {
-  std::int32_t u = r.u + from * r.du, v = r.v + from * r.dv;
-  for (int i = from; i < r.count; ++i, u += r.du, v += r.dv) {
-    // Clamped: a step's rounding never reads past the edge, whose pixels are faint.
-    const int x = std::clamp(u >> 16, 0, s.maxX), y = std::clamp(v >> 16, 0, s.maxY);
-    std::uint32_t p = s.bits[std::ptrdiff_t(y) * s.stride + x];
-    if (p == 0) continue;
-    if (alpha != 255) p = byteMul(p, alpha);
-    r.dst[i] = p + byteMul(r.dst[i], 255 - (p >> 24));
-  }
-}
-
 // Source positions of a smoothed row are offset by half a pixel: 16.16 from
 // the first pixel's centre. Pixels past the edge repeat the edge, which is faint.
 inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
@@ -53,15 +41,25 @@ inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t w
   return lo | (hi << 8);
 }
 
-void rowSmoothScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0) {
+// A row from column `from` on: the nearest source pixel, or with `Smooth` the
+// four whose centres surround the sample, laid over the target.
+template <bool Smooth>
+void rowScalar(const Row &r, const Source &s, std::uint32_t alpha, int from = 0) {
   std::int32_t u = r.u + from * r.du, v = r.v + from * r.dv;
   for (int i = from; i < r.count; ++i, u += r.du, v += r.dv) {
-    const int x = u >> 16, y = v >> 16;
-    const int xa = std::clamp(x, 0, s.maxX), xb = std::clamp(x + 1, 0, s.maxX);
-    const std::ptrdiff_t ya = std::ptrdiff_t(std::clamp(y, 0, s.maxY)) * s.stride,
-                         yb = std::ptrdiff_t(std::clamp(y + 1, 0, s.maxY)) * s.stride;
-    const std::uint32_t wx = (u >> 8) & 0xff, wy = (v >> 8) & 0xff;
-    std::uint32_t p = lerpPixel(lerpPixel(s.bits[ya + xa], s.bits[ya + xb], wx), lerpPixel(s.bits[yb + xa], s.bits[yb + xb], wx), wy);
+    std::uint32_t p;
+    if constexpr (Smooth) {
+      const int x = u >> 16, y = v >> 16;
+      const int xa = std::clamp(x, 0, s.maxX), xb = std::clamp(x + 1, 0, s.maxX);
+      const std::ptrdiff_t ya = std::ptrdiff_t(std::clamp(y, 0, s.maxY)) * s.stride,
+                           yb = std::ptrdiff_t(std::clamp(y + 1, 0, s.maxY)) * s.stride;
+      const std::uint32_t wx = (u >> 8) & 0xff, wy = (v >> 8) & 0xff;
+      p = lerpPixel(lerpPixel(s.bits[ya + xa], s.bits[ya + xb], wx), lerpPixel(s.bits[yb + xa], s.bits[yb + xb], wx), wy);
+    } else {
+      // Clamped: a step's rounding never reads past the edge, whose pixels are faint.
+      const int x = std::clamp(u >> 16, 0, s.maxX), y = std::clamp(v >> 16, 0, s.maxY);
+      p = s.bits[std::ptrdiff_t(y) * s.stride + x];
+    }
     if (p == 0) continue;
     if (alpha != 255) p = byteMul(p, alpha);
     r.dst[i] = p + byteMul(r.dst[i], 255 - (p >> 24));
@@ -99,34 +97,6 @@ VANTRY_AVX2 inline void prefetchAhead(const int *bits, __m256i u, __m256i v, con
   for (int k = 0; k < 8; k += 2) _mm_prefetch(reinterpret_cast<const char *>(bits + at[k]), _MM_HINT_T0);
 }
 
-VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.du)));
-  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.dv)));
-  const __m256i du = _mm256_set1_epi32(r.du * 8), dv = _mm256_set1_epi32(r.dv * 8);
-  const __m256i zero = _mm256_setzero_si256(), maxX = _mm256_set1_epi32(s.maxX), maxY = _mm256_set1_epi32(s.maxY);
-  const __m256i stride = _mm256_set1_epi32(s.stride), full = _mm256_set1_epi32(255);
-  const __m256i constant = _mm256_set1_epi32(int(alpha | (alpha << 16)));
-  const int *bits = reinterpret_cast<const int *>(s.bits);
-  const __m256i aheadU = _mm256_set1_epi32(r.du * kAhead), aheadV = _mm256_set1_epi32(r.dv * kAhead);
-  int i = 0;
-  for (; i + 8 <= r.count; i += 8) {
-    if (i + kAhead + 8 <= r.count) prefetchAhead(bits, _mm256_add_epi32(u, aheadU), _mm256_add_epi32(v, aheadV), s, stride);
-    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), zero), maxX);
-    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), maxY);
-    __m256i p = _mm256_i32gather_epi32(bits, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
-    u = _mm256_add_epi32(u, du);
-    v = _mm256_add_epi32(v, dv);
-    if (_mm256_testz_si256(p, p)) continue;
-    if (alpha != 255) p = byteMul8(p, constant);
-    __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
-    inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
-    auto *at = reinterpret_cast<__m256i *>(r.dst + i);
-    _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
-  }
-  rowScalar(r, s, alpha, i);
-}
-
 // (a × (256 − w) + b × w) / 256 on each byte, `w` in both halves of each pixel.
 VANTRY_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w) {
   const __m256i mask = _mm256_set1_epi32(0x00ff00ff), whole = _mm256_set1_epi16(256);
@@ -143,7 +113,9 @@ VANTRY_AVX2 inline __m256i clamp8(__m256i c, __m256i low, __m256i high) {
   return _mm256_min_epi32(_mm256_max_epi32(c, low), high);
 }
 
-VANTRY_AVX2 void rowSmoothAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
+// rowScalar eight pixels a step, by gathers; the last few of the row go to rowScalar.
+template <bool Smooth>
+VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i u = _mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.du)));
   __m256i v = _mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.dv)));
@@ -157,18 +129,25 @@ VANTRY_AVX2 void rowSmoothAvx2(const Row &r, const Source &s, std::uint32_t alph
   int i = 0;
   for (; i + 8 <= r.count; i += 8) {
     if (i + kAhead + 8 <= r.count) prefetchAhead(bits, _mm256_add_epi32(u, aheadU), _mm256_add_epi32(v, aheadV), s, stride);
-    const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
-    const __m256i xa = clamp8(x, zero, maxX), xb = clamp8(_mm256_add_epi32(x, one), zero, maxX);
-    const __m256i ya = _mm256_mullo_epi32(clamp8(y, zero, maxY), stride);
-    const __m256i yb = _mm256_mullo_epi32(clamp8(_mm256_add_epi32(y, one), zero, maxY), stride);
-    __m256i wx = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), wy = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
-    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-    const __m256i top = lerp8(_mm256_i32gather_epi32(bits, _mm256_add_epi32(ya, xa), 4),
-                              _mm256_i32gather_epi32(bits, _mm256_add_epi32(ya, xb), 4), wx);
-    const __m256i bottom = lerp8(_mm256_i32gather_epi32(bits, _mm256_add_epi32(yb, xa), 4),
-                                 _mm256_i32gather_epi32(bits, _mm256_add_epi32(yb, xb), 4), wx);
-    __m256i p = lerp8(top, bottom, wy);
+    __m256i p;
+    if constexpr (Smooth) {
+      const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
+      const __m256i xa = clamp8(x, zero, maxX), xb = clamp8(_mm256_add_epi32(x, one), zero, maxX);
+      const __m256i ya = _mm256_mullo_epi32(clamp8(y, zero, maxY), stride);
+      const __m256i yb = _mm256_mullo_epi32(clamp8(_mm256_add_epi32(y, one), zero, maxY), stride);
+      __m256i wx = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), wy = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+      wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+      wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+      const __m256i top = lerp8(_mm256_i32gather_epi32(bits, _mm256_add_epi32(ya, xa), 4),
+                                _mm256_i32gather_epi32(bits, _mm256_add_epi32(ya, xb), 4), wx);
+      const __m256i bottom = lerp8(_mm256_i32gather_epi32(bits, _mm256_add_epi32(yb, xa), 4),
+                                   _mm256_i32gather_epi32(bits, _mm256_add_epi32(yb, xb), 4), wx);
+      p = lerp8(top, bottom, wy);
+    } else {
+      const __m256i x = clamp8(_mm256_srai_epi32(u, 16), zero, maxX);
+      const __m256i y = clamp8(_mm256_srai_epi32(v, 16), zero, maxY);
+      p = _mm256_i32gather_epi32(bits, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+    }
     u = _mm256_add_epi32(u, du);
     v = _mm256_add_epi32(v, dv);
     if (_mm256_testz_si256(p, p)) continue;
@@ -178,7 +157,7 @@ VANTRY_AVX2 void rowSmoothAvx2(const Row &r, const Source &s, std::uint32_t alph
     auto *at = reinterpret_cast<__m256i *>(r.dst + i);
     _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
   }
-  rowSmoothScalar(r, s, alpha, i);
+  rowScalar<Smooth>(r, s, alpha, i);
 }
 #endif
 
@@ -246,13 +225,13 @@ bool draw(QImage &target, const QImage &source, const QTransform &toTarget, doub
                 std::int32_t(std::lround(back.m12() * fixed))};
 #if defined(__x86_64__)
     if (kAvx2) {
-      if (smooth) rowSmoothAvx2(r, s, alpha);
-      else rowAvx2(r, s, alpha);
+      if (smooth) rowAvx2<true>(r, s, alpha);
+      else rowAvx2<false>(r, s, alpha);
       continue;
     }
 #endif
-    if (smooth) rowSmoothScalar(r, s, alpha);
-    else rowScalar(r, s, alpha);
+    if (smooth) rowScalar<true>(r, s, alpha);
+    else rowScalar<false>(r, s, alpha);
   }
   return true;
 }

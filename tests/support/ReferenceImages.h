@@ -43,6 +43,23 @@ inline ::testing::AssertionResult matchesReference(const QImage &image, const QS
       ui::testing::compareWithReference(image, QStringLiteral(VANTRY_TEST_REFERENCES), name, options));
 }
 
+// The largest difference of any channel between two pictures compared in
+// `format` (premultiplied when the blending itself is under test), or 256 when
+// their sizes differ.
+inline int largestDifference(const QImage &a, const QImage &b, QImage::Format format = QImage::Format_ARGB32) {
+  if (a.size() != b.size()) return 256;
+  const QImage x = a.convertToFormat(format), y = b.convertToFormat(format);
+  int most = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col)
+      most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                       std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+  }
+  return most;
+}
+
 // The share of pixels of two pictures of one size whose colours differ by more
 // than 24/255 in some channel: how much of the page the two draw differently.
 inline double differingShare(const QImage &a, const QImage &b) {

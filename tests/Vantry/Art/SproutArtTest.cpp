@@ -18,21 +18,7 @@
 
 namespace art_sprout_art_test {
 using namespace vantry;
-
-// Largest channel difference between two pictures of one size, or 256 when the sizes differ.
-int largestDifference(const QImage &a, const QImage &b) {
-  if (a.size() != b.size()) return 256;
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
-  int most = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-    for (int col = 0; col < x.width(); ++col)
-      most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                       std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-  }
-  return most;
-}
+using vantry_testing::largestDifference;
 
 // Pixels of which some channel differs by more than 16/255.
 int changedPixels(const QImage &a, const QImage &b) {

@@ -21,6 +21,7 @@
 #include <atomic>
 
 using namespace ui;  // NOLINT: test file
+using vantry_testing::largestDifference;
 
 namespace {
 
@@ -433,20 +434,6 @@ TEST(Drawing, ShapesBackOnlyAfterMoreThanThePicturesBudgetAreNotKept) {
   EXPECT_TRUE(fill(late));  // back soon this time
 }
 
-// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage &a, const QImage &b) {
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied), y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  int most = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-    for (int col = 0; col < x.width(); ++col)
-      most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                       std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-  }
-  return most;
-}
-
 // A soft blob whose edge pixels are faint (as the art's blurred sprites), or
 // with a solid frame that reaches the edge.
 QImage blob(bool faint) {
@@ -490,7 +477,7 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
       p.drawImage(QPointF(0, 0), sprite);
     }
     ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
-    EXPECT_LE(largestDifference(qt, ours), 3) << smooth << " " << opacity;
+    EXPECT_LE(largestDifference(qt, ours, QImage::Format_ARGB32_Premultiplied), 3) << smooth << " " << opacity;
     EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
   }
   // Through a drawing: smoothed and unsmoothed images turned inside plain,
@@ -519,7 +506,9 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
       p.end();
       return image;
     };
-    EXPECT_LE(largestDifference(painted(QImage::Format_RGBA8888_Premultiplied), painted(QImage::Format_ARGB32_Premultiplied)), 3);
+    EXPECT_LE(largestDifference(painted(QImage::Format_RGBA8888_Premultiplied), painted(QImage::Format_ARGB32_Premultiplied),
+                                QImage::Format_ARGB32_Premultiplied),
+              3);
   }
 }
 
