@@ -71,6 +71,7 @@ const bool kAvx2 = [] {
   __builtin_cpu_init();
   return bool(__builtin_cpu_supports("avx2"));
 }();
+bool wideRows = kAvx2;
 
 #define VANTRY_AVX2 __attribute__((target("avx2")))
 
@@ -224,7 +225,7 @@ bool draw(QImage &target, const QImage &source, const QTransform &toTarget, doub
                 std::int32_t(std::lround((v0 + first * back.m12() - shift) * fixed)), std::int32_t(std::lround(back.m11() * fixed)),
                 std::int32_t(std::lround(back.m12() * fixed))};
 #if defined(__x86_64__)
-    if (kAvx2) {
+    if (wideRows) {
       if (smooth) rowAvx2<true>(r, s, alpha);
       else rowAvx2<false>(r, s, alpha);
       continue;
@@ -234,6 +235,15 @@ bool draw(QImage &target, const QImage &source, const QTransform &toTarget, doub
     else rowScalar<false>(r, s, alpha);
   }
   return true;
+}
+
+bool useWideRowsForTesting(bool on) {
+#if defined(__x86_64__)
+  wideRows = on && kAvx2;
+  return wideRows == on;
+#else
+  return !on;
+#endif
 }
 
 }  // namespace ui::turned_images

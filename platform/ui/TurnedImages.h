@@ -23,4 +23,8 @@ bool draw(QImage &target, const QImage &source, const QTransform &toTarget, doub
 // 255 opaque: the edge of a blurred sprite, whose unsmoothed line no one sees.
 bool faintEdges(const QImage &image);
 
+// Tests: rows eight pixels a step where the processor can (the default), or
+// the portable rows; false when that choice is not to be had here.
+bool useWideRowsForTesting(bool on);
+
 }  // namespace ui::turned_images

@@ -458,28 +458,32 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   const QImage sprite = blob(true);
   EXPECT_TRUE(turned_images::faintEdges(sprite));
   EXPECT_FALSE(turned_images::faintEdges(blob(false)));
-  for (const auto &[smooth, opacity] : {std::pair{false, 1.0}, {false, 0.6}, {true, 1.0}, {true, 0.6}}) {
-    QImage qt(300, 260, QImage::Format_ARGB32_Premultiplied);
-    qt.fill(QColor(20, 40, 60));
-    QImage ours = qt.copy();
-    QTransform turn;
-    turn.translate(150, 130);
-    turn.rotate(33);
-    turn.scale(0.85, 0.8);
-    turn.translate(-90, -120);
-    const QRect clip(40, 30, 200, 150);
-    {
-      QPainter p(&qt);
-      p.setClipRect(clip);
-      p.setOpacity(opacity);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-      p.setTransform(turn);
-      p.drawImage(QPointF(0, 0), sprite);
+  for (const bool wide : {true, false}) {
+    if (!turned_images::useWideRowsForTesting(wide)) continue;
+    for (const auto &[smooth, opacity] : {std::pair{false, 1.0}, {false, 0.6}, {true, 1.0}, {true, 0.6}}) {
+      QImage qt(300, 260, QImage::Format_ARGB32_Premultiplied);
+      qt.fill(QColor(20, 40, 60));
+      QImage ours = qt.copy();
+      QTransform turn;
+      turn.translate(150, 130);
+      turn.rotate(33);
+      turn.scale(0.85, 0.8);
+      turn.translate(-90, -120);
+      const QRect clip(40, 30, 200, 150);
+      {
+        QPainter p(&qt);
+        p.setClipRect(clip);
+        p.setOpacity(opacity);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.setTransform(turn);
+        p.drawImage(QPointF(0, 0), sprite);
+      }
+      ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
+      EXPECT_LE(largestDifference(qt, ours, QImage::Format_ARGB32_Premultiplied), 3) << wide << " " << smooth << " " << opacity;
+      EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
     }
-    ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
-    EXPECT_LE(largestDifference(qt, ours, QImage::Format_ARGB32_Premultiplied), 3) << smooth << " " << opacity;
-    EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
   }
+  turned_images::useWideRowsForTesting(true);
   // Through a drawing: smoothed and unsmoothed images turned inside plain,
   // clipped and rounded clips, with a framed image Qt still draws, paint what Qt paints
   // (the kit's blit takes only premultiplied ARGB targets; Qt paints the RGBA one).
