@@ -853,9 +853,7 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
   }
   return total;
 }
-}  // namespace packet_codec_detail
 
-namespace packet_codec_detail {
 // The reply to the usual query: IPv4 without options, one question and no
 // other records. It is the query's bytes up to the question's end with its
 // addresses, ports, lengths and flags changed, so it is copied whole and

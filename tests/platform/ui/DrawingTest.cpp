@@ -357,6 +357,19 @@ TEST(Drawing, FillsStayOnThePaintingThread) {
   EXPECT_TRUE(frame.image() == whole);
 }
 
+// The harness's page painted whole over white into a picture of `pixels`
+// (two a point) in `format`.
+QImage paintedWhole(ui::testing::Harness &h, QSize pixels, QImage::Format format) {
+  h.host().invalidate();
+  h.host().update();
+  QImage image(pixels, format);
+  image.setDevicePixelRatio(2);
+  QPainter p(&image);
+  renderCleared(h.host(), p, QColor(Qt::white));
+  p.end();
+  return image;
+}
+
 // A shape met again (the same outline, colour, pen and place between pixels,
 // elsewhere on the grid) is laid down from the picture kept the first time:
 // pixel for pixel what Qt paints. Qt paints into 8-bit premultiplied RGBA
@@ -385,14 +398,7 @@ TEST(Drawing, ShapesDrawnAgainPaintWhatQtPaints) {
                                                   }).opacity(0.9)});
   ui::testing::Harness h(std::move(scene), {480, 300});
   auto painted = [&](QImage::Format format) {
-    h.host().invalidate();
-    h.host().update();
-    QImage image(960, 600, format);
-    image.setDevicePixelRatio(2);
-    QPainter p(&image);
-    renderCleared(h.host(), p, QColor(Qt::white));
-    p.end();
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return paintedWhole(h, QSize(960, 600), format).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   };
   const int keptBefore = shape_sprites::keptCount();
   for (double by : {0.0, 3.0, 7.0}) {
@@ -500,16 +506,7 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
                         })});
   for (const View &scene : {turned, View(turned).frame(300, 150).clipped(), View(turned).clipShape(RoundedRectangle(30))}) {
     ui::testing::Harness h(View(scene).frame(440, 200), {440, 200});
-    auto painted = [&](QImage::Format format) {
-      h.host().invalidate();
-      h.host().update();
-      QImage image(880, 400, format);
-      image.setDevicePixelRatio(2);
-      QPainter p(&image);
-      renderCleared(h.host(), p, QColor(Qt::white));
-      p.end();
-      return image;
-    };
+    auto painted = [&](QImage::Format format) { return paintedWhole(h, QSize(880, 400), format); };
     EXPECT_LE(largestDifference(painted(QImage::Format_RGBA8888_Premultiplied), painted(QImage::Format_ARGB32_Premultiplied),
                                 QImage::Format_ARGB32_Premultiplied),
               3);
