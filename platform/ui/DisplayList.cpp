@@ -199,7 +199,7 @@ bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, co
   }
   const QTransform toTarget = QTransform::fromScale(target.width() / image.width(), target.height() / image.height()) *
                               QTransform::fromTranslate(target.x(), target.y()) * device;
-  return turned_images::draw(canvas, image, toTarget, painter.opacity(), clip, smooth);
+  return turned_images::draw(canvas, image, toTarget, painter.opacity(), clip, smooth, turned_images::keptFootprint(image));
 }
 
 // Qt maps a run's decoration lines through the painter's transform twice, so

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <numbers>
+#include <unordered_map>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -193,14 +196,89 @@ bool faintEdges(const QImage &image) {
   return true;
 }
 
-bool draw(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip, bool smooth) {
+namespace {
+
+// The directions a footprint's bands are measured across: eight turns of π/8.
+const std::array<QPointF, Footprint::kDirections> &footprintDirections() {
+  static const std::array<QPointF, Footprint::kDirections> directions = [] {
+    std::array<QPointF, Footprint::kDirections> d;
+    for (int j = 0; j < Footprint::kDirections; ++j) {
+      const double a = j * std::numbers::pi / Footprint::kDirections;
+      d[size_t(j)] = {std::cos(a), std::sin(a)};
+    }
+    return d;
+  }();
+  return directions;
+}
+
+}  // namespace
+
+Footprint footprintOf(const QImage &image) {
+  Footprint f;
+  if (image.isNull()) return f;
+  f.low.fill(INFINITY);
+  f.high.fill(-INFINITY);
+  const auto &directions = footprintDirections();
+  auto take = [&](double x, double y) {
+    for (int j = 0; j < Footprint::kDirections; ++j) {
+      const float along = float(directions[size_t(j)].x() * x + directions[size_t(j)].y() * y);
+      f.low[size_t(j)] = std::min(f.low[size_t(j)], along);
+      f.high[size_t(j)] = std::max(f.high[size_t(j)], along);
+    }
+  };
+  const int w = image.width();
+  f.clear = false;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+    // Not read here: the whole image.
+    for (const QPointF corner : {QPointF(0, 0), QPointF(w, 0), QPointF(0, image.height()), QPointF(w, image.height())})
+      take(corner.x(), corner.y());
+    return f;
+  }
+  f.clear = true;
+  for (int y = 0; y < image.height(); ++y) {
+    // A row's bands are reached at its first and last pixel that is not clear.
+    const auto *line = reinterpret_cast<const std::uint32_t *>(image.constScanLine(y));
+    int first = 0, last = w - 1;
+    while (first < w && line[first] == 0) ++first;
+    if (first == w) continue;
+    while (line[last] == 0) --last;
+    take(first + 0.5, y + 0.5);
+    take(last + 0.5, y + 0.5);
+    f.clear = false;
+  }
+  return f;
+}
+
+const Footprint &keptFootprint(const QImage &image) {
+  // Sprites are drawn again and again, a few hundred of them kept at a time.
+  constexpr size_t kKept = 512;
+  thread_local std::list<std::pair<qint64, Footprint>> order;  // most recently used first
+  thread_local std::unordered_map<qint64, std::list<std::pair<qint64, Footprint>>::iterator> byKey;
+  const qint64 key = image.cacheKey();
+  if (auto at = byKey.find(key); at != byKey.end()) {
+    order.splice(order.begin(), order, at->second);
+    return order.front().second;
+  }
+  if (order.size() >= kKept) {
+    byKey.erase(order.back().first);
+    order.pop_back();
+  }
+  order.emplace_front(key, footprintOf(image));
+  byKey.emplace(key, order.begin());
+  return order.front().second;
+}
+
+namespace {
+
+bool drawNarrowed(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip,
+                  bool smooth, const Footprint *footprint) {
   if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
   if (!toTarget.isAffine() || !toTarget.isInvertible() || source.isNull()) return false;
   // 16.16 positions hold coordinates below 32768.
   if (source.width() >= 32768 || source.height() >= 32768) return false;
   const std::uint32_t alpha = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-  if (alpha == 0) return true;
+  if (alpha == 0 || (footprint && footprint->clear)) return true;
   const QTransform back = toTarget.inverted();
   const QRect area = toTarget.mapRect(QRectF(source.rect())).toAlignedRect().intersected(clip).intersected(target.rect());
   if (area.isEmpty()) return true;
@@ -217,13 +295,27 @@ bool draw(QImage &target, const QImage &source, const QTransform &toTarget, doub
     double from = area.left(), to = area.right() + 1;
     narrow(u0, back.m11(), source.width(), from, to);
     narrow(v0, back.m12(), source.height(), from, to);
-    const int first = std::max(area.left(), int(std::ceil(from))), end = std::min(area.right() + 1, int(std::ceil(to)));
+    const int start = std::max(area.left(), int(std::ceil(from)));
+    if (footprint) {
+      // A sample farther than this across a band from every pixel that is not
+      // clear reads only clear ones, smoothed or not (and a step's rounding).
+      constexpr double reach = 1.6;
+      const auto &directions = footprintDirections();
+      for (int j = 0; j < Footprint::kDirections && from < to; ++j) {
+        const QPointF n = directions[size_t(j)];
+        const double low = footprint->low[size_t(j)] - reach, high = footprint->high[size_t(j)] + reach;
+        narrow(n.x() * u0 + n.y() * v0 - low, n.x() * back.m11() + n.y() * back.m12(), high - low, from, to);
+      }
+    }
+    const int first = std::max(start, int(std::ceil(from))), end = std::min(area.right() + 1, int(std::ceil(to)));
     if (end <= first) continue;
     // A smoothed sample weighs the four pixels whose centres surround it.
     const double shift = smooth ? 0.5 : 0;
-    const Row r{bits + y * stride + first, end - first, std::int32_t(std::lround((u0 + first * back.m11() - shift) * fixed)),
-                std::int32_t(std::lround((v0 + first * back.m12() - shift) * fixed)), std::int32_t(std::lround(back.m11() * fixed)),
-                std::int32_t(std::lround(back.m12() * fixed))};
+    // Stepped from the row's start as an unnarrowed row steps: the same samples.
+    const std::int32_t du = std::int32_t(std::lround(back.m11() * fixed)), dv = std::int32_t(std::lround(back.m12() * fixed));
+    const Row r{bits + y * stride + first, end - first,
+                std::int32_t(std::lround((u0 + start * back.m11() - shift) * fixed)) + (first - start) * du,
+                std::int32_t(std::lround((v0 + start * back.m12() - shift) * fixed)) + (first - start) * dv, du, dv};
 #if defined(__x86_64__)
     if (wideRows) {
       if (smooth) rowAvx2<true>(r, s, alpha);
@@ -235,6 +327,17 @@ bool draw(QImage &target, const QImage &source, const QTransform &toTarget, doub
     else rowScalar<false>(r, s, alpha);
   }
   return true;
+}
+
+}  // namespace
+
+bool draw(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip, bool smooth) {
+  return drawNarrowed(target, source, toTarget, opacity, clip, smooth, nullptr);
+}
+
+bool draw(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip, bool smooth,
+          const Footprint &footprint) {
+  return drawNarrowed(target, source, toTarget, opacity, clip, smooth, &footprint);
 }
 
 bool useWideRowsForTesting(bool on) {

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QTransform>
 
+#include <array>
+
 namespace ui::turned_images {
 
 // Lays `source` (a premultiplied image) over `target` (premultiplied too):
@@ -18,6 +20,22 @@ namespace ui::turned_images {
 // suits images with faint edges (below). False (nothing drawn) for formats or
 // transforms it does not take.
 bool draw(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip, bool smooth);
+
+// Where an image's pixels that are not wholly clear lie: in each of eight
+// directions the band of their centres, so a turned row need not sample the
+// clear corners of a soft round sprite. Source pixels.
+struct Footprint {
+  static constexpr int kDirections = 8;
+  std::array<float, kDirections> low{}, high{};
+  bool clear = true;  // no pixel to draw
+};
+Footprint footprintOf(const QImage &image);
+// An image's footprint, kept for the next images drawn (by the image's cache key).
+const Footprint &keptFootprint(const QImage &image);
+
+// draw(), every row narrowed to the source's footprint: the same pixels, fewer samples.
+bool draw(QImage &target, const QImage &source, const QTransform &toTarget, double opacity, const QRect &clip, bool smooth,
+          const Footprint &footprint);
 
 // Whether every pixel on the edge of `image` (premultiplied) is at most 2 of
 // 255 opaque: the edge of a blurred sprite, whose unsmoothed line no one sees.

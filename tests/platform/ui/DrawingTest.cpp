@@ -513,6 +513,42 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   }
 }
 
+TEST(Drawing, TurnedImagesNarrowedToTheirFootprintDrawTheSamePixels) {
+  // Rows narrowed to where a sprite is not clear skip only clear samples:
+  // the soft blob's clear corners, and a sprite lit at one corner pixel and
+  // a lone pixel in the middle, whose pixels sit right on the bands.
+  QImage corners(90, 70, QImage::Format_ARGB32_Premultiplied);
+  corners.fill(Qt::transparent);
+  corners.setPixel(0, 0, qRgba(200, 40, 40, 255));
+  corners.setPixel(44, 33, qRgba(40, 200, 40, 200));
+  QImage clear(40, 40, QImage::Format_ARGB32_Premultiplied);
+  clear.fill(Qt::transparent);
+  EXPECT_TRUE(turned_images::footprintOf(clear).clear);
+  for (const QImage &sprite : {blob(true), corners}) {
+    const turned_images::Footprint footprint = turned_images::footprintOf(sprite);
+    ASSERT_FALSE(footprint.clear);
+    for (const bool wide : {true, false}) {
+      if (!turned_images::useWideRowsForTesting(wide)) continue;
+      for (const double angle : {0.0, 7.0, 33.0, 90.0, 151.0, 222.5})
+        for (const bool smooth : {false, true}) {
+          QImage plain(300, 260, QImage::Format_ARGB32_Premultiplied);
+          plain.fill(QColor(20, 40, 60));
+          QImage narrowed = plain.copy();
+          QTransform turn;
+          turn.translate(150.3, 130.6);
+          turn.rotate(angle);
+          turn.scale(1.7, 1.9);
+          turn.translate(-sprite.width() / 2.0, -sprite.height() / 2.0);
+          ASSERT_TRUE(turned_images::draw(plain, sprite, turn, 0.8, plain.rect(), smooth));
+          ASSERT_TRUE(turned_images::draw(narrowed, sprite, turn, 0.8, plain.rect(), smooth, footprint));
+          EXPECT_EQ(largestDifference(plain, narrowed, QImage::Format_ARGB32_Premultiplied), 0)
+              << wide << " " << angle << " " << smooth;
+        }
+    }
+  }
+  turned_images::useWideRowsForTesting(true);
+}
+
 // A frame after a pass records every drawing again into the storage the last
 // frame used: what changed and what did not must draw exactly as a fresh host
 // draws the same page, through clips, shadows, z-order, offsets and opacity.
