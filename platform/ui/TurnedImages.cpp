@@ -288,6 +288,30 @@ bool drawNarrowed(QImage &target, const QImage &source, const QTransform &toTarg
   auto *bits = reinterpret_cast<std::uint32_t *>(const_cast<uchar *>(target.constBits()));
   const qsizetype stride = target.bytesPerLine() / 4;
   const double fixed = 65536;
+  // The footprint's bands as the target's rows cross them: where a row's
+  // centres are across a band is linear in the row and in the column.
+  struct Band {
+    double at, perRow, step, inverse, low, high;
+  };
+  std::array<Band, Footprint::kDirections> bands{};
+  int bandCount = 0;
+  if (footprint) {
+    // A sample farther than this across a band from every pixel that is not
+    // clear reads only clear ones, smoothed or not (and a step's rounding).
+    constexpr double reach = 1.6;
+    const auto &directions = footprintDirections();
+    for (int j = 0; j < Footprint::kDirections; ++j) {
+      const QPointF n = directions[size_t(j)];
+      Band &b = bands[size_t(bandCount++)];
+      b.at = n.x() * (back.m11() * 0.5 + back.dx()) + n.y() * (back.m12() * 0.5 + back.dy());
+      b.perRow = n.x() * back.m21() + n.y() * back.m22();
+      b.step = n.x() * back.m11() + n.y() * back.m12();
+      if (std::abs(b.step) < 1e-9) b.step = 0;
+      b.inverse = b.step == 0 ? 0 : 1 / b.step;
+      b.low = footprint->low[size_t(j)] - reach;
+      b.high = footprint->high[size_t(j)] + reach;
+    }
+  }
   for (int y = area.top(); y <= area.bottom(); ++y) {
     // The source position of the centre of target pixel x is (u0 + x·du, v0 + x·dv).
     const double cy = y + 0.5;
@@ -296,16 +320,17 @@ bool drawNarrowed(QImage &target, const QImage &source, const QTransform &toTarg
     narrow(u0, back.m11(), source.width(), from, to);
     narrow(v0, back.m12(), source.height(), from, to);
     const int start = std::max(area.left(), int(std::ceil(from)));
-    if (footprint) {
-      // A sample farther than this across a band from every pixel that is not
-      // clear reads only clear ones, smoothed or not (and a step's rounding).
-      constexpr double reach = 1.6;
-      const auto &directions = footprintDirections();
-      for (int j = 0; j < Footprint::kDirections && from < to; ++j) {
-        const QPointF n = directions[size_t(j)];
-        const double low = footprint->low[size_t(j)] - reach, high = footprint->high[size_t(j)] + reach;
-        narrow(n.x() * u0 + n.y() * v0 - low, n.x() * back.m11() + n.y() * back.m12(), high - low, from, to);
+    for (int j = 0; j < bandCount && from < to; ++j) {
+      const Band &b = bands[size_t(j)];
+      const double across = b.at + cy * b.perRow;
+      if (b.step == 0) {
+        if (across < b.low || across > b.high) to = from;
+        continue;
       }
+      double a = (b.low - across) * b.inverse, c = (b.high - across) * b.inverse;
+      if (a > c) std::swap(a, c);
+      from = std::max(from, a);
+      to = std::min(to, c);
     }
     const int first = std::max(start, int(std::ceil(from))), end = std::min(area.right() + 1, int(std::ceil(to)));
     if (end <= first) continue;
