@@ -288,10 +288,12 @@ bool drawNarrowed(QImage &target, const QImage &source, const QTransform &toTarg
   auto *bits = reinterpret_cast<std::uint32_t *>(const_cast<uchar *>(target.constBits()));
   const qsizetype stride = target.bytesPerLine() / 4;
   const double fixed = 65536;
-  // The footprint's bands as the target's rows cross them: where a row's
-  // centres are across a band is linear in the row and in the column.
+  // The footprint's bands as the target's rows cross them: the columns a row
+  // keeps run between two bounds linear in the row's centre, or, across a
+  // band that lies along the rows, all or none of them.
   struct Band {
-    double at, perRow, step, inverse, low, high;
+    double from, fromPerRow, to, toPerRow;
+    bool alongRows;
   };
   std::array<Band, Footprint::kDirections> bands{};
   int bandCount = 0;
@@ -302,14 +304,18 @@ bool drawNarrowed(QImage &target, const QImage &source, const QTransform &toTarg
     const auto &directions = footprintDirections();
     for (int j = 0; j < Footprint::kDirections; ++j) {
       const QPointF n = directions[size_t(j)];
-      Band &b = bands[size_t(bandCount++)];
-      b.at = n.x() * (back.m11() * 0.5 + back.dx()) + n.y() * (back.m12() * 0.5 + back.dy());
-      b.perRow = n.x() * back.m21() + n.y() * back.m22();
-      b.step = n.x() * back.m11() + n.y() * back.m12();
-      if (std::abs(b.step) < 1e-9) b.step = 0;
-      b.inverse = b.step == 0 ? 0 : 1 / b.step;
-      b.low = footprint->low[size_t(j)] - reach;
-      b.high = footprint->high[size_t(j)] + reach;
+      // Across the band at a row's centre y + 0.5 and column x: at + cy·perRow + x·step.
+      const double at = n.x() * (back.m11() * 0.5 + back.dx()) + n.y() * (back.m12() * 0.5 + back.dy());
+      const double perRow = n.x() * back.m21() + n.y() * back.m22(), step = n.x() * back.m11() + n.y() * back.m12();
+      const double low = footprint->low[size_t(j)] - reach, high = footprint->high[size_t(j)] + reach;
+      Band &band = bands[size_t(bandCount++)];
+      if (std::abs(step) < 1e-9) {
+        // A row is kept whole when low − across <= 0 <= high − across, or not at all.
+        band = {low - at, -perRow, high - at, -perRow, true};
+        continue;
+      }
+      const double a = (low - at) / step, da = -perRow / step, c = (high - at) / step, dc = -perRow / step;
+      band = step > 0 ? Band{a, da, c, dc, false} : Band{c, dc, a, da, false};
     }
   }
   for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -320,17 +326,15 @@ bool drawNarrowed(QImage &target, const QImage &source, const QTransform &toTarg
     narrow(u0, back.m11(), source.width(), from, to);
     narrow(v0, back.m12(), source.height(), from, to);
     const int start = std::max(area.left(), int(std::ceil(from)));
-    for (int j = 0; j < bandCount && from < to; ++j) {
-      const Band &b = bands[size_t(j)];
-      const double across = b.at + cy * b.perRow;
-      if (b.step == 0) {
-        if (across < b.low || across > b.high) to = from;
-        continue;
+    for (int j = 0; j < bandCount; ++j) {
+      const Band &band = bands[size_t(j)];
+      const double low = band.from + cy * band.fromPerRow, high = band.to + cy * band.toPerRow;
+      if (band.alongRows) {
+        if (low > 0 || high < 0) to = from;
+      } else {
+        from = std::max(from, low);
+        to = std::min(to, high);
       }
-      double a = (b.low - across) * b.inverse, c = (b.high - across) * b.inverse;
-      if (a > c) std::swap(a, c);
-      from = std::max(from, a);
-      to = std::min(to, c);
     }
     const int first = std::max(start, int(std::ceil(from))), end = std::min(area.right() + 1, int(std::ceil(to)));
     if (end <= first) continue;
