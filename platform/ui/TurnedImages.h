@@ -30,7 +30,8 @@ struct Footprint {
   bool clear = true;  // no pixel to draw
 };
 Footprint footprintOf(const QImage &image);
-// An image's footprint, kept for the next images drawn (by the image's cache key).
+// An image's footprint, kept for the next images drawn, by the image's cache
+// key (which changes when its pixels are written through bits() or a painter).
 const Footprint &keptFootprint(const QImage &image);
 
 // draw(), every row narrowed to the source's footprint: the same pixels, fewer samples.
