@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantry {
 namespace block_matcher_detail {
 
@@ -23,6 +27,21 @@ bool mightBeAddressLiteral(std::string_view s) {
 std::shared_ptr<const DomainSuffixSet> emptySet() {
   static const auto set = std::make_shared<const DomainSuffixSet>();
   return set;
+}
+
+// The hash of a suffix with a label of at most 16 bytes to its left (16
+// readable at p): the label's two zero-padded words from one masked load.
+inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p, std::size_t n) {
+#if defined(__SSE2__)
+  alignas(16) static constexpr std::uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(kKeep + 16 - n)));
+  return DomainSuffixSet::chain(h, std::uint64_t(_mm_cvtsi128_si64(v)),
+                                std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), n);
+#else
+  return DomainSuffixSet::chainPadded(h, p, n);
+#endif
 }
 
 std::vector<std::string> utf8List(const std::vector<QString> &list, bool normalize) {
@@ -45,11 +64,12 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
   QueryNameScan scan;
   scan.text = reinterpret_cast<std::uint8_t *>(out.buffer_);
   scanQueryName(packet, view, scan);
-  NormalizedName::fromScan(packet, view, scan, out);
+  NormalizedName::fromScan(packet, view, scan, out, [](std::uint64_t, std::size_t) {});
 }
 
+template <class Each>
 void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
-                              NormalizedName &out) {
+                              NormalizedName &out, Each each) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
   out.unblocked = false;
@@ -84,11 +104,13 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
         const std::size_t start = scan.labelAt[i];
         // (16 bytes lie in the buffer from any label's start.)
         const std::size_t length = end - start;
-        h = length <= 16 ? DomainSuffixSet::chainPadded(h, text + start, length)
+        h = length <= 16 ? bmd::chainShort(h, text + start, length)
                          : DomainSuffixSet::chainLong(h, text + start, length);
         x.at[count].hash = h;
         x.at[count].start = std::uint32_t(start) - shift;
-        end = start ? start - 1 : 0;
+        each(h, count);
+        // (The first label's start is 0: the loop ends there.)
+        end = start - 1;
       }
       x.count = count;
       x.complete = true;
@@ -148,20 +170,35 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
 }
 
 void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
+  const DomainSuffixSet &blocked = *matcher.blocked_;
+  const DomainSuffixSet::GroupLoader load = blocked.groupLoader();
+  // Per name, the mandatory table's quick test folded into the hashing.
+  const DomainSuffixSet::QuickTest mandatory = matcher.mandatory_->quickTest();
+  std::uint64_t mandatoryBits[kSize];
+  // The groups of a name a few packets back have arrived by now.
+  const auto candidates = [&](std::size_t j) {
+    NormalizedName &name = names[j];
+    if (!decidable(j) || !name.hasSuffixes || !blocked.prefetchCandidates(name.suffixes)) return;
+    name.absentFrom = blocked.serial();
+    name.unblocked = name.suffixes.count && !(mandatoryBits[j] & mandatory.filter);
+  };
   for (std::size_t k = 0; k < count; ++k) {
     // One pass views the query and lowers its name into the name's bytes.
     QueryNameScan scan;
     scan.text = reinterpret_cast<std::uint8_t *>(names[k].buffer_);
     viewDNSQuery(packets[k], scan, views[k]);
     if (decidable(k)) {
-      NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
-      matcher.prefetch(names[k]);
+      std::uint64_t bits = 0;
+      // Each suffix's group starts loading as soon as its hash is known.
+      NormalizedName::fromScan(packets[k], *views[k], scan, names[k], [&](std::uint64_t h, std::size_t i) {
+        load(h);
+        bits |= mandatory.bit(h, i);
+      });
+      mandatoryBits[k] = bits;
     }
-    // The groups of a name a few packets back have arrived by now.
-    if (k >= kAhead && decidable(k - kAhead)) matcher.prefetchCandidates(names[k - kAhead]);
+    if (k >= kAhead) candidates(k - kAhead);
   }
-  for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k)
-    if (decidable(k)) matcher.prefetchCandidates(names[k]);
+  for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k) candidates(k);
 }
 
 const DomainSuffixSet &BlockMatcher::mandatoryBlockedSet() {

@@ -89,6 +89,28 @@ class DomainSuffixSet {
     }
     return (any & smallFilter_) != 0;
   }
+  // mayMatch taken apart for a caller's own pass over a name's suffixes: the
+  // bits `bit` gives its suffixes (hash, index) together meet `filter`
+  // exactly when mayMatch says true. Copied out, so that the caller's stores
+  // of the hashes cannot make it read the set again.
+  struct QuickTest {
+    std::uint64_t filter;
+    std::size_t from, span;
+    std::uint64_t bit(std::uint64_t hash, std::size_t i) const {
+      return filterBit(hash) & -std::uint64_t(i - from < span);
+    }
+  };
+  QuickTest quickTest() const { return {quickFilter_, quickFrom_, quickSpan_}; }
+  // Starts loading the group a suffix's probe reads first (harmless for any set).
+  struct GroupLoader {
+    const std::uint8_t *lines;
+    std::size_t groups;
+    // (A group's 32 bytes lie in its line: the line of group g starts at 32 g rounded down to 64.)
+    void operator()(std::uint64_t hash) const {
+      __builtin_prefetch(lines + 32 * static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups) >> 64));
+    }
+  };
+  GroupLoader groupLoader() const { return {reinterpret_cast<const std::uint8_t *>(lines_.get()), groups_}; }
   // Tells this set from every other built in the process (0: an empty set).
   std::uint64_t serial() const { return serial_; }
 
@@ -231,6 +253,9 @@ class DomainSuffixSet {
   std::size_t minLabels_ = 0, maxLabels_ = 0;
   // A small set answers most misses from one word: a bit per member's hash.
   std::uint64_t smallFilter_ = ~0ull;
+  // What quickBit and quickFilter tell from (an empty set: nothing matches).
+  std::uint64_t quickFilter_ = 0;
+  std::size_t quickFrom_ = 0, quickSpan_ = 0;
   Array<Line> lines_;
   Array<std::uint8_t> arena_;  // each group's names back to back, in slot order
   std::vector<std::string> long_;  // sorted

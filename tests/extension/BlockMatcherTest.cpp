@@ -165,10 +165,20 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   EXPECT_GT(unclear, 0);
   EXPECT_GT(absent, 50000);  // of the 60000 names that are none
 }
+// mayMatch as the batch folds it into its hashing: each suffix's quick bit
+// together against the set's quick filter.
+bool quickMayMatch(const DomainSuffixSet &set, const DomainSuffixSet::Suffixes &suffixes) {
+  const DomainSuffixSet::QuickTest quick = set.quickTest();
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < suffixes.count; ++i) bits |= quick.bit(suffixes.at[i].hash, i);
+  return (bits & quick.filter) != 0;
+}
+
 // A small set rules names out from one word of hash bits before any probe:
 // for members of any number of labels (and one too long for the table), a
 // name it rules out is never one the set matches, and its members, their
-// subdomains and one-label names are never ruled out wrongly.
+// subdomains and one-label names are never ruled out wrongly. The batch's
+// folded test says the same as mayMatch, for small sets, a large and an empty one.
 TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
   std::mt19937 random(11);
   const std::string longLabel(70, 'q');
@@ -197,6 +207,7 @@ TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
         ++ruledOut;
         EXPECT_FALSE(matches);
       }
+      EXPECT_EQ(quickMayMatch(set, suffixes), set.mayMatch(suffixes));
       EXPECT_EQ(matches, set.match(name, false).has_value());
     }
     // A set holding a name too long for the table never rules out by the word.
@@ -207,6 +218,10 @@ TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
   DomainSuffixSet::Suffixes suffixes;
   DomainSuffixSet::suffixesOf("example.com", suffixes);
   EXPECT_FALSE(DomainSuffixSet().mayMatch(suffixes));
+  EXPECT_FALSE(quickMayMatch(DomainSuffixSet(), suffixes));
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("n" + std::to_string(i) + ".org");
+  EXPECT_TRUE(quickMayMatch(DomainSuffixSet(many), suffixes));
 }
 
 TEST(BlockMatcher, DecidesAndSaysWhichRule) {
