@@ -68,11 +68,12 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
 }
 
 template <class Each>
-void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
+__attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
                               NormalizedName &out, Each each) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
   out.unblocked = false;
+  out.noMandatory = false;
   out.length_ = 0;
   // The scan lowered the wire name from its first length byte on, the length
   // bytes become dots: the text starts after the first.
@@ -150,7 +151,8 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
   // The small sets (the mandatory table, most allowed lists) rule most names
   // out from one word.
-  if (auto m = mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral) : std::nullopt) {
+  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral)
+                                                                  : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
@@ -172,15 +174,14 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
 void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
   const DomainSuffixSet &blocked = *matcher.blocked_;
   const DomainSuffixSet::GroupLoader load = blocked.groupLoader();
-  // Per name, the mandatory table's quick test folded into the hashing.
+  // The mandatory table's quick test folded into the hashing.
   const DomainSuffixSet::QuickTest mandatory = matcher.mandatory_->quickTest();
-  std::uint64_t mandatoryBits[kSize];
   // The groups of a name a few packets back have arrived by now.
   const auto candidates = [&](std::size_t j) {
     NormalizedName &name = names[j];
     if (!decidable(j) || !name.hasSuffixes || !blocked.prefetchCandidates(name.suffixes)) return;
     name.absentFrom = blocked.serial();
-    name.unblocked = name.suffixes.count && !(mandatoryBits[j] & mandatory.filter);
+    name.unblocked = name.noMandatory;
   };
   for (std::size_t k = 0; k < count; ++k) {
     // One pass views the query and lowers its name into the name's bytes.
@@ -194,7 +195,9 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
         load(h);
         bits |= mandatory.bit(h, i);
       });
-      mandatoryBits[k] = bits;
+      NormalizedName &name = names[k];
+      // (A name with suffixes has one at least.)
+      name.noMandatory = name.hasSuffixes && !(bits & mandatory.filter);
     }
     if (k >= kAhead) candidates(k - kAhead);
   }

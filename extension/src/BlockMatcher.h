@@ -36,6 +36,8 @@ class NormalizedName {
   // Set with absentFrom when no mandatory host can match either: the name is
   // not blocked under that set, whatever else is installed.
   bool unblocked = false;
+  // Set by the batch when its hashing found that no mandatory host can match.
+  bool noMandatory = false;
 
  private:
   friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);

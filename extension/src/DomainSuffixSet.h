@@ -12,6 +12,7 @@
 // touches nothing but the group's line. About (3.6 + name length) bytes a name.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,14 +81,12 @@ class DomainSuffixSet {
   // suffix can be a member (match() finds none), told without a branch on the
   // name's labels. Always true for a large set.
   bool mayMatch(const Suffixes &suffixes) const {
-    if (!count_) return false;
-    if (count_ > kSmallSet || !long_.empty() || !suffixes.complete || !suffixes.count) return true;
+    // (A large set, or one with a name too long for the table, has every bit.)
+    if (quickFilter_ == ~0ull || !suffixes.complete || !suffixes.count) return count_ != 0;
     std::uint64_t any = 0;
-    for (std::size_t i = minLabels_ - 1; i < maxLabels_; ++i) {
-      const std::uint64_t h = suffixes.at[i < suffixes.count ? i : suffixes.count - 1].hash;
-      any |= filterBit(h) & -std::uint64_t(i < suffixes.count);
-    }
-    return (any & smallFilter_) != 0;
+    const std::size_t to = std::min(suffixes.count, quickFrom_ + quickSpan_);
+    for (std::size_t i = quickFrom_; i < to; ++i) any |= filterBit(suffixes.at[i].hash);
+    return (any & quickFilter_) != 0;
   }
   // mayMatch taken apart for a caller's own pass over a name's suffixes: the
   // bits `bit` gives its suffixes (hash, index) together meet `filter`
