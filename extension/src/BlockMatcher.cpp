@@ -1,5 +1,7 @@
 #include "BlockMatcher.h"
 
+#include "DomainSuffixSetBatch.h"
+
 #include "FilterBuiltInTables.h"
 #include "FilterDomainRules.h"
 
@@ -64,7 +66,7 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
   QueryNameScan scan;
   scan.text = reinterpret_cast<std::uint8_t *>(out.buffer_);
   scanQueryName(packet, view, scan);
-  NormalizedName::fromScan(packet, view, scan, out, [](std::uint64_t, std::size_t) {});
+  NormalizedName::fromScan(packet, view, scan, out, [](std::uint64_t) {});
 }
 
 template <class Each>
@@ -109,7 +111,7 @@ __attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView pac
                          : DomainSuffixSet::chainLong(h, text + start, length);
         x.at[count].hash = h;
         x.at[count].start = std::uint32_t(start) - shift;
-        each(h, count);
+        each(h);
         // (The first label's start is 0: the loop ends there.)
         end = start - 1;
       }
@@ -174,12 +176,13 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
 void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
   const DomainSuffixSet &blocked = *matcher.blocked_;
   const DomainSuffixSet::GroupLoader load = blocked.groupLoader();
-  // The mandatory table's quick test folded into the hashing.
+  // The mandatory table's quick test, for every name.
   const DomainSuffixSet::QuickTest mandatory = matcher.mandatory_->quickTest();
   // The groups of a name a few packets back have arrived by now.
   const auto candidates = [&](std::size_t j) {
     NormalizedName &name = names[j];
-    if (!decidable(j) || !name.hasSuffixes || !blocked.prefetchCandidates(name.suffixes)) return;
+    if (!decidable(j) || !name.hasSuffixes) return;
+    if (!blocked.absentAtFirstGroups(name.suffixes) && !blocked.prefetchCandidates(name.suffixes)) return;
     name.absentFrom = blocked.serial();
     name.unblocked = name.noMandatory;
   };
@@ -188,16 +191,13 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     QueryNameScan scan;
     scan.text = reinterpret_cast<std::uint8_t *>(names[k].buffer_);
     viewDNSQuery(packets[k], scan, views[k]);
+    const std::optional<DNSQueryView> &view = views[k];
     if (decidable(k)) {
-      std::uint64_t bits = 0;
       // Each suffix's group starts loading as soon as its hash is known.
-      NormalizedName::fromScan(packets[k], *views[k], scan, names[k], [&](std::uint64_t h, std::size_t i) {
-        load(h);
-        bits |= mandatory.bit(h, i);
-      });
+      NormalizedName::fromScan(packets[k], *view, scan, names[k], [&](std::uint64_t h) { load(h); });
       NormalizedName &name = names[k];
-      // (A name with suffixes has one at least.)
-      name.noMandatory = name.hasSuffixes && !(bits & mandatory.filter);
+      // (A name with suffixes has one at least, and all of them.)
+      name.noMandatory = name.hasSuffixes && !mandatory.mayMatch(name.suffixes);
     }
     if (k >= kAhead) candidates(k - kAhead);
   }

@@ -42,7 +42,7 @@ class NormalizedName {
  private:
   friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
   friend struct QueryBatch;
-  // The name from a scan that lowered it into buffer_; `each(hash, i)` sees
+  // The name from a scan that lowered it into buffer_; `each(hash)` sees
   // every suffix's hash as it is made.
   template <class Each>
   static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan, NormalizedName &out,

@@ -259,6 +259,7 @@ void DomainSuffixSet::build(const Names &names) {
   static std::atomic<std::uint64_t> serials{0};
   serial_ = ++serials;
   smallFilter_ = count_ <= kSmallSet ? smallFilterBits : ~0ull;
+  batched_ = count_ > kSmallSet && long_.empty();
   if (count_ > kSmallSet || !long_.empty()) {
     quickFilter_ = ~0ull;
     quickSpan_ = ~std::size_t(0);
@@ -424,20 +425,13 @@ void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
 }
 
 bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
-  if (count_ <= kSmallSet || !suffixes.complete || !long_.empty()) return false;
+  if (!batched_ || !suffixes.complete) return false;
   bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.at[i].start;
     const std::uint64_t h = suffixes.at[i].hash;
     std::size_t g = groupOf(h);
-    // Most suffixes' walks end at their first group: no slot has their tag
-    // and one is free.
-    const std::uint8_t *firstTags = tagsOf(g);
-    if (length < kLongName && !ssd::maskOf(firstTags, ssd::tagOf(h)) && ssd::maskOf(firstTags, 0)) {
-      suffixes.at[i].candidate = 0;
-      continue;
-    }
     // The probe's walk over the tags and lengths alone: its groups up to the
     // first with a free slot, and the candidates there.
     std::uint32_t candidate = 0;

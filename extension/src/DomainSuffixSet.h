@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -77,26 +78,32 @@ class DomainSuffixSet {
   // match() finds nothing for this name).
   void prefetch(const Suffixes &suffixes) const;
   bool prefetchCandidates(Suffixes &suffixes) const;
+  // prefetchCandidates' usual case told from each suffix's first group alone
+  // (no slot has its tag, one is free): true when that shows no suffix is a
+  // member, with the suffixes marked as prefetchCandidates marks them; false
+  // leaves them to prefetchCandidates. Inline in DomainSuffixSetBatch.h, for
+  // the batch's own loop.
+  inline bool absentAtFirstGroups(Suffixes &suffixes) const;
   // For a set small enough to keep a bit per member's hash: false when no
   // suffix can be a member (match() finds none), told without a branch on the
   // name's labels. Always true for a large set.
   bool mayMatch(const Suffixes &suffixes) const {
-    // (A large set, or one with a name too long for the table, has every bit.)
     if (quickFilter_ == ~0ull || !suffixes.complete || !suffixes.count) return count_ != 0;
-    std::uint64_t any = 0;
-    const std::size_t to = std::min(suffixes.count, quickFrom_ + quickSpan_);
-    for (std::size_t i = quickFrom_; i < to; ++i) any |= filterBit(suffixes.at[i].hash);
-    return (any & quickFilter_) != 0;
+    return quickTest().mayMatch(suffixes);
   }
-  // mayMatch taken apart for a caller's own pass over a name's suffixes: the
-  // bits `bit` gives its suffixes (hash, index) together meet `filter`
-  // exactly when mayMatch says true. Copied out, so that the caller's stores
-  // of the hashes cannot make it read the set again.
+  // mayMatch's test of a small set, copied out of it so that a caller's
+  // stores into the suffixes cannot make it read the set again: any suffix
+  // with a member's label count whose bit is in `filter` (every bit: a large
+  // set, or one with a name too long for the table; none: an empty one).
   struct QuickTest {
     std::uint64_t filter;
     std::size_t from, span;
-    std::uint64_t bit(std::uint64_t hash, std::size_t i) const {
-      return filterBit(hash) & -std::uint64_t(i - from < span);
+    // For complete suffixes.
+    bool mayMatch(const Suffixes &suffixes) const {
+      std::uint64_t any = 0;
+      const std::size_t to = std::min(suffixes.count, from + span);
+      for (std::size_t i = from; i < to; ++i) any |= filterBit(suffixes.at[i].hash);
+      return (any & filter) != 0;
     }
   };
   QuickTest quickTest() const { return {quickFilter_, quickFrom_, quickSpan_}; }
@@ -219,10 +226,14 @@ class DomainSuffixSet {
     std::uint8_t slots[2][2][kGroupSlots];  // [group][tags, lengths]
     std::uint32_t base;
   };
-  const std::uint8_t *tagsOf(std::size_t g) const { return lines_.get()[g >> 1].slots[g & 1][0]; }
-  const std::uint8_t *lengthsOf(std::size_t g) const { return lines_.get()[g >> 1].slots[g & 1][1]; }
-  std::uint8_t *tagsOf(std::size_t g) { return lines_.get()[g >> 1].slots[g & 1][0]; }
-  std::uint8_t *lengthsOf(std::size_t g) { return lines_.get()[g >> 1].slots[g & 1][1]; }
+  // (Group g's tags start 32 g bytes in, less 2 for the second group of a
+  // line: lines_[g / 2].slots[g % 2][0] in fewer instructions.)
+  const std::uint8_t *tagsOf(std::size_t g) const {
+    return reinterpret_cast<const std::uint8_t *>(lines_.get()) + 32 * g - 2 * (g & 1);
+  }
+  const std::uint8_t *lengthsOf(std::size_t g) const { return tagsOf(g) + kGroupSlots; }
+  std::uint8_t *tagsOf(std::size_t g) { return const_cast<std::uint8_t *>(std::as_const(*this).tagsOf(g)); }
+  std::uint8_t *lengthsOf(std::size_t g) { return tagsOf(g) + kGroupSlots; }
   // Where the names of slot `slot` and on of group g start in the arena.
   std::size_t offsetOf(std::size_t g, std::size_t slot) const;
   // Large arrays come from the system in huge pages where it offers them.
@@ -252,6 +263,8 @@ class DomainSuffixSet {
   std::size_t minLabels_ = 0, maxLabels_ = 0;
   // A small set answers most misses from one word: a bit per member's hash.
   std::uint64_t smallFilter_ = ~0ull;
+  // Large enough for the batched stages, and every member in the table.
+  bool batched_ = false;
   // What quickBit and quickFilter tell from (an empty set: nothing matches).
   std::uint64_t quickFilter_ = 0;
   std::size_t quickFrom_ = 0, quickSpan_ = 0;

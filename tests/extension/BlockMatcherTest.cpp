@@ -6,6 +6,7 @@
 
 #include "BlockMatcher.h"
 #include "DomainSuffixSet.h"
+#include "DomainSuffixSetBatch.h"
 
 #include "FilterBuiltInTables.h"
 #include "FilterDomainRules.h"
@@ -145,14 +146,21 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   std::vector<std::string> members;
   for (int i = 0; i < 60000; ++i) members.push_back("n" + std::to_string(1000000 + i) + ".example");
   const DomainSuffixSet set(members), other(std::vector<std::string>(members.begin(), members.begin() + 40));
-  int unclear = 0, absent = 0;
+  int unclear = 0, absent = 0, settledAtFirst = 0;
   for (int i = 0; i < 120000; ++i) {
     const std::string name = (i % 3 ? "www." : "") + ("n" + std::to_string(1000000 + i)) + ".example";
     DomainSuffixSet::Suffixes prepared;
     DomainSuffixSet::suffixesOf(name, prepared);
-    DomainSuffixSet::Suffixes plain = prepared;
+    DomainSuffixSet::Suffixes plain = prepared, quick = prepared;
     set.prefetch(prepared);
     const bool none = set.prefetchCandidates(prepared);
+    // The batch's first look agrees wherever it settles a name.
+    if (set.absentAtFirstGroups(quick)) {
+      ++settledAtFirst;
+      ASSERT_TRUE(none) << name;
+      ASSERT_EQ(quick.candidatesFor, prepared.candidatesFor);
+      ASSERT_EQ(quick.at[1].candidate, prepared.at[1].candidate) << name;
+    }
     absent += none;
     unclear += prepared.at[1].candidate == DomainSuffixSet::Suffixes::kProbe;  // members have two labels
     const auto expected = set.match(name, plain, false);
@@ -164,21 +172,19 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   }
   EXPECT_GT(unclear, 0);
   EXPECT_GT(absent, 50000);  // of the 60000 names that are none
+  EXPECT_GT(settledAtFirst, 40000);
+  EXPECT_LE(settledAtFirst, absent);
 }
-// mayMatch as the batch folds it into its hashing: each suffix's quick bit
-// together against the set's quick filter.
+// mayMatch as the batch makes it, from the test copied out of the set.
 bool quickMayMatch(const DomainSuffixSet &set, const DomainSuffixSet::Suffixes &suffixes) {
-  const DomainSuffixSet::QuickTest quick = set.quickTest();
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < suffixes.count; ++i) bits |= quick.bit(suffixes.at[i].hash, i);
-  return (bits & quick.filter) != 0;
+  return set.quickTest().mayMatch(suffixes);
 }
 
 // A small set rules names out from one word of hash bits before any probe:
 // for members of any number of labels (and one too long for the table), a
 // name it rules out is never one the set matches, and its members, their
 // subdomains and one-label names are never ruled out wrongly. The batch's
-// folded test says the same as mayMatch, for small sets, a large and an empty one.
+// copied test says the same as mayMatch, for small sets, a large and an empty one.
 TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
   std::mt19937 random(11);
   const std::string longLabel(70, 'q');
