@@ -1,4 +1,5 @@
 #include "DomainSuffixSet.h"
+#include "DomainSuffixSetBatch.h"
 
 #include "BlockSetNames.h"
 
@@ -431,6 +432,10 @@ bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.at[i].start;
     const std::uint64_t h = suffixes.at[i].hash;
+    if (absentAtFirstGroup(h, length)) {
+      suffixes.at[i].candidate = 0;
+      continue;
+    }
     std::size_t g = groupOf(h);
     // The probe's walk over the tags and lengths alone: its groups up to the
     // first with a free slot, and the candidates there.
