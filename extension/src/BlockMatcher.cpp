@@ -70,8 +70,9 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
 }
 
 template <class Each>
-__attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
-                              NormalizedName &out, Each each) {
+__attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view,
+                                                                    const QueryNameScan &scan, NormalizedName &out,
+                                                                    Each each) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
   out.unblocked = false;

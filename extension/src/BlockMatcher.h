@@ -36,7 +36,7 @@ class NormalizedName {
   // Set with absentFrom when no mandatory host can match either: the name is
   // not blocked under that set, whatever else is installed.
   bool unblocked = false;
-  // Set by the batch when its hashing found that no mandatory host can match.
+  // Set by the batch when the name's suffixes rule out every mandatory host.
   bool noMandatory = false;
 
  private:

@@ -85,8 +85,8 @@ class DomainSuffixSet {
   // the batch's own loop.
   inline bool absentAtFirstGroups(Suffixes &suffixes) const;
   // For a set small enough to keep a bit per member's hash: false when no
-  // suffix can be a member (match() finds none), told without a branch on the
-  // name's labels. Always true for a large set.
+  // suffix can be a member (match() finds none), told from the bits of the
+  // suffixes with a member's label count. Always true for a large set.
   bool mayMatch(const Suffixes &suffixes) const {
     if (quickFilter_ == ~0ull || !suffixes.complete || !suffixes.count) return count_ != 0;
     return quickTest().mayMatch(suffixes);
@@ -268,7 +268,7 @@ class DomainSuffixSet {
   std::uint64_t smallFilter_ = ~0ull;
   // Large enough for the batched stages, and every member in the table.
   bool batched_ = false;
-  // What quickBit and quickFilter tell from (an empty set: nothing matches).
+  // What quickTest copies out (an empty set: nothing matches).
   std::uint64_t quickFilter_ = 0;
   std::size_t quickFrom_ = 0, quickSpan_ = 0;
   Array<Line> lines_;

@@ -249,12 +249,6 @@ bool wideScan = [] {
 }();
 
 #define VANTRY_AVX2 __attribute__((target("avx2")))
-VANTRY_AVX2 inline __m256i within32(__m256i v, char from, int count) {  // from <= v < from + count, unsigned
-  const __m256i x =
-      _mm256_xor_si256(_mm256_sub_epi8(v, _mm256_set1_epi8(from)), _mm256_set1_epi8(char(0x80)));
-  return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0x80 + count)), x);
-}
-
 // The wide scan's constants, read from memory: built in registers they cost
 // three instructions each, a load folds into the instruction that uses it.
 struct alignas(32) Wide32 {
@@ -268,12 +262,13 @@ constexpr Wide32 splat32(int v) {
 enum WideConstant { kUpperFrom, kLetters, kCaseBit, kLowerFrom, kDigitFrom, kDigits, kDash, kUnderscore, kSeparatorByte,
                     kSeparatorBit, kDot, kHexLetters, kX };
 constexpr Wide32 kWideConstants[] = {
-    // (within32 as one add: v - from with the sign bit flipped is v + 0x80 - from.)
-    splat32(0x80 - 'A'), splat32(0x80 + 26), splat32(0x20), splat32(0x80 - 'a'), splat32(0x80 - '0'), splat32(0x80 + 10),
-    splat32('-'), splat32('_'),
+    // (from <= v < from + count, unsigned, is v + 0x80 - from below 0x80 + count, signed.)
+    splat32(0x80 - 'A'), splat32(0x80 + 26), splat32(0x20), splat32(0x80 - 'a'), splat32(0x80 - '0'),
+    splat32(0x80 + 10), splat32('-'), splat32('_'),
     // Byte i of the separator word to lanes 8i..8i+7, and each lane's bit of it.
     {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}},
-    {{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}},
+    {{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,  //
+      1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}},
     splat32('.'), splat32(0x80 + 6), splat32('x')};
 
 // labelsUnambiguous for a name of at most 32 bytes with at least 16 readable.
@@ -299,9 +294,11 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
   asm("" : "+r"(constants));
 #define VANTRY_WIDE(which) _mm256_load_si256(reinterpret_cast<const __m256i *>(constants[which].b))
 #define VANTRY_WITHIN(x, from, count) _mm256_cmpgt_epi8(VANTRY_WIDE(count), _mm256_add_epi8(x, VANTRY_WIDE(from)))
-  const __m256i lowered = _mm256_or_si256(v, _mm256_and_si256(VANTRY_WITHIN(v, kUpperFrom, kLetters), VANTRY_WIDE(kCaseBit)));
+  const __m256i lowered =
+      _mm256_or_si256(v, _mm256_and_si256(VANTRY_WITHIN(v, kUpperFrom, kLetters), VANTRY_WIDE(kCaseBit)));
   const __m256i letter = VANTRY_WITHIN(lowered, kLowerFrom, kLetters);
-  const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)), _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
+  const __m256i sign =
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)), _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
   const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, VANTRY_WITHIN(v, kDigitFrom, kDigits)), sign);
   const std::uint32_t other = ~std::uint32_t(_mm256_movemask_epi8(ok)) & lanes;
   bool plainAscii = true;
@@ -320,8 +317,9 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
     const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(int(sep)), VANTRY_WIDE(kSeparatorByte));
     const __m256i bit = VANTRY_WIDE(kSeparatorBit);
     const __m256i isSep = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(scan->text),
-                        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, VANTRY_WIDE(kDot))));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i *>(scan->text),
+        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, VANTRY_WIDE(kDot))));
     const __m256i hexOrX =
         _mm256_or_si256(VANTRY_WITHIN(lowered, kLowerFrom, kHexLetters), _mm256_cmpeq_epi8(lowered, VANTRY_WIDE(kX)));
 #undef VANTRY_WITHIN
