@@ -183,6 +183,8 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
   const auto candidates = [&](std::size_t j) {
     NormalizedName &name = names[j];
     if (!decidable(j) || !name.hasSuffixes) return;
+    // (A name with suffixes has one at least, and all of them.)
+    name.noMandatory = !mandatory.mayMatch(name.suffixes);
     if (!blocked.absentAtFirstGroups(name.suffixes) && !blocked.prefetchCandidates(name.suffixes)) return;
     name.absentFrom = blocked.serial();
     name.unblocked = name.noMandatory;
@@ -196,9 +198,6 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     if (decidable(k)) {
       // Each suffix's group starts loading as soon as its hash is known.
       NormalizedName::fromScan(packets[k], *view, scan, names[k], [&](std::uint64_t h) { load(h); });
-      NormalizedName &name = names[k];
-      // (A name with suffixes has one at least, and all of them.)
-      name.noMandatory = name.hasSuffixes && !mandatory.mayMatch(name.suffixes);
     }
     if (k >= kAhead) candidates(k - kAhead);
   }
