@@ -1,11 +1,17 @@
 #include "BlockMatcher.h"
 
+#include "DomainSuffixSetBatch.h"
+
 #include "FilterBuiltInTables.h"
 #include "FilterDomainRules.h"
 
 #include <QString>
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantry {
 namespace block_matcher_detail {
@@ -23,6 +29,21 @@ bool mightBeAddressLiteral(std::string_view s) {
 std::shared_ptr<const DomainSuffixSet> emptySet() {
   static const auto set = std::make_shared<const DomainSuffixSet>();
   return set;
+}
+
+// The hash of a suffix with a label of at most 16 bytes to its left (16
+// readable at p): the label's two zero-padded words from one masked load.
+inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p, std::size_t n) {
+#if defined(__SSE2__)
+  alignas(16) static constexpr std::uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(kKeep + 16 - n)));
+  return DomainSuffixSet::chain(h, std::uint64_t(_mm_cvtsi128_si64(v)),
+                                std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), n);
+#else
+  return DomainSuffixSet::chainPadded(h, p, n);
+#endif
 }
 
 std::vector<std::string> utf8List(const std::vector<QString> &list, bool normalize) {
@@ -45,14 +66,17 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
   QueryNameScan scan;
   scan.text = reinterpret_cast<std::uint8_t *>(out.buffer_);
   scanQueryName(packet, view, scan);
-  NormalizedName::fromScan(packet, view, scan, out);
+  NormalizedName::fromScan(packet, view, scan, out, [](std::uint64_t) {});
 }
 
-void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
-                              NormalizedName &out) {
+template <class Each>
+__attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view,
+                                                                    const QueryNameScan &scan, NormalizedName &out,
+                                                                    Each each) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
   out.unblocked = false;
+  out.noMandatory = false;
   out.length_ = 0;
   // The scan lowered the wire name from its first length byte on, the length
   // bytes become dots: the text starts after the first.
@@ -84,11 +108,13 @@ void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view, const Q
         const std::size_t start = scan.labelAt[i];
         // (16 bytes lie in the buffer from any label's start.)
         const std::size_t length = end - start;
-        h = length <= 16 ? DomainSuffixSet::chainPadded(h, text + start, length)
+        h = length <= 16 ? bmd::chainShort(h, text + start, length)
                          : DomainSuffixSet::chainLong(h, text + start, length);
         x.at[count].hash = h;
         x.at[count].start = std::uint32_t(start) - shift;
-        end = start ? start - 1 : 0;
+        each(h);
+        // (The first label's start is 0: the loop ends there.)
+        end = start - 1;
       }
       x.count = count;
       x.complete = true;
@@ -128,7 +154,8 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
   // The small sets (the mandatory table, most allowed lists) rule most names
   // out from one word.
-  if (auto m = mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral) : std::nullopt) {
+  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral)
+                                                                  : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
@@ -148,20 +175,33 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
 }
 
 void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
+  const DomainSuffixSet &blocked = *matcher.blocked_;
+  const DomainSuffixSet::GroupLoader load = blocked.groupLoader();
+  // The mandatory table's quick test, for every name.
+  const DomainSuffixSet::QuickTest mandatory = matcher.mandatory_->quickTest();
+  // The groups of a name a few packets back have arrived by now.
+  const auto candidates = [&](std::size_t j) {
+    NormalizedName &name = names[j];
+    if (!decidable(j) || !name.hasSuffixes) return;
+    // (A name with suffixes has one at least, and all of them.)
+    name.noMandatory = !mandatory.mayMatch(name.suffixes);
+    if (!blocked.absentAtFirstGroups(name.suffixes) && !blocked.prefetchCandidates(name.suffixes)) return;
+    name.absentFrom = blocked.serial();
+    name.unblocked = name.noMandatory;
+  };
   for (std::size_t k = 0; k < count; ++k) {
     // One pass views the query and lowers its name into the name's bytes.
     QueryNameScan scan;
     scan.text = reinterpret_cast<std::uint8_t *>(names[k].buffer_);
     viewDNSQuery(packets[k], scan, views[k]);
+    const std::optional<DNSQueryView> &view = views[k];
     if (decidable(k)) {
-      NormalizedName::fromScan(packets[k], *views[k], scan, names[k]);
-      matcher.prefetch(names[k]);
+      // Each suffix's group starts loading as soon as its hash is known.
+      NormalizedName::fromScan(packets[k], *view, scan, names[k], [&](std::uint64_t h) { load(h); });
     }
-    // The groups of a name a few packets back have arrived by now.
-    if (k >= kAhead && decidable(k - kAhead)) matcher.prefetchCandidates(names[k - kAhead]);
+    if (k >= kAhead) candidates(k - kAhead);
   }
-  for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k)
-    if (decidable(k)) matcher.prefetchCandidates(names[k]);
+  for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k) candidates(k);
 }
 
 const DomainSuffixSet &BlockMatcher::mandatoryBlockedSet() {

@@ -36,12 +36,17 @@ class NormalizedName {
   // Set with absentFrom when no mandatory host can match either: the name is
   // not blocked under that set, whatever else is installed.
   bool unblocked = false;
+  // Set by the batch when the name's suffixes rule out every mandatory host.
+  bool noMandatory = false;
 
  private:
   friend void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedName &out);
   friend struct QueryBatch;
-  // The name from a scan that lowered it into buffer_.
-  static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan, NormalizedName &out);
+  // The name from a scan that lowered it into buffer_; `each(hash)` sees
+  // every suffix's hash as it is made.
+  template <class Each>
+  static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan, NormalizedName &out,
+                       Each each);
   std::string owned_;
   std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
   alignas(16) char buffer_[256 + 16];
@@ -70,17 +75,6 @@ class BlockMatcher {
   BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked, std::shared_ptr<const DomainSuffixSet> allowed);
 
   Decision decide(const NormalizedName &name) const;
-  // For batches: start loading what deciding the name will read (after
-  // normalizing it), then, a little later, the names its probes point at.
-  void prefetch(NormalizedName &name) const {
-    if (name.hasSuffixes) blocked_->prefetch(name.suffixes);
-  }
-  void prefetchCandidates(NormalizedName &name) const {
-    if (name.hasSuffixes && blocked_->prefetchCandidates(name.suffixes)) {
-      name.absentFrom = blocked_->serial();
-      name.unblocked = !mandatory_->mayMatch(name.suffixes);
-    }
-  }
   // Most queries of a batch were settled while it was prepared: those need
   // no call into the full decision.
   bool isBlocked(const NormalizedName &name) const {
@@ -103,6 +97,7 @@ class BlockMatcher {
   static const DomainSuffixSet &bypassHostSet();
 
  private:
+  friend struct QueryBatch;
   std::shared_ptr<const DomainSuffixSet> blocked_;
   std::shared_ptr<const DomainSuffixSet> allowed_;
   const DomainSuffixSet *mandatory_ = &mandatoryBlockedSet();

@@ -1,4 +1,5 @@
 #include "DomainSuffixSet.h"
+#include "DomainSuffixSetBatch.h"
 
 #include "BlockSetNames.h"
 
@@ -259,6 +260,15 @@ void DomainSuffixSet::build(const Names &names) {
   static std::atomic<std::uint64_t> serials{0};
   serial_ = ++serials;
   smallFilter_ = count_ <= kSmallSet ? smallFilterBits : ~0ull;
+  batched_ = count_ > kSmallSet && long_.empty();
+  if (count_ > kSmallSet || !long_.empty()) {
+    quickFilter_ = ~0ull;
+    quickSpan_ = ~std::size_t(0);
+  } else {
+    quickFilter_ = smallFilter_;
+    quickFrom_ = minLabels_ - 1;
+    quickSpan_ = maxLabels_ - quickFrom_;
+  }
 
   arena_.region = Region(arenaBytes + 64);  // slack: prefetches may run past the last name
   std::size_t at = 0;
@@ -416,12 +426,16 @@ void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
 }
 
 bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
-  if (count_ <= kSmallSet || !suffixes.complete || !long_.empty()) return false;
+  if (!batched_ || !suffixes.complete) return false;
   bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.at[i].start;
     const std::uint64_t h = suffixes.at[i].hash;
+    if (absentAtFirstGroup(h, length)) {
+      suffixes.at[i].candidate = 0;
+      continue;
+    }
     std::size_t g = groupOf(h);
     // The probe's walk over the tags and lengths alone: its groups up to the
     // first with a free slot, and the candidates there.

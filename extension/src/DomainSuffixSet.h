@@ -12,6 +12,7 @@
 // touches nothing but the group's line. About (3.6 + name length) bytes a name.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -76,19 +78,45 @@ class DomainSuffixSet {
   // match() finds nothing for this name).
   void prefetch(const Suffixes &suffixes) const;
   bool prefetchCandidates(Suffixes &suffixes) const;
+  // prefetchCandidates' usual case told from each suffix's first group alone
+  // (no slot has its tag, one is free): true when that shows no suffix is a
+  // member, with the suffixes marked as prefetchCandidates marks them; false
+  // leaves them to prefetchCandidates. Inline in DomainSuffixSetBatch.h, for
+  // the batch's own loop.
+  inline bool absentAtFirstGroups(Suffixes &suffixes) const;
   // For a set small enough to keep a bit per member's hash: false when no
-  // suffix can be a member (match() finds none), told without a branch on the
-  // name's labels. Always true for a large set.
+  // suffix can be a member (match() finds none), told from the bits of the
+  // suffixes with a member's label count. Always true for a large set.
   bool mayMatch(const Suffixes &suffixes) const {
-    if (!count_) return false;
-    if (count_ > kSmallSet || !long_.empty() || !suffixes.complete || !suffixes.count) return true;
-    std::uint64_t any = 0;
-    for (std::size_t i = minLabels_ - 1; i < maxLabels_; ++i) {
-      const std::uint64_t h = suffixes.at[i < suffixes.count ? i : suffixes.count - 1].hash;
-      any |= filterBit(h) & -std::uint64_t(i < suffixes.count);
-    }
-    return (any & smallFilter_) != 0;
+    if (quickFilter_ == ~0ull || !suffixes.complete || !suffixes.count) return count_ != 0;
+    return quickTest().mayMatch(suffixes);
   }
+  // mayMatch's test of a small set, copied out of it so that a caller's
+  // stores into the suffixes cannot make it read the set again: any suffix
+  // with a member's label count whose bit is in `filter` (every bit: a large
+  // set, or one with a name too long for the table; none: an empty one).
+  struct QuickTest {
+    std::uint64_t filter;
+    std::size_t from, span;
+    // For complete suffixes.
+    bool mayMatch(const Suffixes &suffixes) const {
+      std::uint64_t any = 0;
+      const std::size_t to = std::min(suffixes.count, from + span);
+      for (std::size_t i = from; i < to; ++i) any |= filterBit(suffixes.at[i].hash);
+      return (any & filter) != 0;
+    }
+  };
+  QuickTest quickTest() const { return {quickFilter_, quickFrom_, quickSpan_}; }
+  // Starts loading the group a suffix's probe reads first (harmless for any set).
+  struct GroupLoader {
+    const std::uint8_t *lines;
+    std::size_t groups;
+    // (A group's 32 bytes lie in its line: the line of group g starts at 32 g rounded down to 64.)
+    void operator()(std::uint64_t hash) const {
+      __builtin_prefetch(lines + 32 * static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups) >> 64));
+    }
+  };
+  GroupLoader groupLoader() const { return {reinterpret_cast<const std::uint8_t *>(lines_.get()), groups_}; }
   // Tells this set from every other built in the process (0: an empty set).
   std::uint64_t serial() const { return serial_; }
 
@@ -181,6 +209,9 @@ class DomainSuffixSet {
   bool probeLong(const char *text, std::size_t length) const;
   // A suffix against its candidate found by prefetchCandidates.
   bool probePrepared(const Suffixes &suffixes, std::size_t i, const char *text, std::size_t length) const;
+  // Whether a suffix's first group shows it is no member: no slot has its
+  // tag, and one is free (inline in DomainSuffixSetBatch.h).
+  inline bool absentAtFirstGroup(std::uint64_t hash, std::size_t length) const;
   std::size_t groupOf(std::uint64_t hash) const {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
   }
@@ -198,10 +229,14 @@ class DomainSuffixSet {
     std::uint8_t slots[2][2][kGroupSlots];  // [group][tags, lengths]
     std::uint32_t base;
   };
-  const std::uint8_t *tagsOf(std::size_t g) const { return lines_.get()[g >> 1].slots[g & 1][0]; }
-  const std::uint8_t *lengthsOf(std::size_t g) const { return lines_.get()[g >> 1].slots[g & 1][1]; }
-  std::uint8_t *tagsOf(std::size_t g) { return lines_.get()[g >> 1].slots[g & 1][0]; }
-  std::uint8_t *lengthsOf(std::size_t g) { return lines_.get()[g >> 1].slots[g & 1][1]; }
+  // (Group g's tags start 32 g bytes in, less 2 for the second group of a
+  // line: lines_[g / 2].slots[g % 2][0] in fewer instructions.)
+  const std::uint8_t *tagsOf(std::size_t g) const {
+    return reinterpret_cast<const std::uint8_t *>(lines_.get()) + 32 * g - 2 * (g & 1);
+  }
+  const std::uint8_t *lengthsOf(std::size_t g) const { return tagsOf(g) + kGroupSlots; }
+  std::uint8_t *tagsOf(std::size_t g) { return const_cast<std::uint8_t *>(std::as_const(*this).tagsOf(g)); }
+  std::uint8_t *lengthsOf(std::size_t g) { return tagsOf(g) + kGroupSlots; }
   // Where the names of slot `slot` and on of group g start in the arena.
   std::size_t offsetOf(std::size_t g, std::size_t slot) const;
   // Large arrays come from the system in huge pages where it offers them.
@@ -231,6 +266,11 @@ class DomainSuffixSet {
   std::size_t minLabels_ = 0, maxLabels_ = 0;
   // A small set answers most misses from one word: a bit per member's hash.
   std::uint64_t smallFilter_ = ~0ull;
+  // Large enough for the batched stages, and every member in the table.
+  bool batched_ = false;
+  // What quickTest copies out (an empty set: nothing matches).
+  std::uint64_t quickFilter_ = 0;
+  std::size_t quickFrom_ = 0, quickSpan_ = 0;
   Array<Line> lines_;
   Array<std::uint8_t> arena_;  // each group's names back to back, in slot order
   std::vector<std::string> long_;  // sorted

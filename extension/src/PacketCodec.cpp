@@ -249,11 +249,27 @@ bool wideScan = [] {
 }();
 
 #define VANTRY_AVX2 __attribute__((target("avx2")))
-VANTRY_AVX2 inline __m256i within32(__m256i v, char from, int count) {  // from <= v < from + count, unsigned
-  const __m256i x =
-      _mm256_xor_si256(_mm256_sub_epi8(v, _mm256_set1_epi8(from)), _mm256_set1_epi8(char(0x80)));
-  return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0x80 + count)), x);
+// The wide scan's constants, read from memory: built in registers they cost
+// three instructions each, a load folds into the instruction that uses it.
+struct alignas(32) Wide32 {
+  std::uint8_t b[32];
+};
+constexpr Wide32 splat32(int v) {
+  Wide32 w{};
+  for (std::uint8_t &x : w.b) x = std::uint8_t(v);
+  return w;
 }
+enum WideConstant { kUpperFrom, kLetters, kCaseBit, kLowerFrom, kDigitFrom, kDigits, kDash, kUnderscore, kSeparatorByte,
+                    kSeparatorBit, kDot, kHexLetters, kX };
+constexpr Wide32 kWideConstants[] = {
+    // (from <= v < from + count, unsigned, is v + 0x80 - from below 0x80 + count, signed.)
+    splat32(0x80 - 'A'), splat32(0x80 + 26), splat32(0x20), splat32(0x80 - 'a'), splat32(0x80 - '0'),
+    splat32(0x80 + 10), splat32('-'), splat32('_'),
+    // Byte i of the separator word to lanes 8i..8i+7, and each lane's bit of it.
+    {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}},
+    {{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,  //
+      1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}},
+    splat32('.'), splat32(0x80 + 6), splat32('x')};
 
 // labelsUnambiguous for a name of at most 32 bytes with at least 16 readable.
 VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInline(
@@ -273,11 +289,17 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
   const __m256i v = _mm256_set_m128i(hi, lo);
   const std::uint32_t sep = std::uint32_t(separators[0]);
   const std::uint32_t lanes = (size >= 32 ? ~0u : (1u << size) - 1) & ~sep;
-  const __m256i lowered = _mm256_or_si256(v, _mm256_and_si256(within32(v, 'A', 26), _mm256_set1_epi8(0x20)));
-  const __m256i letter = within32(lowered, 'a', 26);
-  const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
-                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
-  const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, within32(v, '0', 10)), sign);
+  // (Hidden from the compiler, which would otherwise build them in registers.)
+  const Wide32 *constants = kWideConstants;
+  asm("" : "+r"(constants));
+#define VANTRY_WIDE(which) _mm256_load_si256(reinterpret_cast<const __m256i *>(constants[which].b))
+#define VANTRY_WITHIN(x, from, count) _mm256_cmpgt_epi8(VANTRY_WIDE(count), _mm256_add_epi8(x, VANTRY_WIDE(from)))
+  const __m256i lowered =
+      _mm256_or_si256(v, _mm256_and_si256(VANTRY_WITHIN(v, kUpperFrom, kLetters), VANTRY_WIDE(kCaseBit)));
+  const __m256i letter = VANTRY_WITHIN(lowered, kLowerFrom, kLetters);
+  const __m256i sign =
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)), _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
+  const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, VANTRY_WITHIN(v, kDigitFrom, kDigits)), sign);
   const std::uint32_t other = ~std::uint32_t(_mm256_movemask_epi8(ok)) & lanes;
   bool plainAscii = true;
   if (other) {
@@ -291,17 +313,17 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
     plainAscii = high == 0;
   }
   if (scan) {
-    // Each separator bit spread to its byte: byte i of the word to lanes 8i..8i+7.
-    const __m256i spread = _mm256_shuffle_epi8(
-        _mm256_set1_epi32(int(sep)), _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-                                                      2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-    const __m256i bit = _mm256_set1_epi64x(0x8040201008040201ll);
+    // Each separator bit spread to its byte.
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(int(sep)), VANTRY_WIDE(kSeparatorByte));
+    const __m256i bit = VANTRY_WIDE(kSeparatorBit);
     const __m256i isSep = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
     _mm256_storeu_si256(
         reinterpret_cast<__m256i *>(scan->text),
-        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, _mm256_set1_epi8('.'))));
+        _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, VANTRY_WIDE(kDot))));
     const __m256i hexOrX =
-        _mm256_or_si256(within32(lowered, 'a', 6), _mm256_cmpeq_epi8(lowered, _mm256_set1_epi8('x')));
+        _mm256_or_si256(VANTRY_WITHIN(lowered, kLowerFrom, kHexLetters), _mm256_cmpeq_epi8(lowered, VANTRY_WIDE(kX)));
+#undef VANTRY_WITHIN
+#undef VANTRY_WIDE
     scan->plain = other == 0;
     scan->notAddress =
         (std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(hexOrX, letter), sign))) &
@@ -322,7 +344,8 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
 // a name of at most 32 bytes. Views it as viewQuestion does when it can be
 // decided on; false (the general path takes it) for anything else, including
 // every query that is refused.
-VANTRY_AVX2 bool viewPlainQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &out) {
+VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(ByteView packet, QueryNameScan &scan,
+                                                                            std::optional<DNSQueryView> &out) {
   const std::uint8_t *b = packet.data();
   const std::size_t n = packet.size();
   if (n < 40) return false;
@@ -366,6 +389,12 @@ VANTRY_AVX2 bool viewPlainQuery(ByteView packet, QueryNameScan &scan, std::optio
   view.labelCount = labels;
   scan.scanned = true;
   return true;
+}
+void viewQuery(ByteView packet, QueryNameScan *scan, std::optional<DNSQueryView> &view);
+// The usual query in one pass, anything else on the general path (called
+// last: no frame of its own is kept around that call).
+VANTRY_AVX2 void viewPlainQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &out) {
+  if (!viewPlainQueryInline(packet, scan, out)) viewQuery(packet, &scan, out);
 }
 #undef VANTRY_AVX2
 #endif
@@ -652,7 +681,7 @@ std::optional<DNSQueryView> viewDNSQuery(ByteView packet) {
 void viewDNSQuery(ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &view) {
 #if defined(__x86_64__)
   // (Before the general path's frame is set up.)
-  if (pcd::wideScan && pcd::viewPlainQuery(packet, scan, view)) return;
+  if (pcd::wideScan) return pcd::viewPlainQuery(packet, scan, view);
 #endif
   pcd::viewQuery(packet, &scan, view);
 }

@@ -6,6 +6,7 @@
 
 #include "BlockMatcher.h"
 #include "DomainSuffixSet.h"
+#include "DomainSuffixSetBatch.h"
 
 #include "FilterBuiltInTables.h"
 #include "FilterDomainRules.h"
@@ -145,14 +146,21 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   std::vector<std::string> members;
   for (int i = 0; i < 60000; ++i) members.push_back("n" + std::to_string(1000000 + i) + ".example");
   const DomainSuffixSet set(members), other(std::vector<std::string>(members.begin(), members.begin() + 40));
-  int unclear = 0, absent = 0;
+  int unclear = 0, absent = 0, settledAtFirst = 0;
   for (int i = 0; i < 120000; ++i) {
     const std::string name = (i % 3 ? "www." : "") + ("n" + std::to_string(1000000 + i)) + ".example";
     DomainSuffixSet::Suffixes prepared;
     DomainSuffixSet::suffixesOf(name, prepared);
-    DomainSuffixSet::Suffixes plain = prepared;
+    DomainSuffixSet::Suffixes plain = prepared, quick = prepared;
     set.prefetch(prepared);
     const bool none = set.prefetchCandidates(prepared);
+    // The batch's first look agrees wherever it settles a name.
+    if (set.absentAtFirstGroups(quick)) {
+      ++settledAtFirst;
+      ASSERT_TRUE(none) << name;
+      ASSERT_EQ(quick.candidatesFor, prepared.candidatesFor);
+      ASSERT_EQ(quick.at[1].candidate, prepared.at[1].candidate) << name;
+    }
     absent += none;
     unclear += prepared.at[1].candidate == DomainSuffixSet::Suffixes::kProbe;  // members have two labels
     const auto expected = set.match(name, plain, false);
@@ -164,11 +172,19 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   }
   EXPECT_GT(unclear, 0);
   EXPECT_GT(absent, 50000);  // of the 60000 names that are none
+  EXPECT_GT(settledAtFirst, 40000);
+  EXPECT_LE(settledAtFirst, absent);
 }
+// mayMatch as the batch makes it, from the test copied out of the set.
+bool quickMayMatch(const DomainSuffixSet &set, const DomainSuffixSet::Suffixes &suffixes) {
+  return set.quickTest().mayMatch(suffixes);
+}
+
 // A small set rules names out from one word of hash bits before any probe:
 // for members of any number of labels (and one too long for the table), a
 // name it rules out is never one the set matches, and its members, their
-// subdomains and one-label names are never ruled out wrongly.
+// subdomains and one-label names are never ruled out wrongly. The batch's
+// copied test says the same as mayMatch, for small sets, a large and an empty one.
 TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
   std::mt19937 random(11);
   const std::string longLabel(70, 'q');
@@ -197,6 +213,7 @@ TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
         ++ruledOut;
         EXPECT_FALSE(matches);
       }
+      EXPECT_EQ(quickMayMatch(set, suffixes), set.mayMatch(suffixes));
       EXPECT_EQ(matches, set.match(name, false).has_value());
     }
     // A set holding a name too long for the table never rules out by the word.
@@ -207,6 +224,10 @@ TEST(DomainSuffixSet, ASmallSetRulesOutOnlyNamesItDoesNotMatch) {
   DomainSuffixSet::Suffixes suffixes;
   DomainSuffixSet::suffixesOf("example.com", suffixes);
   EXPECT_FALSE(DomainSuffixSet().mayMatch(suffixes));
+  EXPECT_FALSE(quickMayMatch(DomainSuffixSet(), suffixes));
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("n" + std::to_string(i) + ".org");
+  EXPECT_TRUE(quickMayMatch(DomainSuffixSet(many), suffixes));
 }
 
 TEST(BlockMatcher, DecidesAndSaysWhichRule) {
