@@ -10,9 +10,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +68,35 @@ void fetchRange(int fd, off_t at, off_t size) {
     posix_fadvise(fd, at, end - at < kPiece ? end - at : kPiece, POSIX_FADV_WILLNEED);
 }
 
-void fetchWhole(int fd, off_t size) { fetchRange(fd, 0, size); }
+// Whether the file's first, middle and last pages are in the page cache: a
+// file read before (a warm start) is not asked for again, which would cost a
+// look-up of each of its pages. Asked with cachestat (Linux 6.5), which reads
+// nothing; an older kernel asks for every file.
+bool cached(int fd, off_t size) {
+  struct Range {
+    uint64_t offset, length;
+  };
+  struct Stat {
+    uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  };
+  constexpr long kCachestat = 451;
+  const off_t samples[] = {0, size / 2, size - 1};
+  for (const off_t at : samples) {
+    Range range{uint64_t(at), 1};
+    Stat stat{};
+    if (size <= 0 || syscall(kCachestat, fd, &range, &stat, 0) != 0 || stat.cached == 0) return size <= 0;
+  }
+  return true;
+}
+
+void fetchWhole(int fd, off_t size) {
+  if (!cached(fd, size)) fetchRange(fd, 0, size);
+}
 
 void fetchSegments(int fd, off_t size) {
   Elf elf;
-  if (!readElf(fd, elf)) return fetchWhole(fd, size);
+  if (cached(fd, size)) return;
+  if (!readElf(fd, elf)) return fetchRange(fd, 0, size);
   for (int i = 0; i < elf.count; ++i) {
     const Elf64_Phdr &s = elf.segments[i];
     const bool bigData = s.p_offset > 0 && !(s.p_flags & (PF_X | PF_W)) && off_t(s.p_filesz) > kWholeFileLimit;
@@ -93,14 +119,25 @@ int neededLibraries(int fd, char (*names)[NAME_MAX + 1]) {
       if (entries[e].d_tag == DT_STRTAB) strings = entries[e].d_un.d_ptr;
     const off_t table = fileOffset(elf, strings);
     if (table < 0) return 0;
+    // The linker writes the names side by side: one read takes them all.
+    Elf64_Xword first = ~Elf64_Xword(0), last = 0;
+    for (size_t e = 0; e < count && entries[e].d_tag != DT_NULL; ++e) {
+      if (entries[e].d_tag != DT_NEEDED) continue;
+      first = entries[e].d_un.d_val < first ? entries[e].d_un.d_val : first;
+      last = entries[e].d_un.d_val > last ? entries[e].d_un.d_val : last;
+    }
+    static char block[16 << 10];
+    if (first > last || last - first > sizeof block - NAME_MAX - 1) return 0;
+    const ssize_t got = pread(fd, block, size_t(last - first) + NAME_MAX, table + off_t(first));
+    if (got <= 0) return 0;
+    block[got] = '\0';
     int found = 0;
     for (size_t e = 0; e < count && entries[e].d_tag != DT_NULL && found < kMaxNeeded; ++e) {
-      if (entries[e].d_tag != DT_NEEDED) continue;
-      char *name = names[found];
-      const ssize_t got = pread(fd, name, NAME_MAX, table + off_t(entries[e].d_un.d_val));
-      if (got <= 0) continue;
-      name[got] = '\0';
-      if (strnlen(name, size_t(got)) < size_t(got) && name[0] != '\0' && !strchr(name, '/')) ++found;
+      if (entries[e].d_tag != DT_NEEDED || ssize_t(entries[e].d_un.d_val - first) >= got) continue;
+      const char *name = block + (entries[e].d_un.d_val - first);
+      const size_t length = strnlen(name, NAME_MAX + 1);
+      if (length == 0 || length > NAME_MAX || strchr(name, '/')) continue;
+      memcpy(names[found++], name, length + 1);
     }
     return found;
   }
