@@ -17,6 +17,7 @@
 
 #include "filter-model/src/FilterIdleTime.h"
 #include "platform/core/Keychain.h"
+#include "platform/core/Paths.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/system/IdleMonitor.h"
 #include "platform/system/NotificationCenter.h"
@@ -140,10 +141,10 @@ int main(int argc, char **argv) {
     platform::Keychain::releasePersistentStore();
     vantry::AppIcon::applyTo(window);
     app.setQuitOnLastWindowClosed(!extra.start());
-    vantry::SchemeRegistration::ensureRegistered(QCoreApplication::applicationFilePath());
+    vantry::SchemeRegistration::ensureRegistered(platform::Paths::program());
   });
   // While closed, a user timer starts `vantry --background` when the next notification is due.
-  platform::NotificationWakeTimer wakeTimer(QDBusConnection::sessionBus(), QCoreApplication::applicationFilePath());
+  platform::NotificationWakeTimer wakeTimer(QDBusConnection::sessionBus(), platform::Paths::program());
   platform::NotificationCenter::current().setPendingScheduleObserver(
       [&wakeTimer](std::optional<platform::Date> when) { wakeTimer.update(when); });
   // Started by that timer: into the tray without a window; a click on a notification opens it.

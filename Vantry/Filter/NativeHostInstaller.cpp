@@ -67,7 +67,7 @@ QStringList nativeHostManifestFolders() {
   return folders;
 }
 
-void installNativeHost() { installNativeHost(QCoreApplication::applicationFilePath()); }
+void installNativeHost() { installNativeHost(platform::Paths::program()); }
 
 void installNativeHost(const QString &executable) {
   if (executable.isEmpty()) return;

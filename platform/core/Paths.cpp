@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,8 @@ QString screenTimeGroupDir() { return appSupportDir() + QStringLiteral("/group.c
 QStringList appFolders() {
   return {configDir(), appSupportDir(), stateHome() + QStringLiteral("/vantry"), cacheHome() + QStringLiteral("/vantry")};
 }
+
+QString program() { return envOr("VANTRY_LAUNCHER", QCoreApplication::applicationFilePath()); }
 
 QString ensureDir(const QString &path) {
   // Parents first; a folder made here is the person's alone (mkdir(2) applies the umask on top).

@@ -25,6 +25,11 @@ QString screenTimeGroupDir();  // dataHome()/vantry/group.com.vantry.screentime
 // the daemon's shared folders are not among them.
 QStringList appFolders();
 
+// The program a person starts, for links, timed starts and the browser's host
+// to run: the launcher that started this process ($VANTRY_LAUNCHER), else this
+// process's own executable.
+QString program();
+
 // Creates the folder (and parents) if needed, each new one 0700; returns the path.
 QString ensureDir(const QString &path);
 

@@ -21,7 +21,10 @@ QString folder() {
   // Only a program inside the build tree looks there: an installed one never
   // opens a library from a path a build happened to use.
   if (program.startsWith(build + QLatin1Char('/'))) return build + QStringLiteral("/lib/vantry");
-  return QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../lib/vantry"));
+  // The app's own program is installed among its plugins; others in <prefix>/bin.
+  const QString folder = QFileInfo(program).absolutePath();
+  if (folder.endsWith(QStringLiteral("/lib/vantry"))) return folder;
+  return QDir::cleanPath(folder + QStringLiteral("/../lib/vantry"));
 }
 
 void *resolve(const char *name, const char *symbol) {

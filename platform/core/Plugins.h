@@ -22,7 +22,8 @@ struct Host {
 };
 
 // The folder plugins are opened from: the build tree's for a program that runs
-// from it, else <prefix>/lib/vantry beside the installed program's bin folder.
+// from it, else <prefix>/lib/vantry (the folder the app's program is installed
+// in, beside the bin folder of the others).
 QString folder();
 
 // The address of `symbol` in libvantry_<name>.so, opening the plugin on its

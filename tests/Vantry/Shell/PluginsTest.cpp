@@ -23,7 +23,7 @@ QString loadedBefore(const QString &binary) {
 }  // namespace
 
 TEST(Plugins, TheProgramLinksNoneOfTheStacksItsPluginsDo) {
-  const QString program = loadedBefore(QStringLiteral(VANTRY_BINARY));
+  const QString program = loadedBefore(QStringLiteral(VANTRY_PROGRAM));
   struct Stack {
     const char *plugin;
     std::vector<const char *> libraries;  // the first one the plugin itself needs
