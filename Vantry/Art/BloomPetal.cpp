@@ -119,10 +119,11 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const bool bakedGlows = drawsGlows && (!night || l < 0.5);
     if (drawsGlows && !bakedGlows) drawGlows(g, rect, o, l, glowBoost);
     const double scale = art::canvasScale(g);
-    // A copy large enough for the kit's quicker blit of turned images keeps a
-    // point of clear edge, which that blit needs; a small one (a garden head's
-    // petal) stays as tight as it was.
-    const double clearEdge = size.width() * size.height() * scale * scale >= 64 * 64 ? 1 : 0;
+    // A copy large enough for the kit's quicker blit of turned images keeps
+    // two points of clear edge, which that blit needs (with one, the mitred
+    // tip's smoothing still reached the edge and the copy went to Qt); a small
+    // one (a garden head's petal) stays as tight as it was.
+    const double clearEdge = size.width() * size.height() * scale * scale >= 64 * 64 ? 2 : 0;
     const double margin = bakedGlows ? (night ? 7 : 24) : clearEdge;
     std::uint64_t key = ui::mixHash(std::uint64_t(look) * 2 + (bakedGlows ? 1 : 0), std::uint64_t(std::llround(o * 100)));
     key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
