@@ -466,15 +466,18 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   EXPECT_FALSE(turned_images::faintEdges(blob(false)));
   for (const bool wide : {true, false}) {
     if (!turned_images::useWideRowsForTesting(wide)) continue;
-    for (const auto &[smooth, opacity, degrees] : {std::tuple{false, 1.0, 33.0}, {false, 0.6, 33.0}, {true, 1.0, 33.0},
-                                                   {true, 0.6, 33.0}, {false, 0.6, 0.0}, {true, 0.6, 0.0}}) {
+    // Upright and enlarged, the rows are fetched without gathers.
+    for (const auto &[smooth, opacity, degrees, enlarged] :
+         {std::tuple{false, 1.0, 33.0, false}, {false, 0.6, 33.0, false}, {true, 1.0, 33.0, false}, {true, 0.6, 33.0, false},
+          {false, 0.6, 0.0, false}, {true, 0.6, 0.0, false}, {false, 1.0, 0.0, true}, {false, 0.6, 0.0, true}}) {
       QImage qt(300, 260, QImage::Format_ARGB32_Premultiplied);
       qt.fill(QColor(20, 40, 60));
       QImage ours = qt.copy();
       QTransform turn;
       turn.translate(150, 130);
       turn.rotate(degrees);
-      turn.scale(0.85, 0.8);
+      if (enlarged) turn.scale(1.1, 1.05);
+      else turn.scale(0.85, 0.8);
       turn.translate(-90, -120);
       const QRect clip(40, 30, 200, 150);
       {
@@ -487,7 +490,7 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
       }
       ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
       EXPECT_LE(largestDifference(qt, ours, QImage::Format_ARGB32_Premultiplied), 3)
-          << wide << " " << smooth << " " << opacity << " " << degrees;
+          << wide << " " << smooth << " " << opacity << " " << degrees << " " << enlarged;
       EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
     }
   }
