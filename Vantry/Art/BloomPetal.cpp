@@ -129,7 +129,9 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
     key = ui::mixHash(key, night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
     const PetalDrawing body = withState(o, l);
-    const KeptArea kept = keptArea(rect, o, margin, scale);
+    // A tight copy still keeps a point above the tip: its stroke reaches past
+    // the frame's top, where a copy cut flush showed the tip flattened.
+    const KeptArea kept = keptArea(rect, o, margin, margin < 1 ? 1 : 0, scale);
     const QRectF &area = kept.area;
     art::drawStill(g, art::stillImage(key, area.size(), scale, env, [&](ui::GraphicsContext &c) {
       c.translateBy(kept.origin.x(), kept.origin.y());
@@ -167,8 +169,8 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     QRectF area;  // where the copy lands
     QPointF origin;  // where the petal's frame starts in the copy
   };
-  static KeptArea keptArea(const QRectF &rect, double o, double margin, double scale) {
-    const QRectF full = rect.adjusted(-margin, -margin, margin, margin);
+  static KeptArea keptArea(const QRectF &rect, double o, double margin, double above, double scale) {
+    const QRectF full = rect.adjusted(-margin, -margin - above, margin, margin);
     const double columns = std::ceil(full.width() * scale);
     const double step = full.width() / columns;  // points a column
     const double edge = margin + 1;  // the outline's stroke and its smoothing
@@ -177,7 +179,7 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const double last = std::clamp(std::ceil((ink.right() - full.left()) / step), first, columns);
     // A hair under the columns' width, so the copy is made with exactly that many.
     const double width = (last - first) * step - 1e-7 / scale;
-    return {QRectF(full.left() + first * step, full.top(), width, full.height()), QPointF(margin - first / scale, margin)};
+    return {QRectF(full.left() + first * step, full.top(), width, full.height()), QPointF(margin - first / scale, margin + above)};
   }
 
   static std::uint64_t colorKey(const ui::Color &c) {
