@@ -8,6 +8,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"
+#include "platform/ui/Hashable.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
@@ -57,7 +58,12 @@ void drawBloomStem(ui::GraphicsContext &g, const BloomStemGeometry &s, int id, c
   g.stroke(stem, ui::ShapeStyle::linear(ui::Gradient{low, high}, s.base, QPointF(s.base.x(), s.head.y())), stemStroke);
   const double seed = id * 127.1;
   const double u = 0.45 + 0.15 * bloomNoise(seed, 685.74);
-  const QPointF L = bloomQuadPoint(s.base, s.control, s.head, u);
+  // The leaf rides the swaying stem by fractions of a pixel: placed at
+  // sixteenths of a device pixel (no one sees the step), the kit keeps its
+  // picture instead of filling it again each frame.
+  const double steps = 16 * art::canvasScale(g);
+  const QPointF at = bloomQuadPoint(s.base, s.control, s.head, u);
+  const QPointF L(std::round(at.x() * steps) / steps, std::round(at.y() * steps) / steps);
   const double side = bloomNoise(seed, 1714.35) > 0.5 ? 1 : -1;
   ui::Path leaf;
   leaf.move(L);
@@ -69,16 +75,34 @@ void drawBloomStem(ui::GraphicsContext &g, const BloomStemGeometry &s, int id, c
 
 namespace {
 
+// A lit head's halo: a disc of its glow fading from `strength` at the centre
+// to nothing at its edge, 1.15 S out. Its strength pulses every frame, so the
+// disc is kept at full strength and laid down at the pulse's opacity (the
+// kit's blit lays a faint-edged image down at part opacity quicker than Qt
+// fills the gradient).
+void drawPulsingHalo(ui::GraphicsContext &g, QSizeF size, const ui::Color &glow, double S, double strength) {
+  const double scale = art::canvasScale(g);
+  const ui::Color::Rgba c = glow.components();
+  std::uint64_t key = ui::mixHash(0x4a10ULL, std::uint64_t(std::llround(S * 1e4)));
+  key = ui::mixHash(key, (std::uint64_t(std::llround(c.r * 1023)) << 20) | (std::uint64_t(std::llround(c.g * 1023)) << 10) |
+                             std::uint64_t(std::llround(c.b * 1023)));
+  const QRectF all({0, 0}, size);
+  const QImage &disc = art::stillImage(key, size, scale, g.environment(), [&](ui::GraphicsContext &d) {
+    d.fill(ui::Path::ellipse(all),
+           ui::ShapeStyle::radial(ui::Gradient{glow, glow.opacity(0)}, all.center(), 1, 1.15 * S));
+  });
+  art::drawSprite(g, {disc, all}, scale, strength);
+}
+
 ui::View flowerHead(const BloomHabit &b, int i, double S, double t) {
   static const ui::Color pale = colorFromHex(u"FFE8B0");
   static const ui::Color amber = colorFromHex(u"C98A2E");
   ui::Views layers;
   layers.push_back(FlowerHeadGlow{{}, FlowerHeadGlow::Look::night, b.hue, {}, S, b.done}.frame(2.3 * S, 2.3 * S));
   layers.push_back(ui::when(b.done, [&] {
-    return ui::Circle()
-        .fill(ui::ShapeStyle::radial(ui::Gradient{b.hue.glow().opacity(0.3 + 0.08 * std::sin(0.9 * t + i)),
-                                                  b.hue.glow().opacity(0)},
-                                     ui::UnitPoint::center(), 1, 1.15 * S))
+    return ui::Canvas([glow = b.hue.glow(), S, strength = 0.3 + 0.08 * std::sin(0.9 * t + i)](ui::GraphicsContext &g, QSizeF size) {
+             drawPulsingHalo(g, size, glow, S, strength);
+           })
         .frame(2.3 * S, 2.3 * S);
   }));
   layers.push_back(FlowerHeadPetals{{}, b.hue, S, b.done, 0.31 * i + 0.15 * t}.frame(2.3 * S, 2.3 * S));
@@ -109,10 +133,15 @@ ui::View BloomGardenView::frame(QSizeF size, double t) const {
   const int doneCount = int(std::count_if(list.begin(), list.end(), [](const BloomHabit &b) { return b.done; }));
 
   ui::View stems = ui::Canvas([list, W, H, t](ui::GraphicsContext &g, QSizeF) {
+    // A glow on the ground moves by fractions of a pixel as its stem sways:
+    // at sixteenths of a device pixel (no one sees the step) the kit keeps its
+    // picture instead of filling the wide curve again each frame.
+    const double steps = 16 * art::canvasScale(g);
     for (const BloomHabit &b : list) {
       const BloomStemGeometry s = stemGeometry(b, list, W, H, t);
       if (b.done) {
-        g.fill(ui::Path::ellipse({s.head.x() - 1.1 * s.size, H - 34, 2.2 * s.size, 18}), b.hue.glow().opacity(0.1));
+        const double left = std::round((s.head.x() - 1.1 * s.size) * steps) / steps;
+        g.fill(ui::Path::ellipse({left, H - 34, 2.2 * s.size, 18}), b.hue.glow().opacity(0.1));
       }
       drawBloomStem(g, s, b.id, stemLow, stemHigh, stemHigh.opacity(0.75));
     }

@@ -119,16 +119,19 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const bool bakedGlows = drawsGlows && (!night || l < 0.5);
     if (drawsGlows && !bakedGlows) drawGlows(g, rect, o, l, glowBoost);
     const double scale = art::canvasScale(g);
-    // A copy large enough for the kit's quicker blit of turned images keeps a
-    // point of clear edge, which that blit needs; a small one (a garden head's
-    // petal) stays as tight as it was.
-    const double clearEdge = size.width() * size.height() * scale * scale >= 64 * 64 ? 1 : 0;
+    // A copy large enough for the kit's quicker blit of turned images keeps
+    // two points of clear edge, which that blit needs (with one, the mitred
+    // tip's smoothing still reached the edge and the copy went to Qt); a small
+    // one (a garden head's petal) stays as tight as it was.
+    const double clearEdge = size.width() * size.height() * scale * scale >= 64 * 64 ? 2 : 0;
     const double margin = bakedGlows ? (night ? 7 : 24) : clearEdge;
     std::uint64_t key = ui::mixHash(std::uint64_t(look) * 2 + (bakedGlows ? 1 : 0), std::uint64_t(std::llround(o * 100)));
     key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
     key = ui::mixHash(key, night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
     const PetalDrawing body = withState(o, l);
-    const KeptArea kept = keptArea(rect, o, margin, scale);
+    // A tight copy still keeps a point above the tip: its stroke reaches past
+    // the frame's top, where a copy cut flush showed the tip flattened.
+    const KeptArea kept = keptArea(rect, o, margin, margin < 1 ? 1 : 0, scale);
     const QRectF &area = kept.area;
     art::drawStill(g, art::stillImage(key, area.size(), scale, env, [&](ui::GraphicsContext &c) {
       c.translateBy(kept.origin.x(), kept.origin.y());
@@ -166,8 +169,8 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     QRectF area;  // where the copy lands
     QPointF origin;  // where the petal's frame starts in the copy
   };
-  static KeptArea keptArea(const QRectF &rect, double o, double margin, double scale) {
-    const QRectF full = rect.adjusted(-margin, -margin, margin, margin);
+  static KeptArea keptArea(const QRectF &rect, double o, double margin, double above, double scale) {
+    const QRectF full = rect.adjusted(-margin, -margin - above, margin, margin);
     const double columns = std::ceil(full.width() * scale);
     const double step = full.width() / columns;  // points a column
     const double edge = margin + 1;  // the outline's stroke and its smoothing
@@ -176,7 +179,7 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const double last = std::clamp(std::ceil((ink.right() - full.left()) / step), first, columns);
     // A hair under the columns' width, so the copy is made with exactly that many.
     const double width = (last - first) * step - 1e-7 / scale;
-    return {QRectF(full.left() + first * step, full.top(), width, full.height()), QPointF(margin - first / scale, margin)};
+    return {QRectF(full.left() + first * step, full.top(), width, full.height()), QPointF(margin - first / scale, margin + above)};
   }
 
   static std::uint64_t colorKey(const ui::Color &c) {

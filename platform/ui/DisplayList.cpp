@@ -158,10 +158,13 @@ void drawBackdrop(QPainter &painter, const QPainterPath &path, double sigma) {
 // An image turned by the painter whose edge pixels are faint (a blurred
 // sprite, a kept petal with its clear margin) goes round Qt's generic
 // transformed fetch: it is laid down some 2.5 times as fast. Only plain source-over, onto a raster image,
-// within no clip but a rectangle.
+// within no clip but a rectangle. An upright scaled one too, unsmoothed (the
+// blit fetches its rows without gathers) or at part opacity (where Qt takes
+// some 2.5 times as long as the blit).
 bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool smooth) {
   const QTransform device = painter.deviceTransform();
-  if (device.type() < QTransform::TxRotate || device.type() == QTransform::TxProject) return false;
+  if (device.type() < QTransform::TxScale || device.type() == QTransform::TxProject) return false;
+  if (device.type() == QTransform::TxScale && smooth && painter.opacity() >= 1) return false;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
   if (!source.isNull() && source != QRectF(image.rect())) return false;
   // A small image costs Qt little: the clip's reading would cost more.

@@ -117,9 +117,44 @@ VANTRY_AVX2 inline __m256i clamp8(__m256i c, __m256i low, __m256i high) {
   return _mm256_min_epi32(_mm256_max_epi32(c, low), high);
 }
 
+// An upright row (a scaled image) samples one source line, its columns a step
+// of at most a pixel and a seventh apart: eight of them lie among nine
+// neighbours, which two loads and permutes fetch faster than a gather. The
+// same pixels as rowAvx2's; groups near the line's ends go to rowScalar.
+constexpr std::int32_t kUprightMostStep = 8 * 65536 / 7 - 1;
+VANTRY_AVX2 void rowUprightAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
+  const int *line = reinterpret_cast<const int *>(s.bits) + std::ptrdiff_t(std::clamp(r.v >> 16, 0, s.maxY)) * s.stride;
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(r.du));
+  const __m256i seven = _mm256_set1_epi32(7), full = _mm256_set1_epi32(255);
+  const __m256i constant = _mm256_set1_epi32(int(alpha | (alpha << 16)));
+  int i = 0;
+  for (; i + 8 <= r.count; i += 8) {
+    const std::int32_t u = r.u + i * r.du;
+    const int first = u >> 16;
+    if (first < 0 || first + 15 > s.maxX) {
+      rowScalar<false>(Row{r.dst + i, 8, u, r.v, r.du, r.dv}, s, alpha);
+      continue;
+    }
+    const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u), steps), 16), _mm256_set1_epi32(first));
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + first));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + first + 8));
+    __m256i p = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, d), _mm256_permutevar8x32_epi32(hi, d), _mm256_cmpgt_epi32(d, seven));
+    if (_mm256_testz_si256(p, p)) continue;
+    if (alpha != 255) p = byteMul8(p, constant);
+    __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
+    inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
+    auto *at = reinterpret_cast<__m256i *>(r.dst + i);
+    _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
+  }
+  rowScalar<false>(r, s, alpha, i);
+}
+
 // rowScalar eight pixels a step, by gathers; the last few of the row go to rowScalar.
 template <bool Smooth>
 VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
+  if constexpr (!Smooth) {
+    if (r.dv == 0 && r.du > 0 && r.du <= kUprightMostStep) return rowUprightAvx2(r, s, alpha);
+  }
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i u = _mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.du)));
   __m256i v = _mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(r.dv)));

@@ -466,14 +466,18 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   EXPECT_FALSE(turned_images::faintEdges(blob(false)));
   for (const bool wide : {true, false}) {
     if (!turned_images::useWideRowsForTesting(wide)) continue;
-    for (const auto &[smooth, opacity] : {std::pair{false, 1.0}, {false, 0.6}, {true, 1.0}, {true, 0.6}}) {
+    // Upright and enlarged, the rows are fetched without gathers.
+    for (const auto &[smooth, opacity, degrees, enlarged] :
+         {std::tuple{false, 1.0, 33.0, false}, {false, 0.6, 33.0, false}, {true, 1.0, 33.0, false}, {true, 0.6, 33.0, false},
+          {false, 0.6, 0.0, false}, {true, 0.6, 0.0, false}, {false, 1.0, 0.0, true}, {false, 0.6, 0.0, true}}) {
       QImage qt(300, 260, QImage::Format_ARGB32_Premultiplied);
       qt.fill(QColor(20, 40, 60));
       QImage ours = qt.copy();
       QTransform turn;
       turn.translate(150, 130);
-      turn.rotate(33);
-      turn.scale(0.85, 0.8);
+      turn.rotate(degrees);
+      if (enlarged) turn.scale(1.1, 1.05);
+      else turn.scale(0.85, 0.8);
       turn.translate(-90, -120);
       const QRect clip(40, 30, 200, 150);
       {
@@ -485,7 +489,8 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
         p.drawImage(QPointF(0, 0), sprite);
       }
       ASSERT_TRUE(turned_images::draw(ours, sprite, turn, opacity, clip, smooth));
-      EXPECT_LE(largestDifference(qt, ours, QImage::Format_ARGB32_Premultiplied), 3) << wide << " " << smooth << " " << opacity;
+      EXPECT_LE(largestDifference(qt, ours, QImage::Format_ARGB32_Premultiplied), 3)
+          << wide << " " << smooth << " " << opacity << " " << degrees << " " << enlarged;
       EXPECT_EQ(ours.pixelColor(20, 20), QColor(20, 40, 60)) << "outside the clip";
     }
   }
@@ -494,12 +499,14 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   // clipped and rounded clips, with a framed image Qt still draws, paint what Qt paints
   // (the kit's blit takes only premultiplied ARGB targets; Qt paints the RGBA one).
   const QImage framed = blob(false);
+  // The last is upright, scaled, at part opacity: the blit takes that too.
   View turned = ZStack({Color(0.1, 0.12, 0.2), Canvas([=](GraphicsContext &g, QSizeF) {
-                          for (int i = 0; i < 4; ++i) {
+                          for (int i = 0; i < 5; ++i) {
                             GraphicsContext c = g;
                             c.opacity = i % 2 ? 0.7 : 1;
-                            c.translateBy(60 + 100 * i, 90);
-                            c.rotate(Angle::degrees(17 + 40 * i));
+                            c.translateBy(60 + 80 * i, 90);
+                            if (i < 4) c.rotate(Angle::degrees(17 + 40 * i));
+                            else c.opacity = 0.55;
                             const Image image = Image::fromQImage(i == 3 ? framed : sprite, 1).resizable();
                             c.draw(i == 1 ? image : image.interpolation(ImageInterpolation::none), QRectF(-45, -60, 90, 120));
                           }
