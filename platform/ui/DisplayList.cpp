@@ -174,7 +174,10 @@ bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, co
   QPaintDevice *paintDevice = engine ? engine->paintDevice() : nullptr;
   if (!paintDevice || paintDevice->devType() != QInternal::Image || image.width() < 2 || image.height() < 2) return false;
   QImage &canvas = *static_cast<QImage *>(paintDevice);
-  if (canvas.format() != QImage::Format_ARGB32_Premultiplied || !turned_images::faintEdges(image)) return false;
+  if (canvas.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  // Kept with the footprint: the edges of a large sprite are not read again each frame.
+  const turned_images::Footprint &footprint = turned_images::keptFootprint(image);
+  if (!footprint.faint) return false;
   QRect clip = canvas.rect();
   if (painter.hasClipping()) {
     // The clip as device pixels, read upright (turned, Qt gives it as a region's
@@ -202,7 +205,7 @@ bool drawTurned(QPainter &painter, const QRectF &target, const QImage &image, co
   }
   const QTransform toTarget = QTransform::fromScale(target.width() / image.width(), target.height() / image.height()) *
                               QTransform::fromTranslate(target.x(), target.y()) * device;
-  return turned_images::draw(canvas, image, toTarget, painter.opacity(), clip, smooth, turned_images::keptFootprint(image));
+  return turned_images::draw(canvas, image, toTarget, painter.opacity(), clip, smooth, footprint);
 }
 
 // Qt maps a run's decoration lines through the painter's transform twice, so

@@ -298,7 +298,17 @@ const Footprint &keptFootprint(const QImage &image) {
     byKey.erase(order.back().first);
     order.pop_back();
   }
-  order.emplace_front(key, footprintOf(image));
+  // Only faint-edged images are blitted: the rest are not read past their edges.
+  Footprint footprint;
+  if (faintEdges(image)) {
+    footprint = footprintOf(image);
+    footprint.faint = true;
+  } else {
+    footprint.clear = false;
+    footprint.low.fill(-INFINITY);
+    footprint.high.fill(INFINITY);
+  }
+  order.emplace_front(key, footprint);
   byKey.emplace(key, order.begin());
   return order.front().second;
 }

@@ -28,10 +28,12 @@ struct Footprint {
   static constexpr int kDirections = 8;
   std::array<float, kDirections> low{}, high{};
   bool clear = true;  // no pixel to draw
+  bool faint = false;  // faintEdges() of the image (kept footprints only)
 };
 Footprint footprintOf(const QImage &image);
 // An image's footprint, kept for the next images drawn, by the image's cache
-// key (which changes when its pixels are written through bits() or a painter).
+// key (which changes when its pixels are written through bits() or a painter);
+// measured only when its edges are faint (else `faint` is false and it covers all).
 const Footprint &keptFootprint(const QImage &image);
 
 // draw(), every row narrowed to the source's footprint: the same pixels, fewer samples.

@@ -464,6 +464,14 @@ TEST(Drawing, TurnedImagesLayDownWhatQtDoes) {
   const QImage sprite = blob(true);
   EXPECT_TRUE(turned_images::faintEdges(sprite));
   EXPECT_FALSE(turned_images::faintEdges(blob(false)));
+  // The kept footprint keeps that answer; one with solid edges covers the whole image.
+  const QImage solid = blob(false);
+  EXPECT_TRUE(turned_images::keptFootprint(sprite).faint);
+  const turned_images::Footprint &whole = turned_images::keptFootprint(solid);
+  EXPECT_FALSE(whole.faint);
+  EXPECT_FALSE(whole.clear);
+  EXPECT_LE(whole.low[0], 0);
+  EXPECT_GE(whole.high[0], solid.width());
   for (const bool wide : {true, false}) {
     if (!turned_images::useWideRowsForTesting(wide)) continue;
     // Upright and enlarged, the rows are fetched without gathers.
