@@ -88,6 +88,15 @@ VANTRY_AVX2 inline __m256i byteMul8(__m256i x, __m256i a) {
   return _mm256_or_si256(lo, _mm256_slli_epi16(hi, 8));
 }
 
+// Eight premultiplied pixels, first scaled by the opacity, laid over the target's.
+VANTRY_AVX2 inline void over8(std::uint32_t *dst, __m256i p, std::uint32_t alpha, __m256i constant, __m256i full) {
+  if (alpha != 255) p = byteMul8(p, constant);
+  __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
+  inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
+  auto *at = reinterpret_cast<__m256i *>(dst);
+  _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
+}
+
 // A turned row crosses the source's rows: the pixels some way ahead are asked
 // for early, so their loads overlap rather than wait in turn (every other
 // one: a pair of neighbours mostly shares a line).
@@ -140,11 +149,7 @@ VANTRY_AVX2 void rowUprightAvx2(const Row &r, const Source &s, std::uint32_t alp
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + first + 8));
     __m256i p = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, d), _mm256_permutevar8x32_epi32(hi, d), _mm256_cmpgt_epi32(d, seven));
     if (_mm256_testz_si256(p, p)) continue;
-    if (alpha != 255) p = byteMul8(p, constant);
-    __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
-    inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
-    auto *at = reinterpret_cast<__m256i *>(r.dst + i);
-    _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
+    over8(r.dst + i, p, alpha, constant, full);
   }
   rowScalar<false>(r, s, alpha, i);
 }
@@ -190,11 +195,7 @@ VANTRY_AVX2 void rowAvx2(const Row &r, const Source &s, std::uint32_t alpha) {
     u = _mm256_add_epi32(u, du);
     v = _mm256_add_epi32(v, dv);
     if (_mm256_testz_si256(p, p)) continue;
-    if (alpha != 255) p = byteMul8(p, constant);
-    __m256i inverse = _mm256_sub_epi32(full, _mm256_srli_epi32(p, 24));
-    inverse = _mm256_or_si256(inverse, _mm256_slli_epi32(inverse, 16));
-    auto *at = reinterpret_cast<__m256i *>(r.dst + i);
-    _mm256_storeu_si256(at, _mm256_add_epi32(p, byteMul8(_mm256_loadu_si256(at), inverse)));
+    over8(r.dst + i, p, alpha, constant, full);
   }
   rowScalar<Smooth>(r, s, alpha, i);
 }
