@@ -8,26 +8,30 @@
 
 namespace vantry {
 
-FdPacketFlow::FdPacketFlow(int fd, bool owns) : fd_(fd), owns_(owns), buffers_(new std::uint8_t[kMaxBatch * kMaxPacket]) {
+FdPacketFlow::FdPacketFlow(int fd, bool owns) : fd_(fd), state_(std::make_shared<State>()) {
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  thread_ = std::thread([this] { run(); });
+  state_->fd = fd;
+  state_->owns = owns;
+  state_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  state_->buffers.reset(new std::uint8_t[kMaxBatch * kMaxPacket]);
+  thread_ = std::thread([state = state_] { run(state); });
 }
 
-FdPacketFlow::~FdPacketFlow() {
-  close();
-  if (wakeFd_ >= 0) ::close(wakeFd_);
-  if (owns_ && fd_ >= 0) ::close(fd_);
+FdPacketFlow::State::~State() {
+  if (wakeFd >= 0) ::close(wakeFd);
+  if (owns && fd >= 0) ::close(fd);
 }
+
+FdPacketFlow::~FdPacketFlow() { close(); }
 
 void FdPacketFlow::readPackets(ReadCompletion completion) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    pending_ = std::move(completion);
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->pending = std::move(completion);
   }
-  requested_.notify_one();
+  state_->requested.notify_one();
 }
 
 void FdPacketFlow::writePacket(ByteView packet) {
@@ -38,40 +42,44 @@ void FdPacketFlow::writePacket(ByteView packet) {
 }
 
 void FdPacketFlow::close() {
+  ReadCompletion dropped;
   {
-    std::lock_guard lock(mutex_);
-    if (!stopping_) {
-      stopping_ = true;
-      pending_ = nullptr;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->stopping) {
+      state_->stopping = true;
+      dropped = std::move(state_->pending);
     }
   }
-  requested_.notify_all();
+  state_->requested.notify_all();
   const std::uint64_t one = 1;
-  if (wakeFd_ >= 0) [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
+  if (state_->wakeFd >= 0) [[maybe_unused]] auto r = ::write(state_->wakeFd, &one, sizeof one);
   // A completion that is running ends before close returns (unless it is the caller).
   std::lock_guard join(joinMutex_);
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+  else thread_.join();
 }
 
-void FdPacketFlow::run() {
+void FdPacketFlow::run(const std::shared_ptr<State> &state) {
+  const int fd = state->fd;
   std::vector<ByteView> packets;
   packets.reserve(kMaxBatch);
   for (;;) {
     ReadCompletion completion;
     {
-      std::unique_lock lock(mutex_);
-      requested_.wait(lock, [this] { return stopping_ || pending_; });
-      if (stopping_) return;
-      completion = std::move(pending_);
-      pending_ = nullptr;
+      std::unique_lock lock(state->mutex);
+      state->requested.wait(lock, [&] { return state->stopping || state->pending; });
+      if (state->stopping) return;
+      completion = std::move(state->pending);
+      state->pending = nullptr;
     }
     // Read what is there; wait only when nothing is (under load, no poll at all).
     packets.clear();
     for (;;) {
       bool ended = false;
       for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
-        std::uint8_t *buffer = buffers_.get() + i * kMaxPacket;
-        const ssize_t n = ::read(fd_, buffer, kMaxPacket);
+        std::uint8_t *buffer = state->buffers.get() + i * kMaxPacket;
+        const ssize_t n = ::read(fd, buffer, kMaxPacket);
         if (n > 0) {
           packets.emplace_back(buffer, std::size_t(n));
           continue;
@@ -85,14 +93,14 @@ void FdPacketFlow::run() {
         break;
       }
       if (!packets.empty() || ended) break;
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
+      std::lock_guard lock(state->mutex);
+      if (state->stopping) return;
     }
     {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
+      std::lock_guard lock(state->mutex);
+      if (state->stopping) return;
     }
     completion(packets);
   }

@@ -29,16 +29,24 @@ class FdPacketFlow : public PacketFlow {
   int fd() const { return fd_; }
 
  private:
-  void run();
+  // What the thread uses. A completion may drop the last reference to the
+  // flow's owner, so the flow can end on its own thread: the thread then
+  // finishes on its own, with this state.
+  struct State {
+    int fd = -1;
+    bool owns = false;
+    int wakeFd = -1;
+    std::mutex mutex;
+    std::condition_variable requested;
+    ReadCompletion pending;
+    bool stopping = false;
+    std::unique_ptr<std::uint8_t[]> buffers;  // kMaxBatch * kMaxPacket, touched only as used
+    ~State();
+  };
+  static void run(const std::shared_ptr<State> &state);
 
   int fd_ = -1;
-  bool owns_ = false;
-  int wakeFd_ = -1;
-  std::mutex mutex_;
-  std::condition_variable requested_;
-  ReadCompletion pending_;
-  bool stopping_ = false;
-  std::unique_ptr<std::uint8_t[]> buffers_;  // kMaxBatch * kMaxPacket, touched only as used
+  std::shared_ptr<State> state_;
   std::mutex joinMutex_;
   std::thread thread_;
 };

@@ -138,6 +138,10 @@ void PacketTunnelProvider::stopTunnel(int n, std::function<void()> completion) {
           .arg(memoryStatus()));
   writeProviderStopMarker({platform::Date::now(), rawValue(resolved)}, filterAppGroupDefaults());
   cancelTimers();
+  // A list being taken in holds the provider: it ends here, so that the last
+  // reference is the owner's and the provider never ends on that thread
+  // while its host is torn down.
+  utility_.stop();
   syncDiag([this] { rollUpTraffic(); });
   recordUptimeEvent(FilterEventKind::tunnelStopped, resolved);
   if (completion) completion();

@@ -4,69 +4,74 @@
 
 namespace vantry {
 
-UtilityQueue::UtilityQueue()
-    : thread_([this] {
-        // Utility priority: taking in a list of a million names is bulk work
-        // that gives way to the packet path, and to the app on a shared core.
-        platform::moveThreadToBackground();
-        run();
-      }) {}
+UtilityQueue::UtilityQueue() : state_(std::make_shared<State>()) {
+  thread_ = std::thread([state = state_] {
+    // Utility priority: taking in a list of a million names is bulk work
+    // that gives way to the packet path, and to the app on a shared core.
+    platform::moveThreadToBackground();
+    run(state);
+  });
+}
 
 UtilityQueue::~UtilityQueue() { stop(); }
 
 void UtilityQueue::stop() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    timers_.clear();
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->timers.clear();
   }
-  changed_.notify_all();
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  state_->changed.notify_all();
+  std::lock_guard join(joinMutex_);
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+  else thread_.join();
 }
 
 int UtilityQueue::schedule(std::chrono::milliseconds first, std::chrono::milliseconds interval,
                            std::function<void()> work) {
   int id = 0;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return 0;
-    id = nextId_++;
-    timers_[id] = Timer{Clock::now() + first, interval, std::move(work)};
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return 0;
+    id = state_->nextId++;
+    state_->timers[id] = Timer{Clock::now() + first, interval, std::move(work)};
   }
-  changed_.notify_all();
+  state_->changed.notify_all();
   return id;
 }
 
 void UtilityQueue::cancel(int id) {
-  std::lock_guard lock(mutex_);
-  timers_.erase(id);
+  std::lock_guard lock(state_->mutex);
+  state_->timers.erase(id);
 }
 
-void UtilityQueue::run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it)
-      if (next == timers_.end() || it->second.due < next->second.due) next = it;
-    if (next == timers_.end()) {
-      changed_.wait(lock);
+void UtilityQueue::run(const std::shared_ptr<State> &state) {
+  std::unique_lock lock(state->mutex);
+  auto &timers = state->timers;
+  while (!state->stopping) {
+    auto next = timers.end();
+    for (auto it = timers.begin(); it != timers.end(); ++it)
+      if (next == timers.end() || it->second.due < next->second.due) next = it;
+    if (next == timers.end()) {
+      state->changed.wait(lock);
       continue;
     }
     if (const Clock::time_point due = next->second.due; Clock::now() < due) {
       // A copy: wait_until reads the time again after waking, when cancel()
       // or stop() may have erased the timer it came from.
-      changed_.wait_until(lock, due);
+      state->changed.wait_until(lock, due);
       continue;
     }
-    const int id = next->first;
     std::function<void()> work = next->second.work;
     if (next->second.interval.count() > 0) next->second.due += next->second.interval;
-    else timers_.erase(next);
-    running_ = id;
+    else timers.erase(next);
     lock.unlock();
+    // Dropped before the lock is taken again: it may hold the last reference
+    // to what owns this queue.
     work();
+    work = nullptr;
     lock.lock();
-    running_ = 0;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,15 +18,19 @@ class UtilityQueue {
   using Clock = std::chrono::steady_clock;
 
   UtilityQueue();
-  ~UtilityQueue();  // stops; work not yet run is dropped
+  // Stops; work not yet run is dropped. Work may hold the last reference to
+  // our owner, so this can run on the queue's own thread: the thread then
+  // finishes on its own, touching only the shared state.
+  ~UtilityQueue();
 
   // Runs work after `first`, then every `interval` (a zero interval runs it once).
-  // Returns an id for cancel().
+  // Returns an id for cancel(); 0 once stopped.
   int schedule(std::chrono::milliseconds first, std::chrono::milliseconds interval, std::function<void()> work);
   int after(std::chrono::milliseconds delay, std::function<void()> work) {
     return schedule(delay, std::chrono::milliseconds(0), std::move(work));
   }
   void cancel(int id);
+  // Drops what waits; work under way ends before this returns (unless it is the caller).
   void stop();
 
  private:
@@ -34,14 +39,17 @@ class UtilityQueue {
     std::chrono::milliseconds interval;
     std::function<void()> work;
   };
-  void run();
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, Timer> timers;
+    int nextId = 1;
+    bool stopping = false;
+  };
+  static void run(const std::shared_ptr<State> &state);
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<int, Timer> timers_;
-  int nextId_ = 1;
-  int running_ = 0;  // the id whose work is running now
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
+  std::mutex joinMutex_;
   std::thread thread_;
 };
 
