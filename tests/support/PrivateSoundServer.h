@@ -27,7 +27,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/prctl.h>
 
 namespace vantry_test {
 
@@ -73,12 +76,11 @@ class PrivateSoundServer {
     return true;
   }
 
-  ~PrivateSoundServer() {
-    if (server_.state() != QProcess::NotRunning) {
-      server_.kill();
-      server_.waitForFinished();
-    }
-  }
+  // The server is not stopped here: Qt's and GStreamer's sound threads are
+  // still connected while the process ends, and a server that vanishes under
+  // them makes them read freed state (a crash after the last test passed).
+  // It gets SIGTERM from the kernel once this process is gone.
+  ~PrivateSoundServer() = default;
 
  private:
   PrivateSoundServer() {
@@ -118,26 +120,31 @@ class PrivateSoundServer {
     clientConf.close();
     qputenv("PULSE_CLIENTCONFIG", clientConf.fileName().toLocal8Bit());
 
-    server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+    server_ = new QProcess;
+    server_->setProcessChannelMode(QProcess::MergedChannels);
+    server_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    server_->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
                             QStringLiteral("-F"), script.fileName()});
     // Ready once pactl is answered; a server that quits has said why.
     const bool ready = runUntil([&] {
-      if (server_.state() == QProcess::NotRunning) return true;
+      if (server_->state() == QProcess::NotRunning) return true;
       return QFileInfo::exists(socketPath()) && pactl({QStringLiteral("info")});
     });
-    if (!ready || server_.state() == QProcess::NotRunning) {
+    if (!ready || server_->state() == QProcess::NotRunning) {
       whyNot_ = QStringLiteral("no private sound server: pulseaudio did not start: ") +
-                QString::fromLocal8Bit(server_.readAll()).trimmed().right(400);
-      server_.kill();
-      server_.waitForFinished();
+                QString::fromLocal8Bit(server_->readAll()).trimmed().right(400);
+      server_->kill();
+      server_->waitForFinished();
+      delete server_;
+      server_ = nullptr;
       return;
     }
     started_ = true;
   }
 
-  QProcess server_;
+  // Never deleted once started (its destructor would kill the server).
+  QProcess *server_ = nullptr;
   QString folder_;
   QString whyNot_;
   bool started_ = false;
