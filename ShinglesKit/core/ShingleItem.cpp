@@ -167,12 +167,12 @@ ShingleItem makeShingleItem(const Shingle &s, const DirtyState *dirty, const Shi
 }
 
 ShingleItemMemo::Key ShingleItemMemo::Key::of(const Shingle &s, const ShinglesConfig &config) {
-  return {s.updatedAt,   s.results.size(), s.mediaURLs.size(), s.imageUrls.size(),
+  return {s.updatedAt,   qsizetype(s.results.size()), s.mediaURLs.size(), s.imageUrls.size(),
           s.workingOn, s.critical.value_or(false), config.commitCount};
 }
 
 bool ShingleItemMemo::Key::matches(const Shingle &s, const ShinglesConfig &config) const {
-  return results == s.results.size() && media == s.mediaURLs.size() && images == s.imageUrls.size() &&
+  return results == qsizetype(s.results.size()) && media == s.mediaURLs.size() && images == s.imageUrls.size() &&
          critical == s.critical.value_or(false) && updatedAt == s.updatedAt && workingOn == s.workingOn &&
          appCommitCount == config.commitCount;
 }

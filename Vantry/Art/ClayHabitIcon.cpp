@@ -159,8 +159,8 @@ ui::View ClayWaterLevel::body() const {
   // Gradients run over the column (the water) and over the band under the
   // surface, in the square's unit points.
   const double top = 0.712 - 0.454 * f;
-  const ui::UnitPoint columnTop(0.5, 0.258), columnBottom(0.5, 0.712);
-  const ui::UnitPoint bandTop(0.5, top), bandBottom(0.5, top + std::min(0.045, 0.454 * f));
+  const ui::UnitPoint columnTop{0.5, 0.258}, columnBottom{0.5, 0.712};
+  const ui::UnitPoint bandTop{0.5, top}, bandBottom{0.5, top + std::min(0.045, 0.454 * f)};
   ui::View level =
       ui::ZStack({Shape(Part::water, fraction)
                       .fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),

@@ -20,6 +20,8 @@
 
 namespace ui {
 
+class Context;  // what body() is given; its users include Context.h
+
 template <class Self>
 class Component : public CoreModifiers<Self>, public LayoutModifiers<Self>, public AccessibilityModifiers<Self>,
                   public ScrollModifiers<Self>,
