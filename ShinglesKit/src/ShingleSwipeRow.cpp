@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/List.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/SwipeActions.h"
 #include "platform/ui/Text.h"

@@ -10,6 +10,7 @@
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
