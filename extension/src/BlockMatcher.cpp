@@ -1,13 +1,11 @@
 #include "BlockMatcher.h"
 
-#include "DomainSuffixSetBatch.h"
+#include <QString>
+#include <cstring>
 
+#include "DomainSuffixSetBatch.h"
 #include "FilterBuiltInTables.h"
 #include "FilterDomainRules.h"
-
-#include <QString>
-
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,8 +45,8 @@ constexpr ChainTable makeChainTable() {
 }
 constexpr ChainTable kChainTable = makeChainTable();
 
-__attribute__((always_inline)) inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p, std::size_t n,
-                                                               const ChainTable &table) {
+__attribute__((always_inline)) inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p,
+                                                               std::size_t n, const ChainTable &table) {
 #if defined(__SSE2__)
   const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(table.keep + 16 - n)));
@@ -90,33 +88,36 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
 // around itself and reloaded its own. A label of more than 16 bytes hands
 // the rest to a loop of its own, so that this one spills nothing either.
 template <class Each>
-__attribute__((noinline)) std::size_t NormalizedName::hashSuffixes(NormalizedName &out, const std::uint8_t *starts,
-                                                                   std::size_t count, std::size_t end, Each each) {
+__attribute__((noinline)) std::size_t NormalizedName::hashSuffixes(NormalizedName &out,
+                                                                   const std::uint8_t *starts,
+                                                                   std::size_t count, std::size_t end,
+                                                                   Each each) {
   const std::uint8_t *text = reinterpret_cast<const std::uint8_t *>(out.buffer_) + 1;
   const bmd::ChainTable &table = bmd::kChainTable;
   DomainSuffixSet::Suffixes::Entry *at = out.suffixes.at;
   const std::uint32_t shift = starts[0];
   std::uint64_t h = DomainSuffixSet::kSeed;
-  std::size_t i = count;
-  for (; i > 0; ++at) {
-    const std::size_t start = starts[i - 1];
+  const std::uint8_t *label = starts + count;
+  for (; label != starts; ++at) {
+    const std::size_t start = label[-1];
     const std::size_t length = end - start;
     if (length > 16) break;
+    --label;
     // (16 bytes lie in the buffer from any label's start.)
     h = bmd::chainShort(h, text + start, length, table);
     at->hash = h;
     at->start = std::uint32_t(start) - shift;
     each(h);
     end = start - 1;
-    --i;
   }
-  if (i) hashLongSuffixes(text, starts, i, end, h, at, shift, each);
+  if (label != starts) hashLongSuffixes(text, starts, std::size_t(label - starts), end, h, at, shift, each);
   return count;
 }
 
 template <class Each>
-__attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8_t *text, const std::uint8_t *starts,
-                                                                std::size_t i, std::size_t end, std::uint64_t h,
+__attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8_t *text,
+                                                                const std::uint8_t *starts, std::size_t i,
+                                                                std::size_t end, std::uint64_t h,
                                                                 DomainSuffixSet::Suffixes::Entry *at,
                                                                 std::uint32_t shift, Each each) {
   for (; i > 0; --i, ++at) {
@@ -133,8 +134,8 @@ __attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8
 
 template <class Each>
 __attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view,
-                                                                    const QueryNameScan &scan, NormalizedName &out,
-                                                                    Each each) {
+                                                                    const QueryNameScan &scan,
+                                                                    NormalizedName &out, Each each) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
   out.unblocked = false;
@@ -199,8 +200,9 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
   // The small sets (the mandatory table, most allowed lists) rule most names
   // out from one word.
-  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral)
-                                                                  : std::nullopt) {
+  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes)
+                   ? mandatory.match(text, suffixes, name.ipLiteral)
+                   : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
@@ -209,7 +211,8 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
   const std::size_t blockedAt = blocked_->matchStart(text, suffixes, name.ipLiteral);
   if (blockedAt == std::string_view::npos) return d;
-  if (auto allowedBy = allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
+  if (auto allowedBy =
+          allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.allowedBy = *allowedBy;
     return d;
   }
@@ -227,7 +230,8 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
   // The groups of a name a few packets back have arrived by now.
   const auto candidates = [&](std::size_t j) {
     NormalizedName &name = names[j];
-    if (!decidable(j) || !name.hasSuffixes) return;
+    // (Only a decidable query's name has suffixes: cleared below for the others.)
+    if (!name.hasSuffixes) return;
     // (A name with suffixes has one at least, and all of them.)
     name.noMandatory = !mandatory.mayMatch(name.suffixes);
     if (!blocked.absentAtFirstGroups(name.suffixes) && !blocked.prefetchCandidates(name.suffixes)) return;
@@ -243,6 +247,8 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     if (decidable(k)) {
       // Each suffix's group starts loading as soon as its hash is known.
       NormalizedName::fromScan(packets[k], *view, scan, names[k], load);
+    } else {
+      names[k].hasSuffixes = false;
     }
     if (k >= kAhead) candidates(k - kAhead);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -259,17 +260,38 @@ constexpr Wide32 splat32(int v) {
   for (std::uint8_t &x : w.b) x = std::uint8_t(v);
   return w;
 }
-enum WideConstant { kUpperFrom, kLetters, kCaseBit, kLowerFrom, kDigitFrom, kDigits, kDash, kUnderscore, kSeparatorByte,
-                    kSeparatorBit, kDot, kHexLetters, kX };
+enum WideConstant {
+  kUpperFrom,
+  kLetters,
+  kCaseBit,
+  kLowerFrom,
+  kDigitFrom,
+  kDigits,
+  kDash,
+  kUnderscore,
+  kSeparatorByte,
+  kSeparatorBit,
+  kDot,
+  kHexLetters,
+  kX
+};
 constexpr Wide32 kWideConstants[] = {
     // (from <= v < from + count, unsigned, is v + 0x80 - from below 0x80 + count, signed.)
-    splat32(0x80 - 'A'), splat32(0x80 + 26), splat32(0x20), splat32(0x80 - 'a'), splat32(0x80 - '0'),
-    splat32(0x80 + 10), splat32('-'), splat32('_'),
+    splat32(0x80 - 'A'),
+    splat32(0x80 + 26),
+    splat32(0x20),
+    splat32(0x80 - 'a'),
+    splat32(0x80 - '0'),
+    splat32(0x80 + 10),
+    splat32('-'),
+    splat32('_'),
     // Byte i of the separator word to lanes 8i..8i+7, and each lane's bit of it.
     {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}},
     {{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,  //
       1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}},
-    splat32('.'), splat32(0x80 + 6), splat32('x')};
+    splat32('.'),
+    splat32(0x80 + 6),
+    splat32('x')};
 
 // labelsUnambiguous for a name of at most 32 bytes with at least 16 readable.
 VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInline(
@@ -293,12 +315,13 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
   const Wide32 *constants = kWideConstants;
   asm("" : "+r"(constants));
 #define VANTRY_WIDE(which) _mm256_load_si256(reinterpret_cast<const __m256i *>(constants[which].b))
-#define VANTRY_WITHIN(x, from, count) _mm256_cmpgt_epi8(VANTRY_WIDE(count), _mm256_add_epi8(x, VANTRY_WIDE(from)))
+#define VANTRY_WITHIN(x, from, count) \
+  _mm256_cmpgt_epi8(VANTRY_WIDE(count), _mm256_add_epi8(x, VANTRY_WIDE(from)))
   const __m256i lowered =
       _mm256_or_si256(v, _mm256_and_si256(VANTRY_WITHIN(v, kUpperFrom, kLetters), VANTRY_WIDE(kCaseBit)));
   const __m256i letter = VANTRY_WITHIN(lowered, kLowerFrom, kLetters);
-  const __m256i sign =
-      _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)), _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
+  const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)),
+                                       _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
   const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, VANTRY_WITHIN(v, kDigitFrom, kDigits)), sign);
   const std::uint32_t other = ~std::uint32_t(_mm256_movemask_epi8(ok)) & lanes;
   bool plainAscii = true;
@@ -320,8 +343,8 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
     _mm256_storeu_si256(
         reinterpret_cast<__m256i *>(scan->text),
         _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, VANTRY_WIDE(kDot))));
-    const __m256i hexOrX =
-        _mm256_or_si256(VANTRY_WITHIN(lowered, kLowerFrom, kHexLetters), _mm256_cmpeq_epi8(lowered, VANTRY_WIDE(kX)));
+    const __m256i hexOrX = _mm256_or_si256(VANTRY_WITHIN(lowered, kLowerFrom, kHexLetters),
+                                           _mm256_cmpeq_epi8(lowered, VANTRY_WIDE(kX)));
 #undef VANTRY_WITHIN
 #undef VANTRY_WIDE
     scan->plain = other == 0;
@@ -344,8 +367,8 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
 // a name of at most 32 bytes. Views it as viewQuestion does when it can be
 // decided on; false (the general path takes it) for anything else, including
 // every query that is refused.
-VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(ByteView packet, QueryNameScan &scan,
-                                                                            std::optional<DNSQueryView> &out) {
+VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(
+    ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &out) {
   const std::uint8_t *b = packet.data();
   const std::size_t n = packet.size();
   if (n < 40) return false;
@@ -454,26 +477,30 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
     // the checks below only for a chunk that holds others.
     const __m128i lowered = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
     const __m128i letter = within(lowered, 'a', 26);
-    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i sign =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
     const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
     const unsigned other = ~unsigned(_mm_movemask_epi8(ok)) & lanes;
     if (other) {
-      const __m128i bad =
-          _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+      const __m128i bad = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
       const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
       // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
       if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
       plainAscii &= high == 0;
     }
     if (!scan) continue;
-    const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
+    const __m128i sepBytes =
+        _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
     const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + at),
-                     _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(scan->text + at),
+        _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
     notPlain |= other;
     const __m128i hexOrX = _mm_or_si128(within(lowered, 'a', 6), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('x')));
-    excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
+    excludesAddress |=
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
   }
   if (scan) {
     scan->plain = notPlain == 0;
@@ -548,8 +575,8 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
   const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
   if (scan) scan->scanned = false;
   if (complete && !ambiguous) {
-    ambiguous = !labelsUnambiguous(bytes.data() + view.nameStart, p - view.nameStart, n - view.nameStart, separators,
-                                   scan);
+    ambiguous = !labelsUnambiguous(bytes.data() + view.nameStart, p - view.nameStart, n - view.nameStart,
+                                   separators, scan);
     if (scan) scan->scanned = !ambiguous;
   }
   if (ambiguous || !complete || questions != 1) {
@@ -564,8 +591,10 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
     view.tooLarge = true;
   } else if (read16(bytes, D + 10) != 0) {
     const ByteView msg = bytes.subspan(D);
-    if (!ednsWellFormed(msg, p + 5 - D)) view.refusal = kDNSRcodeFormErr;
-    else if (findOpt(msg, p + 5 - D).version > 0) view.refusal = kDNSRcodeBadVers;
+    if (!ednsWellFormed(msg, p + 5 - D))
+      view.refusal = kDNSRcodeFormErr;
+    else if (findOpt(msg, p + 5 - D).version > 0)
+      view.refusal = kDNSRcodeBadVers;
   }
 }
 
@@ -779,8 +808,10 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
                               std::size_t questionEnd) {
   if (msg.size() < 4) return 0;
   std::uint8_t header[12] = {};
-  if (msg.size() >= 12) std::memcpy(header, msg.data(), 12);
-  else std::memcpy(header, msg.data(), msg.size());
+  if (msg.size() >= 12)
+    std::memcpy(header, msg.data(), 12);
+  else
+    std::memcpy(header, msg.data(), msg.size());
   const std::size_t questionLength = questionEnd ? questionEnd - 12 : 0;
   const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, questionEnd) : pcd::OptFound{};
   const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
@@ -789,8 +820,9 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
   std::uint8_t *dns = out.data();
   dns[0] = header[0];
   dns[1] = header[1];
-  dns[2] = std::uint8_t(0x80 | (header[2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
-  dns[3] = std::uint8_t(0x80 | (header[3] & 0x10) | (rcode & 0x0F));  // RA; CD as asked
+  dns[2] =
+      std::uint8_t(0x80 | (header[2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
+  dns[3] = std::uint8_t(0x80 | (header[3] & 0x10) | (rcode & 0x0F));     // RA; CD as asked
   pcd::write16(dns + 4, questionEnd ? 1 : 0);
   pcd::write16(dns + 6, 0);
   pcd::write16(dns + 8, 0);
@@ -798,20 +830,21 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
   copyShort(dns + 12, msg.data() + 12, questionLength);
   if (opt.present) {
     std::uint8_t *o = dns + 12 + questionLength;
-    o[0] = 0;                            // root name
-    pcd::write16(o + 1, 41);             // OPT
-    pcd::write16(o + 3, 1232);           // the payload size we accept
-    o[5] = std::uint8_t(rcode >> 4);     // extended rcode
-    o[6] = 0;                            // version
-    o[7] = opt.dnssecOK ? 0x80 : 0;      // DO copied from the query
+    o[0] = 0;                         // root name
+    pcd::write16(o + 1, 41);          // OPT
+    pcd::write16(o + 3, 1232);        // the payload size we accept
+    o[5] = std::uint8_t(rcode >> 4);  // extended rcode
+    o[6] = 0;                         // version
+    o[7] = opt.dnssecOK ? 0x80 : 0;   // DO copied from the query
     o[8] = 0;
-    pcd::write16(o + 9, 0);              // no options
+    pcd::write16(o + 9, 0);  // no options
   }
   return dnsLength;
 }
 }  // namespace packet_codec_detail
 
-std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
+std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out,
+                                 bool truncated) {
   return pcd::writeErrorMessage(msg, rcode, out, truncated, pcd::plainQuestionEnd(msg).value_or(0));
 }
 
@@ -828,9 +861,9 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
   if (out.size() < outH + 8) return 0;
 
   const ByteView msg = query.subspan(D);
-  const std::size_t dnsLength =
-      writeErrorMessage(msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)),
-                        truncated, questionEnd ? questionEnd : plainQuestionEnd(msg).value_or(0));
+  const std::size_t dnsLength = writeErrorMessage(
+      msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)), truncated,
+      questionEnd ? questionEnd : plainQuestionEnd(msg).value_or(0));
   if (!dnsLength) return 0;
   const std::size_t total = outH + 8 + dnsLength;
 
@@ -887,25 +920,44 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
 // other records. It is the query's bytes up to the question's end with its
 // addresses, ports, lengths and flags changed, so it is copied whole and
 // patched (0: not such a query, the general writer takes it).
-std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, std::uint16_t rcode,
-                                     std::span<std::uint8_t> out, bool truncated) {
+// (Inline in its one caller: a call of its own cost as much as its checksum.)
+__attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteView query,
+                                                                           std::size_t questionEnd,
+                                                                           std::uint16_t rcode,
+                                                                           std::span<std::uint8_t> out,
+                                                                           bool truncated) {
   constexpr std::size_t D = 28;
   const std::uint8_t *q = query.data();
   const std::size_t total = D + questionEnd;
   std::uint64_t counts;  // answer, authority and additional: none
   std::memcpy(&counts, q + D + 4, 8);
-  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
+  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535)
+    return 0;
   std::uint8_t *r = out.data();
+#if defined(__SSE2__)
   if (total <= 96) {
-    // Overlapping 32-byte moves (a question is at least 17 bytes: total >= 45).
-    std::uint8_t a[32], b[32], c[32];
-    std::memcpy(a, q, 32);
-    std::memcpy(b, q + total - 32, 32);
-    if (total > 64) std::memcpy(c, q + 32, 32);
-    std::memcpy(r, a, 32);
-    std::memcpy(r + total - 32, b, 32);
-    if (total > 64) std::memcpy(r + 32, c, 32);
-  } else {
+    // Overlapping 16-byte moves, all loaded before any is stored (a question
+    // is at least 17 bytes: total >= 45), in registers rather than through
+    // copies on the stack.
+    const auto load = [](const std::uint8_t *p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    };
+    const auto store = [](std::uint8_t *p, __m128i v) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+    };
+    const __m128i a0 = load(q), a1 = load(q + 16), b0 = load(q + total - 32), b1 = load(q + total - 16);
+    if (total > 64) {
+      const __m128i c0 = load(q + 32), c1 = load(q + 48);
+      store(r + 32, c0);
+      store(r + 48, c1);
+    }
+    store(r, a0);
+    store(r + 16, a1);
+    store(r + total - 32, b0);
+    store(r + total - 16, b1);
+  } else
+#endif
+  {
     std::memcpy(r, q, total);
   }
   write16(r + 2, std::uint16_t(total));
@@ -916,18 +968,32 @@ std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, st
   std::memcpy(r + 22, q + 20, 2);
   write16(r + 24, std::uint16_t(8 + questionEnd));
   write16(r + 26, 0);
-  r[D + 2] = std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
-  r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));          // RA; CD as asked
-  // The header's sum as the general writer takes it, from the query's words.
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < 20; i += 4) {
-    std::uint32_t word;
-    std::memcpy(&word, q + i, 4);
-    sum += __builtin_bswap32(word);
-  }
-  sum = sum - read16(query, 2) - read16(query, 6) - read16(query, 10) + total + (std::uint32_t(q[6] & 0x40) << 8);
-  while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
-  write16(r + 10, std::uint16_t(~sum));
+  r[D + 2] =
+      std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
+  r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));   // RA; CD as asked
+  // The header's sum as the general writer takes it, from the query's words,
+  // but in the machine's byte order: a ones' complement sum of byte-swapped
+  // words is the byte-swapped sum, so it is stored as it comes out.
+  const auto native32 = [q](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, q + at, 4);
+    return std::uint64_t(v);
+  };
+  const auto native16 = [q](std::size_t at) {
+    std::uint16_t v;
+    std::memcpy(&v, q + at, 2);
+    return std::uint64_t(v);
+  };
+  std::uint64_t sum = native32(0) + native32(4) + native32(8) + native32(12) + native32(16);
+  constexpr bool little = std::endian::native == std::endian::little;
+  sum = sum - native16(2) - native16(6) - native16(10) +
+        (little ? __builtin_bswap16(std::uint16_t(total)) : total) + ((q[6] & 0x40u) << (little ? 0 : 8));
+  sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  const std::uint16_t checksum = std::uint16_t(~sum);
+  std::memcpy(r + 10, &checksum, 2);
   return total;
 }
 }  // namespace packet_codec_detail
@@ -937,14 +1003,29 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   return pcd::writeErrorReply(query, H, D, rcode, out, truncated, 0);
 }
 
+namespace packet_codec_detail {
+// A view with no refusal has one whole question, its name ended by a zero
+// byte and followed by type and class: no walk of its labels again.
+inline std::size_t viewedQuestionEnd(const DNSQueryView &view) {
+  return !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
+}
+// The general writer for a viewed query, with the same arguments as its
+// caller: reached by a jump, so the usual reply saves no registers for it.
+__attribute__((noinline)) std::size_t writeViewedErrorReply(ByteView query, const DNSQueryView &view,
+                                                            std::uint16_t rcode, std::span<std::uint8_t> out,
+                                                            bool truncated) {
+  return writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated,
+                         viewedQuestionEnd(view));
+}
+}  // namespace packet_codec_detail
+
 std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated) {
-  // A view with no refusal has one whole question, its name ended by a zero
-  // byte and followed by type and class: no walk of its labels again.
-  const std::size_t questionEnd = !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
+  const std::size_t questionEnd = pcd::viewedQuestionEnd(view);
   if (questionEnd && view.ipHeaderLength == 20 && query[0] == 0x45)
-    if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated)) return n;
-  return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
+    if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated))
+      return n;
+  return pcd::writeViewedErrorReply(query, view, rcode, out, truncated);
 }
 
 std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode) {
@@ -1029,8 +1110,10 @@ NonDNSDescription describeNonDNSPacket(ByteView packet) {
   const unsigned port = n >= ihl + 4 ? pcd::read16(packet, ihl + 2) : 0;
   d.label = packetDestinationText(packet).value_or("non-DNS");
   d.verdict = NonDNSDescription::Verdict::droppedNonDNS;
-  if (protocol == 17) d.detail = "udp";
-  else if (protocol == 6) d.detail = "tcp";
+  if (protocol == 17)
+    d.detail = "udp";
+  else if (protocol == 6)
+    d.detail = "tcp";
   else {
     d.detail = "proto";
     pcd::appendNumber(d.detail, protocol);
@@ -1067,7 +1150,8 @@ std::string registrableDomain(std::string_view name) {
     }
   };
   join(2);
-  if (found > 2 && std::find(kTwoLabelSuffixes.begin(), kTwoLabelSuffixes.end(), out) != kTwoLabelSuffixes.end())
+  if (found > 2 &&
+      std::find(kTwoLabelSuffixes.begin(), kTwoLabelSuffixes.end(), out) != kTwoLabelSuffixes.end())
     join(3);
   return out;
 }
@@ -1096,7 +1180,8 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
   if (questionEnd && queryHadOpt) {
     const pcd::OptFound opt = pcd::findOpt(answer, *questionEnd);
     if (opt.present && answer[opt.begin] == 0 && out.size() + (opt.end - opt.begin) <= limit) {
-      out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin), answer.begin() + std::ptrdiff_t(opt.end));
+      out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin),
+                 answer.begin() + std::ptrdiff_t(opt.end));
       pcd::write16(out.data() + 10, 1);
     }
   }
@@ -1227,8 +1312,10 @@ std::vector<std::string> parseDNSAnswerAddresses(ByteView m) {
     const std::size_t d = pcd::read16(m, p + 8);
     p += 10;
     if (p + d > n) return out;
-    if (type == 1 && d == 4) out.push_back(pcd::ipv4Text(m.data() + p));
-    else if (type == 28 && d == 16) out.push_back(pcd::ipv6Text(m.data() + p));
+    if (type == 1 && d == 4)
+      out.push_back(pcd::ipv4Text(m.data() + p));
+    else if (type == 28 && d == 16)
+      out.push_back(pcd::ipv6Text(m.data() + p));
     p += d;
   }
   return out;
