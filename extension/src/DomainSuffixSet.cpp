@@ -1,16 +1,16 @@
 #include "DomainSuffixSet.h"
-#include "DomainSuffixSetBatch.h"
 
-#include "BlockSetNames.h"
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
-#include <sys/mman.h>
+#include "BlockSetNames.h"
+#include "DomainSuffixSetBatch.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,14 +25,6 @@ constexpr std::uint32_t kSlotMask = (1u << kGroupSlots) - 1;
 // full group sends a probe on to the next one, often on a line no prefetch
 // asked for: at 0.6 few are full, for under a byte more a name.
 constexpr double kMaxLoad = 0.6;
-
-// The baseline x86-64 build has no popcnt instruction; masks here have 16 bits.
-inline int bits16(std::uint32_t x) {
-  x = x - ((x >> 1) & 0x5555u);
-  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-  x = (x + (x >> 4)) & 0x0F0Fu;
-  return int((x + (x >> 8)) & 0x1Fu);
-}
 
 // Zero-filled memory from mmap, returned to the system when it goes.
 struct Scratch {
@@ -55,7 +47,8 @@ inline std::uint8_t tagOf(std::uint64_t h) {
 inline std::uint32_t maskOf(const std::uint8_t *group, std::uint8_t value) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value))))) &
+  return static_cast<std::uint32_t>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value))))) &
          kSlotMask;
 #else
   std::uint32_t m = 0;
@@ -114,8 +107,10 @@ void prefetchName(const Names &names, std::size_t i, int stage) {
   if (stage == 1) __builtin_prefetch(names[i].data());
 }
 inline void prefetchName(const PackedNames &names, std::size_t i, int stage) {
-  if (stage == 0) names.prefetchEnd(i);
-  else names.prefetchBytes(i);
+  if (stage == 0)
+    names.prefetchEnd(i);
+  else
+    names.prefetchBytes(i);
 }
 
 }  // namespace suffix_set_detail
@@ -156,7 +151,8 @@ DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
     const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
     if (aligned > start) ::munmap(raw, aligned - start);
     const std::uintptr_t end = start + rounded + kHuge;
-    if (end > aligned + rounded) ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
+    if (end > aligned + rounded)
+      ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
     data = reinterpret_cast<void *>(aligned);
     bytes = rounded;
     mapped = true;
@@ -171,8 +167,10 @@ DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
 
 DomainSuffixSet::Region::~Region() {
   if (!data) return;
-  if (mapped) ::munmap(data, bytes);
-  else ::operator delete(data, std::align_val_t(64));
+  if (mapped)
+    ::munmap(data, bytes);
+  else
+    ::operator delete(data, std::align_val_t(64));
 }
 
 DomainSuffixSet::Region &DomainSuffixSet::Region::operator=(Region &&o) noexcept {
@@ -189,7 +187,8 @@ template <class Names>
 void DomainSuffixSet::build(const Names &names) {
   static_assert(kGroupSlots == ssd::kGroupSlots && sizeof(Line) == 64);
   if (names.empty()) return;
-  groups_ = std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
+  groups_ =
+      std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
   const std::size_t slots = groups_ * ssd::kGroupSlots;
   lines_.region = Region((groups_ + 1) / 2 * sizeof(Line));
   // Which name sits in each slot while building; the arena replaces it. Taken
@@ -295,7 +294,8 @@ void DomainSuffixSet::build(const Names &names) {
   }
 }
 
-__attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
+__attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text,
+                                                                  std::size_t length) const {
   if (length >= kLongName) return probeLong(text, length);
   if (!(smallFilter_ & filterBit(hash))) return false;
   const std::uint8_t tag = ssd::tagOf(hash);
@@ -303,9 +303,10 @@ __attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t 
   for (std::size_t step = 0; step < groups_; ++step) {
     const std::uint8_t *tags = tagsOf(g);
     // A slot is a candidate when both its tag and its name's length agree.
-    for (std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengthsOf(g), std::uint8_t(length)); match;
-         match &= match - 1) {
-      if (ssd::sameBytes(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length)) return true;
+    for (std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
+         match; match &= match - 1) {
+      if (ssd::sameBytes(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length))
+        return true;
     }
     if (ssd::maskOf(tags, 0)) return false;
     g = g + 1 == groups_ ? 0 : g + 1;
@@ -380,7 +381,8 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   return name.substr(start);
 }
 
-std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const {
+std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &suffixes,
+                                        bool nameIsIPLiteral) const {
   constexpr std::size_t none = std::string_view::npos;
   if (!suffixes.complete) {
     const auto m = match(name, nameIsIPLiteral);
@@ -394,18 +396,22 @@ std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &s
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t start = suffixes.at[i].start;
       const std::size_t length = name.size() - start;
-      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length)) return start;
+      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length))
+        return start;
     }
-    if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probePrepared(suffixes, last, name.data(), name.size()))
+    if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ &&
+        probePrepared(suffixes, last, name.data(), name.size()))
       return 0;
     return none;
   }
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t start = suffixes.at[i].start;
     const std::size_t length = name.size() - start;
-    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length)) return start;
+    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length))
+      return start;
   }
-  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.at[last].hash, name.data(), name.size()))
+  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ &&
+      probe(suffixes.at[last].hash, name.data(), name.size()))
     return 0;
   return none;
 }
@@ -444,16 +450,19 @@ bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
     bool ended = false;
     for (std::size_t step = 0; step < groups_ && length < kLongName; ++step) {
       const std::uint8_t *tags = tagsOf(g);
-      const std::uint32_t match = ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
+      const std::uint32_t match =
+          ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
       if (match) {
-        candidates += ssd::bits16(match);
+        // (Only whether there are more than one counts: a mask with two bits or more counts two.)
+        candidates += 1 + ((match & (match - 1)) != 0);
         if (!candidate) {
           const std::size_t at = offsetOf(g, std::size_t(__builtin_ctz(match)));
           candidate = at + 1 < Suffixes::kProbe ? std::uint32_t(at + 1) : Suffixes::kProbe;
           // Its bytes: a line, or two when it crosses into the next.
           const std::uint8_t *p = arena_.get() + at;
           __builtin_prefetch(p);
-          if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
+          if (length &&
+              (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
             __builtin_prefetch(p + length - 1);
         }
       }
