@@ -1,11 +1,13 @@
 #include "BlockMatcher.h"
 
-#include <QString>
-#include <cstring>
-
 #include "DomainSuffixSetBatch.h"
+
 #include "FilterBuiltInTables.h"
 #include "FilterDomainRules.h"
+
+#include <QString>
+
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,8 +47,8 @@ constexpr ChainTable makeChainTable() {
 }
 constexpr ChainTable kChainTable = makeChainTable();
 
-__attribute__((always_inline)) inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p,
-                                                               std::size_t n, const ChainTable &table) {
+__attribute__((always_inline)) inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p, std::size_t n,
+                                                               const ChainTable &table) {
 #if defined(__SSE2__)
   const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(table.keep + 16 - n)));
@@ -88,10 +90,8 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
 // around itself and reloaded its own. A label of more than 16 bytes hands
 // the rest to a loop of its own, so that this one spills nothing either.
 template <class Each>
-__attribute__((noinline)) std::size_t NormalizedName::hashSuffixes(NormalizedName &out,
-                                                                   const std::uint8_t *starts,
-                                                                   std::size_t count, std::size_t end,
-                                                                   Each each) {
+__attribute__((noinline)) std::size_t NormalizedName::hashSuffixes(NormalizedName &out, const std::uint8_t *starts,
+                                                                   std::size_t count, std::size_t end, Each each) {
   const std::uint8_t *text = reinterpret_cast<const std::uint8_t *>(out.buffer_) + 1;
   const bmd::ChainTable &table = bmd::kChainTable;
   DomainSuffixSet::Suffixes::Entry *at = out.suffixes.at;
@@ -115,9 +115,8 @@ __attribute__((noinline)) std::size_t NormalizedName::hashSuffixes(NormalizedNam
 }
 
 template <class Each>
-__attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8_t *text,
-                                                                const std::uint8_t *starts, std::size_t i,
-                                                                std::size_t end, std::uint64_t h,
+__attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8_t *text, const std::uint8_t *starts,
+                                                                std::size_t i, std::size_t end, std::uint64_t h,
                                                                 DomainSuffixSet::Suffixes::Entry *at,
                                                                 std::uint32_t shift, Each each) {
   for (; i > 0; --i, ++at) {
@@ -134,8 +133,8 @@ __attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8
 
 template <class Each>
 __attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView packet, const DNSQueryView &view,
-                                                                    const QueryNameScan &scan,
-                                                                    NormalizedName &out, Each each) {
+                                                                    const QueryNameScan &scan, NormalizedName &out,
+                                                                    Each each) {
   out.hasSuffixes = false;
   out.absentFrom = 0;
   out.unblocked = false;
@@ -200,9 +199,8 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
   // The small sets (the mandatory table, most allowed lists) rule most names
   // out from one word.
-  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes)
-                   ? mandatory.match(text, suffixes, name.ipLiteral)
-                   : std::nullopt) {
+  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral)
+                                                                  : std::nullopt) {
     d.blocked = true;
     d.rule = Decision::Rule::mandatory;
     d.matched = *m;
@@ -211,8 +209,7 @@ BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
   if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
   const std::size_t blockedAt = blocked_->matchStart(text, suffixes, name.ipLiteral);
   if (blockedAt == std::string_view::npos) return d;
-  if (auto allowedBy =
-          allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
+  if (auto allowedBy = allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
     d.allowedBy = *allowedBy;
     return d;
   }

@@ -4,13 +4,13 @@
 // each, on the normalized name). A decision says which rule decided it.
 #pragma once
 
+#include "DomainSuffixSet.h"
+#include "PacketCodec.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "DomainSuffixSet.h"
-#include "PacketCodec.h"
 
 namespace vantry {
 
@@ -45,15 +45,15 @@ class NormalizedName {
   // The name from a scan that lowered it into buffer_; `each(hash)` sees
   // every suffix's hash as it is made.
   template <class Each>
-  static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan,
-                       NormalizedName &out, Each each);
+  static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan, NormalizedName &out,
+                       Each each);
+  // The hashing of a plain name's suffixes (in BlockMatcher.cpp).
   template <class Each>
-  static std::size_t hashSuffixes(NormalizedName &out, const std::uint8_t *starts, std::size_t count,
-                                  std::size_t end, Each each);
+  static std::size_t hashSuffixes(NormalizedName &out, const std::uint8_t *starts, std::size_t count, std::size_t end,
+                                  Each each);
   template <class Each>
-  static void hashLongSuffixes(const std::uint8_t *text, const std::uint8_t *starts, std::size_t i,
-                               std::size_t end, std::uint64_t h, DomainSuffixSet::Suffixes::Entry *at,
-                               std::uint32_t shift, Each each);
+  static void hashLongSuffixes(const std::uint8_t *text, const std::uint8_t *starts, std::size_t i, std::size_t end,
+                               std::uint64_t h, DomainSuffixSet::Suffixes::Entry *at, std::uint32_t shift, Each each);
   std::string owned_;
   std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
   alignas(16) char buffer_[256 + 16];
@@ -79,8 +79,7 @@ class BlockMatcher {
   };
 
   BlockMatcher();  // blocks only the mandatory table
-  BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
-               std::shared_ptr<const DomainSuffixSet> allowed);
+  BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked, std::shared_ptr<const DomainSuffixSet> allowed);
 
   Decision decide(const NormalizedName &name) const;
   // Most queries of a batch were settled while it was prepared: those need

@@ -1,16 +1,16 @@
 #include "DomainSuffixSet.h"
+#include "DomainSuffixSetBatch.h"
 
-#include <sys/mman.h>
+#include "BlockSetNames.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 #include <utility>
+#include <stdexcept>
 
-#include "BlockSetNames.h"
-#include "DomainSuffixSetBatch.h"
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,8 +47,7 @@ inline std::uint8_t tagOf(std::uint64_t h) {
 inline std::uint32_t maskOf(const std::uint8_t *group, std::uint8_t value) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group));
-  return static_cast<std::uint32_t>(
-             _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value))))) &
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value))))) &
          kSlotMask;
 #else
   std::uint32_t m = 0;
@@ -107,10 +106,8 @@ void prefetchName(const Names &names, std::size_t i, int stage) {
   if (stage == 1) __builtin_prefetch(names[i].data());
 }
 inline void prefetchName(const PackedNames &names, std::size_t i, int stage) {
-  if (stage == 0)
-    names.prefetchEnd(i);
-  else
-    names.prefetchBytes(i);
+  if (stage == 0) names.prefetchEnd(i);
+  else names.prefetchBytes(i);
 }
 
 }  // namespace suffix_set_detail
@@ -151,8 +148,7 @@ DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
     const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
     if (aligned > start) ::munmap(raw, aligned - start);
     const std::uintptr_t end = start + rounded + kHuge;
-    if (end > aligned + rounded)
-      ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
+    if (end > aligned + rounded) ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
     data = reinterpret_cast<void *>(aligned);
     bytes = rounded;
     mapped = true;
@@ -167,10 +163,8 @@ DomainSuffixSet::Region::Region(std::size_t n) : bytes(n) {
 
 DomainSuffixSet::Region::~Region() {
   if (!data) return;
-  if (mapped)
-    ::munmap(data, bytes);
-  else
-    ::operator delete(data, std::align_val_t(64));
+  if (mapped) ::munmap(data, bytes);
+  else ::operator delete(data, std::align_val_t(64));
 }
 
 DomainSuffixSet::Region &DomainSuffixSet::Region::operator=(Region &&o) noexcept {
@@ -187,8 +181,7 @@ template <class Names>
 void DomainSuffixSet::build(const Names &names) {
   static_assert(kGroupSlots == ssd::kGroupSlots && sizeof(Line) == 64);
   if (names.empty()) return;
-  groups_ =
-      std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
+  groups_ = std::max<std::size_t>(1, std::size_t(double(names.size()) / (ssd::kGroupSlots * ssd::kMaxLoad)) + 1);
   const std::size_t slots = groups_ * ssd::kGroupSlots;
   lines_.region = Region((groups_ + 1) / 2 * sizeof(Line));
   // Which name sits in each slot while building; the arena replaces it. Taken
@@ -294,8 +287,7 @@ void DomainSuffixSet::build(const Names &names) {
   }
 }
 
-__attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text,
-                                                                  std::size_t length) const {
+__attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
   if (length >= kLongName) return probeLong(text, length);
   if (!(smallFilter_ & filterBit(hash))) return false;
   const std::uint8_t tag = ssd::tagOf(hash);
@@ -303,10 +295,9 @@ __attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t 
   for (std::size_t step = 0; step < groups_; ++step) {
     const std::uint8_t *tags = tagsOf(g);
     // A slot is a candidate when both its tag and its name's length agree.
-    for (std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
-         match; match &= match - 1) {
-      if (ssd::sameBytes(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length))
-        return true;
+    for (std::uint32_t match = ssd::maskOf(tags, tag) & ssd::maskOf(lengthsOf(g), std::uint8_t(length)); match;
+         match &= match - 1) {
+      if (ssd::sameBytes(arena_.get() + offsetOf(g, std::size_t(__builtin_ctz(match))), text, length)) return true;
     }
     if (ssd::maskOf(tags, 0)) return false;
     g = g + 1 == groups_ ? 0 : g + 1;
@@ -381,8 +372,7 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, co
   return name.substr(start);
 }
 
-std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &suffixes,
-                                        bool nameIsIPLiteral) const {
+std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const {
   constexpr std::size_t none = std::string_view::npos;
   if (!suffixes.complete) {
     const auto m = match(name, nameIsIPLiteral);
@@ -396,22 +386,18 @@ std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &s
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t start = suffixes.at[i].start;
       const std::size_t length = name.size() - start;
-      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length))
-        return start;
+      if (!nameIsIPLiteral && length > 0 && probePrepared(suffixes, i, name.data() + start, length)) return start;
     }
-    if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ &&
-        probePrepared(suffixes, last, name.data(), name.size()))
+    if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probePrepared(suffixes, last, name.data(), name.size()))
       return 0;
     return none;
   }
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t start = suffixes.at[i].start;
     const std::size_t length = name.size() - start;
-    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length))
-      return start;
+    if (!nameIsIPLiteral && length > 0 && probe(suffixes.at[i].hash, name.data() + start, length)) return start;
   }
-  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ &&
-      probe(suffixes.at[last].hash, name.data(), name.size()))
+  if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.at[last].hash, name.data(), name.size()))
     return 0;
   return none;
 }
@@ -450,8 +436,7 @@ bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
     bool ended = false;
     for (std::size_t step = 0; step < groups_ && length < kLongName; ++step) {
       const std::uint8_t *tags = tagsOf(g);
-      const std::uint32_t match =
-          ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
+      const std::uint32_t match = ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
       if (match) {
         // (Only whether there are more than one counts: a mask with two bits or more counts two.)
         candidates += 1 + ((match & (match - 1)) != 0);
@@ -461,8 +446,7 @@ bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
           // Its bytes: a line, or two when it crosses into the next.
           const std::uint8_t *p = arena_.get() + at;
           __builtin_prefetch(p);
-          if (length &&
-              (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
+          if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
             __builtin_prefetch(p + length - 1);
         }
       }

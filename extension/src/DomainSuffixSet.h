@@ -66,8 +66,7 @@ class DomainSuffixSet {
     static constexpr std::uint32_t kProbe = ~0u;
   };
   static void suffixesOf(std::string_view name, Suffixes &out);
-  std::optional<std::string_view> match(std::string_view name, const Suffixes &suffixes,
-                                        bool nameIsIPLiteral) const;
+  std::optional<std::string_view> match(std::string_view name, const Suffixes &suffixes, bool nameIsIPLiteral) const;
   // The same as where the matching part starts in `name` (npos: no match):
   // returned in a register, where an optional comes back through memory and
   // a caller's wide load of it stalls on the parts just stored.
@@ -114,8 +113,7 @@ class DomainSuffixSet {
     std::size_t groups;
     // (A group's 32 bytes lie in its line: the line of group g starts at 32 g rounded down to 64.)
     void operator()(std::uint64_t hash) const {
-      __builtin_prefetch(lines +
-                         32 * static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups) >> 64));
+      __builtin_prefetch(lines + 32 * static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups) >> 64));
     }
   };
   GroupLoader groupLoader() const { return {reinterpret_cast<const std::uint8_t *>(lines_.get()), groups_}; }
@@ -179,10 +177,10 @@ class DomainSuffixSet {
     return chain(suffixHash, labelHash(p, n), ~0ull, n);
   }
   // From a label of at most 16 bytes with 16 bytes readable at p.
-  __attribute__((always_inline)) static std::uint64_t chainPadded(std::uint64_t suffixHash,
-                                                                  const std::uint8_t *p, std::size_t n) {
-    static constexpr std::uint64_t kFirst[9] = {
-        0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
+  __attribute__((always_inline)) static std::uint64_t chainPadded(std::uint64_t suffixHash, const std::uint8_t *p,
+                                                                  std::size_t n) {
+    static constexpr std::uint64_t kFirst[9] = {0,           0xFF,           0xFFFF,           0xFFFFFF,          0xFFFFFFFF,
+                                                0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
     return chain(suffixHash, load64(p) & kFirst[n < 8 ? n : 8], load64(p + 8) & kFirst[n > 8 ? n - 8 : 0], n);
   }
   // From any label, reading only its bytes.
@@ -276,7 +274,7 @@ class DomainSuffixSet {
   std::uint64_t quickFilter_ = 0;
   std::size_t quickFrom_ = 0, quickSpan_ = 0;
   Array<Line> lines_;
-  Array<std::uint8_t> arena_;      // each group's names back to back, in slot order
+  Array<std::uint8_t> arena_;  // each group's names back to back, in slot order
   std::vector<std::string> long_;  // sorted
 };
 

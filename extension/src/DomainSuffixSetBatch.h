@@ -18,8 +18,7 @@ inline bool DomainSuffixSet::absentAtFirstGroup(std::uint64_t h, std::size_t len
 
 inline bool DomainSuffixSet::absentAtFirstGroup(std::uint64_t h) const {
   const std::uint8_t *tags = tagsOf(groupOf(h));
-  const std::uint8_t tag =
-      static_cast<std::uint8_t>(h) ? static_cast<std::uint8_t>(h) : 1;  // as the build tags
+  const std::uint8_t tag = static_cast<std::uint8_t>(h) ? static_cast<std::uint8_t>(h) : 1;  // as the build tags
   constexpr std::uint32_t slots = (1u << kGroupSlots) - 1;
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tags));

@@ -260,38 +260,17 @@ constexpr Wide32 splat32(int v) {
   for (std::uint8_t &x : w.b) x = std::uint8_t(v);
   return w;
 }
-enum WideConstant {
-  kUpperFrom,
-  kLetters,
-  kCaseBit,
-  kLowerFrom,
-  kDigitFrom,
-  kDigits,
-  kDash,
-  kUnderscore,
-  kSeparatorByte,
-  kSeparatorBit,
-  kDot,
-  kHexLetters,
-  kX
-};
+enum WideConstant { kUpperFrom, kLetters, kCaseBit, kLowerFrom, kDigitFrom, kDigits, kDash, kUnderscore, kSeparatorByte,
+                    kSeparatorBit, kDot, kHexLetters, kX };
 constexpr Wide32 kWideConstants[] = {
     // (from <= v < from + count, unsigned, is v + 0x80 - from below 0x80 + count, signed.)
-    splat32(0x80 - 'A'),
-    splat32(0x80 + 26),
-    splat32(0x20),
-    splat32(0x80 - 'a'),
-    splat32(0x80 - '0'),
-    splat32(0x80 + 10),
-    splat32('-'),
-    splat32('_'),
+    splat32(0x80 - 'A'), splat32(0x80 + 26), splat32(0x20), splat32(0x80 - 'a'), splat32(0x80 - '0'),
+    splat32(0x80 + 10), splat32('-'), splat32('_'),
     // Byte i of the separator word to lanes 8i..8i+7, and each lane's bit of it.
     {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}},
     {{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,  //
       1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}},
-    splat32('.'),
-    splat32(0x80 + 6),
-    splat32('x')};
+    splat32('.'), splat32(0x80 + 6), splat32('x')};
 
 // labelsUnambiguous for a name of at most 32 bytes with at least 16 readable.
 VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInline(
@@ -315,13 +294,12 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
   const Wide32 *constants = kWideConstants;
   asm("" : "+r"(constants));
 #define VANTRY_WIDE(which) _mm256_load_si256(reinterpret_cast<const __m256i *>(constants[which].b))
-#define VANTRY_WITHIN(x, from, count) \
-  _mm256_cmpgt_epi8(VANTRY_WIDE(count), _mm256_add_epi8(x, VANTRY_WIDE(from)))
+#define VANTRY_WITHIN(x, from, count) _mm256_cmpgt_epi8(VANTRY_WIDE(count), _mm256_add_epi8(x, VANTRY_WIDE(from)))
   const __m256i lowered =
       _mm256_or_si256(v, _mm256_and_si256(VANTRY_WITHIN(v, kUpperFrom, kLetters), VANTRY_WIDE(kCaseBit)));
   const __m256i letter = VANTRY_WITHIN(lowered, kLowerFrom, kLetters);
-  const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)),
-                                       _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
+  const __m256i sign =
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, VANTRY_WIDE(kDash)), _mm256_cmpeq_epi8(v, VANTRY_WIDE(kUnderscore)));
   const __m256i ok = _mm256_or_si256(_mm256_or_si256(letter, VANTRY_WITHIN(v, kDigitFrom, kDigits)), sign);
   const std::uint32_t other = ~std::uint32_t(_mm256_movemask_epi8(ok)) & lanes;
   bool plainAscii = true;
@@ -343,8 +321,8 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool labelsUnambiguousWideInli
     _mm256_storeu_si256(
         reinterpret_cast<__m256i *>(scan->text),
         _mm256_or_si256(_mm256_andnot_si256(isSep, lowered), _mm256_and_si256(isSep, VANTRY_WIDE(kDot))));
-    const __m256i hexOrX = _mm256_or_si256(VANTRY_WITHIN(lowered, kLowerFrom, kHexLetters),
-                                           _mm256_cmpeq_epi8(lowered, VANTRY_WIDE(kX)));
+    const __m256i hexOrX =
+        _mm256_or_si256(VANTRY_WITHIN(lowered, kLowerFrom, kHexLetters), _mm256_cmpeq_epi8(lowered, VANTRY_WIDE(kX)));
 #undef VANTRY_WITHIN
 #undef VANTRY_WIDE
     scan->plain = other == 0;
@@ -367,8 +345,8 @@ VANTRY_AVX2 bool labelsUnambiguousWide(const std::uint8_t *name, std::size_t siz
 // a name of at most 32 bytes. Views it as viewQuestion does when it can be
 // decided on; false (the general path takes it) for anything else, including
 // every query that is refused.
-VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(
-    ByteView packet, QueryNameScan &scan, std::optional<DNSQueryView> &out) {
+VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(ByteView packet, QueryNameScan &scan,
+                                                                            std::optional<DNSQueryView> &out) {
   const std::uint8_t *b = packet.data();
   const std::size_t n = packet.size();
   if (n < 40) return false;
@@ -477,30 +455,26 @@ bool labelsUnambiguous(const std::uint8_t *name, std::size_t size, std::size_t r
     // the checks below only for a chunk that holds others.
     const __m128i lowered = _mm_or_si128(v, _mm_and_si128(within(v, 'A', 26), _mm_set1_epi8(0x20)));
     const __m128i letter = within(lowered, 'a', 26);
-    const __m128i sign =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
     const __m128i ok = _mm_or_si128(_mm_or_si128(letter, within(v, '0', 10)), sign);
     const unsigned other = ~unsigned(_mm_movemask_epi8(ok)) & lanes;
     if (other) {
-      const __m128i bad = _mm_or_si128(
-          _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+      const __m128i bad =
+          _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
       const unsigned high = unsigned(_mm_movemask_epi8(v)) & lanes;
       // Bytes of 0x80 and above compare below 0x21 as signed bytes: they are the high ones.
       if (unsigned(_mm_movemask_epi8(bad)) & lanes & ~high) return false;
       plainAscii &= high == 0;
     }
     if (!scan) continue;
-    const __m128i sepBytes =
-        _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
+    const __m128i sepBytes = _mm_unpacklo_epi64(_mm_set1_epi8(char(sep & 0xFF)), _mm_set1_epi8(char(sep >> 8)));
     const __m128i isSep = _mm_cmpeq_epi8(_mm_and_si128(sepBytes, bit), bit);
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i *>(scan->text + at),
-        _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(scan->text + at),
+                     _mm_or_si128(_mm_andnot_si128(isSep, lowered), _mm_and_si128(isSep, _mm_set1_epi8('.'))));
     notPlain |= other;
     const __m128i hexOrX = _mm_or_si128(within(lowered, 'a', 6), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('x')));
-    excludesAddress |=
-        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
+    excludesAddress |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(hexOrX, letter), sign))) & lanes;
   }
   if (scan) {
     scan->plain = notPlain == 0;
@@ -575,8 +549,8 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
   const bool complete = view.terminated && p + 1 - view.nameStart <= 255 && p + 5 <= n;
   if (scan) scan->scanned = false;
   if (complete && !ambiguous) {
-    ambiguous = !labelsUnambiguous(bytes.data() + view.nameStart, p - view.nameStart, n - view.nameStart,
-                                   separators, scan);
+    ambiguous = !labelsUnambiguous(bytes.data() + view.nameStart, p - view.nameStart, n - view.nameStart, separators,
+                                   scan);
     if (scan) scan->scanned = !ambiguous;
   }
   if (ambiguous || !complete || questions != 1) {
@@ -591,10 +565,8 @@ void viewQuestion(ByteView bytes, std::size_t D, std::optional<DNSQueryView> &ou
     view.tooLarge = true;
   } else if (read16(bytes, D + 10) != 0) {
     const ByteView msg = bytes.subspan(D);
-    if (!ednsWellFormed(msg, p + 5 - D))
-      view.refusal = kDNSRcodeFormErr;
-    else if (findOpt(msg, p + 5 - D).version > 0)
-      view.refusal = kDNSRcodeBadVers;
+    if (!ednsWellFormed(msg, p + 5 - D)) view.refusal = kDNSRcodeFormErr;
+    else if (findOpt(msg, p + 5 - D).version > 0) view.refusal = kDNSRcodeBadVers;
   }
 }
 
@@ -808,10 +780,8 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
                               std::size_t questionEnd) {
   if (msg.size() < 4) return 0;
   std::uint8_t header[12] = {};
-  if (msg.size() >= 12)
-    std::memcpy(header, msg.data(), 12);
-  else
-    std::memcpy(header, msg.data(), msg.size());
+  if (msg.size() >= 12) std::memcpy(header, msg.data(), 12);
+  else std::memcpy(header, msg.data(), msg.size());
   const std::size_t questionLength = questionEnd ? questionEnd - 12 : 0;
   const pcd::OptFound opt = questionEnd ? pcd::findOpt(msg, questionEnd) : pcd::OptFound{};
   const std::size_t dnsLength = 12 + questionLength + (opt.present ? 11 : 0);
@@ -820,9 +790,8 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
   std::uint8_t *dns = out.data();
   dns[0] = header[0];
   dns[1] = header[1];
-  dns[2] =
-      std::uint8_t(0x80 | (header[2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
-  dns[3] = std::uint8_t(0x80 | (header[3] & 0x10) | (rcode & 0x0F));     // RA; CD as asked
+  dns[2] = std::uint8_t(0x80 | (header[2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
+  dns[3] = std::uint8_t(0x80 | (header[3] & 0x10) | (rcode & 0x0F));  // RA; CD as asked
   pcd::write16(dns + 4, questionEnd ? 1 : 0);
   pcd::write16(dns + 6, 0);
   pcd::write16(dns + 8, 0);
@@ -830,21 +799,20 @@ std::size_t writeErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::
   copyShort(dns + 12, msg.data() + 12, questionLength);
   if (opt.present) {
     std::uint8_t *o = dns + 12 + questionLength;
-    o[0] = 0;                         // root name
-    pcd::write16(o + 1, 41);          // OPT
-    pcd::write16(o + 3, 1232);        // the payload size we accept
-    o[5] = std::uint8_t(rcode >> 4);  // extended rcode
-    o[6] = 0;                         // version
-    o[7] = opt.dnssecOK ? 0x80 : 0;   // DO copied from the query
+    o[0] = 0;                            // root name
+    pcd::write16(o + 1, 41);             // OPT
+    pcd::write16(o + 3, 1232);           // the payload size we accept
+    o[5] = std::uint8_t(rcode >> 4);     // extended rcode
+    o[6] = 0;                            // version
+    o[7] = opt.dnssecOK ? 0x80 : 0;      // DO copied from the query
     o[8] = 0;
-    pcd::write16(o + 9, 0);  // no options
+    pcd::write16(o + 9, 0);              // no options
   }
   return dnsLength;
 }
 }  // namespace packet_codec_detail
 
-std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out,
-                                 bool truncated) {
+std::size_t writeDNSErrorMessage(ByteView msg, std::uint16_t rcode, std::span<std::uint8_t> out, bool truncated) {
   return pcd::writeErrorMessage(msg, rcode, out, truncated, pcd::plainQuestionEnd(msg).value_or(0));
 }
 
@@ -861,9 +829,9 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
   if (out.size() < outH + 8) return 0;
 
   const ByteView msg = query.subspan(D);
-  const std::size_t dnsLength = writeErrorMessage(
-      msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)), truncated,
-      questionEnd ? questionEnd : plainQuestionEnd(msg).value_or(0));
+  const std::size_t dnsLength =
+      writeErrorMessage(msg, rcode, out.subspan(outH + 8, std::min<std::size_t>(out.size(), 65535) - (outH + 8)),
+                        truncated, questionEnd ? questionEnd : plainQuestionEnd(msg).value_or(0));
   if (!dnsLength) return 0;
   const std::size_t total = outH + 8 + dnsLength;
 
@@ -921,8 +889,7 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
 // addresses, ports, lengths and flags changed, so it is copied whole and
 // patched (0: not such a query, the general writer takes it).
 // (Inline in its one caller: a call of its own cost as much as its checksum.)
-__attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteView query,
-                                                                           std::size_t questionEnd,
+__attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd,
                                                                            std::uint16_t rcode,
                                                                            std::span<std::uint8_t> out,
                                                                            bool truncated) {
@@ -931,20 +898,15 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
   const std::size_t total = D + questionEnd;
   std::uint64_t counts;  // answer, authority and additional: none
   std::memcpy(&counts, q + D + 4, 8);
-  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535)
-    return 0;
+  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
   std::uint8_t *r = out.data();
 #if defined(__SSE2__)
   if (total <= 96) {
     // Overlapping 16-byte moves, all loaded before any is stored (a question
     // is at least 17 bytes: total >= 45), in registers rather than through
     // copies on the stack.
-    const auto load = [](const std::uint8_t *p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    };
-    const auto store = [](std::uint8_t *p, __m128i v) {
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
-    };
+    const auto load = [](const std::uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const auto store = [](std::uint8_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); };
     const __m128i a0 = load(q), a1 = load(q + 16), b0 = load(q + total - 32), b1 = load(q + total - 16);
     if (total > 64) {
       const __m128i c0 = load(q + 32), c1 = load(q + 48);
@@ -968,9 +930,8 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
   std::memcpy(r + 22, q + 20, 2);
   write16(r + 24, std::uint16_t(8 + questionEnd));
   write16(r + 26, 0);
-  r[D + 2] =
-      std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
-  r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));   // RA; CD as asked
+  r[D + 2] = std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
+  r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));          // RA; CD as asked
   // The header's sum as the general writer takes it, from the query's words,
   // but in the machine's byte order: a ones' complement sum of byte-swapped
   // words is the byte-swapped sum, so it is stored as it comes out.
@@ -986,8 +947,8 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
   };
   std::uint64_t sum = native32(0) + native32(4) + native32(8) + native32(12) + native32(16);
   constexpr bool little = std::endian::native == std::endian::little;
-  sum = sum - native16(2) - native16(6) - native16(10) +
-        (little ? __builtin_bswap16(std::uint16_t(total)) : total) + ((q[6] & 0x40u) << (little ? 0 : 8));
+  sum = sum - native16(2) - native16(6) - native16(10) + (little ? __builtin_bswap16(std::uint16_t(total)) : total) +
+        ((q[6] & 0x40u) << (little ? 0 : 8));
   sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
   sum = (sum & 0xFFFF) + (sum >> 16);
   sum = (sum & 0xFFFF) + (sum >> 16);
@@ -1014,8 +975,7 @@ inline std::size_t viewedQuestionEnd(const DNSQueryView &view) {
 __attribute__((noinline)) std::size_t writeViewedErrorReply(ByteView query, const DNSQueryView &view,
                                                             std::uint16_t rcode, std::span<std::uint8_t> out,
                                                             bool truncated) {
-  return writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated,
-                         viewedQuestionEnd(view));
+  return writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, viewedQuestionEnd(view));
 }
 }  // namespace packet_codec_detail
 
@@ -1023,8 +983,7 @@ std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::ui
                                std::span<std::uint8_t> out, bool truncated) {
   const std::size_t questionEnd = pcd::viewedQuestionEnd(view);
   if (questionEnd && view.ipHeaderLength == 20 && query[0] == 0x45)
-    if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated))
-      return n;
+    if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated)) return n;
   return pcd::writeViewedErrorReply(query, view, rcode, out, truncated);
 }
 
@@ -1110,10 +1069,8 @@ NonDNSDescription describeNonDNSPacket(ByteView packet) {
   const unsigned port = n >= ihl + 4 ? pcd::read16(packet, ihl + 2) : 0;
   d.label = packetDestinationText(packet).value_or("non-DNS");
   d.verdict = NonDNSDescription::Verdict::droppedNonDNS;
-  if (protocol == 17)
-    d.detail = "udp";
-  else if (protocol == 6)
-    d.detail = "tcp";
+  if (protocol == 17) d.detail = "udp";
+  else if (protocol == 6) d.detail = "tcp";
   else {
     d.detail = "proto";
     pcd::appendNumber(d.detail, protocol);
@@ -1150,8 +1107,7 @@ std::string registrableDomain(std::string_view name) {
     }
   };
   join(2);
-  if (found > 2 &&
-      std::find(kTwoLabelSuffixes.begin(), kTwoLabelSuffixes.end(), out) != kTwoLabelSuffixes.end())
+  if (found > 2 && std::find(kTwoLabelSuffixes.begin(), kTwoLabelSuffixes.end(), out) != kTwoLabelSuffixes.end())
     join(3);
   return out;
 }
@@ -1180,8 +1136,7 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
   if (questionEnd && queryHadOpt) {
     const pcd::OptFound opt = pcd::findOpt(answer, *questionEnd);
     if (opt.present && answer[opt.begin] == 0 && out.size() + (opt.end - opt.begin) <= limit) {
-      out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin),
-                 answer.begin() + std::ptrdiff_t(opt.end));
+      out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin), answer.begin() + std::ptrdiff_t(opt.end));
       pcd::write16(out.data() + 10, 1);
     }
   }
@@ -1312,10 +1267,8 @@ std::vector<std::string> parseDNSAnswerAddresses(ByteView m) {
     const std::size_t d = pcd::read16(m, p + 8);
     p += 10;
     if (p + d > n) return out;
-    if (type == 1 && d == 4)
-      out.push_back(pcd::ipv4Text(m.data() + p));
-    else if (type == 28 && d == 16)
-      out.push_back(pcd::ipv6Text(m.data() + p));
+    if (type == 1 && d == 4) out.push_back(pcd::ipv4Text(m.data() + p));
+    else if (type == 28 && d == 16) out.push_back(pcd::ipv6Text(m.data() + p));
     p += d;
   }
   return out;

@@ -39,8 +39,7 @@ TEST(PacketCodec, RecognisesQueriesByTheRules) {
       {"19 bytes", Bytes(19, 0x45), std::nullopt},
       {"IPv4 header length below 20", ihl4, std::nullopt},
       {"QDCOUNT zero", withDnsBytes(noQuestion), std::nullopt},
-      {"from port 53, not to it", ipv4Udp("10.13.37.2", "10.13.37.1", 53, 5353, dnsQuery("example.com")),
-       std::nullopt},
+      {"from port 53, not to it", ipv4Udp("10.13.37.2", "10.13.37.1", 53, 5353, dnsQuery("example.com")), std::nullopt},
       {"TCP", ipv4Tcp("10.13.37.1", 53, 60), std::nullopt},
       {"plain", queryPacket("example.com"), "example.com"},
       {"case as sent", queryPacket("WWW.Example.COM"), "WWW.Example.COM"},
@@ -73,11 +72,7 @@ TEST(PacketCodec, QuestionsThatCannotBeReadExactlyAreRefused) {
   pointer.resize(pointer.size() - 5);
   const std::size_t target = pointer.size() + 2 + 4;
   pointer.insert(pointer.end(), {0xC0, std::uint8_t(target), 0, 1, 0, 1});
-  for (const char *label : {"\x07"
-                            "example",
-                            "\x03"
-                            "com"})
-    pointer.insert(pointer.end(), label, label + std::strlen(label));
+  for (const char *label : {"\x07" "example", "\x03" "com"}) pointer.insert(pointer.end(), label, label + std::strlen(label));
   pointer.push_back(0);
   pointer.resize(pointer.size() + 200, 'x');
   Bytes twoQuestions = dnsQuery("one.example");
@@ -97,13 +92,8 @@ TEST(PacketCodec, QuestionsThatCannotBeReadExactlyAreRefused) {
       {"dot inside a label", dnsQueryLabels({"ads.example", "com"}), kDNSRcodeFormErr},
       {"slash inside a label", dnsQueryLabels({"x/", "example", "com"}), kDNSRcodeFormErr},
       {"blank inside a label", dnsQueryLabels({"x y", "example"}), kDNSRcodeFormErr},
-      {"invalid UTF-8",
-       dnsQueryLabels({"\xFF"
-                       "ads",
-                       "example"}),
-       kDNSRcodeFormErr},
-      {"name over 255 bytes", dnsQueryLabels(std::vector<std::string>(5, std::string(60, 'a'))),
-       kDNSRcodeFormErr},
+      {"invalid UTF-8", dnsQueryLabels({"\xFF" "ads", "example"}), kDNSRcodeFormErr},
+      {"name over 255 bytes", dnsQueryLabels(std::vector<std::string>(5, std::string(60, 'a'))), kDNSRcodeFormErr},
       {"EDNS version 1", newerEdns, kDNSRcodeBadVers},
   };
   for (const Row &row : rows) {
@@ -137,26 +127,9 @@ TEST(PacketCodec, QuestionsThatCannotBeReadExactlyAreRefused) {
 // byte or broken UTF-8, or the name is too long, wherever the name ends.
 TEST(PacketCodec, RandomLabelsAreRefusedExactlyWhenOneIsAmbiguous) {
   std::mt19937 random(5);
-  const std::vector<std::string> fragments = {"a",
-                                              "Z",
-                                              "0",
-                                              "-",
-                                              "_",
-                                              "x",
-                                              "\xC3\xA9",
-                                              "\xE2\x82\xAC",
-                                              "\xF0\x9F\x98\x80",
-                                              ".",
-                                              "/",
-                                              " ",
-                                              "\x7F",
-                                              "\x01",
-                                              std::string(1, '\0'),
-                                              "\xFF",
-                                              "\x80",
-                                              "\xC3",
-                                              "\xED\xA0\x80",
-                                              "\xC0\xAF"};
+  const std::vector<std::string> fragments = {"a", "Z", "0", "-", "_", "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                           ".", "/", " ", "\x7F", "\x01", std::string(1, '\0'), "\xFF", "\x80",
+                                           "\xC3", "\xED\xA0\x80", "\xC0\xAF"};
   const auto ambiguous = [](const std::string &label) {
     for (const unsigned char c : label)
       if (c <= 0x20 || c == 0x7F || c == '.' || c == '/') return true;
@@ -173,10 +146,8 @@ TEST(PacketCodec, RandomLabelsAreRefusedExactlyWhenOneIsAmbiguous) {
       const std::size_t length = 1 + random() % (random() % 4 == 0 ? 63 : 12);
       while (label.size() < length) {
         const std::string &fragment = fragments[random() % 40 ? random() % 6 : random() % fragments.size()];
-        if (label.size() + fragment.size() <= 63)
-          label += fragment;
-        else
-          label += 'q';
+        if (label.size() + fragment.size() <= 63) label += fragment;
+        else label += 'q';
       }
       expected |= ambiguous(label);
       wire += 1 + label.size();
@@ -236,8 +207,7 @@ TEST(PacketCodec, TheUsualQuerysReplyIsTheGeneralOne) {
   const std::string longName = std::string(60, 'l') + "." + std::string(40, 'm') + ".example";
   const std::vector<Row> rows = {
       {"a header of high bytes", highHeader(queryPacket("high.example"))},
-      {"a header of high bytes and don't fragment",
-       patched(highHeader(queryPacket("high.example")), 6, 0x40)},
+      {"a header of high bytes and don't fragment", patched(highHeader(queryPacket("high.example")), 6, 0x40)},
       {"a short name", queryPacket("a.io")},
       {"a name of 64 bytes in all", queryPacket("abcdefghij.example")},
       {"a name over 64 bytes in all", queryPacket("abcdefghijk.example")},
@@ -375,8 +345,7 @@ TEST(PacketCodec, DescribesPacketsThatAreNoQuery) {
   const std::vector<Row> rows = {
       {"empty", {}, "empty", NonDNSDescription::Verdict::parseFail, "0B"},
       {"not IP", Bytes(30, 0x20), "non-IP", NonDNSDescription::Verdict::parseFail, "30B"},
-      {"IPv6", v6, "fd00:13:37::1", NonDNSDescription::Verdict::droppedIPv6,
-       "ipv6 \xC2\xB7 " + std::to_string(v6.size()) + "B"},
+      {"IPv6", v6, "fd00:13:37::1", NonDNSDescription::Verdict::droppedIPv6, "ipv6 \xC2\xB7 " + std::to_string(v6.size()) + "B"},
       {"TCP to 443", ipv4Tcp("1.2.3.4", 443, 60), "1.2.3.4", NonDNSDescription::Verdict::droppedNonDNS,
        "tcp dst:443 \xC2\xB7 60B"},
       {"short IPv4", Bytes{0x45, 0, 0, 9}, "non-DNS", NonDNSDescription::Verdict::droppedNonDNS,
@@ -393,9 +362,8 @@ TEST(PacketCodec, DescribesPacketsThatAreNoQuery) {
 
 TEST(PacketCodec, RegistrableDomain) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"a.b.example.co.uk", "example.co.uk"},   {"co.uk", "co.uk"},
-      {"a.example.com", "example.com"},         {"example.com", "example.com"},
-      {"example.com.", "example.com"},          {"localhost", "localhost"},
+      {"a.b.example.co.uk", "example.co.uk"}, {"co.uk", "co.uk"},         {"a.example.com", "example.com"},
+      {"example.com", "example.com"},         {"example.com.", "example.com"}, {"localhost", "localhost"},
       {"x.y.example.com.br", "example.com.br"}, {"1.2.3.4", "3.4"},
   };
   for (const auto &[name, site] : rows) EXPECT_EQ(registrableDomain(name), site) << name;
@@ -403,8 +371,7 @@ TEST(PacketCodec, RegistrableDomain) {
 
 TEST(PacketCodec, AnswerAddressesAndPinnedNets) {
   Bytes answer = dnsAnswer(dnsQuery("pinned.example"), {"10.1.2.3", "2001:db8::1", "192.0.2.9"});
-  EXPECT_EQ(parseDNSAnswerAddresses(answer),
-            (std::vector<std::string>{"10.1.2.3", "2001:db8::1", "192.0.2.9"}));
+  EXPECT_EQ(parseDNSAnswerAddresses(answer), (std::vector<std::string>{"10.1.2.3", "2001:db8::1", "192.0.2.9"}));
   EXPECT_TRUE(parseDNSAnswerAddresses(Bytes(11, 0)).empty());
   Bytes cut = answer;
   cut.resize(40);  // inside the first record
@@ -451,10 +418,14 @@ TEST(PacketCodec, OnlyTheMatchingDatagramIsTheAnswer) {
   noQuestion[5] = 0;
   noQuestion.resize(12);
   const std::vector<Row> rows = {
-      {"same ID and question", good, true},    {"another ID", otherId, false},
-      {"not a response", notAResponse, false}, {"name in another case", upperCase, true},
-      {"another type", otherType, false},      {"another name", otherName, false},
-      {"no question", noQuestion, false},      {"short", Bytes(good.begin(), good.begin() + 11), false},
+      {"same ID and question", good, true},
+      {"another ID", otherId, false},
+      {"not a response", notAResponse, false},
+      {"name in another case", upperCase, true},
+      {"another type", otherType, false},
+      {"another name", otherName, false},
+      {"no question", noQuestion, false},
+      {"short", Bytes(good.begin(), good.begin() + 11), false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -463,8 +434,7 @@ TEST(PacketCodec, OnlyTheMatchingDatagramIsTheAnswer) {
 }
 
 // An OPT record: the payload size 1232, this version, and these option bytes.
-Bytes optRecord(std::uint8_t version, const Bytes &rdata,
-                std::optional<std::uint16_t> rdlength = std::nullopt) {
+Bytes optRecord(std::uint8_t version, const Bytes &rdata, std::optional<std::uint16_t> rdlength = std::nullopt) {
   const std::uint16_t n = rdlength.value_or(std::uint16_t(rdata.size()));
   Bytes r = {0, 0, 41, 0x04, 0xD0, 0, version, 0, 0, std::uint8_t(n >> 8), std::uint8_t(n)};
   r.insert(r.end(), rdata.begin(), rdata.end());
@@ -491,14 +461,11 @@ TEST(PacketCodec, EdnsRecordsTheStandardRefusesGetFormerr) {
       {"one OPT with a whole option", queryWithAdditional({optRecord(0, cookie)}), 0},
       {"one OPT without options", queryWithAdditional({optRecord(0, {})}), 0},
       {"two OPT records", queryWithAdditional({optRecord(0, {}), optRecord(0, {})}), kDNSRcodeFormErr},
-      {"an option length past the OPT's end", queryWithAdditional({optRecord(0, {0, 10, 0, 40, 1, 2})}),
-       kDNSRcodeFormErr},
-      {"an option header cut by the OPT's end", queryWithAdditional({optRecord(0, {0, 10, 0})}),
-       kDNSRcodeFormErr},
+      {"an option length past the OPT's end", queryWithAdditional({optRecord(0, {0, 10, 0, 40, 1, 2})}), kDNSRcodeFormErr},
+      {"an option header cut by the OPT's end", queryWithAdditional({optRecord(0, {0, 10, 0})}), kDNSRcodeFormErr},
       {"an OPT longer than the message", queryWithAdditional({optRecord(0, {}, 30)}), kDNSRcodeFormErr},
       {"EDNS version 1", queryWithAdditional({optRecord(1, {})}), kDNSRcodeBadVers},
-      {"two OPT records, one of version 1", queryWithAdditional({optRecord(1, {}), optRecord(0, {})}),
-       kDNSRcodeFormErr},
+      {"two OPT records, one of version 1", queryWithAdditional({optRecord(1, {}), optRecord(0, {})}), kDNSRcodeFormErr},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -610,9 +577,7 @@ TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
   const std::vector<Row> rows = {
       {"no alias", dnsAnswer(q, {"192.0.2.7"}), {}},
       {"one CNAME", dnsAliasAnswer(q, {"Target.example"}), {"target.example"}},
-      {"several",
-       dnsAliasAnswer(q, {"a.example", "b.example", "c.example"}),
-       {"a.example", "b.example", "c.example"}},
+      {"several", dnsAliasAnswer(q, {"a.example", "b.example", "c.example"}), {"a.example", "b.example", "c.example"}},
       {"a loop", dnsAliasAnswer(q, {"a.example", "www.start.example"}), {"a.example"}},
       {"a DNAME at the parent", dnsAliasAnswer(q, {"other.example"}, 39), {"www.other.example"}},
       {"a name that points at itself", pointerLoop, {}},
