@@ -365,6 +365,18 @@ void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   }
 }
 
+bool DomainSuffixSet::probeUnclear(std::uint64_t hash, const char *text, std::size_t length) const {
+  return probe(hash, text, length);
+}
+
+// (Inline in matchStart: the usual candidate is one comparison, less than a call.)
+__attribute__((always_inline)) inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i,
+                                                                          const char *text, std::size_t length) const {
+  const std::uint32_t c = suffixes.at[i].candidate;
+  if (c == Suffixes::kProbe) return probeUnclear(suffixes.at[i].hash, text, length);
+  return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
+}
+
 std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, const Suffixes &suffixes,
                                                        bool nameIsIPLiteral) const {
   const std::size_t start = matchStart(name, suffixes, nameIsIPLiteral);
@@ -400,13 +412,6 @@ std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &s
   if (last + 1 >= minLabels_ && last + 1 <= maxLabels_ && probe(suffixes.at[last].hash, name.data(), name.size()))
     return 0;
   return none;
-}
-
-inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i, const char *text,
-                                           std::size_t length) const {
-  const std::uint32_t c = suffixes.at[i].candidate;
-  if (c == Suffixes::kProbe) return probe(suffixes.at[i].hash, text, length);
-  return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
 }
 
 void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {

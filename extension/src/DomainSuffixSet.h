@@ -206,6 +206,8 @@ class DomainSuffixSet {
   template <class Names>
   void build(const Names &names);
   bool probe(std::uint64_t hash, const char *text, std::size_t length) const;
+  // probe() out of line, for the prepared walk's rare unclear suffix.
+  bool probeUnclear(std::uint64_t hash, const char *text, std::size_t length) const;
   bool probeLong(const char *text, std::size_t length) const;
   // A suffix against its candidate found by prefetchCandidates.
   bool probePrepared(const Suffixes &suffixes, std::size_t i, const char *text, std::size_t length) const;
