@@ -33,15 +33,29 @@ std::shared_ptr<const DomainSuffixSet> emptySet() {
 
 // The hash of a suffix with a label of at most 16 bytes to its left (16
 // readable at p): the label's two zero-padded words from one masked load.
-inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p, std::size_t n) {
+// The masks and the second word's tweak by length (DomainSuffixSet::chain's
+// constant and n) are read from one table: one base register for both.
+struct ChainTable {
+  alignas(16) std::uint8_t keep[32];
+  std::uint64_t tweak[17];
+};
+constexpr ChainTable makeChainTable() {
+  ChainTable t{};
+  for (std::size_t i = 0; i < 16; ++i) t.keep[i] = 0xFF;
+  for (std::size_t n = 0; n <= 16; ++n) t.tweak[n] = 0x589965CC75374CC3ull ^ n;
+  return t;
+}
+constexpr ChainTable kChainTable = makeChainTable();
+
+__attribute__((always_inline)) inline std::uint64_t chainShort(std::uint64_t h, const std::uint8_t *p, std::size_t n,
+                                                               const ChainTable &table) {
 #if defined(__SSE2__)
-  alignas(16) static constexpr std::uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(kKeep + 16 - n)));
-  return DomainSuffixSet::chain(h, std::uint64_t(_mm_cvtsi128_si64(v)),
-                                std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), n);
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(table.keep + 16 - n)));
+  return DomainSuffixSet::mum(h ^ std::uint64_t(_mm_cvtsi128_si64(v)) ^ 0x8EBC6AF09C88C6E3ull,
+                              std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))) ^ table.tweak[n]);
 #else
+  (void)table;
   return DomainSuffixSet::chainPadded(h, p, n);
 #endif
 }
@@ -67,6 +81,54 @@ void normalizeQueryName(ByteView packet, const DNSQueryView &view, NormalizedNam
   scan.text = reinterpret_cast<std::uint8_t *>(out.buffer_);
   scanQueryName(packet, view, scan);
   NormalizedName::fromScan(packet, view, scan, out, [](std::uint64_t) {});
+}
+
+// The suffix hashes of a lowered plain name from its labels' starts (the
+// first of them kept, the ones before it dropped; that first start is what
+// the kept text's offsets are less), right to left. Its own function: the
+// caller's loop keeps many values live, and inlined this loop spilled them
+// around itself and reloaded its own. A label of more than 16 bytes hands
+// the rest to a loop of its own, so that this one spills nothing either.
+template <class Each>
+__attribute__((noinline)) std::size_t NormalizedName::hashSuffixes(NormalizedName &out, const std::uint8_t *starts,
+                                                                   std::size_t count, std::size_t end, Each each) {
+  const std::uint8_t *text = reinterpret_cast<const std::uint8_t *>(out.buffer_) + 1;
+  const bmd::ChainTable &table = bmd::kChainTable;
+  DomainSuffixSet::Suffixes::Entry *at = out.suffixes.at;
+  const std::uint32_t shift = starts[0];
+  std::uint64_t h = DomainSuffixSet::kSeed;
+  const std::uint8_t *label = starts + count;
+  for (; label != starts; ++at) {
+    const std::size_t start = label[-1];
+    const std::size_t length = end - start;
+    if (length > 16) break;
+    --label;
+    // (16 bytes lie in the buffer from any label's start.)
+    h = bmd::chainShort(h, text + start, length, table);
+    at->hash = h;
+    at->start = std::uint32_t(start) - shift;
+    each(h);
+    end = start - 1;
+  }
+  if (label != starts) hashLongSuffixes(text, starts, std::size_t(label - starts), end, h, at, shift, each);
+  return count;
+}
+
+template <class Each>
+__attribute__((noinline)) void NormalizedName::hashLongSuffixes(const std::uint8_t *text, const std::uint8_t *starts,
+                                                                std::size_t i, std::size_t end, std::uint64_t h,
+                                                                DomainSuffixSet::Suffixes::Entry *at,
+                                                                std::uint32_t shift, Each each) {
+  for (; i > 0; --i, ++at) {
+    const std::size_t start = starts[i - 1];
+    const std::size_t length = end - start;
+    h = length <= 16 ? bmd::chainShort(h, text + start, length, bmd::kChainTable)
+                     : DomainSuffixSet::chainLong(h, text + start, length);
+    at->hash = h;
+    at->start = std::uint32_t(start) - shift;
+    each(h);
+    end = start - 1;
+  }
 }
 
 template <class Each>
@@ -98,25 +160,8 @@ __attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView pac
     out.ipLiteral = false;
     const std::size_t labels = view.labelCount;
     if (labels <= DomainSuffixSet::Suffixes::kMax) {
-      // A label's text starts where its length byte lies in the wire name.
       DomainSuffixSet::Suffixes &x = out.suffixes;
-      std::uint64_t h = DomainSuffixSet::kSeed;
-      const std::uint32_t shift = first ? 4 : 0;
-      // (Counted in a local: the stores of the hashes may alias the count.)
-      std::size_t end = n, count = 0;
-      for (std::size_t i = labels; i-- > first; ++count) {
-        const std::size_t start = scan.labelAt[i];
-        // (16 bytes lie in the buffer from any label's start.)
-        const std::size_t length = end - start;
-        h = length <= 16 ? bmd::chainShort(h, text + start, length)
-                         : DomainSuffixSet::chainLong(h, text + start, length);
-        x.at[count].hash = h;
-        x.at[count].start = std::uint32_t(start) - shift;
-        each(h);
-        // (The first label's start is 0: the loop ends there.)
-        end = start - 1;
-      }
-      x.count = count;
+      x.count = hashSuffixes(out, scan.labelAt + first, labels - first, n, each);
       x.complete = true;
       x.candidatesFor = 0;
       x.nameLength = n - (first ? 4 : 0);
@@ -182,7 +227,8 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
   // The groups of a name a few packets back have arrived by now.
   const auto candidates = [&](std::size_t j) {
     NormalizedName &name = names[j];
-    if (!decidable(j) || !name.hasSuffixes) return;
+    // (Only a decidable query's name has suffixes: cleared below for the others.)
+    if (!name.hasSuffixes) return;
     // (A name with suffixes has one at least, and all of them.)
     name.noMandatory = !mandatory.mayMatch(name.suffixes);
     if (!blocked.absentAtFirstGroups(name.suffixes) && !blocked.prefetchCandidates(name.suffixes)) return;
@@ -197,7 +243,9 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     const std::optional<DNSQueryView> &view = views[k];
     if (decidable(k)) {
       // Each suffix's group starts loading as soon as its hash is known.
-      NormalizedName::fromScan(packets[k], *view, scan, names[k], [&](std::uint64_t h) { load(h); });
+      NormalizedName::fromScan(packets[k], *view, scan, names[k], load);
+    } else {
+      names[k].hasSuffixes = false;
     }
     if (k >= kAhead) candidates(k - kAhead);
   }

@@ -47,6 +47,13 @@ class NormalizedName {
   template <class Each>
   static void fromScan(ByteView packet, const DNSQueryView &view, const QueryNameScan &scan, NormalizedName &out,
                        Each each);
+  // The hashing of a plain name's suffixes (in BlockMatcher.cpp).
+  template <class Each>
+  static std::size_t hashSuffixes(NormalizedName &out, const std::uint8_t *starts, std::size_t count, std::size_t end,
+                                  Each each);
+  template <class Each>
+  static void hashLongSuffixes(const std::uint8_t *text, const std::uint8_t *starts, std::size_t i, std::size_t end,
+                               std::uint64_t h, DomainSuffixSet::Suffixes::Entry *at, std::uint32_t shift, Each each);
   std::string owned_;
   std::uint16_t from_ = 0, length_ = 0;  // length_ 0: the text is owned_
   alignas(16) char buffer_[256 + 16];

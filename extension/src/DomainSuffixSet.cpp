@@ -26,14 +26,6 @@ constexpr std::uint32_t kSlotMask = (1u << kGroupSlots) - 1;
 // asked for: at 0.6 few are full, for under a byte more a name.
 constexpr double kMaxLoad = 0.6;
 
-// The baseline x86-64 build has no popcnt instruction; masks here have 16 bits.
-inline int bits16(std::uint32_t x) {
-  x = x - ((x >> 1) & 0x5555u);
-  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-  x = (x + (x >> 4)) & 0x0F0Fu;
-  return int((x + (x >> 8)) & 0x1Fu);
-}
-
 // Zero-filled memory from mmap, returned to the system when it goes.
 struct Scratch {
   void *data = nullptr;
@@ -373,6 +365,18 @@ void DomainSuffixSet::suffixesOf(std::string_view name, Suffixes &out) {
   }
 }
 
+bool DomainSuffixSet::probeUnclear(std::uint64_t hash, const char *text, std::size_t length) const {
+  return probe(hash, text, length);
+}
+
+// (Inline in matchStart: the usual candidate is one comparison, less than a call.)
+__attribute__((always_inline)) inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i,
+                                                                          const char *text, std::size_t length) const {
+  const std::uint32_t c = suffixes.at[i].candidate;
+  if (c == Suffixes::kProbe) return probeUnclear(suffixes.at[i].hash, text, length);
+  return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
+}
+
 std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, const Suffixes &suffixes,
                                                        bool nameIsIPLiteral) const {
   const std::size_t start = matchStart(name, suffixes, nameIsIPLiteral);
@@ -410,13 +414,6 @@ std::size_t DomainSuffixSet::matchStart(std::string_view name, const Suffixes &s
   return none;
 }
 
-inline bool DomainSuffixSet::probePrepared(const Suffixes &suffixes, std::size_t i, const char *text,
-                                           std::size_t length) const {
-  const std::uint32_t c = suffixes.at[i].candidate;
-  if (c == Suffixes::kProbe) return probe(suffixes.at[i].hash, text, length);
-  return c && ssd::sameBytes(arena_.get() + (c - 1), text, length);
-}
-
 void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
   if (count_ <= kSmallSet) return;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
@@ -446,7 +443,8 @@ bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
       const std::uint8_t *tags = tagsOf(g);
       const std::uint32_t match = ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
       if (match) {
-        candidates += ssd::bits16(match);
+        // (Only whether there are more than one counts: a mask with two bits or more counts two.)
+        candidates += 1 + ((match & (match - 1)) != 0);
         if (!candidate) {
           const std::size_t at = offsetOf(g, std::size_t(__builtin_ctz(match)));
           candidate = at + 1 < Suffixes::kProbe ? std::uint32_t(at + 1) : Suffixes::kProbe;

@@ -206,12 +206,16 @@ class DomainSuffixSet {
   template <class Names>
   void build(const Names &names);
   bool probe(std::uint64_t hash, const char *text, std::size_t length) const;
+  // probe() out of line, for the prepared walk's rare unclear suffix.
+  bool probeUnclear(std::uint64_t hash, const char *text, std::size_t length) const;
   bool probeLong(const char *text, std::size_t length) const;
   // A suffix against its candidate found by prefetchCandidates.
   bool probePrepared(const Suffixes &suffixes, std::size_t i, const char *text, std::size_t length) const;
   // Whether a suffix's first group shows it is no member: no slot has its
   // tag, and one is free (inline in DomainSuffixSetBatch.h).
   inline bool absentAtFirstGroup(std::uint64_t hash, std::size_t length) const;
+  // The same for a suffix known to be shorter than kLongName.
+  inline bool absentAtFirstGroup(std::uint64_t hash) const;
   std::size_t groupOf(std::uint64_t hash) const {
     return static_cast<std::size_t>((static_cast<__uint128_t>(hash) * groups_) >> 64);
   }

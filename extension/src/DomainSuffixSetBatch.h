@@ -13,6 +13,10 @@ namespace vantry {
 
 inline bool DomainSuffixSet::absentAtFirstGroup(std::uint64_t h, std::size_t length) const {
   if (length >= kLongName) return false;
+  return absentAtFirstGroup(h);
+}
+
+inline bool DomainSuffixSet::absentAtFirstGroup(std::uint64_t h) const {
   const std::uint8_t *tags = tagsOf(groupOf(h));
   const std::uint8_t tag = static_cast<std::uint8_t>(h) ? static_cast<std::uint8_t>(h) : 1;  // as the build tags
   constexpr std::uint32_t slots = (1u << kGroupSlots) - 1;
@@ -31,10 +35,11 @@ inline bool DomainSuffixSet::absentAtFirstGroup(std::uint64_t h, std::size_t len
 }
 
 inline bool DomainSuffixSet::absentAtFirstGroups(Suffixes &suffixes) const {
-  if (!batched_ || !suffixes.complete) return false;
+  // (No suffix is longer than the name: one test of its length serves them all.)
+  if (!batched_ || !suffixes.complete || suffixes.nameLength >= kLongName) return false;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
-    if (!absentAtFirstGroup(suffixes.at[i].hash, suffixes.nameLength - suffixes.at[i].start)) return false;
+    if (!absentAtFirstGroup(suffixes.at[i].hash)) return false;
     suffixes.at[i].candidate = 0;
   }
   suffixes.candidatesFor = serial_;

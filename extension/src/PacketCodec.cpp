@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -887,8 +888,11 @@ std::size_t writeErrorReply(ByteView query, std::size_t H, std::size_t D, std::u
 // other records. It is the query's bytes up to the question's end with its
 // addresses, ports, lengths and flags changed, so it is copied whole and
 // patched (0: not such a query, the general writer takes it).
-std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, std::uint16_t rcode,
-                                     std::span<std::uint8_t> out, bool truncated) {
+// (Inline in its one caller: a call of its own cost as much as its checksum.)
+__attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd,
+                                                                           std::uint16_t rcode,
+                                                                           std::span<std::uint8_t> out,
+                                                                           bool truncated) {
   constexpr std::size_t D = 28;
   const std::uint8_t *q = query.data();
   const std::size_t total = D + questionEnd;
@@ -896,16 +900,26 @@ std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, st
   std::memcpy(&counts, q + D + 4, 8);
   if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
   std::uint8_t *r = out.data();
+#if defined(__SSE2__)
   if (total <= 96) {
-    // Overlapping 32-byte moves (a question is at least 17 bytes: total >= 45).
-    std::uint8_t a[32], b[32], c[32];
-    std::memcpy(a, q, 32);
-    std::memcpy(b, q + total - 32, 32);
-    if (total > 64) std::memcpy(c, q + 32, 32);
-    std::memcpy(r, a, 32);
-    std::memcpy(r + total - 32, b, 32);
-    if (total > 64) std::memcpy(r + 32, c, 32);
-  } else {
+    // Overlapping 16-byte moves, all loaded before any is stored (a question
+    // is at least 17 bytes: total >= 45), in registers rather than through
+    // copies on the stack.
+    const auto load = [](const std::uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const auto store = [](std::uint8_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); };
+    const __m128i a0 = load(q), a1 = load(q + 16), b0 = load(q + total - 32), b1 = load(q + total - 16);
+    if (total > 64) {
+      const __m128i c0 = load(q + 32), c1 = load(q + 48);
+      store(r + 32, c0);
+      store(r + 48, c1);
+    }
+    store(r, a0);
+    store(r + 16, a1);
+    store(r + total - 32, b0);
+    store(r + total - 16, b1);
+  } else
+#endif
+  {
     std::memcpy(r, q, total);
   }
   write16(r + 2, std::uint16_t(total));
@@ -918,16 +932,29 @@ std::size_t writePlainIPv4ErrorReply(ByteView query, std::size_t questionEnd, st
   write16(r + 26, 0);
   r[D + 2] = std::uint8_t(0x80 | (q[D + 2] & 0x79) | (truncated ? 0x02 : 0));  // QR; opcode and RD as asked; TC
   r[D + 3] = std::uint8_t(0x80 | (q[D + 3] & 0x10) | (rcode & 0x0F));          // RA; CD as asked
-  // The header's sum as the general writer takes it, from the query's words.
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < 20; i += 4) {
-    std::uint32_t word;
-    std::memcpy(&word, q + i, 4);
-    sum += __builtin_bswap32(word);
-  }
-  sum = sum - read16(query, 2) - read16(query, 6) - read16(query, 10) + total + (std::uint32_t(q[6] & 0x40) << 8);
-  while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
-  write16(r + 10, std::uint16_t(~sum));
+  // The header's sum as the general writer takes it, from the query's words,
+  // but in the machine's byte order: a ones' complement sum of byte-swapped
+  // words is the byte-swapped sum, so it is stored as it comes out.
+  const auto native32 = [q](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, q + at, 4);
+    return std::uint64_t(v);
+  };
+  const auto native16 = [q](std::size_t at) {
+    std::uint16_t v;
+    std::memcpy(&v, q + at, 2);
+    return std::uint64_t(v);
+  };
+  std::uint64_t sum = native32(0) + native32(4) + native32(8) + native32(12) + native32(16);
+  constexpr bool little = std::endian::native == std::endian::little;
+  sum = sum - native16(2) - native16(6) - native16(10) + (little ? __builtin_bswap16(std::uint16_t(total)) : total) +
+        ((q[6] & 0x40u) << (little ? 0 : 8));
+  sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  const std::uint16_t checksum = std::uint16_t(~sum);
+  std::memcpy(r + 10, &checksum, 2);
   return total;
 }
 }  // namespace packet_codec_detail
@@ -937,14 +964,27 @@ std::size_t writeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std
   return pcd::writeErrorReply(query, H, D, rcode, out, truncated, 0);
 }
 
+namespace packet_codec_detail {
+// A view with no refusal has one whole question, its name ended by a zero
+// byte and followed by type and class: no walk of its labels again.
+inline std::size_t viewedQuestionEnd(const DNSQueryView &view) {
+  return !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
+}
+// The general writer for a viewed query, with the same arguments as its
+// caller: reached by a jump, so the usual reply saves no registers for it.
+__attribute__((noinline)) std::size_t writeViewedErrorReply(ByteView query, const DNSQueryView &view,
+                                                            std::uint16_t rcode, std::span<std::uint8_t> out,
+                                                            bool truncated) {
+  return writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, viewedQuestionEnd(view));
+}
+}  // namespace packet_codec_detail
+
 std::size_t writeDNSErrorReply(ByteView query, const DNSQueryView &view, std::uint16_t rcode,
                                std::span<std::uint8_t> out, bool truncated) {
-  // A view with no refusal has one whole question, its name ended by a zero
-  // byte and followed by type and class: no walk of its labels again.
-  const std::size_t questionEnd = !view.refusal && view.terminated ? view.nameEnd + 5 - view.dnsOffset : 0;
+  const std::size_t questionEnd = pcd::viewedQuestionEnd(view);
   if (questionEnd && view.ipHeaderLength == 20 && query[0] == 0x45)
     if (const std::size_t n = pcd::writePlainIPv4ErrorReply(query, questionEnd, rcode, out, truncated)) return n;
-  return pcd::writeErrorReply(query, view.ipHeaderLength, view.dnsOffset, rcode, out, truncated, questionEnd);
+  return pcd::writeViewedErrorReply(query, view, rcode, out, truncated);
 }
 
 std::optional<Bytes> makeDNSErrorReply(ByteView query, std::size_t H, std::size_t D, std::uint16_t rcode) {

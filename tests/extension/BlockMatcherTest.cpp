@@ -330,6 +330,8 @@ TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
       {"a.b", "Com"},  // a dot inside a label
       {"ThisIsAVeryLongLabel-With_Stuff", "AND-another-LONG-one", "Example", "COM"},
       {"www", "DEADBEEF0123456789abcdefABCDEF", "x"}, {"www", "deadbeef", "cafe"},
+      // Labels over 16 bytes after a dropped "www.", and as the rightmost label.
+      {"www", "A-Label-Longer-Than-Sixteen", "example", "com"}, {"short", "a-rightmost-label-over-sixteen"},
       {"Z\x00Y", "com"},
   };
   for (const auto &labels : names) {

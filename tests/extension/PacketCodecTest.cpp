@@ -198,8 +198,16 @@ TEST(PacketCodec, TheUsualQuerysReplyIsTheGeneralOne) {
     p.insert(p.end(), {0xAB, 0xCD, 0xEF});
     return p;
   };
+  // Every header byte the reply keeps at 0xFF (ID, TTL, addresses): the
+  // header's sum carries out of its 16 bits most often.
+  const auto highHeader = [](Bytes p) {
+    for (const std::size_t at : {4, 5, 8, 12, 13, 14, 15, 16, 17, 18, 19}) p[at] = 0xFF;
+    return p;
+  };
   const std::string longName = std::string(60, 'l') + "." + std::string(40, 'm') + ".example";
   const std::vector<Row> rows = {
+      {"a header of high bytes", highHeader(queryPacket("high.example"))},
+      {"a header of high bytes and don't fragment", patched(highHeader(queryPacket("high.example")), 6, 0x40)},
       {"a short name", queryPacket("a.io")},
       {"a name of 64 bytes in all", queryPacket("abcdefghij.example")},
       {"a name over 64 bytes in all", queryPacket("abcdefghijk.example")},
