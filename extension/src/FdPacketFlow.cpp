@@ -8,9 +8,9 @@
 
 namespace vantry {
 
-FdPacketFlow::FdPacketFlow(int fd, bool owns) : fd_(fd), state_(std::make_shared<State>()) {
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+FdPacketFlow::FdPacketFlow(int fd, bool owns) : state_(std::make_shared<State>()) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   state_->fd = fd;
   state_->owns = owns;
   state_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -36,7 +36,7 @@ void FdPacketFlow::readPackets(ReadCompletion completion) {
 
 void FdPacketFlow::writePacket(ByteView packet) {
   for (;;) {
-    const ssize_t n = ::write(fd_, packet.data(), packet.size());
+    const ssize_t n = ::write(state_->fd, packet.data(), packet.size());
     if (n >= 0 || errno != EINTR) break;
   }
 }

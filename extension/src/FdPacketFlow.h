@@ -26,7 +26,7 @@ class FdPacketFlow : public PacketFlow {
   void writePacket(ByteView packet) override;
   void close() override;
 
-  int fd() const { return fd_; }
+  int fd() const { return state_->fd; }
 
  private:
   // What the thread uses. A completion may drop the last reference to the
@@ -45,7 +45,6 @@ class FdPacketFlow : public PacketFlow {
   };
   static void run(const std::shared_ptr<State> &state);
 
-  int fd_ = -1;
   std::shared_ptr<State> state_;
   std::mutex joinMutex_;
   std::thread thread_;
