@@ -1,4 +1,5 @@
 #include "FdPacketFlow.h"
+#include "WorkerThread.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,9 +56,7 @@ void FdPacketFlow::close() {
   if (state_->wakeFd >= 0) [[maybe_unused]] auto r = ::write(state_->wakeFd, &one, sizeof one);
   // A completion that is running ends before close returns (unless it is the caller).
   std::lock_guard join(joinMutex_);
-  if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-  else thread_.join();
+  endWorkerThread(thread_);
 }
 
 void FdPacketFlow::run(const std::shared_ptr<State> &state) {

@@ -1,4 +1,5 @@
 #include "TcpUpstream.h"
+#include "WorkerThread.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -55,8 +56,7 @@ TcpUpstream::~TcpUpstream() {
     state_->jobs.clear();
   }
   state_->changed.notify_all();
-  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-  else thread_.join();
+  endWorkerThread(thread_);
 }
 
 bool TcpUpstream::ask(std::string resolver, std::uint16_t port, Bytes query, Completion completion) {

@@ -1,4 +1,5 @@
 #include "UtilityQueue.h"
+#include "WorkerThread.h"
 
 #include "platform/core/SerialQueue.h"
 
@@ -23,9 +24,7 @@ void UtilityQueue::stop() {
   }
   state_->changed.notify_all();
   std::lock_guard join(joinMutex_);
-  if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-  else thread_.join();
+  endWorkerThread(thread_);
 }
 
 int UtilityQueue::schedule(std::chrono::milliseconds first, std::chrono::milliseconds interval,
