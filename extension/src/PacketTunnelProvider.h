@@ -197,7 +197,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   struct Attempt {
     QString name;  // as parsed
     std::string domain;  // its registrable domain: its share of the queries in flight
-    std::string source;  // who asked (address and port range): another share
+    std::string source;  // who asked (address and port): another share
     std::size_t ipHeaderLength = 0, dnsOffset = 0;
     Bytes packet;
     int attempt = 0;

@@ -86,15 +86,15 @@ QUuid uuidOf(std::uint64_t high, std::uint64_t low) {
                uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
 }
 
-// Who asked, for the forwarder's shares: the source address and its port
-// range (1,024 ports: a program's own socket, or a stub resolver's fresh
-// random port, seldom shares a range with a flood's few sockets).
+// Who asked, for the forwarder's shares: the source address and port (a
+// program's own socket; a stub resolver asks from a fresh random port each
+// time, which never shares a flood's few sockets).
 std::string querySource(ByteView packet, std::size_t ipHeaderLength) {
   const bool v6 = (packet[0] >> 4) == 6;
   const std::size_t offset = v6 ? 8 : 12, length = v6 ? 16 : 4;
   if (packet.size() < ipHeaderLength + 2 || packet.size() < offset + length) return {};
   std::string key(reinterpret_cast<const char *>(packet.data() + offset), length);
-  key.push_back(char(packet[ipHeaderLength] >> 2));  // the high six bits of the port
+  key.append(reinterpret_cast<const char *>(packet.data() + ipHeaderLength), 2);
   return key;
 }
 
