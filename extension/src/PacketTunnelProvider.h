@@ -136,6 +136,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // A save that did not reach the disk: the configuration kept there stays
   // (or goes back) in force.
   void configurationNotSaved(const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists);
+  // Answers a save once what it put in force is: after the work the save
+  // queued on the timer queue (its arrival, the load after the write).
+  void replyToSave(ReplyHandler handler, std::optional<QString> configurationError);
   bool isBlocked(const QString &name) const;
   BlockMatcher installedMatcher() const;
   FilterTunneledIPs tunneledIPs() const;

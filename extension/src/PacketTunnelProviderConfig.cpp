@@ -459,6 +459,17 @@ void PacketTunnelProvider::configurationSaved() {
   });
 }
 
+void PacketTunnelProvider::replyToSave(ReplyHandler handler, std::optional<QString> configurationError) {
+  // The reply says what is in force, and a query sent after it gets the new
+  // verdict: the save's work on the timer queue comes first.
+  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+  utility_.after(std::chrono::milliseconds(0), [weak, handler = std::move(handler),
+                                                configurationError = std::move(configurationError)]() mutable {
+    if (auto self = weak.lock()) self->handleAppMessage(QByteArray(), std::move(handler), std::move(configurationError));
+    else if (handler) handler(std::nullopt);
+  });
+}
+
 void PacketTunnelProvider::configurationArriving(const std::optional<QByteArray> &blockSet,
                                                  const std::optional<QByteArray> &lists) {
   if (!blockSet || !lists) return;
