@@ -20,7 +20,8 @@
 # ROUNDS (2: the null and Sievegate alternate, the best of each counts),
 # DAEMON_CPU (the core this script is pinned to, else 2), DNSPERF_CPUS (the
 # four cores after it), SIEVEGATE (a daemon binary; else one built as the
-# package builds it, in build-shipped).
+# package builds it, in build-shipped), PERF (a file: where `perf record -g`
+# writes 5 s of the daemon's last run).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -156,6 +157,9 @@ for round in $(seq 1 "$rounds"); do
   ip netns exec "$ns" ip route replace 10.13.37.1/32 dev sglimit0 2>/dev/null || true
   wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
   load_sg="$(cut -d' ' -f1-3 /proc/loadavg)"
+  if [ -n "${PERF:-}" ] && [ "$round" = "$rounds" ]; then
+    (sleep 2; perf record -g -p "$sg_pid" -o "$PERF" -- sleep 5 >/dev/null 2>&1) &
+  fi
   sg="$(best "$(rate 10.13.37.1)" "$sg")"
   echo "round $round: null responder $null/s (load $load_null), Sievegate $sg/s (load $load_sg)"
 done
