@@ -148,17 +148,21 @@ ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/forwarded.queries" -l 40 -Q 
 forwarded_pid=$!
 sleep 3
 before="$(cpu_seconds)"
+save_started="$(date +%s.%N)"
 saved="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
   "$work/blocked.list" newly-blocked-name.example)"
-save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" 'BEGIN { printf "%.2f", a - b }')"
-kill "$listed_pid" "$forwarded_pid" 2>/dev/null || true
+save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" -v s="$save_started" -v e="$(date +%s.%N)" 'BEGIN {
+  printf "%.0f", 100 * (a - b) / (e - s) }')"
+kill -INT "$listed_pid" "$forwarded_pid" 2>/dev/null || true
 wait "$listed_pid" "$forwarded_pid" 2>/dev/null || true
+answered() { awk '/Queries per second:/ { printf "%d", $4 }' "$1"; }
 set -- $saved
 reply_ms="$2"; in_force_ms="$4"
 [ "$in_force_ms" != - ] || die "the saved name never got NXDOMAIN ($saved)"
 echo "save on a quiet core (ms from the send): $quiet_save"
 awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
   after = f - r; if (after < 0) after = 0
-  printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s s meanwhile)\n", r, f, after, cpu }'
+  printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s %% of its core meanwhile)\n", r, f, after, cpu }'
+echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"
 grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
 kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"

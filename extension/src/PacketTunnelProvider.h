@@ -221,6 +221,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void handlePacket(ByteView packet, const std::optional<DNSQueryView> &view, const NormalizedName &name,
                     const InstalledConfig &config, PacketBatch &batch);
   void applyBatch(PacketBatch &batch);
+  // The traffic block (its start, seconds since 1970) whose sites are full;
+  // on the packet thread only.
+  qint64 fullSiteBlock_ = -1;
   // The decision every query gets, over UDP or TCP: it also tallies the query
   // and records its site while recording.
   enum class QueryDecision { antiBypass, blocked, forward };
