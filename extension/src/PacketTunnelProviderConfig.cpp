@@ -279,8 +279,14 @@ void PacketTunnelProvider::loadConfig() {
   // block set) never replaces the one in force, nor the last good copy; it
   // is looked at again when it changes.
   std::optional<QString> problem = stored.status == Status::unreadable ? std::optional(stored.error) : std::nullopt;
-  if (!problem && stored.status == Status::read)
-    problem = configurationProblem(stored.contents.blockSet, stored.contents.enforcedLists);
+  std::optional<ContentDigest::Value> storedDigest;
+  if (!problem && stored.status == Status::read) {
+    // The bytes in force decoded when they went in force (the save that
+    // wrote them put them there): a million names are not decoded again.
+    storedDigest = pcfg::configurationDigest(stored.contents.blockSet, stored.contents.enforcedLists, stored);
+    if (!(lastAppliedConfigDigest_ == storedDigest && !catalogChangePending_))
+      problem = configurationProblem(stored.contents.blockSet, stored.contents.enforcedLists);
+  }
   bool fromLastGood = false;
   if (problem) {
     if (signature != unreadableSignature_)
@@ -288,6 +294,7 @@ void PacketTunnelProvider::loadConfig() {
     unreadableSignature_ = signature;
     if (lastAppliedConfigDigest_ && !catalogChangePending_) return;
     stored = {};
+    storedDigest.reset();
   } else {
     unreadableSignature_.reset();
   }
@@ -307,7 +314,10 @@ void PacketTunnelProvider::loadConfig() {
 
   const bool catalogChanged = catalogChangePending_;
   catalogChangePending_ = false;
-  const ContentDigest::Value digest = pcfg::configurationDigest(configBytes, enforcedBytes, stored);
+  // The stored bytes' digest, when they are what is digested (a block set of their own).
+  const ContentDigest::Value digest = storedDigest && stored.contents.blockSet
+                                          ? *storedDigest
+                                          : pcfg::configurationDigest(configBytes, enforcedBytes, stored);
   const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
   lastLoadHadConfiguration_ = !empty;
   // Unchanged bytes and catalogue: nothing to do. With no configuration at all
