@@ -584,7 +584,7 @@ TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(dnsAnswerAliasChain(row.answer), row.chain);
+    EXPECT_EQ(inspectDNSAnswer(row.answer).chain, row.chain);
   }
 }
 
