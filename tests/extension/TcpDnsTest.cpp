@@ -185,5 +185,51 @@ TEST_F(TcpDns, AnAnswerAliasingABlockedNameIsAnsweredNxdomain) {
   EXPECT_EQ(s.counts.at(QStringLiteral("blocked")), 1);
 }
 
+// Over TCP as over UDP: a chain of any length is followed to its end (1,001
+// steps, 62 KB), an answer that does not read as DNS gets SERVFAIL, and odd
+// ones that do pass byte for byte.
+TEST_F(TcpDns, AnAnswerIsPassedOnlyWhenReadToItsEnd) {
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {});
+  const std::vector<std::string> blockedChain = longChain(1001, "long-cdn.example", "x.blocked.example");
+  const std::vector<std::string> cleanChain = longChain(1001, "long-cdn.example");
+  upstream_->setCustomAnswer("chain.example", [blockedChain](ByteView q) { return dnsAliasAnswer(q, blockedChain); });
+  upstream_->setCustomAnswer("clean.example", [cleanChain](ByteView q) { return dnsAliasAnswer(q, cleanChain); });
+  const Bytes sample = dnsQuery("sample.example");
+  const std::size_t malformed = malformedAnswers(sample).size(), odd = oddWellFormedAnswers(sample).size();
+  auto nameOf = [](const char *kind, std::size_t i) { return kind + std::to_string(i) + ".example"; };
+  for (std::size_t i = 0; i < malformed; ++i)
+    upstream_->setCustomAnswer(nameOf("bad", i), [i](ByteView q) { return malformedAnswers(q)[i].answer; });
+  for (std::size_t i = 0; i < odd; ++i)
+    upstream_->setCustomAnswer(nameOf("odd", i), [i](ByteView q) { return oddWellFormedAnswers(q)[i].answer; });
+  connect();
+
+  const Bytes blocked = ask(dnsQuery("chain.example", {.id = 0x7301}));
+  EXPECT_EQ(u16(blocked, 0), 0x7301);
+  EXPECT_EQ(blocked[3] & 0x0F, 3);
+  EXPECT_EQ(u16(blocked, 6), 0);
+  const Bytes cleanQuery = dnsQuery("clean.example", {.id = 0x7302});
+  const Bytes clean = ask(cleanQuery);
+  EXPECT_GT(clean.size(), 60000u);
+  EXPECT_EQ(clean, dnsAliasAnswer(cleanQuery, cleanChain));
+
+  for (std::size_t i = 0; i < malformed; ++i) {
+    SCOPED_TRACE(malformedAnswers(sample)[i].what);
+    const Bytes reply = ask(dnsQuery(nameOf("bad", i), {.id = std::uint16_t(0x7400 + i)}));
+    ASSERT_GE(reply.size(), 12u);
+    EXPECT_EQ(u16(reply, 0), 0x7400 + i);
+    EXPECT_EQ(reply[3] & 0x0F, 2);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(reply, &why)) << why;
+  }
+  for (std::size_t i = 0; i < odd; ++i) {
+    const Bytes query = dnsQuery(nameOf("odd", i), {.id = std::uint16_t(0x7500 + i)});
+    SCOPED_TRACE(oddWellFormedAnswers(query)[i].what);
+    EXPECT_EQ(ask(query), oddWellFormedAnswers(query)[i].answer);
+  }
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_EQ(s.counts.at(QStringLiteral("blocked")), 1);
+}
+
 }  // namespace tcp_dns_test
 }  // namespace sievegate_test
