@@ -363,6 +363,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   qint64 diagTotalPackets = 0;
   std::optional<platform::Date> diagStartedAt;
   qint64 loadedBlockedCount = 0, loadedAllowCount = 0;
+  qint64 loadedUnusableCount = 0;  // list entries in force that are no name
   bool appGroupReadable = false;
   QString configSource = QStringLiteral("default");
   std::shared_ptr<const DomainSuffixSet> enforcedBlocked, enforcedAllowed;
