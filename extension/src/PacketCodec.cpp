@@ -1149,14 +1149,14 @@ namespace packet_codec_detail {
 
 // A name at p as a reader of the message must take it: labels of at most 63
 // bytes, every pointer to a name written before it (each jump lands earlier
-// than the last, so no pointer loops or points at itself), at most 255 bytes
-// in all. Into `name`, when given, as lower-case labels joined with "."; p
-// moves past the name where it is written.
+// than the last, so no pointer loops or points at itself; no more jumps than
+// a name has labels), at most 255 bytes in all. Into `name`, when given, as
+// lower-case labels joined with "."; p moves past the name where it is written.
 bool readWireName(ByteView m, std::size_t &p, std::string *name) {
   if (name) name->clear();
   std::size_t at = p, length = 1, bound = p;
   bool jumped = false;
-  while (true) {
+  for (int jumps = 0; jumps <= 128;) {
     if (at >= m.size()) return false;
     const std::uint8_t b = m[at];
     if (b == 0) {
@@ -1170,6 +1170,7 @@ bool readWireName(ByteView m, std::size_t &p, std::string *name) {
       if (!jumped) p = at + 2;
       jumped = true;
       bound = at = target;
+      ++jumps;
       continue;
     }
     if (b > 63 || at + 1 + b > m.size()) return false;  // 0x40 and 0x80 label kinds are not DNS today
@@ -1185,6 +1186,7 @@ bool readWireName(ByteView m, std::size_t &p, std::string *name) {
     }
     at += 1 + b;
   }
+  return false;
 }
 
 // Whether a record's data reads as its type says, for the types that hold
@@ -1271,23 +1273,23 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
 
   // Every name the question's name reaches through any alias record (a client
   // may follow any of them), in the order they are reached. A real chain
-  // takes a record a step; far more names than records (DNAMEs leading into
-  // each other) mean it cannot be followed to its end.
+  // takes a record or two a step; far more steps than records (DNAMEs
+  // leading into each other) mean it cannot be followed to its end.
   std::unordered_multimap<std::string_view, std::size_t> cnames, dnames;
   for (std::size_t i = 0; i < aliases.size(); ++i) (aliases[i].dname ? dnames : cnames).emplace(aliases[i].owner, i);
   const std::size_t bound = 2 * aliases.size() + 16;
+  std::size_t steps = 0;
   std::unordered_set<std::string> seen{question};
   bool cut = false;
   auto reach = [&](std::string next) {
-    if (cut || !seen.insert(next).second) return;
-    if (out.chain.size() >= bound) cut = true;
-    else out.chain.push_back(std::move(next));
+    if (++steps > bound) cut = true;
+    else if (seen.insert(next).second) out.chain.push_back(std::move(next));
   };
   for (std::size_t k = 0; questions && k <= out.chain.size() && !cut; ++k) {
     const std::string current = k == 0 ? question : out.chain[k - 1];
-    for (auto [it, last] = cnames.equal_range(current); it != last; ++it) reach(aliases[it->second].target);
-    for (std::size_t dot = current.find('.'); dot != std::string::npos; dot = current.find('.', dot + 1)) {
-      for (auto [it, last] = dnames.equal_range(std::string_view(current).substr(dot + 1)); it != last; ++it) {
+    for (auto [it, last] = cnames.equal_range(current); it != last && !cut; ++it) reach(aliases[it->second].target);
+    for (std::size_t dot = current.find('.'); dot != std::string::npos && !cut; dot = current.find('.', dot + 1)) {
+      for (auto [it, last] = dnames.equal_range(std::string_view(current).substr(dot + 1)); it != last && !cut; ++it) {
         const std::string &to = aliases[it->second].target;
         // A name past 255 bytes cannot be formed: the chain ends there (YXDOMAIN).
         if (dot + 1 + to.size() <= 253) reach(current.substr(0, dot + 1) + to);

@@ -237,6 +237,13 @@ std::vector<NamedAnswer> malformedAnswers(ByteView query) {
   m = base();
   addRecord(m, 10, bytesOf({0}), 41, 4096, bytesOf({0, 10, 0, 8, 1, 2}));
   add("an OPT option longer than its record", m);
+  m = dnsAnswer(query, {});
+  Bytes stairs = kQuestionName;  // each pointer to the one before it, the first to the question
+  const std::size_t first = r + 12;  // the opaque record's data
+  for (std::size_t i = 1; i <= 200; ++i) put16(stairs, std::uint16_t(0xC000 | (first + 2 * (i - 1))));
+  addRecord(m, 6, kQuestionName, 0xFF00, 1, stairs);
+  addRecord(m, 6, bytesOf({0xC0 | int((first + 400) >> 8), int((first + 400) & 0xFF)}), 1, 1, bytesOf({192, 0, 2, 7}));
+  add("a name through 200 pointers", m);
   m = base();
   m[5] = 2;
   add("a second question missing", m);
