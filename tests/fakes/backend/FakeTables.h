@@ -30,6 +30,8 @@ struct FakeTable {
   std::function<void(QJsonObject &row)> onInsert;  // the backend's own values on a new row
   std::function<void()> afterWrite;  // the backend's triggers, once a statement changed rows
   std::function<void(const QJsonObject &row)> afterInsert;  // its triggers on each row an insert added
+  // Its triggers on each row a statement added, changed or removed (as it was).
+  std::function<void(const QJsonObject &row)> afterChange;
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };
@@ -60,6 +62,7 @@ class FakeTables {
   std::vector<QJsonObject> &rows(const QString &name);
   void insert(const QString &name, const QJsonObject &row);
   QStringList names() const;
+  std::map<QString, FakeTable> &all() { return tables_; }
 
  private:
   std::map<QString, FakeTable> tables_;

@@ -148,6 +148,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
     if (table->afterWrite && !written.empty()) table->afterWrite();
     if (table->afterInsert)
       for (const QJsonObject &row : added) table->afterInsert(row);
+    if (table->afterChange)
+      for (const QJsonObject &row : written) table->afterChange(row);
     if (prefer.representation) return HttpReply::json(201, postgrest::toArray(written));
     return HttpReply::empty(201);
   }
@@ -196,6 +198,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       changed.push_back(*row);
     }
     if (table->afterWrite && !changed.empty()) table->afterWrite();
+    if (table->afterChange)
+      for (const QJsonObject &row : changed) table->afterChange(row);
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(changed));
     return HttpReply::empty(204);
   }
@@ -206,6 +210,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.remove, row) ? removed : kept).push_back(row);
     table->rows = kept;
     if (table->afterWrite && !removed.empty()) table->afterWrite();
+    if (table->afterChange)
+      for (const QJsonObject &row : removed) table->afterChange(row);
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(removed));
     return HttpReply::empty(204);
   }
