@@ -175,6 +175,7 @@ int main(int argc, char **argv) {
   if (!setAside.isEmpty())
     err << "vantry-local-backend: the database could not be read; it was moved to " << setAside
         << " and a new one started" << Qt::endl;
+  fake::stateSharedRowRules(backend);
   backend.requireLocalHost = true;
   backend.keepLog = false;
   backend.autoConfirmSignUps = true;

@@ -295,6 +295,10 @@ void installPokeTables(FakeBackend &backend);
 void installFeedbackTables(FakeBackend &backend);
 // "user_habits", read and written by the QA runner's backend checks (UserHabitRoutes.cpp).
 void installUserHabitTables(FakeBackend &backend);
+// The hosted backend's row rules for the tables every user shares: a user reads
+// their own rows and those their friends share, and writes their own. The
+// local backend states them; a test states them in its fixture.
+void stateSharedRowRules(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
