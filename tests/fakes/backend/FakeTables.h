@@ -47,6 +47,7 @@ struct FilterNode {
   enum class Kind { Condition, And, Or } kind = Kind::Condition;
   bool negate = false;
   QString column;
+  QByteArray columnLatin1;  // the same, for the row look-ups a filter makes on every row
   QString op;
   QString value;
   std::vector<FilterNode> children;

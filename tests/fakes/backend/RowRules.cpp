@@ -5,8 +5,9 @@
 namespace fake {
 
 RowRules::Check RowRules::owner(const QString &column) {
-  return [column](const QJsonObject &row, const QString &userId) {
-    return !userId.isEmpty() && row.value(column).toString().compare(userId, Qt::CaseInsensitive) == 0;
+  // Column names are the code's own, plain ASCII: the Latin-1 look-up is the faster one.
+  return [key = column.toLatin1()](const QJsonObject &row, const QString &userId) {
+    return !userId.isEmpty() && row.value(QLatin1String(key)).toString().compare(userId, Qt::CaseInsensitive) == 0;
   };
 }
 

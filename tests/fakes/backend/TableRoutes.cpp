@@ -26,8 +26,11 @@ HttpReply queryError(const QueryError &e) { return HttpReply::postgrestError(e.s
 
 bool sameConflictKey(const QJsonObject &a, const QJsonObject &b, const QStringList &columns) {
   if (columns.isEmpty()) return false;
-  for (const QString &c : columns)
-    if (!a.contains(c) || !b.contains(c) || a.value(c) != b.value(c)) return false;
+  for (const QString &c : columns) {
+    // An absent column is undefined, which no present value equals.
+    const QJsonValue va = a.value(c);
+    if (va.isUndefined() || va != b.value(c)) return false;
+  }
   return true;
 }
 
@@ -112,37 +115,49 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       if (table->onInsert) table->onInsert(row);
       prepared.push_back(row);
     }
-    if (prefer.resolution.isEmpty()) {
-      for (const QJsonObject &row : prepared)
-        for (const QJsonObject &existing : table->rows)
-          if (d::sameConflictKey(existing, row, conflict))
-            return HttpReply::postgrestError(
-                409, QStringLiteral("23505"),
-                QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
-    }
+    // The existing rows each incoming one meets on the conflict key, found in
+    // one pass over the table (all of them, as several rows may share a key
+    // where the key is not the primary one).
+    const size_t before = table->rows.size();
+    std::vector<std::vector<size_t>> meets(prepared.size());
+    if (!conflict.isEmpty())
+      for (size_t i = 0; i < before; ++i)
+        for (size_t p = 0; p < prepared.size(); ++p)
+          if (d::sameConflictKey(table->rows[i], prepared[p], conflict)) meets[p].push_back(i);
+    if (prefer.resolution.isEmpty())
+      for (const std::vector<size_t> &m : meets)
+        if (!m.empty())
+          return HttpReply::postgrestError(
+              409, QStringLiteral("23505"),
+              QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
     // Row security over the whole statement before anything is written.
-    for (const QJsonObject &row : prepared) {
+    for (size_t p = 0; p < prepared.size(); ++p) {
+      const QJsonObject &row = prepared[p];
       if (!may(rules.insert, row)) return d::rowSecurityViolation(*table);
       if (prefer.representation && !may(rules.read, row)) return d::rowSecurityViolation(*table);
       if (prefer.resolution != QLatin1String("merge-duplicates")) continue;
-      for (const QJsonObject &e : table->rows) {
-        if (!d::sameConflictKey(e, row, conflict)) continue;
+      for (size_t i : meets[p]) {
+        const QJsonObject &e = table->rows[i];
         if (!may(rules.read, e) || !may(rules.update, e)) return d::rowSecurityViolation(*table, true);
         if (!may(rules.update, d::merged(e, row))) return d::rowSecurityViolation(*table);
       }
     }
     std::vector<QJsonObject> written, added;
-    for (const QJsonObject &row : prepared) {
-      QJsonObject *existing = nullptr;
-      for (QJsonObject &e : table->rows)
-        if (d::sameConflictKey(e, row, conflict)) existing = &e;
+    for (size_t p = 0; p < prepared.size(); ++p) {
+      const QJsonObject &row = prepared[p];
+      // The last row with the key, an earlier row of this statement included.
+      std::optional<size_t> existing;
+      if (!meets[p].empty()) existing = meets[p].back();
+      for (size_t i = before; i < table->rows.size(); ++i)
+        if (d::sameConflictKey(table->rows[i], row, conflict)) existing = i;
       if (!existing) {
         table->rows.push_back(row);
         written.push_back(row);
         added.push_back(row);
       } else if (prefer.resolution == QLatin1String("merge-duplicates")) {
-        for (auto it = row.begin(); it != row.end(); ++it) existing->insert(it.key(), it.value());
-        written.push_back(*existing);
+        QJsonObject &e = table->rows[*existing];
+        for (auto it = row.begin(); it != row.end(); ++it) e.insert(it.key(), it.value());
+        written.push_back(e);
       }
     }
     if (table->afterWrite && !written.empty()) table->afterWrite();
