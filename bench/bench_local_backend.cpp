@@ -39,14 +39,20 @@ struct Served {
     std::promise<void> ready;
     QMetaObject::invokeMethod(&context, [this, &ready] {
       backend = new fake::FakeBackend;
-      backend->useDurableStore({dir.filePath("backend.sqlite3"), QByteArray(32, 'b'), fake::PasswordCost::Minimum});
+      backend->useDurableStore(
+          {dir.filePath("backend.sqlite3"), QByteArray(32, 'b'), fake::PasswordCost::Minimum});
       fake::stateSharedRowRules(*backend);
       userId = backend->addUser("bench@vantry.test", "secret-1").id;
       for (int i = 0; i < kRows; ++i) {
-        const QJsonObject row{{"id", QStringLiteral("e-%1").arg(i)}, {"user_id", userId},
+        const QJsonObject row{{"id", QStringLiteral("e-%1").arg(i)},
+                              {"user_id", userId},
                               {"habit_id", "7c1e9a52-0d4b-4f3e-9a1d-2b6f0c8e4d21"},
-                              {"day", QStringLiteral("2026-%1-%2").arg(1 + (i % kDays) / 28, 2, 10, QChar(u'0')).arg(1 + (i % kDays) % 28, 2, 10, QChar(u'0'))},
-                              {"amount", 250 + i % 7}, {"target", 2000}, {"device_id", "desktop-1"},
+                              {"day", QStringLiteral("2026-%1-%2")
+                                          .arg(1 + (i % kDays) / 28, 2, 10, QChar(u'0'))
+                                          .arg(1 + (i % kDays) % 28, 2, 10, QChar(u'0'))},
+                              {"amount", 250 + i % 7},
+                              {"target", 2000},
+                              {"device_id", "desktop-1"},
                               {"created_at", "2026-12-28T09:00:00.000000+00:00"}};
         rowsJsonBytes += QJsonDocument(row).toJson(QJsonDocument::Compact).size();
         backend->tables().insert("habit_entries", row);
@@ -61,7 +67,8 @@ struct Served {
     ready.get_future().wait();
   }
   ~Served() {
-    QMetaObject::invokeMethod(&context, [this] { delete backend; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [this] { delete backend; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }
@@ -91,7 +98,8 @@ class Client {
       if (end >= 0) {
         const QByteArray head = buffer_.left(end).toLower();
         const qsizetype at = head.indexOf("content-length:");
-        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        const qint64 length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
         if (buffer_.size() >= end + 4 + length) {
           const int status = buffer_.mid(9, 3).toInt();
           lastBody = buffer_.mid(end + 4, length);
@@ -112,10 +120,12 @@ class Client {
 
 void BM_FilteredRead100Of10000(benchmark::State &state) {
   Client client;
-  const QByteArray target = "/rest/v1/habit_entries?user_id=eq." + served().userId.toUtf8() + "&day=eq.2026-02-15";
+  const QByteArray target =
+      "/rest/v1/habit_entries?user_id=eq." + served().userId.toUtf8() + "&day=eq.2026-02-15";
   for (auto _ : state)
     if (client.request("GET", target) != 200) state.SkipWithError("the read failed");
-  if (QJsonDocument::fromJson(client.lastBody).array().size() != kRows / kDays) state.SkipWithError("not 100 rows");
+  if (QJsonDocument::fromJson(client.lastBody).array().size() != kRows / kDays)
+    state.SkipWithError("not 100 rows");
 }
 BENCHMARK(BM_FilteredRead100Of10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -124,9 +134,11 @@ void BM_InsertOneRow(benchmark::State &state) {
   int n = 0;
   const QByteArray user = served().userId.toUtf8();
   for (auto _ : state) {
-    const QByteArray row = R"({"id": "n-)" + QByteArray::number(++n) + R"(", "user_id": ")" + user +
-                           R"(", "habit_id": "7c1e9a52-0d4b-4f3e-9a1d-2b6f0c8e4d21", "day": "2026-12-28", "amount": 250})";
-    if (client.request("POST", "/rest/v1/habit_entries", row) != 201) state.SkipWithError("the insert failed");
+    const QByteArray row =
+        R"({"id": "n-)" + QByteArray::number(++n) + R"(", "user_id": ")" + user +
+        R"(", "habit_id": "7c1e9a52-0d4b-4f3e-9a1d-2b6f0c8e4d21", "day": "2026-12-28", "amount": 250})";
+    if (client.request("POST", "/rest/v1/habit_entries", row) != 201)
+      state.SkipWithError("the insert failed");
   }
   // The next run starts from the same 10,000 rows.
   client.request("DELETE", "/rest/v1/habit_entries?day=eq.2026-12-28");
@@ -141,7 +153,8 @@ void BM_DatabaseSize(benchmark::State &state) {
   sqlite3_open(QFile::encodeName(s.dir.filePath("backend.sqlite3")).constData(), &db);
   sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  const qint64 bytes = QFileInfo(s.dir.filePath("backend.sqlite3")).size() + QFileInfo(s.dir.filePath("backend.sqlite3-wal")).size();
+  const qint64 bytes = QFileInfo(s.dir.filePath("backend.sqlite3")).size() +
+                       QFileInfo(s.dir.filePath("backend.sqlite3-wal")).size();
   state.counters["db_bytes"] = double(bytes);
   state.counters["json_bytes"] = double(s.rowsJsonBytes);
 }

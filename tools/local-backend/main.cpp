@@ -57,7 +57,8 @@ void onSignal(int) {
 }
 
 // Writes a file only its owner may read, in one go.
-bool writePrivate(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+bool writePrivate(const QString &path, const QByteArray &bytes,
+                  QIODevice::OpenMode mode = QIODevice::WriteOnly) {
   QFile f(path);
   if (!f.open(mode)) return false;
   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -77,7 +78,9 @@ QByteArray signingKey(const QString &dir, QString *error) {
     }
     const QByteArray key = f.readAll();
     if (key.size() >= 32) return key;
-    *error = QStringLiteral("%1 is not a key (%2 bytes); move it away to make a new one").arg(path).arg(key.size());
+    *error = QStringLiteral("%1 is not a key (%2 bytes); move it away to make a new one")
+                 .arg(path)
+                 .arg(key.size());
     return {};
   }
   const QByteArray key = fake::randomBytes(32);
@@ -103,7 +106,10 @@ QString randomPassword() {
 QString setting(const char *key, const char *fallback) {
   const QString env = qEnvironmentVariable(key).trimmed();
   if (!env.isEmpty()) return env;
-  return platform::UserDefaults::standard().string(QLatin1String(key)).value_or(QLatin1String(fallback)).trimmed();
+  return platform::UserDefaults::standard()
+      .string(QLatin1String(key))
+      .value_or(QLatin1String(fallback))
+      .trimmed();
 }
 
 }  // namespace
@@ -123,17 +129,22 @@ int main(int argc, char **argv) {
       return 0;
     }
     bool ok = true;
-    if (a == QLatin1String("--port") && i + 1 < args.size()) port = quint16(args[++i].toUShort(&ok));
-    else if (a == QLatin1String("--data") && i + 1 < args.size()) dir = args[++i];
-    else if (a == QLatin1String("--developer")) developer = true;
-    else ok = false;
+    if (a == QLatin1String("--port") && i + 1 < args.size())
+      port = quint16(args[++i].toUShort(&ok));
+    else if (a == QLatin1String("--data") && i + 1 < args.size())
+      dir = args[++i];
+    else if (a == QLatin1String("--developer"))
+      developer = true;
+    else
+      ok = false;
     if (!ok) {
       err << "vantry-local-backend: unknown or incomplete option " << a << "\n\n" << kUsage;
       return 2;
     }
   }
   if (dir.isEmpty())
-    dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantry-local-backend");
+    dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+          QStringLiteral("/vantry-local-backend");
   dir = QDir(dir).absolutePath();
   if (!QDir().mkpath(dir)) {
     err << "vantry-local-backend: cannot make " << dir << Qt::endl;
@@ -143,7 +154,8 @@ int main(int argc, char **argv) {
 
   // One server per database: the lock is held for the process's life.
   const QString runningPath = dir + QStringLiteral("/running.env");
-  const int lockFd = ::open(QFile::encodeName(dir + QStringLiteral("/lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int lockFd = ::open(QFile::encodeName(dir + QStringLiteral("/lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
     QFile running(runningPath);
     QString first = QStringLiteral("another vantry-local-backend");
@@ -168,7 +180,8 @@ int main(int argc, char **argv) {
   }
   fake::FakeBackend backend;
   QString setAside;
-  if (const auto failed = backend.useDurableStore({dir + QStringLiteral("/backend.sqlite3"), key}, &setAside)) {
+  if (const auto failed =
+          backend.useDurableStore({dir + QStringLiteral("/backend.sqlite3"), key}, &setAside)) {
     err << "vantry-local-backend: " << *failed << Qt::endl;
     return 1;
   }
@@ -205,9 +218,10 @@ int main(int argc, char **argv) {
   const QString mailPath = dir + QStringLiteral("/mail.txt");
   backend.onMail = [&out, mailPath](const fake::FakeMail &mail) {
     QString text = QStringLiteral("To %1 (%2): code %3, link ").arg(mail.to, mail.kind, mail.code);
-    text += mail.link.isEmpty() ? (mail.redirectTo.isEmpty() ? QStringLiteral("vantry://auth-callback") : mail.redirectTo) +
-                                      QStringLiteral("?token_hash=") + mail.tokenHash + QStringLiteral("&type=") + mail.kind
-                                : mail.link;
+    text += mail.link.isEmpty()
+                ? (mail.redirectTo.isEmpty() ? QStringLiteral("vantry://auth-callback") : mail.redirectTo) +
+                      QStringLiteral("?token_hash=") + mail.tokenHash + QStringLiteral("&type=") + mail.kind
+                : mail.link;
     if (writePrivate(mailPath, text.toUtf8() + '\n', QIODevice::WriteOnly | QIODevice::Append))
       out << "Mail for " << mail.to << " written to " << mailPath << Qt::endl;
     else
@@ -220,7 +234,8 @@ int main(int argc, char **argv) {
     s.baseUrl = setting("VANTRY_OPENROUTER_URL", "https://openrouter.ai");
     s.referer = setting("VANTRY_REFERER_URL", "https://vantry.app");
     s.model = setting("VANTRY_GRADING_MODEL", "google/gemini-3.5-flash");
-    if (const auto key = platform::Keychain::read(QStringLiteral("com.vantry.openrouter"), QStringLiteral("openrouter_api_key")))
+    if (const auto key = platform::Keychain::read(QStringLiteral("com.vantry.openrouter"),
+                                                  QStringLiteral("openrouter_api_key")))
       s.apiKey = QString::fromUtf8(*key).trimmed();
     return s;
   });
@@ -234,9 +249,10 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  const QByteArray settings = "VANTRY_BACKEND_URL=" + backend.url().toUtf8() + "\nVANTRY_BACKEND_ANON_KEY=" +
-                              backend.anonKey().toUtf8() + "\nVANTRY_LOCAL_BACKEND_PID=" +
-                              QByteArray::number(QCoreApplication::applicationPid()) + "\n";
+  const QByteArray settings =
+      "VANTRY_BACKEND_URL=" + backend.url().toUtf8() +
+      "\nVANTRY_BACKEND_ANON_KEY=" + backend.anonKey().toUtf8() +
+      "\nVANTRY_LOCAL_BACKEND_PID=" + QByteArray::number(QCoreApplication::applicationPid()) + "\n";
   if (!writePrivate(runningPath + QStringLiteral(".new"), settings) ||
       std::rename(QFile::encodeName(runningPath + QStringLiteral(".new")).constData(),
                   QFile::encodeName(runningPath).constData()) != 0)

@@ -38,7 +38,8 @@ class BackendTest : public ::testing::Test {
     // The same tests run on both store kinds (CMakeLists.txt): the durable one
     // writes every change to SQLite before answering, as the local backend does.
     if (qEnvironmentVariable("VANTRY_TEST_BACKEND_STORE") == QLatin1String("durable")) {
-      const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/backend-store";
+      const QString dir =
+          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/backend-store";
       QDir(dir).removeRecursively();
       const auto error = server.useDurableStore({dir + "/backend.sqlite3", {}, fake::PasswordCost::Minimum});
       ASSERT_FALSE(error) << error->toStdString();

@@ -109,7 +109,8 @@ TEST_F(HabitStoreTest, SignedInLoadEntersRestoreStateOnlyWithoutAZeroHint) {
     SCOPED_TRACE(row.name);
     resetApp();
     resetHabitServices();
-    fake::FakeUser &user = server.addUser(QStringLiteral("%1@vantry.test").arg(row.hint.value_or(-1) + 1), QStringLiteral("pw-123456"));
+    fake::FakeUser &user = server.addUser(QStringLiteral("%1@vantry.test").arg(row.hint.value_or(-1) + 1),
+                                          QStringLiteral("pw-123456"));
     if (row.hint) defaults().set(QStringLiteral("habitCountHint.") + user.id, *row.hint);
     HabitController::restoreWatchdogDelay = std::chrono::milliseconds(8000);
     server.holdPath(QStringLiteral("/rest/v1/habits"));

@@ -34,7 +34,8 @@ class LocalBackendTest : public BackendTest {
   void start(quint16 port) {
     local = std::make_unique<fake::FakeBackend>();
     local->autoConfirmSignUps = true;
-    const QString db = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/local/backend.sqlite3";
+    const QString db =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/local/backend.sqlite3";
     const auto error = local->useDurableStore({db, QByteArray(32, 's'), fake::PasswordCost::Minimum});
     ASSERT_FALSE(error) << error->toStdString();
     fake::stateSharedRowRules(*local);
@@ -86,7 +87,9 @@ TEST_F(LocalBackendTest, AnAcceptedRequestReachesTheSenderAndEverythingSurvivesA
   ASSERT_TRUE(auth().isLoggedIn.get());
   const QString ann = local->userByEmail(QStringLiteral("ann@vantry.test"))->id;
   bobToken = asBob("POST", "/auth/v1/signup", R"({"email": "bob@vantry.test", "password": "secret-bob"})")
-                 .object().value("access_token").toString();
+                 .object()
+                 .value("access_token")
+                 .toString();
   ASSERT_FALSE(bobToken.isEmpty());
 
   UserHabit reading;
@@ -108,12 +111,14 @@ TEST_F(LocalBackendTest, AnAcceptedRequestReachesTheSenderAndEverythingSurvivesA
 
   // Bob accepts in his app; Ann's friends come in with no action of hers.
   const QJsonArray incoming = asBob("GET", "/rest/v1/friend_requests?to_user=eq." +
-                                               local->userByEmail(QStringLiteral("bob@vantry.test"))->id).array();
+                                               local->userByEmail(QStringLiteral("bob@vantry.test"))->id)
+                                  .array();
   ASSERT_EQ(incoming.size(), 1);
   asBob("POST", "/rest/v1/rpc/accept_friend_request",
         QJsonDocument(QJsonObject{{"request_id", incoming[0].toObject().value("id")}}).toJson());
   ASSERT_TRUE(vantry_test::runUntil([] {
-    return SharingService::shared().friends.get().size() == 1 && SharingService::shared().outgoingRequests.get().empty();
+    return SharingService::shared().friends.get().size() == 1 &&
+           SharingService::shared().outgoingRequests.get().empty();
   }));
   EXPECT_EQ(sharing().friends.get()[0].friendUsername, QStringLiteral("bob@vantry.test"));
 

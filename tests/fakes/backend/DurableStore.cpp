@@ -17,7 +17,9 @@ namespace fake_store_detail {
 // One prepared statement, finalised when it goes out of scope.
 class Statement {
  public:
-  Statement(sqlite3 *db, const char *sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK; }
+  Statement(sqlite3 *db, const char *sql) {
+    ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK;
+  }
   ~Statement() { sqlite3_finalize(s_); }
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
@@ -136,7 +138,8 @@ QString moveAside(const QString &path) {
   if (!QFile::rename(path, target)) return {};
   // The log and index files belong to the database moved aside.
   for (const char *suffix : {"-wal", "-shm"})
-    if (QFileInfo::exists(path + QLatin1String(suffix))) QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
+    if (QFileInfo::exists(path + QLatin1String(suffix)))
+      QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
   return target;
 }
 
@@ -185,12 +188,13 @@ DurableStore::Opened DurableStore::open(const QString &path) {
   std::unique_ptr<DurableStore> store(new DurableStore(db, path));
   const int version = d::schemaVersion(db);
   if (version > kSchemaVersion) {
-    out.error = QStringLiteral(
-                    "%1 was written by a newer vantry-local-backend (data layout %2; this one knows up to %3). "
-                    "Start a newer build, or another data folder with --data; the file is left as it is.")
-                    .arg(path)
-                    .arg(version)
-                    .arg(kSchemaVersion);
+    out.error =
+        QStringLiteral(
+            "%1 was written by a newer vantry-local-backend (data layout %2; this one knows up to %3). "
+            "Start a newer build, or another data folder with --data; the file is left as it is.")
+            .arg(path)
+            .arg(version)
+            .arg(kSchemaVersion);
     return out;
   }
   // WAL: a commit is one append to the log, and readers never see half of one.
@@ -206,12 +210,16 @@ DurableStore::Opened DurableStore::open(const QString &path) {
     return out;
   }
   for (int v = version; v < kSchemaVersion; ++v) {
-    const QByteArray setVersion =
-        "INSERT OR REPLACE INTO meta(key, value) VALUES('schema_version', '" + QByteArray::number(v + 1) + "')";
+    const QByteArray setVersion = "INSERT OR REPLACE INTO meta(key, value) VALUES('schema_version', '" +
+                                  QByteArray::number(v + 1) + "')";
     if (!d::exec(db, "BEGIN IMMEDIATE", &why) || !d::exec(db, d::kMigrations[v], &why) ||
         !d::exec(db, setVersion.constData(), &why) || !d::exec(db, "COMMIT", &why)) {
       d::exec(db, "ROLLBACK");
-      out.error = QStringLiteral("%1: cannot bring the data layout from %2 to %3: %4").arg(path).arg(v).arg(v + 1).arg(why);
+      out.error = QStringLiteral("%1: cannot bring the data layout from %2 to %3: %4")
+                      .arg(path)
+                      .arg(v)
+                      .arg(v + 1)
+                      .arg(why);
       return out;
     }
   }
@@ -242,7 +250,8 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
   mirrors_.clear();
   tableIds_.clear();
 
-  d::Statement users(db_, "SELECT id, email, password_hash, phone, confirmed, pending_email FROM users ORDER BY rowid");
+  d::Statement users(
+      db_, "SELECT id, email, password_hash, phone, confirmed, pending_email FROM users ORDER BY rowid");
   while (users.step() == SQLITE_ROW) {
     FakeUser u;
     u.id = users.text(0);
@@ -258,9 +267,12 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
   d::Statement codes(db_, "SELECT kind, key, first, second FROM one_time_codes");
   while (codes.step() == SQLITE_ROW) {
     const QString kind = codes.text(0), key = codes.text(1);
-    if (kind == QLatin1String("otp")) backend.otpCodes_[key] = codes.text(2);
-    else if (kind == QLatin1String("hash")) backend.tokenHashes_[key] = {codes.text(2), codes.text(3)};
-    else if (kind == QLatin1String("auth")) backend.authCodes_[key] = {codes.text(2), codes.text(3)};
+    if (kind == QLatin1String("otp"))
+      backend.otpCodes_[key] = codes.text(2);
+    else if (kind == QLatin1String("hash"))
+      backend.tokenHashes_[key] = {codes.text(2), codes.text(3)};
+    else if (kind == QLatin1String("auth"))
+      backend.authCodes_[key] = {codes.text(2), codes.text(3)};
   }
   d::Statement names(db_, "SELECT id, name FROM table_names");
   std::map<qint64, QString> nameOf;
@@ -278,7 +290,8 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
     const QJsonDocument doc = QJsonDocument::fromJson(rows.bytes(2), &parseError);
     if (!doc.isObject()) {
       // One undecodable record is skipped; the others are kept.
-      qWarning().noquote() << "vantry-local-backend: skipped an unreadable row" << rows.integer(0) << "of" << table;
+      qWarning().noquote() << "vantry-local-backend: skipped an unreadable row" << rows.integer(0) << "of"
+                           << table;
       continue;
     }
     t->rows.push_back(doc.object());
@@ -296,11 +309,15 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
 
 bool DurableStore::writeAuth(FakeBackend &backend) {
   namespace d = fake_store_detail;
-  if (!d::exec(db_, "DELETE FROM users; DELETE FROM refresh_tokens; DELETE FROM one_time_codes")) return false;
-  d::Statement user(db_,
-                    "INSERT INTO users(id, email, password_hash, phone, confirmed, pending_email) VALUES(?,?,?,?,?,?)");
+  if (!d::exec(db_, "DELETE FROM users; DELETE FROM refresh_tokens; DELETE FROM one_time_codes"))
+    return false;
+  d::Statement user(
+      db_,
+      "INSERT INTO users(id, email, password_hash, phone, confirmed, pending_email) VALUES(?,?,?,?,?,?)");
   for (const FakeUser &u : backend.users_) {
-    user.bind(1, u.id).bind(2, u.email).bind(3, u.passwordHash.isNull() ? QStringLiteral("") : u.passwordHash);
+    user.bind(1, u.id)
+        .bind(2, u.email)
+        .bind(3, u.passwordHash.isNull() ? QStringLiteral("") : u.passwordHash);
     user.bind(4, u.phone.isNull() ? QStringLiteral("") : u.phone).bind(5, qint64(u.confirmed ? 1 : 0));
     user.bind(6, u.pendingEmail ? *u.pendingEmail : QString());
     if (!user.run()) return false;
@@ -310,11 +327,14 @@ bool DurableStore::writeAuth(FakeBackend &backend) {
     if (!token.bind(1, t).bind(2, userId).run()) return false;
   d::Statement code(db_, "INSERT INTO one_time_codes(kind, key, first, second) VALUES(?,?,?,?)");
   for (const auto &[email, c] : backend.otpCodes_)
-    if (!code.bind(1, QStringLiteral("otp")).bind(2, email).bind(3, c).bind(4, QStringLiteral("")).run()) return false;
+    if (!code.bind(1, QStringLiteral("otp")).bind(2, email).bind(3, c).bind(4, QStringLiteral("")).run())
+      return false;
   for (const auto &[hash, v] : backend.tokenHashes_)
-    if (!code.bind(1, QStringLiteral("hash")).bind(2, hash).bind(3, v.first).bind(4, v.second).run()) return false;
+    if (!code.bind(1, QStringLiteral("hash")).bind(2, hash).bind(3, v.first).bind(4, v.second).run())
+      return false;
   for (const auto &[c, v] : backend.authCodes_)
-    if (!code.bind(1, QStringLiteral("auth")).bind(2, c).bind(3, v.first).bind(4, v.second).run()) return false;
+    if (!code.bind(1, QStringLiteral("auth")).bind(2, c).bind(3, v.first).bind(4, v.second).run())
+      return false;
   return true;
 }
 
@@ -372,8 +392,10 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
       if (changed) staged[name] = Mirror{now, std::move(seqs)};
     }
   }
-  if (ok) ok = d::exec(db_, "COMMIT", &why);
-  else why = d::lastError(db_);
+  if (ok)
+    ok = d::exec(db_, "COMMIT", &why);
+  else
+    why = d::lastError(db_);
   if (!ok) {
     d::exec(db_, "ROLLBACK");
     tableIds_.clear();  // ids made in the rolled-back transaction are gone

@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace fake {
 namespace fake_table_detail {
 
@@ -120,10 +122,27 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
     // where the key is not the primary one).
     const size_t before = table->rows.size();
     std::vector<std::vector<size_t>> meets(prepared.size());
-    if (!conflict.isEmpty())
+    if (!conflict.isEmpty()) {
+      // Each incoming row's key values, and the key's columns by their Latin-1
+      // names (the faster look-up), taken once rather than per table row.
+      std::vector<QByteArray> columns;  // empty for a name Latin-1 cannot write as it is
+      for (const QString &c : conflict)
+        columns.push_back(std::all_of(c.begin(), c.end(), [](QChar ch) { return ch.unicode() < 0x80; }) ? c.toLatin1()
+                                                                                                       : QByteArray());
+      std::vector<std::vector<QJsonValue>> keys(prepared.size());
+      for (size_t p = 0; p < prepared.size(); ++p)
+        for (const QString &c : conflict) keys[p].push_back(prepared[p].value(c));
       for (size_t i = 0; i < before; ++i)
-        for (size_t p = 0; p < prepared.size(); ++p)
-          if (d::sameConflictKey(table->rows[i], prepared[p], conflict)) meets[p].push_back(i);
+        for (size_t p = 0; p < prepared.size(); ++p) {
+          bool same = true;
+          for (size_t k = 0; k < columns.size() && same; ++k) {
+            const QJsonValue v = columns[k].isEmpty() ? table->rows[i].value(conflict[int(k)])
+                                                      : table->rows[i].value(QLatin1String(columns[k]));
+            same = !v.isUndefined() && v == keys[p][k];
+          }
+          if (same) meets[p].push_back(i);
+        }
+    }
     if (prefer.resolution.isEmpty())
       for (const std::vector<size_t> &m : meets)
         if (!m.empty())

@@ -32,7 +32,7 @@ class BackendHttp {
       }
     });
   }
-  QString token;  // the bearer; the anonymous key when empty
+  QString token;    // the bearer; the anonymous key when empty
   QByteArray host;  // the Host header; the URL's own when empty
 
   // Sends one request; `done` gets its answer, or nothing when the connection closed first.
@@ -45,9 +45,10 @@ class BackendHttp {
       if (!socket_.waitForConnected(5000)) return done(std::nullopt);
     }
     const QByteArray bearer = (token.isEmpty() ? anonKey_ : token).toUtf8();
-    QByteArray request = method + ' ' + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: " +
-                         (host.isEmpty() ? url_.authority().toUtf8() : host) + "\r\napikey: " + anonKey_.toUtf8() +
-                         "\r\nAuthorization: Bearer " + bearer + "\r\nContent-Type: application/json\r\n";
+    QByteArray request = method + ' ' + pathAndQuery.toUtf8() +
+                         " HTTP/1.1\r\nHost: " + (host.isEmpty() ? url_.authority().toUtf8() : host) +
+                         "\r\napikey: " + anonKey_.toUtf8() + "\r\nAuthorization: Bearer " + bearer +
+                         "\r\nContent-Type: application/json\r\n";
     if (!prefer.isEmpty()) request += "Prefer: " + prefer + "\r\n";
     request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     pending_ = std::move(done);
@@ -55,14 +56,17 @@ class BackendHttp {
   }
 
   // The same, waiting for the answer.
-  std::optional<Answer> call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-                             const QByteArray &prefer = {}) {
+  std::optional<Answer> call(const QByteArray &method, const QString &pathAndQuery,
+                             const QByteArray &body = {}, const QByteArray &prefer = {}) {
     std::optional<Answer> answer;
     bool finished = false;
-    send(method, pathAndQuery, body, [&](std::optional<Answer> a) {
-      answer = std::move(a);
-      finished = true;
-    }, prefer);
+    send(
+        method, pathAndQuery, body,
+        [&](std::optional<Answer> a) {
+          answer = std::move(a);
+          finished = true;
+        },
+        prefer);
     if (!vantry_test::runUntil([&] { return finished; })) return std::nullopt;
     return answer;
   }

@@ -18,7 +18,9 @@
 
 namespace {
 
-QString dataDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/store-test"; }
+QString dataDir() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/store-test";
+}
 
 QString dbPath() { return dataDir() + "/backend.sqlite3"; }
 
@@ -49,13 +51,15 @@ class DurableStoreTest : public ::testing::Test {
 
   static QString storedHash(const QString &email) {
     sqlite3 *db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, "SELECT password_hash FROM users WHERE email = ?", -1, &s, nullptr);
     const QByteArray e = email.toUtf8();
     sqlite3_bind_text(s, 1, e.constData(), int(e.size()), SQLITE_TRANSIENT);
     QString hash;
-    if (sqlite3_step(s) == SQLITE_ROW) hash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    if (sqlite3_step(s) == SQLITE_ROW)
+      hash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     sqlite3_close(db);
     return hash;
@@ -70,26 +74,37 @@ TEST_F(DurableStoreTest, EveryKindOfWriteIsThereAfterARestart) {
     // Sign-up over the auth API: the account and its password are stored too.
     for (const char *email : {"ann@vantry.test", "bob@vantry.test"})
       ASSERT_EQ(http.call("POST", "/auth/v1/signup",
-                          QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}}).toJson())->status, 200);
-    const QString ann = backend->userByEmail("ann@vantry.test")->id, bob = backend->userByEmail("bob@vantry.test")->id;
+                          QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}}).toJson())
+                    ->status,
+                200);
+    const QString ann = backend->userByEmail("ann@vantry.test")->id,
+                  bob = backend->userByEmail("bob@vantry.test")->id;
     http.token = signIn(http, "ann@vantry.test", "secret-1");
-    const QByteArray rows = QJsonDocument(QJsonArray{QJsonObject{{"id", "h1"}, {"user_id", ann}, {"streak", 1}},
-                                                     QJsonObject{{"id", "h2"}, {"user_id", ann}, {"streak", 2}},
-                                                     QJsonObject{{"id", "h3"}, {"user_id", ann}, {"streak", 3}}})
-                               .toJson();
+    const QByteArray rows =
+        QJsonDocument(QJsonArray{QJsonObject{{"id", "h1"}, {"user_id", ann}, {"streak", 1}},
+                                 QJsonObject{{"id", "h2"}, {"user_id", ann}, {"streak", 2}},
+                                 QJsonObject{{"id", "h3"}, {"user_id", ann}, {"streak", 3}}})
+            .toJson();
     EXPECT_EQ(http.call("POST", "/rest/v1/habits", rows)->status, 201);
     EXPECT_EQ(http.call("PATCH", "/rest/v1/habits?id=eq.h2", R"({"streak": 20})")->status, 204);
     EXPECT_EQ(http.call("DELETE", "/rest/v1/habits?id=eq.h1")->status, 204);
-    EXPECT_EQ(http.call("POST", "/rest/v1/habits", R"({"id": "h3", "icon": "star"})", "resolution=merge-duplicates")->status,
-              201);
-    EXPECT_EQ(http.call("POST", "/rest/v1/friend_requests",
-                        QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())->status,
-              201);
-    EXPECT_EQ(http.call("POST", "/rest/v1/friend_requests",
-                        QJsonDocument(QJsonObject{{"id", "r2"}, {"from_user", ann}, {"to_user", bob}}).toJson())->status,
-              201);
+    EXPECT_EQ(
+        http.call("POST", "/rest/v1/habits", R"({"id": "h3", "icon": "star"})", "resolution=merge-duplicates")
+            ->status,
+        201);
+    EXPECT_EQ(
+        http.call("POST", "/rest/v1/friend_requests",
+                  QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+            ->status,
+        201);
+    EXPECT_EQ(
+        http.call("POST", "/rest/v1/friend_requests",
+                  QJsonDocument(QJsonObject{{"id", "r2"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+            ->status,
+        201);
     http.token = signIn(http, "bob@vantry.test", "secret-1");
-    EXPECT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status, 204);
+    EXPECT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status,
+              204);
     habits = backend->tables().rows("habits");
     requests = backend->tables().rows("friend_requests");
     friends = backend->tables().rows("friends");
@@ -104,7 +119,8 @@ TEST_F(DurableStoreTest, EveryKindOfWriteIsThereAfterARestart) {
   EXPECT_EQ(backend->tables().rows("friends"), friends);
   fake_test::BackendHttp http(backend->url(), backend->anonKey());
   EXPECT_FALSE(signIn(http, "ann@vantry.test", "secret-1").isEmpty());
-  const auto wrong = http.call("POST", "/auth/v1/token?grant_type=password", R"({"email": "ann@vantry.test", "password": "nope"})");
+  const auto wrong = http.call("POST", "/auth/v1/token?grant_type=password",
+                               R"({"email": "ann@vantry.test", "password": "nope"})");
   EXPECT_EQ(wrong->status, 400);
 }
 
@@ -139,7 +155,8 @@ TEST_F(DurableStoreTest, AnUnreadableDatabaseIsMovedAsideAndANewerOneRefused) {
     if (contents.isEmpty()) {
       {
         auto backend = start();
-        for (int i = 0; i < 200; ++i) backend->tables().insert("habits", QJsonObject{{"id", QString::number(i)}});
+        for (int i = 0; i < 200; ++i)
+          backend->tables().insert("habits", QJsonObject{{"id", QString::number(i)}});
         ASSERT_TRUE(backend->commit());
       }
       QFile f(dbPath());
@@ -171,7 +188,9 @@ TEST_F(DurableStoreTest, AnUnreadableDatabaseIsMovedAsideAndANewerOneRefused) {
   { start(); }
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = '99' WHERE key = 'schema_version'", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = '99' WHERE key = 'schema_version'", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   fake::FakeBackend backend;
   QString setAside;
@@ -216,12 +235,15 @@ TEST_F(DurableStoreTest, FriendChangesReachBothPartiesOnTheBackendsPort) {
                            {"ref", "1"}};
     l.socket.sendTextMessage(QString::fromUtf8(QJsonDocument(join).toJson()));
   }
-  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime.joinedCount("friends:" + ann) == 1 && realtime.joinedCount("friends:" + bob) == 1; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    return realtime.joinedCount("friends:" + ann) == 1 && realtime.joinedCount("friends:" + bob) == 1;
+  }));
 
   fake_test::BackendHttp http(backend->url(), backend->anonKey());
   http.token = backend->accessTokenFor(ann);
   ASSERT_EQ(http.call("POST", "/rest/v1/friend_requests",
-                      QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())->status,
+                      QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+                ->status,
             201);
   http.token = backend->accessTokenFor(bob);
   ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status, 204);

@@ -17,7 +17,9 @@
 
 namespace {
 
-QString programDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/program test"; }
+QString programDir() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/program test";
+}
 
 // The program, started on a free port; its settings read off what it prints.
 struct Server {
@@ -32,12 +34,14 @@ struct Server {
     QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
     process.start();
     return vantry_test::runUntil([this] {
-      for (const QByteArray &line : output.split('\n')) {
-        if (line.startsWith("export VANTRY_BACKEND_URL=")) url = QString::fromUtf8(line.mid(26));
-        if (line.startsWith("export VANTRY_BACKEND_ANON_KEY=")) anonKey = QString::fromUtf8(line.mid(31));
-      }
-      return (!url.isEmpty() && !anonKey.isEmpty()) || process.state() == QProcess::NotRunning;
-    }) && !anonKey.isEmpty();
+             for (const QByteArray &line : output.split('\n')) {
+               if (line.startsWith("export VANTRY_BACKEND_URL=")) url = QString::fromUtf8(line.mid(26));
+               if (line.startsWith("export VANTRY_BACKEND_ANON_KEY="))
+                 anonKey = QString::fromUtf8(line.mid(31));
+             }
+             return (!url.isEmpty() && !anonKey.isEmpty()) || process.state() == QProcess::NotRunning;
+           }) &&
+           !anonKey.isEmpty();
   }
   void kill() {
     process.kill();
@@ -75,16 +79,19 @@ TEST_F(LocalBackendProgramTest, HelpSecondInstanceAndTheDemoAccount) {
   ASSERT_EQ(password.size(), 19);
   EXPECT_TRUE(first.output.contains(password.toUtf8()));
   EXPECT_EQ(QFile(programDir() + "/demo-password").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-  EXPECT_EQ(QFile(programDir() + "/token-signing.key").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+  EXPECT_EQ(QFile(programDir() + "/token-signing.key").permissions() & (QFile::ReadGroup | QFile::ReadOther),
+            0);
   fake_test::BackendHttp http(first.url, first.anonKey);
-  const auto signedIn = http.call("POST", "/auth/v1/token?grant_type=password",
-                                  QJsonDocument(QJsonObject{{"email", "demo@vantry.test"}, {"password", password}}).toJson());
+  const auto signedIn =
+      http.call("POST", "/auth/v1/token?grant_type=password",
+                QJsonDocument(QJsonObject{{"email", "demo@vantry.test"}, {"password", password}}).toJson());
   ASSERT_EQ(signedIn->status, 200);
 
   // A magic link goes to the mail file only, never to the log.
   const auto otp = http.call("POST", "/auth/v1/otp", R"({"email": "demo@vantry.test"})");
   ASSERT_EQ(otp->status, 200);
-  ASSERT_TRUE(vantry_test::runUntil([&] { return first.output.contains("Mail for demo@vantry.test written to"); }));
+  ASSERT_TRUE(
+      vantry_test::runUntil([&] { return first.output.contains("Mail for demo@vantry.test written to"); }));
   QFile mail(programDir() + "/mail.txt");
   ASSERT_TRUE(mail.open(QIODevice::ReadOnly));
   const QByteArray mailed = mail.readAll();
@@ -106,8 +113,9 @@ TEST_F(LocalBackendProgramTest, HelpSecondInstanceAndTheDemoAccount) {
   EXPECT_FALSE(again.output.contains(password.toUtf8()));
   EXPECT_TRUE(again.output.contains("demo-password"));
   fake_test::BackendHttp http2(again.url, again.anonKey);
-  const auto again2 = http2.call("POST", "/auth/v1/token?grant_type=password",
-                                 QJsonDocument(QJsonObject{{"email", "demo@vantry.test"}, {"password", password}}).toJson());
+  const auto again2 =
+      http2.call("POST", "/auth/v1/token?grant_type=password",
+                 QJsonDocument(QJsonObject{{"email", "demo@vantry.test"}, {"password", password}}).toJson());
   ASSERT_EQ(again2->status, 200);
   http2.token = again2->json().object().value("access_token").toString();
   const auto profile = http2.call("GET", "/rest/v1/profiles?select=is_dev");
@@ -129,8 +137,9 @@ TEST_F(LocalBackendProgramTest, KillNineAtAnyMomentLosesNoAnsweredWrite) {
     ASSERT_TRUE(server.start()) << server.output.toStdString();
     fake_test::BackendHttp http(server.url, server.anonKey);
     if (token.isEmpty()) {
-      const auto a = http.call("POST", "/auth/v1/token?grant_type=password",
-                               QJsonDocument(QJsonObject{{"email", "demo@vantry.test"}, {"password", demoPassword()}}).toJson());
+      const auto a = http.call(
+          "POST", "/auth/v1/token?grant_type=password",
+          QJsonDocument(QJsonObject{{"email", "demo@vantry.test"}, {"password", demoPassword()}}).toJson());
       ASSERT_EQ(a->status, 200);
       token = a->json().object().value("access_token").toString();
       userId = a->json().object().value("user").toObject().value("id").toString();
@@ -142,10 +151,12 @@ TEST_F(LocalBackendProgramTest, KillNineAtAnyMomentLosesNoAnsweredWrite) {
     std::set<QString> present;
     for (const QJsonValue &row : stored->json().array()) {
       const QString id = row.toObject().value("id").toString();
-      EXPECT_EQ(row.toObject().value("amount").toInt(), id.section('-', 1).toInt()) << "a row is half-written";
+      EXPECT_EQ(row.toObject().value("amount").toInt(), id.section('-', 1).toInt())
+          << "a row is half-written";
       present.insert(id);
     }
-    for (const QString &id : answered) ASSERT_TRUE(present.count(id)) << id.toStdString() << " was answered, then lost";
+    for (const QString &id : answered)
+      ASSERT_TRUE(present.count(id)) << id.toStdString() << " was answered, then lost";
 
     // One write after another on a kept-alive connection until the kill.
     bool dead = false;
@@ -163,7 +174,8 @@ TEST_F(LocalBackendProgramTest, KillNineAtAnyMomentLosesNoAnsweredWrite) {
       server.process.kill();
       dead = true;
     });
-    ASSERT_TRUE(vantry_test::runUntil([&] { return dead && server.process.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(
+        vantry_test::runUntil([&] { return dead && server.process.state() == QProcess::NotRunning; }));
   }
   // Most kills cut a write that was under way.
   EXPECT_GT(answered.size(), 100u);
