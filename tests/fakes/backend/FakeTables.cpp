@@ -132,15 +132,16 @@ std::optional<QueryError> parseCondition(const QString &column, QString opAndVal
   return std::nullopt;
 }
 
-// Texts compared as times when both read as one. Equal texts are equal
-// either way, and two plain dates (YYYY-MM-DD) sort as their text does, so
-// neither needs the parser, which a filter over many rows would feel.
+// Texts compared as times when both read as one (platform::Iso8601 reads only
+// whole timestamps, "YYYY-MM-DDTHH:MM:SS…"), else as text. Equal texts are
+// equal either way, and a text of another shape never reaches the parser,
+// which a filter over many rows would feel.
 int compareTexts(const QString &a, const QString &b) {
   if (a == b) return 0;
-  const auto plainDate = [](const QString &t) {
-    return t.size() == 10 && t[4] == u'-' && t[7] == u'-' && t[0].isDigit() && t[5].isDigit() && t[8].isDigit();
+  const auto maybeTime = [](const QString &t) {
+    return t.size() >= 20 && t[4] == u'-' && t[7] == u'-' && t[10] == u'T';
   };
-  if (!(plainDate(a) && plainDate(b))) {
+  if (maybeTime(a) && maybeTime(b)) {
     const auto da = platform::Iso8601::parseEither(a), db = platform::Iso8601::parseEither(b);
     if (da && db) return *da < *db ? -1 : (*db < *da ? 1 : 0);
   }
