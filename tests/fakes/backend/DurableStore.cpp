@@ -345,7 +345,11 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
     if (error) *error = why;
     return false;
   }
-  std::map<QString, Mirror> staged;
+  struct Staged {
+    Mirror mirror;
+    bool appended = false;  // rows to add at the mirror's end, else the whole new mirror
+  };
+  std::map<QString, Staged> staged;
   bool ok = !authChanged_ || writeAuth(backend);
   {
     d::Statement insert(db_, "INSERT INTO rows(tbl, body) VALUES(?,?)");
@@ -361,9 +365,14 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
       // both lists in order finds every difference. Unchanged rows share their
       // data with the mirror, so comparing them costs nothing.
       size_t i = 0, j = 0;
+      while (i < was.rows.size() && j < now.size() && was.rows[i] == now[j]) ++i, ++j;
+      if (i == was.rows.size() && j == now.size()) continue;  // unchanged
+      const bool appendOnly = i == was.rows.size();
       std::vector<qint64> seqs;
-      seqs.reserve(now.size());
-      bool changed = false;
+      if (!appendOnly) {
+        seqs.reserve(now.size());
+        seqs.assign(was.seqs.begin(), was.seqs.begin() + qsizetype(i));
+      }
       while (ok && i < was.rows.size() && j < now.size()) {
         if (was.rows[i] == now[j]) {
           seqs.push_back(was.seqs[i++]);
@@ -372,24 +381,25 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
           ok = update.bind(1, d::compact(now[j])).bind(2, was.seqs[i]).run();
           seqs.push_back(was.seqs[i++]);
           ++j;
-          changed = true;
         } else {
           ok = remove.bind(1, was.seqs[i++]).run();
-          changed = true;
         }
       }
-      for (; ok && i < was.rows.size(); ++i) {
-        ok = remove.bind(1, was.seqs[i]).run();
-        changed = true;
-      }
+      for (; ok && i < was.rows.size(); ++i) ok = remove.bind(1, was.seqs[i]).run();
+      const size_t firstNew = j;
       const qint64 id = j < now.size() ? tableId(name) : 0;
       ok = ok && id >= 0;
       for (; ok && j < now.size(); ++j) {
         ok = insert.bind(1, id).bind(2, d::compact(now[j])).run();
         seqs.push_back(sqlite3_last_insert_rowid(db_));
-        changed = true;
       }
-      if (changed) staged[name] = Mirror{now, std::move(seqs)};
+      // Rows added at the end are staged alone: the mirror of a large table is not copied for them.
+      if (appendOnly)
+        staged[name] = {
+            Mirror{std::vector<QJsonObject>(now.begin() + qsizetype(firstNew), now.end()), std::move(seqs)},
+            true};
+      else
+        staged[name] = {Mirror{now, std::move(seqs)}, false};
     }
   }
   if (ok)
@@ -402,7 +412,15 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
     if (error) *error = why;
     return false;
   }
-  for (auto &[name, mirror] : staged) mirrors_[name] = std::move(mirror);
+  for (auto &[name, change] : staged) {
+    Mirror &m = mirrors_[name];
+    if (!change.appended) {
+      m = std::move(change.mirror);
+      continue;
+    }
+    m.rows.insert(m.rows.end(), change.mirror.rows.begin(), change.mirror.rows.end());
+    m.seqs.insert(m.seqs.end(), change.mirror.seqs.begin(), change.mirror.seqs.end());
+  }
   authChanged_ = false;
   return true;
 }
