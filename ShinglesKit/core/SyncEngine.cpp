@@ -467,15 +467,7 @@ QCoro::Task<> SyncEngine::runCycle() {
   const PushOutcome outcome = co_await pushDue();
   if (outcome.retryAt) scheduleRetry(*outcome.retryAt);
   if (outcome.failed == 0) {
-    // A change whose push failed and waits for its retry keeps saying so
-    // until it is pushed.
-    std::optional<QString> waiting;
-    for (const auto &[id, record] : records_.get())
-      if (record.dirty && record.dirty->lastError) {
-        waiting = record.dirty->lastError;
-        break;
-      }
-    lastError_.setIfChanged(waiting);
+    lastError_.setIfChanged(std::nullopt);
     lastSyncedAt_.setIfChanged(now());
   }
   saveState();
