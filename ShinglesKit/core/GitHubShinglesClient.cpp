@@ -996,7 +996,17 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
   // By its blob id from the tree, as raw bytes straight to the file: a
   // picture never passes through memory or base64.
   if (!isBlobId(treeBlobSha(path))) (void)co_await fetchRepoTreeChecked(trigger);
-  const QString sha = treeBlobSha(path);
+  QString sha = treeBlobSha(path);
+  if (!isBlobId(sha)) {
+    // No tree kept (an answer without an entity tag): the contents API, capped as a picture.
+    const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, base64Answer(kPictureMaxBytes));
+    if (!read) co_return std::nullopt;
+    if (!read->data.isEmpty()) {
+      if (!platform::DocumentStore::writeAtomically(target, read->data)) co_return std::nullopt;
+      co_return target;
+    }
+    sha = read->sha;
+  }
   if (!isBlobId(sha)) co_return std::nullopt;
   const Result<void> saved = co_await saveBlob(sha, target, trigger);
   if (!saved) {

@@ -138,6 +138,23 @@ TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "real picture");
   EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 0);
+
+  // A host that gives its tree no entity tag (none kept): the picture comes through the contents API.
+  host.setAnswerHook([](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+    if (r.route.startsWith(QLatin1String("git/trees/")))
+      reply.headers.erase(std::remove_if(reply.headers.begin(), reply.headers.end(),
+                                         [](const auto &h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; }),
+                          reply.headers.end());
+  });
+  QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+  QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
+  auto untagged = newClient();
+  const std::optional<QString> viaContents = run(untagged->localImageURL(QStringLiteral("shingles/human/a/shot.png")));
+  ASSERT_TRUE(viaContents);
+  QFile g(*viaContents);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), "real picture");
+  host.setAnswerHook({});
   // Media read through the contents API (a copy between folders) are capped too.
   host.scriptFailure("GET", QStringLiteral("contents/shingles/human/a/shot.png"),
                      CodeHostReply::huge("{\"content\":\"", 64 * kMiB, false));
