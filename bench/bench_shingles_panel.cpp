@@ -1,22 +1,28 @@
 // The QA tool's panel: a frame of the home list with 1,000 swipe rows
 // (goal: 8 ms), a frame of the mascot held mid-spin (goal: 2 ms), at 2x, and
 // a second of the list sheet left open while the mascot's idle cycle runs
-// (goal: 20 ms, 2 % of a core).
+// (goal: 20 ms, 2 % of a core), on the UI clock and in a window on the real one.
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_panel
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
-#include "ShinglesKit/src/HumanShinglesView.h"
+#include "ShinglesKit/src/ShinglesBannerView.h"
 #include "ShinglesKit/src/ShingleSwipeRow.h"
 #include "ShinglesKit/src/ShinglesViewModel.h"
 #include "ShinglesKit/src/TobbinPlayfulCharacter.h"
 
 #include "platform/ui/Clock.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 
@@ -87,11 +93,13 @@ BENCHMARK(BM_MascotFrameMidSpin)->Unit(benchmark::kMicrosecond)->MeasureProcessC
 // host animates or asks for a pass, each painted into the kept picture at 2x.
 void BM_ListSheetIdleMascotSecond(benchmark::State &state) {
   ui::clock::useFake(true);
-  HumanShinglesView sheet;
-  sheet.config.githubRepo = QStringLiteral("bench/panel");
-  sheet.config.patKey = QStringLiteral("bench_panel_no_token");
+  ShinglesConfig config;
+  config.githubRepo = QStringLiteral("bench/panel");
+  config.patKey = QStringLiteral("bench_panel_no_token");
   qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
-  ui::Host host(sheet);
+  // As the app shows it: the banner's panel open over a page.
+  ui::Host host(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
+                            ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
   const QSizeF size(600, 860);
   host.setSize(size);
   host.setDisplayScale(kFrameScale);
@@ -125,6 +133,29 @@ void BM_ListSheetIdleMascotSecond(benchmark::State &state) {
   ui::clock::useFake(false);
 }
 BENCHMARK(BM_ListSheetIdleMascotSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same in a window on the real clock: a second of the event loop, frames
+// coming as the window asks for them; the process's CPU time is the figure.
+void BM_ListSheetIdleMascotWindowSecond(benchmark::State &state) {
+  ShinglesConfig config;
+  config.githubRepo = QStringLiteral("bench/panel");
+  config.patKey = QStringLiteral("bench_panel_no_token");
+  qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
+  ui::WindowHost window(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
+                                    ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
+  window.resize(600, 860);
+  window.show();
+  auto runFor = [](int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  runFor(4000);  // the first sync ends, the caches warm, a whole cycle runs
+  const std::uint64_t passesBefore = window.host().passCount();
+  for (auto _ : state) runFor(1000);
+  state.counters["passes_per_s"] = double(window.host().passCount() - passesBefore) / double(state.iterations());
+}
+BENCHMARK(BM_ListSheetIdleMascotWindowSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 
 }  // namespace
 
