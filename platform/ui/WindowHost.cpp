@@ -85,7 +85,12 @@ bool WindowHost::event(QEvent *e) {
       frame();
       const QRegion changed = repaintPicture();
       if (!changed.isEmpty()) update(changed);
-      break;
+      // The paint this request makes shows that picture: painting it again a
+      // moment later would draw every animation a second time.
+      framed_ = true;
+      const bool handled = QRasterWindow::event(e);
+      framed_ = false;
+      return handled;
     }
     case QEvent::WindowActivate:
       host_.setScenePhase(ScenePhase::active);
@@ -131,10 +136,13 @@ QRegion WindowHost::repaintPicture() {
 }
 
 void WindowHost::paintEvent(QPaintEvent *e) {
-  host_.update();
-  applyMinimumSize();
-  // An exposure may come before the frame that would have drawn a change.
-  const QRegion changed = repaintPicture();
+  QRegion changed;
+  if (!framed_) {
+    host_.update();
+    applyMinimumSize();
+    // An exposure may come before the frame that would have drawn a change.
+    changed = repaintPicture();
+  }
   const QRegion shown = e->region().united(changed);
   const QImage &picture = picture_.image();
   const double scale = picture.devicePixelRatio();

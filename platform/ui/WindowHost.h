@@ -68,6 +68,7 @@ class WindowHost : public QRasterWindow {
   int clicks_ = 0;
   Qt::MouseButton lastButton_ = Qt::NoButton;
   bool hadTextFocus_ = false;
+  bool framed_ = false;  // painting inside the frame request that updated the picture
 };
 
 }  // namespace ui
