@@ -144,6 +144,14 @@ void BM_ListSheetIdleMascotWindowSecond(benchmark::State &state) {
   ui::WindowHost window(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
                                     ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
   window.resize(600, 860);
+  struct FrameCounter : QObject {
+    long frames = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::UpdateRequest) ++frames;
+      return false;
+    }
+  } counter;
+  window.installEventFilter(&counter);
   window.show();
   auto runFor = [](int ms) {
     QEventLoop loop;
@@ -152,7 +160,9 @@ void BM_ListSheetIdleMascotWindowSecond(benchmark::State &state) {
   };
   runFor(4000);  // the first sync ends, the caches warm, a whole cycle runs
   const std::uint64_t passesBefore = window.host().passCount();
+  const long framesBefore = counter.frames;
   for (auto _ : state) runFor(1000);
+  state.counters["frames_per_s"] = double(counter.frames - framesBefore) / double(state.iterations());
   state.counters["passes_per_s"] = double(window.host().passCount() - passesBefore) / double(state.iterations());
 }
 BENCHMARK(BM_ListSheetIdleMascotWindowSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
