@@ -134,7 +134,7 @@ Asked askAll(int fd, const std::vector<const std::string *> &names) {
     Bytes &query = byId[id].query;
     query = queryPacket(*names[byId[id].name], options);
     byId[id].sent = Clock::now();
-    return ::send(fd, query.data(), query.size(), 0) == ssize_t(query.size());
+    return ::send(fd, query.data(), query.size(), MSG_NOSIGNAL) == ssize_t(query.size());
   };
   std::size_t next = 0;
   Clock::time_point lastAnswer = Clock::now(), lastLook = lastAnswer;
