@@ -284,6 +284,16 @@ class HarnessOnScreen : public QAUIChecksTest {
     openMainWindow(std::move(root));
   }
 
+  // A move on screen has settled enough for a picture: `frames` more passes
+  // drawn, or nothing left to animate. Both come on any machine, so a false
+  // is a window that stopped drawing.
+  bool framesDrawn(ui::testing::LiveDriver &live, std::uint64_t frames) {
+    const std::uint64_t passes = window->host().passCount();
+    return QCoro::waitFor(live.waitUntil(
+        [&] { return window->host().passCount() >= passes + frames || !window->host().isAnimating(); },
+        vantry_test::kWaitTimeout));
+  }
+
   // The window as it stands, for looking at.
   void keepPicture(const char *name) {
     const QString picture =
@@ -385,13 +395,9 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
       {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
       RootContentView{});
   ui::testing::LiveDriver live(*window);
-  // Only for a picture: up to half a second of frames, so a move has settled
-  // (a screen that stands still draws none and ends the wait early).
-  const auto settleForPicture = [&] {
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 30 || !window->host().isAnimating(); },
-                                  std::chrono::milliseconds(2000)));
-  };
+  // Only for a picture: half a second of frames, so a move has settled (a
+  // screen that stands still draws none and ends the wait early).
+  const auto settleForPicture = [&] { EXPECT_TRUE(framesDrawn(live, 30)); };
   const auto onScreen = [&live](const QString &id) {
     const ui::testing::Element e = live.find(id);
     return e && live.isOnScreen(e);
@@ -559,12 +565,7 @@ class ParchmentGalleriesOnScreen : public HarnessOnScreen {
   }
   // Up to half a second of frames, so a move has settled (a screen that
   // stands still draws none and ends the wait early).
-  void settle() {
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live->waitUntil(
-        [&] { return window->host().passCount() >= passes + 15 || !window->host().isAnimating(); },
-        std::chrono::milliseconds(2000)));
-  }
+  void settle() { EXPECT_TRUE(framesDrawn(*live, 15)); }
   // The scenes ease by the date, which the fixture holds still: it moves on
   // here, and the next two frames of the scene's timeline draw the new time.
   void passTime(double seconds) {
@@ -788,7 +789,8 @@ TEST_F(HarnessOnScreen, OnScreenAnItemsThreadShowsAndAReplyReachesTheCodeHostOnc
   ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return live.isOnScreen(live.find(QStringLiteral("shingles-list-empty"))); },
                                             vantry_test::kWaitTimeout)));
   EXPECT_TRUE(live.findAll([](const ui::testing::Element &e) { return e.label().contains(QStringLiteral("failed to load")); }).empty());
-  QCoro::waitFor(live.waitUntil([&] { return !window->host().isAnimating(); }, vantry_test::kWaitTimeout));
+  // The mascot idles on: a frame drawn after the empty list is what the picture needs.
+  ASSERT_TRUE(framesDrawn(live, 1));
   keepPicture("panel-before-the-push");
   // The fixture holds the clock still: the engine's quiet interval after a change passes here.
   platform::Clock::advance(engine.debounceInterval + 1);
