@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -202,26 +201,23 @@ void BM_TodayGalleryScrolledFrame(benchmark::State &state) {
   h.update();
   h.tap(h.find(QStringLiteral("today-span-2")));
   h.advance(1);
-  // How far the page reaches above and below the window.
-  const auto extent = [&h] {
-    double top = 0, bottom = 0;
-    for (const ui::testing::Element &e : h.findAll([](const ui::testing::Element &) { return true; })) {
-      const QRectF f = e.frame();
-      if (f.isEmpty()) continue;
-      top = std::min(top, f.top());
-      bottom = std::max(bottom, f.bottom());
-    }
-    return std::pair{top, bottom};
+  // How far the page reaches below the window.
+  const auto reach = [&h] {
+    double bottom = 0;
+    for (const ui::testing::Element &e : h.findAll([](const ui::testing::Element &) { return true; }))
+      if (!e.frame().isEmpty()) bottom = std::max(bottom, e.frame().bottom());
+    return bottom;
   };
-  const double overflow = extent().second - window.height();
+  const double before = reach(), overflow = before - window.height();
   if (overflow < 40) {
     state.SkipWithError("the today gallery fits its window: nothing to scroll");
     return;
   }
   h.scroll({430, 400}, {0, -overflow / 2}, true);
   h.advance(1);
-  const auto [top, bottom] = extent();
-  if (top > -10 || bottom < window.height() + 10) {
+  // Moved up, and more of the page still below the window.
+  const double after = reach();
+  if (before - after < 10 || after < window.height() + 10) {
     state.SkipWithError("the today gallery did not stop mid-page");
     return;
   }
