@@ -1,29 +1,17 @@
 // The yardstick for the app's cold start (bench/start_time.sh): one
 // QRasterWindow of the app's size, through the same Qt and fonts, that paints
 // a fill and a line of text and logs its start-up the way the app does.
+#include "platform/core/MappedLibraries.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
-#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
-
-// Shared libraries this process has mapped (each file once), from /proc/self/maps.
-int mappedLibraries() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return -1;
-  QSet<QByteArray> libraries;
-  for (const QByteArray &line : maps.readAll().split('\n')) {
-    const qsizetype path = line.indexOf('/');
-    if (path >= 0 && line.indexOf(".so", path) > 0) libraries.insert(line.mid(path));
-  }
-  return int(libraries.size());
-}
 
 void log(const char *what, qint64 value) {
   std::fprintf(stderr, "startup: %s %lld\n", what, static_cast<long long>(value));
@@ -46,7 +34,7 @@ class BareWindow final : public QRasterWindow {
       log("window shown at", QDateTime::currentMSecsSinceEpoch());
       QTimer::singleShot(0, this, [] {
         log("first frame at", QDateTime::currentMSecsSinceEpoch());
-        log("libraries mapped at the first frame:", mappedLibraries());
+        log("libraries mapped at the first frame:", platform::mappedLibraries());
       });
     }
     QRasterWindow::exposeEvent(event);

@@ -141,7 +141,7 @@ class EngineTest : public ::testing::Test {
     platform::Clock::advance(seconds);
     EXPECT_TRUE(vantry_test::deliverPostedEvents());
   }
-  static bool settle(SyncEngine &engine) {
+  [[nodiscard]] static bool settle(SyncEngine &engine) {
     return vantry_test::runUntil([&] { return !engine.isRunning(); });
   }
 

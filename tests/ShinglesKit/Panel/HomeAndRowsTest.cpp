@@ -60,7 +60,7 @@ class Panel : public EngineTest {
   }
   void TearDown() override {
     for (SyncEngine *e : engines) {
-      settle(*e);
+      EXPECT_TRUE(settle(*e));
       e->isOnline = [] { return false; };
     }
     EngineTest::TearDown();

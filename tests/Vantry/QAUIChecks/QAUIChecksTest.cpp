@@ -505,7 +505,7 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-Nature, ten ways")));
   ASSERT_TRUE(waitShown(duskTargetIdentifier(0)));
   EXPECT_EQ(tally(), QStringLiteral("2 OF 6 AGLOW"));
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-dusk-fireflies");
   const QPointF resting = live.find(duskTargetIdentifier(0)).center();
   ASSERT_TRUE(live.press(live.find(duskTargetIdentifier(0))));
@@ -513,10 +513,10 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
       << tally().toStdString();
   // The test's clock stands still: halfway through the 2.2 s rise, then past it.
   platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.1));
-  waitFrames(3);
+  EXPECT_TRUE(waitFrames(3));
   keepPicture("nature-dusk-firefly-rising");
   platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.5));
-  waitFrames(3);
+  EXPECT_TRUE(waitFrames(3));
   keepPicture("nature-dusk-firefly-tapped");
   // Risen from the grass, its tap target with it.
   EXPECT_LT(live.find(duskTargetIdentifier(0)).center().y(), resting.y() - 100);
@@ -528,7 +528,7 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !live.find(QStringLiteral("dusk-title")); }, vantry_test::kWaitTimeout)));
   ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-The fifty")));
   ASSERT_TRUE(waitShown(QStringLiteral("fifty-scene-1")));
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-fifty-top");
   const auto endShown = [&] {
     const ui::testing::Element last = live.find(QStringLiteral("fifty-scene-50"));
@@ -537,11 +537,11 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   };
   ASSERT_TRUE(wheelUntil(-240, endShown));
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-1")));  // built lazily, let go once far out of view
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-fifty-end");
   ASSERT_TRUE(wheelUntil(240, [&] { return shown(live.find(QStringLiteral("fifty-title-1"))); }));
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-50")));
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-fifty-back-at-the-top");
 }
 
