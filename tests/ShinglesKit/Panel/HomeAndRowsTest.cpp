@@ -60,7 +60,7 @@ class Panel : public EngineTest {
   }
   void TearDown() override {
     for (SyncEngine *e : engines) {
-      settle(*e);
+      EXPECT_TRUE(settle(*e));
       e->isOnline = [] { return false; };
     }
     EngineTest::TearDown();
@@ -81,7 +81,7 @@ class Panel : public EngineTest {
   static void drain(ui::testing::Harness &h) {
     for (int i = 0; i < 20; ++i) {
       h.advance(0.05);
-      vantry_test::deliverPostedEvents();
+      EXPECT_TRUE(vantry_test::deliverPostedEvents());
     }
   }
 };

@@ -30,7 +30,7 @@ class QASignInTest : public BackendTest {
   static void play(ui::testing::Harness &h, double seconds) {
     for (double t = 0; t < seconds; t += 0.05) {
       h.advance(0.05);
-      vantry_test::deliverPostedEvents();
+      EXPECT_TRUE(vantry_test::deliverPostedEvents());
     }
   }
   static bool settle(ui::testing::Harness &h, const QCoro::Task<> &run) {

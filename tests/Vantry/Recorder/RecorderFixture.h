@@ -56,7 +56,7 @@ class RecorderTest : public ::testing::Test {
   void TearDown() override {
     harness.reset();
     model.reset();
-    runUntil([] { return platform::detachedTaskCount() == 0; });
+    EXPECT_TRUE(runUntil([] { return platform::detachedTaskCount() == 0; }));
     platform::CameraBackend::resetForTesting();
     platform::SoundPlayer::resetForTesting();
     platform::Clock::useSystem();
