@@ -96,7 +96,7 @@ QString PlacePickerState::selectedPinLabel() const {
 
 QString PlacePickerState::hintText() const {
   if (!searchSpots().empty() && !selectedSpotID.get())
-    return QStringLiteral("Every match is on the map. Tap a pin or a row to pick one.");
+    return QStringLiteral("Every match is on the map. Click a pin or a row to pick one.");
   if (!selectedCoordinate.get()) return QStringLiteral("Search for a place, or press and hold on the map to drop your pin.");
   return QStringLiteral("This circle is the area around the place you picked.");
 }

@@ -183,8 +183,8 @@ ui::View timerToggle(const std::shared_ptr<Model> &m, ui::State<bool> choosing) 
       .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
       .accessibilityIdentifier("recorder-timer-toggle")
       .accessibilityLabel(on ? QStringLiteral("Timer on, ") + timerLengthText(minutes) +
-                                   QStringLiteral(". Tap to turn it off, press and hold to change the length.")
-                             : QStringLiteral("Timer off. Tap to turn it on, press and hold to change the length."));
+                                   QStringLiteral(". Click to turn it off, press and hold to change the length.")
+                             : QStringLiteral("Timer off. Click to turn it on, press and hold to change the length."));
 }
 
 ui::View consentSheet(const std::shared_ptr<Model> &m) {

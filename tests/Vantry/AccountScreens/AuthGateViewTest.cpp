@@ -216,7 +216,7 @@ TEST_F(AuthGateViewTest, MagicLinkThenCodeSignsIn) {
 
   EXPECT_EQ(title(h), QStringLiteral("Check your email"));
   EXPECT_TRUE(
-      h.findText(QStringLiteral("We sent a link to code@vantry.test. Tap it on this phone and you're in — "
+      h.findText(QStringLiteral("We sent a link to code@vantry.test. Click it on this computer and you're in — "
                                 "or type the code from the email below."))
           .exists());
   EXPECT_FALSE(isOn(h, QStringLiteral("btn-submit-email-code")));

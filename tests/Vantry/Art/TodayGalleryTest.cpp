@@ -152,7 +152,7 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
 
   // The tour opens on the first style every time, whatever the last visit left.
   for (int visit = 0; visit < 2; ++visit) {
-    h.tap(h.find(QStringLiteral("hub-row-Swipe all thirty")));
+    h.tap(h.find(QStringLiteral("hub-row-Page through all thirty")));
     h.advance(1);
     ASSERT_TRUE(h.find(QStringLiteral("today-gallery-counter")).exists());
     EXPECT_EQ(h.find(QStringLiteral("today-gallery-counter")).text(), QStringLiteral("1 of 30"));
@@ -180,7 +180,7 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
   const QStringList rows{
       "Chosen icons lab", "Clay icons",   "The packs",   "The set, twenty ways",  "The objects",
       "The fifty",        "On parchment II", "On parchment", "In the round",       "Nature, ten ways",
-      "The flower",       "The flower, by night", "Swipe all day views", "Calendar day progress"};
+      "The flower",       "The flower, by night", "Page through all day views", "Calendar day progress"};
   for (const QString &row : rows) {
     SCOPED_TRACE(row.toStdString());
     auto link = h.find(QStringLiteral("hub-row-") + row);
@@ -190,7 +190,7 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
     ASSERT_TRUE(h.find(QStringLiteral("nav-back")).exists());
     h.tap(h.find(QStringLiteral("nav-back")));
     h.advance(1);
-    EXPECT_TRUE(h.find(QStringLiteral("hub-row-Swipe all thirty")).exists());
+    EXPECT_TRUE(h.find(QStringLiteral("hub-row-Page through all thirty")).exists());
   }
 }
 

@@ -219,7 +219,7 @@ TEST_F(PlacePickerTest, OneSearchAfterTypingPausesAndStaleAnswersAreDropped) {
   h.update();
   EXPECT_TRUE(h.findText("Lake Pools").exists());
   EXPECT_TRUE(h.findText("City Pools").exists());
-  EXPECT_TRUE(h.findText("Every match is on the map. Tap a pin or a row to pick one.").exists());
+  EXPECT_TRUE(h.findText("Every match is on the map. Click a pin or a row to pick one.").exists());
 
   // Picking a row names the pin; the region of the next search is around it.
   h.tap(h.findText("City Pools"));
