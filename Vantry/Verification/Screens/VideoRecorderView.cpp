@@ -103,6 +103,14 @@ ui::View statusBanner(const std::shared_ptr<Model> &m) {
                                    .buttonStyle(haptic())
                                    .accessibilityLabel("Copy error message")
                                    .accessibilityIdentifier("recorder-copy-error")}));
+    // No camera is no dead end: what was looked for and what would help.
+    if (const std::optional<QString> help = m->cameraHelp.get(); help && *error == RecordingCameraCoordinator::kUnavailableText)
+      rows.push_back(ui::Text(*help)
+                         .font(ui::Font::caption())
+                         .foregroundColor(Color::white().opacity(0.85))
+                         .fixedSize(false, true)
+                         .frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                         .accessibilityIdentifier("recorder-camera-help"));
   }
   return ui::VStack(ui::HorizontalAlignment::leading(), 10.0, rows)
       .frameMaxWidth(ui::infinity, ui::Alignment::leading())
