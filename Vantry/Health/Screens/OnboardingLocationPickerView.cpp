@@ -493,7 +493,8 @@ ui::View selectionCard(const std::shared_ptr<PlacePickerState> &s) {
                     {ui::when(error.has_value(), [&] {
                        return ui::Label(*error, QStringLiteral("exclamationmark.triangle.fill"))
                            .font(ui::Font::caption().weight(ui::Font::Weight::semibold))
-                           .foregroundStyle(ui::Color::red());
+                           .foregroundStyle(ui::Color::red())
+                           .accessibilityIdentifier(QStringLiteral("location-picker-warning"));
                      }),
                      header, radiusControl,
                      ui::Text(s->hintText()).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary())})
