@@ -162,7 +162,7 @@ TEST_F(AuthGateViewTest, UnknownAddressTurnsIntoSignUpThenAccountCreated) {
   EXPECT_EQ(title(h), QStringLiteral("Confirm your email"));
   // The note names the trimmed address, not the field's text.
   EXPECT_TRUE(h.findText(QStringLiteral("Your account is made. We sent new@vantry.test a link to confirm the "
-                                        "address — tap it on this phone and you're in."))
+                                        "address — click it on this computer and you're in."))
                   .exists())
       << h.dump().toStdString();
   const auto signup = server.requests("POST", QStringLiteral("/auth/v1/signup"));
