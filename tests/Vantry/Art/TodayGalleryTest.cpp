@@ -72,6 +72,17 @@ struct DataSourceGuard {
 
 using namespace today_gallery_test;
 
+// Each of the thirty styles has its own page, once and in the enumeration's order.
+TEST(TodayGallery, EveryStyleHasItsEntryInOrder) {
+  ASSERT_EQ(int(todayStyles().size()), kTodayStyleCount);
+  for (int i = 0; i < kTodayStyleCount; ++i) {
+    const auto style = static_cast<HabitTodayStyle>(i);
+    ASSERT_NE(todayStyleEntry(style), nullptr) << i;
+    EXPECT_EQ(todayStyleEntry(style), &todayStyles()[size_t(i)]) << i;
+    EXPECT_TRUE(bool(todayStyles()[size_t(i)].view)) << i;
+  }
+}
+
 TEST(TodayGallery, StepsThroughTheStylesOneAtATime) {
   ui::testing::Harness h(ui::NavigationStack(HabitTodayGalleryView{}), {860, 900});
   h.update();
