@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSet>
 
 using namespace vantry;
 using vantry_testing::matchesReference;
@@ -173,16 +174,9 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
     h.advance(1);
   }
 
-  // A style row opens that style's page on today.
-  { auto e = h.find(QStringLiteral("hub-style-1")); qWarning() << "style1" << e.exists() << e.frame(); }
+  // A style row opens that style's page on today, with one click.
   h.tap(h.find(QStringLiteral("hub-style-1")));
   h.advance(1);
-  qWarning() << "after first tap" << h.findText(QStringLiteral("Dear you,")).exists();
-  h.tap(h.find(QStringLiteral("hub-style-1")));
-  h.advance(1);
-  qWarning() << "after second tap" << h.findText(QStringLiteral("Dear you,")).exists();
-  { const auto d = h.dump().split(u'\n'); for (const auto &l : d) if (l.size() - l.trimmed().size() < 12) qWarning().noquote() << l.left(140); }
-  if (!h.findText(QStringLiteral("Dear you,")).exists()) { const auto d = h.dump().split(u'\n'); for (const auto &l : d) if (l.size() < 60 || l.contains(u'#')) qWarning().noquote() << l.left(140); }
   EXPECT_TRUE(h.findText(QStringLiteral("Dear you,")).exists());
   h.tap(h.find(QStringLiteral("nav-back")));
   h.advance(1);
@@ -192,12 +186,18 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
       "Chosen icons lab", "Clay icons",   "The packs",   "The set, twenty ways",  "The objects",
       "The fifty",        "On parchment II", "On parchment", "In the round",       "Nature, ten ways",
       "The flower",       "The flower, by night", "Page through all day views", "Calendar day progress"};
+  QSet<QString> pages;
   for (const QString &row : rows) {
     SCOPED_TRACE(row.toStdString());
     auto link = h.find(QStringLiteral("hub-row-") + row);
     ASSERT_TRUE(link.exists());
     h.tap(link);
     h.advance(1);
+    EXPECT_FALSE(h.find(QStringLiteral("hub-row-Page through all thirty")).exists()) << "the page covers the hub";
+    // Its own page: no other row's page looks the same.
+    const QString page = h.dump();
+    EXPECT_FALSE(pages.contains(page));
+    pages.insert(page);
     ASSERT_TRUE(h.find(QStringLiteral("nav-back")).exists());
     h.tap(h.find(QStringLiteral("nav-back")));
     h.advance(1);
