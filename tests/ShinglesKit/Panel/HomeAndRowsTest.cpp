@@ -278,7 +278,7 @@ TEST_F(Panel, WithoutATokenTheBannerShowsAndTheListSaysSo) {
   engines.push_back(&vm->engine());
   ui::testing::Harness h(ui::View(TobbinView{{}, vm, [] {}, Tab::queue}), {600, 860});
   drain(h);
-  EXPECT_TRUE(h.findLabel("No GitHub PAT configured. Tap to configure.").exists());
+  EXPECT_TRUE(h.findLabel("No GitHub PAT configured. Click to configure.").exists());
   EXPECT_TRUE(h.findText("PAT not configured").exists());
   EXPECT_FALSE(h.findText("0 files in folder").exists()) << "an error row stands alone";
   EXPECT_TRUE(matchesReference(h, "home-no-token"));

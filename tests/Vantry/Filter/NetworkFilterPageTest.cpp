@@ -310,7 +310,8 @@ TEST_F(FilterPageModelTest, HistoryRowFigures) {
     const char *off;
   };
   const std::vector<Case> cases = {
-      {"no events", {}, one, "0", "· on all day"},
+      // Nothing reported: the row agrees with the history's days, which say "No data".
+      {"no events", {}, one, "No data yet today", ""},
       {"on since yesterday", {event(mac, before, true)}, one, "100", "· on all day"},
       {"off 90 minutes",
        {event(mac, before, true), event(mac, offAt, false), event(mac, offAt.addingTimeInterval(5400), true)},

@@ -58,7 +58,7 @@ TEST_F(QASignInTest, TypesTheAddressSendsTheLinkAndSaysSo) {
   }));
   EXPECT_EQ(server.requests("POST", QStringLiteral("/auth/v1/otp")).size(), 1u);
   play(h, 3.1);
-  EXPECT_EQ(tour.currentStep.get(), "📬 Link sent to qa@vantry.test — tap it in the inbox to finish");
+  EXPECT_EQ(tour.currentStep.get(), "📬 Link sent to qa@vantry.test — click it in the inbox to finish");
   ASSERT_TRUE(settle(h, run));
   EXPECT_EQ(tour.currentStep.get(), "Auth Test Complete");
 }

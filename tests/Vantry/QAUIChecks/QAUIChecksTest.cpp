@@ -499,7 +499,7 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
   ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-design.prototypesHub")));
   ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-design.prototypesHub"))));
-  ASSERT_TRUE(waitShown(QStringLiteral("hub-row-Swipe all thirty")));
+  ASSERT_TRUE(waitShown(QStringLiteral("hub-row-Page through all thirty")));
 
   // Nature, ten ways: the first firefly (undone) tapped rises and glows.
   ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-Nature, ten ways")));
