@@ -184,8 +184,8 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
                                {ui::View(ui::Text(QStringLiteral("New shingle")))
                                     .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold)),
                                 ui::View(ui::Text(QStringLiteral(
-                                             "Tap the mic to record a voice note, attach a photo, or type a message, "
-                                             "then send. Tap the gear for routing options.")))
+                                             "Click the mic to record a voice note, attach a photo, or type a message, "
+                                             "then send. Click the gear for routing options.")))
                                     .font(ui::Font::caption())
                                     .foregroundStyle(t.textSecondary)})});
 

@@ -49,7 +49,8 @@ class AudioRecorder : public ObservableObject {
   // No sound at all reached the take: the input stopped before any, or none came within kNoInputSeconds.
   static constexpr const char *kNoInputDescription =
       "no sound came from the microphone \u2014 is a sound server (PipeWire or PulseAudio) running?";
-  static constexpr double kNoInputSeconds = 2.0;
+  // Long enough that a sound server slow to start on a busy machine is not taken for none.
+  static constexpr double kNoInputSeconds = 10.0;
 
   static constexpr double kTickSeconds = 0.1;
   static constexpr double kHandsFreeGrace = 0.8;

@@ -150,7 +150,7 @@ class NewShingleCard : public engine_test::EngineTest {
     ShinglesRuntime::currentSessionProvider = {};
     recorder.reset();
     vm.reset();
-    settle(SyncEngine::shared(config));
+    EXPECT_TRUE(settle(SyncEngine::shared(config)));
     EngineTest::TearDown();
   }
   NewShingleChatView card() {
