@@ -1,18 +1,28 @@
 // The QA tool's panel: a frame of the home list with 1,000 swipe rows
-// (goal: 8 ms) and a frame of the mascot held mid-spin (goal: 2 ms), at 2x.
+// (goal: 8 ms), a frame of the mascot held mid-spin (goal: 2 ms), at 2x, and
+// a second of the list sheet left open while the mascot's idle cycle runs
+// (goal: 20 ms, 2 % of a core), on the UI clock and in a window on the real one.
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_panel
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/src/ShinglesBannerView.h"
 #include "ShinglesKit/src/ShingleSwipeRow.h"
 #include "ShinglesKit/src/ShinglesViewModel.h"
 #include "ShinglesKit/src/TobbinPlayfulCharacter.h"
 
+#include "platform/ui/Clock.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 
@@ -77,6 +87,85 @@ void BM_MascotFrameMidSpin(benchmark::State &state) {
   measureFrames(state, host, {160, 160}, 2);
 }
 BENCHMARK(BM_MascotFrameMidSpin)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The list sheet open with nothing changing but the mascot: one iteration is a
+// second of the UI clock run as a window runs it, a frame each 1/60 s while the
+// host animates or asks for a pass, each painted into the kept picture at 2x.
+void BM_ListSheetIdleMascotSecond(benchmark::State &state) {
+  ui::clock::useFake(true);
+  ShinglesConfig config;
+  config.githubRepo = QStringLiteral("bench/panel");
+  config.patKey = QStringLiteral("bench_panel_no_token");
+  qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
+  // As the app shows it: the banner's panel open over a page.
+  ui::Host host(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
+                            ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
+  const QSizeF size(600, 860);
+  host.setSize(size);
+  host.setDisplayScale(kFrameScale);
+  ui::RetainedFrame frame;
+  const double step = 1.0 / 60;
+  long frames = 0;
+  double painted = 0;
+  auto runFor = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      const bool due = host.needsUpdate() || host.isAnimating();
+      ui::clock::advance(step);
+      if (!due && !host.needsUpdate()) continue;
+      host.update();
+      frame.update(host, Qt::white, kFrameScale);
+      ++frames;
+      for (const QRect &r : frame.drawn()) painted += double(r.width()) * r.height();
+    }
+  };
+  host.update();
+  frame.update(host, Qt::white, kFrameScale);
+  runFor(4 * 60);  // the first sync ends, the caches warm, a whole cycle runs
+  frames = 0;
+  painted = 0;
+  const std::uint64_t passesBefore = host.passCount();
+  for (auto _ : state) runFor(60);
+  const double seconds = double(state.iterations());
+  const double window = size.width() * size.height() * kFrameScale * kFrameScale;
+  state.counters["frames_per_s"] = double(frames) / seconds;
+  state.counters["passes_per_s"] = double(host.passCount() - passesBefore) / seconds;
+  if (frames > 0) state.counters["painted_share"] = painted / (window * double(frames));
+  ui::clock::useFake(false);
+}
+BENCHMARK(BM_ListSheetIdleMascotSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same in a window on the real clock: a second of the event loop, frames
+// coming as the window asks for them; the process's CPU time is the figure.
+void BM_ListSheetIdleMascotWindowSecond(benchmark::State &state) {
+  ShinglesConfig config;
+  config.githubRepo = QStringLiteral("bench/panel");
+  config.patKey = QStringLiteral("bench_panel_no_token");
+  qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
+  ui::WindowHost window(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
+                                    ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
+  window.resize(600, 860);
+  struct FrameCounter : QObject {
+    long frames = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::UpdateRequest) ++frames;
+      return false;
+    }
+  } counter;
+  window.installEventFilter(&counter);
+  window.show();
+  auto runFor = [](int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  runFor(4000);  // the first sync ends, the caches warm, a whole cycle runs
+  const std::uint64_t passesBefore = window.host().passCount();
+  const long framesBefore = counter.frames;
+  for (auto _ : state) runFor(1000);
+  state.counters["frames_per_s"] = double(counter.frames - framesBefore) / double(state.iterations());
+  state.counters["passes_per_s"] = double(window.host().passCount() - passesBefore) / double(state.iterations());
+}
+BENCHMARK(BM_ListSheetIdleMascotWindowSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 
 }  // namespace
 

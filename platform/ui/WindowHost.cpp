@@ -9,7 +9,9 @@
 #include <QInputMethodQueryEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -81,11 +83,30 @@ void WindowHost::frame() {
 bool WindowHost::event(QEvent *e) {
   switch (e->type()) {
     case QEvent::UpdateRequest: {
+      const double rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60.0;
+      const qint64 interval = qint64(1000.0 / rate) - 1;
+      // Only an animation's next step waits; a change or input is drawn at once.
+      if (lastFrame_.isValid() && lastFrame_.elapsed() < interval && !host_.needsUpdate() && host_.isAnimating()) {
+        if (!framePending_) {
+          framePending_ = true;
+          QTimer::singleShot(int(interval - lastFrame_.elapsed()), Qt::PreciseTimer, this, [this] {
+            framePending_ = false;
+            requestUpdate();
+          });
+        }
+        return true;
+      }
+      lastFrame_.start();
       // Build first; the base class then paints what changed.
       frame();
       const QRegion changed = repaintPicture();
       if (!changed.isEmpty()) update(changed);
-      break;
+      // The paint this request makes shows that picture: painting it again a
+      // moment later would draw every animation a second time.
+      framed_ = true;
+      const bool handled = QRasterWindow::event(e);
+      framed_ = false;
+      return handled;
     }
     case QEvent::WindowActivate:
       host_.setScenePhase(ScenePhase::active);
@@ -131,10 +152,13 @@ QRegion WindowHost::repaintPicture() {
 }
 
 void WindowHost::paintEvent(QPaintEvent *e) {
-  host_.update();
-  applyMinimumSize();
-  // An exposure may come before the frame that would have drawn a change.
-  const QRegion changed = repaintPicture();
+  QRegion changed;
+  if (!framed_) {
+    host_.update();
+    applyMinimumSize();
+    // An exposure may come before the frame that would have drawn a change.
+    changed = repaintPicture();
+  }
   const QRegion shown = e->region().united(changed);
   const QImage &picture = picture_.image();
   const double scale = picture.devicePixelRatio();

@@ -68,6 +68,11 @@ class WindowHost : public QRasterWindow {
   int clicks_ = 0;
   Qt::MouseButton lastButton_ = Qt::NoButton;
   bool hadTextFocus_ = false;
+  bool framed_ = false;  // painting inside the frame request that updated the picture
+  // Frames at most at the screen's rate: without a compositor's pacing Qt
+  // delivers a requested frame 5 ms later, and an animation would run at 200 a second.
+  QElapsedTimer lastFrame_;
+  bool framePending_ = false;
 };
 
 }  // namespace ui

@@ -10,7 +10,13 @@
 #include "ShinglesKit/src/ShinglesViewModel.h"
 #include "ShinglesKit/src/TobbinView.h"
 
+#include "ShinglesKit/src/ShinglesBannerView.h"
+#include "ShinglesKit/src/ShinglesTheme.h"
+
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/HostRender.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
@@ -268,6 +274,60 @@ TEST_F(Panel, HomeListsPerTabWithMascotMoodAndShipAll) {
   EXPECT_EQ(closes, 1);
   h.tap(h.find("shingles-close"));
   EXPECT_EQ(closes, 2);
+}
+
+// The sheet left open with nothing changing: each frame of the mascot's idle
+// cycle repaints inside the mascot's own place, nothing else of the sheet,
+// alone and as the app shows it (the banner's panel over a page).
+TEST_F(Panel, AnIdleMascotTickRepaintsOnlyTheMascot) {
+  for (int i = 0; i < 6; ++i) put(ShingleFolder::human, item(QStringLiteral("h%1").arg(i)));
+  std::shared_ptr<ShinglesViewModel> vm = model();
+  const ShinglesConfig c = config;
+  const struct {
+    const char *name;
+    std::function<ui::View()> screen;
+  } cases[] = {
+      {"the list sheet",
+       [vm] {
+         return ui::View(TobbinView{{}, vm, [] {}, std::nullopt})
+             .background(ui::View(ShinglesTheme::backgroundGradient()).ignoresSafeArea());
+       }},
+      {"the banner's panel over a page",
+       [c] {
+         return ui::View(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
+                                     ui::View(ShinglesBannerView{{}, c, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
+       }},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    ui::testing::Harness h(k.screen(), {600, 860});
+    drain(h);
+    ASSERT_TRUE(h.findText("Item h3").exists());
+    const double scale = 2;
+    const QRectF mascot = h.find("shingles-tobbin").frame();
+    ASSERT_FALSE(mascot.isEmpty());
+    // Its blurred shadows reach past its frame (three radii and a little).
+    const double spread = 32;
+    const QRect allowed = QRectF(mascot.adjusted(-spread, -spread, spread, spread).topLeft() * scale,
+                                 (mascot.size() + QSizeF(2, 2) * spread) * scale)
+                              .toAlignedRect();
+    ui::RetainedFrame frame;
+    frame.update(h.host(), Qt::white, scale);
+    const std::uint64_t passesBefore = h.host().passCount();
+    int paintingFrames = 0;
+    QRegion outside;
+    for (int step = 0; step < 4 * 60; ++step) {  // more than one whole cycle (3.7 s)
+      h.advance(1.0 / 60);
+      frame.update(h.host(), Qt::white, scale);
+      if (!frame.drawn().isEmpty()) ++paintingFrames;
+      outside += frame.drawn().subtracted(allowed);
+    }
+    EXPECT_GT(paintingFrames, 60) << "the cycle animates";
+    const QRect o = outside.boundingRect();
+    EXPECT_TRUE(outside.isEmpty()) << "repainted outside the mascot: " << o.x() << "," << o.y() << " " << o.width() << "x"
+                                   << o.height() << " px";
+    EXPECT_LE(h.host().passCount() - passesBefore, 6u) << "a pass at each phase change at most";
+  }
 }
 
 TEST_F(Panel, WithoutATokenTheBannerShowsAndTheListSaysSo) {
