@@ -78,6 +78,8 @@ struct DNSQuery {
 std::optional<DNSQuery> parseDNSQuery(ByteView packet);
 // The name of a viewed query, as parseDNSQuery gives it.
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view);
+// The same name written over `out`, whose storage is kept (the packet path reuses it).
+void dnsQueryName(ByteView packet, const DNSQueryView &view, std::string &out);
 
 // Bytes H+8 to the end.
 std::optional<Bytes> udpPayload(ByteView packet);

@@ -179,6 +179,20 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
     std::string detail;
   };
+  // The last events, oldest first: a ring of fixed slots whose strings keep
+  // their storage, so recording an event allocates nothing once it is warm.
+  class DiagRing {
+   public:
+    static constexpr std::size_t kCapacity = 400;
+    void push(const DiagRecord &record);
+    void clear() { head_ = size_ = 0; }
+    std::size_t size() const { return size_; }
+    const DiagRecord &operator[](std::size_t i) const { return slots_[(head_ + i) % kCapacity]; }
+
+   private:
+    std::vector<DiagRecord> slots_;
+    std::size_t head_ = 0, size_ = 0;
+  };
   struct CaptureTally {
     qint64 count = 0;
     platform::Date first, last;
@@ -244,7 +258,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // name is answered NXDOMAIN here, one too large for the client is cut to
   // its question with TC (both pass); an unreadable one is left to the caller.
   AnswerScreen::Outcome screenAnswer(const Attempt &attempt, Bytes &answer);
-  void addDiag(DiagRecord record);
+  void addDiag(const DiagRecord &record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
   void mirrorRecording(bool force);
@@ -364,7 +378,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::map<platform::Date, FilterTrafficBlock> unsentTrafficBlocks;
 
   // ---- Diagnostics (diagQueue).
-  std::deque<DiagRecord> diagEvents;
+  DiagRing diagEvents;
   std::array<qint64, 8> diagCounts{};
   qint64 diagTotalPackets = 0;
   std::optional<platform::Date> diagStartedAt;
