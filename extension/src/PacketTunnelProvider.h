@@ -184,7 +184,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   class DiagRing {
    public:
     static constexpr std::size_t kCapacity = 400;
-    void push(const DiagRecord &record);
+    void push(DiagRecord &record);
     void clear() { head_ = size_ = 0; }
     std::size_t size() const { return size_; }
     const DiagRecord &operator[](std::size_t i) const { return slots_[(head_ + i) % kCapacity]; }
@@ -258,7 +258,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // name is answered NXDOMAIN here, one too large for the client is cut to
   // its question with TC (both pass); an unreadable one is left to the caller.
   AnswerScreen::Outcome screenAnswer(const Attempt &attempt, Bytes &answer);
-  void addDiag(const DiagRecord &record);
+  // Takes the record's content; the record is left with storage to reuse.
+  void addDiag(DiagRecord &record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
   void mirrorRecording(bool force);

@@ -513,19 +513,20 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   for (std::size_t i = 0; i < batch.eventCount; ++i) addDiag(batch.events[i]);
 }
 
-void PacketTunnelProvider::DiagRing::push(const DiagRecord &record) {
-  // Over the oldest (or a slot a clear freed): a copy into strings that already hold their storage.
+void PacketTunnelProvider::DiagRing::push(DiagRecord &record) {
+  // Over the oldest (or a slot a clear freed). The record and the slot trade
+  // places: the caller's record is left with the slot's storage, to reuse.
   const std::size_t at = (head_ + size_) % kCapacity;
-  if (at == slots_.size()) slots_.push_back(record);  // the ring still grows (head_ is 0 until it is full)
-  else slots_[at] = record;
+  if (at == slots_.size()) slots_.push_back(std::move(record));  // still growing (head_ is 0 until full)
+  else std::swap(slots_[at], record);
   if (size_ < kCapacity) ++size_;
   else head_ = (head_ + 1) % kCapacity;
 }
 
-void PacketTunnelProvider::addDiag(const DiagRecord &record) {
+void PacketTunnelProvider::addDiag(DiagRecord &record) {
   if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(record);
-  diagEvents.push(record);
   ++diagCounts[std::size_t(record.verdict)];
+  diagEvents.push(record);
 }
 
 FilterDiagEvent PacketTunnelProvider::toEvent(const DiagRecord &r) {
@@ -541,7 +542,7 @@ void PacketTunnelProvider::recordDiag(const QString &label, FilterDiagEvent::Ver
   r.verdict = verdict;
   r.detail = detail.toStdString();
   if (diagQueue.isCurrent()) addDiag(r);
-  else onDiag([this, r = std::move(r)] { addDiag(r); });
+  else onDiag([this, r = std::move(r)]() mutable { addDiag(r); });
 }
 
 std::vector<CapturedDomain> PacketTunnelProvider::capturedDomainList() const {
