@@ -716,6 +716,15 @@ std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
   return name;
 }
 
+std::string dnsWireNameText(ByteView labels) {
+  DNSQueryView view;
+  view.nameStart = 0;
+  view.nameEnd = labels.size();
+  std::string name;
+  dnsQueryName(labels, view, name);
+  return name;
+}
+
 void dnsQueryName(ByteView packet, const DNSQueryView &view, std::string &out) {
   const std::size_t begin = view.nameStart, end = std::max(view.nameStart, view.nameEnd);
   const std::uint8_t *bytes = packet.data();

@@ -178,6 +178,14 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::string label;
     FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
     std::string detail;
+    // A blocked datagram's event keeps its question's name as it came and the
+    // packet's size: its label and detail are written out when it is read.
+    enum class Deferred : std::uint8_t { no, nxdomain, antiBypass } deferred = Deferred::no;
+    std::uint8_t wireNameLength = 0;
+    std::uint16_t packetSize = 0;
+    std::array<std::uint8_t, 255> wireName;
+    // This record takes `other`'s content; `other` is left with this one's storage.
+    void takeFrom(DiagRecord &other);
   };
   // The last events, oldest first: a ring of fixed slots whose strings keep
   // their storage, so recording an event allocates nothing once it is warm.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <random>
 
 namespace vantry {
@@ -137,6 +138,7 @@ struct PacketTunnelProvider::PacketBatch {
     std::tie(r.idHigh, r.idLow) = ppd::randomId();
     r.at = now;
     r.verdict = verdict;
+    r.deferred = DiagRecord::Deferred::no;
     return r;
   }
   void addEvent(std::string label, FilterDiagEvent::Verdict verdict, std::string detail) {
@@ -287,6 +289,15 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     // Written in place over the storage of an earlier read's event (the most common event by far).
     const bool replied = nxdomain(*view);
     DiagRecord &r = batch.addEvent(replied ? Verdict::blocked : Verdict::parseFail);
+    const std::size_t wireLength = view->nameEnd - view->nameStart;
+    if (replied && wireLength <= r.wireName.size() && packet.size() <= 0xFFFF) {
+      r.deferred = decision == QueryDecision::antiBypass ? DiagRecord::Deferred::antiBypass
+                                                         : DiagRecord::Deferred::nxdomain;
+      r.wireNameLength = std::uint8_t(wireLength);
+      r.packetSize = std::uint16_t(packet.size());
+      std::memcpy(r.wireName.data(), packet.data() + view->nameStart, wireLength);
+      return;
+    }
     dnsQueryName(packet, *view, r.label);
     if (!replied) r.detail.assign("NXDOMAIN synth failed");
     else
@@ -517,10 +528,26 @@ void PacketTunnelProvider::DiagRing::push(DiagRecord &record) {
   // Over the oldest (or a slot a clear freed). The record and the slot trade
   // places: the caller's record is left with the slot's storage, to reuse.
   const std::size_t at = (head_ + size_) % kCapacity;
-  if (at == slots_.size()) slots_.push_back(std::move(record));  // still growing (head_ is 0 until full)
-  else std::swap(slots_[at], record);
+  if (at == slots_.size()) slots_.push_back(record);  // still growing (head_ is 0 until full)
+  else slots_[at].takeFrom(record);
   if (size_ < kCapacity) ++size_;
   else head_ = (head_ + 1) % kCapacity;
+}
+
+void PacketTunnelProvider::DiagRecord::takeFrom(DiagRecord &other) {
+  idHigh = other.idHigh;
+  idLow = other.idLow;
+  at = other.at;
+  verdict = other.verdict;
+  deferred = other.deferred;
+  if (deferred == Deferred::no) {
+    label.swap(other.label);
+    detail.swap(other.detail);
+    return;
+  }
+  wireNameLength = other.wireNameLength;
+  packetSize = other.packetSize;
+  std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
 }
 
 void PacketTunnelProvider::addDiag(DiagRecord &record) {
@@ -530,6 +557,13 @@ void PacketTunnelProvider::addDiag(DiagRecord &record) {
 }
 
 FilterDiagEvent PacketTunnelProvider::toEvent(const DiagRecord &r) {
+  if (r.deferred != DiagRecord::Deferred::no) {
+    const std::string label = dnsWireNameText(ByteView(r.wireName.data(), r.wireNameLength));
+    const std::string detail = ppd::sizedDetail(
+        r.deferred == DiagRecord::Deferred::antiBypass ? "anti-bypass during capture · " : "NXDOMAIN · ", r.packetSize);
+    return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(label), r.verdict,
+                           QString::fromStdString(detail)};
+  }
   return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(r.label), r.verdict,
                          QString::fromStdString(r.detail)};
 }
