@@ -14,8 +14,8 @@
 # Rates count only NOERROR and NXDOMAIN answers a second. Goals: Sievegate at
 # least 0.9 of the null responder's rate and at least 4 times dnsmasq's.
 #
-#   sudo bench/sievegate_limit.sh [path/to/vantry]
-# (scripts/bench gives the app's path: the null responder is built beside it.)
+#   sudo bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
+# (scripts/bench gives its build folder: the null responder is built there.)
 # Settings (environment): NAMES (1000000), DURATION seconds per run (10),
 # ROUNDS (2: the null and Sievegate alternate, the best of each counts),
 # DAEMON_CPU (the core this script is pinned to, else 2), DNSPERF_CPUS (the
@@ -25,8 +25,10 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-given="${1:-$here/build-release/Vantry/vantry}"
-null_responder="$(dirname "$(dirname "$given")")/bench/sievegate_null_responder"
+given="${1:-$here/build-release}"
+# A build folder (as scripts/bench gives it) or the app's path in one.
+[ -d "$given" ] && build="$given" || build="$(dirname "$(dirname "$given")")"
+null_responder="$build/bench/sievegate_null_responder"
 names="${NAMES:-1000000}"
 duration="${DURATION:-10}"
 rounds="${ROUNDS:-2}"

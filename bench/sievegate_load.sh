@@ -25,7 +25,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 given="${1:-$here/build-release/extension/sievegate}"
 case "$given" in
   */sievegate) sievegate="$given" ;;
-  *) sievegate="$(dirname "$(dirname "$given")")/extension/sievegate" ;;
+  *) [ -d "$given" ] && sievegate="$given/extension/sievegate" ||
+       sievegate="$(dirname "$(dirname "$given")")/extension/sievegate" ;;
 esac
 names="${NAMES:-1000000}"
 pinned="$(taskset -pc $$ | awk -F': ' '{ print $2 }')"

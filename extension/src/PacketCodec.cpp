@@ -712,18 +712,42 @@ std::optional<DNSQueryView> viewDNSMessage(ByteView message) {
 
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view) {
   std::string name;
-  name.reserve(view.nameEnd - view.nameStart);
-  std::size_t p = view.nameStart;
+  dnsQueryName(packet, view, name);
+  return name;
+}
+
+std::string dnsWireNameText(ByteView labels) {
+  DNSQueryView view;
+  view.nameStart = 0;
+  view.nameEnd = labels.size();
+  std::string name;
+  dnsQueryName(labels, view, name);
+  return name;
+}
+
+void dnsQueryName(ByteView packet, const DNSQueryView &view, std::string &out) {
+  const std::size_t begin = view.nameStart, end = std::max(view.nameStart, view.nameEnd);
+  const std::uint8_t *bytes = packet.data();
+  bool ascii = true;
+  for (std::size_t p = begin; p < end; ++p) ascii &= bytes[p] < 0x80;
+  if (ascii && end > begin) {
+    // Every label is ASCII (the length bytes are below 64): the name is the
+    // question's bytes with a dot for each length byte after the first.
+    out.assign(reinterpret_cast<const char *>(bytes + begin + 1), end - begin - 1);
+    for (std::size_t p = begin + 1 + bytes[begin]; p < end; p += 1 + bytes[p]) out[p - begin - 1] = '.';
+    return;
+  }
+  out.clear();
+  std::size_t p = begin;
   bool first = true;
-  while (p < view.nameEnd) {
+  while (p < end) {
     const std::size_t L = packet[p];
-    if (!first) name.push_back('.');
+    if (!first) out.push_back('.');
     first = false;
-    const std::uint8_t *label = packet.data() + p + 1;
-    if (pcd::isValidUtf8(label, L)) name.append(reinterpret_cast<const char *>(label), L);
+    const std::uint8_t *label = bytes + p + 1;
+    if (pcd::isValidUtf8(label, L)) out.append(reinterpret_cast<const char *>(label), L);
     p += 1 + L;
   }
-  return name;
 }
 
 std::optional<DNSQuery> parseDNSQuery(ByteView packet) {

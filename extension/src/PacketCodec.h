@@ -78,6 +78,10 @@ struct DNSQuery {
 std::optional<DNSQuery> parseDNSQuery(ByteView packet);
 // The name of a viewed query, as parseDNSQuery gives it.
 std::string dnsQueryName(ByteView packet, const DNSQueryView &view);
+// The same name written over `out`, whose storage is kept (the packet path reuses it).
+void dnsQueryName(ByteView packet, const DNSQueryView &view, std::string &out);
+// The same for a name's wire bytes (its labels, without the zero byte), kept apart from their packet.
+std::string dnsWireNameText(ByteView labels);
 
 // Bytes H+8 to the end.
 std::optional<Bytes> udpPayload(ByteView packet);

@@ -178,6 +178,28 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::string label;
     FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
     std::string detail;
+    // A blocked datagram's event keeps its question's name as it came and the
+    // packet's size: its label and detail are written out when it is read.
+    enum class Deferred : std::uint8_t { no, nxdomain, antiBypass } deferred = Deferred::no;
+    std::uint8_t wireNameLength = 0;
+    std::uint16_t packetSize = 0;
+    std::array<std::uint8_t, 255> wireName;
+    // This record takes `other`'s content; `other` is left with this one's storage.
+    void takeFrom(DiagRecord &other);
+  };
+  // The last events, oldest first: a ring of fixed slots whose strings keep
+  // their storage, so recording an event allocates nothing once it is warm.
+  class DiagRing {
+   public:
+    static constexpr std::size_t kCapacity = 400;
+    void push(DiagRecord &record);
+    void clear() { head_ = size_ = 0; }
+    std::size_t size() const { return size_; }
+    const DiagRecord &operator[](std::size_t i) const { return slots_[(head_ + i) % kCapacity]; }
+
+   private:
+    std::vector<DiagRecord> slots_;
+    std::size_t head_ = 0, size_ = 0;
   };
   struct CaptureTally {
     qint64 count = 0;
@@ -244,7 +266,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // name is answered NXDOMAIN here, one too large for the client is cut to
   // its question with TC (both pass); an unreadable one is left to the caller.
   AnswerScreen::Outcome screenAnswer(const Attempt &attempt, Bytes &answer);
-  void addDiag(DiagRecord record);
+  // Takes the record's content; the record is left with storage to reuse.
+  void addDiag(DiagRecord &record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
   void mirrorRecording(bool force);
@@ -364,7 +387,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::map<platform::Date, FilterTrafficBlock> unsentTrafficBlocks;
 
   // ---- Diagnostics (diagQueue).
-  std::deque<DiagRecord> diagEvents;
+  DiagRing diagEvents;
   std::array<qint64, 8> diagCounts{};
   qint64 diagTotalPackets = 0;
   std::optional<platform::Date> diagStartedAt;

@@ -96,7 +96,7 @@ void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
 FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand command) {
   FilterDiagSnapshot s;
   s.events.reserve(diagEvents.size());
-  for (const DiagRecord &r : diagEvents) s.events.push_back(toEvent(r));
+  for (std::size_t i = 0; i < diagEvents.size(); ++i) s.events.push_back(toEvent(diagEvents[i]));
   for (FilterDiagEvent::Verdict v : FilterDiagEvent::kAllVerdicts)
     if (diagCounts[std::size_t(v)] > 0) s.counts[rawValue(v)] = diagCounts[std::size_t(v)];
   s.totalPackets = diagTotalPackets;

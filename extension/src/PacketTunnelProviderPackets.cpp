@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <random>
 
 namespace vantry {
@@ -53,29 +54,33 @@ void appendInt(std::string &out, std::uint64_t v) {
   out.append(buf, r.ptr);
 }
 
+void sizedDetail(std::string &out, std::string_view prefix, std::size_t length) {
+  out.assign(prefix);
+  appendInt(out, length);
+  out.push_back('B');
+}
+
 std::string sizedDetail(std::string_view prefix, std::size_t length) {
-  std::string d(prefix);
-  appendInt(d, length);
-  d.push_back('B');
+  std::string d;
+  sizedDetail(d, prefix, length);
   return d;
 }
 
+// Event ids: random, from a fast generator (SplitMix64) each thread seeds
+// from the system's random source; an id names an event, it guards nothing.
 std::pair<std::uint64_t, std::uint64_t> randomId() {
-  thread_local std::mt19937_64 engine{std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32)};
-  return {engine(), engine()};
-}
-
-// One event of a read, with a fresh random id (the record type is the provider's).
-template <class Events>
-void pushEvent(Events &events, platform::Date at, std::string label, FilterDiagEvent::Verdict verdict,
-               std::string detail) {
-  typename Events::value_type r;
-  std::tie(r.idHigh, r.idLow) = randomId();
-  r.at = at;
-  r.label = std::move(label);
-  r.verdict = verdict;
-  r.detail = std::move(detail);
-  events.push_back(std::move(r));
+  thread_local std::uint64_t state = [] {
+    std::random_device device;
+    return std::uint64_t(device()) << 32 ^ device();
+  }();
+  auto next = [] {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  const std::uint64_t high = next();
+  return {high, next()};
 }
 
 QUuid uuidOf(std::uint64_t high, std::uint64_t low) {
@@ -116,7 +121,9 @@ struct PacketTunnelProvider::PacketBatch {
   qint64 packets = 0;
   std::vector<Tally> tallies;
   std::vector<Capture> captures;
+  // The read's events: the first eventCount; the rest keep their strings' storage for the next read.
   std::vector<DiagRecord> events;
+  std::size_t eventCount = 0;
   // Replies and forwards wait until the diagnostic work is queued.
   Bytes replies;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
@@ -124,11 +131,27 @@ struct PacketTunnelProvider::PacketBatch {
   // Per packet of the read: where its query lies and its normalized name.
   QueryBatch queries;
 
+  // The next event of the read, with a fresh random id; its label and detail are the caller's to write.
+  DiagRecord &addEvent(FilterDiagEvent::Verdict verdict) {
+    if (eventCount == events.size()) events.emplace_back();
+    DiagRecord &r = events[eventCount++];
+    std::tie(r.idHigh, r.idLow) = ppd::randomId();
+    r.at = now;
+    r.verdict = verdict;
+    r.deferred = DiagRecord::Deferred::no;
+    return r;
+  }
+  void addEvent(std::string label, FilterDiagEvent::Verdict verdict, std::string detail) {
+    DiagRecord &r = addEvent(verdict);
+    r.label = std::move(label);
+    r.detail = std::move(detail);
+  }
+
   void clear() {
     packets = 0;
     tallies.clear();
     captures.clear();
-    events.clear();
+    eventCount = 0;
     replies.clear();
     replySpans.clear();
     forwards.clear();
@@ -207,7 +230,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   ++batch.packets;
   const bool recording = capturing.load(std::memory_order_relaxed);
   auto event = [&](std::string label, Verdict verdict, std::string detail) {
-    ppd::pushEvent(batch.events, batch.now, std::move(label), verdict, std::move(detail));
+    batch.addEvent(std::move(label), verdict, std::move(detail));
   };
   auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain, bool truncated = false) {
     const std::size_t offset = batch.replies.size();
@@ -261,20 +284,29 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     return;
   }
 
-  std::string name = dnsQueryName(packet, *view);
-  switch (decideQuery(n, config, batch)) {
-    case QueryDecision::antiBypass:
-      if (nxdomain(*view)) event(name, Verdict::blocked, ppd::sizedDetail("anti-bypass during capture · ", packet.size()));
-      else event(name, Verdict::parseFail, "NXDOMAIN synth failed");
+  const QueryDecision decision = decideQuery(n, config, batch);
+  if (decision != QueryDecision::forward) {
+    // Written in place over the storage of an earlier read's event (the most common event by far).
+    const bool replied = nxdomain(*view);
+    DiagRecord &r = batch.addEvent(replied ? Verdict::blocked : Verdict::parseFail);
+    const std::size_t wireLength = view->nameEnd - view->nameStart;
+    if (replied && wireLength <= r.wireName.size() && packet.size() <= 0xFFFF) {
+      r.deferred = decision == QueryDecision::antiBypass ? DiagRecord::Deferred::antiBypass
+                                                         : DiagRecord::Deferred::nxdomain;
+      r.wireNameLength = std::uint8_t(wireLength);
+      r.packetSize = std::uint16_t(packet.size());
+      std::memcpy(r.wireName.data(), packet.data() + view->nameStart, wireLength);
       return;
-    case QueryDecision::blocked:
-      if (nxdomain(*view)) event(std::move(name), Verdict::blocked, ppd::sizedDetail("NXDOMAIN · ", packet.size()));
-      else event(std::move(name), Verdict::parseFail, "NXDOMAIN synth failed");
-      return;
-    case QueryDecision::forward:
-      break;
+    }
+    dnsQueryName(packet, *view, r.label);
+    if (!replied) r.detail.assign("NXDOMAIN synth failed");
+    else
+      ppd::sizedDetail(r.detail, decision == QueryDecision::antiBypass ? "anti-bypass during capture · " : "NXDOMAIN · ",
+                       packet.size());
+    return;
   }
 
+  std::string name = dnsQueryName(packet, *view);
   std::string domain = siteOf(n.text(), n.ipLiteral);
   if (forwarder_.turnsAway(domain)) {
     // The forwarder is full and this domain is what fills it (a flood of
@@ -343,8 +375,7 @@ void PacketTunnelProvider::handleTcpSegment(ByteView packet, const InstalledConf
   for (TcpDnsResponder::Query &q : queries) {
     // The same decision as for a datagram, on the message the connection carried.
     auto event = [&](std::string label, Verdict verdict, std::string_view what) {
-      ppd::pushEvent(batch.events, batch.now, std::move(label), verdict,
-                     ppd::sizedDetail(std::string(what) + " · tcp · ", q.message.size()));
+      batch.addEvent(std::move(label), verdict, ppd::sizedDetail(std::string(what) + " · tcp · ", q.message.size()));
     };
     auto answer = [&](std::uint16_t rcode) {
       Bytes out(q.message.size() + 64);
@@ -490,18 +521,49 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
       ++capturedDropped;
     }
   }
-  for (DiagRecord &r : batch.events) addDiag(std::move(r));
+  for (std::size_t i = 0; i < batch.eventCount; ++i) addDiag(batch.events[i]);
 }
 
-void PacketTunnelProvider::addDiag(DiagRecord record) {
-  const std::size_t verdict = std::size_t(record.verdict);
+void PacketTunnelProvider::DiagRing::push(DiagRecord &record) {
+  // Over the oldest (or a slot a clear freed). The record and the slot trade
+  // places: the caller's record is left with the slot's storage, to reuse.
+  const std::size_t at = (head_ + size_) % kCapacity;
+  if (at == slots_.size()) slots_.push_back(record);  // still growing (head_ is 0 until full)
+  else slots_[at].takeFrom(record);
+  if (size_ < kCapacity) ++size_;
+  else head_ = (head_ + 1) % kCapacity;
+}
+
+void PacketTunnelProvider::DiagRecord::takeFrom(DiagRecord &other) {
+  idHigh = other.idHigh;
+  idLow = other.idLow;
+  at = other.at;
+  verdict = other.verdict;
+  deferred = other.deferred;
+  if (deferred == Deferred::no) {
+    label.swap(other.label);
+    detail.swap(other.detail);
+    return;
+  }
+  wireNameLength = other.wireNameLength;
+  packetSize = other.packetSize;
+  std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
+}
+
+void PacketTunnelProvider::addDiag(DiagRecord &record) {
   if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(record);
-  diagEvents.push_back(std::move(record));
-  while (diagEvents.size() > 400) diagEvents.pop_front();
-  ++diagCounts[verdict];
+  ++diagCounts[std::size_t(record.verdict)];
+  diagEvents.push(record);
 }
 
 FilterDiagEvent PacketTunnelProvider::toEvent(const DiagRecord &r) {
+  if (r.deferred != DiagRecord::Deferred::no) {
+    const std::string label = dnsWireNameText(ByteView(r.wireName.data(), r.wireNameLength));
+    const std::string detail = ppd::sizedDetail(
+        r.deferred == DiagRecord::Deferred::antiBypass ? "anti-bypass during capture · " : "NXDOMAIN · ", r.packetSize);
+    return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(label), r.verdict,
+                           QString::fromStdString(detail)};
+  }
   return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(r.label), r.verdict,
                          QString::fromStdString(r.detail)};
 }
@@ -513,8 +575,8 @@ void PacketTunnelProvider::recordDiag(const QString &label, FilterDiagEvent::Ver
   r.label = label.toStdString();
   r.verdict = verdict;
   r.detail = detail.toStdString();
-  if (diagQueue.isCurrent()) addDiag(std::move(r));
-  else onDiag([this, r = std::move(r)]() mutable { addDiag(std::move(r)); });
+  if (diagQueue.isCurrent()) addDiag(r);
+  else onDiag([this, r = std::move(r)]() mutable { addDiag(r); });
 }
 
 std::vector<CapturedDomain> PacketTunnelProvider::capturedDomainList() const {

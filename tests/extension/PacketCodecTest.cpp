@@ -43,6 +43,9 @@ TEST(PacketCodec, RecognisesQueriesByTheRules) {
       {"TCP", ipv4Tcp("10.13.37.1", 53, 60), std::nullopt},
       {"plain", queryPacket("example.com"), "example.com"},
       {"case as sent", queryPacket("WWW.Example.COM"), "WWW.Example.COM"},
+      {"one label", queryPacket("localhost"), "localhost"},
+      {"many labels", queryPacket("a.bb.ccc.dddd.eeeee.example"), "a.bb.ccc.dddd.eeeee.example"},
+      {"UTF-8 labels", queryPacket("b\xC3\xBC" "cher.\xE4\xBE\x8B.example"), "b\xC3\xBC" "cher.\xE4\xBE\x8B.example"},
       {"last label ends the packet", withDnsBytes(unterminated), std::nullopt},
       {"compression pointer", withDnsBytes(pointer), std::nullopt},
       {"invalid UTF-8 label", withDnsBytes(dnsQueryLabels({"a", "\xC3\x28", "b"})), std::nullopt},
@@ -55,6 +58,10 @@ TEST(PacketCodec, RecognisesQueriesByTheRules) {
     if (!parsed) continue;
     EXPECT_EQ(parsed->name, *row.expected);
     EXPECT_EQ(parsed->dnsOffset, parsed->ipHeaderLength + 8);
+    // Written over a longer name, as the packet path reuses its strings.
+    std::string reused(300, 'z');
+    dnsQueryName(row.packet, *viewDNSQuery(row.packet), reused);
+    EXPECT_EQ(reused, *row.expected);
   }
 }
 

@@ -179,6 +179,21 @@ TEST_F(PacketPath, TheRingKeepsTheLast400EventsAndTheCountsKeepCounting) {
   EXPECT_TRUE(cleared.events.empty());
   EXPECT_TRUE(cleared.counts.empty());
   EXPECT_EQ(cleared.totalPackets, 0);
+
+  // After a clear the ring fills from its start again, over slots that hold
+  // other texts; each event its own id, its name and size as they came.
+  const std::vector<std::string> names = {"a.marker.example", "marker.example", "b\xC3\xBC.marker.example"};
+  for (const std::string &name : names) roundTrip(queryPacket(name));
+  const FilterDiagSnapshot refilled = message(FilterProviderCommand::getDiag);
+  ASSERT_EQ(refilled.events.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(refilled.events[i].label, QString::fromStdString(names[i]));
+    EXPECT_EQ(refilled.events[i].verdict, Verdict::blocked);
+    EXPECT_EQ(refilled.events[i].detail, QStringLiteral("NXDOMAIN · %1B").arg(queryPacket(names[i]).size()));
+    EXPECT_EQ(refilled.events[i].id.version(), QUuid::Random);
+  }
+  EXPECT_NE(refilled.events[0].id, refilled.events[1].id);
+  EXPECT_NE(refilled.events[1].id, refilled.events[2].id);
 }
 
 TEST_F(PacketPath, QueriesAreTalliedPerBlockBlockedOrNot) {
