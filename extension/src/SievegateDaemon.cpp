@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -110,13 +111,42 @@ bool SievegateDaemon::start() {
   return startFiltering();
 }
 
+int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown) {
+  const QString runtime = QFileInfo(settings.controlSocket).absolutePath();
+  if (QFile::exists(runtime + QStringLiteral("/removing"))) return 10;
+  if (!QFile::exists(settings.stateDir + QStringLiteral("/app/on-demand"))) return 1;
+  if (shuttingDown == true) return 1;
+  return 16;
+}
+
+bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
+  // Since systemd 254 an OnFailure= unit runs on every failure, also those
+  // followed by a restart: only the start limit means the filter stays off.
+  const QByteArray result = qgetenv("MONITOR_SERVICE_RESULT");
+  if (!result.isEmpty() && result != "start-limit-hit") {
+    sdd::info(QStringLiteral("the filter service failed (%1) and is restarted: nothing to record")
+                  .arg(QString::fromLatin1(result)));
+    return true;
+  }
+  platform::Keychain::useMemoryBackend();
+  setFilterEvidenceDirectory(settings.stateDir);
+  setFilterAppGroupSuitePath(filterDaemonSuitePath());
+  QString error;
+  if (!PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::failedToStart, false, &error)) {
+    platform::logError(QStringLiteral("[VTYFilter] cannot record that the filter could not start: ") + error);
+    return false;
+  }
+  sdd::info(QStringLiteral("the filter service stopped restarting after repeated failures: recorded failedToStart"));
+  return true;
+}
+
 bool SievegateDaemon::lastRunFailedOpen() const {
   platform::UserDefaults *suite = filterAppGroupDefaults();
   const auto marker = readProviderStopMarker(suite);
   if (!marker || marker->reason != rawValue(FilterStopReason::failOpen)) return false;
   const auto heartbeat = loadTunnelHeartbeat(suite);
-  // A later run that was killed beat after the marker.
-  return !heartbeat || marker->at.timeIntervalSince(heartbeat->at) >= -5;
+  // A later run that was killed beat after the marker (every run beats at its start).
+  return !heartbeat || (marker->at.timeIntervalSince(heartbeat->at) >= -5 && marker->at >= heartbeat->upSince);
 }
 
 void SievegateDaemon::waitForUpstream() {
@@ -196,7 +226,7 @@ bool SievegateDaemon::startFiltering() {
     platform::onMain([this, error] {
       if (error) {
         platform::logError(QStringLiteral("[VTYFilter] the tunnel did not start: ") + *error);
-        stop(1, kStartFailed);
+        stop(7, kStartFailed);
         return;
       }
       platform::SystemdNotify::notify(QStringLiteral("READY=1\nSTATUS=Filtering DNS"));
@@ -275,8 +305,7 @@ void SievegateDaemon::watchSignals() {
     while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
       if (info.ssi_signo == SIGHUP) continue;
       sdd::info(QStringLiteral("signal %1: stopping").arg(info.ssi_signo));
-      // The provider counts a stop the system asked for as the user's.
-      stop(1, 0);
+      stop(stopCauseOnSignal(settings_, logind_ && logind_->isAvailable() ? logind_->shuttingDown() : std::nullopt), 0);
     }
   });
 }
