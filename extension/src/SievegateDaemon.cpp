@@ -18,6 +18,11 @@
 #include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +45,24 @@ sigset_t handledSignals() {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
   return set;
+}
+
+// The unit's ActiveState from the system manager; nothing without one.
+std::optional<QString> unitActiveState(const QString &unit) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) return std::nullopt;
+  const QString service = QStringLiteral("org.freedesktop.systemd1");
+  QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/systemd1"),
+                                                    QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("GetUnit"));
+  get.setArguments({unit});
+  const QDBusReply<QDBusObjectPath> path = bus.call(get, QDBus::Block, 10000);
+  if (!path.isValid()) return std::nullopt;
+  QDBusMessage prop = QDBusMessage::createMethodCall(service, path.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("Get"));
+  prop.setArguments({QStringLiteral("org.freedesktop.systemd1.Unit"), QStringLiteral("ActiveState")});
+  const QDBusReply<QDBusVariant> state = bus.call(prop, QDBus::Block, 10000);
+  if (!state.isValid()) return std::nullopt;
+  return state.value().variant().toString();
 }
 
 }  // namespace sievegate_daemon_detail
@@ -120,12 +143,15 @@ int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::o
 }
 
 bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
-  // Since systemd 254 an OnFailure= unit runs on every failure, also those
-  // followed by a restart: only the start limit means the filter stays off.
-  const QByteArray result = qgetenv("MONITOR_SERVICE_RESULT");
-  if (!result.isEmpty() && result != "start-limit-hit") {
-    sdd::info(QStringLiteral("the filter service failed (%1) and is restarted: nothing to record")
-                  .arg(QString::fromLatin1(result)));
+  // systemd 252 runs an OnFailure= unit once the restarts are given up (the
+  // result is then still the last run's, "signal" say); later versions may
+  // run it on a failure that is restarted too. Only a unit left failed
+  // means the filter stays off.
+  const QByteArray unit = qEnvironmentVariableIsSet("MONITOR_UNIT") ? qgetenv("MONITOR_UNIT") : QByteArray("sievegate.service");
+  const std::optional<QString> state = sdd::unitActiveState(QString::fromUtf8(unit));
+  if (state && *state != QLatin1String("failed")) {
+    sdd::info(QStringLiteral("%1 failed (%2) and is %3: nothing to record")
+                  .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT")), *state));
     return true;
   }
   platform::Keychain::useMemoryBackend();

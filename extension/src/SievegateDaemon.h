@@ -46,8 +46,8 @@ class SievegateDaemon : public QObject {
   // and 1; a restart while switched on (an upgrade) as the platform's appUpdate.
   static int stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown);
   // The unit gave up restarting the daemon (its start limit): the evidence
-  // gets a `failedToStart` stop. Run from the unit's OnFailure= service,
-  // which systemd tells why the daemon's unit failed; false when not recorded.
+  // gets a `failedToStart` stop. Run from the unit's OnFailure= service; a
+  // unit that systemd still restarts gets nothing. False when not recorded.
   static bool recordFailedStart(const SievegateSettings &settings);
 
  private:
