@@ -399,6 +399,18 @@ bool isAddressLiteral(std::string_view text) {
   return ::inet_pton(AF_INET, buffer, address) == 1 || ::inet_pton(AF_INET6, buffer, address) == 1;
 }
 
+bool usableListName(std::string_view name) {
+  if (name.empty()) return false;
+  bool plain = true;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || u >= 0x80);
+  }
+  // No empty label but the root's after a trailing dot.
+  const bool labels = name.front() != '.' && name.find("..") == std::string_view::npos;
+  return (plain && labels) || isAddressLiteral(name);
+}
+
 bool normalizeDomainBytes(std::string_view text, std::string &out) {
   out.clear();
   bool plain = true;

@@ -115,6 +115,11 @@ bool mightBeAddressLiteral(std::string_view text);
 // Whether normalizing a normalized name again could give an address literal.
 bool mayNormalizeToAddress(std::string_view name);
 bool isAddressLiteral(std::string_view text);
+// Whether a normalized list entry can be a name a query asks for: an address
+// literal, or labels of letters, digits, '-', '_' and non-ASCII bytes. A
+// hosts-file line ("0.0.0.0 name"), a "*." form, a comment or an adblock rule
+// is kept as saved but blocks nothing, and is not counted as a name.
+bool usableListName(std::string_view normalized);
 
 // For a few probe names against a big list, in one pass over the list: which
 // probes the list covers (a listed name is the probe or a parent of it) and

@@ -100,6 +100,14 @@ inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
   return true;
 }
 
+// One counter for every set, whatever it was built from: a prepared lookup
+// trusts the candidates of the set whose serial it carries, so two sets may
+// never share one (a counter in the templated build would be one per kind of input).
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> serials{0};
+  return ++serials;
+}
+
 // Stage 0 finds where a name lies, stage 1 (later) loads its bytes.
 template <class Names>
 void prefetchName(const Names &names, std::size_t i, int stage) {
@@ -249,8 +257,7 @@ void DomainSuffixSet::build(const Names &names) {
     ++count_;
   }
   if (arenaBytes > 0xFFFFFFFFull) throw std::length_error("DomainSuffixSet: names exceed 4 GiB");
-  static std::atomic<std::uint64_t> serials{0};
-  serial_ = ++serials;
+  serial_ = ssd::nextSerial();
   smallFilter_ = count_ <= kSmallSet ? smallFilterBits : ~0ull;
   batched_ = count_ > kSmallSet && long_.empty();
   if (count_ > kSmallSet || !long_.empty()) {

@@ -7,6 +7,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1145,87 +1147,158 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
 
 namespace packet_codec_detail {
 
-// A name of a message at p, compression followed (at most 64 jumps, 255
-// bytes), as lower-case labels joined with "."; p moves past it where it is
-// written. None when it cannot be read.
-std::optional<std::string> readName(ByteView m, std::size_t &p) {
-  std::string name;
-  std::size_t at = p, length = 0;
+// A name at p as a reader of the message must take it: labels of at most 63
+// bytes, every pointer to a name written before it (each jump lands earlier
+// than the last, so no pointer loops or points at itself; no more jumps than
+// a name has labels), at most 255 bytes in all. Into `name`, when given, as
+// lower-case labels joined with "."; p moves past the name where it is written.
+bool readWireName(ByteView m, std::size_t &p, std::string *name) {
+  if (name) name->clear();
+  std::size_t at = p, length = 1, bound = p;
   bool jumped = false;
-  for (int jumps = 0; jumps <= 64;) {
-    if (at >= m.size()) return std::nullopt;
+  for (int jumps = 0; jumps <= 128;) {
+    if (at >= m.size()) return false;
     const std::uint8_t b = m[at];
     if (b == 0) {
       if (!jumped) p = at + 1;
-      return name;
+      return true;
     }
     if ((b & 0xC0) == 0xC0) {
-      if (at + 2 > m.size()) return std::nullopt;
+      if (at + 2 > m.size()) return false;
+      const std::size_t target = read16(m, at) & 0x3FFF;
+      if (target < 12 || target >= std::min(bound, at)) return false;
       if (!jumped) p = at + 2;
       jumped = true;
-      at = std::size_t(read16(m, at) & 0x3FFF);
+      bound = at = target;
       ++jumps;
       continue;
     }
-    if (b >= 64 || at + 1 + b > m.size()) return std::nullopt;
+    if (b > 63 || at + 1 + b > m.size()) return false;  // 0x40 and 0x80 label kinds are not DNS today
     length += 1 + b;
-    if (length > 255) return std::nullopt;
-    if (!name.empty()) name.push_back('.');
-    for (std::size_t i = 0; i < b; ++i) {
-      char c = char(m[at + 1 + i]);
-      if (c >= 'A' && c <= 'Z') c = char(c + 32);
-      name.push_back(c);
+    if (length > 255) return false;
+    if (name) {
+      if (!name->empty()) name->push_back('.');
+      for (std::size_t i = 0; i < b; ++i) {
+        char c = char(m[at + 1 + i]);
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        name->push_back(c);
+      }
     }
     at += 1 + b;
   }
-  return std::nullopt;
+  return false;
+}
+
+// Whether a record's data reads as its type says, for the types that hold
+// names (which a client decompresses) or a fixed length, and for OPT's
+// options; other types are opaque bytes. `target` takes a CNAME's or
+// DNAME's name.
+bool rdataReadable(ByteView m, std::uint16_t type, std::size_t data, std::size_t length, std::string *target) {
+  const std::size_t end = data + length;
+  std::size_t q = data;
+  auto name = [&](std::string *into) { return q < end && readWireName(m, q, into) && q <= end; };
+  switch (type) {
+    case 1:  // A
+      return length == 4;
+    case 28:  // AAAA
+      return length == 16;
+    case 2:   // NS
+    case 5:   // CNAME
+    case 12:  // PTR
+    case 39:  // DNAME
+      return name(type == 5 || type == 39 ? target : nullptr) && q == end;
+    case 15:  // MX
+      q += 2;
+      return length > 2 && name(nullptr) && q == end;
+    case 33:  // SRV
+      q += 6;
+      return length > 6 && name(nullptr) && q == end;
+    case 6:  // SOA
+      return name(nullptr) && name(nullptr) && q + 20 == end;
+    case 41:  // OPT: options of a code and a length each
+      while (q < end) {
+        if (q + 4 > end) return false;
+        q += 4 + read16(m, q + 2);
+      }
+      return q == end;
+    default:
+      return true;
+  }
 }
 
 }  // namespace packet_codec_detail
 
-std::vector<std::string> dnsAnswerAliasChain(ByteView m) {
-  std::vector<std::string> chain;
-  if (m.size() < 12 || pcd::read16(m, 4) != 1) return chain;
+DNSAnswerInspection inspectDNSAnswer(ByteView m) {
+  DNSAnswerInspection out;
+  if (m.size() < 12) return out;
+  const std::size_t questions = pcd::read16(m, 4), answers = pcd::read16(m, 6);
+  const std::size_t records = answers + pcd::read16(m, 8) + pcd::read16(m, 10);
   std::size_t p = 12;
-  const auto question = pcd::readName(m, p);
-  if (!question || p + 4 > m.size()) return chain;
-  p += 4;
+  std::string question;
+  bool readable = true;
+  for (std::size_t i = 0; readable && i < questions; ++i) {
+    readable = pcd::readWireName(m, p, i == 0 ? &question : nullptr) && p + 4 <= m.size();
+    // Without the question's name there is no chain to follow.
+    if (!readable && i == 0) return out;
+    p += 4;
+  }
   struct Alias {
-    std::uint16_t type;
+    bool dname;
     std::string owner, target;
   };
   std::vector<Alias> aliases;
-  const std::size_t answers = pcd::read16(m, 6);
-  for (std::size_t i = 0; i < answers; ++i) {
-    auto owner = pcd::readName(m, p);
-    if (!owner || p + 10 > m.size()) break;
-    const std::uint16_t type = pcd::read16(m, p);
-    const std::size_t rdlen = pcd::read16(m, p + 8);
-    std::size_t data = p + 10;
-    if (data + rdlen > m.size()) break;
-    p = data + rdlen;
-    if (type != 5 && type != 39) continue;  // CNAME, DNAME
-    auto target = pcd::readName(m, data);
-    if (target && !target->empty()) aliases.push_back({type, std::move(*owner), std::move(*target)});
-  }
-  std::string current = *question;
-  std::vector<std::string> seen{current};
-  while (chain.size() < 32) {
-    std::optional<std::string> next;
-    for (const Alias &a : aliases) {
-      if (a.type == 5 && a.owner == current) next = a.target;
-      // A DNAME moves the names below its owner under its target.
-      else if (a.type == 39 && current.size() > a.owner.size() + 1 && current.ends_with(a.owner) &&
-               current[current.size() - a.owner.size() - 1] == '.' && !a.owner.empty())
-        next = current.substr(0, current.size() - a.owner.size()) + a.target;
-      if (next) break;
+  std::string owner, target;
+  for (std::size_t i = 0; readable && i < records; ++i) {
+    target.clear();
+    const std::size_t ownerAt = p;
+    if (!pcd::readWireName(m, p, nullptr) || p + 10 > m.size()) {
+      readable = false;
+      break;
     }
-    if (!next || std::find(seen.begin(), seen.end(), *next) != seen.end()) break;
-    seen.push_back(*next);
-    chain.push_back(std::move(*next));
-    current = chain.back();
+    const std::uint16_t type = pcd::read16(m, p);
+    const std::size_t data = p + 10, length = pcd::read16(m, p + 8);
+    if (data + length > m.size() || !pcd::rdataReadable(m, type, data, length, &target)) {
+      readable = false;
+      break;
+    }
+    p = data + length;
+    if (i >= answers || (type != 5 && type != 39) || target.empty()) continue;
+    std::size_t at = ownerAt;
+    pcd::readWireName(m, at, &owner);
+    // A DNAME at the root would move every name: none is taken from it.
+    if (type == 5 || !owner.empty()) aliases.push_back({type == 39, owner, target});
   }
-  return chain;
+  // Bytes after the last counted record do not belong to any.
+  if (readable && p != m.size()) readable = false;
+
+  // Every name the question's name reaches through any alias record (a client
+  // may follow any of them), in the order they are reached. A real chain
+  // takes a record or two a step; far more steps than records (DNAMEs
+  // leading into each other) mean it cannot be followed to its end.
+  std::unordered_multimap<std::string_view, std::size_t> cnames, dnames;
+  for (std::size_t i = 0; i < aliases.size(); ++i) (aliases[i].dname ? dnames : cnames).emplace(aliases[i].owner, i);
+  const std::size_t bound = 2 * aliases.size() + 16;
+  std::size_t steps = 0;
+  std::unordered_set<std::string> seen{question};
+  bool cut = false;
+  auto reach = [&](std::string next) {
+    if (++steps > bound) cut = true;
+    else if (seen.insert(next).second) out.chain.push_back(std::move(next));
+  };
+  for (std::size_t k = 0; questions && k <= out.chain.size() && !cut; ++k) {
+    const std::string current = k == 0 ? question : out.chain[k - 1];
+    for (auto [it, last] = cnames.equal_range(current); it != last && !cut; ++it) reach(aliases[it->second].target);
+    for (std::size_t dot = current.find('.'); dot != std::string::npos && !cut; dot = current.find('.', dot + 1)) {
+      for (auto [it, last] = dnames.equal_range(std::string_view(current).substr(dot + 1)); it != last && !cut; ++it) {
+        const std::string &to = aliases[it->second].target;
+        // A name past 255 bytes cannot be formed: the chain ends there (YXDOMAIN).
+        if (dot + 1 + to.size() <= 253) reach(current.substr(0, dot + 1) + to);
+      }
+    }
+  }
+  out.wellFormed = readable;
+  out.complete = readable && !cut;
+  return out;
 }
 
 std::vector<std::string> parseDNSAnswerAddresses(ByteView m) {

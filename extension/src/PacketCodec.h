@@ -134,11 +134,20 @@ std::size_t udpAnswerLimit(ByteView queryMessage);
 // client asks again over TCP; none when the answer fits as it is.
 std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView queryMessage, std::size_t limit);
 
-// The names an answer's CNAME and DNAME records lead the question's name
-// through, in order (not the question's name itself): compression followed,
-// a loop or a chain of more than 32 steps ended. Labels joined with "." as
-// sent; the caller normalizes.
-std::vector<std::string> dnsAnswerAliasChain(ByteView message);
+// What an upstream answer holds for the filter. `wellFormed`: it reads as
+// DNS as a client would read it (the counts match the records, every length
+// lies within the message and ends where the next field starts, names and
+// compression pointers are valid, nothing follows the last record).
+// `chain`: the names the question's name is led to through the answer's
+// CNAME and DNAME records, in the order they are reached (not the question's
+// name itself; lower-case labels joined with "."), as far as the message
+// could be read. `complete`: well formed and every such name reached.
+struct DNSAnswerInspection {
+  bool wellFormed = false;
+  bool complete = false;
+  std::vector<std::string> chain;
+};
+DNSAnswerInspection inspectDNSAnswer(ByteView message);
 
 // The A and AAAA addresses of a DNS message's answer section, in order.
 std::vector<std::string> parseDNSAnswerAddresses(ByteView message);

@@ -233,14 +233,20 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
   void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
   void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name);
-  // The first name of an answer's CNAME/DNAME chain that is blocked (the
-  // question's own decision let it through); none for a question the person
-  // or the built-in table allows.
-  std::optional<std::string> blockedAlias(const QString &question, ByteView answer) const;
+  // What an upstream answer gets before it goes back. A question the person
+  // or the built-in table allows keeps a readable answer; otherwise the first
+  // blocked name its CNAME/DNAME chain leads to makes it NXDOMAIN. An answer
+  // that does not read as DNS, or whose chain could not be followed to its
+  // end, is never passed: what was not inspected could hide a blocked name.
+  struct AnswerScreen {
+    enum class Outcome { pass, blocked, unreadable } outcome = Outcome::pass;
+    std::string alias;  // the blocked name
+  };
+  AnswerScreen screenAnswerNames(const QString &question, ByteView answer) const;
   // Before an upstream answer goes back over UDP: one aliased to a blocked
-  // name is answered NXDOMAIN here (true), one too large for the client is
-  // cut to its question with TC.
-  bool screenAnswer(const Attempt &attempt, Bytes &answer);
+  // name is answered NXDOMAIN here, one too large for the client is cut to
+  // its question with TC (both pass); an unreadable one is left to the caller.
+  AnswerScreen::Outcome screenAnswer(const Attempt &attempt, Bytes &answer);
   void addDiag(DiagRecord record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
@@ -369,6 +375,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   qint64 diagTotalPackets = 0;
   std::optional<platform::Date> diagStartedAt;
   qint64 loadedBlockedCount = 0, loadedAllowCount = 0;
+  qint64 loadedUnusableCount = 0;  // list entries in force that are no name
   bool appGroupReadable = false;
   QString configSource = QStringLiteral("default");
   std::shared_ptr<const DomainSuffixSet> enforcedBlocked, enforcedAllowed;

@@ -98,6 +98,7 @@ struct DerivedBlocked {
   FilterNameSet addresses;  // every blocked name that may normalize to an address literal
   std::optional<NameOverlaps> triggers;  // the catalogue's triggers against the custom names
   std::optional<NameOverlaps> pinned;    // names of bundles with pinned networks against the blocked custom names
+  std::size_t unusable = 0;              // entries left out of the set: no name (usableListName)
 };
 
 // Whether custom names that are not installed themselves (the app's lists
@@ -164,7 +165,9 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     if (blocked.empty()) return;
     out.pinned->see(blocked, !stable);
     if (!stable && mayNormalizeToAddress(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
-    if (into) into->add(blocked);
+    if (!into) return;
+    if (usableListName(blocked)) into->add(blocked);
+    else ++out.unusable;
   });
 
   // Trigger expansion in catalogue order (FilterCatalog::expandingTriggers):
@@ -182,7 +185,10 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     if (QString nd = normalizeFilterDomain(d); !nd.isEmpty()) out.others.insert(std::move(nd));
   for (const QString &d : out.others) {
     out.addresses.insert(d);
-    if (into) into->add(d.toStdString());
+    if (!into) continue;
+    const std::string name = d.toStdString();
+    if (usableListName(name)) into->add(name);
+    else ++out.unusable;
   }
   return out;
 }
@@ -520,14 +526,18 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
   PackedNames blocked;
   std::vector<std::string> allowed;
   bool ownBlockedNames = true;
+  std::size_t unusable = 0;
   if (snapshot) {
     // The app sends normalized names; they are taken as sent.
     blocked.reserve(snapshotBlocked.count, snapshotBlocked.bytes);
     std::string normalized;
     snapshotBlocked.forEach([&](std::string_view name) {
-      if (!domainNeedsNormalizing(name)) return blocked.add(name);
-      normalizeDomainBytes(name, normalized);
-      blocked.add(normalized);
+      if (domainNeedsNormalizing(name)) {
+        normalizeDomainBytes(name, normalized);
+        name = normalized;
+      }
+      if (usableListName(name)) blocked.add(name);
+      else if (!name.empty()) ++unusable;
     });
     // Built from an older catalogue: the daemon's own derivation adds what the newer one knows.
     ownBlockedNames = snapshot->catalogVersion < version;
@@ -536,8 +546,10 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
   } else {
     allowed = pcfg::utf8Names(blockSet.allowedDomainSet());
   }
+  unusable += std::size_t(std::erase_if(allowed, [](const std::string &name) { return !usableListName(name); }));
   const pcfg::DerivedBlocked derived =
       pcfg::deriveBlocked(blockSet, customDomains, catalog, ownBlockedNames ? &blocked : nullptr);
+  unusable += derived.unusable;
   auto blockedSet = std::make_shared<const DomainSuffixSet>(blocked);
   auto allowedSet = std::make_shared<const DomainSuffixSet>(allowed);
   blocked.release();
@@ -594,12 +606,14 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
 
   const qint64 blockedCount = qint64(blockedSet->size());
   const qint64 allowedCount = qint64(allowedSet->size());
-  log(QStringLiteral("config loaded from %1: %2 blocked, %3 allowed, adult %4, vpn %5%6")
+  const qint64 unusableCount = qint64(unusable);
+  log(QStringLiteral("config loaded from %1: %2 blocked, %3 allowed, adult %4, vpn %5%6%7")
           .arg(label)
           .arg(blockedCount)
           .arg(allowedCount)
           .arg(blockSet.adultFilterEnabled ? QStringLiteral("on") : QStringLiteral("off"))
           .arg(blockSet.vpnFilterEnabled ? QStringLiteral("on") : QStringLiteral("off"))
+          .arg(unusableCount ? QStringLiteral(" · %1 entries are no name and block nothing").arg(unusableCount) : QString())
           .arg(blockedCount == 0 ? QStringLiteral("  ← NOTHING IS BLOCKED by this config") : QString()));
 
   const qint64 versionNow = FilterCatalog::current().version;
@@ -609,6 +623,7 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
     configSource = label;
     loadedBlockedCount = blockedCount;
     loadedAllowCount = allowedCount;
+    loadedUnusableCount = unusableCount;
     enforcedBlocked = blockedSet;
     enforcedAllowed = allowedSet;
     enforcedAdult = adult;

@@ -111,6 +111,7 @@ FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand com
   s.capturedDomains = capturedDomainList();
   s.capturedDropped = capturedDropped;
   s.evidenceWriteFailures = evidenceWriteFailures_.load();
+  s.unusableListEntries = loadedUnusableCount;
   if (command == FilterProviderCommand::getTrafficBlocks) {
     std::vector<FilterTrafficBlock> blocks;
     for (const auto &[start, block] : unsentTrafficBlocks) blocks.push_back(block);

@@ -398,13 +398,19 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                              QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
             return;
           }
-          if (const auto alias = self->blockedAlias(name, *answer)) {
-            // Aliased to a blocked name: answered as that name would be.
+          const AnswerScreen screen = self->screenAnswerNames(name, *answer);
+          if (screen.outcome != AnswerScreen::Outcome::pass) {
+            // Aliased to a blocked name: answered as that name would be; not
+            // readable to its end: not passed.
+            const bool blocked = screen.outcome == AnswerScreen::Outcome::blocked;
             Bytes out(message.size() + 64);
-            const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeNXDomain, out);
+            const std::size_t written = writeDNSErrorMessage(message, blocked ? kDNSRcodeNXDomain : kDNSRcodeServFail, out);
             if (written) self->tcp_.reply(connection, ByteView(out.data(), written), write);
-            self->recordDiag(name, FilterDiagEvent::Verdict::blocked,
-                             QStringLiteral("NXDOMAIN · tcp · alias of ") + QString::fromStdString(*alias));
+            if (blocked)
+              self->recordDiag(name, FilterDiagEvent::Verdict::blocked,
+                               QStringLiteral("NXDOMAIN · tcp · alias of ") + QString::fromStdString(screen.alias));
+            else
+              self->recordDiag(name, FilterDiagEvent::Verdict::noReply, QStringLiteral("tcp: unusable answer → SERVFAIL"));
             return;
           }
           auto deliver = [self, connection, name, write, answer = *answer] {
@@ -421,34 +427,39 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
   }
 }
 
-std::optional<std::string> PacketTunnelProvider::blockedAlias(const QString &question, ByteView answer) const {
-  const std::vector<std::string> chain = dnsAnswerAliasChain(answer);
-  if (chain.empty()) return std::nullopt;
+PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,
+                                                                          ByteView answer) const {
+  using Outcome = AnswerScreen::Outcome;
+  const DNSAnswerInspection inspected = inspectDNSAnswer(answer);
+  const Outcome unchecked = inspected.complete ? Outcome::pass : Outcome::unreadable;
+  if (inspected.chain.empty()) return {unchecked, {}};
   const BlockMatcher matcher = installedMatcher();
   if (matcher.isAllowed(normalizeNameText(question.toStdString())) || isBuiltInAlwaysAllowed(question))
-    return std::nullopt;
+    return {unchecked, {}};
   const bool recording = capturing.load(std::memory_order_relaxed);
-  for (const std::string &alias : chain) {
+  for (const std::string &alias : inspected.chain) {
     const NormalizedName n = normalizeNameText(alias);
-    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral))) return alias;
+    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral)))
+      return {Outcome::blocked, alias};
   }
-  return std::nullopt;
+  return {unchecked, {}};
 }
 
-bool PacketTunnelProvider::screenAnswer(const Attempt &attempt, Bytes &answer) {
-  if (const auto alias = blockedAlias(attempt.name, answer)) {
+PacketTunnelProvider::AnswerScreen::Outcome PacketTunnelProvider::screenAnswer(const Attempt &attempt, Bytes &answer) {
+  const AnswerScreen screen = screenAnswerNames(attempt.name, answer);
+  if (screen.outcome == AnswerScreen::Outcome::blocked) {
     if (auto reply = makeDNSErrorReply(attempt.packet, attempt.ipHeaderLength, attempt.dnsOffset, kDNSRcodeNXDomain)) {
       host_.packetFlow().writePacket(*reply);
       recordDiag(attempt.name, FilterDiagEvent::Verdict::blocked,
-                 QString::fromStdString(ppd::sizedDetail("NXDOMAIN · alias of " + *alias + " · ", attempt.packet.size())));
+                 QString::fromStdString(ppd::sizedDetail("NXDOMAIN · alias of " + screen.alias + " · ", attempt.packet.size())));
     } else {
       recordDiag(attempt.name, FilterDiagEvent::Verdict::parseFail, QStringLiteral("NXDOMAIN synth failed"));
     }
-    return true;
+  } else if (screen.outcome == AnswerScreen::Outcome::pass) {
+    const ByteView query = ByteView(attempt.packet).subspan(std::min(attempt.dnsOffset, attempt.packet.size()));
+    if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query))) answer = std::move(*cut);
   }
-  const ByteView query = ByteView(attempt.packet).subspan(std::min(attempt.dnsOffset, attempt.packet.size()));
-  if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query))) answer = std::move(*cut);
-  return false;
+  return screen.outcome;
 }
 
 void PacketTunnelProvider::applyBatch(PacketBatch &batch) {

@@ -48,7 +48,9 @@ void PacketTunnelProvider::rollUpTraffic() {
     if (unlocked != unlockedTally.end()) block.unlockedSeconds = unlocked->second;
     blocks.push_back(block);
   }
-  mergeSavedTrafficBlocks(blocks, filterAppGroupDefaults());
+  // The blocks stay unsent in memory either way; a write the disk refused is evidence lost.
+  if (!mergeSavedTrafficBlocks(blocks, filterAppGroupDefaults()))
+    evidenceWriteFailed(QStringLiteral("traffic blocks: cannot write ") + filterAppGroupSuitePath());
   for (const FilterTrafficBlock &block : blocks) unsentTrafficBlocks[block.start] = block;
 
   const platform::Date unsentCutoff = now.addingTimeInterval(-259200);

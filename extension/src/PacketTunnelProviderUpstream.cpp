@@ -36,7 +36,8 @@ void PacketTunnelProvider::forwardQuery(std::shared_ptr<Attempt> attempt) {
                        using Kind = UpstreamForwarder::Outcome::Kind;
                        switch (outcome.kind) {
                          case Kind::answered:
-                           finishUpstreamAttempt(attempt, outcome.answer, QStringLiteral("answered"));
+                           // The reason counts only when the answer cannot be used.
+                           finishUpstreamAttempt(attempt, outcome.answer, QStringLiteral("unusable answer · ") + r);
                            break;
                          case Kind::connectionFailed:
                            finishUpstreamAttempt(attempt, std::nullopt, QStringLiteral("conn failed: ") + error + QStringLiteral(" · ") + r);
@@ -80,9 +81,13 @@ std::optional<qint64> PacketTunnelProvider::countOverloaded() {
 
 void PacketTunnelProvider::finishUpstreamAttempt(const std::shared_ptr<Attempt> &attempt, std::optional<Bytes> answer,
                                                  const QString &reason) {
-  if (answer) {
-    const bool aliasBlocked = screenAnswer(*attempt, *answer);
-    if (auto reply = makeDNSAnswerPacket(attempt->packet, *answer)) {
+  // An answer that does not read as DNS to its end counts as none: the next
+  // resolver may answer, and the asking program is never handed it.
+  const auto screened = answer ? screenAnswer(*attempt, *answer) : AnswerScreen::Outcome::unreadable;
+  if (answer && screened != AnswerScreen::Outcome::unreadable) {
+    const bool aliasBlocked = screened == AnswerScreen::Outcome::blocked;
+    auto reply = aliasBlocked ? std::nullopt : makeDNSAnswerPacket(attempt->packet, *answer);
+    if (aliasBlocked || reply) {
       consecutiveUpstreamFailures = 0;
       upstreamFailureStreakStartedAt.reset();
       lastHealthyCheckAt = platform::Date::now();

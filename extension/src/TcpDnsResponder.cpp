@@ -165,13 +165,33 @@ void TcpDnsResponder::finishIfDone(Connection &c, const std::function<void(ByteV
   c.weFinished = true;
 }
 
-void TcpDnsResponder::expire(Clock::time_point now) {
+bool TcpDnsResponder::makeRoom(Clock::time_point now) {
   std::erase_if(connections_, [&](const auto &entry) { return now - entry.second.lastSeen > kIdleTimeout; });
-  if (connections_.size() < kMaxConnections) return;
-  auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto &a, const auto &b) {
-    return a.second.lastSeen < b.second.lastSeen;
-  });
-  connections_.erase(oldest);
+  if (connections_.size() < kMaxConnections) return true;
+  // A connection holding a query (or part of one) is never pushed out: the
+  // least recently seen of the others goes, closing ones first, then those
+  // that never completed the handshake, then idle ones (those whose reply is
+  // not yet acknowledged, or whose part of a query has not grown whole within
+  // a few seconds, last). With none left, the SYN waits for its resend.
+  auto rank = [now](const Connection &c) {
+    const bool partial = !c.received.empty();
+    if (c.repliesOwed > 0 || (partial && now - c.partialSince < kPartialFrameGrace)) return 4;
+    if (c.clientFinished || c.weFinished) return 0;
+    if (!c.established) return 1;
+    return c.unacknowledged.empty() && !partial ? 2 : 3;
+  };
+  auto victim = connections_.end();
+  int victimRank = 4;
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const int r = rank(it->second);
+    if (r < victimRank || (r == victimRank && r < 4 && it->second.lastSeen < victim->second.lastSeen)) {
+      victim = it;
+      victimRank = r;
+    }
+  }
+  if (victim == connections_.end()) return false;
+  connections_.erase(victim);
+  return true;
 }
 
 void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::function<void(ByteView)> &emit,
@@ -188,7 +208,7 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
   }
   if ((s->flags & tdd::kSyn) && !(s->flags & tdd::kAck)) {
     if (found != connections_.end()) connections_.erase(found);
-    if (connections_.size() >= kMaxConnections) expire(now);
+    if (connections_.size() >= kMaxConnections && !makeRoom(now)) return;
     Connection c;
     c.id.client = s->source;
     c.id.server = s->destination;
@@ -217,6 +237,7 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
   }
   Connection &c = found->second;
   c.lastSeen = now;
+  if ((s->flags & tdd::kAck) && s->ack - c.ourStart <= c.ourNext - c.ourStart) c.established = true;
 
   bool resend = false;
   if (s->flags & tdd::kAck) {
@@ -243,6 +264,7 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
         connections_.erase(found);
         return;
       }
+      if (c.received.empty()) c.partialSince = now;
       c.received.insert(c.received.end(), s->payload.begin(), s->payload.end());
       c.clientNext += std::uint32_t(s->payload.size());
       // Every complete length-prefixed message is a query.

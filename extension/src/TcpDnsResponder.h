@@ -39,6 +39,10 @@ class TcpDnsResponder {
 
   static constexpr std::size_t kMaxConnections = 256;
   static constexpr std::chrono::seconds kIdleTimeout{30};
+  // How long part of a query keeps its connection from being pushed out:
+  // a client sends a whole query at once; one that trickles it in does not
+  // hold a place others need.
+  static constexpr std::chrono::seconds kPartialFrameGrace{5};
 
   // Whether the packet is TCP to port 53 (IPv4 or IPv6), the only kind handle() takes.
   static bool isTcpToDnsPort(ByteView packet);
@@ -61,16 +65,19 @@ class TcpDnsResponder {
     Bytes unacknowledged;          // our bytes from ourStart on (replies, not the SYN or FIN)
     Bytes received;                // client bytes not yet a whole message
     std::uint16_t mss = 536;
+    bool established = false;  // the client acknowledged our SYN
     bool clientFinished = false, weFinished = false;
     int repliesOwed = 0;
     Clock::time_point lastSeen;
+    Clock::time_point partialSince;  // when `received` last began to fill
   };
   using Key = std::pair<std::array<std::uint8_t, 16>, std::pair<std::array<std::uint8_t, 16>, std::uint16_t>>;
 
   void send(Connection &c, std::uint8_t flags, std::uint32_t seq, ByteView payload,
             const std::function<void(ByteView)> &emit, bool withMss = false) const;
   void finishIfDone(Connection &c, const std::function<void(ByteView)> &emit);
-  void expire(Clock::time_point now);
+  // Frees a place for a new connection; false when every one holds a query.
+  bool makeRoom(Clock::time_point now);
 
   mutable std::mutex mutex_;
   std::map<Key, Connection> connections_;

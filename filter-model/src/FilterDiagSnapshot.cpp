@@ -44,6 +44,7 @@ QJsonObject FilterDiagSnapshot::toJson() const {
   o.insert(QLatin1String("capturedDomains"), captured);
   putInt(o, "capturedDropped", capturedDropped);
   putInt(o, "evidenceWriteFailures", evidenceWriteFailures);
+  putInt(o, "unusableListEntries", unusableListEntries);
   if (configurationError) o.insert(QLatin1String("configurationError"), *configurationError);
   if (trafficBlocks) {
     QJsonArray blocks;
@@ -87,6 +88,7 @@ std::optional<FilterDiagSnapshot> FilterDiagSnapshot::fromJson(const QJsonObject
                                              [](const QJsonObject &e) { return CapturedDomain::fromJson(e); });
   s.capturedDropped = r.optInteger(QLatin1String("capturedDropped"));
   s.evidenceWriteFailures = r.optInteger(QLatin1String("evidenceWriteFailures"));
+  s.unusableListEntries = r.optInteger(QLatin1String("unusableListEntries"));
   s.configurationError = r.optString(QLatin1String("configurationError"));
   if (const auto blocks = r.optArray(QLatin1String("trafficBlocks")))
     s.trafficBlocks = r.list<FilterTrafficBlock>(*blocks,

@@ -44,6 +44,9 @@ struct FilterDiagSnapshot {
   std::optional<qint64> catalogVersion;
   std::optional<std::vector<QString>> providerLog;  // oldest first
   std::optional<qint64> evidenceWriteFailures;      // evidence writes that did not reach the disk
+  // Entries of the lists in force that are no name (a hosts-file line, a
+  // "*." form, a comment): kept as saved, counted nowhere, blocking nothing.
+  std::optional<qint64> unusableListEntries;
   // Set in the reply to a provider configuration the daemon did not keep
   // (it does not decode, or it could not be written): why, for the person
   // who saved it. The configuration in force stays.

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   (void)vantry::registrableDomain(std::string_view(reinterpret_cast<const char *>(data), size));
   if (size > 1) (void)vantry::dnsAnswerMatchesQuery(packet.subspan(size / 2), packet.first(size / 2));
   // Upstream answers as an attacker's zone shapes them.
-  (void)vantry::dnsAnswerAliasChain(packet);
+  const vantry::DNSAnswerInspection inspected = vantry::inspectDNSAnswer(packet);
+  if (inspected.complete && !inspected.wellFormed) std::abort();
   if (size > 1) {
     const vantry::ByteView query = packet.first(size / 2), answer = packet.subspan(size / 2);
     const std::size_t limit = vantry::udpAnswerLimit(query);

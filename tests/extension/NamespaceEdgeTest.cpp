@@ -1,13 +1,16 @@
 // Queries at the edges, through a real TUN device in a network namespace:
 // a UDP query larger than the tunnel's MTU reaches the daemon in fragments
 // (only the kernel makes them), and is answered alike for every name, with
-// TC, and never forwarded half.
+// TC, and never forwarded half; upstream answers at the edges of DNS (alias
+// chains of any length, bytes that do not read as DNS) over UDP and TCP.
 #include "NamespaceDaemon.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace sievegate_test {
 namespace namespace_edge_test {
@@ -57,6 +60,96 @@ TEST_F(NamespaceDaemon, AQueryLargerThanTheTunnelsMtuIsAnsweredWithTcForEveryNam
   EXPECT_EQ(rcodeFor("open.example"), 0);
   ::close(v4);
   ::close(v6);
+  stopCleanly(*daemon);
+}
+
+// A TCP connection inside the namespace to the tunnel's DNS address: one
+// framed query, its framed reply (empty when none came within 10 s).
+// (`inside` runs work inside the namespace.)
+Bytes askOverTcp(const std::function<void(const std::function<void()> &)> &inside, const Bytes &query) {
+  int fd = -1;
+  inside([&] {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    ::inet_pton(AF_INET, "10.13.37.1", &a.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  });
+  if (fd < 0) return {};
+  const timeval wait{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  Bytes framed = {std::uint8_t(query.size() >> 8), std::uint8_t(query.size())};
+  framed.insert(framed.end(), query.begin(), query.end());
+  Bytes stream;
+  if (::send(fd, framed.data(), framed.size(), MSG_NOSIGNAL) == ssize_t(framed.size())) {
+    std::uint8_t buffer[4096];
+    while (stream.size() < 2 || stream.size() < 2u + u16(stream, 0)) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      stream.insert(stream.end(), buffer, buffer + n);
+    }
+  }
+  ::close(fd);
+  if (stream.size() < 2 || stream.size() < 2u + u16(stream, 0)) return {};
+  return Bytes(stream.begin() + 2, stream.end());
+}
+
+TEST_F(NamespaceDaemon, UpstreamAnswersArePassedOnlyWhenReadToTheirEnd) {
+  writeBlockSet({QStringLiteral("blocked.example")});
+  const std::vector<std::string> blockedChain = longChain(1001, "long-cdn.example", "x.blocked.example");
+  const std::vector<std::string> cleanChain = longChain(1001, "long-cdn.example");
+  upstream_->setCustomAnswer("chain.example", [blockedChain](ByteView q) { return dnsAliasAnswer(q, blockedChain); });
+  upstream_->setCustomAnswer("c33.example", [](ByteView q) {
+    return dnsAliasAnswer(q, longChain(33, "long-cdn.example", "www.blocked.example"));
+  });
+  upstream_->setCustomAnswer("clean.example", [cleanChain](ByteView q) { return dnsAliasAnswer(q, cleanChain); });
+  const Bytes sample = dnsQuery("sample.example");
+  const std::size_t malformed = malformedAnswers(sample).size(), odd = oddWellFormedAnswers(sample).size();
+  auto nameOf = [](const char *kind, std::size_t i) { return kind + std::to_string(i) + ".example"; };
+  for (std::size_t i = 0; i < malformed; ++i)
+    upstream_->setCustomAnswer(nameOf("bad", i), [i](ByteView q) { return malformedAnswers(q)[i].answer; });
+  for (std::size_t i = 0; i < odd; ++i)
+    upstream_->setCustomAnswer(nameOf("odd", i), [i](ByteView q) { return oddWellFormedAnswers(q)[i].answer; });
+  auto daemon = startDaemon();
+  ASSERT_TRUE(daemon->started());
+  const int fd = clientSocket();
+  auto into = [this](const std::function<void()> &work) { inside(work); };
+  std::uint16_t id = 0x6100;
+
+  // The blocked name at the chain's 33rd and 1,001st step, over UDP and TCP.
+  for (const std::string name : {"c33.example", "chain.example"}) {
+    SCOPED_TRACE(name);
+    const auto udp = askWithRetries(fd, dnsQuery(name, {.id = ++id}), 10);
+    ASSERT_TRUE(udp);
+    EXPECT_EQ((*udp)[3] & 0x0F, 3);
+    const Bytes tcp = askOverTcp(into, dnsQuery(name, {.id = ++id}));
+    ASSERT_GE(tcp.size(), 12u);
+    EXPECT_EQ(tcp[3] & 0x0F, 3);
+  }
+  // A clean one arrives whole over TCP (62 KB).
+  const Bytes cleanQuery = dnsQuery("clean.example", {.id = ++id});
+  EXPECT_EQ(askOverTcp(into, cleanQuery), dnsAliasAnswer(cleanQuery, cleanChain));
+
+  for (std::size_t i = 0; i < malformed; ++i) {
+    SCOPED_TRACE(malformedAnswers(sample)[i].what);
+    const auto reply = askWithRetries(fd, dnsQuery(nameOf("bad", i), {.id = ++id, .edns = true}), 10);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[3] & 0x0F, 2);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(*reply, &why)) << why;
+  }
+  for (std::size_t i = 0; i < odd; ++i) {
+    const Bytes query = dnsQuery(nameOf("odd", i), {.id = ++id, .edns = true});
+    SCOPED_TRACE(oddWellFormedAnswers(query)[i].what);
+    const auto reply = askWithRetries(fd, query, 10);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, oddWellFormedAnswers(query)[i].answer);
+  }
+  ::close(fd);
   stopCleanly(*daemon);
 }
 

@@ -584,8 +584,55 @@ TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(dnsAnswerAliasChain(row.answer), row.chain);
+    EXPECT_EQ(inspectDNSAnswer(row.answer).chain, row.chain);
   }
+  // However long the chain: every step of 1,001 (62 KB) is reached.
+  const std::vector<std::string> hops = longChain(1001, "long-cdn.example");
+  const DNSAnswerInspection whole = inspectDNSAnswer(dnsAliasAnswer(q, hops));
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.chain, hops);
+}
+
+// An answer reads as DNS only when every count, length, name and pointer
+// holds to its last byte; odd records of any type still read.
+TEST(PacketCodec, AnAnswerIsWellFormedOnlyWhenItReadsToItsEnd) {
+  const Bytes q = dnsQuery("www.start.example", {.edns = true});
+  for (const NamedAnswer &row : malformedAnswers(q)) {
+    SCOPED_TRACE(row.what);
+    const DNSAnswerInspection inspected = inspectDNSAnswer(row.answer);
+    EXPECT_FALSE(inspected.wellFormed);
+    EXPECT_FALSE(inspected.complete);
+  }
+  for (const NamedAnswer &row : oddWellFormedAnswers(q)) {
+    SCOPED_TRACE(row.what);
+    EXPECT_TRUE(inspectDNSAnswer(row.answer).complete);
+  }
+  // A chain read up to a break keeps the names read before it.
+  Bytes cut = dnsAliasAnswer(q, {"a.example", "b.example"});
+  cut.resize(cut.size() - 3);
+  const DNSAnswerInspection partial = inspectDNSAnswer(cut);
+  EXPECT_FALSE(partial.wellFormed);
+  EXPECT_EQ(partial.chain, (std::vector<std::string>{"a.example", "b.example"}));
+
+  // DNAMEs leading into each other reach far more names than the answer has
+  // records: it is well formed, but its chain cannot be followed to its end.
+  const Bytes x = dnsQuery("x.a.example");
+  Bytes cascade = dnsAnswer(x, {});
+  const Bytes parent = {0xC0, 12 + 2};  // a.example in the question
+  for (const char *below : {"b", "c"}) {
+    cascade.insert(cascade.end(), parent.begin(), parent.end());
+    for (std::uint16_t v : {39, 1, 0, 60, 4}) {
+      cascade.push_back(std::uint8_t(v >> 8));
+      cascade.push_back(std::uint8_t(v));
+    }
+    for (std::uint8_t b : {std::uint8_t(1), std::uint8_t(below[0]), std::uint8_t(0xC0), std::uint8_t(12 + 2)})
+      cascade.push_back(b);
+    ++cascade[7];
+  }
+  const DNSAnswerInspection endless = inspectDNSAnswer(cascade);
+  EXPECT_TRUE(endless.wellFormed);
+  EXPECT_FALSE(endless.complete);
+  EXPECT_FALSE(endless.chain.empty());
 }
 
 // Names of up to 32 bytes are checked and lowered in one 32-byte register

@@ -4,6 +4,7 @@
 // settings themselves and route carving.
 #include "TunnelFixture.h"
 
+#include "BlockSetNames.h"
 #include "FilterAppGroupStore.h"
 #include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
@@ -185,6 +186,8 @@ TEST_F(Config, TheBlockSetReadFromItsBytesBlocksWhatTheModelDerives) {
     if (model) expected = *model;
     const FilterNameSet derived = expected.blockedDomains();
     std::vector<QString> blocked(derived.begin(), derived.end());
+    // Entries that are no name ("a b.example") stay in the model and out of the set.
+    std::erase_if(blocked, [](const QString &n) { return !usableListName(n.toStdString()); });
     std::sort(blocked.begin(), blocked.end());
     const FilterDiagSnapshot s = message(Command::getEnforcedState);
     EXPECT_EQ(s.configSource, QStringLiteral("providerConfig"));
@@ -270,6 +273,28 @@ TEST_F(Config, TheEnforcedListsSnapshotWinsUnlessTheCatalogueIsNewer) {
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("own.example")));
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("snap.example")));
   EXPECT_EQ(*s.enforcedAllowedDomains, std::vector<QString>{QStringLiteral("ok.snap.example")});
+}
+
+// Lists keep what was saved, but a hosts-file line, a "*." form, a comment or
+// an adblock rule is no name: it blocks nothing, is never counted as blocked
+// or allowed, and the reply to the save says how many there are.
+TEST_F(Config, EntriesThatAreNoNamesAreCountedApartAndBlockNothing) {
+  startProvider();
+  const FilterDiagSnapshot before = applyLists({QStringLiteral("good.example")}, {});
+  EXPECT_EQ(before.unusableListEntries, std::optional<qint64>(0));
+  const FilterDiagSnapshot s =
+      applyLists({QStringLiteral("good.example"), QStringLiteral("0.0.0.0 ads.example"), QStringLiteral("*.track.example"),
+                  QStringLiteral("# my blocklist"), QStringLiteral("||rule.example^"), QStringLiteral(".lead.example")},
+                 {QStringLiteral("*.fine.example"), QStringLiteral("mine.example")});
+  EXPECT_EQ(s.loadedBlockedCount, before.loadedBlockedCount);
+  EXPECT_EQ(s.loadedAllowCount, before.loadedAllowCount + 1);
+  EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(6));
+  EXPECT_TRUE(waitForLog(QStringLiteral("6 entries are no name and block nothing")));
+  const FilterDiagSnapshot enforced = message(Command::getEnforcedState);
+  for (const QString &name : *enforced.enforcedBlockedDomains) EXPECT_TRUE(usableListName(name.toStdString())) << name.toStdString();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("www.good.example")));
+  for (const char *name : {"ads.example", "x.track.example", "rule.example", "lead.example"})
+    EXPECT_FALSE(provider_->isBlocked(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(Config, AnEmptyListIsSaidInTheLog) {

@@ -19,6 +19,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace sievegate_test {
 namespace provider_evidence_test {
 
@@ -355,6 +359,26 @@ TEST_F(Evidence, AFailedEvidenceWriteIsCountedInTheSnapshot) {
   const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
   EXPECT_EQ(s.evidenceWriteFailures, std::optional<qint64>(1));
   EXPECT_TRUE(waitForLog(QStringLiteral("evidence write failed (1 so far)")));
+}
+
+// The traffic blocks' file is evidence too: a roll-up the disk refuses is counted.
+TEST_F(Evidence, AFailedTrafficWriteIsCountedInTheSnapshot) {
+  startProvider();
+  roundTrip(queryPacket("site.example"));
+  const qint64 before = message(FilterProviderCommand::getTrafficBlocks).evidenceWriteFailures.value_or(0);
+  // As on a full disk: every write of a file past a few bytes fails (EFBIG).
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit tiny{16, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getTrafficBlocks);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(s.evidenceWriteFailures.value_or(0), before + 1);
+  // The blocks stay to be fetched.
+  EXPECT_FALSE(s.trafficBlocks.value_or(std::vector<FilterTrafficBlock>{}).empty());
+  EXPECT_TRUE(waitForLog(QStringLiteral("traffic blocks: cannot write")));
 }
 
 }  // namespace provider_evidence_test

@@ -243,6 +243,92 @@ TEST_F(Upstream, AnAnswerAliasingABlockedNameIsAnsweredNxdomain) {
   }
 }
 
+// The chain is followed however long it is (the 1,001-step one fills 62 KB);
+// an answer read only in part is never passed: NXDOMAIN when a name read
+// before the break is blocked, else SERVFAIL.
+TEST_F(Upstream, AnAliasChainOfAnyLengthIsInspectedToItsEnd) {
+  struct Row {
+    const char *name;
+    std::string question;
+    std::vector<std::string> chain;
+    std::size_t cutTo;  // the answer cut to this many bytes less, 0: whole
+    int rcode;
+  };
+  const std::vector<Row> rows = {
+      {"33 steps to a blocked name", "c33.example", longChain(33, "long-cdn.example", "www.blocked.example"), 0, 3},
+      {"1,001 steps to a blocked name", "c1001.example", longChain(1001, "long-cdn.example", "x.blocked.example"), 0, 3},
+      {"40 steps, none blocked", "clean40.example", longChain(40, "long-cdn.example"), 0, 0},
+      {"a blocked name, then a record cut short", "cut1.example", {"a.cdn.example", "blocked.example", "b.cdn.example"}, 3, 3},
+      {"no blocked name, then a record cut short", "cut2.example", {"a.cdn.example", "b.cdn.example"}, 3, 2},
+  };
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {});
+  for (const Row &row : rows) {
+    const std::vector<std::string> chain = row.chain;
+    const std::size_t cut = row.cutTo;
+    upstream_->setCustomAnswer(row.question, [chain, cut](ByteView query) {
+      Bytes m = dnsAliasAnswer(query, chain);
+      m.resize(m.size() - cut);
+      return m;
+    });
+  }
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    message(FilterProviderCommand::clearDiag);
+    const Bytes query = dnsQuery(row.question, {.id = 0x3301, .edns = true});
+    const Bytes reply = roundTrip(ipv4Udp("10.13.37.2", "10.13.37.1", 53001, 53, query));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(rcodeOf(reply), row.rcode);
+    if (row.rcode == 0) {
+      EXPECT_EQ(dnsOf(reply), dnsAliasAnswer(query, row.chain));
+      continue;
+    }
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dnsOf(reply), &why)) << why;
+    EXPECT_TRUE(answerAddresses(reply).empty());
+    const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+    EXPECT_EQ(s.counts.count(QStringLiteral("blocked")) ? s.counts.at(QStringLiteral("blocked")) : 0, row.rcode == 3 ? 1 : 0);
+  }
+}
+
+// An answer that does not read as DNS never reaches the client, whatever the
+// question (one the person allowed too); odd answers that read as DNS pass
+// byte for byte.
+TEST_F(Upstream, AnUnreadableAnswerGetsServfailAndAnOddOnePassesWhole) {
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {QStringLiteral("mine.example")});
+  const Bytes sample = dnsQuery("sample.example");
+  const std::size_t malformed = malformedAnswers(sample).size(), odd = oddWellFormedAnswers(sample).size();
+  auto nameOf = [](const char *kind, std::size_t i) { return kind + std::to_string(i) + ".example"; };
+  for (std::size_t i = 0; i < malformed; ++i)
+    upstream_->setCustomAnswer(nameOf("bad", i), [i](ByteView q) { return malformedAnswers(q)[i].answer; });
+  upstream_->setCustomAnswer("mine.example", [](ByteView q) { return malformedAnswers(q)[2].answer; });
+  for (std::size_t i = 0; i < odd; ++i)
+    upstream_->setCustomAnswer(nameOf("odd", i), [i](ByteView q) { return oddWellFormedAnswers(q)[i].answer; });
+
+  for (std::size_t i = 0; i <= malformed; ++i) {
+    const std::string name = i < malformed ? nameOf("bad", i) : "mine.example";
+    SCOPED_TRACE(i < malformed ? malformedAnswers(sample)[i].what : "an allowed question");
+    const Bytes reply = roundTrip(queryPacket(name, {.id = std::uint16_t(0x4400 + i), .edns = true}));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(rcodeOf(reply), 2);
+    EXPECT_EQ(u16(dnsOf(reply), 0), 0x4400 + i);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dnsOf(reply), &why)) << why;
+    EXPECT_EQ(u16(dnsOf(reply), 6), 0);
+  }
+  for (std::size_t i = 0; i < odd; ++i) {
+    const Bytes query = dnsQuery(nameOf("odd", i), {.id = std::uint16_t(0x4500 + i), .edns = true});
+    SCOPED_TRACE(oddWellFormedAnswers(query)[i].what);
+    const Bytes reply = roundTrip(ipv4Udp("10.13.37.2", "10.13.37.1", 53002, 53, query));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(dnsOf(reply), oddWellFormedAnswers(query)[i].answer);
+  }
+  // Nothing of it was taken as blocked.
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_EQ(s.counts.count(QStringLiteral("blocked")), 0u);
+}
+
 // A client that did not speak EDNS takes 512 bytes over UDP: a longer answer
 // comes cut to its question with TC, so it asks again over TCP.
 TEST_F(Upstream, AnAnswerTooLargeForTheClientComesWithTc) {

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <future>
 
 namespace sievegate_test {
 namespace tcp_dns_test {
@@ -17,13 +18,15 @@ using namespace vantry;
 constexpr std::uint8_t kFin = 0x01, kSyn = 0x02, kRst = 0x04, kPsh = 0x08, kAck = 0x10;
 
 struct Segment {
+  std::uint16_t port = 0;  // the client's
   std::uint32_t seq = 0, ack = 0;
   std::uint8_t flags = 0;
   Bytes payload;
 };
 
-// A TCP segment from the machine (10.13.37.2:40001) to the tunnel's DNS address.
-Bytes segment(std::uint32_t seq, std::uint32_t ack, std::uint8_t flags, ByteView payload = {}) {
+// A TCP segment from the machine (10.13.37.2:40001 unless told) to the tunnel's DNS address.
+Bytes segment(std::uint32_t seq, std::uint32_t ack, std::uint8_t flags, ByteView payload = {},
+              std::uint16_t port = 40001) {
   Bytes p(40 + payload.size(), 0);
   p[0] = 0x45;
   p[2] = std::uint8_t(p.size() >> 8);
@@ -33,8 +36,8 @@ Bytes segment(std::uint32_t seq, std::uint32_t ack, std::uint8_t flags, ByteView
   ::inet_pton(AF_INET, "10.13.37.2", p.data() + 12);
   ::inet_pton(AF_INET, "10.13.37.1", p.data() + 16);
   std::uint8_t *t = p.data() + 20;
-  t[0] = 40001 >> 8;
-  t[1] = 40001 & 0xFF;
+  t[0] = std::uint8_t(port >> 8);
+  t[1] = std::uint8_t(port);
   t[3] = 53;
   for (int i = 0; i < 4; ++i) {
     t[4 + i] = std::uint8_t(seq >> (24 - 8 * i));
@@ -60,6 +63,7 @@ std::optional<Segment> parse(ByteView p) {
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
   if (sum != 0xFFFF) return std::nullopt;
   Segment s;
+  s.port = u16(p, 22);
   s.seq = (std::uint32_t(t[4]) << 24) | (std::uint32_t(t[5]) << 16) | (std::uint32_t(t[6]) << 8) | t[7];
   s.ack = (std::uint32_t(t[8]) << 24) | (std::uint32_t(t[9]) << 16) | (std::uint32_t(t[10]) << 8) | t[11];
   s.flags = t[13];
@@ -183,6 +187,126 @@ TEST_F(TcpDns, AnAnswerAliasingABlockedNameIsAnsweredNxdomain) {
   EXPECT_EQ(u16(allowed, 6), 3);
   const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
   EXPECT_EQ(s.counts.at(QStringLiteral("blocked")), 1);
+}
+
+// Over TCP as over UDP: a chain of any length is followed to its end (1,001
+// steps, 62 KB), an answer that does not read as DNS gets SERVFAIL, and odd
+// ones that do pass byte for byte.
+TEST_F(TcpDns, AnAnswerIsPassedOnlyWhenReadToItsEnd) {
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {});
+  const std::vector<std::string> blockedChain = longChain(1001, "long-cdn.example", "x.blocked.example");
+  const std::vector<std::string> cleanChain = longChain(1001, "long-cdn.example");
+  upstream_->setCustomAnswer("chain.example", [blockedChain](ByteView q) { return dnsAliasAnswer(q, blockedChain); });
+  upstream_->setCustomAnswer("clean.example", [cleanChain](ByteView q) { return dnsAliasAnswer(q, cleanChain); });
+  const Bytes sample = dnsQuery("sample.example");
+  const std::size_t malformed = malformedAnswers(sample).size(), odd = oddWellFormedAnswers(sample).size();
+  auto nameOf = [](const char *kind, std::size_t i) { return kind + std::to_string(i) + ".example"; };
+  for (std::size_t i = 0; i < malformed; ++i)
+    upstream_->setCustomAnswer(nameOf("bad", i), [i](ByteView q) { return malformedAnswers(q)[i].answer; });
+  for (std::size_t i = 0; i < odd; ++i)
+    upstream_->setCustomAnswer(nameOf("odd", i), [i](ByteView q) { return oddWellFormedAnswers(q)[i].answer; });
+  connect();
+
+  const Bytes blocked = ask(dnsQuery("chain.example", {.id = 0x7301}));
+  EXPECT_EQ(u16(blocked, 0), 0x7301);
+  EXPECT_EQ(blocked[3] & 0x0F, 3);
+  EXPECT_EQ(u16(blocked, 6), 0);
+  const Bytes cleanQuery = dnsQuery("clean.example", {.id = 0x7302});
+  const Bytes clean = ask(cleanQuery);
+  EXPECT_GT(clean.size(), 60000u);
+  EXPECT_EQ(clean, dnsAliasAnswer(cleanQuery, cleanChain));
+
+  for (std::size_t i = 0; i < malformed; ++i) {
+    SCOPED_TRACE(malformedAnswers(sample)[i].what);
+    const Bytes reply = ask(dnsQuery(nameOf("bad", i), {.id = std::uint16_t(0x7400 + i)}));
+    ASSERT_GE(reply.size(), 12u);
+    EXPECT_EQ(u16(reply, 0), 0x7400 + i);
+    EXPECT_EQ(reply[3] & 0x0F, 2);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(reply, &why)) << why;
+  }
+  for (std::size_t i = 0; i < odd; ++i) {
+    const Bytes query = dnsQuery(nameOf("odd", i), {.id = std::uint16_t(0x7500 + i)});
+    SCOPED_TRACE(oddWellFormedAnswers(query)[i].what);
+    EXPECT_EQ(ask(query), oddWellFormedAnswers(query)[i].answer);
+  }
+  const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+  EXPECT_EQ(s.counts.at(QStringLiteral("blocked")), 1);
+}
+
+// Other programs opening connections four times faster than the table holds
+// them (1,000 handshakes left idle) push out idle connections only: one
+// waiting for the upstream's answer and one holding part of a query are
+// kept, and both get their answers.
+TEST_F(TcpDns, AConnectFloodNeverPushesOutAConnectionHoldingAQuery) {
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  upstream_->setCustomAnswer("held.example", [released](ByteView q) {
+    released.wait_for(std::chrono::seconds(30));
+    return dnsAnswer(q, {"192.0.2.7"});
+  });
+  // The next segment to a client port, others (the flood's) passed over.
+  auto nextTo = [&](std::uint16_t port) -> std::optional<Segment> {
+    for (int i = 0; i < 4000; ++i) {
+      const auto s = next();
+      if (!s) return std::nullopt;
+      if (s->port == port) return s;
+    }
+    return std::nullopt;
+  };
+  struct Peer {
+    std::uint16_t port;
+    std::uint32_t ours, theirs;
+  };
+  auto open = [&](std::uint16_t port) -> Peer {
+    host_->send(segment(5000, 0, kSyn, {}, port));
+    const auto synAck = nextTo(port);
+    EXPECT_TRUE(synAck && synAck->flags == (kSyn | kAck));
+    Peer peer{port, 5001, synAck ? synAck->seq + 1 : 0};
+    host_->send(segment(peer.ours, peer.theirs, kAck, {}, port));
+    return peer;
+  };
+  auto sendOn = [&](Peer &peer, ByteView bytes) {
+    host_->send(segment(peer.ours, peer.theirs, kAck | kPsh, bytes, peer.port));
+    peer.ours += std::uint32_t(bytes.size());
+  };
+  // Reads the reply's bytes on the peer's connection.
+  auto replyOn = [&](Peer &peer) {
+    Bytes stream;
+    while (stream.size() < 2 || stream.size() < 2u + u16(stream, 0)) {
+      const auto s = nextTo(peer.port);
+      if (!s || (s->flags & kRst)) {
+        ADD_FAILURE() << "no reply on port " << peer.port;
+        return Bytes{};
+      }
+      if (s->payload.empty() || s->seq != peer.theirs + std::uint32_t(stream.size())) continue;
+      stream.insert(stream.end(), s->payload.begin(), s->payload.end());
+      host_->send(segment(peer.ours, peer.theirs + std::uint32_t(stream.size()), kAck, {}, peer.port));
+    }
+    peer.theirs += std::uint32_t(stream.size());
+    return Bytes(stream.begin() + 2, stream.end());
+  };
+
+  Peer waiting = open(41001), partial = open(41002);
+  sendOn(waiting, framed(dnsQuery("held.example", {.id = 0x7601})));
+  const Bytes halves = framed(dnsQuery("www.blocked.example", {.id = 0x7602}));
+  const std::size_t half = halves.size() / 2;
+  sendOn(partial, ByteView(halves).first(half));
+  for (std::uint16_t port = 42000; port < 43000; ++port) open(port);
+
+  release.set_value();
+  const Bytes answered = replyOn(waiting);
+  ASSERT_GE(answered.size(), 12u);
+  EXPECT_EQ(u16(answered, 0), 0x7601);
+  EXPECT_EQ(answered[3] & 0x0F, 0);
+  sendOn(partial, ByteView(halves).subspan(half));
+  const Bytes refused = replyOn(partial);
+  ASSERT_GE(refused.size(), 12u);
+  EXPECT_EQ(u16(refused, 0), 0x7602);
+  EXPECT_EQ(refused[3] & 0x0F, 3);
 }
 
 }  // namespace tcp_dns_test

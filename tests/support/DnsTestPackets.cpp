@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace sievegate_test {
@@ -143,6 +144,169 @@ Bytes dnsAliasAnswer(ByteView query, const std::vector<std::string> &chain, std:
   m[6] = std::uint8_t(records >> 8);
   m[7] = std::uint8_t(records);
   return m;
+}
+
+namespace dns_packets_detail {
+
+std::size_t questionEnd(ByteView query) {
+  std::size_t p = 12;
+  while (query[p] != 0) p += 1 + query[p];
+  return p + 5;
+}
+
+// Appends one record and counts it in the section's count (6, 8 or 10).
+void addRecord(Bytes &m, std::size_t countAt, const Bytes &owner, std::uint16_t type, std::uint16_t cls, const Bytes &rdata) {
+  m.insert(m.end(), owner.begin(), owner.end());
+  put16(m, type);
+  put16(m, cls);
+  put16(m, 0);
+  put16(m, 60);
+  put16(m, std::uint16_t(rdata.size()));
+  m.insert(m.end(), rdata.begin(), rdata.end());
+  const std::uint16_t count = std::uint16_t(u16(m, countAt) + 1);
+  m[countAt] = std::uint8_t(count >> 8);
+  m[countAt + 1] = std::uint8_t(count);
+}
+
+Bytes bytesOf(std::initializer_list<int> values) {
+  Bytes b;
+  for (int v : values) b.push_back(std::uint8_t(v));
+  return b;
+}
+
+Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+Bytes operator+(Bytes a, const Bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Bytes kQuestionName = {0xC0, 12};
+
+}  // namespace dns_packets_detail
+
+std::vector<NamedAnswer> malformedAnswers(ByteView query) {
+  using namespace dpd;
+  const std::size_t r = questionEnd(query);  // the first record's owner
+  const auto base = [&] { return dnsAnswer(query, {"192.0.2.7"}); };
+  std::vector<NamedAnswer> rows;
+  auto add = [&](std::string what, Bytes m) { rows.push_back({std::move(what), std::move(m)}); };
+
+  Bytes m = base();
+  m.resize(r + 6);
+  add("a record cut short", m);
+  m = base();
+  m[6] = m[7] = 0xFF;
+  add("ANCOUNT 65535 with one record", m);
+  m = base();
+  m[r + 11] = 40;
+  add("RDLENGTH past the end", m);
+  m = base();
+  m[r] = std::uint8_t(0xC0 | (r >> 8));
+  m[r + 1] = std::uint8_t(r);
+  add("a name that points at itself", m);
+  m = base();
+  m[r] = 0x46;
+  add("a 0x46 label", m);
+  m = base();
+  m[r] = m[r + 1] = 0xFF;
+  add("a pointer past the end", m);
+  m = base();
+  m[r + 1] = 2;
+  add("a pointer into the header", m);
+  m = dnsAnswer(query, {});
+  addRecord(m, 6, kQuestionName, 5, 1, bytesOf({0xC0, int(r + 14)}));  // to the next record's owner
+  addRecord(m, 6, bytesOf({1, 'b', 0}), 1, 1, bytesOf({192, 0, 2, 7}));
+  add("a pointer to a later name", m);
+  m = dnsAnswer(query, {});
+  Bytes longName;
+  for (int i = 0; i < 5; ++i) longName = longName + bytesOf({63}) + Bytes(63, 'a');
+  addRecord(m, 6, longName + bytesOf({0}), 1, 1, bytesOf({192, 0, 2, 7}));
+  add("a name over 255 bytes", m);
+  add("bytes after the last record", base() + bytesOf({0xDE, 0xAD, 0xBE}));
+  m = dnsAnswer(query, {});
+  addRecord(m, 6, kQuestionName, 1, 1, bytesOf({192, 0, 2, 7, 8}));
+  add("an A record of 5 bytes", m);
+  m = dnsAnswer(query, {});
+  addRecord(m, 6, kQuestionName, 5, 1, bytesOf({5, 'a', 'l'}));
+  m = m + text("ias") + bytesOf({7}) + text("example") + bytesOf({0});
+  add("a CNAME whose name runs past its data", m);
+  m = dnsAnswer(query, {});
+  addRecord(m, 6, kQuestionName, 5, 1, bytesOf({5, 'a', 'l', 'i', 'a', 's', 0, 9, 9}));
+  add("a CNAME with bytes after its name", m);
+  m = base();
+  addRecord(m, 10, bytesOf({0}), 41, 4096, bytesOf({0, 10, 0, 8, 1, 2}));
+  add("an OPT option longer than its record", m);
+  m = dnsAnswer(query, {});
+  Bytes stairs = kQuestionName;  // each pointer to the one before it, the first to the question
+  const std::size_t first = r + 12;  // the opaque record's data
+  for (std::size_t i = 1; i <= 200; ++i) put16(stairs, std::uint16_t(0xC000 | (first + 2 * (i - 1))));
+  addRecord(m, 6, kQuestionName, 0xFF00, 1, stairs);
+  addRecord(m, 6, bytesOf({0xC0 | int((first + 400) >> 8), int((first + 400) & 0xFF)}), 1, 1, bytesOf({192, 0, 2, 7}));
+  add("a name through 200 pointers", m);
+  m = base();
+  m[5] = 2;
+  add("a second question missing", m);
+  m = base();
+  m[9] = 1;
+  add("an authority record counted but absent", m);
+  return rows;
+}
+
+std::vector<NamedAnswer> oddWellFormedAnswers(ByteView query) {
+  using namespace dpd;
+  const std::size_t r = questionEnd(query);
+  const auto base = [&] { return dnsAnswer(query, {"192.0.2.7"}); };
+  std::vector<NamedAnswer> rows;
+  auto add = [&](std::string what, Bytes m) { rows.push_back({std::move(what), std::move(m)}); };
+
+  Bytes m = base();
+  addRecord(m, 6, kQuestionName, 0xFF00, 1, bytesOf({0xC0, 0xFF, 0x46, 0, 1, 2, 3}));
+  add("an unknown type holding pointer-like bytes", m);
+  m = base();
+  addRecord(m, 6, kQuestionName, 0xFF01, 1, {});
+  add("an empty record of an unknown type", m);
+  m = base();
+  addRecord(m, 10, bytesOf({0}), 41, 1232,
+            bytesOf({0, 10, 0, 16}) + Bytes(16, 0x5A) + bytesOf({0, 12, 0, 20}) + Bytes(20, 0) +
+                bytesOf({0xFD, 0xE9, 0, 3, 1, 2, 3}));
+  add("EDNS options: a cookie, padding and an unknown one", m);
+  m = base();
+  addRecord(m, 6, kQuestionName, 16, 1, bytesOf({5, 'h', 'e', 'l', 'l', 'o', 0}));
+  addRecord(m, 6, kQuestionName, 257, 1, bytesOf({0, 5}) + text("issueca.example"));
+  add("TXT with an empty string, and CAA", m);
+  m = dnsAnswer(query, {});
+  addRecord(m, 6, kQuestionName, 16, 3, bytesOf({3, 'a', 'b', 'c'}));
+  add("class CHAOS", m);
+  m = dnsAnswer(query, {});
+  addRecord(m, 6, kQuestionName, 5, 1, bytesOf({3, 'c', 'd', 'n', 0xC0, 12}));
+  addRecord(m, 6, bytesOf({0xC0, int(r + 12)}), 1, 1, bytesOf({192, 0, 2, 7}));
+  add("a name reached through a pointer to a pointer", m);
+  m = dnsAnswer(query, {});
+  const Bytes upper = bytesOf({63}) + Bytes(63, 'X') + bytesOf({7}) + text("EXAMPLE") + bytesOf({0});
+  addRecord(m, 6, kQuestionName, 5, 1, upper);
+  addRecord(m, 6, bytesOf({0xC0, int(r + 12)}), 28, 1, Bytes(16, 0x20));
+  add("upper case and a 63-byte label", m);
+  m = dnsAnswer(query, {}, 3);
+  addRecord(m, 8, kQuestionName, 6, 1,
+            bytesOf({2, 'n', 's', 0xC0, 12, 4, 'h', 'o', 's', 't', 0xC0, 12}) + Bytes(20, 1));
+  add("NXDOMAIN with its SOA", m);
+  m = base();
+  addRecord(m, 10, kQuestionName, 15, 1, bytesOf({0, 10, 4, 'm', 'a', 'i', 'l', 0xC0, 12}));
+  addRecord(m, 10, kQuestionName, 33, 1, bytesOf({0, 0, 0, 0, 1, 0xBB, 3, 's', 'r', 'v', 0}));
+  add("MX and SRV in the additional section", m);
+  return rows;
+}
+
+std::vector<std::string> longChain(std::size_t steps, const std::string &zone, const std::string &last) {
+  std::vector<std::string> chain;
+  for (std::size_t i = 0; i < steps; ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "hop%04zu.", i);
+    chain.push_back(label + zone);
+  }
+  if (!last.empty() && steps) chain.back() = last;
+  return chain;
 }
 
 Bytes ipv4Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,

@@ -33,6 +33,18 @@ Bytes dnsTxtAnswer(ByteView query, std::size_t bytes);
 // to the next, then 192.0.2.7 for the last.
 Bytes dnsAliasAnswer(ByteView query, const std::vector<std::string> &chain, std::uint16_t type = 5);
 
+// Upstream answers to the query, each broken in one way a reader of DNS must
+// refuse (counts against records, lengths, names and pointers), and odd
+// answers that still read as DNS. `what` names the case.
+struct NamedAnswer {
+  std::string what;
+  Bytes answer;
+};
+std::vector<NamedAnswer> malformedAnswers(ByteView query);
+std::vector<NamedAnswer> oddWellFormedAnswers(ByteView query);
+// `steps` CNAME targets, hop0000.<zone> on, the last replaced by `last` when given.
+std::vector<std::string> longChain(std::size_t steps, const std::string &zone, const std::string &last = {});
+
 Bytes ipv4Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,
               std::uint16_t destinationPort, ByteView payload);
 Bytes ipv6Udp(const std::string &source, const std::string &destination, std::uint16_t sourcePort,
