@@ -22,6 +22,8 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace vantry {
 namespace provider_evidence_detail {
 
@@ -105,8 +107,9 @@ bool PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason reason, bool 
   }
   FilterUptimeEvent event = newUptimeEvent(FilterEventKind::tunnelStopped, reason);
   const auto heartbeat = loadTunnelHeartbeat(filterAppGroupDefaults());
-  if (wasOn && heartbeat && heartbeat->at >= events.back().clientAt && heartbeat->at <= event.clientAt)
-    event.clientAt = heartbeat->at;
+  // Never before the start it ends (the file keeps whole seconds), never after now.
+  if (wasOn && heartbeat && heartbeat->at <= event.clientAt)
+    event.clientAt = std::max(heartbeat->at, events.back().clientAt);
   const QString failed = writeUptimeEventLine(event);
   if (failed.isEmpty()) return true;
   if (error) *error = failed;
