@@ -19,7 +19,7 @@ struct OptionSet {
   QCommandLineOption maxInFlight{QStringLiteral("max-in-flight"),
                                  QStringLiteral("Forwarded queries waiting for the upstream at once."), QStringLiteral("n")};
   QCommandLineOption cleanup{QStringLiteral("cleanup"),
-                             QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket) and exit.")};
+                             QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket, unfinished files) and exit.")};
   QCommandLineOption failedStart{QStringLiteral("failed-start"),
                                  QStringLiteral("Record that the service stopped restarting after repeated failures, "
                                                 "and exit (the unit's OnFailure= service).")};

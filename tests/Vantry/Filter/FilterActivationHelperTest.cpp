@@ -96,14 +96,18 @@ TEST(FilterActivationHelper, RefusesRootAndNamesThatAreNotUsers) {
 TEST(FilterServiceUnit, SystemdAcceptsTheUnit) {
   const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
   if (analyze.isEmpty()) GTEST_SKIP() << "no systemd-analyze";
-  // The installed paths do not exist here: the unit names the built daemon instead.
-  // The daemon's unit and the one its failure starts, verified together.
+  // The installed paths do not exist here: the units name the built daemon
+  // instead, quoted as systemd reads a word (the checkout's path may hold a
+  // space or a '%'). The daemon's unit and the one its failure starts are
+  // verified together.
+  QByteArray daemon = SIEVEGATE_BINARY;
+  daemon.replace('\\', "\\\\").replace('"', "\\\"").replace('%', "%%");
   QTemporaryDir dir;
   QStringList paths;
   for (const char *name : {"sievegate", "sievegate-failed"}) {
     QByteArray unit = readAll(QStringLiteral(SIEVEGATE_UNIT_TEMPLATE_DIR "/%1.service.in").arg(QLatin1String(name)));
     ASSERT_FALSE(unit.isEmpty()) << name;
-    unit.replace("@CMAKE_INSTALL_FULL_SBINDIR@/sievegate", SIEVEGATE_BINARY);
+    unit.replace("@CMAKE_INSTALL_FULL_SBINDIR@/sievegate", '"' + daemon + '"');
     paths << dir.filePath(QStringLiteral("%1.service").arg(QLatin1String(name)));
     QFile f(paths.back());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
