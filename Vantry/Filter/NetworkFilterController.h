@@ -85,6 +85,10 @@ class NetworkFilterController : public platform::ObservableObject {
   // The sentence for an activation that did not succeed; the cases a person
   // mends in a terminal end with ": " and the command to run.
   static QString activationFailureMessage(const ActivationOutcome &outcome);
+  // The command a person runs in a terminal to activate: pkexec under
+  // pkttyagent, else sudo, whichever this machine has (or is given).
+  static QString activationTerminalCommand();
+  static QString activationTerminalCommand(bool hasTtyAgent, bool hasSudo);
   // The command that installs the daemon and its helper from this checkout.
   static QString filterServiceInstallCommand();
   // Replaces that command (a test's page shows the same one from any

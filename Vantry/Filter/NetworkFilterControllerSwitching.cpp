@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -46,6 +47,18 @@ QString shellWord(const QString &path) {
 
 QString pkexecCommand() { return QStringLiteral("pkexec ") + shellWord(kActivationHelper); }
 
+// What a terminal runs where no graphical agent can ask for the password:
+// pkexec under a textual agent for the shell (in a shell of its own, whose
+// background job may read the terminal), else sudo naming the user.
+QString terminalCommand(bool hasTtyAgent, bool hasSudo) {
+  if (hasTtyAgent)
+    return QStringLiteral("sh -c ") +
+           shellWord(QStringLiteral("pkttyagent --process $$ & sleep 1; pkexec ") + shellWord(kActivationHelper) +
+                     QStringLiteral("; kill $!"));
+  if (hasSudo) return QStringLiteral("sudo ") + shellWord(kActivationHelper) + QStringLiteral(" --uid $(id -u)");
+  return pkexecCommand();
+}
+
 QString &installCommandForTesting() {
   static QString command;
   return command;
@@ -65,12 +78,24 @@ NetworkFilterController::ActivationOutcome NetworkFilterController::activationOu
                                                                                      const QString &errorText) {
   using C = ActivationOutcome::Case;
   if (exitCode == 0) return {C::activated, {}};
-  // pkexec: 126 when the dialog was dismissed, 127 when not authorised or no agent could ask.
-  if (errorText.contains(QLatin1String("No authentication agent"), Qt::CaseInsensitive) ||
-      errorText.contains(QLatin1String("no polkit agent"), Qt::CaseInsensitive))
-    return {C::noAgent, {}};
+  // pkexec: 126 when the dialog was dismissed, 127 when not authorised or no
+  // agent could ask. Older polkit says "No authentication agent found";
+  // polkit 122 (Debian 12) fails to make its own textual agent without a
+  // terminal, or finds no session for the agent's cookie.
+  for (const char *noAgent : {"No authentication agent", "no polkit agent", "Error creating textual authentication agent",
+                              "No session for cookie"})
+    if (errorText.contains(QLatin1String(noAgent), Qt::CaseInsensitive)) return {C::noAgent, {}};
   if (exitCode == 126 || exitCode == 127) return {C::refused, {}};
   return {C::failed, errorText.trimmed()};
+}
+
+QString NetworkFilterController::activationTerminalCommand(bool hasTtyAgent, bool hasSudo) {
+  return terminalCommand(hasTtyAgent, hasSudo);
+}
+
+QString NetworkFilterController::activationTerminalCommand() {
+  return terminalCommand(!QStandardPaths::findExecutable(QStringLiteral("pkttyagent")).isEmpty(),
+                         !QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty());
 }
 
 QString NetworkFilterController::filterServiceInstallCommand() {
@@ -85,7 +110,8 @@ void NetworkFilterController::setFilterServiceInstallCommandForTesting(QString c
 
 std::optional<NetworkFilterController::MessageWithCommand> NetworkFilterController::splitActivationCommand(
     const QString &message) {
-  for (const QString &command : {filterServiceInstallCommand(), pkexecCommand()}) {
+  for (const QString &command : {filterServiceInstallCommand(), terminalCommand(true, false), terminalCommand(false, true),
+                                 pkexecCommand()}) {
     const QString tail = QStringLiteral(": ") + command;
     if (message.endsWith(tail)) return MessageWithCommand{message.chopped(command.size() + 1), command};
   }
@@ -94,7 +120,7 @@ std::optional<NetworkFilterController::MessageWithCommand> NetworkFilterControll
 
 QString NetworkFilterController::activationFailureMessage(const ActivationOutcome &outcome) {
   using C = ActivationOutcome::Case;
-  const QString command = pkexecCommand();
+  const QString command = activationTerminalCommand();
   switch (outcome.kind) {
     case C::activated: return {};
     case C::notInstalled:

@@ -29,7 +29,7 @@ class NetworkManagerDns : public ResolverIntegration {
   // Whether a global DNS configuration is the one we set.
   static bool isOurs(const QVariantMap &configuration, const std::vector<QString> &servers);
 
-  QString description() const override { return QStringLiteral("NetworkManager global DNS"); }
+  QString description(const QString &) const override { return QStringLiteral("NetworkManager global DNS"); }
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void restore() override;
 

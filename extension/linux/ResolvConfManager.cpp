@@ -106,7 +106,7 @@ ResolvConfManager::ResolvConfManager(QString path, QString stateDir)
 
 ResolvConfManager::~ResolvConfManager() { stopWatching(); }
 
-QString ResolvConfManager::description() const { return QStringLiteral("managed ") + path_; }
+QString ResolvConfManager::description(const QString &) const { return QStringLiteral("managed ") + path_; }
 
 QByteArray ResolvConfManager::contentsFor(const std::vector<QString> &servers, const QByteArray &original) {
   QByteArray out("# Written by sievegate while the network filter runs; the previous file returns when it stops.\n");

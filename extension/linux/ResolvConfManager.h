@@ -21,7 +21,7 @@ class ResolvConfManager : public ResolverIntegration {
   ResolvConfManager(QString path, QString stateDir);
   ~ResolvConfManager() override;
 
-  QString description() const override;
+  QString description(const QString &link) const override;
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void restore() override;
   // Puts back an original a killed run left in the state folder (the cleanup after any exit).

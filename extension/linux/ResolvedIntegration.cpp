@@ -87,8 +87,8 @@ bool ResolvedIntegration::isRunning() {
   return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(rsd::kService);
 }
 
-QString ResolvedIntegration::description() const {
-  return QStringLiteral("systemd-resolved (link %1, routing domain ~.)").arg(ifname_.isEmpty() ? QStringLiteral("?") : ifname_);
+QString ResolvedIntegration::description(const QString &link) const {
+  return QStringLiteral("systemd-resolved (link %1, routing domain ~.)").arg(ifname_.isEmpty() ? link : ifname_);
 }
 
 QString ResolvedIntegration::apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) {

@@ -11,7 +11,7 @@ class ResolvedIntegration : public ResolverIntegration {
  public:
   static bool isRunning();
 
-  QString description() const override;
+  QString description(const QString &link) const override;
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void flushCaches() override;
   void restore() override;

@@ -17,8 +17,8 @@ class ResolverIntegration {
   enum class Mode { automatic, resolved, networkManager, resolvConf, none };
 
   virtual ~ResolverIntegration() = default;
-  // For the log: which integration is in use.
-  virtual QString description() const = 0;
+  // For the log: which integration is in use for the tunnel's link.
+  virtual QString description(const QString &link) const = 0;
   // Every name goes to these servers through the link. An error text, or "".
   virtual QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) = 0;
   // The settings were applied again: drop cached answers where the resolver keeps any.
@@ -38,7 +38,7 @@ class ResolverIntegration {
 // Leaves the system resolver alone.
 class NoResolverIntegration : public ResolverIntegration {
  public:
-  QString description() const override { return QStringLiteral("none (the system resolver is left alone)"); }
+  QString description(const QString &) const override { return QStringLiteral("none (the system resolver is left alone)"); }
   QString apply(int, const QString &, const std::vector<QString> &) override { return {}; }
   void restore() override {}
 };

@@ -48,6 +48,51 @@ struct Client {
 
 void info(const QString &m) { platform::logInfo(QStringLiteral("[VTYFilter] control: ") + m); }
 
+// Refused clients: the first of a uid is logged at once, the others of the
+// same interval are counted and summed up when it is over.
+class RefusalLog {
+ public:
+  explicit RefusalLog(std::chrono::milliseconds interval) : interval_(interval) {}
+
+  void refused(uid_t uid, pid_t pid, SteadyClock::time_point now) {
+    auto it = uids_.find(uid);
+    if (it != uids_.end() && now - it->second.since < interval_) {
+      ++it->second.more;
+      return;
+    }
+    if (it != uids_.end()) report(uid, it->second);
+    info(QStringLiteral("refused a client with uid %1 (pid %2): neither root nor the owner").arg(uid).arg(pid));
+    uids_[uid] = Window{now, 0};
+  }
+
+  // Sums up the intervals that are over.
+  void flush(SteadyClock::time_point now) {
+    for (auto it = uids_.begin(); it != uids_.end();) {
+      if (now - it->second.since < interval_) {
+        ++it;
+        continue;
+      }
+      report(it->first, it->second);
+      it = uids_.erase(it);
+    }
+  }
+
+ private:
+  struct Window {
+    SteadyClock::time_point since;
+    std::uint64_t more = 0;
+  };
+  void report(uid_t uid, const Window &w) const {
+    if (w.more == 0) return;
+    info(QStringLiteral("refused %1 more clients with uid %2 in the last %3s: neither root nor the owner")
+             .arg(w.more)
+             .arg(uid)
+             .arg(std::chrono::duration_cast<std::chrono::seconds>(interval_).count()));
+  }
+  std::chrono::milliseconds interval_;
+  std::map<uid_t, Window> uids_;
+};
+
 }  // namespace control_server_detail
 
 namespace csd = control_server_detail;
@@ -152,6 +197,7 @@ void ControlServer::run() {
   std::uint64_t largeSender = 0;  // the client allowed a large partial frame, 0 for none
   const std::shared_ptr<Shared> shared = shared_;
   const Options &o = options_;
+  csd::RefusalLog refusals(o.refusalLogInterval);
 
   auto drop = [&](std::uint64_t id) {
     auto it = clients.find(id);
@@ -206,6 +252,7 @@ void ControlServer::run() {
       if (shared->stopping) break;
     }
     const auto now = csd::SteadyClock::now();
+    refusals.flush(now);
 
     // Replies that came back, written in request order.
     if (fds[1].revents) {
@@ -250,7 +297,7 @@ void ControlServer::run() {
         }
         const auto owner = ownerUid(options_.ownerFile);
         if (cred.uid != 0 && !(owner && *owner == cred.uid)) {
-          csd::info(QStringLiteral("refused a client with uid %1 (pid %2): neither root nor the owner").arg(cred.uid).arg(cred.pid));
+          refusals.refused(cred.uid, cred.pid, now);
           ::close(fd);
           continue;
         }

@@ -46,6 +46,9 @@ class ControlServer {
     std::size_t largeFrame = 1u << 20;         // partial frames above this take turns
     std::chrono::milliseconds frameTimeout{10000};  // to finish a frame once begun
     std::chrono::milliseconds writeTimeout{10000};  // to take some of its replies
+    // Refused clients are logged once per uid in this time, the rest counted:
+    // any local user can connect, and must not fill the journal.
+    std::chrono::milliseconds refusalLogInterval{60000};
   };
 
   ControlServer(Options options, Handler handler);

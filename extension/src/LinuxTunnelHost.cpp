@@ -45,12 +45,13 @@ QString LinuxTunnelHost::open() {
 }
 
 QString LinuxTunnelHost::description() const {
+  const QString link = tun_ ? QString::fromStdString(tun_->name()) : options_.tunName;
   return QStringLiteral("TUN device %1, routing table %2 (rule priority %3, own sockets marked 0x%4), resolver: %5")
-      .arg(tun_ ? QString::fromStdString(tun_->name()) : options_.tunName)
+      .arg(link)
       .arg(options_.routes.table)
       .arg(options_.routes.rulePriority)
       .arg(options_.routes.fwmark, 0, 16)
-      .arg(resolver_ ? resolver_->description() : QStringLiteral("?"));
+      .arg(resolver_ ? resolver_->description(link) : QStringLiteral("?"));
 }
 
 std::set<platform::TunnelRoutes::Route> LinuxTunnelHost::routesFor(const TunnelNetworkSettings &s) {

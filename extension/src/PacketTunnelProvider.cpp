@@ -62,9 +62,15 @@ PacketTunnelProvider::~PacketTunnelProvider() {
 // ---- Start, stop, sleep and wake.
 
 void PacketTunnelProvider::startTunnel(StartCompletion completion) {
-  onDiag([this] { diagStartedAt = platform::Date::now(); });
+  const platform::Date started = platform::Date::now();
+  onDiag([this, started] { diagStartedAt = started; });
   appendPowerEvidence(QStringLiteral("providerStarting"), powerSnapshot(), std::nullopt, std::nullopt);
   analyzePreviousRun();
+  // A beat at once, not only on the first tick: a run that dies in its first
+  // seconds is seen as killed by the next start.
+  FilterTunnelHeartbeat beat;
+  beat.at = beat.upSince = started;
+  saveTunnelHeartbeat(beat, filterAppGroupDefaults());
   log(QStringLiteral("startTunnel — provider process up · ") + memoryStatus());
   loadConfig();
 
@@ -130,12 +136,12 @@ void PacketTunnelProvider::stopTunnel(int n, std::function<void()> completion) {
   const FilterStopReason resolved =
       (reason == FilterStopReason::userDisabled && snapshot.shuttingDown == true) ? FilterStopReason::systemReboot
                                                                                   : reason;
-  appendPowerEvidence(QStringLiteral("providerStopped (NE reason %1)").arg(n), snapshot, rawValue(reason),
+  appendPowerEvidence(QStringLiteral("providerStopped (stop cause %1)").arg(n), snapshot, rawValue(reason),
                       rawValue(resolved));
-  log(QStringLiteral("stopTunnel — reason %1 (NEProviderStopReason %2) · %3")
+  log(QStringLiteral("stopTunnel — reason %1 (stop cause %2: %3) · %4")
           .arg(rawValue(resolved))
           .arg(n)
-          .arg(memoryStatus()));
+          .arg(stopCauseName(n), memoryStatus()));
   writeProviderStopMarker({platform::Date::now(), rawValue(resolved)}, filterAppGroupDefaults());
   cancelTimers();
   // A list being taken in holds the provider: it ends here, so that the last

@@ -162,6 +162,15 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // ---- Evidence.
   void recordUptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason);
   void analyzePreviousRun();
+  // The stop of a run that left none (killed, crashed, or never restarted),
+  // written afterwards: dated at that run's last heartbeat while the uptime
+  // file's last event says the filter is on, else now; nothing when the last
+  // event is already a stop for `reason`, or (`onlyAfterOn`) any stop. The
+  // line is written only from here and the provider's own stops, so no stop is
+  // recorded twice. False when the line could not be written.
+  static bool recordStopAfterTheFact(FilterStopReason reason, bool onlyAfterOn, QString *error);
+  // What the stop cause numbers given to stopTunnel mean on this system, for the log.
+  static QString stopCauseName(int n);
 
   // The daemon's own question to an upstream: is it answering at all?
   static Bytes healthQuery();
@@ -312,7 +321,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // Evidence files.
   void appendUptimeEventLine(const FilterUptimeEvent &event);
-  void trimUptimeEventsFile();
+  // Appends and trims; an error text, or "".
+  static QString writeUptimeEventLine(const FilterUptimeEvent &event);
+  static QString trimUptimeEventsFile();
+  static FilterUptimeEvent newUptimeEvent(FilterEventKind kind, std::optional<FilterStopReason> reason);
   void evidenceWriteFailed(const QString &why);
   std::atomic<qint64> evidenceWriteFailures_{0};
 

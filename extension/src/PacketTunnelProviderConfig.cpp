@@ -244,8 +244,8 @@ void PacketTunnelProvider::loadConfig() {
   if (!suiteHasBlockSet && !hasWarnedAppGroupUnreadable) {
     hasWarnedAppGroupUnreadable = true;
     log(QStringLiteral("APP GROUP UNREADABLE — no block set at ") + suiteName + QStringLiteral(". ") + memoryStatus() +
-        QStringLiteral(". On iOS this means the tunnel cannot see the list the app saved; on macOS it is expected "
-                       "(the daemon reads root's container and the app pushes config over IPC)."));
+        QStringLiteral(". On Linux this is expected until the owner's app sends its list: the daemon keeps its own "
+                       "root-only store, and the app sends the configuration over the control socket."));
   }
 
   const bool reloaded = FilterCatalog::reloadIfChanged();

@@ -18,8 +18,14 @@
 #include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -39,6 +45,24 @@ sigset_t handledSignals() {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
   return set;
+}
+
+// The unit's ActiveState from the system manager; nothing without one.
+std::optional<QString> unitActiveState(const QString &unit) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) return std::nullopt;
+  const QString service = QStringLiteral("org.freedesktop.systemd1");
+  QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/systemd1"),
+                                                    QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("GetUnit"));
+  get.setArguments({unit});
+  const QDBusReply<QDBusObjectPath> path = bus.call(get, QDBus::Block, 10000);
+  if (!path.isValid()) return std::nullopt;
+  QDBusMessage prop = QDBusMessage::createMethodCall(service, path.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("Get"));
+  prop.setArguments({QStringLiteral("org.freedesktop.systemd1.Unit"), QStringLiteral("ActiveState")});
+  const QDBusReply<QDBusVariant> state = bus.call(prop, QDBus::Block, 10000);
+  if (!state.isValid()) return std::nullopt;
+  return state.value().variant().toString();
 }
 
 }  // namespace sievegate_daemon_detail
@@ -110,13 +134,45 @@ bool SievegateDaemon::start() {
   return startFiltering();
 }
 
+int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown) {
+  const QString runtime = QFileInfo(settings.controlSocket).absolutePath();
+  if (QFile::exists(runtime + QStringLiteral("/removing"))) return 10;
+  if (!QFile::exists(settings.stateDir + QStringLiteral("/app/on-demand"))) return 1;
+  if (shuttingDown == true) return 1;
+  return 16;
+}
+
+bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
+  // systemd 252 runs an OnFailure= unit once the restarts are given up (the
+  // result is then still the last run's, "signal" say); later versions may
+  // run it on a failure that is restarted too. Only a unit left failed
+  // means the filter stays off.
+  const QByteArray unit = qEnvironmentVariableIsSet("MONITOR_UNIT") ? qgetenv("MONITOR_UNIT") : QByteArray("sievegate.service");
+  const std::optional<QString> state = sdd::unitActiveState(QString::fromUtf8(unit));
+  if (state && *state != QLatin1String("failed")) {
+    sdd::info(QStringLiteral("%1 failed (%2) and is %3: nothing to record")
+                  .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT")), *state));
+    return true;
+  }
+  platform::Keychain::useMemoryBackend();
+  setFilterEvidenceDirectory(settings.stateDir);
+  setFilterAppGroupSuitePath(filterDaemonSuitePath());
+  QString error;
+  if (!PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::failedToStart, false, &error)) {
+    platform::logError(QStringLiteral("[VTYFilter] cannot record that the filter could not start: ") + error);
+    return false;
+  }
+  sdd::info(QStringLiteral("the filter service stopped restarting after repeated failures: recorded failedToStart"));
+  return true;
+}
+
 bool SievegateDaemon::lastRunFailedOpen() const {
   platform::UserDefaults *suite = filterAppGroupDefaults();
   const auto marker = readProviderStopMarker(suite);
   if (!marker || marker->reason != rawValue(FilterStopReason::failOpen)) return false;
   const auto heartbeat = loadTunnelHeartbeat(suite);
-  // A later run that was killed beat after the marker.
-  return !heartbeat || marker->at.timeIntervalSince(heartbeat->at) >= -5;
+  // A later run that was killed beat after the marker (every run beats at its start).
+  return !heartbeat || (marker->at.timeIntervalSince(heartbeat->at) >= -5 && marker->at >= heartbeat->upSince);
 }
 
 void SievegateDaemon::waitForUpstream() {
@@ -196,7 +252,7 @@ bool SievegateDaemon::startFiltering() {
     platform::onMain([this, error] {
       if (error) {
         platform::logError(QStringLiteral("[VTYFilter] the tunnel did not start: ") + *error);
-        stop(1, kStartFailed);
+        stop(7, kStartFailed);
         return;
       }
       platform::SystemdNotify::notify(QStringLiteral("READY=1\nSTATUS=Filtering DNS"));
@@ -275,8 +331,7 @@ void SievegateDaemon::watchSignals() {
     while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
       if (info.ssi_signo == SIGHUP) continue;
       sdd::info(QStringLiteral("signal %1: stopping").arg(info.ssi_signo));
-      // The provider counts a stop the system asked for as the user's.
-      stop(1, 0);
+      stop(stopCauseOnSignal(settings_, logind_ && logind_->isAvailable() ? logind_->shuttingDown() : std::nullopt), 0);
     }
   });
 }

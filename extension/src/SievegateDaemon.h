@@ -40,6 +40,16 @@ class SievegateDaemon : public QObject {
   // Blocks the signals the daemon handles, before any thread exists.
   static void blockSignals();
 
+  // Why a stop signal came, as a stop cause the provider classifies: the
+  // package's removal (its note in the runtime folder), the owner's switch
+  // (the on-demand flag is gone) or a shutdown count as the Part's cases 10
+  // and 1; a restart while switched on (an upgrade) as the platform's appUpdate.
+  static int stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown);
+  // The unit gave up restarting the daemon (its start limit): the evidence
+  // gets a `failedToStart` stop. Run from the unit's OnFailure= service; a
+  // unit that systemd still restarts gets nothing. False when not recorded.
+  static bool recordFailedStart(const SievegateSettings &settings);
+
  private:
   bool startFiltering();
   bool lastRunFailedOpen() const;

@@ -20,6 +20,9 @@ struct OptionSet {
                                  QStringLiteral("Forwarded queries waiting for the upstream at once."), QStringLiteral("n")};
   QCommandLineOption cleanup{QStringLiteral("cleanup"),
                              QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket, unfinished files) and exit.")};
+  QCommandLineOption failedStart{QStringLiteral("failed-start"),
+                                 QStringLiteral("Record that the service stopped restarting after repeated failures, "
+                                                "and exit (the unit's OnFailure= service).")};
   QCommandLineOption probe{QStringLiteral("probe"), QStringLiteral("Reachability probe address."), QStringLiteral("address")};
   QCommandLineOption probePort{QStringLiteral("probe-port"), QStringLiteral("Reachability probe TCP port."), QStringLiteral("port")};
   QCommandLineOption probeTimeout{QStringLiteral("probe-timeout-ms"), QStringLiteral("Probe time-out."), QStringLiteral("ms")};
@@ -35,7 +38,7 @@ struct OptionSet {
                               QStringLiteral("fd")};
 
   void addTo(QCommandLineParser &p) {
-    p.addOptions({foreground, stateDir, controlSocket, ownerFile, upstream, upstreamPort, upstreamTimeout, maxInFlight, cleanup, probe,
+    p.addOptions({foreground, stateDir, controlSocket, ownerFile, upstream, upstreamPort, upstreamTimeout, maxInFlight, cleanup, failedStart, probe,
                   probePort, probeTimeout, tunName, routeTable, rulePriority, fwmark, resolver, resolvConf, packetFd});
   }
 };
@@ -107,6 +110,7 @@ std::optional<SievegateSettings> SievegateSettings::fromArguments(const QStringL
     s.maxInFlight = *v;
   }
   s.cleanup = p.isSet(o.cleanup);
+  s.failedStart = p.isSet(o.failedStart);
   if (p.isSet(o.probe)) s.probeAddress = p.value(o.probe).toStdString();
   if (!port(o.probePort, s.probePort)) return fail(QStringLiteral("bad --probe-port"));
   if (!millis(o.probeTimeout, s.probeTimeout)) return fail(QStringLiteral("bad --probe-timeout-ms"));

@@ -43,6 +43,8 @@ struct SievegateSettings {
   // Only undo what a run left behind (resolver, rules, routes, TUN device,
   // control socket), then exit: the unit's ExecStopPost after any exit.
   bool cleanup = false;
+  // Only record that the unit gave up restarting the daemon, then exit.
+  bool failedStart = false;
 
   // Parses the program's arguments (the first is the program); nothing and an
   // error text for a bad command line.

@@ -30,6 +30,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (settings->cleanup) return vantry::cleanUpAfterEarlierRun(*settings) ? 0 : 1;
+  if (settings->failedStart) return vantry::SievegateDaemon::recordFailedStart(*settings) ? 0 : 1;
   vantry::SievegateDaemon daemon(*settings);
   if (!daemon.start()) return vantry::SievegateDaemon::kStartFailed;
   return app.exec();

@@ -34,7 +34,7 @@ struct Snapshot {
 };
 
 struct Entry {
-  QString event;  // "providerStarting", "sleep", "wake", "providerStopped (NE reason N)"
+  QString event;  // "providerStarting", "sleep", "wake", "providerStopped (stop cause N)"
   Snapshot snapshot;
   std::optional<QString> originalReason;
   std::optional<QString> resolvedReason;

@@ -7,7 +7,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusError>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -15,6 +18,24 @@ namespace platform {
 namespace notification_wake_timer_detail {
 const QString kTimerUnit = QStringLiteral("vantry-notifications.timer");
 const QString kServiceUnit = QStringLiteral("vantry-notifications.service");
+// Enabled, not only started: it comes back after a reboot or a logout.
+const QString kWantsLink = QStringLiteral("timers.target.wants/vantry-notifications.timer");
+
+// The errors that mean no user manager answers at all; any other error came
+// from a manager (a timer removed before its restart landed, for one).
+bool noManager(const QDBusError &error) {
+  switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::NoReply:
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+      return true;
+    default:
+      return error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn"));
+  }
+}
 
 // systemd reads the unit file as written: a program path with spaces or quotes
 // is quoted and escaped, so it stays one argument.
@@ -38,13 +59,21 @@ QString NotificationWakeTimer::timerText(Date when) {
   const QDateTime utc = QDateTime::fromSecsSinceEpoch(qint64(std::ceil(when.timeIntervalSince1970())), Qt::UTC);
   return QStringLiteral(
              "[Unit]\nDescription=Deliver Vantry's notifications while it is closed\n\n"
-             "[Timer]\nOnCalendar=%1 UTC\nAccuracySec=1s\nPersistent=true\nUnit=%2\n")
+             "[Timer]\nOnCalendar=%1 UTC\nAccuracySec=1s\nPersistent=true\nUnit=%2\n\n"
+             "[Install]\nWantedBy=timers.target\n")
       .arg(utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), kServiceUnit);
 }
 
 QString NotificationWakeTimer::serviceText() const {
-  return QStringLiteral("[Unit]\nDescription=Vantry in the background\n\n[Service]\nType=simple\nExecStart=%1 --background\n")
-      .arg(quoted(program_));
+  // Skipped, not failed, without a display (Vantry cannot run there: what is
+  // due stays pending for its next start) and once the program is removed.
+  QString path = program_;
+  path.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  return QStringLiteral(
+             "[Unit]\nDescription=Vantry in the background\nConditionPathExists=%1\n"
+             "ConditionEnvironment=|DISPLAY\nConditionEnvironment=|WAYLAND_DISPLAY\n\n"
+             "[Service]\nType=simple\nExecStart=%2 --background\n")
+      .arg(path, quoted(program_));
 }
 
 void NotificationWakeTimer::update(std::optional<Date> earliest) {
@@ -55,6 +84,7 @@ void NotificationWakeTimer::update(std::optional<Date> earliest) {
     if (!written_) return;
     written_ = false;
     callManager(QStringLiteral("StopUnit"), {kTimerUnit, QStringLiteral("replace")});
+    QFile::remove(dir + QLatin1Char('/') + kWantsLink);
     QFile::remove(dir + QLatin1Char('/') + kTimerUnit);
     QFile::remove(dir + QLatin1Char('/') + kServiceUnit);
     callManager(QStringLiteral("Reload"), {});
@@ -65,6 +95,13 @@ void NotificationWakeTimer::update(std::optional<Date> earliest) {
   if (!ok) {
     logWarning(QStringLiteral("the notification timer could not be written to %1").arg(dir));
     return;
+  }
+  const QString link = dir + QLatin1Char('/') + kWantsLink;
+  if (QFileInfo(link).symLinkTarget().isEmpty()) {
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::remove(link);
+    if (!QFile::link(QStringLiteral("../") + kTimerUnit, link))
+      logWarning(QStringLiteral("the notification timer could not be enabled at %1").arg(link));
   }
   written_ = true;
   // Reload first: a restart of the timer then reads the new moment.
@@ -82,7 +119,10 @@ void NotificationWakeTimer::callManager(const QString &method, const QVariantLis
   const std::shared_ptr<bool> warned = warned_;
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [warned, method](QDBusPendingCallWatcher *w) {
     w->deleteLater();
-    if (!w->isError() || *warned) return;
+    if (!w->isError()) return;
+    // A manager answered: the timer was changed again before this call landed.
+    if (!noManager(w->error())) return;
+    if (*warned) return;
     *warned = true;
     logInfo(QStringLiteral("no systemd user manager took the notification timer (%1: %2); notifications due while "
                            "Vantry is closed come at its next start")

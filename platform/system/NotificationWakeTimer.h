@@ -1,9 +1,10 @@
 // Stands in for the system's delivery while Vantry is closed: a systemd user
 // timer, vantry-notifications.timer, set to the earliest pending notification,
 // that runs `vantry --background` (which delivers what is due). Its unit files
-// live in $XDG_CONFIG_HOME/systemd/user/ and the user manager reloads them
-// over D-Bus. Without a user manager it logs once; due notifications then come
-// at the next start.
+// live in $XDG_CONFIG_HOME/systemd/user/, the timer enabled for timers.target
+// (so it survives a reboot), and the user manager reloads them over D-Bus.
+// Without a user manager it logs once; due notifications then come at the
+// next start, as they do when the timer fires with no display to show them.
 #pragma once
 
 #include "platform/core/Date.h"

@@ -6,8 +6,11 @@
 #include "ControlRequest.h"
 #include "ControlServer.h"
 
+#include "platform/core/Log.h"
+
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,44 @@ TEST_F(Control, OnlyRootAndTheOwnerAreServed) {
     writeOwner(QByteArray::number(::geteuid()), 0666);
     EXPECT_FALSE(ControlTestClient(socket_).request("{}"));
   }
+}
+
+TEST_F(Control, RefusedClientsAreCountedNotEachLogged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the refused client runs as another user";
+  std::mutex mutex;
+  std::condition_variable logged;
+  QStringList lines;
+  const platform::LogSink previous = platform::setLogSink([&](platform::LogLevel, const QString &line) {
+    if (!line.contains(QLatin1String("uid 65534"))) return;
+    std::lock_guard lock(mutex);
+    lines.append(line);
+    logged.notify_all();
+  });
+  ControlServer::Options options{socket_, owner_};
+  options.refusalLogInterval = std::chrono::milliseconds(2000);
+  server_ = std::make_unique<ControlServer>(options, echo());
+  ASSERT_EQ(server_->start(), QString());
+  constexpr int kClients = 40;
+  for (int i = 0; i < kClients; ++i) EXPECT_FALSE(answeredAs(65534, socket_));
+  // Every refusal is accounted for: one line for the first of each interval,
+  // the rest in the sum once the interval is over.
+  static const QRegularExpression more(QStringLiteral("refused (\\d+) more clients with uid 65534 in the last 2s"));
+  auto accounted = [&] {
+    int n = 0;
+    for (const QString &line : lines) {
+      if (line.contains(QLatin1String("refused a client with uid 65534"))) ++n;
+      else if (const auto m = more.match(line); m.hasMatch()) n += m.captured(1).toInt();
+    }
+    return n;
+  };
+  {
+    std::unique_lock lock(mutex);
+    logged.wait_for(lock, std::chrono::seconds(30), [&] { return accounted() >= kClients; });
+    EXPECT_EQ(accounted(), kClients) << lines.join(u'\n').toStdString();
+    EXPECT_LE(lines.size(), kClients / 4) << lines.join(u'\n').toStdString();
+  }
+  server_.reset();
+  platform::setLogSink(previous);
 }
 
 TEST_F(Control, TheOwnerFileNamesAUidOrAUser) {

@@ -89,11 +89,11 @@ TEST_F(Evidence, TheStopReasonFollowsTheTableTheAppsIntentAndAShutdown) {
     EXPECT_TRUE(completed);
 
     const auto entry = powerEntries().back();
-    EXPECT_EQ(entry.event, QStringLiteral("providerStopped (NE reason %1)").arg(row.reason));
+    EXPECT_EQ(entry.event, QStringLiteral("providerStopped (stop cause %1)").arg(row.reason));
     EXPECT_EQ(entry.originalReason, row.original);
     EXPECT_EQ(entry.resolvedReason, row.resolved);
     EXPECT_EQ(readProviderStopMarker(suite)->reason, row.resolved);
-    EXPECT_EQ(countLogLines(QStringLiteral("stopTunnel — reason %1 (NEProviderStopReason %2) · ").arg(row.resolved).arg(row.reason)), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("stopTunnel — reason %1 (stop cause %2: ").arg(row.resolved).arg(row.reason)), 1);
     const auto last = FilterUptimeEvent::fromUptimeLine(uptimeLines().back().toUtf8());
     ASSERT_TRUE(last);
     EXPECT_EQ(last->kind, FilterEventKind::tunnelStopped);
@@ -159,6 +159,7 @@ TEST_F(Evidence, TheStartLooksBackAtThePreviousRun) {
     std::optional<double> beatAgo;    // seconds before now
     std::optional<double> markerAgo;  // seconds before now
     QString line;
+    double ran = 500;  // from the run's start to its last beat
   };
   const std::vector<Row> rows = {
       {"first start", std::nullopt, 10.0, QStringLiteral("no previous provider process on record")},
@@ -166,6 +167,8 @@ TEST_F(Evidence, TheStartLooksBackAtThePreviousRun) {
       {"marker 6 s before the beat", 100.0, 106.0, QStringLiteral("previous provider was KILLED — no stopTunnel: it ran 500s, saw 42 packets, last beat 100s ago.")},
       {"beat 300 s ago", 300.0, std::nullopt, QStringLiteral("previous provider was KILLED — no stopTunnel: it ran 500s, saw 42 packets, last beat 300s ago.")},
       {"beat 301 s ago", 301.0, std::nullopt, QStringLiteral("previous provider ran 500s, saw 42 packets, and last beat 301s ago with no stop recorded")},
+      // A restart 2 s after a clean stop that died at once: the marker is the run before's.
+      {"marker from before the run began", 1.0, 4.0, QStringLiteral("previous provider was KILLED — no stopTunnel: it ran 1s, saw 42 packets, last beat 1s ago."), 1.0},
   };
   platform::Clock::setFixed(now);
   for (const Row &row : rows) {
@@ -174,7 +177,7 @@ TEST_F(Evidence, TheStartLooksBackAtThePreviousRun) {
     if (row.beatAgo) {
       FilterTunnelHeartbeat beat;
       beat.at = now.addingTimeInterval(-*row.beatAgo);
-      beat.upSince = beat.at.addingTimeInterval(-500);
+      beat.upSince = beat.at.addingTimeInterval(-row.ran);
       beat.totalPackets = 42;
       suite->setData(QStringLiteral("networkFilter.tunnelHeartbeat"), QJsonDocument(beat.toJson()).toJson());
     } else {
@@ -187,6 +190,43 @@ TEST_F(Evidence, TheStartLooksBackAtThePreviousRun) {
     provider_->analyzePreviousRun();
     EXPECT_EQ(countLogLines(row.line), 1) << logLines().join(QLatin1Char('\n')).toStdString();
   }
+}
+
+TEST_F(Evidence, AKilledRunGetsItsStopAtItsLastBeatAndAFailedStartOnce) {
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000));
+  startProvider();
+  // Killed before its first tick: the beat of its start is on record.
+  provider_.reset();
+  const auto beat = loadTunnelHeartbeat(filterAppGroupDefaults());
+  ASSERT_TRUE(beat);
+  EXPECT_EQ(beat->upSince, platform::Date::fromUnixSeconds(1'700'000'000));
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'010));
+  host_ = std::make_unique<FakeTunnelHost>();
+  startProvider();
+  EXPECT_EQ(countLogLines(QStringLiteral("previous provider was KILLED — no stopTunnel: it ran 0s, saw 0 packets, last beat 10s ago. "
+                                         "Repeated kills a minute or two apart mean the daemon is being killed")),
+            1);
+  auto events = readUptimeEventsFile();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, FilterEventKind::tunnelStarted);
+  EXPECT_EQ(events[1].kind, FilterEventKind::tunnelStopped);
+  EXPECT_EQ(events[1].stopReason, FilterStopReason::providerFailed);
+  EXPECT_EQ(events[1].clientAt, platform::Date::fromUnixSeconds(1'700'000'000));
+  EXPECT_EQ(events[2].kind, FilterEventKind::tunnelStarted);
+
+  // Killed again, and the unit gives up: one failedToStart stop, however often told.
+  provider_.reset();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::failedToStart, false, nullptr));
+  events = readUptimeEventsFile();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[3].stopReason, FilterStopReason::failedToStart);
+  EXPECT_EQ(events[3].clientAt, platform::Date::fromUnixSeconds(1'700'000'010));
+  // After a recorded stop the next start adds none of its own.
+  host_ = std::make_unique<FakeTunnelHost>();
+  startProvider();
+  events = readUptimeEventsFile();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[4].kind, FilterEventKind::tunnelStarted);
 }
 
 TEST_F(Evidence, AFailedOpenProviderStoppedLaterWritesOneStopLine) {

@@ -140,7 +140,7 @@ TEST_F(Upstream, ALongStreakOfFailedHealthChecksWhileTheNetworkAnswersFailsOpen)
   EXPECT_EQ(events[0].kind, FilterEventKind::tunnelStarted);
   EXPECT_EQ(events[1].kind, FilterEventKind::tunnelStopped);
   EXPECT_EQ(events[1].stopReason, FilterStopReason::failOpen);
-  EXPECT_EQ(countLogLines(QStringLiteral("stopTunnel — reason failOpen (NEProviderStopReason 2)")), 1);
+  EXPECT_EQ(countLogLines(QStringLiteral("stopTunnel — reason failOpen (stop cause 2: the daemon gave DNS back)")), 1);
 }
 
 TEST_F(Upstream, NamesTheUpstreamNeverAnswersDoNotCountAgainstAHealthyUpstream) {

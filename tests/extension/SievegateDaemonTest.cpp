@@ -5,6 +5,7 @@
 #include "support/ControlTestClient.h"
 #include "support/DaemonProcess.h"
 #include "ProviderConfigurationStore.h"
+#include "SievegateDaemon.h"
 #include "support/DnsTestPackets.h"
 #include "support/FakeUpstream.h"
 #include "support/Waits.h"
@@ -177,6 +178,36 @@ TEST(SievegateProgram, RunsWholeOnASocketpairAndStopsCleanly) {
   EXPECT_EQ(stopped->stopReason, FilterStopReason::userDisabled);
   EXPECT_EQ(QFile::permissions(state + QStringLiteral("/power_events.json")) & 0x0777, QFile::Permissions(0x0644) & 0x0777);
   ::close(fds[0]);
+}
+
+TEST(SievegateProgram, AStopSignalIsClassifiedByWhoAskedForIt) {
+  struct Row {
+    const char *name;
+    bool onDemand;
+    bool removing;
+    std::optional<bool> shuttingDown;
+    int cause;
+  };
+  const std::vector<Row> rows = {
+      {"the owner switched the filter off", false, false, false, 1},
+      {"shutdown while switched on", true, false, true, 1},
+      {"a restart while switched on (an upgrade)", true, false, false, 16},
+      {"no logind, switched on", true, false, std::nullopt, 16},
+      {"the package is removed", true, true, false, 10},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SievegateSettings settings;
+    settings.stateDir = dir.filePath(QStringLiteral("state"));
+    settings.controlSocket = dir.filePath(QStringLiteral("run/control.sock"));
+    QDir().mkpath(settings.stateDir + QStringLiteral("/app"));
+    QDir().mkpath(dir.filePath(QStringLiteral("run")));
+    if (row.onDemand) QFile(settings.stateDir + QStringLiteral("/app/on-demand")).open(QIODevice::WriteOnly);
+    if (row.removing) QFile(dir.filePath(QStringLiteral("run/removing"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(SievegateDaemon::stopCauseOnSignal(settings, row.shuttingDown), row.cause);
+  }
 }
 
 TEST(SievegateProgram, ABadCommandLineIsRefused) {

@@ -36,6 +36,11 @@ TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
   const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
   QDir().mkpath(units);
   ASSERT_TRUE(QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service")));
+  // polkit's own folder, as Debian makes it (0700, its own user): left as it is.
+  const QString rulesDir = root.filePath(QStringLiteral("etc/polkit-1/rules.d"));
+  QDir().mkpath(rulesDir);
+  ASSERT_EQ(::chown(QFile::encodeName(rulesDir).constData(), 65534, 0), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(rulesDir).constData(), 0700), 0);
 
   QString errors;
   // 65534: "nobody", a user every system has.
@@ -51,7 +56,11 @@ TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
   EXPECT_TRUE(flags.isDir());
   EXPECT_EQ(flags.ownerId(), 65534u);
   const QByteArray rule = readAll(root.filePath(QStringLiteral("etc/polkit-1/rules.d/49-sievegate.rules")));
-  EXPECT_TRUE(rule.contains("subject.user == \"nobody\""));
+  EXPECT_TRUE(rule.contains("subject.user == \"nobody\" && subject.local && subject.active"));
+  const QFileInfo rules(rulesDir);
+  EXPECT_EQ(rules.ownerId(), 65534u);
+  EXPECT_EQ(rules.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                     QFile::WriteUser | QFile::ExeUser);
   EXPECT_TRUE(rule.contains("action.lookup(\"unit\") == \"sievegate.service\""));
   // Start, stop and restart of the unit only: never enabling or editing units.
   EXPECT_TRUE(rule.contains("org.freedesktop.systemd1.manage-units\""));
@@ -70,7 +79,11 @@ TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
 TEST(FilterActivationHelper, RefusesRootAndNamesThatAreNotUsers) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   QTemporaryDir root;
-  for (const QString &uid : {QStringLiteral("0"), QStringLiteral("65534;rm"), QString()}) {
+  // Not a uid, root, a number getent would wrap to another user, one past
+  // the range, leading zeros, and a uid nobody has.
+  for (const QString &uid : {QStringLiteral("0"), QStringLiteral("65534;rm"), QString(), QStringLiteral("4294967296000"),
+                             QStringLiteral("4294967361534"), QStringLiteral("4294967295"), QStringLiteral("065534"),
+                             QStringLiteral("3999999999")}) {
     QString errors;
     EXPECT_NE(runHelper({QStringLiteral("--uid"), uid, QStringLiteral("--root"), root.path()},
                         QProcessEnvironment::systemEnvironment(), &errors),
@@ -83,23 +96,26 @@ TEST(FilterActivationHelper, RefusesRootAndNamesThatAreNotUsers) {
 TEST(FilterServiceUnit, SystemdAcceptsTheUnit) {
   const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
   if (analyze.isEmpty()) GTEST_SKIP() << "no systemd-analyze";
-  // The installed paths do not exist here: the unit names the built daemon
+  // The installed paths do not exist here: the units name the built daemon
   // instead, quoted as systemd reads a word (the checkout's path may hold a
-  // space or a '%').
-  QByteArray unit = readAll(QStringLiteral(SIEVEGATE_UNIT_TEMPLATE));
-  ASSERT_FALSE(unit.isEmpty());
+  // space or a '%'). The daemon's unit and the one its failure starts are
+  // verified together.
   QByteArray daemon = SIEVEGATE_BINARY;
   daemon.replace('\\', "\\\\").replace('"', "\\\"").replace('%', "%%");
-  unit.replace("@CMAKE_INSTALL_FULL_SBINDIR@/sievegate", '"' + daemon + '"');
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("sievegate.service"));
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(unit);
-  f.close();
+  QStringList paths;
+  for (const char *name : {"sievegate", "sievegate-failed"}) {
+    QByteArray unit = readAll(QStringLiteral(SIEVEGATE_UNIT_TEMPLATE_DIR "/%1.service.in").arg(QLatin1String(name)));
+    ASSERT_FALSE(unit.isEmpty()) << name;
+    unit.replace("@CMAKE_INSTALL_FULL_SBINDIR@/sievegate", '"' + daemon + '"');
+    paths << dir.filePath(QStringLiteral("%1.service").arg(QLatin1String(name)));
+    QFile f(paths.back());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(unit);
+  }
   QProcess verify;
   verify.setProcessChannelMode(QProcess::MergedChannels);
-  verify.start(analyze, {QStringLiteral("verify"), path});
+  verify.start(analyze, QStringList{QStringLiteral("verify")} + paths);
   ASSERT_TRUE(verify.waitForFinished(60000));
   EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
 }

@@ -374,9 +374,18 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
   } rows[] = {
       {0, "", C::activated},
       {126, "", C::refused},
-      {127, "Error executing command as another user: Not authorized", C::refused},
+      // polkit 122 (Debian 12), as pkexec prints it.
+      {126, "Error executing command as another user: Request dismissed\n", C::refused},
+      {127, "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n", C::refused},
+      {127,
+       "Error creating textual authentication agent: Error opening current controlling terminal for the process "
+       "(`/dev/tty'): No such device or address\n",
+       C::noAgent},
+      {127, "Error executing command as another user: No session for cookie\n", C::noAgent},
+      // Older polkit.
       {127, "Error executing command as another user: No authentication agent found.", C::noAgent},
       {1, "sievegate-activate: cannot write /etc/sievegate/owner", C::failed},
+      {1, "sievegate-activate: no user with uid 4294967296000\n", C::failed},
   };
   for (const auto &row : rows) {
     const auto outcome = NetworkFilterController::activationOutcome(row.exitCode, QString::fromUtf8(row.stderrText));
@@ -389,7 +398,7 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
   const struct {
     C kind;
     const char *commandStart;
-  } commands[] = {{C::notInstalled, "bash "}, {C::noAgent, "pkexec "}, {C::noSystemd, "pkexec "}};
+  } commands[] = {{C::notInstalled, "bash "}, {C::noAgent, ""}, {C::noSystemd, ""}};
   for (const auto &row : commands) {
     const QString message = NetworkFilterController::activationFailureMessage({row.kind, {}});
     const auto split = NetworkFilterController::splitActivationCommand(message);
@@ -397,6 +406,19 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
     EXPECT_TRUE(split->command.startsWith(QLatin1String(row.commandStart))) << split->command.toStdString();
     EXPECT_TRUE(split->text.endsWith(u':'));
     EXPECT_EQ(split->text + u' ' + split->command, message);
+  }
+  // Without a graphical agent: pkexec under a textual agent, else sudo for this user.
+  const QString tty = NetworkFilterController::activationTerminalCommand(true, true);
+  EXPECT_TRUE(tty.startsWith(QLatin1String("sh -c 'pkttyagent --process $$ & sleep 1; pkexec "))) << tty.toStdString();
+  EXPECT_TRUE(tty.endsWith(QLatin1String("sievegate-activate; kill $!'")) || tty.endsWith(QLatin1String("; kill $!'")))
+      << tty.toStdString();
+  const QString sudo = NetworkFilterController::activationTerminalCommand(false, true);
+  EXPECT_TRUE(sudo.startsWith(QLatin1String("sudo ")) && sudo.endsWith(QLatin1String(" --uid $(id -u)"))) << sudo.toStdString();
+  EXPECT_TRUE(NetworkFilterController::activationTerminalCommand(false, false).startsWith(QLatin1String("pkexec ")));
+  for (const QString &command : {tty, sudo}) {
+    const auto split = NetworkFilterController::splitActivationCommand(QStringLiteral("Run this: ") + command);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->command, command);
   }
   // A checkout whose path holds a shell character (a comma, a space) is quoted.
   const QString install = NetworkFilterController::filterServiceInstallCommand();

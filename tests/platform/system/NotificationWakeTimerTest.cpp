@@ -2,17 +2,20 @@
 // against a fake user manager on a private bus: the unit files written, moved
 // and removed, and the manager's calls.
 #include "platform/core/Calendar.h"
+#include "platform/core/Log.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/NotificationWakeTimer.h"
 
 #include "support/ServedProcess.h"
 #include "support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,12 +27,15 @@ namespace {
 class FakeUserManager : public QDBusVirtualObject {
  public:
   QStringList calls;
+  QString refuseRestarts;  // an error name RestartUnit answers with
   QString introspect(const QString &) const override { return {}; }
   bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
     QStringList args;
     for (const QVariant &a : message.arguments()) args << a.toString();
     calls << (message.member() + QLatin1Char(' ') + args.join(QLatin1Char(' '))).trimmed();
-    connection.send(message.createReply());
+    if (message.member() == QLatin1String("RestartUnit") && !refuseRestarts.isEmpty())
+      connection.send(message.createErrorReply(refuseRestarts, QStringLiteral("Unit vantry-notifications.timer not found.")));
+    else connection.send(message.createReply());
     return true;
   }
 };
@@ -83,8 +89,15 @@ TEST_F(NotificationWakeTimerTest, FollowsTheEarliestPendingRequest) {
   EXPECT_TRUE(timerText.contains(QStringLiteral("OnCalendar=") + expectedMoment + QStringLiteral(" UTC\n")));
   EXPECT_TRUE(timerText.contains(QStringLiteral("AccuracySec=1s\n")));
   EXPECT_TRUE(timerText.contains(QStringLiteral("Persistent=true\n")));
-  EXPECT_TRUE(readFile(NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications.service"))
-                  .contains(QStringLiteral("ExecStart=\"/opt/my apps/vantry\" --background\n")));
+  // Enabled, so a reboot or a logout keeps it.
+  EXPECT_TRUE(timerText.contains(QStringLiteral("[Install]\nWantedBy=timers.target\n")));
+  const QString link = NotificationWakeTimer::unitDirectory() + QStringLiteral("/timers.target.wants/vantry-notifications.timer");
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(timerPath()).absoluteFilePath());
+  const QString service = readFile(NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications.service"));
+  EXPECT_TRUE(service.contains(QStringLiteral("ExecStart=\"/opt/my apps/vantry\" --background\n")));
+  // Skipped without a display, and once the program is gone.
+  EXPECT_TRUE(service.contains(QStringLiteral("ConditionPathExists=/opt/my apps/vantry\n")));
+  EXPECT_TRUE(service.contains(QStringLiteral("ConditionEnvironment=|DISPLAY\nConditionEnvironment=|WAYLAND_DISPLAY\n")));
 
   // An earlier request moves it.
   NotificationRequest soon = bedtime;
@@ -101,6 +114,44 @@ TEST_F(NotificationWakeTimerTest, FollowsTheEarliestPendingRequest) {
   EXPECT_EQ(manager.calls.mid(4), (QStringList{QStringLiteral("StopUnit vantry-notifications.timer replace"),
                                                QStringLiteral("Reload")}));
   EXPECT_FALSE(QFile::exists(timerPath()));
+  EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
+}
+
+TEST_F(NotificationWakeTimerTest, OnlyAMissingManagerIsReportedAndOnlyOnce) {
+  QStringList lines;
+  const LogSink previous = setLogSink([&lines](LogLevel, const QString &line) {
+    if (line.contains(QLatin1String("no systemd user manager"))) lines << line;
+  });
+  // A manager that answers with an error (the timer was removed before the
+  // restart landed) is still a manager.
+  manager.refuseRestarts = QStringLiteral("org.freedesktop.systemd1.NoSuchUnit");
+  {
+    NotificationWakeTimer timer(QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("timer-app")),
+                                QStringLiteral("/usr/bin/vantry"));
+    timer.update(Clock::now().addingTimeInterval(60));
+    ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 2; }));
+    timer.update(std::nullopt);
+    ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 4; }));
+  }
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+  // No manager on the bus: said once, however often the timer moves.
+  QDBusConnection::disconnectFromBus(QStringLiteral("fake-user-manager"));
+  NotificationWakeTimer timer(QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("timer-app-2")),
+                              QStringLiteral("/usr/bin/vantry"));
+  timer.update(Clock::now().addingTimeInterval(60));
+  ASSERT_TRUE(vantry_test::runUntil([&lines] { return !lines.isEmpty(); }));
+  timer.update(Clock::now().addingTimeInterval(120));
+  timer.update(std::nullopt);
+  // Answers come in order: once the bus answered a later call, the earlier
+  // errors are in, and the event loop hands them over.
+  QDBusConnection app = QDBusConnection(QStringLiteral("timer-app-2"));
+  app.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lines.size(), 1);
+  setLogSink(previous);
+  QDBusConnection::disconnectFromBus(QStringLiteral("timer-app-2"));
 }
 
 }  // namespace
