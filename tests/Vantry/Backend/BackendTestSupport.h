@@ -22,6 +22,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -34,6 +35,15 @@ class BackendTest : public ::testing::Test {
   fake::FakeBackend server;
 
   void SetUp() override {
+    // The same tests run on both store kinds (CMakeLists.txt): the durable one
+    // writes every change to SQLite before answering, as the local backend does.
+    if (qEnvironmentVariable("VANTRY_TEST_BACKEND_STORE") == QLatin1String("durable")) {
+      const QString dir =
+          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/backend-store";
+      QDir(dir).removeRecursively();
+      const auto error = server.useDurableStore({dir + "/backend.sqlite3", {}, fake::PasswordCost::Minimum});
+      ASSERT_FALSE(error) << error->toStdString();
+    }
     ASSERT_TRUE(server.listen());
     qputenv("VANTRY_BACKEND_URL", server.url().toUtf8());
     qputenv("VANTRY_BACKEND_ANON_KEY", server.anonKey().toUtf8());
@@ -44,22 +54,7 @@ class BackendTest : public ::testing::Test {
 
   // The backend's row rules for the tables the backend layer uses: a user
   // reads their own rows and those their friends share, and writes their own.
-  static void stateRowRules(fake::FakeBackend &server) {
-    using fake::RowRules;
-    fake::FakeTables &t = server.tables();
-    const RowRules::Check mine = RowRules::owner(QStringLiteral("user_id"));
-    const RowRules::Check eitherFriend = RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id"));
-    const RowRules::Check eitherParty = RowRules::eitherOwner(QStringLiteral("from_user"), QStringLiteral("to_user"));
-    t.find(QStringLiteral("profiles"))->rules = {RowRules::signedIn(), RowRules::owner(QStringLiteral("id")),
-                                                 RowRules::owner(QStringLiteral("id")), RowRules::nobody()};
-    t.find(QStringLiteral("friends"))->rules = {eitherFriend, mine, eitherFriend, eitherFriend};
-    t.find(QStringLiteral("friend_requests"))->rules = {eitherParty, RowRules::owner(QStringLiteral("from_user")),
-                                                        eitherParty, eitherParty};
-    for (const char *shared : {"habits", "verification_records", "day_reports"})
-      t.find(QLatin1String(shared))->rules = {RowRules::ownerOrFriend(server, QStringLiteral("user_id")), mine, mine,
-                                              mine};
-    t.find(QStringLiteral("habit_entries"))->rules = RowRules::ownedBy(QStringLiteral("user_id"));
-  }
+  static void stateRowRules(fake::FakeBackend &server) { fake::stateSharedRowRules(server); }
 
   void TearDown() override {
     platform::Clock::useSystem();

@@ -109,12 +109,13 @@ TEST_F(HabitStoreTest, SignedInLoadEntersRestoreStateOnlyWithoutAZeroHint) {
     SCOPED_TRACE(row.name);
     resetApp();
     resetHabitServices();
-    fake::FakeUser &user = server.addUser(QStringLiteral("%1@vantry.test").arg(row.hint.value_or(-1) + 1), "pw-123456");
+    fake::FakeUser &user = server.addUser(QStringLiteral("%1@vantry.test").arg(row.hint.value_or(-1) + 1),
+                                          QStringLiteral("pw-123456"));
     if (row.hint) defaults().set(QStringLiteral("habitCountHint.") + user.id, *row.hint);
     HabitController::restoreWatchdogDelay = std::chrono::milliseconds(8000);
     server.holdPath(QStringLiteral("/rest/v1/habits"));
     // Straight after the session is stored, while the backend has not answered.
-    ASSERT_TRUE(await(auth().signIn(user.email, user.password)).ok());
+    ASSERT_TRUE(await(auth().signIn(user.email, QStringLiteral("pw-123456"))).ok());
     EXPECT_EQ(controller().isRestoringHabits.get(), row.restores);
     EXPECT_EQ(controller().isRestoreWatchdogRunning(), row.restores);
     server.releaseHeld();
@@ -128,7 +129,7 @@ TEST_F(HabitStoreTest, RestoreWatchdogEndsTheRestoreWhenTheBackendNeverAnswers) 
   HabitController::restoreWatchdogDelay = std::chrono::milliseconds(300);
   server.holdPath(QStringLiteral("/rest/v1/habits"));  // the backend never answers
   const fake::FakeUser &user = server.addUser(QStringLiteral("me@vantry.test"), QStringLiteral("secret-1"));
-  ASSERT_TRUE(await(auth().signIn(user.email, user.password)).ok());
+  ASSERT_TRUE(await(auth().signIn(user.email, QStringLiteral("secret-1"))).ok());
   ASSERT_TRUE(controller().isRestoringHabits.get());
   // While restoring, a save of the empty list leaves the hint alone.
   controller().saveHabits();

@@ -4,6 +4,9 @@
 
 #include "Vantry/Recorder/MovieFixture.h"
 
+#include "fakes/backend/VisionGrading.h"
+#include "fakes/models/FakeChatCompletions.h"
+
 #include "platform/core/Paths.h"
 
 #include <QDir>
@@ -147,6 +150,52 @@ TEST_F(VerificationQueueTest, FailureRowsByAnswer) {
     EXPECT_TRUE(job.lastError.has_value()) << c.name;
     EXPECT_FALSE(job.liveProgress) << c.name;
   }
+}
+
+// The local backend's grading asks a vision model over a real socket: the
+// model's verdict reaches the job; without a key the job fails at once with
+// the function's own text, never credited.
+TEST_F(VerificationQueueTest, TheLocalBackendsGradingAsksTheVisionModel) {
+  fake::FakeChatCompletions model;
+  ASSERT_TRUE(model.listen());
+  QString key = QStringLiteral("local-key");
+  fake::installVisionGrading(server, [&] {
+    return fake::GradingService{model.url(), key, QStringLiteral("vision/model-1"), QStringLiteral("https://vantry.app")};
+  });
+  signedInWithQueue();
+  const UserHabit stretching = makeHabit(QStringLiteral("Stretching"), VerificationType::video, QString());
+  const UserHabit reading = makeHabit(QStringLiteral("Reading"), VerificationType::video, QString());
+  setHabits({stretching, reading});
+
+  model.queueReply(fake::FakeChatCompletions::content(
+      R"({"activity": "Reading", "confidence": "high", "evidence": "an open book in every frame", )"
+      R"("frames_with_evidence": 3, "reasoning": "A person reads a book."})"));
+  const VerificationJob verified = take({stretching, reading});
+  EXPECT_EQ(verified.status, Status::verified);
+  ASSERT_TRUE(verified.verdict);
+  EXPECT_EQ(verified.verdict->matchedHabitId, reading.id);
+  ASSERT_EQ(model.completions().size(), 1u);
+  const fake::RecordedRequest &asked = model.completions().front();
+  EXPECT_EQ(asked.header("authorization"), "Bearer local-key");
+  const QJsonObject body = asked.jsonObject();
+  EXPECT_EQ(body.value("model").toString(), "vision/model-1");
+  const QJsonArray parts = body.value("messages").toArray().first().toObject().value("content").toArray();
+  ASSERT_EQ(parts.size(), 4);  // the instructions, then the three frames
+  EXPECT_TRUE(parts[0].toObject().value("text").toString().contains("- Stretching: "));
+  EXPECT_TRUE(parts[1].toObject().value("image_url").toObject().value("url").toString().startsWith("data:image/jpeg;base64,/9j/"));
+
+  key.clear();
+  model.clearRequests();
+  server.clearLog();
+  const VerificationJob refused = take({stretching});
+  EXPECT_EQ(refused.status, Status::failed);
+  EXPECT_EQ(refused.attemptCount, 0);
+  EXPECT_FALSE(refused.nextRetryAt);
+  ASSERT_TRUE(refused.lastError);
+  EXPECT_TRUE(refused.lastError->contains("Grading is not set up on this local backend")) << refused.lastError->toStdString();
+  EXPECT_EQ(gradeRequests(), 1);
+  EXPECT_TRUE(model.completions().empty());
+  EXPECT_FALSE(stored(stretching).isCompletedToday);
 }
 
 TEST_F(VerificationQueueTest, CountedFailuresBackOffThenGiveUp) {

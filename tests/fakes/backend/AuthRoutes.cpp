@@ -32,7 +32,8 @@ QString withCode(const QString &redirect, const QString &code) {
 }  // namespace fake_auth_detail
 
 QString FakeBackend::issueAuthCode(const QString &userId, const QString &codeChallenge) {
-  const QString code = QStringLiteral("ac_") + QString::number(nextCode_++ * 104729);
+  const QString code = randomCodes_ ? QStringLiteral("ac_") + randomToken()
+                                    : QStringLiteral("ac_") + QString::number(nextCode_++ * 104729);
   authCodes_[code] = {userId, codeChallenge};
   return code;
 }
@@ -42,8 +43,13 @@ void sendMail(FakeBackend &backend, const QString &to, const QString &kind, cons
   FakeMail mail;
   mail.to = to;
   mail.kind = kind;
-  mail.code = QString::number(backend.nextCode_++);
-  mail.tokenHash = QStringLiteral("th_") + QString::number(backend.nextCode_ * 7919);
+  if (backend.randomCodes_) {
+    mail.code = randomDigits(6);
+    mail.tokenHash = QStringLiteral("th_") + randomToken();
+  } else {
+    mail.code = QString::number(backend.nextCode_++);
+    mail.tokenHash = QStringLiteral("th_") + QString::number(backend.nextCode_ * 7919);
+  }
   mail.redirectTo = redirectTo;
   if (!codeChallenge.isEmpty())
     if (const FakeUser *user = backend.userByEmail(to)) {
@@ -111,7 +117,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
     const QString grant = r.queryValue(QStringLiteral("grant_type")).value_or(QString());
     if (grant == QLatin1String("password")) {
       FakeUser *user = backend.userByEmail(email);
-      if (!user || user->password.isEmpty() || user->password != body.value(QStringLiteral("password")).toString())
+      if (!user || !backend.passwordMatches(*user, body.value(QStringLiteral("password")).toString()))
         return HttpReply::authError(400, QStringLiteral("invalid_credentials"),
                                     QStringLiteral("Invalid login credentials"));
       if (!user->confirmed)

@@ -1,5 +1,7 @@
 #include "FakeBackend.h"
 
+#include "DurableStore.h"
+
 #include "platform/core/Date.h"
 #include "support/Waits.h"
 
@@ -16,16 +18,19 @@ namespace fake_backend_detail {
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString randomToken() {
-  QByteArray bytes(24, Qt::Uninitialized);
-  for (char &b : bytes) b = char(QRandomGenerator::global()->bounded(256));
-  return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
+QByteArray randomSecret() { return randomBytes(32); }
 
-QByteArray randomSecret() {
-  QByteArray bytes(32, Qt::Uninitialized);
-  for (char &b : bytes) b = char(QRandomGenerator::global()->bounded(256));
-  return bytes;
+// A Host header naming this machine by the loopback address or "localhost".
+bool isLocalHost(const QByteArray &host) {
+  QByteArray name = host.trimmed().toLower();
+  const qsizetype colon = name.lastIndexOf(':');
+  if (colon >= 0) {
+    bool ok = false;
+    name.mid(colon + 1).toUShort(&ok);
+    if (!ok) return false;
+    name.truncate(colon);
+  }
+  return name == "127.0.0.1" || name == "localhost";
 }
 
 }  // namespace fake_backend_detail
@@ -34,27 +39,88 @@ FakeBackend::FakeBackend()
     : listener_([this](QPointer<QTcpSocket> socket, WireRequest request) {
         dispatch(socket, HttpRequest(std::move(request)));
       }),
-      tokens_(fake_backend_detail::randomSecret()) {
+      tokens_(QByteArray()) {
+  setSigningKey(fake_backend_detail::randomSecret());
+  defineStandardSchema();
+}
+
+FakeBackend::~FakeBackend() = default;
+
+void FakeBackend::setSigningKey(const QByteArray &key) {
+  tokens_ = FakeTokens(key);
+  // Fixed claims: the same key gives the same anonymous key after a restart.
   QJsonObject anon;
   anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
   anon.insert(QStringLiteral("role"), QStringLiteral("anon"));
   anon.insert(QStringLiteral("iat"), 1700000000);
   anon.insert(QStringLiteral("exp"), 4102444800.0);
   anonKey_ = tokens_.mint(anon);
-  defineStandardSchema();
 }
 
-FakeBackend::~FakeBackend() = default;
+std::optional<QString> FakeBackend::useDurableStore(const DurableSettings &settings, QString *setAside) {
+  DurableStore::Opened opened = DurableStore::open(settings.databasePath);
+  if (setAside) *setAside = opened.setAside;
+  if (!opened.store) return opened.error;
+  QString error;
+  if (!opened.store->load(*this, &error)) return QStringLiteral("%1: %2").arg(settings.databasePath, error);
+  durable_ = std::move(opened.store);
+  passwordCost_ = settings.passwordCost;
+  randomCodes_ = true;
+  setSigningKey(settings.signingKey.isEmpty() ? fake_backend_detail::randomSecret() : settings.signingKey);
+  return std::nullopt;
+}
+
+bool FakeBackend::commit(QString *error) {
+  if (!durable_) return true;
+  QString why;
+  if (durable_->commit(*this, &why)) return true;
+  // Nothing of it was written: the memory goes back to what is stored, so
+  // what the next request sees is what a restart would.
+  qWarning().noquote() << "vantry-local-backend: a change could not be stored:" << why;
+  QString reloadError;
+  if (!durable_->load(*this, &reloadError))
+    qWarning().noquote() << "vantry-local-backend: and the stored state could not be read back:" << reloadError;
+  if (error) *error = why;
+  return false;
+}
+
+void FakeBackend::commitOrFail(HttpReply &reply) {
+  QString why;
+  if (reply.drop && !reply.routeFirst) return;
+  if (!commit(&why))
+    reply = HttpReply::json(503, QJsonObject{{QStringLiteral("message"), QStringLiteral("The change could not be stored: ") + why},
+                                             {QStringLiteral("retryable"), true}});
+}
+
+void FakeBackend::setUpgradeHandler(std::function<void(QTcpSocket *socket)> handler) {
+  if (!handler) {
+    listener_.setUpgradeHandler(nullptr);
+    return;
+  }
+  listener_.setUpgradeHandler([this, handler](QTcpSocket *socket, const WireRequest &head) {
+    if (requireLocalHost && !fake_backend_detail::isLocalHost(head.header("host"))) {
+      socket->write(responseHead(421, {}, 0, false));
+      socket->disconnectFromHost();
+      return;
+    }
+    handler(socket);
+  });
+}
 
 bool FakeBackend::listen(quint16 port) { return listener_.listen(port); }
 
 QString FakeBackend::url() const { return listener_.url(); }
 
 void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
+  if (requireLocalHost && !fake_backend_detail::isLocalHost(request.header("host"))) {
+    // Another name for this address is a page in a browser reaching in.
+    send(socket, HttpReply::text(421, "This server answers only for 127.0.0.1 and localhost.\n"), false);
+    return;
+  }
   LoggedRequest logged{request, {}};
   if (const FakeUser *u = userForToken(request.bearer())) logged.userId = u->id;
   logged.serial = nextSerial_++;
-  log_.push_back(logged);
+  if (keepLog) log_.push_back(logged);
   ++waiting_;
 
   std::optional<HttpReply> reply;
@@ -94,7 +160,22 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   }
   // Routed after the delay, so state changes land when the answer goes out.
   auto routeAndAnswer = [this, socket, logged, keepAlive, loseReply] {
-    const HttpReply routed = route(logged);
+    const QString &p = logged.request.path;
+    if (p.startsWith(QLatin1String("/functions/v1/")))
+      if (const auto it = asyncFunctions_.find(p.mid(int(qstrlen("/functions/v1/")))); it != asyncFunctions_.end()) {
+        if (auto refused = checkApiAccess(*this, logged)) return answer(socket, logged, *refused, keepAlive);
+        QPointer<FakeBackend> self(this);
+        it->second(logged, [self, socket, logged, keepAlive, loseReply](HttpReply reply) {
+          if (!self) return;
+          self->commitOrFail(reply);
+          self->answer(socket, logged, loseReply ? HttpReply::dropped() : reply, keepAlive);
+        });
+        return;
+      }
+    if (durable_ && (p.startsWith(QLatin1String("/auth/")))) durable_->markAuthChanged();
+    HttpReply routed = route(logged);
+    // A read changes nothing (the auth API's reads may: its state is marked).
+    if (logged.request.method != "GET" || p.startsWith(QLatin1String("/auth/"))) commitOrFail(routed);
     answer(socket, logged, loseReply ? HttpReply::dropped() : routed, keepAlive);
   };
   for (const QString &prefix : holds_) {
@@ -150,9 +231,10 @@ FakeUser &FakeBackend::addUser(const QString &email, const QString &password, bo
   FakeUser u;
   u.id = fake_backend_detail::newUuid();
   u.email = email;
-  u.password = password;
+  u.passwordHash = hashPassword(password, passwordCost_);
   u.confirmed = confirmed;
   users_.push_back(u);
+  if (durable_) durable_->markAuthChanged();
   QJsonObject profile;
   profile.insert(QStringLiteral("id"), u.id);
   profile.insert(QStringLiteral("username"), email);
@@ -165,6 +247,15 @@ void FakeBackend::setDeveloper(const QString &userId, bool developer) {
   for (QJsonObject &row : tables_.rows(QStringLiteral("profiles")))
     if (row.value(QStringLiteral("id")).toString() == userId)
       row.insert(QStringLiteral("is_dev"), developer ? QJsonValue(true) : QJsonValue(QJsonValue::Null));
+}
+
+void FakeBackend::setPassword(FakeUser &user, const QString &password) {
+  user.passwordHash = hashPassword(password, passwordCost_);
+  if (durable_) durable_->markAuthChanged();
+}
+
+bool FakeBackend::passwordMatches(const FakeUser &user, const QString &password) const {
+  return fake::passwordMatches(user.passwordHash, password);
 }
 
 FakeUser *FakeBackend::userByEmail(const QString &email) {
@@ -195,8 +286,9 @@ QString FakeBackend::accessTokenFor(const QString &userId, int lifetime) const {
 }
 
 QString FakeBackend::issueRefreshToken(const QString &userId) {
-  const QString token = fake_backend_detail::randomToken();
+  const QString token = randomToken();
   refreshTokens_[token] = userId;
+  if (durable_) durable_->markAuthChanged();
   return token;
 }
 
@@ -312,6 +404,20 @@ void FakeBackend::defineStandardSchema() {
                  cols("user_id,device_id,platform,is_on,signed_out,last_off_at,last_event_at,enrolled_at,"
                       "retired_at,name"),
                  {});
+  // A change to a friendship or a request is announced to both parties, as
+  // the backend's triggers do; their apps then load friends and requests again.
+  const auto announce = [this](const char *table, const char *first, const char *second) {
+    tables_.find(QLatin1String(table))->afterChange = [this, table, first, second](const QJsonObject &row) {
+      for (const char *column : {first, second}) {
+        const QString userId = row.value(QLatin1String(column)).toString();
+        if (!userId.isEmpty())
+          broadcast(QStringLiteral("friends:") + userId, QStringLiteral("changed"),
+                    QJsonObject{{QStringLiteral("table"), QLatin1String(table)}});
+      }
+    };
+  };
+  announce("friend_requests", "from_user", "to_user");
+  announce("friends", "user_id", "friend_id");
   installStandardProcedures(*this);
   defineDelayWaivers(*this);
   installFilterTables(*this);

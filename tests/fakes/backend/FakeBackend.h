@@ -10,11 +10,16 @@
 // Every request is logged when it arrives and marked when its answer goes out,
 // so a test waits for exactly the requests it expects. Tokens are signed JWTs whose "exp" is
 // read on platform::Clock, so a test that fixes the clock ages them too.
+//
+// Two store kinds: in memory (the tests'), or durable (`useDurableStore`, the
+// local backend a person runs), where each request's changes are committed to
+// SQLite before its answer goes out.
 #pragma once
 
 #include "fakes/backend/FakeHttp.h"
 #include "fakes/backend/FakeTables.h"
 #include "fakes/backend/FakeTokens.h"
+#include "fakes/backend/PasswordHash.h"
 #include "fakes/http/HttpListener.h"
 #include "support/Waits.h"
 
@@ -28,6 +33,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +42,7 @@ namespace fake {
 struct FakeUser {
   QString id;
   QString email;
-  QString password;
+  QString passwordHash;  // empty: no password opens the account
   QString phone;
   bool confirmed = true;
   std::optional<QString> pendingEmail;  // an e-mail change waiting for confirmation
@@ -63,10 +69,36 @@ struct LoggedRequest {
   quint64 serial = 0;     // the order of arrival
 };
 
+class DurableStore;
+
+// Where and how a durable store keeps its data.
+struct DurableSettings {
+  QString databasePath;
+  // The server's own token-signing key (not a user's secret); empty: a random one.
+  QByteArray signingKey;
+  PasswordCost passwordCost = PasswordCost::Interactive;
+};
+
 class FakeBackend : public QObject {
  public:
   FakeBackend();
   ~FakeBackend() override;
+
+  // Keeps everything in the SQLite database of `settings` from now on, after
+  // loading what it holds (users and rows made before are replaced). An error
+  // text when it cannot be opened; `setAside` names an unreadable file moved aside.
+  std::optional<QString> useDurableStore(const DurableSettings &settings, QString *setAside = nullptr);
+  bool isDurable() const { return durable_ != nullptr; }
+  DurableStore *durableStore() const { return durable_.get(); }
+  // Writes what changed to the durable store (a no-op in memory); the backend
+  // calls it after each request, before answering.
+  bool commit(QString *error = nullptr);
+  PasswordCost passwordCost() const { return passwordCost_; }
+  // Refuses requests whose Host is not 127.0.0.1 or localhost (with any port),
+  // as a server a browser could reach must.
+  bool requireLocalHost = false;
+  // A server left running keeps no log of its requests.
+  bool keepLog = true;
 
   // Listens on 127.0.0.1; port 0 picks a free one.
   bool listen(quint16 port = 0);
@@ -79,6 +111,8 @@ class FakeBackend : public QObject {
   void setDeveloper(const QString &userId, bool developer = true);
   FakeUser *userByEmail(const QString &email);
   FakeUser *userById(const QString &id);
+  void setPassword(FakeUser &user, const QString &password);
+  bool passwordMatches(const FakeUser &user, const QString &password) const;
   // A deque: references handed out stay valid as users are added.
   std::deque<FakeUser> &users() { return users_; }
   // Sign-up without confirmation gives a session at once.
@@ -113,6 +147,10 @@ class FakeBackend : public QObject {
   using Function = std::function<HttpReply(const LoggedRequest &request)>;
   void setFunction(const QString &name, Function function) { functions_[name] = std::move(function); }
   Function function(const QString &name) const;
+  // A function that answers later (it asks another service): `answer` is
+  // called once, from the event loop.
+  using AsyncFunction = std::function<void(const LoggedRequest &request, std::function<void(HttpReply)> answer)>;
+  void setAsyncFunction(const QString &name, AsyncFunction function) { asyncFunctions_[name] = std::move(function); }
   // The grading function "verify-images" (when no test installed its own): it
   // checks the token and the body, then answers with the next reply queued here,
   // or, with none queued, a 200 that names the first candidate.
@@ -128,6 +166,9 @@ class FakeBackend : public QObject {
   void broadcast(const QString &channel, const QString &event, const QJsonObject &payload) const {
     if (broadcaster) broadcaster(channel, event, payload);
   }
+  // A connection whose first request asks for a WebSocket upgrade is handed
+  // here untouched (FakeRealtime::serveOn), so realtime shares the backend's port.
+  void setUpgradeHandler(std::function<void(QTcpSocket *socket)> handler);
 
   // --- test hooks ---
   // Consulted first; a reply it returns is sent instead of routing
@@ -196,8 +237,15 @@ class FakeBackend : public QObject {
   friend HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
 
+  void commitOrFail(HttpReply &reply);
+  void setSigningKey(const QByteArray &key);
+
   HttpListener listener_;
   FakeTokens tokens_;
+  std::unique_ptr<DurableStore> durable_;
+  PasswordCost passwordCost_ = PasswordCost::Minimum;
+  bool randomCodes_ = false;  // a person's store mails codes nobody can guess
+  std::map<QString, AsyncFunction> asyncFunctions_;
   QString anonKey_;
   std::deque<FakeUser> users_;
   std::vector<FakeMail> outbox_;
@@ -219,6 +267,7 @@ class FakeBackend : public QObject {
   int waiting_ = 0;
   qint64 nextCode_ = 123456;  // codes are multiples of it: keep them clear of int overflow
 
+  friend class DurableStore;
   friend HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
   friend HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
   friend void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
@@ -246,11 +295,17 @@ void installPokeTables(FakeBackend &backend);
 void installFeedbackTables(FakeBackend &backend);
 // "user_habits", read and written by the QA runner's backend checks (UserHabitRoutes.cpp).
 void installUserHabitTables(FakeBackend &backend);
+// The hosted backend's row rules for the tables every user shares: a user reads
+// their own rows and those their friends share, and writes their own. The
+// local backend states them; a test states them in its fixture.
+void stateSharedRowRules(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
 // Checks "apikey" and the bearer token as the table API and functions do; a
 // reply when the request must be refused (bad key, forged or expired token).
 std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const LoggedRequest &request);
+// The grading function's checks of token and body; a refusal, or none.
+std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &request);
 
 }  // namespace fake

@@ -65,6 +65,7 @@ FakeRealtime::FakeRealtime(FakeBackend &backend)
 
 FakeRealtime::~FakeRealtime() {
   backend_.broadcaster = nullptr;
+  if (onBackendPort_) backend_.setUpgradeHandler(nullptr);
   for (auto &c : clients_) {
     QObject::disconnect(c->socket, nullptr, this, nullptr);
     c->socket->abort();
@@ -74,7 +75,14 @@ FakeRealtime::~FakeRealtime() {
 
 bool FakeRealtime::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
 
-QString FakeRealtime::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+void FakeRealtime::serveOnBackendPort() {
+  onBackendPort_ = true;
+  backend_.setUpgradeHandler([this](QTcpSocket *tcp) { sockets_->handleConnection(tcp); });
+}
+
+QString FakeRealtime::url() const {
+  return onBackendPort_ ? backend_.url() : QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+}
 
 std::vector<FakeRealtime::Frame> FakeRealtime::received(const QString &event, const QString &topic) const {
   std::vector<Frame> out;
@@ -106,7 +114,7 @@ void FakeRealtime::reply(Client *client, const QJsonObject &frame, bool ok, cons
 
 void FakeRealtime::onMessage(Client *client, const QString &text) {
   const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-  received_.push_back(Frame{client->number, frame});
+  if (keepFrames) received_.push_back(Frame{client->number, frame});
   if (silent) return;
   const QString event = frame.value(QStringLiteral("event")).toString();
   const QString topic = frame.value(QStringLiteral("topic")).toString();

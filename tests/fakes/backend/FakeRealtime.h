@@ -29,6 +29,9 @@ class FakeRealtime : public QObject {
   ~FakeRealtime() override;
 
   bool listen();
+  // Serves on the backend's own port instead, as the hosted backend does: the
+  // app finds it at the backend's address without being told.
+  void serveOnBackendPort();
   QString url() const;  // "http://127.0.0.1:<port>": the base a client turns into ws://…
 
   // A frame a client sent, with the connection it came on (numbered from 1).
@@ -50,6 +53,8 @@ class FakeRealtime : public QObject {
   bool refuseJoins = false;
   // While set nothing is answered: no heartbeat or join replies.
   bool silent = false;
+  // A server left running records no frames.
+  bool keepFrames = true;
 
   int connectionCount() const;
   int connectionsOpened() const { return opened_; }
@@ -72,6 +77,7 @@ class FakeRealtime : public QObject {
   std::vector<std::unique_ptr<Client>> clients_;
   std::vector<Frame> received_;
   int opened_ = 0;
+  bool onBackendPort_ = false;
 };
 
 }  // namespace fake

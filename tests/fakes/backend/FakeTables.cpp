@@ -109,6 +109,9 @@ std::optional<QueryError> parseCondition(const QString &column, QString opAndVal
   out.kind = FilterNode::Kind::Condition;
   if (!table.hasColumn(column)) return unknownColumn(table, column);
   out.column = column;
+  // Only a name Latin-1 writes as it is may take the faster look-up.
+  if (std::all_of(column.begin(), column.end(), [](QChar c) { return c.unicode() < 0x80; }))
+    out.columnLatin1 = column.toLatin1();
   if (opAndValue.startsWith(QLatin1String("not."))) {
     out.negate = true;
     opAndValue = opAndValue.mid(4);
@@ -129,6 +132,22 @@ std::optional<QueryError> parseCondition(const QString &column, QString opAndVal
   return std::nullopt;
 }
 
+// Texts compared as times when both read as one (platform::Iso8601 reads only
+// whole timestamps, "YYYY-MM-DDTHH:MM:SS…"), else as text. Equal texts are
+// equal either way, and a text of another shape never reaches the parser,
+// which a filter over many rows would feel.
+int compareTexts(const QString &a, const QString &b) {
+  if (a == b) return 0;
+  const auto maybeTime = [](const QString &t) {
+    return t.size() >= 20 && t[4] == u'-' && t[7] == u'-' && t[10] == u'T';
+  };
+  if (maybeTime(a) && maybeTime(b)) {
+    const auto da = platform::Iso8601::parseEither(a), db = platform::Iso8601::parseEither(b);
+    if (da && db) return *da < *db ? -1 : (*db < *da ? 1 : 0);
+  }
+  return a.compare(b);
+}
+
 // <0, 0, >0; none when the two cannot be compared (a SQL NULL).
 std::optional<int> compare(const QJsonValue &v, const QString &text) {
   if (v.isNull() || v.isUndefined()) return std::nullopt;
@@ -142,18 +161,12 @@ std::optional<int> compare(const QJsonValue &v, const QString &text) {
     const bool b = text == QLatin1String("true");
     return int(v.toBool()) - int(b);
   }
-  if (v.isString()) {
-    const QString s = v.toString();
-    const auto a = platform::Iso8601::parseEither(s);
-    const auto b = platform::Iso8601::parseEither(text);
-    if (a && b) return *a < *b ? -1 : (*b < *a ? 1 : 0);
-    return s.compare(text);
-  }
+  if (v.isString()) return compareTexts(v.toString(), text);
   return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).compare(text);
 }
 
 bool conditionHolds(const QJsonObject &row, const FilterNode &f) {
-  const QJsonValue v = row.value(f.column);
+  const QJsonValue v = f.columnLatin1.isEmpty() ? row.value(f.column) : row.value(QLatin1String(f.columnLatin1));
   if (f.op == QLatin1String("is")) {
     if (f.value == QLatin1String("null")) return v.isNull() || v.isUndefined();
     if (f.value == QLatin1String("true")) return v.isBool() && v.toBool();
@@ -182,10 +195,7 @@ bool conditionHolds(const QJsonObject &row, const FilterNode &f) {
 int compareValues(const QJsonValue &a, const QJsonValue &b) {
   if (a.isDouble() && b.isDouble()) return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
   if (a.isBool() && b.isBool()) return int(a.toBool()) - int(b.toBool());
-  const QString sa = a.toString(), sb = b.toString();
-  const auto da = platform::Iso8601::parseEither(sa), db = platform::Iso8601::parseEither(sb);
-  if (da && db) return *da < *db ? -1 : (*db < *da ? 1 : 0);
-  return sa.compare(sb);
+  return compareTexts(a.toString(), b.toString());
 }
 
 }  // namespace fake_postgrest_detail

@@ -30,6 +30,8 @@ struct FakeTable {
   std::function<void(QJsonObject &row)> onInsert;  // the backend's own values on a new row
   std::function<void()> afterWrite;  // the backend's triggers, once a statement changed rows
   std::function<void(const QJsonObject &row)> afterInsert;  // its triggers on each row an insert added
+  // Its triggers on each row a statement added, changed or removed (as it was).
+  std::function<void(const QJsonObject &row)> afterChange;
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };
@@ -45,6 +47,7 @@ struct FilterNode {
   enum class Kind { Condition, And, Or } kind = Kind::Condition;
   bool negate = false;
   QString column;
+  QByteArray columnLatin1;  // the same, for the row look-ups a filter makes on every row
   QString op;
   QString value;
   std::vector<FilterNode> children;
@@ -60,6 +63,7 @@ class FakeTables {
   std::vector<QJsonObject> &rows(const QString &name);
   void insert(const QString &name, const QJsonObject &row);
   QStringList names() const;
+  std::map<QString, FakeTable> &all() { return tables_; }
 
  private:
   std::map<QString, FakeTable> tables_;

@@ -13,7 +13,9 @@ HttpReply refuseInput(const QString &why) {
                                           {QStringLiteral("retryable"), false}});
 }
 
-HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
+}  // namespace
+
+std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
   if (logged.userId.isEmpty())
     return HttpReply::json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid or expired user token")},
                                             {QStringLiteral("stage"), QStringLiteral("auth")}});
@@ -35,6 +37,15 @@ HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
     for (const char *key : {"habitId", "name", "description"})
       if (!o.value(QLatin1String(key)).isString()) return refuseInput(QStringLiteral("A candidate is incomplete."));
   }
+  return std::nullopt;
+}
+
+namespace {
+HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
+  if (auto refused = checkVerifyImagesRequest(logged)) return *refused;
+  const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
+  const QJsonValue frames = body.value(QLatin1String("frames"));
+  const QJsonValue candidates = body.value(QLatin1String("candidates"));
   if (!backend.verifyImagesReplies.empty()) {
     HttpReply reply = backend.verifyImagesReplies.front();
     backend.verifyImagesReplies.pop_front();

@@ -5,8 +5,9 @@
 namespace fake {
 
 RowRules::Check RowRules::owner(const QString &column) {
-  return [column](const QJsonObject &row, const QString &userId) {
-    return !userId.isEmpty() && row.value(column).toString().compare(userId, Qt::CaseInsensitive) == 0;
+  // Column names are the code's own, plain ASCII: the Latin-1 look-up is the faster one.
+  return [key = column.toLatin1()](const QJsonObject &row, const QString &userId) {
+    return !userId.isEmpty() && row.value(QLatin1String(key)).toString().compare(userId, Qt::CaseInsensitive) == 0;
   };
 }
 
@@ -48,6 +49,22 @@ RowRules::Check RowRules::anyOf(Check a, Check b) {
 RowRules RowRules::ownedBy(const QString &column) {
   const Check mine = owner(column);
   return RowRules{mine, mine, mine, mine};
+}
+
+void stateSharedRowRules(FakeBackend &backend) {
+  FakeTables &t = backend.tables();
+  const RowRules::Check mine = RowRules::owner(QStringLiteral("user_id"));
+  const RowRules::Check eitherFriend = RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id"));
+  const RowRules::Check eitherParty = RowRules::eitherOwner(QStringLiteral("from_user"), QStringLiteral("to_user"));
+  t.find(QStringLiteral("profiles"))->rules = {RowRules::signedIn(), RowRules::owner(QStringLiteral("id")),
+                                               RowRules::owner(QStringLiteral("id")), RowRules::nobody()};
+  t.find(QStringLiteral("friends"))->rules = {eitherFriend, mine, eitherFriend, eitherFriend};
+  t.find(QStringLiteral("friend_requests"))->rules = {eitherParty, RowRules::owner(QStringLiteral("from_user")),
+                                                      eitherParty, eitherParty};
+  for (const char *shared : {"habits", "verification_records", "day_reports"})
+    t.find(QLatin1String(shared))->rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), mine, mine,
+                                            mine};
+  t.find(QStringLiteral("habit_entries"))->rules = RowRules::ownedBy(QStringLiteral("user_id"));
 }
 
 }  // namespace fake

@@ -74,7 +74,11 @@ void installStandardProcedures(FakeBackend &backend) {
       friendship.insert(QStringLiteral("friend_username"), it->value(QStringLiteral("to_username")));
       friendship.insert(QStringLiteral("created_at"), postgrest::timestampNow());
       b->tables().insert(QStringLiteral("friends"), friendship);
+      const QJsonObject accepted = *it;
       requests.erase(it);
+      FakeTables &t = b->tables();
+      if (const auto &changed = t.find(QStringLiteral("friend_requests"))->afterChange) changed(accepted);
+      if (const auto &changed = t.find(QStringLiteral("friends"))->afterChange) changed(friendship);
       return HttpReply::empty(204);
     }
     return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("request not found"));
@@ -90,6 +94,7 @@ void installStandardProcedures(FakeBackend &backend) {
       const bool onUserSide = row.value(QStringLiteral("user_id")).toString() == req.userId;
       row.insert(onUserSide ? QStringLiteral("friend_nickname") : QStringLiteral("user_nickname"),
                  args.value(QStringLiteral("nickname")));
+      if (const auto &changed = b->tables().find(QStringLiteral("friends"))->afterChange) changed(row);
       return HttpReply::empty(204);
     }
     return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("friendship not found"));

@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace fake {
 namespace fake_table_detail {
 
@@ -26,8 +28,11 @@ HttpReply queryError(const QueryError &e) { return HttpReply::postgrestError(e.s
 
 bool sameConflictKey(const QJsonObject &a, const QJsonObject &b, const QStringList &columns) {
   if (columns.isEmpty()) return false;
-  for (const QString &c : columns)
-    if (!a.contains(c) || !b.contains(c) || a.value(c) != b.value(c)) return false;
+  for (const QString &c : columns) {
+    // An absent column is undefined, which no present value equals.
+    const QJsonValue va = a.value(c);
+    if (va.isUndefined() || va != b.value(c)) return false;
+  }
   return true;
 }
 
@@ -112,42 +117,73 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       if (table->onInsert) table->onInsert(row);
       prepared.push_back(row);
     }
-    if (prefer.resolution.isEmpty()) {
-      for (const QJsonObject &row : prepared)
-        for (const QJsonObject &existing : table->rows)
-          if (d::sameConflictKey(existing, row, conflict))
-            return HttpReply::postgrestError(
-                409, QStringLiteral("23505"),
-                QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
+    // The existing rows each incoming one meets on the conflict key, found in
+    // one pass over the table (all of them, as several rows may share a key
+    // where the key is not the primary one).
+    const size_t before = table->rows.size();
+    std::vector<std::vector<size_t>> meets(prepared.size());
+    if (!conflict.isEmpty()) {
+      // Each incoming row's key values, and the key's columns by their Latin-1
+      // names (the faster look-up), taken once rather than per table row.
+      std::vector<QByteArray> columns;  // empty for a name Latin-1 cannot write as it is
+      for (const QString &c : conflict)
+        columns.push_back(std::all_of(c.begin(), c.end(), [](QChar ch) { return ch.unicode() < 0x80; }) ? c.toLatin1()
+                                                                                                       : QByteArray());
+      std::vector<std::vector<QJsonValue>> keys(prepared.size());
+      for (size_t p = 0; p < prepared.size(); ++p)
+        for (const QString &c : conflict) keys[p].push_back(prepared[p].value(c));
+      for (size_t i = 0; i < before; ++i)
+        for (size_t p = 0; p < prepared.size(); ++p) {
+          bool same = true;
+          for (size_t k = 0; k < columns.size() && same; ++k) {
+            const QJsonValue v = columns[k].isEmpty() ? table->rows[i].value(conflict[int(k)])
+                                                      : table->rows[i].value(QLatin1String(columns[k]));
+            same = !v.isUndefined() && v == keys[p][k];
+          }
+          if (same) meets[p].push_back(i);
+        }
     }
+    if (prefer.resolution.isEmpty())
+      for (const std::vector<size_t> &m : meets)
+        if (!m.empty())
+          return HttpReply::postgrestError(
+              409, QStringLiteral("23505"),
+              QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
     // Row security over the whole statement before anything is written.
-    for (const QJsonObject &row : prepared) {
+    for (size_t p = 0; p < prepared.size(); ++p) {
+      const QJsonObject &row = prepared[p];
       if (!may(rules.insert, row)) return d::rowSecurityViolation(*table);
       if (prefer.representation && !may(rules.read, row)) return d::rowSecurityViolation(*table);
       if (prefer.resolution != QLatin1String("merge-duplicates")) continue;
-      for (const QJsonObject &e : table->rows) {
-        if (!d::sameConflictKey(e, row, conflict)) continue;
+      for (size_t i : meets[p]) {
+        const QJsonObject &e = table->rows[i];
         if (!may(rules.read, e) || !may(rules.update, e)) return d::rowSecurityViolation(*table, true);
         if (!may(rules.update, d::merged(e, row))) return d::rowSecurityViolation(*table);
       }
     }
     std::vector<QJsonObject> written, added;
-    for (const QJsonObject &row : prepared) {
-      QJsonObject *existing = nullptr;
-      for (QJsonObject &e : table->rows)
-        if (d::sameConflictKey(e, row, conflict)) existing = &e;
+    for (size_t p = 0; p < prepared.size(); ++p) {
+      const QJsonObject &row = prepared[p];
+      // The last row with the key, an earlier row of this statement included.
+      std::optional<size_t> existing;
+      if (!meets[p].empty()) existing = meets[p].back();
+      for (size_t i = before; i < table->rows.size(); ++i)
+        if (d::sameConflictKey(table->rows[i], row, conflict)) existing = i;
       if (!existing) {
         table->rows.push_back(row);
         written.push_back(row);
         added.push_back(row);
       } else if (prefer.resolution == QLatin1String("merge-duplicates")) {
-        for (auto it = row.begin(); it != row.end(); ++it) existing->insert(it.key(), it.value());
-        written.push_back(*existing);
+        QJsonObject &e = table->rows[*existing];
+        for (auto it = row.begin(); it != row.end(); ++it) e.insert(it.key(), it.value());
+        written.push_back(e);
       }
     }
     if (table->afterWrite && !written.empty()) table->afterWrite();
     if (table->afterInsert)
       for (const QJsonObject &row : added) table->afterInsert(row);
+    if (table->afterChange)
+      for (const QJsonObject &row : written) table->afterChange(row);
     if (prefer.representation) return HttpReply::json(201, postgrest::toArray(written));
     return HttpReply::empty(201);
   }
@@ -196,6 +232,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       changed.push_back(*row);
     }
     if (table->afterWrite && !changed.empty()) table->afterWrite();
+    if (table->afterChange)
+      for (const QJsonObject &row : changed) table->afterChange(row);
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(changed));
     return HttpReply::empty(204);
   }
@@ -206,6 +244,8 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.remove, row) ? removed : kept).push_back(row);
     table->rows = kept;
     if (table->afterWrite && !removed.empty()) table->afterWrite();
+    if (table->afterChange)
+      for (const QJsonObject &row : removed) table->afterChange(row);
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(removed));
     return HttpReply::empty(204);
   }

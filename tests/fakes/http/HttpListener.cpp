@@ -68,6 +68,7 @@ HttpListener::HttpListener(OnRequest onRequest) : onRequest_(std::move(onRequest
       QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
       QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         buffers_.erase(socket);
+        served_.erase(socket);
         socket->deleteLater();
       });
     }
@@ -90,9 +91,24 @@ bool HttpListener::listen(quint16 port) { return server_.listen(QHostAddress::Lo
 
 QString HttpListener::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
 
+bool HttpListener::handOver(QTcpSocket *socket) {
+  // Peeked, not read: the WebSocket server reads the handshake itself.
+  QByteArray head = socket->peek(16384);
+  if (!head.contains("\r\n\r\n")) return head.size() < 16384;  // wait for the rest of the head
+  served_[socket] = true;
+  WireRequest request;
+  if (!takeRequest(head, request) || request.header("upgrade").toLower() != "websocket") return false;
+  QObject::disconnect(socket, nullptr, this, nullptr);
+  buffers_.erase(socket);
+  served_.erase(socket);
+  upgrade_(socket, request);
+  return true;
+}
+
 void HttpListener::onReadyRead(QTcpSocket *socket) {
   const auto it = buffers_.find(socket);
   if (it == buffers_.end()) return;
+  if (upgrade_ && !served_[socket] && it->second.isEmpty() && handOver(socket)) return;
   it->second += socket->readAll();
   const QPointer<QTcpSocket> alive(socket);
   WireRequest request;

@@ -42,6 +42,11 @@ class HttpListener : public QObject {
   explicit HttpListener(OnRequest onRequest);
   ~HttpListener() override;  // aborts the connections still open
 
+  // A connection whose first request carries "Upgrade: websocket" goes to
+  // `handler` before anything of it is read (the handler owns it from then on).
+  void setUpgradeHandler(std::function<void(QTcpSocket *socket, const WireRequest &head)> handler) {
+    upgrade_ = std::move(handler);
+  }
   bool listen(quint16 port = 0);
   quint16 port() const { return server_.serverPort(); }
   QString url() const;  // "http://127.0.0.1:<port>"
@@ -51,7 +56,11 @@ class HttpListener : public QObject {
 
   OnRequest onRequest_;
   QTcpServer server_;
+  bool handOver(QTcpSocket *socket);
+
   std::map<QTcpSocket *, QByteArray> buffers_;
+  std::function<void(QTcpSocket *socket, const WireRequest &head)> upgrade_;
+  std::map<QTcpSocket *, bool> served_;  // a connection that had a request is never upgraded
 };
 
 // "HTTP/1.1 <status> <reason>\r\n", the headers, Content-Length and Connection.

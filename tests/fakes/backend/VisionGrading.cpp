@@ -1,0 +1,158 @@
+#include "VisionGrading.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadPool>
+
+namespace fake {
+namespace fake_grading_detail {
+
+QJsonObject failure(const QString &error, const QString &stage, bool retryable, int upstreamStatus = 0) {
+  QJsonObject o{{QStringLiteral("error"), error},
+                {QStringLiteral("stage"), stage},
+                {QStringLiteral("retryable"), retryable}};
+  if (upstreamStatus > 0) o.insert(QStringLiteral("upstreamStatus"), upstreamStatus);
+  return o;
+}
+
+QString instructions(const QJsonArray &candidates) {
+  QString list;
+  for (const QJsonValue &c : candidates) {
+    const QJsonObject o = c.toObject();
+    list +=
+        QStringLiteral("- %1: %2\n")
+            .arg(o.value(QLatin1String("name")).toString(), o.value(QLatin1String("description")).toString());
+  }
+  return QStringLiteral(
+             "You check evidence for habits. The images are frames of one short recording, in order. "
+             "Decide which one of these habits, if any, the frames show being done:\n%1"
+             "Answer with one JSON object and nothing else: {\"activity\": the habit's name exactly as "
+             "listed, "
+             "or \"none\"; \"confidence\": \"high\", \"medium\" or \"low\"; \"evidence\": what you saw that "
+             "proves "
+             "it, or \"none\"; \"frames_with_evidence\": how many frames show it; \"reasoning\": one or two "
+             "sentences}. Say \"none\" unless the frames themselves show the habit.")
+      .arg(list.isEmpty() ? QStringLiteral("(no habits listed)\n") : list);
+}
+
+QNetworkAccessManager &network() {
+  static QNetworkAccessManager *manager = new QNetworkAccessManager;
+  return *manager;
+}
+
+}  // namespace fake_grading_detail
+
+HttpReply gradingNotSetUp() {
+  return HttpReply::json(
+      503, fake_grading_detail::failure(
+               QStringLiteral("Grading is not set up on this local backend: it needs the chat service's key "
+                              "(openrouter_api_key in the keyring, as the meal estimate does)."),
+               QStringLiteral("setup"), false));
+}
+
+namespace fake_grading_detail {
+
+void ask(const GradingService &s, const LoggedRequest &logged, const std::function<void(HttpReply)> &answer) {
+  namespace d = fake_grading_detail;
+  if (s.apiKey.isEmpty()) return answer(gradingNotSetUp());
+  const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
+  const QJsonArray frames = body.value(QLatin1String("frames")).toArray();
+  QJsonArray content{QJsonObject{
+      {QStringLiteral("type"), QStringLiteral("text")},
+      {QStringLiteral("text"), d::instructions(body.value(QLatin1String("candidates")).toArray())}}};
+  for (const QJsonValue &f : frames)
+    content.append(QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("image_url")},
+        {QStringLiteral("image_url"),
+         QJsonObject{{QStringLiteral("url"), QStringLiteral("data:image/jpeg;base64,") + f.toString()}}}});
+  const QJsonObject request{
+      {QStringLiteral("model"), s.model},
+      {QStringLiteral("messages"), QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                                          {QStringLiteral("content"), content}}}}};
+  QNetworkRequest r(QUrl(s.baseUrl + QStringLiteral("/api/v1/chat/completions")));
+  r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  r.setRawHeader("Authorization", "Bearer " + s.apiKey.toUtf8());
+  if (!s.referer.isEmpty()) r.setRawHeader("HTTP-Referer", s.referer.toUtf8());
+  r.setTransferTimeout(110000);  // inside the client's own 120 seconds
+  auto timer = std::make_shared<QElapsedTimer>();
+  timer->start();
+  QNetworkReply *reply = d::network().post(r, QJsonDocument(request).toJson(QJsonDocument::Compact));
+  const qsizetype frameCount = frames.size();
+  QObject::connect(
+      reply, &QNetworkReply::finished, reply, [reply, answer, timer, frameCount, model = s.model] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QJsonObject root = QJsonDocument::fromJson(reply->readAll()).object();
+        const qint64 ms = timer->elapsed();
+        const QJsonArray trace{QJsonObject{
+            {QStringLiteral("stage"), QStringLiteral("grader")},
+            {QStringLiteral("ms"), ms},
+            {QStringLiteral("detail"), status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()},
+            {QStringLiteral("ok"), status == 200}}};
+        if (status == 0)
+          return answer(HttpReply::json(
+              502,
+              d::failure(QStringLiteral("The grading model could not be reached: ") + reply->errorString(),
+                         QStringLiteral("grader"), true)));
+        if (status != 200) {
+          const QString message =
+              root.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
+          // A refused key or request stays refused; a busy service may answer later.
+          const bool retryable = status == 429 || status >= 500;
+          QJsonObject o = d::failure(QStringLiteral("The grading model's service refused: ") +
+                                         (message.isEmpty() ? QStringLiteral("no reason given") : message),
+                                     QStringLiteral("grader"), retryable, status);
+          o.insert(QStringLiteral("trace"), trace);
+          return answer(HttpReply::json(502, o));
+        }
+        const QJsonObject message = root.value(QLatin1String("choices"))
+                                        .toArray()
+                                        .first()
+                                        .toObject()
+                                        .value(QLatin1String("message"))
+                                        .toObject();
+        const QString text = message.value(QLatin1String("content")).toString().trimmed();
+        if (text.isEmpty())
+          return answer(
+              HttpReply::json(502, d::failure(QStringLiteral("The grading model sent back no verdict."),
+                                              QStringLiteral("grader"), true)));
+        const QJsonObject usage = root.value(QLatin1String("usage")).toObject();
+        QJsonObject out{
+            {QStringLiteral("reply"), text},
+            {QStringLiteral("model"), root.value(QLatin1String("model")).toString(model)},
+            {QStringLiteral("frameCount"), frameCount},
+            {QStringLiteral("usage"),
+             QJsonObject{
+                 {QStringLiteral("prompt_tokens"), usage.value(QLatin1String("prompt_tokens"))},
+                 {QStringLiteral("completion_tokens"), usage.value(QLatin1String("completion_tokens"))}}},
+            {QStringLiteral("serverMs"), ms},
+            {QStringLiteral("trace"), trace}};
+        if (usage.value(QLatin1String("cost")).isDouble())
+          out.insert(QStringLiteral("cost"), usage.value(QLatin1String("cost")));
+        answer(HttpReply::json(200, out));
+      });
+}
+
+}  // namespace fake_grading_detail
+
+void installVisionGrading(FakeBackend &backend, std::function<GradingService()> service) {
+  backend.setAsyncFunction(QStringLiteral("verify-images"),
+                           [service](const LoggedRequest &logged, std::function<void(HttpReply)> answer) {
+                             if (auto refused = checkVerifyImagesRequest(logged)) return answer(*refused);
+                             // The key comes from the keyring, which may wait on its owner to unlock
+                             // it: asked off the event loop, so the other requests go on meanwhile.
+                             QThreadPool::globalInstance()->start([service, logged, answer] {
+                               const GradingService s = service();
+                               QMetaObject::invokeMethod(QCoreApplication::instance(), [s, logged, answer] {
+                                 fake_grading_detail::ask(s, logged, answer);
+                               });
+                             });
+                           });
+}
+
+}  // namespace fake

@@ -1,0 +1,28 @@
+// The local backend's grading function "verify-images": it asks a vision model
+// through the chat-completions service the app's meal estimate uses, and
+// answers with the verdict the grading client reads. Nothing is ever credited
+// without the model: with no key set up it refuses (retryable false), so the
+// app's job fails at once with this text instead of retrying.
+#pragma once
+
+#include "fakes/backend/FakeBackend.h"
+
+#include <functional>
+
+namespace fake {
+
+struct GradingService {
+  QString baseUrl;  // "https://…", without the path
+  QString apiKey;   // empty: grading is not set up here
+  QString model;
+  QString referer;
+};
+
+// Replaces the fake's scripted grading; `service` is asked on every request,
+// so a key stored while the server runs is used from then on.
+void installVisionGrading(FakeBackend &backend, std::function<GradingService()> service);
+
+// The function's answer when no key is set up.
+HttpReply gradingNotSetUp();
+
+}  // namespace fake

@@ -1,0 +1,267 @@
+// The backend's durable store: what a request wrote is there after a restart,
+// passwords are hashed at the store's cost, and a database that cannot be read
+// or is too new is never overwritten.
+#include "BackendHttp.h"
+
+#include "fakes/backend/DurableStore.h"
+#include "fakes/backend/FakeBackend.h"
+#include "fakes/backend/FakeRealtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QStandardPaths>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString dataDir() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/store-test";
+}
+
+QString dbPath() { return dataDir() + "/backend.sqlite3"; }
+
+fake::DurableSettings settings(fake::PasswordCost cost = fake::PasswordCost::Minimum) {
+  return {dbPath(), QByteArray(32, 'k'), cost};
+}
+
+class DurableStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QDir(dataDir()).removeRecursively(); }
+  void TearDown() override { QDir(dataDir()).removeRecursively(); }
+
+  static std::unique_ptr<fake::FakeBackend> start(fake::PasswordCost cost = fake::PasswordCost::Minimum) {
+    auto b = std::make_unique<fake::FakeBackend>();
+    b->autoConfirmSignUps = true;
+    const auto error = b->useDurableStore(settings(cost));
+    EXPECT_FALSE(error) << error->toStdString();
+    EXPECT_TRUE(b->listen());
+    return b;
+  }
+
+  static QString signIn(fake_test::BackendHttp &http, const QString &email, const QString &password) {
+    const auto a = http.call("POST", "/auth/v1/token?grant_type=password",
+                             QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson());
+    EXPECT_TRUE(a && a->status == 200) << (a ? a->body.toStdString() : "no answer");
+    return a ? a->json().object().value("access_token").toString() : QString();
+  }
+
+  static QString storedHash(const QString &email) {
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT password_hash FROM users WHERE email = ?", -1, &s, nullptr);
+    const QByteArray e = email.toUtf8();
+    sqlite3_bind_text(s, 1, e.constData(), int(e.size()), SQLITE_TRANSIENT);
+    QString hash;
+    if (sqlite3_step(s) == SQLITE_ROW)
+      hash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return hash;
+  }
+};
+
+TEST_F(DurableStoreTest, EveryKindOfWriteIsThereAfterARestart) {
+  std::vector<QJsonObject> habits, requests, friends;
+  {
+    auto backend = start();
+    fake_test::BackendHttp http(backend->url(), backend->anonKey());
+    // Sign-up over the auth API: the account and its password are stored too.
+    for (const char *email : {"ann@vantry.test", "bob@vantry.test"})
+      ASSERT_EQ(http.call("POST", "/auth/v1/signup",
+                          QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}}).toJson())
+                    ->status,
+                200);
+    const QString ann = backend->userByEmail("ann@vantry.test")->id,
+                  bob = backend->userByEmail("bob@vantry.test")->id;
+    http.token = signIn(http, "ann@vantry.test", "secret-1");
+    const QByteArray rows =
+        QJsonDocument(QJsonArray{QJsonObject{{"id", "h1"}, {"user_id", ann}, {"streak", 1}},
+                                 QJsonObject{{"id", "h2"}, {"user_id", ann}, {"streak", 2}},
+                                 QJsonObject{{"id", "h3"}, {"user_id", ann}, {"streak", 3}}})
+            .toJson();
+    EXPECT_EQ(http.call("POST", "/rest/v1/habits", rows)->status, 201);
+    EXPECT_EQ(http.call("PATCH", "/rest/v1/habits?id=eq.h2", R"({"streak": 20})")->status, 204);
+    EXPECT_EQ(http.call("DELETE", "/rest/v1/habits?id=eq.h1")->status, 204);
+    EXPECT_EQ(
+        http.call("POST", "/rest/v1/habits", R"({"id": "h3", "icon": "star"})", "resolution=merge-duplicates")
+            ->status,
+        201);
+    EXPECT_EQ(
+        http.call("POST", "/rest/v1/friend_requests",
+                  QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+            ->status,
+        201);
+    EXPECT_EQ(
+        http.call("POST", "/rest/v1/friend_requests",
+                  QJsonDocument(QJsonObject{{"id", "r2"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+            ->status,
+        201);
+    http.token = signIn(http, "bob@vantry.test", "secret-1");
+    EXPECT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status,
+              204);
+    habits = backend->tables().rows("habits");
+    requests = backend->tables().rows("friend_requests");
+    friends = backend->tables().rows("friends");
+    ASSERT_EQ(habits.size(), 2u);
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(friends.size(), 1u);
+  }
+  auto backend = start();
+  EXPECT_EQ(backend->tables().rows("habits"), habits);
+  EXPECT_EQ(backend->tables().rows("habits")[1].value("icon").toString(), "star");
+  EXPECT_EQ(backend->tables().rows("friend_requests"), requests);
+  EXPECT_EQ(backend->tables().rows("friends"), friends);
+  fake_test::BackendHttp http(backend->url(), backend->anonKey());
+  EXPECT_FALSE(signIn(http, "ann@vantry.test", "secret-1").isEmpty());
+  const auto wrong = http.call("POST", "/auth/v1/token?grant_type=password",
+                               R"({"email": "ann@vantry.test", "password": "nope"})");
+  EXPECT_EQ(wrong->status, 400);
+}
+
+TEST_F(DurableStoreTest, PasswordsAreHashedAtTheStoresCost) {
+  fake::FakeBackend memory;
+  const QString minimum = memory.addUser("min@vantry.test", "secret-1").passwordHash;
+  EXPECT_TRUE(minimum.startsWith("$argon2id$v=19$m=8,t=1,")) << minimum.toStdString();
+  EXPECT_FALSE(minimum.contains("secret-1"));
+  EXPECT_TRUE(memory.passwordMatches(*memory.userByEmail("min@vantry.test"), "secret-1"));
+  // A person's store: the library's interactive limits (64 MiB, two passes), as stored on disk.
+  {
+    fake::FakeBackend durable;
+    ASSERT_FALSE(durable.useDurableStore(fake::DurableSettings{dbPath(), {}}));
+    durable.addUser("person@vantry.test", "secret-1");
+    ASSERT_TRUE(durable.commit());
+  }
+  EXPECT_TRUE(storedHash("person@vantry.test").startsWith("$argon2id$v=19$m=65536,t=2,"))
+      << storedHash("person@vantry.test").toStdString();
+}
+
+TEST_F(DurableStoreTest, AnUnreadableDatabaseIsMovedAsideAndANewerOneRefused) {
+  struct Case {
+    const char *name;
+    QByteArray contents;
+    bool setAside;
+  };
+  for (const Case &c : {Case{"not a database", QByteArray("this is no database\n").repeated(300), true},
+                        Case{"a truncated database", {}, true}}) {
+    SCOPED_TRACE(c.name);
+    QDir(dataDir()).removeRecursively();
+    QByteArray contents = c.contents;
+    if (contents.isEmpty()) {
+      {
+        auto backend = start();
+        for (int i = 0; i < 200; ++i)
+          backend->tables().insert("habits", QJsonObject{{"id", QString::number(i)}});
+        ASSERT_TRUE(backend->commit());
+      }
+      QFile f(dbPath());
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      contents = f.readAll();
+      contents.truncate(contents.size() / 2);
+      contents.replace(100, 400, QByteArray(400, '\xAB'));
+      QFile::remove(dbPath() + "-wal");
+      QFile::remove(dbPath() + "-shm");
+    }
+    QFile::remove(dbPath());
+    QDir().mkpath(dataDir());
+    QFile f(dbPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+    f.close();
+    fake::FakeBackend backend;
+    QString setAside;
+    ASSERT_FALSE(backend.useDurableStore(settings(), &setAside));
+    ASSERT_TRUE(setAside.startsWith(dbPath() + ".unreadable-")) << setAside.toStdString();
+    QFile aside(setAside);
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), contents);  // kept as it was
+    EXPECT_TRUE(backend.tables().rows("habits").empty());
+  }
+
+  // A database of a newer layout is left alone and the server refuses to start.
+  QDir(dataDir()).removeRecursively();
+  { start(); }
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = '99' WHERE key = 'schema_version'", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  fake::FakeBackend backend;
+  QString setAside;
+  const auto error = backend.useDurableStore(settings(), &setAside);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->contains("newer vantry-local-backend")) << error->toStdString();
+  EXPECT_TRUE(setAside.isEmpty());
+  EXPECT_FALSE(backend.isDurable());
+  EXPECT_EQ(QDir(dataDir()).entryList({"*.unreadable-*"}, QDir::Files).size(), 0);
+}
+
+// Both parties of a request or a friendship hear "changed" on their own
+// channel, on the realtime socket that shares the backend's port.
+TEST_F(DurableStoreTest, FriendChangesReachBothPartiesOnTheBackendsPort) {
+  auto backend = start();
+  fake::FakeRealtime realtime(*backend);
+  realtime.serveOnBackendPort();
+  const QString ann = backend->addUser("ann@vantry.test", "secret-1").id;
+  const QString bob = backend->addUser("bob@vantry.test", "secret-1").id;
+  struct Listener {
+    QWebSocket socket;
+    std::vector<QJsonObject> heard;
+  };
+  Listener listeners[2];
+  const QString ids[2] = {ann, bob};
+  for (int i = 0; i < 2; ++i) {
+    Listener &l = listeners[i];
+    QObject::connect(&l.socket, &QWebSocket::textMessageReceived, [&l](const QString &text) {
+      const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+      if (frame.value("event") == "broadcast") l.heard.push_back(frame.value("payload").toObject());
+    });
+    QUrl url(backend->url());
+    url.setScheme("ws");
+    url.setPath("/realtime/v1/websocket");
+    url.setQuery("apikey=" + backend->anonKey() + "&vsn=1.0.0");
+    l.socket.open(url);
+    ASSERT_TRUE(vantry_test::runUntil([&l] { return l.socket.state() == QAbstractSocket::ConnectedState; }));
+    const QJsonObject join{{"topic", "realtime:friends:" + ids[i]},
+                           {"event", "phx_join"},
+                           {"payload", QJsonObject{{"config", QJsonObject{{"private", true}}},
+                                                   {"access_token", backend->accessTokenFor(ids[i])}}},
+                           {"ref", "1"}};
+    l.socket.sendTextMessage(QString::fromUtf8(QJsonDocument(join).toJson()));
+  }
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    return realtime.joinedCount("friends:" + ann) == 1 && realtime.joinedCount("friends:" + bob) == 1;
+  }));
+
+  fake_test::BackendHttp http(backend->url(), backend->anonKey());
+  http.token = backend->accessTokenFor(ann);
+  ASSERT_EQ(http.call("POST", "/rest/v1/friend_requests",
+                      QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+                ->status,
+            201);
+  http.token = backend->accessTokenFor(bob);
+  ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status, 204);
+  for (Listener &l : listeners) {
+    ASSERT_TRUE(vantry_test::runUntil([&l] { return l.heard.size() >= 3; }));
+    EXPECT_EQ(l.heard[0].value("event"), "changed");
+    EXPECT_EQ(l.heard[0].value("payload").toObject().value("table"), "friend_requests");
+    EXPECT_EQ(l.heard[1].value("payload").toObject().value("table"), "friend_requests");
+    EXPECT_EQ(l.heard[2].value("payload").toObject().value("table"), "friends");
+  }
+
+  // Another name for this address (a web page's rebinding) is refused, for HTTP and the socket alike.
+  backend->requireLocalHost = true;
+  http.host = "attacker.example:" + QByteArray::number(QUrl(backend->url()).port());
+  EXPECT_EQ(http.call("GET", "/rest/v1/habits")->status, 421);
+  fake_test::BackendHttp local(backend->url(), backend->anonKey());
+  local.host = "localhost:" + QByteArray::number(QUrl(backend->url()).port());
+  EXPECT_EQ(local.call("GET", "/rest/v1/habits")->status, 200);
+}
+
+}  // namespace
