@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -187,19 +188,40 @@ void BM_TodayStyleSpanChange(benchmark::State &state) {
   state.SetLabel(vantry::todayStyleEntry(style) ? vantry::todayStyleEntry(style)->title.toStdString() : "");
 }
 
-// The today gallery on the wall tally for the month after a wheel turn down
-// the page (its rows fit a window this tall, so it stays put): header, dots,
-// chips and rows each frame. Nothing on it moves then, so a frame is a whole
-// redraw.
+// The today gallery on the wall tally for the month, scrolled to the middle
+// of its page: header, dots, chips and rows each frame. Its rows fit a window
+// 900 points tall, so the window is one a laptop gives (860 x 600) and the
+// page is turned half its overflow down; a set-up that leaves the page at its
+// top or its end measures something else and fails. Nothing on it moves
+// then, so a frame is a whole redraw.
 void BM_TodayGalleryScrolledFrame(benchmark::State &state) {
   startClocks();
-  ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayGalleryView{}), {860, 900});
+  const QSize window(860, 600);
+  ui::testing::Harness h(ui::NavigationStack(vantry::HabitTodayGalleryView{}), window);
   h.update();
   h.tap(h.find(QStringLiteral("today-span-2")));
   h.advance(1);
-  h.scroll({430, 700}, {0, -120}, true);
+  // How far the page reaches below the window.
+  const auto reach = [&h] {
+    double bottom = 0;
+    for (const ui::testing::Element &e : h.findAll([](const ui::testing::Element &) { return true; }))
+      if (!e.frame().isEmpty()) bottom = std::max(bottom, e.frame().bottom());
+    return bottom;
+  };
+  const double before = reach(), overflow = before - window.height();
+  if (overflow < 40) {
+    state.SkipWithError("the today gallery fits its window: nothing to scroll");
+    return;
+  }
+  h.scroll({430, 400}, {0, -overflow / 2}, true);
   h.advance(1);
-  measureFrames(state, h.host(), {860, 900}, 2);
+  // Moved up, and more of the page still below the window.
+  const double after = reach();
+  if (before - after < 10 || after < window.height() + 10) {
+    state.SkipWithError("the today gallery did not stop mid-page");
+    return;
+  }
+  measureFrames(state, h.host(), window, 2);
 }
 
 // An icon page of "The objects" with eight habits easing between 0.1 and

@@ -7,12 +7,25 @@
       for SECONDS, each from its own socket with a 2 s deadline; prints
       "p50 p99 max unanswered servfail" (milliseconds of the answered ones,
       then the count of those with no reply in time and of SERVFAIL replies).
+  dns_probe.py slow-upstream PORT DELAY
+      Answers every query on 127.0.0.1:PORT with an address, DELAY seconds
+      after it came (a zone whose servers are slow), until killed.
+  dns_probe.py save SOCKET SERVER NAMES NEW
+      Saves over the control socket a provider configuration blocking the
+      names of the file NAMES and NEW (as the app saves one), and asks SERVER
+      for NEW every 20 ms from the moment the save is sent; prints "reply R
+      in-force F" (milliseconds from the send to the reply and to the first
+      NXDOMAIN for NEW).
   dns_probe.py abuse SOCKET SECONDS
       Abuses the control socket for SECONDS, as the control-socket tests do:
       5,000 pipelined getDiag requests left unread, getEnforcedState again and
       again (the whole list sorted and encoded each time), and four clients
       each holding most of a 59 MiB frame.
 """
+import base64
+import heapq
+import json
+import select
 import socket
 import struct
 import sys
@@ -68,6 +81,101 @@ def latency(server, seconds, rate, new_domains=False):
     def pick(q):
         return answered[min(len(answered) - 1, int(q * len(answered)))]
     print("%.1f %.1f %.1f %d %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered), servfail[0]))
+
+
+def slow_upstream(port, delay):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+    s.bind(("127.0.0.1", port))
+    s.setblocking(False)
+    due = []  # (when, sequence, reply, address)
+    sequence = 0
+    while True:
+        wait = max(0.0, due[0][0] - time.monotonic()) if due else None
+        select.select([s], [], [], wait)
+        while True:
+            try:
+                data, peer = s.recvfrom(4096)
+            except BlockingIOError:
+                break
+            if len(data) < 12:
+                continue
+            end = 12
+            while end < len(data) and data[end]:
+                end += data[end] + 1
+            question = data[12:end + 5]
+            reply = data[:2] + struct.pack(">HHHHH", 0x8180, 1, 1, 0, 0) + question + \
+                struct.pack(">HHHIH", 0xC00C, 1, 1, 60, 4) + bytes([192, 0, 2, 8])
+            sequence += 1
+            heapq.heappush(due, (time.monotonic() + delay, sequence, reply, peer))
+        now = time.monotonic()
+        while due and due[0][0] <= now:
+            _, _, reply, peer = heapq.heappop(due)
+            try:
+                s.sendto(reply, peer)
+            except OSError:
+                pass
+
+
+def request(s, payload):
+    s.sendall(frame(payload))
+    length = struct.unpack(">I", recv_exactly(s, 4))[0]
+    return recv_exactly(s, length)
+
+
+def recv_exactly(s, length):
+    parts = []
+    while length > 0:
+        part = s.recv(min(length, 1 << 20))
+        if not part:
+            raise OSError("the daemon closed the control socket")
+        parts.append(part)
+        length -= len(part)
+    return b"".join(parts)
+
+
+def save(path, server, names_file, new):
+    with open(names_file, encoding="utf-8") as f:
+        names = [line.strip() for line in f if line.strip()] + [new]
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    catalog = json.loads(request(s, b'{"command":"getDiag"}')).get("catalogVersion")
+    if catalog is None:
+        # The enforced state carries the catalogue's version (and the whole list).
+        catalog = json.loads(request(s, b'{"command":"getEnforcedState"}')).get("catalogVersion", 0)
+    block_set = {"adultFilterEnabled": False, "vpnFilterEnabled": False, "enabledBundleIds": [],
+                 "customDomains": names, "monasteryAllowlist": [], "lockDelaySeconds": 0, "pendingEdits": []}
+    lists = {"blocked": sorted(names), "allowed": [], "catalogVersion": catalog}
+    payload = json.dumps({"providerConfiguration": {
+        "blockSet": base64.b64encode(json.dumps(block_set).encode()).decode(),
+        "enforcedLists": base64.b64encode(json.dumps(lists).encode()).decode()}}).encode()
+    in_force = [None]
+    started = time.monotonic()
+    stop = [False]
+
+    def ask():
+        i = 0
+        while not stop[0] and time.monotonic() - started < 120:
+            i += 1
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as q:
+                q.settimeout(0.5)
+                q.sendto(query(new, i & 0xFFFF), (server, 53))
+                try:
+                    reply = q.recv(4096)
+                    if reply[:2] == struct.pack(">H", i & 0xFFFF) and reply[3] & 0x0F == 3:
+                        in_force[0] = (time.monotonic() - started) * 1000
+                        return
+                except socket.timeout:
+                    pass
+            time.sleep(0.02)
+
+    asker = threading.Thread(target=ask)
+    asker.start()
+    request(s, payload)
+    replied = (time.monotonic() - started) * 1000
+    asker.join()
+    stop[0] = True
+    print("reply %.0f in-force %s" % (replied, "-" if in_force[0] is None else "%.0f" % in_force[0]))
 
 
 def frame(payload):
@@ -129,5 +237,9 @@ def abuse(path, seconds):
 if __name__ == "__main__":
     if sys.argv[1] == "latency":
         latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), sys.argv[5:] == ["new-domains"])
+    elif sys.argv[1] == "slow-upstream":
+        slow_upstream(int(sys.argv[2]), float(sys.argv[3]))
+    elif sys.argv[1] == "save":
+        save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
         abuse(sys.argv[2], float(sys.argv[3]))

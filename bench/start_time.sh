@@ -15,20 +15,26 @@
 # run began. The runs share a session bus and an unlocked login
 # keyring, started before the first run, as a desktop session has them: no run
 # launches a bus of its own or meets the keyring's question for a new
-# keyring's password. Goals: first frame within 200 ms cold, at most 60
-# libraries.
+# keyring's password. Each run also starts a bare Qt window
+# (bench/start_bare_window.cpp: one QRasterWindow, the same Qt and fonts)
+# the same way, right after the app, as the yardstick of this machine and
+# this moment. Goals: first frame within 200 ms cold, at most 1.5 times the
+# bare window's.
 #
-#   bench/start_time.sh [path/to/vantry]
+#   bench/start_time.sh [build dir | path/to/vantry]
 # Settings (environment): RUNS (10), MODE (cold | warm, default cold).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-app="${1:-$here/build/Vantry/vantry}"
+app="${1:-$here/build}"
+[ -d "$app" ] && app="$app/Vantry/vantry"
+bare="$(dirname "$app")/../bench/start_bare_window"
 runs="${RUNS:-10}"
 mode="${MODE:-cold}"
 
 die() { echo "start_time: $*" >&2; exit 1; }
-[ -x "$app" ] || die "no vantry binary at $app (give its path as the first argument)"
+[ -x "$app" ] || die "no vantry binary at $app (give the build folder or the app's path as the first argument)"
+[ -x "$bare" ] || die "no bare window at $bare (ninja start_bare_window)"
 for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon taskset awk sort date readelf; do
   command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
 done
@@ -85,7 +91,7 @@ launch_env=()
 # map, the copies, and every plugin of a folder Qt loaded one from (Qt reads
 # each one's metadata).
 cold_files() {
-  { cat "$mapped"; echo "$app"; [ -z "$copies" ] || find "$copies" -type f
+  { cat "$mapped"; echo "$app"; echo "$bare"; [ -z "$copies" ] || find "$copies" -type f
     { sed -n 's|^\(/.*/plugins/[^/]*\)/[^/]*\.so$|\1|p' "$mapped"; cat "$plugin_dirs"; } | sort -u | while read -r dir; do
       find "$dir" -maxdepth 1 -type f -name '*.so'; done; } | sort -u
 }
@@ -152,17 +158,17 @@ make_copies() {
   : >"$mapped"  # the system's libraries are out of the cold runs
 }
 
-# One start; prints "<shown ms> <first frame ms> <libraries>" and adds the
-# files the app maps to $mapped.
+# One start of the app (or of the program given second); prints "<shown ms>
+# <first frame ms> <libraries>" and adds the files it maps to $mapped.
 start_once() {
-  local home="$work/home-$1" log="$work/run-$1.log" pid start s p libs
+  local home="$work/home-$1" log="$work/run-$1.log" program="${2:-$app}" pid start s p libs
   mkdir -p "$home"
   : >"$log"  # there before the app's own redirection, for the wait below
   start=$(date +%s%3N)
   taskset -c "$app_cores" env -i "${launch_env[@]}" PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS="$bus" \
     XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
-    "$app" >"$log" 2>&1 &
+    "$program" >"$log" 2>&1 &
   pid=$!
   # The app logs its first frame; wait for that line (or for the app to end).
   while kill -0 "$pid" 2>/dev/null && ! grep -q "startup: libraries mapped at the first frame" "$log"; do sleep 0.01; done
@@ -177,14 +183,17 @@ start_once() {
 }
 
 start_once 0 >/dev/null  # learns the mapped files; not counted
+start_once bare-0 "$bare" >/dev/null
 if [ "$mode" = cold ]; then
   make_copies
   start_once 0 >/dev/null  # with the copies: what they map in turn
+  start_once bare-0 "$bare" >/dev/null
 fi
 shown=()
 painted=()
 libraries=()
 cached=()
+bare_painted=()
 for run in $(seq 1 "$runs"); do
   [ "$mode" = cold ] && cached+=("$(evict)")
   read -r s p libs < <(start_once "$run")
@@ -192,6 +201,10 @@ for run in $(seq 1 "$runs"); do
   shown+=("$s")
   painted+=("$p")
   libraries+=("$libs")
+  [ "$mode" = cold ] && evict >/dev/null
+  read -r s p libs < <(start_once "bare-$run" "$bare")
+  [ -n "${libs:-}" ] || exit 1
+  bare_painted+=("$p")
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
@@ -199,4 +212,8 @@ echo "start_time: $runs $mode starts of $app"
 echo "  window shown:  median $(median "${shown[@]}") ms  (runs: ${shown[*]})"
 echo "  first frame:   median $(median "${painted[@]}") ms  (runs: ${painted[*]})"
 echo "  libraries:     median $(median "${libraries[@]}") at the first frame  (runs: ${libraries[*]})"
+app_median=$(median "${painted[@]}")
+bare_median=$(median "${bare_painted[@]}")
+echo "  bare Qt window, its first frame at median $bare_median ms  (runs: ${bare_painted[*]})"
+echo "  first frame over the bare window's: $(awk -v a="$app_median" -v b="$bare_median" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')"
 [ "$mode" = warm ] || echo "  still cached:  median $(($(median "${cached[@]}") / 1024)) kB of the evicted files when a run began"

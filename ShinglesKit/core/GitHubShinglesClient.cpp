@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace shingles {
 
@@ -35,7 +36,22 @@ namespace {
 // The tree of a large repository is a few MB; snapshots hold every listed item.
 constexpr platform::StoreLimit kTreeCacheLimit{"the item repository's tree cache", 64 * platform::store_limits::MiB, false};
 constexpr platform::StoreLimit kSnapshotLimit{"the item folder snapshots", 128 * platform::store_limits::MiB, false};
-constexpr platform::StoreLimit kBlobLimit{"a cached item file", 8 * platform::store_limits::MiB, false};
+constexpr platform::StoreLimit kBlobLimit{"a cached item file", Shingle::kMaxFileBytes, false};
+
+// What each answer may weigh: a larger one is abandoned as it arrives.
+// A contents answer carries its file as base64 (4 bytes for 3) in JSON.
+constexpr qint64 base64Answer(qint64 bytes) { return (bytes + 2) / 3 * 4 + 64 * 1024; }
+constexpr qint64 kTreeAnswerMaxBytes = kTreeCacheLimit.maxBytes;
+constexpr qint64 kContentsAnswerMaxBytes = base64Answer(Shingle::kMaxFileBytes);
+constexpr qint64 kDirectoryAnswerMaxBytes = 8 * platform::store_limits::MiB;  // 1,000 entries are ~0.5 MB
+constexpr qint64 kSmallAnswerMaxBytes = 1 * platform::store_limits::MiB;       // refs, commits, writes
+constexpr qint64 kGitDataAnswerMaxBytes = 8 * platform::store_limits::MiB;     // a new tree lists its entries
+// A picture of a thread: as large as the image viewer shows.
+constexpr qint64 kPictureMaxBytes = 20 * platform::store_limits::MiB;
+// A picture arrives whole at 64 KB/s at least (other answers: requestDeadlineMs).
+constexpr int kPictureDeadlineMs = int(kPictureMaxBytes / (64 * 1024) * 1000);
+// A reset further ahead than GitHub's own hourly window is not believed.
+constexpr double kLongestResetSeconds = 3600;
 
 const QString kItemFile = QStringLiteral("shingle.json");
 const QString kLegacyItemFile = QStringLiteral("testable.json");
@@ -146,6 +162,17 @@ QJsonObject gitTreeEntry(const QString &path) {
 Error placeholderRefused() {
   return Error(QStringLiteral("GitHubShinglesClient"), 1,
                QStringLiteral("This item failed to load, so it is not written over the stored one."));
+}
+
+constexpr int kAnswerTooLargeCode = 2;
+
+// An answer over its route's cap, named by what was asked.
+Error answerTooLarge(const QString &path, qint64 cap) {
+  const QString what = path.section(u'?', 0, 0);
+  return Error(QStringLiteral("GitHubShinglesClient"), kAnswerTooLargeCode,
+               QStringLiteral("GitHub's answer for %1 is larger than %2 MB, so it was not read.")
+                   .arg(what)
+                   .arg(std::max<qint64>(1, cap / platform::store_limits::MiB)));
 }
 
 Error badComponent(const QString &what, const QString &value) {
@@ -291,7 +318,8 @@ void GitHubShinglesClient::restoreCaches() {
       item.value().loadFailed = failed.contains(item.value().id);
       items.push_back(std::move(item).value());
     }
-    if (whole)
+    // An older build kept stand-ins for items that failed to load: read again.
+    if (whole && failed.isEmpty())
       folderSnapshots_.emplace(it.key(), FolderSnapshot{o.value(QStringLiteral("fingerprint")).toString(),
                                                         std::make_shared<const std::vector<Shingle>>(std::move(items))});
   }
@@ -423,6 +451,8 @@ HttpRequest GitHubShinglesClient::baseRequest(const QUrl &url, const QString &to
   HttpRequest r;
   r.url = url;
   r.timeoutMs = 60000;
+  r.totalTimeoutMs = requestDeadlineMs;
+  r.maxResponseBytes = kSmallAnswerMaxBytes;
   r.sameOriginRedirectsOnly = true;
   r.header("Authorization", "Bearer " + token.toUtf8())
       .header("Accept", "application/vnd.github+json")
@@ -465,8 +495,13 @@ void GitHubShinglesClient::recordRateLimit(const HttpResponse &response) {
   bool ok = false;
   const QByteArray resetText = response.header("X-RateLimit-Reset");
   const double reset = resetText.toDouble(&ok);
-  if (ok && !resetText.trimmed().isEmpty() && resetText.trimmed() == resetText)
-    rateLimitReset_ = platform::Date::fromUnixSeconds(reset);
+  if (ok && !resetText.trimmed().isEmpty() && resetText.trimmed() == resetText) {
+    // Years ahead, nan or inf would refuse every request for the process's
+    // life: at most one window of GitHub's own.
+    const platform::Date latest = platform::Date::now().addingTimeInterval(kLongestResetSeconds);
+    const platform::Date said = std::isfinite(reset) ? platform::Date::fromUnixSeconds(reset) : latest;
+    rateLimitReset_ = said > latest ? latest : said;
+  }
   GitHubRequestMetrics::recordRateLimit(rateLimitRemaining_, parseInteger(response.header("X-RateLimit-Limit")),
                                         rateLimitReset_);
 }
@@ -494,7 +529,15 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
   const QString method = QString::fromLatin1(request.method.isEmpty() ? QByteArray("GET") : request.method);
   const QString path = logPath(request.url);
   const GitHubRequestMetrics::Category category = GitHubRequestMetrics::categoryOf(request.method, request.url);
+  const std::optional<qint64> cap = request.maxResponseBytes;
   const HttpResponse response = co_await platform::HttpClient::shared().send(std::move(request));
+  if (response.tooLarge) {
+    // The host answered, just too much: no transport failure, nothing billed that we know of.
+    (log_ ? *log_ : GitHubRequestLog::shared())
+        .record(trigger, caller, method, path, GitHubRequestRecord::statusNetworkError, false, std::nullopt,
+                platform::Date::now());
+    co_return answerTooLarge(path, cap.value_or(0));
+  }
   if (response.isTransportError()) {
     breaker_.recordTransportFailure(platform::Date::now());
     (log_ ? *log_ : GitHubRequestLog::shared())
@@ -531,6 +574,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"), caller, trigger, true);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
+  request.maxResponseBytes = kTreeAnswerMaxBytes;
   if (treeCache_) request.header("If-None-Match", treeCache_->etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
@@ -567,6 +611,7 @@ QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::f
                                           encodeSegment(config_.githubBranch), caller, trigger, true);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
+  request.maxResponseBytes = kDirectoryAnswerMaxBytes;
   const auto cached = dirCache_.find(path);
   if (cached != dirCache_.end()) request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
@@ -744,8 +789,15 @@ std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const
 
 QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QString sha, QString directoryName,
                                                               RequestTrigger trigger) {
-  const Result<FileContent> read = co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead);
-  if (!read) co_return read.error();
+  // An item file refused for its size is not asked for again while its blob stays the same.
+  if (const auto refused = oversizedBlobs_.constFind(sha); refused != oversizedBlobs_.constEnd()) co_return *refused;
+  const Result<FileContent> read =
+      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, kContentsAnswerMaxBytes);
+  if (!read) {
+    if (read.error().domain == u"GitHubShinglesClient" && read.error().code == kAnswerTooLargeCode)
+      oversizedBlobs_.insert(sha, read.error());
+    co_return read.error();
+  }
   Result<Shingle> item = Shingle::decode(read->data, directoryName);
   if (!item) co_return decodingError(item.error());
   shingleBySha_.insert(sha + u'/' + directoryName, *item);
@@ -856,7 +908,12 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
     }
     auto [items, count] = co_await decodeFolder(folder, view, trigger);
     auto shared = std::make_shared<const std::vector<Shingle>>(std::move(items));
-    folderSnapshots_[key] = FolderSnapshot{view->fingerprint, shared};
+    // A stand-in for an item that failed to load is never kept under the
+    // folder's fingerprint: the next listing reads that item again.
+    if (std::none_of(shared->begin(), shared->end(), [](const Shingle &s) { return s.loadFailed; }))
+      folderSnapshots_[key] = FolderSnapshot{view->fingerprint, shared};
+    else
+      folderSnapshots_.erase(key);
     lastListings_[folder] = {tree->generation, shared, count};
     result[folder] = FolderListing{*shared, count};
     decoded = true;
@@ -928,7 +985,7 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::fetchShingle(QString id, Shin
 
 QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString path, RequestTrigger trigger) {
   const QString name = path.section(u'/', -1);
-  if (!isOnePathComponent(name)) {
+  if (!isOnePathComponent(name) || !isRepositoryPath(path)) {
     (void)badComponent(QStringLiteral("image"), path);
     co_return std::nullopt;
   }
@@ -936,34 +993,72 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
   const QString target = platform::Paths::documentPath(QStringLiteral("ShingleImages/") +
                                                        platform::Hash::sha256Hex(path.toUtf8()).left(16) + u'-' + name);
   if (QFileInfo(target).isFile()) co_return target;
-  Result<FileContent> read = co_await fetchFileContent(path, trigger);
-  if (!read) co_return std::nullopt;
-  QByteArray bytes = read->data;
-  if (bytes.isEmpty() && !read->sha.isEmpty()) {
-    const Result<QByteArray> blob = co_await fetchBlob(read->sha, trigger);
-    if (!blob) co_return std::nullopt;
-    bytes = *blob;
+  // By its blob id from the tree, as raw bytes straight to the file: a
+  // picture never passes through memory or base64.
+  if (!isBlobId(treeBlobSha(path))) (void)co_await fetchRepoTreeChecked(trigger);
+  QString sha = treeBlobSha(path);
+  if (!isBlobId(sha)) {
+    // No tree kept (an answer without an entity tag): the contents API, capped as a picture.
+    const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, base64Answer(kPictureMaxBytes));
+    if (!read) co_return std::nullopt;
+    if (!read->data.isEmpty()) {
+      if (!platform::DocumentStore::writeAtomically(target, read->data)) co_return std::nullopt;
+      co_return target;
+    }
+    sha = read->sha;
   }
-  if (bytes.isEmpty()) co_return std::nullopt;
-  if (!platform::DocumentStore::writeAtomically(target, bytes)) co_return std::nullopt;
+  if (!isBlobId(sha)) co_return std::nullopt;
+  const Result<void> saved = co_await saveBlob(sha, target, trigger);
+  if (!saved) {
+    platform::logWarning(QStringLiteral("GitHubShinglesClient: picture %1 not saved: %2").arg(path, saved.error().localizedDescription()));
+    co_return std::nullopt;
+  }
   co_return target;
+}
+
+QCoro::Task<Result<void>> GitHubShinglesClient::saveBlob(QString sha, QString target, RequestTrigger trigger) {
+  if (!isBlobId(sha)) co_return clientError(Kind::invalidURL);
+  Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/blobs/") + sha, QString(), trigger, false);
+  if (!prepared) co_return prepared.error();
+  HttpRequest request = std::move(prepared).value();
+  for (auto &[header, value] : request.headers)
+    if (header == "Accept") value = "application/vnd.github.raw";
+  QDir().mkpath(QFileInfo(target).path());
+  const QString part = target + QStringLiteral(".part");
+  request.bodyFile = part;
+  request.maxResponseBytes = kPictureMaxBytes;
+  request.totalTimeoutMs = kPictureDeadlineMs;
+  const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
+  if (!sent || sent->status != 200 || QFileInfo(part).size() == 0) {
+    QFile::remove(part);
+    if (!sent) co_return sent.error();
+    co_return readError(sent->status == 200 ? 404 : sent->status);
+  }
+  QFile::remove(target);
+  if (!QFile::rename(part, target)) {
+    QFile::remove(part);
+    co_return Error(QStringLiteral("GitHubShinglesClient"), 3, QStringLiteral("The picture could not be saved."));
+  }
+  co_return Result<void>::success();
 }
 
 // ---- Single files ----
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger) {
-  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies);
+  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, kContentsAnswerMaxBytes);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::readFileContent(QString path,
                                                                                              RequestTrigger trigger,
-                                                                                             Ceiling ceiling) {
+                                                                                             Ceiling ceiling,
+                                                                                             qint64 answerCap) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch), caller, trigger, true);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
+  request.maxResponseBytes = answerCap;
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger, ceiling);
@@ -1007,6 +1102,7 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
   HttpRequest request = std::move(prepared).value();
   for (auto &[name, value] : request.headers)
     if (name == "Accept") value = "application/vnd.github.raw";
+  request.maxResponseBytes = Shingle::kMaxFileBytes;
   const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
   if (!sent) co_return sent.error();
   const int s = sent->status;
@@ -1188,6 +1284,7 @@ QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlTe
   Result<HttpRequest> prepared = co_await prepareRequest(urlText, QString(), trigger, false);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
+  request.maxResponseBytes = kGitDataAnswerMaxBytes;
   request.method = method;
   if (body) {
     request.header("Content-Type", "application/json");

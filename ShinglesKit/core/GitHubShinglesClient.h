@@ -139,6 +139,9 @@ class GitHubShinglesClient : public SyncRemote {
   std::optional<qint64> rateLimitRemaining() const { return rateLimitRemaining_; }
   std::optional<platform::Date> rateLimitReset() const { return rateLimitReset_; }
   static constexpr int kRateLimitReserve = 100;
+  // The whole exchange of a request other than a picture, however slowly its
+  // bytes come (the idle time-out alone lets a trickle run for ever).
+  int requestDeadlineMs = 60000;
   LocalRequestBreaker &breaker() { return breaker_; }
   const std::optional<TreeCacheEntry> &treeCache() const { return treeCache_; }
   const std::map<QString, FolderSnapshot> &folderSnapshots() const { return folderSnapshots_; }
@@ -174,7 +177,10 @@ class GitHubShinglesClient : public SyncRemote {
   std::optional<platform::Error> statusError(const platform::HttpResponse &response) const;
   QCoro::Task<platform::Result<platform::HttpResponse>> perform(platform::HttpRequest request, QString caller,
                                                                 RequestTrigger trigger, Ceiling ceiling = Ceiling::applies);
-  QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling);
+  QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling,
+                                                             qint64 answerCap);
+  // A blob's raw bytes into `target` (through "<target>.part"), capped as a picture.
+  QCoro::Task<platform::Result<void>> saveBlob(QString sha, QString target, RequestTrigger trigger);
 
   struct Listing {
     struct File {
@@ -247,6 +253,7 @@ class GitHubShinglesClient : public SyncRemote {
   };
   std::map<ShingleFolder, LastListing> lastListings_;
   QHash<QString, Shingle> shingleBySha_;
+  QHash<QString, platform::Error> oversizedBlobs_;  // by blob id
   QString blobCacheDir_;
   std::optional<qint64> rateLimitRemaining_;
   std::optional<platform::Date> rateLimitReset_;

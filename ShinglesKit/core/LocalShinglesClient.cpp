@@ -2,6 +2,7 @@
 
 #include "GitHubClientError.h"
 
+#include "platform/core/DocumentStore.h"
 #include "platform/core/Log.h"
 
 #include <QDir>
@@ -37,6 +38,26 @@ Shingle unreadableItemPlaceholder(const QString &name, const QString &directory)
   return s;
 }
 
+// The bytes of an item file of the checkout under `root`: a regular file
+// inside it, within the item file limit; none (logged) otherwise. A FIFO, a
+// device or a link out of the checkout is never opened for reading.
+std::optional<QByteArray> readCheckoutFile(const QString &path, const QString &root) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  const QString base = QFileInfo(root).canonicalFilePath();
+  if (file.isEmpty() || base.isEmpty() || !file.startsWith(base + u'/')) {
+    platform::logWarning(u"skipped the item file %1: it lies outside the checkout"_s.arg(path));
+    return std::nullopt;
+  }
+  using State = platform::DocumentStore::OutsideRead::State;
+  const platform::DocumentStore::OutsideRead read = platform::DocumentStore::readOutsideFile(file, Shingle::kMaxFileBytes, false);
+  if (read.ok()) return read.bytes;
+  if (read.state == State::oversized)
+    platform::logWarning(u"skipped the item file %1: it is larger than %2 MB"_s.arg(path).arg(Shingle::kMaxFileBytes >> 20));
+  else if (read.state == State::notAFile)
+    platform::logWarning(u"skipped the item file %1: it is not a regular file"_s.arg(path));
+  return std::nullopt;
+}
+
 }  // namespace
 
 LocalShinglesClient::LocalShinglesClient(ShinglesConfig config, GitHubShinglesClient &remote)
@@ -68,9 +89,9 @@ std::optional<Shingle> LocalShinglesClient::readItem(const QString &directory, c
   if (!list) return std::nullopt;
   const auto itemFile = std::find_if(list->begin(), list->end(), [](const QFileInfo &e) { return namesAnItemFile(e.fileName()); });
   if (itemFile == list->end()) return std::nullopt;
-  QFile file(itemFile->filePath());
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  platform::Result<Shingle> item = Shingle::decode(file.readAll(), name);
+  const std::optional<QByteArray> bytes = readCheckoutFile(itemFile->filePath(), config_.localRepoPath);
+  if (!bytes) return std::nullopt;
+  platform::Result<Shingle> item = Shingle::decode(*bytes, name);
   if (!item) return std::nullopt;
   const QString base = config_.shinglesPath + u'/' + rawValue(folder) + u'/' + name;
   QStringList media;

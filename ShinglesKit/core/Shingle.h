@@ -26,6 +26,10 @@ QString isoTimestampNow();
 std::optional<platform::Date> parseISOTimestamp(const QString &text);
 
 struct Shingle {
+  // The largest item file read from anywhere (the repository, a checkout, a
+  // cache): a busy thread is a few hundred KB.
+  static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
   enum class TestingState { awaitingTester, completed, needsFix, readyToRetest };
 
   QString id{};

@@ -154,7 +154,8 @@ ShingleItem makeShingleItem(const Shingle &s, const DirtyState *dirty, const Shi
 
   if (dirty) {
     item.isPendingUpload = true;
-    item.isUploadStuck = dirty->isStuck(now);
+    // A failed push shows at once, not only after its fifth try.
+    item.isUploadStuck = dirty->isStuck(now) || (dirty->attempts > 0 && dirty->lastError);
     if (!item.audioFilename) {
       for (const QString &name : dirty->mediaFilenames) {
         if (!isAudioName(name)) continue;

@@ -1,6 +1,7 @@
 #include "ShinglesSecrets.h"
 
 #include "platform/core/Async.h"
+#include "platform/core/DocumentStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -27,6 +29,9 @@ using platform::SecretStatus;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A key file holds a handful of keys; anything near this is not one.
+constexpr qint64 kKeyFileMaxBytes = 1024 * 1024;
 
 const QString service() { return QString::fromLatin1(ShinglesSecrets::kKeychainService); }
 
@@ -54,6 +59,15 @@ QString utf8(const QByteArray &bytes) {
   const QString text = decoder(bytes);
   return decoder.hasError() ? QString() : text;
 }
+
+// Runs the script named by its first argument as if started with the
+// arguments read from standard input (a JSON list).
+constexpr const char *kScriptLauncher =
+    "import json, os, runpy, sys\n"
+    "script = sys.argv[1]\n"
+    "sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+    "sys.path[0] = os.path.dirname(os.path.abspath(script))\n"
+    "runpy.run_path(script, run_name='__main__')\n";
 
 std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
   if (result.first == 0) return std::nullopt;
@@ -294,30 +308,32 @@ QCoro::Task<std::optional<QString>> runOnQueue(platform::SerialQueue *queue, std
   co_return failureMessage(result);
 }
 
-// The app-local copy follows the key file only once the script took the token,
-// so a failed save leaves both as they were.
-QCoro::Task<std::optional<QString>> storeAfterScript(ShinglesSecrets *secrets, platform::SerialQueue *queue,
-                                                     std::function<std::pair<int, QString>()> work, QString patKey,
-                                                     QString token) {
-  const std::optional<QString> failure = co_await runOnQueue(queue, std::move(work));
-  if (!failure) secrets->set(patKey, token.isEmpty() ? std::nullopt : std::optional<QString>(token));
-  co_return failure;
-}
 }  // namespace
 
 QCoro::Task<std::optional<QString>> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
   const QString trimmed = token.trimmed();
-  return storeAfterScript(
-      this, scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); }, patKey,
-      trimmed);
+  // The app's own copy first: a missing or failing script must not leave the
+  // tester without a token; its failure does not undo this.
+  set(patKey, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+  return runOnQueue(scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); });
 }
 
 QString ShinglesSecrets::configFilePath() { return QDir(platform::Paths::home()).filePath(u".shingles/config.json"_s); }
 
 std::map<QString, QString> ShinglesSecrets::loadConfigKeys() {
-  QFile file(configFilePath());
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+  // Another program's file: capped, never blocking on a FIFO, and a link to a
+  // regular file is followed (dotfiles are often kept in a repository).
+  const platform::DocumentStore::OutsideRead read =
+      platform::DocumentStore::readOutsideFile(configFilePath(), kKeyFileMaxBytes);
+  if (!read.ok()) {
+    using State = platform::DocumentStore::OutsideRead::State;
+    if (read.state == State::oversized || read.state == State::notAFile)
+      platform::logWarning(u"%1 was not read: %2"_s.arg(configFilePath(), read.state == State::oversized
+                                                                       ? u"it is larger than 1 MB"_s
+                                                                       : u"it is not a regular file"_s));
+    return {};
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(read.bytes);
   if (!doc.isObject()) return {};
   std::map<QString, QString> keys;
   const QJsonObject o = doc.object();
@@ -376,8 +392,13 @@ ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments
     platform::logWarning(*refusal);
     return {-1, {}, *refusal};
   }
-  const platform::ProcessResult run =
-      platform::runProcess({.program = u"/usr/bin/env"_s, .arguments = QStringList{u"python3"_s, script} + arguments});
+  // The arguments (a key's value among them) travel on standard input, never
+  // on the command line, which every local user can read; the launcher hands
+  // them to the script as its own arguments.
+  const platform::ProcessResult run = platform::runProcess(
+      {.program = u"/usr/bin/env"_s,
+       .arguments = QStringList{u"python3"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), script},
+       .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact)});
   if (!run.started || run.timedOut || run.crashed) return {-1, utf8(run.output), run.error};
   return {run.exitStatus, utf8(run.output), utf8(run.errorOutput)};
 }

@@ -12,10 +12,11 @@
 // The developer's command-line tools share the keys through ".shingles/config.json"
 // in the home folder. This package reads that file and never writes it:
 // changes go through the external script "shingles_config.py", which takes
-// "set KEY VALUE" or "unset KEY" as its arguments. The value is therefore on
-// that one process's command line (visible to the user's own processes); the
-// script is run only when it is a regular file owned by the user or root that
-// no one else can write, and never through a shell.
+// "set KEY VALUE" or "unset KEY" as its arguments. A command line is readable
+// by every local user (/proc/PID/cmdline), so the arguments go to a small
+// python3 launcher on standard input, which sets them as the script's own;
+// the script is run only when it is a regular file owned by the user or root
+// that no one else can write, and never through a shell.
 #pragma once
 
 #include "platform/core/Keychain.h"
@@ -96,9 +97,9 @@ class ShinglesSecrets {
   SecretLookup gitHubToken(const QString &patKey);
   // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
   QString resolvedOpenRouterKey(const QString &localKey);
-  // Runs the config script with "github_pat", then stores the app-local copy.
-  // None on success, else a message for the user; a failing script leaves the
-  // app-local copy as it was.
+  // Stores the app-local copy, then runs the config script with "github_pat".
+  // None on success, else the script's failure for the user; the app-local
+  // copy is stored either way.
   QCoro::Task<std::optional<QString>> saveGitHubToken(const QString &token, const QString &patKey);
 
   // --- Blocking reads and script runs (any thread but the UI's).
@@ -120,7 +121,8 @@ class ShinglesSecrets {
   static std::optional<QString> locateConfigScript(const QString &startFolder = {});
   // Why the script at `path` may not run; none when it may.
   static std::optional<QString> configScriptRefusal(const QString &path);
-  // Runs "/usr/bin/env python3 SCRIPT ARGS…" (no shell, 30 s, no input).
+  // Runs the script under "/usr/bin/env python3" with ARGS as its arguments,
+  // handed over on standard input (no shell, 30 s).
   static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
   // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"
   // (whose exit status 1 counts as success too). {0, ""} on success.

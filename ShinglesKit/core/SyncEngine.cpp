@@ -188,9 +188,32 @@ void SyncEngine::saveState() {
   unsaved_.clear();
   // The same bytes over the file this engine wrote last, untouched since, change nothing.
   if (!changed && fileIdentity(store_.path()) == written_) return;
+  // The file never holds more than it can read back: past the limit, the
+  // largest records without a pending change stay out (the next listing
+  // brings them back); pending changes always go in.
+  qsizetype total = 0;
+  for (const auto &[id, entry] : encoded_) total += entry.size() + 2;
+  std::set<QString> left;
+  const qsizetype room = qsizetype(SyncStateStore::maxBytes()) - 64 * 1024;
+  if (total > room) {
+    std::vector<std::pair<qsizetype, QString>> clean;
+    for (const auto &[id, entry] : encoded_) {
+      const auto record = records.find(id);
+      if (record != records.end() && !record->second.dirty) clean.emplace_back(entry.size(), id);
+    }
+    std::sort(clean.begin(), clean.end(), std::greater<>());
+    for (const auto &[size, id] : clean) {
+      if (total <= room) break;
+      total -= size + 2;
+      left.insert(id);
+    }
+    platform::logOnce(QStringLiteral("shingles-state-trimmed"),
+                      QStringLiteral("the QA tool's state file left out %1 large record(s) to stay readable").arg(left.size()));
+  }
   std::vector<const QByteArray *> entries;
   entries.reserve(encoded_.size());
-  for (const auto &[id, entry] : encoded_) entries.push_back(&entry);
+  for (const auto &[id, entry] : encoded_)
+    if (!left.count(id)) entries.push_back(&entry);
   if (!store_.saveEncoded(SyncStateCoding::joinEntries(entries))) {
     written_.reset();
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));

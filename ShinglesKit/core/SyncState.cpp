@@ -4,6 +4,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
@@ -237,7 +239,42 @@ QString SyncStateStore::fileSuffix(const QString &key) {
 
 namespace {
 constexpr platform::StoreLimit kStateLimit = platform::store_limits::shinglesState;
+
+// The records of `document` that hold a change not pushed yet.
+std::vector<std::pair<QString, ShingleRecord>> pendingRecords(const QJsonDocument &document) {
+  std::vector<std::pair<QString, ShingleRecord>> out;
+  const QJsonObject records = document.object().value(QLatin1String("records")).toObject();
+  for (auto it = records.begin(); it != records.end(); ++it) {
+    if (!it.value().isObject() || !it.value().toObject().value(QLatin1String("dirty")).isObject()) continue;
+    Result<ShingleRecord> r = SyncStateCoding::decodeRecord(it.value().toObject());
+    if (r && r->dirty) out.emplace_back(it.key(), std::move(r.value()));
+  }
+  return out;
 }
+
+// A state file just set aside may still hold changes not pushed: they are
+// taken from it (read once, up to a few times the limit) and pushed; the
+// rest comes back from the repository.
+std::vector<std::pair<QString, ShingleRecord>> pendingFromAside(const QString &path) {
+  const QFileInfo info(path);
+  const QFileInfoList aside = info.dir().entryInfoList({info.fileName() + QStringLiteral(".unreadable-*")},
+                                                       QDir::Files | QDir::Hidden, QDir::Time);
+  if (aside.isEmpty()) return {};
+  const platform::DocumentStore::OutsideRead read =
+      platform::DocumentStore::readOutsideFile(aside.first().filePath(), 4 * kStateLimit.maxBytes, false);
+  if (!read.ok()) return {};
+  const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
+  if (!document.isObject()) return {};
+  std::vector<std::pair<QString, ShingleRecord>> pending = pendingRecords(document);
+  if (!pending.empty())
+    platform::logWarning(QStringLiteral("QA tool state: %1 unpushed change(s) kept from %2")
+                             .arg(pending.size())
+                             .arg(aside.first().filePath()));
+  return pending;
+}
+}  // namespace
+
+qint64 SyncStateStore::maxBytes() { return kStateLimit.maxBytes; }
 
 SyncStateFile SyncStateStore::load() const {
   SyncStateFile file;
@@ -247,6 +284,10 @@ SyncStateFile SyncStateStore::load() const {
         return doc.isObject() && doc.object().value(QLatin1String("records")).isObject() &&
                doc.object().value(QLatin1String("version")).isDouble();
       });
+  if (read.state == platform::DocumentStore::ReadState::Unreadable) {
+    for (auto &[id, record] : pendingFromAside(path_)) file.records.emplace(id, std::move(record));
+    return file;
+  }
   if (read.state != platform::DocumentStore::ReadState::Ok) return file;
   const QJsonObject records = read.document.object().value(QLatin1String("records")).toObject();
   for (auto it = records.begin(); it != records.end(); ++it) {

@@ -90,9 +90,12 @@ class SyncStateStore {
   static QString fileSuffix(const QString &key);
   static QString legacyPath();
 
-  // A missing file reads as empty. A file that is no state document is moved
-  // aside (and logged) before anything is written over it; a record that
-  // cannot be decoded is skipped and logged, the others are kept.
+  // What load() reads back; save() must stay under it.
+  static qint64 maxBytes();
+  // A missing file reads as empty. A file that is no state document (or too
+  // large) is moved aside (and logged) before anything is written over it,
+  // and its records with unpushed changes are kept; a record that cannot be
+  // decoded is skipped and logged, the others are kept.
   SyncStateFile load() const;
   // Atomic; false when the write failed (the old file stays).
   bool save(const ShingleRecords &records) const;

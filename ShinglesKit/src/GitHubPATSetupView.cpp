@@ -34,11 +34,12 @@ struct SheetState {
 QCoro::Task<> saveToken(SheetState s, QString token, QString key, std::function<void()> onSaved, ui::DismissAction dismiss) {
   const std::optional<QString> failure = co_await ShinglesSecrets::shared().saveGitHubToken(token, key);
   s.saving = false;
+  // The app's copy is stored either way, so the caller picks the token up.
+  if (onSaved) onSaved();
   if (failure && !failure->isEmpty()) {
     s.error = failure;
     co_return;
   }
-  if (onSaved) onSaved();
   dismiss();
 }
 
@@ -81,6 +82,12 @@ ui::View GitHubPATSetupView::body(ui::Context &ctx) const {
                                       .accessibilityIdentifier(QStringLiteral("pat-setup-save"))})),
   };
   if (const std::optional<QString> &error = *s.error) {
+    // The token works for the app already; only the shared key file missed it.
+    rows.push_back(shinglesListRow(
+        ui::Label(QStringLiteral("Saved for Vantry. ~/.shingles/config.json was not updated:"), QStringLiteral("checkmark.circle"))
+            .font(ui::Font::caption())
+            .foregroundStyle(t.textSecondary)
+            .accessibilityIdentifier(QStringLiteral("pat-setup-saved-locally"))));
     rows.push_back(shinglesListRow(shinglesCopyableError(
         ui::Label(*error, QStringLiteral("exclamationmark.triangle.fill")).font(ui::Font::caption()).foregroundStyle(t.danger),
         *error)));

@@ -132,8 +132,10 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
   };
 
   const bool recording = rec.isRecording.get();
-  const std::optional<QString> warning =
-      composer->sendError.get() ? composer->sendError.get() : composer->silentTakeWarning.get();
+  // A take that could not start says why (no sound server, a refused
+  // microphone) instead of a readout standing at 0:00.
+  std::optional<QString> warning = composer->sendError.get() ? composer->sendError.get() : composer->silentTakeWarning.get();
+  if (!warning && !recording) warning = rec.errorMessage.get();
   const RecorderHUD hud{{},
                         rec.durationText(),
                         switchToTyping,
@@ -182,8 +184,8 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
                                {ui::View(ui::Text(QStringLiteral("New shingle")))
                                     .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold)),
                                 ui::View(ui::Text(QStringLiteral(
-                                             "Tap the mic to record a voice note, attach a photo, or type a message, "
-                                             "then send. Tap the gear for routing options.")))
+                                             "Click the mic to record a voice note, attach a photo, or type a message, "
+                                             "then send. Click the gear for routing options.")))
                                     .font(ui::Font::caption())
                                     .foregroundStyle(t.textSecondary)})});
 
@@ -191,7 +193,7 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
     if (recording) {
       bar.push_back(hud);
     } else {
-      if (const auto error = composer->sendError.get())
+      if (const auto error = composer->sendError.get() ? composer->sendError.get() : rec.errorMessage.get())
         bar.push_back(ui::View(ui::Text(*error))
                           .font(ui::Font::footnote())
                           .foregroundStyle(t.danger)

@@ -14,6 +14,7 @@
 #include "platform/system/FilePanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -231,8 +232,11 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
                          {ui::when(hasChips, [&] { return ui::View(ui::HStack(ui::VerticalAlignment::center(), 8.0, std::move(chips))); }),
                           ui::HStack(ui::VerticalAlignment::bottom(), 10.0, {box, send})});
   }
-  // A reply that could not be stored says why, under what is kept.
-  const std::optional<QString> error = draft->sendError.get();
+  // A reply that could not be stored says why, under what is kept; so does a
+  // voice note that could not start.
+  ctx.observe(recorder);
+  std::optional<QString> error = draft->sendError.get();
+  if (!error && !recorder.isRecording.get()) error = recorder.errorMessage.get();
   const ui::View errorLine = ui::when(error.has_value(), [&] {
     return shinglesCopyableError(ui::View(ui::Text(error.value_or(QString())))
                                      .font(ui::Font::footnote())
@@ -241,7 +245,15 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
                                      .accessibilityIdentifier(QStringLiteral("composer-send-error")),
                                  error);
   });
-  const ui::View stack = ui::View(ui::VStack(ui::HorizontalAlignment::center(), 10.0, {errorLine, content}))
+  // Every message sent from here is a verdict: the tester should know it.
+  const ui::View noteLine = ui::when(!note.isEmpty(), [&] {
+    return ui::View(ui::Label(note, QStringLiteral("info.circle")))
+        .font(ui::Font::caption())
+        .foregroundStyle(t.textSecondary)
+        .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()})
+        .accessibilityIdentifier(QStringLiteral("composer-verdict-note"));
+  });
+  const ui::View stack = ui::View(ui::VStack(ui::HorizontalAlignment::center(), 10.0, {noteLine, errorLine, content}))
                              .padding(ui::EdgeInsets(10, 14, 8, 14));
   return shinglesBarBackground(autoArm ? stack.onAppear([draft] { armReplyOnce(draft); }) : stack, ui::Alignment::top());
 }

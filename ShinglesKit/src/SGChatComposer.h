@@ -77,6 +77,8 @@ class ThreadReplyDraft : public platform::ObservableObject {
 struct SGChatComposer : ui::Component<SGChatComposer> {
   bool autoArm = false;
   bool sendDisabled = false;
+  // A line above the composer (what sending means); none when empty.
+  QString note;
   ui::Binding<bool> focused = ui::Binding<bool>::constant(false);
   ThreadReplyDraft::Deliver onSend;
   std::function<void()> onScrollToBottom;

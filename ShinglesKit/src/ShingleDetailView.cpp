@@ -469,6 +469,7 @@ ui::View ShingleDetailView::body(ui::Context &ctx) const {
     SGChatComposer c;
     c.autoArm = true;
     c.sendDisabled = false;
+    c.note = QStringLiteral("A reply marks the fix as not working and sends it back to the agent.");
     c.focused = composerFocused.binding();
     c.onSend = [push = onPushVerdict, dismiss](QString text, QStringList names) {
       return storeReply(push, [dismiss] { dismiss(); }, std::move(text), std::move(names));

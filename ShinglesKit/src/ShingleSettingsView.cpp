@@ -199,9 +199,9 @@ ui::View ShingleSettingsView::body(ui::Context &ctx) const {
                                       .foregroundStyle(t.warning)
                                       .font(ui::Font::subheadline().weight(ui::Font::Weight::semibold))
                                       .accessibilityIdentifier(QStringLiteral("settings-no-pat"))),
-                  shinglesListRow(ui::Button(QStringLiteral("Tap to configure"), [showPATSetup] { showPATSetup = true; })
+                  shinglesListRow(ui::Button(QStringLiteral("Click to configure"), [showPATSetup] { showPATSetup = true; })
                                       .accessibilityIdentifier(QStringLiteral("settings-configure-pat")))},
-        QStringLiteral("Without one, nothing you file leaves this phone.")));
+        QStringLiteral("Without one, nothing you file leaves this computer.")));
 
   sections.push_back(section(std::nullopt, ui::Views{shinglesListRow(link(
       [cfg] { return ui::View(ShinglesCredentialsView{{}, cfg.openRouterKeyKey, cfg.patKey}); },

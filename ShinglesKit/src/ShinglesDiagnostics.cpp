@@ -86,7 +86,7 @@ QCoro::Task<QString> ShinglesViewModel::diagnosticsSnapshot() {
 
   // Read after the fetch, so the local part is the store as it is now; the
   // records are keyed by id, so they come in ascending order.
-  out += QStringLiteral("## Local records (the phone's source of truth)\n");
+  out += QStringLiteral("## Local records (this computer's source of truth)\n");
   for (const auto &[id, record] : eng.records()) out += recordLine(id, record);
   out += u'\n';
   out += QStringLiteral("## How to read this\n");

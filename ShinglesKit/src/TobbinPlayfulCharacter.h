@@ -51,7 +51,7 @@ struct TobbinPlayfulCharacter : ui::Component<TobbinPlayfulCharacter> {
   static constexpr double kLongPressSeconds = 0.45;
   static constexpr double kLongPressDistance = 12;
   static constexpr double kDragDistance = 8;
-  static inline const char *kHint = "Double tap to make him jump. Swipe sideways to spin him.";
+  static inline const char *kHint = "Double-click to make him jump. Drag sideways to spin him.";
 
   TobbinMood mood = TobbinMood::starving();
   double size = 120;

@@ -145,7 +145,7 @@ View TobbinView::body(ui::Context &ctx) const {
                                                   .font(ui::Font::subheadline())
                                                   .fontWeight(ui::Font::Weight::semibold)
                                                   .foregroundStyle(t.textPrimary),
-                                              ui::Text(QStringLiteral("Tap to configure")).font(ui::Font::caption()).foregroundStyle(t.textSecondary)}),
+                                              ui::Text(QStringLiteral("Click to configure")).font(ui::Font::caption()).foregroundStyle(t.textSecondary)}),
                                   ui::Spacer(),
                                   ui::Image::system("chevron.right")
                                       .font(ui::Font::caption())
@@ -156,7 +156,7 @@ View TobbinView::body(ui::Context &ctx) const {
                           .overlay(ui::RoundedRectangle(12).strokeBorder(t.warning.opacity(0.45), 1)))
         .buttonStyle(ui::PlainButtonStyle())
         .padding(ui::EdgeInsets(0, 16, 4, 16))
-        .accessibilityLabel(QStringLiteral("No GitHub PAT configured. Tap to configure."))
+        .accessibilityLabel(QStringLiteral("No GitHub PAT configured. Click to configure."))
         .accessibilityIdentifier(QStringLiteral("shingles-pat-banner"));
   });
 

@@ -67,9 +67,9 @@ QString AuthGateState::waitingNote() const {
   if (!w) return {};
   if (w->kind == Waiting::Kind::link)
     return QStringLiteral("We sent a link to ") + w->address +
-           QStringLiteral(". Tap it on this phone and you're in — or type the code from the email below.");
+           QStringLiteral(". Click it on this computer and you're in — or type the code from the email below.");
   return QStringLiteral("Your account is made. We sent ") + w->address +
-         QStringLiteral(" a link to confirm the address — tap it on this phone and you're in.");
+         QStringLiteral(" a link to confirm the address — click it on this computer and you're in.");
 }
 
 QString AuthGateState::trimmedEmail() const { return email.get().trimmed(); }

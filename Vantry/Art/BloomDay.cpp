@@ -5,11 +5,13 @@
 
 #include "Kit/ColorHex.h"
 
+#include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QLocale>
 #include <QPainter>
 
 #include <cmath>
@@ -67,14 +69,21 @@ void toggleBloomDayHabit(int id, const ui::Binding<std::vector<BloomDayHabit>> &
   art::toggleDone(habits, id, response, damping);
 }
 
-QString bloomDayDateLine() {
-  // The drawings ask every frame; formatting from a template costs more than
-  // the rest of their header, so the line is made again once a second.
-  static thread_local std::pair<double, QString> kept{-1, {}};
-  const platform::Date now = platform::Date::now();
-  const double second = std::floor(now.timeIntervalSinceReferenceDate());
-  if (kept.first != second) kept = {second, platform::DateFormat::fromTemplate(now, QStringLiteral("EEEEMMMMd"))};
-  return kept.second;
+QString todayDateLine() {
+  // Every frame of a drawing asks; the locale's pattern is costly to build, and
+  // the line changes once a day (or with the locale). Drawings may ask from
+  // another thread, so each keeps its own.
+  thread_local platform::Date day;
+  thread_local QString locale, line;
+  const platform::Date now = platform::Clock::now();
+  const platform::Date start = platform::Calendar::startOfDay(now);
+  const QString name = QLocale().name();
+  if (line.isEmpty() || start != day || name != locale) {
+    line = platform::DateFormat::fromTemplate(now, QStringLiteral("EEEEMMMMd"));
+    day = start;
+    locale = name;
+  }
+  return line;
 }
 
 ui::View DayWhisper::body() const {

@@ -40,8 +40,9 @@ QString bloomDayVariantSubtitle(BloomDayVariant v);
 void toggleBloomDayHabit(int id, const ui::Binding<std::vector<BloomDayHabit>> &habits, double response,
                          double damping);
 
-// Today's weekday, month and day in the locale's order and words.
-QString bloomDayDateLine();
+// Today's weekday, month and day in the locale's order and words: the one
+// date line every day drawing shows.
+QString todayDateLine();
 
 // A small upper-case caption, spaced out by a fifth of its size.
 struct DayWhisper : ui::Component<DayWhisper> {

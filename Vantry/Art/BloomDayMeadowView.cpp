@@ -84,7 +84,7 @@ ui::View BloomDayMeadowView::frame(QSizeF size, double t) const {
                  {
                      ui::HStack(ui::VerticalAlignment::center(), 8,
                                 {
-                                    DayWhisper{{}, bloomDayDateLine(), 11, todayMutedInk()},
+                                    DayWhisper{{}, todayDateLine(), 11, todayMutedInk()},
                                     ui::Spacer(),
                                     DayWhisper{{}, QStringLiteral("%1 of %2 in bloom").arg(doneCount).arg(list.size()), 10,
                                                todayStone()},

@@ -101,7 +101,7 @@ ui::View BloomDayRadialView::frame(QSizeF size, double t) const {
       flower,
       labels.allowsHitTesting(false),
       ui::VStack(ui::HorizontalAlignment::center(), 0,
-                 {DayWhisper{{}, bloomDayDateLine(), 11, todayMutedInk()}.padding(ui::Edge::top, 18), ui::Spacer()})
+                 {DayWhisper{{}, todayDateLine(), 11, todayMutedInk()}.padding(ui::Edge::top, 18), ui::Spacer()})
           .allowsHitTesting(false),
   });
 }

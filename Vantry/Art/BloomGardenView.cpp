@@ -168,7 +168,7 @@ ui::View BloomGardenView::frame(QSizeF size, double t) const {
                                {
                                    ui::HStack(ui::VerticalAlignment::center(), 8,
                                               {
-                                                  BloomWhisper{{}, bloomDayDateLine(), 11, 0.32},
+                                                  BloomWhisper{{}, todayDateLine(), 11, 0.32},
                                                   ui::Spacer(),
                                                   BloomWhisper{{},
                                                                QStringLiteral("%1 of %2 alight")

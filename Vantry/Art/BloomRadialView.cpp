@@ -108,7 +108,7 @@ ui::View BloomRadialView::frame(QSizeF size, double t) const {
       ui::VStack(ui::HorizontalAlignment::center(), 0,
                  {
                      // The date line stands still: kept as a raster.
-                     BloomWhisper{{}, bloomDayDateLine(), 11, 0.32}.drawingGroup().padding(ui::Edge::top, 18),
+                     BloomWhisper{{}, todayDateLine(), 11, 0.32}.drawingGroup().padding(ui::Edge::top, 18),
                      ui::Spacer(),
                  })
           .allowsHitTesting(false),

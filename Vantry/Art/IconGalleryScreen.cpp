@@ -1,5 +1,7 @@
 #include "IconGalleryScreen.h"
 
+#include <QCoreApplication>
+
 #include "Art/GalleryHeader.h"
 #include "Art/PaperHabitDetailPage.h"
 #include "Art/PaperPalette.h"
@@ -74,7 +76,7 @@ ui::View iconGalleryScreen(IconGalleryScreen s) {
             {
                 galleryControlButton({"minus", [=] { setHabitCount(count - 1); }, count >= 4,
                                       s.idPrefix + QStringLiteral("-fewer"), QStringLiteral("Fewer habits")}),
-                ui::Text(QStringLiteral("%1 habits").arg(count))
+                ui::Text(QCoreApplication::translate("IconGalleryScreen", "%1 habits").arg(count))
                     .font(rounded(11, ui::Font::Weight::medium))
                     .foregroundColor(PaperPalette::faintInk())
                     .accessibilityIdentifier(s.idPrefix + QStringLiteral("-count")),

@@ -31,7 +31,7 @@ QString pageTallyText(const std::vector<RingItem> &items) {
 
 void drawPageDateLine(ui::GraphicsContext &g, QPointF at, ui::UnitPoint anchor) {
   // The same weekday, month and day line as the day bloom's.
-  g.draw(ui::Text(bloomDayDateLine())
+  g.draw(ui::Text(todayDateLine())
              .font(ui::Font::system(13, ui::Font::Weight::semibold, ui::Font::Design::rounded))
              .foregroundColor(PaperPalette::ink().opacity(0.72)),
          at, anchor);

@@ -1,5 +1,7 @@
 #include "PaperHabitDetailPage.h"
 
+#include <QCoreApplication>
+
 #include "PaperPalette.h"
 
 #include "Kit/ColorHex.h"
@@ -35,14 +37,17 @@ ui::Font rounded(double size, ui::Font::Weight weight) {
   return ui::Font::system(size, weight, ui::Font::Design::rounded);
 }
 
+// The page's words, for the translation tables.
+QString tr(const char *text) { return QCoreApplication::translate("PaperHabitDetailPage", text); }
+
 qint64 percent(double f) { return std::isfinite(f) ? qint64(std::round(f * 100)) : 0; }
 
 QString description(PaperHabit::Kind kind) {
   switch (kind) {
-    case PaperHabit::Kind::simple: return QString::fromUtf8("Kept once a day — done or not.");
+    case PaperHabit::Kind::simple: return tr("Kept once a day — done or not.");
     case PaperHabit::Kind::sleep:
-      return QStringLiteral("The night has two ends. Bed on time is half; wake on time is the other half.");
-    case PaperHabit::Kind::filter: return QStringLiteral("The share of today the filter has held.");
+      return tr("The night has two ends. Bed on time is half; wake on time is the other half.");
+    case PaperHabit::Kind::filter: return tr("The share of today the filter has held.");
   }
   return {};
 }
@@ -59,7 +64,7 @@ ui::View kindControl(const PaperHabit &habit, const Controls &c, const std::func
     case PaperHabit::Kind::simple: {
       const bool done = habit.fraction >= 0.999;
       return ui::Button([apply, id, done] { if (apply) apply(id, done ? 0 : 1); },
-                        ui::Text(done ? QStringLiteral("Mark not done") : QStringLiteral("Mark done"))
+                        ui::Text(done ? tr("Mark not done") : tr("Mark done"))
                             .font(rounded(14, ui::Font::Weight::semibold))
                             .foregroundColor(done ? PaperPalette::ink() : PaperPalette::paperLight())
                             .padding(ui::Edges::horizontal(), 26)
@@ -73,8 +78,8 @@ ui::View kindControl(const PaperHabit &habit, const Controls &c, const std::func
         if (apply) apply(id, 0.5 * (c.bed.get() ? 1 : 0) + 0.5 * (c.wake.get() ? 1 : 0));
       };
       return ui::VStack(ui::HorizontalAlignment::center(), 10.0,
-                        {ui::Toggle(QStringLiteral("Bed on time"), c.bed.binding()),
-                         ui::Toggle(QStringLiteral("Wake on time"), c.wake.binding())})
+                        {ui::Toggle(tr("Bed on time"), c.bed.binding()),
+                         ui::Toggle(tr("Wake on time"), c.wake.binding())})
           .font(rounded(14, ui::Font::Weight::medium))
           .foregroundColor(PaperPalette::ink().opacity(0.85))
           .tint(habit.tint)
@@ -85,7 +90,7 @@ ui::View kindControl(const PaperHabit &habit, const Controls &c, const std::func
       const ui::State<double> level = c.level;
       return ui::VStack(ui::HorizontalAlignment::center(), 6.0,
                         {ui::Slider(level.binding(), 0, 1).tint(habit.tint),
-                         ui::Text(QStringLiteral("%1% of today").arg(percent(level.get())))
+                         ui::Text(tr("%1% of today").arg(percent(level.get())))
                              .font(rounded(12, ui::Font::Weight::regular))
                              .foregroundColor(PaperPalette::mutedInk())})
           .onChange(level.get(), [apply, id](double, double now) { if (apply) apply(id, now); });
@@ -113,7 +118,7 @@ ui::View PaperHabitDetailPage::body(ui::Context &ctx) const {
     });
     content = ui::VStack(ui::HorizontalAlignment::center(), 20.0,
                          {icon.frame(100, 100).padding(ui::Edge::top, 24),
-                          ui::Text(QStringLiteral("%1% today").arg(percent(habit.fraction)))
+                          ui::Text(tr("%1% today").arg(percent(habit.fraction)))
                               .font(rounded(16, ui::Font::Weight::semibold))
                               .foregroundColor(PaperPalette::ink().opacity(0.85)),
                           ui::Text(description(habit.kind))

@@ -261,7 +261,7 @@ const std::vector<VTTabIconPack> &VTTabIconPack::all() {
   };
   static const std::vector<VTTabIconPack> packs{
       {"shipping", QString::fromUtf8("1 · What ships today"),
-       "The real bar: the app icon's sprout for Habits (rendered, and it blooms when you tap it), Record from pack 10, "
+       "The real bar: the app icon's sprout for Habits (rendered, and it blooms when you click it), Record from pack 10, "
        "Friends and Account from pack 8.",
        false, [](VTTabGlyphKind) { return TabPackArt(TabPackSheet{}); }},
       {"monoline", QString::fromUtf8("2 · Monoline garden"),

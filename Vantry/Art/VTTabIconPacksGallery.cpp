@@ -107,7 +107,7 @@ ui::View VTTabIconPacksGalleryView::body(ui::Context &ctx) const {
   header.subtitle = galleryHeaderText(
       {.text = QString::fromUtf8(
            "Each pack is a whole family — Habits, Record, Friends, Account — so it can be judged as a set rather than "
-           "an icon at a time. Tap any bar to light a tab and see that pack's selected green. Pack 1 is the real bar, "
+           "an icon at a time. Click any bar to light a tab and see that pack's selected green. Pack 1 is the real bar, "
            "which is now a mix: the app icon's sprout for Habits, Record out of pack 10, Friends and Account out of "
            "pack 8. It's the only one that animates."),
        .font = rounded(13),
@@ -118,7 +118,7 @@ ui::View VTTabIconPacksGalleryView::body(ui::Context &ctx) const {
   for (const VTTabIconPack &pack : VTTabIconPack::all()) column.push_back(packSection(pack, selected));
   column.push_back(wrapping(QString::fromUtf8("Packs 2 to 10 are still only drawings — nothing but pack 1 is wired to "
                                               "the real bar. Say which one (or which icon out of which pack) and it "
-                                              "gets drawn properly, given its tap animation, and swapped in."),
+                                              "gets drawn properly, given its press animation, and swapped in."),
                             rounded(12), 0.5));
 
   return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true,

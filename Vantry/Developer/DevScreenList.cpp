@@ -59,7 +59,7 @@ std::vector<DevScreen> DevScreen::all() {
        "Design", "rectangle.stack", P::push,
        {"prototype", "design", "gallery", "habit home", "thirty", "day views", "calendar", "decide", "picker",
         "all the ways"}},
-      {"design.habitToday", "Habit home — thirty ways", "Swipe every habit-home direction with Today/Week/Month",
+      {"design.habitToday", "Habit home — thirty ways", "Page through every habit-home direction with Today/Week/Month",
        "Design", "text.alignleft", P::push, {"habit", "home", "today", "tally", "postcard", "gallery"}},
       {"design.dayViews", "Day views — full set", "Binary, quantity, and classic clocks for one day", "Design",
        "sun.horizon", P::push, {"day", "moonlets", "vine", "clock", "binary", "prototype"}},

@@ -138,10 +138,10 @@ ui::View NotificationTestDevScreen::body(ui::Context &ctx) const {
                       ui::Section(QStringLiteral("Permission"), std::move(permission)),
                       ui::Section(
                           QStringLiteral("Fire one"), std::move(fire),
-                          QStringLiteral("Schedules a local notification that fires in about one second. Lock the "
-                                         "phone or swipe home so you see the system banner — that's where the app "
-                                         "icon shows. If the icon is still wrong after a fresh install of this build, "
-                                         "restart the phone once to clear SpringBoard's icon cache.")),
+                          QStringLiteral("Schedules a local notification that fires in about one second. Switch to "
+                                         "another window so you see the desktop's notification — that's where the "
+                                         "app icon shows. If the icon is still wrong after a fresh install of this "
+                                         "build, log out and in again once to clear the desktop's icon cache.")),
                   })
       .navigationTitle(QStringLiteral("Test Notification"))
       .onAppear([model] { model->refreshStatus(); });

@@ -117,7 +117,7 @@ ui::View listButton(const QString &title, const QString &symbol, const QString &
   else if (*s.todoDoneLoaded)
     trailing = countText(qint64(sharedShinglesViewModel().engine().shingles(folder).size()), colour);
   else
-    trailing = ui::Text(QStringLiteral("tap to load")).font(Font::caption()).foregroundStyle(ShapeStyle::secondary());
+    trailing = ui::Text(QStringLiteral("click to load")).font(Font::caption()).foregroundStyle(ShapeStyle::secondary());
   return rowButton([s, sheet] { platform::detach(loadTodoDone(s, sheet)); },
                    ui::HStack(ui::VerticalAlignment::center(), 8.0,
                               {ui::Label(title, symbol).font(Font::subheadline()), ui::Spacer(), std::move(trailing)}))
@@ -328,7 +328,7 @@ ui::View QADebugMenuView::body(ui::Context &ctx) const {
                                  ShingleListView::folder(ShingleListView::ListKind::done), ui::Color::green(), s,
                                  s.showDoneList, QStringLiteral("qa-done-list")));
   sections.push_back(ui::Section(QStringLiteral("Human Testing"), std::move(humanRows),
-                                 QStringLiteral("Todo and Done lists load from GitHub on first tap.")));
+                                 QStringLiteral("Todo and Done lists load from GitHub on the first click.")));
 
   ui::Views tourRows;
   if (tour.isRunning.get()) {

@@ -115,7 +115,7 @@ QCoro::Task<> QAUITour::runAuthTest() {
   }
 
   completedCount = 2;
-  currentStep = QStringLiteral("Tapping Log In button...");
+  currentStep = QStringLiteral("Clicking Log In button...");
   gate.shouldNavigateToLogin.setIfChanged(true);
   going = co_await wait(1.5, generation);
   if (!going) co_return;
@@ -131,7 +131,7 @@ QCoro::Task<> QAUITour::runAuthTest() {
   if (!going) co_return;
 
   completedCount = 4;
-  currentStep = QStringLiteral("Tapping Send a magic link...");
+  currentStep = QStringLiteral("Clicking Send a magic link...");
   gate.shouldSubmit.setIfChanged(true);
   going = co_await wait(3, generation);
   if (!going) co_return;
@@ -141,7 +141,7 @@ QCoro::Task<> QAUITour::runAuthTest() {
   const QString problem = hooks.magicLinkProblem ? hooks.magicLinkProblem()
                                                  : QStringLiteral("the sign-in gate did not answer");
   if (problem.isEmpty())
-    currentStep = QStringLiteral("📬 Link sent to ") + email + QStringLiteral(" — tap it in the inbox to finish");
+    currentStep = QStringLiteral("📬 Link sent to ") + email + QStringLiteral(" — click it in the inbox to finish");
   else
     currentStep = QStringLiteral("Magic link not sent: ") + problem;
   completedCount = 6;

@@ -72,6 +72,7 @@ void NetworkFilterController::resetForTesting() {
   lastLiveEnforcementAt_.reset();
   pendingBlockSet_.reset();
   queuedPush_.reset();
+  setFilterServiceInstallCommandForTesting({});
   runState.set(FilterRunState::notInstalled);
   lastError.set(std::nullopt);
   isRecording.set(false);

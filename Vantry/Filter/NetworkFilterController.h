@@ -87,6 +87,9 @@ class NetworkFilterController : public platform::ObservableObject {
   static QString activationFailureMessage(const ActivationOutcome &outcome);
   // The command that installs the daemon and its helper from this checkout.
   static QString filterServiceInstallCommand();
+  // Replaces that command (a test's page shows the same one from any
+  // checkout's folder); empty restores this checkout's.
+  static void setFilterServiceInstallCommandForTesting(QString command);
   // A message that ends with one of those commands, split so a page can show
   // the command apart; nothing for any other message.
   struct MessageWithCommand {

@@ -46,6 +46,11 @@ QString shellWord(const QString &path) {
 
 QString pkexecCommand() { return QStringLiteral("pkexec ") + shellWord(kActivationHelper); }
 
+QString &installCommandForTesting() {
+  static QString command;
+  return command;
+}
+
 QString errorDetails(const QString &domain, int code, const QString &description) {
   return QStringLiteral("(%1 %2): %3").arg(domain).arg(code).arg(description);
 }
@@ -69,8 +74,13 @@ NetworkFilterController::ActivationOutcome NetworkFilterController::activationOu
 }
 
 QString NetworkFilterController::filterServiceInstallCommand() {
+  if (!installCommandForTesting().isEmpty()) return installCommandForTesting();
   static const QString packaged = QStringLiteral(VANTRY_FILTER_INSTALL_COMMAND);
   return packaged.isEmpty() ? QStringLiteral("bash ") + shellWord(kInstallScript) : packaged;
+}
+
+void NetworkFilterController::setFilterServiceInstallCommandForTesting(QString command) {
+  installCommandForTesting() = std::move(command);
 }
 
 std::optional<NetworkFilterController::MessageWithCommand> NetworkFilterController::splitActivationCommand(

@@ -13,15 +13,15 @@ namespace alarm_scheduling_detail {
 
 constexpr int kBudget = 50;
 const QString kPrefix = QStringLiteral("alarm-");
-const QString kWakeFirst = QStringLiteral("Hey, it's time to get up. Open the app and tap Dismiss.");
-const QString kWakeLater = QStringLiteral("Still ringing — open the app and tap Dismiss.");
+const QString kWakeFirst = QStringLiteral("Hey, it's time to get up. Open the app and click Dismiss.");
+const QString kWakeLater = QStringLiteral("Still ringing — open the app and click Dismiss.");
 
 QString idPrefix(const QUuid &id) { return kPrefix + alarmIdText(id) + QLatin1Char('-'); }
 QString alarmTitle(const Alarm &alarm) { return QStringLiteral("⏰ ") + alarm.label; }
 QString threadOf(const Alarm &alarm) { return idPrefix(alarm.id) + QStringLiteral("thread"); }
 QString ringBody(const Alarm &alarm, int k) {
   return k == 0 ? QStringLiteral("It's ") + alarm.timeText() + QLatin1Char('.')
-                : QStringLiteral("Still ringing — tap to stop.");
+                : QStringLiteral("Still ringing — click to stop.");
 }
 
 // The first moment strictly after now at the alarm's hour and minute (and weekday).

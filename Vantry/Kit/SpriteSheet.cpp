@@ -2,6 +2,8 @@
 
 #include "platform/ui/Image.h"
 
+#include <QFile>
+
 namespace vantry {
 
 std::vector<QImage> cutSpriteSheet(const QImage &sheet, int columns, int rows) {
@@ -20,7 +22,10 @@ std::vector<QImage> cutSpriteSheet(const QImage &sheet, int columns, int rows) {
 }
 
 std::vector<QImage> loadSpriteSheet(const QString &assetName, int columns, int rows) {
-  return cutSpriteSheet(ui::imageFile(QStringLiteral(":/assets/") + assetName + QStringLiteral(".png")), columns, rows);
+  // A sheet the bundle lacks has no frames; reading it would only fill the log.
+  const QString path = QStringLiteral(":/assets/") + assetName + QStringLiteral(".png");
+  if (!QFile::exists(path)) return {};
+  return cutSpriteSheet(ui::imageFile(path), columns, rows);
 }
 
 }  // namespace vantry

@@ -40,7 +40,7 @@ std::vector<TutorialLesson> buildAll() {
   return {
       makeLesson("habit.sleep", {VerificationType::activity},
                  {{"sleep-what", kLessonCell, any, 22,
-                   "Nothing to do for this one. Leave the phone by the bed; it works out from your movement whether "
+                   "Nothing to do for this one. It works out from your movement and this computer's use whether "
                    "the night matched your times."},
                   {"sleep-page", kLessonCell, any, 22,
                    "Open Sleep to move the times. Last night is painted on the same dial."}}),
@@ -55,18 +55,18 @@ std::vector<TutorialLesson> buildAll() {
            {"tech-damage", kLessonCell, any, 22,
             "The icon keeps the score. A quarter of an hour with the filter off and it cracks; an hour and the "
             "cracks run deep; longer than that and it's broken for the day."},
-           {"tech-open", kLessonCell, tap, 22, "This habit's page is the filter itself. Tap it to open it."},
+           {"tech-open", kLessonCell, tap, 22, "This habit's page is the filter itself. Click it to open it."},
            {"tech-switch", "filter-switch", any, 16,
-            "Here it is, and the switch is the whole habit. The first time you turn it on, the phone asks to add a "
-            "VPN configuration \u2014 that's the only way anything gets to see which sites you're reaching."},
+            "Here it is, and the switch is the whole habit. The first time you turn it on, this computer asks for "
+            "an administrator's password \u2014 that's the only way anything gets to see which sites you're reaching."},
            {"tech-detail", "filter-detail", any, 16,
-            "Detailed control holds the rest. Record your sites watches while you use the phone and writes the "
+            "Detailed control holds the rest. Record your sites watches while you use this computer and writes the "
             "list down for you, so you never need a site's address \u2014 and the Allowed and Blocked lists it "
             "fills are yours to search and edit any time."},
            {"tech-padlock", "filter-lock", any, 16,
             "The padlock is the part that makes it hold. Give it a delay and the lists turn one-way \u2014 "
             "blocking more happens straight away, unblocking has to wait out the hours you chose."},
-           {"tech-back", "nav-back", tap, 16, "That's the whole of it. Tap back, and leave the filter on."}}),
+           {"tech-back", "nav-back", tap, 16, "That's the whole of it. Click back, and leave the filter on."}}),
       makeLesson("habit.exercise", {},
                  {{"exercise-goal", kLessonCell, any, 22,
                    "Exercise is a number of minutes a day. Open it to change how many \u2014 the big dial on its "
@@ -76,7 +76,7 @@ std::vector<TutorialLesson> buildAll() {
                    "Either one on its own finishes the day, so use whichever suits the session."}}),
       makeLesson("method.video", {},
                  {{"video-what", nullptr, any, 22,
-                   "This one is proved by recording it. Prop the phone up facing you, do the thing, and stop when "
+                   "This one is proved by recording it. Face the camera, do the thing, and stop when "
                    "you're done. A habit with minutes on it only passes if the recording ran that long \u2014 "
                    "longer is fine."},
                   {"video-starts-itself", nullptr, any, 22,
@@ -84,7 +84,7 @@ std::vector<TutorialLesson> buildAll() {
                    "throws the take away, the stop button keeps it."},
                   {"video-graded-later", nullptr, any, 22,
                    "Nothing is judged while you record. Stopping sends a handful of frames off to be graded and "
-                   "gives you your phone back \u2014 the habit ticks itself off a moment later, or the next time "
+                   "gives you the computer back \u2014 the habit ticks itself off a moment later, or the next time "
                    "you're online."},
                   {"video-record-tab", "tab-record", any, 14,
                    "And you never have to say which habit you were doing. Record is for all of them: whatever the "
@@ -98,7 +98,7 @@ std::vector<TutorialLesson> buildAll() {
                    "while you're standing there. No camera and no recording: the distance is the whole of it."}}),
       makeLesson("method.step-count", {},
                  {{"steps-what", kLessonCell, any, 22,
-                   "This one counts itself. The phone's own step counter does the work, and you never open the app "
+                   "This one counts itself. The steps your devices count do the work, and you never open the app "
                    "for it."},
                   {"steps-window", nullptr, any, 22,
                    "It's steps inside a single half hour, not the day's total \u2014 reach the number within any "

@@ -41,7 +41,7 @@ const std::vector<TutorialStep> &TutorialStep::welcomeSteps() {
   namespace d = tutorial_step_detail;
   static const std::vector<TutorialStep> steps = {
       d::makeStep("welcome", std::nullopt, Advance::tapAnywhere, 22, 10,
-                  "Here's the whole app in about a minute. Tap anywhere to go on."),
+                  "Here's the whole app in about a minute. Click anywhere to go on."),
       d::makeStep("grid", d::anchorNamed("habits-objects"), Advance::tapAnywhere, 22, 4,
                   "These are your habits. Each one fills in over the day as you hold it, and empties again tomorrow."),
   };
@@ -51,28 +51,28 @@ const std::vector<TutorialStep> &TutorialStep::welcomeSteps() {
 const std::vector<TutorialStep> &TutorialStep::tourSteps() {
   namespace d = tutorial_step_detail;
   static const std::vector<TutorialStep> steps = {
-      d::makeStep("open-habit", d::anchorNamed("habits-first"), Advance::tapTarget, 22, 10, "Tap it to open it."),
+      d::makeStep("open-habit", d::anchorNamed("habits-first"), Advance::tapTarget, 22, 10, "Click it to open it."),
       d::makeStep("habit-page", std::nullopt, Advance::tapAnywhere, 22, 10,
                   "This is that habit on its own page: what you're aiming for, and how the app checks you did it. "
                   "It arrived already set up \u2014 change anything here and it saves as you go."),
       d::makeStep("back", d::anchorNamed("nav-back"), Advance::tapTarget, 16, 10,
-                  "Every screen is a page you can back out of. Tap back."),
+                  "Every screen is a page you can back out of. Click back."),
       d::makeStep("add", d::anchorNamed("habits-add"), Advance::tapAnywhere, 22, 10,
                   "The plus adds your next habit. To give one up, press and hold it and choose Delete."),
       d::makeStep("record", d::anchorNamed("tab-record"), Advance::tapAnywhere, 14, 10,
                   "Record films what you just did and works out which habit it was. You don't have to tell it."),
       d::makeStep("friends", d::anchorNamed("tab-friends"), Advance::tapTarget, 14, 10,
-                  "Your friends see your days, and you see theirs. Tap Friends."),
+                  "Your friends see your days, and you see theirs. Click Friends."),
       d::makeStep("add-friend", d::anchorNamed("friends-add"), Advance::tapAnywhere, 16, 10,
                   "Ask someone by email. Once they accept, you both see each other's habits."),
-      d::makeStep("account", d::anchorNamed("tab-account"), Advance::tapTarget, 14, 10, "Tap Account."),
+      d::makeStep("account", d::anchorNamed("tab-account"), Advance::tapTarget, 14, 10, "Click Account."),
       d::makeStep("settings", d::anchorNamed("btn-settings"), Advance::tapAnywhere, 16, 10,
                   "Settings is where you change how the habits page looks \u2014 how many fit in a row, and whether "
                   "they wear their names."),
       d::makeStep("replay", d::anchorNamed("btn-tutorial"), Advance::tapAnywhere, 16, 10,
                   "And this runs the tour again, any time you want it."),
       d::makeStep("home", d::anchorNamed("tab-habits"), Advance::tapTarget, 14, 10,
-                  "That's all of it. Tap Habits to go home."),
+                  "That's all of it. Click Habits to go home."),
       d::makeStep("done", std::nullopt, Advance::tapAnywhere, 22, 10,
                   "Now go and do it. The icon fills in when you have."),
   };

@@ -2,9 +2,12 @@
 
 #include "platform/media/AudioRecorder.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/InputModifiers.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/WindowHost.h"
+
+#include <QGuiApplication>
 
 #include <memory>
 
@@ -21,14 +24,24 @@ ui::View MicrophoneQuestionView::body() const {
                        ui::HStack(ui::VerticalAlignment::center(), 10.0,
                                   {ui::Spacer(),
                                    ui::View(ui::Button(QStringLiteral("Don't allow"), [answer] { answer(false); }))
+                                       .keyboardShortcut(ui::KeyboardShortcut::cancelAction())
                                        .accessibilityIdentifier(QStringLiteral("microphone-question-deny")),
                                    ui::View(ui::Button(QStringLiteral("Allow"), [answer] { answer(true); }))
                                        .buttonStyle(ui::BorderedProminentButtonStyle())
+                                       .keyboardShortcut(ui::KeyboardShortcut::defaultAction())
                                        .accessibilityIdentifier(QStringLiteral("microphone-question-allow"))})}))
       .padding(20);
 }
 
 namespace {
+
+// The app's window the question belongs to: the focused one, else the first shown.
+QWindow *appWindow(const QWindow *except) {
+  if (QWindow *focused = QGuiApplication::focusWindow(); focused && focused != except) return focused;
+  for (ui::WindowHost *host : ui::WindowHost::openHosts())
+    if (host != except && host->isVisible()) return host;
+  return nullptr;
+}
 
 void ask(std::function<void(bool)> answer) {
   // The answer is given once: by a button, or as Don't allow when the window closes first.
@@ -52,8 +65,19 @@ void ask(std::function<void(bool)> answer) {
   QObject::connect(*window, &QWindow::visibleChanged, *window, [finish](bool visible) {
     if (!visible) finish(false);
   });
-  (*window)->setModality(Qt::ApplicationModal);
+  // Never modal: the app keeps taking input while the question waits, and it
+  // is answered or dismissed by keyboard (Return, Escape) or by its buttons.
+  // Placed over the app's window by the app itself, since without a window
+  // manager nothing else would place it.
+  (*window)->setFlag(Qt::Dialog);
+  if (QWindow *parent = appWindow(*window)) {
+    (*window)->setTransientParent(parent);
+    const QSize size = (*window)->size();
+    (*window)->setPosition(parent->geometry().center() - QPoint(size.width() / 2, size.height() / 2));
+  }
   (*window)->show();
+  (*window)->raise();
+  (*window)->requestActivate();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "ShinglesKit/src/ShinglesBannerView.h"
 
+#include "platform/system/OpenUrl.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Stack.h"
 
@@ -80,7 +81,9 @@ ui::View RootContentView::body(ui::Context &) const {
                               .overlay(ErrorBannerView{}.environment<GlobalErrorStoreKey>(&GlobalErrorStore::shared()),
                                        ui::Alignment::bottom()));
   });
-  return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}});
+  // Links open through the watched xdg-open, so one that nothing opens is said on screen.
+  return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}})
+      .environment<ui::OpenURLKey>(ui::OpenURLAction([](const QUrl &url) { return platform::openUrl(url); }));
 }
 
 }  // namespace vantry

@@ -1,29 +1,16 @@
 #include "StartupTiming.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MappedLibraries.h"
 #include "platform/core/Observable.h"
 
 #include <QDateTime>
 #include <QEvent>
-#include <QFile>
-#include <QSet>
 #include <QTimer>
 #include <QWindow>
 
 namespace vantry::StartupTiming {
 namespace {
-
-// Shared libraries this process has mapped (each file once), from /proc/self/maps.
-int mappedLibraries() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return -1;
-  QSet<QByteArray> libraries;
-  for (const QByteArray &line : maps.readAll().split('\n')) {
-    const qsizetype path = line.indexOf('/');
-    if (path >= 0 && line.indexOf(".so", path) > 0) libraries.insert(line.mid(path));
-  }
-  return int(libraries.size());
-}
 
 struct PageHold final : platform::ObservableObject {
   platform::Published<bool> held{this, false};
@@ -50,7 +37,8 @@ class Watcher final : public QObject {
     // turn of the event loop comes after the frame is on screen.
     QTimer::singleShot(0, this, [this] {
       platform::logInfo(QStringLiteral("startup: first frame at %1").arg(QDateTime::currentMSecsSinceEpoch()));
-      platform::logInfo(QStringLiteral("startup: libraries mapped at the first frame: %1").arg(mappedLibraries()));
+      platform::logInfo(
+          QStringLiteral("startup: libraries mapped at the first frame: %1").arg(platform::mappedLibraries()));
       PageHold::shared().release();
       if (after_) after_();
       deleteLater();

@@ -11,6 +11,7 @@
 #include "Shell/MicrophoneQuestion.h"
 #include "Shell/QABackendChecks.h"
 #include "Shell/QASmokeChecks.h"
+#include "Shell/OpenUrlNotice.h"
 #include "Shell/StoreNotices.h"
 #include "Shell/QAUIChecks.h"
 #include "Shell/SessionSubscribers.h"
@@ -57,6 +58,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   // files an older version wrote readable by all become the person's alone.
   platform::DocumentStore::tidyFolders(platform::Paths::appFolders());
   StoreNotices::install();
+  OpenUrlNotice::install();
   // Before the centre delivers what came due while the app was closed: alarm
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();

@@ -64,7 +64,7 @@ void FriendContractService::resetSharedForTesting() { sharedContractService().re
 platform::Error FriendContractService::contractError(const QString &sentence) { return contractServiceError(409, sentence); }
 
 const platform::Error &FriendContractService::signedOutError() {
-  static const platform::Error e = contractError(QStringLiteral("You're signed out. Sign in again, then swipe."));
+  static const platform::Error e = contractError(QStringLiteral("You're signed out. Sign in again, then submit."));
   return e;
 }
 
@@ -354,14 +354,14 @@ QCoro::Task<platform::Result<FriendContract>> FriendContractService::confirmSign
   const auto reread = co_await fetchContract(contract.id());
   if (!reread)
     co_return contractError(QStringLiteral("Saved, but the contract couldn't be read back. Check your connection and "
-                                           "swipe again — it won't make a second one."));
+                                           "submit again — it won't make a second one."));
   const auto own = reread->signature(me);
   if (!own || !own->held())
     co_return contractError(
-        QStringLiteral("Your signature didn't stick on the server. Swipe again — it won't make a second contract."));
+        QStringLiteral("Your signature didn't stick on the server. Submit again — it won't make a second contract."));
   if (isHouseAccount(reread->row.signerId) && !reread->bothHeld())
     co_return contractError(
-        QStringLiteral("You're signed, but Vantry's countersignature didn't land. Swipe again to retry the check."));
+        QStringLiteral("You're signed, but Vantry's countersignature didn't land. Submit again to retry the check."));
   co_return *reread;
 }
 

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <QStringList>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace vantry {
 
@@ -25,6 +30,36 @@ void RecordingCameraCoordinator::startCamera(CameraPosition position,
     if (!std::exchange(me->startWanted_, false)) return;
     me->startPrepared(me->wantedPosition_, me->container_.lock());
   });
+}
+
+QString RecordingCameraCoordinator::unavailableHelp(const std::vector<VideoNode> &nodes) {
+  if (nodes.empty())
+    return QStringLiteral("Looked for a video device (/dev/video0 and on) and found none. Plug in a webcam, then "
+                          "press the shutter again.");
+  const QString first = nodes.front().path;
+  const bool anyOpenable = std::any_of(nodes.begin(), nodes.end(), [](const VideoNode &n) { return n.openable; });
+  if (!anyOpenable)
+    return QStringLiteral("Found %1, but your account may not open it. Add yourself to the video group "
+                          "(sudo usermod -aG video $USER), sign out of the desktop and in again, then press the "
+                          "shutter again.")
+        .arg(first);
+  return QStringLiteral("Found %1, but it gave no picture: another program may be using it, or it is no camera. "
+                        "Close the other program or plug in a webcam, then press the shutter again.")
+      .arg(first);
+}
+
+QString RecordingCameraCoordinator::unavailableHelpHere() {
+  std::vector<VideoNode> nodes;
+  const QDir dev(deviceFolder);
+  QStringList names = dev.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+  std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const QString &name : names) {
+    const QByteArray path = dev.filePath(name).toLocal8Bit();
+    nodes.push_back({QString::fromLocal8Bit(path), ::access(path.constData(), R_OK | W_OK) == 0});
+  }
+  return unavailableHelp(nodes);
 }
 
 void RecordingCameraCoordinator::startPrepared(CameraPosition position,

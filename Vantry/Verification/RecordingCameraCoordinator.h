@@ -40,6 +40,19 @@ class RecordingCameraCoordinator : public std::enable_shared_from_this<Recording
   static inline const QString kNotReadyText = QStringLiteral("Camera is not ready yet — try again in a moment.");
   static inline const QString kRecordingFailedText = QStringLiteral("Recording failed — please try again.");
 
+  // A video device node as the help beside "Camera not available." sees it.
+  struct VideoNode {
+    QString path;
+    bool openable = false;
+  };
+  // What was looked for and what would help, said beside kUnavailableText:
+  // from the device nodes found (none, none this user may open, or some the
+  // camera layer could not use).
+  static QString unavailableHelp(const std::vector<VideoNode> &nodes);
+  // The same for the video* nodes of the device folder (/dev; tests give their own).
+  static QString unavailableHelpHere();
+  static inline QString deviceFolder = QStringLiteral("/dev");
+
   std::function<void()> onReady;
   std::function<void(std::optional<QUrl>)> onFinish;
   std::function<void(std::optional<QByteArray>)> onPhoto;

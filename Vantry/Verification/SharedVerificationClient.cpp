@@ -42,7 +42,7 @@ QCoro::Task<SharedVerificationError> refreshFailureError(std::optional<QString> 
   co_return SharedVerificationError{
       ErrorKind::notSignedIn,
       auth.lastRefreshError.value_or(QStringLiteral(
-          "This phone has no saved sign-in, so there's nothing to refresh. Sign in again in Account.")) +
+          "This computer has no saved sign-in, so there's nothing to refresh. Sign in again in Account.")) +
           said};
 }
 

@@ -174,7 +174,7 @@ QString VerificationJob::statusText() const {
   switch (status) {
     case Status::uploading: return liveProgress.value_or(QStringLiteral("Interpreting…"));
     case Status::verified: return verdict ? verdict->activityLabel : QStringLiteral("Interpreted");
-    case Status::failed: return QStringLiteral("Couldn't interpret — tap to retry");
+    case Status::failed: return QStringLiteral("Couldn't interpret — click to retry");
     case Status::pending:
       if (lastError) return QStringLiteral("Retrying soon · ") + *lastError;
       if (attemptCount != 0) return QStringLiteral("Waiting to interpret (retrying)");

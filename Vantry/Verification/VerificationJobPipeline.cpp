@@ -171,7 +171,7 @@ std::vector<Stage> VerificationJob::pipelineStages() const {
                                           platform::DateFormat::Style::medium) +
              QStringLiteral(".");
     } else {
-      note = QStringLiteral("Waiting to send — goes out as soon as the phone is online and signed in.");
+      note = QStringLiteral("Waiting to send — goes out as soon as this computer is online and signed in.");
     }
     Stage *firstFailed = upload.state == State::failed   ? &upload
                          : server.state == State::failed ? &server

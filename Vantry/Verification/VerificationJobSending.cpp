@@ -151,7 +151,7 @@ QCoro::Task<> VerificationJobQueue::sendJob(QUuid jobId) {
                           .arg(attempts + 1)
                           .arg(upload.size())
                           .arg(FrameSampler::summaryText(upload), byteCountText(base64Size),
-                               online ? QString() : QStringLiteral(" while the phone reports no network"),
+                               online ? QString() : QStringLiteral(" while this computer reports no network"),
                                FrameSampler::sizesText(upload)),
                   at);
   });

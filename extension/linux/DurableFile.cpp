@@ -1,7 +1,9 @@
 #include "DurableFile.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -40,6 +42,8 @@ QString siblingName(const QString &path, const char *what) {
          QString::number(::getpid());
 }
 
+constexpr const char *kNewVersion = ".new-";
+
 }  // namespace durable_file_detail
 
 namespace dfd = durable_file_detail;
@@ -61,7 +65,7 @@ namespace durable_file_detail {
 
 QString replaceFilling(const QString &path, const std::function<bool(int)> &fill, mode_t mode,
                        std::optional<Owner> owner) {
-  const QString tmp = dfd::siblingName(path, ".new-");
+  const QString tmp = dfd::siblingName(path, kNewVersion);
   const QByteArray tmpName = QFile::encodeName(tmp);
   ::unlink(tmpName.constData());
   const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
@@ -146,6 +150,21 @@ QString append(const QString &path, const QByteArray &bytes, mode_t mode) {
   if (::close(fd) != 0 && error.isEmpty()) error = dfd::failure("close", path);
   if (error.isEmpty() && created) error = syncDirectory(dfd::directoryOf(path));
   return error;
+}
+
+int removeLeftBehind(const QString &directory) {
+  // siblingName's form: ".<file>.new-<pid>".
+  static const QRegularExpression leftBehind(QStringLiteral("^\\..+") +
+                                             QRegularExpression::escape(QLatin1String(dfd::kNewVersion)) +
+                                             QStringLiteral("[0-9]+$"));
+  int removed = 0;
+  QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (leftBehind.match(it.fileName()).hasMatch() && QFile::remove(path)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace platform::DurableFile

@@ -34,5 +34,9 @@ QString replaceCopying(const QString &path, int source, mode_t mode);
 // Appends the bytes and syncs them; a new file gets the mode and its folder is synced.
 QString append(const QString &path, const QByteArray &bytes, mode_t mode);
 QString syncDirectory(const QString &directory);
+// Removes the new versions a crash left beside their files in the folder and
+// its subfolders (written, never renamed over the file). Only for a folder
+// no other process of ours writes in at the time. Returns how many went.
+int removeLeftBehind(const QString &directory);
 
 }  // namespace platform::DurableFile

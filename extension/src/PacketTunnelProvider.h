@@ -136,6 +136,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // A save that did not reach the disk: the configuration kept there stays
   // (or goes back) in force.
   void configurationNotSaved(const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists);
+  // Answers a save once what it put in force is: after the work the save
+  // queued on the timer queue (its arrival, the load after the write).
+  void replyToSave(ReplyHandler handler, std::optional<QString> configurationError);
   bool isBlocked(const QString &name) const;
   BlockMatcher installedMatcher() const;
   FilterTunneledIPs tunneledIPs() const;
@@ -197,7 +200,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   struct Attempt {
     QString name;  // as parsed
     std::string domain;  // its registrable domain: its share of the queries in flight
-    std::string source;  // who asked (address and port range): another share
+    std::string source;  // who asked (address and port): another share
     std::size_t ipHeaderLength = 0, dnsOffset = 0;
     Bytes packet;
     int attempt = 0;
@@ -218,6 +221,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void handlePacket(ByteView packet, const std::optional<DNSQueryView> &view, const NormalizedName &name,
                     const InstalledConfig &config, PacketBatch &batch);
   void applyBatch(PacketBatch &batch);
+  // The traffic block (its start, seconds since 1970) whose sites are full;
+  // on the packet thread only.
+  qint64 fullSiteBlock_ = -1;
   // The decision every query gets, over UDP or TCP: it also tallies the query
   // and records its site while recording.
   enum class QueryDecision { antiBypass, blocked, forward };

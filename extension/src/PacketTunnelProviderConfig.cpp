@@ -285,8 +285,14 @@ void PacketTunnelProvider::loadConfig() {
   // block set) never replaces the one in force, nor the last good copy; it
   // is looked at again when it changes.
   std::optional<QString> problem = stored.status == Status::unreadable ? std::optional(stored.error) : std::nullopt;
-  if (!problem && stored.status == Status::read)
-    problem = configurationProblem(stored.contents.blockSet, stored.contents.enforcedLists);
+  std::optional<ContentDigest::Value> storedDigest;
+  if (!problem && stored.status == Status::read) {
+    // The bytes in force decoded when they went in force (the save that
+    // wrote them put them there): a million names are not decoded again.
+    storedDigest = pcfg::configurationDigest(stored.contents.blockSet, stored.contents.enforcedLists, stored);
+    if (!(lastAppliedConfigDigest_ == storedDigest && !catalogChangePending_))
+      problem = configurationProblem(stored.contents.blockSet, stored.contents.enforcedLists);
+  }
   bool fromLastGood = false;
   if (problem) {
     if (signature != unreadableSignature_)
@@ -294,6 +300,7 @@ void PacketTunnelProvider::loadConfig() {
     unreadableSignature_ = signature;
     if (lastAppliedConfigDigest_ && !catalogChangePending_) return;
     stored = {};
+    storedDigest.reset();
   } else {
     unreadableSignature_.reset();
   }
@@ -313,7 +320,10 @@ void PacketTunnelProvider::loadConfig() {
 
   const bool catalogChanged = catalogChangePending_;
   catalogChangePending_ = false;
-  const ContentDigest::Value digest = pcfg::configurationDigest(configBytes, enforcedBytes, stored);
+  // The stored bytes' digest, when they are what is digested (a block set of their own).
+  const ContentDigest::Value digest = storedDigest && stored.contents.blockSet
+                                          ? *storedDigest
+                                          : pcfg::configurationDigest(configBytes, enforcedBytes, stored);
   const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
   lastLoadHadConfiguration_ = !empty;
   // Unchanged bytes and catalogue: nothing to do. With no configuration at all
@@ -462,6 +472,17 @@ void PacketTunnelProvider::configurationSaved() {
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
   utility_.after(std::chrono::milliseconds(0), [weak] {
     if (auto self = weak.lock(); self && !self->isStopping) self->loadConfig();
+  });
+}
+
+void PacketTunnelProvider::replyToSave(ReplyHandler handler, std::optional<QString> configurationError) {
+  // The reply says what is in force, and a query sent after it gets the new
+  // verdict: the save's work on the timer queue comes first.
+  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+  utility_.after(std::chrono::milliseconds(0), [weak, handler = std::move(handler),
+                                                configurationError = std::move(configurationError)]() mutable {
+    if (auto self = weak.lock()) self->handleAppMessage(QByteArray(), std::move(handler), std::move(configurationError));
+    else if (handler) handler(std::nullopt);
   });
 }
 

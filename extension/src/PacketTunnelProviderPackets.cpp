@@ -86,15 +86,15 @@ QUuid uuidOf(std::uint64_t high, std::uint64_t low) {
                uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
 }
 
-// Who asked, for the forwarder's shares: the source address and its port
-// range (1,024 ports: a program's own socket, or a stub resolver's fresh
-// random port, seldom shares a range with a flood's few sockets).
+// Who asked, for the forwarder's shares: the source address and port (a
+// program's own socket; a stub resolver asks from a fresh random port each
+// time, which never shares a flood's few sockets).
 std::string querySource(ByteView packet, std::size_t ipHeaderLength) {
   const bool v6 = (packet[0] >> 4) == 6;
   const std::size_t offset = v6 ? 8 : 12, length = v6 ? 16 : 4;
   if (packet.size() < ipHeaderLength + 2 || packet.size() < offset + length) return {};
   std::string key(reinterpret_cast<const char *>(packet.data() + offset), length);
-  key.push_back(char(packet[ipHeaderLength] >> 2));  // the high six bits of the port
+  key.append(reinterpret_cast<const char *>(packet.data() + ipHeaderLength), 2);
   return key;
 }
 
@@ -112,6 +112,7 @@ struct PacketTunnelProvider::PacketBatch {
     CapturedDomain::Kind kind;
   };
   platform::Date now;
+  platform::Date block;  // the traffic block `now` lies in
   qint64 packets = 0;
   std::vector<Tally> tallies;
   std::vector<Capture> captures;
@@ -181,6 +182,7 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   PacketBatch &batch = batch_;
   batch.clear();
   batch.now = platform::Date::now();
+  batch.block = FilterTrafficBlock::blockStart(batch.now);
   const BlockMatcher &matcher = config->matcher;
   for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
     const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
@@ -302,13 +304,17 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
 PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
                                                                      const InstalledConfig &config,
                                                                      PacketBatch &batch) {
-  // Every query counts for its block, blocked or not.
+  // Every query counts for its block, blocked or not; its site only while
+  // the block holds fewer than 100 (most of a flood's queries, once full).
   {
-    std::string site = siteOf(n.text(), n.ipLiteral);
-    if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
-        ppd::tallyExclusions().count(site))
-      site.clear();
-    batch.tallies.push_back({FilterTrafficBlock::blockStart(batch.now), std::move(site)});
+    std::string site;
+    if (qint64(batch.block.timeIntervalSince1970()) != fullSiteBlock_) {
+      site = siteOf(n.text(), n.ipLiteral);
+      if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
+          ppd::tallyExclusions().count(site))
+        site.clear();
+    }
+    batch.tallies.push_back({batch.block, std::move(site)});
   }
 
   if (capturing.load(std::memory_order_relaxed)) {
@@ -470,6 +476,7 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
     if (t.site.empty()) continue;
     auto &sites = trafficTally[t.block];
     if (sites.size() < 100) sites.insert(std::move(t.site));
+    if (sites.size() >= 100) fullSiteBlock_ = qint64(t.block.timeIntervalSince1970());
   }
   for (PacketBatch::Capture &c : batch.captures) {
     auto it = capturedCounts.find(c.name);

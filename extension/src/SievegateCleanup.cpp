@@ -2,6 +2,7 @@
 
 #include "TunnelNetworkSettings.h"
 
+#include "extension/linux/DurableFile.h"
 #include "extension/linux/NetworkManagerDns.h"
 #include "extension/linux/ResolvConfManager.h"
 #include "extension/linux/RtNetlink.h"
@@ -64,6 +65,12 @@ bool cleanUpAfterEarlierRun(const SievegateSettings &settings) {
       platform::NetworkManagerDns::restoreLeftBehind(settings.stateDir, tunnelDnsServers());
   }
   if (QFileInfo(settings.controlSocket).exists()) QFile::remove(settings.controlSocket);
+  // A write cut short by a crash leaves its new version beside the file (a
+  // copy of a large configuration is as large): nothing reads it again.
+  if (const int files = platform::DurableFile::removeLeftBehind(settings.stateDir))
+    platform::logInfo(QStringLiteral("[VTYFilter] cleanup: removed %1 unfinished file(s) an earlier run left in %2")
+                          .arg(files)
+                          .arg(settings.stateDir));
   if (removed)
     platform::logInfo(QStringLiteral("[VTYFilter] cleanup: removed %1 routing rule(s) an earlier run left behind").arg(removed));
   return true;

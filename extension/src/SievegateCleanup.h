@@ -1,7 +1,8 @@
 // What a run that ended without its stop (a crash, kill -9, an abort) leaves
 // behind, undone: the routing rules, a managed resolv.conf, the control
-// socket. The TUN device and the routes through it go with the process. Run
-// by the unit after any exit (`sievegate --cleanup`) and by every start.
+// socket, unfinished files in the state folder. The TUN device and the
+// routes through it go with the process. Run by the unit after any exit
+// (`sievegate --cleanup`) and by every start.
 #pragma once
 
 #include "SievegateSettings.h"

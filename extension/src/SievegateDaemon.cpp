@@ -260,8 +260,8 @@ void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlSer
     reply(waiting.encode());
     return;
   }
-  // A configuration save is answered like getDiag.
-  if (save) provider_->handleAppMessage(QByteArray(), std::move(reply), refused);
+  // A configuration save is answered like getDiag, once it is in force.
+  if (save) provider_->replyToSave(std::move(reply), refused);
   else provider_->handleAppMessage(request, std::move(reply));
 }
 

@@ -19,7 +19,7 @@ struct OptionSet {
   QCommandLineOption maxInFlight{QStringLiteral("max-in-flight"),
                                  QStringLiteral("Forwarded queries waiting for the upstream at once."), QStringLiteral("n")};
   QCommandLineOption cleanup{QStringLiteral("cleanup"),
-                             QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket) and exit.")};
+                             QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket, unfinished files) and exit.")};
   QCommandLineOption probe{QStringLiteral("probe"), QStringLiteral("Reachability probe address."), QStringLiteral("address")};
   QCommandLineOption probePort{QStringLiteral("probe-port"), QStringLiteral("Reachability probe TCP port."), QStringLiteral("port")};
   QCommandLineOption probeTimeout{QStringLiteral("probe-timeout-ms"), QStringLiteral("Probe time-out."), QStringLiteral("ms")};

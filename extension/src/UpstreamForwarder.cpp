@@ -74,9 +74,8 @@ namespace ufd = upstream_forwarder_detail;
 struct UpstreamForwarder::Request {
   bool isProbe = false;
   bool ownQuery = false;
-  std::string domain, source;
+  std::string domain, source, suffix;
   std::size_t shareClass = newDomains;
-  std::uint64_t admitted = 0;  // order of admission, among clients' queries
   int fd = -1;  // the socket it left on, once sent
   std::string address;
   std::uint16_t port = 0;
@@ -140,7 +139,6 @@ bool UpstreamForwarder::turnsAway(const std::string &domain) const {
   std::lock_guard lock(mutex_);
   // Only from what the thread has counted: queries still posted may be of any domain.
   if (!domain.empty() && domain == atDomainLimit_) return true;
-  if (clientCount_ < options_.maxInFlight) return false;
   return domain == turnedAway_[newDomains] || domain == turnedAway_[answeredDomains];
 }
 
@@ -191,41 +189,52 @@ void UpstreamForwarder::post(std::unique_ptr<Request> request) {
   [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
 }
 
-void UpstreamForwarder::Share::add(Request &r) {
-  byAge.emplace(r.admitted, &r);
-  auto enter = [&r](std::unordered_map<std::string, Queue> &groups, auto &rank, const std::string &key) {
-    Queue &queue = groups[key];
-    if (!queue.empty()) rank.erase({queue.size(), key});
-    queue.emplace(r.admitted, &r);
-    rank.emplace(queue.size(), key);
-  };
-  enter(domains, domainRank, r.domain);
-  enter(sources, sourceRank, r.source);
+void UpstreamForwarder::Share::add(const Request &r) {
+  ++held;
+  const std::size_t had = domains[r.domain]++;
+  if (had) domainRank.erase({had, r.domain});
+  domainRank.emplace(had + 1, r.domain);
+  ++sources[r.source];
+  // A zone counts the domains under it that have queries waiting.
+  if (!r.suffix.empty() && had == 0) ++suffixes[r.suffix];
 }
 
 void UpstreamForwarder::Share::remove(const Request &r) {
-  byAge.erase(r.admitted);
-  auto leave = [&r](std::unordered_map<std::string, Queue> &groups, auto &rank, const std::string &key) {
-    auto it = groups.find(key);
-    if (it == groups.end()) return;
-    rank.erase({it->second.size(), key});
-    it->second.erase(r.admitted);
-    if (it->second.empty()) groups.erase(it);
-    else rank.emplace(it->second.size(), key);
+  --held;
+  auto leave = [](std::unordered_map<std::string, std::size_t> &groups, const std::string &key) {
+    const auto it = groups.find(key);
+    if (it == groups.end()) return std::size_t(0);
+    const std::size_t had = it->second;
+    if (--it->second == 0) groups.erase(it);
+    return had;
   };
-  leave(domains, domainRank, r.domain);
-  leave(sources, sourceRank, r.source);
+  const std::size_t had = leave(domains, r.domain);
+  domainRank.erase({had, r.domain});
+  if (had > 1) domainRank.emplace(had - 1, r.domain);
+  leave(sources, r.source);
+  if (!r.suffix.empty() && had == 1) leave(suffixes, r.suffix);
 }
 
-std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::string, Queue> &groups,
+std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::string, std::size_t> &groups,
                                               const std::string &key) {
   const auto it = groups.find(key);
-  return it == groups.end() ? 0 : it->second.size();
+  return it == groups.end() ? 0 : it->second;
 }
 
 std::size_t UpstreamForwarder::reserveOf(std::size_t shareClass) const {
   const std::size_t quarter = options_.maxInFlight / 4;
   return shareClass == answeredDomains ? options_.maxInFlight - quarter : quarter;
+}
+
+std::size_t UpstreamForwarder::freeIn(std::size_t shareClass) const {
+  // A class may borrow half of what the other leaves free of its share: the
+  // other keeps at least half its share for queries that come later.
+  const Share &own = shares_[shareClass], &other = shares_[1 - shareClass];
+  const std::size_t otherShare = reserveOf(1 - shareClass);
+  const std::size_t capacity = reserveOf(shareClass) + (otherShare - std::min(otherShare, other.held)) / 2;
+  const std::size_t total = own.held + other.held;
+  if (own.held >= capacity || total >= options_.maxInFlight) return 0;
+  return std::min(capacity - own.held, options_.maxInFlight - total);
 }
 
 std::size_t UpstreamForwarder::domainLimit() const { return std::max<std::size_t>(64, options_.maxInFlight / 4); }
@@ -261,29 +270,25 @@ void UpstreamForwarder::updateCounts() {
   std::size_t pending = probes_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
-  // holding the most of a class at or above its share.
+  // holding the most of its class, when it holds as many as are free.
   std::string turnedAway[2], atLimit;
   for (std::size_t c : {newDomains, answeredDomains}) {
     const Share &share = shares_[c];
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    if (share.byAge.size() < reserveOf(c)) continue;
-    if (count >= 2 && answeredRecently(domain) == (c == answeredDomains)) turnedAway[c] = domain;
+    if (count >= std::max<std::size_t>(1, freeIn(c)) && answeredRecently(domain) == (c == answeredDomains))
+      turnedAway[c] = domain;
   }
   std::lock_guard lock(mutex_);
   openCount_ = sockets_.size() + probes_.size();
   inFlightCount_ = pending;
-  clientCount_ = clientPending_;
   for (std::size_t c : {newDomains, answeredDomains}) turnedAway_[c].swap(turnedAway[c]);
   atDomainLimit_.swap(atLimit);
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
-  if (!r->ownQuery && r->fd >= 0) {
-    --clientPending_;
-    shares_[r->shareClass].remove(*r);
-  }
+  if (!r->ownQuery && r->fd >= 0) shares_[r->shareClass].remove(*r);
   // The counts are right before anyone hears of the outcome.
   updateCounts();
   r->done(std::move(outcome));
@@ -342,41 +347,20 @@ void UpstreamForwarder::retire(PooledSocket &socket) {
   sockets_.erase(fd);
 }
 
-UpstreamForwarder::Request *UpstreamForwarder::victimIn(const Share &share, const Request *asking) const {
-  if (share.byAge.empty()) return nullptr;
-  // The counts of the asking query's own domain and source, when it belongs to this class.
-  const std::size_t ownDomain = asking ? Share::waiting(share.domains, asking->domain) : 0;
-  const std::size_t ownSource = asking ? Share::waiting(share.sources, asking->source) : 0;
-  const auto &[mostOfDomain, domain] = *share.domainRank.rbegin();
-  if (asking && mostOfDomain >= 2 && ownDomain == mostOfDomain) return nullptr;
-  if (mostOfDomain >= ownDomain + 2) return share.domains.at(domain).begin()->second;
-  const auto &[mostOfSource, source] = *share.sourceRank.rbegin();
-  if (mostOfSource >= ownSource + 2) return share.sources.at(source).begin()->second;
-  return share.byAge.begin()->second;
-}
-
-void UpstreamForwarder::evict(Request &victim) {
-  PooledSocket &socket = *sockets_.at(victim.fd);
-  auto it = socket.pending.find(ufd::idOf(victim.message.data()));
-  std::unique_ptr<Request> evicted = std::move(it->second);
-  socket.pending.erase(it);
-  deliver(std::move(evicted), Outcome{Outcome::Kind::overloaded, {}, "made room for another query"});
-  if (socket.retiring && socket.pending.empty()) retire(socket);
-}
-
-bool UpstreamForwarder::admit(const Request &r) {
+bool UpstreamForwarder::admit(const Request &r) const {
   if (r.ownQuery) return true;
   if (!r.domain.empty() && waitingFor(r.domain) >= domainLimit()) return false;
-  if (clientPending_ < options_.maxInFlight) return true;
-  // Full: a class below its share takes from the other class, which is then
-  // above its own; otherwise the query competes within its class.
+  // A query let in keeps its slot until its answer or its own time-out, so
+  // the door decides: no domain or source may hold as many queries, and no
+  // parent zone of new domains as many domains, as its class has slots
+  // free. One of them then never takes more than half of what it finds,
+  // and the rest stays open to other domains, sources and zones, which a
+  // flood of names in slow or silent zones of their own cannot crowd out.
   const Share &own = shares_[r.shareClass];
-  const Share &other = shares_[1 - r.shareClass];
-  Request *victim = own.byAge.size() < reserveOf(r.shareClass) && !other.byAge.empty() ? victimIn(other, nullptr)
-                                                                                         : victimIn(own, &r);
-  if (!victim) return false;
-  evict(*victim);
-  return true;
+  const std::size_t free = freeIn(r.shareClass);
+  if (free == 0) return false;
+  if (Share::waiting(own.domains, r.domain) >= free || Share::waiting(own.sources, r.source) >= free) return false;
+  return r.suffix.empty() || Share::waiting(own.suffixes, r.suffix) < free;
 }
 
 void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
@@ -390,6 +374,10 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
       --queued_;
     }
     r->shareClass = answeredRecently(r->domain) ? answeredDomains : newDomains;
+    // New domains are also counted by the zone above them (the domain
+    // without its first label): names each in a zone of their own share it.
+    if (const auto dot = r->domain.find('.'); r->shareClass == newDomains && dot != std::string::npos)
+      r->suffix = r->domain.substr(dot + 1);
   }
   if (!admit(*r)) {
     deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
@@ -427,11 +415,7 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
   r->fd = socket->fd;
   Request &waiting = *r;
   socket->pending[id] = std::move(r);
-  if (!waiting.ownQuery) {
-    ++clientPending_;
-    waiting.admitted = ++admitted_;
-    shares_[waiting.shareClass].add(waiting);
-  }
+  if (!waiting.ownQuery) shares_[waiting.shareClass].add(waiting);
   if (++socket->uses >= options_.queriesPerSocket) retire(*socket);
 }
 

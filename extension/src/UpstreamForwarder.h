@@ -7,26 +7,25 @@
 //
 // Queries in flight are capped, but a slot costs no descriptor: they share a
 // pool of sockets (more sockets for more slots, within the descriptor limit),
-// so no flood can use up the process's descriptors. The slots are shared
-// fairly, so that names nobody answers cannot crowd out the names that are
+// so no flood can use up the process's descriptors. A query let in keeps its
+// slot until its answer or its own time-out, never given up for another: it
+// is answered, or turned away at once. The door shares the slots out, so that
+// names in slow zones or nobody answers cannot crowd out the names that are
 // answered, however many domains and ports they come from:
 //  - two classes: queries for domains the upstream answered (NOERROR or
 //    NXDOMAIN) in the last ten minutes, and the rest (new domains, and the
-//    domains of a flood, whose names are never answered). Each class is
-//    reserved a share (answered domains three quarters, the rest a quarter):
-//    when the cap is reached, a query of a class below its share takes the
-//    place of one of the other class's;
-//  - within a class, the domain holding the most gives up its oldest query
-//    to a domain holding at least two fewer; otherwise the source (address
-//    and 1,024-port range) holding the most gives it up to a source holding
-//    at least two fewer; otherwise the oldest query of the class goes: a query that has waited longest is the least likely
-//    to be answered, and the slots then hold the latest names of a flood;
-//  - a query of the domain holding the most in its class (two or more) is
-//    turned away at once instead, and so is one of a domain holding a
-//    quarter of the slots (at least 64) even while slots are free: a flood
-//    of one domain crowds out only itself, and never holds all the slots,
-//    which would all time out together and be taken again in one burst.
-// Each attempt keeps its full time-out unless the cap is reached. Each query leaves
+//    domains of a flood). Each class has a share (answered domains three
+//    quarters, the rest a quarter) and may borrow half of what the other
+//    leaves free of its own;
+//  - within a class, no domain and no source (address and port) may hold
+//    as many queries as the class has slots free, and among new domains no
+//    parent zone (the domain without its first label) as many domains: one
+//    of them never takes more than half of what it finds, and new domains of
+//    other zones and sources always find a slot, however many zones a flood
+//    spans;
+//  - a domain holding a quarter of the slots (at least 64) is turned away
+//    even while slots are free.
+// Each query leaves
 // with a random ID of our own (the client's is put back in the answer) from a
 // socket bound to a random port, and a socket is replaced after a while, so an
 // off-path forger has both to guess. An upstream datagram counts as the answer
@@ -78,7 +77,7 @@ class UpstreamForwarder {
   // to timeout for the matching answer. `ownQuery`: the daemon's own health
   // query, which the cap on clients' queries does not turn away.
   // `domain` (its registrable domain) and `source` (who asked: an address and
-  // port range): the shares of the cap the query counts against.
+  // port): the shares of the cap the query counts against.
   void query(const std::string &address, std::uint16_t port, Bytes message, std::chrono::milliseconds timeout,
              QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {});
   // Whether a TCP connection to address:port opens within the time-out.
@@ -86,8 +85,8 @@ class UpstreamForwarder {
              ProbeCompletion done);
 
   // Whether a client's query counted against `domain` would be turned away
-  // if asked now: the cap is reached and the domain already holds the most
-  // of its class. Lets a flood of one domain be answered on the caller's
+  // if asked now: the domain, holding the most of its class, holds as many
+  // as the class has free, or its quarter of the slots. Lets a flood of one domain be answered on the caller's
   // thread without a hand-over per query; the thread still decides the rest.
   bool turnsAway(const std::string &domain) const;
 
@@ -99,23 +98,22 @@ class UpstreamForwarder {
  private:
   struct Request;
   struct PooledSocket;
-  // The queries of one class waiting, oldest first, with their domains' and sources'.
+  // The queries of one class waiting, counted by domain and source; the
+  // domains waiting, by parent zone (new domains only).
   struct Share {
-    using Queue = std::map<std::uint64_t, Request *>;  // by admission order
-    Queue byAge;
-    std::unordered_map<std::string, Queue> domains, sources;
-    std::set<std::pair<std::size_t, std::string>> domainRank, sourceRank;  // (waiting, key)
-    void add(Request &r);
+    std::size_t held = 0;
+    std::unordered_map<std::string, std::size_t> domains, sources, suffixes;
+    std::set<std::pair<std::size_t, std::string>> domainRank;  // (waiting, domain)
+    void add(const Request &r);
     void remove(const Request &r);
-    static std::size_t waiting(const std::unordered_map<std::string, Queue> &groups, const std::string &key);
+    static std::size_t waiting(const std::unordered_map<std::string, std::size_t> &groups, const std::string &key);
   };
   enum ShareClass : std::size_t { newDomains = 0, answeredDomains = 1 };
   void post(std::unique_ptr<Request> request);
   void run();
   void begin(std::unique_ptr<Request> request);
-  bool admit(const Request &request);
-  Request *victimIn(const Share &share, const Request *asking) const;
-  void evict(Request &victim);
+  bool admit(const Request &request) const;
+  std::size_t freeIn(std::size_t shareClass) const;
   bool answeredRecently(const std::string &domain) const;
   void noteAnswered(const std::string &domain, const Bytes &answer);
   std::size_t reserveOf(std::size_t shareClass) const;
@@ -139,15 +137,12 @@ class UpstreamForwarder {
   bool stopping_ = false;
   std::size_t queued_ = 0;  // clients' queries posted and not yet begun (under mutex_)
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
-  std::size_t clientCount_ = 0;  // more mirrors: clients' queries, the domains turned away now
-  std::string turnedAway_[2], atDomainLimit_;
+  std::string turnedAway_[2], atDomainLimit_;  // more mirrors: the domains turned away now
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor
   // Clients' queries waiting, per class.
   Share shares_[2];
-  std::uint64_t admitted_ = 0;
-  std::size_t clientPending_ = 0;
   // Domains with an answer, and when it came.
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> answered_;
   // No query's deadline comes before this (the expiry pass moves it on).

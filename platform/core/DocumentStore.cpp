@@ -60,10 +60,12 @@ enum class Raw { missing, ok, cannotOpen, notAFile, oversized };
 // Reads at most the store's limit: the size is checked before a byte is read,
 // and a file that grows while it is read stops the read one byte past it. A
 // FIFO or device at the path never blocks (O_NONBLOCK) and is not read.
-Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &error) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &error, bool followLinks = true) {
+  const int fd = ::open(QFile::encodeName(path).constData(),
+                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     error = errno;
+    if (error == ELOOP) return Raw::notAFile;  // a link not followed
     return error == ENOENT ? Raw::missing : Raw::cannotOpen;
   }
   struct stat st {};
@@ -135,6 +137,19 @@ void setNoticeHandler(std::function<void(const Notice &)> handler) {
     if (handler) early = std::exchange(n.early, {});
   }
   for (const Notice &notice : early) handler(notice);
+}
+
+OutsideRead readOutsideFile(const QString &path, qint64 maxBytes, bool followLinks) {
+  OutsideRead r;
+  int error = 0;
+  switch (readBounded(path, maxBytes, r.bytes, error, followLinks)) {
+    case Raw::ok: r.state = OutsideRead::State::ok; break;
+    case Raw::missing: r.state = OutsideRead::State::missing; break;
+    case Raw::cannotOpen: r.state = OutsideRead::State::cannotOpen; break;
+    case Raw::notAFile: r.state = OutsideRead::State::notAFile; break;
+    case Raw::oversized: r.state = OutsideRead::State::oversized; break;
+  }
+  return r;
 }
 
 std::optional<QByteArray> readBytes(const QString &path, const StoreLimit &store) {

@@ -62,6 +62,15 @@ ReadResult readJson(const QString &path, const StoreLimit &store, Accept accept)
 // The file's bytes; none when it is missing or cannot be opened. A file larger
 // than the store's limit, or not a regular file, is moved aside (none).
 std::optional<QByteArray> readBytes(const QString &path, const StoreLimit &store);
+// A file that belongs to another program (a key file, a checkout), read at
+// most `maxBytes` and never moved aside: a FIFO or device never blocks and is
+// not read; with `followLinks` false, a link at the path is not followed.
+struct OutsideRead {
+  enum class State { ok, missing, cannotOpen, notAFile, oversized } state = State::missing;
+  QByteArray bytes;  // when ok
+  bool ok() const { return state == State::ok; }
+};
+OutsideRead readOutsideFile(const QString &path, qint64 maxBytes, bool followLinks = true);
 // Writes through a temporary file in the same folder and a rename over the
 // path; missing folders are created 0700, a new file is 0600 (an existing
 // one keeps its mode). A path that is a symbolic link is refused.

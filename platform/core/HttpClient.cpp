@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QCoroNetworkReply>
@@ -8,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -85,6 +87,36 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
       check(0, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
   }
+  bool fileFailed = false;
+  std::unique_ptr<QFile> sink;
+  if (!request.bodyFile.isEmpty()) {
+    sink = std::make_unique<QFile>(request.bodyFile);
+    if (!sink->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      reply->abort();
+      fileFailed = true;
+    } else {
+      QNetworkReply *r = reply.get();
+      QFile *f = sink.get();
+      QObject::connect(r, &QNetworkReply::readyRead, r, [r, f, &fileFailed] {
+        const QByteArray chunk = r->readAll();
+        if (!fileFailed && f->write(chunk) != chunk.size()) {
+          fileFailed = true;
+          QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+        }
+      });
+    }
+  }
+  bool pastDeadline = false;
+  if (request.totalTimeoutMs) {
+    QNetworkReply *r = reply.get();
+    auto *deadline = new QTimer(r);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, r, [r, &pastDeadline] {
+      pastDeadline = true;
+      r->abort();
+    });
+    deadline->start(*request.totalTimeoutMs);
+  }
   bool cancelled = false;
   int cancelId = 0;
   if (request.cancellation) {
@@ -103,14 +135,33 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     response.errorString = QStringLiteral("The answer was larger than %1 bytes.").arg(*request.maxResponseBytes);
     co_return response;
   }
+  if (pastDeadline && reply->error() != QNetworkReply::NoError) {
+    // Ended mid-body: whatever status came first, there is no answer.
+    response.timedOut = true;
+    response.networkError = int(reply->error());
+    response.errorString = QStringLiteral("The request timed out.");
+    co_return response;
+  }
+  if (sink) {
+    if (!fileFailed && reply->isOpen()) {
+      const QByteArray rest = reply->readAll();
+      fileFailed = sink->write(rest) != rest.size();
+    }
+    fileFailed = !sink->flush() || fileFailed;
+    sink->close();
+    if (fileFailed) {
+      response.errorString = QStringLiteral("The answer could not be written to %1.").arg(request.bodyFile);
+      co_return response;
+    }
+  }
   response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->isOpen()) response.body = reply->readAll();
+  if (!sink && reply->isOpen()) response.body = reply->readAll();
   response.headers = reply->rawHeaderPairs();
   if (response.status == 0) {
     response.networkError = int(reply->error());
     response.cancelled = cancelled;
     // Qt ends a transfer that went quiet past its time-out as "cancelled".
-    response.timedOut = !cancelled && (reply->error() == QNetworkReply::OperationCanceledError ||
+    response.timedOut = !cancelled && (pastDeadline || reply->error() == QNetworkReply::OperationCanceledError ||
                                        reply->error() == QNetworkReply::TimeoutError);
     response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
   }

@@ -38,6 +38,12 @@ struct HttpRequest {
   bool withoutCookies = false;
   // The largest body taken; a larger answer is abandoned and says `tooLarge`.
   std::optional<qint64> maxResponseBytes;
+  // The whole exchange's limit, however slowly bytes keep coming (`timeoutMs`
+  // only ends a transfer that went quiet); past it the answer says `timedOut`.
+  std::optional<int> totalTimeoutMs;
+  // The body goes to this file as it arrives (created or emptied, 0600)
+  // instead of into memory; the response's body is then empty.
+  QString bodyFile;
 
   HttpRequest &header(const QByteArray &name, const QByteArray &value) {
     headers.emplace_back(name, value);

@@ -1,6 +1,7 @@
 #include "AudioRecorder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -190,6 +191,7 @@ struct Take {
   float peak = 0;          // loudest level since the last tick
   bool heardInput = false;  // any samples since the last tick
   float lastPeak = 0;
+  QElapsedTimer started;  // since the input was opened
 };
 SerialQueue &decodeQueue() {
   static SerialQueue queue(QStringLiteral("audio-peak"));
@@ -311,6 +313,7 @@ void AudioRecorder::beginTake() {
       QFile::remove(d_->take.path);
     }
     d_->take = Take{};
+    if (d_->timer) d_->timer->stop();
     errorMessage = QString::fromUtf8(kStartFailedPrefix) + description;
     isRecording = false;
   };
@@ -333,8 +336,12 @@ void AudioRecorder::beginTake() {
   // A tenth of a second per delivery, as often as the meter ticks. Without it
   // the server may hand over seconds at once, and a take begins seconds late.
   // The input going away ends the take, and what it holds is kept.
-  d_->take.microphone = stack->microphone(preferredInput(), kTakeRate * 2 / 10, [this, alive] {
-    if (!alive.expired()) stop();
+  // An input that stops before any sound came never recorded: that is a
+  // failure to say, not an empty take to keep.
+  d_->take.microphone = stack->microphone(preferredInput(), kTakeRate * 2 / 10, [this, alive, fail] {
+    if (alive.expired()) return;
+    if (d_->take.writer && d_->take.frames == 0) fail(QString::fromUtf8(kNoInputDescription));
+    else stop();
   });
   d_->take.input = d_->take.microphone ? d_->take.microphone->samples() : nullptr;
   if (!d_->take.input) {
@@ -354,12 +361,19 @@ void AudioRecorder::beginTake() {
   handsFreeMeteringFailed = false;
   handsFreeCountdown = std::nullopt;
 
+  d_->take.started.start();
   d_->timer = std::make_unique<QTimer>();
   d_->timer->setInterval(int(kTickSeconds * 1000));
-  QObject::connect(d_->timer.get(), &QTimer::timeout, [this, alive] {
+  QObject::connect(d_->timer.get(), &QTimer::timeout, [this, alive, fail] {
     if (alive.expired() || !d_->take.writer) return;
     d_->readInput();
     Take &take = d_->take;
+    // Even a silent microphone delivers samples; none at all means no sound server.
+    if (take.frames == 0 && take.started.elapsed() >= qint64(kNoInputSeconds * 1000)) {
+      logWarning(QStringLiteral("audio recorder: no samples in %1 s").arg(kNoInputSeconds));
+      fail(QString::fromUtf8(kNoInputDescription));
+      return;
+    }
     // A tick between two deliveries of the input repeats the last reading.
     if (take.heardInput) take.lastPeak = take.peak;
     take.peak = 0;

@@ -46,6 +46,11 @@ class AudioRecorder : public ObservableObject {
   static constexpr const char *kDeniedMessage = "Microphone permission required. Enable it in System Settings.";
   static constexpr const char *kStartFailedPrefix = "Failed to start recording: ";
   static constexpr const char *kRefusedDescription = "the microphone didn't open \u2014 the audio session wasn't ready.";
+  // No sound at all reached the take: the input stopped before any, or none came within kNoInputSeconds.
+  static constexpr const char *kNoInputDescription =
+      "no sound came from the microphone \u2014 is a sound server (PipeWire or PulseAudio) running?";
+  // Long enough that a sound server slow to start on a busy machine is not taken for none.
+  static constexpr double kNoInputSeconds = 10.0;
 
   static constexpr double kTickSeconds = 0.1;
   static constexpr double kHandsFreeGrace = 0.8;

@@ -651,10 +651,70 @@ QRectF focusRingRect(const Node &n) {
   return QRectF(QPointF(0, 0), size).adjusted(-3, -3, 3, 3);
 }
 
+QRectF windowFrame(const Node &n) { return n.globalTransform().mapRect(QRectF(QPointF(0, 0), n.frame.size())); }
+
+const ShapeView *filledShape(const Node &n) {
+  return n.inactive ? nullptr : dynamic_cast<const ShapeView *>(n.prim.get());
+}
+
+// The shape a control is drawn on: a pill button's capsule, a field's rounded
+// card. The ring follows it rather than the text inside. It is the control's
+// own shape (the same frame, a few levels down) or the background an enclosing
+// modifier gives it (a few levels up, no more than a padding's width around it).
+const Node *controlShape(const Node &control) {
+  const QRectF own = windowFrame(control);
+  auto sameFrame = [&](const QRectF &r) {
+    return std::abs(r.left() - own.left()) < 1 && std::abs(r.top() - own.top()) < 1 &&
+           std::abs(r.right() - own.right()) < 1 && std::abs(r.bottom() - own.bottom()) < 1;
+  };
+  std::function<const Node *(const Node &, int)> inside = [&](const Node &n, int depth) -> const Node * {
+    for (const auto &c : n.children) {
+      if (filledShape(*c) && sameFrame(windowFrame(*c))) return c.get();
+      if (depth > 0) {
+        if (const Node *s = inside(*c, depth - 1)) return s;
+      }
+    }
+    return nullptr;
+  };
+  if (const Node *s = inside(control, 3)) return s;
+  constexpr double kMostAround = 24;
+  int level = 0;
+  for (const Node *a = control.parent; a && level < 4; a = a->parent, ++level) {
+    for (const auto &c : a->children) {
+      if (!filledShape(*c)) continue;
+      const QRectF r = windowFrame(*c);
+      if (r.contains(own) && own.left() - r.left() <= kMostAround && r.right() - own.right() <= kMostAround &&
+          own.top() - r.top() <= kMostAround && r.bottom() - own.bottom() <= kMostAround)
+        return c.get();
+    }
+  }
+  return nullptr;
+}
+
+// The ring's outline in the coordinates of the node it is drawn with.
+struct RingOutline {
+  const Node *node;
+  QPainterPath path;
+};
+
+RingOutline focusRingOutline(const Node &focused) {
+  if (const Node *s = controlShape(focused)) {
+    const QRectF r = QRectF(QPointF(0, 0), s->frame.size()).adjusted(-3, -3, 3, 3);
+    QPainterPath path = filledShape(*s)->outline(r).qt();
+    if (!path.isEmpty()) return {s, path};
+  }
+  const QRectF ring = focusRingRect(focused);
+  const double radius = std::min(8.0, std::min(ring.width(), ring.height()) / 2);
+  QPainterPath path;
+  path.addRoundedRect(ring, radius, radius);
+  return {&focused, path};
+}
+
 std::optional<QRectF> focusRingArea(Host::Impl &impl) {
   const Node *n = focusRingNode(impl);
   if (!n) return std::nullopt;
-  return n->globalTransform().mapRect(focusRingRect(*n)).adjusted(-4, -4, 4, 4);
+  const RingOutline ring = focusRingOutline(*n);
+  return ring.node->globalTransform().mapRect(ring.path.boundingRect()).adjusted(-4, -4, 4, 4);
 }
 
 void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
@@ -663,16 +723,15 @@ void paintFocusRing(QPainter &painter, Host::Impl &impl, const Node &treeRoot) {
   const Node *top = n;
   while (top->parent) top = top->parent;
   if (top != &treeRoot) return;
-  const QRectF ring = focusRingRect(*n);
-  const double radius = std::min(8.0, std::min(ring.width(), ring.height()) / 2);
+  const RingOutline ring = focusRingOutline(*n);
   painter.save();
-  painter.setTransform(n->globalTransform(), true);
+  painter.setTransform(ring.node->globalTransform(), true);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor(255, 255, 255, 200), 4.5));
-  painter.drawRoundedRect(ring, radius, radius);
+  painter.drawPath(ring.path);
   const Color::Rgba accent = Color::accentColor().components();
   painter.setPen(QPen(QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b)), 2.5));
-  painter.drawRoundedRect(ring, radius, radius);
+  painter.drawPath(ring.path);
   painter.restore();
 }
 

@@ -76,11 +76,13 @@ QCoro::Task<bool> LiveDriver::waitUntil(std::function<bool()> done, std::chrono:
     // A pending pass means the tree does not show the current state yet.
     if (held || (h && !h->needsUpdate() && done())) co_return true;
     if (!h || deadline.hasExpired()) co_return false;
-    // One timer both ways: it runs out at the deadline, or fires at once on
-    // the turn after the window's next pass.
+    // One timer both ways: it fires at once on the turn after the window's
+    // next pass, else now and then until the deadline, so a state that
+    // changes without a pass (an animation that ended in the last one) is
+    // seen then, not at the deadline.
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+    wake.start(std::chrono::milliseconds(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
     QTimer *w = &wake;
     // Judged as each pass ends, while the tree shows the state: in a window
     // that keeps animating (a spinner) on a slow machine, the next frame is

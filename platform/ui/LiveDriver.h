@@ -50,9 +50,9 @@ class LiveDriver {
   // or a press there would land on something else.
   bool press(const Element &e);
 
-  // Resumes once `done` holds (checked now and as each pass of the window
-  // ends, never while a pass is pending, so it sees the current state) or
-  // when the time-out passes on the real clock; true when it held.
+  // Resumes once `done` holds (checked now, as each pass of the window ends
+  // and every 50 ms, never while a pass is pending, so it sees the current
+  // state) or when the time-out passes on the real clock; true when it held.
   QCoro::Task<bool> waitUntil(std::function<bool()> done, std::chrono::milliseconds timeout);
   // The element with that identifier once it is on screen; an empty element
   // when the time-out passed first.

@@ -43,6 +43,27 @@ struct BarHiddenKey {
   static void reduce(Value &value, const Value &next) { value = value || next; }
 };
 
+// A stack inside another stack's page shows no bar of its own: its top page's
+// title and items reach the outer bar as preferences do, and so does its
+// back action, which the outer back button runs before its own.
+struct InnerBackKey {
+  struct Value {
+    std::shared_ptr<const std::function<void()>> pop;
+    bool operator==(const Value &o) const { return pop == o.pop; }
+  };
+  static Value defaultValue() { return {}; }
+  static void reduce(Value &value, const Value &next) {
+    if (next.pop) value = next;
+  }
+};
+
+bool insideAnotherStack(const Node &node) {
+  for (const Node *n = node.parent; n; n = n->parent) {
+    if (n->prim && dynamic_cast<const NavigationStack *>(n->prim.get())) return true;
+  }
+  return false;
+}
+
 template <class K>
 typename K::Value reduced(Node &n) {
   auto v = reducePreference(n, detail::preferenceOps<K>());
@@ -92,6 +113,7 @@ struct PageOrder {
 // Which child is the bar and which pages exist, for layout.
 struct StackPass {
   Node *bar = nullptr;
+  Node *carrier = nullptr;  // a nested stack's back, for the outer bar
   Node *top = nullptr;
   int depth = 0;
 };
@@ -267,11 +289,21 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   const auto items = reduced<ToolbarKey>(*top);
   const bool backHidden = reduced<BackHiddenKey>(*top);
   const bool barHidden = reduced<BarHiddenKey>(*top);
-  const bool showBack = depth > 0 && !backHidden;
+  const InnerBackKey::Value inner = reduced<InnerBackKey>(*top);
+  const bool showBack = (depth > 0 || inner.pop) && !backHidden;
+  const std::optional<Axis> none;
+  if (insideAnotherStack(node)) {
+    // The outer bar shows this stack's title and runs its back.
+    InnerBackKey::Value back = inner;
+    if (!back.pop && depth > 0 && !backHidden)
+      back.pop = std::make_shared<const std::function<void()>>([topDismiss] { topDismiss(); });
+    pass.carrier = builder.child(node, EmptyView().preference<InnerBackKey>(back), Builder::slotOf(node.id, 9), &none);
+    return;
+  }
   if (!barHidden && (!title.isEmpty() || !items.empty() || showBack)) {
-    // The back button runs the top page's own dismiss.
-    NavigationBar bar{{}, title, items, showBack, [topDismiss] { topDismiss(); }};
-    const std::optional<Axis> none;
+    // The back button runs the innermost stack's back, else the top page's own dismiss.
+    std::function<void()> pop = inner.pop ? *inner.pop : std::function<void()>([topDismiss] { topDismiss(); });
+    NavigationBar bar{{}, title, items, showBack, pop};
     pass.bar = builder.child(node, bar, Builder::slotOf(node.id, 9), &none);
   }
 }
@@ -281,6 +313,7 @@ void NavigationStack::placeChildren(Node &node, const ProposedSize &) const {
   auto &pass = node.persistent->extra<StackPass>();
   const QSizeF size = node.frame.size();
   double barHeight = 0;
+  if (pass.carrier) pass.carrier->place(QRectF(), ProposedSize::of(QSizeF()));
   if (pass.bar) {
     const ProposedSize bp{size.width(), std::nullopt};
     const QSizeF bs = pass.bar->measure(bp);

@@ -501,6 +501,8 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
   switch (e.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // Control+Return is the window's: it presses the button bound to it (a composer's send).
+      if (e.modifiers() & Qt::ControlModifier) return false;
       if (editor_ || (multi && (e.modifiers() & (Qt::AltModifier | Qt::ShiftModifier)))) {
         replace(node, a, b, QStringLiteral("\n"));
         return true;

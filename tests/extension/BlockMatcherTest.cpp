@@ -5,6 +5,7 @@
 #include "support/DnsTestPackets.h"
 
 #include "BlockMatcher.h"
+#include "BlockSetNames.h"
 #include "DomainSuffixSet.h"
 #include "DomainSuffixSetBatch.h"
 
@@ -146,6 +147,10 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
   std::vector<std::string> members;
   for (int i = 0; i < 60000; ++i) members.push_back("n" + std::to_string(1000000 + i) + ".example");
   const DomainSuffixSet set(members), other(std::vector<std::string>(members.begin(), members.begin() + 40));
+  // A set built from another kind of input (as a saved list is) is another set all the same.
+  PackedNames packed;
+  for (int i = 0; i < 40; ++i) packed.add(members[std::size_t(i)]);
+  const DomainSuffixSet fromPacked(packed);
   int unclear = 0, absent = 0, settledAtFirst = 0;
   for (int i = 0; i < 120000; ++i) {
     const std::string name = (i % 3 ? "www." : "") + ("n" + std::to_string(1000000 + i)) + ".example";
@@ -166,6 +171,7 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
     const auto expected = set.match(name, plain, false);
     ASSERT_EQ(set.match(name, prepared, false), expected) << name;
     ASSERT_EQ(other.match(name, prepared, false), other.match(name, plain, false)) << name;
+    ASSERT_EQ(fromPacked.match(name, prepared, false), fromPacked.match(name, plain, false)) << name;
     if (none) {
       ASSERT_FALSE(expected) << name;
     }

@@ -303,6 +303,7 @@ TEST_F(Control, AClientGetsNoNewRequestTakenWhileItsRepliesWaitAndAHalfFrameTime
   std::vector<std::pair<QByteArray, ControlServer::Reply>> taken;
   ControlServer::Options options{socket_, owner_};
   options.frameTimeout = std::chrono::milliseconds(300);
+  if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
   server_ = std::make_unique<ControlServer>(options, [&](const QByteArray &request, ControlServer::Reply reply) {
     std::lock_guard lock(mutex);
     taken.emplace_back(request, std::move(reply));

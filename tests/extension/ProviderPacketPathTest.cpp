@@ -213,6 +213,13 @@ TEST_F(PacketPath, SitesBeyondAHundredPerBlockAreNotKept) {
   ASSERT_TRUE(s.trafficBlocks && s.trafficBlocks->size() == 1);
   EXPECT_EQ(s.trafficBlocks->front().distinctDomainCount, 100);
   EXPECT_EQ(s.trafficBlocks->front().totalQueryCount, 150);
+  // The next block keeps its own sites again.
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1'700'000'000 + 900));
+  ASSERT_EQ(exchange({queryPacket("a.example"), queryPacket("b.example"), queryPacket("www.a.example")}).size(), 3u);
+  const FilterDiagSnapshot next = message(FilterProviderCommand::getTrafficBlocks);
+  ASSERT_TRUE(next.trafficBlocks && next.trafficBlocks->size() == 2);
+  EXPECT_EQ(next.trafficBlocks->back().distinctDomainCount, 2);
+  EXPECT_EQ(next.trafficBlocks->back().totalQueryCount, 3);
 }
 
 }  // namespace provider_packet_path_test

@@ -127,6 +127,8 @@ TEST_F(ResolvConf, TheOriginalsSearchOptionsModeAndOwnerStay) {
 }
 
 TEST_F(ResolvConf, ASymlinkComesBackAsTheSameSymlink) {
+  // The file the daemon makes in place of a link or of none is root's.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   ASSERT_TRUE(QFile::link(QStringLiteral("../run/stub-resolv.conf"), path_));
   ResolvConfManager manager(path_, state_);
   ASSERT_EQ(manager.apply(0, QString(), servers), QString());
@@ -153,6 +155,8 @@ TEST_F(ResolvConf, AnOriginalLeftByAKilledRunIsTheOneRestored) {
 }
 
 TEST_F(ResolvConf, NoFileBeforeMeansNoFileAfter) {
+  // The file the daemon makes in place of a link or of none is root's.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   ResolvConfManager manager(path_, state_);
   ASSERT_EQ(manager.apply(0, QString(), servers), QString());
   EXPECT_TRUE(QFile::exists(path_));

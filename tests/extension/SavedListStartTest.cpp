@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -132,7 +134,7 @@ Asked askAll(int fd, const std::vector<const std::string *> &names) {
     Bytes &query = byId[id].query;
     query = queryPacket(*names[byId[id].name], options);
     byId[id].sent = Clock::now();
-    return ::send(fd, query.data(), query.size(), 0) == ssize_t(query.size());
+    return ::send(fd, query.data(), query.size(), MSG_NOSIGNAL) == ssize_t(query.size());
   };
   std::size_t next = 0;
   Clock::time_point lastAnswer = Clock::now(), lastLook = lastAnswer;
@@ -174,35 +176,56 @@ Asked askAll(int fd, const std::vector<const std::string *> &names) {
   return out;
 }
 
+// The program on a socketpair, started on a state folder a test filled.
+class SavedStateRun {
+ public:
+  SavedStateRun()
+      : state_(dir_.filePath(QStringLiteral("state"))), owner_(dir_.filePath(QStringLiteral("owner"))) {
+    QDir().mkpath(state_);
+    QFile f(owner_);
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(::geteuid()));
+  }
+  ~SavedStateRun() {
+    if (packets_ >= 0) ::close(packets_);
+  }
+  QString path(const QString &name) const { return state_ + QLatin1Char('/') + name; }
+  bool plant(const QString &name, const QByteArray &bytes) const {
+    QDir().mkpath(QFileInfo(path(name)).absolutePath());
+    QFile f(path(name));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+  }
+  bool start() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    daemon_.emplace(socketpairDaemonArguments(state_, dir_.filePath(QStringLiteral("run/control.sock")), owner_,
+                                              upstream_.port()),
+                    fds[1]);
+    ::close(fds[1]);
+    packets_ = fds[0];
+    // A million names under AddressSanitizer take a while to load.
+    return daemon_->started() && daemon_->waitReady(300000);
+  }
+  std::optional<int> stop() {
+    daemon_->signal(SIGTERM);
+    return daemon_->waitExit(120000);
+  }
+  int packets() const { return packets_; }
+
+ private:
+  QTemporaryDir dir_;
+  QString state_, owner_;
+  FakeUpstream upstream_;
+  std::optional<DaemonProcess> daemon_;
+  int packets_ = -1;
+};
+
 TEST(SievegateSavedList, StartsFromALargeSavedListAndAnswersEveryName) {
   NameMaker maker(0x5347'2026);
   const std::vector<std::string> listed = distinctNames(maker, kListed, true);
   const std::vector<std::string> unlisted = distinctNames(maker, kUnlisted, false);
-
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString state = dir.filePath(QStringLiteral("state"));
-  const QString owner = dir.filePath(QStringLiteral("owner"));
-  ASSERT_TRUE(QDir().mkpath(state));
-  {
-    QFile f(owner);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::number(::geteuid()));
-    QFile saved(state + QStringLiteral("/provider-configuration.bin"));
-    const QByteArray bytes = savedConfiguration(listed);
-    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
-    ASSERT_EQ(saved.write(bytes), bytes.size());
-  }
-
-  FakeUpstream upstream;
-  int fds[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-  DaemonProcess daemon(socketpairDaemonArguments(state, dir.filePath(QStringLiteral("run/control.sock")), owner,
-                                                 upstream.port()),
-                       fds[1]);
-  ::close(fds[1]);
-  ASSERT_TRUE(daemon.started());
-  ASSERT_TRUE(daemon.waitReady(300000));
+  SavedStateRun run;
+  ASSERT_TRUE(run.plant(QStringLiteral("provider-configuration.bin"), savedConfiguration(listed)));
+  ASSERT_TRUE(run.start());
 
   // The file's list is in force once the daemon is ready. Listed and
   // unlisted names in turn, as they come on a machine.
@@ -212,7 +235,7 @@ TEST(SievegateSavedList, StartsFromALargeSavedListAndAnswersEveryName) {
     if (i < listed.size()) order.push_back(&listed[i]);
     if (i < unlisted.size()) order.push_back(&unlisted[i]);
   }
-  const Asked asked = askAll(fds[0], order);
+  const Asked asked = askAll(run.packets(), order);
   ASSERT_EQ(asked.answered, order.size()) << "the daemon stopped answering after " << asked.answered << " answers";
   std::size_t notBlocked = 0, blocked = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -223,10 +246,29 @@ TEST(SievegateSavedList, StartsFromALargeSavedListAndAnswersEveryName) {
   EXPECT_EQ(notBlocked, 0u);
   EXPECT_EQ(blocked, 0u);
   EXPECT_EQ(asked.forwarded, unlisted.size());
+  EXPECT_EQ(run.stop(), std::optional<int>(0));
+}
 
-  daemon.signal(SIGTERM);
-  EXPECT_EQ(daemon.waitExit(120000), std::optional<int>(0));
-  ::close(fds[0]);
+// A crash in the middle of a write leaves the new version beside its file;
+// the next start removes those, and only those.
+TEST(SievegateSavedList, AStartRemovesWhatACrashLeftUnfinished) {
+  SavedStateRun run;
+  const std::string name = "kept.example";
+  ASSERT_TRUE(run.plant(QStringLiteral("provider-configuration.bin"), savedConfiguration({name})));
+  const QStringList unfinished = {QStringLiteral(".provider-configuration.last-good.bin.new-4242"),
+                                  QStringLiteral(".provider-configuration.bin.new-17"),
+                                  QStringLiteral("private/.R7TX3MP2WQ.com.vantry.filter.json.new-99")};
+  // Not of the form a write leaves.
+  const QStringList others = {QStringLiteral("notes.new-12"), QStringLiteral(".draft.new-abc"),
+                              QStringLiteral(".provider-configuration.bin.new-")};
+  for (const QString &file : unfinished + others) ASSERT_TRUE(run.plant(file, QByteArray(4096, 'x'))) << file.toStdString();
+  ASSERT_TRUE(run.start());
+  for (const QString &file : unfinished) EXPECT_FALSE(QFile::exists(run.path(file))) << file.toStdString();
+  for (const QString &file : others) EXPECT_TRUE(QFile::exists(run.path(file))) << file.toStdString();
+  const Asked asked = askAll(run.packets(), {&name});
+  ASSERT_EQ(asked.answered, 1u);
+  EXPECT_EQ(asked.rcodes[0], 3);
+  EXPECT_EQ(run.stop(), std::optional<int>(0));
 }
 
 }  // namespace saved_list_start_test

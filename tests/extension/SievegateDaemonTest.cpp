@@ -348,5 +348,48 @@ TEST(SievegateProgram, AListThatCannotBeDecodedLeavesTheLastGoodOneInForce) {
   EXPECT_EQ(run.source(), QStringLiteral("default"));
 }
 
+TEST(SievegateProgram, ASavedConfigurationIsInForceWhenItsReplyComes) {
+  // A query sent the moment the reply is read gets the new verdict, for a
+  // block set alone (put in force by the load after the write) and for a
+  // whole configuration (put in force from the bytes received). Large lists,
+  // so that their taking in is not over before the write is.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ProgramRun run(dir);
+  ASSERT_TRUE(run.start());
+  std::vector<QString> names;
+  for (int i = 0; i < 200000; ++i) names.push_back(QStringLiteral("n%1.listed.example").arg(i));
+  struct Save {
+    const char *what;
+    std::string added, removed;  // blocked by this save, and by the one before only
+    bool withLists;
+  };
+  const std::vector<Save> saves = {{"a block set alone", "first.example", "", false},
+                                   {"a whole configuration", "second.example", "first.example", true},
+                                   {"a block set alone again", "third.example", "second.example", false}};
+  std::optional<qint64> counted;  // the reply's count of the save before, with the built-in names
+  for (const Save &save : saves) {
+    SCOPED_TRACE(save.what);
+    // Each save a thousand names longer.
+    for (int i = 0; i < 1000; ++i) names.push_back(QStringLiteral("m%1.listed.example").arg(names.size()));
+    names.push_back(QString::fromStdString(save.added));
+    if (!save.removed.empty()) names.erase(std::find(names.begin(), names.end(), QString::fromStdString(save.removed)));
+    const QByteArray set = blockSetBytes(names);
+    QJsonObject configuration{{QStringLiteral("blockSet"), QString::fromLatin1(set.toBase64())}};
+    if (save.withLists) {
+      FilterEnforcedLists::Snapshot lists = FilterEnforcedLists::snapshot(FilterBlockSet::decode(set).value());
+      configuration.insert(QStringLiteral("enforcedLists"), QString::fromLatin1(lists.encode().toBase64()));
+    }
+    const auto reply = run.request(
+        QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->configurationError);
+    EXPECT_EQ(run.rcodeFor(save.added), 3);
+    if (!save.removed.empty()) EXPECT_EQ(run.rcodeFor(save.removed), 0);
+    if (counted) EXPECT_EQ(reply->loadedBlockedCount - *counted, 1000) << "the reply tells the set in force";
+    counted = reply->loadedBlockedCount;
+  }
+}
+
 }  // namespace sievegate_daemon_test
 }  // namespace sievegate_test

@@ -1,7 +1,9 @@
-// The forwarder's cap on clients' queries: which query gives way when it is
-// full (the busiest domain's oldest, the busiest source's, the oldest; the
-// slots kept for domains the upstream answers), which domain is turned away
-// at once (what the packet path asks before handing a query over).
+// The forwarder's cap on clients' queries: a query let in keeps its slot
+// (never given up for another), the rest is turned away at once, so that no
+// domain, source or parent zone holds the slots the others need and new
+// domains never take those kept for domains the upstream answers; and which
+// domain is turned away at once (what the packet path asks before handing a
+// query over).
 #include "UpstreamForwarder.h"
 
 #include "support/DnsTestPackets.h"
@@ -66,42 +68,39 @@ class ForwarderCap : public ::testing::Test {
   std::map<std::string, Kind> outcomes_;
 };
 
-TEST_F(ForwarderCap, AFullCapMakesRoomFairly) {
+TEST_F(ForwarderCap, AQueryLetInKeepsItsSlotAndTheRestIsTurnedAwayAtOnce) {
+  // 16 slots: new domains have 4 and may borrow half of the answered
+  // domains' 12 while those are free, so 10; answered domains 12.
   struct Query {
     std::string domain, source;
+    bool letIn;  // else turned away at once
   };
   struct Case {
     std::string what;
-    std::vector<std::string> answered;  // domains the upstream answered before
-    std::vector<Query> filling;         // queries the upstream never answers; the cap is their number
-    Query asked;
-    int givesWay;  // the filling query that gives way to the asked one; -1: the asked one is turned away
+    std::vector<Query> asked;  // in order; the upstream never answers them
+  };
+  auto many = [](int count, const std::function<Query(int)> &make) {
+    std::vector<Query> out;
+    for (int i = 0; i < count; ++i) out.push_back(make(i));
+    return out;
+  };
+  auto then = [](std::vector<Query> queries, const std::vector<Query> &more) {
+    queries.insert(queries.end(), more.begin(), more.end());
+    return queries;
   };
   const std::vector<Case> cases = {
-      {"one domain floods: another domain's query takes its oldest's place",
-       {}, {{"flood.example", "s1"}, {"flood.example", "s1"}, {"flood.example", "s1"}, {"flood.example", "s1"}},
-       {"good.example", "s1"}, 0},
-      {"one domain floods: its own next query is turned away",
-       {}, {{"flood.example", "s1"}, {"flood.example", "s1"}, {"flood.example", "s1"}, {"flood.example", "s1"}},
-       {"flood.example", "s2"}, -1},
-      {"the busiest domain gives way before an older query of another",
-       {}, {{"a.example", "s1"}, {"b.example", "s1"}, {"b.example", "s2"}, {"b.example", "s3"}},
-       {"c.example", "s4"}, 1},
-      {"a flood over many domains from one source: that source's oldest gives way",
-       {}, {{"a.example", "s1"}, {"b.example", "s2"}, {"c.example", "s2"}, {"d.example", "s2"}},
-       {"e.example", "s3"}, 1},
-      {"over many domains and sources: the oldest gives way, the newcomer is never turned away",
-       {}, {{"a.example", "s1"}, {"b.example", "s2"}, {"c.example", "s3"}, {"d.example", "s4"}},
-       {"e.example", "s5"}, 0},
-      {"answered domains keep their share: a new domain takes a new domain's place",
-       {"good.example"}, {{"good.example", "s1"}, {"good.example", "s1"}, {"good.example", "s1"}, {"x.example", "s2"}},
-       {"y.example", "s3"}, 3},
-      {"an answered domain below its share takes from new domains",
-       {"good.example"}, {{"x.example", "s2"}, {"y.example", "s2"}, {"z.example", "s3"}, {"good.example", "s1"}},
-       {"good.example", "s2"}, 0},
-      {"within answered domains, the busiest is turned away",
-       {"good.example"}, {{"good.example", "s1"}, {"good.example", "s1"}, {"good.example", "s1"}, {"x.example", "s2"}},
-       {"good.example", "s3"}, -1},
+      {"one domain holds at most half of the slots it finds; other domains still get theirs",
+       then(many(8, [](int i) { return Query{"flood.example", "s" + std::to_string(i), i < 5}; }),
+            {{"other.example", "s9", true}, {"flood.example", "s10", false}})},
+      {"names each in a zone of their own under one parent count as that parent",
+       then(many(8, [](int i) { return Query{"z" + std::to_string(i) + ".test", "s" + std::to_string(i), i < 5}; }),
+            {{"site.example", "s9", true}, {"z9.test", "s10", false}})},
+      {"one source over many zones holds at most half; other sources still get theirs",
+       then(many(8, [](int i) { return Query{"d.zone" + std::to_string(i), "s1", i < 5}; }),
+            {{"e.other", "s2", true}, {"f.more", "s1", false}})},
+      {"new domains never take the slots answered domains keep",
+       then(many(11, [](int i) { return Query{"d.zone" + std::to_string(i), "s" + std::to_string(i), i < 10}; }),
+            {{"good.example", "s20", true}, {"good.example", "s21", true}})},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,36 +108,25 @@ TEST_F(ForwarderCap, AFullCapMakesRoomFairly) {
       std::lock_guard lock(mutex_);
       outcomes_.clear();
     }
-    UpstreamForwarder forwarder(UpstreamForwarder::Options{0, c.filling.size()});
-    for (const std::string &domain : c.answered) {
-      ask(forwarder, "www." + domain, domain);
-      ASSERT_EQ(outcomeOf("www." + domain), Kind::answered);
+    UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 16});
+    const int sentBefore = upstream_.queries();
+    ask(forwarder, "www.good.example", "good.example");
+    ASSERT_EQ(outcomeOf("www.good.example"), Kind::answered);
+    std::size_t turnedAway = 0, letIn = 0;
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+      const Query &q = c.asked[i];
+      const std::string name = "q" + std::to_string(i) + ".flood.example";
+      ask(forwarder, name, q.domain, q.source);
+      // Decided when it reached the upstream or has its outcome.
+      ASSERT_TRUE(becomes([&] { return upstream_.queries() - sentBefore + int(outcomeCount()) == int(i) + 3; })) << name;
+      if (q.letIn) ++letIn;
+      else ++turnedAway;
+      if (q.letIn) EXPECT_EQ(upstream_.queries() - sentBefore, int(letIn) + 1) << name << " was turned away";
+      else EXPECT_EQ(outcomeOf(name), Kind::overloaded) << name << " was let in";
+      // No query let in before was given up for this one.
+      EXPECT_EQ(outcomeCount(), 1 + turnedAway) << name;
     }
-    for (std::size_t i = 0; i < c.filling.size(); ++i)
-      ask(forwarder, "q" + std::to_string(i) + ".flood.example", c.filling[i].domain, c.filling[i].source);
-    ASSERT_TRUE(becomes([&] { return forwarder.inFlight() == c.filling.size(); }));
-    ask(forwarder, "asked.flood.example", c.asked.domain, c.asked.source);
-    const std::string gone = c.givesWay < 0 ? "asked.flood.example" : "q" + std::to_string(c.givesWay) + ".flood.example";
-    EXPECT_EQ(outcomeOf(gone), Kind::overloaded);
-    EXPECT_EQ(outcomeCount(), c.answered.size() + 1) << "only one query gave way";
-    // Counted before the outcome was delivered: the packet path turns the
-    // same query away itself, and never one that would have made room.
-    EXPECT_EQ(forwarder.turnsAway(c.asked.domain), c.givesWay < 0);
   }
-}
-
-TEST_F(ForwarderCap, AnotherDomainTakesThePlaceOfTheBusiestDomainsOldestQuery) {
-  UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 3});
-  for (int i = 0; i < 3; ++i) ask(forwarder, "f" + std::to_string(i) + ".flood.example", "flood.example");
-  ASSERT_TRUE(becomes([&] { return forwarder.turnsAway("flood.example"); }));
-  ask(forwarder, "www.good.example", "good.example");
-  EXPECT_EQ(outcomeOf("f0.flood.example"), Kind::overloaded);
-  EXPECT_EQ(outcomeOf("www.good.example"), Kind::answered);
-  // The answered one's place goes to the flood again; beyond it the flood's
-  // own query is turned away by the thread as well.
-  ask(forwarder, "f3.flood.example", "flood.example");
-  ask(forwarder, "f4.flood.example", "flood.example");
-  EXPECT_EQ(outcomeOf("f4.flood.example"), Kind::overloaded);
 }
 
 TEST_F(ForwarderCap, OneDomainNeverHoldsMoreThanAQuarterOfTheSlots) {

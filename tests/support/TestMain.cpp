@@ -35,17 +35,23 @@ void makeTemporaryHome(const QString &root) {
   }
 }
 
+// Dates, numbers and sorted names come out the same on any machine: one time
+// zone and one locale for every test (a test that needs another zone says so
+// with a ZoneScope).
+void pinZoneAndLocale() {
+  setenv("TZ", "UTC", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
+}
+
 #ifdef VANTRY_TEST_GUI
 // Pictures must come out the same on any machine: only the fonts scripts/setup
-// installs, unhinted and greyscale (a fonts.conf generated in the build tree),
-// and dates and numbers written in one time zone and one locale.
-void pinRendering() {
+// installs, unhinted and greyscale (a fonts.conf generated in the build tree).
+void pinFonts() {
   if (QFileInfo::exists(QStringLiteral(VANTRY_TEST_FONTS_CONF)))
     setenv("FONTCONFIG_FILE", VANTRY_TEST_FONTS_CONF, 1);
   else
     fprintf(stderr, "test main: %s is missing; pictures use this machine's fonts\n", VANTRY_TEST_FONTS_CONF);
-  setenv("TZ", "UTC", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 // Artifacts go to a folder per test, so parallel test processes never share a file.
@@ -64,8 +70,9 @@ int main(int argc, char **argv) {
   setenv("VANTRY_BACKEND_URL", "", 0);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("VANTRY_TEST_ARTIFACTS", VANTRY_TEST_ARTIFACTS_DEFAULT, 0);
+  pinZoneAndLocale();
 #ifdef VANTRY_TEST_GUI
-  pinRendering();
+  pinFonts();
 #endif
   // Tests never reach a real Secret Service.
   platform::Keychain::useMemoryBackend();

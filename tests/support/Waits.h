@@ -1,6 +1,7 @@
 // Waits that end on an explicit completion, never after a fixed time or a
 // fixed number of event-loop rounds. The time-outs only turn a hang into a
 // failure; they are generous because a loaded machine is slow, not wrong.
+// Each says whether its completion came: a caller asserts it.
 #pragma once
 
 #include "platform/core/Async.h"
@@ -22,7 +23,7 @@ constexpr int kWaitTimeoutMs = 60000;
 constexpr std::chrono::milliseconds kWaitTimeout{kWaitTimeoutMs};
 
 // Runs the event loop until `done` holds; false if the time-out came first.
-inline bool runUntil(const std::function<bool()> &done, int timeoutMs = kWaitTimeoutMs) {
+[[nodiscard]] inline bool runUntil(const std::function<bool()> &done, int timeoutMs = kWaitTimeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   // Wakes the loop now and then, so the deadline and changes made by other
   // threads without an event are seen.
@@ -38,7 +39,7 @@ inline bool runUntil(const std::function<bool()> &done, int timeoutMs = kWaitTim
 // Delivers the events posted to this thread (queued calls, platform::onMain
 // work) and those they post in turn, until a round finds none; nothing else
 // runs: no timer fires, no socket is read. False if the posting never stops.
-inline bool deliverPostedEvents() {
+[[nodiscard]] inline bool deliverPostedEvents() {
   // Every event delivered passes the application's filters.
   struct Counter : QObject {
     int delivered = 0;
@@ -66,7 +67,7 @@ inline bool backgroundWorkDone() {
 // Runs the event loop until the app's background work is over: every detached
 // task has ended, every HTTP request has been answered and handed back, and
 // work queued on the way has started (and ended) too.
-inline bool waitForBackgroundWork(int timeoutMs = kWaitTimeoutMs) {
+[[nodiscard]] inline bool waitForBackgroundWork(int timeoutMs = kWaitTimeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   for (;;) {
     if (!deliverPostedEvents()) return false;

@@ -120,8 +120,8 @@ ui::View ChatModelSheet::body(ui::Context &ctx) const {
       });
   return ui::NavigationStack(
              ui::List({ui::Section(QStringLiteral("Offline models"), {rows},
-                                   QStringLiteral("Models run entirely on your device — nothing leaves your phone. "
-                                                  "Download one, then tap it to use it in the chat."))})
+                                   QStringLiteral("Models run entirely on your device — nothing leaves this computer. "
+                                                  "Download one, then click it to use it in the chat."))})
                  .task(&model_sheet_detail::refreshStore)
                  .navigationTitle(QStringLiteral("Models"))
                  .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::cancellationAction,

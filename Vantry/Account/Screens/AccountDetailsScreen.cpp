@@ -75,7 +75,7 @@ QCoro::Task<> AccountDetailsScreen::saveEmail(EmailSave save) {
   if (result.ok() && result.value().pendingConfirmation) {
     save.emailNotice = QStringLiteral("Check ") + result.value().address +
                        QStringLiteral(" for the confirmation link. You'll keep signing in with ") + current +
-                       QStringLiteral(" until you tap it.");
+                       QStringLiteral(" until you click it.");
   } else if (result.ok()) {
     save.draftEmail = result.value().address;
     save.emailNotice = QStringLiteral("Email updated.");

@@ -77,20 +77,6 @@ int duskDoneCount(const std::vector<DuskHabit> &habits) {
   return int(std::count_if(habits.begin(), habits.end(), [](const DuskHabit &h) { return h.done; }));
 }
 
-QString todayDateLine() {
-  // Every scene frame asks; the locale's pattern is costly to build, the line changes once a day.
-  static platform::Date day;
-  static QString locale, line;
-  const platform::Date now = platform::Clock::now();
-  const platform::Date start = platform::Calendar::startOfDay(now);
-  const QString name = QLocale().name();
-  if (line.isEmpty() || start != day || name != locale) {
-    line = platform::DateFormat::fromTemplate(now, QStringLiteral("EEEEMMMMd"));
-    day = start;
-    locale = name;
-  }
-  return line;
-}
 
 double roundEdgeDistance(QPointF c, double a, double w, double h) {
   const double s = std::sin(a), k = std::cos(a);

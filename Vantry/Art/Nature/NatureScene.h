@@ -62,9 +62,6 @@ double duskToggleLevel(const DuskHabit &habit, const DuskAnim &anim, platform::D
 int duskIndexOf(const std::vector<DuskHabit> &habits, const DuskHabit &habit);
 int duskDoneCount(const std::vector<DuskHabit> &habits);
 
-// The weekday, month and day in the user's locale.
-QString todayDateLine();
-
 // Seconds since 1 January 2001: every scene's clock.
 inline double sceneSeconds(platform::Date d) { return d.timeIntervalSinceReferenceDate(); }
 

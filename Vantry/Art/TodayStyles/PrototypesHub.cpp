@@ -53,7 +53,7 @@ ui::View styleRow(const TodayStyleEntry &entry) {
 }
 
 ui::Views styleRows() {
-  ui::Views rows{hubRow("rectangle.stack", "Swipe all thirty", "Paged tour of every habit-home direction",
+  ui::Views rows{hubRow("rectangle.stack", "Page through all thirty", "Paged tour of every habit-home direction",
                         [] { return ui::View(HabitTodayGalleryView{}); })};
   for (const TodayStyleEntry &entry : todayStyles()) rows.push_back(styleRow(entry));
   return rows;
@@ -108,10 +108,10 @@ ui::View HabitPrototypesHubView::body() const {
                                        "shows its percent of the day and whether it is on now. Week and month show "
                                        "percentage success; a night with one end on time counts half.")),
                       ui::Section(htTr("Today as nature"), natureRows(),
-                                  htTr("Full-screen, tap a living thing to complete its habit. Swipe between scenes; "
+                                  htTr("Full-screen, click a living thing to complete its habit. Drag between scenes; "
                                        "\u2212 / + tries 3\u20138 habits.")),
                       ui::Section(htTr("Day views"),
-                                  {hubRow("sun.horizon", "Swipe all day views",
+                                  {hubRow("sun.horizon", "Page through all day views",
                                           "Binary, quantity, and classic clocks \u2014 full set",
                                           fresh<DayViewsGalleryView>())},
                                   htTr("How one calendar day looks as a clock or scene. Includes the old keepers "

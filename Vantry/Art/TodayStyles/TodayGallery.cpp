@@ -6,7 +6,6 @@
 #include "Art/GalleryHeader.h"
 #include "Art/TodayPalette.h"
 #include "Art/TodayStyles/TodayReadings.h"
-#include "Kit/NotBuiltPage.h"
 #include "Kit/VTHapticButtonStyle.h"
 
 #include "platform/ui/Animation.h"
@@ -71,7 +70,8 @@ HabitTodayData habitTodayDataForScreens() {
 
 ui::View HabitTodayStylePage::body() const {
   const TodayStyleEntry *entry = todayStyleEntry(style);
-  ui::View view = entry ? entry->view(data, span) : notBuiltPage("HabitTodayStylePage");
+  // Every style has its entry (the gallery's tests hold that), so there is no other page to show.
+  ui::View view = entry ? entry->view(data, span) : ui::View(ui::EmptyView());
   return view.frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::top()});
 }
 

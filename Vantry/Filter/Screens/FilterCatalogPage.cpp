@@ -242,7 +242,7 @@ ui::View FilterCatalogPage::body(ui::Context &ctx) const {
           .font(ui::Font::title2().design(ui::Font::Design::rounded).weight(ui::Font::Weight::bold)),
       16);
   gap(ui::Text(QStringLiteral(
-                   "One tap blocks the whole service — the website and the domains its app talks to. Tap "
+                   "One click blocks the whole service — the website and the domains its app talks to. Click "
                    "it again to turn it back off; that waits out your edit delay before the service is "
                    "allowed again."))
           .font(ui::Font::callout())

@@ -35,6 +35,12 @@ FilterHistoryRow::Texts FilterHistoryRow::texts(const std::vector<FilterStatusEv
                                                 const std::vector<FilterDeviceShareStatus> &devices, platform::Date now) {
   const NetworkFilterPageSupport &support = NetworkFilterPageSupport::current();
   Texts t;
+  if (events.empty()) {
+    t.hasData = false;
+    t.percent = QStringLiteral("No data yet today");
+    t.accessibilityValue = QStringLiteral("no data yet today");
+    return t;
+  }
   const double coverage = !events.empty() && support.dayCoverage ? support.dayCoverage(events, now, devices) : 0;
   t.percent = percentText(coverage);
   t.offSeconds = support.dayOffSeconds ? support.dayOffSeconds(events, now, devices) : 0;
@@ -75,17 +81,19 @@ ui::View FilterHistoryRow::body(ui::Context &) const {
                                       [events, devices](const ui::TimelineContext &tc) -> ui::View {
     const Texts t = texts(events, devices, tc.date);
     return ui::HStack(ui::VerticalAlignment::center(), 5.0,
-                      {ui::Text(t.percent + QStringLiteral("%"))
+                      {ui::Text(t.hasData ? t.percent + QStringLiteral("%") : t.percent)
                            .font(ui::Font::caption())
                            .fontWeight(ui::Font::Weight::bold)
                            .monospacedDigit()
-                           .foregroundStyle(green())
+                           .foregroundStyle(t.hasData ? ui::ShapeStyle(green()) : ui::ShapeStyle::secondary())
                            .accessibilityIdentifier(QStringLiteral("filter-history-percent")),
-                       ui::Text(t.offText)
-                           .font(ui::Font::caption())
-                           .fontWeight(ui::Font::Weight::semibold)
-                           .foregroundStyle(t.offSeconds > 0 ? red() : green())
-                           .accessibilityIdentifier(QStringLiteral("filter-history-off-time"))});
+                       ui::when(t.hasData, [&] {
+                         return ui::View(ui::Text(t.offText)
+                                             .font(ui::Font::caption())
+                                             .fontWeight(ui::Font::Weight::semibold)
+                                             .foregroundStyle(t.offSeconds > 0 ? red() : green())
+                                             .accessibilityIdentifier(QStringLiteral("filter-history-off-time")));
+                       })});
   });
   const Texts now = texts(events, devices, platform::Clock::now());
   ui::View label = onCard(ui::HStack(ui::VerticalAlignment::center(), kRowIconSpacing,

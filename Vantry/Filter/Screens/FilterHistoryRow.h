@@ -25,13 +25,15 @@ struct FilterHistoryRow : ui::Component<FilterHistoryRow> {
   static std::vector<FilterDeviceShareStatus> liveHistoryDevices(const std::vector<FilterDeviceShareStatus> &devices,
                                                                  const QString &thisDeviceId, bool on);
   struct Texts {
-    QString percent;  // "87.50"
+    QString percent;  // "87.50", or "No data yet today" when nothing was reported
+    bool hasData = true;
     double offSeconds = 0;
     QString offText;  // "· off 1h 30m today" or "· on all day"
     QString accessibilityValue;
     bool operator==(const Texts &) const = default;
   };
-  // The row's figures at `now` (no events: 0 % however the devices stand).
+  // The row's figures at `now`. With no events at all the row says so, as the
+  // history's days do, rather than 0 % "on all day".
   static Texts texts(const std::vector<FilterStatusEvent> &events, const std::vector<FilterDeviceShareStatus> &devices,
                      platform::Date now);
 

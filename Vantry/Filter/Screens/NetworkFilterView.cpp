@@ -92,7 +92,7 @@ ui::View recordingPage(const std::shared_ptr<Model> &m) {
         [weak] {
           if (auto model = weak.lock()) model->showRecordingFlow.set(false);
         },
-        QStringLiteral("Either way, tap the copy button at the top right and send what it copies \u2014 it carries "
+        QStringLiteral("Either way, click the copy button at the top right and send what it copies \u2014 it carries "
                        "the tunnel's own log."));
   }
   return RecordingFlowView{{}, m->recordingSession};

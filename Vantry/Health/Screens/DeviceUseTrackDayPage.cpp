@@ -52,10 +52,10 @@ QString DeviceUseTrackDayPage::footerText() const {
   if (!deviceId)
     return QStringLiteral("Steps land in their true 15-minute slot when any device reports them that finely. An hour "
                           "that only has a coarse total credits just its last quarter — so getting up at 8:45 never "
-                          "paints 8:00–9:00. Tap a stretch for the slot-by-slot numbers.");
+                          "paints 8:00–9:00. Click a stretch for the slot-by-slot numbers.");
   return QStringLiteral("This device counts as in use when it was unlocked — or, for a Mac, saw keyboard and mouse — "
                         "for %1+ seconds of a 15-minute slot. Every stretch it saw is here, including ones where "
-                        "another device held the ring's color because it was in use longer. Tap a stretch for the "
+                        "another device held the ring's color because it was in use longer. Click a stretch for the "
                         "slots behind it.")
       .arg(T::inUseSeconds);
 }

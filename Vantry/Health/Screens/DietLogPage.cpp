@@ -145,8 +145,8 @@ QCoro::Task<> estimate(ui::State<PageState> state, QString text, double timeoutS
     state.mutate([](PageState &p) {
       p.isEstimating = false;
       setStatus(p,
-                QStringLiteral("Add your OpenRouter API key from the AI tab's chat first \u2014 or just enter the "
-                               "values by hand."),
+                QStringLiteral("No OpenRouter API key in the keyring yet: store it with the secret-tool command in "
+                               "Vantry's README (account openrouter_api_key) \u2014 or just enter the values by hand."),
                 true);
     });
     co_return;

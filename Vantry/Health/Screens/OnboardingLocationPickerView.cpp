@@ -96,7 +96,7 @@ QString PlacePickerState::selectedPinLabel() const {
 
 QString PlacePickerState::hintText() const {
   if (!searchSpots().empty() && !selectedSpotID.get())
-    return QStringLiteral("Every match is on the map. Tap a pin or a row to pick one.");
+    return QStringLiteral("Every match is on the map. Click a pin or a row to pick one.");
   if (!selectedCoordinate.get()) return QStringLiteral("Search for a place, or press and hold on the map to drop your pin.");
   return QStringLiteral("This circle is the area around the place you picked.");
 }
@@ -493,7 +493,8 @@ ui::View selectionCard(const std::shared_ptr<PlacePickerState> &s) {
                     {ui::when(error.has_value(), [&] {
                        return ui::Label(*error, QStringLiteral("exclamationmark.triangle.fill"))
                            .font(ui::Font::caption().weight(ui::Font::Weight::semibold))
-                           .foregroundStyle(ui::Color::red());
+                           .foregroundStyle(ui::Color::red())
+                           .accessibilityIdentifier(QStringLiteral("location-picker-warning"));
                      }),
                      header, radiusControl,
                      ui::Text(s->hintText()).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary())})

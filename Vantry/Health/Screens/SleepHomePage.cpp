@@ -130,8 +130,8 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
   ui::Views items;
   items.push_back(
       ui::Text(QStringLiteral(
-                   "If you're not inside this circle, those hours don't count as sleep \u2014 even if the "
-                   "phone is still and there are no steps. Time away shows up as yellow circles on the "
+                   "If you're not inside this circle, those hours don't count as sleep \u2014 even if "
+                   "this computer is idle and there are no steps. Time away shows up as yellow circles on the "
                    "inner track of the awake dial \u2014 the same yellow as the house icon."))
           .font(ui::Font::subheadline())
           .foregroundStyle(ui::ShapeStyle::secondary()));
@@ -141,7 +141,7 @@ ui::View SleepHomePage::body(ui::Context &ctx) const {
         ui::HorizontalAlignment::leading(), 12.0,
         {ui::Text(QStringLiteral("No home set")).font(ui::Font::headline()).foregroundColor(d::black()),
          ui::Text(QStringLiteral(
-                      "Drop a pin on the house you sleep at. Leaving it is what tells a still phone it isn't "
+                      "Drop a pin on the house you sleep at. Leaving it is what tells a quiet night away from "
                       "a night in bed."))
              .font(ui::Font::subheadline())
              .foregroundStyle(ui::ShapeStyle::secondary()),

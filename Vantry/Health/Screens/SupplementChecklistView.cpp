@@ -171,7 +171,7 @@ ui::View SupplementChecklistView::body(ui::Context &ctx) const {
   }
   if (items.empty()) {
     column.push_back(ui::Text(readOnly ? QStringLiteral("Nothing on the list.")
-                                       : QStringLiteral("Nothing on the list yet. Tap + to choose what you take."))
+                                       : QStringLiteral("Nothing on the list yet. Click + to choose what you take."))
                          .font(ui::Font::subheadline())
                          .foregroundStyle(ui::ShapeStyle::secondary())
                          .frameMaxWidth(ui::infinity, ui::Alignment::leading())

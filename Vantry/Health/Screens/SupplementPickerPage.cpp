@@ -88,7 +88,7 @@ ui::View SupplementPickerPage::body(ui::Context &ctx) const {
     }
     content = ui::VStack(
                   ui::HorizontalAlignment::leading(), 16.0,
-                  {ui::Text(QStringLiteral("Tap what you take. The first five are the ones with the most research "
+                  {ui::Text(QStringLiteral("Click what you take. The first five are the ones with the most research "
                                            "behind them, and they're on the list already."))
                        .font(ui::Font::subheadline())
                        .foregroundStyle(ui::ShapeStyle::secondary()),

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/GeometryReader.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -59,7 +60,7 @@ ui::View footer(const TutorialStep &step, bool hasSpotlight, int index, int coun
   const ui::Font small = ui::Font::footnote().weight(ui::Font::Weight::semibold);
   ui::View trailing = ui::EmptyView();
   if (step.advance == Advance::tapAnywhere) {
-    trailing = ui::Text(QStringLiteral("Tap anywhere")).font(small).foregroundStyle(green());
+    trailing = ui::Text(QStringLiteral("Click anywhere")).font(small).foregroundStyle(green());
   } else if (step.advance == Advance::tapTarget && !hasSpotlight) {
     trailing = ui::Button([] { TutorialController::shared().next(); },
                           ui::Text(QStringLiteral("Continue")).font(small).foregroundStyle(green()))
@@ -126,8 +127,10 @@ ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, 
   const double offset = TutorialOverlay::captionOffset(*step, spot, *captionHeight, size.height());
   layers.push_back(captionCard(*step, spot.has_value(), tutorial.index(), int(tutorial.steps().size()), captionHeight)
                        .padding(ui::Edge::top, offset));
-  return ui::ZStack(ui::Alignment::topLeading(), std::move(layers))
-      .frame(size.width(), size.height(), ui::Alignment::topLeading())
+  // Escape closes the bubble as Skip does, the way a desktop's popovers close.
+  const ui::View stack = ui::onExitCommand(ui::ZStack(ui::Alignment::topLeading(), std::move(layers)),
+                                           [] { TutorialController::shared().finish(); });
+  return stack.frame(size.width(), size.height(), ui::Alignment::topLeading())
       .animation(ui::Animation::easeOut(0.28), tutorial.index())
       .animation(ui::Animation::easeOut(0.22), spot)
       .transition(ui::Transition::fade())

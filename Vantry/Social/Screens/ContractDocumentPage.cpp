@@ -25,7 +25,7 @@ namespace {
 using ErrorText = std::optional<QString>;
 using Engaged = std::optional<FriendContract>;
 
-const QString kDocumentSignedOut = QStringLiteral("You're signed out. Sign in again, then swipe.");
+const QString kDocumentSignedOut = QStringLiteral("You're signed out. Sign in again, then submit.");
 
 QCoro::Task<> reloadMineAfterProposal() { co_await FriendContractService::shared().fetchMine(); }
 
@@ -225,7 +225,7 @@ ui::View ContractDocumentPage::body(ui::Context &ctx) const {
   const std::shared_ptr<ContractDraft> forSwipe = d;
   const ui::View bar =
       SwipeToSubmit{{},
-                    strokes->empty() ? QStringLiteral("Sign to submit") : QStringLiteral("Swipe to submit"),
+                    strokes->empty() ? QStringLiteral("Sign to submit") : QStringLiteral("Drag to submit"),
                     canPropose,
                     *sending,
                     [forSwipe, strokes, sending, errorText, engaged] {

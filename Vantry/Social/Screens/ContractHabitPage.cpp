@@ -139,7 +139,7 @@ ui::View ContractHabitPage::body(ui::Context &ctx) const {
       break;
     case CurrentKind::theirs:
       now = {habitPageFact(QStringLiteral("Goal"), c.goal), habitPageFact(QStringLiteral("Checked by"), c.method),
-             habitPageNote(owner + QStringLiteral("'s current delay and block list stay on their phone. What the contract "
+             habitPageNote(owner + QStringLiteral("'s current delay and block list stay on their device. What the contract "
                                                   "says above is what they put in."))};
       break;
     case CurrentKind::missing:

@@ -170,6 +170,7 @@ ui::View FeedbackChatPage::body(ui::Context &ctx) const {
                  sendLabel)
           .buttonStyle(VTHapticButtonStyle::plainTap())
           .disabled(!canSend)
+          .keyboardShortcut(ui::KeyboardShortcut{Qt::Key_Return, {}, ui::Keys::command})
           .accessibilityIdentifier(QStringLiteral("btn-feedback-send"));
   const ui::View field = ui::TextField(QStringLiteral("Write a message"), draft.binding(), ui::Axis::vertical)
                              .lineLimit(1, 5)

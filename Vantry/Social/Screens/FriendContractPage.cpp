@@ -195,7 +195,7 @@ ui::View FriendContractPage::body(ui::Context &ctx) const {
                               })}),
          ui::View(SignatureCanvas{{}, strokes.binding()}).frame(std::nullopt, 110).overlay(baseline, ui::Alignment::bottom()),
          SwipeToSubmit{{},
-                       strokes->empty() ? QStringLiteral("Sign to submit") : QStringLiteral("Swipe to submit"),
+                       strokes->empty() ? QStringLiteral("Sign to submit") : QStringLiteral("Drag to submit"),
                        !strokes->empty(),
                        *working,
                        [shown, strokes, working, errorText] {

@@ -167,7 +167,7 @@ ui::View contactsList(const std::shared_ptr<ImportContactsState> &state, const I
         {ui::ForEach(
             sections.unmatched, [](const ContactCandidate &c) { return c.id; },
             [resolved, onPick](const ContactCandidate &c) { return contactRow(c, std::nullopt, resolved, onPick); })},
-        resolved ? std::optional<QString>(QStringLiteral("No account uses these addresses. Tap Invite to send someone "
+        resolved ? std::optional<QString>(QStringLiteral("No account uses these addresses. Click Invite to send someone "
                                                          "the app — they'll show up here once they've signed up."))
                  : std::nullopt));
   const ui::View pill = ui::when(s.isMatching(), [] {

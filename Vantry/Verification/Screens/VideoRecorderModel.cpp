@@ -337,6 +337,7 @@ void VideoRecorderView::Model::closeRecorder() {
 
 void VideoRecorderView::Model::handleCameraError(const QString &text) {
   noCamera.setIfChanged(camera->noCamera);
+  if (text == RecordingCameraCoordinator::kUnavailableText) cameraHelp = RecordingCameraCoordinator::unavailableHelpHere();
   errorMessage = text;
   stopElapsedTimer();
   clearTimer();

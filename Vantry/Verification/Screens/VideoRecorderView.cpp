@@ -103,6 +103,14 @@ ui::View statusBanner(const std::shared_ptr<Model> &m) {
                                    .buttonStyle(haptic())
                                    .accessibilityLabel("Copy error message")
                                    .accessibilityIdentifier("recorder-copy-error")}));
+    // No camera is no dead end: what was looked for and what would help.
+    if (const std::optional<QString> help = m->cameraHelp.get(); help && *error == RecordingCameraCoordinator::kUnavailableText)
+      rows.push_back(ui::Text(*help)
+                         .font(ui::Font::caption())
+                         .foregroundColor(Color::white().opacity(0.85))
+                         .fixedSize(false, true)
+                         .frameMaxWidth(ui::infinity, ui::Alignment::leading())
+                         .accessibilityIdentifier("recorder-camera-help"));
   }
   return ui::VStack(ui::HorizontalAlignment::leading(), 10.0, rows)
       .frameMaxWidth(ui::infinity, ui::Alignment::leading())
@@ -183,8 +191,8 @@ ui::View timerToggle(const std::shared_ptr<Model> &m, ui::State<bool> choosing) 
       .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
       .accessibilityIdentifier("recorder-timer-toggle")
       .accessibilityLabel(on ? QStringLiteral("Timer on, ") + timerLengthText(minutes) +
-                                   QStringLiteral(". Tap to turn it off, press and hold to change the length.")
-                             : QStringLiteral("Timer off. Tap to turn it on, press and hold to change the length."));
+                                   QStringLiteral(". Click to turn it off, press and hold to change the length.")
+                             : QStringLiteral("Timer off. Click to turn it on, press and hold to change the length."));
 }
 
 ui::View consentSheet(const std::shared_ptr<Model> &m) {

@@ -63,6 +63,8 @@ struct VideoRecorderView : ui::Component<VideoRecorderView> {
     bool cameraReady = false;
     // The last look found no camera at all: the shutter looks disabled.
     platform::Published<bool> noCamera{this, false};
+    // Beside "Camera not available.": what was looked for and what helps.
+    platform::Published<std::optional<QString>> cameraHelp{this};
     bool didAutoStart = false;
     bool isUpsideDown = false;
     platform::Published<int> timerMinutes{this, 30};

@@ -752,7 +752,9 @@ TEST_F(ClientAgainstHost, ImagesGetOneLocalCopyPerRepositoryPath) {
   ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
   EXPECT_EQ(fa.readAll(), "first image");
   EXPECT_EQ(fb.readAll(), "second image, larger than the limit");
-  EXPECT_EQ(host.count("GET", QStringLiteral("git/blobs/")), 1);
+  // Pictures come as raw bytes by their blob id, never as base64 in memory.
+  EXPECT_EQ(host.count("GET", QStringLiteral("git/blobs/")), 2);
+  EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 0);
   EXPECT_EQ(QDir(QFileInfo(*a).path()).entryList(QDir::Files).size(), 2);  // no temporary files left
   const size_t sent = host.log().size();
   EXPECT_EQ(run(client->localImageURL(QStringLiteral("shingles/human/a/shot.png"))), a);

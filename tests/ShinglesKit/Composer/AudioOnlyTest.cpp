@@ -51,7 +51,7 @@ class AudioOnly : public EngineTest {
   void TearDown() override {
     ShinglesRuntime::currentSessionProvider = {};
     AudioRecorder::setPreferredInput(std::nullopt);
-    settle(vm->engine());
+    EXPECT_TRUE(settle(vm->engine()));
     vm->engine().isOnline = [] { return false; };
     vm.reset();
     EngineTest::TearDown();

@@ -62,7 +62,7 @@ class Composer : public EngineTest {
     ShinglesRuntime::currentSessionProvider = {};
     AudioRecorder::setPreferredInput(std::nullopt);
     for (SyncEngine *e : engines) {
-      settle(*e);
+      EXPECT_TRUE(settle(*e));
       e->isOnline = [] { return false; };
     }
     vm.reset();

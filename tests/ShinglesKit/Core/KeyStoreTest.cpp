@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace shingles {
 namespace {
@@ -241,7 +244,7 @@ TEST_F(KeyStore, SetAndUnsetThroughTheScript) {
   EXPECT_EQ(args(seen[0]), (QStringList{"set", "openrouter_api_key", "sk-or-1"}));
   EXPECT_EQ(args(seen[1]), (QStringList{"unset", "openrouter_api_key"}));
   EXPECT_EQ(args(seen[3]), (QStringList{"set", "x", "v"}));
-  // Nothing is handed over on standard input.
+  // The script itself finds nothing on standard input (the launcher's arguments came that way).
   for (const QJsonObject &call : seen) EXPECT_EQ(call.value(QLatin1String("input")).toString(), "");
 
   // The shared key file wins over the app-local LLM key; with neither, empty.
@@ -254,7 +257,7 @@ TEST_F(KeyStore, SetAndUnsetThroughTheScript) {
   EXPECT_EQ(ShinglesSecrets::shared().resolvedOpenRouterKey(QStringLiteral("llm_local")), "");
 }
 
-TEST_F(KeyStore, SavingTheTokenStoresItLocallyOnlyOnceTheScriptTookIt) {
+TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   ShinglesSecrets &s = answered(pat);
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)), std::nullopt);
@@ -262,21 +265,23 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyOnlyOnceTheScriptTookIt) {
   EXPECT_EQ(stored(pat), "ghp_saved");
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_saved");
 
-  // The script fails: the message, and the token saved before stays the one in use.
+  // The script fails: its message, and the app's copy is the new token all the same.
   qputenv("FAKE_CONFIG_EXIT", "2");
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)), "Couldn't save key (exit 2).");
   s.waitForWrites();
-  EXPECT_EQ(stored(pat), "ghp_saved");
-  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_saved");
+  EXPECT_EQ(stored(pat), "ghp_second");
+  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_second");
+  EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_saved");
 
-  // No script anywhere: the not-found message, and nothing removed.
+  // A fresh install without any script: one save sets the tester up.
   QFile::remove(script);
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QString(), pat)),
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_third"), pat)),
             "shingles_config.py not found next to the app or in ~/shingles/scripts/");
   s.waitForWrites();
-  EXPECT_EQ(stored(pat), "ghp_saved");
+  EXPECT_EQ(stored(pat), "ghp_third");
+  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_third");
 
-  // A blank token that the script removed removes the local copy too.
+  // A blank token removes the local copy and the key file's.
   qunsetenv("FAKE_CONFIG_EXIT");
   installScript(app.filePath(QStringLiteral("bin")));
   EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)), std::nullopt);
@@ -287,6 +292,59 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyOnlyOnceTheScriptTookIt) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(args(seen[0]), (QStringList{"set", "github_pat", "ghp_saved"}));
   EXPECT_EQ(args(seen[2]), (QStringList{"unset", "github_pat"}));
+  // The script's own command line, as any local user reads it, holds no token.
+  for (const QJsonObject &call : seen) {
+    const QString cmdline = call.value(QLatin1String("cmdline")).toString();
+    EXPECT_TRUE(cmdline.contains(QLatin1String("shingles_config.py"))) << cmdline.toStdString();
+    EXPECT_FALSE(cmdline.contains(QLatin1String("ghp_"))) << cmdline.toStdString();
+  }
+}
+
+// A script that belongs to another user is never run (as root, one is made).
+TEST_F(KeyStore, AScriptOfAnotherUserIsNotRun) {
+  if (::getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  ASSERT_EQ(::chown(QFile::encodeName(script).constData(), 65534, 65534), 0);
+  const ConfigScriptResult r = ShinglesSecrets::runConfigScript({QStringLiteral("set"), QStringLiteral("k"), QStringLiteral("v")});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_TRUE(r.errorOutput.contains(QLatin1String("belongs to another user"))) << r.errorOutput.toStdString();
+  EXPECT_TRUE(calls(script).empty());
+}
+
+// The key file is another program's: read capped and without blocking, and a
+// link to a regular file (a dotfile kept in a repository) is followed.
+TEST_F(KeyStore, TheKeyFileIsReadCappedAndNeverBlocks) {
+  const QString path = ShinglesSecrets::configFilePath();
+  QDir().mkpath(QFileInfo(path).path());
+  const QString target = app.filePath(QStringLiteral("dotfiles-config.json"));
+  {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"github_pat":"ghp_linked"})");
+  }
+  struct Case {
+    const char *name;
+    std::function<void()> make;
+    std::optional<QString> token;
+  };
+  const Case cases[] = {
+      {"a link to a regular file", [&] { ASSERT_TRUE(QFile::link(target, path)); }, QStringLiteral("ghp_linked")},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, std::nullopt},
+      {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }, std::nullopt},
+      {"a file of 2 MB", [&] {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(R"({"github_pat":"ghp_big","pad":")" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+       }, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path);
+    c.make();
+    EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), c.token);
+    EXPECT_TRUE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());  // never moved aside
+  }
+  QFile::remove(path);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace shingles {
 namespace {
 
@@ -176,6 +178,45 @@ TEST_F(LocalCheckout, WritesGoToTheCodeHostOnly) {
 
   qunsetenv(GitHubShinglesClient::kApiBaseSetting);
   ShinglesSecrets::resetSharedForTesting();
+}
+
+// Item files another program can write: a FIFO, a device, a link out of the
+// checkout or an oversized file stand as unreadable items, and nothing blocks.
+TEST_F(LocalCheckout, HostileItemFilesStandAsUnreadableWithoutBlocking) {
+  QTemporaryDir outside(platform::Paths::home() + QStringLiteral("/outside-XXXXXX"));
+  {
+    QFile f(outside.filePath(QStringLiteral("shingle.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(item("stolen", "2025-01-01T00:00:00.000Z"));
+  }
+  file(QStringLiteral("shingles/queue/fine/shingle.json"), item("fine", "2025-01-02T00:00:00.000Z"));
+  file(QStringLiteral("shingles/queue/inside/shingle.json"), item("inside", "2025-01-02T00:00:00.000Z"));
+  const auto dir = [&](const char *id) {
+    const QString d = checkout.filePath(QStringLiteral("shingles/queue/") + QLatin1String(id));
+    QDir().mkpath(d);
+    return d + QStringLiteral("/shingle.json");
+  };
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir("fifo")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir("zero")));
+  ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("shingle.json")), dir("escape")));
+  // A link inside the checkout is the checkout's own file.
+  ASSERT_TRUE(QFile::link(checkout.filePath(QStringLiteral("shingles/queue/inside/shingle.json")), dir("linked")));
+  {
+    QFile f(dir("huge"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(Shingle::kMaxFileBytes + 1));
+  }
+
+  GitHubShinglesClient remote(config);
+  LocalShinglesClient client(config, remote);
+  const FolderListing listing = client.listFolder(ShingleFolder::queue);
+  std::map<QString, bool> failed;
+  for (const Shingle &s : listing.items) failed[s.id] = s.loadFailed;
+  // "linked" reads as the file it links to, the item "inside".
+  ASSERT_EQ(listing.items.size(), 7u);
+  const std::map<QString, bool> expected{{"escape", true}, {"fifo", true},    {"fine", false},
+                                         {"huge", true},   {"inside", false}, {"zero", true}};
+  EXPECT_EQ(failed, expected);
 }
 
 }  // namespace

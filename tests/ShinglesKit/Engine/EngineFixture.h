@@ -139,9 +139,9 @@ class EngineTest : public ::testing::Test {
   // Lets the clock pass and the work it wakes run to its requests' answers.
   static void advance(double seconds) {
     platform::Clock::advance(seconds);
-    vantry_test::deliverPostedEvents();
+    EXPECT_TRUE(vantry_test::deliverPostedEvents());
   }
-  static bool settle(SyncEngine &engine) {
+  [[nodiscard]] static bool settle(SyncEngine &engine) {
     return vantry_test::runUntil([&] { return !engine.isRunning(); });
   }
 

@@ -132,4 +132,38 @@ TEST_F(Schedule, ReleasedEngineEndsItsTimersQuietly) {
   EXPECT_EQ(pulls(), 0);
 }
 
+// The monitor's notices for each run of path updates: only a change is told,
+// status first, and "became available" only on the way back online.
+TEST(NetworkMonitorNotices, OnlyAChangeIsToldAndComingBackIsToldAfterTheStatus) {
+  struct Case {
+    const char *name;
+    std::vector<bool> updates;
+    QStringList heard;
+  };
+  const Case cases[] = {
+      {"online at first", {true}, {}},
+      {"offline at first", {false}, {"status"}},
+      {"offline then back", {false, true}, {"status", "status", "available"}},
+      {"the same again", {false, false, true, true}, {"status", "status", "available"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkMonitor::setOnlineForTesting(true);
+    NetworkMonitor monitor;
+    QStringList heard;
+    int observed = 0;
+    monitor.observe(NetworkMonitor::Notice::statusChanged, [&] { heard << QStringLiteral("status"); });
+    monitor.observe(NetworkMonitor::Notice::becameAvailable, [&] { heard << QStringLiteral("available"); });
+    const int token = monitor.subscribe([&] { ++observed; });
+    monitor.start();
+    monitor.start();  // a second start adds no second handler
+    for (const bool online : c.updates) NetworkMonitor::setOnlineForTesting(online);
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_EQ(observed, int(std::count(heard.begin(), heard.end(), QStringLiteral("status"))));
+    EXPECT_EQ(monitor.isOnline(), c.updates.back());
+    monitor.unsubscribe(token);
+  }
+  NetworkMonitor::setOnlineForTesting(true);
+}
+
 }  // namespace

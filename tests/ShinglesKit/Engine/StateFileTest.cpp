@@ -201,4 +201,20 @@ TEST_F(StateFile, PlaceholderStaysAPlaceholderAcrossARestart) {
   EXPECT_TRUE(store.load().records.at(placeholder.id).shingle.loadFailed);
 }
 
+// A state file over its read limit is set aside, and the changes it held that
+// were never pushed are kept (the engine then pushes them); the rest comes back
+// from the repository.
+TEST_F(StateFile, AFileOverItsLimitIsSetAsideButItsPendingChangesAreKept) {
+  ShingleRecord pending = record(item(QStringLiteral("p")), ShingleFolder::human, {}, DirtyState::fresh(true, kStart));
+  const ShingleRecord clean = record(item(QStringLiteral("c")), ShingleFolder::done, {ShingleFolder::done});
+  QByteArray bytes = SyncStateCoding::encodeFile({{QStringLiteral("p"), pending}, {QStringLiteral("c"), clean}});
+  bytes.insert(bytes.lastIndexOf('}'), ",\n  \"pad\": \"" + QByteArray(SyncStateStore::maxBytes() + 1, 'x') + "\"\n");
+  ASSERT_TRUE(platform::DocumentStore::writeAtomically(statePath(), bytes));
+  bytes.clear();
+  const SyncStateFile back = SyncStateStore(statePath()).load();
+  EXPECT_EQ(asideFiles(dir.path()).size(), 1);
+  ASSERT_EQ(back.records.size(), 1u);
+  EXPECT_EQ(back.records.at(QStringLiteral("p")), pending);
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ class AudioOnlyScreen : public engine_test::EngineTest {
   void TearDown() override {
     ShinglesRuntime::currentSessionProvider = {};
     vm.reset();
-    settle(SyncEngine::shared(config));
+    EXPECT_TRUE(settle(SyncEngine::shared(config)));
     EngineTest::TearDown();
   }
 };

@@ -113,7 +113,7 @@ class Banner : public engine_test::EngineTest {
   }
   void TearDown() override {
     SyncEngine &engine = SyncEngine::shared(config);
-    settle(engine);
+    EXPECT_TRUE(settle(engine));
     engine.isOnline = [] { return false; };
     EngineTest::TearDown();
   }

@@ -150,7 +150,7 @@ class NewShingleCard : public engine_test::EngineTest {
     ShinglesRuntime::currentSessionProvider = {};
     recorder.reset();
     vm.reset();
-    settle(SyncEngine::shared(config));
+    EXPECT_TRUE(settle(SyncEngine::shared(config)));
     EngineTest::TearDown();
   }
   NewShingleChatView card() {
@@ -194,6 +194,8 @@ TEST_F(NewShingleCard, OpensCollapsedWithTheHUDAndReportsItsMeasuredHeight) {
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); }));
   EXPECT_EQ(*recorder->errorMessage.get(), platform::AudioRecorder::kDeniedMessage);
   h.update();
+  // Said on screen, not a readout standing at 0:00 as if it recorded.
+  EXPECT_TRUE(h.findText(QString::fromUtf8(platform::AudioRecorder::kDeniedMessage)).isInside(h.find("recorder-hud-warning")));
   EXPECT_TRUE(h.find("recorder-hud-send"));
   EXPECT_TRUE(h.find("composer-close"));
   EXPECT_FALSE(h.find("composer-cancel"));
@@ -351,12 +353,12 @@ TEST_F(NewShingleCard, AnUnreadableTakeIsSaidInTheHUDAndKeptWhenTheCardCloses) {
   ui::testing::Harness h(docked(card()), {600, 600});
   h.advance(0.3);
   h.tap(h.find("recorder-hud-send"));
+  // The recorder's own refusal shows first; the send's message replaces it.
   ASSERT_TRUE(vantry_test::runUntil([&] {
     h.update();
-    return h.find("recorder-hud-warning").exists();
+    return h.findText(QString::fromUtf8(NewShingleComposer::kUnreadableTakeMessage).arg(take))
+        .isInside(h.find("recorder-hud-warning"));
   }));
-  EXPECT_TRUE(h.findText(QString::fromUtf8(NewShingleComposer::kUnreadableTakeMessage).arg(take))
-                  .isInside(h.find("recorder-hud-warning")));
   EXPECT_EQ(closed, 0);
   EXPECT_TRUE(submitted.empty());
   h.tap(h.find("composer-close"));

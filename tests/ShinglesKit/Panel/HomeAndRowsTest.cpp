@@ -60,7 +60,7 @@ class Panel : public EngineTest {
   }
   void TearDown() override {
     for (SyncEngine *e : engines) {
-      settle(*e);
+      EXPECT_TRUE(settle(*e));
       e->isOnline = [] { return false; };
     }
     EngineTest::TearDown();
@@ -81,7 +81,7 @@ class Panel : public EngineTest {
   static void drain(ui::testing::Harness &h) {
     for (int i = 0; i < 20; ++i) {
       h.advance(0.05);
-      vantry_test::deliverPostedEvents();
+      EXPECT_TRUE(vantry_test::deliverPostedEvents());
     }
   }
 };
@@ -278,7 +278,7 @@ TEST_F(Panel, WithoutATokenTheBannerShowsAndTheListSaysSo) {
   engines.push_back(&vm->engine());
   ui::testing::Harness h(ui::View(TobbinView{{}, vm, [] {}, Tab::queue}), {600, 860});
   drain(h);
-  EXPECT_TRUE(h.findLabel("No GitHub PAT configured. Tap to configure.").exists());
+  EXPECT_TRUE(h.findLabel("No GitHub PAT configured. Click to configure.").exists());
   EXPECT_TRUE(h.findText("PAT not configured").exists());
   EXPECT_FALSE(h.findText("0 files in folder").exists()) << "an error row stands alone";
   EXPECT_TRUE(matchesReference(h, "home-no-token"));

@@ -137,7 +137,7 @@ class Settings : public engine_test::EngineTest {
   }
   void TearDown() override {
     SyncEngine &engine = SyncEngine::shared(config);
-    settle(engine);
+    EXPECT_TRUE(settle(engine));
     engine.isOnline = [] { return false; };
     EngineTest::TearDown();
   }
@@ -197,7 +197,7 @@ TEST_F(Settings, TheSnapshotListsTheServerFoldersAndEveryLocalRecordInIdOrder) {
                                                "  z-item  updated=2025-12-03T10:00:00Z  newest=agent_action@2025-12-02T10:00:00Z\n"
                                                "\n")));
   EXPECT_TRUE(snapshot.endsWith(
-      QStringLiteral("## Local records (the phone's source of truth)\n"
+      QStringLiteral("## Local records (this computer's source of truth)\n"
                      "  a-item  folder=queue\n"
                      "  b-item  folder=human  DELETED  dirty(json=true media=2 attempts=3)  lastError=HTTP 500  "
                      "remote=[agent,human]\n"
@@ -216,7 +216,7 @@ TEST_F(Settings, WithoutATokenTheSnapshotAsksNothingAndAFailedFetchIsWrittenIn) 
   host.scriptFailure("GET", QStringLiteral("/repos/"), fake::CodeHostReply::error(500, QStringLiteral("boom")), 20);
   const QString failed = run(vm.diagnosticsSnapshot());
   EXPECT_TRUE(failed.contains(QStringLiteral("## Server fetch FAILED: "))) << failed.toStdString();
-  EXPECT_TRUE(failed.contains(QStringLiteral("## Local records (the phone's source of truth)\n\n## How to read this\n")));
+  EXPECT_TRUE(failed.contains(QStringLiteral("## Local records (this computer's source of truth)\n\n## How to read this\n")));
   host.clearScriptedFailures();
 
   removeToken();
@@ -237,7 +237,7 @@ TEST_F(Settings, WithoutATokenTheWarningShowsAndTheEmailIsSavedTrimmed) {
   ui::testing::Harness h(ShingleSettingsView{{}, config, vm}, {600, 900});
   h.update();
   EXPECT_TRUE(h.find("settings-no-pat"));
-  EXPECT_TRUE(h.findText("Without one, nothing you file leaves this phone."));
+  EXPECT_TRUE(h.findText("Without one, nothing you file leaves this computer."));
   EXPECT_TRUE(h.find("settings-requests").label().contains(QStringLiteral("4,873 of 5,000")));
   EXPECT_TRUE(matchesReference(h, "settings-no-token", {.scale = 2}));
 

@@ -246,7 +246,7 @@ TEST_F(DetailView, PreloadFetchesOnlyMissingFilesOneAtATime) {
     h.update();
     return fetcher.requested.size() == 1;
   })) << fetcher.requested.join(u',').toStdString();
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(fetcher.requested, QStringList{QStringLiteral("shingles/save-crash/note.m4a")}) << "the next waits";
   fetcher.releaseNext();
   ASSERT_TRUE(vantry_test::runUntil([&] {
@@ -263,7 +263,7 @@ TEST_F(DetailView, PreloadFetchesOnlyMissingFilesOneAtATime) {
   Fetcher idle;
   view.downloadMedia = idle.fn();
   ui::testing::Harness again(screen(view), {600, 700});
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   again.advance(0.1);
   EXPECT_TRUE(idle.requested.isEmpty());
 }

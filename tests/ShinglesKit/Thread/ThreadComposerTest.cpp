@@ -165,7 +165,7 @@ TEST_F(ThreadComposer, ArmsOnceAThirdOfASecondAfterItShows) {
   composer.makeDraft = [rec] { return new ThreadReplyDraft(rec); };
   ui::testing::Harness h(composer, {600, 200});
   h.advance(0.3);
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(starts, 0);
   h.advance(0.1);
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->isRecording.get() || recorder->errorMessage.get(); }));
@@ -174,7 +174,7 @@ TEST_F(ThreadComposer, ArmsOnceAThirdOfASecondAfterItShows) {
   EXPECT_TRUE(h.findText(QStringLiteral("Send")).exists()) << "the recorder panel shows";
   recorder->stop();
   h.advance(2.0);
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(starts, 1);
   platform::Clock::useSystem();
 }

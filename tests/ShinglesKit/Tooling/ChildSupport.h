@@ -29,7 +29,7 @@ inline bool processEnds(pid_t pid) {
   {
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&ended] { ended = true; });
-    vantry_test::runUntil([&ended] { return ended; });
+    if (!vantry_test::runUntil([&ended] { return ended; })) ended = false;
   }
   ::close(fd);
   return ended;

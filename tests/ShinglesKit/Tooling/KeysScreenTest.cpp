@@ -303,7 +303,7 @@ TEST_F(Keys, TokenSheetWarnsOnAStrangeTokenAndPastesTrimmed) {
   EXPECT_EQ(calls()[0], (QStringList{"set", "github_pat", "token-123"}));
 }
 
-TEST_F(Keys, AFailedTokenSaveStoresNothingRunsNoCallbackAndStaysOpen) {
+TEST_F(Keys, AFailedScriptStillSavesTheTokenForTheAppSaysSoAndStaysOpen) {
   storeLocally(pat, QStringLiteral("ghp_before"));
   auto saved = std::make_shared<int>(0);
   ui::testing::Harness h(SheetHost{{}, pat, saved}, {700, 700});
@@ -317,18 +317,19 @@ TEST_F(Keys, AFailedTokenSaveStoresNothingRunsNoCallbackAndStaysOpen) {
     return bool(h.findText("Couldn't save key (exit 2)."));
   }));
   ShinglesSecrets::shared().waitForWrites();
-  EXPECT_EQ(*saved, 0);
-  EXPECT_EQ(storedLocally(pat), "ghp_before");
+  EXPECT_EQ(*saved, 1);
+  EXPECT_EQ(storedLocally(pat), "ghp_after");
+  EXPECT_TRUE(h.findText("Saved for Vantry. ~/.shingles/config.json was not updated:"));
   EXPECT_TRUE(h.find("pat-setup-field"));
   h.advance(1);
   EXPECT_TRUE(matchesReference(h, "token-sheet-error", {.scale = 2}));
 
-  // Then the script takes it: the callback once, the sheet closes, the token is stored.
+  // Then the script takes it: the callback again, the sheet closes, the key file has it too.
   qunsetenv("FAKE_CONFIG_EXIT");
   h.tap(h.find("pat-setup-save"));
   ASSERT_TRUE(sheetCloses(h));
   ShinglesSecrets::shared().waitForWrites();
-  EXPECT_EQ(*saved, 1);
+  EXPECT_EQ(*saved, 2);
   EXPECT_EQ(storedLocally(pat), "ghp_after");
   EXPECT_EQ(ShinglesSecrets::configKeyValue("github_pat"), "ghp_after");
 }

@@ -141,15 +141,24 @@ TEST(ItemVoiceNote, TheItemsOwnRecordingNotOneAttachedToItsThread) {
   }
 }
 
-TEST(ItemUpload, StuckAfterFiveFailuresOrADay) {
+TEST(ItemUpload, StuckAfterAFailedPushFiveFailuresOrADay) {
   const struct {
     qint64 attempts;
     double queuedSecondsAgo;
     bool stuck;
-  } cases[] = {{4, 86399, false}, {5, 0, true}, {0, 86400, true}, {0, 10, false}};
+    const char *lastError = nullptr;
+  } cases[] = {{4, 86399, false},
+               {5, 0, true},
+               {0, 86400, true},
+               {0, 10, false},
+               // A failed push shows until the change is pushed, not only after its fifth try.
+               {1, 10, true, "GitHub server error."},
+               // A rate limit counts no attempt: the change waits, nothing failed.
+               {0, 10, false, "GitHub rate limit reached. Polling resumes at 10:00."}};
   for (const auto &c : cases) {
     DirtyState dirty = DirtyState::fresh(true, kStart.addingTimeInterval(-c.queuedSecondsAgo));
     dirty.attempts = c.attempts;
+    if (c.lastError) dirty.lastError = QString::fromUtf8(c.lastError);
     const ShingleItem i = map(item(QStringLiteral("u")), &dirty);
     EXPECT_TRUE(i.isPendingUpload);
     EXPECT_EQ(i.isUploadStuck, c.stuck) << c.attempts << " attempts, " << c.queuedSecondsAgo << " s";

@@ -55,7 +55,7 @@ class ViewModel : public EngineTest {
     for (int token : notices) ShinglesViewModel::removeShingleCreatedHandler(token);
     // They live for the process: keep them off the later tests' hosts.
     for (SyncEngine *e : engines) {
-      settle(*e);
+      EXPECT_TRUE(settle(*e));
       e->isOnline = [] { return false; };
     }
     ShinglesViewModel::setBundleFolderForTesting({});

@@ -265,7 +265,7 @@ TEST_F(AuthAccountTest, TheFakeBackendToolsDeveloperFlagMakesADeveloperAccount) 
     EXPECT_EQ(auth().isDevAccount.get(), developer);
     ASSERT_TRUE(waitForBackgroundWork());
     tool.kill();
-    tool.waitForFinished();
+    EXPECT_TRUE(tool.waitForFinished());
   }
 }
 

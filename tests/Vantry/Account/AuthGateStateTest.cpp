@@ -90,7 +90,7 @@ TEST_F(AuthGateStateTest, NoAccountTurnsTheFormIntoSignUp) {
   EXPECT_EQ(gate.screen(), Screen::accountCreated);
   EXPECT_EQ(gate.mastheadTitle(), QStringLiteral("Confirm your email"));
   EXPECT_EQ(gate.waitingNote(), QStringLiteral("Your account is made. We sent new@vantry.test a link to confirm the "
-                                               "address — tap it on this phone and you're in."));
+                                               "address — click it on this computer and you're in."));
   EXPECT_EQ(gate.password.get(), QString());
   const auto signup = server.requests("POST", QStringLiteral("/auth/v1/signup"));
   ASSERT_EQ(signup.size(), 1u);

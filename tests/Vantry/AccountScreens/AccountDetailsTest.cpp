@@ -143,7 +143,7 @@ TEST_F(AccountDetailsTest, AChangeThatWaitsForConfirmationSaysWhereToLookAndIsSe
   h.advance(1);
   submitEmail(h, QStringLiteral(" new@vantry.test "));
   const QString notice = QStringLiteral(
-      "Check new@vantry.test for the confirmation link. You'll keep signing in with me@vantry.test until you tap it.");
+      "Check new@vantry.test for the confirmation link. You'll keep signing in with me@vantry.test until you click it.");
   ASSERT_TRUE(waitUntil(h, [&] { return h.findText(notice).exists(); }));
   EXPECT_EQ(field(h, "field-account-email"), QStringLiteral(" new@vantry.test ")) << "keeps what the user typed";
   const auto put = server.requests("PUT", QString::fromLatin1(kUserPath));

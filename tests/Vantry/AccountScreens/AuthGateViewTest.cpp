@@ -162,7 +162,7 @@ TEST_F(AuthGateViewTest, UnknownAddressTurnsIntoSignUpThenAccountCreated) {
   EXPECT_EQ(title(h), QStringLiteral("Confirm your email"));
   // The note names the trimmed address, not the field's text.
   EXPECT_TRUE(h.findText(QStringLiteral("Your account is made. We sent new@vantry.test a link to confirm the "
-                                        "address — tap it on this phone and you're in."))
+                                        "address — click it on this computer and you're in."))
                   .exists())
       << h.dump().toStdString();
   const auto signup = server.requests("POST", QStringLiteral("/auth/v1/signup"));
@@ -216,7 +216,7 @@ TEST_F(AuthGateViewTest, MagicLinkThenCodeSignsIn) {
 
   EXPECT_EQ(title(h), QStringLiteral("Check your email"));
   EXPECT_TRUE(
-      h.findText(QStringLiteral("We sent a link to code@vantry.test. Tap it on this phone and you're in — "
+      h.findText(QStringLiteral("We sent a link to code@vantry.test. Click it on this computer and you're in — "
                                 "or type the code from the email below."))
           .exists());
   EXPECT_FALSE(isOn(h, QStringLiteral("btn-submit-email-code")));

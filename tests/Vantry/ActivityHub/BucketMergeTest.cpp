@@ -242,7 +242,7 @@ TEST_F(BucketMergeTest, AChangedHomeReMarksEveryCache) {
   home.latitude = 48.1;
   home.longitude = 11.5;
   HomePlaceStore::shared().setHome(home, QString());
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   const auto anyAway = [](const Hub::Buckets &buckets) {
     return std::any_of(buckets.begin(), buckets.end(), [](const ActivityBucket &b) { return b.isAway.has_value(); });
   };

@@ -40,7 +40,7 @@ class HubLoadingTest : public ::testing::Test {
   void TearDown() override {
     ASSERT_TRUE(vantry_test::runUntil(vantry_test::backgroundWorkDone));
     hub.reset();
-    vantry_test::deliverPostedEvents();
+    EXPECT_TRUE(vantry_test::deliverPostedEvents());
     platform::Pedometer::setSourceForTesting(nullptr);
     platform::Clock::useSystem();
     platform::Calendar::timeZoneMayHaveChanged();
@@ -99,7 +99,7 @@ TEST_F(HubLoadingTest, WithoutAPedometerTheDayIsBuiltFromTheOtherSources) {
   hub->loadActivityBuckets(10);
   hub->loadPedometerEvents(day[6]);
   hub->evaluateSleep(QStringLiteral("23:00"), QStringLiteral("07:00"), 10);
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_TRUE(hub->activityBuckets.get().empty());
   EXPECT_FALSE(hub->isLoadingBuckets.get());
   EXPECT_FALSE(hub->eventsBucketIndex.get());
@@ -169,7 +169,7 @@ TEST_F(HubLoadingTest, HandlersOffTheMainThreadAndOutOfOrderFillTheirOwnBlocks) 
     return std::optional<platform::PedometerData>(d);
   };
   hub->loadActivityBuckets(60);
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_TRUE(hub->isLoadingBuckets.get());
   EXPECT_EQ(pedometer->queries().size(), 12u);
   pedometer->releaseReversed();
@@ -214,7 +214,7 @@ TEST_F(HubLoadingTest, DaysLoadOnceExceptTodayAndTheNightNeedsTwoDays) {
   EXPECT_EQ(hub->dailyDetailBuckets.get().at(at(-24)).size(), 48u);
   pedometer->clearQueries();
   hub->loadDay(at(-12));
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_TRUE(pedometer->queries().empty()) << "a past day is built once";
 
   hub->loadDay(at(1));
@@ -235,7 +235,7 @@ TEST_F(HubLoadingTest, DaysLoadOnceExceptTodayAndTheNightNeedsTwoDays) {
   ASSERT_TRUE(vantry_test::runUntil([&] { return hub->dailyQuarterBuckets.get().size() == 2; }));
   pedometer->clearQueries();
   hub->ensureNightQuarterBuckets(at(-6));
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_TRUE(pedometer->queries().empty());
   hub->ensureNightQuarterBuckets(at(3));
   ASSERT_TRUE(vantry_test::runUntil([&] { return hub->dailyQuarterBuckets.get().count(at(0)) > 0; }));
@@ -315,7 +315,7 @@ TEST_F(HubLoadingTest, TheLatestEventsLoadWins) {
   hub->loadPedometerEvents(block(5, 11, 10));
   pedometer->releaseReversed();
   ASSERT_TRUE(vantry_test::runUntil([&] { return !hub->isLoadingEvents.get(); }));
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(hub->eventsBucketIndex.get(), 5);
   const std::vector<PedometerEvent> &events = hub->pedometerEvents.get();
   ASSERT_EQ(events.size(), 10u);

@@ -45,7 +45,7 @@ class SleepAndLocationTest : public ::testing::Test {
     platform::Pedometer::setSourceForTesting(pedometer);
   }
   void TearDown() override {
-    vantry_test::deliverPostedEvents();
+    EXPECT_TRUE(vantry_test::deliverPostedEvents());
     platform::Pedometer::setSourceForTesting(nullptr);
     platform::CurrentLocation::setSourceForTesting({}, {});
     place_lookup::setGeocoderForTesting({});
@@ -92,7 +92,7 @@ TEST_F(SleepAndLocationTest, EvaluationGatesAndTheConclusiveCall) {
   pedometer->available = true;
   platform::UserDefaults::standard().set(QString::fromLatin1(kMotionAccessAllowedKey), false);
   hub.evaluateSleep(QStringLiteral("23:00"), QStringLiteral("07:00"), 10, completion);
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_FALSE(hub.isEvaluatingSleep.get());
   EXPECT_FALSE(hub.latestSleepResult.get());
   EXPECT_TRUE(pedometer->queries().empty());
@@ -102,7 +102,7 @@ TEST_F(SleepAndLocationTest, EvaluationGatesAndTheConclusiveCall) {
   hub.evaluateSleep(QStringLiteral("23:00"), QStringLiteral("7:00"), 10, completion);
   EXPECT_TRUE(hub.isEvaluatingSleep.get());
   ASSERT_TRUE(vantry_test::runUntil([&] { return !hub.isEvaluatingSleep.get(); }));
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   const auto queries = pedometer->queries();
   ASSERT_EQ(queries.size(), 48u);
   EXPECT_EQ(queries.front().from, at(-1));
@@ -186,7 +186,7 @@ TEST_F(SleepAndLocationTest, StatusMappingAndTheErrorLine) {
   Hub fresh;
   ::testing::internal::CaptureStdout();
   fresh.requestLocation();
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(fresh.locationStatus.get(), Status::notDetermined);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Location error: Location services are not available.\n");
 }

@@ -286,7 +286,7 @@ TEST_F(FeedbackPageTest, ConversationSendingAndTextTypedMeanwhile) {
   EXPECT_EQ(h.find("field-feedback-message").text(), QStringLiteral(" and")) << "a failed send keeps the text";
 }
 
-TEST_F(FeedbackPageTest, TheComposerGrowsToFiveLinesThenScrollsAndReturnDoesNotSend) {
+TEST_F(FeedbackPageTest, TheComposerGrowsToFiveLinesThenScrollsAndOnlyControlReturnSends) {
   signIn();
   ui::testing::Harness h(ui::NavigationStack(FeedbackChatPage{}), {600, 700});
   ASSERT_TRUE(waitUntil(h, [] { return FeedbackService::shared().hasLoaded(); }));
@@ -309,6 +309,12 @@ TEST_F(FeedbackPageTest, TheComposerGrowsToFiveLinesThenScrollsAndReturnDoesNotS
   h.update();
   ASSERT_TRUE(waitForBackgroundWork());
   EXPECT_EQ(server.count("POST", kTable), 0) << "Return does not send";
+  h.key(Qt::Key_Return, int(Qt::ControlModifier));
+  ASSERT_TRUE(server.waitForRequests("POST", kTable, 1));
+  ASSERT_TRUE(waitForBackgroundWork());
+  h.update();
+  EXPECT_EQ(server.count("POST", kTable), 1) << "Control+Return presses send once";
+  EXPECT_TRUE(h.find("field-feedback-message").text().isEmpty());
 }
 
 }  // namespace feedback_test

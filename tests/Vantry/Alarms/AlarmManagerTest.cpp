@@ -158,8 +158,8 @@ TEST_F(AlarmTest, AnEnabledSchedulePlansTheWakeAlarmAndTheBedtimeReminder) {
   const auto last = pending(wake + QStringLiteral("next-39"));
   ASSERT_TRUE(first && last);
   EXPECT_EQ(first->content.title, QStringLiteral("⏰ Wake up"));
-  EXPECT_EQ(first->content.body, QStringLiteral("Hey, it's time to get up. Open the app and tap Dismiss."));
-  EXPECT_EQ(last->content.body, QStringLiteral("Still ringing — open the app and tap Dismiss."));
+  EXPECT_EQ(first->content.body, QStringLiteral("Hey, it's time to get up. Open the app and click Dismiss."));
+  EXPECT_EQ(last->content.body, QStringLiteral("Still ringing — open the app and click Dismiss."));
   EXPECT_EQ(first->content.categoryIdentifier, QStringLiteral("ALARM_WAKE"));
   EXPECT_EQ(first->content.threadIdentifier, wake + QStringLiteral("thread"));
   // Each carries its own hour, minute and second.

@@ -31,7 +31,7 @@ TEST_F(AlarmTest, OrdinaryPlansAndTheBudget) {
   EXPECT_EQ(sat->trigger->weekday, 7);
   EXPECT_EQ(sat->trigger->second, 25);
   EXPECT_TRUE(sat->trigger->repeats);
-  EXPECT_EQ(sat->content.body, QStringLiteral("Still ringing — tap to stop."));
+  EXPECT_EQ(sat->content.body, QStringLiteral("Still ringing — click to stop."));
   EXPECT_EQ(pending(prefixOf(kDaily) + QStringLiteral("wd7-0"))->content.body,
             QStringLiteral("It's ") + daily().timeText() + QLatin1Char('.'));
   EXPECT_EQ(sat->content.categoryIdentifier, QStringLiteral("ALARM_RING"));

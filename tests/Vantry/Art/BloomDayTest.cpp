@@ -72,7 +72,7 @@ TEST(BloomDay, SamplesCountsAndToggles) {
 
 TEST(BloomDay, DateLineAndCaption) {
   FixedClock clock;  // Wednesday 15 May 2024, in UTC and the C locale
-  EXPECT_EQ(bloomDayDateLine(), QStringLiteral("Wednesday, May 15"));
+  EXPECT_EQ(todayDateLine(), QStringLiteral("Wednesday, May 15"));
   ui::testing::Harness h(DayWhisper{{}, QStringLiteral("The Meadow"), 10, todayInk()}, {200, 60});
   EXPECT_TRUE(h.findText(QStringLiteral("THE MEADOW")).node());
 }

@@ -81,7 +81,7 @@ TEST_F(ClayStillStoreTest, PrewarmReturnsBeforeAnyDecodeAndEachStillLandsOnceOnT
   {
     const ClayStillStore::PoolHold hold;
     store().prewarm({HabitObjectKind::techUse});
-    vantry_test::deliverPostedEvents();
+    EXPECT_TRUE(vantry_test::deliverPostedEvents());
     EXPECT_FALSE(store().isSettled(names));
     for (const QString &name : names) {
       EXPECT_TRUE(store().isInFlight(name)) << name.toStdString();

@@ -89,6 +89,7 @@ TEST(NatureGalleries, ParchmentShellReference) {
   h.update();
   pressTimes(h, "paper-gallery-next", 17);
   EXPECT_TRUE(galleryShows(h, "THE SHELL"));
+  h.advance(1);  // the page dots finish moving to the shell's
   EXPECT_TRUE(matchesReference(h, "paper-shell", {.scale = 2}));
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSet>
 
 using namespace vantry;
 using vantry_testing::matchesReference;
@@ -71,6 +72,17 @@ struct DataSourceGuard {
 }  // namespace today_gallery_test
 
 using namespace today_gallery_test;
+
+// Each of the thirty styles has its own page, once and in the enumeration's order.
+TEST(TodayGallery, EveryStyleHasItsEntryInOrder) {
+  ASSERT_EQ(int(todayStyles().size()), kTodayStyleCount);
+  for (int i = 0; i < kTodayStyleCount; ++i) {
+    const auto style = static_cast<HabitTodayStyle>(i);
+    ASSERT_NE(todayStyleEntry(style), nullptr) << i;
+    EXPECT_EQ(todayStyleEntry(style), &todayStyles()[size_t(i)]) << i;
+    EXPECT_TRUE(bool(todayStyles()[size_t(i)].view)) << i;
+  }
+}
 
 TEST(TodayGallery, StepsThroughTheStylesOneAtATime) {
   ui::testing::Harness h(ui::NavigationStack(HabitTodayGalleryView{}), {860, 900});
@@ -152,7 +164,7 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
 
   // The tour opens on the first style every time, whatever the last visit left.
   for (int visit = 0; visit < 2; ++visit) {
-    h.tap(h.find(QStringLiteral("hub-row-Swipe all thirty")));
+    h.tap(h.find(QStringLiteral("hub-row-Page through all thirty")));
     h.advance(1);
     ASSERT_TRUE(h.find(QStringLiteral("today-gallery-counter")).exists());
     EXPECT_EQ(h.find(QStringLiteral("today-gallery-counter")).text(), QStringLiteral("1 of 30"));
@@ -162,16 +174,9 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
     h.advance(1);
   }
 
-  // A style row opens that style's page on today.
-  { auto e = h.find(QStringLiteral("hub-style-1")); qWarning() << "style1" << e.exists() << e.frame(); }
+  // A style row opens that style's page on today, with one click.
   h.tap(h.find(QStringLiteral("hub-style-1")));
   h.advance(1);
-  qWarning() << "after first tap" << h.findText(QStringLiteral("Dear you,")).exists();
-  h.tap(h.find(QStringLiteral("hub-style-1")));
-  h.advance(1);
-  qWarning() << "after second tap" << h.findText(QStringLiteral("Dear you,")).exists();
-  { const auto d = h.dump().split(u'\n'); for (const auto &l : d) if (l.size() - l.trimmed().size() < 12) qWarning().noquote() << l.left(140); }
-  if (!h.findText(QStringLiteral("Dear you,")).exists()) { const auto d = h.dump().split(u'\n'); for (const auto &l : d) if (l.size() < 60 || l.contains(u'#')) qWarning().noquote() << l.left(140); }
   EXPECT_TRUE(h.findText(QStringLiteral("Dear you,")).exists());
   h.tap(h.find(QStringLiteral("nav-back")));
   h.advance(1);
@@ -180,17 +185,23 @@ TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
   const QStringList rows{
       "Chosen icons lab", "Clay icons",   "The packs",   "The set, twenty ways",  "The objects",
       "The fifty",        "On parchment II", "On parchment", "In the round",       "Nature, ten ways",
-      "The flower",       "The flower, by night", "Swipe all day views", "Calendar day progress"};
+      "The flower",       "The flower, by night", "Page through all day views", "Calendar day progress"};
+  QSet<QString> pages;
   for (const QString &row : rows) {
     SCOPED_TRACE(row.toStdString());
     auto link = h.find(QStringLiteral("hub-row-") + row);
     ASSERT_TRUE(link.exists());
     h.tap(link);
     h.advance(1);
+    EXPECT_FALSE(h.find(QStringLiteral("hub-row-Page through all thirty")).exists()) << "the page covers the hub";
+    // Its own page: no other row's page looks the same.
+    const QString page = h.dump();
+    EXPECT_FALSE(pages.contains(page));
+    pages.insert(page);
     ASSERT_TRUE(h.find(QStringLiteral("nav-back")).exists());
     h.tap(h.find(QStringLiteral("nav-back")));
     h.advance(1);
-    EXPECT_TRUE(h.find(QStringLiteral("hub-row-Swipe all thirty")).exists());
+    EXPECT_TRUE(h.find(QStringLiteral("hub-row-Page through all thirty")).exists());
   }
 }
 

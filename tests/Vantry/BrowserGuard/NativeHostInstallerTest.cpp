@@ -86,6 +86,6 @@ TEST(NativeHostInstaller, RunningBrowserIsSeenInThisUsersProcesses) {
   EXPECT_TRUE(platform::runningExecutableNames().contains(QStringLiteral("msedge")));
   EXPECT_TRUE(isChromiumBrowserRunning());
   browser.kill();
-  browser.waitForFinished();
+  ASSERT_TRUE(browser.waitForFinished());
   EXPECT_FALSE(platform::runningExecutableNames().contains(QStringLiteral("msedge")));
 }

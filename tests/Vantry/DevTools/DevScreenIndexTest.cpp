@@ -203,6 +203,33 @@ TEST_F(DevScreenMake, EveryIndexEntryOpensItsScreen) {
   }
 }
 
+// Every pushed entry shows one navigation bar, the index's, with one back
+// button: a screen with a stack of its own puts its title and back there.
+TEST_F(DevScreenMake, EveryPushedEntryShowsOneBarWithOneBack) {
+  vantry::registerDevScreenDestinations();
+  for (const DevScreen &s : DevScreen::all()) {
+    if (s.presentation != DevScreen::Presentation::push) continue;
+    SCOPED_TRACE(s.id.toStdString());
+    ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 1300});
+    h.advance(0.2);
+    h.tap(h.find(QStringLiteral("dev-screen-") + s.id));
+    h.advance(1);
+    const auto shown = [&](const std::function<bool(const ui::testing::Element &)> &pred) {
+      const auto all = h.findAll(pred);
+      return std::count_if(all.begin(), all.end(), [](const ui::testing::Element &e) { return !e.isHidden(); });
+    };
+    EXPECT_EQ(shown([](const ui::testing::Element &e) { return e.identifier() == QLatin1String("navigation-bar"); }), 1)
+        << h.dump().toStdString();
+    // Back buttons by where they are drawn (a button and the views inside it share a frame).
+    std::set<std::pair<double, double>> backs;
+    for (const auto &e : h.findAll([](const ui::testing::Element &e) {
+           return e.label() == QLatin1String("Back") && e.hasTrait(ui::AccessibilityTrait::button) && !e.isHidden();
+         }))
+      backs.insert({e.frame().x(), e.frame().y()});
+    EXPECT_EQ(backs.size(), 1u);
+  }
+}
+
 // The day progress gallery opens from the index and steps through its styles there.
 TEST_F(DevScreenMake, IndexOpensTheDayProgressGallery) {
   vantry::registerDevScreenDestinations();

@@ -30,7 +30,9 @@ using platform::Date;
 namespace {
 // FixedClock's default moment: 15 May 2024, 09:30 UTC (the tests run in UTC).
 const Date kNow = Date::fromUnixSeconds(1715765400);
-const Date kDay = platform::Calendar::startOfDay(kNow);
+// Its midnight in UTC, written out: a namespace's constants are made before
+// the test main sets the zone, in whatever zone the machine has.
+const Date kDay = Date::fromUnixSeconds(1715731200);
 
 Date at(double hour) { return kDay.addingTimeInterval(hour * 3600); }
 

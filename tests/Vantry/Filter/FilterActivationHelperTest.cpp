@@ -83,10 +83,14 @@ TEST(FilterActivationHelper, RefusesRootAndNamesThatAreNotUsers) {
 TEST(FilterServiceUnit, SystemdAcceptsTheUnit) {
   const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
   if (analyze.isEmpty()) GTEST_SKIP() << "no systemd-analyze";
-  // The installed paths do not exist here: the unit names the built daemon instead.
+  // The installed paths do not exist here: the unit names the built daemon
+  // instead, quoted as systemd reads a word (the checkout's path may hold a
+  // space or a '%').
   QByteArray unit = readAll(QStringLiteral(SIEVEGATE_UNIT_TEMPLATE));
   ASSERT_FALSE(unit.isEmpty());
-  unit.replace("@CMAKE_INSTALL_FULL_SBINDIR@/sievegate", SIEVEGATE_BINARY);
+  QByteArray daemon = SIEVEGATE_BINARY;
+  daemon.replace('\\', "\\\\").replace('"', "\\\"").replace('%', "%%");
+  unit.replace("@CMAKE_INSTALL_FULL_SBINDIR@/sievegate", '"' + daemon + '"');
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("sievegate.service"));
   QFile f(path);

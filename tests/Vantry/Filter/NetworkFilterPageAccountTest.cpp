@@ -47,7 +47,7 @@ TEST_F(FilterPageHistoryTest, OwnNoticesAndRunStateChangesRefresh) {
 
   ui::clock::useFake(true);
   page->runStateChanged();
-  vantry_test::deliverPostedEvents();
+  EXPECT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(rpcCount("filter_device_statuses"), 1);
   ui::clock::advance(2.0);
   ASSERT_TRUE(waitForBackgroundWork());

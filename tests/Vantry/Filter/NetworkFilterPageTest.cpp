@@ -310,7 +310,8 @@ TEST_F(FilterPageModelTest, HistoryRowFigures) {
     const char *off;
   };
   const std::vector<Case> cases = {
-      {"no events", {}, one, "0", "· on all day"},
+      // Nothing reported: the row agrees with the history's days, which say "No data".
+      {"no events", {}, one, "No data yet today", ""},
       {"on since yesterday", {event(mac, before, true)}, one, "100", "· on all day"},
       {"off 90 minutes",
        {event(mac, before, true), event(mac, offAt, false), event(mac, offAt.addingTimeInterval(5400), true)},
@@ -409,7 +410,10 @@ TEST_F(FilterPageModelTest, TheMissingDaemonsCommandIsCopiedOnlyWhenTheClipboard
   const auto page = openPage(plainSet());
   NetworkFilterController &controller = NetworkFilterController::shared();
   using C = NetworkFilterController::ActivationOutcome::Case;
-  const QString command = NetworkFilterController::filterServiceInstallCommand();
+  // The app names this checkout's folder, whose length differs between
+  // checkouts: the page under test is given a command of its own.
+  const QString command = QStringLiteral("bash /opt/vantry/scripts/install-filter");
+  NetworkFilterController::setFilterServiceInstallCommandForTesting(command);
   controller.runState.set(FilterRunState::notInstalled);
   controller.lastError.set(NetworkFilterController::activationFailureMessage({C::notInstalled, {}}));
   ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {430, 820});
@@ -418,9 +422,7 @@ TEST_F(FilterPageModelTest, TheMissingDaemonsCommandIsCopiedOnlyWhenTheClipboard
   EXPECT_TRUE(h.findText(QStringLiteral("Vantry's filter service (Sievegate) isn't installed on this computer, so the "
                                         "filter can't start. Install it by running this in a terminal, then turn the "
                                         "filter on again:")).exists());
-  // The command names this checkout's folder, which differs between checkouts.
-  const QRectF commandText = h.find(QStringLiteral("filterActivationCommand")).frame();
-  EXPECT_TRUE(matchesReference(h, "filter-page-not-installed", {.ignoredAreas = {commandText}}));
+  EXPECT_TRUE(matchesReference(h, "filter-page-not-installed"));
 
   const auto copyLabel = [&h] {
     h.update();

@@ -60,7 +60,14 @@ TEST(SpriteSheet, CutsEqualCellsRowByRowAndDropsLeftoverEdges) {
   }
   EXPECT_TRUE(cutSpriteSheet(QImage(), 6, 4).empty());
   EXPECT_TRUE(cutSpriteSheet(numberedSheet({5, 3}, 1, 1), 6, 4).empty()) << "cells of no pixels cut nothing";
+  // A sheet the bundle lacks is no frames and says nothing in the log.
+  static QStringList messages;
+  messages.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { messages << m; });
   EXPECT_TRUE(loadSpriteSheet("NoSuchSheet", 6, 4).empty());
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST(VTTabGlyph, OnlyHabitsHasABundledSheetAndFramesClamp) {

@@ -109,8 +109,9 @@ TEST_F(DietLogPageTest, WithoutAKeyTheHintShowsAndNothingIsAsked) {
   describe(h, QStringLiteral("Pasta"));
   press(h, QStringLiteral("diet-estimate"));
   ASSERT_TRUE(settleUntil(h, [&] { return h.find(QStringLiteral("diet-log-status")).exists(); }));
-  EXPECT_EQ(status(h), QStringLiteral("Add your OpenRouter API key from the AI tab's chat first \u2014 or just enter the "
-                                      "values by hand."));
+  EXPECT_EQ(status(h), QStringLiteral("No OpenRouter API key in the keyring yet: store it with the secret-tool "
+                                      "command in Vantry's README (account openrouter_api_key) \u2014 or just "
+                                      "enter the values by hand."));
   EXPECT_TRUE(h.find(QStringLiteral("diet-estimate")).isEnabled());
   EXPECT_TRUE(chat.completions().empty());
   h.advance(0.5);

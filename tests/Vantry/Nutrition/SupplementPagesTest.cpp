@@ -124,7 +124,7 @@ TEST_F(SupplementPagesTest, AReadOnlyChecklistShowsTheGivenHabitAndIgnoresTaps) 
   h.setRoot(checklist(empty, true));
   EXPECT_TRUE(h.findText(QStringLiteral("Nothing on the list.")));
   h.setRoot(checklist(addSupplements(QString())));
-  EXPECT_TRUE(h.findText(QStringLiteral("Nothing on the list yet. Tap + to choose what you take.")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Nothing on the list yet. Click + to choose what you take.")));
 }
 
 TEST_F(SupplementPagesTest, ThePickerOffersTheTwelveKnownNamesThenTheUsersOwn) {

@@ -48,7 +48,7 @@ class HomePlaceStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Changes posted by earlier tests' writes are heard before this one starts.
-    vantry_test::deliverPostedEvents();
+    EXPECT_TRUE(vantry_test::deliverPostedEvents());
     QDir(dir()).removeRecursively();
     QDir().mkpath(dir());
   }

@@ -117,6 +117,28 @@ TEST_F(PlacePickerTest, InitialStates) {
   }
 }
 
+// The locate time-out's warning takes its own lines in the card: it never
+// lies over the pin, the card's title or the hint, at any window width.
+TEST_F(PlacePickerTest, TheWarningLiesClearOfThePinAndTheCardsLines) {
+  vantry_test::NmeaReceiver silent(noFixBurst());
+  useReceiver(silent);
+  for (const double width : {380.0, 860.0, 1600.0}) {
+    SCOPED_TRACE(width);
+    ui::testing::Harness h(picker(), {width, 900});
+    h.advance(3.5);
+    const auto warning = h.find("location-picker-warning");
+    ASSERT_TRUE(warning.exists());
+    const QRectF card = h.find("location-picker-selection-card").frame();
+    const QRectF w = warning.frame();
+    EXPECT_TRUE(card.contains(w)) << "inside the card";
+    for (const QRectF other : {h.find("location-picker-name").frame(),
+                               h.findText("Search for a place, or press and hold on the map to drop your pin.").frame(),
+                               h.findText("Radius").frame()})
+      EXPECT_FALSE(w.intersects(other)) << "clear of the card's other lines";
+    h.writeArtifact(QStringLiteral("warning-%1").arg(int(width)), 1);
+  }
+}
+
 TEST_F(PlacePickerTest, TheFirstLocationPlacesThePinOnce) {
   vantry_test::NmeaReceiver receiver(fixBurst());
   useReceiver(receiver);
@@ -219,7 +241,7 @@ TEST_F(PlacePickerTest, OneSearchAfterTypingPausesAndStaleAnswersAreDropped) {
   h.update();
   EXPECT_TRUE(h.findText("Lake Pools").exists());
   EXPECT_TRUE(h.findText("City Pools").exists());
-  EXPECT_TRUE(h.findText("Every match is on the map. Tap a pin or a row to pick one.").exists());
+  EXPECT_TRUE(h.findText("Every match is on the map. Click a pin or a row to pick one.").exists());
 
   // Picking a row names the pin; the region of the next search is around it.
   h.tap(h.findText("City Pools"));

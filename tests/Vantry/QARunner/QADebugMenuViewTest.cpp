@@ -104,7 +104,7 @@ TEST_F(QADebugMenuViewTest, BeforeAnyRunThereAreNoResultsAndTheConfigCountsTheLi
   EXPECT_TRUE(h.findText("23 registered"));
   EXPECT_TRUE(h.findText("10 registered"));
   EXPECT_TRUE(h.findText(QADebugMenuView::versionText()));
-  EXPECT_EQ(h.findAll([](const ui::testing::Element &e) { return e.text() == "tap to load" && e.identifier().isEmpty(); }).size(),
+  EXPECT_EQ(h.findAll([](const ui::testing::Element &e) { return e.text() == "click to load" && e.identifier().isEmpty(); }).size(),
             2u);
   // Nothing pending until the QA tool syncs: the count is 0 and the panel button absent.
   EXPECT_TRUE(h.find("qa-pending-shingles").label().endsWith("0"));
@@ -334,7 +334,7 @@ TEST_F(QADebugMenuViewTest, ListButtonsLoadThenShowTheirCountsAndOpenOnlyTheirSh
   EXPECT_TRUE(h.findText("Todo List"));
   EXPECT_FALSE(h.findText("Done List"));
   // Both rows now show their counts (none until the QA tool syncs).
-  EXPECT_FALSE(h.findText("tap to load"));
+  EXPECT_FALSE(h.findText("click to load"));
   EXPECT_TRUE(h.find("qa-todo-list").label().contains("0"));
   EXPECT_TRUE(h.find("qa-done-list").label().contains("0"));
 }

@@ -122,9 +122,9 @@ TEST_F(QAUITourTest, SignInTestSignsOutTypesAndReportsTheGatesAnswer) {
   problem.clear();
   QCoro::Task<> second = tour.runAuthTest();
   h.advance(2.1);
-  EXPECT_EQ(tour.currentStep.get(), "Tapping Log In button...");
+  EXPECT_EQ(tour.currentStep.get(), "Clicking Log In button...");
   h.advance(1.5 + 0.12 * 17 + 0.6 + 3);
-  EXPECT_EQ(tour.currentStep.get(), "📬 Link sent to qa+ll@example.com — tap it in the inbox to finish");
+  EXPECT_EQ(tour.currentStep.get(), "📬 Link sent to qa+ll@example.com — click it in the inbox to finish");
   EXPECT_EQ(signOuts, 1);
   h.advance(3);
   EXPECT_TRUE(second.isReady());

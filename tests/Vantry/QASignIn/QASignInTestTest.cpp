@@ -30,7 +30,7 @@ class QASignInTest : public BackendTest {
   static void play(ui::testing::Harness &h, double seconds) {
     for (double t = 0; t < seconds; t += 0.05) {
       h.advance(0.05);
-      vantry_test::deliverPostedEvents();
+      EXPECT_TRUE(vantry_test::deliverPostedEvents());
     }
   }
   static bool settle(ui::testing::Harness &h, const QCoro::Task<> &run) {
@@ -58,7 +58,7 @@ TEST_F(QASignInTest, TypesTheAddressSendsTheLinkAndSaysSo) {
   }));
   EXPECT_EQ(server.requests("POST", QStringLiteral("/auth/v1/otp")).size(), 1u);
   play(h, 3.1);
-  EXPECT_EQ(tour.currentStep.get(), "📬 Link sent to qa@vantry.test — tap it in the inbox to finish");
+  EXPECT_EQ(tour.currentStep.get(), "📬 Link sent to qa@vantry.test — click it in the inbox to finish");
   ASSERT_TRUE(settle(h, run));
   EXPECT_EQ(tour.currentStep.get(), "Auth Test Complete");
 }

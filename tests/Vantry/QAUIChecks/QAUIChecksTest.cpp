@@ -284,6 +284,16 @@ class HarnessOnScreen : public QAUIChecksTest {
     openMainWindow(std::move(root));
   }
 
+  // A move on screen has settled enough for a picture: `frames` more passes
+  // drawn, or nothing left to animate. Both come on any machine, so a false
+  // is a window that stopped drawing.
+  bool framesDrawn(ui::testing::LiveDriver &live, std::uint64_t frames) {
+    const std::uint64_t passes = window->host().passCount();
+    return QCoro::waitFor(live.waitUntil(
+        [&] { return window->host().passCount() >= passes + frames || !window->host().isAnimating(); },
+        vantry_test::kWaitTimeout));
+  }
+
   // The window as it stands, for looking at.
   void keepPicture(const char *name) {
     const QString picture =
@@ -385,13 +395,9 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
       {{QStringLiteral("human/h1"), {.id = QStringLiteral("h1"), .description = QStringLiteral("Check the streak")}}},
       RootContentView{});
   ui::testing::LiveDriver live(*window);
-  // Only for a picture: up to half a second of frames, so a move has settled
-  // (a screen that stands still draws none and ends the wait early).
-  const auto settleForPicture = [&] {
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live.waitUntil([&] { return window->host().passCount() >= passes + 30 || !window->host().isAnimating(); },
-                                  std::chrono::milliseconds(2000)));
-  };
+  // Only for a picture: half a second of frames, so a move has settled (a
+  // screen that stands still draws none and ends the wait early).
+  const auto settleForPicture = [&] { EXPECT_TRUE(framesDrawn(live, 30)); };
   const auto onScreen = [&live](const QString &id) {
     const ui::testing::Element e = live.find(id);
     return e && live.isOnScreen(e);
@@ -493,13 +499,13 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
   ASSERT_TRUE(waitShown(QStringLiteral("dev-screen-design.prototypesHub")));
   ASSERT_TRUE(live.press(live.find(QStringLiteral("dev-screen-design.prototypesHub"))));
-  ASSERT_TRUE(waitShown(QStringLiteral("hub-row-Swipe all thirty")));
+  ASSERT_TRUE(waitShown(QStringLiteral("hub-row-Page through all thirty")));
 
   // Nature, ten ways: the first firefly (undone) tapped rises and glows.
   ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-Nature, ten ways")));
   ASSERT_TRUE(waitShown(duskTargetIdentifier(0)));
   EXPECT_EQ(tally(), QStringLiteral("2 OF 6 AGLOW"));
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-dusk-fireflies");
   const QPointF resting = live.find(duskTargetIdentifier(0)).center();
   ASSERT_TRUE(live.press(live.find(duskTargetIdentifier(0))));
@@ -507,10 +513,10 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
       << tally().toStdString();
   // The test's clock stands still: halfway through the 2.2 s rise, then past it.
   platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.1));
-  waitFrames(3);
+  EXPECT_TRUE(waitFrames(3));
   keepPicture("nature-dusk-firefly-rising");
   platform::Clock::setFixed(platform::Clock::now().addingTimeInterval(1.5));
-  waitFrames(3);
+  EXPECT_TRUE(waitFrames(3));
   keepPicture("nature-dusk-firefly-tapped");
   // Risen from the grass, its tap target with it.
   EXPECT_LT(live.find(duskTargetIdentifier(0)).center().y(), resting.y() - 100);
@@ -522,7 +528,7 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !live.find(QStringLiteral("dusk-title")); }, vantry_test::kWaitTimeout)));
   ASSERT_TRUE(openFromHub(QStringLiteral("hub-row-The fifty")));
   ASSERT_TRUE(waitShown(QStringLiteral("fifty-scene-1")));
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-fifty-top");
   const auto endShown = [&] {
     const ui::testing::Element last = live.find(QStringLiteral("fifty-scene-50"));
@@ -531,11 +537,11 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   };
   ASSERT_TRUE(wheelUntil(-240, endShown));
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-1")));  // built lazily, let go once far out of view
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-fifty-end");
   ASSERT_TRUE(wheelUntil(240, [&] { return shown(live.find(QStringLiteral("fifty-title-1"))); }));
   EXPECT_FALSE(live.find(QStringLiteral("fifty-scene-50")));
-  waitFrames(10);
+  EXPECT_TRUE(waitFrames(10));
   keepPicture("nature-fifty-back-at-the-top");
 }
 
@@ -559,12 +565,7 @@ class ParchmentGalleriesOnScreen : public HarnessOnScreen {
   }
   // Up to half a second of frames, so a move has settled (a screen that
   // stands still draws none and ends the wait early).
-  void settle() {
-    const auto passes = window->host().passCount();
-    QCoro::waitFor(live->waitUntil(
-        [&] { return window->host().passCount() >= passes + 15 || !window->host().isAnimating(); },
-        std::chrono::milliseconds(2000)));
-  }
+  void settle() { EXPECT_TRUE(framesDrawn(*live, 15)); }
   // The scenes ease by the date, which the fixture holds still: it moves on
   // here, and the next two frames of the scene's timeline draw the new time.
   void passTime(double seconds) {
@@ -788,7 +789,8 @@ TEST_F(HarnessOnScreen, OnScreenAnItemsThreadShowsAndAReplyReachesTheCodeHostOnc
   ASSERT_TRUE(QCoro::waitFor(live.waitUntil([&] { return live.isOnScreen(live.find(QStringLiteral("shingles-list-empty"))); },
                                             vantry_test::kWaitTimeout)));
   EXPECT_TRUE(live.findAll([](const ui::testing::Element &e) { return e.label().contains(QStringLiteral("failed to load")); }).empty());
-  QCoro::waitFor(live.waitUntil([&] { return !window->host().isAnimating(); }, vantry_test::kWaitTimeout));
+  // The mascot idles on: a frame drawn after the empty list is what the picture needs.
+  ASSERT_TRUE(framesDrawn(live, 1));
   keepPicture("panel-before-the-push");
   // The fixture holds the clock still: the engine's quiet interval after a change passes here.
   platform::Clock::advance(engine.debounceInterval + 1);

@@ -193,4 +193,25 @@ TEST_F(CameraCoordinatorTest, AStartWaitsForTheMediaLayerAndTeardownCancelsIt) {
 }
 
 }  // namespace
+// The help beside "Camera not available." says what was looked for and the
+// step that helps: a webcam, the video group, or another program to close.
+TEST(CameraHelpTest, SaysWhatWasLookedForAndWhatHelps) {
+  using Node = Coordinator::VideoNode;
+  const struct {
+    const char *name;
+    std::vector<Node> nodes;
+    QString says;
+  } cases[] = {
+      {"no device node", {}, QStringLiteral("found none. Plug in a webcam")},
+      {"nodes this account may not open", {{QStringLiteral("/dev/video0"), false}, {QStringLiteral("/dev/video1"), false}},
+       QStringLiteral("Found /dev/video0, but your account may not open it. Add yourself to the video group")},
+      {"a node that gave no picture", {{QStringLiteral("/dev/video0"), false}, {QStringLiteral("/dev/video1"), true}},
+       QStringLiteral("Found /dev/video0, but it gave no picture")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(Coordinator::unavailableHelp(c.nodes).contains(c.says)) << Coordinator::unavailableHelp(c.nodes).toStdString();
+  }
+}
+
 }  // namespace vantry

@@ -45,6 +45,9 @@ class RecorderTest : public ::testing::Test {
                                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     QDir().mkpath(tmp);
     qputenv("TMPDIR", tmp.toLocal8Bit());
+    // The camera help reads this test's own device folder, empty unless a test adds a node.
+    vantry::RecordingCameraCoordinator::deviceFolder = tmp + QStringLiteral("/dev");
+    QDir().mkpath(vantry::RecordingCameraCoordinator::deviceFolder);
     camera = std::make_shared<platform::GeneratedCamera>();
     platform::CameraBackend::installForTesting(camera);
     bell = &platform::SoundPlayer::useCounterForTesting();
@@ -56,10 +59,11 @@ class RecorderTest : public ::testing::Test {
   void TearDown() override {
     harness.reset();
     model.reset();
-    runUntil([] { return platform::detachedTaskCount() == 0; });
+    EXPECT_TRUE(runUntil([] { return platform::detachedTaskCount() == 0; }));
     platform::CameraBackend::resetForTesting();
     platform::SoundPlayer::resetForTesting();
     platform::Clock::useSystem();
+    vantry::RecordingCameraCoordinator::deviceFolder = QStringLiteral("/dev");
     qunsetenv("TMPDIR");
   }
 

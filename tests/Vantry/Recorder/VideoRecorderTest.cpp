@@ -222,8 +222,12 @@ TEST_F(VideoRecorderTest, WithoutACameraTheScreenOpensAtOnceAndEachPressLooksAga
   harness->update();
   EXPECT_EQ(model->errorMessage.get(), RecordingCameraCoordinator::kUnavailableText);
   EXPECT_TRUE(model->noCamera.get());
+  // Beside the red sentence: what was looked for, and what would help.
+  EXPECT_EQ(harness->find("recorder-camera-help").text(),
+            RecordingCameraCoordinator::unavailableHelp({}));
   harness->advance(0.5);
   EXPECT_TRUE(matchesReference(*harness, "recorder-no-camera"));
+  harness->writeArtifact("recorder-no-camera", 2);
 
   // Each press, in either mode, looks for a camera again and says there is none.
   for (const RecorderCaptureMode mode : {RecorderCaptureMode::photo, RecorderCaptureMode::video}) {
@@ -235,6 +239,14 @@ TEST_F(VideoRecorderTest, WithoutACameraTheScreenOpensAtOnceAndEachPressLooksAga
     EXPECT_EQ(model->errorMessage.get(), RecordingCameraCoordinator::kUnavailableText) << rawValue(mode).toStdString();
     EXPECT_EQ(model->phase.get(), Phase::idle);
   }
+  // A node that is there but gives no picture names it and what to try.
+  QFile node(RecordingCameraCoordinator::deviceFolder + QStringLiteral("/video0"));
+  ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+  node.close();
+  harness->tap(harness->find("recorder-shutter"));
+  harness->update();
+  EXPECT_TRUE(harness->find("recorder-camera-help").text().startsWith(
+      QStringLiteral("Found ") + node.fileName() + QStringLiteral(", but ")));
   // A camera plugged in meanwhile is found by the next press; the take starts once it runs.
   camera->options.devices = {{QStringLiteral("usb"), QStringLiteral("USB camera"), platform::CameraPosition::unspecified}};
   harness->tap(harness->find("recorder-shutter"));

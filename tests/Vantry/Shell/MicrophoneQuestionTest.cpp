@@ -7,7 +7,11 @@
 #include "platform/ui/LiveDriver.h"
 #include "platform/ui/WindowHost.h"
 
+#include "platform/ui/Text.h"
 #include "support/Waits.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,46 @@ TEST(MicrophoneQuestion, AskedOnceItKeepsTheAnswerAndClosingItCountsAsDontAllow)
     ASSERT_TRUE(vantry_test::runUntil([&] { return again; }));
     EXPECT_TRUE(ui::WindowHost::openHosts().empty());
   }
+  MicrophoneConsent::setAsker({});
+  platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
+}
+
+// The question sits over the app's window and never makes the app modal, and
+// Return or Escape answer it.
+TEST(MicrophoneQuestion, ItSitsOverTheAppsWindowBlocksNothingAndAnswersByKeyboard) {
+  const struct {
+    const char *name;
+    int key;
+    MicrophoneAccess kept;
+  } cases[] = {{"Return", Qt::Key_Return, MicrophoneAccess::allowed}, {"Escape", Qt::Key_Escape, MicrophoneAccess::denied}};
+  installMicrophoneQuestion();
+  ui::WindowHost::Options options;
+  options.defaultSize = QSize(800, 600);
+  auto *app = new ui::WindowHost(ui::Text(QStringLiteral("the app")), options);
+  app->setPosition(200, 100);
+  app->show();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return app->host().passCount() >= 1; }));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
+    std::optional<bool> granted;
+    MicrophoneConsent::request([&](bool g) { granted = g; });
+    ASSERT_TRUE(vantry_test::runUntil([] { return ui::WindowHost::openHosts().size() == 2; }));
+    ui::WindowHost &question = *ui::WindowHost::openHosts().back();
+    ASSERT_TRUE(vantry_test::runUntil([&] { return question.host().passCount() >= 1; }));
+    EXPECT_EQ(question.transientParent(), app);
+    EXPECT_EQ(question.modality(), Qt::NonModal);
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_LE((question.geometry().center() - app->geometry().center()).manhattanLength(), 2);
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&question, &press);
+    QGuiApplication::sendEvent(&question, &release);
+    ASSERT_TRUE(vantry_test::runUntil([&] { return granted.has_value(); }));
+    EXPECT_EQ(MicrophoneConsent::stored(), c.kept);
+    EXPECT_TRUE(vantry_test::runUntil([] { return ui::WindowHost::openHosts().size() == 1; }));
+  }
+  delete app;
   MicrophoneConsent::setAsker({});
   platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
 }

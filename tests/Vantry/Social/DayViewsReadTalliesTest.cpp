@@ -31,7 +31,9 @@ using platform::Date;
 
 // FixedClock's moment: 15 May 2024, 09:30 UTC.
 const Date kNow = Date::fromUnixSeconds(1715765400);
-const Date kDayStart = platform::Calendar::startOfDay(kNow);
+// Its midnight in UTC, written out: a namespace's constants are made before
+// the test main sets the zone, in whatever zone the machine has.
+const Date kDayStart = Date::fromUnixSeconds(1715731200);
 
 FilterTrafficBlock tally(Date start, std::vector<QString> names = {}) {
   return {start, 3, std::move(names), 20, 300};

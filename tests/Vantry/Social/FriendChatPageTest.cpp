@@ -325,6 +325,28 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
 }
 
+// Control+Return presses send from the field, as on a desktop; Return alone
+// keeps to the field, and an empty draft sends nothing.
+TEST_F(FriendChatTest, ControlReturnSendsTheDraftAndReturnDoesNot) {
+  show(FriendChatPage{{}, friendship, {QStringLiteral("Reading")}, HabitPeriod::week});
+  auto &h = *harness;
+  h.tap(h.find(QStringLiteral("friend-chat-field")));
+  h.key(Qt::Key_Return, Qt::ControlModifier);
+  settle();
+  EXPECT_TRUE(server.requests("POST", QStringLiteral("/rest/v1/pokes")).empty());
+  h.type(QStringLiteral("Coffee later?"));
+  h.key(Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(server.requests("POST", QStringLiteral("/rest/v1/pokes")).empty());
+  EXPECT_TRUE(h.find(QStringLiteral("friend-chat-field")).value().startsWith(QStringLiteral("Coffee later?")));
+  h.key(Qt::Key_Return, Qt::ControlModifier);
+  settle();
+  const auto posts = server.requests("POST", QStringLiteral("/rest/v1/pokes"));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_TRUE(h.find(QStringLiteral("friend-chat-field")).value().isEmpty());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
+}
+
 TEST_F(FriendChatTest, ContractCardAndChipOpenTheContractScreens) {
   const QString held = seedContract(me, ada, -60, true, 500);
   const struct {

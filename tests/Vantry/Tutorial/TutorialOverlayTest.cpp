@@ -27,7 +27,7 @@ TutorialStep stepOf(Advance advance, const char *anchor = "open-button") {
   s.id = QStringLiteral("step");
   s.anchor = QString::fromLatin1(anchor);
   s.advance = advance;
-  s.text = QStringLiteral("Tap it to open it.");
+  s.text = QStringLiteral("Click it to open it.");
   return s;
 }
 
@@ -200,6 +200,31 @@ TEST_F(OverlayTest, CardPlacementFollowsTheAnchor) {
   }
 }
 
+// Escape closes the bubble as Skip does, whatever the step waits for, and the
+// page under it takes clicks again.
+TEST_F(OverlayTest, EscapeClosesTheBubbleOnEveryKindOfStep) {
+  const struct {
+    const char *name;
+    Advance advance;
+  } cases[] = {{"click anywhere", Advance::tapAnywhere},
+               {"click the target", Advance::tapTarget},
+               {"act on the page", Advance::actOnPage}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AnchoredPage page;
+    ui::testing::Harness h(page, {430, 900});
+    tutorial().start({stepOf(c.advance), stepOf(Advance::tapAnywhere)});
+    h.advance(1);
+    ASSERT_TRUE(h.find("tutorial-card").exists());
+    h.key(Qt::Key_Escape);
+    h.advance(1);
+    EXPECT_FALSE(tutorial().isRunning());
+    EXPECT_FALSE(h.find("tutorial-card").exists());
+    h.tap(h.find("open-button"));
+    EXPECT_EQ(*page.presses, 1);
+  }
+}
+
 TEST_F(OverlayTest, ThreeStepsAsTheyLook) {
   AnchoredPage page;
   page.top = 160;
@@ -210,14 +235,14 @@ TEST_F(OverlayTest, ThreeStepsAsTheyLook) {
   spotlit.text = QStringLiteral("These are your habits. Each one fills in over the day as you hold it, and "
                                 "empties again tomorrow.");
   TutorialStep missing = stepOf(Advance::tapTarget, "tab-friends");
-  missing.text = QStringLiteral("Your friends see your days, and you see theirs. Tap Friends.");
+  missing.text = QStringLiteral("Your friends see your days, and you see theirs. Click Friends.");
   TutorialStep onPage = stepOf(Advance::actOnPage);
   onPage.anchor = none;
   onPage.text = QStringLiteral("Choose a habit you'd like to build.");
   tutorial().start({spotlit, missing, onPage});
 
   h.advance(1);
-  EXPECT_TRUE(h.findText("Tap anywhere").exists());
+  EXPECT_TRUE(h.findText("Click anywhere").exists());
   EXPECT_EQ(h.find("tutorial-counter").label(), QStringLiteral("1 of 3"));
   EXPECT_TRUE(matchesReference(h, "tutorial-spotlight"));
   h.writeArtifact("tutorial-spotlight", 2);
@@ -235,7 +260,7 @@ TEST_F(OverlayTest, ThreeStepsAsTheyLook) {
   // Acting on the page: no dimming, no blocker, the page's control works.
   h.tap(h.find("open-button"));
   EXPECT_EQ(*page.presses, 1);
-  EXPECT_FALSE(h.findText("Tap anywhere").exists());
+  EXPECT_FALSE(h.findText("Click anywhere").exists());
   EXPECT_TRUE(matchesReference(h, "tutorial-act-on-page"));
   h.writeArtifact("tutorial-act-on-page", 2);
 

@@ -125,7 +125,7 @@ TEST_F(GradingClientTest, WithoutSignInNothingIsSent) {
   ASSERT_TRUE(std::holds_alternative<SharedVerificationError>(outcome));
   EXPECT_EQ(std::get<SharedVerificationError>(outcome).kind, Kind::notSignedIn);
   EXPECT_EQ(std::get<SharedVerificationError>(outcome).text,
-            QStringLiteral("This phone has no saved sign-in, so there's nothing to refresh. Sign in again in Account."));
+            QStringLiteral("This computer has no saved sign-in, so there's nothing to refresh. Sign in again in Account."));
   EXPECT_EQ(gradeRequests(), 0);
 }
 

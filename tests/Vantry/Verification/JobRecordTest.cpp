@@ -112,7 +112,7 @@ TEST(VerificationJobTexts, StatusTextByState) {
       {Status::verified, [](VerificationJob &) {}, QStringLiteral("Interpreted")},
       {Status::verified, [](VerificationJob &j) { j.verdict = VerificationJob::Verdict{std::nullopt, QStringLiteral("No tracked habit"), {}}; },
        QStringLiteral("No tracked habit")},
-      {Status::failed, [](VerificationJob &) {}, QStringLiteral("Couldn't interpret — tap to retry")},
+      {Status::failed, [](VerificationJob &) {}, QStringLiteral("Couldn't interpret — click to retry")},
   };
   for (const Case &c : cases) {
     VerificationJob j = sampleJob();
@@ -181,7 +181,7 @@ TEST(VerificationJobPipeline, RowsByJobState) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].detail, QStringLiteral("Recorded 1m 5s."));
   EXPECT_EQ(rows[1].detail, QStringLiteral("1 frame saved."));
-  EXPECT_EQ(rows[2].detail, QStringLiteral("Waiting to send — goes out as soon as the phone is online and signed in."));
+  EXPECT_EQ(rows[2].detail, QStringLiteral("Waiting to send — goes out as soon as this computer is online and signed in."));
   EXPECT_EQ(rows[3].detail, QStringLiteral("Not reached yet."));
   EXPECT_EQ(states(fresh), (std::vector<S>{S::done, S::done, S::waiting, S::waiting, S::waiting}));
 
@@ -234,7 +234,7 @@ TEST(VerificationJobPipeline, RowsByJobState) {
   event(stalled, "Resend", QStringLiteral("Resent by hand"));
   stalled.nextRetryAt = testNow().addingTimeInterval(-5);
   rows = stalled.pipelineStages();
-  EXPECT_EQ(rows[2].detail, QStringLiteral("Waiting to send — goes out as soon as the phone is online and signed in."));
+  EXPECT_EQ(rows[2].detail, QStringLiteral("Waiting to send — goes out as soon as this computer is online and signed in."));
 
   // A failed job without an attempt shows its last failure on the frames row.
   VerificationJob gone = sampleJob();

@@ -92,7 +92,7 @@ TEST_F(RecordingScreensTest, AFailedJobOffersRetryAndCopiesItsError) {
   failed = addJob(failed, 0);
   ui::testing::Harness h(VideoSessionPlaybackView(failed), {600, 1300});
   ASSERT_TRUE(waitForFrames(h, QStringLiteral("Frames are no longer available.")));
-  EXPECT_TRUE(h.findText(QStringLiteral("Couldn't interpret — tap to retry")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Couldn't interpret — click to retry")).exists());
   EXPECT_FALSE(h.find("playback-resend").exists());
   EXPECT_TRUE(matchesReference(h, QStringLiteral("playback-failed")));
   h.tap(h.find("playback-copy-error"));

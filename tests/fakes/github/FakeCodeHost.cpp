@@ -40,6 +40,21 @@ CodeHostReply CodeHostReply::delayed(int ms) {
   return r;
 }
 
+CodeHostReply CodeHostReply::huge(QByteArray prefix, qint64 totalBytes, bool declaredLength) {
+  CodeHostReply r;
+  r.fillBytes = std::max<qint64>(0, totalBytes - prefix.size());
+  r.body = std::move(prefix);
+  r.undeclaredLength = !declaredLength;
+  return r;
+}
+
+CodeHostReply CodeHostReply::trickled(QByteArray body, int msPerByte) {
+  CodeHostReply r;
+  r.body = std::move(body);
+  r.trickleMs = msPerByte;
+  return r;
+}
+
 QByteArray CodeHostReply::header(const QByteArray &name) const {
   for (const auto &[n, v] : headers)
     if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -239,6 +254,8 @@ void FakeCodeHost::send(QPointer<QTcpSocket> socket, quint64 serial, const CodeH
   if (socket) {
     if (cut) {
       socket->abort();
+    } else if (reply.fillBytes > 0 || reply.undeclaredLength || reply.trickleMs > 0) {
+      sendHostile(socket, reply);
     } else {
       socket->write(responseHead(reply.status, reply.headers, reply.body.size(), keepAlive));
       socket->write(reply.body);
@@ -249,6 +266,45 @@ void FakeCodeHost::send(QPointer<QTcpSocket> socket, quint64 serial, const CodeH
   entry->answered = true;
   entry->status = cut ? 0 : reply.status;
   if (onAnswered) onAnswered(*entry);
+}
+
+void FakeCodeHost::sendHostile(QPointer<QTcpSocket> socket, const CodeHostReply &reply) {
+  // The connection closes after a hostile answer, so nothing else rides on it.
+  QByteArray head = responseHead(reply.status, reply.headers, reply.body.size() + reply.fillBytes, false);
+  if (reply.undeclaredLength)
+    head.replace("Content-Length: " + QByteArray::number(reply.body.size() + reply.fillBytes) + "\r\n", "");
+  socket->write(head);
+  if (reply.trickleMs > 0) {
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+      if (!socket || socket->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+        timer->stop();
+        if (socket) socket->disconnectFromHost();
+        return;
+      }
+      socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(reply.trickleMs);
+    return;
+  }
+  socket->write(reply.body);
+  auto left = std::make_shared<qint64>(reply.fillBytes);
+  const char fill = reply.fill;
+  const auto pump = [socket, left, fill] {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+    while (*left > 0 && socket->bytesToWrite() < 1024 * 1024) {
+      const qint64 n = std::min<qint64>(*left, 64 * 1024);
+      socket->write(QByteArray(qsizetype(n), fill));
+      *left -= n;
+    }
+    if (*left == 0) {
+      *left = -1;
+      socket->disconnectFromHost();
+    }
+  };
+  QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  pump();
 }
 
 std::vector<CodeHostRequest> FakeCodeHost::requests(const QByteArray &method, const QString &routePrefix) const {

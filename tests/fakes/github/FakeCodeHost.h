@@ -79,6 +79,14 @@ struct CodeHostReply {
   QByteArray body;
   int delayMs = 0;  // before the answer (or the cut) goes out
   Cut cut = Cut::None;
+  // Hostile answers. `fillBytes` more bytes of `fill` follow `body`, written
+  // as the socket drains (never held whole); `undeclaredLength` sends no
+  // Content-Length, so the body ends when the connection closes; with
+  // `trickleMs` the body goes out one byte at a time, one every that many ms.
+  qint64 fillBytes = 0;
+  char fill = ' ';
+  bool undeclaredLength = false;
+  int trickleMs = 0;
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});
@@ -87,6 +95,10 @@ struct CodeHostReply {
   static CodeHostReply replyLost();
   // Status 0, no cut: the request is answered as usual, after the delay.
   static CodeHostReply delayed(int ms);
+  // 200 with `prefix` and then filler up to `totalBytes`.
+  static CodeHostReply huge(QByteArray prefix, qint64 totalBytes, bool declaredLength);
+  // 200 with `body`, one byte every `msPerByte`.
+  static CodeHostReply trickled(QByteArray body, int msPerByte);
   CodeHostReply &withDelay(int ms) {
     delayMs = ms;
     return *this;
@@ -214,6 +226,7 @@ class FakeCodeHost : public QObject {
   };
   void onRequest(QPointer<QTcpSocket> socket, WireRequest wire);
   void send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive);
+  void sendHostile(QPointer<QTcpSocket> socket, const CodeHostReply &reply);
   void spendBudget(CodeHostReply &reply, bool billed);
   QList<QPair<QByteArray, QByteArray>> rateHeaders() const;
   void rollWindow();

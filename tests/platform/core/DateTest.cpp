@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <latch>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -98,14 +99,10 @@ TEST(Clock, FixedClockAdvancesWithoutSleeping) {
 // crossing a daylight-saving change.
 class CalendarInZone : public ::testing::TestWithParam<const char *> {
  protected:
-  void SetUp() override {
-    setenv("TZ", GetParam(), 1);
-    tzset();
-  }
-  void TearDown() override {
-    unsetenv("TZ");
-    tzset();
-  }
+  void SetUp() override { zone.emplace(GetParam()); }
+  // The zone the test main set comes back, not the machine's.
+  void TearDown() override { zone.reset(); }
+  std::optional<testing_support::ZoneScope> zone;
 };
 
 TEST_P(CalendarInZone, DayKeysAndStartsAgree) {

@@ -95,16 +95,19 @@ TEST(SingleInstance, SocketGoesOnlyWhereNobodyElseCanEnter) {
     QString expected;
   };
   const QString good = folderWith("good", ::getuid(), 0700);
-  const QString squatted = folderWith("squatted", ::getuid(), 0700);
-  // Another local user made our folder first, to read the links it carries.
-  folderWith("squatted/vantry", other, 0700);
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {"private runtime folder", good, good + "/vantry/instance.sock"},
       {"no runtime folder", QString(), fallback},
       {"runtime folder others may enter", folderWith("open", ::getuid(), 0755), fallback},
-      {"runtime folder of another user", folderWith("theirs", other, 0700), fallback},
-      {"our folder made by another user", squatted, fallback},
   };
+  // Only root gives a folder to another user.
+  if (::geteuid() == 0) {
+    const QString squatted = folderWith("squatted", ::getuid(), 0700);
+    // Another local user made our folder first, to read the links it carries.
+    folderWith("squatted/vantry", other, 0700);
+    rows.push_back({"runtime folder of another user", folderWith("theirs", other, 0700), fallback});
+    rows.push_back({"our folder made by another user", squatted, fallback});
+  }
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     RuntimeDir env(row.runtime);

@@ -90,6 +90,31 @@ TEST(Button, KeyboardShortcutRunsTheAction) {
   EXPECT_EQ(taps, 1);  // without the modifier nothing happens
 }
 
+// A desktop's composer: from a text field, Control+Return presses the button
+// bound to it, while Return stays the field's (a new line or its submit).
+TEST(Button, ControlReturnFromAFieldPressesTheBoundButton) {
+  for (const Axis axis : {Axis::horizontal, Axis::vertical}) {
+    SCOPED_TRACE(axis == Axis::vertical ? "growing field" : "one-line field");
+    int sends = 0, submits = 0;
+    auto text = std::make_shared<QString>();
+    const Binding<QString> draft([text] { return *text; }, [text](const QString &v) { *text = v; });
+    ui::testing::Harness h(VStack({TextField(QStringLiteral("Message"), draft, axis)
+                                       .onSubmit([&] { ++submits; })
+                                       .accessibilityIdentifier("field"),
+                                   Button([&] { ++sends; }, Text("Send"))
+                                       .keyboardShortcut(KeyboardShortcut{Qt::Key_Return, {}, Keys::command})}),
+                           {300, 200});
+    h.tap(h.find("field"));
+    h.type(QStringLiteral("hi"));
+    h.key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(*text, QStringLiteral("hi")) << "no new line from Control+Return";
+    h.key(Qt::Key_Return);
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(submits, 1);
+  }
+}
+
 TEST(Gestures, InnerTapWinsHighPriorityOuterWinsSimultaneousRunsToo) {
   QStringList log;
   auto add = [&log](const char *what) { return [&log, what] { log << QString::fromLatin1(what); }; };

@@ -76,4 +76,36 @@ TEST(NavigationOrder, AFlagRaisedWhileAnotherFlagsPageShowsPutsItsPageOnTop) {
   }
 }
 
+// A stack on a page of another stack shows no bar of its own: the outer bar
+// carries the inner top page's title, and its back leaves the inner pages
+// first, then the page that holds the inner stack.
+TEST(NavigationOrder, ANestedStackShowsItsTitleAndBackInTheOuterBar) {
+  const View gallery = NavigationStack(
+      NavigationLink(QStringLiteral("Open style"),
+                     [] { return View(Text(QStringLiteral("Style page")).navigationTitle(QStringLiteral("Style"))); })
+          .navigationTitle(QStringLiteral("Gallery")));
+  ui::testing::Harness h(NavigationStack(NavigationLink(QStringLiteral("Open gallery"), [gallery] { return gallery; })
+                                             .navigationTitle(QStringLiteral("Index"))),
+                         {400, 600});
+  const auto bars = [&] { return h.findAll([](const ui::testing::Element &e) { return e.identifier() == "navigation-bar"; }).size(); };
+  const auto title = [&](const char *t) { return h.findText(QString::fromLatin1(t)).exists(); };
+  h.tap(h.findText(QStringLiteral("Open gallery")));
+  h.advance(0.5);
+  EXPECT_EQ(bars(), 1u);
+  EXPECT_TRUE(title("Gallery"));
+  h.tap(h.findText(QStringLiteral("Open style")));
+  h.advance(0.5);
+  EXPECT_EQ(bars(), 1u);
+  EXPECT_TRUE(title("Style"));
+  EXPECT_FALSE(title("Gallery"));
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  h.advance(0.5);
+  EXPECT_TRUE(h.findText(QStringLiteral("Open style")).exists()) << "back left the inner page first";
+  EXPECT_TRUE(title("Gallery"));
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  h.advance(0.5);
+  EXPECT_TRUE(h.findText(QStringLiteral("Open gallery")).exists()) << "then the page that holds the inner stack";
+  EXPECT_TRUE(title("Index"));
+}
+
 }  // namespace

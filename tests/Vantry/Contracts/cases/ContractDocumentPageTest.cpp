@@ -64,7 +64,7 @@ TEST_F(ContractDocumentPageTest, SignAndSwipeProposesAndShowsTheContractPage) {
   drawSignature(h);
   h.advance(0.1);
   ASSERT_TRUE(h.find(QStringLiteral("contract-draft-clear")));
-  EXPECT_TRUE(h.findLabel(QStringLiteral("Swipe to submit")));
+  EXPECT_TRUE(h.findLabel(QStringLiteral("Drag to submit")));
   EXPECT_TRUE(matchesReference(h, "contract-document-signed", {.scale = 1}));
   h.tap(h.find(QStringLiteral("contract-draft-clear")));
   h.advance(0.1);
@@ -135,7 +135,7 @@ TEST_F(ContractDocumentPageTest, EachStageFailsThenTheRetryFinishesOneContract) 
     settle(h);
     EXPECT_TRUE(errorLine(h).startsWith(QString::fromLatin1(c.stage) + QStringLiteral(" failed: "))) << errorLine(h).toStdString();
     EXPECT_TRUE(h.find(QStringLiteral("contract-document")));
-    EXPECT_TRUE(h.findLabel(QStringLiteral("Swipe to submit")));  // the strokes stay
+    EXPECT_TRUE(h.findLabel(QStringLiteral("Drag to submit")));  // the strokes stay
     EXPECT_EQ(d->proposed.has_value(), QByteArray(c.stage) != "Saving the contract");
     server.clearScriptedFailures();
     server.setOverride({});
@@ -227,7 +227,7 @@ TEST_F(ContractDocumentPageTest, TheHouseCountersignatureWithheldThenGranted) {
   swipe(h);
   settle(h);
   EXPECT_EQ(errorLine(h), QStringLiteral("Checking the signatures failed: You're signed, but Vantry's countersignature "
-                                         "didn't land. Swipe again to retry the check."));
+                                         "didn't land. Submit again to retry the check."));
   server.clearLog();
   swipe(h);  // still withheld: only the check runs again
   settle(h);
@@ -257,7 +257,7 @@ TEST_F(ContractDocumentPageTest, SignedOutSendsNothing) {
   h.advance(0.1);
   swipe(h);
   settle(h);
-  EXPECT_TRUE(h.findText(QStringLiteral("You're signed out. Sign in again, then swipe.")));
+  EXPECT_TRUE(h.findText(QStringLiteral("You're signed out. Sign in again, then submit.")));
   EXPECT_TRUE(server.log().empty());
 }
 

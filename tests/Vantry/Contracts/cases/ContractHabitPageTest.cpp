@@ -98,7 +98,7 @@ TEST_F(ContractHabitPageTest, AFriendsHabitSharedOrNot) {
   EXPECT_TRUE(h.findText(QStringLiteral("This contract was written before delays and blocked items were recorded on it.")));
   EXPECT_FALSE(h.findText(QStringLiteral("Delay")));
   EXPECT_TRUE(h.findText(QStringLiteral("25 pages")));
-  EXPECT_TRUE(h.findText(QStringLiteral("Pal's current delay and block list stay on their phone. What the contract says "
+  EXPECT_TRUE(h.findText(QStringLiteral("Pal's current delay and block list stay on their device. What the contract says "
                                          "above is what they put in.")));
   EXPECT_TRUE(matchesReference(h, "contract-habit-page-theirs", {.scale = 1}));
 

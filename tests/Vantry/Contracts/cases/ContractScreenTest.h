@@ -58,7 +58,7 @@ class ContractScreenTest : public BackendTest {
   }
   // The swipe's own action, as a completed drag or the accessibility action runs it.
   static void swipe(ui::testing::Harness &h) {
-    ASSERT_TRUE(h.findLabel(QStringLiteral("Swipe to submit")).performAction(QStringLiteral("Submit")));
+    ASSERT_TRUE(h.findLabel(QStringLiteral("Drag to submit")).performAction(QStringLiteral("Submit")));
   }
   static QString textStartingWith(const ui::testing::Harness &h, const QString &prefix) {
     const auto found = h.findAll([&prefix](const ui::testing::Element &e) { return e.text().startsWith(prefix); });

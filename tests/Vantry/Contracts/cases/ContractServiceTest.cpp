@@ -146,7 +146,7 @@ TEST_F(ContractServiceTest, SignHoldAndConfirmWithAFriend) {
   EXPECT_TRUE(await(service().hold(*c)).ok());
   const auto early = await(service().confirmSignatures(*c));
   EXPECT_EQ(early.error().description,
-            QStringLiteral("Your signature didn't stick on the server. Swipe again — it won't make a second contract."));
+            QStringLiteral("Your signature didn't stick on the server. Submit again — it won't make a second contract."));
 
   ASSERT_TRUE(await(service().sign(*c, {{{0.1, 0.2}, {0.3, 0.4}}})).ok());
   ASSERT_TRUE(await(service().sign(*c, {{{1.5, -0.2}}})).ok());  // an upsert: one row, the later strokes
@@ -175,7 +175,7 @@ TEST_F(ContractServiceTest, HouseCountersignatureWithheldThenGranted) {
   ASSERT_TRUE(await(service().sign(*c, {{{0.1, 0.2}}})).ok());
   ASSERT_TRUE(await(service().hold(*c)).ok());
   const QString missing =
-      QStringLiteral("You're signed, but Vantry's countersignature didn't land. Swipe again to retry the check.");
+      QStringLiteral("You're signed, but Vantry's countersignature didn't land. Submit again to retry the check.");
   EXPECT_EQ(await(service().confirmSignatures(*c)).error().description, missing);
 
   fake::setHouseCountersign(server, fake::HouseCountersign::delayed);

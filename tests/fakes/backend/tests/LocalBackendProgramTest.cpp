@@ -158,22 +158,37 @@ TEST_F(LocalBackendProgramTest, KillNineAtAnyMomentLosesNoAnsweredWrite) {
     for (const QString &id : answered)
       ASSERT_TRUE(present.count(id)) << id.toStdString() << " was answered, then lost";
 
-    // One write after another on a kept-alive connection until the kill.
+    // One write after another on a kept-alive connection until the kill. The
+    // kill is armed after a seeded number of answers, then lands a seeded few
+    // milliseconds later: how many writes a round answers never rests on how
+    // fast a loaded machine serves them.
     bool dead = false;
+    bool armed = false;
+    const int answersBeforeKill = int(random.bounded(4));
+    const int killDelayMs = int(random.bounded(12));
+    int answeredThisRound = 0;
+    const auto arm = [&] {
+      armed = true;
+      QTimer::singleShot(killDelayMs, [&] {
+        server.process.kill();
+        dead = true;
+      });
+    };
     std::function<void()> next = [&] {
       const QString id = QStringLiteral("w%1-%2").arg(round).arg(++sent);
       const QJsonObject row{{"id", id}, {"user_id", userId}, {"amount", sent}, {"day", "2026-12-28"}};
       http.send("POST", "/rest/v1/habit_entries", QJsonDocument(row).toJson(QJsonDocument::Compact),
                 [&, id](std::optional<fake_test::Answer> a) {
-                  if (a && a->status == 201) answered.insert(id);
+                  if (a && a->status == 201) {
+                    answered.insert(id);
+                    ++answeredThisRound;
+                  }
                   if (a && !dead) next();
+                  if (!armed && answeredThisRound >= answersBeforeKill) arm();
                 });
     };
     next();
-    QTimer::singleShot(int(random.bounded(12)), [&] {
-      server.process.kill();
-      dead = true;
-    });
+    if (answersBeforeKill == 0) arm();
     ASSERT_TRUE(
         vantry_test::runUntil([&] { return dead && server.process.state() == QProcess::NotRunning; }));
   }

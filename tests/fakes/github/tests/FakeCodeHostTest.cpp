@@ -422,6 +422,27 @@ TEST_F(FakeCodeHostTest, ScriptedFailuresDropCutOrFailAndACommitLandsBehindTheCl
   EXPECT_EQ(host.requests("GET", QStringLiteral("git/trees/main?recursive=1")).size(), 2u);
 }
 
+// Hostile answers go out whole over the socket: a large body (with or without
+// a declared length, ending with the connection) and one trickled byte by byte.
+TEST_F(FakeCodeHostTest, HostileAnswersAreHugeUndeclaredOrTrickled) {
+  seed();
+  const qint64 size = 3 * 1024 * 1024 + 7;
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), CodeHostReply::huge("{\"sha\":\"", size, false));
+  Answer undeclared = call("GET", QStringLiteral("git/trees/main?recursive=1"));
+  EXPECT_EQ(undeclared.status, 200);
+  EXPECT_TRUE(undeclared.header("Content-Length").isEmpty());
+  EXPECT_EQ(undeclared.body.size(), size);
+  EXPECT_TRUE(undeclared.body.startsWith("{\"sha\":\""));
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), CodeHostReply::huge("[", size, true));
+  Answer declared = call("GET", QStringLiteral("git/trees/main?recursive=1"));
+  EXPECT_EQ(declared.header("Content-Length"), QByteArray::number(size));
+  EXPECT_EQ(declared.body.size(), size);
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), CodeHostReply::trickled("{\"ok\":1}", 5));
+  Answer trickled = call("GET", QStringLiteral("git/trees/main?recursive=1"));
+  EXPECT_EQ(trickled.header("Content-Length"), "8");
+  EXPECT_EQ(trickled.body, "{\"ok\":1}");
+}
+
 TEST_F(FakeCodeHostTest, TheAnswerHookChangesWhatTheRepositoryAnswered) {
   seed();
   host.setAnswerHook([](const fake::CodeHostRequest &request, CodeHostReply &reply) {

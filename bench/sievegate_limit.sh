@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Sievegate's blocked names against the physical limit and against dnsmasq,
+# in one run, each on the same core of a network namespace made here
+# (nothing touches this machine's DNS), driven by the same dnsperf (16
+# clients, 500 queries outstanding) with names drawn from 1,000,000 blocked
+# ones:
+#   - a null responder behind a TUN device (bench/sievegate_null_responder:
+#     the daemon's own packet flow and batching, each query turned into its
+#     NXDOMAIN in place), whose absolute rate is printed: a slow null would
+#     make the ratio easy;
+#   - Sievegate on its TUN device, built as it ships (the package's flags:
+#     dpkg-buildflags, as debian/rules builds it; SIEVEGATE names another);
+#   - dnsmasq (the dnsmasq-base binary) on the namespace's loopback.
+# Rates count only NOERROR and NXDOMAIN answers a second. Goals: Sievegate at
+# least 0.9 of the null responder's rate and at least 4 times dnsmasq's.
+#
+#   sudo bench/sievegate_limit.sh [path/to/vantry]
+# (scripts/bench gives the app's path: the null responder is built beside it.)
+# Settings (environment): NAMES (1000000), DURATION seconds per run (10),
+# ROUNDS (2: the null and Sievegate alternate, the best of each counts),
+# DAEMON_CPU (the core this script is pinned to, else 2), DNSPERF_CPUS (the
+# four cores after it), SIEVEGATE (a daemon binary; else one built as the
+# package builds it, in build-shipped), PERF (a file: where `perf record -g`
+# writes 5 s of the daemon's last run).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+given="${1:-$here/build-release/Vantry/vantry}"
+null_responder="$(dirname "$(dirname "$given")")/bench/sievegate_null_responder"
+names="${NAMES:-1000000}"
+duration="${DURATION:-10}"
+rounds="${ROUNDS:-2}"
+pinned="$(taskset -pc $$ | awk -F': ' '{ print $2 }')"
+case "$pinned" in *[,-]*) pinned=2 ;; esac
+daemon_cpu="${DAEMON_CPU:-$pinned}"
+ncpu="$(nproc --all)"
+dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu )),$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu ))}"
+
+die() { echo "sievegate_limit: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "needs root (a network namespace, TUN devices)"
+[ -x "$null_responder" ] || die "no null responder at $null_responder (ninja sievegate_null_responder)"
+for tool in ip dnsperf dnsmasq dig taskset awk shuf python3 dpkg-buildflags cmake ninja; do
+  command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
+done
+taskset -pc "$dnsperf_cpus" $$ >/dev/null  # everything but what is measured runs off its core
+
+sievegate="${SIEVEGATE:-}"
+if [ -z "$sievegate" ]; then
+  echo "== building sievegate as the package does (build-shipped)"
+  (cd "$here" && DEB_CXXFLAGS_MAINT_STRIP=-g \
+     CXXFLAGS="$(DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+     cmake -S . -B build-shipped -G Ninja -DCMAKE_BUILD_TYPE=None -DVANTRY_BUILD_TESTS=OFF \
+       -DVANTRY_BUILD_BENCH=OFF -DVANTRY_BUILD_FUZZ=OFF >/dev/null &&
+   nice ninja -C build-shipped -j"${BENCH_JOBS:-2}" sievegate >/dev/null) || die "the shipped build failed"
+  sievegate="$here/build-shipped/extension/sievegate"
+fi
+[ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
+
+work="$(mktemp -d /tmp/sievegate-limit.XXXXXX)"
+ns="sglimit-$$"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  ip netns del "$ns" 2>/dev/null || true
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== $names blocked names in $work; measured on core $daemon_cpu, dnsperf on $dnsperf_cpus"
+awk -v count="$names" -v work="$work" '
+  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+  BEGIN {
+    srand(1)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    split("com net org io co.uk info xyz de", tlds, " ")
+    split("ads track cdn stats pixel metrics", prefixes, " ")
+    conf = work "/dnsmasq.conf"; list = work "/blocked.list"
+    print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > conf
+    kept = 0
+    while (kept < count) {
+      n = ((rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : "") word() int(rand() * 100000) "." tlds[1 + int(rand() * 8)]
+      if (n in seen) continue
+      seen[n] = 1
+      print "address=/" n "/" > conf
+      print n > list
+      kept++
+    }
+  }'
+# 100,000 blocked queries drawn from the list, a quarter of them for a subdomain.
+shuf -n 100000 --random-source=<(yes) "$work/blocked.list" |
+  awk 'BEGIN { srand(2) } { print ((rand() < 0.25) ? "www." $0 : $0) " A" }' > "$work/blocked.queries"
+
+ip netns add "$ns"
+ip netns exec "$ns" ip link set lo up
+# An upstream for the names nobody blocks (the readiness checks).
+ip netns exec "$ns" dnsmasq --keep-in-foreground --port=5300 --listen-address=127.0.0.1 --bind-interfaces \
+  --no-resolv --no-hosts --cache-size=0 --address=/#/192.0.2.7 --pid-file="$work/upstream.pid" 2>/dev/null &
+pids+=($!)
+
+wait_for() {  # server, name, status
+  for _ in $(seq 1 1200); do
+    ip netns exec "$ns" dig @"$1" "$2" +time=1 +tries=1 2>/dev/null | grep -q "status: $3" && return 0
+    sleep 0.5
+  done
+  die "$2 never got $3 from $1"
+}
+rate() {  # server: answered a second
+  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$duration" \
+    -c 16 -T 2 -q 500 > "$work/run.log" 2>&1 || true
+  awk '/Response codes:/ { sub(/.*Response codes: */, ""); n = split($0, part, ", ")
+         for (i = 1; i <= n; i++) { split(part[i], f, " "); if (f[1] == "NOERROR" || f[1] == "NXDOMAIN") good += f[2] } }
+       /Run time \(s\):/ { seconds = $4 }
+       END { printf "%d", seconds ? good / seconds : 0 }' "$work/run.log"
+}
+best() { [ "$1" -gt "$2" ] && echo "$1" || echo "$2"; }
+first_blocked="$(head -n 1 "$work/blocked.list")"
+
+null_rate() {
+  ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
+  ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
+  ip netns exec "$ns" ip link set sgnull0 up
+  ip netns exec "$ns" ip route add 10.13.37.1/32 dev sgnull0
+  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN >&2
+  rate 10.13.37.1
+  kill -INT "$pid"
+  wait "$pid" || true
+  grep "answers in" "$work/null.log" >&2
+}
+
+start_sievegate() {
+  ip netns exec "$ns" setsid taskset -c "$daemon_cpu" prlimit --nofile=8192:8192 -- "$sievegate" --foreground \
+    --resolver none --tun-name sglimit0 --state-dir "$work/state" --control-socket "$work/control.sock" \
+    --owner-file "$work/owner" --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
+  sg_pid=$!
+  pids+=($!)
+  wait_for 10.13.37.1 probe.example NOERROR
+}
+
+echo "== the null responder and Sievegate in turn, $rounds rounds"
+null=0; sg=0; load_null=""; load_sg=""
+start_sievegate
+# The list goes in as the app saves it.
+ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 "$work/blocked.list" \
+  last-listed.example > /dev/null
+wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+for round in $(seq 1 "$rounds"); do
+  # One TUN device holds the tunnel's address at a time: Sievegate's goes
+  # down while the null responder runs, and comes back up after.
+  ip netns exec "$ns" ip link set sglimit0 down
+  load_null="$(cut -d' ' -f1-3 /proc/loadavg)"
+  null="$(best "$(null_rate)" "$null")"
+  ip netns exec "$ns" ip link set sglimit0 up
+  ip netns exec "$ns" ip route replace 10.13.37.1/32 dev sglimit0 2>/dev/null || true
+  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+  load_sg="$(cut -d' ' -f1-3 /proc/loadavg)"
+  if [ -n "${PERF:-}" ] && [ "$round" = "$rounds" ]; then
+    (sleep 2; perf record -g -p "$sg_pid" -o "$PERF" -- sleep 5 >/dev/null 2>&1) &
+  fi
+  sg="$(best "$(rate 10.13.37.1)" "$sg")"
+  echo "round $round: null responder $null/s (load $load_null), Sievegate $sg/s (load $load_sg)"
+done
+kill "$sg_pid" 2>/dev/null || true
+
+echo "== dnsmasq on 127.0.0.1 (core $daemon_cpu)"
+ip netns exec "$ns" setsid taskset -c "$daemon_cpu" dnsmasq --keep-in-foreground --conf-file="$work/dnsmasq.conf" \
+  --port=53 --listen-address=127.0.0.1 --bind-interfaces --pid-file="$work/dnsmasq.pid" 2>"$work/dnsmasq.log" &
+pids+=($!)
+wait_for 127.0.0.1 "$first_blocked" NXDOMAIN
+load_dm="$(cut -d' ' -f1-3 /proc/loadavg)"
+dm="$(rate 127.0.0.1)"
+
+echo
+echo "blocked names on one core (answered a second; load when each started):"
+echo "  null responder   $null (load $load_null)"
+echo "  Sievegate        $sg (load $load_sg)"
+echo "  dnsmasq          $dm (load $load_dm)"
+awk -v sg="$sg" -v null="$null" -v dm="$dm" 'BEGIN {
+  printf "Sievegate / null responder: %.3f (goal >= 0.9)    Sievegate / dnsmasq: %.2f (goal >= 4)\n", sg / null, sg / dm }'

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Sievegate when its own core is the limit, on a real TUN device in a network
+# namespace made here (nothing touches this machine's DNS), the daemon pinned
+# to one core under the unit's descriptor limit, with 1,000,000 blocked names:
+#
+# 1. Good names during a random-subdomain flood over many slow zones: 20,000
+#    q/s, each flood name in a zone of its own, whose servers answer after
+#    1.5 s. Good names in known domains and, apart, each in a new domain, at
+#    100 q/s for 10 s each. Goal: >= 99 % NOERROR, p99 <= 60 ms, both.
+# 2. A list saved over the control socket (a million names and one new one,
+#    as the app saves it) while 40,000 q/s of listed names and 16,000 q/s of
+#    forwarded ones keep the core busy: when its reply comes, and when the new
+#    name first gets NXDOMAIN. Goal: in force within 2 s of the reply.
+#
+#   sudo bench/sievegate_load.sh [path/to/vantry or path/to/sievegate]
+# (scripts/bench gives the app's path: the daemon is built beside it.)
+# The list goes in over the control socket, as the app saves it, first on a
+# quiet core.
+# Settings (environment): NAMES (1000000), DAEMON_CPU (the core this script
+# is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
+# (the four after them), FLOOD_RATE (20000), SLOW_DELAY seconds (1.5).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+given="${1:-$here/build-release/extension/sievegate}"
+case "$given" in
+  */sievegate) sievegate="$given" ;;
+  *) sievegate="$(dirname "$(dirname "$given")")/extension/sievegate" ;;
+esac
+names="${NAMES:-1000000}"
+pinned="$(taskset -pc $$ | awk -F': ' '{ print $2 }')"
+case "$pinned" in *[,-]*) pinned=2 ;; esac
+daemon_cpu="${DAEMON_CPU:-$pinned}"
+ncpu="$(nproc --all)"
+upstream_cpus="${UPSTREAM_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu ))}"
+dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu )),$(( (daemon_cpu + 5) % ncpu )),$(( (daemon_cpu + 6) % ncpu ))}"
+flood_rate="${FLOOD_RATE:-20000}"
+slow_delay="${SLOW_DELAY:-1.5}"
+
+die() { echo "sievegate_load: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "needs root (a network namespace, a TUN device)"
+[ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
+for tool in ip dnsperf dnsmasq dig taskset awk python3; do
+  command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
+done
+
+work="$(mktemp -d /tmp/sievegate-load.XXXXXX)"
+ns="sgload-$$"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  ip netns del "$ns" 2>/dev/null || true
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+# Everything but the daemon runs off its core.
+taskset -pc "$upstream_cpus,$dnsperf_cpus" $$ >/dev/null
+
+echo "== $names blocked names in $work; daemon on core $daemon_cpu, upstream on $upstream_cpus, clients on $dnsperf_cpus"
+awk -v count="$names" -v work="$work" '
+  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+  BEGIN {
+    srand(1)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    split("com net org io co.uk info xyz de", tlds, " ")
+    json = work "/blockset.json"; list = work "/blocked.list"
+    printf "{\"adultFilterEnabled\":false,\"vpnFilterEnabled\":false,\"enabledBundleIds\":[],\"customDomains\":[" > json
+    kept = 0
+    while (kept < count) {
+      n = word() int(rand() * 100000) "." tlds[1 + int(rand() * 8)]
+      if (n in seen) continue
+      seen[n] = 1
+      printf "%s\"%s\"", (kept ? "," : ""), n > json
+      print n > list
+      if (kept < 100000) print n " A" > (work "/blocked.queries")
+      kept++
+    }
+    print "],\"monasteryAllowlist\":[],\"lockDelaySeconds\":0,\"pendingEdits\":[]}" > json
+    for (i = 0; i < 100000; i++) print word() i ".open.example A" > (work "/forwarded.queries")
+    # Each flood name in a zone of its own, never asked twice in a run.
+    for (i = 0; i < 800000; i++) print word() ".z" i ".test A" > (work "/flood.queries")
+  }'
+
+ip netns add "$ns"
+ip netns exec "$ns" ip link set lo up
+# The upstream: answers at once, except the flood's zones (.test), sent on to
+# servers that answer after $slow_delay s.
+ip netns exec "$ns" taskset -c "$upstream_cpus" python3 "$here/bench/dns_probe.py" slow-upstream 5301 "$slow_delay" &
+pids+=($!)
+ip netns exec "$ns" taskset -c "$upstream_cpus" dnsmasq --keep-in-foreground --port=5300 \
+  --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --cache-size=0 \
+  --address=/#/192.0.2.7 --server=/test/127.0.0.1#5301 --dns-forward-max=100000 --query-port=5302 \
+  --pid-file="$work/upstream.pid" 2>"$work/upstream.log" &
+pids+=($!)
+
+ip netns exec "$ns" setsid taskset -c "$daemon_cpu" prlimit --nofile=8192:8192 -- "$sievegate" --foreground \
+  --resolver none --tun-name sgload0 --state-dir "$work/state" --control-socket "$work/control.sock" \
+  --owner-file "$work/owner" --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
+sg_pid=$!
+pids+=($!)
+for _ in $(seq 1 600); do
+  ip netns exec "$ns" dig @10.13.37.1 probe.example +time=1 +tries=1 >/dev/null 2>&1 && break
+  sleep 0.5
+done
+# The list goes in as the app saves it, the machine quiet.
+quiet_save="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
+  "$work/blocked.list" first-blocked-name.example)"
+ip netns exec "$ns" dig @10.13.37.1 "$(head -n 1 "$work/blocked.list")" +time=2 +tries=1 | grep -q "status: NXDOMAIN" ||
+  die "the first blocked name is not blocked"
+ip netns exec "$ns" dig @10.13.37.1 check.z0.test +time=4 +tries=1 | grep -q "status: NOERROR" ||
+  die "the slow zones do not answer"
+
+probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" latency 10.13.37.1 "$@"; }
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
+# "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
+judged() {  # label, seconds, rate, probe output
+  set -- "$1" "$2" "$3" $4
+  awk -v label="$1" -v total="$(( $2 * $3 ))" -v p99="$5" -v lost="$7" -v servfail="$8" 'BEGIN {
+    printf "%s: %.1f %% NOERROR, p99 %s ms (%d unanswered, %d SERVFAIL of %d)\n", label,
+      100 * (total - lost - servfail) / total, p99, lost, servfail, total }'
+}
+
+echo "== good names during $flood_rate q/s of names in slow zones of their own"
+quiet="$(probe 5 100)"
+ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/flood.queries" -l 26 -Q "$flood_rate" -c 64 -T 2 \
+  -q 40000 -t 2 > "$work/flood.log" 2>&1 &
+flood_pid=$!
+sleep 3
+before="$(cpu_seconds)"
+known="$(probe 10 100)"
+new="$(probe 10 100 new-domains)"
+flood_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" 'BEGIN { printf "%.0f", (a - b) * 5 }')"
+wait "$flood_pid" || true
+sent="$(awk '/Queries sent:/ { print int($3 / 26) }' "$work/flood.log")"
+echo "good names alone (p50 p99 max unanswered servfail): $quiet"
+judged "slow-zone flood at $sent q/s: known domains" 10 100 "$known"
+judged "slow-zone flood at $sent q/s: new domains" 10 100 "$new"
+echo "  (daemon CPU $flood_cpu % of its core; flood $(grep -o 'Response codes:.*' "$work/flood.log" || echo 'no answers'))"
+
+echo "== a list saved while $((40000 + 16000)) q/s keep the core busy"
+sleep 3  # the flood's last answers
+ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/blocked.queries" -l 40 -Q 40000 -c 16 -T 2 -q 2000 -t 1 \
+  > "$work/listed.log" 2>&1 &
+listed_pid=$!
+ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/forwarded.queries" -l 40 -Q 16000 -c 16 -T 2 -q 2000 -t 1 \
+  > "$work/forwarded.log" 2>&1 &
+forwarded_pid=$!
+sleep 3
+before="$(cpu_seconds)"
+save_started="$(date +%s.%N)"
+saved="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
+  "$work/blocked.list" newly-blocked-name.example)"
+save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" -v s="$save_started" -v e="$(date +%s.%N)" 'BEGIN {
+  printf "%.0f", 100 * (a - b) / (e - s) }')"
+kill -INT "$listed_pid" "$forwarded_pid" 2>/dev/null || true
+wait "$listed_pid" "$forwarded_pid" 2>/dev/null || true
+answered() { awk '/Queries per second:/ { printf "%d", $4 }' "$1"; }
+set -- $saved
+reply_ms="$2"; in_force_ms="$4"
+[ "$in_force_ms" != - ] || die "the saved name never got NXDOMAIN ($saved)"
+echo "save on a quiet core (ms from the send): $quiet_save"
+awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
+  after = f - r; if (after < 0) after = 0
+  printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s %% of its core meanwhile)\n", r, f, after, cpu }'
+echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"
+grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
+kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"

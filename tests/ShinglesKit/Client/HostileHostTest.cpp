@@ -1,0 +1,249 @@
+// The repository client against a code host that answers too much, too
+// slowly or with rate-limit values no one should believe, over a real socket.
+#include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "ShinglesKit/core/ShinglesSecrets.h"
+
+#include "fakes/github/FakeCodeHost.h"
+#include "platform/core/Date.h"
+#include "platform/core/Paths.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace shingles;
+using fake::CodeHostReply;
+using fake::FakeCodeHost;
+using platform::Date;
+using platform::Result;
+using Kind = GitHubClientError::Kind;
+
+namespace hostile {
+
+const Date kHostileStart = Date::fromUnixSeconds(1'767'000'000);
+constexpr qint64 kMiB = 1024 * 1024;
+
+class HostileHost : public ::testing::Test {
+ protected:
+  FakeCodeHost host;
+  ShinglesConfig config;
+  std::unique_ptr<GitHubRequestLog> log;
+
+  void SetUp() override {
+    platform::Clock::setFixed(kHostileStart);
+    ASSERT_TRUE(host.listen());
+    host.addRepository();
+    qputenv(GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
+    config.githubRepo = QString::fromLatin1(FakeCodeHost::kDefaultRepo);
+    config.githubBranch = QString::fromLatin1(FakeCodeHost::kDefaultBranch);
+    config.patKey = QStringLiteral("github_pat_for_tests");
+    config.shinglesPath = QStringLiteral("shingles");
+    ShinglesSecrets::shared().set(config.patKey, QString::fromLatin1(FakeCodeHost::kDefaultToken));
+    ShinglesSecrets::shared().waitForWrites();
+    for (const char *dir : {"Cache", "ShingleImages"})
+      QDir(platform::Paths::documentPath(QString::fromLatin1(dir))).removeRecursively();
+    const QString logPath = platform::Paths::documentPath(QStringLiteral("hostile-test-log.jsonl"));
+    QFile::remove(logPath);
+    log = std::make_unique<GitHubRequestLog>(logPath);
+  }
+  void TearDown() override {
+    qunsetenv(GitHubShinglesClient::kApiBaseSetting);
+    platform::Clock::useSystem();
+  }
+
+  std::unique_ptr<GitHubShinglesClient> newClient() {
+    auto client = std::make_unique<GitHubShinglesClient>(config);
+    client->setRequestLog(log.get());
+    return client;
+  }
+  template <class T>
+  static T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+  }
+  static QByteArray itemJson(const QString &id) {
+    Shingle s;
+    s.id = id;
+    s.description = QStringLiteral("Item ") + id;
+    s.createdAt = s.updatedAt = QStringLiteral("2024-01-01T00:00:00.000Z");
+    return s.encode();
+  }
+  void seed(const std::map<QString, QByteArray> &files) {
+    fake::FileChanges changes;
+    for (const auto &[path, bytes] : files) changes.push_back({path, bytes});
+    host.repository().commit(changes, QStringLiteral("Seed"));
+  }
+  static QString text(const platform::Error &e) {
+    const std::optional<GitHubClientError> g = GitHubClientError::of(e);
+    return g ? g->description() : e.localizedDescription();
+  }
+};
+
+// Every route has its cap, with or without a declared length: a larger
+// answer is abandoned as it arrives and named in the error.
+TEST_F(HostileHost, AnAnswerOverItsRoutesCapIsRefusedAndNamed) {
+  seed({{"shingles/agent/big/shingle.json", itemJson("big")},
+        {"shingles/agent/fine/shingle.json", itemJson("fine")},
+        {"shingles/agent/fine/shot.png", "png"}});
+  struct Case {
+    const char *name;
+    QByteArray method;
+    QString route;
+    qint64 bytes;
+    bool declared;
+  };
+  const Case cases[] = {
+      {"tree, undeclared", "GET", QStringLiteral("git/trees/"), 65 * kMiB, false},
+      {"tree, declared 512 MB", "GET", QStringLiteral("git/trees/"), 512 * kMiB, true},
+      {"item file, undeclared", "GET", QStringLiteral("contents/shingles/agent/big/"), 12 * kMiB, false},
+      {"item file, declared 256 MB", "GET", QStringLiteral("contents/shingles/agent/big/"), 256 * kMiB, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    auto client = newClient();
+    host.scriptFailure(c.method, c.route, CodeHostReply::huge("{\"sha\":\"", c.bytes, c.declared));
+    const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+    if (c.route.startsWith(QLatin1String("git/trees/"))) {
+      ASSERT_FALSE(listed);
+      EXPECT_TRUE(text(listed.error()).contains(QLatin1String("git/trees/main"))) << text(listed.error()).toStdString();
+      EXPECT_TRUE(text(listed.error()).contains(QLatin1String("larger than 64 MB"))) << text(listed.error()).toStdString();
+      // The refusal costs nothing after: the next listing works.
+      EXPECT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
+      continue;
+    }
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 2u);
+    const Shingle &big = listed->at(0).id == u"big" ? listed->at(0) : listed->at(1);
+    EXPECT_TRUE(big.loadFailed);
+    EXPECT_TRUE(big.description.contains(QLatin1String("shingles/agent/big/shingle.json"))) << big.description.toStdString();
+    EXPECT_TRUE(big.description.contains(QLatin1String("larger than"))) << big.description.toStdString();
+  }
+}
+
+// A picture comes by its blob id straight to a file, capped: an oversized
+// one leaves no file behind, and a base64 answer never carries one.
+TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
+  seed({{"shingles/human/a/shingle.json", itemJson("a")}, {"shingles/human/a/shot.png", "real picture"}});
+  auto client = newClient();
+  host.scriptFailure("GET", QStringLiteral("git/blobs/"), CodeHostReply::huge("\x89PNG", 21 * kMiB, false));
+  EXPECT_FALSE(run(client->localImageURL(QStringLiteral("shingles/human/a/shot.png"))));
+  const QDir images(platform::Paths::documentPath(QStringLiteral("ShingleImages")));
+  EXPECT_TRUE(images.entryList(QDir::Files).isEmpty()) << images.entryList(QDir::Files).join(u',').toStdString();
+  const std::optional<QString> saved = run(client->localImageURL(QStringLiteral("shingles/human/a/shot.png")));
+  ASSERT_TRUE(saved);
+  QFile f(*saved);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "real picture");
+  EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 0);
+
+  // A host that gives its tree no entity tag (none kept): the picture comes through the contents API.
+  host.setAnswerHook([](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+    if (r.route.startsWith(QLatin1String("git/trees/")))
+      reply.headers.erase(std::remove_if(reply.headers.begin(), reply.headers.end(),
+                                         [](const auto &h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; }),
+                          reply.headers.end());
+  });
+  QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+  QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
+  auto untagged = newClient();
+  const std::optional<QString> viaContents = run(untagged->localImageURL(QStringLiteral("shingles/human/a/shot.png")));
+  ASSERT_TRUE(viaContents);
+  QFile g(*viaContents);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), "real picture");
+  host.setAnswerHook({});
+  // Media read through the contents API (a copy between folders) are capped too.
+  host.scriptFailure("GET", QStringLiteral("contents/shingles/human/a/shot.png"),
+                     CodeHostReply::huge("{\"content\":\"", 64 * kMiB, false));
+  const Result<GitHubShinglesClient::FileContent> read = run(client->fetchFileContent(QStringLiteral("shingles/human/a/shot.png")));
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(text(read.error()).contains(QLatin1String("shingles/human/a/shot.png")));
+}
+
+// A host that trickles one byte at a time is ended at the request's
+// deadline, and the next request goes out as usual.
+TEST_F(HostileHost, ATrickledAnswerEndsAtTheDeadline) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}});
+  auto client = newClient();
+  client->requestDeadlineMs = 1500;
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), CodeHostReply::trickled(QByteArray(4096, ' ') + "{}", 100));
+  const Result<std::vector<Shingle>> hung = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_FALSE(hung);
+  EXPECT_TRUE(GitHubClientError::is(hung.error(), Kind::networkError)) << text(hung.error()).toStdString();
+  EXPECT_TRUE(text(hung.error()).contains(QLatin1String("timed out"))) << text(hung.error()).toStdString();
+  const Result<std::vector<Shingle>> next = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->size(), 1u);
+}
+
+// A reset years ahead, or one that is no finite number, holds the client
+// back an hour at most.
+TEST_F(HostileHost, ARateLimitResetIsBelievedForAnHourAtMost) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}});
+  for (const QByteArray reset : {QByteArray("2082758400"), QByteArray("nan"), QByteArray("inf"), QByteArray("1e300")}) {
+    SCOPED_TRACE(reset.toStdString());
+    platform::Clock::setFixed(kHostileStart);
+    auto client = newClient();
+    host.scriptFailure("GET", QStringLiteral("git/trees/"),
+                       CodeHostReply::error(500).withHeader("X-RateLimit-Remaining", "3").withHeader("X-RateLimit-Reset", reset));
+    ASSERT_FALSE(run(client->fetchFolder(ShingleFolder::agent)));
+    ASSERT_TRUE(client->rateLimitReset());
+    EXPECT_LE(client->rateLimitReset()->timeIntervalSince(kHostileStart), 3600.5);
+    const int sent = host.count();
+    const Result<std::vector<Shingle>> refused = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(GitHubClientError::is(refused.error(), Kind::rateLimited));
+    EXPECT_EQ(host.count(), sent);
+    platform::Clock::setFixed(kHostileStart.addingTimeInterval(3601));
+    EXPECT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
+  }
+}
+
+// A short dip of the budget under the reserve leaves stand-ins for the items
+// it could not read; they never enter the snapshot, so once the budget is
+// back (and after a restart) the items are read.
+TEST_F(HostileHost, ItemsThatFailedInABudgetDipAreReadOnceTheBudgetIsBack) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}, {"shingles/agent/b/shingle.json", itemJson("b")}});
+  {
+    auto client = newClient();
+    host.setRateBudget(5000, 101, kHostileStart.addingTimeInterval(600));
+    const Result<std::vector<Shingle>> dipped = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_TRUE(dipped);
+    ASSERT_EQ(dipped->size(), 2u);
+    EXPECT_TRUE(dipped->at(0).loadFailed && dipped->at(1).loadFailed);
+    client->waitForCacheWrites();
+  }
+  platform::Clock::setFixed(kHostileStart.addingTimeInterval(601));
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart);
+    auto client = newClient();
+    const Result<std::vector<Shingle>> back = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 2u);
+    EXPECT_FALSE(back->at(0).loadFailed);
+    EXPECT_FALSE(back->at(1).loadFailed);
+    client->waitForCacheWrites();
+  }
+}
+
+// Every request names the media type and the API version it speaks.
+TEST_F(HostileHost, EveryRequestCarriesTheMediaTypeAndApiVersion) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}, {"shingles/agent/a/shot.png", "png"}});
+  auto client = newClient();
+  ASSERT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
+  ASSERT_TRUE(run(client->fetchShingle(QStringLiteral("a"), ShingleFolder::agent)));
+  ASSERT_TRUE(run(client->localImageURL(QStringLiteral("shingles/agent/a/shot.png"))));
+  ASSERT_GE(host.log().size(), 4u);
+  for (const fake::CodeHostRequest &r : host.log()) {
+    SCOPED_TRACE(r.route.toStdString());
+    const QByteArray accept = r.route.startsWith(QLatin1String("git/blobs/")) ? "application/vnd.github.raw"
+                                                                               : "application/vnd.github+json";
+    EXPECT_EQ(r.header("Accept"), accept);
+    EXPECT_EQ(r.header("X-GitHub-Api-Version"), "2022-11-28");
+  }
+}
+
+}  // namespace hostile
