@@ -32,28 +32,28 @@ struct Shingle {
 
   enum class TestingState { awaitingTester, completed, needsFix, readyToRetest };
 
-  QString id;
-  std::optional<QString> commitId;
-  QString description;
-  QStringList testInstructions;
-  std::vector<ResultEntry> results;  // newest first
-  QStringList imageUrls;
-  QStringList mediaURLs;  // local only, never in JSON
+  QString id{};
+  std::optional<QString> commitId{};
+  QString description{};
+  QStringList testInstructions{};
+  std::vector<ResultEntry> results{};  // newest first
+  QStringList imageUrls{};
+  QStringList mediaURLs{};  // local only, never in JSON
   QString createdAt = isoTimestampNow();
   QString updatedAt = createdAt;
-  std::optional<QString> agentId;
-  std::optional<QString> claimedAt;
-  std::optional<QString> email;
-  std::optional<ShingleTarget> target;
-  std::optional<QString> sessionId;
-  std::optional<QString> candidateSessionId;
-  std::optional<QString> workingOn;
-  std::optional<QString> transcriptionModel;
-  std::optional<QString> platform;
-  std::optional<QString> promotedBy;
-  std::optional<QString> promotedAt;
-  std::optional<ShingleWorkKind> workKind;
-  std::optional<bool> critical;
+  std::optional<QString> agentId{};
+  std::optional<QString> claimedAt{};
+  std::optional<QString> email{};
+  std::optional<ShingleTarget> target{};
+  std::optional<QString> sessionId{};
+  std::optional<QString> candidateSessionId{};
+  std::optional<QString> workingOn{};
+  std::optional<QString> transcriptionModel{};
+  std::optional<QString> platform{};
+  std::optional<QString> promotedBy{};
+  std::optional<QString> promotedAt{};
+  std::optional<ShingleWorkKind> workKind{};
+  std::optional<bool> critical{};
   // Local only, never in JSON: this stands in for an item that failed to
   // load, so it must never be written over the real item.
   bool loadFailed = false;

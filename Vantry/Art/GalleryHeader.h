@@ -21,7 +21,7 @@ struct GalleryHeaderText {
   QString text;
   ui::Font font = ui::Font::body();
   ui::Color color = ui::Color::primary();
-  std::optional<int> lineLimit;     // none: as many lines as it needs
+  std::optional<int> lineLimit{};   // none: as many lines as it needs
   double horizontalPadding = 0;     // each side, inside the column
 };
 
@@ -62,9 +62,9 @@ ui::View galleryControlButton(const GalleryControlButton &button);
 // symbol and text in it that does not set its own.
 struct GalleryControlRow {
   double spacing = 14;
-  std::optional<ui::Font> font;
-  std::optional<ui::Color> color;
-  ui::Views items;
+  std::optional<ui::Font> font{};
+  std::optional<ui::Color> color{};
+  ui::Views items{};
 };
 ui::View galleryControlRow(const GalleryControlRow &row);
 

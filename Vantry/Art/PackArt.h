@@ -25,8 +25,8 @@ struct PackObjectPaths {
 struct PackPen {
   ui::Color color = ui::Color::clear();
   double lineWidth = 0;
-  std::optional<ui::Color> fill;
-  std::vector<double> dash;
+  std::optional<ui::Color> fill{};
+  std::vector<double> dash{};
   PackObjectPaths *into = nullptr;  // collecting when set
 
   void drawShape(const ui::Path &path, ui::GraphicsContext &g) const;

@@ -22,8 +22,8 @@ namespace vantry {
 
 // A glyph as paths in the unit square (x right, y down).
 struct VTGlyphDrawing {
-  std::vector<ui::Path> fills;    // filled with the even-odd rule
-  std::vector<ui::Path> strokes;  // outlined
+  std::vector<ui::Path> fills{};    // filled with the even-odd rule
+  std::vector<ui::Path> strokes{};  // outlined
   double lineWidth = 0.07;        // a fraction of the glyph's side
   double fillOpacity = 1;         // 1: the fills take the outlines' ink
   bool knockout = false;          // the fills are punched out of a filled rounded square

@@ -28,9 +28,9 @@ namespace platform {
 
 struct ProcessRequest {
   QString program;  // a path, or a name looked up in PATH
-  QStringList arguments;
-  QString workingDirectory;  // empty: this process's own
-  QByteArray input;          // written to standard input, which is then closed
+  QStringList arguments{};
+  QString workingDirectory{};  // empty: this process's own
+  QByteArray input{};          // written to standard input, which is then closed
   std::chrono::milliseconds timeout{30000};
 };
 
@@ -70,10 +70,10 @@ class LineEmitter {
 
 struct ChildRequest {
   QString program;  // a path, or a name looked up in PATH
-  QStringList arguments;
-  QString workingDirectory;  // empty: this process's own
+  QStringList arguments{};
+  QString workingDirectory{};  // empty: this process's own
   // None: the child may run as long as it likes.
-  std::optional<std::chrono::milliseconds> timeout;
+  std::optional<std::chrono::milliseconds> timeout{};
   // Cancelling it stops the child: SIGTERM to its group, SIGKILL after `killAfter`.
   CancellationToken stop = StopScope::current();
   std::chrono::milliseconds killAfter{3000};

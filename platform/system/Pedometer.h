@@ -19,15 +19,15 @@ namespace platform {
 struct PedometerData {
   qint64 numberOfSteps = 0;
   // The span the data covers, as the pedometer reports it.
-  Date startDate;
-  Date endDate;
+  Date startDate{};
+  Date endDate{};
   // Absent when the pedometer does not measure them.
-  std::optional<double> distance;  // metres
-  std::optional<qint64> floorsAscended;
-  std::optional<qint64> floorsDescended;
-  std::optional<double> currentPace;  // seconds per metre
-  std::optional<double> currentCadence;  // steps per second
-  std::optional<double> averageActivePace;
+  std::optional<double> distance{};  // metres
+  std::optional<qint64> floorsAscended{};
+  std::optional<qint64> floorsDescended{};
+  std::optional<double> currentPace{};  // seconds per metre
+  std::optional<double> currentCadence{};  // steps per second
+  std::optional<double> averageActivePace{};
 };
 
 class Pedometer {

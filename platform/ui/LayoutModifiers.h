@@ -48,8 +48,10 @@ struct ViewDimensions {
 
 // Arguments of the flexible frame; unset fields leave that limit open.
 struct FrameLimits {
-  std::optional<double> minWidth, idealWidth, maxWidth;
-  std::optional<double> minHeight, idealHeight, maxHeight;
+  // Each member has an initialiser, so a designated initialiser naming only
+  // some of them draws no -Wmissing-field-initializers warning.
+  std::optional<double> minWidth{}, idealWidth{}, maxWidth{};
+  std::optional<double> minHeight{}, idealHeight{}, maxHeight{};
   Alignment alignment = Alignment::center();
 };
 

@@ -20,11 +20,11 @@ class Text final : public Primitive, public Component<Text> {
  public:
   struct Run {
     QString string;
-    std::optional<Font> font;
-    std::optional<Font::Weight> weight;
-    std::optional<bool> italic;
+    std::optional<Font> font{};
+    std::optional<Font::Weight> weight{};
+    std::optional<bool> italic{};
     bool monospacedDigit = false;
-    std::optional<ShapeStyle> style;
+    std::optional<ShapeStyle> style{};
     double kerning = 0;
     bool underline = false;
     bool strikethrough = false;

@@ -28,7 +28,7 @@ class FakeBackend;
 struct RowRules {
   using Check = std::function<bool(const QJsonObject &row, const QString &userId)>;
   Check read, insert, update, remove;  // an empty check allows every row
-  QStringList updatableColumns;        // the columns PATCH may set; empty: all
+  QStringList updatableColumns{};      // the columns PATCH may set; empty: all
 
   bool enabled() const { return read || insert || update || remove; }
   static bool allows(const Check &check, const QJsonObject &row, const QString &userId) {
