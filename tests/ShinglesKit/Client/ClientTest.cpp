@@ -4,6 +4,7 @@
 #include "ShinglesKit/core/GitBlob.h"
 #include "ShinglesKit/core/GitHubRequestMetrics.h"
 #include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "CodeHostClientFixture.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "fakes/github/FakeCodeHost.h"
@@ -35,55 +36,16 @@ using Kind = GitHubClientError::Kind;
 
 namespace {
 
-const Date kStart = Date::fromUnixSeconds(1'767'000'000);
+const Date kStart = shingles_testing::kCodeHostClientStart;
 
 QString statusOf(const platform::Error &e) {
   const std::optional<GitHubClientError> g = GitHubClientError::of(e);
   return g ? g->description() : e.localizedDescription();
 }
 
-class ClientAgainstHost : public ::testing::Test {
+class ClientAgainstHost : public shingles_testing::CodeHostClientFixture {
  protected:
-  FakeCodeHost host;
-  ShinglesConfig config;
-  std::unique_ptr<GitHubRequestLog> log;
-
-  void SetUp() override {
-    platform::Clock::setFixed(kStart);
-    ASSERT_TRUE(host.listen());
-    host.addRepository();
-    qputenv(GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
-    config.githubRepo = QString::fromLatin1(FakeCodeHost::kDefaultRepo);
-    config.githubBranch = QString::fromLatin1(FakeCodeHost::kDefaultBranch);
-    config.patKey = QStringLiteral("github_pat_for_tests");
-    config.shinglesPath = QStringLiteral("shingles");
-    storeToken(QString::fromLatin1(FakeCodeHost::kDefaultToken));
-    for (const char *dir : {"Cache", "ShingleImages"})
-      QDir(platform::Paths::documentPath(QString::fromLatin1(dir))).removeRecursively();
-    const QString logPath = platform::Paths::documentPath(QStringLiteral("client-test-log.jsonl"));
-    QFile::remove(logPath);
-    log = std::make_unique<GitHubRequestLog>(logPath);
-  }
-  void TearDown() override {
-    qunsetenv(GitHubShinglesClient::kApiBaseSetting);
-    platform::Clock::useSystem();
-  }
-
-  void storeToken(const QString &token) {
-    ShinglesSecrets::shared().set(config.patKey, token);
-    ShinglesSecrets::shared().waitForWrites();
-  }
-
-  std::unique_ptr<GitHubShinglesClient> newClient() {
-    auto client = std::make_unique<GitHubShinglesClient>(config);
-    client->setRequestLog(log.get());
-    return client;
-  }
-
-  template <class T>
-  static T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-  }
+  ClientAgainstHost() : CodeHostClientFixture(QStringLiteral("client-test-log.jsonl")) {}
 
   static QByteArray itemJson(const QString &id, const QString &updatedAt, const QString &description = {}) {
     Shingle s;

@@ -1,6 +1,7 @@
 // The repository client against a code host that answers too much, too
 // slowly or with rate-limit values no one should believe, over a real socket.
 #include "ShinglesKit/core/GitHubShinglesClient.h"
+#include "CodeHostClientFixture.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "fakes/github/FakeCodeHost.h"
@@ -23,46 +24,13 @@ using Kind = GitHubClientError::Kind;
 
 namespace hostile {
 
-const Date kHostileStart = Date::fromUnixSeconds(1'767'000'000);
+const Date kHostileStart = shingles_testing::kCodeHostClientStart;
 constexpr qint64 kMiB = 1024 * 1024;
 
-class HostileHost : public ::testing::Test {
+class HostileHost : public shingles_testing::CodeHostClientFixture {
  protected:
-  FakeCodeHost host;
-  ShinglesConfig config;
-  std::unique_ptr<GitHubRequestLog> log;
+  HostileHost() : CodeHostClientFixture(QStringLiteral("hostile-test-log.jsonl")) {}
 
-  void SetUp() override {
-    platform::Clock::setFixed(kHostileStart);
-    ASSERT_TRUE(host.listen());
-    host.addRepository();
-    qputenv(GitHubShinglesClient::kApiBaseSetting, host.url().toUtf8());
-    config.githubRepo = QString::fromLatin1(FakeCodeHost::kDefaultRepo);
-    config.githubBranch = QString::fromLatin1(FakeCodeHost::kDefaultBranch);
-    config.patKey = QStringLiteral("github_pat_for_tests");
-    config.shinglesPath = QStringLiteral("shingles");
-    ShinglesSecrets::shared().set(config.patKey, QString::fromLatin1(FakeCodeHost::kDefaultToken));
-    ShinglesSecrets::shared().waitForWrites();
-    for (const char *dir : {"Cache", "ShingleImages"})
-      QDir(platform::Paths::documentPath(QString::fromLatin1(dir))).removeRecursively();
-    const QString logPath = platform::Paths::documentPath(QStringLiteral("hostile-test-log.jsonl"));
-    QFile::remove(logPath);
-    log = std::make_unique<GitHubRequestLog>(logPath);
-  }
-  void TearDown() override {
-    qunsetenv(GitHubShinglesClient::kApiBaseSetting);
-    platform::Clock::useSystem();
-  }
-
-  std::unique_ptr<GitHubShinglesClient> newClient() {
-    auto client = std::make_unique<GitHubShinglesClient>(config);
-    client->setRequestLog(log.get());
-    return client;
-  }
-  template <class T>
-  static T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-  }
   static QByteArray itemJson(const QString &id) {
     Shingle s;
     s.id = id;
