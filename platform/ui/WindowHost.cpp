@@ -152,6 +152,7 @@ QRegion WindowHost::repaintPicture() {
 }
 
 void WindowHost::paintEvent(QPaintEvent *e) {
+  ++paints_;
   QRegion changed;
   if (!framed_) {
     host_.update();

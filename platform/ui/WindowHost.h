@@ -35,6 +35,9 @@ class WindowHost : public QRasterWindow {
   ~WindowHost() override;
 
   Host &host() { return host_; }
+  // Paints of the window so far: a live test waits on frames drawn, which an
+  // animation makes without any pass of the host.
+  std::uint64_t paintCount() const { return paints_; }
 
   // The window hosts alive now, oldest first. Main thread.
   static std::vector<WindowHost *> openHosts();
@@ -73,6 +76,7 @@ class WindowHost : public QRasterWindow {
   // delivers a requested frame 5 ms later, and an animation would run at 200 a second.
   QElapsedTimer lastFrame_;
   bool framePending_ = false;
+  std::uint64_t paints_ = 0;
 };
 
 }  // namespace ui

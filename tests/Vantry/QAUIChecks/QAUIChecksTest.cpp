@@ -287,10 +287,11 @@ class HarnessOnScreen : public QAUIChecksTest {
   // A move on screen has settled enough for a picture: `frames` more passes
   // drawn, or nothing left to animate. Both come on any machine, so a false
   // is a window that stopped drawing.
+  // An animation step paints without a pass of the host, so frames are counted as paints.
   bool framesDrawn(ui::testing::LiveDriver &live, std::uint64_t frames) {
-    const std::uint64_t passes = window->host().passCount();
+    const std::uint64_t paints = window->paintCount();
     return QCoro::waitFor(live.waitUntil(
-        [&] { return window->host().passCount() >= passes + frames || !window->host().isAnimating(); },
+        [&] { return window->paintCount() >= paints + frames || !window->host().isAnimating(); },
         vantry_test::kWaitTimeout));
   }
 
@@ -466,7 +467,8 @@ TEST_F(HarnessOnScreen, OnScreenTheNatureGalleriesOpenFromTheHub) {
   const auto waitShown = [&](const QString &id) {
     return QCoro::waitFor(live.waitUntil([&] { return shown(live.find(id)); }, vantry_test::kWaitTimeout));
   };
-  // Some frames drawn: the pass count moved on by `passes`.
+  // Passes run: the tree the driver reads (an element's place) follows the
+  // moved clock only once the window has built it again.
   const auto waitFrames = [&](int passes) {
     const auto from = window->host().passCount();
     return QCoro::waitFor(
