@@ -51,8 +51,10 @@ std::optional<std::vector<std::string>> listNames(const QByteArray &bytes, std::
   if (!arrays->forEach(0, [&](std::string_view n) { out.emplace_back(n); })) return std::nullopt;
   // The byte reader took what the decoder refuses, or read other names.
   if (!decoded || out.size() != ((*decoded).*member).size()) std::abort();
+  // Compared as the daemon takes the decoder's names, in UTF-8: a name holding
+  // a lone surrogate (an escape such as \ud939) is one no query can carry.
   for (std::size_t i = 0; i < out.size(); ++i)
-    if (QString::fromStdString(out[i]) != ((*decoded).*member)[i]) std::abort();
+    if (out[i] != ((*decoded).*member)[i].toStdString()) std::abort();
   return out;
 }
 
