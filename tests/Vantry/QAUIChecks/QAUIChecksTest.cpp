@@ -290,8 +290,12 @@ class HarnessOnScreen : public QAUIChecksTest {
   // An animation step paints without a pass of the host, so frames are counted as paints.
   bool framesDrawn(ui::testing::LiveDriver &live, std::uint64_t frames) {
     const std::uint64_t paints = window->paintCount();
+    const std::uint64_t passes = window->host().passCount();
     return QCoro::waitFor(live.waitUntil(
-        [&] { return window->paintCount() >= paints + frames || !window->host().isAnimating(); },
+        [&] {
+          return window->paintCount() >= paints + frames || window->host().passCount() >= passes + frames ||
+                 !window->host().isAnimating();
+        },
         vantry_test::kWaitTimeout));
   }
 
