@@ -7,7 +7,7 @@
 #include "Backend/RowDecoding.h"
 #include "Social/SharingService.h"
 #include "Filter/NetworkFilterController.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "DisplayNameFromEmail.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 

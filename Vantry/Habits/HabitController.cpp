@@ -13,8 +13,8 @@
 #include "Habits/SupabaseHabitService.h"
 #include "Health/AlarmManager.h"
 #include "Health/LocationAccessGate.h"
-#include "Health/MotionAccessGate.h"
-#include "Health/SleepActivityAlert.h"
+#include "MotionAccessGate.h"
+#include "SleepActivityAlert.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

@@ -7,9 +7,9 @@
 #include "HabitCompletionDay.h"
 
 #include "Social/SharingService.h"
-#include "Health/HealthProteinReader.h"
+#include "HealthProteinReader.h"
 #include "Social/DayReportStore.h"
-#include "Social/LastNightSleep.h"
+#include "Health/LastNightSleep.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

@@ -6,9 +6,9 @@
 #include "HabitKinds.h"
 
 #include "Account/AuthManager.h"
-#include "Health/SleepGoalSummary.h"
+#include "SleepGoalSummary.h"
 #include "Habits/ClockMinutes.h"
-#include "Social/LastNightSleep.h"
+#include "Health/LastNightSleep.h"
 
 #include "platform/core/Calendar.h"
 

@@ -2,10 +2,10 @@
 // sleep-activity alert record and the alarm clock's sleep times in line.
 #include "HabitController.h"
 
-#include "HabitWidgetItems.h"
+#include "Social/HabitWidgetItems.h"
 #include "HabitWidgetSnapshot.h"
 
-#include "Health/SleepActivityAlert.h"
+#include "SleepActivityAlert.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

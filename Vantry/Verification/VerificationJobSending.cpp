@@ -10,7 +10,7 @@
 #include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitController.h"
 #include "Habits/RecordingCreditOutcome.h"
-#include "Social/DayRecordings.h"
+#include "DayRecordings.h"
 #include "Social/DayReportStore.h"
 
 #include "platform/core/Async.h"

@@ -8,7 +8,7 @@
 #include "Filter/FilterRouteProbe.h"
 #include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"
-#include "Habits/FilterHistoryDebugDump.h"
+#include "Social/FilterHistoryDebugDump.h"
 #include "Habits/FilterDeviceHelpers.h"
 #include "Health/DeviceTrackColors.h"
 #include "Kit/ColorHex.h"

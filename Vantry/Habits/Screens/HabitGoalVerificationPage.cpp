@@ -17,7 +17,7 @@
 #include "Health/Screens/HabitIntradayChartCard.h"
 #include "Health/Screens/HabitLocationPresence.h"
 #include "Health/Screens/HabitPlacesView.h"
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "Health/Screens/ProteinLogPage.h"
 #include "Health/SleepGoalPageHelpers.h"
 #include "Health/Screens/SupplementChecklistView.h"

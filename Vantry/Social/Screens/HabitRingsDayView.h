@@ -6,12 +6,12 @@
 // edges.
 #pragma once
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/UserHabit.h"
 #include "Social/AwakeDay.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 #include "filter-model/src/FilterTrafficBlock.h"

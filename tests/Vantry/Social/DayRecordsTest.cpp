@@ -1,9 +1,9 @@
 // Day records: display names, row ids, day keys, recorded seconds and the
 // report's JSON form.
-#include "Social/DayRecordings.h"
-#include "Social/DayReport.h"
-#include "Social/DisplayNameFromEmail.h"
-#include "Social/LastNightSleep.h"
+#include "Verification/DayRecordings.h"
+#include "Habits/DayReport.h"
+#include "Habits/DisplayNameFromEmail.h"
+#include "Health/LastNightSleep.h"
 
 #include "platform/core/Calendar.h"
 

@@ -1,6 +1,6 @@
 #include "MotionAccessGate.h"
 
-#include "VerificationController.h"
+#include "Health/VerificationController.h"
 
 #include "platform/core/UserDefaults.h"
 
