@@ -148,8 +148,8 @@ bool bindKey(sqlite3_stmt *s, int i, const QJsonValue &v) {
   }
 }
 
-// Writes (or, with `remove`, deletes) the index entries of one row; a column
-// whose value is the same in `unchanged` is left as it is.
+// Runs `s` (the index's insert or its delete) for each value the index holds
+// of one row; a column whose value is the same in `unchanged` is left alone.
 bool writeKeys(Statement &s, qint64 table, const QJsonObject &row, qint64 seq, const QJsonObject *unchanged = nullptr) {
   for (const QString &column : kIndexedColumns) {
     const QJsonValue v = row.value(column);
