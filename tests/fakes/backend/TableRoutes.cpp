@@ -243,8 +243,13 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
     // Rows the caller may not see or change are not matched; a changed row
     // the rule refuses fails the whole statement.
     std::vector<QJsonObject *> targets;
-    for (QJsonObject &row : table->rows)
+    const auto consider = [&](QJsonObject &row) {
       if (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.update, row)) targets.push_back(&row);
+    };
+    if (const auto found = index ? index->candidates(*table, filter) : std::nullopt)
+      for (size_t i : *found) consider(table->rows[i]);
+    else
+      for (QJsonObject &row : table->rows) consider(row);
     for (const QJsonObject *row : targets)
       if (!may(rules.update, d::merged(*row, changes))) return d::rowSecurityViolation(*table);
     std::vector<QJsonObject> changed;
