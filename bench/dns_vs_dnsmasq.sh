@@ -53,24 +53,16 @@ ns_dm="sgbench-dm-$$"
 echo "== preparing $names blocked names in $work"
 # Names shaped like a block list's: a word and a number, sometimes a subdomain
 # in front, under a handful of top-level domains (duplicates removed).
-awk -v count="$names" -v work="$work" '
-  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
-  function name(suffix,   n) {
-    n = (rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : ""
-    return n word() int(rand() * 100000) suffix "." tlds[1 + int(rand() * 8)]
-  }
+awk -v count="$names" -v work="$work" "$bench_names_awk"'
   BEGIN {
-    srand(1)
-    letters = "abcdefghijklmnopqrstuvwxyz"
-    split("com net org io co.uk info xyz de", tlds, " ")
-    split("ads track cdn stats pixel metrics", prefixes, " ")
+    names_init()
     conf = work "/dnsmasq.conf"; json = work "/blockset.json"; list = work "/blocked.list"
     print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > conf
     print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > (work "/dnsmasq-nolist.conf")
     printf "{\"adultFilterEnabled\":true,\"vpnFilterEnabled\":true,\"enabledBundleIds\":[],\"customDomains\":[" > json
     kept = 0
     while (kept < count) {
-      n = name("")
+      n = blocked_name("")
       if (n in seen) continue
       seen[n] = 1
       printf "%s\"%s\"", (kept ? "," : ""), n > json
@@ -79,7 +71,7 @@ awk -v count="$names" -v work="$work" '
       kept++
     }
     print "],\"monasteryAllowlist\":[],\"lockDelaySeconds\":0,\"pendingEdits\":[]}" > json
-    for (i = 0; i < 100000; i++) print name("-open") " A" > (work "/forwarded.queries")
+    for (i = 0; i < 100000; i++) print blocked_name("-open") " A" > (work "/forwarded.queries")
     print "blocked names:", kept
   }'
 # 100,000 blocked queries drawn from the list, a quarter of them for a subdomain.

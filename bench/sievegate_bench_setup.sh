@@ -18,6 +18,11 @@
 #                                   taskset and prlimit exec the daemon: the same process)
 #   bench_wait_for <ns> <server> <name> [status]
 #                                   until the server answers the name (with that status), or dies
+#   $bench_names_awk                awk functions for the names the lists hold, put before a
+#                                   program: after names_init() (a fixed seed) word() is a random
+#                                   word, bare_name(suffix) a word and a number (and the suffix)
+#                                   under a top-level domain, blocked_name(suffix) the same with a
+#                                   subdomain in front of a third of them
 
 die() { echo "$bench_name: $*" >&2; exit 1; }
 
@@ -75,6 +80,21 @@ bench_sievegate() {
   sg_pid=$!
   pids+=($!)
 }
+
+bench_names_awk='
+  function names_init() {
+    srand(1)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    split("com net org io co.uk info xyz de", tlds, " ")
+    split("ads track cdn stats pixel metrics", prefixes, " ")
+  }
+  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+  function bare_name(suffix) { return word() int(rand() * 100000) suffix "." tlds[1 + int(rand() * 8)] }
+  function blocked_name(suffix,   n) {
+    n = (rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : ""
+    return n bare_name(suffix)
+  }
+'
 
 bench_wait_for() {
   local answer

@@ -60,18 +60,14 @@ bench_work sievegate-limit
 ns="sglimit-$$"
 
 echo "== $names blocked names in $work; measured on core $daemon_cpu, dnsperf on $dnsperf_cpus"
-awk -v count="$names" -v work="$work" '
-  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+awk -v count="$names" -v work="$work" "$bench_names_awk"'
   BEGIN {
-    srand(1)
-    letters = "abcdefghijklmnopqrstuvwxyz"
-    split("com net org io co.uk info xyz de", tlds, " ")
-    split("ads track cdn stats pixel metrics", prefixes, " ")
+    names_init()
     conf = work "/dnsmasq.conf"; list = work "/blocked.list"
     print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > conf
     kept = 0
     while (kept < count) {
-      n = ((rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : "") word() int(rand() * 100000) "." tlds[1 + int(rand() * 8)]
+      n = blocked_name("")
       if (n in seen) continue
       seen[n] = 1
       print "address=/" n "/" > conf

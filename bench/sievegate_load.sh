@@ -47,17 +47,14 @@ ns="sgload-$$"
 taskset -pc "$upstream_cpus,$dnsperf_cpus" $$ >/dev/null
 
 echo "== $names blocked names in $work; daemon on core $daemon_cpu, upstream on $upstream_cpus, clients on $dnsperf_cpus"
-awk -v count="$names" -v work="$work" '
-  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+awk -v count="$names" -v work="$work" "$bench_names_awk"'
   BEGIN {
-    srand(1)
-    letters = "abcdefghijklmnopqrstuvwxyz"
-    split("com net org io co.uk info xyz de", tlds, " ")
+    names_init()
     json = work "/blockset.json"; list = work "/blocked.list"
     printf "{\"adultFilterEnabled\":false,\"vpnFilterEnabled\":false,\"enabledBundleIds\":[],\"customDomains\":[" > json
     kept = 0
     while (kept < count) {
-      n = word() int(rand() * 100000) "." tlds[1 + int(rand() * 8)]
+      n = bare_name("")
       if (n in seen) continue
       seen[n] = 1
       printf "%s\"%s\"", (kept ? "," : ""), n > json
