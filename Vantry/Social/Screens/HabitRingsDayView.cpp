@@ -7,7 +7,7 @@
 #include "Kit/ColorHex.h"
 #include "Social/Screens/DayGoalsRow.h"
 #include "Social/RingDialPalette.h"
-#include "Social/Screens/RingDialShapes.h"
+#include "Health/Screens/RingDialShapes.h"
 #include "Social/RingHabitColors.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"

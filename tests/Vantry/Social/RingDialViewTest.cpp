@@ -5,7 +5,7 @@
 #include "Social/AwakeDay.h"
 #include "Social/Screens/DayGoalsRow.h"
 #include "Social/Screens/HabitRingsDayView.h"
-#include "Social/Screens/RingDialShapes.h"
+#include "Health/Screens/RingDialShapes.h"
 
 #include "Habits/HabitController.h"
 #include "Health/VerificationController.h"
