@@ -2,7 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "Habits/Screens/HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "Health/Screens/AlarmsView.h"
 #include "Health/Screens/DeviceUseRingsDayPage.h"
 #include "Health/HomePlaceStore.h"
