@@ -14,7 +14,7 @@
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
-#include "Social/Screens/WrappingIconRows.h"
+#include "Habits/Screens/WrappingIconRows.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"

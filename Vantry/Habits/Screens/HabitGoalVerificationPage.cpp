@@ -4,7 +4,7 @@
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitCompletionHistory.h"
 #include "Habits/HabitController.h"
-#include "HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "HabitGoalReadouts.h"
 #include "Habits/HabitKinds.h"
 #include "Habits/HabitPendingEditRules.h"
