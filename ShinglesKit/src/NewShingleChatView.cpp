@@ -142,7 +142,9 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
                         {},
                         bind(composer, &NewShingleComposer::includeScreenshot),
                         [composer] { platform::detach(composer->stopAndSend()); },
-                        false,
+                        // A take that never started leaves nothing to send: a Send
+                        // that looked ready would do nothing.
+                        !recording && !composer->canSend(),
                         warning,
                         kHUDMetrics};
 

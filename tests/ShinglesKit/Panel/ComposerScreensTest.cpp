@@ -408,7 +408,9 @@ TEST_F(NewShingleCard, ASilentTakeIsWarnedAboutInTheHUDAndNothingIsSent) {
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); })) << "not asked again";
   EXPECT_EQ(closed, 0);
   EXPECT_TRUE(submitted.empty());
-  EXPECT_TRUE(h.find("recorder-hud-send").isEnabled());
+  // The take asked for again could not start either: nothing to send, so no Send that looks ready.
+  h.update();
+  EXPECT_FALSE(h.find("recorder-hud-send").isEnabled());
 }
 
 // The form for hosts without a view model: the card makes its own, which

@@ -2,7 +2,8 @@
 // microphone meets it: the card opens recording, then the tester types a
 // message, presses the mic once more and sends. Each line it prints is what
 // it saw, in order: "recorder <error>" (the take that could not start),
-// "hud <text>" (the recorder's warning on screen), "composer <text>" (the
+// "hud <text>" (the recorder's warning on screen), "hud-send enabled|disabled",
+// "composer <text>" (the
 // expanded card's error line), "message <text>" (the field after the second
 // try), "filed <item id> <description>", "takes <files left in the takes folder>".
 // Usage: shingles-voice-note-child <takes folder>
@@ -84,6 +85,7 @@ int main(int argc, char **argv) {
   report(QStringLiteral("recorder ") + error);
   h.update();
   report(QStringLiteral("hud ") + textIn(h, "recorder-hud-warning", error));
+  report(QStringLiteral("hud-send ") + (h.find("recorder-hud-send").isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 
   // Typing instead, then the mic once more.
   h.tap(h.find("recorder-hud-typing"));

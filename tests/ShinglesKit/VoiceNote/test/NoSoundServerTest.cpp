@@ -44,6 +44,7 @@ TEST(VoiceNoteWithoutSoundServer, TheCardSaysNoSoundCameAndTheTypedMessageIsFile
   const QStringList expected = {
       QStringLiteral("recorder ") + said,
       QStringLiteral("hud ") + said,
+      QStringLiteral("hud-send disabled"),  // nothing to send
       QStringLiteral("composer ") + said,
       QStringLiteral("message The export button does nothing"),
       QStringLiteral("filed the-export-button-does-nothing The export button does nothing"),
