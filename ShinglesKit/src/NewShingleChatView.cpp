@@ -270,6 +270,8 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
                                   .background(sendFill, ui::AnyShape(ui::Circle()))))
               .buttonStyle(ui::PlainButtonStyle())
               .disabled(!canSend || composer->isSubmitting.get())
+              // The message field keeps Return for its lines; Control+Return sends, as desktop chats do.
+              .keyboardShortcut(ui::KeyboardShortcut{Qt::Key_Return, {}, ui::Keys::command})
               .accessibilityLabel(QStringLiteral("Send"))
               .accessibilityIdentifier(QStringLiteral("composer-send"));
       bar.push_back(ui::HStack(ui::VerticalAlignment::bottom(), 10.0, {messageBox, sendButton}));

@@ -232,6 +232,18 @@ TEST_F(NewShingleCard, TypingExpandsItWithTheCursorInTheMessageAndNoWayBack) {
   EXPECT_TRUE(matchesReference(h, "composer-expanded", {.scale = 2}));
 }
 
+// The message field keeps Return for its lines: Control+Return sends from the keyboard.
+TEST_F(NewShingleCard, ControlReturnSendsTheTypedMessage) {
+  ui::testing::Harness h(docked(card()), {900, 700});
+  h.advance(0.3);
+  expand(h);
+  h.type(QStringLiteral("Sent from the keyboard"));
+  h.update();
+  h.key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return vm->engine().records().count(QStringLiteral("sent-from-the-keyboard")); }));
+  EXPECT_EQ(submitted, std::vector<ShingleFolder>{ShingleFolder::agent});
+}
+
 TEST_F(NewShingleCard, APhotoChipComesOnlyForAPictureAndItsRemoveClearsThePick) {
   ui::testing::Harness h(docked(card()), {900, 700});
   h.advance(0.3);
