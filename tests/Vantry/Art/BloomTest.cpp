@@ -1,10 +1,10 @@
 // The night-sky bloom: the petal's exact outline, the samples and toggles, the
 // radial bloom's petal taps, the garden's geometry and the gallery's controls.
-#include "Art/ArtGalleries.h"
-#include "Art/ArtMath.h"
 #include "Art/BloomGardenView.h"
-#include "Art/BloomPetal.h"
 #include "Art/BloomRadialView.h"
+#include "Art/HabitGalleries.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include "support/ReferenceImages.h"
 

@@ -4,7 +4,7 @@
 #include "Art/ClayHabitIcon.h"
 #include "Art/ClayStillStore.h"
 #include "Art/HabitObjectKindColor.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"

@@ -1,7 +1,7 @@
 // The clay icon lab: its readouts, and hosted on its own, the presets, the
 // leaf chips and pose sliders, and the reset.
-#include "Art/ArtGalleries.h"
 #include "Art/HabitClayIconLab.h"
+#include "Art/HabitGalleries.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
