@@ -3,7 +3,7 @@
 // with three and eight habits, settled and mid-toggle, no two alike.
 #include "Art/Parchment/PaperScenes.h"
 
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"

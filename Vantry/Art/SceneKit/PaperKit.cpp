@@ -1,7 +1,6 @@
 #include "PaperKit.h"
 
 #include "ArtMath.h"
-#include "Nature/NatureScene.h"
 #include "PaperPalette.h"
 
 #include "platform/ui/Shapes.h"

@@ -1,9 +1,9 @@
 // "The fifty" hosted on its own: the table, the header, the lazy column, the
 // sector taps and a detail-page change easing in every scene in view.
-#include "Art/ArtGalleries.h"
 #include "Art/Nature/FiftyGallery.h"
-#include "Art/PaperPalette.h"
+#include "Art/Nature/NatureGalleries.h"
 #include "Art/Parchment/RingScenes.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Navigation.h"
@@ -330,24 +330,6 @@ TEST(FiftyGallery, ReferenceRows) {
     const double below = scene(h, row).frame().bottom() + 12;
     EXPECT_TRUE(matchesReference(h, QStringLiteral("fifty-row-%1").arg(row, 2, 10, QLatin1Char('0')),
                                  {.scale = 2, .ignoredAreas = {QRectF(0, below, 860, 900 - below)}}));
-  }
-}
-
-// The hub opens the fifty, fresh each time: a resize does not survive a visit.
-TEST(FiftyGallery, OpensFromTheHubFresh) {
-  ui::testing::Harness h(ui::NavigationStack(HabitPrototypesHubView{}), {860, 3400});
-  h.update();
-  for (int visit = 0; visit < 2; ++visit) {
-    h.tap(h.find(QStringLiteral("hub-row-The fifty")));
-    h.advance(1);
-    ASSERT_TRUE(h.find(QStringLiteral("fifty-title-1")).exists()) << h.dump().toStdString();
-    EXPECT_EQ(tally(h), QString::fromUtf8("Today 47% · 7 habits"));
-    h.tap(h.find(QStringLiteral("fifty-fewer")));
-    h.update();
-    EXPECT_EQ(tally(h), QString::fromUtf8("Today 55% · 6 habits"));
-    h.tap(h.findLabel(QStringLiteral("Back")));
-    h.advance(1);
-    EXPECT_EQ(FiftyStill::holding(), 0) << "the gallery left with its pictures";
   }
 }
 

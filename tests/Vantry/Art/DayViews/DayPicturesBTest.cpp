@@ -194,6 +194,35 @@ TEST(DayPicturesB, RingTooSmallForItsRadiusStillDraws) {
     EXPECT_FALSE(image.isNull()) << side;
     EXPECT_TRUE(h.findText(QStringLiteral("up 7a"))) << side;
   }
+  // What the picture itself shows (the legend's swatches under it left out):
+  // the pixels of a colour, its own or within a few steps of it.
+  BinaryDay day = awakeFromTo(7, 22);
+  day.hours[5].walked = true;   // by the ring's right side
+  day.hours[17].device = true;  // by its left side
+  const auto pixelsOf = [&day](double side, const ui::Color &color) {
+    ui::testing::Harness h(BRingView{{}, day}, {side, side});
+    h.update();
+    const QImage image = h.render(2);
+    const QRect picture = QRectF(h.find(QStringLiteral("day-picture")).frame().topLeft() * 2,
+                                 h.find(QStringLiteral("day-picture")).frame().size() * 2)
+                              .toRect()
+                              .intersected(image.rect());
+    const QColor want = QColor::fromRgbF(color.components().r, color.components().g, color.components().b);
+    int n = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y)
+      for (int x = picture.left(); x <= picture.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 12;
+      }
+    return n;
+  };
+  EXPECT_GT(pixelsOf(300, awakeGreen()), 200) << "a ring that fits has its awake band";
+  for (double side : {80.0, 60.0}) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(pixelsOf(side, awakeGreen()), 0) << "no band without a radius";
+    EXPECT_GT(pixelsOf(side, walkedOrange()), 4) << "the walked mark stays";
+    EXPECT_GT(pixelsOf(side, deviceBlue()), 4) << "the device mark stays";
+  }
 }
 
 TEST(DayPicturesB, WindowsReadHoursByPositionAndStopAtTheEnd) {

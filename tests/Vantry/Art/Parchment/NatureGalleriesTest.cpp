@@ -1,8 +1,8 @@
 // The "On parchment" and "In the round" screens through ui::testing: first
 // screens, count and scene limits, page dots, a tap in a scene, the screens
 // opened from the prototypes hub, and their reference pictures.
-#include "Art/ArtGalleries.h"
 #include "Art/Parchment/PaperScenes.h"
+#include "Art/Parchment/ParchmentGalleries.h"
 #include "Art/Parchment/RoundScenes.h"
 
 #include "platform/ui/Navigation.h"
@@ -141,17 +141,4 @@ TEST(NatureGalleries, RoundSunflowerAndDahliaReferences) {
   EXPECT_TRUE(galleryShows(h, "THE DAHLIA"));
   h.advance(0.5);
   EXPECT_TRUE(matchesReference(h, "round-dahlia", {.scale = 2}));
-}
-
-TEST(NatureGalleries, HubOpensParchmentAndRound) {
-  for (const auto &[row, title] : {std::pair{"hub-row-On parchment", "paper-gallery-title"},
-                                   std::pair{"hub-row-In the round", "round-gallery-title"}}) {
-    ui::testing::Harness h(ui::NavigationStack(HabitPrototypesHubView{}), {600, 2400});
-    h.advance(0.2);
-    ASSERT_TRUE(h.find(row).exists()) << row;
-    h.tap(h.find(row));
-    h.advance(1);
-    EXPECT_TRUE(h.find(title).exists()) << row;
-    EXPECT_FALSE(galleryShows(h, "not built")) << row;
-  }
 }

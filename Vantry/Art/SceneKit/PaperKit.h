@@ -3,7 +3,7 @@
 // percentage at a scene's heart.
 #pragma once
 
-#include "Art/Nature/NatureScene.h"
+#include "Art/SceneKit/NatureScene.h"
 
 #include "platform/ui/View.h"
 

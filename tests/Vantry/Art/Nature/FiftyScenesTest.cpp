@@ -2,7 +2,7 @@
 // cases of their Parts, and that no two of them draw alike.
 #include "Art/Nature/FiftyDraw.h"
 #include "Art/Nature/FiftyGallery.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Testing.h"

@@ -3,9 +3,9 @@
 // that places a habit's name near the ring and keeps it off the edges.
 #pragma once
 
-#include "Art/Nature/NatureScene.h"
-#include "Art/PaperHabit.h"
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperHabit.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include <QPointF>
 #include <QSizeF>

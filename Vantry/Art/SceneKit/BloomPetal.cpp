@@ -110,13 +110,15 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     // The petal's body changes only with its openness and look, so it is
     // painted once per state (in steps a petal cannot show) and copied. Glows
     // that keep their strength go into the same copy: a day petal's, and the
-    // faint halo of a closed night bud (its pulse of a few hundredths of
-    // opacity cannot show). A done night petal's glows pulse and its shimmer
-    // moves: those are drawn each frame.
+    // faint halo of a closed night bud. A done night petal's glows pulse and
+    // its shimmer moves: those are drawn each frame.
     const double o = std::isnan(openness) ? 1.0 : std::round(std::clamp(openness, 0.0, 1.0) * 100) / 100;
     const double l = std::round(std::clamp(lit, 0.0, 1.0) * 20) / 20;
     const bool night = look == PetalLook::night;
     const bool bakedGlows = drawsGlows && (!night || l < 0.5);
+    // A baked glow follows the glow boost in tenths (a bud's halo off by half a
+    // hundredth of opacity at most), so a pulsing boost keeps to a few kept copies.
+    const double bakedBoost = std::round(std::max(glowBoost, 0.0) * 10) / 10;
     if (drawsGlows && !bakedGlows) drawGlows(g, rect, o, l, glowBoost);
     const double scale = art::canvasScale(g);
     // A copy large enough for the kit's quicker blit of turned images keeps
@@ -128,6 +130,7 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     std::uint64_t key = ui::mixHash(std::uint64_t(look) * 2 + (bakedGlows ? 1 : 0), std::uint64_t(std::llround(o * 100)));
     key = ui::mixHash(key, std::uint64_t(std::llround(l * 20)));
     key = ui::mixHash(key, night ? std::uint64_t(std::llround(hue * 1e6)) : colorKey(tint));
+    if (bakedGlows && night) key = ui::mixHash(key, std::uint64_t(std::llround(bakedBoost * 10)));
     const PetalDrawing body = withState(o, l);
     // A tight copy still keeps a point above the tip: its stroke reaches past
     // the frame's top, where a copy cut flush showed the tip flattened.
@@ -135,7 +138,7 @@ class PetalDrawing final : public ui::Primitive, public ui::Component<PetalDrawi
     const QRectF &area = kept.area;
     art::drawStill(g, art::stillImage(key, area.size(), scale, env, [&](ui::GraphicsContext &c) {
       c.translateBy(kept.origin.x(), kept.origin.y());
-      if (bakedGlows) body.drawGlows(c, rect, o, l, 0.85);
+      if (bakedGlows) body.drawGlows(c, rect, o, l, bakedBoost);
       if (night) body.drawNightBody(c, rect);
       else body.drawDayBody(c, rect);
     }), scale, area);

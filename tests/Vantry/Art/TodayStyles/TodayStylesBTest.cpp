@@ -1,6 +1,6 @@
 // The today styles from the branch to the empty room: their shared today
 // texts, the places they give their items, and every style drawn for each span.
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Art/TodayStyles/TodayStylesB.h"
 
 #include "platform/ui/Shapes.h"

@@ -1,7 +1,7 @@
 // The nature scene host and its shared arithmetic: the samples and their
 // resize, the toggle and its eased level, the edge distance, the wobbly
 // outline, the label limits and the tap catcher's sector pick.
-#include "Art/Nature/NatureScene.h"
+#include "Art/SceneKit/NatureScene.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"

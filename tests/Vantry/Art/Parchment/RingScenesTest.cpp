@@ -1,8 +1,8 @@
 // The ring pictures: where elements, names and tap sectors fall, the twenty
 // scene drawings at their thresholds, and the scaffold's names, taps and caption.
-#include "Art/Parchment/NameRing.h"
 #include "Art/Parchment/RingScaffold.h"
 #include "Art/Parchment/RingScenes.h"
+#include "Art/SceneKit/NameRing.h"
 
 #include "platform/ui/DisplayList.h"
 #include "support/ReferenceImages.h"

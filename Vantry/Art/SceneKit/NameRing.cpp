@@ -1,7 +1,7 @@
 #include "NameRing.h"
 
-#include "Art/ArtMath.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Text.h"
 

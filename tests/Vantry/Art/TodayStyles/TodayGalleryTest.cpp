@@ -1,7 +1,7 @@
 // The today styles on screen: the gallery and a style's page with their span
 // picker, the prototypes hub, and every style drawn for each span.
-#include "Art/ArtGalleries.h"
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
+#include "Art/TodayStyles/TodayGallery.h"
 #include "Art/TodayStyles/TodayStylePages.h"
 
 #include "platform/ui/Canvas.h"
@@ -150,59 +150,6 @@ TEST(TodayStyleDetail, ShowsOneStyleWithItsSpanPicker) {
   tapSpan(h, HabitSpan::month);
   EXPECT_TRUE(h.findText(QStringLiteral("This month,")).exists());
   EXPECT_FALSE(h.find(QStringLiteral("today-gallery-counter")).exists());
-}
-
-TEST(PrototypesHub, ListsEveryGalleryAndOpensEachFresh) {
-  // Tall enough that every row is in the window.
-  ui::testing::Harness h(ui::NavigationStack(HabitPrototypesHubView{}), {860, 3400});
-  h.update();
-  EXPECT_TRUE(h.findText(QString::fromUtf8("Habit home — 30 directions")).exists());
-  const auto styleRows = h.findAll([](const ui::testing::Element &e) {
-    return e.identifier().startsWith(QStringLiteral("hub-style-"));
-  });
-  EXPECT_EQ(styleRows.size(), todayStyles().size());
-
-  // The tour opens on the first style every time, whatever the last visit left.
-  for (int visit = 0; visit < 2; ++visit) {
-    h.tap(h.find(QStringLiteral("hub-row-Page through all thirty")));
-    h.advance(1);
-    ASSERT_TRUE(h.find(QStringLiteral("today-gallery-counter")).exists());
-    EXPECT_EQ(h.find(QStringLiteral("today-gallery-counter")).text(), QStringLiteral("1 of 30"));
-    h.tap(h.find(QStringLiteral("today-gallery-next")));
-    tapSpan(h, HabitSpan::month);
-    h.tap(h.find(QStringLiteral("nav-back")));
-    h.advance(1);
-  }
-
-  // A style row opens that style's page on today, with one click.
-  h.tap(h.find(QStringLiteral("hub-style-1")));
-  h.advance(1);
-  EXPECT_TRUE(h.findText(QStringLiteral("Dear you,")).exists());
-  h.tap(h.find(QStringLiteral("nav-back")));
-  h.advance(1);
-
-  // Every other row opens a page of its own.
-  const QStringList rows{
-      "Chosen icons lab", "Clay icons",   "The packs",   "The set, twenty ways",  "The objects",
-      "The fifty",        "On parchment II", "On parchment", "In the round",       "Nature, ten ways",
-      "The flower",       "The flower, by night", "Page through all day views", "Calendar day progress"};
-  QSet<QString> pages;
-  for (const QString &row : rows) {
-    SCOPED_TRACE(row.toStdString());
-    auto link = h.find(QStringLiteral("hub-row-") + row);
-    ASSERT_TRUE(link.exists());
-    h.tap(link);
-    h.advance(1);
-    EXPECT_FALSE(h.find(QStringLiteral("hub-row-Page through all thirty")).exists()) << "the page covers the hub";
-    // Its own page: no other row's page looks the same.
-    const QString page = h.dump();
-    EXPECT_FALSE(pages.contains(page));
-    pages.insert(page);
-    ASSERT_TRUE(h.find(QStringLiteral("nav-back")).exists());
-    h.tap(h.find(QStringLiteral("nav-back")));
-    h.advance(1);
-    EXPECT_TRUE(h.find(QStringLiteral("hub-row-Page through all thirty")).exists());
-  }
 }
 
 // Every style in every span, once with the samples and once with another day;

@@ -1,8 +1,8 @@
 // Every page of "Day views" drawn in the gallery for the example day and for
 // a sparse day of the user's own: no two pages look alike, each changes with
 // the day, and the tiny world matches its reference.
-#include "Art/ArtGalleries.h"
 #include "Art/DayViews/DayViewPages.h"
+#include "Art/DayViews/DayViewsGallery.h"
 #include "Art/DayViews/DayViewsSupport.h"
 
 #include "platform/ui/Testing.h"

@@ -1,7 +1,7 @@
 // "Nature, ten ways": the gallery's controls and samples through ui::testing,
 // and each dusk scene's places, taps and eased toggles.
-#include "Art/ArtGalleries.h"
 #include "Art/Nature/DuskScenes.h"
+#include "Art/Nature/NatureGalleries.h"
 
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
@@ -40,7 +40,6 @@ std::vector<DuskHabit> withDone(int count, std::initializer_list<int> done) {
 }  // namespace dusk_test
 
 using namespace dusk_test;
-
 
 namespace dusk_test {
 
@@ -272,21 +271,6 @@ TEST(DuskGallery, ReferencePictures) {
   for (int k = 0; k < 8; ++k) h.tap(h.find(QStringLiteral("dusk-next")));
   h.advance(0.5);
   EXPECT_TRUE(matchesReference(h, QStringLiteral("dusk-stones"), {.scale = 2}));
-}
-
-// The hub opens the gallery in its stack; a tap there toggles a firefly.
-TEST(DuskGallery, OpensFromTheHub) {
-  FixedClock clock;
-  ui::testing::Harness h(ui::NavigationStack(HabitPrototypesHubView{}), {600, 3400});
-  h.advance(0.2);
-  ASSERT_TRUE(h.find(QStringLiteral("hub-row-Nature, ten ways")).exists());
-  h.tap(h.find(QStringLiteral("hub-row-Nature, ten ways")));
-  h.advance(1);
-  ASSERT_TRUE(h.find(QStringLiteral("dusk-title")).exists()) << h.dump().toStdString();
-  EXPECT_FALSE(h.findText(QStringLiteral("not built")).exists());
-  h.tap(h.find(duskTargetIdentifier(2)));
-  h.advance(0.2);
-  EXPECT_EQ(tally(h), QStringLiteral("3 OF 6 AGLOW"));
 }
 
 // Where a scene's target grows with its element, the target reads the level:

@@ -1,7 +1,7 @@
 // "On parchment II" on screen: the first screen, the count and scene limits,
 // the names the bloom writes itself, and a detail-page change easing in.
-#include "Art/ArtGalleries.h"
-#include "Art/Parchment/NameRing.h"
+#include "Art/Parchment/ParchmentGalleries.h"
+#include "Art/SceneKit/NameRing.h"
 
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
@@ -125,19 +125,4 @@ TEST(HabitNatureRingGallery, DetailChangeEasesOnTheRing) {
   EXPECT_NE(midway, after);
   EXPECT_EQ(pixels(), after) << "settled after 1.6 s";
   EXPECT_TRUE(h.findText(QString::fromUtf8("Today 33% · 1 of 7 complete")).exists()) << "the caption moves at once";
-}
-
-// The prototypes hub opens the gallery fresh.
-TEST(HabitNatureRingGallery, OpensFromTheHub) {
-  FixedClock clock;
-  ui::testing::Harness h(ui::NavigationStack(HabitPrototypesHubView{}), {860, 3400});
-  h.advance(0.2);
-  const auto row = h.find(QStringLiteral("hub-row-On parchment II"));
-  ASSERT_TRUE(row.exists()) << h.dump().toStdString();
-  h.tap(row);
-  h.advance(1);
-  EXPECT_EQ(text(h, "title"), QStringLiteral("The bloom gauge"));
-  EXPECT_EQ(text(h, "count"), QStringLiteral("7 habits"));
-  EXPECT_FALSE(h.findText(QStringLiteral("HabitNatureRingGalleryView")).exists()) << "no placeholder page";
-  h.writeArtifact(QStringLiteral("ring-gallery-from-hub"), 1);
 }

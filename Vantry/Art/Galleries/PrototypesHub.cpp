@@ -1,7 +1,7 @@
 // "Today, all the ways": one list of every design gallery. Each row builds its
 // gallery anew when followed, so every visit starts from the gallery's defaults.
-#include "Art/ArtGalleries.h"
-#include "Art/TodayPalette.h"
+#include "Art/Galleries/ArtGalleries.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Kit/NavigationLink.h"
 
 #include "platform/ui/Image.h"

@@ -1,4 +1,4 @@
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 
 #include <gtest/gtest.h>
 

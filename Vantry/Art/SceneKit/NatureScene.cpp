@@ -1,6 +1,6 @@
 #include "NatureScene.h"
 
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include "Kit/ColorHex.h"
 

@@ -1,8 +1,8 @@
 // "Day views" hosted on its own: the page table, the header's title, dots and
 // buttons through a walk of every page, the day it shows (the example day
 // when no hour is active), the loads it asks for, and that it follows the day.
-#include "Art/ArtGalleries.h"
 #include "Art/DayViews/DayViewPages.h"
+#include "Art/DayViews/DayViewsGallery.h"
 #include "Art/DayViews/DayViewsSupport.h"
 
 #include "platform/core/Calendar.h"

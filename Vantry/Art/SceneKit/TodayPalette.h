@@ -3,7 +3,7 @@
 // palette's own colours; the other three are made once and kept.
 #pragma once
 
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Color.h"
 

@@ -5,8 +5,8 @@
 // captions and the furniture. Each scene fills the slots.
 #pragma once
 
-#include "Art/ArtMath.h"
-#include "Art/BloomDay.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/BloomDay.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/Canvas.h"
