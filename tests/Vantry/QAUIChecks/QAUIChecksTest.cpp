@@ -443,16 +443,23 @@ TEST_F(HarnessOnScreen, OnScreenTheBannersIndexOpensTheHarnessWhoseButtonShowsTh
   defaults().set(QStringLiteral("shingles.panelOpen"), false);
   ASSERT_TRUE(waitShown(QStringLiteral("shingles-banner-wrench")));
   ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-wrench"))));
+  bool galleryPushed = false;
   for (const char *id : {"design.dayViews", "design.prototypesHub", "design.habitToday"}) {
     const QString row = QStringLiteral("dev-screen-") + QString::fromLatin1(id);
-    if (!onScreen(row)) {
+    if (galleryPushed) {
       // Back to the index: its sheet is still up, the gallery pushed on its stack.
-      const ui::testing::Element back = live.findLabel(QStringLiteral("Back"));
-      if (back) live.press(back);
+      // The gallery's bar may still be coming in: wait for its Back to take a click.
+      const auto backShown = [&] {
+        const ui::testing::Element back = live.findLabel(QStringLiteral("Back"));
+        return back && live.isOnScreen(back) && live.isHittable(back);
+      };
+      ASSERT_TRUE(QCoro::waitFor(live.waitUntil(backShown, vantry_test::kWaitTimeout))) << id;
+      ASSERT_TRUE(live.press(live.findLabel(QStringLiteral("Back")))) << id;
     }
     ASSERT_TRUE(waitShown(row)) << id;
     ASSERT_TRUE(live.press(live.find(row))) << id;
     EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return !onScreen(row); }, vantry_test::kWaitTimeout))) << id;
+    galleryPushed = true;
     settleForPicture();
     keepPicture((QStringLiteral("gallery-") + QString::fromLatin1(id)).toLatin1().constData());
   }
