@@ -13,5 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../support/atspi-test.sh"
 atspi_test_start
 unset VANTRY_BACKEND_URL VANTRY_BACKEND_ANON_KEY VANTRY_REALTIME_URL VANTRY_LOCAL_DEVELOPER
+# A port of its own: the default may be taken by another run or a person's server.
+export VANTRY_LOCAL_BACKEND_PORT=0
 
 dbus-run-session -- bash "$here/session.sh" "$checkout" "$build" "$py" "$here/walk.py" "$work"

@@ -48,6 +48,10 @@ def finish(code, why):
 
 
 def check(*_):
+    if state["result"] is not None:
+        return False
+    if RUN.poll() is not None:
+        return finish(1, "scripts/run ended with %d at step %s" % (RUN.returncode, state["step"]))
     items = a11y_tree.step_items(state, 0)
     if items is None:
         return False
