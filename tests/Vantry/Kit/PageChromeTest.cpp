@@ -1,3 +1,4 @@
+#include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTPageBar.h"
 #include "Kit/VTParchmentNavBar.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/Contrast.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,14 @@ struct ChromeStack : ui::Component<ChromeStack> {
 };
 
 int backButtons(const ui::testing::Harness &h) { return int(h.findAllIdentified("nav-back").size()); }
+
+// The chevron's contrast with what lies right under it, at 2x: a square
+// around the chevron, inside the button's 30-point circle.
+double backContrast(ui::testing::Harness &h) {
+  const QRectF back = h.find("nav-back").frame();
+  const QPointF centre(back.left() + 15, back.center().y());
+  return vantry_test::markContrast(h.render(2), QRect(int((centre.x() - 9) * 2), int((centre.y() - 9) * 2), 36, 36));
+}
 
 
 TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
@@ -144,6 +154,49 @@ TEST(PageChrome, HoverLightsTheCircle) {
   h.unhover();
   h.update();
   EXPECT_EQ(h.render(2).pixelColor(corner), before);
+}
+
+// Pushed without a title, so the back floats over the page itself: on a dark
+// scene, on the app's parchment and on white, the black chevron still reads.
+TEST(PageChrome, FloatingBackReadsOnAnyScene) {
+  for (const char *scene : {"0B0B10", "1E2A1C", "C9C6BC", "FFFFFF"}) {
+    SCOPED_TRACE(scene);
+    const ui::Color ground = colorFromHex(QString::fromLatin1(scene));
+    ui::testing::Harness h(
+        ui::NavigationStack(ui::VStack({NavigationLink([ground] { return ui::View(ui::View(ground).ignoresSafeArea()); },
+                                                       ui::Text("Open scene"))
+                                            .accessibilityIdentifier("open-scene"),
+                                        ui::Spacer()})),
+        {400, 500});
+    h.tap(h.find("open-scene"));
+    h.advance(1);
+    ASSERT_TRUE(h.find("nav-back").exists());
+    EXPECT_GE(backContrast(h), 3.0);
+  }
+}
+
+// A pushed page with a title shows a bar: its back is the bar's first item,
+// not a row of its own under the bar, and still goes back.
+TEST(PageChrome, UnderANavigationBarTheBackJoinsTheBar) {
+  ui::testing::Harness h(
+      ui::NavigationStack(ui::VStack({NavigationLink([] { return ui::View(detailPage(false).navigationTitle("Detail")); },
+                                                     ui::Text("Open detail"))
+                                          .accessibilityIdentifier("open-detail"),
+                                      ui::Spacer()})),
+      {400, 500});
+  h.tap(h.find("open-detail"));
+  h.advance(1);
+  ASSERT_EQ(backButtons(h), 1);
+  const QRectF bar = h.find("navigation-bar").frame();
+  const QRectF back = h.find("nav-back").frame();
+  EXPECT_TRUE(bar.contains(back.center())) << "the back sits in the bar";
+  EXPECT_NEAR(h.find("detail-body").frame().top(), bar.bottom(), 0.5) << "no spacer row under the bar";
+  EXPECT_TRUE(h.findText("Detail").exists());
+  EXPECT_GE(backContrast(h), 3.0);
+  h.tap(h.find("nav-back"));
+  h.advance(1);
+  EXPECT_FALSE(h.find("detail-body"));
+  EXPECT_TRUE(h.find("open-detail"));
 }
 
 TEST(PageChrome, ParchmentNavBarChangesNothing) {
