@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,14 @@ inline double markContrast(const QImage &image, const QRect &box) {
   for (auto it = counts.begin(); it != counts.end(); ++it)
     best = std::max(best, contrastRatio(QColor(it.key()), QColor(ground)));
   return best;
+}
+
+// The kit's back button at `frame` (points) in a picture drawn at 2x: the
+// chevron against what lies under it, in a square inside the button's
+// 30-point circle at the frame's leading end.
+inline double backButtonContrast(const QImage &picture2x, const QRectF &frame) {
+  const QPointF centre(frame.left() + 15, frame.center().y());
+  return markContrast(picture2x, QRect(int((centre.x() - 9) * 2), int((centre.y() - 9) * 2), 36, 36));
 }
 
 }  // namespace vantry_test

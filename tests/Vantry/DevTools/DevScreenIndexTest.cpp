@@ -266,9 +266,7 @@ TEST_F(DevScreenMake, HubPagesPutTheirBackInTheOneBar) {
     ASSERT_EQ(backs.size(), 1u) << h.dump().toStdString();
     const QRectF back = backs.front().frame();
     EXPECT_TRUE(bars.front().frame().contains(back.center())) << "the back is drawn under the bar, in a row of its own";
-    const QPointF centre(back.left() + 15, back.center().y());
-    EXPECT_GE(vantry_test::markContrast(h.render(2), QRect(int((centre.x() - 9) * 2), int((centre.y() - 9) * 2), 36, 36)),
-              3.0);
+    EXPECT_GE(vantry_test::backButtonContrast(h.render(2), back), 3.0);
     h.tap(backs.front());
     h.advance(1);
     EXPECT_TRUE(h.find(QStringLiteral("hub-style-0")).exists()) << "back on the hub";

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QKeyEvent>
@@ -44,12 +45,14 @@ struct ChromeStack : ui::Component<ChromeStack> {
 
 int backButtons(const ui::testing::Harness &h) { return int(h.findAllIdentified("nav-back").size()); }
 
-// The chevron's contrast with what lies right under it, at 2x: a square
-// around the chevron, inside the button's 30-point circle.
 double backContrast(ui::testing::Harness &h) {
-  const QRectF back = h.find("nav-back").frame();
-  const QPointF centre(back.left() + 15, back.center().y());
-  return vantry_test::markContrast(h.render(2), QRect(int((centre.x() - 9) * 2), int((centre.y() - 9) * 2), 36, 36));
+  return vantry_test::backButtonContrast(h.render(2), h.find("nav-back").frame());
+}
+
+// A stack whose root links ("open-page") to the page the kit's link pushes.
+ui::View stackLinkingTo(std::function<ui::View()> page) {
+  return ui::NavigationStack(ui::VStack(
+      {NavigationLink(std::move(page), ui::Text("Open page")).accessibilityIdentifier("open-page"), ui::Spacer()}));
 }
 
 
@@ -162,13 +165,8 @@ TEST(PageChrome, FloatingBackReadsOnAnyScene) {
   for (const char *scene : {"0B0B10", "1E2A1C", "C9C6BC", "FFFFFF"}) {
     SCOPED_TRACE(scene);
     const ui::Color ground = colorFromHex(QString::fromLatin1(scene));
-    ui::testing::Harness h(
-        ui::NavigationStack(ui::VStack({NavigationLink([ground] { return ui::View(ui::View(ground).ignoresSafeArea()); },
-                                                       ui::Text("Open scene"))
-                                            .accessibilityIdentifier("open-scene"),
-                                        ui::Spacer()})),
-        {400, 500});
-    h.tap(h.find("open-scene"));
+    ui::testing::Harness h(stackLinkingTo([ground] { return ui::View(ui::View(ground).ignoresSafeArea()); }), {400, 500});
+    h.tap(h.find("open-page"));
     h.advance(1);
     ASSERT_TRUE(h.find("nav-back").exists());
     EXPECT_GE(backContrast(h), 3.0);
@@ -178,13 +176,8 @@ TEST(PageChrome, FloatingBackReadsOnAnyScene) {
 // A pushed page with a title shows a bar: its back is the bar's first item,
 // not a row of its own under the bar, and still goes back.
 TEST(PageChrome, UnderANavigationBarTheBackJoinsTheBar) {
-  ui::testing::Harness h(
-      ui::NavigationStack(ui::VStack({NavigationLink([] { return ui::View(detailPage(false).navigationTitle("Detail")); },
-                                                     ui::Text("Open detail"))
-                                          .accessibilityIdentifier("open-detail"),
-                                      ui::Spacer()})),
-      {400, 500});
-  h.tap(h.find("open-detail"));
+  ui::testing::Harness h(stackLinkingTo([] { return ui::View(detailPage(false).navigationTitle("Detail")); }), {400, 500});
+  h.tap(h.find("open-page"));
   h.advance(1);
   ASSERT_EQ(backButtons(h), 1);
   const QRectF bar = h.find("navigation-bar").frame();
@@ -196,7 +189,7 @@ TEST(PageChrome, UnderANavigationBarTheBackJoinsTheBar) {
   h.tap(h.find("nav-back"));
   h.advance(1);
   EXPECT_FALSE(h.find("detail-body"));
-  EXPECT_TRUE(h.find("open-detail"));
+  EXPECT_TRUE(h.find("open-page"));
 }
 
 TEST(PageChrome, ParchmentNavBarChangesNothing) {
