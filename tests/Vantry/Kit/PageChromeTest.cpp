@@ -127,6 +127,21 @@ TEST(PageChrome, PageBarTakesOverTheBackButton) {
   EXPECT_FALSE(h.find("detail-body")) << "Command-[ goes back";
 }
 
+// A pushed page with a page bar and a title: the navigation bar with the
+// title carries the back, the page bar below keeps its items and no chevron.
+TEST(PageChrome, UnderANavigationBarThePageBarGivesItsBackToIt) {
+  ui::testing::Harness h(stackLinkingTo([] { return ui::View(detailPage(true).navigationTitle("Detail")); }), {400, 500});
+  h.tap(h.find("open-page"));
+  h.advance(1);
+  ASSERT_EQ(backButtons(h), 1);
+  const QRectF bar = h.find("navigation-bar").frame();
+  EXPECT_TRUE(bar.contains(h.find("nav-back").frame().center())) << "the back sits in the navigation bar";
+  EXPECT_GT(h.findText("Save").frame().top(), bar.bottom() - 0.5) << "the page bar keeps its items beneath";
+  h.tap(h.find("nav-back"));
+  h.advance(1);
+  EXPECT_FALSE(h.find("detail-body"));
+}
+
 TEST(PageChrome, PageBarOnARootPageShowsNoBackButton) {
   ui::testing::Harness h(ui::NavigationStack(detailPage(true)), {400, 500});
   h.update();
