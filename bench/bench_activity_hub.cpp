@@ -7,7 +7,7 @@
 #include "GuiBenchmarkMain.h"
 
 #include "Health/HomePlaceStore.h"
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "Health/VerificationController.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"

@@ -4,7 +4,7 @@
 // and the debug dump of 12 devices, 20,000 events and 7 days (goal 100 ms).
 #include "Filter/Screens/BlockedDomainWatcher.h"
 #include "Filter/Screens/RecordingFlowView.h"
-#include "Habits/FilterHistoryDebugDump.h"
+#include "Social/FilterHistoryDebugDump.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 // The local backend on its durable store, over the loopback: a filtered read of
 // 100 rows from a 10,000-row table, a one-row insert (committed before its
-// answer), and the database's size beside its rows' JSON. The server runs on a
+// answer) beside the disk's floor under it, and the database's size beside its
+// rows' JSON. The server runs on a
 // thread of its own, as the separate process it is for a person.
 #include "fakes/backend/DurableStore.h"
 #include "fakes/backend/FakeBackend.h"
@@ -144,6 +145,27 @@ void BM_InsertOneRow(benchmark::State &state) {
   client.request("DELETE", "/rest/v1/habit_entries?day=eq.2026-12-28");
 }
 BENCHMARK(BM_InsertOneRow)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor under the insert: one row committed to a bare database beside the
+// store's, in the same modes (WAL, synchronous=FULL): the log's flush to disk,
+// which a committed answer cannot do without.
+void BM_BareCommit(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  sqlite3_open(QFile::encodeName(served().dir.filePath("bare.sqlite3")).constData(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE t(body TEXT)", nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt *insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t(body) VALUES('{\"id\": \"n\", \"amount\": 250}')", -1, &insert, nullptr);
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("the insert failed");
+    sqlite3_reset(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_BareCommit)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The database file (its log checkpointed into it) over the compact JSON of its rows.
 void BM_DatabaseSize(benchmark::State &state) {

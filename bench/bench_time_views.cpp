@@ -60,7 +60,7 @@ BENCHMARK(BM_IdealDayDialFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 // --- end of the Ideal Day dial
 
 // --- the month calendar
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitController.h"
 #include "Planning/Screens/MonthHabitsView.h"

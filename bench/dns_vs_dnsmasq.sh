@@ -41,47 +41,28 @@ clients="${CLIENTS:-16}"
 probe_cpus="${PROBE_CPUS:-$dnsperf_cpus}"
 compare="${COMPARE:-1}"
 
-die() { echo "dns_vs_dnsmasq: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || die "needs root (network namespaces, a TUN device)"
+bench_name=dns_vs_dnsmasq
+. "$here/bench/sievegate_bench_setup.sh"
+bench_require "network namespaces, a TUN device" ip dnsperf dnsmasq dig taskset awk shuf
 [ -x "$sievegate" ] || die "no sievegate binary at $sievegate (give its path as the first argument)"
-for tool in ip dnsperf dnsmasq dig taskset awk shuf; do
-  command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
-done
 
-work="$(mktemp -d /tmp/dns-vs-dnsmasq.XXXXXX)"
+bench_work dns-vs-dnsmasq
 ns_sg="sgbench-sg-$$"
 ns_dm="sgbench-dm-$$"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  ip netns del "$ns_sg" 2>/dev/null || true
-  ip netns del "$ns_dm" 2>/dev/null || true
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
 
 echo "== preparing $names blocked names in $work"
 # Names shaped like a block list's: a word and a number, sometimes a subdomain
 # in front, under a handful of top-level domains (duplicates removed).
-awk -v count="$names" -v work="$work" '
-  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
-  function name(suffix,   n) {
-    n = (rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : ""
-    return n word() int(rand() * 100000) suffix "." tlds[1 + int(rand() * 8)]
-  }
+awk -v count="$names" -v work="$work" "$bench_names_awk"'
   BEGIN {
-    srand(1)
-    letters = "abcdefghijklmnopqrstuvwxyz"
-    split("com net org io co.uk info xyz de", tlds, " ")
-    split("ads track cdn stats pixel metrics", prefixes, " ")
+    names_init()
     conf = work "/dnsmasq.conf"; json = work "/blockset.json"; list = work "/blocked.list"
     print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > conf
     print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > (work "/dnsmasq-nolist.conf")
     printf "{\"adultFilterEnabled\":true,\"vpnFilterEnabled\":true,\"enabledBundleIds\":[],\"customDomains\":[" > json
     kept = 0
     while (kept < count) {
-      n = name("")
+      n = blocked_name("")
       if (n in seen) continue
       seen[n] = 1
       printf "%s\"%s\"", (kept ? "," : ""), n > json
@@ -90,7 +71,7 @@ awk -v count="$names" -v work="$work" '
       kept++
     }
     print "],\"monasteryAllowlist\":[],\"lockDelaySeconds\":0,\"pendingEdits\":[]}" > json
-    for (i = 0; i < 100000; i++) print name("-open") " A" > (work "/forwarded.queries")
+    for (i = 0; i < 100000; i++) print blocked_name("-open") " A" > (work "/forwarded.queries")
     print "blocked names:", kept
   }'
 # 100,000 blocked queries drawn from the list, a quarter of them for a subdomain.
@@ -102,8 +83,7 @@ group_nice() {  # pid
 }
 
 make_namespace() {
-  ip netns add "$1"
-  ip netns exec "$1" ip link set lo up
+  bench_namespace "$1"
   # The fake upstream: answers every name with 192.0.2.7, from its own core,
   # except names under flood.example and .test, sent on to a socket nobody
   # reads, from one port (query-port): from random ports, dnsmasq runs out of
@@ -112,20 +92,11 @@ make_namespace() {
   ip netns exec "$1" python3 -c 'import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 5301)); time.sleep(86400)' &
   pids+=($!)
-  ip netns exec "$1" taskset -c "$upstream_cpu" dnsmasq --keep-in-foreground --port=5300 \
-    --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --cache-size=0 \
-    --address=/#/192.0.2.7 --server=/flood.example/127.0.0.1#5301 --server=/test/127.0.0.1#5301 --dns-forward-max=100000 --query-port=5302 \
-    --pid-file="$work/upstream-$1.pid" 2>"$work/upstream-$1.log" &
-  pids+=($!)
+  bench_upstream "$1" "$upstream_cpu" --server=/flood.example/127.0.0.1#5301 --server=/test/127.0.0.1#5301 \
+    --dns-forward-max=100000 --query-port=5302
 }
 
-wait_for_answer() {  # namespace, server
-  for _ in $(seq 1 600); do
-    if ip netns exec "$1" dig @"$2" probe.example +time=1 +tries=1 >/dev/null 2>&1; then return 0; fi
-    sleep 0.5
-  done
-  die "no answer from $2 in $1"
-}
+wait_for_answer() { bench_wait_for "$1" "$2" probe.example; }  # namespace, server
 
 rate() {  # namespace, server, query file[, transport]: "answered-per-second|response codes"
   ip netns exec "$1" taskset -c "$dnsperf_cpus" dnsperf -m "${4:-udp}" -s "$2" -d "$3" -l "$duration" -c "$clients" \
@@ -146,12 +117,7 @@ echo "== Sievegate on a TUN device in $ns_sg (core $daemon_cpu)"
 make_namespace "$ns_sg"
 mkdir -p "$work/state/provider-configuration"
 cp "$work/blockset.json" "$work/state/provider-configuration/blockSet"
-# Under the unit's descriptor limit.
-ip netns exec "$ns_sg" setsid taskset -c "$daemon_cpu" prlimit --nofile=8192:8192 -- "$sievegate" --foreground --resolver none --tun-name sgbench0 \
-  --state-dir "$work/state" --control-socket "$work/control.sock" --owner-file "$work/owner" \
-  --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
-sg_pid=$!  # ip netns exec, setsid, taskset and prlimit exec the daemon: the same process
-pids+=($!)
+bench_sievegate "$ns_sg" "$daemon_cpu" sgbench0
 group_nice "$sg_pid"
 wait_for_answer "$ns_sg" 10.13.37.1
 first_blocked="$(head -n 1 "$work/blocked.list")"

@@ -29,21 +29,18 @@ given="${1:-$here/build-release}"
 # A build folder (as scripts/bench gives it) or the app's path in one.
 [ -d "$given" ] && build="$given" || build="$(dirname "$(dirname "$given")")"
 null_responder="$build/bench/sievegate_null_responder"
+bench_name=sievegate_limit
+. "$here/bench/sievegate_bench_setup.sh"
 names="${NAMES:-1000000}"
 duration="${DURATION:-10}"
 rounds="${ROUNDS:-2}"
-pinned="$(taskset -pc $$ | awk -F': ' '{ print $2 }')"
-case "$pinned" in *[,-]*) pinned=2 ;; esac
-daemon_cpu="${DAEMON_CPU:-$pinned}"
+daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
 ncpu="$(nproc --all)"
 dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu )),$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu ))}"
 
-die() { echo "sievegate_limit: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || die "needs root (a network namespace, TUN devices)"
+bench_require "a network namespace, TUN devices" ip dnsperf dnsmasq dig taskset awk shuf python3 dpkg-buildflags \
+  cmake ninja
 [ -x "$null_responder" ] || die "no null responder at $null_responder (ninja sievegate_null_responder)"
-for tool in ip dnsperf dnsmasq dig taskset awk shuf python3 dpkg-buildflags cmake ninja; do
-  command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
-done
 taskset -pc "$dnsperf_cpus" $$ >/dev/null  # everything but what is measured runs off its core
 
 sievegate="${SIEVEGATE:-}"
@@ -59,30 +56,18 @@ if [ -z "$sievegate" ]; then
 fi
 [ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
 
-work="$(mktemp -d /tmp/sievegate-limit.XXXXXX)"
+bench_work sievegate-limit
 ns="sglimit-$$"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  ip netns del "$ns" 2>/dev/null || true
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
 
 echo "== $names blocked names in $work; measured on core $daemon_cpu, dnsperf on $dnsperf_cpus"
-awk -v count="$names" -v work="$work" '
-  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+awk -v count="$names" -v work="$work" "$bench_names_awk"'
   BEGIN {
-    srand(1)
-    letters = "abcdefghijklmnopqrstuvwxyz"
-    split("com net org io co.uk info xyz de", tlds, " ")
-    split("ads track cdn stats pixel metrics", prefixes, " ")
+    names_init()
     conf = work "/dnsmasq.conf"; list = work "/blocked.list"
     print "no-resolv\nno-hosts\ncache-size=0\ndns-forward-max=1024\nserver=127.0.0.1#5300" > conf
     kept = 0
     while (kept < count) {
-      n = ((rand() < 1 / 3) ? prefixes[1 + int(rand() * 6)] "." : "") word() int(rand() * 100000) "." tlds[1 + int(rand() * 8)]
+      n = blocked_name("")
       if (n in seen) continue
       seen[n] = 1
       print "address=/" n "/" > conf
@@ -94,20 +79,11 @@ awk -v count="$names" -v work="$work" '
 shuf -n 100000 --random-source=<(yes) "$work/blocked.list" |
   awk 'BEGIN { srand(2) } { print ((rand() < 0.25) ? "www." $0 : $0) " A" }' > "$work/blocked.queries"
 
-ip netns add "$ns"
-ip netns exec "$ns" ip link set lo up
+bench_namespace "$ns"
 # An upstream for the names nobody blocks (the readiness checks).
-ip netns exec "$ns" dnsmasq --keep-in-foreground --port=5300 --listen-address=127.0.0.1 --bind-interfaces \
-  --no-resolv --no-hosts --cache-size=0 --address=/#/192.0.2.7 --pid-file="$work/upstream.pid" 2>/dev/null &
-pids+=($!)
+bench_upstream "$ns" -
 
-wait_for() {  # server, name, status
-  for _ in $(seq 1 1200); do
-    ip netns exec "$ns" dig @"$1" "$2" +time=1 +tries=1 2>/dev/null | grep -q "status: $3" && return 0
-    sleep 0.5
-  done
-  die "$2 never got $3 from $1"
-}
+wait_for() { bench_wait_for "$ns" "$@"; }  # server, name, status
 rate() {  # server: answered a second
   ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$duration" \
     -c 16 -T 2 -q 500 > "$work/run.log" 2>&1 || true
@@ -134,11 +110,7 @@ null_rate() {
 }
 
 start_sievegate() {
-  ip netns exec "$ns" setsid taskset -c "$daemon_cpu" prlimit --nofile=8192:8192 -- "$sievegate" --foreground \
-    --resolver none --tun-name sglimit0 --state-dir "$work/state" --control-socket "$work/control.sock" \
-    --owner-file "$work/owner" --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
-  sg_pid=$!
-  pids+=($!)
+  bench_sievegate "$ns" "$daemon_cpu" sglimit0
   wait_for 10.13.37.1 probe.example NOERROR
 }
 

@@ -28,48 +28,33 @@ case "$given" in
   *) [ -d "$given" ] && sievegate="$given/extension/sievegate" ||
        sievegate="$(dirname "$(dirname "$given")")/extension/sievegate" ;;
 esac
+bench_name=sievegate_load
+. "$here/bench/sievegate_bench_setup.sh"
 names="${NAMES:-1000000}"
-pinned="$(taskset -pc $$ | awk -F': ' '{ print $2 }')"
-case "$pinned" in *[,-]*) pinned=2 ;; esac
-daemon_cpu="${DAEMON_CPU:-$pinned}"
+daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
 ncpu="$(nproc --all)"
 upstream_cpus="${UPSTREAM_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu ))}"
 dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu )),$(( (daemon_cpu + 5) % ncpu )),$(( (daemon_cpu + 6) % ncpu ))}"
 flood_rate="${FLOOD_RATE:-20000}"
 slow_delay="${SLOW_DELAY:-1.5}"
 
-die() { echo "sievegate_load: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || die "needs root (a network namespace, a TUN device)"
+bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig taskset awk python3
 [ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
-for tool in ip dnsperf dnsmasq dig taskset awk python3; do
-  command -v "$tool" >/dev/null || die "$tool is missing (bash scripts/setup installs it)"
-done
 
-work="$(mktemp -d /tmp/sievegate-load.XXXXXX)"
+bench_work sievegate-load
 ns="sgload-$$"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  ip netns del "$ns" 2>/dev/null || true
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
 # Everything but the daemon runs off its core.
 taskset -pc "$upstream_cpus,$dnsperf_cpus" $$ >/dev/null
 
 echo "== $names blocked names in $work; daemon on core $daemon_cpu, upstream on $upstream_cpus, clients on $dnsperf_cpus"
-awk -v count="$names" -v work="$work" '
-  function word(   n, w, i) { n = 4 + int(rand() * 8); w = ""; for (i = 0; i < n; i++) w = w substr(letters, 1 + int(rand() * 26), 1); return w }
+awk -v count="$names" -v work="$work" "$bench_names_awk"'
   BEGIN {
-    srand(1)
-    letters = "abcdefghijklmnopqrstuvwxyz"
-    split("com net org io co.uk info xyz de", tlds, " ")
+    names_init()
     json = work "/blockset.json"; list = work "/blocked.list"
     printf "{\"adultFilterEnabled\":false,\"vpnFilterEnabled\":false,\"enabledBundleIds\":[],\"customDomains\":[" > json
     kept = 0
     while (kept < count) {
-      n = word() int(rand() * 100000) "." tlds[1 + int(rand() * 8)]
+      n = bare_name("")
       if (n in seen) continue
       seen[n] = 1
       printf "%s\"%s\"", (kept ? "," : ""), n > json
@@ -83,27 +68,15 @@ awk -v count="$names" -v work="$work" '
     for (i = 0; i < 800000; i++) print word() ".z" i ".test A" > (work "/flood.queries")
   }'
 
-ip netns add "$ns"
-ip netns exec "$ns" ip link set lo up
+bench_namespace "$ns"
 # The upstream: answers at once, except the flood's zones (.test), sent on to
 # servers that answer after $slow_delay s.
 ip netns exec "$ns" taskset -c "$upstream_cpus" python3 "$here/bench/dns_probe.py" slow-upstream 5301 "$slow_delay" &
 pids+=($!)
-ip netns exec "$ns" taskset -c "$upstream_cpus" dnsmasq --keep-in-foreground --port=5300 \
-  --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --cache-size=0 \
-  --address=/#/192.0.2.7 --server=/test/127.0.0.1#5301 --dns-forward-max=100000 --query-port=5302 \
-  --pid-file="$work/upstream.pid" 2>"$work/upstream.log" &
-pids+=($!)
+bench_upstream "$ns" "$upstream_cpus" --server=/test/127.0.0.1#5301 --dns-forward-max=100000 --query-port=5302
 
-ip netns exec "$ns" setsid taskset -c "$daemon_cpu" prlimit --nofile=8192:8192 -- "$sievegate" --foreground \
-  --resolver none --tun-name sgload0 --state-dir "$work/state" --control-socket "$work/control.sock" \
-  --owner-file "$work/owner" --upstream 127.0.0.1 --upstream-port 5300 2>"$work/sievegate.log" &
-sg_pid=$!
-pids+=($!)
-for _ in $(seq 1 600); do
-  ip netns exec "$ns" dig @10.13.37.1 probe.example +time=1 +tries=1 >/dev/null 2>&1 && break
-  sleep 0.5
-done
+bench_sievegate "$ns" "$daemon_cpu" sgload0
+bench_wait_for "$ns" 10.13.37.1 probe.example
 # The list goes in as the app saves it, the machine quiet.
 quiet_save="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
   "$work/blocked.list" first-blocked-name.example)"

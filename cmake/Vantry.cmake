@@ -65,7 +65,7 @@ function(vantry_speedups target sources)
     # Test programs reuse the ones with GoogleTest in them.
     get_target_property(links ${target} LINK_LIBRARIES)
     set(pch vantry_pch)
-    if(links MATCHES "(^|;)(platform_ui|vantry_[a-z]+|shingles_kit)(;|$)")
+    if(links MATCHES "(^|;)(platform_ui|vantry_[a-z]+(_screens)?|shingles_kit)(;|$)")
       set(pch vantry_pch_ui)
     endif()
     if(links MATCHES "(^|;)GTest::gtest(;|$)" AND TARGET vantry_pch_test)

@@ -5,9 +5,9 @@
 
 #include "Backend/PostgrestQuery.h"
 #include "Backend/RowDecoding.h"
-#include "Social/SharingService.h"
+#include "Habits/HabitSeams.h"
 #include "Filter/NetworkFilterController.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
@@ -186,12 +186,7 @@ void DelayWaiverService::rememberIds(const std::vector<QString> &ids, const QStr
 }
 
 std::optional<QString> DelayWaiverService::friendName(const QString &userId) const {
-  const std::optional<QString> me = storedUserId();
-  for (const Friend &f : SharingService::shared().friends.get()) {
-    const QString &other = (me && *me == f.userId) ? f.friendId : f.userId;
-    if (other == userId) return f.displayName(me);
-  }
-  return std::nullopt;
+  return HabitSeams::installed().friendName(userId, storedUserId());
 }
 
 QString DelayWaiverService::askerName(const DelayWaiver &waiver) const {
@@ -216,7 +211,7 @@ QCoro::Task<> DelayWaiverService::refreshArrivals() {
   const std::optional<QString> me = storedUserId();
   if (!me) co_return;
   const QueryItems query = arrivalsQuery(*me);
-  const auto rows = decodeWaivers(co_await SharingService::shared().get(kTable, query));
+  const auto rows = decodeWaivers(co_await HabitSeams::installed().get(kTable, query));
   if (!rows || storedUserId() != me) co_return;
 
   const QString key = notifiedKey(*me);
@@ -241,7 +236,7 @@ QCoro::Task<> DelayWaiverService::refreshDecisions() {
   const std::optional<QString> me = storedUserId();
   if (!me) co_return;
   const QueryItems query = decisionsQuery(*me);
-  const auto rows = decodeWaivers(co_await SharingService::shared().get(kTable, query));
+  const auto rows = decodeWaivers(co_await HabitSeams::installed().get(kTable, query));
   if (!rows || storedUserId() != me) co_return;
   mine.set(mergeWaivers(mine.get(), *rows));
 
@@ -302,7 +297,7 @@ QCoro::Task<> DelayWaiverService::refreshMine() {
   const std::optional<QString> me = storedUserId();
   if (!me) co_return;
   const QueryItems query = mineQuery(*me);
-  const auto rows = decodeWaivers(co_await SharingService::shared().get(kTable, query));
+  const auto rows = decodeWaivers(co_await HabitSeams::installed().get(kTable, query));
   if (rows && storedUserId() == me) mine.set(*rows);
 }
 
@@ -311,7 +306,7 @@ QCoro::Task<std::vector<DelayWaiver>> DelayWaiverService::fetchWithFriend(QStrin
   // Both ids go inside the "or" expression, which PostgREST parses further.
   if (!me || !postgrest::isUuid(*me) || !postgrest::isUuid(friendId)) co_return {};
   const QueryItems query = withFriendQuery(*me, friendId);
-  std::optional<std::vector<DelayWaiver>> rows = decodeWaivers(co_await SharingService::shared().get(kTable, query));
+  std::optional<std::vector<DelayWaiver>> rows = decodeWaivers(co_await HabitSeams::installed().get(kTable, query));
   if (!rows) co_return std::vector<DelayWaiver>();
   co_return std::move(*rows);
 }
@@ -325,7 +320,7 @@ QCoro::Task<platform::Result<void>> DelayWaiverService::ask(QString friendId, De
   co_await withdraw(target);
 
   const QByteArray body = askBody(*me, friendId, target, subject, detail, landsAt, message);
-  const platform::Result<QByteArray> reply = co_await SharingService::shared().post(kTable, body);
+  const platform::Result<QByteArray> reply = co_await HabitSeams::installed().post(kTable, body, std::nullopt);
   if (!reply.ok()) co_return reply.error();
   if (const auto rows = decodeBackendRows<DelayWaiver>(reply.value(), DelayWaiver::fromBackendJson)) {
     std::vector<DelayWaiver> list = *rows;
@@ -348,7 +343,7 @@ QCoro::Task<> DelayWaiverService::withdraw(DelayWaiverTarget target) {
   if (kept.size() == mine.get().size()) co_return;
   mine.set(std::move(kept));
   const QueryItems query = withdrawQuery(*me, key);
-  const platform::Result<void> removed = co_await SharingService::shared().remove(kTable, query);
+  const platform::Result<void> removed = co_await HabitSeams::installed().remove(kTable, query);
   if (!removed.ok()) platform::logInfo(QStringLiteral("a waiver ask could not be withdrawn"));
 }
 
@@ -366,7 +361,7 @@ QCoro::Task<platform::Result<void>> DelayWaiverService::sendAnswer(DelayWaiverAr
   arrivals.set(std::move(left));
 
   const QueryItems query = byIdQuery(arrival.id());
-  co_return co_await SharingService::shared().patch(kTable, query, answerBody(approved));
+  co_return co_await HabitSeams::installed().patch(kTable, query, answerBody(approved));
 }
 
 QCoro::Task<platform::Result<void>> DelayWaiverService::answer(DelayWaiver waiver, bool approved) {

@@ -269,4 +269,9 @@ std::vector<QString> toggleSupplementName(const QString &name, const std::vector
   return out;
 }
 
+QString waterGoalLitresText(qint64 milliliters) {
+  const double hundredths = std::round(double(milliliters) / 10.0);  // halves away from zero
+  return QString::asprintf("%g", hundredths / 100.0) + QStringLiteral(" L");
+}
+
 }  // namespace vantry

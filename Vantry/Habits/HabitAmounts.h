@@ -23,6 +23,9 @@ constexpr int kMaxSupplementNames = 12;
 std::optional<qint64> parseMinutesText(const QString &text);
 std::vector<QString> parseSupplementList(const QString &text);
 std::optional<qint64> parseWaterMilliliters(const QString &text);
+// A water goal in millilitres as litres text: hundredths, "%g", then " L"
+// (2000 → "2 L", 1893 → "1.89 L").
+QString waterGoalLitresText(qint64 milliliters);
 std::optional<qint64> parseProteinGrams(const QString &text);
 // "22:30" in the user's short time style; other text unchanged.
 QString localizedClockTime(const QString &hhmm);

@@ -15,8 +15,8 @@
 #include "HabitCompletionDay.h"
 #include "UserHabit.h"
 
-#include "Social/FriendVerificationRecord.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/FriendVerificationRecord.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/Observable.h"
 

@@ -4,7 +4,7 @@
 #include "HabitCompletionHistory.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Social/SharingService.h"
+#include "Habits/HabitSeams.h"
 
 #include "platform/core/Hash.h"
 #include "platform/core/Json.h"
@@ -44,7 +44,7 @@ QCoro::Task<> HabitCompletionHistory::pushToServer() {
 QCoro::Task<> HabitCompletionHistory::syncWithServer() {
   const QString user = userId;
   if (user.isEmpty() || days.get().empty()) co_return;
-  const std::vector<FriendVerificationRecord> records = co_await SharingService::shared().fetchVerificationRecords(user);
+  const std::vector<FriendVerificationRecord> records = co_await HabitSeams::installed().fetchVerificationRecords(user);
   if (retired_ || userId != user) co_return;
   std::set<QString> serverKeys;
   for (const FriendVerificationRecord &r : records)
@@ -61,7 +61,7 @@ QCoro::Task<> HabitCompletionHistory::syncWithServer() {
     }
   }
   if (rows.empty()) co_return;
-  const bool uploaded = co_await SharingService::shared().uploadVerificationRows(std::move(rows));
+  const bool uploaded = co_await HabitSeams::installed().uploadVerificationRows(std::move(rows));
   // Remembered for sign-out, which keeps only days the backend never confirmed.
   if (uploaded && !retired_)
     for (const QString &key : sending) noteSent(user, key);
@@ -71,7 +71,7 @@ QCoro::Task<> HabitCompletionHistory::deleteServerRow(HabitCompletionDay day) {
   const QString user = userId;
   const QString id = platform::json::uuidText(completionRowId(user, day));
   if (!user.isEmpty()) {
-    co_await SharingService::shared().deleteVerificationRecords(id);
+    co_await HabitSeams::installed().deleteVerificationRecords(id);
     if (!retired_) pruneCachedRow(user, id);
   }
 }

@@ -4,7 +4,7 @@
 #include "HabitCompletionDay.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Health/SleepGoalSummary.h"
+#include "Habits/SleepGoalSummary.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"

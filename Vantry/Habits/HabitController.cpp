@@ -9,12 +9,10 @@
 #include "UserListFile.h"
 
 #include "Account/AuthManager.h"
-#include "Social/SharingService.h"
+#include "Habits/HabitSeams.h"
 #include "Habits/SupabaseHabitService.h"
-#include "Health/AlarmManager.h"
-#include "Health/LocationAccessGate.h"
-#include "Health/MotionAccessGate.h"
-#include "Health/SleepActivityAlert.h"
+#include "Habits/MotionAccessGate.h"
+#include "Habits/SleepActivityAlert.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
@@ -232,8 +230,7 @@ void HabitController::resetForSignOut(const std::optional<QString> &userId) {
     platform::WidgetCenter::reloadTimelines(QString::fromLatin1(kTodayHabitsWidgetKind));
   }());
   SleepActivityAlert::syncConfig(std::nullopt, SleepActivityAlert::directoryURL());
-  AlarmManager::shared().habitSleepTimes.set(std::nullopt);
-  AlarmManager::shared().refreshMorningReminder();
+  HabitSeams::installed().clearSleepTimes();
   syncAccessGates();
 }
 
@@ -292,18 +289,18 @@ void HabitController::syncSleepTimesToAlarms() {
   if (isSignedIn()) {
     for (const UserHabit &h : habits.get()) {
       if (const auto window = h.bedWakeWindow()) {
-        AlarmManager::shared().applyHabitSleepTimes(window->first, window->second);
+        HabitSeams::installed().applySleepTimes(window->first, window->second);
         return;
       }
     }
   }
-  AlarmManager::shared().applyHabitSleepTimes(std::nullopt, std::nullopt);
+  HabitSeams::installed().applySleepTimes(std::nullopt, std::nullopt);
 }
 
 void HabitController::syncAccessGates() {
   const bool loggedIn = AuthManager::shared().isLoggedIn.get();
   syncMotionAccessAllowed(loggedIn, habits.get());
-  syncLocationAccessAllowed(loggedIn, habits.get());
+  HabitSeams::installed().syncLocationAccess(loggedIn, habits.get());
 }
 
 void HabitController::updateWaterWatching() {
@@ -520,7 +517,7 @@ QCoro::Task<> HabitController::syncEntryLog(QString userId) {
   HabitEntryLog::shared().loadForUser(userId);
   const platform::Date start = platform::Calendar::addingDays(platform::Date::now(), -400);
   co_await HabitEntryLog::shared().pull(dayKeyString(start));
-  records = co_await SharingService::shared().fetchVerificationRecords(userId);
+  records = co_await HabitSeams::installed().fetchVerificationRecords(userId);
   if (!alive.expired())
     HabitEntryLog::shared().importLegacyCompletions(HabitCompletionHistory::shared().completionKeys(records),
                                                     entryTargetsByHabit());

@@ -19,8 +19,8 @@
 #include "RecordingCreditOutcome.h"
 #include "UserHabit.h"
 
-#include "Health/DietMeal.h"
-#include "Social/DayReport.h"
+#include "Habits/DietMeal.h"
+#include "Habits/DayReport.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"

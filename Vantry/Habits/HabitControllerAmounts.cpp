@@ -6,10 +6,8 @@
 #include "HabitAmounts.h"
 #include "HabitCompletionDay.h"
 
-#include "Social/SharingService.h"
-#include "Health/HealthProteinReader.h"
-#include "Social/DayReportStore.h"
-#include "Social/LastNightSleep.h"
+#include "Habits/HabitSeams.h"
+#include "Habits/HealthProteinReader.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
@@ -22,7 +20,7 @@ QCoro::Task<> HabitController::refreshWaterFromDayReports(QString userId) {
   const std::weak_ptr<bool> alive = alive_;
   const platform::Date now = platform::Date::now();
   std::vector<DayReport> reports;
-  reports = co_await SharingService::shared().fetchDayReports(userId, dayKeyString(now));
+  reports = co_await HabitSeams::installed().fetchDayReports(userId, dayKeyString(now));
   if (!alive.expired()) applyWaterFromReports(reports, now);
 }
 
@@ -70,7 +68,7 @@ void HabitController::applyWaterMilliliters(qint64 ml) {
     markHabitCompleted(h.id);
   }
   if (changed && reached.empty()) saveHabits();
-  platform::detach(DayReportStore::shared().publishNow());
+  platform::detach(HabitSeams::installed().publishDayReports());
 }
 
 void HabitController::updateProteinWatching() {

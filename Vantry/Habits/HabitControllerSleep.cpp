@@ -6,9 +6,9 @@
 #include "HabitKinds.h"
 
 #include "Account/AuthManager.h"
-#include "Health/SleepGoalSummary.h"
+#include "Habits/SleepGoalSummary.h"
 #include "Habits/ClockMinutes.h"
-#include "Social/LastNightSleep.h"
+#include "Habits/HabitSeams.h"
 
 #include "platform/core/Calendar.h"
 
@@ -27,7 +27,7 @@ void HabitController::evaluateSleepHabit() {
   const auto window = habits.get()[*index].bedWakeWindow();
   if (!window) return;
   const QString bed = window->first, wake = window->second;
-  const auto night = lastNightSleep(bed, wake);
+  const auto night = HabitSeams::installed().lastNightSleep(bed, wake);
   if (!night) return;
   const auto bedDelta = SleepGoalSummary::minutesOffTarget(bed, night->asleep);
   if (!bedDelta) return;

@@ -6,7 +6,7 @@
 // (or the controller) is gone.
 #include "HabitController.h"
 
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

@@ -2,10 +2,10 @@
 // sleep-activity alert record and the alarm clock's sleep times in line.
 #include "HabitController.h"
 
-#include "HabitWidgetItems.h"
+#include "Habits/HabitSeams.h"
 #include "HabitWidgetSnapshot.h"
 
-#include "Health/SleepActivityAlert.h"
+#include "Habits/SleepActivityAlert.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"
@@ -30,7 +30,7 @@ void HabitController::publishWidgetSnapshot() {
   snapshot.generatedAt = now;
   snapshot.dayStart = platform::Calendar::startOfDay(now);
   snapshot.isSignedIn = signedIn;
-  if (signedIn) snapshot.habits = buildWidgetItems(list, now);
+  if (signedIn) snapshot.habits = HabitSeams::installed().widgetItems(list, now);
   platform::detach(habit_controller_widget_detail::storeAndReload(std::move(snapshot)));
   syncSleepActivityAlertConfig();
   syncSleepTimesToAlarms();

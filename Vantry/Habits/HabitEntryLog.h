@@ -13,7 +13,7 @@
 
 #include "HabitEntry.h"
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"

@@ -6,7 +6,7 @@
 // for the next append or pull; nothing is reported to callers.
 #include "HabitEntryLog.h"
 
-#include "Social/SharingService.h"
+#include "Habits/HabitSeams.h"
 
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
@@ -55,7 +55,7 @@ QCoro::Task<> HabitEntryLog::pull(QString fromDayKey) {
   if (userId.isEmpty()) co_return;
   const std::weak_ptr<bool> alive = alive_;
   const platform::Result<QByteArray> reply =
-      co_await SharingService::shared().get(QStringLiteral("habit_entries"), d::pullQuery(userId, fromDayKey));
+      co_await HabitSeams::installed().get(QStringLiteral("habit_entries"), d::pullQuery(userId, fromDayKey));
   if (!alive.lock()) co_return;
 
   const auto rows = reply.ok() ? d::decodeRows(reply.value()) : std::nullopt;
@@ -108,7 +108,7 @@ QCoro::Task<> HabitEntryLog::pushUnsent() {
   if (sent.empty()) co_return;
   const std::weak_ptr<bool> alive = alive_;
   const platform::Result<QByteArray> reply =
-      co_await SharingService::shared().post(QStringLiteral("habit_entries?on_conflict=id"),
+      co_await HabitSeams::installed().post(QStringLiteral("habit_entries?on_conflict=id"),
                                              platform::json::compact(body), QStringLiteral("resolution=ignore-duplicates"));
   if (!alive.lock() || !reply.ok()) co_return;
   // Ids appended while the request was out stay unsent for the next round.

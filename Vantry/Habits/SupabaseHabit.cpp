@@ -1,6 +1,5 @@
 #include "SupabaseHabit.h"
 
-#include "Social/FriendHabit.h"
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitKinds.h"
 

@@ -1,7 +1,7 @@
 // The one order of recordings everywhere they are listed.
 #pragma once
 
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include <algorithm>
 #include <vector>

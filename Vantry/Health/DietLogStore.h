@@ -12,7 +12,7 @@
 // to the caller and `meals` then shows what is stored, not the change.
 #pragma once
 
-#include "DietMeal.h"
+#include "Habits/DietMeal.h"
 
 #include "platform/core/Observable.h"
 #include "platform/core/SerialQueue.h"

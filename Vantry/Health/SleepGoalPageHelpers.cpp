@@ -7,7 +7,7 @@
 #include "Health/ActivityProtoDay.h"
 #include "Health/SleepAdherenceResult.h"
 #include "Health/VerificationController.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormat.h"
 

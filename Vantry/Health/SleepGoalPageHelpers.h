@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Art/BinaryDay.h"
-#include "Health/SleepGoalSummary.h"
-#include "Social/DayActivitySpans.h"
+#include "Habits/SleepGoalSummary.h"
+#include "Health/DayActivitySpans.h"
 #include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Date.h"
 

@@ -2,7 +2,7 @@
 // devices' day rows turned into the hub's per-day remote maps.
 #include "VerificationController.h"
 
-#include "MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "ActivityBucketSteps.h"
 #include "HomePlaceStore.h"
 #include "PedometerFanIn.h"

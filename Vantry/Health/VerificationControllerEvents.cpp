@@ -1,7 +1,7 @@
 // The one-minute pedometer events of one activity block.
 #include "VerificationController.h"
 
-#include "MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "PedometerFanIn.h"
 
 #include "platform/core/Calendar.h"

@@ -4,7 +4,7 @@
 #include "VerificationController.h"
 
 #include "ActivityBucketSteps.h"
-#include "MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 
 #include "Backend/RemoteDataCache.h"
 #include "Filter/FilterUptimeService.h"

@@ -1,7 +1,7 @@
 // Last night's sleep window judged from its activity buckets.
 #include "VerificationController.h"
 
-#include "MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 
 #include "Habits/ClockMinutes.h"
 

@@ -7,9 +7,9 @@
 #include "Habits/HabitCompletionHistory.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "Social/VerifiedDays.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"
 

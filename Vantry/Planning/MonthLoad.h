@@ -2,8 +2,8 @@
 // shown month on, turned into segments and month models.
 #pragma once
 
-#include "Social/FriendVerificationRecord.h"
-#include "Social/DeviceDaySleep.h"
+#include "Habits/FriendVerificationRecord.h"
+#include "Health/DeviceDaySleep.h"
 #include "Planning/MonthModel.h"
 
 #include "platform/core/Async.h"

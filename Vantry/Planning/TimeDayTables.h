@@ -3,7 +3,7 @@
 // page only looks up its own days.
 #pragma once
 
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "Planning/MonthModel.h"
 
 #include "platform/core/Date.h"

@@ -6,11 +6,17 @@
 #include "Habits/HabitCompletionHistory.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
+#include "Habits/HabitSeams.h"
+#include "Health/AlarmManager.h"
+#include "Health/LastNightSleep.h"
+#include "Health/LocationAccessGate.h"
+#include "Health/VerificationController.h"
 #include "Account/AuthManager.h"
 #include "Kit/SessionEvents.h"
 #include "Planning/TutorialController.h"
 #include "Social/DayReportStore.h"
 #include "Social/FeedbackService.h"
+#include "Social/HabitWidgetItems.h"
 #include "Social/PokeService.h"
 #include "Social/SharingService.h"
 
@@ -86,6 +92,56 @@ void installModelSeams() {
   // A new habit starts the tutorial's lessons for it.
   HabitController::installHabitAddedHook(
       [](const UserHabit &habit) { TutorialController::shared().startHabitLessons(habit); });
+  // What the habit model and the verification queue ask of the groups above them.
+  HabitSeams seams;
+  seams.get = [](QString path, QueryItems query) {
+    return SharingService::shared().get(std::move(path), std::move(query));
+  };
+  seams.post = [](QString path, QByteArray body, std::optional<QString> prefer) {
+    return SharingService::shared().post(std::move(path), std::move(body), std::move(prefer));
+  };
+  seams.patch = [](QString path, QueryItems query, QByteArray body) {
+    return SharingService::shared().patch(std::move(path), std::move(query), std::move(body));
+  };
+  seams.remove = [](QString path, QueryItems query) {
+    return SharingService::shared().remove(std::move(path), std::move(query));
+  };
+  seams.fetchVerificationRecords = [](QString userId) {
+    return SharingService::shared().fetchVerificationRecords(std::move(userId));
+  };
+  seams.uploadVerificationRows = [](std::vector<VerificationDayRow> rows) {
+    return SharingService::shared().uploadVerificationRows(std::move(rows));
+  };
+  seams.deleteVerificationRecords = [](QString recordId) {
+    return SharingService::shared().deleteVerificationRecords(std::move(recordId));
+  };
+  seams.fetchDayReports = [](QString userId, std::optional<QString> earliestDay) {
+    return SharingService::shared().fetchDayReports(std::move(userId), std::move(earliestDay));
+  };
+  seams.friendName = [](const QString &userId, const std::optional<QString> &me) -> std::optional<QString> {
+    for (const Friend &f : SharingService::shared().friends.get()) {
+      const QString &other = (me && *me == f.userId) ? f.friendId : f.userId;
+      if (other == userId) return f.displayName(me);
+    }
+    return std::nullopt;
+  };
+  seams.publishDayReports = [] { return DayReportStore::shared().publishNow(); };
+  seams.lastNightSleep = [](const QString &bed, const QString &wake) { return lastNightSleep(bed, wake); };
+  seams.applySleepTimes = [](std::optional<QString> bed, std::optional<QString> wake) {
+    AlarmManager::shared().applyHabitSleepTimes(bed, wake);
+  };
+  seams.clearSleepTimes = [] {
+    AlarmManager::shared().habitSleepTimes.set(std::nullopt);
+    AlarmManager::shared().refreshMorningReminder();
+  };
+  seams.syncLocationAccess = [](bool signedIn, const std::vector<UserHabit> &habits) {
+    syncLocationAccessAllowed(signedIn, habits);
+  };
+  seams.motionAccessTurnedOn = [] { VerificationController::shared(); };
+  seams.widgetItems = [](const std::vector<UserHabit> &habits, platform::Date now) {
+    return buildWidgetItems(habits, now);
+  };
+  HabitSeams::install(std::move(seams));
 }
 
 }  // namespace vantry

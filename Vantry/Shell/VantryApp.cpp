@@ -14,6 +14,7 @@
 #include "Shell/OpenUrlNotice.h"
 #include "Shell/StoreNotices.h"
 #include "Shell/QAUIChecks.h"
+#include "Shell/ScreenSeams.h"
 #include "Shell/SessionSubscribers.h"
 #include "Social/PokeService.h"
 
@@ -54,6 +55,7 @@ bool VantryApp::resetAllData() {
 void VantryApp::init(const LaunchSwitches &switches) {
   // Before anything can sign in or out (the reset switch below signs out).
   installSessionSubscribers();
+  installScreenSeams();
   // This is the one running instance: what a killed save left is removed, and
   // files an older version wrote readable by all become the person's alone.
   platform::DocumentStore::tidyFolders(platform::Paths::appFolders());

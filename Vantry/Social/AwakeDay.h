@@ -4,7 +4,7 @@
 // than half an hour outside it).
 #pragma once
 
-#include "Social/DayActivitySpans.h"
+#include "Health/DayActivitySpans.h"
 #include "Social/RingDialGeometry.h"
 
 #include "platform/ui/Color.h"

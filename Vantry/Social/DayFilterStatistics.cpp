@@ -1,7 +1,7 @@
 #include "DayFilterStatistics.h"
 
 #include "Filter/FilterStatusTimeline.h"
-#include "Social/DaySpanIndex.h"
+#include "Verification/DaySpanIndex.h"
 
 #include "filter-model/src/FilterPlatforms.h"
 

@@ -1,7 +1,7 @@
 #include "DayReportBuilder.h"
 
 #include "Habits/HabitCompletionDay.h"
-#include "Social/DayRecordings.h"
+#include "Verification/DayRecordings.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // turned into that user's day reports, one per local day with anything to show.
 #pragma once
 
-#include "Social/DayReport.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/DayReport.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/Date.h"
 

@@ -2,7 +2,7 @@
 // republished day update its row.
 #pragma once
 
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include <QJsonObject>
 

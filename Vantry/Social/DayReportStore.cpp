@@ -5,7 +5,7 @@
 #include "Filter/FilterUptimeService.h"
 #include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitController.h"
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "Social/DayReportBuilder.h"
 #include "Verification/VerificationJobQueue.h"
 

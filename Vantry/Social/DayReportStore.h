@@ -10,7 +10,7 @@
 // there directly.
 #pragma once
 
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"

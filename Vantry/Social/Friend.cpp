@@ -1,6 +1,6 @@
 #include "Friend.h"
 
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 
 #include "platform/core/JsonReader.h"
 

@@ -32,11 +32,6 @@ const QString FriendHabit::kSelectColumns = QStringLiteral(
     "verification_method_name,verification_method_icon,verification_method_type,step_goal,"
     "location_latitude,location_longitude,location_name,location_radius,places");
 
-QString waterGoalLitresText(qint64 milliliters) {
-  const double hundredths = std::round(double(milliliters) / 10.0);  // halves away from zero
-  return QString::asprintf("%g", hundredths / 100.0) + QStringLiteral(" L");
-}
-
 QJsonObject FriendPlace::toJson() const {
   QJsonObject o;
   if (id) o.insert(QLatin1String("id"), *id);

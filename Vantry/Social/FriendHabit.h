@@ -63,8 +63,4 @@ struct FriendHabit {
   bool operator==(const FriendHabit &) const = default;
 };
 
-// A water goal in millilitres as litres text: hundredths, "%g", then " L"
-// (2000 → "2 L", 1893 → "1.89 L").
-QString waterGoalLitresText(qint64 milliliters);
-
 }  // namespace vantry

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Social/Friend.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include <QString>
 

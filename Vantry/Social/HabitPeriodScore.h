@@ -6,11 +6,11 @@
 #pragma once
 
 #include "Art/HabitObjectKind.h"
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
-#include "Social/DayReport.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/DayReport.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/Date.h"
 

@@ -3,7 +3,7 @@
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitKinds.h"
 #include "Habits/VerificationType.h"
-#include "Social/LastNightSleep.h"
+#include "Health/LastNightSleep.h"
 
 #include "platform/core/Calendar.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Habits/UserHabit.h"
-#include "Health/SleepGoalSummary.h"
+#include "Habits/SleepGoalSummary.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 
 #include "Social/SharingService.h"
 #include "Health/AppNotificationCoordinator.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 #include "Social/FriendChatStyle.h"
 
 #include "platform/core/Async.h"

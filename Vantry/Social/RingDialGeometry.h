@@ -3,7 +3,7 @@
 // (y grows downwards). Pure functions over values.
 #pragma once
 
-#include "Social/DayActivitySpans.h"
+#include "Health/DayActivitySpans.h"
 
 #include "platform/core/Date.h"
 

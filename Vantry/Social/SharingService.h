@@ -16,11 +16,11 @@
 #include "Social/Friend.h"
 #include "Social/FriendHabit.h"
 #include "Social/FriendRequest.h"
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Social/PartnerProfile.h"
 #include "Backend/PostgrestQuery.h"
 
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/HttpClient.h"

@@ -3,7 +3,7 @@
 #include "SharingService.h"
 
 #include "Backend/RowDecoding.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"

@@ -1,6 +1,6 @@
 #include "VerifiedDays.h"
 
-#include "Social/DaySpanIndex.h"
+#include "Verification/DaySpanIndex.h"
 
 #include "platform/core/Calendar.h"
 

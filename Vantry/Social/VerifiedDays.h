@@ -2,7 +2,7 @@
 // the month calendar, the time views and the friends' period scores count.
 #pragma once
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 
 #include "platform/core/Date.h"
 

@@ -4,7 +4,7 @@
 
 #include "AIChat/OpenRouterClient.h"
 #include "Verification/UploadTracker.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include <QByteArray>
 #include <QCoroTask>

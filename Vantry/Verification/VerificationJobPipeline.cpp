@@ -1,5 +1,5 @@
 // The five pipeline rows of a job, read back from its flow log.
-#include "VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/DateFormat.h"
 

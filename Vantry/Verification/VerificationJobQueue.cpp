@@ -7,8 +7,8 @@
 #include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitController.h"
 #include "Habits/VerificationJobOrder.h"
-#include "Social/DayRecordings.h"
-#include "Social/DayReportStore.h"
+#include "Verification/DayRecordings.h"
+#include "Habits/HabitSeams.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/Calendar.h"

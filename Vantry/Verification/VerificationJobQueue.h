@@ -3,7 +3,7 @@
 // up, retries on a fixed back-off and turns replies into verdicts.
 #pragma once
 
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/Observable.h"
 #include "platform/core/Result.h"

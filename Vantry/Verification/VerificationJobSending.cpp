@@ -10,8 +10,8 @@
 #include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitController.h"
 #include "Habits/RecordingCreditOutcome.h"
-#include "Social/DayRecordings.h"
-#include "Social/DayReportStore.h"
+#include "Verification/DayRecordings.h"
+#include "Habits/HabitSeams.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/DateFormat.h"
@@ -282,6 +282,6 @@ double VerificationJobQueue::earlierRecordingSeconds(const VerificationJob &job,
   return total;
 }
 
-QCoro::Task<> VerificationJobQueue::publishDayReports() { co_await DayReportStore::shared().publishNow(); }
+QCoro::Task<> VerificationJobQueue::publishDayReports() { co_await HabitSeams::installed().publishDayReports(); }
 
 }  // namespace vantry

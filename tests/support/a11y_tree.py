@@ -36,6 +36,26 @@ def elements(root):
     return out
 
 
+def find(items, roles, name):
+    """The first of `items` (from elements) with one of `roles` (a role name
+    or several) and this name; None when there is none."""
+    if isinstance(roles, str):
+        roles = (roles,)
+    for r, n, node in items:
+        if r in roles and n == name:
+            return node
+    return None
+
+
+def press(node):
+    """Presses a button through its "press" action, as a screen reader does."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() == "press":
+            return action.doAction(i)
+    raise AssertionError("no press action on %r: %r" % (node.name, [action.getName(i) for i in range(action.nActions)]))
+
+
 def step_items(state, pid):
     """The app's elements for a walk's next check, noting the named ones in
     state["seen"]; None once the walk has its result or while the app is not

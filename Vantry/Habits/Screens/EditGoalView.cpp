@@ -2,7 +2,7 @@
 
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitController.h"
-#include "HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "Habits/HabitPendingEditRules.h"
 #include "Habits/HabitTemplateAnswers.h"
 

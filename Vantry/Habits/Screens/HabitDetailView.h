@@ -5,7 +5,7 @@
 
 #include "Habits/UserHabit.h"
 
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "platform/ui/View.h"
 

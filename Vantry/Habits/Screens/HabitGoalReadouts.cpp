@@ -8,7 +8,7 @@
 #include "Health/DietLogStore.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
-#include "Social/DayRecordings.h"
+#include "Verification/DayRecordings.h"
 #include "Verification/VerificationJobQueue.h"
 
 #include "platform/core/Calendar.h"

@@ -3,8 +3,8 @@
 // friend's page the recordings the friend published. Hidden when empty.
 #pragma once
 
-#include "Social/DayReport.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/DayReport.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/Color.h"

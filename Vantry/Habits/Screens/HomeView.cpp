@@ -22,7 +22,7 @@
 #include "Kit/VTGiveUpDialog.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPushedPageChrome.h"
-#include "Planning/Screens/AddHabitView.h"
+#include "Habits/Screens/AddHabitView.h"
 #include "Planning/TutorialController.h"
 #include "Verification/Screens/VideoRecorderView.h"
 

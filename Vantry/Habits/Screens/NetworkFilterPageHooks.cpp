@@ -1,7 +1,7 @@
 #include "NetworkFilterPageHooks.h"
 
 #include "Habits/EditDelay.h"
-#include "EditDelayPickerView.h"
+#include "Habits/Screens/EditDelay/EditDelayPickerView.h"
 #include "Habits/FilterDeviceHelpers.h"
 #include "FilterHistoryPages.h"
 

@@ -3,7 +3,7 @@
 // page, and the edit-delay padlock, page and banner.
 #pragma once
 
-#include "EditDelayViews.h"
+#include "Habits/Screens/EditDelay/EditDelayViews.h"
 
 #include "Filter/Screens/NetworkFilterPageSupport.h"
 

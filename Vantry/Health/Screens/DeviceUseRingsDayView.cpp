@@ -12,7 +12,7 @@
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/RingDialGeometry.h"
-#include "Social/Screens/RingDialShapes.h"
+#include "Health/Screens/RingDialShapes.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"

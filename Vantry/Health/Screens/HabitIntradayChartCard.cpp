@@ -2,7 +2,7 @@
 
 #include "Habits/HabitAmounts.h"
 #include "Health/HealthWaterReader.h"
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "Health/SleepGoalPageHelpers.h"
 #include "Kit/ColorHex.h"
 

@@ -1,6 +1,6 @@
 #include "ProteinLogPage.h"
 
-#include "Health/HealthProteinReader.h"
+#include "Habits/HealthProteinReader.h"
 
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitController.h"

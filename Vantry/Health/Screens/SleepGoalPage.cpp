@@ -2,7 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "Habits/Screens/HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "Health/Screens/AlarmsView.h"
 #include "Health/Screens/DeviceUseRingsDayPage.h"
 #include "Health/HomePlaceStore.h"
@@ -14,7 +14,7 @@
 #include "Kit/VTGrainOverlay.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTParchmentNavBar.h"
-#include "Social/Screens/HabitRingsDayView.h"
+#include "Health/Screens/HabitRingsDayView.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/UserHabit.h"
 #include "Health/SleepGoalPageHelpers.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 #include "Social/RingDialGeometry.h"
 #include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Async.h"

@@ -4,7 +4,7 @@
 
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitController.h"
-#include "Habits/Screens/HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "Habits/HabitPendingEditRules.h"
 #include "Kit/ColorHex.h"
 

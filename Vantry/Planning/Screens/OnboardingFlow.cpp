@@ -1,6 +1,6 @@
 #include "OnboardingFlow.h"
 
-#include "Planning/Screens/AddHabitView.h"
+#include "Habits/Screens/AddHabitView.h"
 #include "Planning/TutorialController.h"
 
 #include "platform/ui/Navigation.h"

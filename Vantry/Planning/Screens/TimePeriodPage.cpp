@@ -1,7 +1,7 @@
 #include "TimePeriodPage.h"
 
 #include "Art/HabitDayRing.h"
-#include "Health/SleepGoalSummary.h"
+#include "Habits/SleepGoalSummary.h"
 #include "Health/Screens/TechUseDeviceGauge.h"
 #include "Kit/ColorHex.h"
 #include "Planning/MonthSection.h"

@@ -5,7 +5,7 @@
 #include "Social/ContractPalette.h"
 #include "Social/Screens/ContractPromiseBlock.h"
 #include "Social/Screens/ContractSignature.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 #include "Social/Screens/FriendContractPage.h"
 #include "Social/FriendContractService.h"
 

@@ -14,7 +14,7 @@
 #include "Social/HabitSymbol.h"
 #include "Social/RingDialPalette.h"
 #include "Social/RingHabitColors.h"
-#include "Social/Screens/WrappingIconRows.h"
+#include "Habits/Screens/WrappingIconRows.h"
 
 #include "filter-model/src/FilterDeviceID.h"
 #include "platform/core/Calendar.h"

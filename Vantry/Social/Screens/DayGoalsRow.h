@@ -4,7 +4,7 @@
 // tick when the day met it.
 #pragma once
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/UserHabit.h"

@@ -4,7 +4,7 @@
 #include "Habits/HabitController.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 #include "Social/FriendChatStyle.h"
 #include "Social/PokeService.h"
 

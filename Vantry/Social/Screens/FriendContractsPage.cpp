@@ -10,7 +10,7 @@
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractPalette.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 #include "Social/Screens/FriendContractPage.h"
 #include "Social/Screens/FriendContractQuestionnaire.h"
 #include "Social/FriendContractService.h"

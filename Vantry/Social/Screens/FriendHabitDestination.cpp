@@ -5,7 +5,7 @@
 #include "Health/Screens/SleepGoalPage.h"
 #include "Social/FriendOrderings.h"
 #include "Social/Screens/FriendsPageModel.h"
-#include "Social/LastNightSleep.h"
+#include "Health/LastNightSleep.h"
 
 #include "platform/core/Date.h"
 

@@ -6,7 +6,7 @@
 #include "Social/FriendHabit.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 #include "Social/HabitPeriodScore.h"
 
 #include "platform/ui/View.h"

@@ -3,7 +3,7 @@
 #include "Social/SharingService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
-#include "Social/DisplayNameFromEmail.h"
+#include "Habits/DisplayNameFromEmail.h"
 #include "Social/Screens/FriendPhotoStore.h"
 
 #include "platform/core/Async.h"

@@ -5,7 +5,7 @@
 // everything; the page fetches nothing.
 #pragma once
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/UserHabit.h"

@@ -4,7 +4,7 @@
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"

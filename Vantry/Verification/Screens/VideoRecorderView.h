@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Verification/RecordingCameraCoordinator.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Observable.h"

@@ -3,7 +3,7 @@
 // actions. Shows the queue's live copy of the job, never a stale one.
 #pragma once
 
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 
 #include "platform/ui/View.h"
 

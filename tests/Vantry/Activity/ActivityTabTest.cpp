@@ -8,7 +8,7 @@
 #include "Health/Screens/ActivityDetailPages.h"
 #include "Health/Screens/ActivityTabView.h"
 #include "Health/VerificationController.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 #include "Wallet/CarrotService.h"
 
 #include "platform/core/Calendar.h"

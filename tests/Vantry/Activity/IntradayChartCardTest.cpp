@@ -3,7 +3,7 @@
 // water series against its goal, the header's total, and its pictures.
 #include "Health/Screens/HabitIntradayChartCard.h"
 
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "Kit/ColorHex.h"
 #include "support/ScriptedPedometer.h"
 

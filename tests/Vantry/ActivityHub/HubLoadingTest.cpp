@@ -3,7 +3,7 @@
 // handlers answering off the main thread and out of order.
 #include "Health/VerificationController.h"
 
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "TestDay.h"
 #include "support/ScriptedPedometer.h"
 

@@ -4,7 +4,7 @@
 #include "Health/VerificationController.h"
 
 #include "Filter/FilterUptimeService.h"
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 #include "TestDay.h"
 #include "support/ScriptedPedometer.h"
 

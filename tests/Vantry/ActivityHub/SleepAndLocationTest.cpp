@@ -2,8 +2,8 @@
 // NMEA plug-in over a local socket, and the motion-access gate.
 #include "Health/VerificationController.h"
 
-#include "Health/HealthProteinReader.h"
-#include "Health/MotionAccessGate.h"
+#include "Habits/HealthProteinReader.h"
+#include "Habits/MotionAccessGate.h"
 #include "Health/PlaceLookup.h"
 #include "TestDay.h"
 #include "support/ScriptedPedometer.h"

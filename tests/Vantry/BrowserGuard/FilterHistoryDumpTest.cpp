@@ -1,6 +1,6 @@
 // The filter history's debug text: one whole dump against its golden file,
 // then the edges a reader relies on (friend's page, empty inputs, days, zones).
-#include "Habits/FilterHistoryDebugDump.h"
+#include "Social/FilterHistoryDebugDump.h"
 #include "Habits/Screens/FilterHistoryPages.h"
 
 #include "platform/system/Pasteboard.h"

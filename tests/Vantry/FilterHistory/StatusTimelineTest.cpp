@@ -5,7 +5,7 @@
 #include "Filter/SeededGenerator.h"
 #include "Health/DeviceTrackColors.h"
 #include "Social/DayFilterStatistics.h"
-#include "Social/Screens/WrappingIconRows.h"
+#include "Habits/Screens/WrappingIconRows.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Shapes.h"

@@ -3,7 +3,7 @@
 // pedometer.
 #include "HabitControllerTestSupport.h"
 
-#include "Health/MotionAccessGate.h"
+#include "Habits/MotionAccessGate.h"
 
 namespace vantry::testing {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "Backend/RemoteDataCache.h"
 #include "Habits/HabitAmounts.h"
-#include "Habits/HabitWidgetItems.h"
+#include "Social/HabitWidgetItems.h"
 #include "Habits/HabitWidgetSnapshot.h"
-#include "Health/SleepActivityAlert.h"
+#include "Habits/SleepActivityAlert.h"
 
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Keychain.h"

@@ -5,7 +5,7 @@
 
 #include "Backend/RemoteDataCache.h"
 #include "Habits/BuiltInHabitTemplates.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include <gtest/gtest.h>
 

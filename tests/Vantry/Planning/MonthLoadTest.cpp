@@ -8,7 +8,7 @@
 #include "Habits/HabitController.h"
 #include "Habits/HabitEntryLog.h"
 #include "Habits/VerificationType.h"
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "platform/core/Calendar.h"
 #include "support/DeviceDays.h"
 

@@ -7,7 +7,7 @@
 
 #include "Habits/HabitController.h"
 #include "Habits/VerificationType.h"
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "Planning/MonthLoad.h"
 #include "platform/core/Calendar.h"
 #include "support/DeviceDays.h"

@@ -7,10 +7,10 @@
 #include "Health/ActivityProtoDay.h"
 #include "Health/SleepAdherenceResult.h"
 #include "Health/SleepGoalPageHelpers.h"
-#include "Health/SleepGoalSummary.h"
+#include "Habits/SleepGoalSummary.h"
 #include "SleepTestSupport.h"
-#include "Social/DayReport.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/DayReport.h"
+#include "Habits/VerificationJob.h"
 #include "support/DeviceDays.h"
 
 namespace vantry::testing {

@@ -5,7 +5,7 @@
 // saved between two showings is in the second.
 #include "Health/Screens/DeviceUseRingsDayView.h"
 #include "Social/Screens/HabitDayDetailPage.h"
-#include "Social/Screens/HabitRingsDayView.h"
+#include "Health/Screens/HabitRingsDayView.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"

@@ -1,8 +1,8 @@
 // Sleep credits, nights and naps inferred from device days (the tests run in
 // UTC, so device days and local days coincide, unless a test picks a zone).
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "Social/VerifiedDays.h"
-#include "Social/DayActivitySpans.h"
+#include "Health/DayActivitySpans.h"
 
 #include "platform/core/Calendar.h"
 #include "support/DeviceDays.h"

@@ -1,6 +1,6 @@
 // The ring dial's pure pieces: activity spans from quarter flags, span
 // arithmetic, and the dial's geometry and gesture math.
-#include "Social/DayActivitySpans.h"
+#include "Health/DayActivitySpans.h"
 #include "Social/RingDialGeometry.h"
 #include "Social/RingHabitColors.h"
 

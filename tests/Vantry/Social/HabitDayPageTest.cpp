@@ -5,7 +5,7 @@
 #include "Social/HomeHabitSnapshot.h"
 
 #include "Backend/RemoteDataCache.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"

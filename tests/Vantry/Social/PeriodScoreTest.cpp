@@ -2,7 +2,7 @@
 // scorer (the tests run in UTC).
 #include "Social/FriendHabit.h"
 #include "Habits/UserHabit.h"
-#include "Health/SleepGoalSummary.h"
+#include "Habits/SleepGoalSummary.h"
 #include "Social/DayFilterStatistics.h"
 #include "Social/HabitPeriodScore.h"
 

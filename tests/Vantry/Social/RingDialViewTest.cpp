@@ -4,8 +4,8 @@
 // (tap versus scrub, the even-odd hit ring, the handles), with pictures.
 #include "Social/AwakeDay.h"
 #include "Social/Screens/DayGoalsRow.h"
-#include "Social/Screens/HabitRingsDayView.h"
-#include "Social/Screens/RingDialShapes.h"
+#include "Health/Screens/HabitRingsDayView.h"
+#include "Health/Screens/RingDialShapes.h"
 
 #include "Habits/HabitController.h"
 #include "Health/VerificationController.h"

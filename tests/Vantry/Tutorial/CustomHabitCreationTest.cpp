@@ -1,6 +1,6 @@
 #include "TutorialTestSupport.h"
 
-#include "Planning/Screens/CustomHabitCreationView.h"
+#include "Habits/Screens/CustomHabitCreationView.h"
 
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"

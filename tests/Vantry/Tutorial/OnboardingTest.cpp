@@ -1,7 +1,7 @@
 #include "TutorialTestSupport.h"
 
-#include "Planning/Screens/AddHabitView.h"
-#include "Planning/Screens/HabitSelectionView.h"
+#include "Habits/Screens/AddHabitView.h"
+#include "Habits/Screens/HabitSelectionView.h"
 #include "Planning/Screens/OnboardingFlow.h"
 
 #include "Habits/HabitKinds.h"

@@ -1,6 +1,6 @@
 #include "TutorialTestSupport.h"
 
-#include "Planning/Screens/StepGoalView.h"
+#include "Habits/Screens/StepGoalView.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"

@@ -5,7 +5,7 @@
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
 #include "Social/DayReportStore.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/VerificationJob.h"
 #include "Verification/VerificationJobQueue.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The page that asks one friend to let a waiting change through.
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "Habits/Screens/AskAFriendPage.h"
+#include "Habits/Screens/EditDelay/AskAFriendPage.h"
 #include "Habits/DelayWaiverService.h"
 
 #include "platform/ui/Environment.h"

@@ -1,5 +1,5 @@
 // The padlock button: the delay in short form, the waiting dot, the tap.
-#include "Habits/Screens/EditDelayViews.h"
+#include "Habits/Screens/EditDelay/EditDelayViews.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"

@@ -4,9 +4,9 @@
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
 #include "Habits/DelayWaiverService.h"
-#include "Habits/Screens/EditDelayPickerView.h"
-#include "Habits/Screens/EditDelayViews.h"
-#include "Habits/Screens/HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/EditDelayPickerView.h"
+#include "Habits/Screens/EditDelay/EditDelayViews.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "Habits/HabitPendingEditRules.h"
 
 #include "platform/ui/Environment.h"

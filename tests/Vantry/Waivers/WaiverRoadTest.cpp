@@ -6,8 +6,8 @@
 
 #include "Filter/NetworkFilterController.h"
 #include "Habits/DelayWaiverService.h"
-#include "Habits/Screens/EditDelayViews.h"
-#include "Habits/Screens/HabitEditDelayUI.h"
+#include "Habits/Screens/EditDelay/EditDelayViews.h"
+#include "Habits/Screens/EditDelay/HabitEditDelayUI.h"
 #include "Habits/HabitPendingEditRules.h"
 
 #include "platform/ui/Navigation.h"

@@ -1,6 +1,7 @@
 #include "DurableStore.h"
 
 #include "FakeBackend.h"
+#include "FakeTables.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,6 +11,10 @@
 #include <QJsonDocument>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace fake {
 namespace fake_store_detail {
@@ -41,6 +46,7 @@ class Statement {
     sqlite3_bind_int64(s_, i, n);
     return *this;
   }
+  sqlite3_stmt *get() const { return s_; }
   // SQLITE_ROW or SQLITE_DONE; anything else is an error.
   int step() { return ok_ ? sqlite3_step(s_) : SQLITE_ERROR; }
   bool run() {
@@ -75,6 +81,29 @@ bool exec(sqlite3 *db, const char *sql, QString *error = nullptr) {
 
 QString lastError(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+// The columns the app's reads and the upserts' conflict keys name with an
+// equality, whose values the index holds (another set needs a migration that
+// rebuilds row_keys).
+const QStringList kIndexedColumns{
+    QStringLiteral("id"),          QStringLiteral("user_id"),   QStringLiteral("habit_id"),
+    QStringLiteral("day"),         QStringLiteral("device_id"), QStringLiteral("contract_id"),
+    QStringLiteral("friend_id"),   QStringLiteral("from_user"), QStringLiteral("to_user"),
+    QStringLiteral("asker_id")};
+
+// How the index holds a value, so that the look-up finds every row the filter
+// language's equality could match: a text as itself, a number as a real, a
+// truth as the blob 00 or 01, an array or object as the blob 02 (compared by
+// hand); a null is not held, as no equality meets it. The upgrade to version 2
+// writes the same in SQL.
+const char *const kIndexUpgrade =
+    "CREATE TABLE row_keys(tbl INTEGER NOT NULL, col TEXT NOT NULL, val NOT NULL, seq INTEGER NOT NULL,"
+    "  PRIMARY KEY(tbl, col, val, seq)) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO row_keys(tbl, col, val, seq)"
+    "  SELECT r.tbl, j.key, CASE j.type WHEN 'text' THEN j.value WHEN 'integer' THEN CAST(j.value AS REAL)"
+    "    WHEN 'real' THEN j.value WHEN 'true' THEN X'01' WHEN 'false' THEN X'00' ELSE X'02' END, r.seq"
+    "  FROM rows r, json_each(r.body) j"
+    "  WHERE json_valid(r.body) AND json_type(r.body) = 'object' AND j.type != 'null' AND j.key IN (%1);";
+
 // Each step takes the layout from version i to i + 1; version 0 is a new file.
 const char *const kMigrations[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
@@ -85,7 +114,55 @@ const char *const kMigrations[] = {
     "  second TEXT NOT NULL, PRIMARY KEY(kind, key)) WITHOUT ROWID;"
     "CREATE TABLE table_names(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
     "CREATE TABLE rows(seq INTEGER PRIMARY KEY, tbl INTEGER NOT NULL, body TEXT NOT NULL);",
+    kIndexUpgrade,
 };
+
+QByteArray migration(int step) {
+  if (step != 1) return kMigrations[step];
+  QStringList quoted;
+  for (const QString &c : kIndexedColumns) quoted << u'\'' + c + u'\'';
+  return QString::fromLatin1(kIndexUpgrade).arg(quoted.join(u',')).toUtf8();
+}
+
+// Binds a row's value as the index holds it; false for a value it does not hold.
+bool bindKey(sqlite3_stmt *s, int i, const QJsonValue &v) {
+  static const char truthBlobs[] = {0, 1, 2};
+  switch (v.type()) {
+    case QJsonValue::String: {
+      const QByteArray utf8 = v.toString().toUtf8();
+      sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+      return true;
+    }
+    case QJsonValue::Double:
+      sqlite3_bind_double(s, i, v.toDouble());
+      return true;
+    case QJsonValue::Bool:
+      sqlite3_bind_blob(s, i, truthBlobs + (v.toBool() ? 1 : 0), 1, SQLITE_STATIC);
+      return true;
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+      sqlite3_bind_blob(s, i, truthBlobs + 2, 1, SQLITE_STATIC);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs `s` (the index's insert or its delete) for each value the index holds
+// of one row; a column whose value is the same in `unchanged` is left alone.
+bool writeKeys(Statement &s, qint64 table, const QJsonObject &row, qint64 seq, const QJsonObject *unchanged = nullptr) {
+  for (const QString &column : kIndexedColumns) {
+    const QJsonValue v = row.value(column);
+    if (unchanged && unchanged->value(column) == v) continue;
+    s.bind(1, table).bind(2, column).bind(4, seq);
+    if (!bindKey(s.get(), 3, v)) {
+      sqlite3_clear_bindings(s.get());
+      continue;
+    }
+    if (!s.run()) return false;
+  }
+  return true;
+}
 static_assert(std::size(kMigrations) == DurableStore::kSchemaVersion);
 
 // -1 when the version cannot be read.
@@ -141,6 +218,13 @@ QString moveAside(const QString &path) {
     if (QFileInfo::exists(path + QLatin1String(suffix)))
       QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
   return target;
+}
+
+// A row the backend left alone holds the very data its mirror holds: the same
+// bytes (one shared pointer) say so without a call per row of a large table.
+bool same(const QJsonObject &a, const QJsonObject &b) {
+  static_assert(sizeof(QJsonObject) == sizeof(void *));
+  return std::memcmp(&a, &b, sizeof(QJsonObject)) == 0 || a == b;
 }
 
 QByteArray compact(const QJsonObject &row) { return QJsonDocument(row).toJson(QJsonDocument::Compact); }
@@ -212,7 +296,7 @@ DurableStore::Opened DurableStore::open(const QString &path) {
   for (int v = version; v < kSchemaVersion; ++v) {
     const QByteArray setVersion = "INSERT OR REPLACE INTO meta(key, value) VALUES('schema_version', '" +
                                   QByteArray::number(v + 1) + "')";
-    if (!d::exec(db, "BEGIN IMMEDIATE", &why) || !d::exec(db, d::kMigrations[v], &why) ||
+    if (!d::exec(db, "BEGIN IMMEDIATE", &why) || !d::exec(db, d::migration(v).constData(), &why) ||
         !d::exec(db, setVersion.constData(), &why) || !d::exec(db, "COMMIT", &why)) {
       d::exec(db, "ROLLBACK");
       out.error = QStringLiteral("%1: cannot bring the data layout from %2 to %3: %4")
@@ -227,7 +311,13 @@ DurableStore::Opened DurableStore::open(const QString &path) {
   return out;
 }
 
-DurableStore::~DurableStore() { sqlite3_close(db_); }
+const char *const DurableStore::kLookupSql =
+    "SELECT seq FROM row_keys WHERE tbl = ?1 AND col = ?2 AND val IN (?3, ?4, ?5, X'02') LIMIT ?6";
+
+DurableStore::~DurableStore() {
+  sqlite3_finalize(lookup_);
+  sqlite3_close(db_);
+}
 
 qint64 DurableStore::tableId(const QString &name) {
   namespace d = fake_store_detail;
@@ -341,20 +431,25 @@ bool DurableStore::writeAuth(FakeBackend &backend) {
 bool DurableStore::commit(FakeBackend &backend, QString *error) {
   namespace d = fake_store_detail;
   QString why;
-  if (!d::exec(db_, "BEGIN IMMEDIATE", &why)) {
-    if (error) *error = why;
-    return false;
-  }
+  // The transaction opens at the first write: a commit with nothing to write
+  // (before a read the index serves) takes no lock and writes nothing.
+  bool begun = false;
+  const auto begin = [&] {
+    if (!begun) begun = d::exec(db_, "BEGIN IMMEDIATE", &why);
+    return begun;
+  };
   struct Staged {
     Mirror mirror;
     bool appended = false;  // rows to add at the mirror's end, else the whole new mirror
   };
   std::map<QString, Staged> staged;
-  bool ok = !authChanged_ || writeAuth(backend);
+  bool ok = !authChanged_ || (begin() && writeAuth(backend));
   {
-    d::Statement insert(db_, "INSERT INTO rows(tbl, body) VALUES(?,?)");
-    d::Statement update(db_, "UPDATE rows SET body = ? WHERE seq = ?");
-    d::Statement remove(db_, "DELETE FROM rows WHERE seq = ?");
+    std::optional<d::Statement> insert, update, remove, addKey, dropKey;
+    const auto prepare = [this](std::optional<d::Statement> &s, const char *sql) -> d::Statement & {
+      if (!s) s.emplace(db_, sql);
+      return *s;
+    };
     for (auto &[name, table] : backend.tables_.all()) {
       if (!ok) break;
       const std::vector<QJsonObject> &now = table.rows;
@@ -365,33 +460,51 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
       // both lists in order finds every difference. Unchanged rows share their
       // data with the mirror, so comparing them costs nothing.
       size_t i = 0, j = 0;
-      while (i < was.rows.size() && j < now.size() && was.rows[i] == now[j]) ++i, ++j;
+      while (i < was.rows.size() && j < now.size() && d::same(was.rows[i], now[j])) ++i, ++j;
       if (i == was.rows.size() && j == now.size()) continue;  // unchanged
+      if (!begin()) {
+        ok = false;
+        break;
+      }
+      d::Statement &ins = prepare(insert, "INSERT INTO rows(tbl, body) VALUES(?,?)");
+      d::Statement &upd = prepare(update, "UPDATE rows SET body = ? WHERE seq = ?");
+      d::Statement &del = prepare(remove, "DELETE FROM rows WHERE seq = ?");
+      d::Statement &keyIn = prepare(addKey, "INSERT OR IGNORE INTO row_keys(tbl, col, val, seq) VALUES(?1,?2,?3,?4)");
+      d::Statement &keyOut =
+          prepare(dropKey, "DELETE FROM row_keys WHERE tbl = ?1 AND col = ?2 AND val = ?3 AND seq = ?4");
+      // Rows kept or changed are stored already, so the table has its id.
+      const qint64 id = tableId(name);
+      ok = id >= 0;
       const bool appendOnly = i == was.rows.size();
       std::vector<qint64> seqs;
       if (!appendOnly) {
         seqs.reserve(now.size());
         seqs.assign(was.seqs.begin(), was.seqs.begin() + qsizetype(i));
       }
+      const auto drop = [&](size_t k) {
+        return del.bind(1, was.seqs[k]).run() && d::writeKeys(keyOut, id, was.rows[k], was.seqs[k]);
+      };
       while (ok && i < was.rows.size() && j < now.size()) {
-        if (was.rows[i] == now[j]) {
+        if (d::same(was.rows[i], now[j])) {
           seqs.push_back(was.seqs[i++]);
           ++j;
         } else if (d::sameKey(was.rows[i], now[j], table.conflictColumns)) {
-          ok = update.bind(1, d::compact(now[j])).bind(2, was.seqs[i]).run();
+          ok = upd.bind(1, d::compact(now[j])).bind(2, was.seqs[i]).run() &&
+               d::writeKeys(keyOut, id, was.rows[i], was.seqs[i], &now[j]) &&
+               d::writeKeys(keyIn, id, now[j], was.seqs[i], &was.rows[i]);
           seqs.push_back(was.seqs[i++]);
           ++j;
         } else {
-          ok = remove.bind(1, was.seqs[i++]).run();
+          ok = drop(i++);
         }
       }
-      for (; ok && i < was.rows.size(); ++i) ok = remove.bind(1, was.seqs[i]).run();
+      for (; ok && i < was.rows.size(); ++i) ok = drop(i);
       const size_t firstNew = j;
-      const qint64 id = j < now.size() ? tableId(name) : 0;
-      ok = ok && id >= 0;
       for (; ok && j < now.size(); ++j) {
-        ok = insert.bind(1, id).bind(2, d::compact(now[j])).run();
-        seqs.push_back(sqlite3_last_insert_rowid(db_));
+        ok = ins.bind(1, id).bind(2, d::compact(now[j])).run();
+        const qint64 seq = sqlite3_last_insert_rowid(db_);
+        ok = ok && d::writeKeys(keyIn, id, now[j], seq);
+        seqs.push_back(seq);
       }
       // Rows added at the end are staged alone: the mirror of a large table is not copied for them.
       if (appendOnly)
@@ -402,12 +515,12 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
         staged[name] = {Mirror{now, std::move(seqs)}, false};
     }
   }
-  if (ok)
+  if (ok && begun)
     ok = d::exec(db_, "COMMIT", &why);
-  else
+  else if (!ok && why.isEmpty())
     why = d::lastError(db_);
   if (!ok) {
-    d::exec(db_, "ROLLBACK");
+    if (begun) d::exec(db_, "ROLLBACK");
     tableIds_.clear();  // ids made in the rolled-back transaction are gone
     if (error) *error = why;
     return false;
@@ -423,6 +536,113 @@ bool DurableStore::commit(FakeBackend &backend, QString *error) {
   }
   authChanged_ = false;
   return true;
+}
+
+bool DurableStore::lookUp(qint64 table, const QString &column, const std::optional<QString> &text,
+                          std::optional<double> number,
+                          std::optional<bool> truth, qint64 limit, std::vector<qint64> &seqs) {
+  static const char truthBlobs[] = {0, 1};
+  if (!lookup_ && sqlite3_prepare_v3(db_, kLookupSql, -1, SQLITE_PREPARE_PERSISTENT, &lookup_, nullptr) != SQLITE_OK)
+    return false;
+  const QByteArray columnUtf8 = column.toUtf8(), textUtf8 = text.value_or(QString()).toUtf8();
+  sqlite3_bind_int64(lookup_, 1, table);
+  sqlite3_bind_text(lookup_, 2, columnUtf8.constData(), int(columnUtf8.size()), SQLITE_STATIC);
+  if (!text)
+    sqlite3_bind_null(lookup_, 3);
+  else
+    sqlite3_bind_text(lookup_, 3, textUtf8.constData(), int(textUtf8.size()), SQLITE_STATIC);
+  if (number)
+    sqlite3_bind_double(lookup_, 4, *number);
+  else
+    sqlite3_bind_null(lookup_, 4);
+  if (truth)
+    sqlite3_bind_blob(lookup_, 5, truthBlobs + (*truth ? 1 : 0), 1, SQLITE_STATIC);
+  else
+    sqlite3_bind_null(lookup_, 5);
+  sqlite3_bind_int64(lookup_, 6, limit < 0 ? -1 : limit + 1);
+  const size_t first = seqs.size();
+  int rc;
+  while ((rc = sqlite3_step(lookup_)) == SQLITE_ROW) seqs.push_back(sqlite3_column_int64(lookup_, 0));
+  sqlite3_reset(lookup_);
+  sqlite3_clear_bindings(lookup_);
+  if (rc != SQLITE_DONE || (limit >= 0 && qint64(seqs.size() - first) > limit)) {
+    seqs.resize(first);
+    return false;
+  }
+  return true;
+}
+
+std::vector<size_t> DurableStore::positions(const QString &table, std::vector<qint64> seqs) const {
+  // A table's row ids ascend in its rows' order: rows come only at the end.
+  const std::vector<qint64> &all = mirrors_.at(table).seqs;
+  std::sort(seqs.begin(), seqs.end());
+  std::vector<size_t> out;
+  out.reserve(seqs.size());
+  auto from = all.begin();
+  for (qint64 seq : seqs) {
+    from = std::lower_bound(from, all.end(), seq);
+    if (from != all.end() && *from == seq) out.push_back(size_t(from - all.begin()));
+  }
+  return out;
+}
+
+namespace fake_store_detail {
+
+// The table's id when the index may serve it: every row committed.
+std::optional<qint64> servedTable(const std::map<QString, qint64> &ids, const auto &mirrors, const FakeTable &table) {
+  const auto mirror = mirrors.find(table.name);
+  const size_t stored = mirror == mirrors.end() ? 0 : mirror->second.rows.size();
+  if (stored != table.rows.size()) return std::nullopt;
+  const auto id = ids.find(table.name);
+  if (id == ids.end()) return stored == 0 ? std::optional<qint64>(-1) : std::nullopt;
+  return id->second;
+}
+
+}  // namespace fake_store_detail
+
+std::optional<std::vector<size_t>> DurableStore::candidates(const FakeTable &table, const FilterNode &filter) {
+  namespace d = fake_store_detail;
+  if (filter.kind != FilterNode::Kind::And || filter.negate) return std::nullopt;
+  const auto id = d::servedTable(tableIds_, mirrors_, table);
+  if (!id) return std::nullopt;
+  // An equality that still leaves more than a sixteenth of the rows is no
+  // better than reading them all; each further one must beat the best so far.
+  qint64 limit = std::max<qint64>(64, qint64(table.rows.size() / 16));
+  std::optional<std::vector<qint64>> best;
+  for (const FilterNode &child : filter.children) {
+    if (!d::kIndexedColumns.contains(child.column)) continue;
+    const std::optional<QString> value = postgrest::plainEquality(child);
+    if (!value) continue;
+    bool isNumber = false;
+    const double number = value->toDouble(&isNumber);
+    if (isNumber && std::isnan(number)) continue;  // every number compares equal to it
+    if (*id < 0) return std::vector<size_t>{};     // nothing stored in the table
+    std::vector<qint64> seqs;
+    if (!lookUp(*id, child.column, *value, isNumber ? std::optional<double>(number) : std::nullopt,
+                *value == QLatin1String("true"), limit, seqs))
+      continue;
+    limit = qint64(seqs.size()) - 1;
+    best = std::move(seqs);
+    if (limit < 0) break;
+  }
+  if (!best) return std::nullopt;
+  return positions(table.name, std::move(*best));
+}
+
+std::optional<std::vector<size_t>> DurableStore::candidates(const FakeTable &table, const QString &column,
+                                                            const QJsonValue &value) {
+  namespace d = fake_store_detail;
+  if (!d::kIndexedColumns.contains(column)) return std::nullopt;
+  if (value.isNull() || value.isUndefined()) return std::nullopt;
+  const auto id = d::servedTable(tableIds_, mirrors_, table);
+  if (!id) return std::nullopt;
+  if (*id < 0) return std::vector<size_t>{};
+  std::vector<qint64> seqs;
+  const bool found = lookUp(*id, column, value.isString() ? std::optional<QString>(value.toString()) : std::nullopt,
+                            value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt,
+                            value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt, -1, seqs);
+  if (!found) return std::nullopt;
+  return positions(table.name, std::move(seqs));
 }
 
 }  // namespace fake

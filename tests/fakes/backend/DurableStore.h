@@ -4,6 +4,9 @@
 // request that may have changed it, `commit` writes what differs from the
 // last commit in one transaction, before the answer goes out, so a process
 // killed at any moment loses no answered write and leaves nothing half-written.
+// An index of the rows' values in the columns the app looks rows up by (in the
+// same transaction as the rows) finds the rows an equality filter names
+// without reading every row.
 #pragma once
 
 #include <QJsonObject>
@@ -15,15 +18,22 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fake {
 
 class FakeBackend;
+struct FakeTable;
+struct FilterNode;
 
 class DurableStore {
  public:
   // The layout this build writes; a database of a newer one is refused.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
+  // The index's look-up: the rows of a table (?1) whose column (?2) holds a
+  // value a filter's text may equal (as text ?3, as number ?4, as truth ?5,
+  // or any array or object), at most ?6 of them.
+  static const char *const kLookupSql;
 
   struct Opened {
     std::unique_ptr<DurableStore> store;
@@ -43,6 +53,16 @@ class DurableStore {
   // Marks the auth state (users, tokens, codes) to be written at the next commit.
   void markAuthChanged() { authChanged_ = true; }
 
+  // Positions (ascending) in the table's rows that may meet the filter, found
+  // through the index by its most selective plain equality on an indexed
+  // column; none when it has no such equality, one that narrows the rows
+  // little, or rows changed since the last commit: then every row is checked.
+  // The caller still checks each row found against the whole filter.
+  std::optional<std::vector<size_t>> candidates(const FakeTable &table, const FilterNode &filter);
+  // The rows whose column holds a value equal to `value` (QJsonValue's ==).
+  std::optional<std::vector<size_t>> candidates(const FakeTable &table, const QString &column,
+                                                const QJsonValue &value);
+
   QString path() const { return path_; }
   sqlite3 *database() const { return db_; }
 
@@ -50,6 +70,11 @@ class DurableStore {
   DurableStore(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
   bool writeAuth(FakeBackend &backend);
   qint64 tableId(const QString &name);
+  // Appends to `seqs` the row ids the look-up finds; false when more than `limit`.
+  bool lookUp(qint64 table, const QString &column, const std::optional<QString> &text,
+              std::optional<double> number, std::optional<bool> truth, qint64 limit,
+              std::vector<qint64> &seqs);
+  std::vector<size_t> positions(const QString &table, std::vector<qint64> seqs) const;
 
   // A table's rows as last written, with their row ids in the same order.
   struct Mirror {
@@ -61,6 +86,7 @@ class DurableStore {
   std::map<QString, Mirror> mirrors_;
   std::map<QString, qint64> tableIds_;
   bool authChanged_ = false;
+  sqlite3_stmt *lookup_ = nullptr;  // kLookupSql, prepared once
 };
 
 }  // namespace fake

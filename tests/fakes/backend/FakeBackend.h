@@ -93,6 +93,9 @@ class FakeBackend : public QObject {
   // Writes what changed to the durable store (a no-op in memory); the backend
   // calls it after each request, before answering.
   bool commit(QString *error = nullptr);
+  // The durable store, with every change so far committed so that its index
+  // finds rows by position; null in memory (or when the commit failed).
+  DurableStore *committedIndex() { return durable_ && commit() ? durable_.get() : nullptr; }
   PasswordCost passwordCost() const { return passwordCost_; }
   // Refuses requests whose Host is not 127.0.0.1 or localhost (with any port),
   // as a server a browser could reach must.

@@ -136,11 +136,10 @@ std::optional<QueryError> parseCondition(const QString &column, QString opAndVal
 // whole timestamps, "YYYY-MM-DDTHH:MM:SS…"), else as text. Equal texts are
 // equal either way, and a text of another shape never reaches the parser,
 // which a filter over many rows would feel.
+bool maybeTime(const QString &t) { return t.size() >= 20 && t[4] == u'-' && t[7] == u'-' && t[10] == u'T'; }
+
 int compareTexts(const QString &a, const QString &b) {
   if (a == b) return 0;
-  const auto maybeTime = [](const QString &t) {
-    return t.size() >= 20 && t[4] == u'-' && t[7] == u'-' && t[10] == u'T';
-  };
   if (maybeTime(a) && maybeTime(b)) {
     const auto da = platform::Iso8601::parseEither(a), db = platform::Iso8601::parseEither(b);
     if (da && db) return *da < *db ? -1 : (*db < *da ? 1 : 0);
@@ -223,6 +222,13 @@ std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &que
     out.children.push_back(node);
   }
   return std::nullopt;
+}
+
+std::optional<QString> plainEquality(const FilterNode &node) {
+  if (node.kind != FilterNode::Kind::Condition || node.negate || node.op != QLatin1String("eq")) return std::nullopt;
+  QString value = fake_postgrest_detail::unquote(node.value);
+  if (fake_postgrest_detail::maybeTime(value)) return std::nullopt;
+  return value;
 }
 
 bool matches(const QJsonObject &row, const FilterNode &filter) {

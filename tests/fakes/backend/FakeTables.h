@@ -76,6 +76,10 @@ namespace postgrest {
 std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &query, const FakeTable &table,
                                        FilterNode &out);
 bool matches(const QJsonObject &row, const FilterNode &filter);
+// The value of a plain "eq" condition whose value is no timestamp: then a text
+// row value meets it only when it is that same text (a timestamp meets
+// another written differently, which no text index finds). None otherwise.
+std::optional<QString> plainEquality(const FilterNode &node);
 std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QString &order, const FakeTable &table);
 std::optional<QueryError> project(std::vector<QJsonObject> &rows, const QString &select, const FakeTable &table);
 QJsonArray toArray(const std::vector<QJsonObject> &rows);

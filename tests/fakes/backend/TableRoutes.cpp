@@ -1,5 +1,6 @@
 // The table API: GET, POST (insert and upsert), PATCH and DELETE on
 // "/rest/v1/<table>" with the query language of FakeTables.
+#include "DurableStore.h"
 #include "FakeBackend.h"
 
 #include <QUuid>
@@ -87,6 +88,7 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
 
   const d::Prefer prefer = d::readPrefer(r);
+  DurableStore *index = backend.committedIndex();
   const RowRules &rules = table->rules;
   const QString &uid = logged.userId;
   const auto may = [&uid](const RowRules::Check &check, const QJsonObject &row) {
@@ -132,16 +134,30 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       std::vector<std::vector<QJsonValue>> keys(prepared.size());
       for (size_t p = 0; p < prepared.size(); ++p)
         for (const QString &c : conflict) keys[p].push_back(prepared[p].value(c));
-      for (size_t i = 0; i < before; ++i)
-        for (size_t p = 0; p < prepared.size(); ++p) {
-          bool same = true;
-          for (size_t k = 0; k < columns.size() && same; ++k) {
-            const QJsonValue v = columns[k].isEmpty() ? table->rows[i].value(conflict[int(k)])
-                                                      : table->rows[i].value(QLatin1String(columns[k]));
-            same = !v.isUndefined() && v == keys[p][k];
-          }
-          if (same) meets[p].push_back(i);
+      const auto meetsAt = [&](size_t i, size_t p) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+          const QJsonValue v = columns[k].isEmpty() ? table->rows[i].value(conflict[int(k)])
+                                                    : table->rows[i].value(QLatin1String(columns[k]));
+          if (v.isUndefined() || v != keys[p][k]) return false;
         }
+        return true;
+      };
+      // The durable store's index finds the rows with the key's first value;
+      // without it every row is compared.
+      std::vector<size_t> unindexed;
+      for (size_t p = 0; p < prepared.size(); ++p) {
+        const auto found = index ? index->candidates(*table, conflict.first(), keys[p][0]) : std::nullopt;
+        if (!found) {
+          unindexed.push_back(p);
+          continue;
+        }
+        for (size_t i : *found)
+          if (meetsAt(i, p)) meets[p].push_back(i);
+      }
+      if (!unindexed.empty())
+        for (size_t i = 0; i < before; ++i)
+          for (size_t p : unindexed)
+            if (meetsAt(i, p)) meets[p].push_back(i);
     }
     if (prefer.resolution.isEmpty())
       for (const std::vector<size_t> &m : meets)
@@ -193,8 +209,14 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
 
   if (r.method == "GET") {
     std::vector<QJsonObject> rows;
-    for (const QJsonObject &row : table->rows)
+    const auto consider = [&](const QJsonObject &row) {
       if (postgrest::matches(row, filter) && may(rules.read, row)) rows.push_back(row);
+    };
+    // The durable store's index narrows the rows to check, in the same order.
+    if (const auto found = index ? index->candidates(*table, filter) : std::nullopt)
+      for (size_t i : *found) consider(table->rows[i]);
+    else
+      for (const QJsonObject &row : table->rows) consider(row);
     if (const auto order = r.queryValue(QStringLiteral("order")))
       if (auto e = postgrest::applyOrder(rows, *order, *table)) return d::queryError(*e);
     if (const auto offset = r.queryValue(QStringLiteral("offset"))) {
@@ -221,8 +243,13 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
     // Rows the caller may not see or change are not matched; a changed row
     // the rule refuses fails the whole statement.
     std::vector<QJsonObject *> targets;
-    for (QJsonObject &row : table->rows)
+    const auto consider = [&](QJsonObject &row) {
       if (postgrest::matches(row, filter) && may(rules.read, row) && may(rules.update, row)) targets.push_back(&row);
+    };
+    if (const auto found = index ? index->candidates(*table, filter) : std::nullopt)
+      for (size_t i : *found) consider(table->rows[i]);
+    else
+      for (QJsonObject &row : table->rows) consider(row);
     for (const QJsonObject *row : targets)
       if (!may(rules.update, d::merged(*row, changes))) return d::rowSecurityViolation(*table);
     std::vector<QJsonObject> changed;

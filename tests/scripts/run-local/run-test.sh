@@ -9,22 +9,9 @@ set -u
 checkout=$1
 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
-py=/usr/bin/python3
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-
-command -v dbus-run-session >/dev/null || skip "no dbus-run-session"
-command -v gdbus >/dev/null || skip "no gdbus"
-"$py" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi"
-
-. "$here/../../support/xvfb.sh"
-xvfb_start || skip "$xvfb_error"
-work=$xvfb_work
-. "$here/../../support/real-run.sh"
-real_run_home "$work"
+. "$here/../../support/atspi-test.sh"
+atspi_test_start
 unset VANTRY_BACKEND_URL VANTRY_BACKEND_ANON_KEY VANTRY_REALTIME_URL VANTRY_LOCAL_DEVELOPER
 
 dbus-run-session -- bash "$here/session.sh" "$checkout" "$build" "$py" "$here/walk.py" "$work"

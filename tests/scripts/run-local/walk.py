@@ -24,21 +24,6 @@ DATA = os.path.join(os.environ["XDG_DATA_HOME"], "vantry-local-backend")
 state = {"step": "gate", "result": None, "seen": [], "backend": None}
 
 
-def find(items, roles, name):
-    for r, n, node in items:
-        if r in roles and n == name:
-            return node
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i).lower() == "press":
-            return action.doAction(i)
-    raise AssertionError("no press action on %r" % node.name)
-
-
 def running_setting(name):
     try:
         with open(os.path.join(DATA, "running.env")) as f:
@@ -67,9 +52,9 @@ def check(*_):
     if items is None:
         return False
     if state["step"] == "gate":
-        email = find(items, ("text", "entry"), "Email")
-        password = find(items, ("text", "entry", "password text"), "Password")
-        sign_in = find(items, ("push button",), "Sign in")
+        email = a11y_tree.find(items, ("text", "entry"), "Email")
+        password = a11y_tree.find(items, ("text", "entry", "password text"), "Password")
+        sign_in = a11y_tree.find(items, ("push button",), "Sign in")
         if not (email and password and sign_in and os.path.exists(os.path.join(DATA, "demo-password"))):
             return False
         with open(os.path.join(DATA, "demo-password")) as f:
@@ -82,17 +67,17 @@ def check(*_):
         GLib.idle_add(check)
         return False
     if state["step"] == "typed":
-        sign_in = find(items, ("push button",), "Sign in")
+        sign_in = a11y_tree.find(items, ("push button",), "Sign in")
         if sign_in is None:
             return False
         print("pressing 'Sign in'")
-        press(sign_in)
+        a11y_tree.press(sign_in)
         state["step"] = "habits"
         return False
     if state["step"] == "habits":
-        if find(items, ("push button",), "Sign in") is not None:
+        if a11y_tree.find(items, ("push button",), "Sign in") is not None:
             return False
-        tab = find(items, ("page tab", "push button", "radio button", "toggle button"), "Habits")
+        tab = a11y_tree.find(items, ("page tab", "push button", "radio button", "toggle button"), "Habits")
         if tab is None or not tab.getState().contains(pyatspi.STATE_SELECTED) and not tab.getState().contains(pyatspi.STATE_CHECKED):
             return False
         print("signed in: the Habits tab is selected")

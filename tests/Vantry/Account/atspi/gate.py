@@ -30,21 +30,6 @@ DEADLINE_SECONDS = 240
 EMAIL = "ann@example.org"
 
 
-def find(items, role, name):
-    for r, n, node in items:
-        if r == role and n == name:
-            return node
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i).lower() == "press":
-            return action.doAction(i)
-    raise AssertionError("no press action on %r: %r" % (node.name, [action.getName(i) for i in range(action.nActions)]))
-
-
 def email_field(items):
     for r, n, node in items:
         if r in ("text", "entry") and n == "Email":
@@ -70,16 +55,16 @@ def type_email(items):
 
 # Each step: what must be on screen, and the button to press (or what to do) once it is.
 STEPS = [
-    ("password form", lambda items: find(items, "push button", "Email me a magic link instead") is not None
+    ("password form", lambda items: a11y_tree.find(items, "push button", "Email me a magic link instead") is not None
      and email_text(items) == "",
      type_email),
     ("typed address", lambda items: email_text(items) == EMAIL and EMAIL in state["inserted"],
      "Email me a magic link instead"),
-    ("magic-link form", lambda items: find(items, "push button", "Send a magic link") is not None
-     and find(items, "push button", "Email me a magic link instead") is None
+    ("magic-link form", lambda items: a11y_tree.find(items, "push button", "Send a magic link") is not None
+     and a11y_tree.find(items, "push button", "Email me a magic link instead") is None
      and email_text(items) == EMAIL,
      "Use a password instead"),
-    ("password form again", lambda items: find(items, "push button", "Email me a magic link instead") is not None,
+    ("password form again", lambda items: a11y_tree.find(items, "push button", "Email me a magic link instead") is not None,
      None),
 ]
 
@@ -103,10 +88,10 @@ def check(*_):
     if callable(button):
         button(items)
     else:
-        node = find(items, "push button", button)
+        node = a11y_tree.find(items, "push button", button)
         assert node is not None, "no button %r" % button
         print("pressing '%s'" % button)
-        press(node)
+        a11y_tree.press(node)
     # The press itself may already have changed the screen.
     GLib.idle_add(check)
     return False

@@ -1,6 +1,7 @@
 // The backend's durable store: what a request wrote is there after a restart,
 // passwords are hashed at the store's cost, and a database that cannot be read
-// or is too new is never overwritten.
+// or is too new is never overwritten; an older one is upgraded, and its index
+// finds what reading every row finds.
 #include "BackendHttp.h"
 
 #include "fakes/backend/DurableStore.h"
@@ -265,3 +266,197 @@ TEST_F(DurableStoreTest, FriendChangesReachBothPartiesOnTheBackendsPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows whose looked-up columns hold every kind of value an equality can meet.
+std::vector<QJsonObject> mixedRows() {
+  std::vector<QJsonObject> rows;
+  const QJsonValue habitIds[] = {QJsonValue(250),    QJsonValue(250.5),
+                                 QJsonValue("250"),  QJsonValue(true),
+                                 QJsonValue(false),  QJsonValue(QJsonValue::Null),
+                                 QJsonValue("Walk"), QJsonValue(QJsonArray{"a"}),
+                                 QJsonValue(""),     QJsonValue("walk")};
+  for (int i = 0; i < 400; ++i) {
+    QJsonObject row{{"id", QString::number(i)},
+                    {"user_id", i % 3 ? "u-1" : "u-2"},
+                    {"day", QStringLiteral("2026-01-%1").arg(1 + i % 20, 2, 10, QChar(u'0'))},
+                    {"note", i % 3 ? "x" : "y"}};
+    if (i % 11) row.insert("habit_id", habitIds[i % std::size(habitIds)]);
+    // One instant written two ways: equal as times, not as texts.
+    if (i % 7 == 0)
+      row.insert("device_id", i % 2 ? "2026-01-02T10:00:00Z" : "2026-01-02T10:00:00.000000+00:00");
+    rows.push_back(row);
+  }
+  rows[5].insert("id", "five");
+  rows[6].insert("id", QJsonValue(6));
+  return rows;
+}
+
+}  // namespace
+
+// A read the index serves answers what reading every row answers, in the same
+// order, for every kind of value an equality can meet; the app's filter shape
+// is looked up, not scanned.
+TEST_F(DurableStoreTest, TheIndexFindsWhatReadingEveryRowFinds) {
+  fake::FakeBackend memory;
+  memory.tables().define("probe");
+  memory.tables().rows("probe") = mixedRows();
+  ASSERT_TRUE(memory.listen());
+  auto durable = std::make_unique<fake::FakeBackend>();
+  durable->tables().define("probe");
+  ASSERT_FALSE(durable->useDurableStore(settings()));
+  durable->tables().rows("probe") = mixedRows();
+  ASSERT_TRUE(durable->commit());
+  ASSERT_TRUE(durable->listen());
+
+  const char *filters[] = {"user_id=eq.u-1&day=eq.2026-01-07",
+                           "day=eq.2026-01-07&user_id=eq.u-1",
+                           "habit_id=eq.250",
+                           "habit_id=eq.250.0",
+                           "habit_id=eq.2.5e2",
+                           "habit_id=eq.250.5",
+                           "habit_id=eq.true",
+                           "habit_id=eq.false",
+                           "habit_id=eq.maybe",
+                           "habit_id=eq.Walk",
+                           "habit_id=eq.walk",
+                           "habit_id=eq.",
+                           "habit_id=eq.%22250%22",
+                           "habit_id=eq.nan",
+                           "habit_id=eq.[\"a\"]",
+                           "id=eq.five",
+                           "id=eq.6",
+                           "id=eq.6.0",
+                           "device_id=eq.2026-01-02T10:00:00Z",
+                           "user_id=eq.U-1",
+                           "user_id=eq.u-1&habit_id=not.eq.250",
+                           "user_id=eq.u-1&or=(day.eq.2026-01-03,day.eq.2026-01-04)",
+                           "note=eq.y&day=eq.2026-01-09",
+                           "user_id=eq.nobody",
+                           "id=eq.7&order=day.desc&limit=1"};
+  fake_test::BackendHttp fromMemory(memory.url(), memory.anonKey()),
+      fromDisk(durable->url(), durable->anonKey());
+  for (const char *f : filters) {
+    SCOPED_TRACE(f);
+    const QString target = QStringLiteral("/rest/v1/probe?") + QString::fromUtf8(f);
+    const auto expected = fromMemory.call("GET", target), got = fromDisk.call("GET", target);
+    ASSERT_TRUE(expected && got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, expected->body);
+  }
+
+  // The app's shape (an owner and a day) is served by the index: only the
+  // day's rows are looked at (the owner's are two thirds of the table), through its
+  // primary key.
+  fake::FilterNode filter;
+  fake::FakeTable &probe = *durable->tables().find("probe");
+  ASSERT_FALSE(
+      fake::postgrest::parseFilters({{"user_id", "eq.u-1"}, {"day", "eq.2026-01-08"}}, probe, filter));
+  const auto found = durable->committedIndex()->candidates(probe, filter);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->size(), 20u);
+  EXPECT_EQ(std::count_if(found->begin(), found->end(),
+                          [&](size_t i) { return fake::postgrest::matches(probe.rows[i], filter); }),
+            13);
+  sqlite3_stmt *plan = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(durable->durableStore()->database(),
+                         (QByteArray("EXPLAIN QUERY PLAN ") + fake::DurableStore::kLookupSql).constData(), -1,
+                         &plan, nullptr),
+      SQLITE_OK);
+  QString steps;
+  while (sqlite3_step(plan) == SQLITE_ROW)
+    steps += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3))) + u'\n';
+  sqlite3_finalize(plan);
+  EXPECT_TRUE(steps.contains("SEARCH row_keys USING PRIMARY KEY (tbl=? AND col=? AND val=?)"))
+      << steps.toStdString();
+  EXPECT_FALSE(steps.contains("SCAN")) << steps.toStdString();
+
+  // Rows changed in place, removed and added keep the index in step.
+  fake_test::BackendHttp http(durable->url(), durable->anonKey());
+  auto a = http.call("PATCH", "/rest/v1/probe?id=eq.1", R"({"day": "2026-02-01"})");
+  ASSERT_TRUE(a && a->status == 204);
+  a = http.call("DELETE", "/rest/v1/probe?id=eq.3");
+  ASSERT_TRUE(a && a->status == 204);
+  a = http.call("POST", "/rest/v1/probe", R"({"id": "new", "user_id": "u-1", "day": "2026-02-01"})");
+  ASSERT_TRUE(a && a->status == 201);
+  a = http.call("POST", "/rest/v1/probe", R"({"id": "five", "day": "2026-02-01"})",
+                "resolution=merge-duplicates");
+  ASSERT_TRUE(a && a->status == 201);
+  a = http.call("POST", "/rest/v1/probe", R"({"id": "five"})");
+  ASSERT_TRUE(a && a->status == 409) << (a ? a->body.toStdString() : "");
+  a = http.call("GET", "/rest/v1/probe?day=eq.2026-02-01&select=id");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->body, R"([{"id":"1"},{"id":"five"},{"id":"new"}])");
+  a = http.call("GET", "/rest/v1/probe?id=eq.3");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->body, "[]");
+}
+
+// A database of the first layout (no index) opens: the upgrade keeps its rows
+// and users and builds the index over them.
+TEST_F(DurableStoreTest, AnOlderDatabaseIsUpgradedKeepingItsRows) {
+  QDir().mkpath(dataDir());
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+  const char *versionOne =
+      "PRAGMA journal_mode = WAL;"
+      "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+      "CREATE TABLE users(id TEXT PRIMARY KEY, email TEXT NOT NULL, password_hash TEXT NOT NULL,"
+      "  phone TEXT NOT NULL, confirmed INTEGER NOT NULL, pending_email TEXT);"
+      "CREATE TABLE refresh_tokens(token TEXT PRIMARY KEY, user_id TEXT NOT NULL) WITHOUT ROWID;"
+      "CREATE TABLE one_time_codes(kind TEXT NOT NULL, key TEXT NOT NULL, first TEXT NOT NULL,"
+      "  second TEXT NOT NULL, PRIMARY KEY(kind, key)) WITHOUT ROWID;"
+      "CREATE TABLE table_names(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+      "CREATE TABLE rows(seq INTEGER PRIMARY KEY, tbl INTEGER NOT NULL, body TEXT NOT NULL);"
+      "INSERT INTO meta VALUES('schema_version', '1');"
+      "INSERT INTO users VALUES('u-1', 'old@vantry.test', '', '', 1, NULL);"
+      "INSERT INTO table_names VALUES(1, 'habits'), (2, 'gone_table');"
+      "INSERT INTO rows(tbl, body) VALUES"
+      "  (1, '{\"id\":\"h-1\",\"user_id\":\"u-1\",\"template_name\":\"Walk\"}'),"
+      "  (2, '{\"id\":\"kept unread\"}'),"
+      "  (1, 'not json'),"
+      "  (1, '{\"id\":\"h-2\",\"user_id\":\"u-1\",\"template_name\":\"Read\",\"streak\":3}');";
+  ASSERT_EQ(sqlite3_exec(db, versionOne, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  auto backend = start();
+  const auto &habits = backend->tables().rows("habits");
+  ASSERT_EQ(habits.size(), 2u);
+  EXPECT_EQ(habits[0].value("template_name"), "Walk");
+  EXPECT_EQ(habits[1].value("template_name"), "Read");
+  ASSERT_TRUE(backend->userByEmail("old@vantry.test"));
+  const auto single = [](sqlite3 *d, const char *sql) {
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(d, sql, -1, &s, nullptr);
+    const QString v = sqlite3_step(s) == SQLITE_ROW
+                          ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)))
+                          : QString();
+    sqlite3_finalize(s);
+    return v;
+  };
+  sqlite3 *store = backend->durableStore()->database();
+  EXPECT_EQ(single(store, "SELECT value FROM meta WHERE key = 'schema_version'"),
+            QString::number(fake::DurableStore::kSchemaVersion));
+  // Both habits' ids and owners, and the unserved table's row too; the unreadable row has none.
+  EXPECT_EQ(single(store, "SELECT count(*) FROM row_keys"), "5");
+  EXPECT_EQ(single(store, "SELECT count(*) FROM rows"), "4");  // nothing dropped
+
+  // Reads and upserts on the upgraded rows go through the index.
+  fake::FilterNode filter;
+  fake::FakeTable &table = *backend->tables().find("habits");
+  ASSERT_FALSE(fake::postgrest::parseFilters({{"id", "eq.h-2"}}, table, filter));
+  const auto found = backend->committedIndex()->candidates(table, filter);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, std::vector<size_t>{1});
+  fake_test::BackendHttp http(backend->url(), backend->anonKey());
+  const auto a =
+      http.call("POST", "/rest/v1/habits", R"({"id": "h-1", "user_id": "u-1", "template_name": "Run"})",
+                "resolution=merge-duplicates");
+  ASSERT_TRUE(a && a->status == 201) << (a ? a->body.toStdString() : "");
+  backend.reset();
+  backend = start();
+  ASSERT_EQ(backend->tables().rows("habits").size(), 2u);
+  EXPECT_EQ(backend->tables().rows("habits")[0].value("template_name"), "Run");
+}

@@ -6,12 +6,12 @@
 // edges.
 #pragma once
 
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Filter/FilterDeviceShareStatus.h"
 #include "Filter/FilterStatusEvent.h"
 #include "Habits/UserHabit.h"
 #include "Social/AwakeDay.h"
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 #include "filter-model/src/FilterTrafficBlock.h"
@@ -57,6 +57,18 @@ struct HabitRingsDayView : ui::Component<HabitRingsDayView> {
   // The fifteen-minute blocks that overlap the day, in stored order.
   static std::vector<FilterTrafficBlock> blocksTouchingDay(const std::vector<FilterTrafficBlock> &blocks,
                                                            platform::Date day);
+
+  // The goals row under the dial (showsPageChrome). Its icons open pages of the
+  // day screens above this one, so they hand it in at start-up (the shell's
+  // installScreenSeams); until then the dial shows no row and logs the fault.
+  struct GoalsRow {
+    const HabitRingsDayView &dial;
+    const std::vector<FilterTrafficBlock> &localBlocks;  // this computer's blocks touching the day
+    const std::vector<UserHabit> &habits;                // the controller's, in its order
+    const std::optional<UserHabit> &sleepHabit;
+    bool sleepGoalMet = false;
+  };
+  static void installGoalsRow(std::function<ui::View(const GoalsRow &)> make);
 
   ui::View body(ui::Context &ctx) const;
 };

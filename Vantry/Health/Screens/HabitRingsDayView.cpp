@@ -5,9 +5,8 @@
 #include "Health/Screens/DialHands.h"
 #include "Health/VerificationController.h"
 #include "Kit/ColorHex.h"
-#include "Social/Screens/DayGoalsRow.h"
 #include "Social/RingDialPalette.h"
-#include "Social/Screens/RingDialShapes.h"
+#include "Health/Screens/RingDialShapes.h"
 #include "Social/RingHabitColors.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
@@ -253,6 +252,27 @@ QCoro::Task<> loadRingsDay(platform::CancellationToken, platform::Date day,
 }
 }  // namespace
 
+namespace {
+
+std::function<ui::View(const HabitRingsDayView::GoalsRow &)> &goalsRowBuilder() {
+  static std::function<ui::View(const HabitRingsDayView::GoalsRow &)> make;
+  return make;
+}
+
+bool hasGoalsRow() {
+  if (goalsRowBuilder()) return true;
+  // The layer above hands the row in at start-up: a missing one is a wiring fault.
+  platform::logOnce(QStringLiteral("rings-day-goals-row-missing"),
+                    QStringLiteral("day's ring dial: no goals row was handed in"));
+  return false;
+}
+
+}  // namespace
+
+void HabitRingsDayView::installGoalsRow(std::function<ui::View(const GoalsRow &)> make) {
+  goalsRowBuilder() = std::move(make);
+}
+
 ui::View HabitRingsDayView::body(ui::Context &ctx) const {
   auto localBlocks = ctx.state(std::vector<FilterTrafficBlock>{});
   auto scrubHour = ctx.state(std::optional<double>{});
@@ -265,9 +285,8 @@ ui::View HabitRingsDayView::body(ui::Context &ctx) const {
 
   ui::View content = ui::VStack(ui::HorizontalAlignment::center(), 0.0, {
       ringsDial(DialInputs{*this, awake, habits.empty(), scrubHour, pressStart}),
-      ui::when(showsPageChrome, [&] {
-        return ui::View(DayGoalsRow{{}, day, records, statusEvents, deviceStatuses, *localBlocks, habits, habit,
-                                    awake ? awake->matched : false})
+      ui::when(showsPageChrome && hasGoalsRow(), [&] {
+        return goalsRowBuilder()(GoalsRow{*this, *localBlocks, habits, habit, awake ? awake->matched : false})
             .padding(ui::Edge::top, 12)
             .padding(ui::Edge::bottom, 18);
       }),

@@ -3,11 +3,11 @@
 // the ideal-day start, object kind, a short detail and the water share.
 #pragma once
 
-#include "HabitWidgetSnapshot.h"
-#include "UserHabit.h"
+#include "Habits/HabitWidgetSnapshot.h"
+#include "Habits/UserHabit.h"
 
 #include "Art/HabitObjectKind.h"
-#include "Social/FriendVerificationRecord.h"
+#include "Habits/FriendVerificationRecord.h"
 #include "Social/HabitPeriodScore.h"
 
 #include "platform/core/Date.h"

@@ -4,7 +4,7 @@
 // through `now`'s.
 #pragma once
 
-#include "Social/DayReport.h"
+#include "Habits/DayReport.h"
 
 #include "filter-model/src/DeviceDayRow.h"
 #include "platform/core/Date.h"

@@ -71,4 +71,7 @@ std::optional<platform::Date> dateFromDayKey(const QString &key);
 // The UTC calendar date of the moment as "yyyy-MM-dd": the form of a device day's key.
 QString utcDayKey(platform::Date date);
 
+// The water of the report whose day is the date's day key.
+std::optional<qint64> dayReportWaterMilliliters(const std::vector<DayReport> &reports, platform::Date date);
+
 }  // namespace vantry

@@ -1,16 +1,16 @@
 #include "HabitWidgetItems.h"
 
-#include "HabitAmounts.h"
-#include "HabitCompletionDay.h"
-#include "HabitCompletionHistory.h"
-#include "HabitEntryLog.h"
-#include "HabitKinds.h"
+#include "Habits/HabitAmounts.h"
+#include "Habits/HabitCompletionDay.h"
+#include "Habits/HabitCompletionHistory.h"
+#include "Habits/HabitEntryLog.h"
+#include "Habits/HabitKinds.h"
 
 #include "Backend/RemoteDataCache.h"
 #include "Social/SharingService.h"
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 #include "Habits/IdealDayPlan.h"
-#include "Social/LastNightSleep.h"
+#include "Health/LastNightSleep.h"
 #include "Verification/VerificationJobQueue.h"
 
 #include "platform/core/Calendar.h"

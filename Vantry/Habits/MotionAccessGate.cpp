@@ -1,6 +1,6 @@
 #include "MotionAccessGate.h"
 
-#include "VerificationController.h"
+#include "Habits/HabitSeams.h"
 
 #include "platform/core/UserDefaults.h"
 
@@ -18,7 +18,7 @@ void syncMotionAccessAllowed(bool allowed, const std::vector<UserHabit> &habits)
   const bool needed = habitsNeedMotionAccess(allowed, habits);
   if (needed == motionAccessAllowed()) return;
   platform::UserDefaults::standard().set(QString::fromLatin1(kMotionAccessAllowedKey), needed);
-  if (needed) VerificationController::shared();
+  if (needed) HabitSeams::installed().motionAccessTurnedOn();
 }
 
 bool motionAccessAllowed() {

@@ -1,7 +1,7 @@
 #include "AddHabitView.h"
 
-#include "Planning/Screens/CustomHabitCreationView.h"
-#include "Planning/Screens/HabitSelectionView.h"
+#include "Habits/Screens/CustomHabitCreationView.h"
+#include "Habits/Screens/HabitSelectionView.h"
 
 #include "Habits/HabitController.h"
 #include "Habits/Screens/HomeView.h"

@@ -8,6 +8,16 @@
 
 #include <optional>
 
+namespace vantry {
+
+// A night as read: when the person fell asleep and, if known, woke.
+struct LastNight {
+  platform::Date asleep;
+  std::optional<platform::Date> woke;
+};
+
+}  // namespace vantry
+
 namespace vantry::SleepGoalSummary {
 
 struct Edge {

@@ -1,7 +1,7 @@
 #include "DayRecordings.h"
 
 #include "Habits/HabitCompletionDay.h"
-#include "Social/DaySpanIndex.h"
+#include "Verification/DaySpanIndex.h"
 
 #include "platform/core/Calendar.h"
 

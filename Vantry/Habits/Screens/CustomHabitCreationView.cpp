@@ -1,6 +1,6 @@
 #include "CustomHabitCreationView.h"
 
-#include "Planning/Screens/StepGoalView.h"
+#include "Habits/Screens/StepGoalView.h"
 
 #include "Habits/HabitAmounts.h"
 #include "Habits/HabitController.h"

@@ -2,8 +2,8 @@
 // recordings, grouped by local day key.
 #pragma once
 
-#include "Social/DayReport.h"
-#include "Verification/VerificationJob.h"
+#include "Habits/DayReport.h"
+#include "Habits/VerificationJob.h"
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include "DayReport.h"
 
+#include "Habits/HabitCompletionDay.h"
+
 #include "platform/core/Hash.h"
 
 #include <QDate>
@@ -120,6 +122,13 @@ std::optional<platform::Date> dateFromDayKey(const QString &key) {
 QString utcDayKey(platform::Date date) {
   const qint64 day = qint64(std::floor(date.timeIntervalSince1970() / 86400)) * 86400;
   return QDateTime::fromSecsSinceEpoch(day, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<qint64> dayReportWaterMilliliters(const std::vector<DayReport> &reports, platform::Date date) {
+  const QString key = dayKeyString(date);
+  for (const DayReport &r : reports)
+    if (r.day == key) return r.waterMilliliters;
+  return std::nullopt;
 }
 
 }  // namespace vantry

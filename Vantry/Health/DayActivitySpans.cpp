@@ -3,7 +3,7 @@
 #include "Health/SleepAdherenceResult.h"
 #include "Health/VerificationController.h"
 #include "Verification/VerificationJobQueue.h"
-#include "Social/DeviceDaySleep.h"
+#include "Health/DeviceDaySleep.h"
 
 #include "platform/core/Calendar.h"
 

@@ -30,13 +30,6 @@ std::optional<LastNight> lastNightSleep(const QString &bedTarget, const QString 
   return LastNight{night->asleep, night->woke};
 }
 
-std::optional<qint64> dayReportWaterMilliliters(const std::vector<DayReport> &reports, platform::Date date) {
-  const QString key = dayKeyString(date);
-  for (const DayReport &r : reports)
-    if (r.day == key) return r.waterMilliliters;
-  return std::nullopt;
-}
-
 std::optional<PublishedNight> latestPublishedNight(const std::vector<DayReport> &reports) {
   const DayReport *best = nullptr;
   for (const DayReport &r : reports)
