@@ -4,8 +4,8 @@
 
 #include "Account/Screens/AccountSettingsView.h"
 #include "Developer/QAUITour.h"
+#include "Habits/Screens/AddHabitView.h"
 #include "Kit/CentredColumn.h"
-#include "Planning/Screens/AddHabitView.h"
 #include "Shell/MainTabView.h"
 
 #include "platform/ui/Navigation.h"
