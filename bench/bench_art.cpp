@@ -11,7 +11,7 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/Testing.h"
 
-#include "Art/ArtGalleries.h"
+#include "Art/Galleries/ArtGalleries.h"
 #include "Art/BloomGardenView.h"
 #include "Art/BloomRadialView.h"
 #include "Art/DayViews/DayViewPages.h"

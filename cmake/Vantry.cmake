@@ -65,7 +65,7 @@ function(vantry_speedups target sources)
     # Test programs reuse the ones with GoogleTest in them.
     get_target_property(links ${target} LINK_LIBRARIES)
     set(pch vantry_pch)
-    if(links MATCHES "(^|;)(platform_ui|vantry_[a-z]+(_screens)?|shingles_kit)(;|$)")
+    if(links MATCHES "(^|;)(platform_ui|vantry_[a-z]+(_screens)?|vantry_art_[a-z]+|shingles_kit)(;|$)")
       set(pch vantry_pch_ui)
     endif()
     if(links MATCHES "(^|;)GTest::gtest(;|$)" AND TARGET vantry_pch_test)
@@ -88,15 +88,18 @@ function(vantry_speedups target sources)
   set_target_properties(${target} PROPERTIES AUTOMOC ${needs_moc})
 endfunction()
 
-# vantry_test(<target> DIRS <dir>... LINKS <lib>... [GUI])
+# vantry_test(<target> DIRS <dir>... LINKS <lib>... [EXCLUDE <regex>...] [GUI])
 # GUI tests get a QGuiApplication on the offscreen platform, others a QCoreApplication.
 function(vantry_test target)
-  cmake_parse_arguments(ARG "GUI" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DIRS;LINKS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
   # A program of the whole app signs in and out as the app does: with the
   # session subscribers the app installs at start.

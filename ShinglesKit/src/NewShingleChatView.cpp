@@ -142,7 +142,9 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
                         {},
                         bind(composer, &NewShingleComposer::includeScreenshot),
                         [composer] { platform::detach(composer->stopAndSend()); },
-                        false,
+                        // A take that never started leaves nothing to send: a Send
+                        // that looked ready would do nothing.
+                        !recording && !composer->canSend(),
                         warning,
                         kHUDMetrics};
 
@@ -268,6 +270,8 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
                                   .background(sendFill, ui::AnyShape(ui::Circle()))))
               .buttonStyle(ui::PlainButtonStyle())
               .disabled(!canSend || composer->isSubmitting.get())
+              // The message field keeps Return for its lines; Control+Return sends, as desktop chats do.
+              .keyboardShortcut(ui::KeyboardShortcut{Qt::Key_Return, {}, ui::Keys::command})
               .accessibilityLabel(QStringLiteral("Send"))
               .accessibilityIdentifier(QStringLiteral("composer-send"));
       bar.push_back(ui::HStack(ui::VerticalAlignment::bottom(), 10.0, {messageBox, sendButton}));

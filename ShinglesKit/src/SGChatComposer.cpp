@@ -226,6 +226,8 @@ ui::View SGChatComposer::body(ui::Context &ctx) const {
                                 .shadow(t.accentFill.opacity(0.35), 6, 0, 2)))
             .buttonStyle(ui::PlainButtonStyle())
             .disabled(sendDisabled)
+            // The message field keeps Return for its lines; Control+Return sends, as desktop chats do.
+            .keyboardShortcut(ui::KeyboardShortcut{Qt::Key_Return, {}, ui::Keys::command})
             .accessibilityLabel(QStringLiteral("Send"))
             .accessibilityIdentifier(QStringLiteral("composer-send"));
     content = ui::VStack(ui::HorizontalAlignment::center(), 10.0,

@@ -5,9 +5,11 @@
 #include "platform/ui/Blur.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Modifier.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/NodeEffect.h"
 #include "platform/ui/Text.h"
 
 #include <QHash>
@@ -77,6 +79,46 @@ View groundShadow(double s) {
       .offset(0, 0.44 * s);
 }
 
+// The breath and the blink: a scale from 1 toward `to` by `amount` (0 to 1),
+// whose animated steps land on a fixed set of amounts. An idle cycle then
+// draws the same few pictures in every round, at any frame rate, and the
+// mascot's drawing group lays them down again instead of drawing them anew
+// (a frame equal to the last one paints nothing). A step is at most an eighth
+// of a point of the face's movement at 120 points, less than a frame's worth
+// at 60 Hz.
+class SteppedScale final : public ui::detail::Modifier<SteppedScale, ui::detail::UnaryModifier> {
+ public:
+  static constexpr double kSteps = 48;
+  SteppedScale(View content, QSizeF to, double amount, UnitPoint anchor)
+      : Modifier(std::move(content)), to_(to), amount_(amount), anchor_(anchor) {}
+  bool hasEffect() const override { return true; }
+  void effect(const ui::Node &node, ui::NodeEffect &e) const override {
+    const QPointF a = anchor_.in(node.frame.size());
+    QTransform t;
+    t.translate(a.x(), a.y());
+    t.scale(scaleAt(to_.width()), scaleAt(to_.height()));
+    t.translate(-a.x(), -a.y());
+    e.transform = t;
+  }
+  void animatableData(std::vector<double> &out) const override { out.push_back(amount_); }
+  std::shared_ptr<const ui::Primitive> withAnimatableData(const double *v) const override {
+    auto c = std::make_shared<SteppedScale>(*this);
+    c->amount_ = std::clamp(std::round(v[0] * kSteps) / kSteps, 0.0, 1.0);
+    return c;
+  }
+  QString debugName() const override { return QStringLiteral("SteppedScale"); }
+
+ private:
+  double scaleAt(double to) const { return amount_ <= 0 ? 1 : amount_ >= 1 ? to : 1 + (to - 1) * amount_; }
+  QSizeF to_;
+  double amount_;
+  UnitPoint anchor_;
+};
+
+View steppedScale(View content, double toX, double toY, bool on, UnitPoint anchor) {
+  return View(std::make_shared<SteppedScale>(std::move(content), QSizeF(toX, toY), on ? 1.0 : 0.0, anchor));
+}
+
 // The body with its gloss and rim, without the shadow it casts.
 View bodyShape(const BodyColours &c, double s) {
   return TobbinShingleShape()
@@ -111,7 +153,7 @@ View eye(const TobbinMood &mood, Phase phase, bool asleep, double s) {
             .overlay(ui::Circle().fill(Color::white()).frame(0.035 * s, 0.035 * s).offset(0.02 * s, -0.03 * s))
             .frame(0.095 * s, 0.13 * s);
   }
-  return e.scaleEffect(1, !asleep && phase == Phase::blink ? 0.12 : 1);
+  return steppedScale(std::move(e), 1, 0.12, !asleep && phase == Phase::blink, UnitPoint::center());
 }
 
 View brows(const TobbinMood &mood, double s) {
@@ -219,8 +261,7 @@ View TobbinFace::drawn(double s) const {
       extra(mood, asleep, s),
   });
   const bool breathing = phase == Phase::breathe;
-  return face.frame(s, s)
-      .scaleEffect(breathing ? 0.98 : 1, breathing ? 1.04 : 1, UnitPoint::bottom())
+  return steppedScale(face.frame(s, s), 0.98, 1.04, breathing, UnitPoint::bottom())
       .scaleEffect(0.86)
       .saturation(asleep ? 0.72 : 1)
       .opacity(asleep ? 0.88 : 1)

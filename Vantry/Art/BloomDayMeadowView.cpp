@@ -1,8 +1,8 @@
 #include "BloomDayMeadowView.h"
 
-#include "ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "BloomRadialView.h"
-#include "TodayPalette.h"
 
 #include "Kit/ColorHex.h"
 

@@ -2,7 +2,7 @@
 // rising from the bottom of the paper; a tap on a flower toggles its habit.
 #pragma once
 
-#include "BloomDay.h"
+#include "Art/SceneKit/BloomDay.h"
 #include "BloomGardenView.h"
 
 namespace vantry {

@@ -1,9 +1,9 @@
 #include "BloomDayRadialViews.h"
 
-#include "ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "BloomNight.h"
 #include "BloomRadialView.h"
-#include "TodayPalette.h"
 
 #include "Kit/ColorHex.h"
 

@@ -3,7 +3,7 @@
 // today's date, leaves between). A tap on a petal toggles its habit.
 #pragma once
 
-#include "BloomDay.h"
+#include "Art/SceneKit/BloomDay.h"
 
 namespace vantry {
 

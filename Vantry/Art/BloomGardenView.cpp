@@ -1,7 +1,7 @@
 #include "BloomGardenView.h"
 
-#include "ArtMath.h"
-#include "BloomDay.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/BloomDay.h"
 #include "BloomRadialView.h"
 
 #include "Kit/ColorHex.h"

@@ -1,6 +1,6 @@
 #include "BloomNight.h"
 
-#include "ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 
 #include "Kit/ColorHex.h"
 

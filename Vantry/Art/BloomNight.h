@@ -3,7 +3,7 @@
 // stars and stems, the small caption, the sky and the twinkling stars.
 #pragma once
 
-#include "BloomPetal.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/State.h"

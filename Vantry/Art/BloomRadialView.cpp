@@ -1,7 +1,7 @@
 #include "BloomRadialView.h"
 
-#include "ArtMath.h"
-#include "BloomDay.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/BloomDay.h"
 
 #include "Kit/ColorHex.h"
 

@@ -1,8 +1,8 @@
 // The glyphs ring, flame, icons (stars), tide and fruit.
 #include "CalDayGlyphs.h"
 
-#include "Art/ArtMath.h"
 #include "Art/DayMarkShapes.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Font.h"

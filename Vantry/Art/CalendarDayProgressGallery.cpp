@@ -1,6 +1,6 @@
 // The day progress gallery: the calendar day glyphs of one style on seven
 // sample days and at calendar density, stepping through the ten styles.
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
 #include "Art/DayMarkShapes.h"
 #include "Art/GalleryHeader.h"

@@ -2,7 +2,7 @@
 
 #include "Art/ClayObjectDrawings.h"
 #include "Art/ClaySproutGrow.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "Kit/VTHapticButtonStyle.h"
 

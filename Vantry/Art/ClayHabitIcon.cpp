@@ -117,12 +117,15 @@ ui::View clayHabitIconChrome(ui::View content, bool done, bool applyIncompleteGr
 namespace clay_icon_detail {
 
 // One layer of the water column, drawn in the artwork square it is given: the
-// water, its surface line or the highlight under the surface. The fraction is
-// the shape's animatable value, so a changing level moves smoothly.
+// water, its surface line or the highlight band below that line (whose square
+// is moved a line's height down, so its gradient starts where the band does).
+// The fraction is the shape's animatable value, so a changing level moves smoothly.
 class WaterColumnShape final : public ui::ShapeOf<WaterColumnShape> {
  public:
   enum class Part { water, surface, highlight };
   WaterColumnShape(Part part, double fraction) : part_(part), fraction_(fraction) {}
+
+  static double surfaceLineHeight(double side) { return std::max(0.006 * side, 0.75); }
 
   ui::Path path(const QRectF &r) const override {
     const double s = std::min(r.width(), r.height());
@@ -131,8 +134,15 @@ class WaterColumnShape final : public ui::ShapeOf<WaterColumnShape> {
     const double left = r.x() + 0.456 * s, width = 0.086 * s, top = r.y() + 0.712 * s - h;
     switch (part_) {
       case Part::water: return ui::Path(QRectF(left, top, width, h));
-      case Part::surface: return ui::Path(QRectF(left, top, width, std::max(0.006 * s, 0.75)));
-      case Part::highlight: return ui::Path(QRectF(left, top, width, std::min(0.045 * s, h)));
+      case Part::surface: return ui::Path(QRectF(left, top, width, surfaceLineHeight(s)));
+      case Part::highlight: {
+        // Drawn a surface line lower (`surfaceLineHeight`): the band ends with
+        // the water, also when the water is shallower than line and band.
+        const double bottom = r.y() + 0.712 * s - surfaceLineHeight(s);
+        const double height = std::min(std::min(0.045 * s, h), bottom - top);
+        if (height <= 0) return {};
+        return ui::Path(QRectF(left, top, width, height));
+      }
     }
     return {};
   }
@@ -156,8 +166,8 @@ ui::View ClayWaterLevel::body() const {
   using Shape = clay_icon_detail::WaterColumnShape;
   using Part = Shape::Part;
   const double f = std::clamp(fraction, 0.0, 1.0);
-  // Gradients run over the column (the water) and over the band under the
-  // surface, in the square's unit points.
+  // Gradients run over the column (the water) and over the band below the
+  // surface line, in the unit points of each shape's square.
   const double top = 0.712 - 0.454 * f;
   const ui::UnitPoint columnTop{0.5, 0.258}, columnBottom{0.5, 0.712};
   const ui::UnitPoint bandTop{0.5, top}, bandBottom{0.5, top + std::min(0.045, 0.454 * f)};
@@ -165,7 +175,11 @@ ui::View ClayWaterLevel::body() const {
       ui::ZStack({Shape(Part::water, fraction)
                       .fill(ui::LinearGradient({color.opacity(0.72), color.opacity(0.96)}, columnTop, columnBottom)),
                   Shape(Part::highlight, fraction)
-                      .fill(ui::LinearGradient({ui::Color::white().opacity(0.22), ui::Color::clear()}, bandTop, bandBottom)),
+                      .fill(ui::LinearGradient({ui::Color::white().opacity(0.22), ui::Color::clear()}, bandTop, bandBottom))
+                      .alignmentGuide(ui::VerticalAlignment::center(),
+                                      [](const ui::ViewDimensions &d) {
+                                        return d.height / 2 - Shape::surfaceLineHeight(std::min(d.width, d.height));
+                                      }),
                   Shape(Part::surface, fraction).fill(ui::Color::white().opacity(0.55))})
           .aspectRatio(1, ui::ContentMode::fit);
   if (animated)

@@ -1,8 +1,8 @@
 #include "ClayIconVersionsLab.h"
 
-#include "Art/ArtGalleries.h"
 #include "Art/ClayStillStore.h"
-#include "Art/PaperPalette.h"
+#include "Art/HabitGalleries.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Image.h"

@@ -1,7 +1,7 @@
 #include "DayMarkShapes.h"
 
-#include "Art/ArtMath.h"
 #include "Art/HabitWedgeFill.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "Kit/ColorHex.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "ArtGalleries.h"
+#include "Art/HabitGalleries.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "BloomDayMeadowView.h"
 #include "BloomDayRadialViews.h"
 #include "GalleryHeader.h"
-#include "TodayPalette.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"

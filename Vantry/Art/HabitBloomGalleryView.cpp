@@ -1,4 +1,4 @@
-#include "ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 #include "BloomGardenView.h"
 #include "BloomRadialView.h"
 #include "GalleryHeader.h"

@@ -1,10 +1,10 @@
 #include "HabitClayIconLab.h"
 
-#include "Art/ArtGalleries.h"
 #include "Art/ClayBlenderGrowthSection.h"
 #include "Art/ClayObjectDrawings.h"
 #include "Art/ClaySprout.h"
-#include "Art/PaperPalette.h"
+#include "Art/HabitGalleries.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Kit/VTHapticButtonStyle.h"
 
 #include "platform/core/Date.h"

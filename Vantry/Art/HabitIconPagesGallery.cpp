@@ -1,6 +1,6 @@
 // "The objects": one icon page at a time on the slot page, the header naming
 // it, its controls changing the habit count and the page.
-#include "ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
 #include "IconGalleryScreen.h"
 #include "IconPages.h"

@@ -1,6 +1,6 @@
 #include "HabitObjectIcon.h"
 
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Node.h"

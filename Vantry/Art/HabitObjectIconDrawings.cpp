@@ -3,7 +3,7 @@
 #include "Art/HabitObjectIcon.h"
 
 #include "Art/LeafPath.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Kit/ColorHex.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The object icon lab: every object icon at the lab's one percent, never
 // animated, so a slider move redraws at once.
-#include "Art/ArtGalleries.h"
 #include "Art/HabitClayIconLab.h"
+#include "Art/HabitGalleries.h"
 #include "Art/HabitObjectIcon.h"
 #include "Art/HabitObjectKindColor.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Lazy.h"

@@ -1,10 +1,10 @@
 // "The packs": one pack at a time on the slot page, the header naming it, its
 // controls changing the habit count and the pack.
-#include "ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
-#include "ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "IconGalleryScreen.h"
-#include "PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Hashable.h"

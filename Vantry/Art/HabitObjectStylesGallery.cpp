@@ -1,9 +1,9 @@
 // "The set, twenty ways": the sample habits' objects in one of the twenty
 // styles, stepping through the styles, with the count of habits adjustable.
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
 #include "Art/IconGalleryScreen.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Art/StylePalette.h"
 
 #include "platform/ui/Text.h"

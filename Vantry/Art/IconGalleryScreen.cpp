@@ -4,7 +4,7 @@
 
 #include "Art/GalleryHeader.h"
 #include "Art/PaperHabitDetailPage.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Kit/VTPushedPageChrome.h"
 
 #include "platform/ui/Accessibility.h"

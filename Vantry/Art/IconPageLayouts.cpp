@@ -1,6 +1,6 @@
 #include "IconPageLayouts.h"
 
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "IconPageObjects.h"
 
-#include "Art/BloomPetal.h"
 #include "Art/ObjectArt.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/BloomPetal.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "IconPageScaffold.h"
 
-#include "BloomDay.h"
-#include "PaperKit.h"
-#include "PaperPalette.h"
+#include "Art/SceneKit/BloomDay.h"
+#include "Art/SceneKit/PaperKit.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/GeometryReader.h"

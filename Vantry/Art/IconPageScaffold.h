@@ -3,7 +3,7 @@
 // easing in over 1.6 s, and a tap near a slot selecting that habit.
 #pragma once
 
-#include "Art/PaperHabit.h"
+#include "Art/SceneKit/PaperHabit.h"
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/State.h"

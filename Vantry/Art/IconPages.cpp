@@ -1,10 +1,10 @@
 #include "IconPages.h"
 
-#include "Art/ArtMath.h"
 #include "Art/IconPageLayouts.h"
 #include "Art/IconPageObjects.h"
-#include "Art/PaperPalette.h"
-#include "Art/Parchment/NameRing.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/NameRing.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Text.h"
 

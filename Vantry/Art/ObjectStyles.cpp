@@ -1,7 +1,7 @@
 #include "ObjectStyles.h"
 
 #include "Art/LeafPath.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Art/StylePalette.h"
 
 namespace vantry {

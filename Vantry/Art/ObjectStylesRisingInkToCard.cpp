@@ -1,7 +1,7 @@
 // Styles 1 to 10 of "The set, twenty ways". Most switch to a finished look at 0.98.
-#include "Art/ArtMath.h"
 #include "Art/ObjectStyles.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Art/StylePalette.h"
 
 #include "platform/ui/DisplayList.h"

@@ -1,7 +1,7 @@
 // Styles 11 to 20 of "The set, twenty ways".
-#include "Art/ArtMath.h"
 #include "Art/ObjectStyles.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Art/StylePalette.h"
 
 #include <cmath>

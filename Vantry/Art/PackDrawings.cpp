@@ -1,7 +1,7 @@
 #include "PackDrawings.h"
 
-#include "ArtMath.h"
-#include "PaperPalette.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "StylePalette.h"
 
 #include "Kit/ColorHex.h"

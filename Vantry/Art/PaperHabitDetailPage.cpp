@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"

@@ -3,7 +3,7 @@
 // change goes back through `apply`, which records it for the gallery's easing.
 #pragma once
 
-#include "Art/PaperHabit.h"
+#include "Art/SceneKit/PaperHabit.h"
 
 #include "platform/ui/Context.h"
 #include "platform/ui/Path.h"

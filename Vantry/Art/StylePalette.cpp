@@ -1,6 +1,6 @@
 #include "StylePalette.h"
 
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Kit/ColorHex.h"
 
 namespace vantry::StylePalette {

@@ -1,6 +1,6 @@
 // The tab icon packs gallery: every pack in a working copy of the tab bar and
 // a labelled row; a tap lights that tab in the pack's selected colours.
-#include "ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
 #include "Art/GalleryHeader.h"
 #include "Art/VTTabIconPacks.h"

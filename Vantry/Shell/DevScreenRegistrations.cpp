@@ -1,19 +1,19 @@
 #include "DevScreenRegistrations.h"
 
-#include "Art/ArtGalleries.h"
 #include "Art/DayViews/DayViewsSupport.h"
+#include "Art/Galleries/ArtGalleries.h"
 #include "Developer/DevScreenDestinations.h"
 #include "Developer/QADebugMenuView.h"
+#include "Filter/FilterTrafficInspectorModel.h"
+#include "Filter/NetworkFilterController.h"
 #include "Filter/Screens/FilterDevOverlay.h"
 #include "Filter/Screens/FilterDoctorView.h"
-#include "Filter/FilterTrafficInspectorModel.h"
 #include "Filter/Screens/FilterTrafficInspectorView.h"
-#include "Filter/NetworkFilterController.h"
 #include "Habits/HabitController.h"
 #include "Habits/HabitTodayLive.h"
+#include "HabitsRestoringView.h"
 #include "Health/ActivityProtoDay.h"
 #include "Health/VerificationController.h"
-#include "HabitsRestoringView.h"
 
 namespace vantry {
 namespace {

@@ -287,7 +287,11 @@ void AudioRecorder::start() {
   MicrophoneConsent::request([this, alive](bool granted) {
     if (alive.expired()) return;
     if (!granted) {
-      errorMessage = QString::fromUtf8(kDeniedMessage);
+      // Allowed, yet no input is listed: no sound server runs (or no microphone
+      // is there), which no permission setting mends.
+      errorMessage = MicrophoneConsent::stored() == MicrophoneAccess::allowed
+                         ? QString::fromUtf8(kStartFailedPrefix) + QString::fromUtf8(kNoInputDescription)
+                         : QString::fromUtf8(kDeniedMessage);
       return;
     }
     beginTake();

@@ -101,6 +101,9 @@ bool WindowHost::event(QEvent *e) {
       frame();
       const QRegion changed = repaintPicture();
       if (!changed.isEmpty()) update(changed);
+      // An animation's step that drew the same picture paints nothing, so no
+      // paint asks for the step after it.
+      else if (host_.isAnimating()) requestUpdate();
       // The paint this request makes shows that picture: painting it again a
       // moment later would draw every animation a second time.
       framed_ = true;

@@ -1,6 +1,6 @@
 #include "AquariumVineViews.h"
 
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "DayArtKit.h"
 #include "DayPicture.h"
 #include "Kit/ColorHex.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "platform/core/Calendar.h"
 #include "platform/ui/GeometryReader.h"
 #include "platform/ui/Hashable.h"

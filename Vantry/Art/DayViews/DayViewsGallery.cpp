@@ -1,6 +1,7 @@
-#include "Art/ArtGalleries.h"
+#include "DayViewsGallery.h"
+
 #include "Art/GalleryHeader.h"
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "DayViewsSupport.h"
 
 #include "platform/core/Calendar.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Art/ArtMath.h"
 #include "Art/DayViews/DayPicture.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "Kit/ColorHex.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Paint.h"

@@ -4,7 +4,7 @@
 #include "DayViewBits.h"
 #include "SundialOrbitsViews.h"
 
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Canvas.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "Art/ArtMath.h"
 #include "Art/DayViews/DayPicture.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "Kit/ColorHex.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Paint.h"

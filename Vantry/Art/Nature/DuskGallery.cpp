@@ -1,6 +1,6 @@
-#include "Art/ArtGalleries.h"
 #include "Art/GalleryHeader.h"
 #include "Art/Nature/DuskSceneKit.h"
+#include "Art/Nature/NatureGalleries.h"
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"

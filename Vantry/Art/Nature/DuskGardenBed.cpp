@@ -1,6 +1,6 @@
 // The garden bed: seedlings in furrowed soil, tall and leafy when done, each with a named stake.
-#include "Art/BloomPetal.h"
 #include "Art/Nature/DuskSceneKit.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The moths: resting on a bough, wings folded when undone, spread and fluttering when done.
-#include "Art/BloomPetal.h"
 #include "Art/Nature/DuskSceneKit.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The pond: lily pads in two staggered rows, each carrying a lotus that opens when done.
-#include "Art/BloomPetal.h"
 #include "Art/Nature/DuskSceneKit.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include "platform/ui/Hashable.h"
 

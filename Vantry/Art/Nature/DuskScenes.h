@@ -3,7 +3,7 @@
 // the scenes compute, which the tests check against their numbers.
 #pragma once
 
-#include "Art/Nature/NatureScene.h"
+#include "Art/SceneKit/NatureScene.h"
 
 #include <QPointF>
 #include <QSizeF>

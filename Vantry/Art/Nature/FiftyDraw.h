@@ -5,8 +5,8 @@
 // fractions and the time in seconds since the reference date.
 #pragma once
 
-#include "Art/PaperHabit.h"
 #include "Art/Parchment/RingScenes.h"
+#include "Art/SceneKit/PaperHabit.h"
 
 #include "platform/ui/Canvas.h"
 

@@ -3,12 +3,12 @@
 // ways of painting a shape. Pure; main thread like every canvas.
 #pragma once
 
-#include "Art/ArtMath.h"
-#include "Art/PaperHabit.h"
-#include "Art/PaperPalette.h"
-#include "Art/Nature/NatureScene.h"
-#include "Art/Parchment/NameRing.h"
 #include "Art/Parchment/RingScenes.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/NameRing.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperHabit.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Path.h"

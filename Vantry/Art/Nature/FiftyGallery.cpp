@@ -2,13 +2,13 @@
 
 #include "FiftyDraw.h"
 
-#include "Art/ArtGalleries.h"
 #include "Art/GalleryHeader.h"
+#include "Art/Nature/NatureGalleries.h"
 #include "Art/PaperHabitDetailPage.h"
-#include "Art/PaperKit.h"
-#include "Art/PaperPalette.h"
-#include "Art/Nature/NatureScene.h"
-#include "Art/Parchment/NameRing.h"
+#include "Art/SceneKit/NameRing.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperKit.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Kit/VTPushedPageChrome.h"
 
 #include "platform/ui/Accessibility.h"

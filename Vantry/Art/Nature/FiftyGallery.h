@@ -3,8 +3,8 @@
 // of the habit whose sector it falls in; a change there eases in every scene.
 #pragma once
 
-#include "Art/PaperHabit.h"
 #include "Art/Parchment/RingScenes.h"
+#include "Art/SceneKit/PaperHabit.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/State.h"

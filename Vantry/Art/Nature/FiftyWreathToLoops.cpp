@@ -2,7 +2,7 @@
 #include "FiftyDraw.h"
 #include "FiftyDrawKit.h"
 
-#include "Art/BloomPetal.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/DateFormat.h"

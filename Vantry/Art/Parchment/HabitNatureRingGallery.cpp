@@ -1,5 +1,5 @@
-#include "Art/ArtGalleries.h"
 #include "Art/IconGalleryScreen.h"
+#include "Art/Parchment/ParchmentGalleries.h"
 #include "Art/Parchment/RingScaffold.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // over a ground that reaches under every edge. Each gallery gives its look.
 #pragma once
 
-#include "Art/Nature/NatureScene.h"
+#include "Art/SceneKit/NatureScene.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/State.h"

@@ -3,9 +3,9 @@
 
 #include "NatureGalleryPage.h"
 
-#include "Art/ArtGalleries.h"
-#include "Art/BloomDay.h"
-#include "Art/PaperPalette.h"
+#include "Art/Parchment/ParchmentGalleries.h"
+#include "Art/SceneKit/BloomDay.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include <QCoreApplication>
 

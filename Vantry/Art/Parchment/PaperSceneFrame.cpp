@@ -6,7 +6,7 @@
 
 #include "PaperSceneKit.h"
 
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include "platform/ui/DisplayList.h"
 

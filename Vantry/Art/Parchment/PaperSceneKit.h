@@ -3,10 +3,10 @@
 // the labels of the scenes that write their own names.
 #pragma once
 
-#include "Art/ArtMath.h"
 #include "Art/LeafPath.h"
-#include "Art/Nature/NatureScene.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Shape.h"

@@ -2,7 +2,7 @@
 // pick a habit by their own rule, and the table each scene's view reads.
 #pragma once
 
-#include "Art/Nature/NatureScene.h"
+#include "Art/SceneKit/NatureScene.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/Canvas.h"

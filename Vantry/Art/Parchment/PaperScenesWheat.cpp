@@ -3,7 +3,7 @@
 
 #include "PaperSceneKit.h"
 
-#include "Art/BloomPetal.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "RingScaffold.h"
 
-#include "Art/Nature/NatureScene.h"
-#include "Art/Parchment/NameRing.h"
-#include "Art/PaperKit.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/NameRing.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperKit.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/GeometryReader.h"

@@ -1,8 +1,8 @@
 #include "RingScenes.h"
 
-#include "Art/BloomPetal.h"
 #include "Art/LeafPath.h"
-#include "Art/Parchment/NameRing.h"
+#include "Art/SceneKit/BloomPetal.h"
+#include "Art/SceneKit/NameRing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // paints a whole frame from its arguments alone and keeps nothing.
 #pragma once
 
-#include "Art/PaperHabit.h"
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/PaperHabit.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include "platform/ui/Canvas.h"
 

@@ -1,8 +1,8 @@
 #include "RingScenes.h"
 
-#include "Art/Parchment/NameRing.h"
 #include "Art/PaperHabitDetailPage.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/NameRing.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Text.h"
 

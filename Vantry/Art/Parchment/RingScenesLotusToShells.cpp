@@ -1,7 +1,7 @@
 #include "RingScenes.h"
 
-#include "Art/Parchment/NameRing.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/NameRing.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include <algorithm>
 #include <cmath>

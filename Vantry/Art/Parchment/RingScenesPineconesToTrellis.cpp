@@ -1,8 +1,8 @@
 #include "RingScenes.h"
 
-#include "Art/ArtMath.h"
-#include "Art/Nature/NatureScene.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include <algorithm>
 #include <array>

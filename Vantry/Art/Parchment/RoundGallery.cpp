@@ -3,7 +3,7 @@
 
 #include "NatureGalleryPage.h"
 
-#include "Art/ArtGalleries.h"
+#include "Art/Parchment/ParchmentGalleries.h"
 #include "Kit/ColorHex.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // the names, the heart and the date and count lines.
 #include "RoundSceneKit.h"
 
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include "platform/ui/Stack.h"
 

@@ -4,7 +4,7 @@
 #include "PaperSceneKit.h"
 #include "RoundScenes.h"
 
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Shape.h"

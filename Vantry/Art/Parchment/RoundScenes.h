@@ -3,7 +3,7 @@
 // toggle length) and the routines behind them.
 #pragma once
 
-#include "Art/Nature/NatureScene.h"
+#include "Art/SceneKit/NatureScene.h"
 
 #include "platform/core/Date.h"
 #include "platform/ui/Canvas.h"

@@ -5,7 +5,7 @@
 // move smoothly.
 #include "RoundSceneKit.h"
 
-#include "Art/BloomPetal.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include <algorithm>
 #include <cmath>

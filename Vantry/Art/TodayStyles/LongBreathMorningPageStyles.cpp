@@ -1,7 +1,7 @@
 // The long breath and the morning page: nothing but text, with room to breathe.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 
 #include "platform/ui/Stack.h"
 

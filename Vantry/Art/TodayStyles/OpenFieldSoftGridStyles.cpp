@@ -1,7 +1,7 @@
 // The open field and the soft grid: the day as large figures.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"

@@ -1,7 +1,7 @@
 // The postcard: the day as a short note home, one sentence a habit.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"

@@ -1,7 +1,7 @@
 // The quiet hours and the fog line: the night large, every other habit small.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/ForEach.h"

@@ -2,7 +2,7 @@
 // every habit.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Shapes.h"

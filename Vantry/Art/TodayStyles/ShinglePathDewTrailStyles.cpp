@@ -2,7 +2,7 @@
 // one per habit over a week or a month.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"

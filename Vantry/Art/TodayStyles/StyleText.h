@@ -1,7 +1,7 @@
 // Small pieces the today styles build their texts and lines from.
 #pragma once
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Art/TodayStyles/HabitTodayData.h"
 #include "Art/TodayStyles/TodayReadings.h"
 

@@ -1,7 +1,7 @@
 // The wall tally: every figure as a row of chalk marks.
 #include "TodayStylesA.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"

@@ -1,10 +1,11 @@
 // The gallery that steps through the thirty today styles and the page of one
 // style, both with the span picker over the person's data.
+#include "TodayGallery.h"
+
 #include "TodayStylePages.h"
 
-#include "Art/ArtGalleries.h"
 #include "Art/GalleryHeader.h"
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Art/TodayStyles/TodayReadings.h"
 #include "Kit/VTHapticButtonStyle.h"
 

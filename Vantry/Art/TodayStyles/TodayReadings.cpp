@@ -1,6 +1,6 @@
 #include "TodayReadings.h"
 
-#include "Art/TodayPalette.h"
+#include "Art/SceneKit/TodayPalette.h"
 #include "Kit/VTHapticButtonStyle.h"
 
 #include "platform/ui/Animation.h"

@@ -1,6 +1,6 @@
 #include "TodayStylePages.h"
 
-#include "Art/ArtMath.h"
+#include "Art/SceneKit/ArtMath.h"
 
 #include <algorithm>
 

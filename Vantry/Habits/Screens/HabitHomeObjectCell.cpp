@@ -1,7 +1,7 @@
 #include "HabitHomeObjectCell.h"
 
 #include "Art/ClayHabitIcon.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Habits/HabitAmounts.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"

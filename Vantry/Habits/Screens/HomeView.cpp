@@ -1,13 +1,12 @@
 #include "HomeView.h"
 
 #include "Art/ClayStillStore.h"
-#include "Art/PaperPalette.h"
-#include "Social/SharingService.h"
+#include "Art/SceneKit/PaperPalette.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/HabitController.h"
-#include "Habits/Screens/HabitDetailView.h"
 #include "Habits/HabitKinds.h"
+#include "Habits/Screens/HabitDetailView.h"
 #include "Health/Screens/ProteinLogPage.h"
 #include "Health/Screens/SleepGoalPage.h"
 #include "Health/VerificationController.h"
@@ -24,6 +23,7 @@
 #include "Kit/VTPushedPageChrome.h"
 #include "Habits/Screens/AddHabitView.h"
 #include "Planning/TutorialController.h"
+#include "Social/SharingService.h"
 #include "Verification/Screens/VideoRecorderView.h"
 
 #include "platform/core/Async.h"

@@ -232,6 +232,18 @@ TEST_F(NewShingleCard, TypingExpandsItWithTheCursorInTheMessageAndNoWayBack) {
   EXPECT_TRUE(matchesReference(h, "composer-expanded", {.scale = 2}));
 }
 
+// The message field keeps Return for its lines: Control+Return sends from the keyboard.
+TEST_F(NewShingleCard, ControlReturnSendsTheTypedMessage) {
+  ui::testing::Harness h(docked(card()), {900, 700});
+  h.advance(0.3);
+  expand(h);
+  h.type(QStringLiteral("Sent from the keyboard"));
+  h.update();
+  h.key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return vm->engine().records().count(QStringLiteral("sent-from-the-keyboard")); }));
+  EXPECT_EQ(submitted, std::vector<ShingleFolder>{ShingleFolder::agent});
+}
+
 TEST_F(NewShingleCard, APhotoChipComesOnlyForAPictureAndItsRemoveClearsThePick) {
   ui::testing::Harness h(docked(card()), {900, 700});
   h.advance(0.3);
@@ -408,7 +420,9 @@ TEST_F(NewShingleCard, ASilentTakeIsWarnedAboutInTheHUDAndNothingIsSent) {
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); })) << "not asked again";
   EXPECT_EQ(closed, 0);
   EXPECT_TRUE(submitted.empty());
-  EXPECT_TRUE(h.find("recorder-hud-send").isEnabled());
+  // The take asked for again could not start either: nothing to send, so no Send that looks ready.
+  h.update();
+  EXPECT_FALSE(h.find("recorder-hud-send").isEnabled());
 }
 
 // The form for hosts without a view model: the card makes its own, which

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace shingles {
 namespace {
@@ -175,6 +176,31 @@ struct PlayfulHost : ui::Component<PlayfulHost> {
     return ui::VStack({ui::View(c).accessibilityIdentifier("tobbin"), ui::Spacer()}).padding(40);
   }
 };
+
+// The idle cycle draws a few pictures again and again, awake and asleep: each
+// round after the first shows only pictures the first showed, so the
+// mascot's drawing group lays them down instead of drawing each frame anew.
+TEST(TobbinDrawingTest, EveryRoundOfTheIdleCycleDrawsTheFirstRoundsPictures) {
+  for (const bool asleep : {false, true}) {
+    SCOPED_TRACE(asleep ? "asleep" : "awake");
+    ui::testing::Harness h(ui::View(TobbinCharacter(TobbinMood::fed(3), asleep)).frame(120, 120).padding(10), {140, 140});
+    h.advance(0.01);
+    const double round = asleep ? 4 * 2.6 : 3 * 1.2 + 0.1;
+    const int steps = int(std::ceil(round * 60));
+    std::set<QByteArray> first, later;
+    for (int i = 0; i < 3 * steps; ++i) {
+      h.advance(1.0 / 60);
+      const QImage img = h.render(2);
+      const QByteArray key = QByteArray(reinterpret_cast<const char *>(img.constBits()), img.sizeInBytes());
+      (i < steps ? first : later).insert(key);
+    }
+    EXPECT_GT(first.size(), 40u) << "the face should move through the round";
+    EXPECT_LE(first.size(), 2 * 49u + 2);
+    int unseen = 0;
+    for (const QByteArray &k : later) unseen += !first.count(k);
+    EXPECT_EQ(unseen, 0) << "of " << later.size() << " pictures drawn after the first round";
+  }
+}
 
 TEST(TobbinPlayfulTest, LongPressAndVoice) {
   int presses = 0;

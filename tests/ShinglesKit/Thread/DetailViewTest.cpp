@@ -231,6 +231,17 @@ TEST_F(DetailView, AReplyIsStoredBeforeTheSheetClosesAndAFailureKeepsIt) {
   EXPECT_EQ(h.find(QStringLiteral("composer-text")).text(), QString());
 }
 
+// The message field keeps Return for its lines: Control+Return sends from the keyboard.
+TEST_F(DetailView, ControlReturnSendsTheReply) {
+  ui::testing::Harness h(screen(detail(threadItem())), {600, 700});
+  h.tap(h.find(QStringLiteral("composer-text")));
+  h.type(QStringLiteral("still broken"));
+  h.key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return calls.dismissed == 1; }));
+  ASSERT_EQ(calls.verdicts.size(), 1);
+  EXPECT_EQ(calls.verdicts.front(), std::make_tuple(false, QStringLiteral("still broken"), QStringList()));
+}
+
 TEST_F(DetailView, PreloadFetchesOnlyMissingFilesOneAtATime) {
   writePicture(QStringLiteral("here.png"), Qt::blue);
   ShingleItem item = threadItem();

@@ -1,9 +1,9 @@
 // The day bloom: samples, toggles and counts, the three drawings at a fixed
 // time, their taps, and the gallery's controls.
-#include "Art/ArtGalleries.h"
 #include "Art/BloomDayMeadowView.h"
 #include "Art/BloomDayRadialViews.h"
-#include "Art/TodayPalette.h"
+#include "Art/HabitGalleries.h"
+#include "Art/SceneKit/TodayPalette.h"
 
 #include "support/ReferenceImages.h"
 

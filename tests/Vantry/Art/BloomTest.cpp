@@ -1,10 +1,10 @@
 // The night-sky bloom: the petal's exact outline, the samples and toggles, the
 // radial bloom's petal taps, the garden's geometry and the gallery's controls.
-#include "Art/ArtGalleries.h"
-#include "Art/ArtMath.h"
 #include "Art/BloomGardenView.h"
-#include "Art/BloomPetal.h"
 #include "Art/BloomRadialView.h"
+#include "Art/HabitGalleries.h"
+#include "Art/SceneKit/ArtMath.h"
+#include "Art/SceneKit/BloomPetal.h"
 
 #include "support/ReferenceImages.h"
 
@@ -125,6 +125,34 @@ TEST(BloomPetal, HueColours) {
   const ui::Color::Rgba dimBase = h.dimBase().components();
   EXPECT_NEAR(dimBase.b, 0.28, 1e-9);
   EXPECT_NEAR(dimBase.r, 0.28 * (1 - 0.46), 1e-9);
+}
+
+// A closed petal's faint halo, like a done one's glow, is the glow boost
+// times its opacity: fainter with a smaller boost, none at 0.
+TEST(BloomPetal, AClosedPetalsHaloFollowsTheGlowBoost) {
+  const QRectF petal(30, 20, 40, 80);
+  const auto haloAt = [&](double boost) {
+    ui::testing::Harness h(ui::ZStack({ui::View(ui::Color::black()),
+                                       ui::View(BloomPetalView{{}, BloomHue{0.55}, 0.3, false, 0.5, boost})
+                                           .frame(petal.width(), petal.height())}),
+                           {100, 120});
+    h.update();
+    const QImage img = h.render(2);
+    // The light outside the petal and its outline's smoothing: the halo alone.
+    const QRectF body = BloomPetalShape(0.3).path(petal).boundingRect().adjusted(-1.5, -1.5, 1.5, 1.5);
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (!body.contains(QPointF(x + 0.5, y + 0.5) / 2)) sum += qGreen(img.pixel(x, y)) + qBlue(img.pixel(x, y));
+    return sum;
+  };
+  // Fainter with every step down (the halo's few levels of light do not halve exactly).
+  const double full = haloAt(1), most = haloAt(0.8), half = haloAt(0.5), none = haloAt(0);
+  EXPECT_GT(full, 2000) << "a closed petal keeps a halo";
+  EXPECT_LT(most, full);
+  EXPECT_LT(half, 0.8 * most);
+  EXPECT_GT(half, 0.1 * full);
+  EXPECT_EQ(none, 0) << "a glow boost of 0 removes it";
 }
 
 TEST(BloomNight, SamplesNoiseAndCounts) {

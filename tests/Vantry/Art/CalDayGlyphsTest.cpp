@@ -1,9 +1,9 @@
 // The calendar day glyphs: the sample factory, the styles, the rules of the
 // glyphs that are easy to get wrong, all ten drawn, and the day progress
 // gallery stepping through them.
-#include "Art/ArtGalleries.h"
 #include "Art/CalDayGlyph.h"
 #include "Art/CalDayGlyphs.h"
+#include "Art/HabitGalleries.h"
 #include "Kit/ColorHex.h"
 
 #include "platform/ui/Navigation.h"

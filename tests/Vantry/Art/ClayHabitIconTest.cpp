@@ -4,7 +4,7 @@
 #include "Art/ClayHabitIcon.h"
 #include "Art/ClayStillStore.h"
 #include "Art/HabitObjectKindColor.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -108,6 +108,37 @@ TEST(ClayHabitIcon, TheWaterColumnStaysInTheCentredSquare) {
   EXPECT_TRUE(isWater(over.pixel(50, 27))) << "above 1 the column is full";
   EXPECT_FALSE(isWater(over.pixel(50, 24)));
   ClayStillStore::resetSharedForTesting();
+}
+
+// Under the surface line (white at 0.55, max(0.006 s, 0.75) high) the band
+// fades from white at 0.22 to clear over min(0.045 s, h): it starts where the
+// line ends, and the water under it is the water's own.
+TEST(ClayHabitIcon, TheHighlightBandStartsBelowTheSurfaceLine) {
+  struct Case {
+    double side;   // the square, in points
+    double scale;  // pixels per point
+  };
+  for (const Case c : {Case{40, 10}, Case{300, 2}}) {
+    SCOPED_TRACE(c.side);
+    // Pure blue water over black: what is red in the column is the white above it.
+    ui::testing::Harness h(ui::View(ClayWaterLevel{{}, 1.0, ui::Color(0, 0, 1), false})
+                               .background(ui::View(ui::Color::black())),
+                           {c.side, c.side});
+    h.update();
+    const QImage img = h.render(c.scale);
+    const int x = int(0.499 * c.side * c.scale);
+    const auto whiteAtRow = [&](int y) { return qRed(img.pixel(x, y)) / 255.0; };
+    int lineRow = 0;  // the surface line's first row: the water's top
+    while (lineRow < img.height() && whiteAtRow(lineRow) < 0.5) ++lineRow;
+    ASSERT_LT(lineRow, img.height());
+    EXPECT_NEAR(lineRow / c.scale, 0.258 * c.side, 1) << "the full column's top";
+    const double line = std::max(0.006 * c.side, 0.75), band = 0.045 * c.side;
+    const auto whiteAt = [&](double below) { return whiteAtRow(lineRow + int(below * c.scale)); };  // points under the top
+    EXPECT_NEAR(whiteAt(0.5 * line), 0.55, 0.03) << "the surface line";
+    for (const double at : {0.1, 0.5, 0.8})
+      EXPECT_NEAR(whiteAt(line + at * band), 0.22 * (1 - at), 0.02) << at << " of the band";
+    EXPECT_LT(whiteAt(line + band + 0.3), 0.01) << "under the band";
+  }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The clay icon versions lab: its stems and card lists, and the lab hosted on
 // its own, switching habits.
-#include "Art/ArtGalleries.h"
 #include "Art/ClayIconVersionsLab.h"
+#include "Art/HabitGalleries.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"

@@ -3,7 +3,7 @@
 #include "Art/ClayObjectDrawings.h"
 #include "Art/HabitObjectKindColor.h"
 #include "Art/LeafPath.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"

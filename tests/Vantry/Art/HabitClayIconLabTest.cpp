@@ -1,7 +1,7 @@
 // The clay icon lab: its readouts, and hosted on its own, the presets, the
 // leaf chips and pose sliders, and the reset.
-#include "Art/ArtGalleries.h"
 #include "Art/HabitClayIconLab.h"
+#include "Art/HabitGalleries.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
@@ -39,6 +39,13 @@ ui::testing::Element slider(const ui::testing::Harness &h, const QString &label)
   return found.empty() ? ui::testing::Element() : found.front();
 }
 
+// The movable icon of the compare card: 96 points square, 8 over its caption.
+QImage movableIcon(ui::testing::Harness &h) {
+  const QRectF caption = h.findText(QStringLiteral("Other (leaf)")).frame();
+  const QRectF icon(caption.center().x() - 48, caption.top() - 8 - 96, 96, 96);
+  return h.render(1).copy(icon.toRect());
+}
+
 }  // namespace
 
 TEST(HabitClayIconLab, PresetsChipsSlidersAndReset) {
@@ -60,6 +67,7 @@ TEST(HabitClayIconLab, PresetsChipsSlidersAndReset) {
   EXPECT_EQ(h.find(QStringLiteral("clay-icon-lab-percent")).text(), QStringLiteral("25%"));
   EXPECT_EQ(h.find(QStringLiteral("clay-icon-lab-slider")).value(), QStringLiteral("25 percent"));
   EXPECT_TRUE(byLabel(h, QStringLiteral("Walk clay icon, 25 percent")));
+  const QImage atRest = movableIcon(h);
 
   h.tap(byLabel(h, QStringLiteral("Select Mid leaf")));
   h.update();
@@ -68,6 +76,7 @@ TEST(HabitClayIconLab, PresetsChipsSlidersAndReset) {
   for (int i = 0; i < 3; ++i) angle.performAction(QStringLiteral("Increase"));
   h.update();
   EXPECT_NE(slider(h, QStringLiteral("Angle (°)")).value(), QStringLiteral("0°")) << "the Mid leaf turned";
+  EXPECT_GT(differingShare(movableIcon(h), atRest), 0.01) << "the movable icon shows the turned leaf";
   h.writeArtifact("mid-leaf-turned", 1);
 
   h.tap(byLabel(h, QStringLiteral("Select Left leaf")));
@@ -77,4 +86,5 @@ TEST(HabitClayIconLab, PresetsChipsSlidersAndReset) {
   h.tap(byLabel(h, QStringLiteral("Select Mid leaf")));
   h.update();
   EXPECT_EQ(slider(h, QStringLiteral("Angle (°)")).value(), QStringLiteral("0°")) << "every pose back at rest";
+  EXPECT_EQ(differingShare(movableIcon(h), atRest), 0) << "the leaves drawn back at rest";
 }

@@ -1,6 +1,6 @@
 // The object icon lab hosted on its own: the first screen, the presets and the
 // slider, the names' ink either side of one half, and the halo at 98.
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"

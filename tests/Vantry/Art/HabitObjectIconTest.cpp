@@ -3,7 +3,7 @@
 // strokes), the eased change, and pictures at the sizes callers use.
 #include "Art/HabitObjectIcon.h"
 #include "Art/HabitObjectKindColor.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Environment.h"

@@ -1,7 +1,7 @@
 // "The packs" hosted on its own: the first screen, the count and pack limits,
 // the slots, the cross-fade between a pack's two drawings, taps and the ease
 // of a change made on the detail page.
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 #include "Art/IconPageScaffold.h"
 
 #include "platform/ui/Navigation.h"

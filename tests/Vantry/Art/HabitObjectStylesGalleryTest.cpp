@@ -1,6 +1,6 @@
 // "The set, twenty ways" hosted on its own: the slots, what each style's render
 // receives, the header's limits, the tap reach and the eased change.
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Navigation.h"

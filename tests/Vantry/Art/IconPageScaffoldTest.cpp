@@ -1,6 +1,6 @@
 // The sample habits, their eased changes and the slot page's tap rule.
 #include "Art/IconPageScaffold.h"
-#include "Art/PaperHabit.h"
+#include "Art/SceneKit/PaperHabit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // "The objects": the ten layouts, the eight object drawings' steps and done
 // marks, the page drawings' texts and limits, and the gallery on screen.
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 #include "Art/IconPageLayouts.h"
 #include "Art/IconPageObjects.h"
 #include "Art/IconPages.h"

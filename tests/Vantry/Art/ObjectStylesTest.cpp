@@ -1,5 +1,5 @@
 #include "Art/ObjectStyles.h"
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
 

@@ -2,7 +2,7 @@
 #include "Art/PackArt.h"
 #include "Art/PackDrawings.h"
 
-#include "Art/PaperPalette.h"
+#include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Stack.h"

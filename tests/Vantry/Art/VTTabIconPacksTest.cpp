@@ -1,4 +1,4 @@
-#include "Art/ArtGalleries.h"
+#include "Art/HabitGalleries.h"
 #include "Art/VTTabIconPacks.h"
 
 #include "platform/ui/Stack.h"

@@ -2,7 +2,7 @@
 // records built from the hub's buckets and the queue's recordings, the
 // example day for a day without an active hour, the real day as soon as a
 // recording of it exists.
-#include "Art/ArtGalleries.h"
+#include "Art/Galleries/ArtGalleries.h"
 #include "Health/ActivityBucket.h"
 #include "Health/ActivityProtoDay.h"
 #include "Health/VerificationController.h"

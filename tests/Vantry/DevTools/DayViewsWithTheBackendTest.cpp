@@ -1,7 +1,7 @@
 // "Day views" with the support the shell installs, for a signed-in user whose
 // phone reported yesterday to the backend: coming into view it asks the hub
 // for the day, and once the hub has it the pages draw that day, not the example.
-#include "Art/ArtGalleries.h"
+#include "Art/Galleries/ArtGalleries.h"
 #include "Filter/FilterUptimeService.h"
 #include "Health/VerificationController.h"
 #include "Shell/DevScreenRegistrations.h"

@@ -23,8 +23,8 @@
 #include "support/ReferenceImages.h"
 
 #include "Art/Nature/DuskScenes.h"
-#include "Art/Nature/NatureScene.h"
-#include "Art/PaperKit.h"
+#include "Art/SceneKit/NatureScene.h"
+#include "Art/SceneKit/PaperKit.h"
 
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"

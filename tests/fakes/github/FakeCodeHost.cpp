@@ -243,19 +243,20 @@ void FakeCodeHost::onRequest(QPointer<QTcpSocket> socket, WireRequest wire) {
   sendLater(reply);
 }
 
-void FakeCodeHost::send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive) {
-  CodeHostRequest *entry = nullptr;
+CodeHostRequest *FakeCodeHost::logged(quint64 serial) {
   for (auto it = log_.rbegin(); it != log_.rend(); ++it)
-    if (it->serial == serial) {
-      entry = &*it;
-      break;
-    }
+    if (it->serial == serial) return &*it;
+  return nullptr;
+}
+
+void FakeCodeHost::send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive) {
+  CodeHostRequest *entry = logged(serial);
   const bool cut = reply.cut != CodeHostReply::Cut::None;
   if (socket) {
     if (cut) {
       socket->abort();
     } else if (reply.fillBytes > 0 || reply.undeclaredLength || reply.trickleMs > 0) {
-      sendHostile(socket, reply);
+      sendHostile(socket, serial, reply);
     } else {
       socket->write(responseHead(reply.status, reply.headers, reply.body.size(), keepAlive));
       socket->write(reply.body);
@@ -268,7 +269,7 @@ void FakeCodeHost::send(QPointer<QTcpSocket> socket, quint64 serial, const CodeH
   if (onAnswered) onAnswered(*entry);
 }
 
-void FakeCodeHost::sendHostile(QPointer<QTcpSocket> socket, const CodeHostReply &reply) {
+void FakeCodeHost::sendHostile(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply) {
   // The connection closes after a hostile answer, so nothing else rides on it.
   QByteArray head = responseHead(reply.status, reply.headers, reply.body.size() + reply.fillBytes, false);
   if (reply.undeclaredLength)
@@ -277,13 +278,16 @@ void FakeCodeHost::sendHostile(QPointer<QTcpSocket> socket, const CodeHostReply 
   if (reply.trickleMs > 0) {
     auto *timer = new QTimer(socket);
     auto sent = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+    const qsizetype piece = reply.trickleBytes;
+    QObject::connect(timer, &QTimer::timeout, socket, [this, serial, socket, timer, sent, piece, body = reply.body] {
       if (!socket || socket->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
         timer->stop();
         if (socket) socket->disconnectFromHost();
         return;
       }
-      socket->write(body.mid((*sent)++, 1));
+      socket->write(body.mid(*sent, piece));
+      *sent = std::min(body.size(), *sent + piece);
+      if (CodeHostRequest *entry = logged(serial)) entry->bodyBytesSent = *sent;
     });
     timer->start(reply.trickleMs);
     return;

@@ -57,6 +57,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,11 +83,12 @@ struct CodeHostReply {
   // Hostile answers. `fillBytes` more bytes of `fill` follow `body`, written
   // as the socket drains (never held whole); `undeclaredLength` sends no
   // Content-Length, so the body ends when the connection closes; with
-  // `trickleMs` the body goes out one byte at a time, one every that many ms.
+  // `trickleMs` the body goes out `trickleBytes` at a time, one piece every that many ms.
   qint64 fillBytes = 0;
   char fill = ' ';
   bool undeclaredLength = false;
   int trickleMs = 0;
+  int trickleBytes = 1;
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});
@@ -99,6 +101,12 @@ struct CodeHostReply {
   static CodeHostReply huge(QByteArray prefix, qint64 totalBytes, bool declaredLength);
   // 200 with `body`, one byte every `msPerByte`.
   static CodeHostReply trickled(QByteArray body, int msPerByte);
+  // The answer's body, `bytes` every `ms` (a large file coming slowly).
+  CodeHostReply &trickledBy(int bytes, int ms) {
+    trickleBytes = std::max(1, bytes);
+    trickleMs = ms;
+    return *this;
+  }
   CodeHostReply &withDelay(int ms) {
     delayMs = ms;
     return *this;
@@ -122,6 +130,7 @@ struct CodeHostRequest {
   int status = 0;         // the status sent; 0 for a cut connection
   bool billed = false;    // it spent one request of the budget
   bool scripted = false;  // a scripted reply answered it
+  qint64 bodyBytesSent = 0;  // of a trickled answer, so far
 
   QByteArray header(const QByteArray &name) const { return request.header(name); }
   QJsonObject json() const { return request.jsonObject(); }
@@ -226,7 +235,8 @@ class FakeCodeHost : public QObject {
   };
   void onRequest(QPointer<QTcpSocket> socket, WireRequest wire);
   void send(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply, bool keepAlive);
-  void sendHostile(QPointer<QTcpSocket> socket, const CodeHostReply &reply);
+  void sendHostile(QPointer<QTcpSocket> socket, quint64 serial, const CodeHostReply &reply);
+  CodeHostRequest *logged(quint64 serial);
   void spendBudget(CodeHostReply &reply, bool billed);
   QList<QPair<QByteArray, QByteArray>> rateHeaders() const;
   void rollWindow();

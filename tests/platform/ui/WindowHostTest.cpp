@@ -84,6 +84,33 @@ TEST(WindowHost, PaintsOnDemandAndPassesClicksToViews) {
   EXPECT_EQ(taps, 1);
 }
 
+// The first steps of an animation waiting out its delay draw the picture of
+// the step before, so they paint nothing: the window still asks for the
+// steps after them and the animation runs to its end on screen.
+TEST(WindowHost, AnAnimationWaitingOutItsDelayRunsToItsEnd) {
+  auto screen = [](double x) {
+    return View(ZStack(Alignment::topLeading(), {View(Rectangle().fill(Color(0.2, 0.4, 0.8)).frame(40, 40).offset(x, 0))}))
+        .animation(Animation::linear(0.2).delay(0.3), x)
+        .frame(200, 100, Alignment::topLeading())
+        .background(Color::white());
+  };
+  WindowHost::Options options;
+  options.defaultSize = QSize(200, 100);
+  WindowHost window(screen(0), options);
+  FrameCounter frames(window);
+  window.show();
+  ASSERT_TRUE(runUntil([&] { return window.host().passCount() >= 1; }));
+  ASSERT_TRUE(nextFrame(window, frames));
+  window.host().setRoot(screen(120));
+  ASSERT_TRUE(runUntil([&] { return window.host().isAnimating(); }));
+  ASSERT_TRUE(runUntil([&] { return !window.host().isAnimating(); })) << "the window stopped stepping";
+  ASSERT_TRUE(nextFrame(window, frames));
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+  const double dpr = window.devicePixelRatio();
+  EXPECT_EQ(QColor(shown.pixel(QPoint(140 * dpr, 20 * dpr))), QColor::fromRgbF(0.2, 0.4, 0.8).toRgb());
+  EXPECT_EQ(QColor(shown.pixel(QPoint(20 * dpr, 20 * dpr))), QColor(Qt::white));
+}
+
 TEST(WindowHost, WindowKeepsToItsContentsMinimumSize) {
   WindowHost::Options options;
   options.defaultSize = QSize(400, 300);

@@ -2,8 +2,11 @@
 // the code host at $VANTRY_GITHUB_API_URL. Each line it prints is a step
 // finished: "applying <id>" before a change, "applied upsert|move|delete <id>" once
 // the change is stored and saved, "synced" when nothing is left to push.
+// "pull" files the item "kept" unless the state already holds it, syncs,
+// files "later" likewise, reads every item's pictures as the thread does
+// ("picture <repository path> <local file>" each) and syncs again.
 // Usage: shingles-sync-child work <round> <state file> <media folder>
-//        shingles-sync-child finish <state file> <media folder>
+//        shingles-sync-child finish|pull <state file> <media folder>
 #include "ShinglesKit/core/GitHubShinglesClient.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 #include "ShinglesKit/core/SyncEngine.h"
@@ -28,7 +31,21 @@ void report(const QString &line) {
 
 QByteArray png(const QString &tail) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + tail.toUtf8(); }
 
-QCoro::Task<> work(std::shared_ptr<SyncEngine> engine, int round) {
+// Files an item of one picture unless the state already holds it.
+bool fileOnce(SyncEngine &engine, const QString &id) {
+  if (engine.records().count(id)) return true;
+  Shingle s;
+  s.id = id;
+  s.description = QStringLiteral("Filed while a large item comes");
+  s.createdAt = s.updatedAt = SyncEngine::isoTimestamp(platform::Clock::now());
+  report(QStringLiteral("applying ") + id);
+  if (!engine.apply(SyncChange::upsert(s, ShingleFolder::human, {{png(id), QStringLiteral("k.png")}}))) return false;
+  report(QStringLiteral("applied upsert ") + id);
+  return true;
+}
+
+QCoro::Task<> work(std::shared_ptr<SyncEngine> engine, std::shared_ptr<GitHubShinglesClient> client, int round, bool pull) {
+  if (pull && !fileOnce(*engine, QStringLiteral("kept"))) QCoreApplication::exit(3);
   if (round >= 0) {
     const QString id = QStringLiteral("r%1").arg(round);
     Shingle s;
@@ -64,6 +81,21 @@ QCoro::Task<> work(std::shared_ptr<SyncEngine> engine, int round) {
     co_await std::move(again);
   }
   if (!engine->pendingIds().empty()) QCoreApplication::exit(4);
+  if (pull) {
+    // A change made while the pictures come stays pending until the next sync.
+    if (!fileOnce(*engine, QStringLiteral("later"))) QCoreApplication::exit(3);
+    std::vector<QString> pictures;
+    for (const auto &[id, record] : engine->records())
+      for (const QString &path : record.shingle.mediaURLs) pictures.push_back(path);
+    for (const QString &path : pictures) {
+      QCoro::Task<std::optional<QString>> read = client->localImageURL(path);
+      const std::optional<QString> local = co_await std::move(read);
+      if (local) report(QStringLiteral("picture ") + path + u' ' + *local);
+    }
+    QCoro::Task<> push = engine->syncNow();
+    co_await std::move(push);
+    if (!engine->pendingIds().empty()) QCoreApplication::exit(4);
+  }
   report(QStringLiteral("synced"));
   QCoreApplication::exit(0);
 }
@@ -73,7 +105,8 @@ QCoro::Task<> work(std::shared_ptr<SyncEngine> engine, int round) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
-  const bool finishing = args.value(0) == u"finish";
+  const bool pull = args.value(0) == u"pull";
+  const bool finishing = pull || args.value(0) == u"finish";
   if (args.size() != (finishing ? 3 : 4)) return 2;
   const int round = finishing ? -1 : args.value(1).toInt();
   const QString statePath = args.value(args.size() - 2), mediaRoot = args.value(args.size() - 1);
@@ -88,8 +121,9 @@ int main(int argc, char **argv) {
   ShinglesSecrets::shared().set(config.patKey, QStringLiteral("ghp_fakeCodeHostToken"));
   ShinglesSecrets::shared().waitForWrites();
 
-  auto engine = SyncEngine::create(std::make_shared<GitHubShinglesClient>(config), statePath, mediaRoot);
+  auto client = std::make_shared<GitHubShinglesClient>(config);
+  auto engine = SyncEngine::create(client, statePath, mediaRoot);
   engine->debounceInterval = 864000;  // this child syncs when it says so
-  QTimer::singleShot(0, [engine, round] { platform::detach(work(engine, round)); });
+  QTimer::singleShot(0, [engine, client, round, pull] { platform::detach(work(engine, client, round, pull)); });
   return app.exec();
 }
