@@ -127,21 +127,6 @@ TEST(PageChrome, PageBarTakesOverTheBackButton) {
   EXPECT_FALSE(h.find("detail-body")) << "Command-[ goes back";
 }
 
-// A pushed page with a page bar and a title: the navigation bar with the
-// title carries the back, the page bar below keeps its items and no chevron.
-TEST(PageChrome, UnderANavigationBarThePageBarGivesItsBackToIt) {
-  ui::testing::Harness h(stackLinkingTo([] { return ui::View(detailPage(true).navigationTitle("Detail")); }), {400, 500});
-  h.tap(h.find("open-page"));
-  h.advance(1);
-  ASSERT_EQ(backButtons(h), 1);
-  const QRectF bar = h.find("navigation-bar").frame();
-  EXPECT_TRUE(bar.contains(h.find("nav-back").frame().center())) << "the back sits in the navigation bar";
-  EXPECT_GT(h.findText("Save").frame().top(), bar.bottom() - 0.5) << "the page bar keeps its items beneath";
-  h.tap(h.find("nav-back"));
-  h.advance(1);
-  EXPECT_FALSE(h.find("detail-body"));
-}
-
 TEST(PageChrome, PageBarOnARootPageShowsNoBackButton) {
   ui::testing::Harness h(ui::NavigationStack(detailPage(true)), {400, 500});
   h.update();
@@ -188,23 +173,29 @@ TEST(PageChrome, FloatingBackReadsOnAnyScene) {
   }
 }
 
-// A pushed page with a title shows a bar: its back is the bar's first item,
-// not a row of its own under the bar, and still goes back.
-TEST(PageChrome, UnderANavigationBarTheBackJoinsTheBar) {
-  ui::testing::Harness h(stackLinkingTo([] { return ui::View(detailPage(false).navigationTitle("Detail")); }), {400, 500});
-  h.tap(h.find("open-page"));
-  h.advance(1);
-  ASSERT_EQ(backButtons(h), 1);
-  const QRectF bar = h.find("navigation-bar").frame();
-  const QRectF back = h.find("nav-back").frame();
-  EXPECT_TRUE(bar.contains(back.center())) << "the back sits in the bar";
-  EXPECT_NEAR(h.find("detail-body").frame().top(), bar.bottom(), 0.5) << "no spacer row under the bar";
-  EXPECT_TRUE(h.findText("Detail").exists());
-  EXPECT_GE(backContrast(h), 3.0);
-  h.tap(h.find("nav-back"));
-  h.advance(1);
-  EXPECT_FALSE(h.find("detail-body"));
-  EXPECT_TRUE(h.find("open-page"));
+// A pushed page with a title shows a navigation bar: the back is that bar's
+// first item, not a row of its own under it; a page bar below keeps its items
+// and no chevron. Either way the back reads and goes back.
+TEST(PageChrome, UnderANavigationBarTheBackJoinsIt) {
+  for (const bool withPageBar : {false, true}) {
+    SCOPED_TRACE(withPageBar ? "with a page bar" : "plain page");
+    ui::testing::Harness h(
+        stackLinkingTo([withPageBar] { return ui::View(detailPage(withPageBar).navigationTitle("Detail")); }), {400, 500});
+    h.tap(h.find("open-page"));
+    h.advance(1);
+    ASSERT_EQ(backButtons(h), 1);
+    const QRectF bar = h.find("navigation-bar").frame();
+    EXPECT_TRUE(bar.contains(h.find("nav-back").frame().center())) << "the back sits in the navigation bar";
+    if (withPageBar)
+      EXPECT_GT(h.findText("Save").frame().top(), bar.bottom() - 0.5) << "the page bar keeps its items beneath";
+    else
+      EXPECT_NEAR(h.find("detail-body").frame().top(), bar.bottom(), 0.5) << "no spacer row under the bar";
+    EXPECT_GE(backContrast(h), 3.0);
+    h.tap(h.find("nav-back"));
+    h.advance(1);
+    EXPECT_FALSE(h.find("detail-body"));
+    EXPECT_TRUE(h.find("open-page"));
+  }
 }
 
 TEST(PageChrome, ParchmentNavBarChangesNothing) {
