@@ -13,13 +13,21 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 namespace platform {
 namespace notification_wake_timer_detail {
 const QString kTimerUnit = QStringLiteral("vantry-notifications.timer");
 const QString kServiceUnit = QStringLiteral("vantry-notifications.service");
-// Enabled, not only started: it comes back after a reboot or a logout.
+// The same moment again, for the graphical session alone: right after a boot or
+// a login the first timer fires before the desktop has told the user manager
+// its display, so the service is skipped and that timer's catch-up is spent.
+// This one starts with graphical-session.target, display known, and its own
+// Persistent= stamp catches up on what came due while the session was away.
+const QString kSessionTimerUnit = QStringLiteral("vantry-notifications-session.timer");
+// Enabled, not only started: they come back after a reboot or a logout.
 const QString kWantsLink = QStringLiteral("timers.target.wants/vantry-notifications.timer");
+const QString kSessionWantsLink = QStringLiteral("graphical-session.target.wants/vantry-notifications-session.timer");
 
 // The errors that mean no user manager answers at all; any other error came
 // from a manager (a timer removed before its restart landed, for one).
@@ -54,14 +62,27 @@ NotificationWakeTimer::NotificationWakeTimer(QDBusConnection bus, QString progra
 
 QString NotificationWakeTimer::unitDirectory() { return Paths::configHome() + QStringLiteral("/systemd/user"); }
 
-QString NotificationWakeTimer::timerText(Date when) {
+namespace {
+QString timerSection(Date when) {
   // Whole seconds in UTC, rounded up so the timer never fires before the moment.
   const QDateTime utc = QDateTime::fromSecsSinceEpoch(qint64(std::ceil(when.timeIntervalSince1970())), Qt::UTC);
-  return QStringLiteral(
-             "[Unit]\nDescription=Deliver Vantry's notifications while it is closed\n\n"
-             "[Timer]\nOnCalendar=%1 UTC\nAccuracySec=1s\nPersistent=true\nUnit=%2\n\n"
-             "[Install]\nWantedBy=timers.target\n")
+  return QStringLiteral("[Timer]\nOnCalendar=%1 UTC\nAccuracySec=1s\nPersistent=true\nUnit=%2\n\n")
       .arg(utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), kServiceUnit);
+}
+}  // namespace
+
+QString NotificationWakeTimer::timerText(Date when) {
+  return QStringLiteral("[Unit]\nDescription=Deliver Vantry's notifications while it is closed\n\n") +
+         timerSection(when) + QStringLiteral("[Install]\nWantedBy=timers.target\n");
+}
+
+QString NotificationWakeTimer::sessionTimerText(Date when) {
+  // Stopped with the session (PartOf), so the next session's start is a
+  // fresh activation that looks back to its last run.
+  return QStringLiteral(
+             "[Unit]\nDescription=Deliver Vantry's notifications that came due before this graphical session\n"
+             "PartOf=graphical-session.target\nAfter=graphical-session.target\n\n") +
+         timerSection(when) + QStringLiteral("[Install]\nWantedBy=graphical-session.target\n");
 }
 
 QString NotificationWakeTimer::serviceText() const {
@@ -69,9 +90,11 @@ QString NotificationWakeTimer::serviceText() const {
   // due stays pending for its next start) and once the program is removed.
   QString path = program_;
   path.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  // It ends with the graphical session whose display it shows on.
   return QStringLiteral(
              "[Unit]\nDescription=Vantry in the background\nConditionPathExists=%1\n"
-             "ConditionEnvironment=|DISPLAY\nConditionEnvironment=|WAYLAND_DISPLAY\n\n"
+             "ConditionEnvironment=|DISPLAY\nConditionEnvironment=|WAYLAND_DISPLAY\n"
+             "PartOf=graphical-session.target\nAfter=graphical-session.target\n\n"
              "[Service]\nType=simple\nExecStart=%2 --background\n")
       .arg(path, quoted(program_));
 }
@@ -83,30 +106,37 @@ void NotificationWakeTimer::update(std::optional<Date> earliest) {
   if (!earliest) {
     if (!written_) return;
     written_ = false;
-    callManager(QStringLiteral("StopUnit"), {kTimerUnit, QStringLiteral("replace")});
-    QFile::remove(dir + QLatin1Char('/') + kWantsLink);
-    QFile::remove(dir + QLatin1Char('/') + kTimerUnit);
-    QFile::remove(dir + QLatin1Char('/') + kServiceUnit);
+    for (const QString &unit : {kTimerUnit, kSessionTimerUnit}) callManager(QStringLiteral("StopUnit"), {unit, QStringLiteral("replace")});
+    for (const QString &file : {kWantsLink, kSessionWantsLink, kTimerUnit, kSessionTimerUnit, kServiceUnit})
+      QFile::remove(dir + QLatin1Char('/') + file);
     callManager(QStringLiteral("Reload"), {});
     return;
   }
-  const bool ok = DocumentStore::writeAtomically(dir + QLatin1Char('/') + kServiceUnit, serviceText().toUtf8()) &&
-                  DocumentStore::writeAtomically(dir + QLatin1Char('/') + kTimerUnit, timerText(*earliest).toUtf8());
+  const bool ok =
+      DocumentStore::writeAtomically(dir + QLatin1Char('/') + kServiceUnit, serviceText().toUtf8()) &&
+      DocumentStore::writeAtomically(dir + QLatin1Char('/') + kTimerUnit, timerText(*earliest).toUtf8()) &&
+      DocumentStore::writeAtomically(dir + QLatin1Char('/') + kSessionTimerUnit, sessionTimerText(*earliest).toUtf8());
   if (!ok) {
     logWarning(QStringLiteral("the notification timer could not be written to %1").arg(dir));
     return;
   }
-  const QString link = dir + QLatin1Char('/') + kWantsLink;
-  if (QFileInfo(link).symLinkTarget().isEmpty()) {
+  for (const auto &[linkName, unit] : {std::pair{kWantsLink, kTimerUnit}, std::pair{kSessionWantsLink, kSessionTimerUnit}}) {
+    const QString link = dir + QLatin1Char('/') + linkName;
+    if (!QFileInfo(link).symLinkTarget().isEmpty()) continue;
     QDir().mkpath(QFileInfo(link).absolutePath());
     QFile::remove(link);
-    if (!QFile::link(QStringLiteral("../") + kTimerUnit, link))
+    if (!QFile::link(QStringLiteral("../") + unit, link))
       logWarning(QStringLiteral("the notification timer could not be enabled at %1").arg(link));
   }
   written_ = true;
-  // Reload first: a restart of the timer then reads the new moment.
+  // Reload first: a restart of a timer then reads the new moment. The session
+  // timer is started now too, so its stamp predates the moment: a first start
+  // only after the moment (the next login) would never fire for it. Outside a
+  // session that starts graphical-session.target it only repeats the first
+  // timer (one start of the service: the second finds it running).
   callManager(QStringLiteral("Reload"), {});
-  callManager(QStringLiteral("RestartUnit"), {kTimerUnit, QStringLiteral("replace")});
+  for (const QString &unit : {kTimerUnit, kSessionTimerUnit})
+    callManager(QStringLiteral("RestartUnit"), {unit, QStringLiteral("replace")});
 }
 
 void NotificationWakeTimer::callManager(const QString &method, const QVariantList &args) {

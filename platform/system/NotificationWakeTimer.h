@@ -2,7 +2,9 @@
 // timer, vantry-notifications.timer, set to the earliest pending notification,
 // that runs `vantry --background` (which delivers what is due). Its unit files
 // live in $XDG_CONFIG_HOME/systemd/user/, the timer enabled for timers.target
-// (so it survives a reboot), and the user manager reloads them over D-Bus.
+// (so it survives a reboot), a second one for graphical-session.target (what
+// came due while the machine was off fires once the desktop is up), and the
+// user manager reloads them over D-Bus.
 // Without a user manager it logs once; due notifications then come at the
 // next start, as they do when the timer fires with no display to show them.
 #pragma once
@@ -27,6 +29,7 @@ class NotificationWakeTimer {
 
   static QString unitDirectory();
   static QString timerText(Date when);
+  static QString sessionTimerText(Date when);
   QString serviceText() const;
 
  private:

@@ -63,6 +63,9 @@ class NotificationWakeTimerTest : public ::testing::Test {
     QDBusConnection::disconnectFromBus(QStringLiteral("timer-app"));
   }
   QString timerPath() const { return NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications.timer"); }
+  QString sessionTimerPath() const {
+    return NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications-session.timer");
+  }
 
   QTemporaryDir dir{QDir::homePath() + QStringLiteral("/wake-timer-XXXXXX")};
   vantry_test::ServedProcess bus;
@@ -80,9 +83,10 @@ TEST_F(NotificationWakeTimerTest, FollowsTheEarliestPendingRequest) {
   bedtime.identifier = QStringLiteral("bedtime");
   bedtime.trigger = NotificationTrigger::atCalendar(22, 30, std::nullopt, true);
   center.add(bedtime);
-  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 2; }));
+  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 3; }));
   EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("Reload"),
-                                        QStringLiteral("RestartUnit vantry-notifications.timer replace")}));
+                                        QStringLiteral("RestartUnit vantry-notifications.timer replace"),
+                                        QStringLiteral("RestartUnit vantry-notifications-session.timer replace")}));
   const QString expectedMoment =
       Calendar::date(2024, 3, 5, 22, 30)->toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   const QString timerText = readFile(timerPath());
@@ -93,28 +97,43 @@ TEST_F(NotificationWakeTimerTest, FollowsTheEarliestPendingRequest) {
   EXPECT_TRUE(timerText.contains(QStringLiteral("[Install]\nWantedBy=timers.target\n")));
   const QString link = NotificationWakeTimer::unitDirectory() + QStringLiteral("/timers.target.wants/vantry-notifications.timer");
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(timerPath()).absoluteFilePath());
+  // The same moment for the graphical session: what came due while the
+  // machine was off or before the desktop was up fires once it is.
+  const QString sessionText = readFile(sessionTimerPath());
+  EXPECT_TRUE(sessionText.contains(QStringLiteral("OnCalendar=") + expectedMoment + QStringLiteral(" UTC\n")));
+  EXPECT_TRUE(sessionText.contains(QStringLiteral("Persistent=true\nUnit=vantry-notifications.service\n")));
+  EXPECT_TRUE(sessionText.contains(QStringLiteral("PartOf=graphical-session.target\nAfter=graphical-session.target\n")));
+  EXPECT_TRUE(sessionText.contains(QStringLiteral("[Install]\nWantedBy=graphical-session.target\n")));
+  const QString sessionLink =
+      NotificationWakeTimer::unitDirectory() + QStringLiteral("/graphical-session.target.wants/vantry-notifications-session.timer");
+  EXPECT_EQ(QFileInfo(sessionLink).symLinkTarget(), QFileInfo(sessionTimerPath()).absoluteFilePath());
   const QString service = readFile(NotificationWakeTimer::unitDirectory() + QStringLiteral("/vantry-notifications.service"));
   EXPECT_TRUE(service.contains(QStringLiteral("ExecStart=\"/opt/my apps/vantry\" --background\n")));
   // Skipped without a display, and once the program is gone.
   EXPECT_TRUE(service.contains(QStringLiteral("ConditionPathExists=/opt/my apps/vantry\n")));
   EXPECT_TRUE(service.contains(QStringLiteral("ConditionEnvironment=|DISPLAY\nConditionEnvironment=|WAYLAND_DISPLAY\n")));
+  EXPECT_TRUE(service.contains(QStringLiteral("PartOf=graphical-session.target\n")));
 
   // An earlier request moves it.
   NotificationRequest soon = bedtime;
   soon.identifier = QStringLiteral("soon");
   soon.trigger = NotificationTrigger::afterInterval(90);
   center.add(soon);
-  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 4; }));
-  EXPECT_TRUE(readFile(timerPath()).contains(
-      Calendar::date(2024, 3, 5, 6, 1, 30)->toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 6; }));
+  const QString moved = Calendar::date(2024, 3, 5, 6, 1, 30)->toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  EXPECT_TRUE(readFile(timerPath()).contains(moved));
+  EXPECT_TRUE(readFile(sessionTimerPath()).contains(moved));
 
   // Nothing pending: stopped and removed.
   center.removePendingNotificationRequests({QStringLiteral("soon"), QStringLiteral("bedtime")});
-  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 6; }));
-  EXPECT_EQ(manager.calls.mid(4), (QStringList{QStringLiteral("StopUnit vantry-notifications.timer replace"),
+  ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 9; }));
+  EXPECT_EQ(manager.calls.mid(6), (QStringList{QStringLiteral("StopUnit vantry-notifications.timer replace"),
+                                               QStringLiteral("StopUnit vantry-notifications-session.timer replace"),
                                                QStringLiteral("Reload")}));
   EXPECT_FALSE(QFile::exists(timerPath()));
+  EXPECT_FALSE(QFile::exists(sessionTimerPath()));
   EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(sessionLink) || QFileInfo(sessionLink).isSymLink());
 }
 
 TEST_F(NotificationWakeTimerTest, OnlyAMissingManagerIsReportedAndOnlyOnce) {
@@ -129,9 +148,9 @@ TEST_F(NotificationWakeTimerTest, OnlyAMissingManagerIsReportedAndOnlyOnce) {
     NotificationWakeTimer timer(QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("timer-app")),
                                 QStringLiteral("/usr/bin/vantry"));
     timer.update(Clock::now().addingTimeInterval(60));
-    ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 2; }));
+    ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 3; }));
     timer.update(std::nullopt);
-    ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 4; }));
+    ASSERT_TRUE(vantry_test::runUntil([this] { return manager.calls.size() == 6; }));
   }
   EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
   // No manager on the bus: said once, however often the timer moves.
