@@ -168,6 +168,9 @@ ui::View ShinglesBannerView::body(ui::Context &ctx) const {
                             // question: a second start here would record two takes.
                             showNewShingle.set(true);
                           }))})
+              // White glyphs alone vanish on a light page: a dark capsule backs them anywhere.
+              .background(ui::Capsule().fill(ui::Color::black().opacity(0.6)))
+              .overlay(ui::Capsule().strokeBorder(ui::Color::white().opacity(0.22), 1).allowsHitTesting(false))
               .background(ui::GeometryReader([](const ui::GeometryProxy &p) {
                 return ui::View(ui::Color::clear().preference<BannerSizePreferenceKey>(p.size()));
               }))

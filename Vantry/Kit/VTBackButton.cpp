@@ -3,6 +3,7 @@
 #include "Kit/TutorialAnchorModifier.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPalette.h"
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
@@ -21,6 +22,7 @@ ui::View VTBackButton::body(ui::Context &ctx) const {
                      .foregroundStyle(color)
                      .frame(30, 30)
                      .background(ui::Circle().fill(color.opacity(*hovering ? 0.1 : 0)))
+                     .background(ui::Circle().fill(palette::card().opacity(backed ? 0.92 : 0)))
                      .padding(ui::Edge::trailing, 26)
                      .contentShape(ui::Rectangle()))
           .buttonStyle(VTHapticButtonStyle::plainTap())

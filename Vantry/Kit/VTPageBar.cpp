@@ -5,6 +5,7 @@
 #include "Kit/VTPalette.h"
 #include "Kit/VTPushedPageChrome.h"
 
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 
 namespace vantry {
@@ -12,9 +13,15 @@ namespace vantry {
 ui::View VTPageBar::body(ui::Context &ctx) const {
   const bool showsBack = adoptsPushedBack && ctx.environment<VTPushedPageKey>();
   const bool takesOverBack = hidesSystemBack || showsBack;
+  // Under a navigation bar (the page's title shows one) the back goes in that
+  // bar, so no row of the page shows a chevron beneath it.
+  const bool backInNavigationBar = showsBack && ctx.environment<ui::NavigationBarShownKey>();
+  const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
+  const std::optional<ui::View> navigationBack =
+      showsBack ? std::optional<ui::View>(ui::View(VTBackButton()).environment<ui::DismissKey>(dismiss)) : std::nullopt;
 
   ui::Views row;
-  if (showsBack) row.push_back(VTBackButton());
+  if (showsBack && !backInNavigationBar) row.push_back(VTBackButton());
   row.push_back(leading);
   row.push_back(ui::Spacer());
   row.push_back(trailing);
@@ -29,7 +36,7 @@ ui::View VTPageBar::body(ui::Context &ctx) const {
 
   ui::View page = content.safeAreaInset(ui::Edge::top, bar, 0.0);
   if (takesOverBack) page = page.navigationBarBackButtonHidden(true);
-  return page.preference<VTPageOwnsBackKey>(takesOverBack);
+  return page.preference<ui::NavigationBackItemKey>(navigationBack).preference<VTPageOwnsBackKey>(takesOverBack);
 }
 
 ui::View pageBar(ui::View content, ui::View trailing) {

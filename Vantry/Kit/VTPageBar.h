@@ -1,6 +1,7 @@
 // A bar across the top of a page with leading and trailing items. On a pushed
 // page it takes over the back button: its row starts with the kit's back
-// button and the floating one of the pushed-page chrome goes away.
+// button (or, under a navigation bar that shows the page's title, that bar
+// carries it) and the floating one of the pushed-page chrome goes away.
 #pragma once
 
 #include "platform/ui/Context.h"

@@ -1,7 +1,9 @@
 // Chrome of pages pushed onto a navigation stack: the page learns it is
 // pushed (isPushedPage), the platform's back button is hidden, and the kit's
-// back button floats in the top-leading corner unless the page shows one
-// itself (a page bar reports that through VTPageOwnsBackKey).
+// back button takes its place in the navigation bar when one shows over the
+// page, else floats in the top-leading corner on a backing that reads over
+// any page; a page that shows one itself (a page bar reports that through
+// VTPageOwnsBackKey) gets neither.
 #pragma once
 
 #include "platform/ui/Context.h"

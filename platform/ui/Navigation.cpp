@@ -154,10 +154,13 @@ struct NavigationBar : Component<NavigationBar> {
   std::vector<ToolbarItem> items;
   bool showBack = false;
   std::function<void()> pop;
+  std::optional<View> backItem;
   View body() const {
     Views leading, trailing;
     std::optional<View> principal;
-    if (showBack) {
+    if (backItem) {
+      leading.push_back(*backItem);
+    } else if (showBack) {
       auto back = pop;
       leading.push_back(Button([back] { back(); },
                                Image::system(QStringLiteral("chevron.backward"))
@@ -203,6 +206,7 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   auto viewPages = state.state<std::vector<ViewPage>>({});
   auto nextId = state.state<std::uint64_t>(1);
   auto lastDepth = state.state<int>(0);
+  auto barShown = state.state<bool>(false);
   const Binding<NavigationPath> path = path_ ? *path_ : internalPath.binding();
 
   // One context for the stack's life: views under it see the same environment
@@ -221,6 +225,9 @@ void NavigationStack::build(Builder &builder, Node &node) const {
     viewPages.mutate([&](std::vector<ViewPage> &pages) { pages.push_back({id, std::move(make)}); });
   };
   node.env.set<NavigationContextKey>(ctx);
+  // A nested stack's pages learn of the outer bar from the outer stack.
+  const bool nested = insideAnotherStack(node);
+  if (!nested) node.env.set<NavigationBarShownKey>(*barShown);
 
   const NavigationPath current = path.get();
   const std::vector<ViewPage> pushed = *viewPages;
@@ -292,7 +299,7 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   const InnerBackKey::Value inner = reduced<InnerBackKey>(*top);
   const bool showBack = (depth > 0 || inner.pop) && !backHidden;
   const std::optional<Axis> none;
-  if (insideAnotherStack(node)) {
+  if (nested) {
     // The outer bar shows this stack's title and runs its back.
     InnerBackKey::Value back = inner;
     if (!back.pop && depth > 0 && !backHidden)
@@ -300,12 +307,18 @@ void NavigationStack::build(Builder &builder, Node &node) const {
     pass.carrier = builder.child(node, EmptyView().preference<InnerBackKey>(back), Builder::slotOf(node.id, 9), &none);
     return;
   }
-  if (!barHidden && (!title.isEmpty() || !items.empty() || showBack)) {
+  // A page's own back item joins a bar that shows for other reasons; it never
+  // makes one show, so whether a bar shows does not depend on the last pass.
+  const bool showsBar = !barHidden && (!title.isEmpty() || !items.empty() || showBack);
+  const std::optional<View> backItem = reduced<NavigationBackItemKey>(*top);
+  if (showsBar) {
     // The back button runs the innermost stack's back, else the top page's own dismiss.
     std::function<void()> pop = inner.pop ? *inner.pop : std::function<void()>([topDismiss] { topDismiss(); });
-    NavigationBar bar{{}, title, items, showBack, pop};
+    NavigationBar bar{{}, title, items, showBack, pop, backItem};
     pass.bar = builder.child(node, bar, Builder::slotOf(node.id, 9), &none);
   }
+  // The pages hear of it in the next pass; only a page with a back item listens.
+  barShown = showsBar && backItem.has_value();
 }
 
 void NavigationStack::placeChildren(Node &node, const ProposedSize &) const {

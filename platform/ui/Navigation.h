@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -109,6 +110,25 @@ struct NavigationContext {
 struct NavigationContextKey {
   using Value = std::shared_ptr<NavigationContext>;
   static Value defaultValue() { return nullptr; }
+};
+
+// A page's own back control, reported up to its stack: when the page's bar
+// shows (its own stack's, or the outer stack's for a nested one), the bar
+// draws it in its back button's place. Give it the page's dismiss action: the
+// bar builds it outside the page.
+struct NavigationBackItemKey {
+  using Value = std::optional<View>;
+  static Value defaultValue() { return std::nullopt; }
+  static void reduce(Value &value, const Value &next) {
+    if (next) value = next;
+  }
+};
+
+// True in a stack's pages while the bar over them shows with their back item
+// in it, as the last pass drew it: the page then draws no back of its own.
+struct NavigationBarShownKey {
+  using Value = bool;
+  static Value defaultValue() { return false; }
 };
 
 }  // namespace ui

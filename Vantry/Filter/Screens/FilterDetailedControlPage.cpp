@@ -3,6 +3,7 @@
 #include "FilterStatusCard.h"
 #include "NetworkFilterPageModel.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/TutorialAnchorModifier.h"
 
 #include "platform/ui/Font.h"
@@ -81,7 +82,9 @@ ui::View FilterMessagingAllowToggle::body(ui::Context &) const {
                    ui::Text(state.pending ? QStringLiteral("Waiting out your edit delay")
                                           : QStringLiteral("Works even while Facebook and Instagram are blocked"))
                        .font(ui::Font::caption())
-                       .foregroundStyle(ui::ShapeStyle::secondary())})});
+                       .foregroundStyle(ui::ShapeStyle::secondary())})})
+                             // The label takes the row, so the switch sits at its trailing end.
+                             .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()});
   return onCard(ui::Toggle(ui::Binding<bool>([on] { return on; }, [m](const bool &v) { m->setMessagingAllowed(v); }),
                            label)
                     .toggleStyle(ui::SwitchToggleStyle())
@@ -101,14 +104,12 @@ ui::View FilterDetailedControlContent::body(ui::Context &) const {
                                                   QString::number(catalogue) + QStringLiteral(" blocked"))
                               .accessibilityHint(QStringLiteral("Opens the catalog of blockable services"))
                               .accessibilityIdentifier(QStringLiteral("filter-catalog-entry"));
-  return ui::VStack(ui::HorizontalAlignment::leading(), 16.0,
+  return centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 16.0,
                     {distractions,
                      tapButton([m] { m->openRecordingFlow(); }, recordSitesEntry())
                          .accessibilityIdentifier(QStringLiteral("filter-record-sites")),
                      listEntry(model, true), listEntry(model, false), FilterMessagingAllowToggle{{}, model}})
-      .padding(20)
-      .frameMaxWidth(640)
-      .frameMaxWidth(ui::infinity);
+      .padding(20));
 }
 
 }  // namespace vantry

@@ -3,6 +3,7 @@
 #include "Filter/FilterListTransfer.h"
 #include "FilterStatusCard.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTSwipeRow.h"
@@ -171,7 +172,7 @@ ui::View filterPendingBadge(const QString &verb, platform::Date at) {
 
 ui::View filterPageFrame(ui::View column, ui::EdgeInsets padding) {
   return ui::ScrollView(ui::verticalAxis, true,
-                        column.padding(padding).frame(ui::FrameLimits{.maxWidth = 640}).frameMaxWidth())
+                        centredColumn(column.padding(padding)))
       .frameMax()
       .background(ui::View(filter_page::paper()).ignoresSafeArea())
       .environment<ui::ColorSchemeKey>(ui::ColorScheme::light);

@@ -9,6 +9,7 @@
 #include "NetworkFilterPageModel.h"
 #include "NetworkFilterPageSupport.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/TutorialAnchorModifier.h"
@@ -204,7 +205,7 @@ ui::View FilterMainColumn::body(ui::Context &) const {
   const std::optional<QString> error = controller.lastError.get();
   const std::optional<QString> notice = FilterUptimeService::shared().listsNotice.get();
   const bool busy = state == FilterRunState::connecting || state == FilterRunState::disconnecting;
-  return ui::VStack(ui::HorizontalAlignment::leading(), 16.0,
+  return centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 16.0,
                     {sectionHeader(QStringLiteral("Status")),
                      FilterStatusCard{{}, model},
                      ui::when(error.has_value(),
@@ -215,9 +216,7 @@ ui::View FilterMainColumn::body(ui::Context &) const {
                      ui::when(notice.has_value() && !error.has_value(), [&] {
                        return ui::View(ui::Text(*notice).font(ui::Font::footnote()).foregroundStyle(ui::ShapeStyle::secondary()));
                      })})
-      .padding(20)
-      .frameMaxWidth(640)
-      .frameMaxWidth(ui::infinity)
+      .padding(20))
       .background(ui::View(paper()).ignoresSafeArea())
       .environmentColorScheme(ui::ColorScheme::light);
 }

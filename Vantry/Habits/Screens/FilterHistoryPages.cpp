@@ -11,6 +11,7 @@
 #include "Social/FilterHistoryDebugDump.h"
 #include "Habits/FilterDeviceHelpers.h"
 #include "Health/DeviceTrackColors.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -66,10 +67,7 @@ ui::View sectionHeading(const QString &text) {
 // The frame both filter pages share: paper under a scrolling column at most 620 wide.
 ui::View filterPage(ui::Views sections, const QString &title) {
   return ui::ScrollView(ui::verticalAxis, true,
-                        ui::VStack(ui::HorizontalAlignment::leading(), 22.0, std::move(sections))
-                            .padding(20)
-                            .frameMaxWidth(620)
-                            .frameMaxWidth(ui::infinity, ui::Alignment::leading()))
+                        centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 22.0, std::move(sections)).padding(20)))
       .background(ui::View(colorFromHex(kPaper)).ignoresSafeArea())
       .navigationTitle(title);
 }

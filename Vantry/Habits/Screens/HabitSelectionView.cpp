@@ -4,6 +4,7 @@
 #include "Art/ClayStillStore.h"
 #include "Art/HabitObjectKind.h"
 #include "Habits/HabitController.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 
@@ -101,7 +102,7 @@ ui::View HabitSelectionView::body(ui::Context &ctx) const {
                   ui::VStack(ui::HorizontalAlignment::center(), 14.0, std::move(rows)).padding(ui::Edge::top, 8)})
           .padding(ui::Edges::horizontal(), 20)
           .padding(ui::Edge::bottom, 24);
-  return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, content)
+  return ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true, centredColumn(content))
       .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
       .onAppear([hasAppeared, kinds] {
         hasAppeared = true;

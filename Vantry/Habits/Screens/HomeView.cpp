@@ -10,6 +10,7 @@
 #include "Health/Screens/ProteinLogPage.h"
 #include "Health/Screens/SleepGoalPage.h"
 #include "Health/VerificationController.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/HabitGridSkeleton.h"
 #include "Kit/HabitOpenRequest.h"
@@ -421,12 +422,12 @@ ui::View HomeView::body(ui::Context &ctx) const {
 
   ui::View content =
       ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true,
-                     ui::VStack(ui::HorizontalAlignment::leading(), 24.0,
-                                {ui::TimelineView(ui::TimelineSchedule::periodic(timelineStart(), 30),
-                                                  [inputs](const ui::TimelineContext &t) {
-                                                    return d::habitGrid(inputs, t.date);
-                                                  })})
-                         .padding(ui::EdgeInsets(52, 0, 100, 0)))
+                     centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 24.0,
+                                              {ui::TimelineView(ui::TimelineSchedule::periodic(timelineStart(), 30),
+                                                                [inputs](const ui::TimelineContext &t) {
+                                                                  return d::habitGrid(inputs, t.date);
+                                                                })})
+                                       .padding(ui::EdgeInsets(52, 0, 100, 0))))
           // A colour view, not a style: a window clears with it instead of drawing it over its clear.
           .background(ui::View(colorFromHex(u"C9C6BC")).ignoresSafeArea())
           .overlay(ui::when(!inputs.habits.empty() && inputs.canAdd,

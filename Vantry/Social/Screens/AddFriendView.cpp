@@ -1,6 +1,7 @@
 #include "AddFriendView.h"
 
 #include "Social/SharingService.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
@@ -239,10 +240,8 @@ ui::View AddFriendView::body(ui::Context &ctx) const {
 
   const ui::View page =
       ui::ScrollView(ui::Axes::only(ui::Axis::vertical), true,
-                     ui::VStack(ui::HorizontalAlignment::leading(), 22.0, {contacts, address, card, invitation})
-                         .padding(ui::EdgeInsets(36, 20, 20, 20))
-                         .frame(ui::FrameLimits{.maxWidth = 620})
-                         .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()}))
+                     centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 22.0, {contacts, address, card, invitation})
+                                       .padding(ui::EdgeInsets(36, 20, 20, 20))))
           .background(palette::parchment().ignoresSafeArea())
           .navigationTitle(QStringLiteral("Add Friend"))
           .accessibilityIdentifier(QStringLiteral("page-add-friend"));

@@ -6,6 +6,7 @@
 #include "Social/SharingService.h"
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractPalette.h"
@@ -174,10 +175,8 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                                    "the misses between you."))
                .font(ui::Font::footnote())
                .foregroundColor(contractSecondaryInk())})
-          .padding(ui::EdgeInsets(20, 20, 160, 20))
-          .frame(ui::FrameLimits{.maxWidth = 620})
-          .frameMaxWidth(ui::infinity, ui::Alignment::leading());
-  return ui::View(ui::ScrollView(ui::verticalAxis, true, column))
+          .padding(ui::EdgeInsets(20, 20, 160, 20));
+  return ui::View(ui::ScrollView(ui::verticalAxis, true, centredColumn(column)))
       .background(contractPaper().ignoresSafeArea())
       .navigationTitle(QStringLiteral("Contracts"))
       .task(&loadContractsList)

@@ -8,6 +8,7 @@
 #include "Habits/HabitController.h"
 #include "Habits/Screens/HabitDetailView.h"
 #include "Health/Screens/SleepGoalPage.h"
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/FriendPeriodRowSkeleton.h"
 #include "Kit/NavigationLink.h"
@@ -373,7 +374,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
   const bool hasOwnHabits = !HabitController::shared().habits.get().empty();
   const std::vector<int> kindOrder = m->slotKindOrder();  // one order for every card
   const bool hasRequests = !sharing.incomingRequests.get().empty() || !sharing.outgoingRequests.get().empty();
-  const ui::View content =
+  const ui::View content = centredColumn(
       ui::VStack(ui::HorizontalAlignment::leading(), 26.0,
                  {
                      d::dayCalendar(m),
@@ -388,9 +389,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
                      d::friendsSection(m, sharing, kindOrder).animation(std::nullopt, m->selectedDay.get()),
                  })
           .padding(20)
-          .padding(ui::Edge::bottom, 200)
-          .frame(ui::FrameLimits{.maxWidth = 620})
-          .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()});
+          .padding(ui::Edge::bottom, 200));
 
   std::vector<ui::ToolbarItem> toolbar;
   if (showsDismiss)

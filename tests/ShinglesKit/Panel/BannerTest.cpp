@@ -17,6 +17,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/Contrast.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,26 @@ TEST_F(Banner, DrawnAtThreeOfItsPlaces) {
     ui::testing::Harness h(ui::ZStack({ui::Rectangle().fill(ui::Color(0.35, 0.45, 0.55)), banner()}), {390, 600});
     h.advance(0.3);
     EXPECT_TRUE(matchesReference(h, QStringLiteral("banner-") + QString::fromLatin1(anchor), {.scale = 2})) << anchor;
+  }
+}
+
+// The white glyphs have a backing of their own: over a white page, the app's
+// parchment and a dark scene each reads at 3:1 or better against what lies
+// right under it.
+TEST_F(Banner, TheGlyphsReadOnAnyPage) {
+  closePanel();
+  for (const double grey : {1.0, 0.78, 0.05}) {
+    SCOPED_TRACE(grey);
+    const ui::Color page(grey, grey, grey);
+    ui::testing::Harness h(ui::ZStack({ui::Rectangle().fill(page), banner()}), {390, 600});
+    h.advance(0.3);
+    const QImage picture = h.render(2);
+    for (const char *glyph : {"shingles-banner-flask", "shingles-banner-wrench", "shingles-banner-mic"}) {
+      SCOPED_TRACE(glyph);
+      const QPointF centre = h.find(QString::fromLatin1(glyph)).frame().center();
+      const QRect box(int((centre.x() - 12) * 2), int((centre.y() - 12) * 2), 48, 48);
+      EXPECT_GE(vantry_test::markContrast(picture, box), 3.0);
+    }
   }
 }
 

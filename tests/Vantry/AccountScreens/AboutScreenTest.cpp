@@ -2,6 +2,7 @@
 #include "AccountTabTestSupport.h"
 
 #include "Account/Screens/AboutScreen.h"
+#include "Kit/CentredColumn.h"
 
 #include "platform/ui/Environment.h"
 
@@ -76,8 +77,8 @@ TEST_F(AboutScreenTest, RendersThePageWithTheBuildStamp) {
   const QRectF website = h.find("link-about-visit-website").frame();
   const QRectF privacy = h.find("link-about-privacy-policy").frame();
   EXPECT_NEAR(privacy.top() - website.bottom(), 12, 0.5);
-  // The links fill the centred 640-point column, less the standard margins.
-  EXPECT_NEAR(website.width(), 640 - 32, 0.5);
+  // The links fill the centred column of the kit's width, less the standard margins.
+  EXPECT_NEAR(website.width(), kCentredColumnMaxWidth - 32, 0.5);
   EXPECT_NEAR(website.center().x(), 430, 0.5);
   EXPECT_GT(h.findText(stamp).frame().top(), h.find("link-about-terms-of-service").frame().bottom());
   // The stamp's row changes with every commit.

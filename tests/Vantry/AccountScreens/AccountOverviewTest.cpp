@@ -5,6 +5,7 @@
 
 #include "Account/Screens/AccountOverviewView.h"
 #include "Account/Screens/AboutScreen.h"
+#include "Kit/CentredColumn.h"
 #include "Verification/MacTabActiveKey.h"
 
 #include "support/ReferenceImages.h"
@@ -298,12 +299,12 @@ TEST_F(AccountOverviewTest, RendersThePage) {
   FeedbackService::shared().messages.set({reply});
   h.update();
   ASSERT_TRUE(h.find("dot-feedback-unread").exists());
-  // The rows fill the centred 640-point column, one below the other, the card first.
+  // The rows fill the centred column of the kit's width, one below the other, the card first.
   const QRectF card = h.find("card-account-profile").frame();
   const QRectF settings = h.find("btn-settings").frame();
   const QRectF about = h.find("btn-about").frame();
   EXPECT_NEAR(card.width(), settings.width(), 0.5);
-  EXPECT_NEAR(card.width(), 640 - 32, 0.5);
+  EXPECT_NEAR(card.width(), kCentredColumnMaxWidth - 32, 0.5);
   EXPECT_NEAR(card.center().x(), 430, 0.5);
   EXPECT_GE(settings.top(), card.bottom() + 19.5);
   EXPECT_GT(about.top(), settings.bottom());

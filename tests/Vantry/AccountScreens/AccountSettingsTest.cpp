@@ -2,6 +2,7 @@
 #include "AccountTabTestSupport.h"
 
 #include "Account/Screens/AccountSettingsView.h"
+#include "Kit/CentredColumn.h"
 
 #include "platform/ui/AppStorage.h"
 #include "platform/ui/Stack.h"
@@ -128,11 +129,11 @@ TEST_F(AccountSettingsTest, RendersThePage) {
   defaults().set(QStringLiteral("habits.hideLabels"), true);
   ui::testing::Harness h(AccountSettingsView{}, {860, 900});
   h.update();
-  // The cards stack 20 points apart in the centred 640-point column, less the standard margins.
+  // The cards stack 20 points apart in the centred column of the kit's width, less the standard margins.
   const QRectF a = h.find("card-habit-display").frame();
   const QRectF b = h.find("card-habit-labels").frame();
   const QRectF c = h.find("card-friend-display").frame();
-  EXPECT_NEAR(a.width(), 640 - 32, 0.5);
+  EXPECT_NEAR(a.width(), kCentredColumnMaxWidth - 32, 0.5);
   EXPECT_NEAR(a.center().x(), 430, 0.5);
   EXPECT_NEAR(b.width(), a.width(), 0.5);
   EXPECT_NEAR(b.top() - a.bottom(), 20, 0.5);
@@ -144,14 +145,14 @@ TEST_F(AccountSettingsTest, RendersThePage) {
 }
 
 // On a wide window a row's mark stays near its label: the page is a centred
-// column of at most 640 points, and a narrow window keeps its full width.
+// column of at most the kit's width, and a narrow window keeps its full width.
 TEST_F(AccountSettingsTest, OnAWideWindowTheMarkStaysNearItsLabel) {
   struct Row {
     const char *name;
     double windowWidth;
     double cardWidth;
   };
-  for (const Row &row : std::vector<Row>{{"wide", 2000, 640 - 32}, {"narrow", 400, 400 - 32}}) {
+  for (const Row &row : std::vector<Row>{{"wide", 2000, kCentredColumnMaxWidth - 32}, {"narrow", 400, 400 - 32}}) {
     SCOPED_TRACE(row.name);
     ui::testing::Harness h(AccountSettingsView{}, {row.windowWidth, 700});
     h.update();
@@ -160,7 +161,7 @@ TEST_F(AccountSettingsTest, OnAWideWindowTheMarkStaysNearItsLabel) {
     EXPECT_NEAR(card.center().x(), row.windowWidth / 2, 0.5);
     const QRectF label = h.findText(QStringLiteral("One per row")).frame();
     const QRectF mark = h.find("btn-habit-display-1").frame();
-    EXPECT_LT(mark.right() - label.left(), 640);
+    EXPECT_LT(mark.right() - label.left(), kCentredColumnMaxWidth);
     if (row.windowWidth == 2000) EXPECT_TRUE(matchesReference(h, "account-settings-wide"));
   }
 }

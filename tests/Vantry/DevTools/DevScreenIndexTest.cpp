@@ -5,6 +5,7 @@
 #include "ShinglesKit/src/DevScreen.h"
 #include "ShinglesKit/src/DevScreensView.h"
 
+#include "support/Contrast.h"
 #include "support/ReferenceImages.h"
 
 #include "platform/core/UserDefaults.h"
@@ -227,6 +228,48 @@ TEST_F(DevScreenMake, EveryPushedEntryShowsOneBarWithOneBack) {
          }))
       backs.insert({e.frame().x(), e.frame().y()});
     EXPECT_EQ(backs.size(), 1u);
+  }
+}
+
+// Every page the prototypes hub pushes, opened from the index, has its back in
+// the index's one bar (not in a row of its own beneath it), where it reads.
+TEST_F(DevScreenMake, HubPagesPutTheirBackInTheOneBar) {
+  vantry::registerDevScreenDestinations();
+  ui::testing::Harness h(shingles::DevScreensView{{}, DevScreen::all()}, {600, 3400});
+  h.advance(0.2);
+  h.tap(h.find(QStringLiteral("dev-screen-design.prototypesHub")));
+  h.advance(1);
+  const QStringList rows{"hub-style-1",
+                         "hub-row-Page through all thirty",
+                         "hub-row-Chosen icons lab",
+                         "hub-row-Clay icons",
+                         "hub-row-The packs",
+                         "hub-row-The set, twenty ways",
+                         "hub-row-The objects",
+                         "hub-row-The fifty",
+                         "hub-row-On parchment II",
+                         "hub-row-On parchment",
+                         "hub-row-In the round",
+                         "hub-row-Nature, ten ways",
+                         "hub-row-The flower",
+                         "hub-row-The flower, by night",
+                         "hub-row-Page through all day views",
+                         "hub-row-Calendar day progress"};
+  for (const QString &row : rows) {
+    SCOPED_TRACE(row.toStdString());
+    ASSERT_TRUE(h.find(row).exists());
+    h.tap(h.find(row));
+    h.advance(1);
+    const auto bars = h.findAllIdentified(QStringLiteral("navigation-bar"));
+    ASSERT_EQ(bars.size(), 1u);
+    const auto backs = h.findAllIdentified(QStringLiteral("nav-back"));
+    ASSERT_EQ(backs.size(), 1u) << h.dump().toStdString();
+    const QRectF back = backs.front().frame();
+    EXPECT_TRUE(bars.front().frame().contains(back.center())) << "the back is drawn under the bar, in a row of its own";
+    EXPECT_GE(vantry_test::backButtonContrast(h.render(2), back), 3.0);
+    h.tap(backs.front());
+    h.advance(1);
+    EXPECT_TRUE(h.find(QStringLiteral("hub-style-0")).exists()) << "back on the hub";
   }
 }
 

@@ -403,6 +403,22 @@ TEST_F(FilterPageModelTest, PageInEachStatusAndDetailedControl) {
   EXPECT_TRUE(h.findText(QStringLiteral("Waiting out your edit delay")).exists());
 }
 
+// On a wide window the "Allow WhatsApp" row reads like the entries above it:
+// its title where theirs start, its switch at the card's trailing end.
+TEST_F(FilterPageModelTest, TheMessagingSwitchRowKeepsItsLabelLeadingAndSwitchTrailing) {
+  const auto page = openPage(plainSet());
+  ui::testing::Harness h(ui::NavigationStack(NetworkFilterView::Content{{}, page}), {1200, 900});
+  h.advance(0.5);
+  h.tap(h.find(QStringLiteral("filter-detailed-control")));
+  h.advance(1);
+  const QRectF entry = h.find(QStringLiteral("filter-allowed-entry")).frame();
+  const QRectF toggle = h.find(QStringLiteral("filter-messaging-switch")).frame();
+  EXPECT_NEAR(h.findText(QStringLiteral("Allow WhatsApp")).frame().left(), h.findText(QStringLiteral("Allowed")).frame().left(),
+              0.5);
+  EXPECT_NEAR(toggle.left(), entry.left() + 16, 0.5) << "the row starts at the card's inset";
+  EXPECT_NEAR(toggle.right(), entry.right() - 16, 0.5) << "the switch ends at the card's inset";
+}
+
 // Without the daemon the message names the command that installs it, apart and
 // selectable; "Copied" shows only once the clipboard holds the command, not
 // while another program takes the clipboard from us.

@@ -1,3 +1,4 @@
+#include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTPageBar.h"
 #include "Kit/VTParchmentNavBar.h"
@@ -8,10 +9,12 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/Contrast.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QKeyEvent>
@@ -41,6 +44,16 @@ struct ChromeStack : ui::Component<ChromeStack> {
 };
 
 int backButtons(const ui::testing::Harness &h) { return int(h.findAllIdentified("nav-back").size()); }
+
+double backContrast(ui::testing::Harness &h) {
+  return vantry_test::backButtonContrast(h.render(2), h.find("nav-back").frame());
+}
+
+// A stack whose root links ("open-page") to the page the kit's link pushes.
+ui::View stackLinkingTo(std::function<ui::View()> page) {
+  return ui::NavigationStack(ui::VStack(
+      {NavigationLink(std::move(page), ui::Text("Open page")).accessibilityIdentifier("open-page"), ui::Spacer()}));
+}
 
 
 TEST(PageChrome, PushedPageFloatsTheBackButtonAndMovesContentDown) {
@@ -144,6 +157,45 @@ TEST(PageChrome, HoverLightsTheCircle) {
   h.unhover();
   h.update();
   EXPECT_EQ(h.render(2).pixelColor(corner), before);
+}
+
+// Pushed without a title, so the back floats over the page itself: on a dark
+// scene, on the app's parchment and on white, the black chevron still reads.
+TEST(PageChrome, FloatingBackReadsOnAnyScene) {
+  for (const char *scene : {"0B0B10", "1E2A1C", "C9C6BC", "FFFFFF"}) {
+    SCOPED_TRACE(scene);
+    const ui::Color ground = colorFromHex(QString::fromLatin1(scene));
+    ui::testing::Harness h(stackLinkingTo([ground] { return ui::View(ui::View(ground).ignoresSafeArea()); }), {400, 500});
+    h.tap(h.find("open-page"));
+    h.advance(1);
+    ASSERT_TRUE(h.find("nav-back").exists());
+    EXPECT_GE(backContrast(h), 3.0);
+  }
+}
+
+// A pushed page with a title shows a navigation bar: the back is that bar's
+// first item, not a row of its own under it; a page bar below keeps its items
+// and no chevron. Either way the back reads and goes back.
+TEST(PageChrome, UnderANavigationBarTheBackJoinsIt) {
+  for (const bool withPageBar : {false, true}) {
+    SCOPED_TRACE(withPageBar ? "with a page bar" : "plain page");
+    ui::testing::Harness h(
+        stackLinkingTo([withPageBar] { return ui::View(detailPage(withPageBar).navigationTitle("Detail")); }), {400, 500});
+    h.tap(h.find("open-page"));
+    h.advance(1);
+    ASSERT_EQ(backButtons(h), 1);
+    const QRectF bar = h.find("navigation-bar").frame();
+    EXPECT_TRUE(bar.contains(h.find("nav-back").frame().center())) << "the back sits in the navigation bar";
+    if (withPageBar)
+      EXPECT_GT(h.findText("Save").frame().top(), bar.bottom() - 0.5) << "the page bar keeps its items beneath";
+    else
+      EXPECT_NEAR(h.find("detail-body").frame().top(), bar.bottom(), 0.5) << "no spacer row under the bar";
+    EXPECT_GE(backContrast(h), 3.0);
+    h.tap(h.find("nav-back"));
+    h.advance(1);
+    EXPECT_FALSE(h.find("detail-body"));
+    EXPECT_TRUE(h.find("open-page"));
+  }
 }
 
 TEST(PageChrome, ParchmentNavBarChangesNothing) {

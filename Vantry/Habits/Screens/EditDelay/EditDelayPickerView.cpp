@@ -1,5 +1,6 @@
 #include "EditDelayPickerView.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPageBar.h"
@@ -140,10 +141,8 @@ ui::View EditDelayPickerView::body(ui::Context &ctx) const {
   };
   const ui::Color pageColor = paper.value_or(colorFromHex(u"C9C6BC"));
   ui::View page =
-      ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(column))
-          .padding(20)
-          .frame(ui::FrameLimits{.maxWidth = 640})
-          .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading()})
+      centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 16.0, std::move(column)).padding(20), 640)
+          .frame(ui::FrameLimits{.maxHeight = ui::infinity, .alignment = ui::Alignment::top()})
           .background(pageColor)
           .navigationTitle(QStringLiteral("Edit delay"));
   if (paper) page = page.environment<ui::ColorSchemeKey>(ui::ColorScheme::light);

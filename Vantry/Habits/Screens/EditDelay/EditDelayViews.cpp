@@ -3,6 +3,7 @@
 #include "AskAFriendPage.h"
 #include "Habits/DelayWaiverService.h"
 
+#include "Kit/CentredColumn.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -267,14 +268,12 @@ ui::View EditDelayPendingBanner::body(ui::Context &ctx) const {
                         .transition(ui::Transition::fade()));
   }
   const ui::UnevenRoundedRectangle shape(24, 0, 0, 24);
-  return ui::VStack(ui::HorizontalAlignment::leading(), 0.0, std::move(parts))
+  return centredColumn(ui::VStack(ui::HorizontalAlignment::leading(), 0.0, std::move(parts))
       .frame(ui::FrameLimits{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()})
       .background(ui::ZStack({shape.fill(ui::ShapeStyle::material(ui::Material::regular)), shape.fill(accent.opacity(0.1)),
                               shape.strokeBorder(accent.opacity(0.22), 1)})
                       .shadow(ui::Color::black().opacity(0.14), 18, 0, -4)
-                      .ignoresSafeArea(ui::Edges::of(ui::Edge::bottom)))
-      .frame(ui::FrameLimits{.maxWidth = 640})
-      .frameMaxWidth()
+                      .ignoresSafeArea(ui::Edges::of(ui::Edge::bottom))), 640)
       .accessibilityIdentifier(QStringLiteral("edit-delay-pending"))
       .task(&refreshMineOnAppear);
 }
