@@ -4,6 +4,8 @@
 // large item arrives whole, its picture is the repository's bytes (no half
 // file taken for the whole), the state file reads back, and the item filed
 // before the kill reaches the repository.
+#include "SyncChild.h"
+
 #include "ShinglesKit/core/SyncState.h"
 
 #include "fakes/github/FakeCodeHost.h"
@@ -23,31 +25,6 @@
 namespace {
 
 using namespace shingles;
-
-struct Child {
-  QProcess process;
-  QStringList lines;
-  QByteArray pending;
-  // A home of its own: the picture and item caches of one case are not the next one's.
-  void start(const QStringList &args, const QString &home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      env.insert(QString::fromLatin1(name), home + u'/' + QString::fromLatin1(name).toLower());
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
-      pending += process.readAllStandardOutput();
-      qsizetype nl;
-      while ((nl = pending.indexOf('\n')) >= 0) {
-        lines << QString::fromUtf8(pending.left(nl));
-        pending.remove(0, nl + 1);
-      }
-    });
-    process.start(QStringLiteral(SYNC_CHILD), args);
-  }
-  bool running() const { return process.state() != QProcess::NotRunning; }
-};
 
 const QString kItemFile = QStringLiteral("shingles/human/big/shingle.json");
 const QString kPicture = QStringLiteral("shingles/human/big/shot.png");
@@ -94,7 +71,7 @@ TEST(ShinglesLargePullUnderKill, TheItemComesAgainWholeAndTheChangeFiledBeforeIs
     const QString statePath = home.filePath(QStringLiteral("shingles-state-pull.json"));
     const QString mediaRoot = home.filePath(QStringLiteral("ShingleMedia"));
 
-    Child first;
+    SyncChild first;
     first.start({QStringLiteral("pull"), statePath, mediaRoot}, home.path());
     bool killed = false;
     ASSERT_TRUE(vantry_test::runUntil([&] {
@@ -118,7 +95,7 @@ TEST(ShinglesLargePullUnderKill, TheItemComesAgainWholeAndTheChangeFiledBeforeIs
     EXPECT_TRUE(before.records.at(c.filed).dirty);
 
     const int answersBefore = host.count("GET", route);
-    Child again;
+    SyncChild again;
     again.start({QStringLiteral("pull"), statePath, mediaRoot}, home.path());
     ASSERT_TRUE(vantry_test::runUntil([&] { return !again.running(); }, 120000));
     ASSERT_EQ(again.process.exitCode(), 0) << again.lines.join(u' ').toStdString();

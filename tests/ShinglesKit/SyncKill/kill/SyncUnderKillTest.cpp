@@ -8,6 +8,8 @@
 // files, every change the child reported stored has reached it, and nothing
 // is left pending; a deleted item has left no file behind. VANTRY_KILL_ROUNDS and VANTRY_KILL_SEED set the run
 // (bench/kill_shingles_sync.sh runs 1,000 rounds).
+#include "SyncChild.h"
+
 #include "ShinglesKit/core/SyncState.h"
 
 #include "fakes/github/FakeCodeHost.h"
@@ -58,25 +60,6 @@ qint64 envNumber(const char *name, qint64 fallback) {
   return ok ? v : fallback;
 }
 
-struct ChildRun {
-  QProcess process;
-  QStringList lines;
-  QByteArray pending;
-  void start(const QStringList &args) {
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
-      pending += process.readAllStandardOutput();
-      qsizetype nl;
-      while ((nl = pending.indexOf('\n')) >= 0) {
-        lines << QString::fromUtf8(pending.left(nl));
-        pending.remove(0, nl + 1);
-      }
-    });
-    process.start(QStringLiteral(SYNC_CHILD), args);
-  }
-  bool running() const { return process.state() != QProcess::NotRunning; }
-};
-
 bool matches(const fake::CodeHostRequest &r, const KillPoint &p) {
   return r.request.method == p.method && r.route.contains(p.routePart);
 }
@@ -115,7 +98,7 @@ TEST(ShinglesSyncUnderKill, NothingLostNothingDoubled) {
                                                               : kPoints[random() % std::size(kPoints)];
     const int nth = round < int(std::size(kPoints)) ? 1 : int(random() % 2) + 1;
     const size_t logStart = host.log().size();
-    ChildRun child;
+    SyncChild child;
     child.start({QStringLiteral("work"), QString::number(item), statePath, mediaRoot});
     bool killed = false;
     QString landedOn;
@@ -158,7 +141,7 @@ TEST(ShinglesSyncUnderKill, NothingLostNothingDoubled) {
       if (l.startsWith(QStringLiteral("applied delete "))) deleted.insert(l.section(u' ', 2));
     }
 
-    ChildRun finish;
+    SyncChild finish;
     finish.start({QStringLiteral("finish"), statePath, mediaRoot});
     ASSERT_TRUE(vantry_test::runUntil([&] { return !finish.running(); }, 120000)) << "round " << round;
     if (finish.process.exitCode() != 0 || !finish.lines.contains(QStringLiteral("synced"))) {
