@@ -97,12 +97,15 @@ TEST(FilterServiceUnit, SystemdAcceptsTheUnit) {
   const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
   if (analyze.isEmpty()) GTEST_SKIP() << "no systemd-analyze";
   // The installed paths do not exist here: the units name the built daemon
-  // instead, quoted as systemd reads a word (the checkout's path may hold a
-  // space or a '%'). The daemon's unit and the one its failure starts are
-  // verified together.
-  QByteArray daemon = SIEVEGATE_BINARY;
-  daemon.replace('\\', "\\\\").replace('"', "\\\"").replace('%', "%%");
+  // instead, through a link in the temporary folder (systemd takes no
+  // executable whose name holds a quote, as a checkout's path may), quoted as
+  // systemd reads a word (that folder may hold a space or a '%'). The
+  // daemon's unit and the one its failure starts are verified together.
   QTemporaryDir dir;
+  const QString link = dir.filePath(QStringLiteral("sievegate"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(SIEVEGATE_BINARY), link));
+  QByteArray daemon = link.toUtf8();
+  daemon.replace('\\', "\\\\").replace('"', "\\\"").replace('%', "%%");
   QStringList paths;
   for (const char *name : {"sievegate", "sievegate-failed"}) {
     QByteArray unit = readAll(QStringLiteral(SIEVEGATE_UNIT_TEMPLATE_DIR "/%1.service.in").arg(QLatin1String(name)));
