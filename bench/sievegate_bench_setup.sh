@@ -51,8 +51,10 @@ bench_cleanup() {
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 
+# The run's files stay in the checkout's build tree, one folder a run.
 bench_work() {
-  work="$(mktemp -d "/tmp/$1.XXXXXX")"
+  mkdir -p "$here/build/bench-runs"
+  work="$(mktemp -d "$here/build/bench-runs/$1.XXXXXX")"
   pids=()
   trap bench_cleanup EXIT
 }
