@@ -360,8 +360,6 @@ QImage Harness::render(double scale) {
   return img;
 }
 
-bool Harness::writePng(const QString &path, double scale) { return render(scale).save(path, "PNG"); }
-
 QString Harness::writeArtifact(const QString &name, double scale) { return testing::writeArtifact(render(scale), name); }
 
 ReferenceResult Harness::compareWithReference(const QString &referenceDir, const QString &name,
@@ -387,10 +385,15 @@ QString folderName(QString name) {
   return name;
 }
 
-// Opaque, small files: the renderings are drawn on white, so alpha carries nothing.
-bool savePng(const QImage &image, const QString &path) {
+// Opaque files: the renderings are drawn on white, so alpha carries nothing. A
+// reference lives in the repository and is written rarely: smallest (zlib level 9).
+// An artifact is written by every run of its test: zlib level 1, four times faster
+// for a fifth more bytes (level 9 was most of the drawing tests' time).
+enum class PngSize { smallest, fast };
+bool savePng(const QImage &image, const QString &path, PngSize size) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  return image.convertToFormat(QImage::Format_RGB32).save(path, "PNG", 0);
+  // Qt maps quality q to zlib level (100 - q) * 9 / 91.
+  return image.convertToFormat(QImage::Format_RGB32).save(path, "PNG", size == PngSize::smallest ? 0 : 85);
 }
 
 struct PixelDiff {
@@ -449,9 +452,11 @@ QString testArtifactsDir() {
   return dir;
 }
 
+bool Harness::writePng(const QString &path, double scale) { return savePng(render(scale), path, PngSize::fast); }
+
 QString writeArtifact(const QImage &image, const QString &name) {
   const QString path = testArtifactsDir() + u'/' + name + QStringLiteral(".png");
-  return savePng(image, path) ? path : QString();
+  return savePng(image, path, PngSize::fast) ? path : QString();
 }
 
 ReferenceResult compareWithReference(const QImage &rendered, const QString &referenceDir, const QString &name,
@@ -475,7 +480,7 @@ ReferenceResult compareWithReference(const QImage &rendered, const QString &refe
 
   if (qEnvironmentVariableIntValue("VANTRY_UPDATE_REFERENCES") == 1) {
     if (matches) return {true, QStringLiteral("reference %1 still matches; kept").arg(referencePath)};
-    if (!savePng(actual, referencePath)) return {false, QStringLiteral("could not record %1").arg(referencePath)};
+    if (!savePng(actual, referencePath, PngSize::smallest)) return {false, QStringLiteral("could not record %1").arg(referencePath)};
     return {true, QStringLiteral("recorded %1").arg(referencePath)};
   }
   if (matches) {

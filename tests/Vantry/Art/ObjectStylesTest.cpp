@@ -2,11 +2,10 @@
 #include "Art/SceneKit/PaperPalette.h"
 
 #include "platform/ui/DisplayList.h"
+#include "platform/ui/Testing.h"
 
 #include "support/ReferenceImages.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -236,8 +235,7 @@ TEST(ObjectStyles, EveryStyleEveryObject) {
     for (double f : {0.3, 0.5, 0.7}) looks.back().push_back(row(spec.id, f).scaled(int(4 * kCell), int(kCell / 2)));
   }
   for (size_t i = 0; i < sheets.size(); ++i)
-    EXPECT_TRUE(sheets[i].save(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("object-styles-%1.png").arg(i + 1))));
+    EXPECT_FALSE(ui::testing::writeArtifact(sheets[i], QStringLiteral("object-styles-%1").arg(i + 1)).isEmpty());
   // The closest pair (the stamp and rising ink differ only in their outlines)
   // still differs in about 0.8% of the pixels.
   double closest = 1;

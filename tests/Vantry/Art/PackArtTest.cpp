@@ -196,14 +196,13 @@ TEST(PackDrawings, EveryPackRendered) {
     doneOfPack.push_back(done);
   }
   painter.end();
-  const QString dir = ui::testing::testArtifactsDir();
-  QDir().mkpath(dir);
-  sheet.save(dir + QStringLiteral("/packs-contact-sheet.png"));
+  ui::testing::writeArtifact(sheet, QStringLiteral("packs-contact-sheet"));
   // Ten packs a page, at one point a pixel, for looking at.
   for (int part = 0; part < 3; ++part)
-    sheet.copy(0, int(part * 10 * cell * scale), sheet.width(), int(10 * cell * scale))
-        .scaled(sheet.width() / 2, int(5 * cell * scale), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .save(dir + QStringLiteral("/packs-contact-sheet-%1.png").arg(part + 1));
+    ui::testing::writeArtifact(
+        sheet.copy(0, int(part * 10 * cell * scale), sheet.width(), int(10 * cell * scale))
+            .scaled(sheet.width() / 2, int(5 * cell * scale), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+        QStringLiteral("packs-contact-sheet-%1").arg(part + 1));
   for (int id : {5, 12, 21})
     EXPECT_TRUE(matchesReference(doneOfPack[std::size_t(id - 1)], QStringLiteral("pack-%1-done").arg(id), {.scale = 2}));
   for (std::size_t a = 0; a < doneOfPack.size(); ++a)

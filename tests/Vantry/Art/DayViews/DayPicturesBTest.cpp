@@ -106,9 +106,7 @@ TEST(DayPicturesB, EveryPageDrawsTheDayItIsGiven) {
     painter.drawImage(0, 0, a);
     painter.drawImage(a.width(), 0, b);
     painter.end();
-    const QString dir = qEnvironmentVariable("VANTRY_TEST_ARTIFACTS") + QStringLiteral("/DayPicturesB");
-    QDir().mkpath(dir);
-    pair.save(QStringLiteral("%1/%2.png").arg(dir).arg(page.position));
+    ui::testing::writeArtifact(pair, QString::number(page.position));
   }
 }
 

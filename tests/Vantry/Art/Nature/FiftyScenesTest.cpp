@@ -224,15 +224,14 @@ TEST(FiftyScenes, AllRowsRendered) {
     }
     return image;
   };
-  const QString dir = ui::testing::testArtifactsDir();
   for (int first = 1; first <= 41; first += 10) {
     const QImage three = sheet(3, false, first), eight = sheet(8, false, first), moving = sheet(8, true, first);
     EXPECT_GT(differingShare(three, eight), 0.01) << first;
     EXPECT_GT(differingShare(eight, moving), 0.01) << first;
-    const QString rows = QStringLiteral("rows-%1-%2.png").arg(first, 2, 10, QLatin1Char('0')).arg(first + 9);
-    three.save(dir + QStringLiteral("/fifty-3-") + rows);
-    eight.save(dir + QStringLiteral("/fifty-8-") + rows);
-    moving.save(dir + QStringLiteral("/fifty-8-mid-change-") + rows);
+    const QString rows = QStringLiteral("rows-%1-%2").arg(first, 2, 10, QLatin1Char('0')).arg(first + 9);
+    ui::testing::writeArtifact(three, QStringLiteral("fifty-3-") + rows);
+    ui::testing::writeArtifact(eight, QStringLiteral("fifty-8-") + rows);
+    ui::testing::writeArtifact(moving, QStringLiteral("fifty-8-mid-change-") + rows);
   }
 }
 

@@ -168,8 +168,7 @@ TEST(TodayStyles, EveryStyleDrawsEverySpan) {
             << entry.title.toStdString() << " draws nothing of its data";
       }
       p.end();
-      const QString dir = qEnvironmentVariable("VANTRY_TEST_ARTIFACTS");
-      if (!dir.isEmpty()) sheet.save(dir + QStringLiteral("/") + styleName(entry.style) + u'-' + name + ".png");
+      ui::testing::writeArtifact(sheet, styleName(entry.style) + u'-' + name);
     }
   }
 }
