@@ -109,12 +109,14 @@ Host::Impl::~Impl() {
 }
 
 void Host::Impl::invalidate() {
+  ++drawingEpoch;
   if (dirty) return;
   dirty = true;
   requestFrame();
 }
 
 void Host::Impl::requestFrame() {
+  ++drawingEpoch;
   if (frameRequest) frameRequest();
 }
 
@@ -277,6 +279,7 @@ void Host::Impl::runPass() {
   inPass = true;
   dirty = false;
   ++passes;
+  ++drawingEpoch;
   passTransaction = pendingTransaction.value_or(Transaction{});
   pendingTransaction.reset();
 

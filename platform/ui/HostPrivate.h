@@ -61,6 +61,10 @@ struct Host::Impl {
   EnvironmentValues baseEnv;
   std::shared_ptr<HostInvalidator> invalidator;
   std::function<void()> frameRequest;
+  // Counts what can change the drawing other than the clock's animation
+  // steps: passes and every frame asked for (input, scrolls, state). A kept
+  // frame that saw the same count changed only in its running animations.
+  std::uint64_t drawingEpoch = 0;
   std::map<int, std::function<void()>> passObservers;
   int nextPassObserver = 1;
 

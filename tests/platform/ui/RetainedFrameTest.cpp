@@ -328,6 +328,74 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
   }
 }
 
+// A screen of rows with one animated part: a badge scaled inside a kept
+// layer, a dot fading as its own drawing, or a bar whose frame grows.
+struct Animated : Component<Animated> {
+  std::shared_ptr<Shown> shown;
+  int kind = 0;
+  std::function<void(State<bool>)> expose;
+  View body(Context &ctx) const {
+    auto on = ctx.state(false);
+    expose(on);
+    View part;
+    if (kind == 0) {
+      part = ZStack({Circle().fill(Color(0.9, 0.5, 0.2)).frame(40, 40), Text(QStringLiteral("7"))})
+                 .scaleEffect(*on ? 1.3 : 1.0)
+                 .drawingGroup();
+    } else if (kind == 1) {
+      part = Circle().fill(Color(0.2, 0.5, 0.9)).frame(40, 40).opacity(*on ? 0.2 : 1.0);
+    } else {
+      part = Capsule().fill(Color(0.3, 0.7, 0.4)).frame(*on ? 140 : 40, 20);
+    }
+    return VStack(HorizontalAlignment::leading(), 0.0, {part.padding(6), rows(shown, 12)});
+  }
+};
+
+// While only animations run, a frame walks the animating part alone (and the
+// layer around it), not the rows; a frame something else asked for (an edit)
+// walks everything. Every picture equals one painted whole.
+TEST(RetainedFrame, AFrameOfAnimationStepsWalksOnlyWhatAnimates) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(::testing::Message() << "kind " << kind);
+    auto shown = std::make_shared<Shown>();
+    State<bool> on;
+    ui::testing::Harness h(Animated{{}, shown, kind, [&](State<bool> s) { on = s; }}, {320, 400});
+    RetainedFrame frame;
+    frame.update(h.host(), kClear, 2);
+    const size_t whole = frame.walkedNodes();
+    ASSERT_GT(whole, 60u);
+    // Half of an animation, an edit, the whole way back and the still frames after it.
+    auto animate = [&](bool to, int frames) {
+      withAnimation(Animation::easeInOut(0.5), [&] { on = to; });
+      h.update();
+      frame.update(h.host(), kClear, 2);
+      EXPECT_EQ(frame.walkedNodes(), whole);  // the pass that started it
+      for (int i = 0; i < frames; ++i) {
+        SCOPED_TRACE(::testing::Message() << "to " << to << ", frame " << i);
+        h.advance(1.0 / 60);
+        const QRegion painted = frame.update(h.host(), kClear, 2);
+        if (i < 28) {
+          EXPECT_LT(frame.walkedNodes(), whole / 4);
+          EXPECT_FALSE(painted.isEmpty());
+        } else if (i > 30) {
+          EXPECT_EQ(frame.walkedNodes(), 0u);
+          EXPECT_TRUE(painted.isEmpty());
+        }
+        ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
+      }
+    };
+    animate(true, 15);
+    shown->values[4] = 1;
+    h.host().invalidate();
+    h.update();
+    frame.update(h.host(), kClear, 2);
+    EXPECT_EQ(frame.walkedNodes(), whole);
+    ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
+    animate(false, 36);
+    EXPECT_FALSE(h.host().isAnimating());
+  }
+}
+
 // A page whose background is a rectangle filled with one opaque colour: that
 // fill stands for the window's clear. One whose background is an image
 // without alpha, drawn as it is over the whole window, covers every pixel
