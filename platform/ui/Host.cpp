@@ -441,6 +441,8 @@ bool Host::isAnimating() const { return d_->animating(clock::now()); }
 
 void Host::tick() { d_->captureShown(clock::now()); }
 
+double Host::nextVisibleChange(double frameInterval) const { return d_->nextVisibleChange(clock::now(), frameInterval); }
+
 void Host::setFrameRequest(std::function<void()> request) { d_->frameRequest = std::move(request); }
 
 int Host::addPassObserver(std::function<void()> observer) {

@@ -164,6 +164,7 @@ struct Host::Impl {
   // --- animation (HostAnimation.cpp)
   void startAnimations(std::unordered_map<Identity, Node *> &previous, std::vector<std::unique_ptr<Node>> &oldRoots);
   bool animating(double now) const;
+  double nextVisibleChange(double now, double frameInterval) const;
   void captureShown(double now);
 
   // --- layers (HostLayers.cpp)

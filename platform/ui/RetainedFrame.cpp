@@ -22,6 +22,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -61,14 +62,18 @@ struct Frame {
   std::vector<size_t> beneathReaders;  // orders of the items that read beneath them
   std::unordered_set<Identity> animating;  // the host's animating nodes when walked
   std::uint64_t epoch = 0;                 // the host's drawing epoch when walked
+  std::uint64_t walk = 0;                  // this walk's mark on the nodes (Node::drawnWalk)
   const Node *backdrop = nullptr;
   size_t walked = 0;  // nodes visited
 };
 
 class Walk {
  public:
-  Walk(Frame &out, const Node *backdrop, const std::unordered_set<Identity> *animating)
-      : out_(out), backdrop_(backdrop), animating_(animating) {}
+  // `changing`: in a frame in which only animations stepped, the subtrees
+  // whose figures the last walk found may have moved (SubtreeMemo).
+  Walk(Frame &out, const Node *backdrop, const std::unordered_set<Identity> *animating,
+       const std::unordered_set<Identity> *changing = nullptr)
+      : out_(out), backdrop_(backdrop), animating_(animating), changing_(changing) {}
 
   struct Context {
     std::uint64_t hash = 0x5eedULL;
@@ -82,7 +87,11 @@ class Walk {
     if (n.inactive || n.isMask || out_.volatileDrawing) return;
     ++out_.walked;
     const size_t first = out_.order.size();
+    const QRectF outer = std::exchange(drawn_, QRectF());
     const bool layered = visit(n, parent, ctx);
+    n.drawnWalk = out_.walk;
+    n.drawnBounds = drawn_;
+    drawn_ = outer.united(drawn_);
     if (layered || (animating_ && animating_->count(n.id))) {
       if (!out_.ranges.emplace(n.id, std::make_pair(first, out_.order.size() - first)).second) out_.ambiguous = true;
     }
@@ -161,10 +170,16 @@ class Walk {
     const Context drawn = drawnIn(e, size, ctx);
     if (isLayered(e)) {
       const double spread = std::max(e.blur, e.shadow ? e.shadow->radius : 0.0) * 3 + 2;
-      QRectF local = visualBounds(n);
+      const SubtreeMemo memo{out_.walk, changing_};
+      const std::uint64_t subtree = subtreeHash(n, &memo);
+      QRectF local = visualBounds(n, &memo);
       if (e.clipShape) local = local.intersected(QRectF(QPointF(0, 0), size));
-      add(n.id ^ 0x1a7e4ULL, mixHash(subtreeHash(n), drawn.hash), t, t.mapRect(local).adjusted(-spread, -spread, spread, spread),
-          ctx, false, std::nullopt);
+      QRectF area = t.mapRect(local).adjusted(-spread, -spread, spread, spread);
+      // The shadow the whole casts falls beside it (its offset as painted and as turned).
+      if (e.shadow && e.compositingGroup) {
+        for (const QPointF by : {e.shadow->offset, t.map(e.shadow->offset) - t.map(QPointF())}) area = area.united(area.translated(by));
+      }
+      add(n.id ^ 0x1a7e4ULL, mixHash(subtree, drawn.hash), t, area, ctx, false, std::nullopt);
       return true;
     }
     const DisplayList &list = displayOf(n, prim, size);
@@ -209,6 +224,7 @@ class Walk {
     // An identity met twice in one frame (it should not be) still gets an item of its own.
     while (out_.items.count(key)) key = mixHash(key, 0xd0b1eULL);
     if (beneath) out_.beneathReaders.push_back(item.order);
+    drawn_ = drawn_.united(item.rect);
     out_.items.emplace(key, item);
     out_.order.push_back(key);
   }
@@ -216,7 +232,15 @@ class Walk {
   Frame &out_;
   const Node *backdrop_;
   const std::unordered_set<Identity> *animating_;
+  const std::unordered_set<Identity> *changing_;
+  QRectF drawn_;  // what the node being walked draws so far
 };
+
+// A mark no other walk of any kept frame used.
+std::uint64_t newWalk() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 // Moves the pixels of `area` by `by`, as a scroll does (what leaves the area
 // is lost), except those landing in `skipped`, which are painted over anyway.
@@ -398,12 +422,14 @@ struct RetainedFrame::Impl {
       if (!last.animating.count(id)) return std::nullopt;
     }
     std::vector<Node *> walkAgain;
+    std::unordered_set<Identity> changing;
     for (const Identity id : last.animating) {
       Node *x = impl.find(id);
       if (!x) return std::nullopt;
       Node *outer = nullptr;
       for (Node *a = x; a; a = a->parent) {
         if (last.ranges.count(a->id)) outer = a;
+        changing.insert(a->id);
       }
       // Not reached by the last walk, nor by this one: above it, something
       // that did not change stops the walk.
@@ -420,7 +446,8 @@ struct RetainedFrame::Impl {
       const auto reached = Walk::reach(*r, top);
       if (!reached) return std::nullopt;
       Replaced rep{first, {}};
-      Walk walk(rep.sub, last.backdrop, &impl.animatingNodes);
+      rep.sub.walk = last.walk;
+      Walk walk(rep.sub, last.backdrop, &impl.animatingNodes, &changing);
       walk.node(*r, reached->first, reached->second);
       walked += rep.sub.walked;
       if (rep.sub.volatileDrawing || rep.sub.ambiguous || !rep.sub.scrolls.empty() || rep.sub.order.size() != count) return std::nullopt;
@@ -445,6 +472,9 @@ struct RetainedFrame::Impl {
         o = n;
       }
       for (const auto &[id, range] : rep.sub.ranges) last.ranges[id] = {range.first + rep.first, range.second};
+    }
+    for (Node *r : walkAgain) {
+      for (Node *a = r->parent; a; a = a->parent) a->drawnBounds = a->drawnBounds.united(r->drawnBounds);
     }
     for (int pass = 0; pass < 2; ++pass) {
       for (const size_t order : last.beneathReaders) {
@@ -508,6 +538,7 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   }
   Frame frame;
   if (!newClear && !stepped) {
+    frame.walk = newWalk();
     Walk walk(frame, backdrop, &impl.animatingNodes);
     if (impl.root) walk.node(*impl.root, QTransform(), top);
     for (auto &l : impl.layers) {
@@ -543,6 +574,9 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
     PaintContext ctx;
     ctx.now = now;
     ctx.backdrop = backdrop;
+    // The walk's figures hold for this paint when it walked every node.
+    if (stepped) ctx.walk = d_->last.walk;
+    else if (!newClear && !frame.volatileDrawing) ctx.walk = frame.walk;
     for (const QRect &r : painted) {
       const QRectF area(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
       p.save();
