@@ -83,12 +83,12 @@ View groundShadow(double s) {
 // whose animated steps land on a fixed set of amounts. An idle cycle then
 // draws the same few pictures in every round, at any frame rate, and the
 // mascot's drawing group lays them down again instead of drawing them anew
-// (a frame equal to the last one paints nothing). A step is at most an eighth
-// of a point of the face's movement at 120 points, less than a frame's worth
-// at 60 Hz.
+// (a frame equal to the last one paints nothing). 24 steps: one is at most a
+// quarter point of the face's movement at 120 points (half a device pixel at
+// 2x), and an idle window draws about 16 new frames a second instead of 33.
 class SteppedScale final : public ui::detail::Modifier<SteppedScale, ui::detail::UnaryModifier> {
  public:
-  static constexpr double kSteps = 48;
+  static constexpr double kSteps = 24;
   SteppedScale(View content, QSizeF to, double amount, UnitPoint anchor)
       : Modifier(std::move(content)), to_(to), amount_(amount), anchor_(anchor) {}
   bool hasEffect() const override { return true; }

@@ -194,8 +194,9 @@ TEST(TobbinDrawingTest, EveryRoundOfTheIdleCycleDrawsTheFirstRoundsPictures) {
       const QByteArray key = QByteArray(reinterpret_cast<const char *>(img.constBits()), img.sizeInBytes());
       (i < steps ? first : later).insert(key);
     }
-    EXPECT_GT(first.size(), 40u) << "the face should move through the round";
-    EXPECT_LE(first.size(), 2 * 49u + 2);
+    // The breath and the blink land on 24 steps each way (25 amounts).
+    EXPECT_GT(first.size(), 20u) << "the face should move through the round";
+    EXPECT_LE(first.size(), 2 * 25u + 2);
     int unseen = 0;
     for (const QByteArray &k : later) unseen += !first.count(k);
     EXPECT_EQ(unseen, 0) << "of " << later.size() << " pictures drawn after the first round";
