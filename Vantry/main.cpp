@@ -37,6 +37,23 @@
 #include <unistd.h>
 
 namespace {
+// What a person who types `vantry --help` needs; the manual page says the rest.
+constexpr const char *kUsage =
+    "Usage: vantry [--background] [vantry://link]\n"
+    "       vantry --browser-guard-host\n"
+    "\n"
+    "Keeps your habits honest: a day's habit counts only on evidence.\n"
+    "Only one Vantry runs per user; starting it again brings the window forward\n"
+    "and hands it the link, if any.\n"
+    "\n"
+    "  --background          start in the tray without opening a window\n"
+    "  --browser-guard-host  the browser extension's messaging host (browsers start it)\n"
+    "  vantry://link         open the page the link names, e.g. vantry://today\n"
+    "  -h, --help            print this and leave\n"
+    "  --version             print the version and leave\n"
+    "\n"
+    "See vantry(1).\n";
+
 // Arguments that are links, not switches.
 QStringList linksIn(const QStringList &arguments) {
   QStringList links;
@@ -51,6 +68,10 @@ int main(int argc, char **argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const auto switches = vantry::LaunchSwitches::parse(arguments);
   vantry::LaunchSwitches::setCurrent(switches);
+  if (switches.help || switches.version) {
+    std::fputs(switches.help ? kUsage : "Vantry " VANTRY_VERSION "\n", stdout);
+    return 0;
+  }
   // The browser's native-messaging host never opens a window: no GUI application is made,
   // and nothing else of the start-up runs.
   if (switches.browserGuardHost) {

@@ -116,7 +116,7 @@ function(vantry_test target)
   else()
     target_link_libraries(${target} PRIVATE vantry_test_main)
   endif()
-  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest)
   vantry_speedups(${target} "${sources}")
   target_compile_definitions(${target} PRIVATE VANTRY_TEST_REFERENCES="${CMAKE_CURRENT_SOURCE_DIR}/references")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

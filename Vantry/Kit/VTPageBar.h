@@ -1,7 +1,8 @@
 // A bar across the top of a page with leading and trailing items. On a pushed
 // page it takes over the back button: its row starts with the kit's back
-// button (or, under a navigation bar that shows the page's title, that bar
-// carries it) and the floating one of the pushed-page chrome goes away.
+// button and the floating one of the pushed-page chrome goes away. Under a
+// navigation bar that shows the page's title, that bar carries the back and
+// the items, and the page draws no bar of its own.
 #pragma once
 
 #include "platform/ui/Context.h"

@@ -15,6 +15,8 @@ LaunchSwitches LaunchSwitches::parse(const QStringList &arguments) {
   s.qaAuthTest = arguments.contains(QStringLiteral("-qaAuthTest"));
   s.qaTour = arguments.contains(QStringLiteral("-qaTour"));
   s.background = arguments.contains(QStringLiteral("--background"));
+  s.help = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+  s.version = arguments.contains(QStringLiteral("--version"));
   return s;
 }
 

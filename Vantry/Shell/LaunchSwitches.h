@@ -13,6 +13,9 @@ struct LaunchSwitches {
   bool qaTour = false;            // "-qaTour"
   // "--background": started by the notification timer; no window, nothing if Vantry runs.
   bool background = false;
+  // "--help" or "-h", "--version": print and leave, before anything starts.
+  bool help = false;
+  bool version = false;
 
   static LaunchSwitches parse(const QStringList &arguments);
   // The switches of this process (set once at start-up).

@@ -2,6 +2,7 @@
 // is a tree of its own above the window's content, built in the same pass.
 #include "platform/ui/Clock.h"
 #include "platform/ui/HostPrivate.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/ScrollModifiers.h"
 
@@ -72,6 +73,8 @@ void Host::Impl::buildLayers(Builder &builder) {
     env.set<DismissKey>(DismissAction(req.spec->dismiss));
     env.set<IsPresentedKey>(true);
     env.reset<ScrollOptionsKey>();
+    // No bar of the presenter's stack shows over a presentation.
+    env.reset<NavigationBarShownKey>();
     layer.root = builder.makeRoot(layer.id, env);
     layer.root->prim = std::make_shared<layers_detail::LayerRoot>();
     if (!shownLayers.count(req.id) && !passTransaction.disablesAnimations) {

@@ -311,14 +311,17 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   // makes one show, so whether a bar shows does not depend on the last pass.
   const bool showsBar = !barHidden && (!title.isEmpty() || !items.empty() || showBack);
   const std::optional<View> backItem = reduced<NavigationBackItemKey>(*top);
+  const std::vector<ToolbarItem> pageItems = reduced<NavigationBarItemsKey>(*top);
   if (showsBar) {
     // The back button runs the innermost stack's back, else the top page's own dismiss.
     std::function<void()> pop = inner.pop ? *inner.pop : std::function<void()>([topDismiss] { topDismiss(); });
-    NavigationBar bar{{}, title, items, showBack, pop, backItem};
+    std::vector<ToolbarItem> shown = items;
+    shown.insert(shown.end(), pageItems.begin(), pageItems.end());
+    NavigationBar bar{{}, title, std::move(shown), showBack, pop, backItem};
     pass.bar = builder.child(node, bar, Builder::slotOf(node.id, 9), &none);
   }
-  // The pages hear of it in the next pass; only a page with a back item listens.
-  barShown = showsBar && backItem.has_value();
+  // The pages hear of it in the next pass; only a page with a back or bar items listens.
+  barShown = showsBar && (backItem.has_value() || !pageItems.empty());
 }
 
 void NavigationStack::placeChildren(Node &node, const ProposedSize &) const {

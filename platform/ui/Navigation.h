@@ -124,8 +124,20 @@ struct NavigationBackItemKey {
   }
 };
 
+// A page's own bar items (a page bar's), reported up to its stack like its
+// back item: a bar that shows over the page draws them, leading ones after
+// its back and trailing ones at its end; they never make a bar show. Give
+// each the environment it would have had in the page: the bar builds it
+// outside the page.
+struct NavigationBarItemsKey {
+  using Value = std::vector<ToolbarItem>;
+  static Value defaultValue() { return {}; }
+  static void reduce(Value &value, const Value &next) { value.insert(value.end(), next.begin(), next.end()); }
+};
+
 // True in a stack's pages while the bar over them shows with their back item
-// in it, as the last pass drew it: the page then draws no back of its own.
+// or bar items in it, as the last pass drew it: the page then draws neither
+// a back nor a bar of its own.
 struct NavigationBarShownKey {
   using Value = bool;
   static Value defaultValue() { return false; }

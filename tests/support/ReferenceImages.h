@@ -60,19 +60,29 @@ inline int largestDifference(const QImage &a, const QImage &b, QImage::Format fo
   return most;
 }
 
+// How many pixels of two pictures of one size, from row firstRow down, differ by
+// more than threshold/255 in some colour channel. Scan lines, not QImage::pixel:
+// the drawing tests compare hundreds of full pages.
+inline qint64 pixelsDiffering(const QImage &a, const QImage &b, int threshold, int firstRow = 0) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  qint64 differing = 0;
+  const int width = x.width(), height = x.height();
+  for (int row = std::max(0, firstRow); row < height; ++row) {
+    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+    for (int col = 0; col < width; ++col) {
+      const int red = std::abs(qRed(p[col]) - qRed(q[col])), green = std::abs(qGreen(p[col]) - qGreen(q[col])),
+                blue = std::abs(qBlue(p[col]) - qBlue(q[col]));
+      differing += (red > threshold) | (green > threshold) | (blue > threshold);
+    }
+  }
+  return differing;
+}
+
 // The share of pixels of two pictures of one size whose colours differ by more
 // than 24/255 in some channel: how much of the page the two draw differently.
 inline double differingShare(const QImage &a, const QImage &b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-  qint64 differing = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-    for (int col = 0; col < x.width(); ++col)
-      differing += std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                             std::abs(qBlue(p[col]) - qBlue(q[col]))}) > 24;
-  }
-  return double(differing) / (double(x.width()) * x.height());
+  return double(pixelsDiffering(a, b, 24)) / (double(a.width()) * a.height());
 }
 
 // Holds platform::Clock still for a rendering that shows the date or the phase

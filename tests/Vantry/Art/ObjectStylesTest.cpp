@@ -57,13 +57,17 @@ bool isGold(const QColor &c) { return c.red() > c.blue() + 50 && c.red() > 150; 
 
 // The share of pixels that differ by more than a small tolerance.
 double difference(const QImage &a, const QImage &b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
   long differing = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-      if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 24) ++differing;
-    }
-  return double(differing) / (a.width() * a.height());
+  for (int row = 0; row < x.height(); ++row) {
+    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col)
+      differing += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                       std::abs(qBlue(p[col]) - qBlue(q[col])) >
+                   24;
+  }
+  return double(differing) / (x.width() * x.height());
 }
 
 // The eight sample objects in a row.

@@ -46,14 +46,19 @@ QImage renderDrawing(PackDrawing drawing, int object, int variant, double s, dou
   return renderRow({[=](ui::GraphicsContext &g) { drawing(g, object, variant, s, 0); }}, side, scale);
 }
 
+// The mean difference of the colour channels, 0 to 3.
 double pixelDistance(const QImage &a, const QImage &b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-      sum += std::abs(p.redF() - q.redF()) + std::abs(p.greenF() - q.greenF()) + std::abs(p.blueF() - q.blueF());
-    }
-  return sum / (a.width() * a.height());
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  const int width = x.width(), height = x.height();
+  qint64 sum = 0;
+  for (int row = 0; row < height; ++row) {
+    const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+    const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+    for (int col = 0; col < width; ++col)
+      sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+             std::abs(qBlue(p[col]) - qBlue(q[col]));
+  }
+  return double(sum) / 255 / (double(width) * height);
 }
 
 }  // namespace pack_art_test
@@ -193,7 +198,8 @@ TEST(PackDrawings, EveryPackRendered) {
     EXPECT_GT(pixelDistance(plain, done), 0.001) << pack.title.toStdString();
     painter.drawImage(QPointF(0, (pack.id - 1) * cell * scale), plain);
     painter.drawImage(QPointF(8 * cell * scale, (pack.id - 1) * cell * scale), done);
-    doneOfPack.push_back(done);
+    // Kept as the comparisons below read them, converted once.
+    doneOfPack.push_back(done.convertToFormat(QImage::Format_RGB32));
   }
   painter.end();
   ui::testing::writeArtifact(sheet, QStringLiteral("packs-contact-sheet"));

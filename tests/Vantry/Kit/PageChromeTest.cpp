@@ -174,8 +174,8 @@ TEST(PageChrome, FloatingBackReadsOnAnyScene) {
 }
 
 // A pushed page with a title shows a navigation bar: the back is that bar's
-// first item, not a row of its own under it; a page bar below keeps its items
-// and no chevron. Either way the back reads and goes back.
+// first item, not a row of its own under it, and a page bar's items join it
+// at its end, leaving no strip beneath. Either way the back reads and goes back.
 TEST(PageChrome, UnderANavigationBarTheBackJoinsIt) {
   for (const bool withPageBar : {false, true}) {
     SCOPED_TRACE(withPageBar ? "with a page bar" : "plain page");
@@ -186,10 +186,12 @@ TEST(PageChrome, UnderANavigationBarTheBackJoinsIt) {
     ASSERT_EQ(backButtons(h), 1);
     const QRectF bar = h.find("navigation-bar").frame();
     EXPECT_TRUE(bar.contains(h.find("nav-back").frame().center())) << "the back sits in the navigation bar";
-    if (withPageBar)
-      EXPECT_GT(h.findText("Save").frame().top(), bar.bottom() - 0.5) << "the page bar keeps its items beneath";
-    else
-      EXPECT_NEAR(h.find("detail-body").frame().top(), bar.bottom(), 0.5) << "no spacer row under the bar";
+    if (withPageBar) {
+      for (const auto &save : h.findAll([](const ui::testing::Element &e) { return e.text() == "Save"; }))
+        EXPECT_TRUE(bar.contains(save.frame())) << "the page bar's item is in the navigation bar, and only there";
+      EXPECT_GT(h.findText("Save").frame().left(), bar.center().x()) << "at its trailing end";
+    }
+    EXPECT_NEAR(h.find("detail-body").frame().top(), bar.bottom(), 0.5) << "no row of the page under the bar";
     EXPECT_GE(backContrast(h), 3.0);
     h.tap(h.find("nav-back"));
     h.advance(1);

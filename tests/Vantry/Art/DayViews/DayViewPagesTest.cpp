@@ -31,16 +31,7 @@ ProtoDay sparseDay() {
 
 // How many pixels under the header differ clearly between two renders at
 // 1× (some channel by more than 40 of 255).
-long distance(const QImage &a, const QImage &b, int top) {
-  long differing = 0;
-  for (int y = top; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      differing += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))}) > 40;
-    }
-  return differing;
-}
+long distance(const QImage &a, const QImage &b, int top) { return long(vantry_testing::pixelsDiffering(a, b, 40, top)); }
 
 // Fewer differing pixels than these and two renders count as one picture: a
 // page's picture against every other page's, and against itself on another day.
@@ -60,8 +51,9 @@ Walk walkPages(const QString &dayName) {
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) h.tap(h.find("day-views-next"));
     h.advance(0.5);
-    walk.pages.push_back(h.render(1));
-    h.writeArtifact(QStringLiteral("%1-%2").arg(dayName).arg(i, 2, 10, QChar('0')), 1);
+    // Kept in the format the comparisons read, so the many pairs convert nothing.
+    walk.pages.push_back(h.render(1).convertToFormat(QImage::Format_RGB32));
+    ui::testing::writeArtifact(walk.pages.back(), QStringLiteral("%1-%2").arg(dayName).arg(i, 2, 10, QChar('0')));
   }
   return walk;
 }
