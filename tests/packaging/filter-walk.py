@@ -69,7 +69,8 @@ def enabled_button(name):
 
 
 def type_into(node, text):
-    node.queryEditableText().insertText(0, text, len(text))
+    """The field's whole text, whatever it held (a returning user's address)."""
+    node.queryEditableText().setTextContents(text)
 
 
 def act(node, *names):
