@@ -109,12 +109,14 @@ Host::Impl::~Impl() {
 }
 
 void Host::Impl::invalidate() {
+  ++drawingEpoch;
   if (dirty) return;
   dirty = true;
   requestFrame();
 }
 
 void Host::Impl::requestFrame() {
+  ++drawingEpoch;
   if (frameRequest) frameRequest();
 }
 
@@ -277,6 +279,7 @@ void Host::Impl::runPass() {
   inPass = true;
   dirty = false;
   ++passes;
+  ++drawingEpoch;
   passTransaction = pendingTransaction.value_or(Transaction{});
   pendingTransaction.reset();
 
@@ -437,6 +440,8 @@ std::uint64_t Host::keptSubtreeCount() const { return d_->keptSubtrees; }
 bool Host::isAnimating() const { return d_->animating(clock::now()); }
 
 void Host::tick() { d_->captureShown(clock::now()); }
+
+double Host::nextVisibleChange(double frameInterval) const { return d_->nextVisibleChange(clock::now(), frameInterval); }
 
 void Host::setFrameRequest(std::function<void()> request) { d_->frameRequest = std::move(request); }
 

@@ -60,6 +60,13 @@ class Host {
   bool isAnimating() const;
   // Moves animations to the clock's current time (render does it too).
   void tick();
+  // When, on the UI clock, the next of the frames coming every `frameInterval`
+  // seconds from now first shows something the last frame did not: the next
+  // frame while anything moves freely (geometry, transitions, scrolls), later
+  // when every running animation lands on steps of its own (a primitive whose
+  // animatable data comes back rounded) and the next step is further off;
+  // infinity when nothing animates. Frames before it would draw the same.
+  double nextVisibleChange(double frameInterval) const;
   // Paints everything at the clock's current time (size() in logical points).
   void render(QPainter &painter);
 

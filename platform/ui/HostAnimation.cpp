@@ -7,6 +7,7 @@
 #include "platform/ui/Transition.h"
 
 #include <cmath>
+#include <limits>
 #include <functional>
 
 namespace ui {
@@ -199,6 +200,41 @@ void Host::Impl::captureShown(double now) {
       ++it;
     }
   }
+}
+
+double Host::Impl::nextVisibleChange(double now, double frameInterval) const {
+  using namespace animation_host_detail;  // NOLINT: function scope
+  const double next = now + frameInterval;
+  if (!ghostHolders.empty() || !scrollAnimations.empty()) return next;
+  // Steps looked ahead for at most: a longer wait is looked at again then.
+  constexpr int kLookAhead = 240;
+  double due = std::numeric_limits<double>::infinity();
+  std::vector<double> shown, later;
+  for (const Identity id : animatingNodes) {
+    const Node *n = find(id);
+    if (!n) continue;
+    const Persistent &ps = *n->persistent;
+    if (ps.frameTrack || ps.transitionTrack) return next;
+    if (!ps.valueTrack || !n->prim) continue;
+    // What the last frame showed, against what the coming frames would: the
+    // primitive made from each frame's values, as the frame would make it.
+    shown.clear();
+    (ps.shownPrim ? ps.shownPrim : n->prim)->animatableData(shown);
+    const Persistent::Track &track = *ps.valueTrack;
+    double at = next;
+    for (int k = 0; k < kLookAhead && at < due; ++k, at += frameInterval) {
+      if (finished(track, at)) {
+        at = std::max(now, track.start + track.animation.totalDuration());
+        break;
+      }
+      later.clear();
+      n->prim->withAnimatableData(lerp(track, at).data())->animatableData(later);
+      if (!nearlyEqual(shown, later)) break;
+    }
+    due = std::min(due, at);
+    if (due <= next) return next;
+  }
+  return due;
 }
 
 bool Host::Impl::animating(double) const {

@@ -61,6 +61,10 @@ struct Host::Impl {
   EnvironmentValues baseEnv;
   std::shared_ptr<HostInvalidator> invalidator;
   std::function<void()> frameRequest;
+  // Counts what can change the drawing other than the clock's animation
+  // steps: passes and every frame asked for (input, scrolls, state). A kept
+  // frame that saw the same count changed only in its running animations.
+  std::uint64_t drawingEpoch = 0;
   std::map<int, std::function<void()>> passObservers;
   int nextPassObserver = 1;
 
@@ -160,6 +164,7 @@ struct Host::Impl {
   // --- animation (HostAnimation.cpp)
   void startAnimations(std::unordered_map<Identity, Node *> &previous, std::vector<std::unique_ptr<Node>> &oldRoots);
   bool animating(double now) const;
+  double nextVisibleChange(double now, double frameInterval) const;
   void captureShown(double now);
 
   // --- layers (HostLayers.cpp)

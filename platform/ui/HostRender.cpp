@@ -196,8 +196,6 @@ const Transition &defaultTransition() {
   return t;
 }
 
-QRectF visualBounds(Node &n);
-
 void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *transition = nullptr,
                double presence = 1);
 
@@ -306,7 +304,8 @@ std::uint64_t shadowHash(const ShadowSpec *s) {
   return mixHash(s->color.rgba64(), hashDouble(s->radius) ^ hashDouble(s->offset.x()) ^ (hashDouble(s->offset.y()) << 1));
 }
 
-std::uint64_t subtreeHash(Node &n) {
+namespace {
+std::uint64_t hashOfSubtree(Node &n, const SubtreeMemo *memo) {
   // Views coming or going draw by the clock: never the same twice.
   static std::uint64_t moving = 0;
   if (!n.ghosts.empty() || (n.persistent && n.persistent->transitionTrack)) return mixHash(0x6057ULL, ++moving);
@@ -318,8 +317,19 @@ std::uint64_t subtreeHash(Node &n) {
   std::uint64_t h = mixHash(effectHash(e, size), displayOf(n, prim, size).contentHash());
   h = mixHash(h, std::uint64_t(n.isMask));
   for (auto &c : n.children) {
-    h = mixHash(h, mixHash(subtreeHash(*c), display_detail::hashTransform(c->localTransform())));
+    h = mixHash(h, mixHash(subtreeHash(*c, memo), display_detail::hashTransform(c->localTransform())));
     h = mixHash(h, hashDouble(c->traits.zIndex));
+  }
+  return h;
+}
+}  // namespace
+
+std::uint64_t subtreeHash(Node &n, const SubtreeMemo *memo) {
+  if (memo && memo->reuses(n, n.hashWalk)) return n.hashMemo;
+  const std::uint64_t h = hashOfSubtree(n, memo);
+  if (memo && memo->walk) {
+    n.hashWalk = memo->walk;
+    n.hashMemo = h;
   }
   return h;
 }
@@ -357,7 +367,10 @@ RasterCache &rasterCache() {
 void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, const NodeEffect &e, PaintContext ctx) {
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const double spread = std::max(e.blur, e.shadow && e.compositingGroup ? e.shadow->radius : 0.0) * 3 + 2;
-  QRectF local = visualBounds(n);
+  // The kept frame's walk found the subtree's figures a moment ago.
+  static const std::unordered_set<Identity> none;
+  const SubtreeMemo walked{ctx.walk, &none};
+  QRectF local = visualBounds(n, ctx.walk ? &walked : nullptr);
   if (e.clipShape) local = local.intersected(QRectF(QPointF(0, 0), size));
   QRectF device = p.worldTransform().mapRect(local);
   const QRectF viewport(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()) / dpr);
@@ -366,6 +379,7 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   // window points); a kept layer is made whole.
   if (ctx.cull && !e.keepRaster) device = device.intersected(ctx.cull->adjusted(-spread, -spread, spread, spread));
   ctx.cull = nullptr;
+  QRectF layerArea;
   if (e.shadow && e.compositingGroup) {
     device = device.adjusted(-spread + std::min(0.0, e.shadow->offset.x()), -spread + std::min(0.0, e.shadow->offset.y()),
                              spread + std::max(0.0, e.shadow->offset.x()), spread + std::max(0.0, e.shadow->offset.y()));
@@ -378,6 +392,9 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   if (pixels.width() <= 0 || pixels.height() <= 0 || double(pixels.width()) * pixels.height() > 40e6) return;
   const QPointF origin(pixels.x() / dpr, pixels.y() / dpr);
   const QTransform toLayer = p.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y());
+  // Drawing beyond the layer's pixels is lost: what lies wholly outside is skipped.
+  layerArea = QRectF(QPointF(0, 0), QSizeF(pixels.size()) / dpr);
+  ctx.cull = &layerArea;
 
   auto make = [&] {
     LayerPicture picture;
@@ -457,7 +474,7 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
   if (e.keepRaster) {
     // The same drawing, at the same scale and the same place between pixels, makes the same layer.
     const QTransform &t = toLayer;
-    std::uint64_t key = mixHash(subtreeHash(n), display_detail::hashRect(QRectF(t.m11(), t.m12(), t.m21(), t.m22())));
+    std::uint64_t key = mixHash(subtreeHash(n, ctx.walk ? &walked : nullptr), display_detail::hashRect(QRectF(t.m11(), t.m12(), t.m21(), t.m22())));
     key = mixHash(key, std::uint64_t(std::llround(t.dx() * dpr * 1024)) ^ (std::uint64_t(std::llround(t.dy() * dpr * 1024)) << 32));
     key = mixHash(key, std::uint64_t(pixels.width()) ^ std::uint64_t(pixels.height()) << 24 ^ std::uint64_t(std::llround(dpr * 100)) << 48);
     key = mixHash(key, std::uint64_t(p.renderHints()));
@@ -481,6 +498,16 @@ void paintLayered(QPainter &p, Node &n, const Primitive *prim, QSizeF size, cons
 
 void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *transition, double presence) {
   if (n.inactive || n.isMask) return;
+  // Nothing the subtree draws reaches the region painted: as the walk found
+  // it, or (inside a layer, under no falling shadow) by its bounds.
+  if (ctx.cull && ctx.walk) {
+    if (n.drawnWalk == ctx.walk) {
+      if (!n.drawnBounds.intersects(*ctx.cull)) return;
+    } else if (n.boundsWalk == ctx.walk && !ctx.shadow &&
+               !(n.localTransform() * p.worldTransform()).mapRect(n.boundsMemo).adjusted(-1, -1, 1, 1).intersects(*ctx.cull)) {
+      return;
+    }
+  }
   const Primitive *prim = shownPrimitive(n);
   const NodeEffect e = effectOf(n, prim);
   // Fully transparent: nothing of it could show (a face turned away, a fade's end).
@@ -516,7 +543,8 @@ void paintNode(QPainter &p, Node &n, const PaintContext &ctx, const Transition *
   p.restore();
 }
 
-QRectF visualBounds(Node &n) {
+QRectF visualBounds(Node &n, const SubtreeMemo *memo) {
+  if (memo && memo->reuses(n, n.boundsWalk)) return n.boundsMemo;
   const Primitive *prim = shownPrimitive(n);
   const QSizeF size = shownSize(n);
   QRectF r(QPointF(0, 0), size);
@@ -524,7 +552,7 @@ QRectF visualBounds(Node &n) {
   if (!list.empty()) r = r.united(list.bounds());
   for (auto &c : n.children) {
     if (c->inactive || c->isMask) continue;
-    const QRectF cb = c->localTransform().mapRect(visualBounds(*c));
+    const QRectF cb = c->localTransform().mapRect(visualBounds(*c, memo));
     r = r.united(cb);
   }
   const NodeEffect e = effectOf(n, prim);
@@ -534,6 +562,10 @@ QRectF visualBounds(Node &n) {
   }
   if (e.blur > 0) r = r.adjusted(-e.blur * 3, -e.blur * 3, e.blur * 3, e.blur * 3);
   if (e.clipToBounds) r = r.intersected(QRectF(QPointF(0, 0), size));
+  if (memo && memo->walk) {
+    n.boundsWalk = memo->walk;
+    n.boundsMemo = r;
+  }
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <cstddef>
 #include <memory>
 
 class QColor;
@@ -39,6 +40,9 @@ class RetainedFrame {
   const QImage &image() const;
   // The next update paints everything.
   void invalidate();
+  // Nodes the last update walked: a frame in which only animations stepped
+  // walks the animating subtrees alone.
+  size_t walkedNodes() const;
 
   struct Impl;
 

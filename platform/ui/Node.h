@@ -207,6 +207,16 @@ class Node {
   std::shared_ptr<DisplayList> display;
   QSizeF displaySize{-1, -1};
   const Primitive *displayPrim = nullptr;
+  // What the kept frame's walk `drawnWalk` found of this subtree: the visible
+  // part of all it draws, in window points. Painting a region of that frame
+  // skips the subtrees outside it.
+  std::uint64_t drawnWalk = 0;
+  QRectF drawnBounds;
+  // The subtree's hash and visual bounds as a kept frame's walk found them
+  // (RenderDetail.h's SubtreeMemo), each with the walk it holds for.
+  std::uint64_t hashWalk = 0, boundsWalk = 0;
+  std::uint64_t hashMemo = 0;
+  QRectF boundsMemo;
 
   // Layout entry points used by containers.
   QSizeF measure(const ProposedSize &p);

@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 class QPainter;
@@ -25,13 +26,25 @@ struct PaintContext {
   const Node *backdrop = nullptr;  // its drawing became the window's clear
   // In window points: drawing wholly outside it is skipped (the rest is clipped).
   const QRectF *cull = nullptr;
+  // The kept frame's walk whose figures the nodes carry (Node::drawnWalk), or 0.
+  std::uint64_t walk = 0;
 };
 
 const Primitive *shownPrimitive(const Node &n);
 QSizeF shownSize(const Node &n);
 NodeEffect effectOf(const Node &n, const Primitive *prim);
 const DisplayList &displayOf(Node &n, const Primitive *prim, QSizeF size);
-QRectF visualBounds(Node &n);
+// A kept frame's walk keeps each subtree's hash and visual bounds on its
+// nodes. What follows in the same frame takes them again, and so does the
+// next frame in which only animations stepped, except for the subtrees that
+// hold a node whose shown values may have moved (`changing`: those and their
+// ancestors). Without `changing`, all is found anew and kept.
+struct SubtreeMemo {
+  std::uint64_t walk = 0;
+  const std::unordered_set<Identity> *changing = nullptr;
+  bool reuses(const Node &n, std::uint64_t stamp) const { return stamp == walk && changing && !changing->count(n.id); }
+};
+QRectF visualBounds(Node &n, const SubtreeMemo *memo = nullptr);
 // The area a recorded drawing may touch, its falling shadow included.
 QRectF drawnArea(const DisplayList &list, const ShadowSpec *shadow);
 // Whether painting the node needs its subtree's finished pixels first.
@@ -41,7 +54,7 @@ QPainterPath clipPathOf(const NodeEffect &e, QSizeF size);
 // subtree draws in its own coordinates.
 std::uint64_t effectHash(const NodeEffect &e, QSizeF size);
 std::uint64_t shadowHash(const ShadowSpec *s);
-std::uint64_t subtreeHash(Node &n);
+std::uint64_t subtreeHash(Node &n, const SubtreeMemo *memo = nullptr);
 // The opaque fill over the whole viewport that can stand for the clear: its
 // node (not drawn again) and colour. An opaque image over the viewport, drawn
 // as it is, makes the clear needless: no node and an invalid colour.

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -52,11 +54,26 @@ struct Frame {
   std::vector<std::uint64_t> order;
   std::unordered_map<Identity, ScrollRecord> scrolls;
   bool volatileDrawing = false;  // transitions or leaving views: repaint all
+  // Where the items of the nodes that animated and of the layered ones lie in
+  // `order` (first, count): a frame in which only animations stepped walks
+  // again just the outermost of these above each animating node.
+  std::unordered_map<Identity, std::pair<size_t, size_t>> ranges;
+  bool ambiguous = false;  // an identity walked twice: ranges cannot be trusted
+  std::vector<size_t> beneathReaders;  // orders of the items that read beneath them
+  std::unordered_set<Identity> animating;  // the host's animating nodes when walked
+  std::uint64_t epoch = 0;                 // the host's drawing epoch when walked
+  std::uint64_t walk = 0;                  // this walk's mark on the nodes (Node::drawnWalk)
+  const Node *backdrop = nullptr;
+  size_t walked = 0;  // nodes visited
 };
 
 class Walk {
  public:
-  Walk(Frame &out, const Node *backdrop) : out_(out), backdrop_(backdrop) {}
+  // `changing`: in a frame in which only animations stepped, the subtrees
+  // whose figures the last walk found may have moved (SubtreeMemo).
+  Walk(Frame &out, const Node *backdrop, const std::unordered_set<Identity> *animating,
+       const std::unordered_set<Identity> *changing = nullptr)
+      : out_(out), backdrop_(backdrop), animating_(animating), changing_(changing) {}
 
   struct Context {
     std::uint64_t hash = 0x5eedULL;
@@ -68,52 +85,16 @@ class Walk {
 
   void node(Node &n, const QTransform &parent, const Context &ctx) {
     if (n.inactive || n.isMask || out_.volatileDrawing) return;
-    if (!n.ghosts.empty() || (n.persistent && n.persistent->transitionTrack)) {
-      out_.volatileDrawing = true;
-      return;
+    ++out_.walked;
+    const size_t first = out_.order.size();
+    const QRectF outer = std::exchange(drawn_, QRectF());
+    const bool layered = visit(n, parent, ctx);
+    n.drawnWalk = out_.walk;
+    n.drawnBounds = drawn_;
+    drawn_ = outer.united(drawn_);
+    if (layered || (animating_ && animating_->count(n.id))) {
+      if (!out_.ranges.emplace(n.id, std::make_pair(first, out_.order.size() - first)).second) out_.ambiguous = true;
     }
-    const Primitive *prim = shownPrimitive(n);
-    const NodeEffect e = effectOf(n, prim);
-    if (e.hidden || e.opacity <= 0) return;
-    const QSizeF size = shownSize(n);
-    const QTransform t = n.localTransform() * parent;
-    Context inner = ctx;
-    inner.hash = mixHash(ctx.hash, effectHash(e, size));
-    if (e.shadow && !e.compositingGroup) {
-      inner.shadow = &*e.shadow;
-      inner.hash = mixHash(inner.hash, shadowHash(inner.shadow));
-    }
-    if (isLayered(e)) {
-      const double spread = std::max(e.blur, e.shadow ? e.shadow->radius : 0.0) * 3 + 2;
-      QRectF local = visualBounds(n);
-      if (e.clipShape) local = local.intersected(QRectF(QPointF(0, 0), size));
-      add(n.id ^ 0x1a7e4ULL, mixHash(subtreeHash(n), inner.hash), t, t.mapRect(local).adjusted(-spread, -spread, spread, spread),
-          ctx, false, std::nullopt);
-      return;
-    }
-    const DisplayList &list = displayOf(n, prim, size);
-    if (!list.empty() && &n != backdrop_) {
-      std::optional<QRectF> fill = list.opaqueFill();
-      if (fill && (t.type() > QTransform::TxScale || inner.shadow)) fill.reset();
-      if (fill) fill = t.mapRect(*fill).intersected(ctx.clip);
-      add(n.id, mixHash(list.contentHash(), inner.hash), t, t.mapRect(drawnArea(list, inner.shadow)), ctx, list.readsBeneath(), fill);
-    }
-    if (e.clipToBounds || e.clipShape) {
-      const QRectF bounds = t.mapRect(e.clipShape ? clipPathOf(e, size).boundingRect() : QRectF(QPointF(0, 0), size));
-      inner.clip = inner.clip.intersected(bounds);
-    }
-    const bool scrolls = dynamic_cast<const ScrollView *>(prim) != nullptr;
-    Context content = inner;
-    if (scrolls) {
-      content.scroller = n.id;
-      content.shift = t.map(-e.contentOffset) - t.map(QPointF());
-      out_.scrolls[n.id] = {t, inner.clip, content.shift, out_.order.size()};
-    }
-    std::vector<Node *> order;
-    order.reserve(n.children.size());
-    for (auto &c : n.children) order.push_back(c.get());
-    std::stable_sort(order.begin(), order.end(), [](const Node *a, const Node *b) { return a->traits.zIndex < b->traits.zIndex; });
-    for (Node *c : order) node(*c, t, scrolls && !c->pinned ? content : inner);
   }
 
   // Drawing the trees add beside the nodes' (focus ring, tooltip).
@@ -123,7 +104,111 @@ class Walk {
     add(key, display_detail::hashRect(area), QTransform(), area, ctx, false, std::nullopt);
   }
 
+  // The transform and context the walk gives `target` (below one of the
+  // roots, walked with `top`), or nothing when the walk stops above it.
+  static std::optional<std::pair<QTransform, Context>> reach(Node &target, const Context &top) {
+    std::vector<Node *> chain;
+    for (Node *a = target.parent; a; a = a->parent) chain.push_back(a);
+    QTransform t;
+    Context ctx = top;
+    const Node *child = &target;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      Node &a = **it;
+      child = std::next(it) == chain.rend() ? &target : *std::next(it);
+      if (a.inactive || a.isMask || !a.ghosts.empty() || (a.persistent && a.persistent->transitionTrack)) return std::nullopt;
+      const Primitive *prim = shownPrimitive(a);
+      const NodeEffect e = effectOf(a, prim);
+      if (e.hidden || e.opacity <= 0 || isLayered(e)) return std::nullopt;
+      const QSizeF size = shownSize(a);
+      t = a.localTransform() * t;
+      Context inner = within(a, e, size, t, ctx);
+      if (dynamic_cast<const ScrollView *>(prim) && !child->pinned) inner = scrolledIn(a, e, t, inner);
+      ctx = inner;
+    }
+    return std::make_pair(t, ctx);
+  }
+
  private:
+  // The context a node's own drawing gets (its effects and falling shadow).
+  static Context drawnIn(const NodeEffect &e, QSizeF size, const Context &ctx) {
+    Context inner = ctx;
+    inner.hash = mixHash(ctx.hash, effectHash(e, size));
+    if (e.shadow && !e.compositingGroup) {
+      inner.shadow = &*e.shadow;
+      inner.hash = mixHash(inner.hash, shadowHash(inner.shadow));
+    }
+    return inner;
+  }
+  // The context its children get: its drawing's, clipped by it.
+  static Context within(const Node &, const NodeEffect &e, QSizeF size, const QTransform &t, const Context &ctx) {
+    Context inner = drawnIn(e, size, ctx);
+    if (e.clipToBounds || e.clipShape) {
+      const QRectF bounds = t.mapRect(e.clipShape ? clipPathOf(e, size).boundingRect() : QRectF(QPointF(0, 0), size));
+      inner.clip = inner.clip.intersected(bounds);
+    }
+    return inner;
+  }
+  // The context of a scroll view's content (its pinned children keep `inner`).
+  static Context scrolledIn(const Node &n, const NodeEffect &e, const QTransform &t, const Context &inner) {
+    Context content = inner;
+    content.scroller = n.id;
+    content.shift = t.map(-e.contentOffset) - t.map(QPointF());
+    return content;
+  }
+
+  // Walks one node; true when it is drawn through a layer (its subtree is one item).
+  bool visit(Node &n, const QTransform &parent, const Context &ctx) {
+    if (!n.ghosts.empty() || (n.persistent && n.persistent->transitionTrack)) {
+      out_.volatileDrawing = true;
+      return false;
+    }
+    const Primitive *prim = shownPrimitive(n);
+    const NodeEffect e = effectOf(n, prim);
+    if (e.hidden || e.opacity <= 0) return false;
+    const QSizeF size = shownSize(n);
+    const QTransform t = n.localTransform() * parent;
+    const Context drawn = drawnIn(e, size, ctx);
+    if (isLayered(e)) {
+      const double spread = std::max(e.blur, e.shadow ? e.shadow->radius : 0.0) * 3 + 2;
+      const SubtreeMemo memo{out_.walk, changing_};
+      const std::uint64_t subtree = subtreeHash(n, &memo);
+      QRectF local = visualBounds(n, &memo);
+      if (e.clipShape) local = local.intersected(QRectF(QPointF(0, 0), size));
+      QRectF area = t.mapRect(local).adjusted(-spread, -spread, spread, spread);
+      // The shadow the whole casts falls beside it (its offset as painted and as turned).
+      if (e.shadow && e.compositingGroup) {
+        for (const QPointF by : {e.shadow->offset, t.map(e.shadow->offset) - t.map(QPointF())}) area = area.united(area.translated(by));
+      }
+      add(n.id ^ 0x1a7e4ULL, mixHash(subtree, drawn.hash), t, area, ctx, false, std::nullopt);
+      return true;
+    }
+    const DisplayList &list = displayOf(n, prim, size);
+    if (!list.empty() && &n != backdrop_) {
+      std::optional<QRectF> fill = list.opaqueFill();
+      if (fill && (t.type() > QTransform::TxScale || drawn.shadow)) fill.reset();
+      if (fill) fill = t.mapRect(*fill).intersected(ctx.clip);
+      add(n.id, mixHash(list.contentHash(), drawn.hash), t, t.mapRect(drawnArea(list, drawn.shadow)), ctx, list.readsBeneath(), fill);
+    }
+    const Context inner = within(n, e, size, t, ctx);
+    const bool scrolls = dynamic_cast<const ScrollView *>(prim) != nullptr;
+    Context content = inner;
+    if (scrolls) {
+      content = scrolledIn(n, e, t, inner);
+      out_.scrolls[n.id] = {t, inner.clip, content.shift, out_.order.size()};
+    }
+    if (n.children.size() == 1) {
+      Node *c = n.children.front().get();
+      node(*c, t, scrolls && !c->pinned ? content : inner);
+      return false;
+    }
+    std::vector<Node *> order;
+    order.reserve(n.children.size());
+    for (auto &c : n.children) order.push_back(c.get());
+    std::stable_sort(order.begin(), order.end(), [](const Node *a, const Node *b) { return a->traits.zIndex < b->traits.zIndex; });
+    for (Node *c : order) node(*c, t, scrolls && !c->pinned ? content : inner);
+    return false;
+  }
+
   void add(std::uint64_t key, std::uint64_t hash, const QTransform &t, const QRectF &full, const Context &ctx, bool beneath,
            std::optional<QRectF> opaqueFill) {
     Item item;
@@ -138,13 +223,24 @@ class Walk {
     if (item.rect.isEmpty()) return;
     // An identity met twice in one frame (it should not be) still gets an item of its own.
     while (out_.items.count(key)) key = mixHash(key, 0xd0b1eULL);
+    if (beneath) out_.beneathReaders.push_back(item.order);
+    drawn_ = drawn_.united(item.rect);
     out_.items.emplace(key, item);
     out_.order.push_back(key);
   }
 
   Frame &out_;
   const Node *backdrop_;
+  const std::unordered_set<Identity> *animating_;
+  const std::unordered_set<Identity> *changing_;
+  QRectF drawn_;  // what the node being walked draws so far
 };
+
+// A mark no other walk of any kept frame used.
+std::uint64_t newWalk() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 // Moves the pixels of `area` by `by`, as a scroll does (what leaves the area
 // is lost), except those landing in `skipped`, which are painted over anyway.
@@ -312,6 +408,88 @@ struct RetainedFrame::Impl {
     for (const auto &c : pieces) d += c.first;
     return d;
   }
+
+  // A frame in which only running animations stepped: no pass ran and nothing
+  // asked for a frame since the last one, so every drawing but those of the
+  // animating nodes is as it was (their effects and recorded drawings read no
+  // clock; transitions, leaving views and animated scrolls take a whole walk).
+  // The outermost animating or layered node above each animating one is
+  // walked again and its items replace the last frame's in place. Nothing
+  // when that cannot stand for a whole walk (the items came out otherwise).
+  std::optional<QRegion> stepAnimations(Host::Impl &impl, const Walk::Context &top) {
+    if (last.ambiguous) return std::nullopt;
+    for (const Identity id : impl.animatingNodes) {
+      if (!last.animating.count(id)) return std::nullopt;
+    }
+    std::vector<Node *> walkAgain;
+    std::unordered_set<Identity> changing;
+    for (const Identity id : last.animating) {
+      Node *x = impl.find(id);
+      if (!x) return std::nullopt;
+      Node *outer = nullptr;
+      for (Node *a = x; a; a = a->parent) {
+        if (last.ranges.count(a->id)) outer = a;
+        changing.insert(a->id);
+      }
+      // Not reached by the last walk, nor by this one: above it, something
+      // that did not change stops the walk.
+      if (outer && std::find(walkAgain.begin(), walkAgain.end(), outer) == walkAgain.end()) walkAgain.push_back(outer);
+    }
+    struct Replaced {
+      size_t first;
+      Frame sub;
+    };
+    std::vector<Replaced> done;
+    size_t walked = 0;
+    for (Node *r : walkAgain) {
+      const auto [first, count] = last.ranges.at(r->id);
+      const auto reached = Walk::reach(*r, top);
+      if (!reached) return std::nullopt;
+      Replaced rep{first, {}};
+      rep.sub.walk = last.walk;
+      Walk walk(rep.sub, last.backdrop, &impl.animatingNodes, &changing);
+      walk.node(*r, reached->first, reached->second);
+      walked += rep.sub.walked;
+      if (rep.sub.volatileDrawing || rep.sub.ambiguous || !rep.sub.scrolls.empty() || rep.sub.order.size() != count) return std::nullopt;
+      for (size_t i = 0; i < count; ++i) {
+        const std::uint64_t key = rep.sub.order[i];
+        if (key != last.order[first + i] || rep.sub.items.at(key).readsBeneath != last.items.at(key).readsBeneath)
+          return std::nullopt;
+      }
+      done.push_back(std::move(rep));
+    }
+    // The same items in the same order: only what they draw may differ.
+    std::vector<std::pair<QRegion, size_t>> pieces;
+    for (Replaced &rep : done) {
+      for (size_t i = 0; i < rep.sub.order.size(); ++i) {
+        Item n = rep.sub.items.at(rep.sub.order[i]);
+        Item &o = last.items.at(rep.sub.order[i]);
+        n.order = rep.first + i;
+        const bool same = n.hash == o.hash && std::abs(o.rect.left() - n.rect.left()) < 1e-6 &&
+                          std::abs(o.rect.top() - n.rect.top()) < 1e-6 && std::abs(o.rect.right() - n.rect.right()) < 1e-6 &&
+                          std::abs(o.rect.bottom() - n.rect.bottom()) < 1e-6;
+        if (!same) pieces.emplace_back(QRegion(pixels(o.rect)).united(pixels(n.rect)), 0);
+        o = n;
+      }
+      for (const auto &[id, range] : rep.sub.ranges) last.ranges[id] = {range.first + rep.first, range.second};
+    }
+    for (Node *r : walkAgain) {
+      for (Node *a = r->parent; a; a = a->parent) a->drawnBounds = a->drawnBounds.united(r->drawnBounds);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const size_t order : last.beneathReaders) {
+        const Item &n = last.items.at(last.order[order]);
+        const QRect p = pixels(n.rect);
+        if (std::any_of(pieces.begin(), pieces.end(), [&](const auto &c) { return c.second < n.order && c.first.intersects(p); }))
+          pieces.emplace_back(p, 0);
+      }
+    }
+    last.animating = impl.animatingNodes;
+    last.walked = walked;
+    QRegion d;
+    for (const auto &c : pieces) d += c.first;
+    return d;
+  }
 };
 
 RetainedFrame::RetainedFrame() : d_(std::make_unique<Impl>()) {}
@@ -320,6 +498,7 @@ RetainedFrame::~RetainedFrame() = default;
 const QImage &RetainedFrame::image() const { return d_->image; }
 QRegion RetainedFrame::drawn() const { return d_->drawn; }
 void RetainedFrame::invalidate() { d_->valid = false; }
+size_t RetainedFrame::walkedNodes() const { return d_->last.walked; }
 
 QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   // Drawings record while the frame is walked and some paint their pictures
@@ -349,26 +528,40 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   // A new clear (the scheme turned) repaints every pixel: nothing is compared,
   // so nothing is recorded to compare the next frame with, which repaints all too.
   const bool newClear = d_->painted && color != d_->clear;
+  Walk::Context top;
+  top.clip = viewport;
+  // Only animations stepped since the last frame: those are walked again.
+  std::optional<QRegion> stepped;
+  if (d_->valid && !newClear && !d_->last.volatileDrawing && d_->last.epoch == impl.drawingEpoch &&
+      d_->last.backdrop == backdrop && impl.ghostHolders.empty() && impl.scrollAnimations.empty()) {
+    stepped = d_->stepAnimations(impl, top);
+  }
   Frame frame;
-  if (!newClear) {
-    Walk walk(frame, backdrop);
-    Walk::Context top;
-    top.clip = viewport;
+  if (!newClear && !stepped) {
+    frame.walk = newWalk();
+    Walk walk(frame, backdrop, &impl.animatingNodes);
     if (impl.root) walk.node(*impl.root, QTransform(), top);
     for (auto &l : impl.layers) {
       if (l.root) walk.node(*l.root, QTransform(), top);
     }
     if (auto ring = focusRingArea(impl)) walk.extra(0xf0c05ULL, *ring, viewport);
     if (auto tip = tooltipArea(impl)) walk.extra(0x7001ULL, *tip, viewport);
+    frame.animating = impl.animatingNodes;
+    frame.epoch = impl.drawingEpoch;
+    frame.backdrop = backdrop;
   }
 
   QRegion painted;
   std::vector<Move> moves;
-  if (!d_->valid || newClear || frame.volatileDrawing || d_->last.volatileDrawing) {
+  if (stepped) {
+    painted = *stepped;
+  } else if (!d_->valid || newClear || frame.volatileDrawing || d_->last.volatileDrawing) {
     painted = d_->image.rect();
   } else {
     moves = d_->moves(frame);
     painted = d_->damage(frame, moves);
+  }
+  if (d_->valid && !newClear && !frame.volatileDrawing && !d_->last.volatileDrawing) {
     // Many small pieces cost more to paint one by one than their bounds together.
     if (painted.rectCount() > 12) painted = painted.boundingRect();
     double area = 0;
@@ -381,6 +574,9 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
     PaintContext ctx;
     ctx.now = now;
     ctx.backdrop = backdrop;
+    // The walk's figures hold for this paint when it walked every node.
+    if (stepped) ctx.walk = d_->last.walk;
+    else if (!newClear && !frame.volatileDrawing) ctx.walk = frame.walk;
     for (const QRect &r : painted) {
       const QRectF area(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
       p.save();
@@ -397,7 +593,7 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   }
   d_->drawn = painted;
   for (const Move &m : moves) painted += QRegion(m.area).intersected(QRegion(m.area.translated(m.by)));
-  d_->last = std::move(frame);
+  if (!stepped) d_->last = std::move(frame);
   d_->clear = color;
   d_->valid = !newClear;
   d_->painted = true;

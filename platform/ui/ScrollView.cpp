@@ -209,6 +209,8 @@ void setScrollOffset(Node &sv, QPointF offset, std::optional<Animation> animatio
     st.animation.reset();
   }
   st.offset = target;
+  // The offset is drawn without a pass: the next frame walks the whole tree.
+  ++hostOf(sv).drawingEpoch;
 }
 
 void scrollToNode(Node &sv, const Node &target, std::optional<UnitPoint> anchor, std::optional<Animation> animation) {

@@ -1,6 +1,7 @@
 #include "platform/ui/WindowHost.h"
 
 #include "platform/ui/AccessibleBridge.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/HostRender.h"
 #include "platform/ui/InlineFills.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -51,7 +53,16 @@ WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), opt
   host_.setDisplayScale(devicePixelRatio());
   // Frames come only when the host asks: no timer keeps painting. The frame
   // finds what changed and marks only that for painting.
-  host_.setFrameRequest([this] { requestUpdate(); });
+  host_.setFrameRequest([this] {
+    asked_ = true;
+    requestUpdate();
+  });
+  animationTimer_.setSingleShot(true);
+  animationTimer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&animationTimer_, &QTimer::timeout, this, [this] {
+    asked_ = true;
+    requestUpdate();
+  });
   clickTimer_.start();
   installAccessibleBridge();
 }
@@ -83,27 +94,27 @@ void WindowHost::frame() {
 bool WindowHost::event(QEvent *e) {
   switch (e->type()) {
     case QEvent::UpdateRequest: {
-      const double rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60.0;
-      const qint64 interval = qint64(1000.0 / rate) - 1;
+      const qint64 interval = frameInterval();
       // Only an animation's next step waits; a change or input is drawn at once.
       if (lastFrame_.isValid() && lastFrame_.elapsed() < interval && !host_.needsUpdate() && host_.isAnimating()) {
-        if (!framePending_) {
-          framePending_ = true;
-          QTimer::singleShot(int(interval - lastFrame_.elapsed()), Qt::PreciseTimer, this, [this] {
-            framePending_ = false;
-            requestUpdate();
-          });
+        if (asked_) {
+          scheduleFrame(interval - lastFrame_.elapsed());
+          return true;
         }
-        return true;
+        // Nobody asked (the request a paint makes): the animation's next
+        // visible step brings the next frame; what waits to be painted is.
+        scheduleAnimationFrame();
+        return QRasterWindow::event(e);
       }
       lastFrame_.start();
+      asked_ = false;
       // Build first; the base class then paints what changed.
       frame();
       const QRegion changed = repaintPicture();
       if (!changed.isEmpty()) update(changed);
       // An animation's step that drew the same picture paints nothing, so no
       // paint asks for the step after it.
-      else if (host_.isAnimating()) requestUpdate();
+      else scheduleAnimationFrame();
       // The paint this request makes shows that picture: painting it again a
       // moment later would draw every animation a second time.
       framed_ = true;
@@ -179,7 +190,29 @@ void WindowHost::paintEvent(QPaintEvent *e) {
   const QRegion missed = changed.subtracted(e->region());
   if (!missed.isEmpty()) update(missed);
   // Another frame only while something moves.
-  if (host_.isAnimating()) requestUpdate();
+  scheduleAnimationFrame();
+}
+
+qint64 WindowHost::frameInterval() const {
+  const double rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60.0;
+  return qint64(1000.0 / rate) - 1;
+}
+
+void WindowHost::scheduleFrame(qint64 ms) {
+  ms = std::max<qint64>(ms, 0);
+  if (!animationTimer_.isActive() || animationTimer_.remainingTime() > ms) animationTimer_.start(int(std::min<qint64>(ms, 1 << 30)));
+}
+
+void WindowHost::scheduleAnimationFrame() {
+  if (!host_.isAnimating()) return;
+  const qint64 interval = frameInterval();
+  // Frames between an animation's steps would draw the same: none comes
+  // before the step that shows something new, nor within a frame's time.
+  const double now = clock::now();
+  const double due = host_.nextVisibleChange(double(interval + 1) / 1000.0);
+  const qint64 soonest = lastFrame_.isValid() ? interval - lastFrame_.elapsed() : 0;
+  const qint64 untilDue = std::isfinite(due) ? qint64(std::ceil((due - now) * 1000.0)) : interval;
+  scheduleFrame(std::max(soonest, untilDue));
 }
 
 void WindowHost::resizeEvent(QResizeEvent *e) {

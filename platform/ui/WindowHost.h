@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRasterWindow>
+#include <QTimer>
 
 #include <vector>
 
@@ -63,6 +64,12 @@ class WindowHost : public QRasterWindow {
   void applyMinimumSize();
   // Brings the kept picture up to date; what changed, in points.
   QRegion repaintPicture();
+  // Milliseconds between frames at the screen's rate.
+  qint64 frameInterval() const;
+  // A frame in `ms` (or sooner if one is due sooner already).
+  void scheduleFrame(qint64 ms);
+  // The next frame of a running animation: when it next shows something new.
+  void scheduleAnimationFrame();
   Host host_;
   RetainedFrame picture_;
   Options options_;
@@ -75,7 +82,8 @@ class WindowHost : public QRasterWindow {
   // Frames at most at the screen's rate: without a compositor's pacing Qt
   // delivers a requested frame 5 ms later, and an animation would run at 200 a second.
   QElapsedTimer lastFrame_;
-  bool framePending_ = false;
+  QTimer animationTimer_;
+  bool asked_ = false;  // the host (or the frame timer) asked for a frame not drawn yet
   std::uint64_t paints_ = 0;
 };
 

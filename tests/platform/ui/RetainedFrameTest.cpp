@@ -7,6 +7,8 @@
 #include "platform/ui/HostRender.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Lazy.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/NodeEffect.h"
 #include "platform/ui/RenderDetail.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ShapeStyle.h"
@@ -18,6 +20,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <functional>
 
 using namespace ui;  // NOLINT: test file
@@ -325,6 +328,153 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
       frame.update(h.host(), kClear, 2);
       ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
     }
+  }
+}
+
+// A screen of rows with one animated part: a badge scaled inside a kept
+// layer, a dot fading as its own drawing, or a bar whose frame grows.
+struct Animated : Component<Animated> {
+  std::shared_ptr<Shown> shown;
+  int kind = 0;
+  std::function<void(State<bool>)> expose;
+  View body(Context &ctx) const {
+    auto on = ctx.state(false);
+    expose(on);
+    View part;
+    if (kind == 0) {
+      part = ZStack({Circle().fill(Color(0.9, 0.5, 0.2)).frame(40, 40), Text(QStringLiteral("7"))})
+                 .scaleEffect(*on ? 1.3 : 1.0)
+                 .drawingGroup();
+    } else if (kind == 1) {
+      part = Circle().fill(Color(0.2, 0.5, 0.9)).frame(40, 40).opacity(*on ? 0.2 : 1.0);
+    } else {
+      part = Capsule().fill(Color(0.3, 0.7, 0.4)).frame(*on ? 140 : 40, 20);
+    }
+    return VStack(HorizontalAlignment::leading(), 0.0, {part.padding(6), rows(shown, 12)});
+  }
+};
+
+// While only animations run, a frame walks the animating part alone (and the
+// layer around it), not the rows; a frame something else asked for (an edit)
+// walks everything. Every picture equals one painted whole.
+TEST(RetainedFrame, AFrameOfAnimationStepsWalksOnlyWhatAnimates) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(::testing::Message() << "kind " << kind);
+    auto shown = std::make_shared<Shown>();
+    State<bool> on;
+    ui::testing::Harness h(Animated{{}, shown, kind, [&](State<bool> s) { on = s; }}, {320, 400});
+    RetainedFrame frame;
+    frame.update(h.host(), kClear, 2);
+    const size_t whole = frame.walkedNodes();
+    ASSERT_GT(whole, 60u);
+    // Half of an animation, an edit, the whole way back and the still frames after it.
+    auto animate = [&](bool to, int frames) {
+      withAnimation(Animation::easeInOut(0.5), [&] { on = to; });
+      h.update();
+      frame.update(h.host(), kClear, 2);
+      EXPECT_EQ(frame.walkedNodes(), whole);  // the pass that started it
+      for (int i = 0; i < frames; ++i) {
+        SCOPED_TRACE(::testing::Message() << "to " << to << ", frame " << i);
+        h.advance(1.0 / 60);
+        const QRegion painted = frame.update(h.host(), kClear, 2);
+        if (i < 28) {
+          EXPECT_LT(frame.walkedNodes(), whole / 4);
+          EXPECT_FALSE(painted.isEmpty());
+        } else if (i > 30) {
+          EXPECT_EQ(frame.walkedNodes(), 0u);
+          EXPECT_TRUE(painted.isEmpty());
+        }
+        ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
+      }
+    };
+    animate(true, 15);
+    shown->values[4] = 1;
+    h.host().invalidate();
+    h.update();
+    frame.update(h.host(), kClear, 2);
+    EXPECT_EQ(frame.walkedNodes(), whole);
+    ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
+    animate(false, 36);
+    EXPECT_FALSE(h.host().isAnimating());
+  }
+}
+
+// A fade whose animated amount lands on quarters, as a stepped mascot's does.
+class QuarterFade final : public detail::Modifier<QuarterFade, detail::UnaryModifier> {
+ public:
+  QuarterFade(View content, double amount) : Modifier(std::move(content)), amount_(amount) {}
+  bool hasEffect() const override { return true; }
+  void effect(const Node &, NodeEffect &e) const override { e.opacity = 1 - 0.6 * amount_; }
+  void animatableData(std::vector<double> &out) const override { out.push_back(amount_); }
+  std::shared_ptr<const Primitive> withAnimatableData(const double *v) const override {
+    auto c = std::make_shared<QuarterFade>(*this);
+    c->amount_ = std::round(v[0] * 4) / 4;
+    return c;
+  }
+  QString debugName() const override { return QStringLiteral("QuarterFade"); }
+
+ private:
+  double amount_;
+};
+
+struct Fading : Component<Fading> {
+  std::shared_ptr<Shown> shown;
+  bool stepped = true;
+  std::function<void(State<bool>)> expose;
+  View body(Context &ctx) const {
+    auto on = ctx.state(false);
+    expose(on);
+    View dot = Circle().fill(Color(0.8, 0.3, 0.5)).frame(40, 40);
+    dot = stepped ? View(std::make_shared<QuarterFade>(dot, *on ? 1.0 : 0.0)) : dot.opacity(*on ? 0.4 : 1.0);
+    return VStack(HorizontalAlignment::leading(), 0.0, {dot.padding(6), rows(shown, 8)});
+  }
+};
+
+// While every running animation lands on steps, the host names the frame at
+// which the next step shows, and the frames before it paint nothing: a window
+// waits for that frame instead of drawing each one. A free animation wants
+// the next frame; nothing running, none.
+TEST(RetainedFrame, AStepwiseAnimationWantsFramesOnlyAtItsSteps) {
+  const double frameTime = 1.0 / 60;
+  for (const bool stepped : {true, false}) {
+    SCOPED_TRACE(stepped ? "stepped" : "free");
+    auto shown = std::make_shared<Shown>();
+    State<bool> on;
+    ui::testing::Harness h(Fading{{}, shown, stepped, [&](State<bool> s) { on = s; }}, {320, 300});
+    RetainedFrame frame;
+    frame.update(h.host(), kClear, 2);
+    EXPECT_TRUE(std::isinf(h.host().nextVisibleChange(frameTime)));
+    withAnimation(Animation::linear(1), [&] { on = true; });
+    h.update();
+    frame.update(h.host(), kClear, 2);
+    const double start = clock::now();
+    if (!stepped) {
+      for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(h.host().nextVisibleChange(frameTime), clock::now() + frameTime, 1e-9);
+        h.advance(frameTime);
+        EXPECT_FALSE(frame.update(h.host(), kClear, 2).isEmpty());
+      }
+      continue;
+    }
+    // The amount passes a quarter's half at 0.125 s: the eighth frame shows
+    // it, then every fifteenth; the end (the last quarter again) shows nothing new.
+    int shows = 0;
+    for (int k = 1; k <= 66; ++k) {
+      SCOPED_TRACE(k);
+      const double due = h.host().nextVisibleChange(frameTime);
+      const int step = k <= 8 ? 8 : k <= 23 ? 23 : k <= 38 ? 38 : k <= 53 ? 53 : 60;
+      EXPECT_NEAR(due, start + step * frameTime, 1e-6);
+      h.advance(frameTime);
+      const QRegion painted = frame.update(h.host(), kClear, 2);
+      EXPECT_EQ(painted.isEmpty(), k != step || k == 60);
+      shows += !painted.isEmpty();
+      ASSERT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 2)), 0);
+      if (k >= 60) break;
+    }
+    EXPECT_EQ(shows, 4);
+    h.advance(frameTime);  // past the end, whatever the clock's rounding
+    EXPECT_TRUE(frame.update(h.host(), kClear, 2).isEmpty());
+    EXPECT_TRUE(std::isinf(h.host().nextVisibleChange(frameTime)));
   }
 }
 

@@ -3,6 +3,7 @@
 // in space drawn with perspective.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/List.h"
 #include "platform/ui/ScrollView.h"
