@@ -33,6 +33,7 @@ namespace platform {
 class FilterService;
 class SerialQueue;
 struct FilterServiceConfig;
+struct FilterServiceError;
 enum class FilterServiceStatus;
 }  // namespace platform
 
@@ -101,6 +102,10 @@ class NetworkFilterController : public platform::ObservableObject {
     QString command;
   };
   static std::optional<MessageWithCommand> splitActivationCommand(const QString &message);
+  // The sentence for a start of the daemon that failed; one that needs an
+  // administrator (the owner outside an active local session) ends with ": "
+  // and the command that asks for the password in a terminal.
+  static QString startFailureMessage(const platform::FilterServiceError &error);
   // Reads pkexec's exit status and words as an outcome.
   static ActivationOutcome activationOutcome(int exitCode, const QString &errorText);
 

@@ -59,6 +59,11 @@ QString terminalCommand(bool hasTtyAgent, bool hasSudo) {
   return pkexecCommand();
 }
 
+// systemctl on a terminal runs polkit's textual agent itself.
+QString startUnitCommand() {
+  return QStringLiteral("systemctl start ") + NetworkFilterController::filterExtensionBundleIdentifier();
+}
+
 QString &installCommandForTesting() {
   static QString command;
   return command;
@@ -111,11 +116,23 @@ void NetworkFilterController::setFilterServiceInstallCommandForTesting(QString c
 std::optional<NetworkFilterController::MessageWithCommand> NetworkFilterController::splitActivationCommand(
     const QString &message) {
   for (const QString &command : {filterServiceInstallCommand(), terminalCommand(true, false), terminalCommand(false, true),
-                                 pkexecCommand()}) {
+                                 pkexecCommand(), startUnitCommand()}) {
     const QString tail = QStringLiteral(": ") + command;
     if (message.endsWith(tail)) return MessageWithCommand{message.chopped(command.size() + 1), command};
   }
   return std::nullopt;
+}
+
+QString NetworkFilterController::startFailureMessage(const platform::FilterServiceError &error) {
+  QString message = QStringLiteral("Failed to enable filter ") + errorDetails(error.domain, error.code, error.description);
+  // The polkit rule answers only in the owner's active local session; elsewhere
+  // systemd wants an administrator, and the call may not ask.
+  if (error.domain == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"))
+    message += QStringLiteral(
+                   " Vantry switches the filter without a password only in your desktop session at this computer. "
+                   "From here, run this in a terminal (it asks for an administrator's password): ") +
+               startUnitCommand();
+  return message;
 }
 
 QString NetworkFilterController::activationFailureMessage(const ActivationOutcome &outcome) {
@@ -329,7 +346,7 @@ QCoro::Task<> NetworkFilterController::enable(FilterBlockSet given) {
   if (failed) {
     const QString details = errorDetails(failed->domain, failed->code, failed->description);
     platform::logWarning(QStringLiteral("[VTYFilter] enable() error ") + details);
-    lastError.set(QStringLiteral("Failed to enable filter ") + details);
+    lastError.set(startFailureMessage(*failed));
     co_return;
   }
   updateRunState();

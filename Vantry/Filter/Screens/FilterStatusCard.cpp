@@ -190,6 +190,8 @@ ui::View FilterStatusCard::body(ui::Context &) const {
                         .toggleStyle(ui::SwitchToggleStyle())
                         .controlSize(ui::ControlSize::regular)
                         .tint(green())
+                        // The switch shows no text of its own: a screen reader names it by its row.
+                        .accessibilityLabel(QStringLiteral("Network filter"))
                         .accessibilityIdentifier(QStringLiteral("filter-switch"));
   ui::View card = onCard(ui::HStack(ui::VerticalAlignment::center(), kRowIconSpacing,
                                     {NavigationLink(&enforcedStatePage, label)

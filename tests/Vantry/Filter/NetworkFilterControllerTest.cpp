@@ -426,6 +426,24 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
               install.endsWith(QLatin1String("/scripts/install-filter'")))
       << install.toStdString();
   EXPECT_FALSE(NetworkFilterController::splitActivationCommand(failed));
+
+  // A start systemd refuses without an administrator (the owner outside an
+  // active local session) ends with the command that asks for the password.
+  const QString needsAdmin = NetworkFilterController::startFailureMessage(
+      {QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"), 1,
+       QStringLiteral("Interactive authentication required.")});
+  EXPECT_TRUE(needsAdmin.startsWith(QLatin1String(
+      "Failed to enable filter (org.freedesktop.DBus.Error.InteractiveAuthorizationRequired 1): Interactive "
+      "authentication required. ")))
+      << needsAdmin.toStdString();
+  const auto split = NetworkFilterController::splitActivationCommand(needsAdmin);
+  ASSERT_TRUE(split) << needsAdmin.toStdString();
+  EXPECT_EQ(split->command, QStringLiteral("systemctl start sievegate.service"));
+  const QString other = NetworkFilterController::startFailureMessage(
+      {QStringLiteral("org.freedesktop.systemd1.NoSuchUnit"), 1, QStringLiteral("Unit sievegate.service not found.")});
+  EXPECT_EQ(other, QStringLiteral("Failed to enable filter (org.freedesktop.systemd1.NoSuchUnit 1): Unit "
+                                  "sievegate.service not found."));
+  EXPECT_FALSE(NetworkFilterController::splitActivationCommand(other));
 }
 
 TEST(NetworkFilterControllerTables, ProviderConfigurationCarriesEveryBlockedNameSorted) {

@@ -20,9 +20,12 @@
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/WindowHost.h"
+#include "support/AccessibleElements.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -401,6 +404,23 @@ TEST_F(FilterPageModelTest, PageInEachStatusAndDetailedControl) {
   h.advance(0.5);
   EXPECT_TRUE(page->messagingState().pending);
   EXPECT_TRUE(h.findText(QStringLiteral("Waiting out your edit delay")).exists());
+}
+
+// A screen reader reaches the filter's switch by its name, as a check box it can press.
+TEST_F(FilterPageModelTest, AScreenReaderNamesTheFilterSwitch) {
+  const auto page = openPage(plainSet());
+  NetworkFilterController::shared().runState.set(FilterRunState::disabled);
+  ui::WindowHost window(ui::NavigationStack(NetworkFilterView::Content{{}, page}));
+  window.host().setSize(QSizeF(430, 820));
+  window.host().update();
+  QAccessibleInterface *toggle =
+      accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QStringLiteral("filter-switch"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->text(QAccessible::Name), QStringLiteral("Network filter"));
+  EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+  EXPECT_FALSE(toggle->state().checked);
+  ASSERT_NE(toggle->actionInterface(), nullptr);
+  EXPECT_TRUE(toggle->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 // On a wide window the "Allow WhatsApp" row reads like the entries above it:
