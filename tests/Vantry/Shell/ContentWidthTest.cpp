@@ -1,9 +1,8 @@
 // On a wide window every page keeps one column in the middle: the kit's
 // content width, insets included, centred in the window.
-#include "Vantry/Home/HomeTestSupport.h"
+#include "ShellHomeTest.h"
 
 #include "Account/Screens/AccountSettingsView.h"
-#include "Developer/QAUITour.h"
 #include "Habits/Screens/AddHabitView.h"
 #include "Kit/CentredColumn.h"
 #include "Shell/MainTabView.h"
@@ -20,13 +19,7 @@ namespace vantry::content_width_test {
 using ui::testing::Element;
 using vantry::testing::makeHabit;
 
-class ContentWidth : public vantry::testing::HomeTest {
- protected:
-  void SetUp() override {
-    HomeTest::SetUp();
-    QAUITour::resetSharedForTesting();
-  }
-};
+using ContentWidth = vantry::testing::ShellHomeTest;
 
 // The box around every shown element the predicate picks.
 QRectF shownBox(const ui::testing::Harness &h, const std::function<bool(const Element &)> &pick) {

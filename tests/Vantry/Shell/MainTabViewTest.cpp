@@ -1,4 +1,4 @@
-#include "Vantry/Home/HomeTestSupport.h"
+#include "ShellHomeTest.h"
 
 #include "Developer/QAUITour.h"
 #include "Habits/HabitController.h"
@@ -94,13 +94,7 @@ TEST_F(MainTabViewTest, RendersTheContainer) {
 namespace {
 using vantry::testing::makeHabit;
 
-class MainTabViewHomeTest : public vantry::testing::HomeTest {
- protected:
-  void SetUp() override {
-    HomeTest::SetUp();
-    QAUITour::resetSharedForTesting();
-  }
-};
+using MainTabViewHomeTest = vantry::testing::ShellHomeTest;
 }  // namespace
 
 TEST_F(MainTabViewHomeTest, RecordOverAHabitsPushedPageShowsTheRecorderAndClosingItShowsThatPageAgain) {

@@ -2,9 +2,8 @@
 // shell as a person opens them on a wide window: the window shows one bar,
 // the page bar's item sits at that bar's end, and the item still does its job
 // from the keyboard.
-#include "Vantry/Home/HomeTestSupport.h"
+#include "ShellHomeTest.h"
 
-#include "Developer/QAUITour.h"
 #include "Shell/MainTabView.h"
 
 #include "platform/ui/Testing.h"
@@ -19,13 +18,7 @@ namespace vantry::one_bar_test {
 using ui::testing::Element;
 using ui::testing::Harness;
 
-class OneBar : public vantry::testing::HomeTest {
- protected:
-  void SetUp() override {
-    HomeTest::SetUp();
-    QAUITour::resetSharedForTesting();
-  }
-};
+using OneBar = vantry::testing::ShellHomeTest;
 
 std::vector<Element> shown(const Harness &h, const QString &identifier) {
   std::vector<Element> out;
