@@ -16,6 +16,10 @@ BrowserGuardService::Uploader &browserGuardUploader() {
   static BrowserGuardService::Uploader uploader;
   return uploader;
 }
+std::optional<bool> &browserRunningGiven() {
+  static std::optional<bool> running;
+  return running;
+}
 }  // namespace
 
 BrowserGuardService &BrowserGuardService::shared() {
@@ -28,6 +32,7 @@ void BrowserGuardService::resetSharedForTesting() { sharedBrowserGuardService().
 BrowserGuardService::~BrowserGuardService() { pollToken_.cancel(); }
 
 void BrowserGuardService::setUploader(Uploader uploader) { browserGuardUploader() = std::move(uploader); }
+void BrowserGuardService::setBrowserRunningForTesting(std::optional<bool> running) { browserRunningGiven() = running; }
 
 void BrowserGuardService::start() {
   installNativeHost();
@@ -52,7 +57,9 @@ QCoro::Task<> BrowserGuardService::pollLoop(BrowserGuardService *self, std::weak
 }
 
 void BrowserGuardService::refresh() {
-  const BrowserGuardReport next = BrowserGuardReport::build(platform::Date::now());
+  BrowserGuardReport::Inputs given;
+  given.browserRunning = browserRunningGiven();
+  const BrowserGuardReport next = BrowserGuardReport::build(platform::Date::now(), given);
   BrowserGuardHistory::record(next, platform::Date::now());
   report.set(next);
   if (const Uploader &upload = browserGuardUploader()) platform::detach(upload(next));

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantry {
 
@@ -37,6 +38,9 @@ class BrowserGuardService : public platform::ObservableObject {
   // history's browser-guard upload.
   using Uploader = std::function<QCoro::Task<>(BrowserGuardReport)>;
   static void setUploader(Uploader uploader);
+  // Whether a browser runs, instead of this user's processes: a test's answer
+  // must not depend on what else runs on the machine (none: look).
+  static void setBrowserRunningForTesting(std::optional<bool> running);
 
  private:
   static QCoro::Task<> pollLoop(BrowserGuardService *self, std::weak_ptr<bool> alive, platform::CancellationToken token);

@@ -185,6 +185,8 @@ TEST(BrowserGuardService, TwoStartsOneLoopAndEveryRefreshPublishesAndUploads) {
   vantry_test::GuardHome home;
   platform::Clock::setFixed(kT0);
   BrowserGuardService::resetSharedForTesting();
+  // No browser, whatever runs on this machine (another test starts one).
+  BrowserGuardService::setBrowserRunningForTesting(false);
   int uploads = 0;
   BrowserGuardService::setUploader([&uploads](BrowserGuardReport) -> QCoro::Task<> {
     ++uploads;
@@ -225,6 +227,7 @@ TEST(BrowserGuardService, TwoStartsOneLoopAndEveryRefreshPublishesAndUploads) {
   service.unsubscribe(token);
   BrowserGuardService::resetSharedForTesting();
   BrowserGuardService::setUploader({});
+  BrowserGuardService::setBrowserRunningForTesting(std::nullopt);
   platform::Clock::useSystem();
 }
 

@@ -52,6 +52,8 @@ class FilterDoctorPage : public BackendTest {
     BrowserGuardService::resetSharedForTesting();
     // The guard's own uploads would add its pseudo-device to the account's devices.
     BrowserGuardService::setUploader([](BrowserGuardReport) -> QCoro::Task<> { co_return; });
+    // Whatever browsers run on this machine.
+    BrowserGuardService::setBrowserRunningForTesting(false);
     model = std::make_shared<FilterDoctorModel>(controller());
     model->setTimingForTesting(std::chrono::milliseconds(3600000), 1);
   }
@@ -59,6 +61,7 @@ class FilterDoctorPage : public BackendTest {
     model.reset();
     BrowserGuardService::resetSharedForTesting();
     BrowserGuardService::setUploader({});
+    BrowserGuardService::setBrowserRunningForTesting(std::nullopt);
     FilterUptimeService::resetSharedForTesting();
     controller().resetForTesting();
     FilterDeviceID::setMachineIdPath(QStringLiteral("/etc/machine-id"));

@@ -50,6 +50,8 @@ class HistoryPageGuard : public BackendTest {
     BrowserGuardService::resetSharedForTesting();
     // The guard's own uploads would add rows the test did not seed.
     BrowserGuardService::setUploader([](BrowserGuardReport) -> QCoro::Task<> { co_return; });
+    // Whatever browsers run on this machine.
+    BrowserGuardService::setBrowserRunningForTesting(false);
     guardId = chromeGuardDeviceId();
     friendUser = server.addUser(QStringLiteral("friend@vantry.test"), QStringLiteral("secret-2"));
     me = signIn();
@@ -74,6 +76,7 @@ class HistoryPageGuard : public BackendTest {
   void TearDown() override {
     BrowserGuardService::resetSharedForTesting();
     BrowserGuardService::setUploader({});
+    BrowserGuardService::setBrowserRunningForTesting(std::nullopt);
     FilterUptimeService::resetSharedForTesting();
     FilterDeviceID::setMachineIdPath(QStringLiteral("/etc/machine-id"));
     FilterDeviceID::resetForTesting();

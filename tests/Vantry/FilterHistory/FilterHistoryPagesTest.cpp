@@ -142,10 +142,13 @@ class FilterHistoryPagesRender : public ::testing::Test {
   void SetUp() override {
     BrowserGuardService::resetSharedForTesting();
     BrowserGuardService::setUploader([](BrowserGuardReport) -> QCoro::Task<> { co_return; });
+    // Whatever browsers run on this machine.
+    BrowserGuardService::setBrowserRunningForTesting(false);
   }
   void TearDown() override {
     BrowserGuardService::resetSharedForTesting();
     BrowserGuardService::setUploader({});
+    BrowserGuardService::setBrowserRunningForTesting(std::nullopt);
   }
   std::vector<FilterDeviceShareStatus> devices{device("3F2A9C1E-mac", "macos", today(-96), today(11.5)),
                                                device("8B1D44E0-phone", "ios", today(-200), today(9)),
