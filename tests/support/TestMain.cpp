@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 #include "platform/core/Keychain.h"
 #include "support/LeakCheck.h"
 
@@ -90,5 +92,16 @@ int main(int argc, char **argv) {
   // services stop their threads while the application object is still whole.
   QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
   app.exec();
+  // Qt 6.4's sound engine, torn down with the libraries, disconnects from the
+  // sound server without taking the lock its own thread holds, and libpulse
+  // now and then aborts on the count of closed sockets they share
+  // ("io_events_please_scan == 0"), after every test has passed. A process
+  // that loaded Qt's media library ends here, its home removed, without the
+  // static teardown that follows: the tests and the quit have run.
+  if (dlopen("libQt6Multimedia.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+    home.remove();
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
   return result;
 }
