@@ -8,6 +8,7 @@
 
 #include "platform/core/ClockTimers.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Clock.h"
 
 #include <algorithm>
 
@@ -145,10 +146,28 @@ void TutorialController::registerAnchor(const QString &anchor, const QUuid &toke
   const bool isNew = found == frames_.end();
   if (!isNew && found->second == frame) return;
   frames_[anchor] = frame;
-  if (isCurrentAnchor(anchor)) publishChange();
+  if (isCurrentAnchor(anchor)) publishAnchorMove();
   if (!isNew) return;
   const std::optional<TutorialStep> step = currentStep();
   if (step && step->advancesWhenVisible == anchor) advanceLater(kArrivalDelay);
+}
+
+void TutorialController::publishAnchorMove() {
+  // A spotlighted anchor sliding in reports after every pass, and on the real
+  // clock each pass of one update sees it a little further on: publishing every
+  // report asked for pass after pass until the host gave up on the update.
+  if (anchorPublishTimer_) return;
+  const double now = ui::clock::now();
+  if (now - lastAnchorPublish_ >= kAnchorFrameInterval) {
+    lastAnchorPublish_ = now;
+    publishChange();
+    return;
+  }
+  anchorPublishTimer_ = ui::clock::schedule(lastAnchorPublish_ + kAnchorFrameInterval, [this] {
+    anchorPublishTimer_ = 0;
+    lastAnchorPublish_ = ui::clock::now();
+    publishChange();
+  });
 }
 
 void TutorialController::unregisterAnchor(const QString &anchor, const QUuid &token) {
@@ -187,6 +206,9 @@ void TutorialController::after(double seconds, std::function<void()> action) {
 
 void TutorialController::resetForTesting() {
   ++generation_;
+  if (anchorPublishTimer_) ui::clock::cancel(anchorPublishTimer_);
+  anchorPublishTimer_ = 0;
+  lastAnchorPublish_ = -std::numeric_limits<double>::infinity();
   steps = std::vector<TutorialStep>();
   index = 0;
   frames_.clear();

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QUuid>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ class TutorialController : public platform::ObservableObject, public TutorialAnc
   static constexpr double kLessonDelay = 1.4;
   static constexpr double kArrivalDelay = 1.0;
   static constexpr double kTapDelay = 0.25;
+  static constexpr double kAnchorFrameInterval = 1.0 / 60.0;
 
   static TutorialController &shared();
 
@@ -48,7 +50,8 @@ class TutorialController : public platform::ObservableObject, public TutorialAnc
   // Every anchor now on screen, in window coordinates, and the view owning it.
   // Views report a frame after each pass, also while they slide; only the
   // current step's anchor is published, so a moving anchor does not ask for
-  // another pass when no step shows it.
+  // another pass when no step shows it, and the current one at most once a
+  // frame (kAnchorFrameInterval of the UI clock).
   const std::map<QString, QRectF> &frames() const { return frames_; }
   const std::map<QString, QUuid> &owners() const { return owners_; }
 
@@ -79,6 +82,11 @@ class TutorialController : public platform::ObservableObject, public TutorialAnc
   TutorialController() = default;
   bool introDone() const;
   bool isCurrentAnchor(const QString &anchor) const;
+  // Publishes a new frame of the current step's anchor: at once, unless it did
+  // less than a frame ago; then when that frame is over.
+  void publishAnchorMove();
+  double lastAnchorPublish_ = -std::numeric_limits<double>::infinity();
+  int anchorPublishTimer_ = 0;
   std::map<QString, QRectF> frames_;
   std::map<QString, QUuid> owners_;
   // Runs `action` after `seconds` unless resetForTesting came in between.

@@ -106,8 +106,7 @@ class Banner : public engine_test::EngineTest {
     config.githubRepo = QStringLiteral("banner/") +
                         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
     host.addRepository(config.githubRepo);
-    platform::UserDefaults &d = platform::UserDefaults::standard();
-    for (const QString &key : {kPanelOpenKey, kBannerAnchorKey, QStringLiteral("testing_banner_enabled")}) d.remove(key);
+    forgetBannerSettings();
     screens = {DevScreen{QStringLiteral("qa.harness"), QStringLiteral("QA Test Harness"), QStringLiteral("Runs the smoke tour"),
                          QStringLiteral("QA"), QStringLiteral("play.circle.fill"), {}, DevScreen::Presentation::sheet,
                          [] { return ui::View(ui::Text(QStringLiteral("harness"))); }}};
@@ -116,9 +115,15 @@ class Banner : public engine_test::EngineTest {
     SyncEngine &engine = SyncEngine::shared(config);
     EXPECT_TRUE(settle(engine));
     engine.isOnline = [] { return false; };
+    // The next case in this process, of this fixture or not, starts as a fresh install.
+    forgetBannerSettings();
     EngineTest::TearDown();
   }
 
+  static void forgetBannerSettings() {
+    platform::UserDefaults &d = platform::UserDefaults::standard();
+    for (const QString &key : {kPanelOpenKey, kBannerAnchorKey, QStringLiteral("testing_banner_enabled")}) d.remove(key);
+  }
   ui::View banner() const { return ShinglesBannerView{{}, config, screens}; }
   static void closePanel() { platform::UserDefaults::standard().set(kPanelOpenKey, false); }
   static QString storedAnchor() { return platform::UserDefaults::standard().string(kBannerAnchorKey).value_or(QString()); }

@@ -134,8 +134,7 @@ class NewShingleCard : public engine_test::EngineTest {
     config.githubRepo = QStringLiteral("composer/") +
                         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
     host.addRepository(config.githubRepo);
-    platform::UserDefaults::standard().remove(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey));
-    platform::UserDefaults::standard().remove(QStringLiteral("shingles.attachSession"));
+    forgetComposerSettings();
     ShinglesRuntime::currentSessionProvider = {};
     SyncEngine::shared(config).isOnline = [] { return false; };
     vm = std::make_shared<ShinglesViewModel>(config);
@@ -151,7 +150,15 @@ class NewShingleCard : public engine_test::EngineTest {
     recorder.reset();
     vm.reset();
     EXPECT_TRUE(settle(SyncEngine::shared(config)));
+    // A session choice kept for later cards would greet the next case in the
+    // process too (the audio-only screen shows the same switch).
+    forgetComposerSettings();
     EngineTest::TearDown();
+  }
+  static void forgetComposerSettings() {
+    platform::UserDefaults &d = platform::UserDefaults::standard();
+    d.remove(QString::fromLatin1(platform::MicrophoneConsent::kDefaultsKey));
+    d.remove(QStringLiteral("shingles.attachSession"));
   }
   NewShingleChatView card() {
     NewShingleChatView v;

@@ -21,6 +21,8 @@
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 
+#include <map>
+
 using namespace engine_test;
 
 namespace {
@@ -59,8 +61,15 @@ class Panel : public EngineTest {
   std::vector<SyncEngine *> engines;
   void SetUp() override {
     EngineTest::SetUp();
-    config.githubRepo = QStringLiteral("panel/") + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    host.addRepository(config.githubRepo);
+    const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    config.githubRepo = QStringLiteral("panel/") + name;
+    // The registries keep each repository's client and engine, with its
+    // records and state file, for the process: a case run again
+    // (--gtest_repeat) keeps its repository, whose name the screens show, but
+    // works on a branch of its own.
+    static std::map<QString, int> runs;
+    if (const int run = ++runs[name]; run > 1) config.githubBranch += QStringLiteral("-run") + QString::number(run);
+    host.addRepository(config.githubRepo, config.githubBranch);
     config.currentCommitHash = QStringLiteral("abc1234");
     config.commitCount = QStringLiteral("100");
   }

@@ -130,20 +130,33 @@ TEST_F(OverlayTest, AnAnchorMovingUnderAnAnimationSettlesEachUpdate) {
   // On the real clock each pass sees a sliding anchor a little further on; its
   // report must not ask for yet another pass, or the passes never end while
   // anything moves (the app's main thread stayed busy on a page sliding in).
-  const RealUiClock realClock;
-  const auto model = std::make_shared<AnchorTop>();
-  ui::Host host(MovingPage{{}, model});
-  host.setSize(QSizeF(430, 900));
-  host.update();
-  ASSERT_EQ(tutorial().frames().count(QStringLiteral("open-button")), 1u);
-  ui::withAnimation(ui::Animation::linear(5.0), [&] { model->top = 500; });
-  for (int i = 0; i < 5; ++i) {
-    host.tick();
-    host.invalidate();  // a frame of the animation
-    const std::uint64_t before = host.passCount();
+  // The spotlight on it follows once a frame, in the pass after the anchor's.
+  const struct {
+    const char *name;
+    bool spotlit;
+    std::uint64_t passes;
+  } cases[] = {{"no step shows it", false, 1}, {"a step spotlights it", true, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetTutorial();
+    if (c.spotlit) tutorial().start({stepOf(Advance::tapAnywhere)});
+    const RealUiClock realClock;
+    const auto model = std::make_shared<AnchorTop>();
+    ui::Host host(MovingPage{{}, model});
+    host.setSize(QSizeF(430, 900));
     host.update();
-    EXPECT_FALSE(host.needsUpdate());
-    EXPECT_LE(host.passCount() - before, 1u);
+    ASSERT_EQ(tutorial().frames().count(QStringLiteral("open-button")), 1u);
+    const QRectF start = tutorial().frames().at(QStringLiteral("open-button"));
+    ui::withAnimation(ui::Animation::linear(5.0), [&] { model->top = 500; });
+    for (int i = 0; i < 5; ++i) {
+      host.tick();
+      host.invalidate();  // a frame of the animation
+      const std::uint64_t before = host.passCount();
+      host.update();
+      EXPECT_FALSE(host.needsUpdate());
+      EXPECT_LE(host.passCount() - before, c.passes);
+    }
+    EXPECT_NE(tutorial().frames().at(QStringLiteral("open-button")), start) << "the anchor moves";
   }
 }
 
