@@ -183,7 +183,8 @@ TEST_F(OverlayTest, ATapTargetLetsOnlyTheSpotlightThrough) {
 // A step waiting for the anchored button goes on however the button is
 // pressed: with the pointer, with Space or Return where it has the focus, or
 // through a screen reader's Press. The button runs once, and the run moves
-// one step, not two.
+// one step, not two. A reader finds the button alone, not a second element
+// around it whose Press would move the run without the button.
 TEST_F(OverlayTest, ATapTargetAdvancesHoweverItsControlIsPressed) {
   const auto inHarness = [](const AnchoredPage &page, const std::function<void(ui::testing::Harness &)> &press) {
     ui::testing::Harness h(page, {430, 900});
@@ -215,6 +216,9 @@ TEST_F(OverlayTest, ATapTargetAdvancesHoweverItsControlIsPressed) {
          QAccessibleInterface *button =
              accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QStringLiteral("open-button"));
          ASSERT_NE(button, nullptr);
+         // The anchor adds no element around the button that a reader could press instead.
+         QAccessibleActionInterface *around = button->parent()->actionInterface();
+         EXPECT_FALSE(around && around->actionNames().contains(QAccessibleActionInterface::pressAction()));
          button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
          window.host().update();
          platform::Clock::advance(0.5);
