@@ -1,6 +1,8 @@
 // Registers a view under a tutorial anchor id while it is on screen, so
 // tutorial steps can spotlight it, and reports taps on it while a step waits
-// for one. The view looks and behaves as before: its own gestures always work.
+// for one: a click, or a control inside pressed with Space, Return, its
+// shortcut or a screen reader's Press, which the kit runs alongside as a click
+// would. The view looks and behaves as before: its own gestures always work.
 #pragma once
 
 #include "platform/core/Observable.h"

@@ -108,8 +108,11 @@ bool isElement(const Node &n) {
       const Accessibility &a = *n.attach->accessibility;
       if (a.identifier || a.label || a.value || a.addTraits || a.children || !a.actions.empty()) return true;
     }
+    // A tap that only runs alongside (a tour's anchor around a control) makes no
+    // element: the controls inside it are what is pressed, and they reach it.
     for (auto &g : n.attach->gestures) {
-      if (g->kind == GestureSpec::Kind::press || g->kind == GestureSpec::Kind::tap) return true;
+      if (g->kind == GestureSpec::Kind::press) return true;
+      if (g->kind == GestureSpec::Kind::tap && g->priority != GestureSpec::Priority::simultaneous) return true;
     }
   }
   if (n.prim && (dynamic_cast<const Text *>(n.prim.get()) || dynamic_cast<const Image *>(n.prim.get()))) return true;

@@ -105,12 +105,13 @@ std::vector<StyledRun> styledRuns(const ShownText &t) {
 }
 
 // The action a press stands for, as a click runs it: a button's trigger (else the
-// first single tap) with the taps that run alongside. A simultaneous tap on the
-// outside never stands in for the button inside it.
-std::function<void()> pressAction(Node *n) {
+// first single tap) with the taps that run alongside, on the element and on the
+// views around it. A simultaneous tap on the outside never stands in for the
+// button inside it.
+std::function<void()> pressAction(Node *element) {
   std::function<void()> main, firstTap;
   std::vector<std::function<void()>> alongside;
-  for (; n; n = onlyChild(n)) {
+  for (Node *n = element; n; n = onlyChild(n)) {
     if (!n->attach) continue;
     const QPointF centre = n->bounds().center();
     for (auto &g : n->attach->gestures) {
@@ -126,6 +127,7 @@ std::function<void()> pressAction(Node *n) {
   }
   if (!main) main = std::move(firstTap);
   if (!main && alongside.empty()) return {};
+  for (auto &tap : tapsAlongside(element->parent, *element, nullptr)) alongside.push_back(std::move(tap));
   return [main, alongside] {
     for (const auto &tap : alongside) tap();
     if (main) main();

@@ -11,15 +11,20 @@ namespace button_detail {
 
 class ShortcutModifier final : public detail::Modifier<ShortcutModifier, detail::TransparentModifier> {
  public:
-  ShortcutModifier(View content, KeyboardShortcut s, std::function<void()> action)
-      : Modifier(std::move(content)), shortcut_(std::move(s)), action_(std::move(action)) {}
+  ShortcutModifier(View content, KeyboardShortcut s, std::function<void()> action, bool pressesButton)
+      : Modifier(std::move(content)),
+        shortcut_(std::move(s)),
+        action_(std::move(action)),
+        pressesButton_(pressesButton) {}
   void attachTo(Node &node) const override {
-    node.attachments().shortcuts.push_back({shortcut_.key, shortcut_.text, shortcut_.modifiers, action_});
+    node.attachments().shortcuts.push_back(
+        {shortcut_.key, shortcut_.text, shortcut_.modifiers, action_, pressesButton_});
   }
 
  private:
   KeyboardShortcut shortcut_;
   std::function<void()> action_;
+  bool pressesButton_;
 };
 
 class StyleEnvironmentModifier final : public detail::Modifier<StyleEnvironmentModifier, detail::TransparentModifier> {
@@ -133,7 +138,7 @@ View Button::body(Context &ctx) const {
                .environment<KeyboardShortcutKey>(std::nullopt);
   }
   body = body.accessibilityAddTraits(AccessibilityTrait::button);
-  if (shortcut && enabled && action) body = detail::makeShortcut(body, *shortcut, action);
+  if (shortcut && enabled && action) body = detail::makeShortcut(body, *shortcut, action, true);
   return body;
 }
 
@@ -167,8 +172,9 @@ View BorderlessButtonStyle::makeBody(const ButtonStyleConfiguration &c) const {
 
 namespace detail {
 
-View makeShortcut(View content, KeyboardShortcut shortcut, std::function<void()> action) {
-  return View(std::make_shared<button_detail::ShortcutModifier>(std::move(content), std::move(shortcut), std::move(action)));
+View makeShortcut(View content, KeyboardShortcut shortcut, std::function<void()> action, bool pressesButton) {
+  return View(std::make_shared<button_detail::ShortcutModifier>(std::move(content), std::move(shortcut),
+                                                                std::move(action), pressesButton));
 }
 View makeButtonStyle(View content, std::shared_ptr<const ButtonStyle> style) {
   return View(std::make_shared<button_detail::StyleEnvironmentModifier>(std::move(content), std::move(style), nullptr));

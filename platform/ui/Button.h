@@ -97,8 +97,9 @@ class Button final : public Component<Button> {
 };
 
 namespace detail {
-// Attaches a keyboard shortcut that runs `action` to the view's node.
-View makeShortcut(View content, KeyboardShortcut shortcut, std::function<void()> action);
+// Attaches a keyboard shortcut that runs `action` to the view's node. A button's
+// own shortcut presses it: what a click on the button reaches hears it too.
+View makeShortcut(View content, KeyboardShortcut shortcut, std::function<void()> action, bool pressesButton = false);
 }
 
 }  // namespace ui

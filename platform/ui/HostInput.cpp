@@ -272,28 +272,42 @@ bool matches(const Attachments::Shortcut &s, const QKeyEvent &e) {
   return mods == s.modifiers;
 }
 
-// What Space or Return does on a focused control: a button's press, or a
-// single tap on a view that reads as a button (picker segments, rows).
-std::function<void()> keyboardAction(const Node &n) {
+// The gesture Space or Return runs on a focused control: a button's press, or
+// a single tap on a view that reads as a button (picker segments, rows).
+std::shared_ptr<const GestureSpec> keyboardGesture(const Node &n) {
   if (!n.attach) return {};
   for (auto &g : n.attach->gestures) {
-    if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) {
-      auto spec = g;
-      return [spec] { spec->onTrigger(); };
-    }
+    if (g->kind == GestureSpec::Kind::press && g->button == 1 && g->onTrigger) return g;
   }
   for (auto &g : n.attach->gestures) {
     if (g->kind != GestureSpec::Kind::tap || g->button != 1 || g->count != 1 || !g->onTap) continue;
     if (!(accessibleElement(n).traits & std::uint32_t(AccessibilityTrait::button))) return {};
-    auto spec = g;
-    const QPointF centre = QRectF(QPointF(0, 0), shownSize(n)).center();
-    return [spec, centre] { spec->onTap(centre); };
+    return g;
   }
   return {};
 }
 
+// Runs `action`, then what a click on the control would run beside it.
+std::function<void()> withTapsAlongside(const Node &n, std::function<void()> action, const GestureSpec *own) {
+  std::vector<std::function<void()>> alongside = tapsAlongside(&n, n, own);
+  if (alongside.empty()) return action;
+  return [action = std::move(action), alongside = std::move(alongside)] {
+    action();
+    for (const auto &tap : alongside) tap();
+  };
+}
+
+// What Space or Return does on a focused control, as a click on it does.
+std::function<void()> keyboardAction(const Node &n) {
+  const std::shared_ptr<const GestureSpec> spec = keyboardGesture(n);
+  if (!spec) return {};
+  if (spec->kind == GestureSpec::Kind::press) return withTapsAlongside(n, [spec] { spec->onTrigger(); }, spec.get());
+  const QPointF centre = QRectF(QPointF(0, 0), shownSize(n)).center();
+  return withTapsAlongside(n, [spec, centre] { spec->onTap(centre); }, spec.get());
+}
+
 bool takesFocus(const Node &n) {
-  return (n.attach && n.attach->focusable) || (n.prim && n.prim->acceptsFocus(n)) || keyboardAction(n);
+  return (n.attach && n.attach->focusable) || (n.prim && n.prim->acceptsFocus(n)) || keyboardGesture(n);
 }
 
 void collectFocusable(Node &n, std::vector<Node *> &out) {
@@ -336,7 +350,8 @@ bool findShortcut(Node &n, const QKeyEvent &e, std::function<void()> &action) {
   if (n.attach) {
     for (auto &s : n.attach->shortcuts) {
       if (n.env.get<IsEnabledKey>() && matches(s, e)) {
-        action = s.action;
+        // A button's shortcut presses it: what a click on it reaches hears it too.
+        action = s.pressesButton ? withTapsAlongside(n, s.action, nullptr) : s.action;
         return true;
       }
     }
@@ -348,6 +363,26 @@ bool findShortcut(Node &n, const QKeyEvent &e, std::function<void()> &action) {
 }
 
 }  // namespace input_detail
+
+std::vector<std::function<void()>> tapsAlongside(const Node *from, const Node &control, const GestureSpec *except) {
+  std::vector<std::function<void()>> out;
+  const QSizeF size = input_detail::shownSize(control);
+  const QPointF centre = control.globalTransform().map(QRectF(QPointF(0, 0), size).center());
+  for (const Node *n = from; n; n = n->parent) {
+    if (!n->attach || !n->env.get<IsEnabledKey>()) continue;
+    for (const auto &g : n->attach->gestures) {
+      const bool alongside = g->kind == GestureSpec::Kind::tap && g->priority == GestureSpec::Priority::simultaneous;
+      if (!alongside || g.get() == except || g->button != 1 || g->count != 1 || !g->onTap) continue;
+      QPointF at = centre;
+      if (g->space.kind == CoordinateSpace::Kind::local) at = n->globalTransform().inverted().map(centre);
+      else if (g->space.kind != CoordinateSpace::Kind::global)
+        at = (n->globalTransform().inverted() * transformIn(*n, g->space)).map(centre);
+      auto spec = g;
+      out.push_back([spec, at] { spec->onTap(at); });
+    }
+  }
+  return out;
+}
 
 std::vector<Node *> hitChain(Host::Impl &impl, QPointF pos) {
   for (Node *root : input_detail::rootsTopDown(impl)) {

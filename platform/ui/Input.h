@@ -66,6 +66,11 @@ bool hasFocus(const Node &node);
 void setFocus(Host::Impl &impl, Identity id);
 // Answers an input method's question about a focused text field.
 QVariant textInputQuery(const Node &node, int query);
+// The single taps a click on `control` runs beside it: those `from` and its
+// ancestors hear simultaneously (`except` left out), each given the control's
+// centre. Space, Return and a screen reader's Press run them too, so a view
+// around a control hears it however it is pressed.
+std::vector<std::function<void()>> tapsAlongside(const Node *from, const Node &control, const GestureSpec *except);
 // The nodes under a window point that take hits, innermost first, then their ancestors.
 std::vector<Node *> hitChain(Host::Impl &impl, QPointF pos);
 

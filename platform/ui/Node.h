@@ -102,6 +102,7 @@ struct Attachments {
     QString text;
     int modifiers = 0;
     std::function<void()> action;
+    bool pressesButton = false;  // a button's own shortcut
   };
   std::vector<Shortcut> shortcuts;
   bool scrollTargetLayout = false;

@@ -261,6 +261,41 @@ TEST_F(HomeViewTest, OpenRequestsOpenAnExistingHabitAndAreConsumedEitherWay) {
   EXPECT_TRUE(h.find("nav-back").exists());
 }
 
+// The tour's first clicks, made from the keyboard: Space on the focused first
+// habit opens it and the tour goes on to its page; the back button's shortcut
+// leaves it and the tour goes on to the plus.
+TEST_F(HomeViewTest, TheTourFollowsAHabitOpenedAndLeftFromTheKeyboard) {
+  TutorialController &tour = TutorialController::shared();
+  tour.resetForTesting();
+  const UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  setHabits({reading});
+  ui::testing::Harness h(HomeView{}, {860, 900});
+  h.advance(1.0);
+  tour.start(TutorialStep::tourSteps());
+  const ui::testing::Element cell = cellOf(h, QStringLiteral("Reading"));
+  ASSERT_TRUE(cell);
+  const auto onCell = [&] {
+    const ui::testing::Element focused(&h, h.host().focusedIdentity());
+    return focused.identity() == cell.identity() || focused.isInside(cell);
+  };
+  for (int i = 0; i < 8 && !onCell(); ++i) h.key(Qt::Key_Tab);
+  ASSERT_TRUE(onCell());
+  h.key(Qt::Key_Space);
+  h.advance(0.5);
+  EXPECT_TRUE(h.find("nav-back").exists());
+  ASSERT_TRUE(tour.currentStep());
+  EXPECT_EQ(tour.currentStep()->id, QStringLiteral("habit-page"));
+
+  tour.next();
+  EXPECT_EQ(tour.currentStep()->id, QStringLiteral("back"));
+  h.key(Qt::Key_BracketLeft, int(Qt::ControlModifier), QStringLiteral("["));
+  h.advance(1.0);
+  EXPECT_FALSE(h.find("nav-back").exists());
+  ASSERT_TRUE(tour.currentStep());
+  EXPECT_EQ(tour.currentStep()->id, QStringLiteral("add"));
+  tour.resetForTesting();
+}
+
 TEST_F(HomeViewTest, RecorderRequestWaitsForTheActiveSceneAndClosingReturnsToItsTab) {
   setHabits({makeHabit(QStringLiteral("Reading"))});
   ui::testing::Harness h(HomeView{}, {860, 900});

@@ -207,6 +207,48 @@ TEST_F(ControllerRunTest, SkippingWithinTheDelayDropsTheLessonsButKeepsThemSeen)
   EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("method.video")));
 }
 
+// A new user's Skip, by when the first habit came: the intro never runs again,
+// and the habit's lessons show after it only when no run was there to hold
+// them when the habit was added (they were to join the intro, which had not
+// started yet).
+TEST_F(ControllerRunTest, AfterASkipOnlyLessonsNoRunHeldBackFollow) {
+  const std::vector<QString> tech = lessonStepIds({"habit.tech-use.v2"});
+  struct Case {
+    const char *name;
+    double addedAt, skippedAt;  // seconds after onboarding showed
+    size_t runSkipped;
+    std::vector<QString> after;
+  };
+  const std::vector<Case> cases = {
+      {"added over the first step, skipped at once", 2.0, 2.1, 3, {}},
+      {"added during the intro's wait, skipped once the lessons joined", 0.5, 2.5, 14 + tech.size(), {}},
+      {"added during the intro's wait, skipped before the lessons came", 0.5, 1.5, 14, tech},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetTutorial();
+    QDir(platform::Paths::documentsDir()).removeRecursively();
+    setHabits({});
+    const platform::Date shown = platform::Clock::now();
+    const auto until = [shown](double at) {
+      platform::Clock::advance(at - platform::Clock::now().timeIntervalSince(shown));
+    };
+    tutorial().startIntroIfNeeded();
+    until(c.addedAt);
+    const UserHabit habit = habitWith("Vadezav Urer Ide", {Type::video});
+    setHabits({habit});
+    tutorial().startHabitLessons(habit);
+    until(c.skippedAt);
+    EXPECT_EQ(tutorial().steps().size(), c.runSkipped);
+    tutorial().finish();  // Skip
+    tutorial().startIntroIfNeeded();
+    until(c.skippedAt + 3);
+    EXPECT_EQ(stepIds(), c.after);
+    EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("intro")));
+    EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("habit.tech-use.v2")));
+  }
+}
+
 TEST_F(ControllerRunTest, StartWithAnEmptyListKeepsTheRun) {
   tutorial().start(TutorialStep::welcomeSteps());
   tutorial().next();

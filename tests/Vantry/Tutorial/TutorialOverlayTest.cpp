@@ -10,10 +10,16 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/WindowHost.h"
+#include "support/AccessibleElements.h"
+#include "support/FocusOrder.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
+#include <functional>
 #include <memory>
 
 namespace vantry::testing {
@@ -185,6 +191,61 @@ TEST_F(OverlayTest, ATapTargetLetsOnlyTheSpotlightThrough) {
   EXPECT_EQ(*page.presses, 1);
   EXPECT_FALSE(tutorial().isRunning());
   EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("intro")));
+}
+
+// A step waiting for the anchored button goes on however the button is
+// pressed: with the pointer, with Space or Return where it has the focus, or
+// through a screen reader's Press. The button runs once, and the run moves
+// one step, not two. A reader finds the button alone, not a second element
+// around it whose Press would move the run without the button.
+TEST_F(OverlayTest, ATapTargetAdvancesHoweverItsControlIsPressed) {
+  const auto inHarness = [](const AnchoredPage &page, const std::function<void(ui::testing::Harness &)> &press) {
+    ui::testing::Harness h(page, {430, 900});
+    h.advance(0.5);
+    press(h);
+    h.advance(0.5);
+  };
+  const auto withKey = [inHarness](int key) {
+    return [inHarness, key](const AnchoredPage &page) {
+      inHarness(page, [key](ui::testing::Harness &h) {
+        ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("open-button")));
+        h.key(key);
+      });
+    };
+  };
+  const struct {
+    const char *name;
+    std::function<void(const AnchoredPage &)> press;
+  } ways[] = {
+      {"click", [inHarness](const AnchoredPage &page) {
+         inHarness(page, [](ui::testing::Harness &h) { h.tap(h.find("open-button")); });
+       }},
+      {"Space with focus", withKey(Qt::Key_Space)},
+      {"Return with focus", withKey(Qt::Key_Return)},
+      {"a screen reader's Press", [](const AnchoredPage &page) {
+         ui::WindowHost window(page);
+         window.host().setSize(QSizeF(430, 900));
+         window.host().update();
+         QAccessibleInterface *button =
+             accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QStringLiteral("open-button"));
+         ASSERT_NE(button, nullptr);
+         // The anchor adds no element around the button that a reader could press instead.
+         QAccessibleActionInterface *around = button->parent()->actionInterface();
+         EXPECT_FALSE(around && around->actionNames().contains(QAccessibleActionInterface::pressAction()));
+         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         window.host().update();
+         platform::Clock::advance(0.5);
+       }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    resetTutorial();
+    const AnchoredPage page;
+    tutorial().start({stepOf(Advance::tapTarget), stepOf(Advance::tapTarget), stepOf(Advance::tapAnywhere)});
+    way.press(page);
+    EXPECT_EQ(*page.presses, 1);
+    EXPECT_EQ(tutorial().index(), 1);
+  }
 }
 
 TEST_F(OverlayTest, CardPlacementFollowsTheAnchor) {

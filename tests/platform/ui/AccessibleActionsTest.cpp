@@ -1,5 +1,5 @@
-// What a screen reader's Press does on an element of the window, and which
-// elements it reads as on screen.
+// What a screen reader's Press does on an element of the window, beside a click
+// and the keyboard, and which elements it reads as on screen.
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
@@ -12,6 +12,7 @@
 #include "support/AccessibleElements.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 
 #include <memory>
 #include <utility>
@@ -44,6 +45,87 @@ TEST(AccessibleActions, PressRunsTheButtonEvenUnderATapAddedAroundIt) {
   EXPECT_EQ(*buttonRuns, 1);
   EXPECT_EQ(*outerTaps, 1);
   EXPECT_EQ(*plainTaps, 1);
+}
+
+// A view around a control hears it as a click on it does, however it is
+// pressed: the control's action runs once and the tap alongside once; a tap
+// the control wins over runs for none of them.
+TEST(AccessibleActions, TheViewAroundAControlHearsEveryWayOfPressingIt) {
+  struct Counts {
+    int button = 0, around = 0, lost = 0;
+  };
+  const auto counts = std::make_shared<Counts>();
+  WindowHost window(VStack({
+      VStack({Button(QStringLiteral("Open"), [counts] { ++counts->button; })
+                  .keyboardShortcut(QStringLiteral("o"))
+                  .accessibilityIdentifier(QStringLiteral("open")),
+              Text(QStringLiteral("Caption")).accessibilityIdentifier(QStringLiteral("caption"))})
+          .simultaneousGesture(TapGesture().onEnded([counts] { ++counts->around; }))
+          .onTapGesture([counts] { ++counts->lost; }),
+      Button(QStringLiteral("Elsewhere"), [] {}).accessibilityIdentifier(QStringLiteral("elsewhere")),
+  }));
+  Host &host = window.host();
+  host.setSize(QSizeF(400, 300));
+  host.update();
+  QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+  const auto key = [&host](int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QKeyEvent e(QEvent::KeyPress, qtKey, mods);
+    host.keyPress(e);
+    host.update();
+  };
+  const auto focusOpen = [&] {
+    const ui::testing::Element open = ui::testing::find(host, QStringLiteral("open"));
+    const auto onOpen = [&] {
+      const ui::testing::Element focused(&host, host.focusedIdentity());
+      return focused.identity() == open.identity() || focused.isInside(open);
+    };
+    for (int i = 0; i < 4 && !onOpen(); ++i) key(Qt::Key_Tab);
+    ASSERT_TRUE(onOpen());
+  };
+  const auto press = [&](const char *id) {
+    QAccessibleInterface *element = accessibleElementWithId(root, QString::fromLatin1(id));
+    ASSERT_NE(element, nullptr) << id;
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    host.update();
+  };
+  const struct {
+    const char *name;
+    std::function<void()> act;
+  } ways[] = {
+      {"click",
+       [&] {
+         const QPointF at = ui::testing::find(host, QStringLiteral("open")).center();
+         host.pointerPress(at, 1, 0, 1);
+         host.pointerRelease(at, 1, 0);
+       }},
+      {"Space with focus", [&] {
+         focusOpen();
+         key(Qt::Key_Space);
+       }},
+      {"Return with focus", [&] {
+         focusOpen();
+         key(Qt::Key_Return);
+       }},
+      {"its shortcut", [&] { key(Qt::Key_O, Qt::ControlModifier); }},
+      {"the screen reader's Press", [&] { press("open"); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    *counts = {};
+    way.act();
+    EXPECT_EQ(counts->button, 1);
+    EXPECT_EQ(counts->around, 1);
+    EXPECT_EQ(counts->lost, 0);
+  }
+  // The tap around gives what has no action of its own nothing to press.
+  *counts = {};
+  QAccessibleInterface *caption = accessibleElementWithId(root, QStringLiteral("caption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_FALSE(caption->actionInterface() &&
+               caption->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  // Another control's press stays its own.
+  press("elsewhere");
+  EXPECT_EQ(counts->around, 0);
 }
 
 TEST(AccessibleActions, PagesScrolledOutOfTheWindowAreNotListed) {
