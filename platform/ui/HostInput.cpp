@@ -272,6 +272,13 @@ bool matches(const Attachments::Shortcut &s, const QKeyEvent &e) {
   return mods == s.modifiers;
 }
 
+// From window coordinates into the space a gesture reads its points in.
+QTransform toGestureSpace(const Node &n, const QTransform &toLocal, const CoordinateSpace &space) {
+  if (space.kind == CoordinateSpace::Kind::local) return toLocal;
+  if (space.kind == CoordinateSpace::Kind::global) return QTransform();
+  return toLocal * transformIn(n, space);
+}
+
 // The gesture Space or Return runs on a focused control: a button's press, or
 // a single tap on a view that reads as a button (picker segments, rows).
 std::shared_ptr<const GestureSpec> keyboardGesture(const Node &n) {
@@ -301,9 +308,12 @@ std::function<void()> withTapsAlongside(const Node &n, std::function<void()> act
 std::function<void()> keyboardAction(const Node &n) {
   const std::shared_ptr<const GestureSpec> spec = keyboardGesture(n);
   if (!spec) return {};
-  if (spec->kind == GestureSpec::Kind::press) return withTapsAlongside(n, [spec] { spec->onTrigger(); }, spec.get());
   const QPointF centre = QRectF(QPointF(0, 0), shownSize(n)).center();
-  return withTapsAlongside(n, [spec, centre] { spec->onTap(centre); }, spec.get());
+  std::function<void()> own = [spec, centre] {
+    if (spec->kind == GestureSpec::Kind::press) spec->onTrigger();
+    else spec->onTap(centre);
+  };
+  return withTapsAlongside(n, std::move(own), spec.get());
 }
 
 bool takesFocus(const Node &n) {
@@ -373,10 +383,7 @@ std::vector<std::function<void()>> tapsAlongside(const Node *from, const Node &c
     for (const auto &g : n->attach->gestures) {
       const bool alongside = g->kind == GestureSpec::Kind::tap && g->priority == GestureSpec::Priority::simultaneous;
       if (!alongside || g.get() == except || g->button != 1 || g->count != 1 || !g->onTap) continue;
-      QPointF at = centre;
-      if (g->space.kind == CoordinateSpace::Kind::local) at = n->globalTransform().inverted().map(centre);
-      else if (g->space.kind != CoordinateSpace::Kind::global)
-        at = (n->globalTransform().inverted() * transformIn(*n, g->space)).map(centre);
+      const QPointF at = input_detail::toGestureSpace(*n, n->globalTransform().inverted(), g->space).map(centre);
       auto spec = g;
       out.push_back([spec, at] { spec->onTap(at); });
     }
@@ -510,9 +517,7 @@ void Host::pointerPress(QPointF pos, int button, int, int clickCount) {
       c.spec = spec;
       c.toLocal = toLocal;
       c.size = shownSize(*n);
-      if (spec->space.kind == CoordinateSpace::Kind::local) c.toSpace = toLocal;
-      else if (spec->space.kind == CoordinateSpace::Kind::global) c.toSpace = QTransform();
-      else c.toSpace = toLocal * transformIn(*n, spec->space);
+      c.toSpace = toGestureSpace(*n, toLocal, spec->space);
       switch (spec->priority) {
         case GestureSpec::Priority::high: high.insert(high.begin(), c); break;
         case GestureSpec::Priority::normal: in.exclusive.push_back(c); break;
