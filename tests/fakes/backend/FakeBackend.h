@@ -241,6 +241,8 @@ class FakeBackend : public QObject {
   friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
 
   void commitOrFail(HttpReply &reply);
+  // Routes and commits; an exception becomes a 500 with its reason.
+  HttpReply routeGuarded(const LoggedRequest &request);
   void setSigningKey(const QByteArray &key);
 
   HttpListener listener_;
