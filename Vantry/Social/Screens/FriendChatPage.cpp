@@ -1,6 +1,8 @@
 #include "FriendChatPage.h"
 
 #include "Social/SharingService.h"
+#include "Backend/ServerReachability.h"
+#include "Social/Screens/ServerUnreachableLine.h"
 #include "Habits/DelayWaiverService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -59,6 +61,7 @@ QCoro::Task<> FriendChatModel::load() {
   const std::optional<QString> friendId = FriendChatPage::friendUserId(friendshipId);
   if (!friendId) co_return;
   const quint64 mine = ++loadsStarted_;
+  const qint64 failedBefore = ServerReachability::shared().failures();
   co_await SharingService::shared().loadFriends();
 
   // The three independent fetches run together; the day-off asks need the contracts.
@@ -73,6 +76,9 @@ QCoro::Task<> FriendChatModel::load() {
   const std::vector<DelayWaiver> waivers = co_await std::move(waiversTask);
   // Last started wins: an older load finishing late would show a stale thread.
   if (mine != loadsStarted_) co_return;
+  // Reads that got no answer count as empty lists; over a thread already shown
+  // they would pass an unreachable server off as an empty conversation.
+  if (loaded.get() && ServerReachability::shared().failures() != failedBefore) co_return;
 
   entries = FriendChatEntry::timeline(pokes, waivers, contracts, exceptions);
   co_await PokeService::shared().markSeen(*friendId, pokes);
@@ -162,12 +168,14 @@ ui::View chatHeader(const std::shared_ptr<FriendChatModel> &model, ui::State<boo
       .accessibilityIdentifier(QStringLiteral("friend-chat-name"));
 }
 
-ui::View threadList(const std::shared_ptr<FriendChatModel> &model) {
+ui::View threadList(const std::shared_ptr<FriendChatModel> &model, bool unreachable) {
   const auto count = static_cast<qint64>(model->entries.get().size());
-  return ui::ScrollViewReader([model, count](const ui::ScrollViewProxy &proxy) -> ui::View {
+  return ui::ScrollViewReader([model, count, unreachable](const ui::ScrollViewProxy &proxy) -> ui::View {
     const ui::AnyHashable bottom(QStringLiteral("friend-chat-bottom"));
+    ui::Views rows = FriendChatPage::threadContent(model);
+    if (unreachable) rows.insert(rows.begin(), serverUnreachableLine());
     return ui::ScrollView(ui::verticalAxis, true,
-                          ui::LazyVStack(ui::HorizontalAlignment::leading(), 10.0, FriendChatPage::threadContent(model))
+                          ui::LazyVStack(ui::HorizontalAlignment::leading(), 10.0, std::move(rows))
                               .padding(ui::EdgeInsets(6, 16, 0, 16)))
         .onAppear([proxy, bottom] { proxy.scrollTo(bottom, ui::UnitPoint::bottom()); })
         .onChange(count, [proxy, bottom](const qint64 &, const qint64 &) {
@@ -186,8 +194,9 @@ ui::View FriendChatPage::body(ui::Context &ctx) const {
   PokeService &pokes = ctx.observe(PokeService::shared());
   const bool exists = sharing.friendById(friendshipId).has_value();
   const qint64 seq = pokes.incomingSeq.get();
+  const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
 
-  ui::View content = exists ? threadList(model)
+  ui::View content = exists ? threadList(model, unreachable)
                             : ui::View(ui::VStack(ui::HorizontalAlignment::center(), std::nullopt, {
                                   ui::Spacer(),
                                   ui::Text(QStringLiteral("You're not friends any more."))

@@ -1,6 +1,7 @@
 #include "SharedWithMeView.h"
 
 #include "Social/SharingService.h"
+#include "Backend/ServerReachability.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/Screens/FilterHistoryPages.h"
@@ -27,6 +28,7 @@
 #include "Social/FriendOrderings.h"
 #include "Social/Screens/FriendsPageModel.h"
 #include "Social/Screens/HabitPeriodIconsRow.h"
+#include "Social/Screens/ServerUnreachableLine.h"
 #include "Health/LastNightSleep.h"
 #include "Social/PeriodSlots.h"
 #include "Social/PokeService.h"
@@ -371,12 +373,14 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
   const std::optional<QString> threadToOpen = ctx.observe(PokeService::shared()).threadToOpen.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
+  const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
   const bool hasOwnHabits = !HabitController::shared().habits.get().empty();
   const std::vector<int> kindOrder = m->slotKindOrder();  // one order for every card
   const bool hasRequests = !sharing.incomingRequests.get().empty() || !sharing.outgoingRequests.get().empty();
   const ui::View content = centredColumn(
       ui::VStack(ui::HorizontalAlignment::leading(), 26.0,
                  {
+                     ui::when(unreachable, [] { return serverUnreachableLine(); }),
                      d::dayCalendar(m),
                      ui::when(hasOwnHabits,
                               [&] {

@@ -252,6 +252,52 @@ TEST_F(FriendChatTest, EveryCardOnBothSides) {
   h.writeArtifact("friend-chat-thread", 1);
 }
 
+// A backend that gives no answer: the thread already shown stays, with one line
+// above it saying it may be out of date, and the line goes once answers come.
+TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
+  seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));
+  seedPoke(me, ada, -10, QStringLiteral("Not yet, going now"));
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  auto &h = *harness;
+  ASSERT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2);
+  EXPECT_FALSE(h.find(QStringLiteral("server-unreachable")).exists());
+
+  bool down = true;
+  server.setOverride([&down](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (down && r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;  // a reload
+  settle();
+  EXPECT_TRUE(h.find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Can't reach the server. What you see may be out of date.")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2)
+      << "what was shown stays";
+  EXPECT_FALSE(showsTextStarting(QStringLiteral("Nothing between you and")));
+  EXPECT_TRUE(matchesReference(h, "friend-chat-unreachable"));
+  h.writeArtifact("friend-chat-unreachable", 1);
+
+  down = false;
+  seedPoke(ada, me, -5, QStringLiteral("Back online?"));
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;
+  settle();
+  EXPECT_FALSE(h.find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 3);
+}
+
+// Never reached at all: the empty thread keeps its own words, under the line.
+TEST_F(FriendChatTest, AnUnreachableServerOnTheFirstLoadShowsTheLineOverTheEmptyThread) {
+  seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));
+  server.setOverride([](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(showsTextStarting(QStringLiteral("Nothing between you and Ada yet.")));
+  server.setOverride({});
+}
+
 TEST_F(FriendChatTest, AnswersAreSentOnceAndFailuresShown) {
   seedWaiver(ada, me, -30, QStringLiteral("Shorten the edit delay to 5 min"));
   show(FriendChatPage{{}, friendship, {}, std::nullopt});

@@ -16,9 +16,11 @@
 #include "Social/Screens/FriendsPageModel.h"
 #include "Social/PokeService.h"
 #include "Social/Screens/SharedWithMeView.h"
+#include "Social/Screens/FriendContractsPage.h"
 #include "Wallet/HabitBuyingStore.h"
 
 #include "platform/core/Calendar.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/ClayStills.h"
 #include "support/DeviceDays.h"
@@ -327,6 +329,44 @@ TEST_F(FriendsPageTest, FriendCardsRemovalAndTheEmptyState) {
   harness->tap(harness->find(QStringLiteral("friends-empty-add")));
   harness->advance(0.5);
   EXPECT_TRUE(model->showAddFriend.get());
+}
+
+// A backend that stops answering: the friends and the contracts pages keep what
+// they showed, under one line that says it may be out of date, until answers come.
+TEST_F(FriendsPageTest, AnUnreachableServerIsSaidAboveWhatWasShown) {
+  me = signIn().id;
+  addFriend(QStringLiteral("ada.lovelace@mail.test"));
+  show();
+  ASSERT_EQ(harness->findAllIdentified(QStringLiteral("friends-period-card")).size(), 1u);
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+  ui::testing::Harness contracts(ui::NavigationStack(ui::View(FriendContractsPage{})), QSizeF(420, 700));
+  contracts.update();
+  settle();
+  contracts.advance(0.5);
+  EXPECT_TRUE(contracts.findText(QStringLiteral("You haven't made a contract with anyone yet.")).exists());
+  EXPECT_FALSE(contracts.find(QStringLiteral("server-unreachable")).exists());
+
+  bool down = true;
+  server.setOverride([&down](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (down && r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  await(FriendsPageModel::reloadHeld(model));
+  settle();
+  contracts.advance(0.5);
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_EQ(harness->findAllIdentified(QStringLiteral("friends-period-card")).size(), 1u) << "the friend stays";
+  EXPECT_TRUE(matchesReference(*harness, "friends-page-unreachable"));
+  EXPECT_TRUE(contracts.find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(contracts.findText(QStringLiteral("You haven't made a contract with anyone yet.")).exists());
+
+  down = false;
+  await(FriendsPageModel::reloadHeld(model));
+  settle();
+  contracts.advance(0.5);
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_FALSE(contracts.find(QStringLiteral("server-unreachable")).exists());
+  server.setOverride({});
 }
 
 TEST_F(FriendsPageTest, ClaimsUnseenNotesAndTheRequestedThread) {
