@@ -10,6 +10,8 @@
 #include "Kit/CentredColumn.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPageBar.h"
+#include "Kit/VTRefreshMenu.h"
 #include "Social/ContractPalette.h"
 #include "Habits/DisplayNameFromEmail.h"
 #include "Social/Screens/FriendContractPage.h"
@@ -180,9 +182,10 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                .font(ui::Font::footnote())
                .foregroundColor(contractSecondaryInk())})
           .padding(ui::EdgeInsets(20, 20, 160, 20));
-  return ui::View(ui::ScrollView(ui::verticalAxis, true, centredColumn(column)))
-      .background(contractPaper().ignoresSafeArea())
-      .navigationTitle(QStringLiteral("Contracts"))
+  return pageBar(ui::View(ui::ScrollView(ui::verticalAxis, true, centredColumn(column)))
+                     .background(contractPaper().ignoresSafeArea())
+                     .navigationTitle(QStringLiteral("Contracts")),
+                 VTRefreshMenu{{}, QStringLiteral("contracts-more")})
       .task(&loadContractsList)
       .refreshable(&refreshContractsList)
       .accessibilityIdentifier(QStringLiteral("contracts-page"));

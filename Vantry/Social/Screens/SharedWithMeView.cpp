@@ -17,6 +17,7 @@
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPageBar.h"
 #include "Kit/VTPushedPageChrome.h"
+#include "Kit/VTRefreshMenu.h"
 #include "Social/Screens/AddFriendView.h"
 #include "Social/AppPresenceService.h"
 #include "Habits/DisplayNameFromEmail.h"
@@ -403,7 +404,10 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
                                 .background(colorFromHex(u"C9C6BC").ignoresSafeArea())
                                 .navigationTitle(QStringLiteral("Friends"))
                                 .toolbar(std::move(toolbar)),
-                            ui::View(), d::addFriendButton(m), false, true);
+                            ui::View(),
+                            ui::HStack(ui::VerticalAlignment::center(), 12.0,
+                                       {VTRefreshMenu{{}, QStringLiteral("friends-more")}, d::addFriendButton(m)}),
+                            false, true);
   page = pushedPageDestination(std::move(page),
                                ui::Binding<bool>([m] { return m->showAddFriend.get(); },
                                                  [m](const bool &on) { m->showAddFriend = on; }),

@@ -369,6 +369,36 @@ TEST_F(FriendsPageTest, AnUnreachableServerIsSaidAboveWhatWasShown) {
   server.setOverride({});
 }
 
+// The page's refresh, Ctrl+R, is named in the bar's "More" menu, on the
+// friends page and on the contracts page.
+TEST_F(FriendsPageTest, TheRefreshAndItsKeyAreNamedInAMenu) {
+  me = signIn().id;
+  addFriend(QStringLiteral("ada.lovelace@mail.test"));
+  show();
+  ASSERT_TRUE(harness->find(QStringLiteral("friends-more")).exists()) << qPrintable(harness->dump());
+  harness->tap(harness->find(QStringLiteral("friends-more")));
+  harness->advance(0.3);
+  ASSERT_TRUE(harness->findText(QStringLiteral("Ctrl+R")).exists());
+  EXPECT_TRUE(matchesReference(*harness, "friends-page-more-menu"));
+  const int reads = server.count("GET", QStringLiteral("/rest/v1/friends"));
+  harness->tap(harness->find(QStringLiteral("friends-more-refresh")));
+  settle();
+  EXPECT_GT(server.count("GET", QStringLiteral("/rest/v1/friends")), reads);
+  EXPECT_FALSE(harness->findText(QStringLiteral("Ctrl+R")).exists()) << "the menu closed";
+
+  ui::testing::Harness contracts(ui::NavigationStack(ui::View(FriendContractsPage{})), QSizeF(420, 700));
+  contracts.update();
+  settle();
+  ASSERT_TRUE(contracts.find(QStringLiteral("contracts-more")).exists()) << qPrintable(contracts.dump());
+  contracts.tap(contracts.find(QStringLiteral("contracts-more")));
+  contracts.advance(0.3);
+  const int contractReads = server.count("GET", QStringLiteral("/rest/v1/friend_contracts"));
+  contracts.tap(contracts.find(QStringLiteral("contracts-more-refresh")));
+  settle();
+  contracts.advance(0.3);
+  EXPECT_GT(server.count("GET", QStringLiteral("/rest/v1/friend_contracts")), contractReads);
+}
+
 TEST_F(FriendsPageTest, ClaimsUnseenNotesAndTheRequestedThread) {
   me = signIn().id;
   const QString ada = addFriend(QStringLiteral("ada@mail.test"));
