@@ -24,12 +24,23 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <map>
+
 namespace vantry {
 namespace {
 using friend_chat::signedInUserId;
 
 QCoro::Task<> loadChat(platform::CancellationToken, std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
 QCoro::Task<> reloadChat(std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
+
+// The last thread each chat loaded whole in this process, by the signed-in user
+// and the friendship: a page opened while the server gives no answer starts from
+// it instead of an empty conversation.
+std::map<QString, std::vector<FriendChatEntry>> &lastLoadedThreads() {
+  static std::map<QString, std::vector<FriendChatEntry>> threads;
+  return threads;
+}
+QString threadKey(const QString &friendshipId) { return signedInUserId().value_or(QString()) + u'/' + friendshipId; }
 }  // namespace
 
 // ---- Derived from the friendship
@@ -78,9 +89,17 @@ QCoro::Task<> FriendChatModel::load() {
   if (mine != loadsStarted_) co_return;
   // Reads that got no answer count as empty lists; over a thread already shown
   // they would pass an unreachable server off as an empty conversation.
-  if (loaded.get() && ServerReachability::shared().failures() != failedBefore) co_return;
+  const bool readsFailed = ServerReachability::shared().failures() != failedBefore;
+  if (readsFailed && loaded.get()) co_return;
+  const auto kept = lastLoadedThreads().find(threadKey(friendshipId));
+  if (readsFailed && kept != lastLoadedThreads().end()) {
+    entries = kept->second;
+    loaded = true;
+    co_return;
+  }
 
   entries = FriendChatEntry::timeline(pokes, waivers, contracts, exceptions);
+  if (!readsFailed) lastLoadedThreads()[threadKey(friendshipId)] = entries.get();
   co_await PokeService::shared().markSeen(*friendId, pokes);
   if (mine != loadsStarted_) co_return;
   askable = contractLinesInForce(contracts, signedInUserId(), platform::Date::now());

@@ -258,9 +258,8 @@ TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
   seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));
   seedPoke(me, ada, -10, QStringLiteral("Not yet, going now"));
   show(FriendChatPage{{}, friendship, {}, std::nullopt});
-  auto &h = *harness;
   ASSERT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2);
-  EXPECT_FALSE(h.find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
 
   bool down = true;
   server.setOverride([&down](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
@@ -269,19 +268,26 @@ TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
   });
   PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;  // a reload
   settle();
-  EXPECT_TRUE(h.find(QStringLiteral("server-unreachable")).exists());
-  EXPECT_TRUE(h.findText(QStringLiteral("Can't reach the server. What you see may be out of date.")).exists());
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(harness->findText(QStringLiteral("Can't reach the server. What you see may be out of date.")).exists());
   EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2)
       << "what was shown stays";
   EXPECT_FALSE(showsTextStarting(QStringLiteral("Nothing between you and")));
-  EXPECT_TRUE(matchesReference(h, "friend-chat-unreachable"));
-  h.writeArtifact("friend-chat-unreachable", 1);
+  EXPECT_TRUE(matchesReference(*harness, "friend-chat-unreachable"));
+  harness->writeArtifact("friend-chat-unreachable", 1);
+
+  // Opened again while the server is still silent: the thread last loaded, not an empty one.
+  harness.reset();
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2);
+  EXPECT_FALSE(showsTextStarting(QStringLiteral("Nothing between you and")));
 
   down = false;
   seedPoke(ada, me, -5, QStringLiteral("Back online?"));
   PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;
   settle();
-  EXPECT_FALSE(h.find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
   EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 3);
 }
 
