@@ -8,6 +8,7 @@
 #include "fakes/backend/FakeRealtime.h"
 
 #include "Filter/FilterStatusRealtime.h"
+#include "Filter/NetworkFilterController.h"
 #include "Habits/UserHabit.h"
 #include "Shell/SessionHooks.h"
 #include "Social/PokeService.h"
@@ -264,8 +265,12 @@ TEST_F(LocalBackendTest, FilterUploadsAndANewCatalogueAreBroadcastAsTheBackendDo
   EXPECT_EQ(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
   refused->deleteLater();
   EXPECT_EQ(hub.catalogSeq.get(), 0);
+  NetworkFilterController::shared().followCatalogUpdates();
+  local->clearLog();
   fake::publishCatalog(*local, 7, catalog);
   ASSERT_TRUE(vantry_test::runUntil([&] { return hub.catalogSeq.get() == 1; }));
+  // The filter reads the new catalogue at once.
+  EXPECT_TRUE(local->waitForAnswers("GET", QStringLiteral("/rest/v1/filter_catalog"), 1));
   EXPECT_EQ(asBob("GET", "/rest/v1/filter_catalog?select=version&order=version.desc&limit=1").array(),
             (QJsonArray{QJsonObject{{"version", 7}}}));
 }
