@@ -86,8 +86,6 @@ int main(int argc, char **argv) {
   if (!switches.background) platform::Keychain::holdPersistentStore();
   const auto releaseKeychain = qScopeGuard([] { platform::Keychain::releasePersistentStore(); });
   if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
-  // The token store's queue asks the keyring for the tokens as soon as it may.
-  vantry::SessionTokenStore::shared().preload();
 
   // WM_CLASS names the desktop entry (vantry.desktop) whatever the binary is called.
   qputenv("RESOURCE_NAME", "vantry");
@@ -119,6 +117,9 @@ int main(int argc, char **argv) {
                                    vantry::busyStartSurface(switches.background, QGuiApplication::platformName()));
     return 1;
   }
+  // Only the start that stays asks the keyring for the tokens: one that hands
+  // over and leaves must not wait for a keyring (or a session bus) it never needs.
+  vantry::SessionTokenStore::shared().preload();
   vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {
     const auto ms = platform::IdleMonitor::idleMilliseconds();
     if (!ms) return std::nullopt;
