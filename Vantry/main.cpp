@@ -104,11 +104,7 @@ int main(int argc, char **argv) {
   // The reset switch resets the running instance too, not only a fresh start.
   if (switches.resetAllData) messages.prepend(QString::fromLatin1(vantry::VantryApp::kResetMessage));
   const auto role = instance.claim(messages, [&openWindow](const QString &message) {
-    // Any message, a link included, brings the window back (from the tray too).
-    openWindow(QStringLiteral("main"));
-    if (message == QStringLiteral("activate")) return;
-    if (message == QLatin1String(vantry::VantryApp::kResetMessage)) vantry::VantryApp::resetAllData();
-    else vantry::DeepLinkRouter::handleURL(message);
+    vantry::VantryApp::handleInstanceMessage(message, [&openWindow] { openWindow(QStringLiteral("main")); });
   });
   if (role == platform::SingleInstance::Role::Delivered) return 0;
   if (role == platform::SingleInstance::Role::Busy) {
