@@ -258,11 +258,13 @@ TEST(AuthVideoBackdrop, TheActiveBackdropShowsTheVideo) {
   qunsetenv("VANTRY_STILL_BACKDROP");
   const auto restore = qScopeGuard([still] { qputenv("VANTRY_STILL_BACKDROP", still); });
   Harness h(ui::View(AuthVideoBackground{}).environment<ui::ScenePhaseKey>(ui::ScenePhase::active), {400, 400});
-  h.update();
-  ASSERT_EQ(h.findAll([](const ui::testing::Element &e) {
-              return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
-            }).size(),
-            1u);
+  // The still gradient until the check made off the main thread says the video plays.
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.update();
+    return h.findAll([](const ui::testing::Element &e) {
+             return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+           }).size() == 1;
+  }));
   // The mound is a warm sand colour low in the middle of the frame.
   const auto moundShown = [&] {
     h.update();
