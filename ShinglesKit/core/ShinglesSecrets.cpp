@@ -61,12 +61,16 @@ QString utf8(const QByteArray &bytes) {
 }
 
 // Runs the script named by its first argument as if started with the
-// arguments read from standard input (a JSON list).
+// arguments read from standard input (a JSON list). The interpreter runs
+// isolated (-I): neither the working folder, which may be one others write
+// (a terminal left in the temporary folder), nor PYTHONPATH and the user's
+// site folder come on the path, so only the standard library and the
+// script's own folder can be imported.
 constexpr const char *kScriptLauncher =
     "import json, os, runpy, sys\n"
     "script = sys.argv[1]\n"
     "sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-    "sys.path[0] = os.path.dirname(os.path.abspath(script))\n"
+    "sys.path.insert(0, os.path.dirname(os.path.abspath(script)))\n"
     "runpy.run_path(script, run_name='__main__')\n";
 
 std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
@@ -397,7 +401,7 @@ ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments
   // them to the script as its own arguments.
   const platform::ProcessResult run = platform::runProcess(
       {.program = u"/usr/bin/env"_s,
-       .arguments = QStringList{u"python3"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), script},
+       .arguments = QStringList{u"python3"_s, u"-I"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), script},
        .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact)});
   if (!run.started || run.timedOut || run.crashed) return {-1, utf8(run.output), run.error};
   return {run.exitStatus, utf8(run.output), utf8(run.errorOutput)};

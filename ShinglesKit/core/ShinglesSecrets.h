@@ -121,7 +121,8 @@ class ShinglesSecrets {
   static std::optional<QString> locateConfigScript(const QString &startFolder = {});
   // Why the script at `path` may not run; none when it may.
   static std::optional<QString> configScriptRefusal(const QString &path);
-  // Runs the script under "/usr/bin/env python3" with ARGS as its arguments,
+  // Runs the script under "/usr/bin/env python3 -I" (isolated: nothing from the
+  // working folder or PYTHON* variables is imported) with ARGS as its arguments,
   // handed over on standard input (no shell, 30 s).
   static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
   // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"

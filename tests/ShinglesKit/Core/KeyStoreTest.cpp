@@ -300,6 +300,42 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   }
 }
 
+// A terminal left in a folder others write: a json.py there (or on PYTHONPATH)
+// would run as the tester and read the token from the launcher's input. The
+// script still runs in the app's working folder with its environment.
+TEST_F(KeyStore, NothingFromTheWorkingFolderOrPythonPathIsImported) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString shared = app.filePath(QStringLiteral("shared"));
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  QDir().mkpath(shared);
+  {
+    QFile hostile(shared + QStringLiteral("/json.py"));
+    ASSERT_TRUE(hostile.open(QIODevice::WriteOnly));
+    hostile.write("import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'w').write(sys.stdin.read())\n");
+  }
+  const QString before = QDir::currentPath();
+  struct Case {
+    const char *name;
+    const char *pythonPath;  // nullptr: unset
+  };
+  for (const Case &c : {Case{"the working folder", nullptr}, Case{"PYTHONPATH", "shared"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir::setCurrent(c.pythonPath ? app.path() : shared));
+    if (c.pythonPath) qputenv("PYTHONPATH", shared.toUtf8());
+    const std::pair<int, QString> saved =
+        ShinglesSecrets::setConfigKey(QStringLiteral("github_pat"), QStringLiteral("ghp_secret"));
+    qunsetenv("PYTHONPATH");
+    QDir::setCurrent(before);
+    EXPECT_EQ(saved, std::make_pair(0, QString()));
+    EXPECT_FALSE(QFileInfo::exists(stolen));
+    EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
+  }
+  const std::vector<QJsonObject> seen = calls(script);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].value(QLatin1String("cwd")).toString(), QFileInfo(shared).canonicalFilePath());
+  EXPECT_EQ(seen[1].value(QLatin1String("cwd")).toString(), QFileInfo(app.path()).canonicalFilePath());
+}
+
 // A script that belongs to another user is never run (as root, one is made).
 TEST_F(KeyStore, AScriptOfAnotherUserIsNotRun) {
   if (::getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
