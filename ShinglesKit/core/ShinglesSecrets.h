@@ -15,8 +15,9 @@
 // "set KEY VALUE" or "unset KEY" as its arguments. A command line is readable
 // by every local user (/proc/PID/cmdline), so the arguments go to a small
 // python3 launcher on standard input, which sets them as the script's own;
-// the script is run only when it is a regular file owned by the user or root
-// that no one else can write, and never through a shell.
+// the script is run only when it is a regular file that, with every folder and
+// link from the home folder or the app's checkout down to it, belongs to the
+// user or root and no one else can write; never through a shell.
 #pragma once
 
 #include "platform/core/Keychain.h"
@@ -117,10 +118,12 @@ class ShinglesSecrets {
   // A user-defaults text (a number in its text form), trimmed; empty when none.
   static QString trimmedDefaultsString(const QString &key);
   // "scripts/shingles_config.py" in `startFolder` (the app's folder by
-  // default) or one of its seven nearest ancestors, else ~/shingles/scripts/.
-  static std::optional<QString> locateConfigScript(const QString &startFolder = {});
-  // Why the script at `path` may not run; none when it may.
-  static std::optional<QString> configScriptRefusal(const QString &path);
+  // default) or one of its seven nearest ancestors, else ~/shingles/scripts/,
+  // by its resolved path: the first that lies in the home folder or the app's
+  // checkout and whose every folder, link and file from there down only the
+  // user or root can change. None when there is none; `whyNone` then tells
+  // why the first one found was passed over (empty when none was found).
+  static std::optional<QString> locateConfigScript(const QString &startFolder = {}, QString *whyNone = nullptr);
   // Runs the script under "/usr/bin/env python3 -I" (isolated: nothing from the
   // working folder or PYTHON* variables is imported) with ARGS as its arguments,
   // handed over on standard input (no shell, 30 s).

@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace shingles {
 namespace {
@@ -345,6 +348,149 @@ TEST_F(KeyStore, AScriptOfAnotherUserIsNotRun) {
   EXPECT_EQ(r.status, -1);
   EXPECT_TRUE(r.errorOutput.contains(QLatin1String("belongs to another user"))) << r.errorOutput.toStdString();
   EXPECT_TRUE(calls(script).empty());
+}
+
+// A second local user, made for one test and removed after it.
+class OtherUser {
+ public:
+  OtherUser() {
+    name_ = "vantry-other-" + std::to_string(::getpid());
+    const std::string add = "useradd --no-create-home --shell /usr/sbin/nologin " + name_ + " 2>/dev/null";
+    if (std::system(add.c_str()) != 0) return;
+    if (const passwd *pw = ::getpwnam(name_.c_str())) {
+      uid_ = pw->pw_uid;
+      gid_ = pw->pw_gid;
+    }
+  }
+  ~OtherUser() {
+    if (uid_) std::system(("userdel " + name_ + " 2>/dev/null").c_str());
+  }
+  bool made() const { return uid_.has_value(); }
+  // Gives `path` (a link itself, not what it names) to this user.
+  void owns(const QString &path) const { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), *uid_, gid_), 0); }
+
+ private:
+  std::string name_;
+  std::optional<uid_t> uid_;
+  gid_t gid_ = 0;
+};
+
+// On a machine shared with another user, the token reaches only a script that
+// nobody else can swap: every folder and link from the home folder or the
+// app's checkout down to it is the tester's (or root's) and unwritable by
+// others. The "script" another user points at is any file the tester owns (a
+// picture the code host sent): run as Python, it would get the token.
+TEST_F(KeyStore, OnlyAScriptNoOtherUserCanSwapRuns) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a second local user and giving files to it needs root";
+  const OtherUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd could not make a second local user";
+  const QString home = platform::Paths::home();
+  // Like the shared temporary folder: root's, everyone may add to it.
+  QTemporaryDir sharedDir(QDir::tempPath() + QStringLiteral("/shared-XXXXXX"));
+  const QString shared = sharedDir.path();
+  ::chmod(QFile::encodeName(shared).constData(), 01777);
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  // The tester's own files: a picture that is a program, and a real script.
+  const QString pictures = home + QStringLiteral("/Documents/Cache");
+  QDir().mkpath(pictures);
+  {
+    QFile picture(pictures + QStringLiteral("/shingles_config.py"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'w').write(sys.stdin.read())\n");
+  }
+  const QString tools = home + QStringLiteral("/tools");
+  const QString realScript = installScript(tools);
+  const auto mkdir = [](const QString &path, int mode = 0755) {
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+  };
+  const auto link = [](const QString &target, const QString &at) { ASSERT_TRUE(QFile::link(target, at)); };
+
+  struct Case {
+    const char *name;
+    QString start;                 // the app's folder
+    std::function<void()> make;
+    QString refusedPath;           // empty: the tester's script runs
+    const char *why;
+  };
+  const Case cases[] = {
+      {"another user's scripts/ above a build tree in the shared folder", shared + QStringLiteral("/build/bin"),
+       [&] {
+         mkdir(shared + QStringLiteral("/build/bin"));
+         mkdir(shared + QStringLiteral("/scripts"));
+         link(pictures + QStringLiteral("/shingles_config.py"), shared + QStringLiteral("/scripts/shingles_config.py"));
+         other.owns(shared + QStringLiteral("/scripts/shingles_config.py"));
+         other.owns(shared + QStringLiteral("/scripts"));
+       },
+       shared + QStringLiteral("/scripts/shingles_config.py"), "it lies neither in your home folder nor in the app's checkout"},
+      {"a checkout whose build folder others may write", shared + QStringLiteral("/checkout/build/bin"),
+       [&] {
+         mkdir(shared + QStringLiteral("/checkout/.git"));
+         mkdir(shared + QStringLiteral("/checkout/build/bin"));
+         ::chmod(QFile::encodeName(shared + QStringLiteral("/checkout/build")).constData(), 0777);
+         link(pictures, shared + QStringLiteral("/checkout/build/scripts"));
+         other.owns(shared + QStringLiteral("/checkout/build/scripts"));
+       },
+       shared + QStringLiteral("/checkout/build/scripts/shingles_config.py"), "others can change the folder"},
+      {"another user's folder in the home", home + QStringLiteral("/lent/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/lent/bin"));
+         mkdir(home + QStringLiteral("/lent/scripts"));
+         QFile::copy(pictures + QStringLiteral("/shingles_config.py"), home + QStringLiteral("/lent/scripts/shingles_config.py"));
+         other.owns(home + QStringLiteral("/lent/scripts"));
+       },
+       home + QStringLiteral("/lent/scripts/shingles_config.py"), "the folder"},
+      {"another user's link in the home", home + QStringLiteral("/linked/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/linked/bin"));
+         link(pictures, home + QStringLiteral("/linked/scripts"));
+         other.owns(home + QStringLiteral("/linked/scripts"));
+       },
+       home + QStringLiteral("/linked/scripts/shingles_config.py"), "the link"},
+      {"the tester's link out to the shared folder", home + QStringLiteral("/out/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/out/bin"));
+         mkdir(shared + QStringLiteral("/mine"));
+         QFile::copy(pictures + QStringLiteral("/shingles_config.py"), shared + QStringLiteral("/mine/shingles_config.py"));
+         link(shared + QStringLiteral("/mine"), home + QStringLiteral("/out/scripts"));
+       },
+       home + QStringLiteral("/out/scripts/shingles_config.py"), "others can change the folder"},
+      {"the tester's own link to their tools", home + QStringLiteral("/own/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/own/bin"));
+         link(tools + QStringLiteral("/scripts"), home + QStringLiteral("/own/scripts"));
+       },
+       QString(), nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    QString why;
+    const std::optional<QString> located = ShinglesSecrets::locateConfigScript(c.start, &why);
+    const ConfigScriptResult r =
+        ShinglesSecrets::runConfigScript({QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")}, c.start);
+    EXPECT_FALSE(QFileInfo::exists(stolen));
+    if (c.refusedPath.isEmpty()) {
+      EXPECT_EQ(located, QFileInfo(realScript).canonicalFilePath());
+      EXPECT_EQ(r.status, 0) << r.errorOutput.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(located);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.errorOutput, why);
+    // One sentence naming the script and why it was passed over.
+    EXPECT_TRUE(why.startsWith(QStringLiteral("shingles_config.py at ") + c.refusedPath + QStringLiteral(" was not run: ")))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+    EXPECT_TRUE(why.endsWith(u'.')) << why.toStdString();
+  }
+  EXPECT_EQ(calls(realScript).size(), 1u);
+
+  // In order, a script another user could swap is passed over for the tester's own.
+  installScript(home + QStringLiteral("/shingles"));
+  EXPECT_EQ(ShinglesSecrets::locateConfigScript(home + QStringLiteral("/linked/bin")),
+            QFileInfo(home + QStringLiteral("/shingles/scripts/shingles_config.py")).canonicalFilePath());
+  QDir(home + QStringLiteral("/shingles")).removeRecursively();
 }
 
 // The key file is another program's: read capped and without blocking, and a
