@@ -200,8 +200,7 @@ void ShinglesSecrets::reload(const QString &key) {
   startRead(key, true);
 }
 
-void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
-  if (key.isEmpty()) return;
+void ShinglesSecrets::keep(const QString &key, const std::optional<QString> &v) {
   Slot &s = slot(key);
   s.current = v ? SecretLookup{SecretStatus::Found, *v} : SecretLookup{};
   s.changed = true;
@@ -209,6 +208,11 @@ void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
   // than this value and goes now.
   platform::UserDefaults &defaults = platform::UserDefaults::standard();
   if (defaults.contains(key)) defaults.remove(key);
+}
+
+void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
+  if (key.isEmpty()) return;
+  keep(key, v);
   queue_->async([key, v] {
     if (v) platform::Keychain::write(service(), key, v->toUtf8());
     else platform::Keychain::remove(service(), key);
@@ -307,21 +311,52 @@ QString ShinglesSecrets::resolvedOpenRouterKey(const QString &localKey) {
   return value(localKey).value_or(QString()).trimmed();
 }
 
+std::optional<QString> TokenSave::message() const {
+  if (saved()) return std::nullopt;
+  if (notSaved && keyFile) return *notSaved + u' ' + *keyFile;
+  return notSaved ? notSaved : keyFile;
+}
+
 namespace {
-// No lambda inside the coroutine: GCC 12 miscompiles captures there.
+
+const char *const kKeyringRefused = "Not saved: the keyring refused it.";
+const char *const kNoKeyring = "Not saved: no keyring (Secret Service) answers on this desktop.";
+
+platform::SecretStatus storeNow(const QString &key, const std::optional<QString> &value) {
+  return platform::Keychain::storeNow(service(), key, value ? std::optional<QByteArray>(value->toUtf8()) : std::nullopt);
+}
+
+// No lambda inside the coroutines: GCC 12 miscompiles captures there.
 QCoro::Task<std::optional<QString>> runOnQueue(platform::SerialQueue *queue, std::function<std::pair<int, QString>()> work) {
   const std::pair<int, QString> result = co_await platform::runOn(*queue, std::move(work));
   co_return failureMessage(result);
 }
 
+QCoro::Task<platform::SecretStatus> storeOnQueue(platform::SerialQueue *queue, std::function<platform::SecretStatus()> work) {
+  co_return co_await platform::runOn(*queue, std::move(work));
+}
+
 }  // namespace
 
-QCoro::Task<std::optional<QString>> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
+QCoro::Task<TokenSave> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
   const QString trimmed = token.trimmed();
-  // The app's own copy first: a missing or failing script must not leave the
-  // tester without a token; its failure does not undo this.
-  set(patKey, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
-  return runOnQueue(scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); });
+  const std::optional<QString> value = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  // The app's own copy first, behind the keychain calls already handed out:
+  // a missing or failing script must not leave the tester without a token.
+  const platform::SecretStatus stored =
+      patKey.isEmpty() ? platform::SecretStatus::Found
+                       : co_await storeOnQueue(queue_.get(), std::bind(&shingles::storeNow, patKey, value));
+  if (stored != platform::SecretStatus::Found && stored != platform::SecretStatus::NoService) {
+    // Refused: the old token stays the one in use, here and in the key file.
+    co_return TokenSave{QString::fromLatin1(kKeyringRefused), std::nullopt};
+  }
+  if (!patKey.isEmpty()) keep(patKey, value);
+  TokenSave result;
+  result.keyFile = co_await runOnQueue(
+      scripts_.get(), std::bind(&ShinglesSecrets::setConfigKey, QString::fromLatin1(kGitHubTokenKey), trimmed, QString()));
+  // Without a keyring the key file is the only place the token outlasts this session.
+  if (stored == platform::SecretStatus::NoService && result.keyFile) result.notSaved = QString::fromLatin1(kNoKeyring);
+  co_return result;
 }
 
 QString ShinglesSecrets::configFilePath() { return QDir(platform::Paths::home()).filePath(u".shingles/config.json"_s); }

@@ -47,6 +47,18 @@ struct SecretLookup {
   bool found() const { return status == platform::SecretStatus::Found; }
 };
 
+// What saving the GitHub token came to; saved when neither is set.
+struct TokenSave {
+  // Why the app's own copy will not be there at the next start: "Not saved: …".
+  std::optional<QString> notSaved;
+  // Why ~/.shingles/config.json was not updated (the script's failure).
+  std::optional<QString> keyFile;
+  bool saved() const { return !notSaved && !keyFile; }
+  bool operator==(const TokenSave &) const = default;
+  // Both in one text; none when saved.
+  std::optional<QString> message() const;
+};
+
 struct ConfigScriptResult {
   int status = -1;  // the script's exit status; -1 when it did not run
   QString output;
@@ -99,9 +111,10 @@ class ShinglesSecrets {
   // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
   QString resolvedOpenRouterKey(const QString &localKey);
   // Stores the app-local copy, then runs the config script with "github_pat".
-  // None on success, else the script's failure for the user; the app-local
-  // copy is stored either way.
-  QCoro::Task<std::optional<QString>> saveGitHubToken(const QString &token, const QString &patKey);
+  // A write the keyring refuses keeps the old token everywhere (the script is
+  // not run); with no keyring the token lasts only through the key file, so a
+  // failing script then means it was not saved.
+  QCoro::Task<TokenSave> saveGitHubToken(const QString &token, const QString &patKey);
 
   // --- Blocking reads and script runs (any thread but the UI's).
   // The keychain item; a legacy user-defaults copy moved in on an Absent answer.
@@ -144,6 +157,7 @@ class ShinglesSecrets {
   Slot &slot(const QString &key);
   void startRead(const QString &key, bool retryRefusedWrites);
   void settle(const QString &key);
+  void keep(const QString &key, const std::optional<QString> &value);
   SecretLookup takeAnswer(const QString &key, const platform::SecretRead &read);
   void finishMoves();
 

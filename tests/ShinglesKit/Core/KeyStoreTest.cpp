@@ -263,14 +263,14 @@ TEST_F(KeyStore, SetAndUnsetThroughTheScript) {
 TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   ShinglesSecrets &s = answered(pat);
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)).message(), std::nullopt);
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "ghp_saved");
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_saved");
 
   // The script fails: its message, and the app's copy is the new token all the same.
   qputenv("FAKE_CONFIG_EXIT", "2");
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)), "Couldn't save key (exit 2).");
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)).keyFile, "Couldn't save key (exit 2).");
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "ghp_second");
   EXPECT_EQ(s.gitHubToken(pat).value, "ghp_second");
@@ -278,7 +278,7 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
 
   // A fresh install without any script: one save sets the tester up.
   QFile::remove(script);
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_third"), pat)),
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_third"), pat)).message(),
             "shingles_config.py not found next to the app or in ~/shingles/scripts/");
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "ghp_third");
@@ -287,7 +287,7 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   // A blank token removes the local copy and the key file's.
   qunsetenv("FAKE_CONFIG_EXIT");
   installScript(app.filePath(QStringLiteral("bin")));
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)).message(), std::nullopt);
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "<none>");
 
@@ -300,6 +300,60 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
     const QString cmdline = call.value(QLatin1String("cmdline")).toString();
     EXPECT_TRUE(cmdline.contains(QLatin1String("shingles_config.py"))) << cmdline.toStdString();
     EXPECT_FALSE(cmdline.contains(QLatin1String("ghp_"))) << cmdline.toStdString();
+  }
+}
+
+// A save says what happened to the token: with no keyring only the key file
+// outlasts the session, and a keyring that refuses leaves the old token in use
+// everywhere (the script is not run, and nothing is tried again behind).
+TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString account = QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + pat;
+  const QString noKeyring = QStringLiteral("Not saved: no keyring (Secret Service) answers on this desktop.");
+  const QString refused = QStringLiteral("Not saved: the keyring refused it.");
+  const QString notFound = QStringLiteral("shingles_config.py not found next to the app or in ~/shingles/scripts/");
+  struct Case {
+    const char *name;
+    SecretStatus keyring;
+    bool script;  // the script is there
+    std::optional<QString> notSaved, keyFile;
+    const char *inUse;  // the token the app then uses
+    size_t scriptRuns;
+  };
+  const Case cases[] = {
+      {"no keyring, no script", SecretStatus::NoService, false, noKeyring, notFound, "ghp_new", 0},
+      {"no keyring, the script saves it", SecretStatus::NoService, true, std::nullopt, std::nullopt, "ghp_new", 1},
+      {"a locked keyring", SecretStatus::Locked, true, refused, std::nullopt, "ghp_old", 0},
+      {"a failing keyring", SecretStatus::Failed, true, refused, std::nullopt, "ghp_old", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(script);
+    QFile::remove(QFileInfo(script).dir().filePath(QStringLiteral("calls.jsonl")));
+    QFile::remove(ShinglesSecrets::configFilePath());
+    ShinglesSecrets::resetSharedForTesting();
+    auto keyring = std::make_unique<ScriptedKeyring>();
+    ScriptedKeyring &k = *keyring;
+    (*k.items)[account] = "ghp_old";
+    platform::Keychain::installPersistentStore(std::move(keyring));
+    ShinglesSecrets &s = answered(pat);
+    if (c.keyring != SecretStatus::NoService) EXPECT_EQ(s.gitHubToken(pat).value, "ghp_old");
+    *k.answer = c.keyring;
+    if (c.script) installScript(app.filePath(QStringLiteral("bin")));
+
+    const TokenSave save = QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_new"), pat));
+    s.waitForWrites();
+    EXPECT_EQ(save.notSaved, c.notSaved);
+    EXPECT_EQ(save.keyFile, c.keyFile);
+    EXPECT_EQ(s.gitHubToken(pat).value, c.inUse);
+    EXPECT_EQ(calls(script).size(), c.scriptRuns);
+    EXPECT_FALSE(platform::Keychain::hasPendingWrites());
+    // Asked again once the keyring answers: still the old token, never the refused one.
+    *k.answer = SecretStatus::Found;
+    if (c.keyring != SecretStatus::NoService) {
+      platform::Keychain::retryPending();
+      EXPECT_EQ((*k.items)[account], "ghp_old");
+    }
   }
 }
 
