@@ -67,6 +67,13 @@ std::size_t defaultSocketsPerUpstream(std::size_t maxInFlight) {
   return std::max<std::size_t>(1, std::min(std::max<std::size_t>(4, maxInFlight / 64), budget / 16));
 }
 
+std::size_t defaultMaxStreams() {
+  rlimit limit{};
+  std::size_t budget = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) budget = std::size_t(limit.rlim_cur);
+  return std::clamp<std::size_t>(budget / 4, 32, 512);
+}
+
 }  // namespace upstream_forwarder_detail
 
 namespace ufd = upstream_forwarder_detail;
@@ -74,6 +81,9 @@ namespace ufd = upstream_forwarder_detail;
 struct UpstreamForwarder::Request {
   bool isProbe = false;
   bool ownQuery = false;
+  bool overTcp = false;
+  std::size_t written = 0;  // over TCP: bytes of the framed query sent so far
+  Bytes received;           // over TCP: the framed answer so far
   std::string domain, source, suffix;
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
@@ -98,6 +108,7 @@ struct UpstreamForwarder::PooledSocket {
 
 UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
   if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = ufd::defaultSocketsPerUpstream(options_.maxInFlight);
+  if (options_.maxStreams == 0) options_.maxStreams = ufd::defaultMaxStreams();
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
@@ -111,6 +122,7 @@ UpstreamForwarder::~UpstreamForwarder() {
   stop();
   for (auto &[fd, socket] : sockets_) ::close(fd);
   for (auto &[fd, request] : probes_) ::close(fd);
+  for (auto &[fd, request] : streams_) ::close(fd);
   ::close(wakeFd_);
   ::close(epollFd_);
 }
@@ -144,7 +156,7 @@ bool UpstreamForwarder::turnsAway(const std::string &domain) const {
 
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
                               std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
-                              std::string domain, std::string source) {
+                              std::string domain, std::string source, bool overTcp) {
   if (!ownQuery) {
     // The queue to the thread is bounded too (a burst of a few times the cap fits).
     std::unique_lock lock(mutex_);
@@ -158,6 +170,7 @@ void UpstreamForwarder::query(const std::string &address, std::uint16_t port, By
   }
   auto r = std::make_unique<Request>();
   r->ownQuery = ownQuery;
+  r->overTcp = overTcp;
   r->domain = std::move(domain);
   r->source = std::move(source);
   r->address = address;
@@ -267,7 +280,7 @@ void UpstreamForwarder::noteAnswered(const std::string &domain, const Bytes &ans
 }
 
 void UpstreamForwarder::updateCounts() {
-  std::size_t pending = probes_.size();
+  std::size_t pending = probes_.size() + streams_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
   // holding the most of its class, when it holds as many as are free.
@@ -281,7 +294,7 @@ void UpstreamForwarder::updateCounts() {
       turnedAway[c] = domain;
   }
   std::lock_guard lock(mutex_);
-  openCount_ = sockets_.size() + probes_.size();
+  openCount_ = sockets_.size() + probes_.size() + streams_.size();
   inFlightCount_ = pending;
   for (std::size_t c : {newDomains, answeredDomains}) turnedAway_[c].swap(turnedAway[c]);
   atDomainLimit_.swap(atLimit);
@@ -383,8 +396,12 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
     return;
   }
-  if (r->message.size() < 12) {
+  if (r->message.size() < 12 || r->message.size() > 65535) {
     deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, "not a DNS message"});
+    return;
+  }
+  if (r->overTcp) {
+    beginStream(std::move(r));
     return;
   }
   std::string error;
@@ -446,13 +463,121 @@ void UpstreamForwarder::beginProbe(std::unique_ptr<Request> r) {
   probes_[fd] = std::move(r);
 }
 
-void UpstreamForwarder::probeDone(int fd, bool reachable) {
-  auto it = probes_.find(fd);
-  if (it == probes_.end()) return;
+void UpstreamForwarder::beginStream(std::unique_ptr<Request> r) {
+  if (streams_.size() >= options_.maxStreams) {
+    deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+    return;
+  }
+  sockaddr_storage addr;
+  socklen_t len = 0;
+  if (!ufd::socketAddress(r->address, r->port, addr, len)) {
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, "not an IP address: " + r->address});
+    return;
+  }
+  const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, ufd::errorText(errno)});
+    return;
+  }
+  ufd::markSocket(fd, options_.mark);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 && errno != EINPROGRESS) {
+    const int error = errno;
+    ::close(fd);
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, ufd::errorText(error)});
+    return;
+  }
+  // The framed query goes out once the connection is up.
+  Bytes framed(2 + r->message.size());
+  framed[0] = std::uint8_t(r->message.size() >> 8);
+  framed[1] = std::uint8_t(r->message.size());
+  std::memcpy(framed.data() + 2, r->message.data(), r->message.size());
+  r->received = std::move(framed);
+  epoll_event ev{};
+  ev.events = EPOLLOUT | EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP;
+  ev.data.fd = fd;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+  r->fd = fd;
+  r->deadline = ufd::SteadyClock::now() + r->timeout;
+  nextDeadline_ = std::min(nextDeadline_, r->deadline);
+  shares_[r->shareClass].add(*r);
+  streams_[fd] = std::move(r);
+}
+
+void UpstreamForwarder::streamReady(int fd, std::uint32_t events) {
+  const auto it = streams_.find(fd);
+  if (it == streams_.end()) return;
+  Request &r = *it->second;
+  // While sending, `received` holds the framed query; then the answer.
+  const bool sending = r.written < 2 + r.message.size();
+  if (sending) {
+    int error = 0;
+    socklen_t len = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    if (error) {
+      streamDone(fd, Outcome{Outcome::Kind::connectionFailed, {}, ufd::errorText(error)});
+      return;
+    }
+    if (!(events & EPOLLOUT)) {
+      if (events & (EPOLLERR | EPOLLHUP)) streamDone(fd, Outcome{Outcome::Kind::connectionFailed, {}, "connection closed"});
+      return;
+    }
+    const ssize_t n = ::send(fd, r.received.data() + r.written, r.received.size() - r.written, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0) {
+      streamDone(fd, Outcome{Outcome::Kind::sendFailed, {}, ufd::errorText(errno)});
+      return;
+    }
+    r.written += std::size_t(n);
+    if (r.written < r.received.size()) return;
+    r.received.clear();
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP;
+    ev.data.fd = fd;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd, &ev);
+    return;
+  }
+  std::uint8_t buffer[16384];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      streamDone(fd, Outcome{Outcome::Kind::noAnswer, {}, r.received.empty() ? "no answer" : "answer cut short"});
+      return;
+    }
+    r.received.insert(r.received.end(), buffer, buffer + n);
+    if (r.received.size() < 2) continue;
+    const std::size_t length = std::size_t(r.received[0]) << 8 | r.received[1];
+    if (r.received.size() < 2 + length) continue;
+    Bytes answer(r.received.begin() + 2, r.received.begin() + std::ptrdiff_t(2 + length));
+    if (!dnsAnswerMatchesQuery(answer, r.message)) {
+      streamDone(fd, Outcome{Outcome::Kind::noAnswer, {}, "not the answer to the query"});
+      return;
+    }
+    noteAnswered(r.domain, answer);
+    streamDone(fd, Outcome{Outcome::Kind::answered, std::move(answer), {}});
+    return;
+  }
+}
+
+std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::closeConnection(
+    std::map<int, std::unique_ptr<Request>> &requests, int fd) {
+  auto it = requests.find(fd);
+  if (it == requests.end()) return nullptr;
   std::unique_ptr<Request> r = std::move(it->second);
-  probes_.erase(it);
+  requests.erase(it);
   ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
+  return r;
+}
+
+void UpstreamForwarder::streamDone(int fd, Outcome outcome) {
+  if (auto r = closeConnection(streams_, fd)) deliver(std::move(r), std::move(outcome));
+}
+
+void UpstreamForwarder::probeDone(int fd, bool reachable) {
+  auto r = closeConnection(probes_, fd);
+  if (!r) return;
   updateCounts();
   r->probeDone(reachable);
 }
@@ -521,11 +646,16 @@ void UpstreamForwarder::expire() {
   const auto now = ufd::SteadyClock::now();
   if (now < nextDeadline_) return;
   auto next = ufd::SteadyClock::time_point::max();
-  std::vector<int> expiredProbes;
-  for (const auto &[fd, r] : probes_)
-    if (r->deadline <= now) expiredProbes.push_back(fd);
-    else next = std::min(next, r->deadline);
-  for (int fd : expiredProbes) probeDone(fd, false);
+  // The descriptors of probes or TCP queries that are due; `next` learns the others' deadlines.
+  auto due = [&](const std::map<int, std::unique_ptr<Request>> &requests) {
+    std::vector<int> expired;
+    for (const auto &[fd, r] : requests)
+      if (r->deadline <= now) expired.push_back(fd);
+      else next = std::min(next, r->deadline);
+    return expired;
+  };
+  for (int fd : due(probes_)) probeDone(fd, false);
+  for (int fd : due(streams_)) streamDone(fd, Outcome{Outcome::Kind::timedOut, {}, {}});
   std::vector<int> emptied;
   for (auto &[fd, socket] : sockets_) {
     for (auto it = socket->pending.begin(); it != socket->pending.end();) {
@@ -573,6 +703,10 @@ void UpstreamForwarder::run() {
         PooledSocket &socket = *s->second;
         readable(socket);
         if (socket.retiring && socket.pending.empty()) retire(socket);
+        continue;
+      }
+      if (streams_.count(fd)) {
+        streamReady(fd, events[i].events);
         continue;
       }
       if (probes_.count(fd)) {

@@ -25,7 +25,10 @@
 //    spans;
 //  - a domain holding a quarter of the slots (at least 64) is turned away
 //    even while slots are free.
-// Each query leaves
+// Queries that came over TCP go over TCP too, each on a connection of its
+// own (answers too large for a datagram), through the same door and shares,
+// all at once: a name nobody answers holds one slot, never the others.
+// Their connections are capped within the descriptor limit. Each UDP query leaves
 // with a random ID of our own (the client's is put back in the answer) from a
 // socket bound to a random port, and a socket is replaced after a while, so an
 // off-path forger has both to guess. An upstream datagram counts as the answer
@@ -65,6 +68,7 @@ class UpstreamForwarder {
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer
     std::size_t socketsPerUpstream = 0;  // 0: one per 64 slots, at least 4, within the descriptor limit
     std::size_t queriesPerSocket = 2000;  // then the socket (and its port) is replaced
+    std::size_t maxStreams = 0;  // TCP queries at once; 0: a quarter of the descriptor limit, 32 to 512
   };
 
   explicit UpstreamForwarder(Options options);
@@ -78,8 +82,10 @@ class UpstreamForwarder {
   // query, which the cap on clients' queries does not turn away.
   // `domain` (its registrable domain) and `source` (who asked: an address and
   // port): the shares of the cap the query counts against.
+  // `overTcp`: asked on a TCP connection of its own (the message as it is).
   void query(const std::string &address, std::uint16_t port, Bytes message, std::chrono::milliseconds timeout,
-             QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {});
+             QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {},
+             bool overTcp = false);
   // Whether a TCP connection to address:port opens within the time-out.
   void probe(const std::string &address, std::uint16_t port, std::chrono::milliseconds timeout,
              ProbeCompletion done);
@@ -120,6 +126,11 @@ class UpstreamForwarder {
   std::size_t domainLimit() const;
   std::size_t waitingFor(const std::string &domain) const;
   void beginProbe(std::unique_ptr<Request> request);
+  void beginStream(std::unique_ptr<Request> request);
+  void streamReady(int fd, std::uint32_t events);
+  void streamDone(int fd, Outcome outcome);
+  // Takes the request of a connection of its own out of `requests`, and closes the connection.
+  std::unique_ptr<Request> closeConnection(std::map<int, std::unique_ptr<Request>> &requests, int fd);
   PooledSocket *socketFor(const std::string &address, std::uint16_t port, std::string &error);
   void retire(PooledSocket &socket);
   void deliver(std::unique_ptr<Request> request, Outcome outcome);
@@ -141,6 +152,7 @@ class UpstreamForwarder {
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor
+  std::map<int, std::unique_ptr<Request>> streams_;       // TCP queries, by descriptor
   // Clients' queries waiting, per class.
   Share shares_[2];
   // Domains with an answer, and when it came.
