@@ -442,7 +442,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   PacketBatch &batch_ = *batchHolder_.batch;
   UtilityQueue utility_;
   UpstreamForwarder forwarder_;
-  TcpDnsResponder tcp_;
+  SocketOwner owners_;
+  TcpDnsResponder tcp_{&owners_};
   // The provider's one work queue. Its work runs under diagLock_, and the
   // packet path applies each read's diagnostics under the same lock on its
   // own thread (no hand-over per packet): the state changes one at a time

@@ -51,6 +51,8 @@ class NamespaceDaemon : public ::testing::Test {
   static std::optional<Bytes> askWithRetries(int fd, const Bytes &query, int attempts = 30);
   // A TCP connection from inside the namespace to the tunnel's DNS address; -1 when it did not open in 10 s.
   int tcpClient();
+  // The same from a thread already inside the namespace, waiting up to the time-out.
+  static int tcpConnectHere(int timeoutSeconds);
   static bool sendFramed(int fd, const Bytes &query);
   // One whole framed reply within the time-out (0: only what is here already).
   static std::optional<Bytes> readFramed(int fd, int timeoutMs);
