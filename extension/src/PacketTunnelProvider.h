@@ -259,6 +259,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   enum class QueryDecision { antiBypass, blocked, forward };
   QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
   void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
+  // Who asked, for the forwarder's shares: the address and port, or while
+  // the forwarder is short of slots the owner of the asking socket.
+  std::string senderOf(ByteView packet, std::size_t ipHeaderLength);
+  std::string senderOf(const TcpDnsResponder::ConnectionId &connection);
   void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name, std::string domain);
   // What an upstream answer gets before it goes back. A question the person
   // or the built-in table allows keeps a readable answer; otherwise the first

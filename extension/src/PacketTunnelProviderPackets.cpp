@@ -336,9 +336,29 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->dnsOffset = view->dnsOffset;
   attempt->packet.assign(packet.begin(), packet.end());
   attempt->domain = std::move(domain);
-  attempt->source = ppd::querySource(packet, view->ipHeaderLength);
+  attempt->source = senderOf(packet, view->ipHeaderLength);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
+}
+
+std::string PacketTunnelProvider::senderOf(ByteView packet, std::size_t ipHeaderLength) {
+  std::string source = ppd::querySource(packet, ipHeaderLength);
+  // Short of slots, a program's thousand ports are one sender: its socket's owner.
+  if (source.size() < 6 || !forwarder_.underPressure()) return source;
+  const bool v6 = source.size() == 18;
+  const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
+  const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
+  const std::uint8_t *server = packet.data() + (v6 ? 24 : 16);
+  const std::uint16_t serverPort = std::uint16_t(packet[ipHeaderLength + 2] << 8 | packet[ipHeaderLength + 3]);
+  const auto uid = owners_.ownerOf(false, v6, address, port, server, serverPort);
+  return uid ? "uid " + std::to_string(*uid) : source;
+}
+
+std::string PacketTunnelProvider::senderOf(const TcpDnsResponder::ConnectionId &connection) {
+  if (!forwarder_.underPressure()) return ppd::querySource(connection);
+  const auto uid = owners_.ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
+                                   connection.server.data(), 53);
+  return uid ? "uid " + std::to_string(*uid) : ppd::querySource(connection);
 }
 
 PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
@@ -425,7 +445,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                                           std::string domain) {
   auto connection = query.connection;
   Bytes message = query.message;
-  std::string source = ppd::querySource(connection);
+  std::string source = senderOf(connection);
   // Used on the forwarder's thread or on diagQueue, while the provider (and so its host) lives.
   TunnelHost *host = &host_;
   auto write = [host](ByteView segment) { host->packetFlow().writePacket(segment); };

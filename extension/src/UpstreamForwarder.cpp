@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -57,6 +58,8 @@ std::uint16_t idOf(const std::uint8_t *p) { return std::uint16_t(p[0] << 8 | p[1
 // this many are remembered (the least recent go first).
 constexpr auto kAnsweredFor = std::chrono::minutes(10);
 constexpr std::size_t kAnsweredDomains = 16384;
+// An answer within this long makes its domain one that answers quickly.
+constexpr auto kQuickAnswer = std::chrono::milliseconds(500);
 
 std::size_t defaultSocketsPerUpstream(std::size_t maxInFlight) {
   // About 64 queries per socket (each with an ID to guess), and the pool
@@ -84,7 +87,8 @@ struct UpstreamForwarder::Request {
   bool overTcp = false;
   std::size_t written = 0;  // over TCP: bytes of the framed query sent so far
   Bytes received;           // over TCP: the framed answer so far
-  std::string domain, source, suffix;
+  std::string domain, source;
+  std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -147,11 +151,17 @@ std::size_t UpstreamForwarder::inFlight() const {
   return inFlightCount_ + incoming_.size();
 }
 
+bool UpstreamForwarder::underPressure() const {
+  std::lock_guard lock(mutex_);
+  return underPressure_;
+}
+
 bool UpstreamForwarder::turnsAway(const std::string &domain) const {
   std::lock_guard lock(mutex_);
   // Only from what the thread has counted: queries still posted may be of any domain.
   if (!domain.empty() && domain == atDomainLimit_) return true;
-  return domain == turnedAway_[newDomains] || domain == turnedAway_[answeredDomains];
+  // (An empty mirror turns nothing away.)
+  return !domain.empty() && std::find(std::begin(turnedAway_), std::end(turnedAway_), domain) != std::end(turnedAway_);
 }
 
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
@@ -209,7 +219,8 @@ void UpstreamForwarder::Share::add(const Request &r) {
   domainRank.emplace(had + 1, r.domain);
   ++sources[r.source];
   // A zone counts the domains under it that have queries waiting.
-  if (!r.suffix.empty() && had == 0) ++suffixes[r.suffix];
+  if (had == 0)
+    for (const std::string &zone : r.zones) ++suffixes[zone];
 }
 
 void UpstreamForwarder::Share::remove(const Request &r) {
@@ -225,7 +236,8 @@ void UpstreamForwarder::Share::remove(const Request &r) {
   domainRank.erase({had, r.domain});
   if (had > 1) domainRank.emplace(had - 1, r.domain);
   leave(sources, r.source);
-  if (!r.suffix.empty() && had == 1) leave(suffixes, r.suffix);
+  if (had == 1)
+    for (const std::string &zone : r.zones) leave(suffixes, zone);
 }
 
 std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::string, std::size_t> &groups,
@@ -236,32 +248,38 @@ std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::stri
 
 std::size_t UpstreamForwarder::reserveOf(std::size_t shareClass) const {
   const std::size_t quarter = options_.maxInFlight / 4;
-  return shareClass == answeredDomains ? options_.maxInFlight - quarter : quarter;
+  return shareClass == quickDomains ? options_.maxInFlight - 2 * quarter : quarter;
 }
 
 std::size_t UpstreamForwarder::freeIn(std::size_t shareClass) const {
-  // A class may borrow half of what the other leaves free of its share: the
-  // other keeps at least half its share for queries that come later.
-  const Share &own = shares_[shareClass], &other = shares_[1 - shareClass];
-  const std::size_t otherShare = reserveOf(1 - shareClass);
-  const std::size_t capacity = reserveOf(shareClass) + (otherShare - std::min(otherShare, other.held)) / 2;
-  const std::size_t total = own.held + other.held;
+  // A class may borrow half of what the others leave free of their shares:
+  // each keeps at least half its share for queries that come later.
+  const Share &own = shares_[shareClass];
+  std::size_t capacity = reserveOf(shareClass), total = 0;
+  for (std::size_t c = 0; c < kShareClasses; ++c) {
+    total += shares_[c].held;
+    if (c != shareClass) capacity += (reserveOf(c) - std::min(reserveOf(c), shares_[c].held)) / 2;
+  }
   if (own.held >= capacity || total >= options_.maxInFlight) return 0;
   return std::min(capacity - own.held, options_.maxInFlight - total);
+}
+
+std::size_t UpstreamForwarder::classOf(const std::string &domain) const {
+  const auto it = answered_.find(domain);
+  if (it == answered_.end() || ufd::SteadyClock::now() - it->second.at >= ufd::kAnsweredFor) return newDomains;
+  return it->second.quick ? quickDomains : slowDomains;
 }
 
 std::size_t UpstreamForwarder::domainLimit() const { return std::max<std::size_t>(64, options_.maxInFlight / 4); }
 
 std::size_t UpstreamForwarder::waitingFor(const std::string &domain) const {
-  return Share::waiting(shares_[newDomains].domains, domain) + Share::waiting(shares_[answeredDomains].domains, domain);
+  std::size_t waiting = 0;
+  for (const Share &share : shares_) waiting += Share::waiting(share.domains, domain);
+  return waiting;
 }
 
-bool UpstreamForwarder::answeredRecently(const std::string &domain) const {
-  const auto it = answered_.find(domain);
-  return it != answered_.end() && ufd::SteadyClock::now() - it->second < ufd::kAnsweredFor;
-}
-
-void UpstreamForwarder::noteAnswered(const std::string &domain, const Bytes &answer) {
+void UpstreamForwarder::noteAnswered(const Request &r, const Bytes &answer) {
+  const std::string &domain = r.domain;
   // A SERVFAIL or a refusal says the upstream could not answer the name.
   const int rcode = answer[3] & 0x0F;
   if (rcode != 0 && rcode != 3) return;
@@ -270,13 +288,15 @@ void UpstreamForwarder::noteAnswered(const std::string &domain, const Bytes &ans
     // Full: forget the older half.
     std::vector<ufd::SteadyClock::time_point> times;
     times.reserve(answered_.size());
-    for (const auto &[d, at] : answered_) times.push_back(at);
+    for (const auto &[d, known] : answered_) times.push_back(known.at);
     auto middle = times.begin() + std::ptrdiff_t(times.size() / 2);
     std::nth_element(times.begin(), middle, times.end());
     const auto cut = *middle;
-    std::erase_if(answered_, [&](const auto &entry) { return entry.second <= cut || now - entry.second >= ufd::kAnsweredFor; });
+    std::erase_if(answered_,
+                  [&](const auto &entry) { return entry.second.at <= cut || now - entry.second.at >= ufd::kAnsweredFor; });
   }
-  answered_[domain] = now;
+  // The latest answer tells whether the domain answers quickly.
+  answered_[domain] = Answered{now, now - (r.deadline - r.timeout) < ufd::kQuickAnswer};
 }
 
 void UpstreamForwarder::updateCounts() {
@@ -284,20 +304,24 @@ void UpstreamForwarder::updateCounts() {
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
   // holding the most of its class, when it holds as many as are free.
-  std::string turnedAway[2], atLimit;
-  for (std::size_t c : {newDomains, answeredDomains}) {
+  std::string turnedAway[kShareClasses], atLimit;
+  bool pressed = false;
+  for (std::size_t c = 0; c < kShareClasses; ++c) {
     const Share &share = shares_[c];
+    const std::size_t free = freeIn(c);
+    // Short of slots: fewer than a quarter of the class's own free.
+    if (free < reserveOf(c) / 4) pressed = true;
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    if (count >= std::max<std::size_t>(1, freeIn(c)) && answeredRecently(domain) == (c == answeredDomains))
-      turnedAway[c] = domain;
+    if (count >= std::max<std::size_t>(1, free) && classOf(domain) == c) turnedAway[c] = domain;
   }
   std::lock_guard lock(mutex_);
   openCount_ = sockets_.size() + probes_.size() + streams_.size();
   inFlightCount_ = pending;
-  for (std::size_t c : {newDomains, answeredDomains}) turnedAway_[c].swap(turnedAway[c]);
+  for (std::size_t c = 0; c < kShareClasses; ++c) turnedAway_[c].swap(turnedAway[c]);
   atDomainLimit_.swap(atLimit);
+  underPressure_ = pressed;
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
@@ -373,7 +397,8 @@ bool UpstreamForwarder::admit(const Request &r) const {
   const std::size_t free = freeIn(r.shareClass);
   if (free == 0) return false;
   if (Share::waiting(own.domains, r.domain) >= free || Share::waiting(own.sources, r.source) >= free) return false;
-  return r.suffix.empty() || Share::waiting(own.suffixes, r.suffix) < free;
+  return std::all_of(r.zones.begin(), r.zones.end(),
+                     [&](const std::string &zone) { return Share::waiting(own.suffixes, zone) < free; });
 }
 
 void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
@@ -386,11 +411,14 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
       std::lock_guard lock(mutex_);
       --queued_;
     }
-    r->shareClass = answeredRecently(r->domain) ? answeredDomains : newDomains;
+    r->shareClass = classOf(r->domain);
     // New domains are also counted by the zone above them (the domain
-    // without its first label): names each in a zone of their own share it.
-    if (const auto dot = r->domain.find('.'); r->shareClass == newDomains && dot != std::string::npos)
-      r->suffix = r->domain.substr(dot + 1);
+    // without its first label) and their top-level zone: names each in a
+    // domain of their own share them.
+    if (const auto dot = r->domain.find('.'); r->shareClass == newDomains && dot != std::string::npos) {
+      r->zones.push_back("." + r->domain.substr(dot + 1));
+      if (const auto last = r->domain.rfind('.'); last != dot) r->zones.push_back("." + r->domain.substr(last + 1));
+    }
   }
   if (!admit(*r)) {
     deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
@@ -554,7 +582,7 @@ void UpstreamForwarder::streamReady(int fd, std::uint32_t events) {
       streamDone(fd, Outcome{Outcome::Kind::noAnswer, {}, "not the answer to the query"});
       return;
     }
-    noteAnswered(r.domain, answer);
+    noteAnswered(r, answer);
     streamDone(fd, Outcome{Outcome::Kind::answered, std::move(answer), {}});
     return;
   }
@@ -632,7 +660,7 @@ void UpstreamForwarder::readable(PooledSocket &socket) {
     std::unique_ptr<Request> r = std::move(it->second);
     socket.pending.erase(it);
     Bytes answer(datagram.begin(), datagram.end());
-    if (!r->ownQuery) noteAnswered(r->domain, answer);
+    if (!r->ownQuery) noteAnswered(*r, answer);
     answer[0] = r->clientId[0];
     answer[1] = r->clientId[1];
     deliver(std::move(r), Outcome{Outcome::Kind::answered, std::move(answer), {}});

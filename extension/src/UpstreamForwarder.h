@@ -12,17 +12,19 @@
 // is answered, or turned away at once. The door shares the slots out, so that
 // names in slow zones or nobody answers cannot crowd out the names that are
 // answered, however many domains and ports they come from:
-//  - two classes: queries for domains the upstream answered (NOERROR or
-//    NXDOMAIN) in the last ten minutes, and the rest (new domains, and the
-//    domains of a flood). Each class has a share (answered domains three
-//    quarters, the rest a quarter) and may borrow half of what the other
-//    leaves free of its own;
-//  - within a class, no domain and no source (address and port) may hold
-//    as many queries as the class has slots free, and among new domains no
-//    parent zone (the domain without its first label) as many domains: one
+//  - three classes: queries for domains the upstream answered (NOERROR or
+//    NXDOMAIN) in the last ten minutes within half a second, those it
+//    answered more slowly, and the rest (new domains, and the domains of a
+//    flood). Each class has a share (quick domains half, the others a
+//    quarter each) and may borrow half of what the others leave free of theirs;
+//  - within a class, no domain and no sender may hold as many queries as
+//    the class has slots free, and among new domains no parent zone (the
+//    domain without its first label) nor top-level zone as many domains: one
 //    of them never takes more than half of what it finds, and new domains of
-//    other zones and sources always find a slot, however many zones a flood
-//    spans;
+//    other zones and senders always find a slot, however many zones a flood
+//    spans. A sender is an address and port, and while slots run short the
+//    owner of the local socket (see `underPressure`): a program's thousand
+//    ports are one sender;
 //  - a domain holding a quarter of the slots (at least 64) is turned away
 //    even while slots are free.
 // Queries that came over TCP go over TCP too, each on a connection of its
@@ -96,6 +98,10 @@ class UpstreamForwarder {
   // thread without a hand-over per query; the thread still decides the rest.
   bool turnsAway(const std::string &domain) const;
 
+  // Whether some class of queries has fewer than a quarter of its slots
+  // free: only then is a sender worth telling apart by more than its port.
+  bool underPressure() const;
+
   // Descriptors the forwarder holds now (pooled sockets and probes).
   std::size_t openSockets() const;
   // Queries and probes waiting for their outcome.
@@ -114,14 +120,15 @@ class UpstreamForwarder {
     void remove(const Request &r);
     static std::size_t waiting(const std::unordered_map<std::string, std::size_t> &groups, const std::string &key);
   };
-  enum ShareClass : std::size_t { newDomains = 0, answeredDomains = 1 };
+  enum ShareClass : std::size_t { newDomains = 0, slowDomains = 1, quickDomains = 2 };
+  static constexpr std::size_t kShareClasses = 3;
   void post(std::unique_ptr<Request> request);
   void run();
   void begin(std::unique_ptr<Request> request);
   bool admit(const Request &request) const;
   std::size_t freeIn(std::size_t shareClass) const;
-  bool answeredRecently(const std::string &domain) const;
-  void noteAnswered(const std::string &domain, const Bytes &answer);
+  std::size_t classOf(const std::string &domain) const;
+  void noteAnswered(const Request &request, const Bytes &answer);
   std::size_t reserveOf(std::size_t shareClass) const;
   std::size_t domainLimit() const;
   std::size_t waitingFor(const std::string &domain) const;
@@ -148,15 +155,20 @@ class UpstreamForwarder {
   bool stopping_ = false;
   std::size_t queued_ = 0;  // clients' queries posted and not yet begun (under mutex_)
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
-  std::string turnedAway_[2], atDomainLimit_;  // more mirrors: the domains turned away now
+  std::string turnedAway_[kShareClasses], atDomainLimit_;  // more mirrors: the domains turned away now
+  bool underPressure_ = false;
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor
   std::map<int, std::unique_ptr<Request>> streams_;       // TCP queries, by descriptor
   // Clients' queries waiting, per class.
-  Share shares_[2];
-  // Domains with an answer, and when it came.
-  std::unordered_map<std::string, std::chrono::steady_clock::time_point> answered_;
+  Share shares_[kShareClasses];
+  // Domains with an answer: when it came, and whether it came quickly.
+  struct Answered {
+    std::chrono::steady_clock::time_point at;
+    bool quick = false;
+  };
+  std::unordered_map<std::string, Answered> answered_;
   // No query's deadline comes before this (the expiry pass moves it on).
   std::chrono::steady_clock::time_point nextDeadline_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;
