@@ -131,28 +131,41 @@ def report(results, servfail):
 
 
 def tcp_churn(server, seconds, hold=None):
+    # Up to 64 connects under way at once, each closed as soon as it is open
+    # (with HOLD: at most HOLD begun a second, each held idle for a second).
     made = 0
+    pending = {}  # socket -> when begun
     held = []  # (when to close, socket)
+    poller = select.epoll()
     start = time.monotonic()
+    begun = 0
     while time.monotonic() - start < seconds:
         now = time.monotonic()
         while held and held[0][0] <= now:
             held.pop(0)[1].close()
-        if hold and made >= (now - start) * hold:
-            time.sleep(0.0005)  # the burst's pace
-            continue
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.settimeout(1)
-        try:
-            s.connect((server, 53))
-            made += 1
-        except OSError:
+        while len(pending) < 64 and (not hold or begun < (now - start) * hold):
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.setblocking(False)
+            s.connect_ex((server, 53))
+            pending[s.fileno()] = (s, now)
+            poller.register(s.fileno(), select.EPOLLOUT)
+            begun += 1
+        for fd, events in poller.poll(0.001):
+            s, _ = pending.pop(fd)
+            poller.unregister(fd)
+            if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0 and not events & select.EPOLLERR:
+                made += 1
+                if hold:
+                    held.append((now + 1, s))
+                    continue
             s.close()
-            continue
-        if hold:
-            held.append((now + 1, s))
-        else:
-            s.close()
+        for fd, (s, at) in list(pending.items()):
+            if now - at > 3:  # given up: not made
+                poller.unregister(fd)
+                del pending[fd]
+                s.close()
+    for s, _ in pending.values():
+        s.close()
     for _, s in held:
         s.close()
     print(made)

@@ -172,6 +172,8 @@ sleep 3  # the last section's load ends
 chmod 755 "$work"
 chmod 644 "$work"/flood-*.queries
 as_other() { ip netns exec "$ns" setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# The system's python: a per-user one may be out of nobody's reach.
+other_python="$(PATH=/usr/local/bin:/usr/bin:/bin command -v python3)"
 # The slow zones answered once, so their domains count as answered (slowly).
 ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/warm.queries" -n 1 -Q 2000 -c 8 -q 4000 -t 5 > "$work/warm.log" 2>&1
 rows="$work/many-ports.rows"
@@ -191,6 +193,7 @@ for kind in slow silent both; do
       label="many ports ($kind flood, $ports ports, $rate q/s)"
       judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
       judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+      awk '/Queries sent:/ { printf "  (flood sent %d q/s as nobody)\n", $3 / 8 }' "$work/many.log"
     done
   done
 done
@@ -207,16 +210,16 @@ done
 
 echo "== ordinary TCP queries during connect churn and bursts"
 tcp_probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" tcp-latency 10.13.37.1 "$@"; }
-as_other python3 "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn1.out" &
+as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn1.out" &
 churn1=$!
-as_other python3 "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn2.out" &
+as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn2.out" &
 churn2=$!
 sleep 1
 churned="$(tcp_probe 18 20)"
 wait "$churn1" "$churn2"
 judged "tcp churn ($(( ($(cat "$work/churn1.out") + $(cat "$work/churn2.out")) / 20 )) connects/s by two clients): ordinary TCP queries" \
   18 20 "$churned" answered
-as_other python3 "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 12 2000 > "$work/burst.out" &
+as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 12 2000 > "$work/burst.out" &
 burst=$!
 sleep 1
 bursted="$(tcp_probe 10 20)"
