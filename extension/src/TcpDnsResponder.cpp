@@ -323,11 +323,7 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
   }
   if (found == connections_.end()) {
     // Nothing of ours: tell the client so it stops (never answer a reset).
-    Connection stray;
-    stray.id.client = s->source;
-    stray.id.server = s->destination;
-    stray.id.clientPort = s->sourcePort;
-    stray.id.v6 = s->v6;
+    Connection stray = blank();
     stray.clientNext = s->seq + std::uint32_t(s->payload.size()) + ((s->flags & (tdd::kSyn | tdd::kFin)) ? 1 : 0);
     send(stray, tdd::kRst | tdd::kAck, (s->flags & tdd::kAck) ? s->ack : 0, {}, emit);
     return;
