@@ -351,14 +351,14 @@ std::string PacketTunnelProvider::senderOf(ByteView packet, std::size_t ipHeader
   const std::uint8_t *server = packet.data() + (v6 ? 24 : 16);
   const std::uint16_t serverPort = std::uint16_t(packet[ipHeaderLength + 2] << 8 | packet[ipHeaderLength + 3]);
   const auto uid = owners_.ownerOf(false, v6, address, port, server, serverPort);
-  return uid ? "uid " + std::to_string(*uid) : source;
+  return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : source;
 }
 
 std::string PacketTunnelProvider::senderOf(const TcpDnsResponder::ConnectionId &connection) {
   if (!forwarder_.underPressure()) return ppd::querySource(connection);
   const auto uid = owners_.ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
                                    connection.server.data(), 53);
-  return uid ? "uid " + std::to_string(*uid) : ppd::querySource(connection);
+  return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : ppd::querySource(connection);
 }
 
 PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,

@@ -89,6 +89,7 @@ struct UpstreamForwarder::Request {
   Bytes received;           // over TCP: the framed answer so far
   std::string domain, source;
   std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
+  bool ownerKnown() const { return source.starts_with(kOwnerSource); }
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -218,6 +219,7 @@ void UpstreamForwarder::Share::add(const Request &r) {
   if (had) domainRank.erase({had, r.domain});
   domainRank.emplace(had + 1, r.domain);
   ++sources[r.source];
+  if (!r.ownerKnown()) ++unowned;
   // A zone counts the domains under it that have queries waiting.
   if (had == 0)
     for (const std::string &zone : r.zones) ++suffixes[zone];
@@ -236,6 +238,7 @@ void UpstreamForwarder::Share::remove(const Request &r) {
   domainRank.erase({had, r.domain});
   if (had > 1) domainRank.emplace(had - 1, r.domain);
   leave(sources, r.source);
+  if (!r.ownerKnown()) --unowned;
   if (had == 1)
     for (const std::string &zone : r.zones) leave(suffixes, zone);
 }
@@ -397,6 +400,10 @@ bool UpstreamForwarder::admit(const Request &r) const {
   const std::size_t free = freeIn(r.shareClass);
   if (free == 0) return false;
   if (Share::waiting(own.domains, r.domain) >= free || Share::waiting(own.sources, r.source) >= free) return false;
+  // Short of slots, queries whose owner is not known (asked before the
+  // shortage, or of a socket the kernel no longer knows) are one sender:
+  // a thousand ports cannot take the last slots while owners are asked.
+  if (!r.ownerKnown() && free < reserveOf(r.shareClass) / 4 && own.unowned >= free) return false;
   return std::all_of(r.zones.begin(), r.zones.end(),
                      [&](const std::string &zone) { return Share::waiting(own.suffixes, zone) < free; });
 }

@@ -47,6 +47,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,8 @@ class UpstreamForwarder {
   using ProbeCompletion = std::function<void(bool reachable)>;
 
   static constexpr std::size_t kDefaultMaxInFlight = 1024;
+  // A `source` that names the asking socket's owner begins with this.
+  static constexpr std::string_view kOwnerSource = "uid ";
   struct Options {
     unsigned mark = 0;                  // 0: sockets are not marked
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer
@@ -114,6 +117,7 @@ class UpstreamForwarder {
   // domains waiting, by parent zone (new domains only).
   struct Share {
     std::size_t held = 0;
+    std::size_t unowned = 0;  // of them, those whose sender is no socket owner
     std::unordered_map<std::string, std::size_t> domains, sources, suffixes;
     std::set<std::pair<std::size_t, std::string>> domainRank;  // (waiting, domain)
     void add(const Request &r);
