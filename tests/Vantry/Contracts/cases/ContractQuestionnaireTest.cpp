@@ -14,6 +14,7 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Text.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -128,6 +129,37 @@ TEST_F(ContractQuestionnaireTest, AKnownFriendSkipsTheWhoStep) {
   next(h);
   ASSERT_TRUE(h.find(QStringLiteral("contract-document")));
   EXPECT_FALSE(h.find(QStringLiteral("contract-step-who")));
+}
+
+// A submitted questionnaire leaves the stack: the contract page stands where it
+// was opened from, and Back once returns there.
+TEST_F(ContractQuestionnaireTest, ASubmittedContractReplacesTheQuestionnaireOnTheStack) {
+  const PokeRecipient palo{pal, QStringLiteral("pal@vantry.test"), std::nullopt};
+  const ui::View opener =
+      ui::NavigationLink(std::function<ui::View()>([palo] { return ui::View(FriendContractQuestionnaire(palo)); }),
+                         ui::View(ui::Text(QStringLiteral("Start"))))
+          .accessibilityIdentifier(QStringLiteral("opener"));
+  ui::testing::Harness h(ui::NavigationStack(opener), {430, 860});
+  settle(h);
+  h.tap(h.find(QStringLiteral("opener")));
+  settle(h);
+  h.tap(h.find(candidateId(3)));
+  h.advance(0.1);
+  for (int step = 0; step < 3; ++step) next(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-document")));
+  drawSignature(h);
+  h.advance(0.1);
+  swipe(h);
+  settle(h);
+  h.advance(0.5);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-page")));
+  EXPECT_EQ(rows("friend_contracts").size(), 1u);
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  settle(h);
+  h.advance(0.5);
+  EXPECT_FALSE(h.find(QStringLiteral("contract-page")));
+  EXPECT_FALSE(h.find(QStringLiteral("contract-step-counter")));
+  EXPECT_FALSE(h.findLabel(QStringLiteral("Back"))) << "back at the page that opened it";
 }
 
 TEST_F(ContractQuestionnaireTest, AFittedListLeavesTheRestToThePage) {
