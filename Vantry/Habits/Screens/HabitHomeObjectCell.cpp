@@ -129,7 +129,7 @@ ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
                          .contextMenu({ui::Button(QStringLiteral("Delete Habit"), QStringLiteral("trash"), onGiveUp,
                                                   ui::ButtonRole::destructive)})
                          .accessibilityLabel(accessibilitySummary())
-                         .accessibilityHint(QStringLiteral("Press and hold to delete"));
+                         .accessibilityHint(QStringLiteral("Right-click to delete"));
     cache->last = *this;
     cache->lastShown = *shown;
   }
