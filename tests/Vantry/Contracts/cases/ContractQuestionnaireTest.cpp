@@ -88,6 +88,11 @@ TEST_F(ContractQuestionnaireTest, FromTheHabitsToTheDocumentWithTheWhoStep) {
   ASSERT_TRUE(h.find(QStringLiteral("contract-step-end")));
   EXPECT_EQ(counter(h), QStringLiteral("3 of 4"));
   EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("27 days"));  // 5 to 31 March
+  // The dates, the joiner and the day count stand centred under the question.
+  const double middle = h.find(QStringLiteral("contract-step-question")).frame().center().x();
+  for (const char *id : {"contract-draft-window-joiner", "contract-draft-window"})
+    EXPECT_NEAR(h.find(QString::fromLatin1(id)).frame().center().x(), middle, 1) << id;
+  EXPECT_NEAR(h.findText(QStringLiteral("5 Mar 2026")).frame().center().x(), middle, 2);
   EXPECT_TRUE(matchesReference(h, "contract-step-window", {.scale = 1}));
 
   next(h);
@@ -235,7 +240,7 @@ TEST_F(ContractQuestionnaireTest, TheWindowPickersKeepTheirRanges) {
     return found.empty() ? ui::testing::Element() : found.front();
   };
   const QRectF start = h.find(QStringLiteral("contract-draft-start")).frame();
-  h.tap(QPointF(start.left() + 30, start.center().y()));  // the date field sits at the leading edge
+  h.tap(start.center());  // the date field sits in the middle, under the question
   h.advance(0.3);
   ASSERT_TRUE(dayCell("4 March 2026"));
   EXPECT_FALSE(dayCell("4 March 2026").isEnabled());
