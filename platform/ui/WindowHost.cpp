@@ -50,8 +50,9 @@ QSize WindowHost::fittedSize(QSize wanted, const QRect &available) {
 }
 
 QSize WindowHost::available(QSize wanted) const {
+  if (!options_.fitsScreen || !screen()) return wanted;
   // The title bar and borders come out of the area too, once the desktop has framed the window.
-  return screen() ? fittedSize(wanted, screen()->availableGeometry().marginsRemoved(frameMargins())) : wanted;
+  return fittedSize(wanted, screen()->availableGeometry().marginsRemoved(frameMargins()));
 }
 
 void WindowHost::fitToScreen() {

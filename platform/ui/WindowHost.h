@@ -29,6 +29,9 @@ class WindowHost : public QRasterWindow {
     bool resizesToContentMinimum = false;
     // A hidden title bar shows no title text of ours.
     bool hiddenTitle = false;
+    // The size and minimum stay within the screen's available area (false: a
+    // window taller than its screen on purpose, as a headless check of a long page).
+    bool fitsScreen = true;
   };
 
   explicit WindowHost(View root);
