@@ -1,6 +1,9 @@
 # Writes the branch and commit of the checkout into a source file, touching it
 # only when they changed, so a rebuild recompiles one small file at most.
-# Usage: cmake -DSRC=<checkout> -DOUT=<file.cpp> -P BuildStamp.cmake
+# Usage: cmake -DSRC=<checkout> -DOUT=<file.cpp> [-DVERSION=<package version>] -P BuildStamp.cmake
+if(NOT DEFINED VERSION OR NOT VERSION MATCHES "^[0-9A-Za-z.+~-]+$")
+  set(VERSION unknown)
+endif()
 set(branch unknown)
 set(commit unknown)
 set(number 0)
@@ -31,6 +34,6 @@ if(GIT_FOUND)
     set(commit ${c})
   endif()
 endif()
-file(WRITE ${OUT}.tmp "// Generated at build time.\nnamespace vantry {\nconst char *buildBranch() { return \"${branch}\"; }\nconst char *buildCommit() { return \"${commit}\"; }\nconst char *buildNumber() { return \"${number}\"; }\nconst char *buildFullCommit() { return \"${full}\"; }\nconst char *buildCommitCount() { return \"${count}\"; }\n}  // namespace vantry\n")
+file(WRITE ${OUT}.tmp "// Generated at build time.\nnamespace vantry {\nconst char *buildBranch() { return \"${branch}\"; }\nconst char *buildCommit() { return \"${commit}\"; }\nconst char *buildNumber() { return \"${number}\"; }\nconst char *buildFullCommit() { return \"${full}\"; }\nconst char *buildCommitCount() { return \"${count}\"; }\nconst char *buildVersion() { return \"${VERSION}\"; }\n}  // namespace vantry\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.tmp ${OUT})
 file(REMOVE ${OUT}.tmp)

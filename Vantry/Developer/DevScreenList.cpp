@@ -45,7 +45,7 @@ std::vector<DevScreen> DevScreen::all() {
       {"filter.doctor", "Filter Doctor", "Triage why the filter blocks/allows + DNS self-test", "Network Filter",
        "stethoscope", P::push,
        {"dns", "blocked", "blocking everything", "vpn", "tunnel", "doctor", "diagnose", "triage", "nxdomain", "timeout"}},
-      {"filter.traffic", "Live Traffic Inspector", "Every packet the tunnel sees + the verdict it applied",
+      {"filter.traffic", "Live Traffic Inspector", "Every DNS query the filter daemon sees + the verdict it applied",
        "Network Filter", "waveform.path.ecg", P::push,
        {"packets", "dns", "traffic", "verdict", "forwarded", "answered", "blocked", "tunnel"}},
       {"filter.internals", "Filter Internals", "Block set, identity, events, subscription — every raw value",

@@ -23,8 +23,9 @@ T &sharedOf() {
 
 TabSelectionRequest &TabSelectionRequest::shared() { return sharedOf<TabSelectionRequest>(); }
 void TabSelectionRequest::resetSharedForTesting() { sharedRequest<TabSelectionRequest>().reset(); }
-void TabSelectionRequest::select(int newTab) {
+void TabSelectionRequest::select(int newTab, bool firstPage) {
   tab.setIfChanged(newTab);
+  toFirstPage.setIfChanged(firstPage);
   requestCount = requestCount.get() + 1;
 }
 

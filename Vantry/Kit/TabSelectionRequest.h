@@ -17,8 +17,11 @@ class TabSelectionRequest : public platform::ObservableObject {
 
   platform::Published<int> requestCount{this, 0};
   platform::Published<int> tab{this, 0};
+  // The last request also sends the tab back to its first page (the tutorial
+  // starts on the habits grid, not on a habit left open).
+  platform::Published<bool> toFirstPage{this, false};
 
-  void select(int newTab);
+  void select(int newTab, bool firstPage = false);
 };
 
 }  // namespace vantry

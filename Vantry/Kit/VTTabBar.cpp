@@ -60,8 +60,9 @@ const ui::Color &VTTabBar::shadowColor() {
   return c;
 }
 
-void VTTabBar::select(const MainTab &tab, const ui::Binding<int> &selection) {
+void VTTabBar::select(const MainTab &tab, const ui::Binding<int> &selection, const std::function<void(int)> &reselected) {
   if (tab.isAction || selection.get() != tab.tag) selection.set(tab.tag);
+  else if (reselected) reselected(tab.tag);
 }
 
 QString VTTabBar::accessibilityValue(long long badge) {
@@ -80,7 +81,7 @@ ui::View VTTabBar::body(ui::Context &) const {
     item.tab = tab;
     item.isSelected = !tab.isAction && selected == tab.tag;
     item.badge = tab.tag == 1 ? unread : 0;
-    item.action = [tab, sel] { select(tab, sel); };
+    item.action = [tab, sel, again = reselected] { select(tab, sel, again); };
     items.push_back(TutorialAnchorModifier(tab.id, QATapModifier(tab.id, item)).id(tab.id));
   }
 

@@ -40,8 +40,8 @@ std::vector<TutorialLesson> buildAll() {
   return {
       makeLesson("habit.sleep", {VerificationType::activity},
                  {{"sleep-what", kLessonCell, any, 22,
-                   "Nothing to do for this one. It works out from your movement and this computer's use whether "
-                   "the night matched your times."},
+                   "Nothing to do for this one. It works out from this computer's use whether the night matched "
+                   "your times."},
                   {"sleep-page", kLessonCell, any, 22,
                    "Open Sleep to move the times. Last night is painted on the same dial."}}),
       makeLesson(
@@ -94,8 +94,9 @@ std::vector<TutorialLesson> buildAll() {
                    "This one is proved by being somewhere. You pick the place \u2014 the gym, the pool, the park "
                    "\u2014 and the app measures how far off you are."},
                   {"location-circle", nullptr, any, 22,
-                   "You have to be inside the circle drawn around it, and the habit's page reads out the distance "
-                   "while you're standing there. No camera and no recording: the distance is the whole of it."}}),
+                   "You have to be inside the circle drawn around it, as this computer's location service places "
+                   "you, and the habit's page shows the distance whenever that service answers. No camera and no "
+                   "recording: the distance is the whole of it."}}),
       makeLesson("method.step-count", {},
                  {{"steps-what", kLessonCell, any, 22,
                    "This one counts itself. The steps your devices count do the work, and you never open the app "

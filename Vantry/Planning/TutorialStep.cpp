@@ -58,7 +58,7 @@ const std::vector<TutorialStep> &TutorialStep::tourSteps() {
       d::makeStep("back", d::anchorNamed("nav-back"), Advance::tapTarget, 16, 10,
                   "Every screen is a page you can back out of. Click back."),
       d::makeStep("add", d::anchorNamed("habits-add"), Advance::tapAnywhere, 22, 10,
-                  "The plus adds your next habit. To give one up, press and hold it and choose Delete."),
+                  "The plus adds your next habit. To give one up, right-click it and choose Delete Habit."),
       d::makeStep("record", d::anchorNamed("tab-record"), Advance::tapAnywhere, 14, 10,
                   "Record films what you just did and works out which habit it was. You don't have to tell it."),
       d::makeStep("friends", d::anchorNamed("tab-friends"), Advance::tapTarget, 14, 10,

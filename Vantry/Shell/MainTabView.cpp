@@ -15,7 +15,10 @@
 
 #include "platform/ui/AccessibilityModifiers.h"
 #include "platform/ui/InputModifiers.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
+
+#include <map>
 
 namespace vantry {
 namespace main_tab_detail {
@@ -68,6 +71,10 @@ ui::View MainTabView::body(ui::Context &ctx) const {
   PokeService &pokes = ctx.observe(PokeService::shared());
   const auto friendsUnread = static_cast<long long>(pokes.unread.get().size());
   const ui::State<int> selection = ctx.state(0);
+  // Per tab, how often it was sent back to its first page (a click on the tab
+  // already shown, or a request that asks for it).
+  const ui::State<std::map<int, int>> toRoot = ctx.state(std::map<int, int>());
+  const auto sendToRoot = [toRoot](int tag) { toRoot.mutate([tag](std::map<int, int> &m) { ++m[tag]; }); };
 
   ui::Binding<int> base = tour.isRunning()
                               ? ui::Binding<int>([] { return QAUITour::shared().selectedTab(); },
@@ -85,13 +92,16 @@ ui::View MainTabView::body(ui::Context &ctx) const {
                         .allowsHitTesting(isSelected)
                         .accessibilityHidden(!isSelected)
                         .environment<MacTabActiveKey>(isSelected)
+                        .environment<ui::NavigationRootRequestKey>(toRoot->count(tab.tag) ? toRoot->at(tab.tag) : 0)
                         .id(tab.id));
   }
   return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
                     {ui::ZStack(std::move(pages)).frameMaxWidth().frameMaxHeight(),
-                     VTTabBar(tabs(), handed, friendsUnread)})
-      .onChange(requests.requestCount(), [handed](const int &, const int &) {
-        handed.set(TabSelectionRequest::shared().tab());
+                     VTTabBar(tabs(), handed, friendsUnread, sendToRoot)})
+      .onChange(requests.requestCount(), [handed, sendToRoot](const int &, const int &) {
+        const TabSelectionRequest &request = TabSelectionRequest::shared();
+        handed.set(request.tab());
+        if (request.toFirstPage()) sendToRoot(request.tab());
       });
 }
 

@@ -692,7 +692,8 @@ const ShapeView *filledShape(const Node &n) {
 // The shape a control is drawn on: a pill button's capsule, a field's rounded
 // card. The ring follows it rather than the text inside. It is the control's
 // own shape (the same frame, a few levels down) or the background an enclosing
-// modifier gives it (a few levels up, no more than a padding's width around it).
+// modifier gives it (a few levels up, no more than a padding's width around it,
+// and beside it room for one accessory button: a password's reveal, a clear).
 const Node *controlShape(const Node &control) {
   const QRectF own = windowFrame(control);
   auto sameFrame = [&](const QRectF &r) {
@@ -710,12 +711,14 @@ const Node *controlShape(const Node &control) {
   };
   if (const Node *s = inside(control, 3)) return s;
   constexpr double kMostAround = 24;
+  constexpr double kMostBeside = kMostAround + 44;
   int level = 0;
   for (const Node *a = control.parent; a && level < 4; a = a->parent, ++level) {
     for (const auto &c : a->children) {
       if (!filledShape(*c)) continue;
       const QRectF r = windowFrame(*c);
-      if (r.contains(own) && own.left() - r.left() <= kMostAround && r.right() - own.right() <= kMostAround &&
+      const double left = own.left() - r.left(), right = r.right() - own.right();
+      if (r.contains(own) && std::min(left, right) <= kMostAround && std::max(left, right) <= kMostBeside &&
           own.top() - r.top() <= kMostAround && r.bottom() - own.bottom() <= kMostAround)
         return c.get();
     }

@@ -229,8 +229,18 @@ void NavigationStack::build(Builder &builder, Node &node) const {
   const bool nested = insideAnotherStack(node);
   if (!nested) node.env.set<NavigationBarShownKey>(*barShown);
 
-  const NavigationPath current = path.get();
-  const std::vector<ViewPage> pushed = *viewPages;
+  // Back to the root when the container asks: the path empties, pushed views go,
+  // and Boolean destinations are lowered where they show below.
+  auto rootRequest = state.state<int>(node.env.get<NavigationRootRequestKey>());
+  const bool toRoot = *rootRequest != node.env.get<NavigationRootRequestKey>();
+  if (toRoot) {
+    rootRequest = node.env.get<NavigationRootRequestKey>();
+    if (!path.get().isEmpty()) path.set(NavigationPath());
+    if (!viewPages->empty()) viewPages = std::vector<ViewPage>();
+  }
+
+  const NavigationPath current = toRoot ? NavigationPath() : path.get();
+  const std::vector<ViewPage> pushed = toRoot ? std::vector<ViewPage>() : *viewPages;
   // A change of depth moves pages in and out unless the change says otherwise.
   const int plannedDepth = current.count() + int(pushed.size());
   if (plannedDepth != *lastDepth && !node.animation && !hostOf(node).passTransaction.disablesAnimations) {
@@ -277,6 +287,10 @@ void NavigationStack::build(Builder &builder, Node &node) const {
     const auto page = ctx->booleanPages[i];
     if (!page.isPresented.get()) continue;
     const Binding<bool> flag = page.isPresented;
+    if (toRoot) {
+      flag.set(false);
+      continue;
+    }
     addPage(page.make ? page.make() : View(), 3, mixHash(Builder::slotOf(node.id, 3), i), [flag] { flag.set(false); });
   }
   stackInPushOrder(node.persistent->extra<PageOrder>().pushed, pages, kinds);

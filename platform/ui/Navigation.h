@@ -135,6 +135,14 @@ struct NavigationBarItemsKey {
   static void reduce(Value &value, const Value &next) { value.insert(value.end(), next.begin(), next.end()); }
 };
 
+// A count a container raises to send a stack back to its root (a tab bar's
+// click on the tab already shown): when it differs from the count the stack saw
+// last, every page above the root leaves, whichever way it was pushed.
+struct NavigationRootRequestKey {
+  using Value = int;
+  static Value defaultValue() { return 0; }
+};
+
 // True in a stack's pages while the bar over them shows with their back item
 // or bar items in it, as the last pass drew it: the page then draws neither
 // a back nor a bar of its own.

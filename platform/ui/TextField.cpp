@@ -17,6 +17,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVariant>
+#include <algorithm>
 
 #include <cmath>
 
@@ -451,6 +452,10 @@ bool TextField::undo(Node &node, bool redo) const {
   return true;
 }
 
+bool TextField::submits() const {
+  return std::any_of(submit_.begin(), submit_.end(), [](const auto &f) { return bool(f); });
+}
+
 void TextField::submit() const {
   for (const auto &f : submit_) {
     if (f) f();
@@ -503,7 +508,8 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
     case Qt::Key_Enter:
       // Control+Return is the window's: it presses the button bound to it (a composer's send).
       if (e.modifiers() & Qt::ControlModifier) return false;
-      if (editor_ || (multi && (e.modifiers() & (Qt::AltModifier | Qt::ShiftModifier)))) {
+      // A growing field with no submit action of its own keeps Return for a new line.
+      if (editor_ || (multi && ((e.modifiers() & (Qt::AltModifier | Qt::ShiftModifier)) || !submits()))) {
         replace(node, a, b, QStringLiteral("\n"));
         return true;
       }

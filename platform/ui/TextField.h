@@ -77,6 +77,7 @@ class TextField final : public Primitive, public Component<TextField> {
   bool undo(Node &node, bool redo) const;
   int positionAt(const Node &node, QPointF local) const;
   void submit() const;
+  bool submits() const;
   QString title_;
   Binding<QString> text_;
   std::optional<QString> prompt_;

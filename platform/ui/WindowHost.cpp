@@ -44,12 +44,31 @@ QImage WindowHost::renderImage(double scale) {
   return image;
 }
 
+QSize WindowHost::fittedSize(QSize wanted, const QRect &available) {
+  if (available.isEmpty()) return wanted;
+  return wanted.boundedTo(available.size());
+}
+
+QSize WindowHost::available(QSize wanted) const {
+  if (!options_.fitsScreen || !screen()) return wanted;
+  // The title bar and borders come out of the area too, once the desktop has framed the window.
+  return fittedSize(wanted, screen()->availableGeometry().marginsRemoved(frameMargins()));
+}
+
+void WindowHost::fitToScreen() {
+  if (minimumSize() != available(minimumSize())) setMinimumSize(available(minimumSize()));
+  if (size() != available(size())) resize(available(size()));
+}
+
 WindowHost::WindowHost(View root, Options options) : host_(std::move(root)), options_(std::move(options)) {
   liveHosts().push_back(this);
   if (!options_.hiddenTitle) setTitle(options_.title);
-  resize(options_.defaultSize);
-  setMinimumSize(options_.minimumSize);
-  host_.setSize(QSizeF(options_.defaultSize));
+  // Never taller or wider than the screen offers, whatever its scale.
+  const QSize size = available(options_.defaultSize);
+  resize(size);
+  setMinimumSize(available(options_.minimumSize));
+  host_.setSize(QSizeF(size));
+  QObject::connect(this, &QWindow::screenChanged, this, [this] { fitToScreen(); });
   host_.setDisplayScale(devicePixelRatio());
   // Frames come only when the host asks: no timer keeps painting. The frame
   // finds what changed and marks only that for painting.
@@ -75,8 +94,8 @@ WindowHost::~WindowHost() {
 void WindowHost::applyMinimumSize() {
   if (!options_.resizesToContentMinimum) return;
   const QSizeF content = host_.minimumContentSize();
-  const QSize wanted(std::max(options_.minimumSize.width(), int(std::ceil(content.width()))),
-                     std::max(options_.minimumSize.height(), int(std::ceil(content.height()))));
+  const QSize wanted = available(QSize(std::max(options_.minimumSize.width(), int(std::ceil(content.width()))),
+                                       std::max(options_.minimumSize.height(), int(std::ceil(content.height())))));
   if (wanted != minimumSize()) setMinimumSize(wanted);
 }
 
@@ -151,6 +170,7 @@ bool WindowHost::event(QEvent *e) {
 void WindowHost::exposeEvent(QExposeEvent *e) {
   host_.setScenePhase(isExposed() ? (isActive() ? ScenePhase::active : ScenePhase::inactive) : ScenePhase::background);
   host_.setDisplayScale(devicePixelRatio());
+  if (isExposed()) fitToScreen();
   QRasterWindow::exposeEvent(e);
 }
 

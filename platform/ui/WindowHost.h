@@ -29,6 +29,9 @@ class WindowHost : public QRasterWindow {
     bool resizesToContentMinimum = false;
     // A hidden title bar shows no title text of ours.
     bool hiddenTitle = false;
+    // The size and minimum stay within the screen's available area (false: a
+    // window taller than its screen on purpose, as a headless check of a long page).
+    bool fitsScreen = true;
   };
 
   explicit WindowHost(View root);
@@ -42,6 +45,9 @@ class WindowHost : public QRasterWindow {
 
   // The window hosts alive now, oldest first. Main thread.
   static std::vector<WindowHost *> openHosts();
+  // `wanted` made to fit `available` (a screen's area less its panels, in
+  // points: a 1000-pixel-high screen at twice the scale offers under 500).
+  static QSize fittedSize(QSize wanted, const QRect &available);
   // The content as the window shows it, drawn at `scale` pixels a point.
   QImage renderImage(double scale);
   // What screen readers start from (AccessibleBridge.cpp).
@@ -62,6 +68,9 @@ class WindowHost : public QRasterWindow {
  private:
   void frame();
   void applyMinimumSize();
+  // The size and minimum kept within the screen's available area.
+  void fitToScreen();
+  QSize available(QSize wanted) const;
   // Brings the kept picture up to date; what changed, in points.
   QRegion repaintPicture();
   // Milliseconds between frames at the screen's rate.

@@ -15,8 +15,8 @@
 
 // Written by the build from the checkout it builds.
 namespace vantry {
-const char *buildBranch();
 const char *buildCommit();
+const char *buildVersion();
 }  // namespace vantry
 
 namespace vantry {
@@ -96,9 +96,9 @@ std::vector<AboutScreen::AboutLink> AboutScreen::links() {
           make("doc.text.fill", "Terms of Service", d::withPath(site, QStringLiteral("/terms")))};
 }
 
-QString AboutScreen::buildStamp() {
-  return QString::fromLatin1(buildBranch()) + QStringLiteral(" @ ") + QString::fromLatin1(buildCommit());
-}
+QString AboutScreen::versionText() { return QStringLiteral("Version ") + QString::fromLatin1(buildVersion()); }
+
+QString AboutScreen::commitText() { return QString::fromLatin1(buildCommit()); }
 
 ui::View AboutScreen::body(ui::Context &ctx) const {
   namespace d = about_screen_detail;
@@ -107,7 +107,11 @@ ui::View AboutScreen::body(ui::Context &ctx) const {
   for (const AboutLink &link : links()) column.push_back(d::aboutLinkRow(link, openURL));
   column.push_back(ui::HStack(ui::VerticalAlignment::center(), 6.0,
                               {ui::Image::system(QStringLiteral("number")).font(ui::Font::caption()),
-                               ui::Text(buildStamp()).font(ui::Font::caption().monospaced())})
+                               ui::Text(versionText()).font(ui::Font::caption()),
+                               ui::Text(commitText())
+                                   .font(ui::Font::caption().monospaced())
+                                   .accessibilityIdentifier(QStringLiteral("about-commit"))})
+                       .accessibilityIdentifier(QStringLiteral("about-version"))
                        .foregroundStyle(ui::ShapeStyle::secondary())
                        .padding(ui::Edges::horizontal(), 4)
                        .padding(ui::Edge::top, 12));

@@ -29,8 +29,10 @@ struct AboutScreen : ui::Component<AboutScreen> {
   static std::vector<AboutLink> links();
   static QString linkIdentifier(const QString &title);
 
-  // "<branch> @ <short commit>", both fixed when the app is built.
-  static QString buildStamp();
+  // "Version <the package's version>", and beside it the short commit, both
+  // fixed when the app is built.
+  static QString versionText();
+  static QString commitText();
 
   ui::View body(ui::Context &ctx) const;
 };

@@ -148,7 +148,7 @@ ui::View AccountOverviewView::body(ui::Context &ctx) const {
                    QStringLiteral("btn-feedback")),
       TutorialAnchorModifier(QStringLiteral("btn-tutorial"),
           d::rowButton([] {
-                         TabSelectionRequest::shared().select(0);
+                         TabSelectionRequest::shared().select(0, true);
                          const bool hasHabits = !HabitController::shared().habits.get().empty();
                          TutorialController::shared().start(tutorialSteps(hasHabits));
                        },

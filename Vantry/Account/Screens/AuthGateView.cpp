@@ -18,6 +18,9 @@
 #include "Developer/AuthTestState.h"
 #include "Developer/TapIndicator.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/GeometryReader.h"
+#include "platform/ui/LayoutModifiers.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 
 namespace vantry {
@@ -196,12 +199,17 @@ ui::View AuthGateView::body(ui::Context &ctx) const {
   const AuthTestState &authTest = ctx.observe(AuthTestState::shared());
 
   // The title and the screen keep their full height; the spacers share what is
-  // left, so short content sits in the middle of the window.
+  // left, so short content sits in the middle of the window. A window shorter
+  // than the content (a small screen at a large scale) scrolls to the rest.
   const ui::View column =
       ui::VStack(ui::HorizontalAlignment::center(), 0.0,
                  {ui::Spacer(32), AuthMasthead(gate->mastheadTitle()).fixedSize(false, true),
                   screenOf(gate).fixedSize(false, true), ui::Spacer(32)});
-  return withAutomationHooks(AuthCanvas(column), gate, authTest)
+  const ui::View scrolling = ui::GeometryReader([column](const ui::GeometryProxy &g) {
+    return ui::View(
+        ui::ScrollView(ui::verticalAxis, false, column.frame(ui::FrameLimits{.minHeight = g.size().height()})));
+  });
+  return withAutomationHooks(AuthCanvas(scrolling), gate, authTest)
       .onAppear([gate] {
         gate->prefillLapsedEmail();
         noteGateOnScreen(gate);

@@ -154,7 +154,7 @@ ui::View FilterDevOverlay::body(ui::Context &ctx) const {
           std::function<ui::View()>(
               [c] { return ui::View(FilterTrafficInspectorView{{}, std::make_shared<FilterTrafficInspectorModel>(*c)}); }),
           ui::Label(QStringLiteral("Live traffic inspector"), QStringLiteral("waveform.path.ecg")))},
-      QStringLiteral("Every packet the tunnel sees + the verdict (blocked / forwarded / answered / dropped)."))};
+      QStringLiteral("Every DNS query the filter daemon sees + the verdict (blocked / forwarded / answered / dropped)."))};
   if (shown.empty())
     sections.push_back(ui::Section(ui::Views{ui::Text(QStringLiteral("No matches.")).foregroundStyle(ui::ShapeStyle::secondary())}));
   // Sections by group name; rows keep their build order inside each.

@@ -192,7 +192,7 @@ ui::View FilterEnforcedStateView::body(ui::Context &ctx) const {
                                                                        : QStringLiteral("Copy filter diagnostics"),
                                                            copiedLines ? QStringLiteral("%1 lines on the clipboard — paste them where you reported this.").arg(*copiedLines)
                                                            : gathering ? QStringLiteral("Asking the tunnel…")
-                                                                       : QStringLiteral("The tunnel's log and live state, as text you can paste into a bug report."),
+                                                                       : QStringLiteral("The filter daemon's log and live state, as text you can paste into a bug report."),
                                                            gathering)))
                              .buttonStyle(VTHapticButtonStyle::plainTap())
                              .accessibilityIdentifier(QStringLiteral("filter-copy-diagnostics"))}));

@@ -52,12 +52,13 @@ HabitObjectKind HabitHomeObjectCell::kind() const {
 }
 
 bool HabitHomeObjectCell::showsMet() const {
-  if (kind() == HabitObjectKind::techUse) return !filterOffSeconds || *filterOffSeconds < 60;
+  // Without the filter's history the cell is met only while the daemon says it filters.
+  if (kind() == HabitObjectKind::techUse && filterOffSeconds) return *filterOffSeconds < 60;
   return met;
 }
 
 double HabitHomeObjectCell::iconFraction(std::optional<double> shownWaterMilliliters) const {
-  if (kind() == HabitObjectKind::techUse) return !filterOffSeconds || *filterOffSeconds <= 0 ? 1 : 0;
+  if (kind() == HabitObjectKind::techUse) return (filterOffSeconds ? *filterOffSeconds <= 0 : met) ? 1 : 0;
   if (water && shownWaterMilliliters) {
     if (water->goalMilliliters <= 0) return 0;
     return std::clamp(*shownWaterMilliliters / double(water->goalMilliliters), 0.0, 1.0);
@@ -69,8 +70,10 @@ double HabitHomeObjectCell::iconFraction(std::optional<double> shownWaterMillili
 QString HabitHomeObjectCell::accessibilitySummary() const {
   const QString &name = habit->templateName;
   if (water) return name + QStringLiteral(", ") + formatLitersOfGoal(water->milliliters, water->goalMilliliters, false);
+  if (kind() == HabitObjectKind::techUse && !filterOffSeconds)
+    return name + (met ? QStringLiteral(", filter on") : QStringLiteral(", filter not on yet"));
   if (kind() == HabitObjectKind::techUse) {
-    const double s = filterOffSeconds.value_or(0);
+    const double s = *filterOffSeconds;
     const long long minutes = std::isfinite(s) ? std::llround(s / 60) : 0;
     const char *phrase = s < 60      ? "filter always on"
                          : s <= 900  ? "filter off up to 15 minutes"
@@ -129,7 +132,7 @@ ui::View HabitHomeObjectCell::body(ui::Context &ctx) const {
                          .contextMenu({ui::Button(QStringLiteral("Delete Habit"), QStringLiteral("trash"), onGiveUp,
                                                   ui::ButtonRole::destructive)})
                          .accessibilityLabel(accessibilitySummary())
-                         .accessibilityHint(QStringLiteral("Press and hold to delete"));
+                         .accessibilityHint(QStringLiteral("Right-click to delete"));
     cache->last = *this;
     cache->lastShown = *shown;
   }

@@ -47,7 +47,7 @@ struct HomeView : ui::Component<HomeView> {
   // Computed once per tick, before any habit is looked at.
   struct TickInputs {
     std::optional<double> filterCoverage;  // none without filter events
-    double filterOffSeconds = 0;
+    std::optional<double> filterOffSeconds;  // none without filter events
     bool filterOnNow = false;
     bool operator==(const TickInputs &) const = default;
   };

@@ -68,10 +68,12 @@ std::vector<HomeView::GridCell> HomeView::gridCells(const std::vector<std::share
     GridCell cell;
     if (snapshot.sleep) cell.met = !hasLateEdge(*snapshot.sleep) || snapshot.isCompletedToday;
     else if (snapshot.filterFraction) cell.met = *snapshot.filterFraction >= 0.85;
+    // No history of the filter yet: only the daemon saying it filters now counts.
+    else if (tech) cell.met = in.filterOnNow;
     else cell.met = snapshot.isCompletedToday;
 
     const bool hasWaterGoal = snapshot.waterMilliliters && snapshot.waterGoalMilliliters && *snapshot.waterGoalMilliliters > 0;
-    if (tech) cell.fraction = snapshot.filterFraction.value_or(0);
+    if (tech) cell.fraction = snapshot.filterFraction.value_or(cell.met ? 1 : 0);
     else if (isWaterHabitName(name) && hasWaterGoal)
       cell.fraction = std::clamp(double(*snapshot.waterMilliliters) / double(*snapshot.waterGoalMilliliters), 0.0, 1.0);
     else cell.fraction = cell.met ? 1 : 0;

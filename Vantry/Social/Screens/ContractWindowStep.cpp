@@ -91,15 +91,17 @@ ui::View ContractWindowStep::body(ui::Context &ctx) const {
                                    ui::DatePickerComponents::date()))
         .datePickerStyle(ui::DatePickerStyle::compact)
         .controlSize(ui::ControlSize::large)
-        .frame(ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 140, .maxHeight = 140, .alignment = ui::Alignment::leading()})
+        .frame(ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 140, .maxHeight = 140})
         .clipped()
         .accessibilityIdentifier(QString::fromLatin1(id));
   };
   const ui::Binding<platform::Date> start([d] { return d->start(); }, [d](const platform::Date &v) { d->moveStart(v); });
   const ui::Binding<platform::Date> end([d] { return d->end(); }, [d](const platform::Date &v) { d->end = v; });
 
+  // Centred under the centred question: a desktop date field is a small chip,
+  // not a wheel across the page, and at the leading edge it would stand alone.
   const ui::View content =
-      ui::VStack(ui::HorizontalAlignment::leading(), 0.0,
+      ui::VStack(ui::HorizontalAlignment::center(), 0.0,
                  {picker(start, d->startRange(), "contract-draft-start"),
                   ui::Text(QStringLiteral("to"))
                       .font(ui::Font::footnote().weight(ui::Font::Weight::semibold))
@@ -112,8 +114,8 @@ ui::View ContractWindowStep::body(ui::Context &ctx) const {
                       .foregroundColor(contractInk())
                       .padding(ui::Edge::top, 44)
                       .accessibilityIdentifier(QStringLiteral("contract-draft-window"))})
-          .frameMaxWidth(ui::infinity, ui::Alignment::leading())
-          .multilineTextAlignment(ui::TextAlignment::leading)
+          .frameMaxWidth()
+          .multilineTextAlignment(ui::TextAlignment::center)
           .padding(ui::EdgeInsets(0, 20, 0, 20));
   const bool known = d->recipientWasKnown;
   const auto next = [d, known] {

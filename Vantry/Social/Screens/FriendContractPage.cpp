@@ -193,7 +193,12 @@ ui::View FriendContractPage::body(ui::Context &ctx) const {
                                     .buttonStyle(VTHapticButtonStyle::plainTap())
                                     .accessibilityIdentifier(QStringLiteral("contract-clear"));
                               })}),
-         ui::View(SignatureCanvas{{}, strokes.binding()}).frame(std::nullopt, 110).overlay(baseline, ui::Alignment::bottom()),
+         // On the signature rows' card, so the place to sign shows before anything is drawn.
+         ui::View(SignatureCanvas{{}, strokes.binding()})
+             .frame(std::nullopt, 110)
+             .background(ui::RoundedRectangle(14).fill(contractFill()))
+             .clipShape(ui::RoundedRectangle(14))
+             .overlay(baseline, ui::Alignment::bottom()),
          SwipeToSubmit{{},
                        strokes->empty() ? QStringLiteral("Sign to submit") : QStringLiteral("Drag to submit"),
                        !strokes->empty(),

@@ -66,24 +66,28 @@ TEST(AboutScreenLinks, IdentifierIsTheTitleLowerCasedWithDashes) {
   EXPECT_EQ(titles, (std::vector<QString>{"Visit Website", "Privacy Policy", "Terms of Service"}));
 }
 
-TEST_F(AboutScreenTest, RendersThePageWithTheBuildStamp) {
+TEST_F(AboutScreenTest, RendersThePageWithTheVersionAndTheCommitBesideIt) {
   ui::testing::Harness h(recordingLinks(), {860, 900});
   h.update();
-  const QString stamp = AboutScreen::buildStamp();
-  EXPECT_TRUE(stamp.contains(QStringLiteral(" @ ")));
-  // Built from a checkout, the stamp names its commit.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(" @ [0-9a-f]{7,}$")).match(stamp).hasMatch()) << stamp.toStdString();
-  ASSERT_TRUE(h.findText(stamp).exists());
+  // The package's version, as the project declares it (debian/changelog carries the same).
+  EXPECT_EQ(AboutScreen::versionText(), QStringLiteral("Version ") + QStringLiteral(VANTRY_TEST_PACKAGE_VERSION));
+  ASSERT_TRUE(h.findText(AboutScreen::versionText()).exists());
+  // Built from a checkout, the commit stands beside it.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{7,}$")).match(AboutScreen::commitText()).hasMatch())
+      << AboutScreen::commitText().toStdString();
+  const QRectF version = h.findText(AboutScreen::versionText()).frame();
+  const QRectF commit = h.find("about-commit").frame();
+  EXPECT_NEAR(commit.center().y(), version.center().y(), 1);
+  EXPECT_GT(commit.left(), version.right());
   const QRectF website = h.find("link-about-visit-website").frame();
   const QRectF privacy = h.find("link-about-privacy-policy").frame();
   EXPECT_NEAR(privacy.top() - website.bottom(), 12, 0.5);
   // The links fill the centred column of the kit's width, less the standard margins.
   EXPECT_NEAR(website.width(), kCentredColumnMaxWidth - 32, 0.5);
   EXPECT_NEAR(website.center().x(), 430, 0.5);
-  EXPECT_GT(h.findText(stamp).frame().top(), h.find("link-about-terms-of-service").frame().bottom());
-  // The stamp's row changes with every commit.
-  const QRectF stampRow(0, h.findText(stamp).frame().top() - 2, 860, h.findText(stamp).frame().height() + 4);
-  EXPECT_TRUE(matchesReference(h, "account-about", {.ignoredAreas = {stampRow}}));
+  EXPECT_GT(version.top(), h.find("link-about-terms-of-service").frame().bottom());
+  // The commit changes with every build; the version does not.
+  EXPECT_TRUE(matchesReference(h, "account-about", {.ignoredAreas = {commit.adjusted(-2, -2, 200, 2)}}));
 }
 
 }  // namespace about_screen_test

@@ -347,8 +347,8 @@ TEST_F(AccountOverviewTest, NarrowestWindowKeepsEveryPageInside) {
       EXPECT_LE(f.right(), 320.5) << id.toStdString();
     }
     ui::testing::ReferenceOptions options;
-    if (const auto stamp = h.findText(AboutScreen::buildStamp())) {  // changes with every commit
-      options.ignoredAreas = {QRectF(0, stamp.frame().top() - 2, 320, stamp.frame().height() + 4)};
+    if (const auto commit = h.find(QStringLiteral("about-commit"))) {  // changes with every commit
+      options.ignoredAreas = {QRectF(commit.frame().left() - 2, commit.frame().top() - 2, 320, commit.frame().height() + 4)};
     }
     EXPECT_TRUE(matchesReference(h, QStringLiteral("account-narrow-") + QString::fromUtf8(row.name), options));
     if (!row.control.isEmpty()) {

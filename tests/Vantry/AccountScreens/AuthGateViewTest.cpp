@@ -11,6 +11,7 @@
 #include "platform/ui/Node.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WindowHost.h"
 
 #include "support/ReferenceImages.h"
 
@@ -104,6 +105,27 @@ TEST_F(AuthGateViewTest, StartsOnThePasswordFormWithEveryControl) {
             h.find(QStringLiteral("btn-continue-google")).frame().top());
   EXPECT_LT(h.find(QStringLiteral("btn-continue-google")).frame().bottom(),
             h.find(QStringLiteral("field-email-login")).frame().top());
+}
+
+// A 1000-pixel-high screen at twice the scale offers 500 points less its
+// panel: the window takes what there is, and the gate scrolls to Sign in.
+TEST_F(AuthGateViewTest, TheWindowFitsAShortScreenAtTwiceTheScaleAndScrollsToSignIn) {
+  const QRect available(0, 32, 960, 468);
+  const QSize size = ui::WindowHost::fittedSize({860, 900}, available);
+  EXPECT_EQ(size, QSize(860, 468));
+  EXPECT_EQ(ui::WindowHost::fittedSize({320, 640}, available), QSize(320, 468)) << "the minimum fits too";
+  EXPECT_EQ(ui::WindowHost::fittedSize({860, 900}, QRect(0, 0, 1920, 1080)), QSize(860, 900));
+  Harness h(AuthGateView{}, QSizeF(size));
+  h.advance(0.5);
+  EXPECT_GT(h.find(QStringLiteral("btn-submit-login")).frame().bottom(), size.height()) << "below the edge at first";
+  h.scroll({430, 300}, {0, -400}, true);
+  h.advance(0.5);
+  const QRectF signIn = h.find(QStringLiteral("btn-submit-login")).frame();
+  EXPECT_GT(signIn.top(), 0);
+  EXPECT_LE(signIn.bottom(), size.height()) << "Sign in is on screen";
+  EXPECT_TRUE(h.find(QStringLiteral("btn-goto-magic-link")).exists());
+  EXPECT_TRUE(matchesReference(h, "gate-short-screen", {.scale = 2}));
+  h.writeArtifact("gate-short-screen", 2);
 }
 
 TEST_F(AuthGateViewTest, SignInButtonFollowsTheTypedAddressAndPassword) {

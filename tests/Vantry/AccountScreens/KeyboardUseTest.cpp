@@ -8,6 +8,7 @@
 #include "platform/ui/Testing.h"
 
 #include "support/FocusOrder.h"
+#include "support/ReferenceImages.h"
 
 namespace vantry::testing {
 namespace keyboard_use_test {
@@ -68,6 +69,23 @@ TEST_F(KeyboardUseTest, TabReachesEveryControlOfEachScreenInReadingOrder) {
       EXPECT_TRUE(b.top() >= a.top() - 1 || b.left() >= a.right() - 1) << order[i].toStdString();
     }
   }
+}
+
+// The ring round the password field follows its rounded card, reveal button
+// and all, as it does round the email field's card.
+TEST_F(KeyboardUseTest, TheRingFollowsThePasswordFieldsCard) {
+  Harness h(AuthGateView{}, {860, 900});
+  h.advance(0.6);
+  ASSERT_TRUE(tabTo(h, "field-password-login"));
+  h.advance(0.3);
+  ASSERT_TRUE(h.host().focusRingShown());
+  const QRectF card = h.find("field-password-login").frame().united(h.find("button-reveal-password").frame());
+  EXPECT_TRUE(matchesReference(h, "gate-focus-password", {.scale = 2}));
+  // The ring lies just outside the card on its trailing side, past the reveal button.
+  const QImage image = h.render(1);
+  const QColor outside = image.pixelColor(int(card.right() + 16 + 2), int(card.center().y()));
+  const QColor far = image.pixelColor(int(card.right() + 40), int(card.center().y()));
+  EXPECT_NE(outside, far) << "a ring drawn beside the reveal button";
 }
 
 TEST_F(KeyboardUseTest, SignInOpenAPageAndSignOutWithoutThePointer) {

@@ -54,7 +54,10 @@ TEST_F(HomeGridTest, CellsOfTechAndWaterHabitsFollowTheFilterAndTheWaterLog) {
   const std::vector<Row> rows = {
       {"tech at 85 %", techHabit(), {0.85, 120, true}, true, 0.85, 120.0, std::nullopt},
       {"tech at 84.9 %", techHabit(), {0.849, 130, false}, false, 0.849, 130.0, std::nullopt},
-      {"tech without filter events", techDone, {std::nullopt, 0, false}, true, 0, 0.0, std::nullopt},
+      {"tech without filter events, marked done, the filter not on", techDone, {std::nullopt, std::nullopt, false},
+       false, 0, std::nullopt, std::nullopt},
+      {"tech without filter events, the filter on", techHabit(), {std::nullopt, std::nullopt, true}, true, 1,
+       std::nullopt, std::nullopt},
       {"water 1250 of 2000", waterHabit(1250), {}, false, 0.625, std::nullopt, WaterToday{1250, 2000}},
       {"water over the goal", waterHabit(2500), {}, false, 1, std::nullopt, WaterToday{2500, 2000}},
       {"water goal that does not parse", waterHabit(500, QStringLiteral("0 ml")), {}, false, 0.25, std::nullopt,
@@ -107,7 +110,7 @@ TEST_F(HomeGridTest, CellsComeInCategoryOrderAndAHabitWithoutIdIsKnownByItsName)
   for (const auto &c : cells) names.push_back(c.habit->templateName);
   EXPECT_EQ(names, (std::vector<QString>{"Vadezav Urer Ide", "Sleep", "Reading", "Drink Water", "Piano"}));
   EXPECT_EQ(cells.back().id, QStringLiteral("Piano"));
-  EXPECT_EQ(cells.front().stillName, QStringLiteral("ClayTechUseComplete")) << "no time off today";
+  EXPECT_EQ(cells.front().stillName, QStringLiteral("ClayTechUseIncomplete")) << "no history, the filter not on";
 }
 
 TEST_F(HomeGridTest, RowsCutTheItemsByColumnsAndTheAddCellStandsInForNoHabits) {
@@ -188,8 +191,10 @@ TEST_F(HomeGridTest, CellsShowMetFillAndSayWhatTheyShow) {
   const UserHabit water = waterHabit(0);
   const UserHabit reading = makeHabit(QStringLiteral("Reading"));
   const std::vector<Row> rows = {
-      {"tech, no data", tech, false, 0, std::nullopt, {}, {}, true, 1,
-       "Vadezav Urer Ide, filter off 0 minutes total, filter always on"},
+      // No history yet: green only once the daemon says the filter is on.
+      {"tech, no data, the filter not on", tech, false, 0, std::nullopt, {}, {}, false, 0,
+       "Vadezav Urer Ide, filter not on yet"},
+      {"tech, no data, the filter on", tech, true, 1, std::nullopt, {}, {}, true, 1, "Vadezav Urer Ide, filter on"},
       {"tech, 45 s", tech, false, 0, 45, {}, {}, true, 0, "Vadezav Urer Ide, filter off 1 minutes total, filter always on"},
       {"tech, 60 s", tech, true, 1, 60, {}, {}, false, 0,
        "Vadezav Urer Ide, filter off 1 minutes total, filter off up to 15 minutes"},

@@ -110,6 +110,7 @@ class QAUIChecksTest : public ControllerTest {
   void openMainWindow(ui::View root = RootContentView{}, QSize size = {860, 900}) {
     ui::WindowHost::Options options;
     options.defaultSize = size;
+    options.fitsScreen = false;  // taller than the offscreen platform's 800×600 screen
     window = std::make_unique<ui::WindowHost>(std::move(root), options);
     window->show();
     setQAMainWindow(window.get());

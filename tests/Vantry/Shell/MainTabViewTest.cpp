@@ -124,3 +124,55 @@ TEST_F(MainTabViewHomeTest, RecordOverAHabitsPushedPageShowsTheRecorderAndClosin
   EXPECT_TRUE(h.findText(habitPageText).exists()) << "the Habits tab shows what was there";
   EXPECT_TRUE(h.find("nav-back").exists());
 }
+
+// A click on the tab already shown goes back to its first page, whichever way
+// the page above was pushed; the tutorial, started from Account, starts on the
+// habits grid even with a habit left open, so its first tap target is there.
+TEST_F(MainTabViewHomeTest, TheShownTabGoesBackToItsFirstPageAndTheTutorialStartsThere) {
+  const UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  setHabits({reading});
+  ui::testing::Harness h(MainTabView{}, {860, 900});
+  h.advance(1.0);
+  const QString habitPageText = QStringLiteral("How long do you want to read each day?");
+
+  HabitOpenRequest::shared().request(*reading.id);
+  h.advance(0.5);
+  ASSERT_TRUE(h.findText(habitPageText).exists());
+  h.tap(h.find("tab-habits"));
+  h.advance(0.5);
+  EXPECT_FALSE(h.findText(habitPageText).exists()) << "the habit's page left";
+  EXPECT_FALSE(h.find("nav-back").exists());
+
+  h.tap(h.find("tab-friends"));
+  h.advance(0.5);
+  h.tap(h.find("friends-add"));
+  h.advance(0.5);
+  ASSERT_TRUE(h.find("friends-add-email").exists());
+  h.tap(h.find("tab-friends"));
+  h.advance(0.5);
+  EXPECT_FALSE(h.find("friends-add-email").exists()) << "Add Friend left";
+  EXPECT_FALSE(h.find("friends-add").isHidden()) << "the Friends page shows";
+
+  h.tap(h.find("tab-habits"));
+  h.advance(0.3);
+  HabitOpenRequest::shared().request(*reading.id);
+  h.advance(0.5);
+  ASSERT_TRUE(h.findText(habitPageText).exists());
+  h.tap(h.find("tab-account"));
+  h.advance(0.5);
+  h.tap(h.find("btn-tutorial"));
+  h.advance(0.5);
+  TutorialController &tour = TutorialController::shared();
+  ASSERT_TRUE(tour.isRunning());
+  EXPECT_FALSE(h.findText(habitPageText).exists()) << "the tour starts on the habits grid";
+  while (tour.currentStep() && tour.currentStep()->id != QStringLiteral("open-habit")) tour.next();
+  ASSERT_TRUE(tour.currentStep());
+  h.advance(0.3);
+  ASSERT_TRUE(tour.currentAnchorFrame()) << "the spotlight has its habit";
+  h.tap(tour.currentAnchorFrame()->center());
+  h.advance(0.5);
+  EXPECT_TRUE(h.findText(habitPageText).exists()) << "the tap opened the habit";
+  ASSERT_TRUE(tour.currentStep());
+  EXPECT_EQ(tour.currentStep()->id, QStringLiteral("habit-page"));
+  tour.finish();
+}

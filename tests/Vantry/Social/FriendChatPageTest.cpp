@@ -6,7 +6,9 @@
 
 #include "Habits/DelayWaiverService.h"
 #include "Social/Screens/FriendChatDestination.h"
+#include "Social/Screens/FeedbackChatPage.h"
 #include "Social/Screens/FriendChatPage.h"
+#include "Social/FeedbackService.h"
 #include "Social/FriendContractService.h"
 #include "Social/Screens/FriendPhotoStore.h"
 #include "Social/PokeService.h"
@@ -397,6 +399,49 @@ TEST_F(FriendChatTest, ControlReturnSendsTheDraftAndReturnDoesNot) {
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_TRUE(h.find(QStringLiteral("friend-chat-field")).value().isEmpty());
   EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
+}
+
+// The composer's keys in both chats: Return and Shift+Return start a new line
+// (neither field has a submit action), Control+Return presses send.
+TEST_F(FriendChatTest, ComposerKeysInTheFriendChatAndFeedback) {
+  struct Page {
+    const char *name;
+    std::function<ui::View()> make;
+    QString field, table;
+  };
+  const std::vector<Page> pages = {
+      {"friend chat", [this] { return ui::View(FriendChatPage{{}, friendship, {}, HabitPeriod::week}); },
+       QStringLiteral("friend-chat-field"), QStringLiteral("/rest/v1/pokes")},
+      {"feedback", [] { return ui::View(FeedbackChatPage{}); }, QStringLiteral("field-feedback-message"),
+       QStringLiteral("/rest/v1/feedback_messages")},
+  };
+  struct Case {
+    const char *name;
+    int modifiers;
+    QString text;
+    bool sent;
+  } const cases[] = {
+      {"Return", 0, QStringLiteral("Coffee\n"), false},
+      {"Shift+Return", int(Qt::ShiftModifier), QStringLiteral("Coffee\n"), false},
+      {"Control+Return", int(Qt::ControlModifier), QString(), true},
+  };
+  for (const Page &page : pages) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(page.name) + ", " + c.name);
+      FeedbackService::shared().reset();
+      server.clearLog();
+      harness = std::make_unique<ui::testing::Harness>(ui::NavigationStack(page.make()), QSizeF(420, 760));
+      settle();
+      auto &h = *harness;
+      h.tap(h.find(page.field));
+      h.type(QStringLiteral("Coffee"));
+      h.key(Qt::Key_Return, c.modifiers);
+      settle();
+      EXPECT_EQ(h.find(page.field).text(), c.text);
+      EXPECT_EQ(server.requests("POST", page.table).size(), c.sent ? 1u : 0u);
+    }
+  }
+  FeedbackService::shared().reset();
 }
 
 TEST_F(FriendChatTest, ContractCardAndChipOpenTheContractScreens) {

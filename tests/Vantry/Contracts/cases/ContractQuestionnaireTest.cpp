@@ -14,6 +14,7 @@
 #include "filter-model/src/FilterAppGroupStore.h"
 
 #include "platform/ui/Navigation.h"
+#include "platform/ui/Text.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -87,6 +88,11 @@ TEST_F(ContractQuestionnaireTest, FromTheHabitsToTheDocumentWithTheWhoStep) {
   ASSERT_TRUE(h.find(QStringLiteral("contract-step-end")));
   EXPECT_EQ(counter(h), QStringLiteral("3 of 4"));
   EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("27 days"));  // 5 to 31 March
+  // The dates, the joiner and the day count stand centred under the question.
+  const double middle = h.find(QStringLiteral("contract-step-question")).frame().center().x();
+  for (const char *id : {"contract-draft-window-joiner", "contract-draft-window"})
+    EXPECT_NEAR(h.find(QString::fromLatin1(id)).frame().center().x(), middle, 1) << id;
+  EXPECT_NEAR(h.findText(QStringLiteral("5 Mar 2026")).frame().center().x(), middle, 2);
   EXPECT_TRUE(matchesReference(h, "contract-step-window", {.scale = 1}));
 
   next(h);
@@ -128,6 +134,37 @@ TEST_F(ContractQuestionnaireTest, AKnownFriendSkipsTheWhoStep) {
   next(h);
   ASSERT_TRUE(h.find(QStringLiteral("contract-document")));
   EXPECT_FALSE(h.find(QStringLiteral("contract-step-who")));
+}
+
+// A submitted questionnaire leaves the stack: the contract page stands where it
+// was opened from, and Back once returns there.
+TEST_F(ContractQuestionnaireTest, ASubmittedContractReplacesTheQuestionnaireOnTheStack) {
+  const PokeRecipient palo{pal, QStringLiteral("pal@vantry.test"), std::nullopt};
+  const ui::View opener =
+      ui::NavigationLink(std::function<ui::View()>([palo] { return ui::View(FriendContractQuestionnaire(palo)); }),
+                         ui::View(ui::Text(QStringLiteral("Start"))))
+          .accessibilityIdentifier(QStringLiteral("opener"));
+  ui::testing::Harness h(ui::NavigationStack(opener), {430, 860});
+  settle(h);
+  h.tap(h.find(QStringLiteral("opener")));
+  settle(h);
+  h.tap(h.find(candidateId(3)));
+  h.advance(0.1);
+  for (int step = 0; step < 3; ++step) next(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-document")));
+  drawSignature(h);
+  h.advance(0.1);
+  swipe(h);
+  settle(h);
+  h.advance(0.5);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-page")));
+  EXPECT_EQ(rows("friend_contracts").size(), 1u);
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  settle(h);
+  h.advance(0.5);
+  EXPECT_FALSE(h.find(QStringLiteral("contract-page")));
+  EXPECT_FALSE(h.find(QStringLiteral("contract-step-counter")));
+  EXPECT_FALSE(h.findLabel(QStringLiteral("Back"))) << "back at the page that opened it";
 }
 
 TEST_F(ContractQuestionnaireTest, AFittedListLeavesTheRestToThePage) {
@@ -203,7 +240,7 @@ TEST_F(ContractQuestionnaireTest, TheWindowPickersKeepTheirRanges) {
     return found.empty() ? ui::testing::Element() : found.front();
   };
   const QRectF start = h.find(QStringLiteral("contract-draft-start")).frame();
-  h.tap(QPointF(start.left() + 30, start.center().y()));  // the date field sits at the leading edge
+  h.tap(start.center());  // the date field sits in the middle, under the question
   h.advance(0.3);
   ASSERT_TRUE(dayCell("4 March 2026"));
   EXPECT_FALSE(dayCell("4 March 2026").isEnabled());

@@ -57,6 +57,8 @@ TEST_F(FriendContractPageTest, TheSignerSignsBySwipingAndTheContractGoesLive) {
   EXPECT_EQ(h.find(QStringLiteral("contract-total")).label(), QStringLiteral("If I miss all of it, that is $42."));
   EXPECT_FALSE(h.find(QStringLiteral("contract-clear")));
   EXPECT_TRUE(h.findLabel(QStringLiteral("Sign to submit")));
+  // Before anything is drawn the place to sign shows as a box.
+  EXPECT_TRUE(matchesReference(h, "contract-page-signer-unsigned", {.scale = 1}));
   drawSignature(h);
   h.advance(0.1);
   EXPECT_TRUE(h.find(QStringLiteral("contract-clear")));

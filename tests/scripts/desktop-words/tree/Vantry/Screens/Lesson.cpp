@@ -15,3 +15,8 @@ const QString kLabel = u"Swiped"_s;
 const char kQuote = '"';
 const int kMillion = 1'000'000;
 const QString kAfter = QStringLiteral("Leave the phone by the bed");
+const QString kHold = QStringLiteral("To give one up, press and hold it and choose Delete.");
+const char *kSplit = "The page reads out the distance while you're "
+                     "standing there.";
+const QString kTunnel = QStringLiteral("Every packet the tunnel sees");
+const QString kSleep = QStringLiteral("It works out from your movement.");
