@@ -82,6 +82,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::function<std::optional<double>()> idleSeconds;
     // The system item of the memory status ("linux 6.1.0-…").
     QString systemDescription;
+    // The system resolver's search domains (normalized): a blocked name with
+    // one appended is blocked too.
+    std::vector<std::string> searchDomains;
   };
 
   using StartCompletion = std::function<void(std::optional<QString> error)>;
@@ -259,6 +262,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // and records its site while recording.
   enum class QueryDecision { antiBypass, blocked, forward };
   QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
+  bool blockedUnderSearchDomain(const NormalizedName &name, const BlockMatcher &matcher) const;
   void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
   void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name);
   // What an upstream answer gets before it goes back. A question the person
