@@ -165,6 +165,8 @@ class NotificationCenter {
   static void restartWithMemoryBackendForTesting();
   // Tests: a fresh center on the desktop's notification service of `bus`.
   static void useDBusBackendForTesting(const QDBusConnection &bus);
+  // Tests: a new center on that service, as in a new run, reading the stored requests.
+  static void restartWithDBusBackendForTesting(const QDBusConnection &bus);
   // The memory backend's state (tests).
   struct MemoryState {
     NotificationAuthorization authorization = NotificationAuthorization::authorized;
@@ -221,6 +223,9 @@ class NotificationCenter {
   void present(const DeliveredNotification &notification, NotificationPresentation presentation);
   void showPopup(Popup popup);
   void tick();
+  // Takes the requests due by now out of the plan (repeating ones move on),
+  // earliest first.
+  std::vector<Pending> takeDue(Date now);
   void plan();
   void clockChanged();
   void armWallClock(Date when);
