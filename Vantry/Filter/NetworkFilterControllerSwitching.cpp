@@ -166,8 +166,19 @@ QString NetworkFilterController::activationFailureMessage(const ActivationOutcom
   return {};
 }
 
+QString NetworkFilterController::earlierOwnerSentence() {
+  const std::optional<QString> earlier = service().earlierOwnerOfThisUid();
+  if (!earlier) return {};
+  return QStringLiteral("The filter on this computer was set up for %1, an earlier account with your user number; "
+                        "it takes no changes from you until it is set up again for your account. ")
+      .arg(*earlier);
+}
+
 QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
   platform::logInfo(QStringLiteral("[VTYFilter] activating filter service helper=") + kActivationHelper);
+  if (const auto earlier = service().earlierOwnerOfThisUid())
+    platform::logInfo(QStringLiteral("[VTYFilter] the owner file names %1, an earlier account of this uid: activating again")
+                          .arg(*earlier));
   if (service().isActivated()) {
     lastError.set(std::nullopt);
     co_return true;
@@ -195,7 +206,7 @@ QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
     co_return true;
   }
   if (outcome.kind == ActivationOutcome::Case::activated) outcome = {ActivationOutcome::Case::failed, QStringLiteral("the configuration folder is missing")};
-  lastError.set(activationFailureMessage(outcome));
+  lastError.set(earlierOwnerSentence() + activationFailureMessage(outcome));
   co_return false;
 }
 
