@@ -415,7 +415,9 @@ NotificationCenter::NotificationCenter(std::unique_ptr<Backend> backend)
   std::vector<Pending> due = takeDue(Date::now());
   if (!due.empty()) {
     markChanged();
+    dueAtStartQueued_ = true;
     QTimer::singleShot(0, context_, [this, due = std::move(due)] {
+      dueAtStartQueued_ = false;
       for (const Pending &p : due) deliver(p.request);
     });
   }
@@ -529,9 +531,11 @@ void NotificationCenter::showPopup(Popup popup) {
   }
   const QString id = popup.request.identifier;
   std::weak_ptr<bool> alive = alive_;
+  ++popupsInFlight_;
   backend_->show(popup, [this, id, thread, alive](std::optional<quint32> handle) {
     // The center may be gone by the time an asynchronous reply arrives.
     if (alive.expired()) return;
+    --popupsInFlight_;
     if (handle) {
       handles_[id] = *handle;
       handleRequest_[*handle] = id;

@@ -212,6 +212,11 @@ class NotificationCenter {
 
   // Where the pending requests are stored.
   static QString storePath();
+  // Nothing waits here: every popup asked for has its answer, what is due is
+  // delivered and the store is written. A process may end then.
+  bool isSettled() const { return popupsInFlight_ == 0 && !saveQueued_ && !tickQueued_ && !dueAtStartQueued_; }
+  // The earliest moment a pending request fires; none when nothing is pending.
+  std::optional<Date> nextPendingFireDate() const { return earliestFireDate(); }
 
  private:
   struct Pending {
@@ -255,6 +260,8 @@ class NotificationCenter {
   int clockTimer_ = 0;
   int timerFd_ = -1;
   bool tickQueued_ = false;
+  bool dueAtStartQueued_ = false;
+  int popupsInFlight_ = 0;
   bool saveQueued_ = false;
   int timeNoticesToken_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
