@@ -49,12 +49,13 @@ QString pkexecCommand() { return QStringLiteral("pkexec ") + shellWord(kActivati
 
 // What a terminal runs where no graphical agent can ask for the password:
 // pkexec under a textual agent for the shell (in a shell of its own, whose
-// background job may read the terminal), else sudo naming the user.
+// background job may read the terminal), else sudo naming the user. The shell
+// ends with pkexec's own status, so a refusal reads as one.
 QString terminalCommand(bool hasTtyAgent, bool hasSudo) {
   if (hasTtyAgent)
     return QStringLiteral("sh -c ") +
            shellWord(QStringLiteral("pkttyagent --process $$ & sleep 1; pkexec ") + shellWord(kActivationHelper) +
-                     QStringLiteral("; kill $!"));
+                     QStringLiteral("; s=$?; kill $! 2>/dev/null; exit $s"));
   if (hasSudo) return QStringLiteral("sudo ") + shellWord(kActivationHelper) + QStringLiteral(" --uid $(id -u)");
   return pkexecCommand();
 }

@@ -11,7 +11,6 @@
 
 #include "platform/core/Observable.h"
 
-#include <functional>
 #include <set>
 
 namespace vantry {
@@ -55,9 +54,6 @@ class ContractDraft : public platform::ObservableObject {
   QString proposalId;
   std::optional<QString> proposalIdTerms;
   const bool recipientWasKnown;
-  // Takes the questionnaire's pages off the stack (set by its first page), so a
-  // submitted contract stands where the questionnaire was opened.
-  std::function<void()> leaveQuestionnaire;
 
   // Rebuilds the candidates from the user's habits and the filter's block set; picks stay.
   void loadCandidates();

@@ -10,6 +10,7 @@
 #include "FilterDeviceID.h"
 #include "FilterPowerEvidence.h"
 
+#include "extension/linux/ResolvConfManager.h"
 #include "extension/linux/SystemdNotify.h"
 
 #include "platform/core/Async.h"
@@ -275,6 +276,7 @@ bool SievegateDaemon::startFiltering() {
   options.probeTimeout = settings_.probeTimeout;
   options.socketMark = settings_.packetFd >= 0 ? 0 : settings_.fwmark;
   options.configuration = configuration_;
+  options.searchDomains = platform::ResolvConfManager::searchDomainsBefore(settings_.resolvConf, settings_.stateDir);
   platform::LogindWatcher *logind = logind_.get();
   options.idleSeconds = [logind] { return logind->idleSeconds(); };
   provider_ = PacketTunnelProvider::create(*host_, options);

@@ -39,8 +39,7 @@ std::vector<FriendContractService::DraftLine> proposalLines(const ContractDraft 
 // The swipe: propose (or reuse the kept proposal), sign, engage, check. Every
 // stage that fails leaves the draft's memory so the next swipe resumes.
 QCoro::Task<> submitContract(std::shared_ptr<ContractDraft> d, ui::State<SignatureStrokes> strokes,
-                             ui::State<bool> sending, ui::State<ErrorText> errorText,
-                             std::function<void(const FriendContract &)> engaged) {
+                             ui::State<bool> sending, ui::State<ErrorText> errorText, ui::State<Engaged> engaged) {
   if (*sending) co_return;
   const std::optional<QString> me = FriendContractService::currentUserId();
   const std::optional<PokeRecipient> recipient = d->recipient();
@@ -106,9 +105,9 @@ QCoro::Task<> submitContract(std::shared_ptr<ContractDraft> d, ui::State<Signatu
     co_return;
   }
   if (d->proposed && d->proposed->id() == checked->id()) d->proposedCompleted = true;
-  sending = false;
+  engaged = Engaged(*checked);
   platform::detach(reloadMineAfterProposal());
-  engaged(*checked);
+  sending = false;
 }
 
 ui::View contractSignatureLine() {
@@ -224,26 +223,13 @@ ui::View ContractDocumentPage::body(ui::Context &ctx) const {
           .padding(ui::EdgeInsets(10, 20, 20, 20));
 
   const std::shared_ptr<ContractDraft> forSwipe = d;
-  // The questionnaire leaves the stack and the contract page takes its place,
-  // so Back goes to where it was opened; shown on its own, the page changes in place.
-  const std::shared_ptr<ui::NavigationContext> nav = ctx.environment<ui::NavigationContextKey>();
-  const std::function<void(const FriendContract &)> onEngaged =
-      [forSwipe, nav, otherName, engaged](const FriendContract &contract) {
-        if (!forSwipe->leaveQuestionnaire || !nav) {
-          engaged = Engaged(contract);
-          return;
-        }
-        const std::function<void()> leave = forSwipe->leaveQuestionnaire;
-        leave();
-        nav->pushView([otherName, contract] { return ui::View(FriendContractPage(otherName, contract)); });
-      };
   const ui::View bar =
       SwipeToSubmit{{},
                     strokes->empty() ? QStringLiteral("Sign to submit") : QStringLiteral("Drag to submit"),
                     canPropose,
                     *sending,
-                    [forSwipe, strokes, sending, errorText, onEngaged] {
-                      platform::detach(submitContract(forSwipe, strokes, sending, errorText, onEngaged));
+                    [forSwipe, strokes, sending, errorText, engaged] {
+                      platform::detach(submitContract(forSwipe, strokes, sending, errorText, engaged));
                     }}
           .padding(ui::EdgeInsets(10, 20, 8, 20))
           .background(contractPaper().ignoresSafeArea())

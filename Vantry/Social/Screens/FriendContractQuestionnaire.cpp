@@ -8,7 +8,6 @@
 #include "platform/core/Async.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GeometryReader.h"
-#include "platform/ui/Environment.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -103,8 +102,6 @@ ui::View ContractHabitsStep::body(ui::Context &ctx) const {
 ui::View FriendContractQuestionnaire::body(ui::Context &ctx) const {
   const std::optional<PokeRecipient> r = recipient;
   const std::shared_ptr<ContractDraft> draft = ctx.stateObject<ContractDraft>([r] { return new ContractDraft(r); });
-  const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
-  if (dismiss.canDismiss()) draft->leaveQuestionnaire = [dismiss] { dismiss(); };
   return ContractHabitsStep{{}, draft};
 }
 
