@@ -4,6 +4,7 @@
 #include "Developer/QAMainWindow.h"
 #include "Filter/NativeMessagingHost.h"
 #include "Shell/AppIcon.h"
+#include "Shell/BackgroundStart.h"
 #include "Shell/BusyStartNotice.h"
 #include "Shell/DeepLinkRouter.h"
 #include "Shell/LaunchSwitches.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -103,7 +105,15 @@ int main(int argc, char **argv) {
   if (switches.background) messages = links;
   // The reset switch resets the running instance too, not only a fresh start.
   if (switches.resetAllData) messages.prepend(QString::fromLatin1(vantry::VantryApp::kResetMessage));
-  const auto role = instance.claim(messages, [&openWindow](const QString &message) {
+  // A start from the desktop does not open a window of the timer's start made
+  // in another environment: that one ends first.
+  if (!switches.background) vantry::BackgroundStart::takeOverFromOtherEnvironment(instance);
+  std::function<void()> endForTakeOver = [] {};
+  const auto role = instance.claim(messages, [&openWindow, &endForTakeOver](const QString &message) {
+    if (message == QLatin1String(vantry::BackgroundStart::kEndMessage)) {
+      endForTakeOver();
+      return;
+    }
     vantry::VantryApp::handleInstanceMessage(message, [&openWindow] { openWindow(QStringLiteral("main")); });
   });
   if (role == platform::SingleInstance::Role::Delivered) return 0;
@@ -155,12 +165,30 @@ int main(int argc, char **argv) {
   // workspace) has no first frame: the keyring is let go after two seconds
   // anyway, or the sign-in would wait for ever.
   QTimer::singleShot(std::chrono::seconds(2), &app, [] { platform::Keychain::releasePersistentStore(); });
-  vantry::StartupTiming::watch(window, [&app, &extra, &window] {
+  bool trayStarted = false;
+  auto startTray = [&app, &extra, &trayStarted] {
+    if (std::exchange(trayStarted, true)) return extra.hasTray();
+    const bool tray = extra.start();
+    app.setQuitOnLastWindowClosed(!tray);
+    return tray;
+  };
+  vantry::StartupTiming::watch(window, [&window, startTray] {
     platform::Keychain::releasePersistentStore();
     vantry::AppIcon::applyTo(window);
-    app.setQuitOnLastWindowClosed(!extra.start());
+    startTray();
     vantry::SchemeRegistration::ensureRegistered(platform::Paths::program());
   });
+  // The timer's start goes into the tray at once; without one it ends when idle.
+  if (switches.background)
+    QTimer::singleShot(0, &app, [&window, startTray] {
+      if (!startTray()) vantry::BackgroundStart::endWhenIdle(window);
+    });
+  // A start from the desktop of another environment takes over from a
+  // window-less background start: it ends once its notifications are settled.
+  endForTakeOver = [&window, background = switches.background] {
+    if (!background || window.isVisible()) return;
+    vantry::BackgroundStart::endWhenSettled();
+  };
   // While closed, a user timer starts `vantry --background` when the next notification is due.
   platform::NotificationWakeTimer wakeTimer(QDBusConnection::sessionBus(), platform::Paths::program());
   platform::NotificationCenter::current().setPendingScheduleObserver(

@@ -81,6 +81,8 @@ class NetworkFilterController : public platform::ObservableObject {
   // Whether the daemon is activated for this user; asks once for an
   // administrator's password to activate it when not.
   QCoro::Task<bool> activateSystemExtensionIfNeeded();
+  // What the page says first when the owner file names an earlier account of this uid.
+  QString earlierOwnerSentence();
   struct ActivationOutcome {
     enum class Case { activated, notInstalled, refused, noAgent, noSystemd, failed };
     Case kind = Case::failed;

@@ -210,8 +210,12 @@ QCoro::Task<NetworkFilterController::ProbeResult> NetworkFilterController::probe
   auto state = std::make_shared<State>();
   platform::CancellationToken timer;
   platform::detach(resolveTimer(state, timer));
+  // A name of several labels goes absolute: with a search domain the resolver
+  // would otherwise ask again with it appended after the filter's NXDOMAIN, and
+  // read that answer. A single label (localhost) stays as the hosts file has it.
+  const QByteArray name = host.endsWith(u'.') || !host.contains(u'.') ? host.toUtf8() : host.toUtf8() + '.';
   // The lookup may hang past the timer; the probe returns only once it ended.
-  std::thread([state, timer, name = host.toUtf8()] {
+  std::thread([state, timer, name] {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

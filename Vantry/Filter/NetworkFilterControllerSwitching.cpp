@@ -49,12 +49,13 @@ QString pkexecCommand() { return QStringLiteral("pkexec ") + shellWord(kActivati
 
 // What a terminal runs where no graphical agent can ask for the password:
 // pkexec under a textual agent for the shell (in a shell of its own, whose
-// background job may read the terminal), else sudo naming the user.
+// background job may read the terminal), else sudo naming the user. The shell
+// ends with pkexec's own status, so a refusal reads as one.
 QString terminalCommand(bool hasTtyAgent, bool hasSudo) {
   if (hasTtyAgent)
     return QStringLiteral("sh -c ") +
            shellWord(QStringLiteral("pkttyagent --process $$ & sleep 1; pkexec ") + shellWord(kActivationHelper) +
-                     QStringLiteral("; kill $!"));
+                     QStringLiteral("; s=$?; kill $! 2>/dev/null; exit $s"));
   if (hasSudo) return QStringLiteral("sudo ") + shellWord(kActivationHelper) + QStringLiteral(" --uid $(id -u)");
   return pkexecCommand();
 }
@@ -166,8 +167,19 @@ QString NetworkFilterController::activationFailureMessage(const ActivationOutcom
   return {};
 }
 
+QString NetworkFilterController::earlierOwnerSentence() {
+  const std::optional<QString> earlier = service().earlierOwnerOfThisUid();
+  if (!earlier) return {};
+  return QStringLiteral("The filter on this computer was set up for %1, an earlier account with your user number; "
+                        "it takes no changes from you until it is set up again for your account. ")
+      .arg(*earlier);
+}
+
 QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
   platform::logInfo(QStringLiteral("[VTYFilter] activating filter service helper=") + kActivationHelper);
+  if (const auto earlier = service().earlierOwnerOfThisUid())
+    platform::logInfo(QStringLiteral("[VTYFilter] the owner file names %1, an earlier account of this uid: activating again")
+                          .arg(*earlier));
   if (service().isActivated()) {
     lastError.set(std::nullopt);
     co_return true;
@@ -195,7 +207,7 @@ QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
     co_return true;
   }
   if (outcome.kind == ActivationOutcome::Case::activated) outcome = {ActivationOutcome::Case::failed, QStringLiteral("the configuration folder is missing")};
-  lastError.set(activationFailureMessage(outcome));
+  lastError.set(earlierOwnerSentence() + activationFailureMessage(outcome));
   co_return false;
 }
 

@@ -191,6 +191,9 @@ void AlarmManager::refreshMorningReminder() {
       target ? std::optional(QStringLiteral("%1:%2").arg(target->first).arg(target->second)) : std::nullopt;
   if (text == scheduledMorningReminder.get()) return;
   scheduledMorningReminder.setIfChanged(text);
+  // The first plan of a run finds the request an earlier run made for the same
+  // time: it is kept, and so is the reminder it just delivered.
+  if (target && holdsMorningReminderRequest(*target)) return;
   removeNotifications(morningReminderID, [this, target] { addMorningReminderRequest(target); });
 }
 

@@ -77,6 +77,8 @@ class AlarmManager : public platform::ObservableObject {
   void addInsistRequests(const Alarm &alarm);
   void addSnoozeRequests(const Alarm &alarm);
   void addMorningReminderRequest(std::optional<std::pair<int, int>> time);
+  // Whether the centre already holds the morning reminder for that time (from an earlier run).
+  bool holdsMorningReminderRequest(std::pair<int, int> time) const;
   void addBedtimeReminderRequest();
   int countPendingAlarmRequests() const;
 

@@ -175,6 +175,14 @@ void AlarmManager::addMorningReminderRequest(std::optional<std::pair<int, int>> 
       platform::NotificationTrigger::atCalendar(time->first, time->second, std::nullopt, true));
 }
 
+bool AlarmManager::holdsMorningReminderRequest(std::pair<int, int> time) const {
+  const QString id = idPrefix(morningReminderID) + QStringLiteral("morning");
+  for (const auto &r : platform::NotificationCenter::current().pendingNotificationRequests())
+    if (r.identifier == id)
+      return r.trigger == platform::NotificationTrigger::atCalendar(time.first, time.second, std::nullopt, true);
+  return false;
+}
+
 void AlarmManager::addBedtimeReminderRequest() {
   const SleepSchedule &s = sleepSchedule.get();
   if (!s.isEnabled) return;

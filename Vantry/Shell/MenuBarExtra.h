@@ -37,6 +37,9 @@ class MenuBarExtra {
   // The panel window's size for the content its host shows now.
   static QSizeF panelSize(ui::Host &host);
 
+  // Whether `start` found a tray to show the label in.
+  bool hasTray() const { return hasTray_; }
+
  private:
   void drawLabel();
   // The label's current picture at twice its size in points.

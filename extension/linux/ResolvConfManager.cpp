@@ -115,6 +115,33 @@ QByteArray ResolvConfManager::contentsFor(const std::vector<QString> &servers, c
   return out;
 }
 
+std::vector<std::string> ResolvConfManager::searchDomainsBefore(const QString &path, const QString &stateDir) {
+  ResolvConfManager files(path, stateDir);
+  QByteArray original;
+  if (QFile::exists(files.savedLinkPath())) {
+    // The link's target is left as it was: read there.
+    const QString target = QFile::decodeName(rcm::readAll(files.savedLinkPath()));
+    original = rcm::readAll(QFileInfo(target).isAbsolute() ? target : QFileInfo(path).dir().filePath(target));
+  } else if (QFile::exists(files.savedContentPath())) {
+    original = rcm::decodeSaved(rcm::readAll(files.savedContentPath())).bytes;
+  } else {
+    original = rcm::readAll(path);
+  }
+  // As glibc reads it: the last "search" or "domain" line wins.
+  std::vector<std::string> domains;
+  for (const QByteArray &line : original.split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() < 2 || (words[0] != "search" && words[0] != "domain")) continue;
+    domains.clear();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+      QByteArray domain = words[i].toLower();
+      while (domain.endsWith('.')) domain.chop(1);
+      if (!domain.isEmpty()) domains.push_back(domain.toStdString());
+    }
+  }
+  return domains;
+}
+
 QString ResolvConfManager::savedContentPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved"); }
 QString ResolvConfManager::savedLinkPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved-link"); }
 

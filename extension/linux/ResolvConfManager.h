@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -33,6 +34,9 @@ class ResolvConfManager : public ResolverIntegration {
   // The contents written for these servers: the original's search list and
   // options stay, its name servers give way to ours.
   static QByteArray contentsFor(const std::vector<QString> &servers, const QByteArray &original = {});
+  // The search domains a resolver appends to a name, from the file as it was
+  // before the filter rewrote it (the original a run keeps, when one is kept).
+  static std::vector<std::string> searchDomainsBefore(const QString &path, const QString &stateDir);
   // How often the file was put back after another program changed it.
   int repairs() const { return repairs_.load(); }
 

@@ -116,7 +116,7 @@ ControlServer::ControlServer(Options options, Handler handler)
 
 ControlServer::~ControlServer() { stop(); }
 
-std::optional<uid_t> ControlServer::ownerUid(const QString &path) {
+std::optional<ControlServer::Owner> ControlServer::readOwner(const QString &path) {
   struct stat st {};
   const QByteArray encoded = QFile::encodeName(path);
   if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -130,14 +130,46 @@ std::optional<uid_t> ControlServer::ownerUid(const QString &path) {
   }
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QString text = QString::fromUtf8(f.read(256)).trimmed();
+  const QList<QByteArray> lines = f.read(4096).split('\n');
+  const QString text = QString::fromUtf8(lines.value(0)).trimmed();
   if (text.isEmpty()) return std::nullopt;
   bool ok = false;
   const uint uid = text.toUInt(&ok, 10);
-  if (ok) return uid_t(uid);
-  const QByteArray name = text.toUtf8();
-  if (const passwd *pw = ::getpwnam(name.constData())) return pw->pw_uid;
-  return std::nullopt;
+  if (!ok) {
+    const QByteArray name = text.toUtf8();
+    if (const passwd *pw = ::getpwnam(name.constData())) return Owner{pw->pw_uid, {}, {}};
+    return std::nullopt;
+  }
+  Owner owner{uid_t(uid), {}, {}};
+  if (lines.size() >= 3 && !lines[1].isEmpty()) {
+    owner.name = lines[1];
+    owner.home = lines[2];
+  }
+  return owner;
+}
+
+bool ControlServer::ownerAccountStands(const Owner &owner, const QString &path) {
+  if (!owner.name) return true;
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd *found = nullptr;
+  const bool stands = ::getpwuid_r(owner.uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+                      *owner.name == found->pw_name && *owner.home == found->pw_dir;
+  if (!stands)
+    platform::logOnce(QStringLiteral("sievegate-owner-gone:%1:%2:%3").arg(path).arg(owner.uid).arg(QString::fromUtf8(*owner.name)),
+                      QStringLiteral("[VTYFilter] control: the owner named in %1 (%2, uid %3, home %4) has no account "
+                                     "any more; uid %3 is refused until the filter is activated again "
+                                     "(sievegate-activate)")
+                          .arg(path, QString::fromUtf8(*owner.name))
+                          .arg(owner.uid)
+                          .arg(QString::fromUtf8(*owner.home)));
+  return stands;
+}
+
+std::optional<uid_t> ControlServer::ownerUid(const QString &path) {
+  const std::optional<Owner> owner = readOwner(path);
+  if (!owner || !ownerAccountStands(*owner, path)) return std::nullopt;
+  return owner->uid;
 }
 
 QString ControlServer::start() {
@@ -295,8 +327,9 @@ void ControlServer::run() {
           ::close(fd);
           continue;
         }
-        const auto owner = ownerUid(options_.ownerFile);
-        if (cred.uid != 0 && !(owner && *owner == cred.uid)) {
+        // The account is looked up only for a client of the owner's uid.
+        const auto owner = cred.uid == 0 ? std::nullopt : readOwner(options_.ownerFile);
+        if (cred.uid != 0 && !(owner && owner->uid == cred.uid && ownerAccountStands(*owner, options_.ownerFile))) {
           refusals.refused(cred.uid, cred.pid, now);
           ::close(fd);
           continue;

@@ -58,8 +58,19 @@ class ControlServer {
   QString start();
   void stop();
 
-  // The uid the owner file names: a regular file owned by root (or by this
-  // process's user) and writable by nobody else, holding a uid or a user name.
+  // The owner file: a regular file owned by root (or by this process's user)
+  // and writable by nobody else, holding a uid or a user name; activation
+  // writes the uid with the account's name and home, one a line.
+  struct Owner {
+    uid_t uid = 0;
+    std::optional<QByteArray> name, home;  // absent in a file of an older activation
+  };
+  static std::optional<Owner> readOwner(const QString &path);
+  // Whether the account of the uid still has the name and home activation
+  // kept: a uid given to a new account after the owner's was deleted is not
+  // the owner. Logged once per owner file when it is not.
+  static bool ownerAccountStands(const Owner &owner, const QString &path);
+  // The uid served besides root, when the file names one whose account stands.
   static std::optional<uid_t> ownerUid(const QString &path);
 
  private:

@@ -81,6 +81,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::function<std::optional<double>()> idleSeconds;
     // The system item of the memory status ("linux 6.1.0-…").
     QString systemDescription;
+    // The system resolver's search domains (normalized): a blocked name with
+    // one appended is blocked too.
+    std::vector<std::string> searchDomains;
   };
 
   using StartCompletion = std::function<void(std::optional<QString> error)>;
@@ -258,6 +261,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // and records its site while recording.
   enum class QueryDecision { antiBypass, blocked, forward };
   QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
+  bool blockedUnderSearchDomain(const NormalizedName &name, const BlockMatcher &matcher) const;
   void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
   // Who asked, for the forwarder's shares: the address and port, or while
   // the forwarder is short of slots the owner of the asking socket.

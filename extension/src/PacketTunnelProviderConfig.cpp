@@ -241,13 +241,6 @@ void PacketTunnelProvider::loadConfig() {
   const std::optional<QByteArray> suiteBytes = storedFilterBlockSetBytes(suite);
   const bool suiteHasBlockSet = suiteBytes.has_value();
 
-  if (!suiteHasBlockSet && !hasWarnedAppGroupUnreadable) {
-    hasWarnedAppGroupUnreadable = true;
-    log(QStringLiteral("APP GROUP UNREADABLE — no block set at ") + suiteName + QStringLiteral(". ") + memoryStatus() +
-        QStringLiteral(". On Linux this is expected until the owner's app sends its list: the daemon keeps its own "
-                       "root-only store, and the app sends the configuration over the control socket."));
-  }
-
   const bool reloaded = FilterCatalog::reloadIfChanged();
   const qint64 version = FilterCatalog::current().version;
   if (reloaded || (lastAppliedCatalogVersion && *lastAppliedCatalogVersion != version)) catalogChangePending_ = true;
@@ -341,6 +334,14 @@ void PacketTunnelProvider::loadConfig() {
                                                        &FilterBlockSet::customDomains, stored);
   {
     auto [blockSet, label] = chooseBlockSet(suiteHasBlockSet, provided.record);
+    // The daemon never has the suite: worth a line only while no block set
+    // came from anywhere, which is what its words say.
+    if (label == QLatin1String("default") && !hasWarnedAppGroupUnreadable) {
+      hasWarnedAppGroupUnreadable = true;
+      log(QStringLiteral("APP GROUP UNREADABLE — no block set at ") + suiteName + QStringLiteral(". ") + memoryStatus() +
+          QStringLiteral(". On Linux this is expected until the owner's app sends its list: the daemon keeps its own "
+                         "root-only store, and the app sends the configuration over the control socket."));
+    }
     if (fromLastGood) log(QStringLiteral("the configuration in force is the last good one kept in ") +
                           options_.configuration->lastGoodPath());
     if (catalogChanged) label += QStringLiteral("+catalog");

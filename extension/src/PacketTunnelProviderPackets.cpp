@@ -388,7 +388,21 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
     std::string site = n.ipLiteral ? std::string(n.text()) : siteOf(n.text(), false);
     if (!site.empty()) batch.captures.push_back({std::move(site), CapturedDomain::Kind::site});
   }
-  return config.matcher.isBlocked(n) ? QueryDecision::blocked : QueryDecision::forward;
+  return config.matcher.isBlocked(n) || blockedUnderSearchDomain(n, config.matcher) ? QueryDecision::blocked
+                                                                                   : QueryDecision::forward;
+}
+
+// After the NXDOMAIN for a blocked name a stub resolver asks again with each
+// search domain appended; that answer would reach the site all the same.
+bool PacketTunnelProvider::blockedUnderSearchDomain(const NormalizedName &n, const BlockMatcher &matcher) const {
+  if (n.ipLiteral) return false;
+  const std::string_view text = n.text();
+  for (const std::string &domain : options_.searchDomains) {
+    if (text.size() <= domain.size() + 1 || !text.ends_with(domain) || text[text.size() - domain.size() - 1] != '.')
+      continue;
+    if (matcher.isBlocked(normalizeNameText(text.substr(0, text.size() - domain.size() - 1)))) return true;
+  }
+  return false;
 }
 
 void PacketTunnelProvider::handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch) {

@@ -10,6 +10,7 @@
 #include "FilterDeviceID.h"
 #include "FilterPowerEvidence.h"
 
+#include "extension/linux/ResolvConfManager.h"
 #include "extension/linux/SystemdNotify.h"
 
 #include "platform/core/Async.h"
@@ -18,6 +19,7 @@
 #include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -134,12 +136,49 @@ bool SievegateDaemon::start() {
   return startFiltering();
 }
 
-int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown) {
+int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown,
+                                       const std::function<std::optional<QString>()> &job) {
   const QString runtime = QFileInfo(settings.controlSocket).absolutePath();
   if (QFile::exists(runtime + QStringLiteral("/removing"))) return 10;
   if (!QFile::exists(settings.stateDir + QStringLiteral("/app/on-demand"))) return 1;
   if (shuttingDown == true) return 1;
+  // Stopped by hand (`systemctl stop`), not restarted: the owner's stop, and
+  // the app's stop intent says more when it wrote one.
+  if (job && job() == QLatin1String("stop")) return 1;
   return 16;
+}
+
+std::optional<QString> SievegateDaemon::ownUnitJob() {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) return std::nullopt;
+  const QString service = QStringLiteral("org.freedesktop.systemd1");
+  auto property = [&bus, &service](const QString &path, const QString &interface, const QString &name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get.setArguments({interface, name});
+    return QDBusReply<QDBusVariant>(bus.call(get, QDBus::Block, 2000));
+  };
+  QDBusMessage byPid = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/systemd1"),
+                                                      QStringLiteral("org.freedesktop.systemd1.Manager"),
+                                                      QStringLiteral("GetUnitByPID"));
+  byPid.setArguments({uint(::getpid())});
+  const QDBusReply<QDBusObjectPath> unit = bus.call(byPid, QDBus::Block, 2000);
+  if (!unit.isValid()) return std::nullopt;
+  // The unit's Job is (id, path); "/" when none runs.
+  const QDBusReply<QDBusVariant> job = property(unit.value().path(), QStringLiteral("org.freedesktop.systemd1.Unit"),
+                                                QStringLiteral("Job"));
+  if (!job.isValid()) return std::nullopt;
+  const QDBusArgument argument = job.value().variant().value<QDBusArgument>();
+  uint id = 0;
+  QDBusObjectPath path;
+  argument.beginStructure();
+  argument >> id >> path;
+  argument.endStructure();
+  if (id == 0 || path.path() == QLatin1String("/")) return std::nullopt;
+  const QDBusReply<QDBusVariant> type = property(path.path(), QStringLiteral("org.freedesktop.systemd1.Job"),
+                                                 QStringLiteral("JobType"));
+  if (!type.isValid()) return std::nullopt;
+  return type.value().variant().toString();
 }
 
 bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
@@ -237,6 +276,7 @@ bool SievegateDaemon::startFiltering() {
   options.probeTimeout = settings_.probeTimeout;
   options.socketMark = settings_.packetFd >= 0 ? 0 : settings_.fwmark;
   options.configuration = configuration_;
+  options.searchDomains = platform::ResolvConfManager::searchDomainsBefore(settings_.resolvConf, settings_.stateDir);
   platform::LogindWatcher *logind = logind_.get();
   options.idleSeconds = [logind] { return logind->idleSeconds(); };
   provider_ = PacketTunnelProvider::create(*host_, options);
@@ -331,7 +371,9 @@ void SievegateDaemon::watchSignals() {
     while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
       if (info.ssi_signo == SIGHUP) continue;
       sdd::info(QStringLiteral("signal %1: stopping").arg(info.ssi_signo));
-      stop(stopCauseOnSignal(settings_, logind_ && logind_->isAvailable() ? logind_->shuttingDown() : std::nullopt), 0);
+      stop(stopCauseOnSignal(settings_, logind_ && logind_->isAvailable() ? logind_->shuttingDown() : std::nullopt,
+                             &SievegateDaemon::ownUnitJob),
+           0);
     }
   });
 }

@@ -41,10 +41,16 @@ class SievegateDaemon : public QObject {
   static void blockSignals();
 
   // Why a stop signal came, as a stop cause the provider classifies: the
-  // package's removal (its note in the runtime folder), the owner's switch
-  // (the on-demand flag is gone) or a shutdown count as the Part's cases 10
-  // and 1; a restart while switched on (an upgrade) as the platform's appUpdate.
-  static int stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown);
+  // package's removal (its note in the runtime folder) is 10; the owner's
+  // switch (the on-demand flag is gone), a shutdown, or a plain stop of the
+  // unit while switched on (`job`, the job systemd runs on the unit, is
+  // "stop") are 1, the user's; a restart while switched on (an upgrade, or no
+  // job known) is 16, the platform's appUpdate. `job` is asked only then.
+  static int stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown,
+                               const std::function<std::optional<QString>()> &job = {});
+  // The type of the job systemd runs on this process's unit now ("stop",
+  // "restart", ...); none without systemd or a job.
+  static std::optional<QString> ownUnitJob();
   // The unit gave up restarting the daemon (its start limit): the evidence
   // gets a `failedToStart` stop. Run from the unit's OnFailure= service; a
   // unit that systemd still restarts gets nothing. False when not recorded.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -39,7 +40,18 @@ FilterService::~FilterService() = default;
 
 bool FilterService::isActivated() const {
   const QByteArray folder = QFile::encodeName(paths_.configurationDirectory());
-  return ::access(folder.constData(), W_OK | X_OK) == 0;
+  return ::access(folder.constData(), W_OK | X_OK) == 0 && !earlierOwnerOfThisUid();
+}
+
+std::optional<QString> FilterService::earlierOwnerOfThisUid() const {
+  QFile f(paths_.ownerFile);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QList<QByteArray> lines = f.read(4096).split('\n');
+  // An older activation kept the uid alone: nothing to compare.
+  if (lines.size() < 3 || lines[1].isEmpty() || lines[0].trimmed() != QByteArray::number(::getuid())) return std::nullopt;
+  const passwd *me = ::getpwuid(::getuid());
+  if (me && lines[1] == me->pw_name && lines[2] == me->pw_dir) return std::nullopt;
+  return QString::fromUtf8(lines[1]);
 }
 
 bool FilterService::load(std::optional<FilterServiceConfig> *config, QString *error) const {

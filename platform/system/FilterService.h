@@ -41,6 +41,8 @@ struct FilterServicePaths {
   QString controlSocket = QStringLiteral("/run/sievegate/control.sock");
   // The only uid the app accepts at the far end of the control socket.
   uid_t daemonUid = 0;
+  // Activation's record of the owner: the uid, the account's name and home.
+  QString ownerFile = QStringLiteral("/etc/sievegate/owner");
   // The folder of flag files (activation makes it, owned by the user).
   QString configurationDirectory() const { return stateDirectory + QStringLiteral("/app"); }
 };
@@ -54,8 +56,12 @@ class FilterService : public QObject {
 
   const FilterServicePaths &paths() const { return paths_; }
 
-  // Activation has made the configuration folder and this user may write it.
+  // Activation has made the configuration folder, this user may write it,
+  // and the owner it names is this account.
   bool isActivated() const;
+  // The name of an earlier account of this user's uid that activation named
+  // the owner (the daemon refuses this account until it is activated again).
+  std::optional<QString> earlierOwnerOfThisUid() const;
   // The installed configuration, or nothing when none is installed; false
   // with *error when the folder cannot be read.
   bool load(std::optional<FilterServiceConfig> *config, QString *error) const;

@@ -378,6 +378,11 @@ void NotificationCenter::useDBusBackendForTesting(const QDBusConnection &bus) {
   currentSlot() = std::make_unique<NotificationCenter>(std::make_unique<DBusBackend>(bus));
 }
 
+void NotificationCenter::restartWithDBusBackendForTesting(const QDBusConnection &bus) {
+  currentSlot().reset();
+  currentSlot() = std::make_unique<NotificationCenter>(std::make_unique<DBusBackend>(bus));
+}
+
 NotificationCenter::MemoryState *NotificationCenter::memoryStateForTesting() {
   auto *backend = memoryBackend();
   return backend ? &backend->state : nullptr;
@@ -403,8 +408,19 @@ NotificationCenter::NotificationCenter(std::unique_ptr<Backend> backend)
     if (kind != SystemTimeNotices::Kind::DayChanged) clockChanged();
   });
   load();
-  // What came due while no center ran is delivered from the event loop, once
-  // whoever starts the app has installed its delegate.
+  // What came due while no center ran is taken out of the plan now, before the
+  // app's start can plan its requests again (a reminder re-planned at start
+  // would otherwise move on without ringing), and delivered from the event
+  // loop, once whoever starts the app has installed its delegate.
+  std::vector<Pending> due = takeDue(Date::now());
+  if (!due.empty()) {
+    markChanged();
+    dueAtStartQueued_ = true;
+    QTimer::singleShot(0, context_, [this, due = std::move(due)] {
+      dueAtStartQueued_ = false;
+      for (const Pending &p : due) deliver(p.request);
+    });
+  }
   plan();
 }
 
@@ -515,9 +531,11 @@ void NotificationCenter::showPopup(Popup popup) {
   }
   const QString id = popup.request.identifier;
   std::weak_ptr<bool> alive = alive_;
+  ++popupsInFlight_;
   backend_->show(popup, [this, id, thread, alive](std::optional<quint32> handle) {
     // The center may be gone by the time an asynchronous reply arrives.
     if (alive.expired()) return;
+    --popupsInFlight_;
     if (handle) {
       handles_[id] = *handle;
       handleRequest_[*handle] = id;
@@ -620,7 +638,13 @@ std::optional<Date> NotificationCenter::nextFireDate(const QString &identifier) 
 // Delivers every request now due, earliest first, and moves repeating ones on.
 void NotificationCenter::tick() {
   tickQueued_ = false;
-  const Date now = Date::now();
+  const std::vector<Pending> due = takeDue(Date::now());
+  if (!due.empty()) markChanged();
+  plan();
+  for (const Pending &p : due) deliver(p.request);
+}
+
+std::vector<NotificationCenter::Pending> NotificationCenter::takeDue(Date now) {
   std::vector<Pending> due;
   for (const auto &[id, p] : pending_)
     if (p.fireDate <= now) due.push_back(p);
@@ -640,9 +664,7 @@ void NotificationCenter::tick() {
     if (next) pending_[p.request.identifier].fireDate = *next;
     else pending_.erase(p.request.identifier);
   }
-  if (!due.empty()) markChanged();
-  plan();
-  for (const Pending &p : due) deliver(p.request);
+  return due;
 }
 
 // The wall clock or the zone moved: deliver what is now due, and match

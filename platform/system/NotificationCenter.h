@@ -165,6 +165,8 @@ class NotificationCenter {
   static void restartWithMemoryBackendForTesting();
   // Tests: a fresh center on the desktop's notification service of `bus`.
   static void useDBusBackendForTesting(const QDBusConnection &bus);
+  // Tests: a new center on that service, as in a new run, reading the stored requests.
+  static void restartWithDBusBackendForTesting(const QDBusConnection &bus);
   // The memory backend's state (tests).
   struct MemoryState {
     NotificationAuthorization authorization = NotificationAuthorization::authorized;
@@ -210,6 +212,11 @@ class NotificationCenter {
 
   // Where the pending requests are stored.
   static QString storePath();
+  // Nothing waits here: every popup asked for has its answer, what is due is
+  // delivered and the store is written. A process may end then.
+  bool isSettled() const { return popupsInFlight_ == 0 && !saveQueued_ && !tickQueued_ && !dueAtStartQueued_; }
+  // The earliest moment a pending request fires; none when nothing is pending.
+  std::optional<Date> nextPendingFireDate() const { return earliestFireDate(); }
 
  private:
   struct Pending {
@@ -221,6 +228,9 @@ class NotificationCenter {
   void present(const DeliveredNotification &notification, NotificationPresentation presentation);
   void showPopup(Popup popup);
   void tick();
+  // Takes the requests due by now out of the plan (repeating ones move on),
+  // earliest first.
+  std::vector<Pending> takeDue(Date now);
   void plan();
   void clockChanged();
   void armWallClock(Date when);
@@ -250,6 +260,8 @@ class NotificationCenter {
   int clockTimer_ = 0;
   int timerFd_ = -1;
   bool tickQueued_ = false;
+  bool dueAtStartQueued_ = false;
+  int popupsInFlight_ = 0;
   bool saveQueued_ = false;
   int timeNoticesToken_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
+#include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -204,6 +208,96 @@ TEST_F(Control, TheOwnerFileNamesAUidOrAUser) {
     if (row.contents) writeOwner(*row.contents, row.mode);
     EXPECT_EQ(ControlServer::ownerUid(owner_), row.uid);
   }
+}
+
+// Runs a program; its exit code (-1 when it did not end) and what it wrote.
+int runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, arguments);
+  if (!p.waitForFinished(60000)) return -1;
+  if (output) *output = QString::fromLocal8Bit(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// This thread in a mount namespace of its own where the account files are the
+// test's copies (useradd and userdel change those through --prefix), and back.
+class AccountFiles {
+ public:
+  explicit AccountFiles(const QString &prefix) : prefix_(prefix) {
+    original_ = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    ok_ = original_ >= 0 && QDir().mkpath(prefix + QStringLiteral("/etc"));
+    for (const char *name : kFiles)
+      ok_ = ok_ && QFile::copy(QStringLiteral("/etc/") + QLatin1String(name), prefix + QStringLiteral("/etc/") + QLatin1String(name));
+    ok_ = ok_ && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    entered_ = ok_;
+    ok_ = ok_ && bind();
+  }
+  ~AccountFiles() {
+    if (entered_) ::setns(original_, CLONE_NEWNS);
+    if (original_ >= 0) ::close(original_);
+  }
+  bool ok() const { return ok_; }
+  // useradd and userdel write new files: bound over /etc again after each.
+  bool change(const QStringList &command) {
+    QString output;
+    const int code = runProgram(command.front(), command.mid(1) + QStringList{QStringLiteral("--prefix"), prefix_}, &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return code == 0 && bind();
+  }
+
+ private:
+  static constexpr const char *kFiles[] = {"passwd", "group", "shadow", "gshadow"};
+  bool bind() {
+    for (const char *name : kFiles) {
+      const QByteArray target = QByteArray("/etc/") + name;
+      ::umount2(target.constData(), MNT_DETACH);
+      const QByteArray source = QFile::encodeName(prefix_ + QStringLiteral("/etc/") + QLatin1String(name));
+      if (::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0) return false;
+    }
+    return true;
+  }
+  QString prefix_;
+  int original_ = -1;
+  bool ok_ = false, entered_ = false;
+};
+
+// Activation keeps the owner's name and home with the uid: once that account
+// is deleted, the next account given the same uid is refused on the socket.
+TEST_F(Control, AUidPassedToANewAccountIsNotTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: accounts are made and the clients drop to them";
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  AccountFiles accounts(root.filePath(QStringLiteral("accounts")));
+  ASSERT_TRUE(accounts.ok()) << std::strerror(errno);
+  const QString uid = QStringLiteral("61234");
+  ASSERT_TRUE(accounts.change({QStringLiteral("useradd"), QStringLiteral("-M"), QStringLiteral("-u"), uid, QStringLiteral("-d"),
+                               QStringLiteral("/home/sg-first"), QStringLiteral("sg-first")}));
+  // Activated for it in a root of the test's own; the daemon reads the owner file there.
+  const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
+  QDir().mkpath(units);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service")));
+  QString output;
+  ASSERT_EQ(runProgram(QStringLiteral(SIEVEGATE_ACTIVATE_HELPER), {QStringLiteral("--uid"), uid, QStringLiteral("--root"), root.path()},
+                       &output),
+            0)
+      << output.toStdString();
+  owner_ = root.filePath(QStringLiteral("etc/sievegate/owner"));
+  start(echo());
+  EXPECT_TRUE(answeredAs(61234, socket_));
+
+  ASSERT_TRUE(accounts.change({QStringLiteral("userdel"), QStringLiteral("sg-first")}));
+  ASSERT_TRUE(accounts.change({QStringLiteral("useradd"), QStringLiteral("-M"), QStringLiteral("-u"), uid, QStringLiteral("-d"),
+                               QStringLiteral("/home/sg-second"), QStringLiteral("sg-second")}));
+  EXPECT_FALSE(answeredAs(61234, socket_));
+  EXPECT_FALSE(ControlServer::ownerUid(owner_));
+  // Activated again for the new account, it is the owner.
+  ASSERT_EQ(runProgram(QStringLiteral(SIEVEGATE_ACTIVATE_HELPER), {QStringLiteral("--uid"), uid, QStringLiteral("--root"), root.path()},
+                       &output),
+            0)
+      << output.toStdString();
+  EXPECT_TRUE(answeredAs(61234, socket_));
+  server_.reset();
 }
 
 TEST(ControlRequest, ProviderConfigurationOrProviderMessage) {

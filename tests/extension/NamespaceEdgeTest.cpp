@@ -5,6 +5,8 @@
 // chains of any length, bytes that do not read as DNS) over UDP and TCP.
 #include "NamespaceDaemon.h"
 
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -114,6 +116,50 @@ TEST_F(NamespaceDaemon, UpstreamAnswersArePassedOnlyWhenReadToTheirEnd) {
     EXPECT_EQ(*reply, oddWellFormedAnswers(query)[i].answer);
   }
   ::close(fd);
+  stopCleanly(*daemon);
+}
+
+// With a search domain in the resolver file the daemon took over, a stub
+// resolver asks for a blocked name again with the domain appended after the
+// NXDOMAIN; that name is refused too, so no program gets the site's address
+// (the upstream here answers every name). Other names under the domain pass.
+TEST_F(NamespaceDaemon, ABlockedNameWithASearchDomainAppendedIsBlockedToo) {
+  const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
+  {
+    QFile f(resolvConf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("nameserver 192.0.2.53\nsearch home.arpa\n");
+  }
+  writeBlockSet({QStringLiteral("blocked.example")});
+  auto daemon = startDaemon({QStringLiteral("--resolver"), QStringLiteral("resolvconf"), QStringLiteral("--resolv-conf"), resolvConf});
+  ASSERT_TRUE(daemon->started());
+
+  const struct {
+    const char *name;
+    int rcode;
+  } rows[] = {
+      {"www.blocked.example.home.arpa", 3}, {"blocked.example.home.arpa", 3}, {"mask.icloud.com.home.arpa", 3},
+      {"open.example.home.arpa", 0},        {"printer.home.arpa", 0},          {"blocked.example.home.arpa.other", 0},
+  };
+  for (const auto &row : rows) EXPECT_EQ(rcodeFor(row.name), row.rcode) << row.name;
+
+  // What any program on the machine sees through the rewritten file.
+  for (const char *name : {"www.blocked.example", "mask.icloud.com"}) {
+    QString out;
+    const int code = runInside({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && exec getent ahostsv4 \"$1\""),
+                                resolvConf, QLatin1String(name)},
+                               &out);
+    EXPECT_EQ(code, 2) << name << ": " << out.toStdString();
+  }
+  QString out;
+  EXPECT_EQ(runInside({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && exec getent ahostsv4 open.example"),
+                       resolvConf},
+                      &out),
+            0)
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("192.0.2.7"))) << out.toStdString();
   stopCleanly(*daemon);
 }
 

@@ -66,7 +66,8 @@ TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
       EXPECT_TRUE(provider_->isBlocked(row.blocks));
     }
     EXPECT_TRUE(provider_->isBlocked(vpnAndEncryptedDNSHosts().front()));
-    EXPECT_EQ(countLogLines(QStringLiteral("APP GROUP UNREADABLE")), row.suite ? 0 : 1);
+    // Only when no block set was loaded from anywhere.
+    EXPECT_EQ(countLogLines(QStringLiteral("APP GROUP UNREADABLE")), row.label == QLatin1String("default") ? 1 : 0);
   }
 }
 

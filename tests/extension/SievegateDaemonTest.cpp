@@ -186,14 +186,17 @@ TEST(SievegateProgram, AStopSignalIsClassifiedByWhoAskedForIt) {
     bool onDemand;
     bool removing;
     std::optional<bool> shuttingDown;
+    std::optional<QString> job;  // the job systemd runs on the unit
     int cause;
   };
   const std::vector<Row> rows = {
-      {"the owner switched the filter off", false, false, false, 1},
-      {"shutdown while switched on", true, false, true, 1},
-      {"a restart while switched on (an upgrade)", true, false, false, 16},
-      {"no logind, switched on", true, false, std::nullopt, 16},
-      {"the package is removed", true, true, false, 10},
+      {"the owner switched the filter off", false, false, false, std::nullopt, 1},
+      {"shutdown while switched on", true, false, true, QStringLiteral("stop"), 1},
+      {"a restart while switched on (an upgrade)", true, false, false, QStringLiteral("restart"), 16},
+      {"a stop by hand while switched on", true, false, false, QStringLiteral("stop"), 1},
+      {"a signal without a job while switched on", true, false, false, std::nullopt, 16},
+      {"no logind, switched on", true, false, std::nullopt, std::nullopt, 16},
+      {"the package is removed", true, true, false, QStringLiteral("stop"), 10},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -206,7 +209,7 @@ TEST(SievegateProgram, AStopSignalIsClassifiedByWhoAskedForIt) {
     QDir().mkpath(dir.filePath(QStringLiteral("run")));
     if (row.onDemand) QFile(settings.stateDir + QStringLiteral("/app/on-demand")).open(QIODevice::WriteOnly);
     if (row.removing) QFile(dir.filePath(QStringLiteral("run/removing"))).open(QIODevice::WriteOnly);
-    EXPECT_EQ(SievegateDaemon::stopCauseOnSignal(settings, row.shuttingDown), row.cause);
+    EXPECT_EQ(SievegateDaemon::stopCauseOnSignal(settings, row.shuttingDown, [&row] { return row.job; }), row.cause);
   }
 }
 

@@ -8,7 +8,8 @@ screen does not come.
     filter-walk.py sign-up EMAIL PASSWORD   the gate's "Create an account"
     filter-walk.py open-filter HABIT        picks HABIT, skips the tour, opens its page
     filter-walk.py switch-on                the filter's switch; prints the advice's command
-    filter-walk.py try-again                the advice's "Try again", until "Filter on\""""
+    filter-walk.py try-again                the advice's "Try again", until "Filter on"
+    filter-walk.py never-shows TEXT SECONDS  fails when the page shows TEXT within SECONDS"""
 
 import os
 import sys
@@ -143,7 +144,19 @@ def try_again():
     print("the page shows %s" % on.name)
 
 
-steps = {"sign-up": sign_up, "open-filter": open_filter, "switch-on": switch_on, "try-again": try_again}
+def never_shows(text, seconds):
+    end = time.monotonic() + float(seconds)
+    while time.monotonic() < end:
+        for _, name, _ in items():
+            if name and text in name:
+                print("the page shows: %s" % name)
+                sys.exit(1)
+        time.sleep(0.2)
+    print("the page never showed %r in %s s" % (text, seconds))
+
+
+steps = {"sign-up": sign_up, "open-filter": open_filter, "switch-on": switch_on, "try-again": try_again,
+         "never-shows": never_shows}
 if len(sys.argv) < 2 or sys.argv[1] not in steps:
     print(__doc__)
     sys.exit(2)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace vantry::testing {
@@ -48,7 +49,11 @@ TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
                       QProcessEnvironment::systemEnvironment(), &errors),
             0)
       << errors.toStdString();
-  EXPECT_EQ(readAll(root.filePath(QStringLiteral("etc/sievegate/owner"))), QByteArray("65534\n"));
+  // The uid with the account's name and home.
+  const passwd *nobody = ::getpwuid(65534);
+  ASSERT_TRUE(nobody);
+  EXPECT_EQ(readAll(root.filePath(QStringLiteral("etc/sievegate/owner"))),
+            QByteArray("65534\n") + nobody->pw_name + '\n' + nobody->pw_dir + '\n');
   const QFileInfo owner(root.filePath(QStringLiteral("etc/sievegate/owner")));
   EXPECT_EQ(owner.ownerId(), 0u);
   EXPECT_FALSE(owner.permissions() & (QFile::WriteGroup | QFile::WriteOther));

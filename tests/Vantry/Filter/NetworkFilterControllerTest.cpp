@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -410,8 +411,32 @@ TEST(NetworkFilterControllerTables, ActivationOutcomes) {
   // Without a graphical agent: pkexec under a textual agent, else sudo for this user.
   const QString tty = NetworkFilterController::activationTerminalCommand(true, true);
   EXPECT_TRUE(tty.startsWith(QLatin1String("sh -c 'pkttyagent --process $$ & sleep 1; pkexec "))) << tty.toStdString();
-  EXPECT_TRUE(tty.endsWith(QLatin1String("sievegate-activate; kill $!'")) || tty.endsWith(QLatin1String("; kill $!'")))
-      << tty.toStdString();
+  // Run in a shell with stand-ins for the agent and pkexec, the command ends
+  // with pkexec's status: a refusal is not read as success.
+  {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const auto script = [&](const char *name, const QByteArray &body) {
+      QFile file(bin.filePath(QString::fromLatin1(name)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("#!/bin/sh\n" + body + '\n');
+      file.close();
+      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    script("pkttyagent", "exec sleep 60");
+    script("pkexec", "exit \"$PKEXEC_STATUS\"");
+    for (const int status : {0, 126, 127}) {
+      QProcess shell;
+      auto environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("PATH"), bin.path() + u':' + environment.value(QStringLiteral("PATH")));
+      environment.insert(QStringLiteral("PKEXEC_STATUS"), QString::number(status));
+      shell.setProcessEnvironment(environment);
+      shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), tty});
+      ASSERT_TRUE(shell.waitForFinished(30000)) << tty.toStdString();
+      EXPECT_EQ(shell.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(shell.exitCode(), status) << tty.toStdString();
+    }
+  }
   const QString sudo = NetworkFilterController::activationTerminalCommand(false, true);
   EXPECT_TRUE(sudo.startsWith(QLatin1String("sudo ")) && sudo.endsWith(QLatin1String(" --uid $(id -u)"))) << sudo.toStdString();
   EXPECT_TRUE(NetworkFilterController::activationTerminalCommand(false, false).startsWith(QLatin1String("pkexec ")));

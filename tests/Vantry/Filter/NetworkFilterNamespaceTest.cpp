@@ -7,6 +7,7 @@
 #include "ControllerInNamespace.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
+#include "filter-model/src/FilterProviderMessage.h"
 
 #include "platform/core/UserDefaults.h"
 
@@ -60,6 +61,25 @@ TEST(FilterControllerInNamespace, ControllerSide) {
   platform::Clock::useSystem();
 }
 
+// With a search domain in the resolver file: the check after turning on and
+// the watchdog ask for the names themselves, never with the domain appended.
+TEST(FilterControllerInNamespace, SearchDomainSide) {
+  if (!insideTestNamespace()) GTEST_SKIP() << "run by FilterControllerNamespace inside its namespace";
+  auto &controller = NetworkFilterController::shared();
+  turnFilterOnInNamespace(controller);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const QString &name : {NetworkFilterController::privateRelayHost(), QStringLiteral("www.blocked.example"),
+                              QStringLiteral("open.example")})
+    sayToOuterHalf(QStringLiteral("probe %1 %2").arg(name, QLatin1String(probeName(QCoro::waitFor(controller.probeHost(name))))));
+  const std::optional<FilterDiagSnapshot> snapshot = QCoro::waitFor(controller.sendProviderMessage(FilterProviderMessage{}));
+  QStringList suffixed;
+  for (const FilterDiagEvent &e : snapshot ? snapshot->events : std::vector<FilterDiagEvent>{})
+    if (e.label.contains(QLatin1String("home.arpa"))) suffixed << e.label;
+  sayToOuterHalf(QStringLiteral("suffixed ") + (snapshot ? suffixed.join(u' ') : QStringLiteral("?")));
+  controller.resetForTesting();
+  platform::Clock::useSystem();
+}
+
 class FilterControllerNamespace : public ControllerInNamespace {
  protected:
   QString digInside(const QString &name) {
@@ -102,6 +122,19 @@ TEST_F(FilterControllerNamespace, ProbesGoThroughTheDaemonAndADeadUpstreamFailsO
   QFile f(resolvConf());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), original);
+}
+
+TEST_F(FilterControllerNamespace, ASearchDomainNeitherFoolsTheCheckNorReachesABlockedSite) {
+  QProcess child;
+  startInnerHalf(child, "nameserver 192.0.2.53\nsearch home.arpa\n", QStringLiteral("FilterControllerInNamespace.SearchDomainSide"));
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(innerSays(child), QStringLiteral("probe mask.icloud.com blocked"));
+  EXPECT_EQ(innerSays(child), QStringLiteral("probe www.blocked.example blocked"));
+  EXPECT_EQ(innerSays(child), QStringLiteral("probe open.example resolved"));
+  const QString suffixed = innerSays(child);
+  EXPECT_EQ(suffixed, QStringLiteral("suffixed")) << suffixed.toStdString();
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 0);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 using platform::FilterServiceStatus;
@@ -82,6 +85,7 @@ class FilterServiceSystemdTest : public ::testing::Test {
                                               QDBusConnection::SubPath));
     ASSERT_TRUE(fakeBus.registerService(QStringLiteral("org.freedesktop.systemd1")));
     paths.stateDirectory = dir.filePath(QStringLiteral("state"));
+    paths.ownerFile = dir.filePath(QStringLiteral("owner"));
     service = std::make_unique<platform::FilterServiceSystemd>(
         paths, QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("app")), QStringLiteral("sievegate.service"));
     ASSERT_TRUE(vantry_test::runUntil([this] { return service->status() != FilterServiceStatus::invalid; }));
@@ -149,6 +153,34 @@ TEST_F(FilterServiceSystemdTest, ConfigurationFlagsNeedTheActivatedFolder) {
   ASSERT_TRUE(service->remove(&error));
   ASSERT_TRUE(service->load(&config, &error));
   EXPECT_FALSE(config);
+}
+
+// The owner file names this uid with an account's name and home: an earlier
+// account given this uid is not this one, and activation has to run again.
+TEST_F(FilterServiceSystemdTest, AnOwnerFileOfAnEarlierAccountOfThisUidIsNotThisActivation) {
+  ASSERT_TRUE(QDir().mkpath(paths.configurationDirectory()));
+  const passwd *me = ::getpwuid(::getuid());
+  ASSERT_TRUE(me);
+  const QByteArray uid = QByteArray::number(::getuid());
+  const struct {
+    QByteArray contents;
+    std::optional<QString> earlier;
+  } rows[] = {
+      {uid + '\n' + me->pw_name + '\n' + me->pw_dir + '\n', std::nullopt},
+      {uid + "\n", std::nullopt},  // an older activation kept the uid alone
+      {uid + "\nsg-gone\n/home/sg-gone\n", QStringLiteral("sg-gone")},
+      {uid + '\n' + me->pw_name + "\n/home/elsewhere\n", QString::fromUtf8(me->pw_name)},
+      {QByteArray::number(::getuid() + 1) + "\nsg-other\n/home/sg-other\n", std::nullopt},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.contents.toStdString());
+    QFile f(paths.ownerFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(row.contents);
+    f.close();
+    EXPECT_EQ(service->earlierOwnerOfThisUid(), row.earlier);
+    EXPECT_EQ(service->isActivated(), !row.earlier);
+  }
 }
 
 TEST(FilterServiceStates, ActiveStatesAsConnectionStates) {
