@@ -65,7 +65,8 @@ begin
   end if;
   return substr(topic, 8)::uuid;
 end $$;
-grant execute on function public.filter_channel_owner(text) to authenticated;
+revoke all on function public.filter_channel_owner(text) from public;
+grant execute on function public.filter_channel_owner(text) to anon, authenticated;
 
 alter table realtime.messages enable row level security;
 create policy vantry_channels on realtime.messages for select to authenticated

@@ -6,6 +6,9 @@
 #include "support/Waits.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
@@ -31,6 +34,34 @@ bool isLocalHost(const QByteArray &host) {
     name.truncate(colon);
   }
   return name == "127.0.0.1" || name == "localhost";
+}
+
+// With VANTRY_BACKEND_REQUEST_LOG_DIR set (the tests' runs), every table and
+// procedure request is noted as a JSON line with the test that sent it, so a
+// later check can ask the real database's catalogue whether it answers each.
+void noteRequest(const HttpRequest &request) {
+  static const QByteArray folder = qgetenv("VANTRY_BACKEND_REQUEST_LOG_DIR");
+  if (folder.isEmpty() || !request.path.startsWith(QLatin1String("/rest/v1/"))) return;
+  static QFile file;
+  if (!file.isOpen()) {
+    QString name = QCoreApplication::applicationName() + u'.' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME"));
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    file.setFileName(QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".jsonl"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  }
+  QJsonArray query;
+  for (const auto &[key, value] : request.query) query.append(QJsonArray{key, value});
+  const auto body = request.json();
+  const QJsonObject line{
+      {"origin", QCoreApplication::applicationName() + u' ' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME"))},
+      {"method", QString::fromLatin1(request.method)},
+      {"path", request.path},
+      {"query", query},
+      {"prefer", QString::fromLatin1(request.header("prefer"))},
+      {"body", body ? (body->isArray() ? QJsonValue(body->array()) : QJsonValue(body->object())) : QJsonValue()}};
+  file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+  file.flush();
 }
 
 }  // namespace fake_backend_detail
@@ -121,6 +152,7 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   if (const FakeUser *u = userForToken(request.bearer())) logged.userId = u->id;
   logged.serial = nextSerial_++;
   if (keepLog) log_.push_back(logged);
+  fake_backend_detail::noteRequest(request);
   ++waiting_;
 
   std::optional<HttpReply> reply;
