@@ -155,15 +155,19 @@ class LocalBackendRunner {
     QString status;
     QObject::connect(&socket, &QWebSocket::textMessageReceived, [&status](const QString &text) {
       const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-      if (frame.value("event") == u"phx_reply")
+      if (frame.value("event").toString() == u"phx_reply")
         status = frame.value("payload").toObject().value("status").toString();
     });
     QUrl url(backend_.url());
     url.setScheme("ws");
     url.setPath("/realtime/v1/websocket");
+    url.setQuery("apikey=" + backend_.anonKey() + "&vsn=1.0.0");
+    bool failed = false;
+    QObject::connect(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                     [&failed](QAbstractSocket::SocketError) { failed = true; });
     socket.open(url);
-    if (!vantry_test::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
-      return QStringLiteral("no connection");
+    if (!vantry_test::runUntil([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; }) || failed)
+      return QStringLiteral("no connection: ") + socket.errorString();
     const QJsonObject frame{{"topic", QStringLiteral("realtime:") + callers.place(c.target)},
                             {"event", "phx_join"},
                             {"payload", QJsonObject{{"config", QJsonObject{{"private", true}}},
