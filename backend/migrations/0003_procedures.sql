@@ -71,13 +71,14 @@ begin
   end if;
 end $$;
 
--- Whether the caller may see a user's filter: the user or a friend of theirs.
+-- Whether the caller may see a user's filter: the user or a friend of theirs
+-- (never for a null user or caller).
 create function public.may_see_filter_of(target_user uuid) returns boolean
 language sql stable security definer set search_path = '' as $$
-  select auth.uid() is not null and (auth.uid() = target_user or exists (
+  select coalesce(auth.uid() = target_user or exists (
     select 1 from public.friends f
      where (f.user_id = auth.uid() and f.friend_id = target_user)
-        or (f.friend_id = auth.uid() and f.user_id = target_user)))
+        or (f.friend_id = auth.uid() and f.user_id = target_user)), false)
 $$;
 
 create function public.filter_event_is_on(kind text) returns boolean

@@ -1,0 +1,190 @@
+// The database under its row rules, on a PostgreSQL of its own: 10,000 users
+// with 100 friends each, a year of day reports and five habits each. Each
+// request runs as the REST layer runs it (a transaction that sets the role and
+// the caller's claims, then the statement): the friends' week of day reports
+// the Friends page reads, a friend's habits, and the insert of a day report.
+// Each read is also run by the table owner, who bypasses row security: the
+// ratio is what the rules cost. Every plan is checked for a sequential scan of
+// a table over 1,000 rows.
+#include "backend/testing/PostgresCluster.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using backend_testing::PgConnection;
+using backend_testing::PostgresCluster;
+
+constexpr int kUsers = 10000;
+constexpr int kFriends = 100;  // each user's
+constexpr int kDays = 365;
+
+// User n's id: a uuid whose last twelve digits are n.
+QString userId(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+
+struct Database {
+  PostgresCluster cluster;
+  std::unique_ptr<PgConnection> db;
+  QString failure;
+
+  Database() {
+    if (auto e = cluster.start()) {
+      failure = *e;
+      return;
+    }
+    if (auto e = cluster.createDatabase(QStringLiteral("bench"))) {
+      failure = *e;
+      return;
+    }
+    db = cluster.connect(QStringLiteral("bench"));
+    for (const QString &file : PostgresCluster::migrations())
+      if (auto e = db->execFile(file)) {
+        failure = *e;
+        return;
+      }
+    // User n befriends the 50 users after it, so each has 100 friends either way round.
+    const QString fill = QStringLiteral(R"(
+      insert into auth.users (id, email)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'user' || n || '@vantry.test'
+          from generate_series(0, %1 - 1) n;
+      insert into public.friends (user_id, friend_id)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid,
+               ('00000000-0000-4000-8000-' || lpad(((n + k) %% %1)::text, 12, '0'))::uuid
+          from generate_series(0, %1 - 1) n, generate_series(1, %2 / 2) k;
+      insert into public.day_reports (user_id, day, water_oz)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, date '2026-01-01' + d, 500
+          from generate_series(0, %1 - 1) n, generate_series(0, %3 - 1) d;
+      insert into public.habits (user_id, template_name, streak)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'Habit ' || h, h
+          from generate_series(0, %1 - 1) n, generate_series(1, 5) h;
+      vacuum analyze;)")
+                             .arg(kUsers)
+                             .arg(kFriends)
+                             .arg(kDays);
+    if (auto e = db->exec(fill)) failure = *e;
+  }
+};
+
+// The filled database, or null with the benchmark skipped when it could not be made.
+Database *database(benchmark::State &state) {
+  static Database d;
+  if (d.failure.isEmpty()) return &d;
+  state.SkipWithError(d.failure.toStdString().c_str());
+  return nullptr;
+}
+
+const int kMe = 4321;
+
+QString friendsList() {
+  QStringList ids;
+  for (int k = 1; k <= kFriends / 2; ++k) ids << userId((kMe + k) % kUsers) << userId((kMe - k + kUsers) % kUsers);
+  return ids.join(u',');
+}
+
+QString friendsWeekQuery() {
+  return QStringLiteral("select * from public.day_reports where user_id = any ('{%1}'::uuid[]) "
+                        "and day >= '2026-12-24' and day <= '2026-12-30' order by day")
+      .arg(friendsList());
+}
+QString friendHabitsQuery() {
+  return QStringLiteral("select * from public.habits where user_id = '%1' order by created_at").arg(userId(kMe + 1));
+}
+
+// One request as the REST layer makes it: its own transaction, the caller's role and claims.
+bool request(PgConnection &db, const QString &statement, bool underRules) {
+  const QString wrapped =
+      QStringLiteral("begin; %1 %2; commit;")
+          .arg(underRules ? QStringLiteral("select set_config('role', 'authenticated', true), "
+                                           "set_config('request.jwt.claims', '{\"sub\": \"%1\", \"role\": "
+                                           "\"authenticated\"}', true);")
+                                .arg(userId(kMe))
+                          : QStringLiteral("select set_config('request.jwt.claims', '', true);"),
+               statement);
+  return !db.exec(wrapped);
+}
+
+void runRead(benchmark::State &state, const QString &statement, bool underRules, int expectRows) {
+  Database *d = database(state);
+  if (!d) return;
+  PgConnection &db = *d->db;
+  // The answer is checked once, under the rules, before timing.
+  const QString count = db.value(QStringLiteral("begin; select set_config('role', 'authenticated', true), "
+                                                "set_config('request.jwt.claims', '{\"sub\": \"%1\"}', true); "
+                                                "select count(*) from (%2) q;")
+                                     .arg(userId(kMe), statement));
+  db.exec(QStringLiteral("rollback"));
+  if (count != QString::number(expectRows)) {
+    state.SkipWithError(("wrong answer: " + count.toStdString()).c_str());
+    return;
+  }
+  for (auto _ : state)
+    if (!request(db, statement, underRules)) state.SkipWithError("the request failed");
+}
+
+void BM_FriendsWeekOfDayReports(benchmark::State &state) {
+  runRead(state, friendsWeekQuery(), state.range(0) == 1, kFriends * 7);
+}
+BENCHMARK(BM_FriendsWeekOfDayReports)->Arg(1)->Arg(0)->ArgNames({"rules"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FriendsHabits(benchmark::State &state) { runRead(state, friendHabitsQuery(), state.range(0) == 1, 5); }
+BENCHMARK(BM_FriendsHabits)->Arg(1)->Arg(0)->ArgNames({"rules"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InsertDayReport(benchmark::State &state) {
+  Database *d = database(state);
+  if (!d) return;
+  int day = 0;
+  for (auto _ : state)
+    if (!request(*d->db,
+                 QStringLiteral("insert into public.day_reports (user_id, day, water_oz) values ('%1', "
+                                "date '2027-01-01' + %2, 250)")
+                     .arg(userId(kMe))
+                     .arg(day++),
+                 true))
+      state.SkipWithError("the insert failed");
+}
+BENCHMARK(BM_InsertDayReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sequential scans of a table over 1,000 rows in the plans of the requests above.
+void BM_PlansWithoutLargeSeqScans(benchmark::State &state) {
+  Database *d = database(state);
+  if (!d) return;
+  int scans = 0;
+  for (auto _ : state) {
+    scans = 0;
+    for (const QString &q : {friendsWeekQuery(), friendHabitsQuery(),
+                             QStringLiteral("select * from public.friends where user_id = '%1' or friend_id = '%1'")
+                                 .arg(userId(kMe))}) {
+      d->db->exec(QStringLiteral("begin; select set_config('role', 'authenticated', true), "
+                                "set_config('request.jwt.claims', '{\"sub\": \"%1\"}', true);")
+                     .arg(userId(kMe)));
+      for (const auto &row : d->db->query(QStringLiteral("explain ") + q)) {
+        const QString line = row[0].value_or(QString());
+        if (line.contains(QLatin1String("Seq Scan"))) {
+          ++scans;
+          std::fprintf(stderr, "sequential scan in: %s\n  %s\n", q.left(120).toUtf8().constData(),
+                       line.toUtf8().constData());
+        }
+      }
+      d->db->exec(QStringLiteral("rollback"));
+    }
+  }
+  state.counters["seq_scans"] = scans;
+}
+BENCHMARK(BM_PlansWithoutLargeSeqScans)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
