@@ -14,6 +14,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -110,7 +112,7 @@ bool request(PgConnection &db, const QString &statement, bool underRules) {
   return !db.exec(wrapped);
 }
 
-void runRead(benchmark::State &state, const QString &statement, bool underRules, int expectRows) {
+void runRead(benchmark::State &state, const QString &statement, int expectRows) {
   Database *d = database(state);
   if (!d) return;
   PgConnection &db = *d->db;
@@ -124,17 +126,29 @@ void runRead(benchmark::State &state, const QString &statement, bool underRules,
     state.SkipWithError(("wrong answer: " + count.toStdString()).c_str());
     return;
   }
-  for (auto _ : state)
-    if (!request(db, statement, underRules)) state.SkipWithError("the request failed");
+  // Each iteration is the request under the rules; the same statement run by
+  // the owner (no row security) beside it gives the rules' own cost.
+  std::chrono::nanoseconds underRules{0}, bare{0};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!request(db, statement, true)) state.SkipWithError("the request failed");
+    const auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    if (!request(db, statement, false)) state.SkipWithError("the request failed");
+    bare += std::chrono::steady_clock::now() - t1;
+    underRules += t1 - t0;
+    state.ResumeTiming();
+  }
+  const double n = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["rules_us"] = double(underRules.count()) / 1000.0 / n;
+  state.counters["bare_us"] = double(bare.count()) / 1000.0 / n;
 }
 
-void BM_FriendsWeekOfDayReports(benchmark::State &state) {
-  runRead(state, friendsWeekQuery(), state.range(0) == 1, kFriends * 7);
-}
-BENCHMARK(BM_FriendsWeekOfDayReports)->Arg(1)->Arg(0)->ArgNames({"rules"})->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FriendsWeekOfDayReports(benchmark::State &state) { runRead(state, friendsWeekQuery(), kFriends * 7); }
+BENCHMARK(BM_FriendsWeekOfDayReports)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FriendsHabits(benchmark::State &state) { runRead(state, friendHabitsQuery(), state.range(0) == 1, 5); }
-BENCHMARK(BM_FriendsHabits)->Arg(1)->Arg(0)->ArgNames({"rules"})->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FriendsHabits(benchmark::State &state) { runRead(state, friendHabitsQuery(), 5); }
+BENCHMARK(BM_FriendsHabits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InsertDayReport(benchmark::State &state) {
   Database *d = database(state);

@@ -2,9 +2,10 @@
 // (noted under VANTRY_BACKEND_REQUEST_LOG_DIR while they ran) must be one the
 // database answers: its table, each column it writes, selects, filters or
 // orders by, its on_conflict key as a unique key, and a procedure with its
-// argument names, all checked against PostgreSQL's catalogue. A request the
-// schema cannot answer fails with the test that sent it; so does a table or
-// procedure of the app's that no test ever asked for.
+// argument names, all checked against PostgreSQL's catalogue, and each channel
+// joined as one the database broadcasts on. A request the schema cannot
+// answer fails with the test that sent it; so does a table, procedure or
+// channel of the app's that no test ever asked for.
 #include "SharedCluster.h"
 
 #include "fakes/backend/FakeBackend.h"
@@ -57,6 +58,15 @@ QStringList problemsOf(const QJsonObject &line, const Catalogue &cat, const fake
   QStringList problems;
   const QString path = line.value("path").toString();
   const QJsonValue body = line.value("body");
+  if (line.value("method").toString() == u"JOIN") {
+    // The channels the database broadcasts on and authorises (0004_realtime).
+    static const QRegularExpression known(QStringLiteral(
+        "^realtime:(?:(friends|filter):[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|(catalog))$"));
+    const auto m = known.match(path);
+    if (!m.hasMatch()) return {QStringLiteral("no channel %1").arg(path)};
+    seen.insert(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1) + u':');
+    return {};
+  }
   if (path.startsWith("/rest/v1/rpc/")) {
     const QString name = path.mid(13);
     seen.insert(name);
@@ -143,7 +153,8 @@ TEST(RequestLog, TheSchemaAnswersEveryRequestTheAppsTestsSent) {
         "friend_contract_signatures", "friend_contract_exceptions", "habit_stakes", "wallets",
         "carrots_transactions", "filter_configs", "filter_devices", "filter_subscriptions", "filter_traffic_blocks",
         "filter_uptime_events", "find_user_by_email", "find_users_by_emails", "accept_friend_request",
-        "set_friend_nickname", "filter_status_history", "filter_device_statuses", "touch_app_presence"})
+        "set_friend_nickname", "filter_status_history", "filter_device_statuses", "touch_app_presence",
+        "friends:", "filter:", "catalog"})
     if (!seen.count(QLatin1String(name))) never << QLatin1String(name);
   EXPECT_TRUE(never.isEmpty()) << "no test of the app asked for: " << never.join(", ").toStdString();
 }

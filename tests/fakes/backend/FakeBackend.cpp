@@ -36,12 +36,24 @@ bool isLocalHost(const QByteArray &host) {
   return name == "127.0.0.1" || name == "localhost";
 }
 
-// With VANTRY_BACKEND_REQUEST_LOG_DIR set (the tests' runs), every table and
-// procedure request is noted as a JSON line with the test that sent it, so a
-// later check can ask the real database's catalogue whether it answers each.
 void noteRequest(const HttpRequest &request) {
+  if (!request.path.startsWith(QLatin1String("/rest/v1/"))) return;
+  QJsonArray query;
+  for (const auto &[key, value] : request.query) query.append(QJsonArray{key, value});
+  const auto body = request.json();
+  noteForSchemaCheck(QJsonObject{
+      {"method", QString::fromLatin1(request.method)},
+      {"path", request.path},
+      {"query", query},
+      {"prefer", QString::fromLatin1(request.header("prefer"))},
+      {"body", body ? (body->isArray() ? QJsonValue(body->array()) : QJsonValue(body->object())) : QJsonValue()}});
+}
+
+}  // namespace fake_backend_detail
+
+void noteForSchemaCheck(QJsonObject line) {
   static const QByteArray folder = qgetenv("VANTRY_BACKEND_REQUEST_LOG_DIR");
-  if (folder.isEmpty() || !request.path.startsWith(QLatin1String("/rest/v1/"))) return;
+  if (folder.isEmpty()) return;
   static QFile file;
   if (!file.isOpen()) {
     QString name = QCoreApplication::applicationName() + u'.' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME"));
@@ -50,21 +62,10 @@ void noteRequest(const HttpRequest &request) {
     file.setFileName(QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".jsonl"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   }
-  QJsonArray query;
-  for (const auto &[key, value] : request.query) query.append(QJsonArray{key, value});
-  const auto body = request.json();
-  const QJsonObject line{
-      {"origin", QCoreApplication::applicationName() + u' ' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME"))},
-      {"method", QString::fromLatin1(request.method)},
-      {"path", request.path},
-      {"query", query},
-      {"prefer", QString::fromLatin1(request.header("prefer"))},
-      {"body", body ? (body->isArray() ? QJsonValue(body->array()) : QJsonValue(body->object())) : QJsonValue()}};
+  line.insert("origin", QCoreApplication::applicationName() + u' ' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME")));
   file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
   file.flush();
 }
-
-}  // namespace fake_backend_detail
 
 FakeBackend::FakeBackend()
     : listener_([this](QPointer<QTcpSocket> socket, WireRequest request) {

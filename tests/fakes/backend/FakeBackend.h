@@ -277,6 +277,12 @@ class FakeBackend : public QObject {
                        const QString &codeChallenge);
 };
 
+// With VANTRY_BACKEND_REQUEST_LOG_DIR set (the tests' runs), every table and
+// procedure request and every channel join is noted there as a JSON line with
+// the test that sent it, so a later check can ask the real database's
+// catalogue whether it answers each.
+void noteForSchemaCheck(QJsonObject line);
+
 // Route families (one file each).
 HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
 HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
