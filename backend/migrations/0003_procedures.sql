@@ -1,14 +1,12 @@
 -- The remote procedures the app calls. Each checks its caller itself; those
 -- that must cross a row rule are security definer with an empty search_path.
 
--- The one profile with that e-mail, public columns only; signed-in callers only.
+-- The one profile with that e-mail, public columns only. The sign-in form asks
+-- it with the anonymous key, to tell a wrong password from a missing account.
 create function public.find_user_by_email(lookup_email text)
 returns table (id uuid, username text)
 language plpgsql stable security definer set search_path = '' as $$
 begin
-  if auth.uid() is null then
-    raise exception 'not signed in' using errcode = '42501';
-  end if;
   if lookup_email is null or length(lookup_email) > 320 then
     raise exception 'lookup_email must be an e-mail address' using errcode = '22023';
   end if;

@@ -17,7 +17,7 @@ QJsonObject profileOf(const FakeUser &u) {
   return o;
 }
 
-// Look-ups are for signed-in users only: the anonymous key finds nobody.
+// A look-up of many addresses (the contacts page) is for signed-in users only.
 std::optional<HttpReply> notSignedIn(const LoggedRequest &req) {
   if (!req.userId.isEmpty()) return std::nullopt;
   return HttpReply::postgrestError(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
@@ -41,8 +41,8 @@ void installStandardProcedures(FakeBackend &backend) {
   namespace d = fake_rpc_detail;
   FakeBackend *b = &backend;
 
-  backend.setProcedure(QStringLiteral("find_user_by_email"), [b](const QJsonObject &args, const LoggedRequest &req) {
-    if (auto refused = d::notSignedIn(req)) return *refused;
+  // The sign-in form asks this one with the anonymous key (a missing account or a wrong password).
+  backend.setProcedure(QStringLiteral("find_user_by_email"), [b](const QJsonObject &args, const LoggedRequest &) {
     QJsonArray out;
     if (const FakeUser *u = b->userByEmail(args.value(QStringLiteral("lookup_email")).toString()))
       out.append(d::profileOf(*u));
