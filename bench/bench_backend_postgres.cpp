@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -52,13 +53,15 @@ struct Database {
         return;
       }
     // User n befriends the 50 users after it, so each has 100 friends either way round.
+    // Filled without the tables' triggers: half a million friendships need no broadcasts.
     const QString fill = QStringLiteral(R"(
+      set session_replication_role = replica;
       insert into auth.users (id, email)
         select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'user' || n || '@vantry.test'
           from generate_series(0, %1 - 1) n;
       insert into public.friends (user_id, friend_id)
         select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid,
-               ('00000000-0000-4000-8000-' || lpad(((n + k) %% %1)::text, 12, '0'))::uuid
+               ('00000000-0000-4000-8000-' || lpad(mod(n + k, %1)::text, 12, '0'))::uuid
           from generate_series(0, %1 - 1) n, generate_series(1, %2 / 2) k;
       insert into public.day_reports (user_id, day, water_oz)
         select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, date '2026-01-01' + d, 500
@@ -66,11 +69,12 @@ struct Database {
       insert into public.habits (user_id, template_name, streak)
         select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'Habit ' || h, h
           from generate_series(0, %1 - 1) n, generate_series(1, 5) h;
-      vacuum analyze;)")
+      reset session_replication_role;)")
                              .arg(kUsers)
                              .arg(kFriends)
                              .arg(kDays);
     if (auto e = db->exec(fill)) failure = *e;
+    else if (auto e = db->exec(QStringLiteral("vacuum analyze"))) failure = *e;
   }
 };
 
@@ -99,17 +103,33 @@ QString friendHabitsQuery() {
   return QStringLiteral("select * from public.habits where user_id = '%1' order by created_at").arg(userId(kMe + 1));
 }
 
-// One request as the REST layer makes it: its own transaction, the caller's role and claims.
+// One request as the REST layer makes it: its own transaction that sets the
+// caller's role and claims, then the statement, prepared once per connection
+// as the REST layer prepares its statements.
 bool request(PgConnection &db, const QString &statement, bool underRules) {
-  const QString wrapped =
-      QStringLiteral("begin; %1 %2; commit;")
+  static std::map<std::pair<PgConnection *, QString>, QByteArray> prepared;
+  auto it = prepared.find({&db, statement});
+  if (it == prepared.end()) {
+    const QByteArray name = "s" + QByteArray::number(qulonglong(prepared.size()));
+    PGresult *r = PQprepare(db.raw(), name.constData(), statement.toUtf8().constData(), 0, nullptr);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) return false;
+    it = prepared.emplace(std::pair(&db, statement), name).first;
+  }
+  const QString begin =
+      QStringLiteral("begin; %1")
           .arg(underRules ? QStringLiteral("select set_config('role', 'authenticated', true), "
                                            "set_config('request.jwt.claims', '{\"sub\": \"%1\", \"role\": "
                                            "\"authenticated\"}', true);")
                                 .arg(userId(kMe))
-                          : QStringLiteral("select set_config('request.jwt.claims', '', true);"),
-               statement);
-  return !db.exec(wrapped);
+                          : QStringLiteral("select set_config('request.jwt.claims', '', true);"));
+  if (db.exec(begin)) return false;
+  PGresult *r = PQexecPrepared(db.raw(), it->second.constData(), 0, nullptr, nullptr, nullptr, 0);
+  const ExecStatusType status = PQresultStatus(r);
+  PQclear(r);
+  const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+  return !db.exec(QStringLiteral("commit")) && ok;
 }
 
 void runRead(benchmark::State &state, const QString &statement, int expectRows) {
@@ -127,14 +147,17 @@ void runRead(benchmark::State &state, const QString &statement, int expectRows) 
     return;
   }
   // Each iteration is the request under the rules; the same statement run by
-  // the owner (no row security) beside it gives the rules' own cost.
+  // the owner (no row security) beside it gives the rules' own cost. The
+  // owner's requests go over a connection of their own, as another caller's
+  // would: a plan made for one role is not the other's.
+  auto owner = d->cluster.connect(QStringLiteral("bench"));
   std::chrono::nanoseconds underRules{0}, bare{0};
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!request(db, statement, true)) state.SkipWithError("the request failed");
     const auto t1 = std::chrono::steady_clock::now();
     state.PauseTiming();
-    if (!request(db, statement, false)) state.SkipWithError("the request failed");
+    if (!request(*owner, statement, false)) state.SkipWithError("the request failed");
     bare += std::chrono::steady_clock::now() - t1;
     underRules += t1 - t0;
     state.ResumeTiming();

@@ -95,8 +95,13 @@ do $$
 declare t text;
 begin
   foreach t in array array['habits', 'verification_records', 'day_reports', 'device_days'] loop
+    -- A friendship either way round; the caller sees their own friendships, so
+    -- the planner joins them in rather than calling a function per row.
     execute format('create policy %I on public.%I for select to authenticated using '
-                   '(user_id = (select auth.uid()) or user_id in (select public.my_friend_ids()))', t || '_read', t);
+                   '(user_id = (select auth.uid()) '
+                   'or exists (select 1 from public.friends f where f.user_id = (select auth.uid()) and f.friend_id = %I.user_id) '
+                   'or exists (select 1 from public.friends f where f.friend_id = (select auth.uid()) and f.user_id = %I.user_id))',
+                   t || '_read', t, t, t);
     execute format('create policy %I on public.%I for insert to authenticated with check (user_id = (select auth.uid()))',
                    t || '_insert', t);
     execute format('create policy %I on public.%I for update to authenticated using (user_id = (select auth.uid())) '
