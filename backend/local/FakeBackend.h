@@ -16,11 +16,11 @@
 // SQLite before its answer goes out.
 #pragma once
 
-#include "fakes/backend/FakeHttp.h"
-#include "fakes/backend/FakeTables.h"
-#include "fakes/backend/FakeTokens.h"
-#include "fakes/backend/PasswordHash.h"
-#include "fakes/http/HttpListener.h"
+#include "backend/local/FakeHttp.h"
+#include "backend/local/FakeTables.h"
+#include "backend/local/FakeTokens.h"
+#include "backend/local/PasswordHash.h"
+#include "backend/local/http/HttpListener.h"
 #include "support/Waits.h"
 
 #include <QObject>

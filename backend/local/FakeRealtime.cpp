@@ -1,6 +1,6 @@
 #include "FakeRealtime.h"
 
-#include "fakes/backend/RowRules.h"
+#include "backend/local/RowRules.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -5,7 +5,7 @@
 // is for the real server.
 #pragma once
 
-#include "fakes/backend/RowRules.h"
+#include "backend/local/RowRules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // keys, and the two filter-status procedures answering from them as well as
 // from their own seeded rows, so uploaded events show in the history (a
 // device's status once it has an event).
-#include "fakes/backend/FakeBackend.h"
+#include "backend/local/FakeBackend.h"
 
 #include "platform/core/Date.h"
 

@@ -6,8 +6,8 @@
 // (caller × table × operation).
 #include "SharedCluster.h"
 
-#include "fakes/backend/FakeBackend.h"
-#include "fakes/backend/FakeRealtime.h"
+#include "backend/local/FakeBackend.h"
+#include "backend/local/FakeRealtime.h"
 #include "support/Waits.h"
 
 #include <QFile>

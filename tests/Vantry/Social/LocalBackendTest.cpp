@@ -4,7 +4,7 @@
 // broadcast, and after both the backend and the app restart, the habit and the
 // friendship are still there.
 #include "Vantry/Backend/BackendTestSupport.h"
-#include "fakes/backend/FakeRealtime.h"
+#include "backend/local/FakeRealtime.h"
 
 #include "Filter/FilterStatusRealtime.h"
 #include "Habits/UserHabit.h"
