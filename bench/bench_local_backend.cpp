@@ -3,8 +3,8 @@
 // answer) beside the disk's floor under it, and the database's size beside its
 // rows' JSON. The server runs on a
 // thread of its own, as the separate process it is for a person.
-#include "fakes/backend/DurableStore.h"
-#include "fakes/backend/FakeBackend.h"
+#include "backend/local/DurableStore.h"
+#include "backend/local/FakeBackend.h"
 
 #include <benchmark/benchmark.h>
 

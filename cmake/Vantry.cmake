@@ -92,6 +92,10 @@ function(vantry_speedups target sources)
   set_target_properties(${target} PROPERTIES AUTOMOC ${needs_moc})
 endfunction()
 
+# Every request a test sends the local backend is noted here, for the check
+# that the database's schema answers each (backend.postgres runs after them).
+set(VANTRY_BACKEND_REQUEST_LOG_DIR ${CMAKE_BINARY_DIR}/backend-requests)
+
 # vantry_test(<target> DIRS <dir>... LINKS <lib>... [EXCLUDE <regex>...] [GUI])
 # GUI tests get a QGuiApplication on the offscreen platform, others a QCoreApplication.
 function(vantry_test target)
@@ -120,5 +124,7 @@ function(vantry_test target)
   vantry_speedups(${target} "${sources}")
   target_compile_definitions(${target} PRIVATE VANTRY_TEST_REFERENCES="${CMAKE_CURRENT_SOURCE_DIR}/references")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       ENVIRONMENT_MODIFICATION "VANTRY_BACKEND_REQUEST_LOG_DIR=set:${VANTRY_BACKEND_REQUEST_LOG_DIR}"
+                       FIXTURES_SETUP backend_requests)
 endfunction()

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <dlfcn.h>
 
@@ -63,6 +64,14 @@ class ArtifactFolderPerTest : public ::testing::EmptyTestEventListener {
   }
 };
 #endif
+
+// The test now running, for servers that note which test sent a request
+// (the backend's request log).
+class CurrentTestInEnvironment : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &info) override {
+    setenv("VANTRY_TEST_NAME", (std::string(info.test_suite_name()) + '.' + info.name()).c_str(), 1);
+  }
+};
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -83,6 +92,7 @@ int main(int argc, char **argv) {
   platform::Keychain::useMemoryBackend();
 
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CurrentTestInEnvironment);
 #ifdef VANTRY_TEST_GUI
   ::testing::UnitTest::GetInstance()->listeners().Append(new ArtifactFolderPerTest);
   QGuiApplication app(argc, argv);

@@ -2,9 +2,9 @@
 // machine. It speaks the hosted backend's HTTP APIs and its realtime socket on
 // one port of 127.0.0.1 and keeps everything in a SQLite database under
 // $XDG_DATA_HOME/vantry-local-backend/ (see --help).
-#include "fakes/backend/FakeBackend.h"
-#include "fakes/backend/FakeRealtime.h"
-#include "fakes/backend/VisionGrading.h"
+#include "backend/local/FakeBackend.h"
+#include "backend/local/FakeRealtime.h"
+#include "backend/local/VisionGrading.h"
 
 #include "platform/core/Keychain.h"
 #include "platform/core/UserDefaults.h"

@@ -149,8 +149,9 @@ TEST_F(SharedRowsTest, DayReportsReadNewestFirstFromAnEarliestDay) {
 }
 
 TEST_F(SharedRowsTest, FilterStatusIsFetchedOncePerUserAndProcess) {
-  signIn();
+  const fake::FakeUser &me = signIn();
   const QString target = newUuid();
+  befriend(target, me.id);
   const auto history = [&](const QJsonObject &row) {
     QJsonObject r = row;
     r.insert(QStringLiteral("user_id"), target);
@@ -192,8 +193,9 @@ TEST_F(SharedRowsTest, FilterStatusIsFetchedOncePerUserAndProcess) {
 }
 
 TEST_F(SharedRowsTest, FilterDevicesReadTheirTimesAndNames) {
-  signIn();
+  const fake::FakeUser &me = signIn();
   const QString target = newUuid();
+  befriend(me.id, target);
   const auto device = [&](const QJsonObject &row) {
     QJsonObject r = row;
     r.insert(QStringLiteral("user_id"), target);
@@ -216,6 +218,22 @@ TEST_F(SharedRowsTest, FilterDevicesReadTheirTimesAndNames) {
   // A row of the wrong shape fails the whole reply: the memo answers.
   device({{"device_id", "x"}, {"is_on", "yes"}});
   EXPECT_EQ(await(sharing().fetchFilterDeviceStatuses(target, true)), devices);
+}
+
+// Only the user and their friends see a user's filter: a stranger's token gets
+// neither the history nor the devices, and the app keeps what it knew (nothing).
+TEST_F(SharedRowsTest, AStrangersFilterIsNotAnswered) {
+  signIn();
+  const QString stranger = newUuid();
+  server.tables().insert(QStringLiteral("filter_status_history"),
+                         QJsonObject{{"user_id", stranger}, {"device_id", "mac-1"}, {"at", "2024-03-02T08:00:00Z"},
+                                     {"is_on", false}});
+  server.tables().insert(QStringLiteral("filter_device_statuses"),
+                         QJsonObject{{"user_id", stranger}, {"device_id", "mac-1"}, {"is_on", true}});
+  EXPECT_TRUE(await(sharing().fetchFilterStatusHistory(stranger, true)).empty());
+  EXPECT_TRUE(await(sharing().fetchFilterDeviceStatuses(stranger, true)).empty());
+  for (const char *procedure : {"/rest/v1/rpc/filter_status_history", "/rest/v1/rpc/filter_device_statuses"})
+    EXPECT_EQ(server.answered("POST", QLatin1String(procedure)), 1) << procedure;
 }
 
 }  // namespace

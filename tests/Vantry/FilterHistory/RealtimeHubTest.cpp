@@ -3,7 +3,7 @@
 // when the test moves time.
 #include "Filter/FilterStatusRealtime.h"
 
-#include "fakes/backend/FakeRealtime.h"
+#include "backend/local/FakeRealtime.h"
 
 #include "Vantry/Backend/BackendTestSupport.h"
 

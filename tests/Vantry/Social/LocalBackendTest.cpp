@@ -5,7 +5,7 @@
 // friendship are still there. The receiving side hears of a request and a
 // message as they are sent, whichever screen shows.
 #include "Vantry/Backend/BackendTestSupport.h"
-#include "fakes/backend/FakeRealtime.h"
+#include "backend/local/FakeRealtime.h"
 
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"

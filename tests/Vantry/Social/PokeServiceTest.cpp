@@ -6,7 +6,7 @@
 // server on a private session bus.
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "fakes/backend/FakeRealtime.h"
+#include "backend/local/FakeRealtime.h"
 
 #include "LauncherBadgeListener.h"
 #include "platform/system/FakeNotificationServer.h"

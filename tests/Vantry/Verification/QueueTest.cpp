@@ -4,7 +4,7 @@
 
 #include "Vantry/Recorder/MovieFixture.h"
 
-#include "fakes/backend/VisionGrading.h"
+#include "backend/local/VisionGrading.h"
 #include "fakes/models/FakeChatCompletions.h"
 
 #include "platform/core/Paths.h"

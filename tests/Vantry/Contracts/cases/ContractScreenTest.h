@@ -7,7 +7,7 @@
 
 #include "Social/FriendContractService.h"
 
-#include "fakes/backend/ContractRoutes.h"
+#include "backend/local/ContractRoutes.h"
 
 #include "support/ClayStills.h"
 #include "support/ReferenceImages.h"

@@ -5,7 +5,7 @@
 // is for the real server.
 #pragma once
 
-#include "fakes/backend/RowRules.h"
+#include "backend/local/RowRules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,6 +23,7 @@ struct FakeTable {
   QString name;
   QStringList conflictColumns{QStringLiteral("id")};  // the primary key
   QStringList columns;  // empty: any column
+  QStringList uniqueColumns;  // another key no two rows share (empty: none)
   std::vector<QJsonObject> rows;
   RowRules rules;  // none: every caller may do everything
   QJsonObject defaults;  // column values an insert leaves out

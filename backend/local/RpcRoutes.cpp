@@ -1,6 +1,6 @@
 // Remote procedures under "/rest/v1/rpc/<name>", and the built-in ones the app
-// calls: user look-up, accepting a friend request, nicknames and the two
-// filter-status procedures (over the tables of the same names).
+// calls: user look-up, accepting a friend request and nicknames (the two
+// filter-status procedures are FilterRoutes').
 #include "FakeBackend.h"
 
 #include "platform/core/Date.h"
@@ -17,14 +17,10 @@ QJsonObject profileOf(const FakeUser &u) {
   return o;
 }
 
-HttpReply rowsOfUser(FakeBackend &backend, const QString &table, const QString &userId) {
-  QJsonArray out;
-  for (QJsonObject row : backend.tables().rows(table)) {
-    if (row.value(QStringLiteral("user_id")).toString() != userId) continue;
-    row.remove(QStringLiteral("user_id"));
-    out.append(row);
-  }
-  return HttpReply::json(200, out);
+// A look-up of many addresses (the contacts page) is for signed-in users only.
+std::optional<HttpReply> notSignedIn(const LoggedRequest &req) {
+  if (!req.userId.isEmpty()) return std::nullopt;
+  return HttpReply::postgrestError(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
 }
 
 }  // namespace fake_rpc_detail
@@ -45,6 +41,7 @@ void installStandardProcedures(FakeBackend &backend) {
   namespace d = fake_rpc_detail;
   FakeBackend *b = &backend;
 
+  // The sign-in form asks this one with the anonymous key (a missing account or a wrong password).
   backend.setProcedure(QStringLiteral("find_user_by_email"), [b](const QJsonObject &args, const LoggedRequest &) {
     QJsonArray out;
     if (const FakeUser *u = b->userByEmail(args.value(QStringLiteral("lookup_email")).toString()))
@@ -52,7 +49,8 @@ void installStandardProcedures(FakeBackend &backend) {
     return HttpReply::json(200, out);
   });
 
-  backend.setProcedure(QStringLiteral("find_users_by_emails"), [b](const QJsonObject &args, const LoggedRequest &) {
+  backend.setProcedure(QStringLiteral("find_users_by_emails"), [b](const QJsonObject &args, const LoggedRequest &req) {
+    if (auto refused = d::notSignedIn(req)) return *refused;
     QJsonArray out;
     for (const QJsonValue &email : args.value(QStringLiteral("lookup_emails")).toArray())
       if (const FakeUser *u = b->userByEmail(email.toString())) out.append(d::profileOf(*u));
@@ -100,13 +98,6 @@ void installStandardProcedures(FakeBackend &backend) {
     return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("friendship not found"));
   });
 
-  backend.setProcedure(QStringLiteral("filter_status_history"), [b](const QJsonObject &args, const LoggedRequest &) {
-    return d::rowsOfUser(*b, QStringLiteral("filter_status_history"), args.value(QStringLiteral("target_user")).toString());
-  });
-  backend.setProcedure(QStringLiteral("filter_device_statuses"), [b](const QJsonObject &args, const LoggedRequest &) {
-    return d::rowsOfUser(*b, QStringLiteral("filter_device_statuses"),
-                         args.value(QStringLiteral("target_user")).toString());
-  });
 }
 
 }  // namespace fake

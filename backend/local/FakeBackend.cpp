@@ -6,6 +6,9 @@
 #include "support/Waits.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
@@ -33,7 +36,36 @@ bool isLocalHost(const QByteArray &host) {
   return name == "127.0.0.1" || name == "localhost";
 }
 
+void noteRequest(const HttpRequest &request) {
+  if (!request.path.startsWith(QLatin1String("/rest/v1/"))) return;
+  QJsonArray query;
+  for (const auto &[key, value] : request.query) query.append(QJsonArray{key, value});
+  const auto body = request.json();
+  noteForSchemaCheck(QJsonObject{
+      {"method", QString::fromLatin1(request.method)},
+      {"path", request.path},
+      {"query", query},
+      {"prefer", QString::fromLatin1(request.header("prefer"))},
+      {"body", body ? (body->isArray() ? QJsonValue(body->array()) : QJsonValue(body->object())) : QJsonValue()}});
+}
+
 }  // namespace fake_backend_detail
+
+void noteForSchemaCheck(QJsonObject line) {
+  static const QByteArray folder = qgetenv("VANTRY_BACKEND_REQUEST_LOG_DIR");
+  if (folder.isEmpty()) return;
+  static QFile file;
+  if (!file.isOpen()) {
+    QString name = QCoreApplication::applicationName() + u'.' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME"));
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    file.setFileName(QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".jsonl"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  }
+  line.insert("origin", QCoreApplication::applicationName() + u' ' + QString::fromLocal8Bit(qgetenv("VANTRY_TEST_NAME")));
+  file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+  file.flush();
+}
 
 FakeBackend::FakeBackend()
     : listener_([this](QPointer<QTcpSocket> socket, WireRequest request) {
@@ -121,6 +153,7 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   if (const FakeUser *u = userForToken(request.bearer())) logged.userId = u->id;
   logged.serial = nextSerial_++;
   if (keepLog) log_.push_back(logged);
+  fake_backend_detail::noteRequest(request);
   ++waiting_;
 
   std::optional<HttpReply> reply;

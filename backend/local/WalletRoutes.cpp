@@ -15,6 +15,7 @@ void installWalletTables(FakeBackend &backend) {
   FakeTable &wallets =
       backend.tables().define(QStringLiteral("wallets"), cols("id,user_id,balance_cents,created_at,updated_at,sync_version"));
   wallets.rules = RowRules::ownedBy(owner);
+  wallets.uniqueColumns = {owner};  // one wallet per user
   wallets.rules.updatableColumns = {QStringLiteral("balance_cents")};
   wallets.onUpdate = [](QJsonObject &row) {
     row.insert(QStringLiteral("sync_version"), row.value(QStringLiteral("sync_version")).toInteger() + 1);

@@ -7,7 +7,7 @@
 // connection, refuse joins, or go silent.
 #pragma once
 
-#include "fakes/backend/FakeBackend.h"
+#include "backend/local/FakeBackend.h"
 
 #include <QJsonObject>
 #include <QObject>

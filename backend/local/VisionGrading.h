@@ -5,7 +5,7 @@
 // app's job fails at once with this text instead of retrying.
 #pragma once
 
-#include "fakes/backend/FakeBackend.h"
+#include "backend/local/FakeBackend.h"
 
 #include <functional>
 

@@ -159,13 +159,9 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
           for (size_t p : unindexed)
             if (meetsAt(i, p)) meets[p].push_back(i);
     }
-    if (prefer.resolution.isEmpty())
-      for (const std::vector<size_t> &m : meets)
-        if (!m.empty())
-          return HttpReply::postgrestError(
-              409, QStringLiteral("23505"),
-              QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
-    // Row security over the whole statement before anything is written.
+    // Row security over the whole statement before anything is written, and
+    // before its keys are compared, as the database checks a row's policy
+    // before its unique keys.
     for (size_t p = 0; p < prepared.size(); ++p) {
       const QJsonObject &row = prepared[p];
       if (!may(rules.insert, row)) return d::rowSecurityViolation(*table);
@@ -177,6 +173,26 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
         if (!may(rules.update, d::merged(e, row))) return d::rowSecurityViolation(*table);
       }
     }
+    if (prefer.resolution.isEmpty())
+      for (const std::vector<size_t> &m : meets)
+        if (!m.empty())
+          return HttpReply::postgrestError(
+              409, QStringLiteral("23505"),
+              QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table->name));
+    // A new row may not repeat another unique key either (one wallet per user).
+    if (!table->uniqueColumns.isEmpty())
+      for (size_t p = 0; p < prepared.size(); ++p) {
+        if (!meets[p].empty()) continue;
+        const auto repeats = [&](const QJsonObject &other) {
+          return d::sameConflictKey(prepared[p], other, table->uniqueColumns);
+        };
+        if (std::any_of(table->rows.begin(), table->rows.end(), repeats) ||
+            std::any_of(prepared.begin(), prepared.begin() + long(p), repeats))
+          return HttpReply::postgrestError(
+              409, QStringLiteral("23505"),
+              QStringLiteral("duplicate key value violates unique constraint \"%1_%2_key\"")
+                  .arg(table->name, table->uniqueColumns.join(u'_')));
+      }
     std::vector<QJsonObject> written, added;
     for (size_t p = 0; p < prepared.size(); ++p) {
       const QJsonObject &row = prepared[p];

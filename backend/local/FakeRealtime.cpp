@@ -1,6 +1,6 @@
 #include "FakeRealtime.h"
 
-#include "fakes/backend/RowRules.h"
+#include "backend/local/RowRules.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -127,6 +127,7 @@ void FakeRealtime::onMessage(Client *client, const QString &text) {
   if (event == u"heartbeat" && topic == u"phoenix") {
     reply(client, frame, true);
   } else if (event == u"phx_join") {
+    noteForSchemaCheck(QJsonObject{{"method", "JOIN"}, {"path", topic}});
     const bool isPrivate = payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("private")).toBool();
     const QString userId = userFor(payload.value(QStringLiteral("access_token")).toString());
     if (refuseJoins || !isPrivate || !authorised(userId, topic)) {

@@ -2,7 +2,7 @@
 // route gives back (or a scripted failure: a delay, a dropped connection).
 #pragma once
 
-#include "fakes/http/HttpListener.h"
+#include "backend/local/http/HttpListener.h"
 
 #include <QByteArray>
 #include <QJsonArray>

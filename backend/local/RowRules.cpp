@@ -56,11 +56,19 @@ void stateSharedRowRules(FakeBackend &backend) {
   const RowRules::Check mine = RowRules::owner(QStringLiteral("user_id"));
   const RowRules::Check eitherFriend = RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id"));
   const RowRules::Check eitherParty = RowRules::eitherOwner(QStringLiteral("from_user"), QStringLiteral("to_user"));
-  t.find(QStringLiteral("profiles"))->rules = {RowRules::signedIn(), RowRules::owner(QStringLiteral("id")),
-                                               RowRules::owner(QStringLiteral("id")), RowRules::nobody()};
-  t.find(QStringLiteral("friends"))->rules = {eitherFriend, mine, eitherFriend, eitherFriend};
+  // A user names only themselves, and never makes themselves a developer.
+  const RowRules::Check ownProfile = RowRules::owner(QStringLiteral("id"));
+  t.find(QStringLiteral("profiles"))->rules = {
+      RowRules::signedIn(),
+      [ownProfile](const QJsonObject &row, const QString &userId) {
+        return ownProfile(row, userId) && !row.value(QStringLiteral("is_dev")).toBool();
+      },
+      ownProfile, RowRules::nobody(), {QStringLiteral("username")}};
+  // Friendships come only from an accepted request; nicknames through their procedure.
+  t.find(QStringLiteral("friends"))->rules = {eitherFriend, RowRules::nobody(), RowRules::nobody(), eitherFriend};
+  // A request keeps its two parties: only when it was seen changes.
   t.find(QStringLiteral("friend_requests"))->rules = {eitherParty, RowRules::owner(QStringLiteral("from_user")),
-                                                      eitherParty, eitherParty};
+                                                      eitherParty, eitherParty, {QStringLiteral("seen_at")}};
   for (const char *shared : {"habits", "verification_records", "day_reports"})
     t.find(QLatin1String(shared))->rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), mine, mine,
                                             mine};

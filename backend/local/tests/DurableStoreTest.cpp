@@ -4,9 +4,9 @@
 // finds what reading every row finds.
 #include "BackendHttp.h"
 
-#include "fakes/backend/DurableStore.h"
-#include "fakes/backend/FakeBackend.h"
-#include "fakes/backend/FakeRealtime.h"
+#include "backend/local/DurableStore.h"
+#include "backend/local/FakeBackend.h"
+#include "backend/local/FakeRealtime.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,11 +16,11 @@
 // SQLite before its answer goes out.
 #pragma once
 
-#include "fakes/backend/FakeHttp.h"
-#include "fakes/backend/FakeTables.h"
-#include "fakes/backend/FakeTokens.h"
-#include "fakes/backend/PasswordHash.h"
-#include "fakes/http/HttpListener.h"
+#include "backend/local/FakeHttp.h"
+#include "backend/local/FakeTables.h"
+#include "backend/local/FakeTokens.h"
+#include "backend/local/PasswordHash.h"
+#include "backend/local/http/HttpListener.h"
 #include "support/Waits.h"
 
 #include <QObject>
@@ -278,6 +278,12 @@ class FakeBackend : public QObject {
   friend void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
                        const QString &codeChallenge);
 };
+
+// With VANTRY_BACKEND_REQUEST_LOG_DIR set (the tests' runs), every table and
+// procedure request and every channel join is noted there as a JSON line with
+// the test that sent it, so a later check can ask the real database's
+// catalogue whether it answers each.
+void noteForSchemaCheck(QJsonObject line);
 
 // Route families (one file each).
 HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);

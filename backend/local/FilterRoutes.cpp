@@ -6,7 +6,7 @@
 // that changes someone's filter status is a "status" broadcast on
 // "filter:<user_id>", and a new catalogue (`filter_catalog`, which only the
 // maintainers write: `publishCatalog`) an "updated" one on "catalog".
-#include "fakes/backend/FakeBackend.h"
+#include "backend/local/FakeBackend.h"
 
 #include "platform/core/Date.h"
 
@@ -101,17 +101,29 @@ HttpReply deviceStatuses(FakeBackend &backend, const QString &userId) {
 void installFilterTables(FakeBackend &backend) {
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
   FakeTables &t = backend.tables();
+  // Each user's own: nobody else reads or writes a device, event, setting or block.
+  const RowRules ownRows = RowRules::ownedBy(QStringLiteral("user_id"));
   t.define(QStringLiteral("filter_devices"),
            cols("user_id,device_id,platform,attestation,unenrolled_at,retired_at,name,created_at"),
-           cols("user_id,device_id"));
+           cols("user_id,device_id"))
+      .rules = ownRows;
   t.define(QStringLiteral("filter_uptime_events"),
-           cols("id,user_id,device_id,platform,kind,stop_reason,client_at,created_at"));
-  t.define(QStringLiteral("filter_configs"), cols("user_id,device_id,block_set,updated_at"), cols("user_id"));
+           cols("id,user_id,device_id,platform,kind,stop_reason,client_at,created_at"))
+      .rules = ownRows;
+  t.define(QStringLiteral("filter_configs"), cols("user_id,device_id,block_set,updated_at"), cols("user_id")).rules =
+      ownRows;
   t.define(QStringLiteral("filter_subscriptions"),
-           cols("id,user_id,commitment_id,stake_cents,month,year,status,block_set,created_at"));
+           cols("id,user_id,commitment_id,stake_cents,month,year,status,block_set,created_at"))
+      .rules = ownRows;
   t.define(QStringLiteral("filter_traffic_blocks"),
            cols("user_id,device_id,platform,block_start,distinct_domain_count,total_query_count,unlocked_seconds"),
-           cols("user_id,device_id,block_start"));
+           cols("user_id,device_id,block_start"))
+      .rules = ownRows;
+  // The backend's own status rows: their owner reads them, nobody writes them through the API.
+  for (const char *own : {"filter_status_history", "filter_device_statuses"})
+    if (FakeTable *table = t.find(QLatin1String(own)))
+      table->rules = {RowRules::owner(QStringLiteral("user_id")), RowRules::nobody(), RowRules::nobody(),
+                      RowRules::nobody()};
   FakeTable &deviceDays =
       t.define(QStringLiteral("device_days"),
                cols("user_id,device_id,platform,day,unlocked_seconds,distinct_domains,steps,steps_quarter"),
@@ -120,7 +132,8 @@ void installFilterTables(FakeBackend &backend) {
   const RowRules::Check owner = RowRules::owner(QStringLiteral("user_id"));
   deviceDays.rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), owner, owner, owner, {}};
   t.define(QStringLiteral("activity_hours"), cols("user_id,device_id,platform,hour_start,steps"),
-           cols("user_id,device_id,hour_start"));
+           cols("user_id,device_id,hour_start"))
+      .rules = ownRows;
   FakeBackend *b = &backend;
   for (const char *table :
        {"filter_devices", "filter_uptime_events", "filter_status_history", "filter_device_statuses"}) {
@@ -137,11 +150,23 @@ void installFilterTables(FakeBackend &backend) {
     b->broadcast(QStringLiteral("catalog"), QStringLiteral("updated"),
                  QJsonObject{{QStringLiteral("version"), row.value(QLatin1String("version"))}});
   };
-  backend.setProcedure(QStringLiteral("filter_status_history"), [b](const QJsonObject &args, const LoggedRequest &) {
-    return fake_filter_detail::statusHistory(*b, args.value(QStringLiteral("target_user")).toString());
+  // Both procedures answer only the user and their friends.
+  const RowRules::Check mayWatch = RowRules::ownerOrFriend(backend, QStringLiteral("user_id"));
+  const auto forWatcher = [mayWatch](const QJsonObject &args, const LoggedRequest &req,
+                                     const std::function<HttpReply(const QString &)> &answer) {
+    const QString target = args.value(QStringLiteral("target_user")).toString();
+    if (!mayWatch(QJsonObject{{"user_id", target}}, req.userId))
+      return HttpReply::postgrestError(req.userId.isEmpty() ? 401 : 403, QStringLiteral("42501"),
+                                       QStringLiteral("only the user and their friends see their filter"));
+    return answer(target);
+  };
+  backend.setProcedure(QStringLiteral("filter_status_history"), [b, forWatcher](const QJsonObject &args,
+                                                                                const LoggedRequest &req) {
+    return forWatcher(args, req, [b](const QString &target) { return fake_filter_detail::statusHistory(*b, target); });
   });
-  backend.setProcedure(QStringLiteral("filter_device_statuses"), [b](const QJsonObject &args, const LoggedRequest &) {
-    return fake_filter_detail::deviceStatuses(*b, args.value(QStringLiteral("target_user")).toString());
+  backend.setProcedure(QStringLiteral("filter_device_statuses"), [b, forWatcher](const QJsonObject &args,
+                                                                                 const LoggedRequest &req) {
+    return forWatcher(args, req, [b](const QString &target) { return fake_filter_detail::deviceStatuses(*b, target); });
   });
 }
 

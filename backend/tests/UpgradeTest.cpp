@@ -1,0 +1,56 @@
+// Upgrading: a database made by the first k migrations and holding rows takes
+// the later ones one at a time, and every row of every table comes through
+// each step as it was.
+#include "SharedCluster.h"
+
+#include <QFile>
+
+namespace {
+
+using backend_testing::PgConnection;
+using backend_testing::PostgresCluster;
+
+// Each table's rows as one digest, and their count.
+std::map<QString, QString> contents(PgConnection &db) {
+  std::map<QString, QString> out;
+  for (const auto &r : db.query("select tablename from pg_tables where schemaname in ('public', 'auth')"))
+    out[*r[0]] = db.value(QStringLiteral("select count(*) || ' ' || coalesce(md5(string_agg(t::text, ',' order by t::text)), '') "
+                                         "from %1 t")
+                              .arg(db.value(QStringLiteral("select quote_ident(schemaname) || '.' || quote_ident(tablename) "
+                                                           "from pg_tables where tablename = '%1' "
+                                                           "and schemaname in ('public', 'auth')")
+                                                .arg(*r[0]))));
+  return out;
+}
+
+TEST(Upgrade, EveryLaterMigrationKeepsEveryRow) {
+  const QStringList migrations = PostgresCluster::migrations();
+  ASSERT_GE(migrations.size(), 2);
+  QFile seedFile(PostgresCluster::backendFolder() + "/tests/access-seed.json");
+  ASSERT_TRUE(seedFile.open(QIODevice::ReadOnly));
+  const QString seed = QString::fromUtf8(seedFile.readAll()).replace(u'\'', QStringLiteral("''"));
+  PostgresCluster &cluster = backend_testing::sharedCluster();
+  ASSERT_TRUE(cluster.running());
+  for (int start = 1; start < migrations.size(); ++start) {
+    const QString name = QStringLiteral("upgrade_from_%1").arg(start);
+    ASSERT_EQ(cluster.createDatabase(name), std::nullopt);
+    auto db = cluster.connect(name);
+    for (int i = 0; i < start; ++i) ASSERT_EQ(db->execFile(migrations[i]), std::nullopt);
+    ASSERT_EQ(db->execFile(PostgresCluster::backendFolder() + "/tests/access.sql"), std::nullopt);
+    ASSERT_EQ(db->exec(QStringLiteral("select access_test.seed('%1'::jsonb, gen_random_uuid(), gen_random_uuid(), "
+                                      "gen_random_uuid())")
+                           .arg(seed)),
+              std::nullopt);
+    const auto before = contents(*db);
+    ASSERT_GT(before.size(), 25u);
+    for (int i = start; i < migrations.size(); ++i) {
+      ASSERT_EQ(db->execFile(migrations[i]), std::nullopt) << "from " << start;
+      const auto after = contents(*db);
+      for (const auto &[table, rows] : before)
+        EXPECT_EQ(after.at(table), rows) << table.toStdString() << " after " << migrations[i].toStdString()
+                                          << " on a database made by the first " << start;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The database under its row rules, on a PostgreSQL of its own: 10,000 users
+// with 100 friends each, a year of day reports and five habits each. Each
+// request runs as the REST layer runs it (a transaction that sets the role and
+// the caller's claims, then the statement): the friends' week of day reports
+// the Friends page reads, a friend's habits, and the insert of a day report.
+// Each read is also run by the table owner, who bypasses row security: the
+// ratio is what the rules cost. Every plan is checked for a sequential scan of
+// a table over 1,000 rows.
+#include "backend/testing/PostgresCluster.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+using backend_testing::PgConnection;
+using backend_testing::PostgresCluster;
+
+constexpr int kUsers = 10000;
+constexpr int kFriends = 100;  // each user's
+constexpr int kDays = 365;
+
+// User n's id: a uuid whose last twelve digits are n.
+QString userId(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+
+struct Database {
+  PostgresCluster cluster;
+  std::unique_ptr<PgConnection> db;
+  QString failure;
+
+  Database() {
+    if (auto e = cluster.start()) {
+      failure = *e;
+      return;
+    }
+    if (auto e = cluster.createDatabase(QStringLiteral("bench"))) {
+      failure = *e;
+      return;
+    }
+    db = cluster.connect(QStringLiteral("bench"));
+    for (const QString &file : PostgresCluster::migrations())
+      if (auto e = db->execFile(file)) {
+        failure = *e;
+        return;
+      }
+    // User n befriends the 50 users after it, so each has 100 friends either way round.
+    // Filled without the tables' triggers: half a million friendships need no broadcasts.
+    const QString fill = QStringLiteral(R"(
+      set session_replication_role = replica;
+      insert into auth.users (id, email)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'user' || n || '@vantry.test'
+          from generate_series(0, %1 - 1) n;
+      insert into public.friends (user_id, friend_id)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid,
+               ('00000000-0000-4000-8000-' || lpad(mod(n + k, %1)::text, 12, '0'))::uuid
+          from generate_series(0, %1 - 1) n, generate_series(1, %2 / 2) k;
+      insert into public.day_reports (user_id, day, water_oz)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, date '2026-01-01' + d, 500
+          from generate_series(0, %1 - 1) n, generate_series(0, %3 - 1) d;
+      insert into public.habits (user_id, template_name, streak)
+        select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'Habit ' || h, h
+          from generate_series(0, %1 - 1) n, generate_series(1, 5) h;
+      reset session_replication_role;)")
+                             .arg(kUsers)
+                             .arg(kFriends)
+                             .arg(kDays);
+    if (auto e = db->exec(fill)) failure = *e;
+    else if (auto e = db->exec(QStringLiteral("vacuum analyze"))) failure = *e;
+  }
+};
+
+// The filled database, or null with the benchmark skipped when it could not be made.
+Database *database(benchmark::State &state) {
+  static Database d;
+  if (d.failure.isEmpty()) return &d;
+  state.SkipWithError(d.failure.toStdString().c_str());
+  return nullptr;
+}
+
+const int kMe = 4321;
+
+QString friendsList() {
+  QStringList ids;
+  for (int k = 1; k <= kFriends / 2; ++k) ids << userId((kMe + k) % kUsers) << userId((kMe - k + kUsers) % kUsers);
+  return ids.join(u',');
+}
+
+QString friendsWeekQuery() {
+  return QStringLiteral("select * from public.day_reports where user_id = any ('{%1}'::uuid[]) "
+                        "and day >= '2026-12-24' and day <= '2026-12-30' order by day")
+      .arg(friendsList());
+}
+QString friendHabitsQuery() {
+  return QStringLiteral("select * from public.habits where user_id = '%1' order by created_at").arg(userId(kMe + 1));
+}
+
+// One request as the REST layer makes it: its own transaction that sets the
+// caller's role and claims, then the statement, prepared once per connection
+// as the REST layer prepares its statements.
+bool request(PgConnection &db, const QString &statement, bool underRules) {
+  static std::map<std::pair<PgConnection *, QString>, QByteArray> prepared;
+  auto it = prepared.find({&db, statement});
+  if (it == prepared.end()) {
+    const QByteArray name = "s" + QByteArray::number(qulonglong(prepared.size()));
+    PGresult *r = PQprepare(db.raw(), name.constData(), statement.toUtf8().constData(), 0, nullptr);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) return false;
+    it = prepared.emplace(std::pair(&db, statement), name).first;
+  }
+  const QString begin =
+      QStringLiteral("begin; %1")
+          .arg(underRules ? QStringLiteral("select set_config('role', 'authenticated', true), "
+                                           "set_config('request.jwt.claims', '{\"sub\": \"%1\", \"role\": "
+                                           "\"authenticated\"}', true);")
+                                .arg(userId(kMe))
+                          : QStringLiteral("select set_config('request.jwt.claims', '', true);"));
+  if (db.exec(begin)) return false;
+  PGresult *r = PQexecPrepared(db.raw(), it->second.constData(), 0, nullptr, nullptr, nullptr, 0);
+  const ExecStatusType status = PQresultStatus(r);
+  PQclear(r);
+  const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+  return !db.exec(QStringLiteral("commit")) && ok;
+}
+
+void runRead(benchmark::State &state, const QString &statement, int expectRows) {
+  Database *d = database(state);
+  if (!d) return;
+  PgConnection &db = *d->db;
+  // The answer is checked once, under the rules, before timing.
+  const QString count = db.value(QStringLiteral("begin; select set_config('role', 'authenticated', true), "
+                                                "set_config('request.jwt.claims', '{\"sub\": \"%1\"}', true); "
+                                                "select count(*) from (%2) q;")
+                                     .arg(userId(kMe), statement));
+  db.exec(QStringLiteral("rollback"));
+  if (count != QString::number(expectRows)) {
+    state.SkipWithError(("wrong answer: " + count.toStdString()).c_str());
+    return;
+  }
+  // Each iteration is the request under the rules; the same statement run by
+  // the owner (no row security) beside it gives the rules' own cost. The
+  // owner's requests go over a connection of their own, as another caller's
+  // would: a plan made for one role is not the other's.
+  auto owner = d->cluster.connect(QStringLiteral("bench"));
+  std::chrono::nanoseconds underRules{0}, bare{0};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!request(db, statement, true)) state.SkipWithError("the request failed");
+    const auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    if (!request(*owner, statement, false)) state.SkipWithError("the request failed");
+    bare += std::chrono::steady_clock::now() - t1;
+    underRules += t1 - t0;
+    state.ResumeTiming();
+  }
+  const double n = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["rules_us"] = double(underRules.count()) / 1000.0 / n;
+  state.counters["bare_us"] = double(bare.count()) / 1000.0 / n;
+}
+
+void BM_FriendsWeekOfDayReports(benchmark::State &state) { runRead(state, friendsWeekQuery(), kFriends * 7); }
+BENCHMARK(BM_FriendsWeekOfDayReports)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FriendsHabits(benchmark::State &state) { runRead(state, friendHabitsQuery(), 5); }
+BENCHMARK(BM_FriendsHabits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InsertDayReport(benchmark::State &state) {
+  Database *d = database(state);
+  if (!d) return;
+  int day = 0;
+  for (auto _ : state)
+    if (!request(*d->db,
+                 QStringLiteral("insert into public.day_reports (user_id, day, water_oz) values ('%1', "
+                                "date '2027-01-01' + %2, 250)")
+                     .arg(userId(kMe))
+                     .arg(day++),
+                 true))
+      state.SkipWithError("the insert failed");
+}
+BENCHMARK(BM_InsertDayReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sequential scans of a table over 1,000 rows in the plans of the requests above.
+void BM_PlansWithoutLargeSeqScans(benchmark::State &state) {
+  Database *d = database(state);
+  if (!d) return;
+  int scans = 0;
+  for (auto _ : state) {
+    scans = 0;
+    for (const QString &q : {friendsWeekQuery(), friendHabitsQuery(),
+                             QStringLiteral("select * from public.friends where user_id = '%1' or friend_id = '%1'")
+                                 .arg(userId(kMe))}) {
+      d->db->exec(QStringLiteral("begin; select set_config('role', 'authenticated', true), "
+                                "set_config('request.jwt.claims', '{\"sub\": \"%1\"}', true);")
+                     .arg(userId(kMe)));
+      for (const auto &row : d->db->query(QStringLiteral("explain ") + q)) {
+        const QString line = row[0].value_or(QString());
+        if (line.contains(QLatin1String("Seq Scan"))) {
+          ++scans;
+          std::fprintf(stderr, "sequential scan in: %s\n  %s\n", q.left(120).toUtf8().constData(),
+                       line.toUtf8().constData());
+        }
+      }
+      d->db->exec(QStringLiteral("rollback"));
+    }
+  }
+  state.counters["seq_scans"] = scans;
+}
+BENCHMARK(BM_PlansWithoutLargeSeqScans)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
