@@ -43,6 +43,15 @@ class HostileHost : public shingles_testing::CodeHostClientFixture {
     for (const auto &[path, bytes] : files) changes.push_back({path, bytes});
     host.repository().commit(changes, QStringLiteral("Seed"));
   }
+  // A host that gives its tree no entity tag: no tree is kept.
+  void untagTrees() {
+    host.setAnswerHook([](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+      if (r.route.startsWith(QLatin1String("git/trees/")))
+        reply.headers.erase(std::remove_if(reply.headers.begin(), reply.headers.end(),
+                                           [](const auto &h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; }),
+                            reply.headers.end());
+    });
+  }
   static QString text(const platform::Error &e) {
     const std::optional<GitHubClientError> g = GitHubClientError::of(e);
     return g ? g->description() : e.localizedDescription();
@@ -108,12 +117,7 @@ TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
   EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 0);
 
   // A host that gives its tree no entity tag (none kept): the picture comes through the contents API.
-  host.setAnswerHook([](const fake::CodeHostRequest &r, CodeHostReply &reply) {
-    if (r.route.startsWith(QLatin1String("git/trees/")))
-      reply.headers.erase(std::remove_if(reply.headers.begin(), reply.headers.end(),
-                                         [](const auto &h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; }),
-                          reply.headers.end());
-  });
+  untagTrees();
   QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
   QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
   auto untagged = newClient();
@@ -129,6 +133,40 @@ TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
   const Result<GitHubShinglesClient::FileContent> read = run(client->fetchFileContent(QStringLiteral("shingles/human/a/shot.png")));
   ASSERT_FALSE(read);
   EXPECT_TRUE(text(read.error()).contains(QLatin1String("shingles/human/a/shot.png")));
+}
+
+// A picture whose answer is cut after its status is no picture: nothing is
+// kept under its name, and the next opening fetches it whole.
+TEST_F(HostileHost, APictureCutAfterItsStatusIsNotKept) {
+  seed({{"shingles/human/a/shingle.json", itemJson("a")}, {"shingles/human/a/shot.png", "the whole picture"}});
+  const QString path = QStringLiteral("shingles/human/a/shot.png");
+  // Declares more than it sends, then closes.
+  const auto cut = [](QByteArray sent) {
+    CodeHostReply reply = CodeHostReply::trickled(std::move(sent), 1).trickledBy(64, 1);
+    reply.fillBytes = 4096;
+    return reply;
+  };
+  for (const bool viaContents : {false, true}) {
+    SCOPED_TRACE(viaContents ? "through the contents API" : "by its blob id");
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
+    if (viaContents) untagTrees();
+    auto client = newClient();
+    if (viaContents)
+      host.scriptFailure("GET", QStringLiteral("contents/shingles/human/a/shot.png"),
+                         cut("{\"type\":\"file\",\"encoding\":\"base64\",\"content\":\"dGhlIHdo\""), 1);
+    else
+      host.scriptFailure("GET", QStringLiteral("git/blobs/"), cut("the whole"), 1);
+    EXPECT_FALSE(run(client->localImageURL(path)));
+    const QDir images(platform::Paths::documentPath(QStringLiteral("ShingleImages")));
+    EXPECT_TRUE(images.entryList(QDir::Files).isEmpty()) << images.entryList(QDir::Files).join(u',').toStdString();
+    const std::optional<QString> saved = run(client->localImageURL(path));
+    ASSERT_TRUE(saved);
+    QFile f(*saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the whole picture");
+    host.setAnswerHook({});
+  }
 }
 
 // A host that trickles one byte at a time is ended at the request's
