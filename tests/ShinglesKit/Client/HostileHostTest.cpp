@@ -185,6 +185,29 @@ TEST_F(HostileHost, ATrickledAnswerEndsAtTheDeadline) {
   EXPECT_EQ(next->size(), 1u);
 }
 
+// Item files that trickle are read side by side under the listing's one
+// deadline: up to four at a time, and those whose turn comes after it are not
+// asked for at all, so six such items hold a listing up one deadline, not six.
+TEST_F(HostileHost, TricklingItemsShareTheListingsOneDeadline) {
+  std::map<QString, QByteArray> files;
+  for (int i = 0; i < 6; ++i) files["shingles/agent/t" + QString::number(i) + "/shingle.json"] = itemJson("t" + QString::number(i));
+  seed(files);
+  auto client = newClient();
+  client->requestDeadlineMs = 1500;
+  host.scriptFailure("GET", QStringLiteral("contents/shingles/agent/"), CodeHostReply::trickled(QByteArray(4096, ' ') + "{}", 100), 6);
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 6u);
+  for (const Shingle &s : *listed) EXPECT_TRUE(s.description.contains(QLatin1String("timed out"))) << s.description.toStdString();
+  // Side by side (one after another, one deadline would let one through), never all six.
+  EXPECT_GE(host.count("GET", QStringLiteral("contents/")), 2);
+  EXPECT_LE(host.count("GET", QStringLiteral("contents/")), 4);
+  host.clearScriptedFailures();
+  const Result<std::vector<Shingle>> next = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(next);
+  for (const Shingle &s : *next) EXPECT_FALSE(s.loadFailed) << s.id.toStdString();
+}
+
 // A reset years ahead, or one that is no finite number, holds the client
 // back an hour at most.
 TEST_F(HostileHost, ARateLimitResetIsBelievedForAnHourAtMost) {
