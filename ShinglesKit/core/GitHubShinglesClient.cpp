@@ -39,8 +39,12 @@ constexpr platform::StoreLimit kSnapshotLimit{"the item folder snapshots", 128 *
 constexpr platform::StoreLimit kBlobLimit{"a cached item file", Shingle::kMaxFileBytes, false};
 
 // What each answer may weigh: a larger one is abandoned as it arrives.
-// A contents answer carries its file as base64 (4 bytes for 3) in JSON.
-constexpr qint64 base64Answer(qint64 bytes) { return (bytes + 2) / 3 * 4 + 64 * 1024; }
+// A contents answer carries its file as base64 (4 bytes for 3) in JSON, in
+// lines of 60 each ended by an escaped line break ("\n", 2 bytes).
+constexpr qint64 base64Answer(qint64 bytes) {
+  const qint64 encoded = (bytes + 2) / 3 * 4;
+  return encoded + (encoded / 60 + 1) * 2 + 64 * 1024;
+}
 constexpr qint64 kTreeAnswerMaxBytes = kTreeCacheLimit.maxBytes;
 constexpr qint64 kContentsAnswerMaxBytes = base64Answer(Shingle::kMaxFileBytes);
 constexpr qint64 kDirectoryAnswerMaxBytes = 8 * platform::store_limits::MiB;  // 1,000 entries are ~0.5 MB
@@ -1048,6 +1052,13 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
     // No tree kept (an answer without an entity tag): the contents API, capped as a picture.
     const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, base64Answer(kPictureMaxBytes));
     if (!read) co_return std::nullopt;
+    // The answer's cap leaves room for base64 and JSON: the picture itself holds to its own.
+    if (read->data.size() > kPictureMaxBytes) {
+      platform::logWarning(QStringLiteral("GitHubShinglesClient: picture %1 not saved: larger than %2 MB")
+                               .arg(path)
+                               .arg(kPictureMaxBytes / platform::store_limits::MiB));
+      co_return std::nullopt;
+    }
     if (!read->data.isEmpty()) {
       if (!platform::DocumentStore::writeAtomically(target, read->data)) co_return std::nullopt;
       co_return target;

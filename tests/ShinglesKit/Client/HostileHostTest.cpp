@@ -169,6 +169,41 @@ TEST_F(HostileHost, APictureCutAfterItsStatusIsNotKept) {
   }
 }
 
+// Through the contents API a picture holds to the picture's own cap, not to
+// the answer's (which leaves room for base64): one byte more is refused.
+TEST_F(HostileHost, APictureThroughTheContentsAnswerHoldsToItsOwnCap) {
+  constexpr qint64 kPictureCap = 20 * kMiB;
+  host.setContentsSizeLimit(32 * kMiB);
+  untagTrees();
+  for (const qint64 size : {kPictureCap + 1, kPictureCap}) {
+    SCOPED_TRACE(size);
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
+    seed({{"shingles/human/a/shingle.json", itemJson("a")}, {"shingles/human/a/shot.png", QByteArray(size, 'p')}});
+    auto client = newClient();
+    const std::optional<QString> saved = run(client->localImageURL(QStringLiteral("shingles/human/a/shot.png")));
+    EXPECT_EQ(saved.has_value(), size <= kPictureCap);
+    if (saved) EXPECT_EQ(QFileInfo(*saved).size(), size);
+    EXPECT_EQ(QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).entryList(QDir::Files).size(), saved ? 1 : 0);
+  }
+  host.setAnswerHook({});
+}
+
+// An answer whose inflation Qt stopped is refused as too large, named by what was asked.
+TEST_F(HostileHost, AnAnswerWhoseInflationStoppedIsTooLarge) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}});
+  auto client = newClient();
+  CodeHostReply bomb = CodeHostReply::json(200, {});
+  bomb.body = qCompress(QByteArray(32 * kMiB, ' '), 9).mid(4);
+  bomb.withHeader("Content-Encoding", "deflate");
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), bomb);
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_FALSE(listed);
+  EXPECT_TRUE(text(listed.error()).contains(QLatin1String("git/trees/main"))) << text(listed.error()).toStdString();
+  EXPECT_TRUE(text(listed.error()).contains(QLatin1String("is larger than"))) << text(listed.error()).toStdString();
+  EXPECT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
+}
+
 // A host that trickles one byte at a time is ended at the request's
 // deadline, and the next request goes out as usual.
 TEST_F(HostileHost, ATrickledAnswerEndsAtTheDeadline) {
