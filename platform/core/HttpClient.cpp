@@ -23,10 +23,10 @@ constexpr qint64 kReadBufferBytes = 256 * 1024;
 // from an HTTP error status (those come with the status and their body).
 bool endedInTransport(QNetworkReply::NetworkError error) {
   if (error == QNetworkReply::NoError) return false;
-  const int code = int(error);
-  // A refused redirect comes back as the 3xx answer itself.
+  // A refused redirect comes back as the 3xx answer itself; Qt names HTTP
+  // statuses with codes of every other range (400 is ProtocolInvalidOperationError).
   if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) return false;
-  return code < 200 || (code >= 300 && code < 400);
+  return int(error) < int(QNetworkReply::ProxyConnectionRefusedError) || error == QNetworkReply::ProtocolFailure;
 }
 
 // Qt stops inflating a body that grows far past what came over the wire
