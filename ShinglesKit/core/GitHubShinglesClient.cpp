@@ -39,8 +39,12 @@ constexpr platform::StoreLimit kSnapshotLimit{"the item folder snapshots", 128 *
 constexpr platform::StoreLimit kBlobLimit{"a cached item file", Shingle::kMaxFileBytes, false};
 
 // What each answer may weigh: a larger one is abandoned as it arrives.
-// A contents answer carries its file as base64 (4 bytes for 3) in JSON.
-constexpr qint64 base64Answer(qint64 bytes) { return (bytes + 2) / 3 * 4 + 64 * 1024; }
+// A contents answer carries its file as base64 (4 bytes for 3) in JSON, in
+// lines of 60 each ended by an escaped line break ("\n", 2 bytes).
+constexpr qint64 base64Answer(qint64 bytes) {
+  const qint64 encoded = (bytes + 2) / 3 * 4;
+  return encoded + (encoded / 60 + 1) * 2 + 64 * 1024;
+}
 constexpr qint64 kTreeAnswerMaxBytes = kTreeCacheLimit.maxBytes;
 constexpr qint64 kContentsAnswerMaxBytes = base64Answer(Shingle::kMaxFileBytes);
 constexpr qint64 kDirectoryAnswerMaxBytes = 8 * platform::store_limits::MiB;  // 1,000 entries are ~0.5 MB
@@ -52,6 +56,9 @@ constexpr qint64 kPictureMaxBytes = 20 * platform::store_limits::MiB;
 constexpr int kPictureDeadlineMs = int(kPictureMaxBytes / (64 * 1024) * 1000);
 // A reset further ahead than GitHub's own hourly window is not believed.
 constexpr double kLongestResetSeconds = 3600;
+// Item files read from the repository at once during a listing.
+constexpr size_t kParallelItemReads = 4;
+constexpr std::chrono::milliseconds kShortestRead{250};
 
 const QString kItemFile = QStringLiteral("shingle.json");
 const QString kLegacyItemFile = QStringLiteral("testable.json");
@@ -475,7 +482,8 @@ void GitHubShinglesClient::logEntry(const RequestTrigger &trigger, const QString
 
 std::optional<Error> GitHubShinglesClient::checkRateLimit(const QString &caller, const RequestTrigger &trigger) {
   if (!rateLimitRemaining_ || !rateLimitReset_) return std::nullopt;
-  if (*rateLimitRemaining_ > kRateLimitReserve) return std::nullopt;
+  // Requests still out spend the budget too: parallel reads stop at the reserve as one after another would.
+  if (*rateLimitRemaining_ - requestsOut_ > kRateLimitReserve) return std::nullopt;
   if (platform::Date::now() >= *rateLimitReset_) return std::nullopt;
   logEntry(trigger, caller, QStringLiteral("-"), QStringLiteral("-"), GitHubRequestRecord::statusRefused, false);
   return GitHubClientError::rateLimited(*rateLimitReset_).toError();
@@ -530,7 +538,9 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
   const QString path = logPath(request.url);
   const GitHubRequestMetrics::Category category = GitHubRequestMetrics::categoryOf(request.method, request.url);
   const std::optional<qint64> cap = request.maxResponseBytes;
+  ++requestsOut_;
   const HttpResponse response = co_await platform::HttpClient::shared().send(std::move(request));
+  --requestsOut_;
   if (response.tooLarge) {
     // The host answered, just too much: no transport failure, nothing billed that we know of.
     (log_ ? *log_ : GitHubRequestLog::shared())
@@ -788,11 +798,11 @@ std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const
 }
 
 QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QString sha, QString directoryName,
-                                                              RequestTrigger trigger) {
+                                                              RequestTrigger trigger, std::optional<QDeadlineTimer> deadline) {
   // An item file refused for its size is not asked for again while its blob stays the same.
   if (const auto refused = oversizedBlobs_.constFind(sha); refused != oversizedBlobs_.constEnd()) co_return *refused;
   const Result<FileContent> read =
-      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, kContentsAnswerMaxBytes);
+      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, kContentsAnswerMaxBytes, deadline);
   if (!read) {
     if (read.error().domain == u"GitHubShinglesClient" && read.error().code == kAnswerTooLargeCode)
       oversizedBlobs_.insert(sha, read.error());
@@ -825,28 +835,65 @@ void GitHubShinglesClient::checkListedId(Result<Shingle> &item) {
 }
 
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
-    ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger) {
+    ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger, QDeadlineTimer deadline) {
   const Listing &listing = view->listing;
   std::vector<Shingle> items;
   items.reserve(listing.directories.size() + listing.flat.size());
   // Every listed item file may enter the decoded items: grown once, not rehashed as they come.
   shingleBySha_.reserve(shingleBySha_.size() + qsizetype(items.capacity()));
   BlobLookups lookups;
+  const auto itemFileOf = [](const std::vector<Listing::File> &files) {
+    return std::find_if(files.begin(), files.end(), [](const Listing::File &f) { return isItemFileName(f.name); });
+  };
+  // Each listed item file read once: thousands come from memory or the disk;
+  // the rest are read from the repository a few at a time, all under the
+  // listing's one deadline, so a host that trickles holds up no more than that.
+  std::map<std::pair<QString, QString>, Result<Shingle>> read;  // by (path, directory name)
+  struct Remote {
+    const Listing::File *file;
+    QString directoryName;
+  };
+  std::vector<Remote> remote;
+  const auto lookUp = [&](const Listing::File &file, const QString &directoryName) {
+    const auto key = std::pair(file.path, directoryName);
+    if (read.count(key)) return;
+    if (std::optional<Shingle> local = localBlob(file.sha, directoryName, lookups)) {
+      read.emplace(key, std::move(*local));
+      return;
+    }
+    read.emplace(key, Error());
+    remote.push_back({&file, directoryName});
+  };
+  size_t next = 0;
+  const auto reader = [&]() -> QCoro::Task<> {
+    while (next < remote.size()) {
+      const Remote &r = remote[next++];
+      read[std::pair(r.file->path, r.directoryName)] =
+          co_await remoteBlob(r.file->path, r.file->sha, r.directoryName, trigger, deadline);
+    }
+  };
+  const auto readRemote = [&]() -> QCoro::Task<> {
+    std::vector<QCoro::Task<>> readers;
+    for (size_t i = 0; i < std::min(remote.size() - next, kParallelItemReads); ++i) readers.push_back(reader());
+    for (QCoro::Task<> &r : readers) co_await r;
+  };
+  for (const auto &[directory, files] : listing.directories) {
+    const auto itemFile = itemFileOf(files);
+    if (itemFile != files.end() && isOnePathComponent(directory)) lookUp(*itemFile, directory);
+  }
+  co_await readRemote();
+
   QSet<QString> ids;  // what a flat item file must not repeat: kept only when there is one
   const bool anyFlat = !listing.flat.empty();
   for (const auto &[directory, files] : listing.directories) {
-    const auto itemFile =
-        std::find_if(files.begin(), files.end(), [](const Listing::File &f) { return isItemFileName(f.name); });
+    const auto itemFile = itemFileOf(files);
     if (itemFile == files.end()) continue;
     if (!isOnePathComponent(directory)) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, badComponent(QStringLiteral("item directory"), directory)));
       if (anyFlat) ids.insert(directory);
       continue;
     }
-    // Only an item missing here is awaited: thousands come from memory or the disk.
-    Result<Shingle> item = Error();
-    if (std::optional<Shingle> local = localBlob(itemFile->sha, directory, lookups)) item = std::move(*local);
-    else item = co_await remoteBlob(itemFile->path, itemFile->sha, directory, trigger);
+    Result<Shingle> item = std::move(read.at(std::pair(itemFile->path, directory)));
     checkListedId(item);
     if (!item) {
       items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
@@ -864,6 +911,10 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
     }
     if (anyFlat) ids.insert(items.back().id);
   }
+  // Flat item files a directory does not shadow (known once the directories are read).
+  for (const Listing::File &flat : listing.flat)
+    if (!ids.contains(flat.name) && isOnePathComponent(flat.name)) lookUp(flat, flat.name);
+  co_await readRemote();
   for (const Listing::File &flat : listing.flat) {
     if (ids.contains(flat.name)) continue;  // an item directory wins; so does the first flat file
     if (!isOnePathComponent(flat.name)) {
@@ -871,9 +922,7 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
       ids.insert(flat.name);
       continue;
     }
-    Result<Shingle> item = Error();
-    if (std::optional<Shingle> local = localBlob(flat.sha, flat.name, lookups)) item = std::move(*local);
-    else item = co_await remoteBlob(flat.path, flat.sha, flat.name, trigger);
+    Result<Shingle> item = read.at(std::pair(flat.path, flat.name));
     checkListedId(item);
     items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
     ids.insert(items.back().id);
@@ -886,6 +935,8 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
 
 QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vector<ShingleFolder> folders,
                                                                        RequestTrigger trigger) {
+  // The whole listing, tree and item files, has one deadline.
+  const QDeadlineTimer deadline(requestDeadlineMs);
   const Result<TreeRead> tree = co_await fetchRepoTreeChecked(trigger);
   if (!tree) co_return tree.error();
   FolderListings result;
@@ -906,7 +957,7 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
       result[folder] = FolderListing{*last.items, last.rawCount};
       continue;
     }
-    auto [items, count] = co_await decodeFolder(folder, view, trigger);
+    auto [items, count] = co_await decodeFolder(folder, view, trigger, deadline);
     auto shared = std::make_shared<const std::vector<Shingle>>(std::move(items));
     // A stand-in for an item that failed to load is never kept under the
     // folder's fingerprint: the next listing reads that item again.
@@ -1001,6 +1052,13 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
     // No tree kept (an answer without an entity tag): the contents API, capped as a picture.
     const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, base64Answer(kPictureMaxBytes));
     if (!read) co_return std::nullopt;
+    // The answer's cap leaves room for base64 and JSON: the picture itself holds to its own.
+    if (read->data.size() > kPictureMaxBytes) {
+      platform::logWarning(QStringLiteral("GitHubShinglesClient: picture %1 not saved: larger than %2 MB")
+                               .arg(path)
+                               .arg(kPictureMaxBytes / platform::store_limits::MiB));
+      co_return std::nullopt;
+    }
     if (!read->data.isEmpty()) {
       if (!platform::DocumentStore::writeAtomically(target, read->data)) co_return std::nullopt;
       co_return target;
@@ -1052,13 +1110,18 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fet
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::readFileContent(QString path,
                                                                                              RequestTrigger trigger,
                                                                                              Ceiling ceiling,
-                                                                                             qint64 answerCap) {
+                                                                                             qint64 answerCap,
+                                                                                             std::optional<QDeadlineTimer> deadline) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
+  // A read under a deadline (all but) past is not sent at all.
+  if (deadline && deadline->remainingTime() < kShortestRead.count()) co_return GitHubClientError::network(QStringLiteral("The request timed out.")).toError();
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch), caller, trigger, true);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
   request.maxResponseBytes = answerCap;
+  if (deadline)
+    request.totalTimeoutMs = int(std::clamp<qint64>(deadline->remainingTime(), 1, request.totalTimeoutMs.value_or(requestDeadlineMs)));
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger, ceiling);

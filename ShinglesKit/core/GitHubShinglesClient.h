@@ -14,6 +14,7 @@
 #include "platform/core/HttpClient.h"
 #include "platform/core/SerialQueue.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QUrl>
 
@@ -140,7 +141,8 @@ class GitHubShinglesClient : public SyncRemote {
   std::optional<platform::Date> rateLimitReset() const { return rateLimitReset_; }
   static constexpr int kRateLimitReserve = 100;
   // The whole exchange of a request other than a picture, however slowly its
-  // bytes come (the idle time-out alone lets a trickle run for ever).
+  // bytes come (the idle time-out alone lets a trickle run for ever); a
+  // listing's tree and item reads share one such deadline.
   int requestDeadlineMs = 60000;
   LocalRequestBreaker &breaker() { return breaker_; }
   const std::optional<TreeCacheEntry> &treeCache() const { return treeCache_; }
@@ -177,8 +179,10 @@ class GitHubShinglesClient : public SyncRemote {
   std::optional<platform::Error> statusError(const platform::HttpResponse &response) const;
   QCoro::Task<platform::Result<platform::HttpResponse>> perform(platform::HttpRequest request, QString caller,
                                                                 RequestTrigger trigger, Ceiling ceiling = Ceiling::applies);
+  // Under `deadline` when given: a read past it is not sent.
   QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling,
-                                                             qint64 answerCap);
+                                                             qint64 answerCap,
+                                                             std::optional<QDeadlineTimer> deadline = std::nullopt);
   // A blob's raw bytes into `target` (through "<target>.part"), capped as a picture.
   QCoro::Task<platform::Result<void>> saveBlob(QString sha, QString target, RequestTrigger trigger);
 
@@ -212,7 +216,7 @@ class GitHubShinglesClient : public SyncRemote {
                                                                           const TreeRead &tree);
   QCoro::Task<std::pair<std::vector<Shingle>, int>> decodeFolder(ShingleFolder folder,
                                                                  std::shared_ptr<const FolderView> view,
-                                                                 RequestTrigger trigger);
+                                                                 RequestTrigger trigger, QDeadlineTimer deadline);
   static std::vector<Shingle> refreshMediaPaths(std::vector<Shingle> items, const Listing &listing);
   // An item file by its blob id: from memory, the blob cache on disk, or the
   // repository. An item without an id takes `directoryName`.
@@ -224,7 +228,8 @@ class GitHubShinglesClient : public SyncRemote {
   };
   // The memory and disk steps of cachedBlob, without awaiting anything.
   std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
-  QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger);
+  QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger,
+                                                    std::optional<QDeadlineTimer> deadline = std::nullopt);
   // One listed item file as read: failed when its id is not one path component.
   static void checkListedId(platform::Result<Shingle> &item);
 
@@ -256,6 +261,7 @@ class GitHubShinglesClient : public SyncRemote {
   QHash<QString, platform::Error> oversizedBlobs_;  // by blob id
   QString blobCacheDir_;
   std::optional<qint64> rateLimitRemaining_;
+  int requestsOut_ = 0;  // sent and not answered yet
   std::optional<platform::Date> rateLimitReset_;
   LocalRequestBreaker breaker_;
   GitHubRequestLog *log_ = nullptr;

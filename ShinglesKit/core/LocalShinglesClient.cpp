@@ -25,12 +25,12 @@ std::optional<QFileInfoList> checkoutEntries(const QString &directory) {
   return dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
 }
 
-// Stands in for an item directory whose item file cannot be read; flagged so
-// it is never written over the real item.
-Shingle unreadableItemPlaceholder(const QString &name, const QString &directory) {
+// Stands in for an item directory whose item file cannot be read, saying why;
+// flagged so it is never written over the real item.
+Shingle unreadableItemPlaceholder(const QString &name, const QString &directory, const QString &why) {
   Shingle s;
   s.id = name;
-  s.description = u"⚠️ "_s + name + u" — no readable shingle.json on disk"_s;
+  s.description = u"⚠️ "_s + name + u" — "_s + (why.isEmpty() ? u"no readable shingle.json on disk"_s : why);
   s.testInstructions = {u"Failed to read this shingle. Path: "_s + QFileInfo(directory).absoluteFilePath()};
   s.createdAt = isoTimestampNow();
   s.updatedAt = s.createdAt;
@@ -39,22 +39,27 @@ Shingle unreadableItemPlaceholder(const QString &name, const QString &directory)
 }
 
 // The bytes of an item file of the checkout under `root`: a regular file
-// inside it, within the item file limit; none (logged) otherwise. A FIFO, a
-// device or a link out of the checkout is never opened for reading.
-std::optional<QByteArray> readCheckoutFile(const QString &path, const QString &root) {
+// inside it, within the item file limit; none otherwise, with the reason in
+// `why` (and the log). A FIFO, a device or a link out of the checkout is
+// never opened for reading.
+std::optional<QByteArray> readCheckoutFile(const QString &path, const QString &root, QString &why) {
+  const QString name = QFileInfo(path).fileName();
   const QString file = QFileInfo(path).canonicalFilePath();
   const QString base = QFileInfo(root).canonicalFilePath();
   if (file.isEmpty() || base.isEmpty() || !file.startsWith(base + u'/')) {
-    platform::logWarning(u"skipped the item file %1: it lies outside the checkout"_s.arg(path));
-    return std::nullopt;
+    why = name + u" lies outside the checkout"_s;
+  } else {
+    using State = platform::DocumentStore::OutsideRead::State;
+    const platform::DocumentStore::OutsideRead read = platform::DocumentStore::readOutsideFile(file, Shingle::kMaxFileBytes, false);
+    if (read.ok()) return read.bytes;
+    if (read.state == State::oversized)
+      why = name + u" is larger than %1 MB"_s.arg(Shingle::kMaxFileBytes >> 20);
+    else if (read.state == State::notAFile)
+      why = name + u" is not a regular file"_s;
+    else
+      why = name + u" can't be read"_s;
   }
-  using State = platform::DocumentStore::OutsideRead::State;
-  const platform::DocumentStore::OutsideRead read = platform::DocumentStore::readOutsideFile(file, Shingle::kMaxFileBytes, false);
-  if (read.ok()) return read.bytes;
-  if (read.state == State::oversized)
-    platform::logWarning(u"skipped the item file %1: it is larger than %2 MB"_s.arg(path).arg(Shingle::kMaxFileBytes >> 20));
-  else if (read.state == State::notAFile)
-    platform::logWarning(u"skipped the item file %1: it is not a regular file"_s.arg(path));
+  platform::logWarning(u"skipped the item file %1: %2"_s.arg(path, why));
   return std::nullopt;
 }
 
@@ -84,15 +89,22 @@ QString LocalShinglesClient::folderURL(ShingleFolder folder) const {
 }
 
 std::optional<Shingle> LocalShinglesClient::readItem(const QString &directory, const QString &name,
-                                                     ShingleFolder folder) const {
+                                                     ShingleFolder folder, QString *why) const {
+  QString reason;
   const std::optional<QFileInfoList> list = checkoutEntries(directory);
   if (!list) return std::nullopt;
   const auto itemFile = std::find_if(list->begin(), list->end(), [](const QFileInfo &e) { return namesAnItemFile(e.fileName()); });
   if (itemFile == list->end()) return std::nullopt;
-  const std::optional<QByteArray> bytes = readCheckoutFile(itemFile->filePath(), config_.localRepoPath);
-  if (!bytes) return std::nullopt;
+  const std::optional<QByteArray> bytes = readCheckoutFile(itemFile->filePath(), config_.localRepoPath, reason);
+  if (!bytes) {
+    if (why) *why = reason;
+    return std::nullopt;
+  }
   platform::Result<Shingle> item = Shingle::decode(*bytes, name);
-  if (!item) return std::nullopt;
+  if (!item) {
+    if (why) *why = itemFile->fileName() + u" isn't an item ("_s + item.error().description + u')';
+    return std::nullopt;
+  }
   const QString base = config_.shinglesPath + u'/' + rawValue(folder) + u'/' + name;
   QStringList media;
   for (const QFileInfo &e : *list) {
@@ -119,8 +131,9 @@ FolderListing LocalShinglesClient::listFolder(ShingleFolder folder) const {
     ++listing.rawCount;
     const QString name = e.fileName();
     // The name is the item's id and reaches paths and requests: one component only.
-    std::optional<Shingle> item = isOnePathComponent(name) ? readItem(e.filePath(), name, folder) : std::nullopt;
-    listing.items.push_back(item ? std::move(*item) : unreadableItemPlaceholder(name, e.filePath()));
+    QString why = isOnePathComponent(name) ? QString() : u"its folder's name can't name an item"_s;
+    std::optional<Shingle> item = why.isEmpty() ? readItem(e.filePath(), name, folder, &why) : std::nullopt;
+    listing.items.push_back(item ? std::move(*item) : unreadableItemPlaceholder(name, e.filePath(), why));
   }
   sortByUpdatedDescending(listing.items);
   return listing;

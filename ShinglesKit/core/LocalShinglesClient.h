@@ -27,8 +27,10 @@ class LocalShinglesClient : public SyncRemote {
   QString folderURL(ShingleFolder folder) const;
   // Every item directory of the folder, newest first; an unreadable one as a placeholder.
   FolderListing listFolder(ShingleFolder folder) const;
-  // The item in `directory` with its media as repository paths; none on any failure.
-  std::optional<Shingle> readItem(const QString &directory, const QString &name, ShingleFolder folder) const;
+  // The item in `directory` with its media as repository paths; none on any
+  // failure, with what was wrong with its item file in `why`.
+  std::optional<Shingle> readItem(const QString &directory, const QString &name, ShingleFolder folder,
+                                  QString *why = nullptr) const;
 
   QCoro::Task<platform::Result<FolderListings>> fetchFolders(std::vector<ShingleFolder> folders,
                                                              RequestTrigger trigger = {}) override;

@@ -168,16 +168,33 @@ void SyncEngine::saveState() {
   // the last save are encoded again. The first save encodes them all.
   const ShingleRecords &records = records_.get();
   bool changed = !written_;
+  bool pendingChanged = !pendingWritten_;
+  const auto encodePending = [&](const QString &id, const ShingleRecord &record) {
+    if (!record.dirty) {
+      pendingChanged |= pendingEncoded_.erase(id) > 0;
+      return;
+    }
+    QByteArray entry = SyncStateCoding::encodePendingEntry(id, record);
+    QByteArray &saved = pendingEncoded_[id];
+    if (saved == entry) return;
+    saved = std::move(entry);
+    pendingChanged = true;
+  };
   if (encoded_.empty() && !records.empty()) {
-    for (const auto &[id, record] : records) encoded_.emplace_hint(encoded_.end(), id, SyncStateCoding::encodeEntry(id, record));
-    changed = true;
+    for (const auto &[id, record] : records) {
+      encoded_.emplace_hint(encoded_.end(), id, SyncStateCoding::encodeEntry(id, record));
+      encodePending(id, record);
+    }
+    changed = pendingChanged = true;
   } else {
     for (const QString &id : unsaved_) {
       const auto record = records.find(id);
       if (record == records.end()) {
         changed |= encoded_.erase(id) > 0;
+        pendingChanged |= pendingEncoded_.erase(id) > 0;
         continue;
       }
+      encodePending(id, record->second);
       QByteArray entry = SyncStateCoding::encodeEntry(id, record->second);
       QByteArray &saved = encoded_[id];
       if (saved == entry) continue;
@@ -186,22 +203,52 @@ void SyncEngine::saveState() {
     }
   }
   unsaved_.clear();
+
+  // The changes not pushed yet first, in their own file: whatever the state
+  // file must leave out, they are read back at the next start.
+  bool pendingSaved = true;
+  // With nothing pending the file goes, once the state file holds what was pushed.
+  const auto dropPendingFile = [this] {
+    if (!pendingEncoded_.empty() || (pendingWritten_ && *pendingWritten_ == WrittenFile{})) return;
+    pendingWritten_ = store_.removePending() ? std::optional<WrittenFile>(WrittenFile{}) : std::nullopt;
+  };
+  if (!pendingEncoded_.empty() && (pendingChanged || fileIdentity(store_.pendingPath()) != pendingWritten_)) {
+    std::vector<const QByteArray *> entries;
+    entries.reserve(pendingEncoded_.size());
+    for (const auto &[id, entry] : pendingEncoded_) entries.push_back(&entry);
+    pendingSaved = store_.savePending(SyncStateCoding::joinPendingEntries(entries));
+    pendingWritten_ = pendingSaved ? fileIdentity(store_.pendingPath()) : std::nullopt;
+    if (!pendingSaved) {
+      // An older pending file would bring back older changes over newer ones.
+      store_.removePending();
+      platform::logOnce(QStringLiteral("shingles-pending-write"),
+                        QStringLiteral("the QA tool's unsent changes could not be written beside its state file"));
+    }
+  }
+
   // The same bytes over the file this engine wrote last, untouched since, change nothing.
-  if (!changed && fileIdentity(store_.path()) == written_) return;
+  if (!changed && fileIdentity(store_.path()) == written_) {
+    dropPendingFile();
+    return;
+  }
   // The file never holds more than it can read back: past the limit, the
   // largest records without a pending change stay out (the next listing
-  // brings them back); pending changes always go in.
+  // brings them back), then, with the pending file written, the largest
+  // pending ones (that file brings them back).
   qsizetype total = 0;
   for (const auto &[id, entry] : encoded_) total += entry.size() + 2;
   std::set<QString> left;
   const qsizetype room = qsizetype(SyncStateStore::maxBytes()) - 64 * 1024;
   if (total > room) {
-    std::vector<std::pair<qsizetype, QString>> clean;
+    std::vector<std::pair<qsizetype, QString>> clean, pending;
     for (const auto &[id, entry] : encoded_) {
       const auto record = records.find(id);
-      if (record != records.end() && !record->second.dirty) clean.emplace_back(entry.size(), id);
+      if (record == records.end()) continue;
+      (record->second.dirty ? pending : clean).emplace_back(entry.size(), id);
     }
     std::sort(clean.begin(), clean.end(), std::greater<>());
+    std::sort(pending.begin(), pending.end(), std::greater<>());
+    if (pendingSaved) clean.insert(clean.end(), pending.begin(), pending.end());
     for (const auto &[size, id] : clean) {
       if (total <= room) break;
       total -= size + 2;
@@ -220,6 +267,7 @@ void SyncEngine::saveState() {
     return;
   }
   written_ = fileIdentity(store_.path());
+  dropPendingFile();
 }
 
 void SyncEngine::finishChange() {

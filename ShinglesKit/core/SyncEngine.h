@@ -180,6 +180,8 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
     bool operator==(const WrittenFile &) const = default;
   };
   std::optional<WrittenFile> written_;
+  std::map<QString, QByteArray> pendingEncoded_;  // the pending file's entry of each dirty record
+  std::optional<WrittenFile> pendingWritten_;     // as last written; all zero: removed
   static std::optional<WrittenFile> fileIdentity(const QString &path);
 };
 

@@ -5,6 +5,7 @@
 #include "platform/core/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -186,7 +187,13 @@ QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
   entry += "        ";
   entry += QByteArrayView(key).sliced(1, key.size() - 4);
   entry += ": ";
-  entry += body.replace('\n', "\n        ");
+  // One pass: a replace in place moves the rest of the text at every line.
+  qsizetype from = 0;
+  for (qsizetype nl = body.indexOf('\n'); nl >= 0; from = nl + 1, nl = body.indexOf('\n', from)) {
+    entry += QByteArrayView(body).sliced(from, nl + 1 - from);
+    entry += "        ";
+  }
+  entry += QByteArrayView(body).sliced(from);
   return entry;
 }
 
@@ -201,6 +208,25 @@ QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
     out += i + 1 < entries.size() ? ",\n" : "\n";
   }
   out += "    },\n    \"version\": 1\n}\n";
+  return out;
+}
+
+QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record) {
+  const QByteArray key = QJsonDocument(QJsonObject{{id, 0}}).toJson(QJsonDocument::Compact);
+  return key.sliced(1, key.size() - 3) + QJsonDocument(encode(record)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray joinPendingEntries(const std::vector<const QByteArray *> &entries) {
+  qsizetype size = 32;
+  for (const QByteArray *e : entries) size += e->size() + 1;
+  QByteArray out;
+  out.reserve(size);
+  out += "{\"records\":{";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ',';
+    out += *entries[i];
+  }
+  out += "},\"version\":1}\n";
   return out;
 }
 
@@ -239,23 +265,34 @@ QString SyncStateStore::fileSuffix(const QString &key) {
 
 namespace {
 constexpr platform::StoreLimit kStateLimit = platform::store_limits::shinglesState;
+// Edited items not pushed yet: a handful at the item file's cap each.
+constexpr platform::StoreLimit kPendingLimit{"your QA tool's unsent changes", 32 * Shingle::kMaxFileBytes, true};
 
-// The records of `document` that hold a change not pushed yet.
-std::vector<std::pair<QString, ShingleRecord>> pendingRecords(const QJsonDocument &document) {
-  std::vector<std::pair<QString, ShingleRecord>> out;
+bool isStateDocument(const QJsonDocument &doc) {
+  return doc.isObject() && doc.object().value(QLatin1String("records")).isObject() &&
+         doc.object().value(QLatin1String("version")).isDouble();
+}
+
+// The records of a state document; one that cannot be decoded is skipped and logged.
+void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendingOnly) {
   const QJsonObject records = document.object().value(QLatin1String("records")).toObject();
   for (auto it = records.begin(); it != records.end(); ++it) {
-    if (!it.value().isObject() || !it.value().toObject().value(QLatin1String("dirty")).isObject()) continue;
-    Result<ShingleRecord> r = SyncStateCoding::decodeRecord(it.value().toObject());
-    if (r && r->dirty) out.emplace_back(it.key(), std::move(r.value()));
+    Result<ShingleRecord> r = it.value().isObject()
+                                  ? SyncStateCoding::decodeRecord(it.value().toObject())
+                                  : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
+    if (!r) {
+      platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(it.key(), r.error().description));
+      continue;
+    }
+    if (pendingOnly && !r->dirty) continue;  // only a pending record is kept from a pending or an aside file
+    into.insert_or_assign(it.key(), std::move(r.value()));
   }
-  return out;
 }
 
 // A state file just set aside may still hold changes not pushed: they are
 // taken from it (read once, up to a few times the limit) and pushed; the
 // rest comes back from the repository.
-std::vector<std::pair<QString, ShingleRecord>> pendingFromAside(const QString &path) {
+ShingleRecords pendingFromAside(const QString &path) {
   const QFileInfo info(path);
   const QFileInfoList aside = info.dir().entryInfoList({info.fileName() + QStringLiteral(".unreadable-*")},
                                                        QDir::Files | QDir::Hidden, QDir::Time);
@@ -265,7 +302,8 @@ std::vector<std::pair<QString, ShingleRecord>> pendingFromAside(const QString &p
   if (!read.ok()) return {};
   const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
   if (!document.isObject()) return {};
-  std::vector<std::pair<QString, ShingleRecord>> pending = pendingRecords(document);
+  ShingleRecords pending;
+  readRecords(document, pending, true);
   if (!pending.empty())
     platform::logWarning(QStringLiteral("QA tool state: %1 unpushed change(s) kept from %2")
                              .arg(pending.size())
@@ -276,32 +314,41 @@ std::vector<std::pair<QString, ShingleRecord>> pendingFromAside(const QString &p
 
 qint64 SyncStateStore::maxBytes() { return kStateLimit.maxBytes; }
 
+QString SyncStateStore::pendingPath() const {
+  QString base = path_;
+  if (base.endsWith(QLatin1String(".json"))) base.chop(5);
+  return base + QStringLiteral(".pending.json");
+}
+
+qint64 SyncStateStore::maxPendingBytes() { return kPendingLimit.maxBytes; }
+
 SyncStateFile SyncStateStore::load() const {
   SyncStateFile file;
-  const platform::DocumentStore::ReadResult read =
-      platform::DocumentStore::readJson(path_, kStateLimit, [](const QJsonDocument &doc) {
-        // The document itself must be a state file; single bad records are skipped below.
-        return doc.isObject() && doc.object().value(QLatin1String("records")).isObject() &&
-               doc.object().value(QLatin1String("version")).isDouble();
-      });
-  if (read.state == platform::DocumentStore::ReadState::Unreadable) {
-    for (auto &[id, record] : pendingFromAside(path_)) file.records.emplace(id, std::move(record));
-    return file;
+  const platform::DocumentStore::ReadResult read = platform::DocumentStore::readJson(path_, kStateLimit, isStateDocument);
+  if (read.state == platform::DocumentStore::ReadState::Ok) readRecords(read.document, file.records, false);
+  const bool hasPending = QFileInfo::exists(pendingPath());
+  if (read.state == platform::DocumentStore::ReadState::Unreadable && !hasPending) {
+    // A state file written before the pending file existed held its changes itself.
+    for (auto &[id, record] : pendingFromAside(path_)) file.records.insert_or_assign(id, std::move(record));
   }
-  if (read.state != platform::DocumentStore::ReadState::Ok) return file;
-  const QJsonObject records = read.document.object().value(QLatin1String("records")).toObject();
-  for (auto it = records.begin(); it != records.end(); ++it) {
-    Result<ShingleRecord> r = it.value().isObject()
-                                  ? SyncStateCoding::decodeRecord(it.value().toObject())
-                                  : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
-    if (!r) {
-      platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(it.key(), r.error().description));
-      continue;
-    }
-    file.records.emplace(it.key(), std::move(r.value()));
-  }
+  if (hasPending)
+    for (auto &[id, record] : loadPending()) file.records.insert_or_assign(id, std::move(record));
   return file;
 }
+
+ShingleRecords SyncStateStore::loadPending() const {
+  ShingleRecords records;
+  const platform::DocumentStore::ReadResult read =
+      platform::DocumentStore::readJson(pendingPath(), kPendingLimit, isStateDocument);
+  if (read.state == platform::DocumentStore::ReadState::Ok) readRecords(read.document, records, true);
+  return records;
+}
+
+bool SyncStateStore::savePending(const QByteArray &bytes) const {
+  return platform::DocumentStore::writeAtomically(pendingPath(), bytes);
+}
+
+bool SyncStateStore::removePending() const { return !QFileInfo::exists(pendingPath()) || QFile::remove(pendingPath()); }
 
 bool SyncStateStore::save(const ShingleRecords &records) const { return saveEncoded(SyncStateCoding::encodeFile(records)); }
 

@@ -75,6 +75,10 @@ QByteArray encodeFile(const ShingleRecords &records);
 QByteArray encodeEntry(const QString &id, const ShingleRecord &record);
 // The file from entries in key order: the bytes encodeFile writes.
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries);
+// The pending file's form of a record: compact, so an item with a long
+// thread weighs there what its own file does.
+QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record);
+QByteArray joinPendingEntries(const std::vector<const QByteArray *> &entries);
 }  // namespace SyncStateCoding
 
 class SyncStateStore {
@@ -92,11 +96,22 @@ class SyncStateStore {
 
   // What load() reads back; save() must stay under it.
   static qint64 maxBytes();
+  // The records with changes not pushed yet live beside the state file, in a
+  // file of their own ("<state name>.pending.json", compact), so no size or
+  // damage of the state file can take them; it is gone once they are pushed.
+  QString pendingPath() const;
+  static qint64 maxPendingBytes();
   // A missing file reads as empty. A file that is no state document (or too
-  // large) is moved aside (and logged) before anything is written over it,
-  // and its records with unpushed changes are kept; a record that cannot be
-  // decoded is skipped and logged, the others are kept.
+  // large) is moved aside (and logged) before anything is written over it;
+  // a record that cannot be decoded is skipped and logged, the others are
+  // kept. The pending file's records are then laid over the state's, at every
+  // start (without one, the unpushed records of a state file just set aside
+  // are kept).
   SyncStateFile load() const;
+  // The pending file's records alone (empty when there is none).
+  ShingleRecords loadPending() const;
+  bool savePending(const QByteArray &bytes) const;
+  bool removePending() const;
   // Atomic; false when the write failed (the old file stays).
   bool save(const ShingleRecords &records) const;
   bool saveEncoded(const QByteArray &bytes) const;

@@ -15,6 +15,29 @@
 
 namespace platform {
 
+namespace {
+// What Qt holds of a body before the download waits for it to be read.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+// Errors of the connection or the transfer itself, not the ones Qt derives
+// from an HTTP error status (those come with the status and their body).
+bool endedInTransport(QNetworkReply::NetworkError error) {
+  if (error == QNetworkReply::NoError) return false;
+  // A refused redirect comes back as the 3xx answer itself; Qt names HTTP
+  // statuses with codes of every other range (400 is ProtocolInvalidOperationError).
+  if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) return false;
+  return int(error) < int(QNetworkReply::ProxyConnectionRefusedError) || error == QNetworkReply::ProtocolFailure;
+}
+
+// Qt stops inflating a body that grows far past what came over the wire
+// (its safety check): "Decompression failed: " with no reason of zlib's.
+bool stoppedInflating(const QString &errorString) {
+  static const QString failed = QStringLiteral("Decompression failed:");
+  return errorString.contains(QLatin1String("decompressedSafetyCheckThreshold")) ||
+         (errorString.startsWith(failed) && errorString.mid(failed.size()).trimmed().isEmpty());
+}
+}  // namespace
+
 QByteArray HttpResponse::header(const QByteArray &name) const {
   for (const auto &h : headers)
     if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
@@ -72,21 +95,23 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   if (request.onUploadProgress) {
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), request.onUploadProgress);
   }
+  // The body is taken as it arrives, where its size is known at once: Qt's
+  // buffer stays small (the download waits while it is full), and a body past
+  // the cap is refused before another chunk comes in.
+  reply->setReadBufferSize(kReadBufferBytes);
+  QNetworkReply *r = reply.get();
+  const qint64 limit = request.maxResponseBytes.value_or(-1);
   bool tooLarge = false;
-  if (request.maxResponseBytes) {
-    QNetworkReply *r = reply.get();
-    const qint64 limit = *request.maxResponseBytes;
-    const auto check = [r, limit, &tooLarge](qint64 received, qint64 total) {
-      if (tooLarge || (received <= limit && total <= limit)) return;
-      tooLarge = true;
-      QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
-    };
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, check);
-    // A declared length over the limit ends it before any body arrives.
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, check] {
-      check(0, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+  const auto refuse = [r, &tooLarge] {
+    if (tooLarge) return;
+    tooLarge = true;
+    QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+  };
+  // A declared length over the limit ends it before any body arrives.
+  if (limit >= 0)
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, refuse] {
+      if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) refuse();
     });
-  }
   bool fileFailed = false;
   std::unique_ptr<QFile> sink;
   if (!request.bodyFile.isEmpty()) {
@@ -94,21 +119,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (!sink->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
       reply->abort();
       fileFailed = true;
-    } else {
-      QNetworkReply *r = reply.get();
-      QFile *f = sink.get();
-      QObject::connect(r, &QNetworkReply::readyRead, r, [r, f, &fileFailed] {
-        const QByteArray chunk = r->readAll();
-        if (!fileFailed && f->write(chunk) != chunk.size()) {
-          fileFailed = true;
-          QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
-        }
-      });
     }
   }
+  QByteArray body;
+  qint64 received = 0;
+  QFile *file = sink.get();
+  const auto take = [r, limit, refuse, file, &body, &received, &tooLarge, &fileFailed] {
+    while (!tooLarge && !fileFailed && r->bytesAvailable() > 0) {
+      const QByteArray chunk = r->read(kReadBufferBytes);
+      if (chunk.isEmpty()) break;
+      received += chunk.size();
+      if (limit >= 0 && received > limit) {
+        refuse();
+        break;
+      }
+      if (!file) {
+        body += chunk;
+      } else if (file->write(chunk) != chunk.size()) {
+        fileFailed = true;
+        QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+      }
+    }
+  };
+  if (!fileFailed) QObject::connect(r, &QNetworkReply::readyRead, r, take);
   bool pastDeadline = false;
   if (request.totalTimeoutMs) {
-    QNetworkReply *r = reply.get();
     auto *deadline = new QTimer(r);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, r, [r, &pastDeadline] {
@@ -129,41 +164,63 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished();
   if (request.cancellation) request.cancellation->removeOnCancel(cancelId);
 
+  if (!tooLarge && !fileFailed && reply->isOpen()) take();
+
   HttpResponse response;
-  if (tooLarge) {
+  const auto failed = [&] {
+    // Nothing of a failed exchange is handed on, nor left in the body file.
+    if (sink) {
+      sink->close();
+      sink->resize(0);
+    }
+    return response;
+  };
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QNetworkReply::NetworkError error = reply->error();
+  const bool inflationStopped = error != QNetworkReply::NoError && stoppedInflating(reply->errorString());
+  if (tooLarge || inflationStopped) {
     response.tooLarge = true;
-    response.errorString = QStringLiteral("The answer was larger than %1 bytes.").arg(*request.maxResponseBytes);
-    co_return response;
+    response.errorString = limit >= 0 ? QStringLiteral("The answer was larger than %1 bytes.").arg(limit)
+                                      : QStringLiteral("The answer inflated past what its size allows.");
+    co_return failed();
   }
-  if (pastDeadline && reply->error() != QNetworkReply::NoError) {
+  if (pastDeadline && error != QNetworkReply::NoError) {
     // Ended mid-body: whatever status came first, there is no answer.
     response.timedOut = true;
-    response.networkError = int(reply->error());
+    response.networkError = int(error);
     response.errorString = QStringLiteral("The request timed out.");
-    co_return response;
+    co_return failed();
   }
   if (sink) {
-    if (!fileFailed && reply->isOpen()) {
-      const QByteArray rest = reply->readAll();
-      fileFailed = sink->write(rest) != rest.size();
-    }
     fileFailed = !sink->flush() || fileFailed;
-    sink->close();
     if (fileFailed) {
       response.errorString = QStringLiteral("The answer could not be written to %1.").arg(request.bodyFile);
-      co_return response;
+      co_return failed();
     }
   }
-  response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (!sink && reply->isOpen()) response.body = reply->readAll();
+  const bool inflationFailed = reply->errorString().startsWith(QLatin1String("Decompression failed"));
+  if (status != 0 && (endedInTransport(error) || inflationFailed)) {
+    // A status came, then the body was cut (connection dropped, went quiet,
+    // inflation failed): a half answer is no answer.
+    response.networkError = int(error);
+    response.timedOut = !cancelled && (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError);
+    response.cancelled = cancelled;
+    response.errorString = response.timedOut ? QStringLiteral("The request timed out.")
+                                             : QStringLiteral("The answer was cut off: %1").arg(reply->errorString());
+    co_return failed();
+  }
+  if (sink) sink->close();
+  response.status = status;
+  if (!sink) response.body = std::move(body);
   response.headers = reply->rawHeaderPairs();
   if (response.status == 0) {
-    response.networkError = int(reply->error());
+    response.networkError = int(error);
     response.cancelled = cancelled;
     // Qt ends a transfer that went quiet past its time-out as "cancelled".
-    response.timedOut = !cancelled && (pastDeadline || reply->error() == QNetworkReply::OperationCanceledError ||
-                                       reply->error() == QNetworkReply::TimeoutError);
+    response.timedOut = !cancelled && (pastDeadline || error == QNetworkReply::OperationCanceledError ||
+                                       error == QNetworkReply::TimeoutError);
     response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
+    if (sink) sink->resize(0);
   }
   co_return response;
 }

@@ -36,13 +36,15 @@ struct HttpRequest {
   // Content fetched from anywhere (pictures in a message): no cookie is sent
   // with it or kept from its answer.
   bool withoutCookies = false;
-  // The largest body taken; a larger answer is abandoned and says `tooLarge`.
+  // The largest body taken, counted as it arrives; a larger answer (or one
+  // whose inflation Qt stopped) is abandoned and says `tooLarge`.
   std::optional<qint64> maxResponseBytes;
   // The whole exchange's limit, however slowly bytes keep coming (`timeoutMs`
   // only ends a transfer that went quiet); past it the answer says `timedOut`.
   std::optional<int> totalTimeoutMs;
   // The body goes to this file as it arrives (created or emptied, 0600)
-  // instead of into memory; the response's body is then empty.
+  // instead of into memory; the response's body is then empty. A failed
+  // exchange leaves the file empty.
   QString bodyFile;
 
   HttpRequest &header(const QByteArray &name, const QByteArray &value) {
@@ -51,8 +53,10 @@ struct HttpRequest {
   }
 };
 
+// A body that ends in error after its status (connection dropped, gone quiet,
+// inflation failed) is no answer: status 0, nothing of the body kept.
 struct HttpResponse {
-  int status = 0;  // 0 when no HTTP answer arrived
+  int status = 0;  // 0 when no whole HTTP answer arrived
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
   bool timedOut = false;

@@ -43,6 +43,15 @@ class HostileHost : public shingles_testing::CodeHostClientFixture {
     for (const auto &[path, bytes] : files) changes.push_back({path, bytes});
     host.repository().commit(changes, QStringLiteral("Seed"));
   }
+  // A host that gives its tree no entity tag: no tree is kept.
+  void untagTrees() {
+    host.setAnswerHook([](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+      if (r.route.startsWith(QLatin1String("git/trees/")))
+        reply.headers.erase(std::remove_if(reply.headers.begin(), reply.headers.end(),
+                                           [](const auto &h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; }),
+                            reply.headers.end());
+    });
+  }
   static QString text(const platform::Error &e) {
     const std::optional<GitHubClientError> g = GitHubClientError::of(e);
     return g ? g->description() : e.localizedDescription();
@@ -108,12 +117,7 @@ TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
   EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 0);
 
   // A host that gives its tree no entity tag (none kept): the picture comes through the contents API.
-  host.setAnswerHook([](const fake::CodeHostRequest &r, CodeHostReply &reply) {
-    if (r.route.startsWith(QLatin1String("git/trees/")))
-      reply.headers.erase(std::remove_if(reply.headers.begin(), reply.headers.end(),
-                                         [](const auto &h) { return h.first.compare("ETag", Qt::CaseInsensitive) == 0; }),
-                          reply.headers.end());
-  });
+  untagTrees();
   QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
   QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
   auto untagged = newClient();
@@ -131,6 +135,75 @@ TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
   EXPECT_TRUE(text(read.error()).contains(QLatin1String("shingles/human/a/shot.png")));
 }
 
+// A picture whose answer is cut after its status is no picture: nothing is
+// kept under its name, and the next opening fetches it whole.
+TEST_F(HostileHost, APictureCutAfterItsStatusIsNotKept) {
+  seed({{"shingles/human/a/shingle.json", itemJson("a")}, {"shingles/human/a/shot.png", "the whole picture"}});
+  const QString path = QStringLiteral("shingles/human/a/shot.png");
+  // Declares more than it sends, then closes.
+  const auto cut = [](QByteArray sent) {
+    CodeHostReply reply = CodeHostReply::trickled(std::move(sent), 1).trickledBy(64, 1);
+    reply.fillBytes = 4096;
+    return reply;
+  };
+  for (const bool viaContents : {false, true}) {
+    SCOPED_TRACE(viaContents ? "through the contents API" : "by its blob id");
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
+    if (viaContents) untagTrees();
+    auto client = newClient();
+    if (viaContents)
+      host.scriptFailure("GET", QStringLiteral("contents/shingles/human/a/shot.png"),
+                         cut("{\"type\":\"file\",\"encoding\":\"base64\",\"content\":\"dGhlIHdo\""), 1);
+    else
+      host.scriptFailure("GET", QStringLiteral("git/blobs/"), cut("the whole"), 1);
+    EXPECT_FALSE(run(client->localImageURL(path)));
+    const QDir images(platform::Paths::documentPath(QStringLiteral("ShingleImages")));
+    EXPECT_TRUE(images.entryList(QDir::Files).isEmpty()) << images.entryList(QDir::Files).join(u',').toStdString();
+    const std::optional<QString> saved = run(client->localImageURL(path));
+    ASSERT_TRUE(saved);
+    QFile f(*saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the whole picture");
+    host.setAnswerHook({});
+  }
+}
+
+// Through the contents API a picture holds to the picture's own cap, not to
+// the answer's (which leaves room for base64): one byte more is refused.
+TEST_F(HostileHost, APictureThroughTheContentsAnswerHoldsToItsOwnCap) {
+  constexpr qint64 kPictureCap = 20 * kMiB;
+  host.setContentsSizeLimit(32 * kMiB);
+  untagTrees();
+  for (const qint64 size : {kPictureCap + 1, kPictureCap}) {
+    SCOPED_TRACE(size);
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).removeRecursively();
+    seed({{"shingles/human/a/shingle.json", itemJson("a")}, {"shingles/human/a/shot.png", QByteArray(size, 'p')}});
+    auto client = newClient();
+    const std::optional<QString> saved = run(client->localImageURL(QStringLiteral("shingles/human/a/shot.png")));
+    EXPECT_EQ(saved.has_value(), size <= kPictureCap);
+    if (saved) EXPECT_EQ(QFileInfo(*saved).size(), size);
+    EXPECT_EQ(QDir(platform::Paths::documentPath(QStringLiteral("ShingleImages"))).entryList(QDir::Files).size(), saved ? 1 : 0);
+  }
+  host.setAnswerHook({});
+}
+
+// An answer whose inflation Qt stopped is refused as too large, named by what was asked.
+TEST_F(HostileHost, AnAnswerWhoseInflationStoppedIsTooLarge) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}});
+  auto client = newClient();
+  CodeHostReply bomb = CodeHostReply::json(200, {});
+  bomb.body = qCompress(QByteArray(32 * kMiB, ' '), 9).mid(4);
+  bomb.withHeader("Content-Encoding", "deflate");
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), bomb);
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_FALSE(listed);
+  EXPECT_TRUE(text(listed.error()).contains(QLatin1String("git/trees/main"))) << text(listed.error()).toStdString();
+  EXPECT_TRUE(text(listed.error()).contains(QLatin1String("is larger than"))) << text(listed.error()).toStdString();
+  EXPECT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
+}
+
 // A host that trickles one byte at a time is ended at the request's
 // deadline, and the next request goes out as usual.
 TEST_F(HostileHost, ATrickledAnswerEndsAtTheDeadline) {
@@ -145,6 +218,29 @@ TEST_F(HostileHost, ATrickledAnswerEndsAtTheDeadline) {
   const Result<std::vector<Shingle>> next = run(client->fetchFolder(ShingleFolder::agent));
   ASSERT_TRUE(next);
   EXPECT_EQ(next->size(), 1u);
+}
+
+// Item files that trickle are read side by side under the listing's one
+// deadline: up to four at a time, and those whose turn comes after it are not
+// asked for at all, so six such items hold a listing up one deadline, not six.
+TEST_F(HostileHost, TricklingItemsShareTheListingsOneDeadline) {
+  std::map<QString, QByteArray> files;
+  for (int i = 0; i < 6; ++i) files["shingles/agent/t" + QString::number(i) + "/shingle.json"] = itemJson("t" + QString::number(i));
+  seed(files);
+  auto client = newClient();
+  client->requestDeadlineMs = 1500;
+  host.scriptFailure("GET", QStringLiteral("contents/shingles/agent/"), CodeHostReply::trickled(QByteArray(4096, ' ') + "{}", 100), 6);
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 6u);
+  for (const Shingle &s : *listed) EXPECT_TRUE(s.description.contains(QLatin1String("timed out"))) << s.description.toStdString();
+  // Side by side (one after another, one deadline would let one through), never all six.
+  EXPECT_GE(host.count("GET", QStringLiteral("contents/")), 2);
+  EXPECT_LE(host.count("GET", QStringLiteral("contents/")), 4);
+  host.clearScriptedFailures();
+  const Result<std::vector<Shingle>> next = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(next);
+  for (const Shingle &s : *next) EXPECT_FALSE(s.loadFailed) << s.id.toStdString();
 }
 
 // A reset years ahead, or one that is no finite number, holds the client

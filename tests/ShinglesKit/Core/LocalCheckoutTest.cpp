@@ -54,6 +54,35 @@ class LocalCheckout : public ::testing::Test {
   ShinglesConfig config;
 };
 
+// Each item the checkout can't give says why, not one sentence for all.
+TEST_F(LocalCheckout, ARefusedItemFileSaysWhy) {
+  QTemporaryDir outside;
+  QFile elsewhere(outside.filePath(QStringLiteral("shingle.json")));
+  ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+  elsewhere.write(item("out", "2025-01-01T00:00:00.000Z"));
+  elsewhere.close();
+  QDir().mkpath(checkout.filePath(QStringLiteral("shingles/queue/linked")));
+  ASSERT_TRUE(QFile::link(elsewhere.fileName(), checkout.filePath(QStringLiteral("shingles/queue/linked/shingle.json"))));
+  file(QStringLiteral("shingles/queue/huge/shingle.json"), QByteArray(Shingle::kMaxFileBytes + 1, ' '));
+  QDir().mkpath(checkout.filePath(QStringLiteral("shingles/queue/pipe")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(checkout.filePath(QStringLiteral("shingles/queue/pipe/testable.json"))).constData(), 0600), 0);
+  file(QStringLiteral("shingles/queue/broken/shingle.json"), "[1, 2");
+  GitHubShinglesClient remote(config);
+  LocalShinglesClient client(config, remote);
+  const FolderListing listing = client.listFolder(ShingleFolder::queue);
+  std::map<QString, QString> said;
+  for (const Shingle &s : listing.items) {
+    EXPECT_TRUE(s.loadFailed) << s.id.toStdString();
+    said[s.id] = s.description;
+  }
+  const std::map<QString, QString> reasons = {{"linked", "⚠️ linked — shingle.json lies outside the checkout"},
+                                              {"huge", "⚠️ huge — shingle.json is larger than 8 MB"},
+                                              {"pipe", "⚠️ pipe — testable.json is not a regular file"},
+                                              {"broken", "⚠️ broken — shingle.json isn't an item ("}};
+  ASSERT_EQ(said.size(), reasons.size());
+  for (const auto &[id, reason] : reasons) EXPECT_TRUE(said[id].startsWith(reason)) << said[id].toStdString();
+}
+
 TEST_F(LocalCheckout, HasACheckoutOnlyWithAFolderDirectory) {
   struct Case {
     const char *localRepoPath;  // nullptr: the checkout
@@ -106,7 +135,7 @@ TEST_F(LocalCheckout, ListsEveryItemDirectoryNewestFirst) {
   const Shingle &c = listing.items[0];
   EXPECT_EQ(c.id, "c");
   EXPECT_TRUE(c.loadFailed);
-  EXPECT_EQ(c.description, "⚠️ c — no readable shingle.json on disk");
+  EXPECT_TRUE(c.description.startsWith("⚠️ c — shingle.json isn't an item (")) << c.description.toStdString();
   EXPECT_EQ(c.testInstructions, QStringList{"Failed to read this shingle. Path: " + checkout.filePath("shingles/queue/c")});
   EXPECT_EQ(c.updatedAt, "2025-03-04T05:06:07.890Z");
   EXPECT_FALSE(c.toJson().contains(QLatin1String("loadFailed")));

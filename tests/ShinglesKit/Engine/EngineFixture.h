@@ -97,6 +97,11 @@ class EngineTest : public ::testing::Test {
   }
 
   QString statePath(const QString &home = {}) const { return dir.filePath(home + QStringLiteral("state.json")); }
+  // The state file and the unsent changes beside it.
+  void forgetState(const QString &home = {}) const {
+    QFile::remove(statePath(home));
+    QFile::remove(SyncStateStore(statePath(home)).pendingPath());
+  }
   QString mediaRoot(const QString &home = {}) const { return dir.filePath(home + QStringLiteral("media")); }
 
   // A new engine over the state file (seeded with `records` when given).

@@ -83,7 +83,7 @@ TEST_F(Merge, ListedCopiesAgainstTheStore) {
   for (const Case &c : cases) {
     ShingleRecords seed;
     if (c.local) seed[QStringLiteral("i")] = *c.local;
-    QFile::remove(statePath());
+    forgetState();
     auto engine = newEngine(seed);
     engine->merge(QStringLiteral("i"), c.entries);
     const ShingleRecord &r = engine->records().at(QStringLiteral("i"));

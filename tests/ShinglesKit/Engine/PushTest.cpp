@@ -98,7 +98,7 @@ TEST_F(Push, EachRecordStateReachesTheRepository) {
     SCOPED_TRACE(c.name);
     host.repository().commit({{QStringLiteral("shingles"), std::nullopt}}, QStringLiteral("Clear"));
     if (!c.repo.empty()) seed(c.repo);
-    QFile::remove(statePath());
+    forgetState();
     start({{QStringLiteral("i"), c.local}});
     ASSERT_TRUE(push(QStringLiteral("i")));
     const ShingleRecord &r = rec(QStringLiteral("i"));
@@ -193,7 +193,7 @@ TEST_F(Push, FailuresLeaveTheRecordDirtyWithTheirSentence) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(statePath());
+    forgetState();
     start({{QStringLiteral("f"), record(item(QStringLiteral("f")), F::queue, {}, dirty(true))}});
     host.clearScriptedFailures();
     host.scriptFailure("PUT", QStringLiteral("contents/"), c.reply, fake::FakeCodeHost::kDropTimes);
@@ -224,7 +224,7 @@ TEST_F(Push, OldestFirstAndARateLimitEndsThePass) {
   EXPECT_EQ(written, order);
 
   // Again, with the first write refused for the rate limit.
-  QFile::remove(statePath());
+  forgetState();
   host.repository().commit({{QStringLiteral("shingles"), std::nullopt}}, QStringLiteral("Clear"));
   start(records);
   const Date reset = kStart.addingTimeInterval(300);

@@ -217,4 +217,63 @@ TEST_F(StateFile, AFileOverItsLimitIsSetAsideButItsPendingChangesAreKept) {
   EXPECT_EQ(back.records.at(QStringLiteral("p")), pending);
 }
 
+// Two edited items with long step lists: each under the item file's cap, each
+// about five times that in the indented state file, together past its read
+// limit. Over five starts, offline and then online with every push refused,
+// both stay pending, nothing is set aside and the state file stays readable;
+// once the pushes go through, the pending file is gone and the items are there.
+TEST_F(StateFile, TwoLargeEditedItemsStayPendingOverFiveStartsOfflineAndOnline) {
+  const auto large = [](const QString &id) {
+    Shingle s = item(id);
+    s.testInstructions = QStringList(1'500'000, QStringLiteral("a"));
+    return s;
+  };
+  const Shingle first = large(QStringLiteral("first")), second = large(QStringLiteral("second"));
+  ASSERT_LT(first.encode().size(), Shingle::kMaxFileBytes);
+  seed({{QStringLiteral("README.md"), "items"}});
+  const SyncStateStore store(statePath());
+  const auto expectBothPending = [&](SyncEngine &engine) {
+    EXPECT_EQ(engine.records().size(), 2u);
+    EXPECT_EQ(engine.pendingIds(), (std::set<QString>{first.id, second.id}));
+    EXPECT_EQ(engine.records().at(first.id).shingle, first);
+    EXPECT_LE(QFileInfo(statePath()).size(), SyncStateStore::maxBytes());
+    EXPECT_TRUE(asideFiles(dir.path()).isEmpty()) << asideFiles(dir.path()).join(u' ').toStdString();
+  };
+  {
+    auto engine = newEngine();
+    engine->isOnline = [] { return false; };
+    ASSERT_TRUE(engine->apply(SyncChange::upsert(first, ShingleFolder::human)));
+    ASSERT_TRUE(engine->apply(SyncChange::upsert(second, ShingleFolder::human)));
+    ASSERT_GT(SyncStateCoding::encodeEntry(first.id, engine->records().at(first.id)).size() * 2, SyncStateStore::maxBytes());
+    expectBothPending(*engine);
+  }
+  host.scriptFailure("PUT", QStringLiteral("contents/"), fake::CodeHostReply::error(500), 1000);
+  for (const bool online : {false, true}) {
+    for (int start = 1; start <= 5; ++start) {
+      SCOPED_TRACE(std::string(online ? "online" : "offline") + ", start " + std::to_string(start));
+      auto engine = newEngine();
+      engine->isOnline = [online] { return online; };
+      expectBothPending(*engine);
+      if (!online) continue;
+      run(engine->syncNow());
+      expectBothPending(*engine);
+    }
+  }
+  EXPECT_GT(host.count("PUT", QStringLiteral("contents/")), 0);
+  host.clearScriptedFailures();
+  platform::Clock::setFixed(kStart.addingTimeInterval(7200));  // past the pushes' back-off
+  {
+    auto engine = newEngine();
+    run(engine->syncNow());
+    EXPECT_TRUE(engine->pendingIds().empty());
+    EXPECT_FALSE(QFileInfo::exists(store.pendingPath()));
+  }
+  EXPECT_TRUE(hostHas(ShingleFolder::human, first.id));
+  EXPECT_TRUE(hostHas(ShingleFolder::human, second.id));
+  auto engine = newEngine();
+  run(engine->syncNow());
+  EXPECT_EQ(engine->records().size(), 2u);
+  EXPECT_TRUE(engine->pendingIds().empty());
+}
+
 }  // namespace

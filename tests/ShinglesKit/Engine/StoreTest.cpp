@@ -102,10 +102,10 @@ TEST_F(Store, MovesStampThePromotionAndSkipTheSameFolder) {
   EXPECT_FALSE(rec(QStringLiteral("m1")).shingle.promotedAt.has_value());
 
   // No change: no save, no sync asked for.
-  QFile::remove(statePath());
+  forgetState();
   engine = newEngine({{QStringLiteral("c1"), record(item(QStringLiteral("c1")), ShingleFolder::done, {ShingleFolder::done})}});
   engine->isOnline = [] { return false; };
-  QFile::remove(statePath());
+  forgetState();
   ASSERT_TRUE(engine->apply(SyncChange::move(QStringLiteral("c1"), ShingleFolder::done)));
   ASSERT_TRUE(engine->apply(SyncChange::move(QStringLiteral("nobody"), ShingleFolder::agent)));
   ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("c1"), false)));

@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QFileInfo>
 
 
 using namespace platform;
@@ -128,15 +130,16 @@ TEST(Async, QuittingWithWorkUnderWayResumesNothingAfterTheApplication) {
 // A one-shot HTTP server on 127.0.0.1 that answers every request the same way.
 class OneReplyServer {
  public:
-  explicit OneReplyServer(QByteArray reply) : reply_(std::move(reply)) {
+  // `keepOpen`: the connection stays open after the reply (a host gone quiet).
+  explicit OneReplyServer(QByteArray reply, bool keepOpen = false) : reply_(std::move(reply)) {
     server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this, keepOpen] {
       QTcpSocket *s = server_.nextPendingConnection();
-      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, keepOpen] {
         received += s->readAll();
         if (received.contains("\r\n\r\n") && (received.endsWith("}") || !received.contains("Content-Length"))) {
           s->write(reply_);
-          s->disconnectFromHost();
+          if (!keepOpen) s->disconnectFromHost();
         }
       });
     });
@@ -212,4 +215,77 @@ TEST(HttpClient, SilentServerTimesOut) {
   const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
   EXPECT_TRUE(response.isTransportError());
   EXPECT_TRUE(response.timedOut);
+}
+
+// A status, then a body that never ends as declared: cut, gone quiet, or
+// inflating far past what came over the wire. None is an answer, and nothing
+// of it stays in the body file.
+TEST(HttpClient, ABodyThatEndsInErrorAfterItsStatusIsAFailure) {
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n";
+  // A deflated run of zeros: a few hundred kilobytes that inflate to 32 MB.
+  const QByteArray bomb = qCompress(QByteArray(32 * 1024 * 1024, '\0'), 9).mid(4);
+  struct Case {
+    const char *name;
+    QByteArray reply;
+    bool keepOpen;
+    bool timedOut;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {"connection dropped", head + "\r\npartial...", false, false, false},
+      {"host gone quiet", head + "\r\npartial...", true, true, false},
+      {"inflation stopped", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                                QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb,
+       false, false, true},
+  };
+  QTemporaryDir home;
+  for (const Case &c : cases) {
+    for (const bool toFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (toFile ? ", to a file" : ", in memory"));
+      OneReplyServer server(c.reply, c.keepOpen);
+      HttpRequest request;
+      request.url = server.url();
+      request.timeoutMs = 500;
+      if (toFile) request.bodyFile = home.filePath(QStringLiteral("body"));
+      const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+      EXPECT_TRUE(response.isTransportError()) << response.status;
+      EXPECT_FALSE(response.isSuccess());
+      EXPECT_TRUE(response.body.isEmpty());
+      EXPECT_EQ(response.timedOut, c.timedOut);
+      EXPECT_EQ(response.tooLarge, c.tooLarge) << response.errorString.toStdString();
+      if (toFile) EXPECT_EQ(QFileInfo(request.bodyFile).size(), 0);
+    }
+  }
+}
+
+// The cap holds where the bytes arrive: a body without a declared length is
+// refused within a read buffer of the cap, not after Qt queued much more.
+TEST(HttpClient, AnUndeclaredBodyIsRefusedAsItPassesTheCap) {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  qint64 written = 0;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    QTcpSocket *s = server.nextPendingConnection();
+    const auto pump = [s, &written] {
+      while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024 && written < 512LL * 1024 * 1024) {
+        s->write(QByteArray(64 * 1024, 'x'));
+        written += 64 * 1024;
+      }
+    };
+    QObject::connect(s, &QTcpSocket::readyRead, s, [s, pump] {
+      if (!s->readAll().isEmpty()) {
+        s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        pump();
+      }
+    });
+    QObject::connect(s, &QTcpSocket::bytesWritten, s, pump);
+  });
+  HttpRequest request;
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+  request.maxResponseBytes = 4 * 1024 * 1024;
+  const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  EXPECT_TRUE(response.tooLarge);
+  EXPECT_TRUE(response.body.isEmpty());
+  // What the sockets hold on both sides aside, the client stopped reading at the cap.
+  EXPECT_LT(written, 24 * 1024 * 1024);
 }

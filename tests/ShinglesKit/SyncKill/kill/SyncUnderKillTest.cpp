@@ -89,6 +89,7 @@ TEST(ShinglesSyncUnderKill, NothingLostNothingDoubled) {
     if (round % 20 == 0) {
       host.repository().commit({{QStringLiteral("shingles"), std::nullopt}}, QStringLiteral("Clear"));
       QFile::remove(statePath);
+      QFile::remove(SyncStateStore(statePath).pendingPath());
       QDir(mediaRoot).removeRecursively();
       QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
       item = 0;
