@@ -12,6 +12,7 @@
 #include "ControlFrame.h"
 #include "DomainSuffixSet.h"
 #include "PacketCodec.h"
+#include "support/DnsTestPackets.h"
 
 #include "FilterEnforcedLists.h"
 
@@ -248,6 +249,25 @@ void BM_DecisionHit(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecisionHit)->Arg(kPool)->Arg(1024);
+
+// The costliest answer to screen: 64 KB of 2,900 CNAMEs to names of 121
+// labels (and, with the argument 1, 2,700 of them beside DNAMEs of every label
+// count no name is under), every name followed and decided, the last blocked.
+void BM_DeepAliasChainAnswer(benchmark::State &state) {
+  World &w = world();
+  const bool dnames = state.range(0) != 0;
+  const std::string last(w.blocked->members().front());
+  const vantry::Bytes query = sievegate_test::dnsQuery("deep.example");
+  const vantry::Bytes answer = sievegate_test::dnsDeepChainAnswer(query, dnames ? 2700 : 2900, 121, last, dnames);
+  for (auto _ : state) {
+    const vantry::DNSAnswerInspection inspected = vantry::inspectDNSAnswer(answer);
+    const std::size_t at = vantry::firstBlockedAlias(w.matcher, inspected.chain, false);
+    if (!inspected.complete || at + 1 != inspected.chain.size()) state.SkipWithError("the chain was not followed to its blocked end");
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["answer_bytes"] = double(answer.size());
+}
+BENCHMARK(BM_DeepAliasChainAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_MemoryPerBlockedName(benchmark::State &state) {
   World &w = world();

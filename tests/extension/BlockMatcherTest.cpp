@@ -327,6 +327,34 @@ TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
   EXPECT_GT(decided - blocked, 150);
 }
 
+// An answer's alias names are decided by the last labels of long names, once
+// per suffix: the same verdict as each name decided alone through the model's
+// normalization, for long and short names, addresses, "www." in front, and
+// bytes that normalization changes or cuts at.
+TEST(BlockMatcher, AnAnswersAliasNamesAreDecidedAsEachAlone) {
+  const BlockMatcher matcher(
+      std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"blocked.example", "2.3.4", "1.2.3.4", "a.b.c.d.e.f"}),
+      std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"ok.blocked.example"}));
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "l" + std::to_string(i) + ".";
+  const std::vector<std::string> names = {
+      many + "blocked.example", many + "ok.blocked.example", many + "clean.example",
+      "x." + many + "a.b.c.d.e.f", many + "b.c.d.e.f", "www.1.2.3.4", "x.1.2.3.4", "9.1.2.3.4", "1.2.3.4",
+      "www.x.y.z.w.blocked.example", many + "blocked.example/other.example", "evil.example/" + many + "blocked.example",
+      "http://" + many + "blocked.example", many + "bl\xc3\xb6" "cked.example", many + "BLOCKED.example", "\xc3\xa9." + many + "blocked.example",
+      many + "blocked.example.",
+  };
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    const bool alone = matcher.isBlocked(NormalizedName{normalizeFilterDomain(QString::fromUtf8(name.c_str())).toStdString(),
+                                                        isIPLiteral(normalizeFilterDomain(QString::fromUtf8(name.c_str())))});
+    EXPECT_EQ(firstBlockedAlias(matcher, {name}, false) == 0, alone);
+    // Among others that share its suffix, decided before it.
+    const std::vector<std::string> chain = {"l0." + many + "clean.example", "l1." + many + "clean.example", name};
+    EXPECT_EQ(firstBlockedAlias(matcher, chain, false), alone ? 2u : 3u);
+  }
+}
+
 TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   const std::vector<std::vector<std::string>> names = {
       {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},
