@@ -367,7 +367,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::optional<std::array<std::uint64_t, 2>> lastGoodDigest_;  // of the last good copy; under configLock_
   void keepLastGood(const ProviderConfigurationStore::ReadResult &stored, const std::array<std::uint64_t, 2> &digest,
                     bool isLastGood);
-  bool lastLoadHadConfiguration_ = false;
+  bool inputsLoaded_ = false;  // a load read what lastConfigSignature_ and lastSuiteBytes_ describe
   bool catalogChangePending_ = false;
   bool configUnreadableLogged_ = false;
   bool revertingUnsavedConfiguration_ = false;  // the next load puts back what is kept

@@ -256,8 +256,9 @@ void PacketTunnelProvider::loadConfig() {
   // The file is looked at, not read, while it stays the same: a large
   // configuration costs nothing between changes.
   const auto signature = options_.configuration ? options_.configuration->signature() : std::nullopt;
-  if (lastLoadHadConfiguration_ && signature == lastConfigSignature_ && suiteBytes == lastSuiteBytes_ &&
-      !catalogChangePending_)
+  // No configuration anywhere counts as unchanged too: a live edit on a fresh
+  // install stays in force until a configuration arrives.
+  if (inputsLoaded_ && signature == lastConfigSignature_ && suiteBytes == lastSuiteBytes_ && !catalogChangePending_)
     return;
   if (unreadableSignature_ && signature == unreadableSignature_ && !catalogChangePending_) return;
 
@@ -313,6 +314,7 @@ void PacketTunnelProvider::loadConfig() {
   }
   lastConfigSignature_ = signature;
   lastSuiteBytes_ = suiteBytes;
+  inputsLoaded_ = true;
 
   std::optional<QByteArray> configBytes = stored.contents.blockSet;
   if (!configBytes) configBytes = suiteBytes;
@@ -325,9 +327,8 @@ void PacketTunnelProvider::loadConfig() {
                                           ? *storedDigest
                                           : pcfg::configurationDigest(configBytes, enforcedBytes, stored);
   const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
-  lastLoadHadConfiguration_ = !empty;
-  // Unchanged bytes and catalogue: nothing to do. With no configuration at all
-  // every load applies the default set again.
+  // Unchanged bytes and catalogue: nothing to do. (With no configuration at
+  // all the load gets here only when the suite or the catalogue changed.)
   if (!empty && lastAppliedConfigDigest_ == digest && !catalogChanged) {
     if (stored.status == Status::read) keepLastGood(stored, digest, fromLastGood);
     return;
@@ -412,7 +413,7 @@ void PacketTunnelProvider::configurationNotSaved(const std::optional<QByteArray>
       self->lastAppliedConfigDigest_.reset();
       self->lastConfigSignature_.reset();
       self->unreadableSignature_.reset();
-      self->lastLoadHadConfiguration_ = false;
+      self->inputsLoaded_ = false;
       self->revertingUnsavedConfiguration_ = true;
     }
     self->loadConfig();

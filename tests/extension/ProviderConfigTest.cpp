@@ -70,10 +70,10 @@ TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
   }
 }
 
-TEST_F(Config, UnchangedBytesApplyOnceAndNoConfigurationAppliesEveryTime) {
+TEST_F(Config, UnchangedBytesApplyOnceAndSoDoesNoConfiguration) {
   createProvider(defaultOptions());
   for (int i = 0; i < 3; ++i) provider_->loadConfig();
-  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 3);
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 1);
   EXPECT_EQ(countLogLines(QStringLiteral("APP GROUP UNREADABLE")), 1);
 
   saveProviderConfig(blockSetWith({QStringLiteral("one.example")}, {}));
@@ -89,6 +89,28 @@ TEST_F(Config, UnchangedBytesApplyOnceAndNoConfigurationAppliesEveryTime) {
   applyLists({QStringLiteral("live.example")}, {});
   provider_->loadConfig();
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("live.example")));
+}
+
+// On a fresh install (no configuration anywhere) a live edit stays in force
+// tick after tick, as it does over a saved configuration, until a
+// configuration arrives; removing that brings the default set back.
+TEST_F(Config, ALiveEditOnAFreshInstallStaysUntilAConfigurationArrives) {
+  startProvider();
+  applyLists({QStringLiteral("live.example")}, {});
+  for (int tick = 0; tick < 5; ++tick) {
+    platform::Clock::advance(3);
+    provider_->controlTick();
+    provider_->syncOnDiagQueue([] {});
+    SCOPED_TRACE(tick);
+    EXPECT_TRUE(provider_->isBlocked(QStringLiteral("live.example")));
+    EXPECT_TRUE(message(Command::getDiag).configSource.startsWith(QStringLiteral("liveEdit")));
+  }
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 1);
+
+  saveProviderConfig(blockSetWith({QStringLiteral("saved.example")}, {}));
+  provider_->loadConfig();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("saved.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("live.example")));
 }
 
 // Running out of descriptors, or a file cut short, must never swap the
