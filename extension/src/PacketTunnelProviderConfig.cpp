@@ -220,13 +220,20 @@ ContentDigest::Value configurationDigest(const std::optional<QByteArray> &blockS
 
 // Why bytes that were to be a block set or lists do not decode, for the
 // person who saved them.
-QString decodeProblem(const QByteArray &bytes, const QString &what) {
+QString decodeProblem(const QByteArray &bytes, const QString &what, std::initializer_list<const char *> required) {
   if (bytes.isEmpty()) return what + QStringLiteral(" is empty");
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
     return what + QStringLiteral(" is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
   if (!document.isObject()) return what + QStringLiteral(" is not a JSON object");
+  QStringList missing;
+  for (const char *key : required) {
+    const QJsonValue v = document.object().value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) missing << QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"');
+  }
+  if (!missing.isEmpty())
+    return what + QStringLiteral(" lacks %1, which it must hold").arg(missing.join(QStringLiteral(" and ")));
   return what + QStringLiteral(" has a field of the wrong type (a list of names must hold only texts)");
 }
 
@@ -358,12 +365,14 @@ std::optional<QString> PacketTunnelProvider::configurationProblem(const std::opt
   const ProviderConfigurationStore::ReadResult inMemory;
   if (blockSet) {
     const pcfg::LargeListRecord<FilterBlockSet> record(blockSet, "customDomains", &FilterBlockSet::customDomains, inMemory);
-    if (!record.record) return pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"));
+    if (!record.record)
+      return pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"), {"enabledBundleIds", "customDomains"});
   }
   if (lists) {
     const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> record(lists, "blocked",
                                                                       &FilterEnforcedLists::Snapshot::blocked, inMemory);
-    if (!record.record) return pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"));
+    if (!record.record)
+      return pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"), {"blocked", "allowed", "catalogVersion"});
   }
   return std::nullopt;
 }

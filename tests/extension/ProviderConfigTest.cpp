@@ -304,19 +304,56 @@ TEST_F(Config, EntriesThatAreNoNamesAreCountedApartAndBlockNothing) {
   startProvider();
   const FilterDiagSnapshot before = applyLists({QStringLiteral("good.example")}, {});
   EXPECT_EQ(before.unusableListEntries, std::optional<qint64>(0));
+  // Too long for any query name, or with a label no query has.
+  const QString huge = QString(59996, u'a') + QStringLiteral(".example");
+  const QString wideLabel = QString(100, u'b') + QStringLiteral(".example");
   const FilterDiagSnapshot s =
       applyLists({QStringLiteral("good.example"), QStringLiteral("0.0.0.0 ads.example"), QStringLiteral("*.track.example"),
-                  QStringLiteral("# my blocklist"), QStringLiteral("||rule.example^"), QStringLiteral(".lead.example")},
-                 {QStringLiteral("*.fine.example"), QStringLiteral("mine.example")});
+                  QStringLiteral("# my blocklist"), QStringLiteral("||rule.example^"), QStringLiteral(".lead.example"), huge,
+                  wideLabel},
+                 {QStringLiteral("*.fine.example"), QStringLiteral("mine.example"), wideLabel});
   EXPECT_EQ(s.loadedBlockedCount, before.loadedBlockedCount);
   EXPECT_EQ(s.loadedAllowCount, before.loadedAllowCount + 1);
-  EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(6));
-  EXPECT_TRUE(waitForLog(QStringLiteral("6 entries are no name and block nothing")));
+  EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(9));
+  EXPECT_TRUE(waitForLog(QStringLiteral("9 entries are no name and block nothing")));
   const FilterDiagSnapshot enforced = message(Command::getEnforcedState);
   for (const QString &name : *enforced.enforcedBlockedDomains) EXPECT_TRUE(usableListName(name.toStdString())) << name.toStdString();
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("www.good.example")));
   for (const char *name : {"ads.example", "x.track.example", "rule.example", "lead.example"})
     EXPECT_FALSE(provider_->isBlocked(QString::fromLatin1(name))) << name;
+}
+
+// A saved list entry holding a byte that is no UTF-8 (0xff) or one JSON
+// wants escaped (NUL) is one entry that is no name: refused and counted, the
+// rest of the list in force.
+TEST_F(Config, AnEntryWithBytesThatAreNoTextIsRefusedAndTheRestKept) {
+  startProvider();
+  const auto list = [](const char *odd, std::size_t length) {
+    QByteArray json = R"({"enabledBundleIds":[],"customDomains":["first.example",")";
+    json.append(odd, qsizetype(length));
+    json += R"(","last.example"]})";
+    return json;
+  };
+  struct Row {
+    const char *name;
+    QByteArray blockSet;
+  };
+  const std::vector<Row> rows = {
+      {"a 0xff byte", list("bad\xff.example", 12)},
+      {"a NUL byte", list("nul\0.example", 12)},
+      {"a cut UTF-8 sequence", list("cut\xc3.example", 12)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(configuration_->save({row.blockSet, std::nullopt}));
+    provider_->loadConfig();
+    const FilterDiagSnapshot s = message(Command::getDiag);
+    EXPECT_EQ(s.configSource, QStringLiteral("providerConfig"));
+    EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(1));
+    EXPECT_TRUE(provider_->isBlocked(QStringLiteral("first.example")));
+    EXPECT_TRUE(provider_->isBlocked(QStringLiteral("last.example")));
+    EXPECT_EQ(PacketTunnelProvider::configurationProblem(row.blockSet, std::nullopt), std::nullopt);
+  }
 }
 
 TEST_F(Config, AnEmptyListIsSaidInTheLog) {

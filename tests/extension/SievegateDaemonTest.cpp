@@ -322,6 +322,8 @@ TEST(SievegateProgram, AListThatCannotBeDecodedLeavesTheLastGoodOneInForce) {
       {"a JSON array", "[\"kept.example\"]", "is not a JSON object"},
       {"customDomains as a string", R"({"enabledBundleIds":[],"customDomains":"other.example"})", "wrong type"},
       {"customDomains holding non-strings", R"({"enabledBundleIds":[],"customDomains":[1,null,{}]})", "wrong type"},
+      {"only customDomains", R"({"customDomains":["other.example"]})", "lacks \"enabledBundleIds\", which it must hold"},
+      {"no list at all", R"({"monasteryAllowlist":[]})", "lacks \"enabledBundleIds\" and \"customDomains\""},
       {"empty", "", "is empty"},
   };
   for (const Row &row : bad) {
