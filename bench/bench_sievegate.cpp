@@ -9,6 +9,7 @@
 // packets (QueryBatch, as its read loop does); the single-packet ones show the
 // latency of one isolated decision.
 #include "BlockMatcher.h"
+#include "BlockSetNames.h"
 #include "ControlFrame.h"
 #include "DomainSuffixSet.h"
 #include "PacketCodec.h"
@@ -268,6 +269,26 @@ void BM_DeepAliasChainAnswer(benchmark::State &state) {
   state.counters["answer_bytes"] = double(answer.size());
 }
 BENCHMARK(BM_DeepAliasChainAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A saved list's entries normalized and sorted into names and entries that
+// are no name, as a save puts them in force: 2,000,000 names (argument 0)
+// against as many hosts-file lines (1), which should cost about the same.
+void BM_ListEntriesNormalized(benchmark::State &state) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 2'000'000; ++i)
+    entries.push_back((state.range(0) ? "0.0.0.0 ads" : "ads") + std::to_string(i) + ".example");
+  std::string out, again;
+  for (auto _ : state) {
+    std::size_t usable = 0;
+    for (const std::string &e : entries) {
+      const bool stable = vantry::normalizeDomainBytes(e, out);
+      if (!stable) vantry::normalizeDomainBytes(out, again);
+      usable += vantry::usableListName(stable ? out : again);
+    }
+    benchmark::DoNotOptimize(usable);
+  }
+}
+BENCHMARK(BM_ListEntriesNormalized)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MemoryPerBlockedName(benchmark::State &state) {
   World &w = world();

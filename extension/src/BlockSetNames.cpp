@@ -460,6 +460,29 @@ bool normalizeDomainBytes(std::string_view text, std::string &out) {
       return true;
     }
   }
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Other ASCII text (a hosts-file line, an adblock rule, a URL): the same
+    // steps in bytes, without a text object each; only what could be an
+    // address literal takes the text path.
+    std::string_view t = text;
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && space(t.front())) t.remove_prefix(1);
+    while (!t.empty() && space(t.back())) t.remove_suffix(1);
+    out.assign(t);
+    for (char &c : out)
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    if (const std::size_t scheme = out.find("://"); scheme != std::string::npos) out.erase(0, scheme + 3);
+    if (const std::size_t slash = out.find('/'); slash != std::string::npos) out.erase(slash);
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    const bool addressLike = std::all_of(out.begin(), out.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == 'x' || c == '.' || c == ':' || c == '[' ||
+             c == ']' || c == '%';
+    });
+    if (!addressLike) {
+      if (out.compare(0, 4, "www.") == 0) out.erase(0, 4);
+      return !mayNormalizeToAddress(out);
+    }
+  }
   out = normalizeFilterDomain(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();
   return !mayNormalizeToAddress(out);
 }

@@ -355,6 +355,32 @@ TEST(BlockMatcher, AnAnswersAliasNamesAreDecidedAsEachAlone) {
   }
 }
 
+// List entries are normalized in bytes as the model normalizes them as text,
+// the ones that are no name too (a million hosts-file lines must not each
+// take a text object): a table of odd forms, then random ASCII.
+TEST(BlockSetNames, ListEntriesNormalizeLikeTheModel) {
+  std::vector<std::string> entries = {
+      "0.0.0.0 ads.example", "127.0.0.1\tTrack.Example", "||rule.example^", "*.wild.example", "# comment",
+      "  Spaced.Example.  ", "HTTP://www.Site.Example/path?q", "https://1.2.3.4/x", "www.1.2.3.4", "ftp://[::1]/",
+      "a/b.example", "www.", "...", "x..y", std::string("nul\0.example", 12), "\v\fform.example\r\n", "0x7f.1",
+      "::ffff:1.2.3.4", "www.www.double.example", "a b", "@@||allow.example^$third-party", "://", "/", " ",
+  };
+  std::mt19937 random(86);
+  const std::string alphabet = "aZ0.-_ /:*#|^@\t[]%wx";
+  for (int i = 0; i < 3000; ++i) {
+    std::string e;
+    for (std::size_t n = random() % 14; n > 0; --n) e.push_back(alphabet[random() % alphabet.size()]);
+    entries.push_back(e);
+  }
+  std::string out;
+  for (const std::string &e : entries) {
+    SCOPED_TRACE(e);
+    const QString model = normalizeFilterDomain(QString::fromUtf8(e.data(), qsizetype(e.size())));
+    normalizeDomainBytes(e, out);
+    EXPECT_EQ(QString::fromUtf8(out.data(), qsizetype(out.size())), model);
+  }
+}
+
 TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   const std::vector<std::vector<std::string>> names = {
       {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},
