@@ -480,8 +480,11 @@ void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<F
 
 void PacketTunnelProvider::configurationSaved() {
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
-  utility_.after(std::chrono::milliseconds(0), [weak] {
-    if (auto self = weak.lock(); self && !self->isStopping) self->loadConfig();
+  const std::uint64_t arrival = configurationArrivals_.load();
+  utility_.after(std::chrono::milliseconds(0), [weak, arrival] {
+    // A newer save is on its way: its own load follows.
+    if (auto self = weak.lock(); self && !self->isStopping && self->configurationArrivals_.load() == arrival)
+      self->loadConfig();
   });
 }
 
@@ -498,15 +501,21 @@ void PacketTunnelProvider::replyToSave(ReplyHandler handler, std::optional<QStri
 
 void PacketTunnelProvider::configurationArriving(const std::optional<QByteArray> &blockSet,
                                                  const std::optional<QByteArray> &lists) {
+  const std::uint64_t arrival = ++configurationArrivals_;
   if (!blockSet || !lists) return;
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
-  utility_.after(std::chrono::milliseconds(0), [weak, blockSet = *blockSet, lists = *lists] {
-    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(blockSet, lists);
+  utility_.after(std::chrono::milliseconds(0), [weak, blockSet = *blockSet, lists = *lists, arrival] {
+    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(blockSet, lists, arrival);
   });
 }
 
-void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetBytes, const QByteArray &listsBytes) {
+void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetBytes, const QByteArray &listsBytes,
+                                                     std::uint64_t arrival) {
   std::lock_guard lock(applyLock_);
+  const auto dropped = [this] {
+    log(QStringLiteral("a saved configuration was dropped before it was in force: a newer one arrived"));
+  };
+  if (arrival != configurationArrivals_.load()) return dropped();
   // A new catalogue is taken in by the load after the write.
   if (catalogChangePending_) return;
   const ProviderConfigurationStore::ReadResult inMemory;
@@ -520,8 +529,11 @@ void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetB
                                                          inMemory);
     // What does not decode is left to the load, which falls back as it does for a stored file.
     if (!snapshot.record || !provided.record) return;
+    applyingArrival_ = arrival;
     applyConfig(*provided.record, provided.list, QStringLiteral("providerConfig"), snapshot.record, snapshot.list);
+    applyingArrival_ = 0;
   }
+  if (arrival != configurationArrivals_.load()) return dropped();
   lastAppliedConfigDigest_ = digest;
   releaseFreedMemory();
 }
@@ -578,11 +590,15 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
     allowed = pcfg::utf8Names(blockSet.allowedDomainSet());
   }
   unusable += std::size_t(std::erase_if(allowed, [](const std::string &name) { return !usableListName(name); }));
+  // A newer save arrived while this one was read: it goes in force instead.
+  if (applySuperseded()) return;
   const pcfg::DerivedBlocked derived =
       pcfg::deriveBlocked(blockSet, customDomains, catalog, ownBlockedNames ? &blocked : nullptr);
   unusable += derived.unusable;
+  if (applySuperseded()) return;
   auto blockedSet = std::make_shared<const DomainSuffixSet>(blocked);
   auto allowedSet = std::make_shared<const DomainSuffixSet>(allowed);
+  if (applySuperseded()) return;
   blocked.release();
   allowed.clear();
   allowed.shrink_to_fit();

@@ -356,6 +356,27 @@ TEST_F(Config, AnEntryWithBytesThatAreNoTextIsRefusedAndTheRestKept) {
   }
 }
 
+// A save overtaken by a newer one before it is in force is dropped, waiting
+// or midway through its apply: only the newer one goes in force, and the
+// older one's names never do.
+TEST_F(Config, ASaveOvertakenBeforeItIsInForceIsDropped) {
+  startProvider();
+  const std::int64_t version = FilterCatalog::current().version;
+  FilterEnforcedLists::Snapshot big, small;
+  for (int i = 0; i < 400000; ++i) big.blocked.push_back(QStringLiteral("n%1.big.example").arg(i));
+  small.blocked = {QStringLiteral("small.example")};
+  big.catalogVersion = small.catalogVersion = version;
+  const QByteArray blockSet = blockSetWith({}, {}).encode();
+  const QByteArray bigLists = big.encode(), smallLists = small.encode();
+  provider_->configurationArriving(blockSet, bigLists);
+  provider_->configurationArriving(blockSet, smallLists);
+  EXPECT_TRUE(waitForLog(QStringLiteral("a saved configuration was dropped before it was in force")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("config loaded from providerConfig+lists: 1 blocked")));
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("small.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("n7.big.example")));
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from providerConfig")), 1);
+}
+
 TEST_F(Config, AnEmptyListIsSaidInTheLog) {
   createProvider(defaultOptions());
   FilterBlockSet nothing;
