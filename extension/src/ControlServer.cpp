@@ -1,7 +1,6 @@
 #include "ControlServer.h"
 
 #include "platform/core/Log.h"
-#include "platform/core/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,12 +163,10 @@ QString ControlServer::start() {
   ::chmod(path.constData(), 0666);
   listenFd_ = fd;
   shared_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  thread_ = std::thread([this] {
-    // Decoding a configuration of a million names is bulk work: on a busy
-    // core it gives way to the packet path, and to the app waiting for its next frame.
-    platform::moveThreadToBackground();
-    run();
-  });
+  // The ordinary priority: a configuration of a million names is read here
+  // while the app waits for its reply; at nice 10 a busy packet path left it
+  // a tenth of the core.
+  thread_ = std::thread([this] { run(); });
   return {};
 }
 
