@@ -1557,6 +1557,12 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
     seen.insert(hash, std::uint32_t(out.chain.size()));
   };
   std::vector<pcd::DnameOwners::Match> matches;
+  struct Parent {
+    std::string name;
+    std::vector<pcd::DnameOwners::Match> matches;  // where in the parent
+  };
+  std::vector<Parent> parents;
+  pcd::NameIndex parentIndex;
   std::string moved, current;  // (a copy: the chain grows while it is followed)
   for (std::size_t k = 0; questions && k <= out.chain.size() && !cut; ++k) {
     current.assign(k == 0 ? question : out.chain[k - 1]);
@@ -1566,7 +1572,25 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
       return cut;
     });
     if (owners.empty()) continue;
-    owners.under(current, false, matches);
+    // The DNAMEs a name is under are those its parent is under or is: the
+    // chain's names mostly share their parents, each looked up once.
+    const std::size_t dot = current.find('.');
+    if (dot == std::string::npos) continue;
+    const std::string_view parent = std::string_view(current).substr(dot + 1);
+    const std::uint64_t parentHash = pcd::nameHash(parent);
+    std::size_t known = parents.size();
+    parentIndex.find(parentHash, [&](std::uint32_t i) {
+      if (parents[i].name != parent) return false;
+      known = i;
+      return true;
+    });
+    if (known == parents.size()) {
+      parents.push_back({std::string(parent), {}});
+      owners.under(parent, true, parents.back().matches);
+      parentIndex.insert(parentHash, std::uint32_t(known));
+    }
+    matches = parents[known].matches;
+    for (pcd::DnameOwners::Match &m : matches) m.at += dot + 1;
     for (const pcd::DnameOwners::Match &m : matches) {
       if (cut) break;
       applied[m.dname] = 1;
