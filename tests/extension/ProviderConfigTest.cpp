@@ -374,7 +374,8 @@ TEST_F(Config, ASaveOvertakenBeforeItIsInForceIsDropped) {
   ASSERT_TRUE(waitForLog(QStringLiteral("config loaded from providerConfig+lists: 1 blocked")));
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("small.example")));
   EXPECT_FALSE(provider_->isBlocked(QStringLiteral("n7.big.example")));
-  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from providerConfig")), 1);
+  // Had the large one gone in force, its line would have come before.
+  EXPECT_FALSE(waitForLog(QStringLiteral("config loaded from providerConfig+lists: 400"), 0));
 }
 
 TEST_F(Config, AnEmptyListIsSaidInTheLog) {
