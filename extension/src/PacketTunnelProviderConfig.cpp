@@ -145,8 +145,9 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     custom.forEach([&](std::string_view raw) {
       if (!mayNormalizeToAddress(raw) || normalizeDomainBytes(raw, listed) || listed.empty()) return;
       normalizeDomainBytes(listed, again);
-      if (!again.empty() && mayNormalizeToAddress(again))
-        out.addresses.insert(QString::fromUtf8(again.data(), qsizetype(again.size())));
+      // Only an address is routed: an entry that is no name (a hosts-file
+      // line) is not kept as text, whatever it holds.
+      if (isAddressLiteral(again)) out.addresses.insert(QString::fromUtf8(again.data(), qsizetype(again.size())));
     });
   } else {
     out.triggers.emplace(std::move(allTriggers));
@@ -164,7 +165,7 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     const std::string_view blocked = stable ? std::string_view(listed) : std::string_view(again);
     if (blocked.empty()) return;
     out.pinned->see(blocked, !stable);
-    if (!stable && mayNormalizeToAddress(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
+    if (!stable && isAddressLiteral(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
     if (!into) return;
     if (usableListName(blocked)) into->add(blocked);
     else ++out.unusable;
