@@ -86,8 +86,6 @@ int main(int argc, char **argv) {
   if (!switches.background) platform::Keychain::holdPersistentStore();
   const auto releaseKeychain = qScopeGuard([] { platform::Keychain::releasePersistentStore(); });
   if (geteuid() == 0) std::fprintf(stderr, "warning: Vantry is meant to run as your user, not as root.\n");
-  // The token store's queue asks the keyring for the tokens as soon as it may.
-  vantry::SessionTokenStore::shared().preload();
 
   // WM_CLASS names the desktop entry (vantry.desktop) whatever the binary is called.
   qputenv("RESOURCE_NAME", "vantry");
@@ -106,11 +104,7 @@ int main(int argc, char **argv) {
   // The reset switch resets the running instance too, not only a fresh start.
   if (switches.resetAllData) messages.prepend(QString::fromLatin1(vantry::VantryApp::kResetMessage));
   const auto role = instance.claim(messages, [&openWindow](const QString &message) {
-    // Any message, a link included, brings the window back (from the tray too).
-    openWindow(QStringLiteral("main"));
-    if (message == QStringLiteral("activate")) return;
-    if (message == QLatin1String(vantry::VantryApp::kResetMessage)) vantry::VantryApp::resetAllData();
-    else vantry::DeepLinkRouter::handleURL(message);
+    vantry::VantryApp::handleInstanceMessage(message, [&openWindow] { openWindow(QStringLiteral("main")); });
   });
   if (role == platform::SingleInstance::Role::Delivered) return 0;
   if (role == platform::SingleInstance::Role::Busy) {
@@ -119,6 +113,9 @@ int main(int argc, char **argv) {
                                    vantry::busyStartSurface(switches.background, QGuiApplication::platformName()));
     return 1;
   }
+  // Only the start that stays asks the keyring for the tokens: one that hands
+  // over and leaves must not wait for a keyring (or a session bus) it never needs.
+  vantry::SessionTokenStore::shared().preload();
   vantry::setHidIdleTimeProvider([]() -> std::optional<quint64> {
     const auto ms = platform::IdleMonitor::idleMilliseconds();
     if (!ms) return std::nullopt;

@@ -1,7 +1,8 @@
 // The QA tool's panel: a frame of the home list with 1,000 swipe rows
 // (goal: 8 ms), a frame of the mascot held mid-spin (goal: 2 ms), at 2x, and
 // a second of the list sheet left open while the mascot's idle cycle runs
-// (goal: 20 ms, 2 % of a core), on the UI clock and in a window on the real one.
+// (goal: 20 ms, 2 % of a core), on the UI clock and in a window on the real one,
+// and a minute of the sheet left alone in a window (goal: under 1 % of a core).
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_panel
 #include "BenchFrames.h"
 #include "GuiBenchmarkMain.h"
@@ -88,9 +89,10 @@ void BM_MascotFrameMidSpin(benchmark::State &state) {
 }
 BENCHMARK(BM_MascotFrameMidSpin)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-// The list sheet open with nothing changing but the mascot: one iteration is a
-// second of the UI clock run as a window runs it, a frame each 1/60 s while the
-// host animates or asks for a pass, each painted into the kept picture at 2x.
+// The list sheet open with nothing changing (the mascot rests between changes):
+// one iteration is a second of the UI clock run as a window runs it, a frame
+// each 1/60 s while the host animates or asks for a pass, each painted into the
+// kept picture at 2x.
 void BM_ListSheetIdleMascotSecond(benchmark::State &state) {
   ui::clock::useFake(true);
   ShinglesConfig config;
@@ -134,38 +136,64 @@ void BM_ListSheetIdleMascotSecond(benchmark::State &state) {
 }
 BENCHMARK(BM_ListSheetIdleMascotSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The same in a window on the real clock: a second of the event loop, frames
-// coming as the window asks for them; the process's CPU time is the figure.
-void BM_ListSheetIdleMascotWindowSecond(benchmark::State &state) {
-  ShinglesConfig config;
-  config.githubRepo = QStringLiteral("bench/panel");
-  config.patKey = QStringLiteral("bench_panel_no_token");
-  qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
-  ui::WindowHost window(ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
-                                    ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)}));
-  window.resize(600, 860);
+// The banner's panel over a page in a window on the real clock, shown and
+// settled: the first sync ended, the caches warm.
+struct IdleSheetWindow {
   struct FrameCounter : QObject {
     long frames = 0;
     bool eventFilter(QObject *, QEvent *e) override {
       if (e->type() == QEvent::UpdateRequest) ++frames;
       return false;
     }
-  } counter;
-  window.installEventFilter(&counter);
-  window.show();
-  auto runFor = [](int ms) {
+  };
+  ShinglesConfig config = [] {
+    ShinglesConfig c;
+    c.githubRepo = QStringLiteral("bench/panel");
+    c.patKey = QStringLiteral("bench_panel_no_token");
+    qputenv(GitHubShinglesClient::kApiBaseSetting, "http://127.0.0.1:9");
+    return c;
+  }();
+  ui::WindowHost window{ui::ZStack({ui::View(ui::Color(0.95, 0.94, 0.9)).ignoresSafeArea(),
+                                    ui::View(ShinglesBannerView{{}, config, {}}).environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)})};
+  FrameCounter counter;
+
+  IdleSheetWindow() {
+    window.resize(600, 860);
+    window.installEventFilter(&counter);
+    window.show();
+    runFor(4000);
+  }
+  static void runFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-  };
-  runFor(4000);  // the first sync ends, the caches warm, a whole cycle runs
-  const std::uint64_t passesBefore = window.host().passCount();
-  const long framesBefore = counter.frames;
-  for (auto _ : state) runFor(1000);
-  state.counters["frames_per_s"] = double(counter.frames - framesBefore) / double(state.iterations());
-  state.counters["passes_per_s"] = double(window.host().passCount() - passesBefore) / double(state.iterations());
+  }
+  // Runs `ms` of the event loop an iteration; the frames and passes asked for, per iteration.
+  void measure(benchmark::State &state, int ms, const char *framesName, const char *passesName) {
+    const std::uint64_t passesBefore = window.host().passCount();
+    const long framesBefore = counter.frames;
+    for (auto _ : state) runFor(ms);
+    state.counters[framesName] = double(counter.frames - framesBefore) / double(state.iterations());
+    state.counters[passesName] = double(window.host().passCount() - passesBefore) / double(state.iterations());
+  }
+};
+
+// The same in a window on the real clock: a second of the event loop, frames
+// coming as the window asks for them; the process's CPU time is the figure.
+void BM_ListSheetIdleMascotWindowSecond(benchmark::State &state) {
+  IdleSheetWindow sheet;
+  sheet.measure(state, 1000, "frames_per_s", "passes_per_s");
 }
 BENCHMARK(BM_ListSheetIdleMascotWindowSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+
+// The QA sheet open and left alone for a minute, as a tester leaves it: this
+// process's whole CPU time over 60 s of its event loop (goal: under 1 % of one
+// core, 600 ms). Nothing changes, so nothing should be drawn.
+void BM_QASheetIdleMinute(benchmark::State &state) {
+  IdleSheetWindow sheet;
+  sheet.measure(state, 60000, "frames_per_min", "passes_per_min");
+}
+BENCHMARK(BM_QASheetIdleMinute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 
 }  // namespace
 

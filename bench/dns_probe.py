@@ -10,6 +10,16 @@
   dns_probe.py slow-upstream PORT DELAY
       Answers every query on 127.0.0.1:PORT with an address, DELAY seconds
       after it came (a zone whose servers are slow), until killed.
+  dns_probe.py silent-upstream PORT
+      Takes every query on 127.0.0.1:PORT and never answers (zones whose
+      servers are gone), until killed.
+  dns_probe.py tcp-latency SERVER SECONDS RATE
+      As latency, over TCP: each good name on a connection of its own, with a
+      5 s deadline from the connect to the reply; the same figures.
+  dns_probe.py tcp-churn SERVER SECONDS [HOLD]
+      Opens connections to SERVER port 53 and closes them again as fast as
+      it can for SECONDS (with HOLD, at most HOLD connects a second, each
+      held idle for a second before it closes); prints the connects made.
   dns_probe.py small-after-large SOCKET SERVER NAMES NEW
       a save of the list, then 0.2 s later one of NEW and another name on a
       connection of its own: prints "large R small S in-force F" (ms).
@@ -41,6 +51,21 @@ def query(name, ident):
     return struct.pack(">HHHHHH", ident, 0x0100, 1, 0, 0, 0) + qname + struct.pack(">HH", 1, 1)
 
 
+def paced(seconds, rate, ask):
+    """Runs ask(i) on a thread of its own RATE times a second for SECONDS; returns when all have ended."""
+    threads = []
+    start = time.monotonic()
+    for i in range(int(seconds * rate)):
+        delay = start + i / rate - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        t = threading.Thread(target=ask, args=(i,))
+        t.start()
+        threads.append(t)
+    for t in threads:
+        t.join()
+
+
 def latency(server, seconds, rate, new_domains=False):
     results = []
     servfail = [0]
@@ -65,25 +90,95 @@ def latency(server, seconds, rate, new_domains=False):
             results.append(took)
             servfail[0] += failed
 
-    threads = []
-    start = time.monotonic()
-    for i in range(int(seconds * rate)):
-        delay = start + i / rate - time.monotonic()
-        if delay > 0:
-            time.sleep(delay)
-        t = threading.Thread(target=ask, args=(i,))
-        t.start()
-        threads.append(t)
-    for t in threads:
-        t.join()
+    paced(seconds, rate, ask)
+    report(results, servfail[0])
+
+
+def tcp_latency(server, seconds, rate):
+    results = []
+    servfail = [0]
+    lock = threading.Lock()
+
+    def ask(i):
+        took, failed = None, False
+        started = time.monotonic()
+        try:
+            with socket.create_connection((server, 53), timeout=5) as s:
+                s.settimeout(max(0.01, 5 - (time.monotonic() - started)))
+                q = query(f"probe-{i}.good.example", i & 0xFFFF)
+                s.sendall(struct.pack(">H", len(q)) + q)
+                length = struct.unpack(">H", recv_exactly(s, 2))[0]
+                reply = recv_exactly(s, length)
+                if reply[:2] == struct.pack(">H", i & 0xFFFF):
+                    took = (time.monotonic() - started) * 1000
+                    failed = reply[3] & 0x0F == 2
+        except (OSError, ConnectionError):
+            pass
+        with lock:
+            results.append(took)
+            servfail[0] += failed
+
+    paced(seconds, rate, ask)
+    report(results, servfail[0])
+
+
+def report(results, servfail):
     answered = sorted(r for r in results if r is not None)
     if not answered:
-        print("- - - %d %d" % (len(results), servfail[0]))
+        print("- - - %d %d" % (len(results), servfail))
         return
 
     def pick(q):
         return answered[min(len(answered) - 1, int(q * len(answered)))]
-    print("%.1f %.1f %.1f %d %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered), servfail[0]))
+    print("%.1f %.1f %.1f %d %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered), servfail))
+
+
+def tcp_churn(server, seconds, hold=None):
+    # Up to 64 connects under way at once, each closed as soon as it is open
+    # (with HOLD: at most HOLD begun a second, each held idle for a second).
+    made = 0
+    pending = {}  # socket -> when begun
+    held = []  # (when to close, socket)
+    poller = select.epoll()
+    start = time.monotonic()
+    begun = 0
+    while time.monotonic() - start < seconds:
+        now = time.monotonic()
+        while held and held[0][0] <= now:
+            held.pop(0)[1].close()
+        while len(pending) < 64 and (not hold or begun < (now - start) * hold):
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.setblocking(False)
+            s.connect_ex((server, 53))
+            pending[s.fileno()] = (s, now)
+            poller.register(s.fileno(), select.EPOLLOUT)
+            begun += 1
+        for fd, events in poller.poll(0.001):
+            s, _ = pending.pop(fd)
+            poller.unregister(fd)
+            if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0 and not events & select.EPOLLERR:
+                made += 1
+                if hold:
+                    held.append((now + 1, s))
+                    continue
+            s.close()
+        for fd, (s, at) in list(pending.items()):
+            if now - at > 3:  # given up: not made
+                poller.unregister(fd)
+                del pending[fd]
+                s.close()
+    for s, _ in pending.values():
+        s.close()
+    for _, s in held:
+        s.close()
+    print(made)
+
+
+def silent_upstream(port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", port))
+    while True:
+        s.recv(4096)
 
 
 def slow_upstream(port, delay):
@@ -283,6 +378,12 @@ if __name__ == "__main__":
         latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), sys.argv[5:] == ["new-domains"])
     elif sys.argv[1] == "slow-upstream":
         slow_upstream(int(sys.argv[2]), float(sys.argv[3]))
+    elif sys.argv[1] == "silent-upstream":
+        silent_upstream(int(sys.argv[2]))
+    elif sys.argv[1] == "tcp-latency":
+        tcp_latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
+    elif sys.argv[1] == "tcp-churn":
+        tcp_churn(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]) if len(sys.argv) > 4 else None)
     elif sys.argv[1] == "save":
         save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     elif sys.argv[1] == "small-after-large":

@@ -10,6 +10,7 @@
 #                                   every namespace made is deleted and $work removed (unless KEEP_WORK)
 #   bench_namespace <ns>            a namespace with its loopback up
 #   bench_upstream <ns> <cpus or -> [dnsmasq options...]
+#     (every other name answered with 192.0.2.7, unless bench_catchall says otherwise)
 #                                   the fake upstream on the namespace's 127.0.0.1:5300 (on those
 #                                   cores): every name 192.0.2.7, the options add forwarding
 #   bench_sievegate <ns> <cpu> <TUN device>
@@ -70,7 +71,7 @@ bench_upstream() {
   shift 2
   [ "$cpus" = - ] || pin=(taskset -c "$cpus")
   ip netns exec "$ns" "${pin[@]}" dnsmasq --keep-in-foreground --port=5300 --listen-address=127.0.0.1 \
-    --bind-interfaces --no-resolv --no-hosts --cache-size=0 --address=/#/192.0.2.7 "$@" \
+    --bind-interfaces --no-resolv --no-hosts --cache-size=0 "${bench_catchall:---address=/#/192.0.2.7}" "$@" \
     --pid-file="$work/upstream-$ns.pid" 2>"$work/upstream-$ns.log" &
   pids+=($!)
 }

@@ -14,6 +14,17 @@
 #    another million-name one. Goals: a reply within 2 s, in force by then,
 #    and the small save's reply within 2 s too.
 #
+# 3. Good names during floods from many ports of one other program (uid
+#    nobody): 1k, 2k, 10k and 20k q/s from 8, 64, 256 and 1,024 ports, of
+#    names in recently answered slow zones, of never-answered names each in
+#    a domain and top-level zone of its own, and of both. Good names in known
+#    and in new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR,
+#    p99 <= 60 ms, in every row (the worst row is printed last).
+# 4. Ordinary TCP queries (20 a second, each on a connection of its own)
+#    while two clients open and close connections as fast as they can for
+#    20 s, and during a burst of 2,000 connects a second held idle for a
+#    second each. Goal: >= 99 % answered.
+#
 #   sudo bench/sievegate_load.sh [path/to/vantry or path/to/sievegate]
 # (scripts/bench gives the app's path: the daemon is built beside it.)
 # The list goes in over the control socket, as the app saves it, first on a
@@ -21,7 +32,8 @@
 # Settings (environment): NAMES (1000000), DAEMON_CPU (the core this script
 # is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
 # (the four after them), FLOOD_RATE (20000), FORWARDED_RATE (40000),
-# SLOW_DELAY seconds (1.5).
+# SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
+# ("8 64 256 1024").
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,7 +54,7 @@ flood_rate="${FLOOD_RATE:-20000}"
 forwarded_rate="${FORWARDED_RATE:-40000}"
 slow_delay="${SLOW_DELAY:-1.5}"
 
-bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig taskset awk python3
+bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig taskset awk python3 setpriv
 [ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
 
 bench_work sievegate-load
@@ -70,6 +82,14 @@ awk -v count="$names" -v work="$work" "$bench_names_awk"'
     for (i = 0; i < 100000; i++) print word() i ".open.example A" > (work "/forwarded.queries")
     # Each flood name in a zone of its own, never asked twice in a run.
     for (i = 0; i < 800000; i++) print word() ".z" i ".test A" > (work "/flood.queries")
+    # The many-ports floods: names in 4,000 slow zones answered beforehand,
+    # never-answered names each in a domain and top-level zone of its own, both.
+    for (i = 0; i < 4000; i++) print "warm.zz" i ".test A" > (work "/warm.queries")
+    for (i = 0; i < 200000; i++) {
+      slow = word() i ".zz" int(rand() * 4000) ".test A"; silent = "w.d" i ".t" i " A"
+      print slow > (work "/flood-slow.queries"); print silent > (work "/flood-silent.queries")
+      print (i % 2 ? slow : silent) > (work "/flood-both.queries")
+    }
   }'
 
 bench_namespace "$ns"
@@ -77,7 +97,12 @@ bench_namespace "$ns"
 # servers that answer after $slow_delay s.
 ip netns exec "$ns" taskset -c "$upstream_cpus" python3 "$here/bench/dns_probe.py" slow-upstream 5301 "$slow_delay" &
 pids+=($!)
-bench_upstream "$ns" "$upstream_cpus" --server=/test/127.0.0.1#5301 --dns-forward-max=100000 --query-port=5302
+# Names of other zones go to servers that never answer; the good names' zone answers at once.
+ip netns exec "$ns" taskset -c "$upstream_cpus" python3 "$here/bench/dns_probe.py" silent-upstream 5303 &
+pids+=($!)
+bench_catchall=--server=/#/127.0.0.1#5303
+bench_upstream "$ns" "$upstream_cpus" --address=/example/192.0.2.7 --server=/test/127.0.0.1#5301 \
+  --dns-forward-max=100000 --query-port=5302
 
 bench_sievegate "$ns" "$daemon_cpu" sgload0
 bench_wait_for "$ns" 10.13.37.1 probe.example
@@ -92,11 +117,12 @@ ip netns exec "$ns" dig @10.13.37.1 check.z0.test +time=4 +tries=1 | grep -q "st
 probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" latency 10.13.37.1 "$@"; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
-judged() {  # label, seconds, rate, probe output
+judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
+  local what="${5:-NOERROR}"
   set -- "$1" "$2" "$3" $4
-  awk -v label="$1" -v total="$(( $2 * $3 ))" -v p99="$5" -v lost="$7" -v servfail="$8" 'BEGIN {
-    printf "%s: %.1f %% NOERROR, p99 %s ms (%d unanswered, %d SERVFAIL of %d)\n", label,
-      100 * (total - lost - servfail) / total, p99, lost, servfail, total }'
+  awk -v label="$1" -v total="$(( $2 * $3 ))" -v p99="$5" -v lost="$7" -v servfail="$8" -v what="$what" 'BEGIN {
+    printf "%s: %.1f %% %s, p99 %s ms (%d unanswered, %d SERVFAIL of %d)\n", label,
+      100 * (total - lost - servfail) / total, what, p99, lost, servfail, total }'
 }
 
 echo "== good names during $flood_rate q/s of names in slow zones of their own"
@@ -147,5 +173,66 @@ awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
 set -- $behind
 echo "small save 0.2 s behind a large one: reply after $(awk -v s="$4" 'BEGIN { printf "%d", s - 200 }') ms, NXDOMAIN after $(awk -v f="$6" 'BEGIN { if (f == "-") print "never"; else printf "%d ms", f - 200 }'), the large one's reply after $2 ms"
 echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"
+grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
+kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
+
+echo "== good names during floods from many ports of one other program"
+sleep 3  # the last section's load ends
+chmod 755 "$work"
+chmod 644 "$work"/flood-*.queries
+as_other() { ip netns exec "$ns" setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# The system's python: a per-user one may be out of nobody's reach.
+other_python="$(PATH=/usr/local/bin:/usr/bin:/bin command -v python3)"
+# The slow zones answered once, so their domains count as answered (slowly).
+ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/warm.queries" -n 1 -Q 2000 -c 8 -q 4000 -t 5 > "$work/warm.log" 2>&1
+rows="$work/many-ports.rows"
+: > "$rows"
+for kind in slow silent both; do
+  for ports in ${PORT_COUNTS:-8 64 256 1024}; do
+    for rate in ${PORT_RATES:-1000 2000 10000 20000}; do
+      as_other dnsperf -s 10.13.37.1 -d "$work/flood-$kind.queries" -l 8 -Q "$rate" -c "$ports" -T 2 -q 40000 -t 2 \
+        > "$work/many.log" 2>&1 &
+      flood_pid=$!
+      sleep 2
+      probe 5 100 > "$work/known.out" &
+      known_pid=$!
+      probe 5 100 new-domains > "$work/new.out"
+      wait "$known_pid"
+      wait "$flood_pid" || true
+      label="many ports ($kind flood, $ports ports, $rate q/s)"
+      judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
+      judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+      awk '/Queries sent:/ { printf "  (flood sent %d q/s as nobody)\n", $3 / 8 }' "$work/many.log"
+    done
+  done
+done
+for which in known new; do
+  awk -v which="$which" '$0 ~ (": " which " domains: ") {
+      split($0, a, ": " which " domains: "); split(a[2], f, " ")
+      share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
+      if (!seen || share < worst) worst = share
+      if (!seen || p99 > slowest) slowest = p99
+      seen = 1 }
+    END { printf "many ports, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
+      (slowest >= 1e9 ? "-" : slowest) }' "$rows"
+done
+
+echo "== ordinary TCP queries during connect churn and bursts"
+tcp_probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" tcp-latency 10.13.37.1 "$@"; }
+as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn1.out" &
+churn1=$!
+as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn2.out" &
+churn2=$!
+sleep 1
+churned="$(tcp_probe 18 20)"
+wait "$churn1" "$churn2"
+judged "tcp churn ($(( ($(cat "$work/churn1.out") + $(cat "$work/churn2.out")) / 20 )) connects/s by two clients): ordinary TCP queries" \
+  18 20 "$churned" answered
+as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 12 2000 > "$work/burst.out" &
+burst=$!
+sleep 1
+bursted="$(tcp_probe 10 20)"
+wait "$burst"
+judged "tcp burst ($(( $(cat "$work/burst.out") / 12 )) connects/s held 1 s): ordinary TCP queries" 10 20 "$bursted" answered
 grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
 kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"

@@ -18,7 +18,9 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,12 +63,16 @@ QString utf8(const QByteArray &bytes) {
 }
 
 // Runs the script named by its first argument as if started with the
-// arguments read from standard input (a JSON list).
+// arguments read from standard input (a JSON list). The interpreter runs
+// isolated (-I): neither the working folder, which may be one others write
+// (a terminal left in the temporary folder), nor PYTHONPATH and the user's
+// site folder come on the path, so only the standard library and the
+// script's own folder can be imported.
 constexpr const char *kScriptLauncher =
     "import json, os, runpy, sys\n"
     "script = sys.argv[1]\n"
     "sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-    "sys.path[0] = os.path.dirname(os.path.abspath(script))\n"
+    "sys.path.insert(0, os.path.dirname(os.path.abspath(script)))\n"
     "runpy.run_path(script, run_name='__main__')\n";
 
 std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
@@ -194,8 +200,7 @@ void ShinglesSecrets::reload(const QString &key) {
   startRead(key, true);
 }
 
-void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
-  if (key.isEmpty()) return;
+void ShinglesSecrets::keep(const QString &key, const std::optional<QString> &v) {
   Slot &s = slot(key);
   s.current = v ? SecretLookup{SecretStatus::Found, *v} : SecretLookup{};
   s.changed = true;
@@ -203,6 +208,11 @@ void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
   // than this value and goes now.
   platform::UserDefaults &defaults = platform::UserDefaults::standard();
   if (defaults.contains(key)) defaults.remove(key);
+}
+
+void ShinglesSecrets::set(const QString &key, const std::optional<QString> &v) {
+  if (key.isEmpty()) return;
+  keep(key, v);
   queue_->async([key, v] {
     if (v) platform::Keychain::write(service(), key, v->toUtf8());
     else platform::Keychain::remove(service(), key);
@@ -301,21 +311,52 @@ QString ShinglesSecrets::resolvedOpenRouterKey(const QString &localKey) {
   return value(localKey).value_or(QString()).trimmed();
 }
 
+std::optional<QString> TokenSave::message() const {
+  if (saved()) return std::nullopt;
+  if (notSaved && keyFile) return *notSaved + u' ' + *keyFile;
+  return notSaved ? notSaved : keyFile;
+}
+
 namespace {
-// No lambda inside the coroutine: GCC 12 miscompiles captures there.
+
+const char *const kKeyringRefused = "Not saved: the keyring refused it.";
+const char *const kNoKeyring = "Not saved: no keyring (Secret Service) answers on this desktop.";
+
+platform::SecretStatus storeNow(const QString &key, const std::optional<QString> &value) {
+  return platform::Keychain::storeNow(service(), key, value ? std::optional<QByteArray>(value->toUtf8()) : std::nullopt);
+}
+
+// No lambda inside the coroutines: GCC 12 miscompiles captures there.
 QCoro::Task<std::optional<QString>> runOnQueue(platform::SerialQueue *queue, std::function<std::pair<int, QString>()> work) {
   const std::pair<int, QString> result = co_await platform::runOn(*queue, std::move(work));
   co_return failureMessage(result);
 }
 
+QCoro::Task<platform::SecretStatus> storeOnQueue(platform::SerialQueue *queue, std::function<platform::SecretStatus()> work) {
+  co_return co_await platform::runOn(*queue, std::move(work));
+}
+
 }  // namespace
 
-QCoro::Task<std::optional<QString>> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
+QCoro::Task<TokenSave> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
   const QString trimmed = token.trimmed();
-  // The app's own copy first: a missing or failing script must not leave the
-  // tester without a token; its failure does not undo this.
-  set(patKey, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
-  return runOnQueue(scripts_.get(), [trimmed] { return setConfigKey(QString::fromLatin1(kGitHubTokenKey), trimmed); });
+  const std::optional<QString> value = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  // The app's own copy first, behind the keychain calls already handed out:
+  // a missing or failing script must not leave the tester without a token.
+  const platform::SecretStatus stored =
+      patKey.isEmpty() ? platform::SecretStatus::Found
+                       : co_await storeOnQueue(queue_.get(), std::bind(&shingles::storeNow, patKey, value));
+  if (stored != platform::SecretStatus::Found && stored != platform::SecretStatus::NoService) {
+    // Refused: the old token stays the one in use, here and in the key file.
+    co_return TokenSave{QString::fromLatin1(kKeyringRefused), std::nullopt};
+  }
+  if (!patKey.isEmpty()) keep(patKey, value);
+  TokenSave result;
+  result.keyFile = co_await runOnQueue(
+      scripts_.get(), std::bind(&ShinglesSecrets::setConfigKey, QString::fromLatin1(kGitHubTokenKey), trimmed, QString()));
+  // Without a keyring the key file is the only place the token outlasts this session.
+  if (stored == platform::SecretStatus::NoService && result.keyFile) result.notSaved = QString::fromLatin1(kNoKeyring);
+  co_return result;
 }
 
 QString ShinglesSecrets::configFilePath() { return QDir(platform::Paths::home()).filePath(u".shingles/config.json"_s); }
@@ -355,49 +396,143 @@ QString ShinglesSecrets::trimmedDefaultsString(const QString &key) { return defa
 
 void ShinglesSecrets::setScriptSearchStartForTesting(const QString &folder) { scriptSearchStart() = folder; }
 
-std::optional<QString> ShinglesSecrets::locateConfigScript(const QString &startFolder) {
-  QString start = startFolder;
-  if (start.isEmpty()) start = scriptSearchStart();
-  if (start.isEmpty() && QCoreApplication::instance()) start = QCoreApplication::applicationDirPath();
-  QDir dir(start);
-  for (int i = 0; i < 8 && !start.isEmpty(); ++i) {
-    const QString candidate = dir.filePath(u"scripts/shingles_config.py"_s);
-    if (QFileInfo::exists(candidate)) return candidate;
-    if (!dir.cdUp()) break;
+namespace {
+
+// The nearest folder at or above `folder` that holds a ".git" (a checkout's root).
+std::optional<QString> checkoutRoot(const QString &folder) {
+  QDir dir(folder);
+  for (;;) {
+    if (QFileInfo(dir.filePath(u".git"_s)).isSymLink() || QFileInfo::exists(dir.filePath(u".git"_s))) return dir.absolutePath();
+    if (!dir.cdUp()) return std::nullopt;
   }
-  const QString home = QDir(platform::Paths::home()).filePath(u"shingles/scripts/shingles_config.py"_s);
-  if (QFileInfo::exists(home)) return home;
+}
+
+bool inside(const QString &path, const QString &folder) {
+  return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+// Why someone other than the tester and root could change `what` (a folder,
+// link or file): it is theirs, or (not for a link, whose own mode means
+// nothing) others may write it.
+std::optional<QString> changeableByOthers(const struct stat &st, const QString &what) {
+  if (st.st_uid != ::getuid() && st.st_uid != 0) return what + u" belongs to another user"_s;
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH))) return u"others can change "_s + what;
   return std::nullopt;
 }
 
-std::optional<QString> ShinglesSecrets::configScriptRefusal(const QString &path) {
-  struct stat st {};
-  const QByteArray native = QFile::encodeName(path);
-  const auto refuse = [&path](const char *why) {
-    return u"shingles_config.py at %1 was not run: %2"_s.arg(path, QString::fromLatin1(why));
+struct Walked {
+  QString file;  // the script's resolved path
+  QString why;   // or, when empty file, why it may not run
+};
+
+// Follows `path` (inside one of `anchors`) down to the file as the kernel
+// would, links included, and asks of every folder, link and the file on the
+// way from the anchor on that only the tester or root can change it. A link's
+// target is walked the same way: an absolute one from its anchor, or from "/"
+// when it lies in none.
+Walked walk(const std::vector<QString> &anchors, const QString &path) {
+  QString current;
+  QStringList pending;
+  // Where the walk of an absolute path starts: the anchor's folder, taken as it is.
+  const auto startAt = [&current, &pending, &anchors](const QString &absolute, const QStringList &rest) {
+    const QString clean = QDir::cleanPath(absolute);
+    const auto anchor = std::find_if(anchors.begin(), anchors.end(), [&clean](const QString &a) { return inside(clean, a); });
+    const QString parent = anchor == anchors.end() ? u"/"_s : QFileInfo(*anchor).absolutePath();
+    current = QFileInfo(parent).canonicalFilePath();
+    pending = clean.mid(parent.size()).split(u'/', Qt::SkipEmptyParts) + rest;
   };
-  if (::stat(native.constData(), &st) != 0) return refuse("it cannot be read");
-  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
-  if (st.st_uid != ::getuid() && st.st_uid != 0) return refuse("it belongs to another user");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuse("others can change it");
+  startAt(path, {});
+  if (current.isEmpty()) return {{}, u"its folder cannot be read"_s};
+  int links = 0;
+  while (!pending.isEmpty()) {
+    const QString part = pending.takeFirst();
+    if (part == u"."_s) continue;
+    if (part == u".."_s) {
+      current = QFileInfo(current).path();
+      continue;
+    }
+    const QString next = current == u"/"_s ? u'/' + part : current + u'/' + part;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(next).constData(), &st) != 0) return {{}, u"%1 cannot be read"_s.arg(next)};
+    const bool last = pending.isEmpty();
+    const QString what = S_ISLNK(st.st_mode) ? u"the link %1"_s.arg(next)
+                         : last              ? u"it"_s
+                                             : u"the folder %1"_s.arg(next);
+    if (const std::optional<QString> why = changeableByOthers(st, what)) return {{}, *why};
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > 40) return {{}, u"it lies behind too many links"_s};
+      QByteArray raw(PATH_MAX, Qt::Uninitialized);
+      const ssize_t n = ::readlink(QFile::encodeName(next).constData(), raw.data(), raw.size());
+      if (n <= 0) return {{}, u"the link %1 cannot be read"_s.arg(next)};
+      const QString to = QFile::decodeName(raw.left(n));
+      if (to.startsWith(u'/')) startAt(to, pending);
+      else pending = to.split(u'/', Qt::SkipEmptyParts) + pending;
+      if (current.isEmpty()) return {{}, u"the link %1 leads nowhere"_s.arg(next)};
+      continue;
+    }
+    if (!last && !S_ISDIR(st.st_mode)) return {{}, u"%1 is not a folder"_s.arg(next)};
+    if (last && !S_ISREG(st.st_mode)) return {{}, u"it is not a regular file"_s};
+    current = next;
+  }
+  return {current, {}};
+}
+
+}  // namespace
+
+std::optional<QString> ShinglesSecrets::locateConfigScript(const QString &startFolder, QString *whyNone) {
+  QString start = startFolder;
+  if (start.isEmpty()) start = scriptSearchStart();
+  if (start.isEmpty() && QCoreApplication::instance()) start = QCoreApplication::applicationDirPath();
+  // Trusted ground: the tester's home and the checkout the app was built in.
+  // A script is taken only when nobody else can change any folder or link
+  // from there down to it, so a scripts/ another user put above a build tree
+  // in a shared folder never runs.
+  std::vector<QString> anchors{QDir::cleanPath(QDir(platform::Paths::home()).absolutePath())};
+  QStringList candidates;
+  if (!start.isEmpty()) {
+    QDir dir(QDir::cleanPath(QDir(start).absolutePath()));
+    if (const std::optional<QString> root = checkoutRoot(dir.path())) anchors.push_back(*root);
+    for (int i = 0; i < 8; ++i) {
+      candidates << dir.filePath(u"scripts/shingles_config.py"_s);
+      if (!dir.cdUp()) break;
+    }
+  }
+  candidates << QDir(anchors.front()).filePath(u"shingles/scripts/shingles_config.py"_s);
+  std::optional<QString> firstRefusal;
+  for (const QString &candidate : candidates) {
+    const QFileInfo info(candidate);
+    if (!info.exists() && !info.isSymLink()) continue;
+    QString why = u"it lies neither in your home folder nor in the app's checkout"_s;
+    if (std::any_of(anchors.begin(), anchors.end(), [&candidate](const QString &a) { return inside(candidate, a); })) {
+      const Walked walked = walk(anchors, candidate);
+      if (!walked.file.isEmpty()) {
+        if (firstRefusal) platform::logWarning(*firstRefusal);
+        return walked.file;
+      }
+      why = walked.why;
+    }
+    // One someone else could change is passed over for the next in order.
+    if (!firstRefusal) firstRefusal = u"shingles_config.py at %1 was not run: %2."_s.arg(candidate, why);
+  }
+  if (whyNone) *whyNone = firstRefusal.value_or(QString());
   return std::nullopt;
 }
 
 ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments, const QString &startFolder) {
-  const std::optional<QString> located = locateConfigScript(startFolder);
-  if (!located) return {-1, {}, u"shingles_config.py not found next to the app or in ~/shingles/scripts/"_s};
-  // Checked and run by its resolved path, so a link swapped meanwhile changes nothing.
-  const QString script = QFileInfo(*located).canonicalFilePath();
-  if (const std::optional<QString> refusal = configScriptRefusal(script.isEmpty() ? *located : script)) {
-    platform::logWarning(*refusal);
-    return {-1, {}, *refusal};
+  QString refusal;
+  // Run by its resolved path, every folder of which only the tester or root can change.
+  const std::optional<QString> script = locateConfigScript(startFolder, &refusal);
+  if (!script) {
+    if (refusal.isEmpty()) return {-1, {}, u"shingles_config.py not found next to the app or in ~/shingles/scripts/"_s};
+    platform::logWarning(refusal);
+    return {-1, {}, refusal};
   }
   // The arguments (a key's value among them) travel on standard input, never
   // on the command line, which every local user can read; the launcher hands
   // them to the script as its own arguments.
   const platform::ProcessResult run = platform::runProcess(
       {.program = u"/usr/bin/env"_s,
-       .arguments = QStringList{u"python3"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), script},
+       .arguments = QStringList{u"python3"_s, u"-I"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), *script},
        .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact)});
   if (!run.started || run.timedOut || run.crashed) return {-1, utf8(run.output), run.error};
   return {run.exitStatus, utf8(run.output), utf8(run.errorOutput)};

@@ -15,8 +15,9 @@
 // "set KEY VALUE" or "unset KEY" as its arguments. A command line is readable
 // by every local user (/proc/PID/cmdline), so the arguments go to a small
 // python3 launcher on standard input, which sets them as the script's own;
-// the script is run only when it is a regular file owned by the user or root
-// that no one else can write, and never through a shell.
+// the script is run only when it is a regular file that, with every folder and
+// link from the home folder or the app's checkout down to it, belongs to the
+// user or root and no one else can write; never through a shell.
 #pragma once
 
 #include "platform/core/Keychain.h"
@@ -44,6 +45,18 @@ struct SecretLookup {
   platform::SecretStatus status = platform::SecretStatus::Absent;
   QString value;  // when Found
   bool found() const { return status == platform::SecretStatus::Found; }
+};
+
+// What saving the GitHub token came to; saved when neither is set.
+struct TokenSave {
+  // Why the app's own copy will not be there at the next start: "Not saved: …".
+  std::optional<QString> notSaved;
+  // Why ~/.shingles/config.json was not updated (the script's failure).
+  std::optional<QString> keyFile;
+  bool saved() const { return !notSaved && !keyFile; }
+  bool operator==(const TokenSave &) const = default;
+  // Both in one text; none when saved.
+  std::optional<QString> message() const;
 };
 
 struct ConfigScriptResult {
@@ -98,9 +111,10 @@ class ShinglesSecrets {
   // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
   QString resolvedOpenRouterKey(const QString &localKey);
   // Stores the app-local copy, then runs the config script with "github_pat".
-  // None on success, else the script's failure for the user; the app-local
-  // copy is stored either way.
-  QCoro::Task<std::optional<QString>> saveGitHubToken(const QString &token, const QString &patKey);
+  // A write the keyring refuses keeps the old token everywhere (the script is
+  // not run); with no keyring the token lasts only through the key file, so a
+  // failing script then means it was not saved.
+  QCoro::Task<TokenSave> saveGitHubToken(const QString &token, const QString &patKey);
 
   // --- Blocking reads and script runs (any thread but the UI's).
   // The keychain item; a legacy user-defaults copy moved in on an Absent answer.
@@ -117,11 +131,14 @@ class ShinglesSecrets {
   // A user-defaults text (a number in its text form), trimmed; empty when none.
   static QString trimmedDefaultsString(const QString &key);
   // "scripts/shingles_config.py" in `startFolder` (the app's folder by
-  // default) or one of its seven nearest ancestors, else ~/shingles/scripts/.
-  static std::optional<QString> locateConfigScript(const QString &startFolder = {});
-  // Why the script at `path` may not run; none when it may.
-  static std::optional<QString> configScriptRefusal(const QString &path);
-  // Runs the script under "/usr/bin/env python3" with ARGS as its arguments,
+  // default) or one of its seven nearest ancestors, else ~/shingles/scripts/,
+  // by its resolved path: the first that lies in the home folder or the app's
+  // checkout and whose every folder, link and file from there down only the
+  // user or root can change. None when there is none; `whyNone` then tells
+  // why the first one found was passed over (empty when none was found).
+  static std::optional<QString> locateConfigScript(const QString &startFolder = {}, QString *whyNone = nullptr);
+  // Runs the script under "/usr/bin/env python3 -I" (isolated: nothing from the
+  // working folder or PYTHON* variables is imported) with ARGS as its arguments,
   // handed over on standard input (no shell, 30 s).
   static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
   // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"
@@ -140,6 +157,7 @@ class ShinglesSecrets {
   Slot &slot(const QString &key);
   void startRead(const QString &key, bool retryRefusedWrites);
   void settle(const QString &key);
+  void keep(const QString &key, const std::optional<QString> &value);
   SecretLookup takeAnswer(const QString &key, const platform::SecretRead &read);
   void finishMoves();
 

@@ -27,17 +27,17 @@ namespace {
 struct SheetState {
   ui::State<QString> pat;
   ui::State<bool> saving;
-  ui::State<std::optional<QString>> error;
+  ui::State<std::optional<TokenSave>> error;
 };
 
 // No lambda in here: the sheet's state and callbacks come in as arguments.
 QCoro::Task<> saveToken(SheetState s, QString token, QString key, std::function<void()> onSaved, ui::DismissAction dismiss) {
-  const std::optional<QString> failure = co_await ShinglesSecrets::shared().saveGitHubToken(token, key);
+  const TokenSave result = co_await ShinglesSecrets::shared().saveGitHubToken(token, key);
   s.saving = false;
-  // The app's copy is stored either way, so the caller picks the token up.
+  // Called after every attempt, so the caller picks up whichever token is in use.
   if (onSaved) onSaved();
-  if (failure && !failure->isEmpty()) {
-    s.error = failure;
+  if (!result.saved()) {
+    s.error = result;
     co_return;
   }
   dismiss();
@@ -52,7 +52,7 @@ QString storedToken(const QString &key) {
 
 ui::View GitHubPATSetupView::body(ui::Context &ctx) const {
   const ShinglesTheme &t = ShinglesTheme::current();
-  const SheetState s{ctx.state(QString()), ctx.state(false), ctx.state(std::optional<QString>())};
+  const SheetState s{ctx.state(QString()), ctx.state(false), ctx.state(std::optional<TokenSave>())};
   const ui::State<bool> fieldFocused = ctx.state(false);
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
   const QString trimmed = s.pat->trimmed();
@@ -62,7 +62,7 @@ ui::View GitHubPATSetupView::body(ui::Context &ctx) const {
     const QString token = s.pat->trimmed();
     if (*s.saving || token.isEmpty()) return;
     s.saving = true;
-    s.error = std::optional<QString>();
+    s.error = std::optional<TokenSave>();
     platform::detach(saveToken(s, token, key, onSaved, dismiss));
   };
 
@@ -81,16 +81,26 @@ ui::View GitHubPATSetupView::body(ui::Context &ctx) const {
                                   shinglesSaveButton(*s.saving, canSave, save)
                                       .accessibilityIdentifier(QStringLiteral("pat-setup-save"))})),
   };
-  if (const std::optional<QString> &error = *s.error) {
-    // The token works for the app already; only the shared key file missed it.
-    rows.push_back(shinglesListRow(
-        ui::Label(QStringLiteral("Saved for Vantry. ~/.shingles/config.json was not updated:"), QStringLiteral("checkmark.circle"))
-            .font(ui::Font::caption())
-            .foregroundStyle(t.textSecondary)
-            .accessibilityIdentifier(QStringLiteral("pat-setup-saved-locally"))));
-    rows.push_back(shinglesListRow(shinglesCopyableError(
-        ui::Label(*error, QStringLiteral("exclamationmark.triangle.fill")).font(ui::Font::caption()).foregroundStyle(t.danger),
-        *error)));
+  if (const std::optional<TokenSave> &error = *s.error) {
+    const auto failure = [&t](const QString &text, const QString &id = {}) {
+      return shinglesListRow(shinglesCopyableError(ui::Label(text, QStringLiteral("exclamationmark.triangle.fill"))
+                                                       .font(ui::Font::caption())
+                                                       .foregroundStyle(t.danger)
+                                                       .accessibilityIdentifier(id),
+                                                   text));
+    };
+    if (error->notSaved) rows.push_back(failure(*error->notSaved, QStringLiteral("pat-setup-not-saved")));
+    if (error->keyFile) {
+      // Without the line above the token works for the app already; only the shared key file missed it.
+      rows.push_back(shinglesListRow(
+          ui::Label(error->notSaved ? QStringLiteral("~/.shingles/config.json was not updated either:")
+                                    : QStringLiteral("Saved for Vantry. ~/.shingles/config.json was not updated:"),
+                    QString::fromLatin1(error->notSaved ? "info.circle" : "checkmark.circle"))
+              .font(ui::Font::caption())
+              .foregroundStyle(t.textSecondary)
+              .accessibilityIdentifier(QString::fromLatin1(error->notSaved ? "pat-setup-key-file" : "pat-setup-saved-locally"))));
+      rows.push_back(failure(*error->keyFile));
+    }
   } else if (!trimmed.isEmpty() && !looksLikeGitHubToken(trimmed)) {
     rows.push_back(shinglesListRow(
         ui::Label(QStringLiteral("That doesn't look like a token — GitHub PATs start with ghp_ or github_pat_."),

@@ -1,7 +1,7 @@
 // The short road to the repository token: one masked field, a paste button and
-// Save. The token goes through the config script into the key file and then into
-// the app's own store (the one the token entry sheet and the repository client
-// read); a save the script refused stores nothing and keeps the sheet open.
+// Save. The token goes into the app's own store (the one the repository client
+// reads) and through the config script into the key file; a save that did not
+// reach both says which and why, and keeps the sheet open.
 #pragma once
 
 #include "platform/ui/Component.h"

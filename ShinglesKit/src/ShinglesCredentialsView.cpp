@@ -149,7 +149,7 @@ QCoro::Task<std::pair<std::optional<QString>, int>> writeChangedKeys(std::vector
   for (const Row &row : rows) {
     if (row.current == row.loaded) continue;
     std::optional<QString> failure;
-    if (row.key == kGitHubKey) failure = co_await ShinglesSecrets::shared().saveGitHubToken(row.current, patKey);
+    if (row.key == kGitHubKey) failure = (co_await ShinglesSecrets::shared().saveGitHubToken(row.current, patKey)).message();
     else failure = co_await writeKeyInBackground(row.key, row.current);
     if (failure) co_return std::make_pair(std::optional<QString>(row.key + QStringLiteral(": ") + *failure), count);
     ++count;

@@ -238,9 +238,10 @@ double TobbinCharacter::phaseDuration(Phase phase, bool asleep) {
 View TobbinCharacter::body() const {
   const TobbinMood m = mood;
   const bool sleeping = asleep;
-  return ui::PhaseAnimator(
-      4, [m, sleeping](int phase) { return View(TobbinFace{{}, m, kPhases[phase], sleeping}); },
-      [sleeping](int phase) { return ui::Animation::easeInOut(phaseDuration(kPhases[phase], sleeping)); });
+  auto face = [m, sleeping](int phase) { return View(TobbinFace{{}, m, kPhases[phase], sleeping}); };
+  auto ease = [sleeping](int phase) { return ui::Animation::easeInOut(phaseDuration(kPhases[phase], sleeping)); };
+  if (cycleTrigger) return ui::PhaseAnimator::triggered(*cycleTrigger, 4, face, ease);
+  return ui::PhaseAnimator(4, face, ease);
 }
 
 View TobbinFace::drawn(double s) const {

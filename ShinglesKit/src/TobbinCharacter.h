@@ -4,7 +4,10 @@
 #pragma once
 
 #include "platform/ui/Component.h"
+#include "platform/ui/Hashable.h"
 #include "platform/ui/View.h"
+
+#include <optional>
 
 namespace shingles {
 
@@ -34,8 +37,13 @@ struct TobbinCharacter : ui::Component<TobbinCharacter> {
 
   TobbinMood mood = TobbinMood::starving();
   bool asleep = false;
+  // None: the idle cycle (rest, breathe, settle, blink) runs while shown.
+  // Set: it runs once each time this changes, and the face rests between, so
+  // a screen where nothing changes draws nothing.
+  std::optional<ui::AnyHashable> cycleTrigger;
 
-  TobbinCharacter(TobbinMood mood, bool asleep) : mood(mood), asleep(asleep) {}
+  TobbinCharacter(TobbinMood mood, bool asleep, std::optional<ui::AnyHashable> cycleTrigger = std::nullopt)
+      : mood(mood), asleep(asleep), cycleTrigger(std::move(cycleTrigger)) {}
   TobbinCharacter(int count, bool asleep) : mood(TobbinMood::forCount(count)), asleep(asleep) {}
 
   // Seconds of the ease-in-out into `phase`: 2.6 asleep; awake 0.1 into a blink, else 1.2.

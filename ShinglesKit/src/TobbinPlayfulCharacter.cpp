@@ -105,10 +105,13 @@ ui::View TobbinPlayfulCharacter::body(ui::Context &ctx) const {
   auto bounceTimer = ctx.state(0);
   auto spinTimer = ctx.state(0);
   auto generation = ctx.state(0);
+  // One breath and blink per change of mood or play; still in between.
+  auto cycles = ctx.state(0);
 
   const double h = resolvedJumpHeight(), m = resolvedMaxJumpHeight(), perPoint = spinDegreesPerPoint;
-  auto jump = [motion, bounceTimer, generation, h, m]() mutable {
+  auto jump = [motion, bounceTimer, generation, cycles, h, m]() mutable {
     motion.mutate([&](TobbinMotion &v) { v.jump(h, m); });
+    cycles = *cycles + 1;
     if (*bounceTimer == 0) {
       generation = *generation + 1;
       bounceTimer = *generation;
@@ -119,7 +122,7 @@ ui::View TobbinPlayfulCharacter::body(ui::Context &ctx) const {
   const bool back = TobbinMotion::showsBack(now.spinAngle);
   // Flattened once: a spin only turns the finished layer (drawing the faces
   // through the perspective every frame cost ten times as much).
-  ui::View drawn = ui::ZStack({ui::View(TobbinCharacter(mood, false)).opacity(back ? 0 : 1),
+  ui::View drawn = ui::ZStack({ui::View(TobbinCharacter(mood, false, ui::AnyHashable(*cycles))).opacity(back ? 0 : 1),
                                ui::View(TobbinBack{{}, mood}).scaleEffect(-1, 1).opacity(back ? 1 : 0)})
                        .frame(size, size)
                        .drawingGroup();
@@ -152,7 +155,8 @@ ui::View TobbinPlayfulCharacter::body(ui::Context &ctx) const {
           .task(ui::AnyHashable(-*spinTimer - 1), [](platform::CancellationToken token, ui::State<TobbinMotion> m,
                                                      ui::State<int> timer) -> QCoro::Task<> {
             if (*timer != 0) co_await runSpin(token, m, timer);
-          }, motion, spinTimer);
+          }, motion, spinTimer)
+          .onChange(mood, [cycles](const TobbinMood &, const TobbinMood &) mutable { cycles = *cycles + 1; });
   if (!accessibilityName) return v.accessibilityHidden();
   return v.accessibilityElement(ui::AccessibilityChildren::ignore)
       .accessibilityLabel(*accessibilityName)

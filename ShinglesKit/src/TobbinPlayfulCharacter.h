@@ -2,7 +2,9 @@
 // turns it round in space (its back shows when it faces away), a fling spins it
 // on until friction stops it facing front or back, and a long press runs the
 // caller's action. Both motions step 60 times a second by a fixed 1/60 s and
-// stop when they come to rest or the mascot leaves the screen.
+// stop when they come to rest or the mascot leaves the screen. It breathes and
+// blinks once when its mood changes or it jumps, and rests still otherwise: an
+// open sheet where nothing changes draws no frames.
 #pragma once
 
 #include "TobbinCharacter.h"

@@ -141,7 +141,10 @@ void readBrowserGuard(FilterDiagnosticsSources &s) {
 std::vector<QString> currentChromeGuardDebugLines() {
   FilterDiagnosticsSources s;
   readBrowserGuard(s);
-  return chromeGuardDebugLines(s.browserGuardLines, FilterDeviceID::current(), s.browserGuardLocalEvents,
+  // The history page's copy names this device before the guard's own id.
+  std::vector<QString> lines = std::move(s.browserGuardLines);
+  lines.push_back(QStringLiteral("this_device_id: ") + FilterDeviceID::current());
+  return chromeGuardDebugLines(std::move(lines), FilterDeviceID::current(), s.browserGuardLocalEvents,
                                s.browserGuardPendingUploads, s.chromeSyncError);
 }
 

@@ -54,6 +54,16 @@ std::optional<platform::Date> rowDate(const QJsonValue &v) {
   return platform::Iso8601::parseEither(v.toString() + QStringLiteral("Z"));
 }
 
+// The first of an event row's date texts that does not parse.
+std::optional<QString> unparseableDate(const QJsonObject &row) {
+  static const QLatin1StringView keys[] = {QLatin1StringView("created_at"), QLatin1StringView("client_at")};
+  for (const QLatin1StringView key : keys) {
+    const QJsonValue date = row.value(key);
+    if (date.isString() && !rowDate(date)) return date.toString();
+  }
+  return std::nullopt;
+}
+
 QString errorPrefixed(const char *phrase, const platform::Error &error) {
   return QString::fromLatin1(phrase) + error.localizedDescription();
 }
@@ -279,6 +289,11 @@ QCoro::Task<> FilterUptimeService::refreshDeviceStatuses() {
   std::vector<FilterDeviceStatus> statuses;
   for (const QJsonValue &v : rows) {
     const QJsonObject row = v.toObject();
+    // A date text that does not parse names itself, as the row decoder says it.
+    if (const std::optional<QString> bad = unparseableDate(row)) {
+      errorMessage = QStringLiteral("Load devices failed: Unparseable date: ") + *bad;
+      co_return;
+    }
     const auto kind = fromRaw<FilterEventKind>(row.value(QStringLiteral("kind")).toString());
     const auto createdAt = rowDate(row.value(QStringLiteral("created_at")));
     if (!kind || !createdAt) {

@@ -2,6 +2,7 @@
 
 #include "FilterControlClient.h"
 #include "FilterOffAlert.h"
+#include "FilterStatusRealtime.h"
 #include "FilterUptimeService.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
@@ -24,7 +25,24 @@ NetworkFilterController &NetworkFilterController::shared() {
   return *controller;
 }
 
-NetworkFilterController::NetworkFilterController() { loadAttendanceTally(); }
+NetworkFilterController::NetworkFilterController() {
+  loadAttendanceTally();
+  followCatalogUpdates();
+}
+
+void NetworkFilterController::followCatalogUpdates() {
+  FilterStatusRealtime &hub = FilterStatusRealtime::shared();
+  if (catalogHub_.lock() == hub.observableCore()) return;
+  catalogHub_ = hub.observableCore();
+  lastCatalogSeq_ = hub.catalogSeq.get();
+  // The listener goes with the hub; the controller lives as long as the process.
+  hub.subscribe([this, &hub] {
+    const qint64 seq = hub.catalogSeq.get();
+    if (seq == lastCatalogSeq_) return;
+    lastCatalogSeq_ = seq;
+    platform::detach(refreshCatalog(true));
+  });
+}
 NetworkFilterController::~NetworkFilterController() = default;
 
 platform::FilterService &NetworkFilterController::service() {
@@ -93,6 +111,7 @@ QCoro::Task<> NetworkFilterController::applyPendingBlockSet() {
 // ---- Start-up and state.
 
 QCoro::Task<> NetworkFilterController::start() {
+  followCatalogUpdates();
   startAttendanceSampling();
   sampleAttendance();
   co_await refresh();

@@ -67,6 +67,9 @@ class NetworkFilterController : public platform::ObservableObject {
   QCoro::Task<> refresh();
   void updateRunState();
   QCoro::Task<> refreshCatalog(bool force);
+  // A new catalogue announced on the realtime hub ("updated" on "catalog")
+  // refreshes it at once. Once per hub: the value it holds now is no change.
+  void followCatalogUpdates();
   QCoro::Task<> landDuePendingEdits();
   QCoro::Task<> reportStoppedIfOff();
   static QString vpnStatusDisplayName(int status);
@@ -273,6 +276,8 @@ class NetworkFilterController : public platform::ObservableObject {
   bool installed_ = false;
   bool enabled_ = false;
   bool preferencesUnreadable_ = false;
+  std::weak_ptr<platform::detail::ObservableCore> catalogHub_;
+  qint64 lastCatalogSeq_ = 0;
   bool sawConnectedSinceEnable_ = false;
   bool cloudSyncInFlight_ = false;
   bool pulledOwnDayRows_ = false;

@@ -64,4 +64,6 @@ void HabitSeams::install(HabitSeams s) {
 
 const HabitSeams &HabitSeams::installed() { return current(); }
 
+void HabitSeams::resetForTesting() { current() = defaults(); }
+
 }  // namespace vantry

@@ -59,6 +59,8 @@ struct HabitSeams {
   // Missing members keep their "not installed" answer.
   static void install(HabitSeams seams);
   static const HabitSeams &installed();
+  // Tests: every member back at its "not installed" answer.
+  static void resetForTesting();
 };
 
 }  // namespace vantry

@@ -47,8 +47,8 @@ void SleepActivityAlert::syncConfig(const std::optional<Config> &config, const s
   if (config) {
     // A record that does not read as one is replaced.
     if (stored != config) writeConfig(*config, file);
-  } else if (bytes) {
-    // No record, readable or not, stays behind for the reader.
+  } else if (stored) {
+    // A file that holds no record counts as none and is left as it is.
     QFile::remove(file);
   }
 }

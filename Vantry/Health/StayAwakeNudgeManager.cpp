@@ -220,7 +220,7 @@ void StayAwakeNudgeManager::recordOpened(const platform::NotificationResponse &r
     });
     return;
   }
-  recordOnce(response.notification, QStringLiteral("Notification clicked"), QStringLiteral("You opened the report"));
+  recordOnce(response.notification, QStringLiteral("Notification tapped"), QStringLiteral("You opened the report"));
   if (completion) completion();
 }
 

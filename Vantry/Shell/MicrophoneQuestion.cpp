@@ -3,13 +3,12 @@
 #include "platform/media/AudioRecorder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputModifiers.h"
+#include "platform/ui/Presentation.h"
+#include "platform/ui/State.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/WindowHost.h"
 
-#include <QGuiApplication>
-
-#include <memory>
+#include <utility>
 
 namespace vantry {
 
@@ -33,55 +32,37 @@ ui::View MicrophoneQuestionView::body() const {
       .padding(20);
 }
 
-namespace {
-
-// The app's window the question belongs to: the focused one, else the first shown.
-QWindow *appWindow(const QWindow *except) {
-  if (QWindow *focused = QGuiApplication::focusWindow(); focused && focused != except) return focused;
-  for (ui::WindowHost *host : ui::WindowHost::openHosts())
-    if (host != except && host->isVisible()) return host;
-  return nullptr;
+MicrophoneQuestion &MicrophoneQuestion::shared() {
+  static MicrophoneQuestion question;
+  return question;
 }
 
-void ask(std::function<void(bool)> answer) {
-  // The answer is given once: by a button, or as Don't allow when the window closes first.
-  auto pending = std::make_shared<std::function<void(bool)>>(std::move(answer));
-  auto window = std::make_shared<ui::WindowHost *>(nullptr);
-  const auto finish = [pending, window](bool allow) {
-    if (!*pending) return;
-    const std::function<void(bool)> reply = std::exchange(*pending, {});
-    reply(allow);
-    if (*window) {
-      (*window)->close();
-      (*window)->deleteLater();
-      *window = nullptr;
-    }
-  };
-  ui::WindowHost::Options options;
-  options.title = QStringLiteral("Microphone");
-  options.defaultSize = QSize(440, 160);
-  options.resizesToContentMinimum = true;
-  *window = new ui::WindowHost(MicrophoneQuestionView{{}, finish}, options);
-  QObject::connect(*window, &QWindow::visibleChanged, *window, [finish](bool visible) {
-    if (!visible) finish(false);
-  });
-  // Never modal: the app keeps taking input while the question waits, and it
-  // is answered or dismissed by keyboard (Return, Escape) or by its buttons.
-  // Placed over the app's window by the app itself, since without a window
-  // manager nothing else would place it.
-  (*window)->setFlag(Qt::Dialog);
-  if (QWindow *parent = appWindow(*window)) {
-    (*window)->setTransientParent(parent);
-    const QSize size = (*window)->size();
-    (*window)->setPosition(parent->geometry().center() - QPoint(size.width() / 2, size.height() / 2));
-  }
-  (*window)->show();
-  (*window)->raise();
-  (*window)->requestActivate();
+void MicrophoneQuestion::ask(std::function<void(bool)> answer) {
+  pending_ = std::move(answer);
+  asking = true;
 }
 
-}  // namespace
+void MicrophoneQuestion::answer(bool allow) {
+  asking = false;
+  if (std::function<void(bool)> reply = std::exchange(pending_, {})) reply(allow);
+}
 
-void installMicrophoneQuestion() { platform::MicrophoneConsent::setAsker(ask); }
+ui::View withMicrophoneQuestion(ui::View content) {
+  MicrophoneQuestion &question = MicrophoneQuestion::shared();
+  // Read here, so the window builds again when a question comes or goes.
+  (void)question.asking.get();
+  // Drawn and keyed as every sheet of the window: no window of its own that a
+  // desktop without a window manager would leave unpainted and unfocused.
+  return content.sheet(
+      ui::Binding<bool>([&question] { return question.asking.get(); },
+                        [&question](bool shown) {
+                          if (!shown) question.answer(false);
+                        }),
+      [&question] { return MicrophoneQuestionView{{}, [&question](bool allow) { question.answer(allow); }}; });
+}
+
+void installMicrophoneQuestion() {
+  platform::MicrophoneConsent::setAsker([](std::function<void(bool)> answer) { MicrophoneQuestion::shared().ask(std::move(answer)); });
+}
 
 }  // namespace vantry

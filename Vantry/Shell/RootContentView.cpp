@@ -13,6 +13,7 @@
 #include "Shell/GlobalErrorStore.h"
 #include "Shell/LaunchSplashView.h"
 #include "Shell/MainTabView.h"
+#include "Shell/MicrophoneQuestion.h"
 #include "Shell/SessionHooks.h"
 #include "Shell/StartupTiming.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -82,7 +83,8 @@ ui::View RootContentView::body(ui::Context &) const {
                                        ui::Alignment::bottom()));
   });
   // Links open through the watched xdg-open, so one that nothing opens is said on screen.
-  return ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}})
+  return withMicrophoneQuestion(
+             ui::ZStack({palette::parchment().ignoresSafeArea(), main, LaunchSplashView(0.6, 0.35), AlarmWakeOverlay{}}))
       .environment<ui::OpenURLKey>(ui::OpenURLAction([](const QUrl &url) { return platform::openUrl(url); }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Account/AuthManager.h"
 #include "Filter/BrowserGuardService.h"
+#include "Filter/FilterStatusRealtime.h"
 #include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/DelayWaiverService.h"
@@ -44,6 +45,12 @@ QCoro::Task<> SessionServices::stampPlatform() { return FilterUptimeService::sha
 void SessionServices::startBrowserGuard() { BrowserGuardService::shared().start(); }
 void SessionServices::refreshBrowserGuard() { BrowserGuardService::shared().refresh(); }
 void SessionServices::loadHourlyBuckets(platform::Date now) { VerificationController::shared().loadHourlyBuckets(now); }
+QCoro::Task<> SessionServices::watchRealtime(QString userId) {
+  FilterStatusRealtime &feed = FilterStatusRealtime::shared();
+  co_await feed.watch(userId);
+  co_await feed.watchCatalog();
+  co_await feed.watchFriends(userId);
+}
 QCoro::Task<> SessionServices::refreshIncomingPokes() { return PokeService::shared().refreshIncoming(); }
 QCoro::Task<> SessionServices::touchPresence(platform::Date) { return AppPresenceService::shared().touch(); }
 QCoro::Task<> SessionServices::refreshWaiverArrivals() { return DelayWaiverService::shared().refreshArrivals(); }
@@ -56,6 +63,12 @@ namespace {
 template <class Start>
 void startTask(Start start) {
   platform::onMain([start] { platform::detach(start()); });
+}
+
+// The channels open before the first refresh, so nothing sent in between is missed.
+void watchRealtime(SessionServices &s) {
+  const QString userId = s.currentUserId().value_or(QString());
+  if (!userId.isEmpty()) startTask([&s, userId] { return s.watchRealtime(userId); });
 }
 
 QCoro::Task<> waiversInOrder(SessionServices *services) {
@@ -91,6 +104,7 @@ void firstAppearance(SessionServices &s) {
   startTask([&s] { return s.stampPlatform(); });
   s.startBrowserGuard();
   s.loadHourlyBuckets(platform::Date::now());
+  watchRealtime(s);
   startTask([&s] { return s.refreshIncomingPokes(); });
   const platform::Date now = platform::Date::now();
   startTask([&s, now] { return s.touchPresence(now); });
@@ -109,6 +123,7 @@ void activation(bool becameActive, SessionServices &s) {
   startTask([&s] { return s.startFilterController(); });
   s.refreshBrowserGuard();
   s.loadHourlyBuckets(platform::Date::now());
+  watchRealtime(s);
   startTask([&s] { return s.refreshIncomingPokes(); });
   startTask([&s] { return waiversInOrder(&s); });
 }

@@ -36,6 +36,9 @@ class SessionServices {
   virtual void startBrowserGuard();
   virtual void refreshBrowserGuard();
   virtual void loadHourlyBuckets(platform::Date now);
+  // Opens the user's realtime channels (own filter status, catalogue, friends),
+  // so what others do reaches every screen, whichever page is showing.
+  virtual QCoro::Task<> watchRealtime(QString userId);
   virtual QCoro::Task<> refreshIncomingPokes();
   virtual QCoro::Task<> touchPresence(platform::Date now);
   virtual QCoro::Task<> refreshWaiverArrivals();

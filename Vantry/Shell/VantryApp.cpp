@@ -1,5 +1,7 @@
 #include "VantryApp.h"
 
+#include "Shell/DeepLinkRouter.h"
+
 #include "Account/AuthManager.h"
 #include "Account/Screens/QASignInHooks.h"
 #include "Art/ClayStillStore.h"
@@ -50,6 +52,14 @@ bool VantryApp::resetAllData() {
     removed = defaults.remove(QString::fromLatin1(key)) && removed;
   if (!removed) platform::logWarning(QStringLiteral("the reset could not remove the login keys from the settings file"));
   return removed;
+}
+
+void VantryApp::handleInstanceMessage(const QString &message, const std::function<void()> &bringForward) {
+  // Any message, a link included, brings the window back (from the tray too).
+  if (bringForward) bringForward();
+  if (message == QLatin1String("activate")) return;
+  if (message == QLatin1String(kResetMessage)) resetAllData();
+  else DeepLinkRouter::handleURL(message);
 }
 
 void VantryApp::init(const LaunchSwitches &switches) {

@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 #include <vector>
 
 namespace vantry {
@@ -25,6 +27,10 @@ class VantryApp {
   // which runs it there. False (and logged) when a login key stayed on disk.
   static bool resetAllData();
   static constexpr const char *kResetMessage = "reset-all-data";
+  // What a second start hands the running one: any message brings the window
+  // back (`bringForward`); "activate" only that, kResetMessage the reset, any
+  // other a link to route.
+  static void handleInstanceMessage(const QString &message, const std::function<void()> &bringForward);
   // The kinds whose clay stills are pre-rendered: one per current habit, in order.
   static std::vector<HabitObjectKind> currentHabitKinds();
   // Two seconds after launch: the sign-in test, then the tour, as the switches ask.

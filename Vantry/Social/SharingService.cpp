@@ -2,6 +2,7 @@
 
 #include "Account/AuthManager.h"
 #include "Backend/BackendSettings.h"
+#include "Backend/ServerReachability.h"
 #include "Backend/TransportError.h"
 #include "Filter/FilterStatusRealtime.h"
 
@@ -130,6 +131,7 @@ QCoro::Task<platform::HttpRequest> SharingService::buildRequest(RequestSpec spec
 QCoro::Task<platform::Result<platform::HttpResponse>> SharingService::sendWithRefresh(RequestSpec spec) {
   platform::HttpRequest request = co_await buildRequest(spec);
   platform::HttpResponse reply = co_await platform::HttpClient::shared().send(std::move(request));
+  ServerReachability::shared().note(reply);
   if (reply.isTransportError()) co_return transportError(reply);
   if (!isExpiredTokenReply(reply.body)) co_return reply;
 
@@ -138,6 +140,7 @@ QCoro::Task<platform::Result<platform::HttpResponse>> SharingService::sendWithRe
   if (!refreshed.ok() || !refreshed.value() || refreshed.value()->isEmpty()) co_return reply;
   platform::HttpRequest again = co_await buildRequest(spec);
   platform::HttpResponse second = co_await platform::HttpClient::shared().send(std::move(again));
+  ServerReachability::shared().note(second);
   if (second.isTransportError()) co_return transportError(second);
   co_return second;
 }

@@ -18,7 +18,6 @@
 #include "PacketCodec.h"
 #include "ProviderConfigurationStore.h"
 #include "TcpDnsResponder.h"
-#include "TcpUpstream.h"
 #include "TunnelHost.h"
 #include "UpstreamForwarder.h"
 #include "UtilityQueue.h"
@@ -266,7 +265,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   enum class QueryDecision { antiBypass, blocked, forward };
   QueryDecision decideQuery(const NormalizedName &name, const InstalledConfig &config, PacketBatch &batch);
   void handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch);
-  void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name);
+  // Who asked, for the forwarder's shares: the address and port, or while
+  // the forwarder is short of slots the owner of the asking socket.
+  std::string senderOf(ByteView packet, std::size_t ipHeaderLength);
+  std::string senderOf(const TcpDnsResponder::ConnectionId &connection);
+  void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name, std::string domain);
   // What an upstream answer gets before it goes back. A question the person
   // or the built-in table allows keeps a readable answer; otherwise the first
   // blocked name its CNAME/DNAME chain leads to makes it NXDOMAIN. An answer
@@ -449,8 +452,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   PacketBatch &batch_ = *batchHolder_.batch;
   UtilityQueue utility_;
   UpstreamForwarder forwarder_;
-  TcpDnsResponder tcp_;
-  TcpUpstream tcpUpstream_{options_.socketMark, options_.upstreamTimeout};
+  SocketOwner owners_;
+  TcpDnsResponder tcp_{&owners_};
   // The provider's one work queue. Its work runs under diagLock_, and the
   // packet path applies each read's diagnostics under the same lock on its
   // own thread (no hand-over per packet): the state changes one at a time

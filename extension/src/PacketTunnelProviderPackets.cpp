@@ -103,6 +103,14 @@ std::string querySource(ByteView packet, std::size_t ipHeaderLength) {
   return key;
 }
 
+// The same for a query that came over TCP: the connection's client address and port.
+std::string querySource(const TcpDnsResponder::ConnectionId &connection) {
+  std::string key(reinterpret_cast<const char *>(connection.client.data()), connection.v6 ? 16 : 4);
+  key.push_back(char(connection.clientPort >> 8));
+  key.push_back(char(connection.clientPort & 0xFF));
+  return key;
+}
+
 }  // namespace provider_packets_detail
 
 namespace ppd = provider_packets_detail;
@@ -328,9 +336,29 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->dnsOffset = view->dnsOffset;
   attempt->packet.assign(packet.begin(), packet.end());
   attempt->domain = std::move(domain);
-  attempt->source = ppd::querySource(packet, view->ipHeaderLength);
+  attempt->source = senderOf(packet, view->ipHeaderLength);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
+}
+
+std::string PacketTunnelProvider::senderOf(ByteView packet, std::size_t ipHeaderLength) {
+  std::string source = ppd::querySource(packet, ipHeaderLength);
+  // Short of slots, a program's thousand ports are one sender: its socket's owner.
+  if (source.size() < 6 || !forwarder_.underPressure()) return source;
+  const bool v6 = source.size() == 18;
+  const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
+  const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
+  const std::uint8_t *server = packet.data() + (v6 ? 24 : 16);
+  const std::uint16_t serverPort = std::uint16_t(packet[ipHeaderLength + 2] << 8 | packet[ipHeaderLength + 3]);
+  const auto uid = owners_.ownerOf(false, v6, address, port, server, serverPort);
+  return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : source;
+}
+
+std::string PacketTunnelProvider::senderOf(const TcpDnsResponder::ConnectionId &connection) {
+  if (!forwarder_.underPressure()) return ppd::querySource(connection);
+  const auto uid = owners_.ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
+                                   connection.server.data(), 53);
+  return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : ppd::querySource(connection);
 }
 
 PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
@@ -408,60 +436,70 @@ void PacketTunnelProvider::handleTcpSegment(ByteView packet, const InstalledConf
     }
     const std::string resolver = upstreamResolvers[std::size_t(upstreamIndex.load() % qint64(upstreamResolvers.size()))];
     event(name, Verdict::forwarded, "→ " + resolver);
-    forwardOverTcp(std::move(q), resolver, QString::fromStdString(name));
+    std::string domain = siteOf(n.text(), n.ipLiteral);
+    forwardOverTcp(std::move(q), resolver, QString::fromStdString(name), std::move(domain));
   }
 }
 
-void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name) {
-  std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
+void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name,
+                                          std::string domain) {
   auto connection = query.connection;
   Bytes message = query.message;
-  // Used on this thread or on diagQueue, while the provider (and so its host) lives.
+  std::string source = senderOf(connection);
+  // Used on the forwarder's thread or on diagQueue, while the provider (and so its host) lives.
   TunnelHost *host = &host_;
   auto write = [host](ByteView segment) { host->packetFlow().writePacket(segment); };
-  const bool taken = tcpUpstream_.ask(
-      resolver, options_.upstreamPort, std::move(query.message),
-      [weak, connection, message, name, write](std::optional<Bytes> answer, std::string reason) {
-        auto strong = weak.lock();
-        if (!strong || strong->isStopping) return;
-        // Work on diagQueue runs only while the provider lives: it holds no reference.
-        PacketTunnelProvider *self = strong.get();
-        self->onDiag([self, connection, message, name, write, answer = std::move(answer), reason]() {
-          if (!answer) {
-            Bytes out(message.size() + 64);
-            const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeServFail, out);
-            if (written) self->tcp_.reply(connection, ByteView(out.data(), written), write);
-            self->recordDiag(name, FilterDiagEvent::Verdict::noReply,
-                             QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
+  auto refuse = [this, connection, message, write](std::uint16_t rcode) {
+    Bytes out(message.size() + 64);
+    const std::size_t written = writeDNSErrorMessage(message, rcode, out);
+    if (written) tcp_.reply(connection, ByteView(out.data(), written), write);
+  };
+  // Through the same door as a datagram, each on a connection of its own:
+  // the forwarder's thread ends before the provider does.
+  forwarder_.query(
+      resolver, options_.upstreamPort, std::move(query.message), options_.upstreamTimeout,
+      [this, connection, name, write, refuse](UpstreamForwarder::Outcome outcome) {
+        if (isStopping) return;
+        using Kind = UpstreamForwarder::Outcome::Kind;
+        if (outcome.kind == Kind::overloaded) {
+          refuse(kDNSRcodeServFail);
+          if (const auto turnedAway = countOverloaded())
+            recordDiag(name, FilterDiagEvent::Verdict::noReply,
+                       QStringLiteral("tcp: too many queries in flight (%1 turned away so far)").arg(*turnedAway));
+          return;
+        }
+        onDiag([this, connection, name, write, refuse, outcome = std::move(outcome)]() {
+          if (outcome.kind != Kind::answered) {
+            const std::string reason = outcome.kind == Kind::timedOut ? std::string("no answer in time")
+                                       : outcome.error.empty()        ? std::string("no answer")
+                                                                      : outcome.error;
+            refuse(kDNSRcodeServFail);
+            recordDiag(name, FilterDiagEvent::Verdict::noReply,
+                       QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
             return;
           }
-          const AnswerScreen screen = self->screenAnswerNames(name, *answer);
+          const Bytes &answer = outcome.answer;
+          const AnswerScreen screen = screenAnswerNames(name, answer);
           if (screen.outcome != AnswerScreen::Outcome::pass) {
             // Aliased to a blocked name: answered as that name would be; not
             // readable to its end: not passed.
             const bool blocked = screen.outcome == AnswerScreen::Outcome::blocked;
-            Bytes out(message.size() + 64);
-            const std::size_t written = writeDNSErrorMessage(message, blocked ? kDNSRcodeNXDomain : kDNSRcodeServFail, out);
-            if (written) self->tcp_.reply(connection, ByteView(out.data(), written), write);
+            refuse(blocked ? kDNSRcodeNXDomain : kDNSRcodeServFail);
             if (blocked)
-              self->recordDiag(name, FilterDiagEvent::Verdict::blocked,
-                               QStringLiteral("NXDOMAIN · tcp · alias of ") + QString::fromStdString(screen.alias));
+              recordDiag(name, FilterDiagEvent::Verdict::blocked,
+                         QStringLiteral("NXDOMAIN · tcp · alias of ") + QString::fromStdString(screen.alias));
             else
-              self->recordDiag(name, FilterDiagEvent::Verdict::noReply, QStringLiteral("tcp: unusable answer → SERVFAIL"));
+              recordDiag(name, FilterDiagEvent::Verdict::noReply, QStringLiteral("tcp: unusable answer → SERVFAIL"));
             return;
           }
-          auto deliver = [self, connection, name, write, answer = *answer] {
-            self->recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(answer.size()));
-            self->tcp_.reply(connection, answer, write);
+          auto deliver = [this, connection, name, write, answer] {
+            recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(answer.size()));
+            tcp_.reply(connection, answer, write);
           };
-          if (!self->carveIfNeeded(name, *answer, deliver)) deliver();
+          if (!carveIfNeeded(name, answer, deliver)) deliver();
         });
-      });
-  if (!taken) {
-    Bytes out(message.size() + 64);
-    const std::size_t written = writeDNSErrorMessage(message, kDNSRcodeServFail, out);
-    if (written) tcp_.reply(connection, ByteView(out.data(), written), write);
-  }
+      },
+      false, std::move(domain), std::move(source), true);
 }
 
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 namespace vantry {
 namespace tcp_dns_detail {
@@ -91,9 +92,22 @@ std::optional<Segment> parse(ByteView packet) {
   return s;
 }
 
-std::uint32_t initialSequence() {
-  thread_local std::mt19937 engine{std::random_device{}()};
-  return std::uint32_t(engine());
+// The client MSS a cookie carries: the largest of these the client takes.
+constexpr std::array<std::uint16_t, 4> kCookieMss = {200, 536, 1220, kOurMss};
+// A cookie is good for two to three slots of this length.
+constexpr std::chrono::seconds kCookieSlot{16};
+constexpr std::uint64_t kCookieSlots = 3;
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t slotOf(std::chrono::steady_clock::time_point t) {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count() / kCookieSlot.count());
 }
 
 }  // namespace tcp_dns_detail
@@ -108,6 +122,43 @@ bool TcpDnsResponder::isTcpToDnsPort(ByteView packet) {
     return packet[9] == 6 && H >= 20 && packet.size() >= H + 20 && tdd::read16(packet.data() + H + 2) == 53;
   }
   return version == 6 && packet.size() >= 60 && packet[6] == 6 && tdd::read16(packet.data() + 42) == 53;
+}
+
+TcpDnsResponder::TcpDnsResponder(SocketOwner *owners) : owners_(owners) {
+  std::random_device random;
+  for (auto &word : secret_) word = (std::uint64_t(random()) << 32) | random();
+}
+
+std::uint32_t TcpDnsResponder::cookieFor(const Key &key, std::uint32_t clientInitial, std::uint64_t slot,
+                                         std::uint8_t mssIndex) const {
+  std::uint64_t h = secret_[0];
+  auto take = [&h](const std::uint8_t *p, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p + i, std::min<std::size_t>(8, n - i));
+      h = tdd::mix(h ^ word);
+    }
+  };
+  take(key.first.data(), 16);
+  take(key.second.first.data(), 16);
+  h = tdd::mix(h ^ (std::uint64_t(key.second.second) << 32 | clientInitial));
+  h = tdd::mix(h ^ slot ^ secret_[1]);
+  return (std::uint32_t(h) & ~3u) | mssIndex;
+}
+
+std::optional<std::uint8_t> TcpDnsResponder::cookieValid(const Key &key, std::uint32_t clientInitial,
+                                                         std::uint32_t ours, Clock::time_point now) const {
+  const std::uint64_t slot = tdd::slotOf(now);
+  const std::uint8_t mssIndex = std::uint8_t(ours & 3u);
+  for (std::uint64_t back = 0; back < tdd::kCookieSlots && back <= slot; ++back)
+    if (cookieFor(key, clientInitial, slot - back, mssIndex) == ours) return mssIndex;
+  return std::nullopt;
+}
+
+void TcpDnsResponder::learnOwner(Connection &c) {
+  if (c.ownerAsked || !owners_) return;
+  c.ownerAsked = true;
+  c.owner = owners_->ownerOf(true, c.id.v6, c.id.client.data(), c.id.clientPort, c.id.server.data(), 53);
 }
 
 void TcpDnsResponder::send(Connection &c, std::uint8_t flags, std::uint32_t seq, ByteView payload,
@@ -165,28 +216,47 @@ void TcpDnsResponder::finishIfDone(Connection &c, const std::function<void(ByteV
   c.weFinished = true;
 }
 
-bool TcpDnsResponder::makeRoom(Clock::time_point now) {
+bool TcpDnsResponder::makeRoom(Clock::time_point now, Connection &newcomer) {
   std::erase_if(connections_, [&](const auto &entry) { return now - entry.second.lastSeen > kIdleTimeout; });
-  if (connections_.size() < kMaxConnections) return true;
-  // A connection holding a query (or part of one) is never pushed out: the
-  // least recently seen of the others goes, closing ones first, then those
-  // that never completed the handshake, then idle ones (those whose reply is
-  // not yet acknowledged, or whose part of a query has not grown whole within
-  // a few seconds, last). With none left, the SYN waits for its resend.
+  if (connections_.size() < kPressure) return true;
+  // Short of places: who holds how many. An owner at its quarter takes a
+  // new place only from its own; anyone else finds room while the table has
+  // some, else takes the place of any connection that can go.
+  learnOwner(newcomer);
+  const std::optional<std::uint32_t> owner = newcomer.owner;
+  std::map<std::uint32_t, std::size_t> held;
+  for (auto &[key, c] : connections_) {
+    learnOwner(c);
+    if (c.owner) ++held[*c.owner];
+  }
+  const bool atLimit = owner && held[*owner] >= kMaxPerOwner;
+  if (!atLimit && connections_.size() < kMaxConnections) return true;
+  // A connection holding a query (or part of one begun in the last few
+  // seconds) is never pushed out. The rest go in this order, the least
+  // recently seen first: closing ones; those that have sent nothing yet
+  // (known again from their cookie: nothing is lost); those waiting for
+  // nothing; those whose reply is not yet acknowledged or whose part of a
+  // query has not grown whole in time. Among those of one rank, an owner's
+  // beyond its quarter go first. With none left, the segment waits for its resend.
   auto rank = [now](const Connection &c) {
     const bool partial = !c.received.empty();
-    if (c.repliesOwed > 0 || (partial && now - c.partialSince < kPartialFrameGrace)) return 4;
+    if (c.repliesOwed > 0 || (partial && c.firstPartial && now - *c.firstPartial < kPartialFrameGrace)) return 5;
     if (c.clientFinished || c.weFinished) return 0;
-    if (!c.established) return 1;
+    if (!c.spoken) return 1;
     return c.unacknowledged.empty() && !partial ? 2 : 3;
   };
+  auto overQuarter = [&](const Connection &c) { return c.owner && held[*c.owner] > kMaxPerOwner; };
   auto victim = connections_.end();
-  int victimRank = 4;
+  std::tuple<int, bool, Clock::time_point> best{5, false, {}};
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    const int r = rank(it->second);
-    if (r < victimRank || (r == victimRank && r < 4 && it->second.lastSeen < victim->second.lastSeen)) {
+    const Connection &c = it->second;
+    if (atLimit && c.owner != owner) continue;
+    const int r = rank(c);
+    if (r >= 5) continue;
+    const std::tuple<int, bool, Clock::time_point> order{r, !overQuarter(c), c.lastSeen};
+    if (victim == connections_.end() || order < best) {
       victim = it;
-      victimRank = r;
+      best = order;
     }
   }
   if (victim == connections_.end()) return false;
@@ -206,31 +276,54 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
     if (found != connections_.end()) connections_.erase(found);
     return;
   }
-  if ((s->flags & tdd::kSyn) && !(s->flags & tdd::kAck)) {
-    if (found != connections_.end()) connections_.erase(found);
-    if (connections_.size() >= kMaxConnections && !makeRoom(now)) return;
+  auto blank = [&] {
     Connection c;
     c.id.client = s->source;
     c.id.server = s->destination;
     c.id.clientPort = s->sourcePort;
     c.id.v6 = s->v6;
-    c.id.generation = ++generations_;
+    return c;
+  };
+  if ((s->flags & tdd::kSyn) && !(s->flags & tdd::kAck)) {
+    // Answered from the cookie alone: the handshake takes no place.
+    if (found != connections_.end()) connections_.erase(found);
+    Connection c = blank();
     c.clientNext = s->seq + 1;
-    const std::uint32_t isn = tdd::initialSequence();
-    c.ourStart = c.ourNext = isn + 1;
-    c.mss = std::uint16_t(std::clamp<int>(s->mss ? s->mss : 536, 200, tdd::kOurMss));
-    c.lastSeen = now;
-    send(c, tdd::kSyn | tdd::kAck, isn, {}, emit, true);
-    connections_.emplace(key, std::move(c));
+    const int mss = s->mss ? s->mss : 536;
+    std::uint8_t mssIndex = 0;
+    while (mssIndex + 1 < tdd::kCookieMss.size() && tdd::kCookieMss[mssIndex + 1] <= mss) ++mssIndex;
+    send(c, tdd::kSyn | tdd::kAck, cookieFor(key, s->seq, tdd::slotOf(now), mssIndex), {}, emit, true);
     return;
+  }
+  if (found == connections_.end() && (s->flags & tdd::kAck)) {
+    // A connection that has sent nothing yet, known again from its cookie.
+    const bool fin = s->flags & tdd::kFin;
+    if (const auto mssIndex = cookieValid(key, s->seq - 1, s->ack - 1, now)) {
+      if (fin && s->payload.empty()) {
+        // Closed before it asked: closed here too, still without a place.
+        Connection c = blank();
+        c.clientNext = s->seq + 1;
+        send(c, tdd::kFin | tdd::kAck, s->ack, {}, emit);
+        return;
+      }
+      // Its handshake's ACK takes a place only while places are plenty.
+      if (s->payload.empty() && connections_.size() >= kPressure) return;
+      Connection c = blank();
+      c.id.generation = ++generations_;
+      c.clientNext = s->seq;
+      c.ourStart = c.ourNext = s->ack;
+      c.mss = tdd::kCookieMss[*mssIndex];
+      c.lastSeen = now;
+      c.established = true;
+      if (!makeRoom(now, c)) return;  // its resend comes
+      found = connections_.emplace(key, std::move(c)).first;
+    } else if (s->payload.empty() && !(s->flags & tdd::kSyn) && cookieValid(key, s->seq - 2, s->ack - 2, now)) {
+      return;  // the last ACK of a close without a place
+    }
   }
   if (found == connections_.end()) {
     // Nothing of ours: tell the client so it stops (never answer a reset).
-    Connection stray;
-    stray.id.client = s->source;
-    stray.id.server = s->destination;
-    stray.id.clientPort = s->sourcePort;
-    stray.id.v6 = s->v6;
+    Connection stray = blank();
     stray.clientNext = s->seq + std::uint32_t(s->payload.size()) + ((s->flags & (tdd::kSyn | tdd::kFin)) ? 1 : 0);
     send(stray, tdd::kRst | tdd::kAck, (s->flags & tdd::kAck) ? s->ack : 0, {}, emit);
     return;
@@ -264,7 +357,8 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
         connections_.erase(found);
         return;
       }
-      if (c.received.empty()) c.partialSince = now;
+      if (!c.firstPartial) c.firstPartial = now;
+      c.spoken = true;
       c.received.insert(c.received.end(), s->payload.begin(), s->payload.end());
       c.clientNext += std::uint32_t(s->payload.size());
       // Every complete length-prefixed message is a query.
@@ -316,6 +410,7 @@ bool TcpDnsResponder::reply(const ConnectionId &connection, ByteView message,
     c.ourNext += std::uint32_t(n);
   }
   c.unacknowledged.insert(c.unacknowledged.end(), framed.begin(), framed.end());
+  c.spoken = true;
   if (c.repliesOwed > 0) --c.repliesOwed;
   finishIfDone(c, emit);
   return true;

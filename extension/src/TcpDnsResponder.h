@@ -6,6 +6,17 @@
 // is not kept (the client sends it again); our unacknowledged bytes are sent
 // again when the client shows it missed them. Nothing here allocates per
 // packet on the UDP path: the caller hands over only TCP to port 53.
+//
+// A handshake holds no place: our SYN-ACK's sequence number is a keyed hash
+// of the connection and the client's own (a cookie), so a connection that
+// has sent nothing yet is known again from its ACK or its first query, and a
+// burst of connects can neither fill the table nor push out a connection
+// that has yet to ask. A place is taken when the client first sends (or at
+// its ACK while the table has room), and when the table is short of places,
+// each is counted by the socket's owner on the machine: an owner holding a
+// quarter of them takes no other's place, and one holding none finds room.
+#include "SocketOwner.h"
+
 #pragma once
 
 #include "PacketCodec.h"
@@ -41,8 +52,16 @@ class TcpDnsResponder {
   static constexpr std::chrono::seconds kIdleTimeout{30};
   // How long part of a query keeps its connection from being pushed out:
   // a client sends a whole query at once; one that trickles it in does not
-  // hold a place others need.
+  // hold a place others need. Counted from the connection's first part of a
+  // query: frames begun again and again buy no more.
   static constexpr std::chrono::seconds kPartialFrameGrace{5};
+  // The most places one owner takes once places run short.
+  static constexpr std::size_t kMaxPerOwner = kMaxConnections / 4;
+  // Short of places: from here on each new place is counted by its owner.
+  static constexpr std::size_t kPressure = kMaxConnections - kMaxConnections / 4;
+
+  // `owners`: who owns the client's socket (none: every client counts by its address).
+  explicit TcpDnsResponder(SocketOwner *owners = nullptr);
 
   // Whether the packet is TCP to port 53 (IPv4 or IPv6), the only kind handle() takes.
   static bool isTcpToDnsPort(ByteView packet);
@@ -69,19 +88,30 @@ class TcpDnsResponder {
     bool clientFinished = false, weFinished = false;
     int repliesOwed = 0;
     Clock::time_point lastSeen;
-    Clock::time_point partialSince;  // when `received` last began to fill
+    std::optional<Clock::time_point> firstPartial;  // when `received` first began to fill
+    bool spoken = false;              // either side has sent a byte
+    std::optional<std::uint32_t> owner;  // the client socket's uid, once asked
+    bool ownerAsked = false;
   };
   using Key = std::pair<std::array<std::uint8_t, 16>, std::pair<std::array<std::uint8_t, 16>, std::uint16_t>>;
 
   void send(Connection &c, std::uint8_t flags, std::uint32_t seq, ByteView payload,
             const std::function<void(ByteView)> &emit, bool withMss = false) const;
   void finishIfDone(Connection &c, const std::function<void(ByteView)> &emit);
-  // Frees a place for a new connection; false when every one holds a query.
-  bool makeRoom(Clock::time_point now);
+  // Whether the newcomer may take a place, freeing one when it must; false when none may go.
+  bool makeRoom(Clock::time_point now, Connection &newcomer);
+  void learnOwner(Connection &c);
+  // Our initial sequence number for a connection; the low bits carry the MSS.
+  std::uint32_t cookieFor(const Key &key, std::uint32_t clientInitial, std::uint64_t slot, std::uint8_t mssIndex) const;
+  // The MSS index when `ours` is a cookie we gave this connection lately.
+  std::optional<std::uint8_t> cookieValid(const Key &key, std::uint32_t clientInitial, std::uint32_t ours,
+                                          Clock::time_point now) const;
 
   mutable std::mutex mutex_;
   std::map<Key, Connection> connections_;
   std::uint64_t generations_ = 0;
+  SocketOwner *owners_ = nullptr;
+  std::array<std::uint64_t, 2> secret_{};
 };
 
 }  // namespace vantry

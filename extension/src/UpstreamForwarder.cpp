@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -57,6 +58,8 @@ std::uint16_t idOf(const std::uint8_t *p) { return std::uint16_t(p[0] << 8 | p[1
 // this many are remembered (the least recent go first).
 constexpr auto kAnsweredFor = std::chrono::minutes(10);
 constexpr std::size_t kAnsweredDomains = 16384;
+// An answer within this long makes its domain one that answers quickly.
+constexpr auto kQuickAnswer = std::chrono::milliseconds(500);
 
 std::size_t defaultSocketsPerUpstream(std::size_t maxInFlight) {
   // About 64 queries per socket (each with an ID to guess), and the pool
@@ -67,6 +70,13 @@ std::size_t defaultSocketsPerUpstream(std::size_t maxInFlight) {
   return std::max<std::size_t>(1, std::min(std::max<std::size_t>(4, maxInFlight / 64), budget / 16));
 }
 
+std::size_t defaultMaxStreams() {
+  rlimit limit{};
+  std::size_t budget = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) budget = std::size_t(limit.rlim_cur);
+  return std::clamp<std::size_t>(budget / 4, 32, 512);
+}
+
 }  // namespace upstream_forwarder_detail
 
 namespace ufd = upstream_forwarder_detail;
@@ -74,7 +84,12 @@ namespace ufd = upstream_forwarder_detail;
 struct UpstreamForwarder::Request {
   bool isProbe = false;
   bool ownQuery = false;
-  std::string domain, source, suffix;
+  bool overTcp = false;
+  std::size_t written = 0;  // over TCP: bytes of the framed query sent so far
+  Bytes received;           // over TCP: the framed answer so far
+  std::string domain, source;
+  std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
+  bool ownerKnown() const { return source.starts_with(kOwnerSource); }
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -98,6 +113,7 @@ struct UpstreamForwarder::PooledSocket {
 
 UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
   if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = ufd::defaultSocketsPerUpstream(options_.maxInFlight);
+  if (options_.maxStreams == 0) options_.maxStreams = ufd::defaultMaxStreams();
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
@@ -111,6 +127,7 @@ UpstreamForwarder::~UpstreamForwarder() {
   stop();
   for (auto &[fd, socket] : sockets_) ::close(fd);
   for (auto &[fd, request] : probes_) ::close(fd);
+  for (auto &[fd, request] : streams_) ::close(fd);
   ::close(wakeFd_);
   ::close(epollFd_);
 }
@@ -135,16 +152,22 @@ std::size_t UpstreamForwarder::inFlight() const {
   return inFlightCount_ + incoming_.size();
 }
 
+bool UpstreamForwarder::underPressure() const {
+  std::lock_guard lock(mutex_);
+  return underPressure_;
+}
+
 bool UpstreamForwarder::turnsAway(const std::string &domain) const {
   std::lock_guard lock(mutex_);
   // Only from what the thread has counted: queries still posted may be of any domain.
   if (!domain.empty() && domain == atDomainLimit_) return true;
-  return domain == turnedAway_[newDomains] || domain == turnedAway_[answeredDomains];
+  // (An empty mirror turns nothing away.)
+  return !domain.empty() && std::find(std::begin(turnedAway_), std::end(turnedAway_), domain) != std::end(turnedAway_);
 }
 
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
                               std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
-                              std::string domain, std::string source) {
+                              std::string domain, std::string source, bool overTcp) {
   if (!ownQuery) {
     // The queue to the thread is bounded too (a burst of a few times the cap fits).
     std::unique_lock lock(mutex_);
@@ -158,6 +181,7 @@ void UpstreamForwarder::query(const std::string &address, std::uint16_t port, By
   }
   auto r = std::make_unique<Request>();
   r->ownQuery = ownQuery;
+  r->overTcp = overTcp;
   r->domain = std::move(domain);
   r->source = std::move(source);
   r->address = address;
@@ -195,8 +219,10 @@ void UpstreamForwarder::Share::add(const Request &r) {
   if (had) domainRank.erase({had, r.domain});
   domainRank.emplace(had + 1, r.domain);
   ++sources[r.source];
+  if (!r.ownerKnown()) ++unowned;
   // A zone counts the domains under it that have queries waiting.
-  if (!r.suffix.empty() && had == 0) ++suffixes[r.suffix];
+  if (had == 0)
+    for (const std::string &zone : r.zones) ++suffixes[zone];
 }
 
 void UpstreamForwarder::Share::remove(const Request &r) {
@@ -212,7 +238,9 @@ void UpstreamForwarder::Share::remove(const Request &r) {
   domainRank.erase({had, r.domain});
   if (had > 1) domainRank.emplace(had - 1, r.domain);
   leave(sources, r.source);
-  if (!r.suffix.empty() && had == 1) leave(suffixes, r.suffix);
+  if (!r.ownerKnown()) --unowned;
+  if (had == 1)
+    for (const std::string &zone : r.zones) leave(suffixes, zone);
 }
 
 std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::string, std::size_t> &groups,
@@ -223,32 +251,38 @@ std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::stri
 
 std::size_t UpstreamForwarder::reserveOf(std::size_t shareClass) const {
   const std::size_t quarter = options_.maxInFlight / 4;
-  return shareClass == answeredDomains ? options_.maxInFlight - quarter : quarter;
+  return shareClass == quickDomains ? options_.maxInFlight - 2 * quarter : quarter;
 }
 
 std::size_t UpstreamForwarder::freeIn(std::size_t shareClass) const {
-  // A class may borrow half of what the other leaves free of its share: the
-  // other keeps at least half its share for queries that come later.
-  const Share &own = shares_[shareClass], &other = shares_[1 - shareClass];
-  const std::size_t otherShare = reserveOf(1 - shareClass);
-  const std::size_t capacity = reserveOf(shareClass) + (otherShare - std::min(otherShare, other.held)) / 2;
-  const std::size_t total = own.held + other.held;
+  // A class may borrow half of what the others leave free of their shares:
+  // each keeps at least half its share for queries that come later.
+  const Share &own = shares_[shareClass];
+  std::size_t capacity = reserveOf(shareClass), total = 0;
+  for (std::size_t c = 0; c < kShareClasses; ++c) {
+    total += shares_[c].held;
+    if (c != shareClass) capacity += (reserveOf(c) - std::min(reserveOf(c), shares_[c].held)) / 2;
+  }
   if (own.held >= capacity || total >= options_.maxInFlight) return 0;
   return std::min(capacity - own.held, options_.maxInFlight - total);
+}
+
+std::size_t UpstreamForwarder::classOf(const std::string &domain) const {
+  const auto it = answered_.find(domain);
+  if (it == answered_.end() || ufd::SteadyClock::now() - it->second.at >= ufd::kAnsweredFor) return newDomains;
+  return it->second.quick ? quickDomains : slowDomains;
 }
 
 std::size_t UpstreamForwarder::domainLimit() const { return std::max<std::size_t>(64, options_.maxInFlight / 4); }
 
 std::size_t UpstreamForwarder::waitingFor(const std::string &domain) const {
-  return Share::waiting(shares_[newDomains].domains, domain) + Share::waiting(shares_[answeredDomains].domains, domain);
+  std::size_t waiting = 0;
+  for (const Share &share : shares_) waiting += Share::waiting(share.domains, domain);
+  return waiting;
 }
 
-bool UpstreamForwarder::answeredRecently(const std::string &domain) const {
-  const auto it = answered_.find(domain);
-  return it != answered_.end() && ufd::SteadyClock::now() - it->second < ufd::kAnsweredFor;
-}
-
-void UpstreamForwarder::noteAnswered(const std::string &domain, const Bytes &answer) {
+void UpstreamForwarder::noteAnswered(const Request &r, const Bytes &answer) {
+  const std::string &domain = r.domain;
   // A SERVFAIL or a refusal says the upstream could not answer the name.
   const int rcode = answer[3] & 0x0F;
   if (rcode != 0 && rcode != 3) return;
@@ -257,34 +291,40 @@ void UpstreamForwarder::noteAnswered(const std::string &domain, const Bytes &ans
     // Full: forget the older half.
     std::vector<ufd::SteadyClock::time_point> times;
     times.reserve(answered_.size());
-    for (const auto &[d, at] : answered_) times.push_back(at);
+    for (const auto &[d, known] : answered_) times.push_back(known.at);
     auto middle = times.begin() + std::ptrdiff_t(times.size() / 2);
     std::nth_element(times.begin(), middle, times.end());
     const auto cut = *middle;
-    std::erase_if(answered_, [&](const auto &entry) { return entry.second <= cut || now - entry.second >= ufd::kAnsweredFor; });
+    std::erase_if(answered_,
+                  [&](const auto &entry) { return entry.second.at <= cut || now - entry.second.at >= ufd::kAnsweredFor; });
   }
-  answered_[domain] = now;
+  // The latest answer tells whether the domain answers quickly.
+  answered_[domain] = Answered{now, now - (r.deadline - r.timeout) < ufd::kQuickAnswer};
 }
 
 void UpstreamForwarder::updateCounts() {
-  std::size_t pending = probes_.size();
+  std::size_t pending = probes_.size() + streams_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
   // holding the most of its class, when it holds as many as are free.
-  std::string turnedAway[2], atLimit;
-  for (std::size_t c : {newDomains, answeredDomains}) {
+  std::string turnedAway[kShareClasses], atLimit;
+  bool pressed = false;
+  for (std::size_t c = 0; c < kShareClasses; ++c) {
     const Share &share = shares_[c];
+    const std::size_t free = freeIn(c);
+    // Short of slots: fewer than a quarter of the class's own free.
+    if (free < reserveOf(c) / 4) pressed = true;
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    if (count >= std::max<std::size_t>(1, freeIn(c)) && answeredRecently(domain) == (c == answeredDomains))
-      turnedAway[c] = domain;
+    if (count >= std::max<std::size_t>(1, free) && classOf(domain) == c) turnedAway[c] = domain;
   }
   std::lock_guard lock(mutex_);
-  openCount_ = sockets_.size() + probes_.size();
+  openCount_ = sockets_.size() + probes_.size() + streams_.size();
   inFlightCount_ = pending;
-  for (std::size_t c : {newDomains, answeredDomains}) turnedAway_[c].swap(turnedAway[c]);
+  for (std::size_t c = 0; c < kShareClasses; ++c) turnedAway_[c].swap(turnedAway[c]);
   atDomainLimit_.swap(atLimit);
+  underPressure_ = pressed;
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
@@ -360,7 +400,12 @@ bool UpstreamForwarder::admit(const Request &r) const {
   const std::size_t free = freeIn(r.shareClass);
   if (free == 0) return false;
   if (Share::waiting(own.domains, r.domain) >= free || Share::waiting(own.sources, r.source) >= free) return false;
-  return r.suffix.empty() || Share::waiting(own.suffixes, r.suffix) < free;
+  // Short of slots, queries whose owner is not known (asked before the
+  // shortage, or of a socket the kernel no longer knows) are one sender:
+  // a thousand ports cannot take the last slots while owners are asked.
+  if (!r.ownerKnown() && free < reserveOf(r.shareClass) / 4 && own.unowned >= free) return false;
+  return std::all_of(r.zones.begin(), r.zones.end(),
+                     [&](const std::string &zone) { return Share::waiting(own.suffixes, zone) < free; });
 }
 
 void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
@@ -373,18 +418,25 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
       std::lock_guard lock(mutex_);
       --queued_;
     }
-    r->shareClass = answeredRecently(r->domain) ? answeredDomains : newDomains;
+    r->shareClass = classOf(r->domain);
     // New domains are also counted by the zone above them (the domain
-    // without its first label): names each in a zone of their own share it.
-    if (const auto dot = r->domain.find('.'); r->shareClass == newDomains && dot != std::string::npos)
-      r->suffix = r->domain.substr(dot + 1);
+    // without its first label) and their top-level zone: names each in a
+    // domain of their own share them.
+    if (const auto dot = r->domain.find('.'); r->shareClass == newDomains && dot != std::string::npos) {
+      r->zones.push_back("." + r->domain.substr(dot + 1));
+      if (const auto last = r->domain.rfind('.'); last != dot) r->zones.push_back("." + r->domain.substr(last + 1));
+    }
   }
   if (!admit(*r)) {
     deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
     return;
   }
-  if (r->message.size() < 12) {
+  if (r->message.size() < 12 || r->message.size() > 65535) {
     deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, "not a DNS message"});
+    return;
+  }
+  if (r->overTcp) {
+    beginStream(std::move(r));
     return;
   }
   std::string error;
@@ -446,13 +498,121 @@ void UpstreamForwarder::beginProbe(std::unique_ptr<Request> r) {
   probes_[fd] = std::move(r);
 }
 
-void UpstreamForwarder::probeDone(int fd, bool reachable) {
-  auto it = probes_.find(fd);
-  if (it == probes_.end()) return;
+void UpstreamForwarder::beginStream(std::unique_ptr<Request> r) {
+  if (streams_.size() >= options_.maxStreams) {
+    deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+    return;
+  }
+  sockaddr_storage addr;
+  socklen_t len = 0;
+  if (!ufd::socketAddress(r->address, r->port, addr, len)) {
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, "not an IP address: " + r->address});
+    return;
+  }
+  const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, ufd::errorText(errno)});
+    return;
+  }
+  ufd::markSocket(fd, options_.mark);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 && errno != EINPROGRESS) {
+    const int error = errno;
+    ::close(fd);
+    deliver(std::move(r), Outcome{Outcome::Kind::connectionFailed, {}, ufd::errorText(error)});
+    return;
+  }
+  // The framed query goes out once the connection is up.
+  Bytes framed(2 + r->message.size());
+  framed[0] = std::uint8_t(r->message.size() >> 8);
+  framed[1] = std::uint8_t(r->message.size());
+  std::memcpy(framed.data() + 2, r->message.data(), r->message.size());
+  r->received = std::move(framed);
+  epoll_event ev{};
+  ev.events = EPOLLOUT | EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP;
+  ev.data.fd = fd;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+  r->fd = fd;
+  r->deadline = ufd::SteadyClock::now() + r->timeout;
+  nextDeadline_ = std::min(nextDeadline_, r->deadline);
+  shares_[r->shareClass].add(*r);
+  streams_[fd] = std::move(r);
+}
+
+void UpstreamForwarder::streamReady(int fd, std::uint32_t events) {
+  const auto it = streams_.find(fd);
+  if (it == streams_.end()) return;
+  Request &r = *it->second;
+  // While sending, `received` holds the framed query; then the answer.
+  const bool sending = r.written < 2 + r.message.size();
+  if (sending) {
+    int error = 0;
+    socklen_t len = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    if (error) {
+      streamDone(fd, Outcome{Outcome::Kind::connectionFailed, {}, ufd::errorText(error)});
+      return;
+    }
+    if (!(events & EPOLLOUT)) {
+      if (events & (EPOLLERR | EPOLLHUP)) streamDone(fd, Outcome{Outcome::Kind::connectionFailed, {}, "connection closed"});
+      return;
+    }
+    const ssize_t n = ::send(fd, r.received.data() + r.written, r.received.size() - r.written, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0) {
+      streamDone(fd, Outcome{Outcome::Kind::sendFailed, {}, ufd::errorText(errno)});
+      return;
+    }
+    r.written += std::size_t(n);
+    if (r.written < r.received.size()) return;
+    r.received.clear();
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP;
+    ev.data.fd = fd;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd, &ev);
+    return;
+  }
+  std::uint8_t buffer[16384];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      streamDone(fd, Outcome{Outcome::Kind::noAnswer, {}, r.received.empty() ? "no answer" : "answer cut short"});
+      return;
+    }
+    r.received.insert(r.received.end(), buffer, buffer + n);
+    if (r.received.size() < 2) continue;
+    const std::size_t length = std::size_t(r.received[0]) << 8 | r.received[1];
+    if (r.received.size() < 2 + length) continue;
+    Bytes answer(r.received.begin() + 2, r.received.begin() + std::ptrdiff_t(2 + length));
+    if (!dnsAnswerMatchesQuery(answer, r.message)) {
+      streamDone(fd, Outcome{Outcome::Kind::noAnswer, {}, "not the answer to the query"});
+      return;
+    }
+    noteAnswered(r, answer);
+    streamDone(fd, Outcome{Outcome::Kind::answered, std::move(answer), {}});
+    return;
+  }
+}
+
+std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::closeConnection(
+    std::map<int, std::unique_ptr<Request>> &requests, int fd) {
+  auto it = requests.find(fd);
+  if (it == requests.end()) return nullptr;
   std::unique_ptr<Request> r = std::move(it->second);
-  probes_.erase(it);
+  requests.erase(it);
   ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
+  return r;
+}
+
+void UpstreamForwarder::streamDone(int fd, Outcome outcome) {
+  if (auto r = closeConnection(streams_, fd)) deliver(std::move(r), std::move(outcome));
+}
+
+void UpstreamForwarder::probeDone(int fd, bool reachable) {
+  auto r = closeConnection(probes_, fd);
+  if (!r) return;
   updateCounts();
   r->probeDone(reachable);
 }
@@ -507,7 +667,7 @@ void UpstreamForwarder::readable(PooledSocket &socket) {
     std::unique_ptr<Request> r = std::move(it->second);
     socket.pending.erase(it);
     Bytes answer(datagram.begin(), datagram.end());
-    if (!r->ownQuery) noteAnswered(r->domain, answer);
+    if (!r->ownQuery) noteAnswered(*r, answer);
     answer[0] = r->clientId[0];
     answer[1] = r->clientId[1];
     deliver(std::move(r), Outcome{Outcome::Kind::answered, std::move(answer), {}});
@@ -521,11 +681,16 @@ void UpstreamForwarder::expire() {
   const auto now = ufd::SteadyClock::now();
   if (now < nextDeadline_) return;
   auto next = ufd::SteadyClock::time_point::max();
-  std::vector<int> expiredProbes;
-  for (const auto &[fd, r] : probes_)
-    if (r->deadline <= now) expiredProbes.push_back(fd);
-    else next = std::min(next, r->deadline);
-  for (int fd : expiredProbes) probeDone(fd, false);
+  // The descriptors of probes or TCP queries that are due; `next` learns the others' deadlines.
+  auto due = [&](const std::map<int, std::unique_ptr<Request>> &requests) {
+    std::vector<int> expired;
+    for (const auto &[fd, r] : requests)
+      if (r->deadline <= now) expired.push_back(fd);
+      else next = std::min(next, r->deadline);
+    return expired;
+  };
+  for (int fd : due(probes_)) probeDone(fd, false);
+  for (int fd : due(streams_)) streamDone(fd, Outcome{Outcome::Kind::timedOut, {}, {}});
   std::vector<int> emptied;
   for (auto &[fd, socket] : sockets_) {
     for (auto it = socket->pending.begin(); it != socket->pending.end();) {
@@ -573,6 +738,10 @@ void UpstreamForwarder::run() {
         PooledSocket &socket = *s->second;
         readable(socket);
         if (socket.retiring && socket.pending.empty()) retire(socket);
+        continue;
+      }
+      if (streams_.count(fd)) {
+        streamReady(fd, events[i].events);
         continue;
       }
       if (probes_.count(fd)) {

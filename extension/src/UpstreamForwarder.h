@@ -12,20 +12,25 @@
 // is answered, or turned away at once. The door shares the slots out, so that
 // names in slow zones or nobody answers cannot crowd out the names that are
 // answered, however many domains and ports they come from:
-//  - two classes: queries for domains the upstream answered (NOERROR or
-//    NXDOMAIN) in the last ten minutes, and the rest (new domains, and the
-//    domains of a flood). Each class has a share (answered domains three
-//    quarters, the rest a quarter) and may borrow half of what the other
-//    leaves free of its own;
-//  - within a class, no domain and no source (address and port) may hold
-//    as many queries as the class has slots free, and among new domains no
-//    parent zone (the domain without its first label) as many domains: one
+//  - three classes: queries for domains the upstream answered (NOERROR or
+//    NXDOMAIN) in the last ten minutes within half a second, those it
+//    answered more slowly, and the rest (new domains, and the domains of a
+//    flood). Each class has a share (quick domains half, the others a
+//    quarter each) and may borrow half of what the others leave free of theirs;
+//  - within a class, no domain and no sender may hold as many queries as
+//    the class has slots free, and among new domains no parent zone (the
+//    domain without its first label) nor top-level zone as many domains: one
 //    of them never takes more than half of what it finds, and new domains of
-//    other zones and sources always find a slot, however many zones a flood
-//    spans;
+//    other zones and senders always find a slot, however many zones a flood
+//    spans. A sender is an address and port, and while slots run short the
+//    owner of the local socket (see `underPressure`): a program's thousand
+//    ports are one sender;
 //  - a domain holding a quarter of the slots (at least 64) is turned away
 //    even while slots are free.
-// Each query leaves
+// Queries that came over TCP go over TCP too, each on a connection of its
+// own (answers too large for a datagram), through the same door and shares,
+// all at once: a name nobody answers holds one slot, never the others.
+// Their connections are capped within the descriptor limit. Each UDP query leaves
 // with a random ID of our own (the client's is put back in the answer) from a
 // socket bound to a random port, and a socket is replaced after a while, so an
 // off-path forger has both to guess. An upstream datagram counts as the answer
@@ -42,6 +47,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -60,11 +66,14 @@ class UpstreamForwarder {
   using ProbeCompletion = std::function<void(bool reachable)>;
 
   static constexpr std::size_t kDefaultMaxInFlight = 1024;
+  // A `source` that names the asking socket's owner begins with this.
+  static constexpr std::string_view kOwnerSource = "uid ";
   struct Options {
     unsigned mark = 0;                  // 0: sockets are not marked
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer
     std::size_t socketsPerUpstream = 0;  // 0: one per 64 slots, at least 4, within the descriptor limit
     std::size_t queriesPerSocket = 2000;  // then the socket (and its port) is replaced
+    std::size_t maxStreams = 0;  // TCP queries at once; 0: a quarter of the descriptor limit, 32 to 512
   };
 
   explicit UpstreamForwarder(Options options);
@@ -78,8 +87,10 @@ class UpstreamForwarder {
   // query, which the cap on clients' queries does not turn away.
   // `domain` (its registrable domain) and `source` (who asked: an address and
   // port): the shares of the cap the query counts against.
+  // `overTcp`: asked on a TCP connection of its own (the message as it is).
   void query(const std::string &address, std::uint16_t port, Bytes message, std::chrono::milliseconds timeout,
-             QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {});
+             QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {},
+             bool overTcp = false);
   // Whether a TCP connection to address:port opens within the time-out.
   void probe(const std::string &address, std::uint16_t port, std::chrono::milliseconds timeout,
              ProbeCompletion done);
@@ -89,6 +100,10 @@ class UpstreamForwarder {
   // as the class has free, or its quarter of the slots. Lets a flood of one domain be answered on the caller's
   // thread without a hand-over per query; the thread still decides the rest.
   bool turnsAway(const std::string &domain) const;
+
+  // Whether some class of queries has fewer than a quarter of its slots
+  // free: only then is a sender worth telling apart by more than its port.
+  bool underPressure() const;
 
   // Descriptors the forwarder holds now (pooled sockets and probes).
   std::size_t openSockets() const;
@@ -102,24 +117,31 @@ class UpstreamForwarder {
   // domains waiting, by parent zone (new domains only).
   struct Share {
     std::size_t held = 0;
+    std::size_t unowned = 0;  // of them, those whose sender is no socket owner
     std::unordered_map<std::string, std::size_t> domains, sources, suffixes;
     std::set<std::pair<std::size_t, std::string>> domainRank;  // (waiting, domain)
     void add(const Request &r);
     void remove(const Request &r);
     static std::size_t waiting(const std::unordered_map<std::string, std::size_t> &groups, const std::string &key);
   };
-  enum ShareClass : std::size_t { newDomains = 0, answeredDomains = 1 };
+  enum ShareClass : std::size_t { newDomains = 0, slowDomains = 1, quickDomains = 2 };
+  static constexpr std::size_t kShareClasses = 3;
   void post(std::unique_ptr<Request> request);
   void run();
   void begin(std::unique_ptr<Request> request);
   bool admit(const Request &request) const;
   std::size_t freeIn(std::size_t shareClass) const;
-  bool answeredRecently(const std::string &domain) const;
-  void noteAnswered(const std::string &domain, const Bytes &answer);
+  std::size_t classOf(const std::string &domain) const;
+  void noteAnswered(const Request &request, const Bytes &answer);
   std::size_t reserveOf(std::size_t shareClass) const;
   std::size_t domainLimit() const;
   std::size_t waitingFor(const std::string &domain) const;
   void beginProbe(std::unique_ptr<Request> request);
+  void beginStream(std::unique_ptr<Request> request);
+  void streamReady(int fd, std::uint32_t events);
+  void streamDone(int fd, Outcome outcome);
+  // Takes the request of a connection of its own out of `requests`, and closes the connection.
+  std::unique_ptr<Request> closeConnection(std::map<int, std::unique_ptr<Request>> &requests, int fd);
   PooledSocket *socketFor(const std::string &address, std::uint16_t port, std::string &error);
   void retire(PooledSocket &socket);
   void deliver(std::unique_ptr<Request> request, Outcome outcome);
@@ -137,14 +159,20 @@ class UpstreamForwarder {
   bool stopping_ = false;
   std::size_t queued_ = 0;  // clients' queries posted and not yet begun (under mutex_)
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
-  std::string turnedAway_[2], atDomainLimit_;  // more mirrors: the domains turned away now
+  std::string turnedAway_[kShareClasses], atDomainLimit_;  // more mirrors: the domains turned away now
+  bool underPressure_ = false;
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor
+  std::map<int, std::unique_ptr<Request>> streams_;       // TCP queries, by descriptor
   // Clients' queries waiting, per class.
-  Share shares_[2];
-  // Domains with an answer, and when it came.
-  std::unordered_map<std::string, std::chrono::steady_clock::time_point> answered_;
+  Share shares_[kShareClasses];
+  // Domains with an answer: when it came, and whether it came quickly.
+  struct Answered {
+    std::chrono::steady_clock::time_point at;
+    bool quick = false;
+  };
+  std::unordered_map<std::string, Answered> answered_;
   // No query's deadline comes before this (the expiry pass moves it on).
   std::chrono::steady_clock::time_point nextDeadline_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;

@@ -151,7 +151,10 @@ void flushPending(State &s, Lock &lock) {
   }
 }
 
-bool put(const Key &key, const std::optional<QByteArray> &value) {
+// What a write came to: Found once stored where it lasts, NoService when
+// only memory holds it, else the keyring's refusal (held and tried again
+// later when `holdRefused`, else dropped). Called without the locks.
+SecretStatus put(const Key &key, const std::optional<QByteArray> &value, bool holdRefused) {
   waitWhileHeld();
   State &s = state();
   Lock io(&s.io);
@@ -162,20 +165,22 @@ bool put(const Key &key, const std::optional<QByteArray> &value) {
       const SecretStatus status = store(s, lock, key, value);
       if (answered(status)) {
         s.pending.erase(key);
-        return true;
+        return SecretStatus::Found;
       }
       if (s.backend == Backend::Persistent) {
         logOnce(QStringLiteral("keychain-write-") + kindOf(status),
-                QStringLiteral("the keyring refused a write (%1): kept in memory and tried again later")
-                    .arg(kindOf(status)));
-        s.pending[key] = value;
-        return false;
+                holdRefused ? QStringLiteral("the keyring refused a write (%1): kept in memory and tried again later")
+                                  .arg(kindOf(status))
+                            : QStringLiteral("the keyring refused a write (%1)").arg(kindOf(status)));
+        if (holdRefused) s.pending[key] = value;
+        return status;
       }
     }
   }
   if (value) s.memory[key] = *value;
-  else return s.memory.erase(key) > 0;
-  return true;
+  else s.memory.erase(key);
+  // The tests' memory store stands for a keyring.
+  return s.forcedMemory ? SecretStatus::Found : SecretStatus::NoService;
 }
 
 std::optional<SecretRead> waitingWrite(const std::map<Key, std::optional<QByteArray>> &writes, const Key &key) {
@@ -224,10 +229,18 @@ std::optional<QByteArray> Keychain::read(const QString &service, const QString &
 }
 
 bool Keychain::write(const QString &service, const QString &account, const QByteArray &secret) {
-  return put({service, account}, secret);
+  const SecretStatus status = put({service, account}, secret, true);
+  return status == SecretStatus::Found || status == SecretStatus::NoService;
 }
 
-bool Keychain::remove(const QString &service, const QString &account) { return put({service, account}, std::nullopt); }
+bool Keychain::remove(const QString &service, const QString &account) {
+  const SecretStatus status = put({service, account}, std::nullopt, true);
+  return status == SecretStatus::Found || status == SecretStatus::NoService;
+}
+
+SecretStatus Keychain::storeNow(const QString &service, const QString &account, const std::optional<QByteArray> &secret) {
+  return put({service, account}, secret, false);
+}
 
 bool Keychain::isPersistent() {
   State &s = state();

@@ -47,6 +47,12 @@ class Keychain {
   static std::optional<QByteArray> read(const QString &service, const QString &account);
   static bool write(const QString &service, const QString &account, const QByteArray &secret);
   static bool remove(const QString &service, const QString &account);
+  // A write (or, with none, a removal) the caller reports on, so one the
+  // keyring refuses is dropped rather than held and tried again: Found once
+  // the keyring holds it (the tests' memory store counts as one), NoService
+  // when no Secret Service answers and only this session's memory holds it,
+  // else the refusal, with what was stored before left as it was.
+  static SecretStatus storeNow(const QString &service, const QString &account, const std::optional<QByteArray> &secret);
 
   // True while secrets survive a restart (a Secret Service answered). Once
   // the backend is known this never waits, not even on a prompting keyring.

@@ -13,6 +13,8 @@
 #include <limits>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -276,6 +278,30 @@ void AudioRecorder::forceWaveForTesting(bool force) { waveForced() = force; }
 
 void AudioRecorder::setPreferredInput(std::optional<QByteArray> deviceId) { preferredInput() = std::move(deviceId); }
 
+namespace {
+bool isSocket(const QString &path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A PulseAudio (or PipeWire's Pulse) server is there to connect to: the one
+// PULSE_SERVER names, else the session's in its runtime folder.
+bool soundServerListens() {
+  const QString named = qEnvironmentVariable("PULSE_SERVER");
+  if (!named.isEmpty()) {
+    if (!named.startsWith(QLatin1String("unix:")) && !named.startsWith(u'/')) return true;  // over the network: taken as there
+    return isSocket(named.startsWith(u'/') ? named : named.mid(5));
+  }
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && (isSocket(runtime + QStringLiteral("/pulse/native")) || isSocket(runtime + QStringLiteral("/pipewire-0")));
+}
+}  // namespace
+
+std::optional<QString> AudioRecorder::missingInput() {
+  if (hasInputDevice()) return std::nullopt;
+  return QString::fromUtf8(soundServerListens() ? kNoSourceDescription : kNoSoundServerDescription);
+}
+
 void AudioRecorder::announcePlaybackWillStart() {
   const std::vector<AudioRecorder *> recorders(liveRecorders().begin(), liveRecorders().end());
   for (AudioRecorder *r : recorders)
@@ -287,11 +313,10 @@ void AudioRecorder::start() {
   MicrophoneConsent::request([this, alive](bool granted) {
     if (alive.expired()) return;
     if (!granted) {
-      // Allowed, yet no input is listed: no sound server runs (or no microphone
-      // is there), which no permission setting mends.
-      errorMessage = MicrophoneConsent::stored() == MicrophoneAccess::allowed
-                         ? QString::fromUtf8(kStartFailedPrefix) + QString::fromUtf8(kNoInputDescription)
-                         : QString::fromUtf8(kDeniedMessage);
+      // What is missing first: without a sound server or a source no answer
+      // to the question would record anything.
+      const std::optional<QString> missing = missingInput();
+      errorMessage = missing ? QString::fromUtf8(kStartFailedPrefix) + *missing : QString::fromUtf8(kDeniedMessage);
       return;
     }
     beginTake();

@@ -43,7 +43,11 @@ enum class TakeFormat { mpeg4Aac, wave };
 
 class AudioRecorder : public ObservableObject {
  public:
-  static constexpr const char *kDeniedMessage = "Microphone permission required. Enable it in System Settings.";
+  // Don't allow was chosen (or nobody could be asked) on a machine that has a microphone.
+  static constexpr const char *kDeniedMessage = "The microphone is off: Don't allow was chosen when Vantry asked.";
+  // What keeps every take from starting, whatever the answer.
+  static constexpr const char *kNoSoundServerDescription = "no sound server (PipeWire or PulseAudio) runs on this desktop.";
+  static constexpr const char *kNoSourceDescription = "the sound server offers no microphone source.";
   static constexpr const char *kStartFailedPrefix = "Failed to start recording: ";
   static constexpr const char *kRefusedDescription = "the microphone didn't open \u2014 the audio session wasn't ready.";
   // No sound at all reached the take: the input stopped before any, or none came within kNoInputSeconds.
@@ -117,6 +121,10 @@ class AudioRecorder : public ObservableObject {
   // The input takes open, by device id; the system's default input when
   // none is set or the device is gone.
   static void setPreferredInput(std::optional<QByteArray> deviceId);
+
+  // Why no take can start here, as a description (kNoSoundServerDescription,
+  // kNoSourceDescription); none while an input is listed.
+  static std::optional<QString> missingInput();
 
   // What a take is written as on this machine: AAC when an encoder exists.
   static TakeFormat takeFormat();

@@ -457,9 +457,25 @@ class QtStack final : public Stack {
     return std::make_unique<PlayerClip>(file, std::move(finished));
   }
   bool decodesMp4H264() override {
-    QMediaFormat format(QMediaFormat::MPEG4);
-    return format.isSupported(QMediaFormat::Decode) &&
-           format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
+    // Asked of GStreamer itself: Qt 6.4's list of decodable formats leaves MP4
+    // out on GStreamer (its caps for the container name a variant qtdemux does
+    // not), though the player plays it.
+    static const bool decodes = [] {
+      if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
+      GstElementFactory *demuxer = gst_element_factory_find("qtdemux");
+      if (!demuxer) return false;
+      gst_object_unref(demuxer);
+      GstCaps *h264 = gst_caps_from_string("video/x-h264");
+      GList *decoders = gst_element_factory_list_get_elements(
+          GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_MARGINAL);
+      GList *fit = gst_element_factory_list_filter(decoders, h264, GST_PAD_SINK, FALSE);
+      const bool any = fit != nullptr;
+      gst_plugin_feature_list_free(fit);
+      gst_plugin_feature_list_free(decoders);
+      gst_caps_unref(h264);
+      return any;
+    }();
+    return decodes;
   }
   std::unique_ptr<VideoLoop> videoLoop(std::function<void(const QImage &)> onFrame) override {
     return std::make_unique<PlayerLoop>(std::move(onFrame));

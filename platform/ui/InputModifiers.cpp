@@ -9,6 +9,7 @@ namespace input_modifier_detail {
 
 using detail::Modifier;
 using detail::TransparentModifier;
+using detail::UnaryModifier;
 
 class GestureModifier final : public Modifier<GestureModifier, TransparentModifier> {
  public:
@@ -117,6 +118,22 @@ class HelpModifier final : public Modifier<HelpModifier, TransparentModifier> {
   QString text_;
 };
 
+// Wheel input over the view, asked before the scroll views around it.
+class ScrollWheelModifier final : public Modifier<ScrollWheelModifier, UnaryModifier> {
+ public:
+  ScrollWheelModifier(View content, std::function<bool(QPointF, bool)> action)
+      : Modifier(std::move(content)), action_(std::move(action)) {}
+  bool wheel(Node &, QPointF delta, bool ended) const override {
+    // A copy: the pass the scroll causes may replace this modifier while it runs.
+    auto action = action_;
+    return action(delta, ended);
+  }
+  QString debugName() const override { return QStringLiteral("ScrollWheel"); }
+
+ private:
+  std::function<bool(QPointF, bool)> action_;
+};
+
 }  // namespace input_modifier_detail
 
 namespace detail {
@@ -142,6 +159,9 @@ View makeSubmit(View content, std::function<void()> action) {
 }
 View makeKeyPress(View content, int key, std::function<bool()> action) {
   return View(std::make_shared<input_modifier_detail::KeyPressModifier>(std::move(content), key, std::move(action)));
+}
+View makeScrollWheel(View content, std::function<bool(QPointF, bool)> action) {
+  return View(std::make_shared<input_modifier_detail::ScrollWheelModifier>(std::move(content), std::move(action)));
 }
 View makeShortcutEnvironment(View content, KeyboardShortcut shortcut) {
   return View(std::make_shared<input_modifier_detail::ShortcutEnvironmentModifier>(std::move(content), std::move(shortcut)));

@@ -52,6 +52,7 @@ View makeHitTesting(View content, bool enabled);
 View makeFocus(View content, bool focusable, std::function<bool()> isFocused, std::function<void(bool)> setFocused);
 View makeSubmit(View content, std::function<void()> action);
 View makeKeyPress(View content, int key, std::function<bool()> action);
+View makeScrollWheel(View content, std::function<bool(QPointF, bool)> action);
 View makeShortcutEnvironment(View content, KeyboardShortcut shortcut);
 View makeHelp(View content, QString text);
 }  // namespace detail
@@ -82,6 +83,10 @@ class InputModifiers {
   View focused(Binding<std::optional<T>> focus, T value) const;
   View onSubmit(std::function<void()> action) const;
   View onKeyPress(int qtKey, std::function<bool()> action) const;
+  // Wheel and touchpad scrolls over the view (points, up and left positive;
+  // `ended` closes a touchpad gesture), before any scroll view around it;
+  // false lets the scroll go on outwards.
+  View onScrollWheel(std::function<bool(QPointF delta, bool ended)> action) const;
   View keyboardShortcut(const QString &character, int modifiers = Keys::command) const;
   View keyboardShortcut(KeyboardShortcut shortcut) const;
   // A tooltip shown after the pointer rests on the view.

@@ -98,6 +98,10 @@ View InputModifiers<Self>::onKeyPress(int qtKey, std::function<bool()> action) c
   return detail::makeKeyPress(View(self_()), qtKey, std::move(action));
 }
 template <class Self>
+View InputModifiers<Self>::onScrollWheel(std::function<bool(QPointF, bool)> action) const {
+  return detail::makeScrollWheel(View(self_()), std::move(action));
+}
+template <class Self>
 View InputModifiers<Self>::keyboardShortcut(const QString &character, int modifiers) const {
   return detail::makeShortcutEnvironment(View(self_()), KeyboardShortcut::character(character, modifiers));
 }

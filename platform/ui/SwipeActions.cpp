@@ -18,22 +18,6 @@ namespace ui {
 
 namespace swipe_detail {
 
-// Sideways touchpad scrolls over the row; vertical ones go on to the list.
-class SidewaysScroll final : public detail::Modifier<SidewaysScroll, detail::UnaryModifier> {
- public:
-  SidewaysScroll(View content, std::function<bool(QPointF, bool)> onScroll)
-      : Modifier(std::move(content)), onScroll_(std::move(onScroll)) {}
-  bool wheel(Node &, QPointF delta, bool ended) const override {
-    // A copy: the pass the scroll causes may replace this modifier while it runs.
-    auto scroll = onScroll_;
-    return scroll(delta, ended);
-  }
-  QString debugName() const override { return QStringLiteral("SidewaysScroll"); }
-
- private:
-  std::function<bool(QPointF, bool)> onScroll_;
-};
-
 Color buttonColor(const SwipeAction &a) {
   if (a.tint) return *a.tint;
   return a.role == ButtonRole::destructive ? Color::red() : Color::gray();
@@ -91,7 +75,8 @@ struct SwipeRowView : Component<SwipeRowView> {
                          when(shown < -0.5, [&] { return HStack(VerticalAlignment::center(), 0, buttons(edges.trailing, shown)).frameMaxWidth(infinity, Alignment::trailing()); })});
 
     View row = content.offset(shown, 0).background(std::move(under)).clipped();
-    row = View(std::make_shared<SidewaysScroll>(std::move(row), [offset, restOffset, scrolling, shared, settle](QPointF d, bool ended) mutable {
+    // Sideways touchpad scrolls over the row; vertical ones go on to the list.
+    row = row.onScrollWheel([offset, restOffset, scrolling, shared, settle](QPointF d, bool ended) mutable {
       const bool sideways = std::abs(d.x()) > std::abs(d.y());
       if (!*scrolling && !sideways) return false;
       if (sideways || *scrolling) {
@@ -103,7 +88,7 @@ struct SwipeRowView : Component<SwipeRowView> {
         settle(*offset);
       }
       return true;
-    }));
+    });
     row = row.gesture(DragGesture(SwipeMetrics::minimumDragDistance)
                           .onChanged([offset, restOffset, shared](const DragValue &v) mutable {
                             offset = clampedSwipeOffset(*shared, *restOffset + v.translation.x());

@@ -118,6 +118,57 @@ int NamespaceDaemon::clientSocket() {
   return fd;
 }
 
+int NamespaceDaemon::tcpConnectHere(int timeoutSeconds) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval limit{timeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(53);
+  ::inet_pton(AF_INET, "10.13.37.1", &a.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+int NamespaceDaemon::tcpClient() {
+  int fd = -1;
+  inside([&] { fd = tcpConnectHere(10); });
+  return fd;
+}
+
+bool NamespaceDaemon::sendFramed(int fd, const Bytes &query) {
+  Bytes framed = {std::uint8_t(query.size() >> 8), std::uint8_t(query.size())};
+  framed.insert(framed.end(), query.begin(), query.end());
+  return ::send(fd, framed.data(), framed.size(), MSG_NOSIGNAL) == ssize_t(framed.size());
+}
+
+std::optional<Bytes> NamespaceDaemon::readFramed(int fd, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Bytes stream;
+  while (stream.size() < 2 || stream.size() < 2u + ((std::size_t(stream[0]) << 8) | stream[1])) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(std::max<long long>(0, left))) <= 0) return std::nullopt;
+    std::uint8_t buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return std::nullopt;
+    stream.insert(stream.end(), buffer, buffer + n);
+  }
+  return Bytes(stream.begin() + 2, stream.end());
+}
+
+Bytes NamespaceDaemon::askOverTcp(const Bytes &query) {
+  const int fd = tcpClient();
+  if (fd < 0) return {};
+  std::optional<Bytes> reply = sendFramed(fd, query) ? readFramed(fd, 10000) : std::nullopt;
+  ::close(fd);
+  return reply.value_or(Bytes{});
+}
+
 std::optional<Bytes> NamespaceDaemon::ask(int fd, const Bytes &query, int timeoutMs) {
   if (::send(fd, query.data(), query.size(), 0) < 0) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -49,6 +49,15 @@ class NamespaceDaemon : public ::testing::Test {
   // By default it keeps asking for half a minute: a slow machine answers late,
   // and a late answer to an earlier send is taken as well.
   static std::optional<Bytes> askWithRetries(int fd, const Bytes &query, int attempts = 30);
+  // A TCP connection from inside the namespace to the tunnel's DNS address; -1 when it did not open in 10 s.
+  int tcpClient();
+  // The same from a thread already inside the namespace, waiting up to the time-out.
+  static int tcpConnectHere(int timeoutSeconds);
+  static bool sendFramed(int fd, const Bytes &query);
+  // One whole framed reply within the time-out (0: only what is here already).
+  static std::optional<Bytes> readFramed(int fd, int timeoutMs);
+  // One framed query on a fresh connection, its reply (empty when none came within 10 s).
+  Bytes askOverTcp(const Bytes &query);
   // The rcode a fresh client gets for the name (-1: no reply).
   int rcodeFor(const std::string &name);
   // SIGTERM, and the daemon must end cleanly.

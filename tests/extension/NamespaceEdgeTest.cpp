@@ -63,41 +63,6 @@ TEST_F(NamespaceDaemon, AQueryLargerThanTheTunnelsMtuIsAnsweredWithTcForEveryNam
   stopCleanly(*daemon);
 }
 
-// A TCP connection inside the namespace to the tunnel's DNS address: one
-// framed query, its framed reply (empty when none came within 10 s).
-// (`inside` runs work inside the namespace.)
-Bytes askOverTcp(const std::function<void(const std::function<void()> &)> &inside, const Bytes &query) {
-  int fd = -1;
-  inside([&] {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(53);
-    ::inet_pton(AF_INET, "10.13.37.1", &a.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  });
-  if (fd < 0) return {};
-  const timeval wait{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  Bytes framed = {std::uint8_t(query.size() >> 8), std::uint8_t(query.size())};
-  framed.insert(framed.end(), query.begin(), query.end());
-  Bytes stream;
-  if (::send(fd, framed.data(), framed.size(), MSG_NOSIGNAL) == ssize_t(framed.size())) {
-    std::uint8_t buffer[4096];
-    while (stream.size() < 2 || stream.size() < 2u + u16(stream, 0)) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      stream.insert(stream.end(), buffer, buffer + n);
-    }
-  }
-  ::close(fd);
-  if (stream.size() < 2 || stream.size() < 2u + u16(stream, 0)) return {};
-  return Bytes(stream.begin() + 2, stream.end());
-}
-
 TEST_F(NamespaceDaemon, UpstreamAnswersArePassedOnlyWhenReadToTheirEnd) {
   writeBlockSet({QStringLiteral("blocked.example")});
   const std::vector<std::string> blockedChain = longChain(1001, "long-cdn.example", "x.blocked.example");
@@ -117,7 +82,6 @@ TEST_F(NamespaceDaemon, UpstreamAnswersArePassedOnlyWhenReadToTheirEnd) {
   auto daemon = startDaemon();
   ASSERT_TRUE(daemon->started());
   const int fd = clientSocket();
-  auto into = [this](const std::function<void()> &work) { inside(work); };
   std::uint16_t id = 0x6100;
 
   // The blocked name at the chain's 33rd and 1,001st step, over UDP and TCP.
@@ -126,13 +90,13 @@ TEST_F(NamespaceDaemon, UpstreamAnswersArePassedOnlyWhenReadToTheirEnd) {
     const auto udp = askWithRetries(fd, dnsQuery(name, {.id = ++id}), 10);
     ASSERT_TRUE(udp);
     EXPECT_EQ((*udp)[3] & 0x0F, 3);
-    const Bytes tcp = askOverTcp(into, dnsQuery(name, {.id = ++id}));
+    const Bytes tcp = askOverTcp(dnsQuery(name, {.id = ++id}));
     ASSERT_GE(tcp.size(), 12u);
     EXPECT_EQ(tcp[3] & 0x0F, 3);
   }
   // A clean one arrives whole over TCP (62 KB).
   const Bytes cleanQuery = dnsQuery("clean.example", {.id = ++id});
-  EXPECT_EQ(askOverTcp(into, cleanQuery), dnsAliasAnswer(cleanQuery, cleanChain));
+  EXPECT_EQ(askOverTcp(cleanQuery), dnsAliasAnswer(cleanQuery, cleanChain));
 
   for (std::size_t i = 0; i < malformed; ++i) {
     SCOPED_TRACE(malformedAnswers(sample)[i].what);

@@ -35,7 +35,7 @@ FakeUpstream::FakeUpstream(const std::string &address, std::uint16_t port) : add
     tcpFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(tcpFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(tcpFd_, 16) == 0) break;
+    if (::bind(tcpFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(tcpFd_, 256) == 0) break;
     ::close(tcpFd_);
     tcpFd_ = -1;
     if (port != 0) break;  // a given port keeps its UDP side
@@ -56,6 +56,7 @@ FakeUpstream::~FakeUpstream() {
   }
   if (thread_.joinable()) thread_.join();
   if (tcpThread_.joinable()) tcpThread_.join();
+  for (std::thread &t : connectionThreads_) t.join();
   if (tcpFd_ >= 0) ::close(tcpFd_);
   if (fd_ >= 0) ::close(fd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -64,6 +65,16 @@ FakeUpstream::~FakeUpstream() {
 void FakeUpstream::setAnswer(const std::string &name, std::vector<std::string> addresses) {
   std::lock_guard lock(mutex_);
   answers_[name] = std::move(addresses);
+}
+
+bool FakeUpstream::waitForTcpQueries(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return tcpQueryCame_.wait_for(lock, timeout, [&] { return tcpQueries_ >= count; });
+}
+
+bool FakeUpstream::silentLocked(const std::string &name) const {
+  return !silentSuffix_.empty() && name.size() >= silentSuffix_.size() &&
+         name.compare(name.size() - silentSuffix_.size(), silentSuffix_.size(), silentSuffix_) == 0;
 }
 
 void FakeUpstream::run() {
@@ -89,9 +100,7 @@ void FakeUpstream::run() {
     {
       std::lock_guard lock(mutex_);
       if (auto it = answers_.find(name); it != answers_.end()) addresses = it->second;
-      if (!silentSuffix_.empty() && name.size() >= silentSuffix_.size() &&
-          name.compare(name.size() - silentSuffix_.size(), silentSuffix_.size(), silentSuffix_) == 0)
-        continue;
+      if (silentLocked(name)) continue;
     }
     auto send = [&](const Bytes &m) { ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<sockaddr *>(&from), len); };
     std::function<Bytes(ByteView)> custom;
@@ -136,8 +145,11 @@ void FakeUpstream::setLongTxt(const std::string &name, std::size_t bytes) {
 }
 
 namespace {
-bool readExactly(int fd, std::uint8_t *p, std::size_t n) {
+// Reads n bytes; false at the end of the stream or once `wake` is signalled.
+bool readExactly(int fd, int wake, std::uint8_t *p, std::size_t n) {
   for (std::size_t done = 0; done < n;) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 || fds[1].revents) return false;
     const ssize_t r = ::recv(fd, p + done, n - done, 0);
     if (r <= 0) return false;
     done += std::size_t(r);
@@ -154,15 +166,30 @@ void FakeUpstream::serveTcp() {
     if (fds[1].revents) return;
     const int c = ::accept4(tcpFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
+    // Each connection served on its own, as a resolver does: a held one holds no other.
+    connectionThreads_.emplace_back([this, c] { serveConnection(c); });
+  }
+}
+
+void FakeUpstream::serveConnection(int c) {
+  {
     std::uint8_t length[2];
-    while (readExactly(c, length, 2)) {
+    while (readExactly(c, wakeFd_, length, 2)) {
       Bytes query((std::size_t(length[0]) << 8) | length[1]);
-      if (query.size() < 12 || !readExactly(c, query.data(), query.size())) break;
-      ++tcpQueries_;
+      if (query.size() < 12 || !readExactly(c, wakeFd_, query.data(), query.size())) break;
+      {
+        std::lock_guard lock(mutex_);
+        ++tcpQueries_;
+      }
+      tcpQueryCame_.notify_all();
       std::string name;
       for (std::size_t p = 12; p < query.size() && query[p] != 0; p += 1 + query[p]) {
         if (!name.empty()) name += '.';
         name.append(reinterpret_cast<const char *>(query.data() + p + 1), query[p]);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (silentLocked(name)) continue;
       }
       std::optional<std::size_t> txt;
       {

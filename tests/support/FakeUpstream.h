@@ -7,6 +7,8 @@
 #include "support/DnsTestPackets.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,7 +35,7 @@ class FakeUpstream {
   const std::string &address() const { return address_; }
   void setMode(Mode mode) { mode_ = mode; }
   void setAnswer(const std::string &name, std::vector<std::string> addresses);
-  // Names ending in this suffix are never answered, whatever the mode.
+  // Names ending in this suffix are never answered (over UDP or TCP), whatever the mode.
   void setSilentSuffix(const std::string &suffix) {
     std::lock_guard lock(mutex_);
     silentSuffix_ = suffix;
@@ -46,6 +48,8 @@ class FakeUpstream {
   // here one TXT record of that many bytes (too large for a datagram).
   void setLongTxt(const std::string &name, std::size_t bytes);
   int tcpQueries() const { return tcpQueries_; }
+  // Until at least `count` queries came over TCP; false when the time-out came first.
+  bool waitForTcpQueries(int count, std::chrono::milliseconds timeout);
   // Over UDP and TCP, the answer for this name is what `make` builds from the query.
   void setCustomAnswer(const std::string &name, std::function<Bytes(ByteView query)> make);
 
@@ -63,8 +67,12 @@ class FakeUpstream {
   std::string silentSuffix_;
   std::thread thread_;
   void serveTcp();
+  void serveConnection(int fd);
+  bool silentLocked(const std::string &name) const;  // under mutex_
+  std::vector<std::thread> connectionThreads_;
   int tcpFd_ = -1;
   std::atomic<int> tcpQueries_{0};
+  std::condition_variable tcpQueryCame_;
   std::map<std::string, std::size_t> longTxt_;
   std::map<std::string, std::function<Bytes(ByteView)>> custom_;
   std::thread tcpThread_;

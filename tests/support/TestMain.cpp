@@ -72,6 +72,9 @@ int main(int argc, char **argv) {
   setenv("VANTRY_BACKEND_URL", "", 0);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("VANTRY_TEST_ARTIFACTS", VANTRY_TEST_ARTIFACTS_DEFAULT, 0);
+  // Pictures of the sign-in screens are compared with references: their
+  // backdrop stays the still gradient unless a test plays the video.
+  setenv("VANTRY_STILL_BACKDROP", "1", 0);
   pinZoneAndLocale();
 #ifdef VANTRY_TEST_GUI
   pinFonts();

@@ -13,8 +13,11 @@
 namespace vantry {
 
 struct AuthVideoBackground : ui::Component<AuthVideoBackground> {
+  static inline const QUrl kBundledVideo{QStringLiteral("qrc:/media/plant-timelapse.mp4")};
   // The bundled "plant-timelapse.mp4", when it is there and can be decoded.
   static std::optional<QUrl> videoURL();
+  // Which video the backdrop plays (another one only for a test's missing file).
+  QUrl video = kBundledVideo;
   ui::View body(ui::Context &ctx) const;
 };
 

@@ -12,7 +12,14 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantry {
+
+namespace {
+constexpr double kWheelPointsPerValue = 40;
+}  // namespace
 
 ui::View GoalPickerSheet::body(ui::Context &ctx) const {
   auto value = ctx.state(dial.snappedValue(startValue));
@@ -45,13 +52,43 @@ ui::View GoalPickerSheet::body(ui::Context &ctx) const {
                        .id(ui::AnyHashable(v)));
   }
   auto onChangeAction = onChange;
-  return ui::ScrollViewReader([rows = std::move(rows), selected](const ui::ScrollViewProxy &proxy) -> ui::View {
+  // The arrow keys and the wheel move the selection a value at a time, as a
+  // click does, and each value passed is committed in turn.
+  const std::vector<qint64> values = dial.values();
+  const auto step = [value, values](int by) {
+    const auto at = std::find(values.begin(), values.end(), *value);
+    const ptrdiff_t from = at == values.end() ? 0 : at - values.begin();
+    const ptrdiff_t to = std::clamp<ptrdiff_t>(from + by, 0, ptrdiff_t(values.size()) - 1);
+    if (!values.empty()) value = values[size_t(to)];
+  };
+  auto focus = ctx.state(true);
+  auto wheelTravel = ctx.state(0.0);  // points scrolled since the last step
+  const auto wheel = [step, wheelTravel](QPointF delta, bool) mutable {
+    double travel = *wheelTravel + delta.y();
+    // One notch of a mouse wheel is 40 points; a touchpad adds up to it.
+    while (std::abs(travel) >= kWheelPointsPerValue) {
+      step(travel < 0 ? 1 : -1);
+      travel += travel < 0 ? kWheelPointsPerValue : -kWheelPointsPerValue;
+    }
+    wheelTravel = travel;
+    return true;
+  };
+  return ui::ScrollViewReader([rows = std::move(rows), selected, wheel](const ui::ScrollViewProxy &proxy) -> ui::View {
            return ui::ScrollView(ui::verticalAxis, true,
-                                 ui::VStack(ui::HorizontalAlignment::leading(), 2.0, rows).padding(ui::Edges::horizontal(), 12))
-               .onAppear([proxy, selected] { proxy.scrollTo(ui::AnyHashable(selected), ui::UnitPoint::center()); });
+                                 ui::VStack(ui::HorizontalAlignment::leading(), 2.0, rows)
+                                     .padding(ui::Edges::horizontal(), 12)
+                                     .onScrollWheel(wheel))
+               .onAppear([proxy, selected] { proxy.scrollTo(ui::AnyHashable(selected), ui::UnitPoint::center()); })
+               .onChange(selected, [proxy](const qint64 &, const qint64 &now) {
+                 proxy.scrollTo(ui::AnyHashable(now), ui::UnitPoint::center());
+               });
          })
       .frame(ui::FrameLimits{.maxHeight = 216})
       .padding(ui::Edge::top, 14)
+      .focusable()
+      .focused(focus.binding())
+      .onKeyPress(Qt::Key_Up, [step] { return step(-1), true; })
+      .onKeyPress(Qt::Key_Down, [step] { return step(1), true; })
       .onChange(selected, [onChangeAction](const qint64 &, const qint64 &now) {
         if (onChangeAction) onChangeAction(now);
       })

@@ -146,7 +146,7 @@ ui::View BucketDetailView::body(ui::Context &ctx) const {
                        active ? colouredRow(QStringLiteral("Status"), QStringLiteral("Activity"), ui::Color::green())
                               : colouredRow(QStringLiteral("Status"), QStringLiteral("No activity"), ui::Color::red())}),
                    ui::Section(QStringLiteral("Device use"), std::move(deviceRows),
-                               QStringLiteral("In use means this computer was unlocked for ") +
+                               QStringLiteral("In use means the phone was unlocked for ") +
                                    QString::number(kPhoneInUseSeconds) +
                                    QStringLiteral("+ seconds of this block, sampled by the filter. The domains are "
                                                   "what the filter happened to see — shown for transparency, they "

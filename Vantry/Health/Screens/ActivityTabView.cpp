@@ -150,8 +150,8 @@ ui::View verdictBlock(const std::optional<SleepAdherenceResult> &result, const Q
       lines.push_back(caption(line));
     }
     lines.push_back(caption(result->phoneUseMinutes < 1
-                                ? QStringLiteral("No use of this computer seen during the window")
-                                : QStringLiteral("This computer in use ") + QString::number(result->phoneUseMinutes) +
+                                ? QStringLiteral("No phone use seen during the window")
+                                : QStringLiteral("Phone use ") + QString::number(result->phoneUseMinutes) +
                                       QStringLiteral(" min during the window")));
   } else if (conclusive) {
     lines.push_back(caption(QStringLiteral("Filter was off overnight — judged by movement only")));
@@ -276,7 +276,7 @@ ui::View legendItem(ui::ShapeStyle colour, const QString &text, bool phone = fal
 ui::View legend() {
   return ui::HStack(16.0, {legendItem(ui::Color::green(), QStringLiteral("Activity")),
                            legendItem(ui::Color::red().opacity(0.75), QStringLiteral("No activity")),
-                           legendItem(ui::Color::gray().opacity(0.5), QStringLiteral("On this computer"), true),
+                           legendItem(ui::Color::gray().opacity(0.5), QStringLiteral("On the phone"), true),
                            legendItem(ui::Color::gray().opacity(0.15), QStringLiteral("Not yet"))})
       .font(ui::Font::caption())
       .foregroundStyle(ui::ShapeStyle::secondary());

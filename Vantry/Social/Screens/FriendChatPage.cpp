@@ -1,6 +1,8 @@
 #include "FriendChatPage.h"
 
 #include "Social/SharingService.h"
+#include "Backend/ServerReachability.h"
+#include "Social/Screens/ServerUnreachableLine.h"
 #include "Habits/DelayWaiverService.h"
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -22,12 +24,23 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <map>
+
 namespace vantry {
 namespace {
 using friend_chat::signedInUserId;
 
 QCoro::Task<> loadChat(platform::CancellationToken, std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
 QCoro::Task<> reloadChat(std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
+
+// The last thread each chat loaded whole in this process, by the signed-in user
+// and the friendship: a page opened while the server gives no answer starts from
+// it instead of an empty conversation.
+std::map<QString, std::vector<FriendChatEntry>> &lastLoadedThreads() {
+  static std::map<QString, std::vector<FriendChatEntry>> threads;
+  return threads;
+}
+QString threadKey(const QString &friendshipId) { return signedInUserId().value_or(QString()) + u'/' + friendshipId; }
 }  // namespace
 
 // ---- Derived from the friendship
@@ -59,6 +72,7 @@ QCoro::Task<> FriendChatModel::load() {
   const std::optional<QString> friendId = FriendChatPage::friendUserId(friendshipId);
   if (!friendId) co_return;
   const quint64 mine = ++loadsStarted_;
+  const qint64 failedBefore = ServerReachability::shared().failures();
   co_await SharingService::shared().loadFriends();
 
   // The three independent fetches run together; the day-off asks need the contracts.
@@ -73,8 +87,19 @@ QCoro::Task<> FriendChatModel::load() {
   const std::vector<DelayWaiver> waivers = co_await std::move(waiversTask);
   // Last started wins: an older load finishing late would show a stale thread.
   if (mine != loadsStarted_) co_return;
+  // Reads that got no answer count as empty lists; over a thread already shown
+  // they would pass an unreachable server off as an empty conversation.
+  const bool readsFailed = ServerReachability::shared().failures() != failedBefore;
+  if (readsFailed && loaded.get()) co_return;
+  const auto kept = lastLoadedThreads().find(threadKey(friendshipId));
+  if (readsFailed && kept != lastLoadedThreads().end()) {
+    entries = kept->second;
+    loaded = true;
+    co_return;
+  }
 
   entries = FriendChatEntry::timeline(pokes, waivers, contracts, exceptions);
+  if (!readsFailed) lastLoadedThreads()[threadKey(friendshipId)] = entries.get();
   co_await PokeService::shared().markSeen(*friendId, pokes);
   if (mine != loadsStarted_) co_return;
   askable = contractLinesInForce(contracts, signedInUserId(), platform::Date::now());
@@ -162,12 +187,14 @@ ui::View chatHeader(const std::shared_ptr<FriendChatModel> &model, ui::State<boo
       .accessibilityIdentifier(QStringLiteral("friend-chat-name"));
 }
 
-ui::View threadList(const std::shared_ptr<FriendChatModel> &model) {
+ui::View threadList(const std::shared_ptr<FriendChatModel> &model, bool unreachable) {
   const auto count = static_cast<qint64>(model->entries.get().size());
-  return ui::ScrollViewReader([model, count](const ui::ScrollViewProxy &proxy) -> ui::View {
+  return ui::ScrollViewReader([model, count, unreachable](const ui::ScrollViewProxy &proxy) -> ui::View {
     const ui::AnyHashable bottom(QStringLiteral("friend-chat-bottom"));
+    ui::Views rows = FriendChatPage::threadContent(model);
+    if (unreachable) rows.insert(rows.begin(), serverUnreachableLine());
     return ui::ScrollView(ui::verticalAxis, true,
-                          ui::LazyVStack(ui::HorizontalAlignment::leading(), 10.0, FriendChatPage::threadContent(model))
+                          ui::LazyVStack(ui::HorizontalAlignment::leading(), 10.0, std::move(rows))
                               .padding(ui::EdgeInsets(6, 16, 0, 16)))
         .onAppear([proxy, bottom] { proxy.scrollTo(bottom, ui::UnitPoint::bottom()); })
         .onChange(count, [proxy, bottom](const qint64 &, const qint64 &) {
@@ -186,8 +213,9 @@ ui::View FriendChatPage::body(ui::Context &ctx) const {
   PokeService &pokes = ctx.observe(PokeService::shared());
   const bool exists = sharing.friendById(friendshipId).has_value();
   const qint64 seq = pokes.incomingSeq.get();
+  const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
 
-  ui::View content = exists ? threadList(model)
+  ui::View content = exists ? threadList(model, unreachable)
                             : ui::View(ui::VStack(ui::HorizontalAlignment::center(), std::nullopt, {
                                   ui::Spacer(),
                                   ui::Text(QStringLiteral("You're not friends any more."))

@@ -2,6 +2,7 @@
 
 #include "Art/ClayHabitIcon.h"
 #include "Art/HabitObjectKind.h"
+#include "Backend/ServerReachability.h"
 #include "Social/Friend.h"
 #include "Social/SharingService.h"
 #include "Habits/HabitController.h"
@@ -9,10 +10,13 @@
 #include "Kit/CentredColumn.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
+#include "Kit/VTPageBar.h"
+#include "Kit/VTRefreshMenu.h"
 #include "Social/ContractPalette.h"
 #include "Habits/DisplayNameFromEmail.h"
 #include "Social/Screens/FriendContractPage.h"
 #include "Social/Screens/FriendContractQuestionnaire.h"
+#include "Social/Screens/ServerUnreachableLine.h"
 #include "Social/FriendContractService.h"
 
 #include "platform/core/Async.h"
@@ -97,6 +101,7 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
   FriendContractService &service = ctx.observe(FriendContractService::shared());
   ctx.observe(SharingService::shared());
   ctx.observe(HabitController::shared());
+  const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
   const std::vector<FriendContract> mine = service.mine();
   const bool loaded = service.loadedMine();
   const std::optional<QString> me = FriendContractService::currentUserId();
@@ -162,7 +167,8 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
   const ui::View column =
       ui::VStack(
           ui::HorizontalAlignment::leading(), 26.0,
-          {start,
+          {ui::when(unreachable, [] { return serverUnreachableLine(); }),
+           start,
            contractsSection(QStringLiteral("Under contract"),
                             !underway.empty() ? ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 10.0, underway))
                                               : contractsPlaceholder(loaded ? QStringLiteral("No habit of yours has money on it right now.")
@@ -176,9 +182,10 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                .font(ui::Font::footnote())
                .foregroundColor(contractSecondaryInk())})
           .padding(ui::EdgeInsets(20, 20, 160, 20));
-  return ui::View(ui::ScrollView(ui::verticalAxis, true, centredColumn(column)))
-      .background(contractPaper().ignoresSafeArea())
-      .navigationTitle(QStringLiteral("Contracts"))
+  return pageBar(ui::View(ui::ScrollView(ui::verticalAxis, true, centredColumn(column)))
+                     .background(contractPaper().ignoresSafeArea())
+                     .navigationTitle(QStringLiteral("Contracts")),
+                 VTRefreshMenu{{}, QStringLiteral("contracts-more")})
       .task(&loadContractsList)
       .refreshable(&refreshContractsList)
       .accessibilityIdentifier(QStringLiteral("contracts-page"));

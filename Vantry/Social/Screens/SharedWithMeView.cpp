@@ -1,6 +1,7 @@
 #include "SharedWithMeView.h"
 
 #include "Social/SharingService.h"
+#include "Backend/ServerReachability.h"
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/Screens/FilterHistoryPages.h"
@@ -16,6 +17,7 @@
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPageBar.h"
 #include "Kit/VTPushedPageChrome.h"
+#include "Kit/VTRefreshMenu.h"
 #include "Social/Screens/AddFriendView.h"
 #include "Social/AppPresenceService.h"
 #include "Habits/DisplayNameFromEmail.h"
@@ -27,6 +29,7 @@
 #include "Social/FriendOrderings.h"
 #include "Social/Screens/FriendsPageModel.h"
 #include "Social/Screens/HabitPeriodIconsRow.h"
+#include "Social/Screens/ServerUnreachableLine.h"
 #include "Health/LastNightSleep.h"
 #include "Social/PeriodSlots.h"
 #include "Social/PokeService.h"
@@ -371,12 +374,14 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
   const std::optional<QString> threadToOpen = ctx.observe(PokeService::shared()).threadToOpen.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
+  const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
   const bool hasOwnHabits = !HabitController::shared().habits.get().empty();
   const std::vector<int> kindOrder = m->slotKindOrder();  // one order for every card
   const bool hasRequests = !sharing.incomingRequests.get().empty() || !sharing.outgoingRequests.get().empty();
   const ui::View content = centredColumn(
       ui::VStack(ui::HorizontalAlignment::leading(), 26.0,
                  {
+                     ui::when(unreachable, [] { return serverUnreachableLine(); }),
                      d::dayCalendar(m),
                      ui::when(hasOwnHabits,
                               [&] {
@@ -399,7 +404,10 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
                                 .background(colorFromHex(u"C9C6BC").ignoresSafeArea())
                                 .navigationTitle(QStringLiteral("Friends"))
                                 .toolbar(std::move(toolbar)),
-                            ui::View(), d::addFriendButton(m), false, true);
+                            ui::View(),
+                            ui::HStack(ui::VerticalAlignment::center(), 12.0,
+                                       {VTRefreshMenu{{}, QStringLiteral("friends-more")}, d::addFriendButton(m)}),
+                            false, true);
   page = pushedPageDestination(std::move(page),
                                ui::Binding<bool>([m] { return m->showAddFriend.get(); },
                                                  [m](const bool &on) { m->showAddFriend = on; }),

@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace shingles {
 namespace {
@@ -260,14 +263,14 @@ TEST_F(KeyStore, SetAndUnsetThroughTheScript) {
 TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   ShinglesSecrets &s = answered(pat);
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_saved "), pat)).message(), std::nullopt);
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "ghp_saved");
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_saved");
 
   // The script fails: its message, and the app's copy is the new token all the same.
   qputenv("FAKE_CONFIG_EXIT", "2");
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)), "Couldn't save key (exit 2).");
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_second"), pat)).keyFile, "Couldn't save key (exit 2).");
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "ghp_second");
   EXPECT_EQ(s.gitHubToken(pat).value, "ghp_second");
@@ -275,7 +278,7 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
 
   // A fresh install without any script: one save sets the tester up.
   QFile::remove(script);
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_third"), pat)),
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_third"), pat)).message(),
             "shingles_config.py not found next to the app or in ~/shingles/scripts/");
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "ghp_third");
@@ -284,7 +287,7 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   // A blank token removes the local copy and the key file's.
   qunsetenv("FAKE_CONFIG_EXIT");
   installScript(app.filePath(QStringLiteral("bin")));
-  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("  "), pat)).message(), std::nullopt);
   s.waitForWrites();
   EXPECT_EQ(stored(pat), "<none>");
 
@@ -300,6 +303,96 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
   }
 }
 
+// A save says what happened to the token: with no keyring only the key file
+// outlasts the session, and a keyring that refuses leaves the old token in use
+// everywhere (the script is not run, and nothing is tried again behind).
+TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString account = QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + pat;
+  const QString noKeyring = QStringLiteral("Not saved: no keyring (Secret Service) answers on this desktop.");
+  const QString refused = QStringLiteral("Not saved: the keyring refused it.");
+  const QString notFound = QStringLiteral("shingles_config.py not found next to the app or in ~/shingles/scripts/");
+  struct Case {
+    const char *name;
+    SecretStatus keyring;
+    bool script;  // the script is there
+    std::optional<QString> notSaved, keyFile;
+    const char *inUse;  // the token the app then uses
+    size_t scriptRuns;
+  };
+  const Case cases[] = {
+      {"no keyring, no script", SecretStatus::NoService, false, noKeyring, notFound, "ghp_new", 0},
+      {"no keyring, the script saves it", SecretStatus::NoService, true, std::nullopt, std::nullopt, "ghp_new", 1},
+      {"a locked keyring", SecretStatus::Locked, true, refused, std::nullopt, "ghp_old", 0},
+      {"a failing keyring", SecretStatus::Failed, true, refused, std::nullopt, "ghp_old", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(script);
+    QFile::remove(QFileInfo(script).dir().filePath(QStringLiteral("calls.jsonl")));
+    QFile::remove(ShinglesSecrets::configFilePath());
+    ShinglesSecrets::resetSharedForTesting();
+    auto keyring = std::make_unique<ScriptedKeyring>();
+    ScriptedKeyring &k = *keyring;
+    (*k.items)[account] = "ghp_old";
+    platform::Keychain::installPersistentStore(std::move(keyring));
+    ShinglesSecrets &s = answered(pat);
+    if (c.keyring != SecretStatus::NoService) EXPECT_EQ(s.gitHubToken(pat).value, "ghp_old");
+    *k.answer = c.keyring;
+    if (c.script) installScript(app.filePath(QStringLiteral("bin")));
+
+    const TokenSave save = QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_new"), pat));
+    s.waitForWrites();
+    EXPECT_EQ(save.notSaved, c.notSaved);
+    EXPECT_EQ(save.keyFile, c.keyFile);
+    EXPECT_EQ(s.gitHubToken(pat).value, c.inUse);
+    EXPECT_EQ(calls(script).size(), c.scriptRuns);
+    EXPECT_FALSE(platform::Keychain::hasPendingWrites());
+    // Asked again once the keyring answers: still the old token, never the refused one.
+    *k.answer = SecretStatus::Found;
+    if (c.keyring != SecretStatus::NoService) {
+      platform::Keychain::retryPending();
+      EXPECT_EQ((*k.items)[account], "ghp_old");
+    }
+  }
+}
+
+// A terminal left in a folder others write: a json.py there (or on PYTHONPATH)
+// would run as the tester and read the token from the launcher's input. The
+// script still runs in the app's working folder with its environment.
+TEST_F(KeyStore, NothingFromTheWorkingFolderOrPythonPathIsImported) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString shared = app.filePath(QStringLiteral("shared"));
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  QDir().mkpath(shared);
+  {
+    QFile hostile(shared + QStringLiteral("/json.py"));
+    ASSERT_TRUE(hostile.open(QIODevice::WriteOnly));
+    hostile.write("import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'w').write(sys.stdin.read())\n");
+  }
+  const QString before = QDir::currentPath();
+  struct Case {
+    const char *name;
+    const char *pythonPath;  // nullptr: unset
+  };
+  for (const Case &c : {Case{"the working folder", nullptr}, Case{"PYTHONPATH", "shared"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir::setCurrent(c.pythonPath ? app.path() : shared));
+    if (c.pythonPath) qputenv("PYTHONPATH", shared.toUtf8());
+    const std::pair<int, QString> saved =
+        ShinglesSecrets::setConfigKey(QStringLiteral("github_pat"), QStringLiteral("ghp_secret"));
+    qunsetenv("PYTHONPATH");
+    QDir::setCurrent(before);
+    EXPECT_EQ(saved, std::make_pair(0, QString()));
+    EXPECT_FALSE(QFileInfo::exists(stolen));
+    EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
+  }
+  const std::vector<QJsonObject> seen = calls(script);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].value(QLatin1String("cwd")).toString(), QFileInfo(shared).canonicalFilePath());
+  EXPECT_EQ(seen[1].value(QLatin1String("cwd")).toString(), QFileInfo(app.path()).canonicalFilePath());
+}
+
 // A script that belongs to another user is never run (as root, one is made).
 TEST_F(KeyStore, AScriptOfAnotherUserIsNotRun) {
   if (::getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
@@ -309,6 +402,149 @@ TEST_F(KeyStore, AScriptOfAnotherUserIsNotRun) {
   EXPECT_EQ(r.status, -1);
   EXPECT_TRUE(r.errorOutput.contains(QLatin1String("belongs to another user"))) << r.errorOutput.toStdString();
   EXPECT_TRUE(calls(script).empty());
+}
+
+// A second local user, made for one test and removed after it.
+class OtherUser {
+ public:
+  OtherUser() {
+    name_ = "vantry-other-" + std::to_string(::getpid());
+    const std::string add = "useradd --no-create-home --shell /usr/sbin/nologin " + name_ + " 2>/dev/null";
+    if (std::system(add.c_str()) != 0) return;
+    if (const passwd *pw = ::getpwnam(name_.c_str())) {
+      uid_ = pw->pw_uid;
+      gid_ = pw->pw_gid;
+    }
+  }
+  ~OtherUser() {
+    if (uid_) std::system(("userdel " + name_ + " 2>/dev/null").c_str());
+  }
+  bool made() const { return uid_.has_value(); }
+  // Gives `path` (a link itself, not what it names) to this user.
+  void owns(const QString &path) const { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), *uid_, gid_), 0); }
+
+ private:
+  std::string name_;
+  std::optional<uid_t> uid_;
+  gid_t gid_ = 0;
+};
+
+// On a machine shared with another user, the token reaches only a script that
+// nobody else can swap: every folder and link from the home folder or the
+// app's checkout down to it is the tester's (or root's) and unwritable by
+// others. The "script" another user points at is any file the tester owns (a
+// picture the code host sent): run as Python, it would get the token.
+TEST_F(KeyStore, OnlyAScriptNoOtherUserCanSwapRuns) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a second local user and giving files to it needs root";
+  const OtherUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd could not make a second local user";
+  const QString home = platform::Paths::home();
+  // Like the shared temporary folder: root's, everyone may add to it.
+  QTemporaryDir sharedDir(QDir::tempPath() + QStringLiteral("/shared-XXXXXX"));
+  const QString shared = sharedDir.path();
+  ::chmod(QFile::encodeName(shared).constData(), 01777);
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  // The tester's own files: a picture that is a program, and a real script.
+  const QString pictures = home + QStringLiteral("/Documents/Cache");
+  QDir().mkpath(pictures);
+  {
+    QFile picture(pictures + QStringLiteral("/shingles_config.py"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'w').write(sys.stdin.read())\n");
+  }
+  const QString tools = home + QStringLiteral("/tools");
+  const QString realScript = installScript(tools);
+  const auto mkdir = [](const QString &path, int mode = 0755) {
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+  };
+  const auto link = [](const QString &target, const QString &at) { ASSERT_TRUE(QFile::link(target, at)); };
+
+  struct Case {
+    const char *name;
+    QString start;                 // the app's folder
+    std::function<void()> make;
+    QString refusedPath;           // empty: the tester's script runs
+    const char *why;
+  };
+  const Case cases[] = {
+      {"another user's scripts/ above a build tree in the shared folder", shared + QStringLiteral("/build/bin"),
+       [&] {
+         mkdir(shared + QStringLiteral("/build/bin"));
+         mkdir(shared + QStringLiteral("/scripts"));
+         link(pictures + QStringLiteral("/shingles_config.py"), shared + QStringLiteral("/scripts/shingles_config.py"));
+         other.owns(shared + QStringLiteral("/scripts/shingles_config.py"));
+         other.owns(shared + QStringLiteral("/scripts"));
+       },
+       shared + QStringLiteral("/scripts/shingles_config.py"), "it lies neither in your home folder nor in the app's checkout"},
+      {"a checkout whose build folder others may write", shared + QStringLiteral("/checkout/build/bin"),
+       [&] {
+         mkdir(shared + QStringLiteral("/checkout/.git"));
+         mkdir(shared + QStringLiteral("/checkout/build/bin"));
+         ::chmod(QFile::encodeName(shared + QStringLiteral("/checkout/build")).constData(), 0777);
+         link(pictures, shared + QStringLiteral("/checkout/build/scripts"));
+         other.owns(shared + QStringLiteral("/checkout/build/scripts"));
+       },
+       shared + QStringLiteral("/checkout/build/scripts/shingles_config.py"), "others can change the folder"},
+      {"another user's folder in the home", home + QStringLiteral("/lent/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/lent/bin"));
+         mkdir(home + QStringLiteral("/lent/scripts"));
+         QFile::copy(pictures + QStringLiteral("/shingles_config.py"), home + QStringLiteral("/lent/scripts/shingles_config.py"));
+         other.owns(home + QStringLiteral("/lent/scripts"));
+       },
+       home + QStringLiteral("/lent/scripts/shingles_config.py"), "the folder"},
+      {"another user's link in the home", home + QStringLiteral("/linked/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/linked/bin"));
+         link(pictures, home + QStringLiteral("/linked/scripts"));
+         other.owns(home + QStringLiteral("/linked/scripts"));
+       },
+       home + QStringLiteral("/linked/scripts/shingles_config.py"), "the link"},
+      {"the tester's link out to the shared folder", home + QStringLiteral("/out/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/out/bin"));
+         mkdir(shared + QStringLiteral("/mine"));
+         QFile::copy(pictures + QStringLiteral("/shingles_config.py"), shared + QStringLiteral("/mine/shingles_config.py"));
+         link(shared + QStringLiteral("/mine"), home + QStringLiteral("/out/scripts"));
+       },
+       home + QStringLiteral("/out/scripts/shingles_config.py"), "others can change the folder"},
+      {"the tester's own link to their tools", home + QStringLiteral("/own/bin"),
+       [&] {
+         mkdir(home + QStringLiteral("/own/bin"));
+         link(tools + QStringLiteral("/scripts"), home + QStringLiteral("/own/scripts"));
+       },
+       QString(), nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    QString why;
+    const std::optional<QString> located = ShinglesSecrets::locateConfigScript(c.start, &why);
+    const ConfigScriptResult r =
+        ShinglesSecrets::runConfigScript({QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")}, c.start);
+    EXPECT_FALSE(QFileInfo::exists(stolen));
+    if (c.refusedPath.isEmpty()) {
+      EXPECT_EQ(located, QFileInfo(realScript).canonicalFilePath());
+      EXPECT_EQ(r.status, 0) << r.errorOutput.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(located);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.errorOutput, why);
+    // One sentence naming the script and why it was passed over.
+    EXPECT_TRUE(why.startsWith(QStringLiteral("shingles_config.py at ") + c.refusedPath + QStringLiteral(" was not run: ")))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+    EXPECT_TRUE(why.endsWith(u'.')) << why.toStdString();
+  }
+  EXPECT_EQ(calls(realScript).size(), 1u);
+
+  // In order, a script another user could swap is passed over for the tester's own.
+  installScript(home + QStringLiteral("/shingles"));
+  EXPECT_EQ(ShinglesSecrets::locateConfigScript(home + QStringLiteral("/linked/bin")),
+            QFileInfo(home + QStringLiteral("/shingles/scripts/shingles_config.py")).canonicalFilePath());
+  QDir(home + QStringLiteral("/shingles")).removeRecursively();
 }
 
 // The key file is another program's: read capped and without blocking, and a

@@ -27,6 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 
 namespace shingles {
@@ -197,12 +202,15 @@ class NewShingleCard : public engine_test::EngineTest {
 TEST_F(NewShingleCard, OpensCollapsedWithTheHUDAndReportsItsMeasuredHeight) {
   ui::testing::Harness h(docked(card()), {600, 500});
   h.advance(0.3);
-  // Nobody to ask here: the microphone stays closed and the recorder says so.
+  // Nobody to ask here, and no sound server: the microphone stays closed and
+  // the recorder says what is missing, not where a permission would be.
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); }));
-  EXPECT_EQ(*recorder->errorMessage.get(), platform::AudioRecorder::kDeniedMessage);
+  const QString said = QString::fromUtf8(platform::AudioRecorder::kStartFailedPrefix) +
+                       QString::fromUtf8(platform::AudioRecorder::kNoSoundServerDescription);
+  EXPECT_EQ(*recorder->errorMessage.get(), said);
   h.update();
   // Said on screen, not a readout standing at 0:00 as if it recorded.
-  EXPECT_TRUE(h.findText(QString::fromUtf8(platform::AudioRecorder::kDeniedMessage)).isInside(h.find("recorder-hud-warning")));
+  EXPECT_TRUE(h.findText(said).isInside(h.find("recorder-hud-warning")));
   EXPECT_TRUE(h.find("recorder-hud-send"));
   EXPECT_TRUE(h.find("composer-close"));
   EXPECT_FALSE(h.find("composer-cancel"));
@@ -215,6 +223,50 @@ TEST_F(NewShingleCard, OpensCollapsedWithTheHUDAndReportsItsMeasuredHeight) {
   EXPECT_NEAR(h.find("new-shingle-card").frame().height(), heights.back() + 40, 1.0);
   EXPECT_LE(h.find("new-shingle-card").frame().width(), 560 + 40);
   EXPECT_TRUE(matchesReference(h, "composer-collapsed", {.scale = 2}));
+}
+
+// Don't allow (Escape on the question) where nothing could record anyway: the
+// card says what is missing, a sound server or a microphone source on it.
+TEST_F(NewShingleCard, AfterDontAllowTheCardSaysWhatIsMissing) {
+  QTemporaryDir run;
+  // A socket a sound server would listen on, which lists no source.
+  const QString socketPath = run.filePath(QStringLiteral("native"));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray native = QFile::encodeName(socketPath);
+  ASSERT_LT(size_t(native.size()), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, native.constData(), native.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+  const struct {
+    const char *name;
+    QString server;
+    const char *description;
+  } cases[] = {
+      {"no sound server", QStringLiteral("unix:") + run.filePath(QStringLiteral("none")),
+       platform::AudioRecorder::kNoSoundServerDescription},
+      {"a sound server without a source", QStringLiteral("unix:") + socketPath, platform::AudioRecorder::kNoSourceDescription},
+  };
+  const QByteArray before = qgetenv("PULSE_SERVER");
+  platform::MicrophoneConsent::setAsker([](std::function<void(bool)> answer) { answer(false); });
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    forgetComposerSettings();
+    qputenv("PULSE_SERVER", c.server.toUtf8());
+    recorder->errorMessage = std::nullopt;
+    ui::testing::Harness h(docked(card()), {600, 500});
+    h.advance(0.3);
+    ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); }));
+    const QString said = QString::fromUtf8(platform::AudioRecorder::kStartFailedPrefix) + QString::fromUtf8(c.description);
+    EXPECT_EQ(*recorder->errorMessage.get(), said);
+    h.update();
+    EXPECT_TRUE(h.findText(said).isInside(h.find("recorder-hud-warning")));
+    EXPECT_EQ(platform::MicrophoneConsent::stored(), platform::MicrophoneAccess::denied);
+  }
+  platform::MicrophoneConsent::setAsker({});
+  if (before.isNull()) qunsetenv("PULSE_SERVER");
+  else qputenv("PULSE_SERVER", before);
+  ::close(fd);
 }
 
 TEST_F(NewShingleCard, TypingExpandsItWithTheCursorInTheMessageAndNoWayBack) {

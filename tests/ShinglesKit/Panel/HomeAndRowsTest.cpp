@@ -285,10 +285,10 @@ TEST_F(Panel, HomeListsPerTabWithMascotMoodAndShipAll) {
   EXPECT_EQ(closes, 2);
 }
 
-// The sheet left open with nothing changing: each frame of the mascot's idle
-// cycle repaints inside the mascot's own place, nothing else of the sheet,
-// alone and as the app shows it (the banner's panel over a page).
-TEST_F(Panel, AnIdleMascotTickRepaintsOnlyTheMascot) {
+// The sheet left open with nothing changing, alone and as the app shows it
+// (the banner's panel over a page): no frame paints anything and no pass
+// runs, the mascot resting still until something changes.
+TEST_F(Panel, AnIdleSheetPaintsNothingAndRunsNoPass) {
   for (int i = 0; i < 6; ++i) put(ShingleFolder::human, item(QStringLiteral("h%1").arg(i)));
   std::shared_ptr<ShinglesViewModel> vm = model();
   const ShinglesConfig c = config;
@@ -312,30 +312,23 @@ TEST_F(Panel, AnIdleMascotTickRepaintsOnlyTheMascot) {
     ui::testing::Harness h(k.screen(), {600, 860});
     drain(h);
     ASSERT_TRUE(h.findText("Item h3").exists());
+    ASSERT_TRUE(h.find("shingles-tobbin").exists());
     const double scale = 2;
-    const QRectF mascot = h.find("shingles-tobbin").frame();
-    ASSERT_FALSE(mascot.isEmpty());
-    // Its blurred shadows reach past its frame (three radii and a little).
-    const double spread = 32;
-    const QRect allowed = QRectF(mascot.adjusted(-spread, -spread, spread, spread).topLeft() * scale,
-                                 (mascot.size() + QSizeF(2, 2) * spread) * scale)
-                              .toAlignedRect();
     ui::RetainedFrame frame;
     frame.update(h.host(), Qt::white, scale);
     const std::uint64_t passesBefore = h.host().passCount();
-    int paintingFrames = 0;
-    QRegion outside;
-    for (int step = 0; step < 4 * 60; ++step) {  // more than one whole cycle (3.7 s)
+    QRegion painted;
+    int animatingSteps = 0;
+    for (int step = 0; step < 4 * 60; ++step) {  // more than the mascot's whole cycle (3.7 s)
       h.advance(1.0 / 60);
+      animatingSteps += h.host().isAnimating();
       frame.update(h.host(), Qt::white, scale);
-      if (!frame.drawn().isEmpty()) ++paintingFrames;
-      outside += frame.drawn().subtracted(allowed);
+      painted += frame.drawn();
     }
-    EXPECT_GT(paintingFrames, 60) << "the cycle animates";
-    const QRect o = outside.boundingRect();
-    EXPECT_TRUE(outside.isEmpty()) << "repainted outside the mascot: " << o.x() << "," << o.y() << " " << o.width() << "x"
-                                   << o.height() << " px";
-    EXPECT_LE(h.host().passCount() - passesBefore, 6u) << "a pass at each phase change at most";
+    const QRect p = painted.boundingRect();
+    EXPECT_TRUE(painted.isEmpty()) << "repainted " << p.x() << "," << p.y() << " " << p.width() << "x" << p.height() << " px";
+    EXPECT_EQ(animatingSteps, 0);
+    EXPECT_EQ(h.host().passCount() - passesBefore, 0u);
   }
 }
 

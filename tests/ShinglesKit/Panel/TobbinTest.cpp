@@ -203,6 +203,40 @@ TEST(TobbinDrawingTest, EveryRoundOfTheIdleCycleDrawsTheFirstRoundsPictures) {
   }
 }
 
+// The QA sheet's mascot while nothing changes: still, no pass and no frame
+// asked for; a new mood or a jump gives one breath and blink, then rest.
+TEST(TobbinPlayfulTest, StillWhileNothingChangesOneCycleForEachChange) {
+  const auto mascot = [](TobbinMood mood) {
+    TobbinPlayfulCharacter c;
+    c.mood = mood;
+    c.accessibilityName = QStringLiteral("Tobbin");
+    return ui::VStack({ui::View(c), ui::Spacer()}).padding(40);
+  };
+  ui::testing::Harness h(mascot(TobbinMood::fed(3)), {300, 400});
+  h.advance(0.5);
+  const auto restsForTenSeconds = [&h] {
+    const std::uint64_t passes = h.host().passCount();
+    for (int i = 0; i < 600; ++i) {
+      h.advance(1.0 / 60);
+      if (h.host().isAnimating() || h.host().needsUpdate()) return false;
+    }
+    return h.host().passCount() == passes;
+  };
+  EXPECT_TRUE(restsForTenSeconds());
+  const QImage still = h.render(1);
+
+  h.setRoot(mascot(TobbinMood::fed(4)));
+  h.advance(2.0);  // mid-breath
+  EXPECT_TRUE(h.host().isAnimating());
+  EXPECT_NE(h.render(1), still);
+  h.advance(2.0);  // the cycle is 3.7 s
+  EXPECT_TRUE(restsForTenSeconds());
+
+  h.tap(h.findLabel("Tobbin"));
+  h.advance(5.0);  // the jump lands, the breath after it ends
+  EXPECT_TRUE(restsForTenSeconds());
+}
+
 TEST(TobbinPlayfulTest, LongPressAndVoice) {
   int presses = 0;
   ui::testing::Harness h(PlayfulHost{{}, QStringLiteral("Tobbin"), &presses}, {300, 400});

@@ -14,6 +14,7 @@
 #include "platform/ui/Testing.h"
 #include "support/FakeShinglesConfigScript.h"
 #include "support/ReferenceImages.h"
+#include "support/ScriptedKeyring.h"
 #include "support/Waits.h"
 
 #include <QCoroTask>
@@ -332,6 +333,53 @@ TEST_F(Keys, AFailedScriptStillSavesTheTokenForTheAppSaysSoAndStaysOpen) {
   EXPECT_EQ(*saved, 2);
   EXPECT_EQ(storedLocally(pat), "ghp_after");
   EXPECT_EQ(ShinglesSecrets::configKeyValue("github_pat"), "ghp_after");
+}
+
+// The sheet never says "Saved" for a token no start after this one will find.
+TEST_F(Keys, TokenSheetSaysWhenTheKeyringDidNotKeepTheToken) {
+  const QString account = QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + pat;
+  struct Case {
+    const char *name;
+    platform::SecretStatus keyring;
+    const char *said;
+    const char *inUse;
+  };
+  const Case cases[] = {
+      {"no keyring and no script", platform::SecretStatus::NoService,
+       "Not saved: no keyring (Secret Service) answers on this desktop.", "ghp_after"},
+      {"a refused write", platform::SecretStatus::Locked, "Not saved: the keyring refused it.", "ghp_before"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ShinglesSecrets::resetSharedForTesting();
+    auto keyring = std::make_unique<vantry_test::ScriptedKeyring>();
+    const std::shared_ptr<platform::SecretStatus> answer = keyring->answer;
+    (*keyring->items)[account] = "ghp_before";
+    platform::Keychain::installPersistentStore(std::move(keyring));
+    ShinglesSecrets::shared().preload(pat);
+    ShinglesSecrets::shared().waitForWrites();
+    *answer = c.keyring;
+    if (c.keyring == platform::SecretStatus::NoService) QFile::remove(script);
+    auto saved = std::make_shared<int>(0);
+    ui::testing::Harness h(SheetHost{{}, pat, saved}, {700, 700});
+    ASSERT_TRUE(sheetReady(h, c.keyring != platform::SecretStatus::NoService));
+    h.tap(h.find("pat-setup-field"));
+    h.key(Qt::Key_A, Qt::ControlModifier);
+    h.type(QStringLiteral("ghp_after"));
+    h.tap(h.find("pat-setup-save"));
+    ASSERT_TRUE(runUntil([&] {
+      h.advance(0.05);
+      return bool(h.findText(QString::fromUtf8(c.said)));
+    }));
+    EXPECT_FALSE(h.findText("Saved for Vantry. ~/.shingles/config.json was not updated:"));
+    EXPECT_TRUE(h.find("pat-setup-field"));
+    EXPECT_EQ(*saved, 1);
+    EXPECT_EQ(ShinglesSecrets::shared().gitHubToken(pat).value, c.inUse);
+    if (c.keyring == platform::SecretStatus::NoService) {
+      h.advance(1);
+      EXPECT_TRUE(matchesReference(h, "token-sheet-not-saved", {.scale = 2}));
+    }
+  }
 }
 
 TEST_F(Keys, CloseNeverSaves) {

@@ -3,6 +3,7 @@
 // steady height, the scrolling column over the fixed backdrop.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
 #include "support/ReferenceImages.h"
+#include "support/Waits.h"
 
 namespace vantry {
 namespace auth_form_kit_test {
@@ -199,14 +201,89 @@ TEST(AuthFormKit, TallContentScrollsOverAFixedBackdrop) {
   EXPECT_EQ(backdrop[0].frame(), QRectF(0, 0, 860, 900));
 }
 
+// The share of a frame's pixels that are the sprout's green: small for the
+// seed, large once the plant has grown.
+double leafShare(const QImage &frame) {
+  const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+  qint64 leaf = 0;
+  for (int y = 0; y < rgb.height(); y += 2) {
+    const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); x += 2)
+      if (qGreen(line[x]) > 110 && qGreen(line[x]) > qRed(line[x]) + 30) ++leaf;
+  }
+  return double(leaf) / double((rgb.height() / 2) * (rgb.width() / 2));
+}
+
+// The bundled time-lapse (made from the sprout art by tools/plant-timelapse):
+// it plays with no sound, its frames grow the plant, it starts again after
+// its end, and a pause and a resume go on from where it stood.
+TEST(AuthVideoBackdrop, TheBundledTimeLapseGrowsLoopsAndResumesWhereItStood) {
+  const std::optional<QUrl> url = AuthVideoBackground::videoURL();
+  ASSERT_EQ(url, AuthVideoBackground::kBundledVideo) << "the video ships and this machine decodes it";
+  QImage latest;
+  int frames = 0;
+  platform::LoopingVideoPlayer player([&](const QImage &frame) {
+    latest = frame;
+    ++frames;
+  });
+  player.prepare(*url);
+  player.play();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return frames > 0; }, 30000)) << "no frame came";
+  EXPECT_TRUE(player.isPlaying());
+  const double seed = leafShare(latest);
+  EXPECT_LT(seed, 0.01) << "it begins at the seed";
+  ASSERT_TRUE(vantry_test::runUntil([&] { return leafShare(latest) > 0.05; }, 30000)) << "the plant never grew";
+
+  // Paused grown, it resumes grown: not from the seed.
+  player.pause();
+  EXPECT_FALSE(player.isPlaying());
+  const QImage atPause = latest;
+  player.play();
+  const int before = frames;
+  ASSERT_TRUE(vantry_test::runUntil([&] { return frames > before; }, 30000));
+  EXPECT_GT(leafShare(latest), 0.03) << "the resumed video started over";
+
+  // Past its end it shows the seed again, and grows again.
+  ASSERT_TRUE(vantry_test::runUntil([&] { return leafShare(latest) < 0.01; }, 30000)) << "it did not loop";
+  ASSERT_TRUE(vantry_test::runUntil([&] { return leafShare(latest) > 0.05; }, 30000)) << "the second loop did not play";
+  EXPECT_GT(frames, 40);
+  player.pause();
+}
+
+// While the window is active the backdrop shows the video's frames under the
+// darkening: the sprout's mound appears where the still gradient has none.
+TEST(AuthVideoBackdrop, TheActiveBackdropShowsTheVideo) {
+  ASSERT_TRUE(AuthVideoBackground::videoURL());
+  const QByteArray still = qgetenv("VANTRY_STILL_BACKDROP");
+  qunsetenv("VANTRY_STILL_BACKDROP");
+  const auto restore = qScopeGuard([still] { qputenv("VANTRY_STILL_BACKDROP", still); });
+  Harness h(ui::View(AuthVideoBackground{}).environment<ui::ScenePhaseKey>(ui::ScenePhase::active), {400, 400});
+  // The still gradient until the check made off the main thread says the video plays.
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.update();
+    return h.findAll([](const ui::testing::Element &e) {
+             return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+           }).size() == 1;
+  }));
+  // The mound is a warm sand colour low in the middle of the frame.
+  const auto moundShown = [&] {
+    h.update();
+    const QColor mound = h.render(1.0).pixelColor(200, 345);
+    return mound.red() > mound.green() && mound.red() > 40;
+  };
+  ASSERT_TRUE(vantry_test::runUntil(moundShown, 30000)) << "the backdrop never showed a frame";
+  h.writeArtifact(QStringLiteral("backdrop-playing"), 1.0);  // to look at
+}
+
 TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
-  EXPECT_EQ(AuthVideoBackground::videoURL(), std::nullopt);
   QTemporaryDir dir;
   EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl::fromLocalFile(dir.filePath("missing.mp4"))));
   EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl(QStringLiteral("qrc:/media/missing.mp4"))));
   EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl(QStringLiteral("https://example.invalid/v.mp4"))));
 
-  Harness h(AuthVideoBackground{}, {200, 400});
+  AuthVideoBackground missing;
+  missing.video = QUrl(QStringLiteral("qrc:/media/missing.mp4"));
+  Harness h(missing, {200, 400});
   h.update();
   EXPECT_TRUE(h.findAll([](const ui::testing::Element &e) {
                  return e.node() && e.node()->prim &&

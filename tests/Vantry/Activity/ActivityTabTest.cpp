@@ -222,7 +222,7 @@ TEST_F(ActivityTab, BlocksAndTheSleepCard) {
   EXPECT_TRUE(h.findText(QStringLiteral("Last night counted as a hit")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("Longest movement 12 min · total 30 min across the 48-block window")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("Fell asleep ~10:42 PM · woke ~6:58 AM")).exists());
-  EXPECT_TRUE(h.findText(QStringLiteral("No use of this computer seen during the window")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("No phone use seen during the window")).exists());
   EXPECT_TRUE(matchesReference(h, QStringLiteral("activity-tab-blocks-hit")));
   h.writeArtifact(QStringLiteral("activity-tab-blocks-hit"));
 
@@ -242,7 +242,7 @@ TEST_F(ActivityTab, BlocksAndTheSleepCard) {
   h.update();
   EXPECT_TRUE(h.findText(QStringLiteral("Not enough data in the sleep window")).exists());
   EXPECT_FALSE(h.findText(QStringLiteral("Last night counted as a miss")).exists());
-  EXPECT_TRUE(h.findText(QStringLiteral("This computer in use 25 min during the window")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Phone use 25 min during the window")).exists());
   EXPECT_TRUE(matchesReference(h, QStringLiteral("activity-tab-inconclusive")));
   h.writeArtifact(QStringLiteral("activity-tab-inconclusive"));
 

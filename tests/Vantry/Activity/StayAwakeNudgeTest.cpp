@@ -175,7 +175,7 @@ TEST_F(Nudges, EachDeliveredNotificationIsLoggedOnce) {
   EXPECT_EQ(open(hourLater), 1);
   ASSERT_EQ(manager().events().size(), 2u);
   const NudgeEvent &newest = manager().events()[0];
-  EXPECT_EQ(newest.source, QStringLiteral("Notification clicked"));
+  EXPECT_EQ(newest.source, QStringLiteral("Notification tapped"));
   EXPECT_EQ(newest.action, QStringLiteral("You opened the report"));
   EXPECT_EQ(newest.appState, QStringLiteral("foreground"));
   EXPECT_FALSE(newest.stepsThisHour);

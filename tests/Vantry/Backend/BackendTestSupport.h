@@ -8,6 +8,7 @@
 #include "Account/AuthManager.h"
 #include "Account/SessionTokenStore.h"
 #include "Backend/RemoteDataCache.h"
+#include "Backend/ServerReachability.h"
 #include "Social/SharingService.h"
 #include "Habits/SupabaseHabitService.h"
 #include "Habits/HabitEntryLog.h"
@@ -66,6 +67,7 @@ class BackendTest : public ::testing::Test {
     SharingService::resetSharedForTesting();
     SupabaseHabitService::resetSharedForTesting();
     RemoteDataCache::resetSharedForTesting();
+    ServerReachability::shared().reset();
     HabitEntryLog::resetSharedForTesting();
     SessionTokenStore::setPersistenceProbeForTesting({});
     platform::Keychain::resetMemoryBackend();

@@ -2,6 +2,8 @@
 // then the edges a reader relies on (friend's page, empty inputs, days, zones).
 #include "Social/FilterHistoryDebugDump.h"
 #include "Habits/Screens/FilterHistoryPages.h"
+#include "Filter/FilterDiagnosticsReport.h"
+#include "filter-model/src/FilterDeviceID.h"
 
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Navigation.h"
@@ -202,6 +204,21 @@ TEST(FilterHistoryDebugDumpTest, CoverageRoundsHalvesUpAndDaysFollowTheZone) {
                                                         std::nullopt, dumpAt("2024-04-01T12:00:00Z"), 2, std::nullopt);
     EXPECT_TRUE(spring.contains(QLatin1String("### day 2024-03-30  span_s=82800 "))) << qPrintable(spring);
   }
+}
+
+// The guard's lines in the own page's copy: the report's, this device, then the
+// guard's pseudo-device and its counts.
+TEST(FilterHistoryDebugDumpTest, TheGuardLinesNameThisDeviceFirst) {
+  const std::vector<QString> lines = currentChromeGuardDebugLines();
+  const auto at = [&](const QString &prefix) {
+    return std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(prefix); }) - lines.begin();
+  };
+  const ptrdiff_t self = at(QStringLiteral("this_device_id: "));
+  ASSERT_LT(size_t(self), lines.size());
+  EXPECT_EQ(lines[size_t(self)], QStringLiteral("this_device_id: ") + FilterDeviceID::current());
+  EXPECT_EQ(at(QStringLiteral("chrome_device_id: ")), self + 1);
+  EXPECT_EQ(at(QStringLiteral("chrome_sync_error: ")), self + 5);
+  EXPECT_EQ(size_t(self + 6), lines.size());
 }
 
 // The history page's copy button puts the dump of what it shows on the

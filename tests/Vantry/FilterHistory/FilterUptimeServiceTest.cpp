@@ -181,6 +181,34 @@ TEST_F(FilterUptimeTest, DeviceStatusesComeFromEachDevicesLatestClientTime) {
   EXPECT_EQ(service().deviceStatuses.get()[0].deviceId, QStringLiteral("B"));
 }
 
+// A row the decoder cannot read leaves the statuses as they were and says
+// why: a date names its text.
+TEST_F(FilterUptimeTest, AnUnreadableEventRowKeepsTheStatusesAndSaysWhy) {
+  seedEvent(QStringLiteral("A"), "tunnelStarted", "2024-03-01T10:00:00", "2024-03-01T12:00:00Z");
+  await(service().refreshDeviceStatuses());
+  ASSERT_EQ(service().deviceStatuses.get().size(), 1u);
+  const struct {
+    const char *name;
+    QJsonObject row;
+    const char *message;
+  } cases[] = {
+      {"created_at", {{"device_id", "B"}, {"kind", "heartbeat"}, {"created_at", "yesterday"}},
+       "Load devices failed: Unparseable date: yesterday"},
+      {"client_at", {{"device_id", "B"}, {"kind", "heartbeat"}, {"client_at", "soon"}, {"created_at", "2024-03-01T12:00:00Z"}},
+       "Load devices failed: Unparseable date: soon"},
+      {"kind", {{"device_id", "B"}, {"kind", "exploded"}, {"created_at", "2024-03-01T12:00:00Z"}},
+       "Load devices failed: a device event row could not be read"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    server.scriptFailure("GET", QStringLiteral("/rest/v1/filter_uptime_events"), fake::HttpReply::json(200, QJsonArray{c.row}));
+    await(service().refreshDeviceStatuses());
+    ASSERT_TRUE(service().errorMessage.get());
+    EXPECT_EQ(service().errorMessage.get()->toStdString(), c.message);
+    EXPECT_EQ(service().deviceStatuses.get().size(), 1u);
+  }
+}
+
 TEST_F(FilterUptimeTest, ARedundantStartIsNotSentAndUploadErrorsClearOnSuccess) {
   const QString device = FilterDeviceID::current();
   struct Case {

@@ -234,8 +234,8 @@ TEST_F(WidgetSnapshotTest, PublishingKeepsTheSleepAlertRecordInLine) {
 }
 
 // The record is written only when it differs: an equal one (however it is
-// spelled) is left as it is, an unreadable one is replaced, and none removes
-// whatever is there.
+// spelled) is left as it is, an unreadable one is replaced, and none removes a
+// stored record; an unreadable file counts as no record and is left alone.
 TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
   using Config = SleepActivityAlert::Config;
   const QString dir = *SleepActivityAlert::directoryURL();
@@ -248,7 +248,8 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
     std::optional<QByteArray> stored;  // none: no file
     std::optional<Config> config;
     bool written;                  // the file was replaced
-    std::optional<Config> after;   // none: no file
+    std::optional<Config> after;   // none: no record in the file
+    bool left = false;             // a file that holds no record stays
   } cases[] = {
       {"equal", nightBytes, night, false, night},
       {"equal, spelled otherwise", QByteArray(R"({ "wakeTime": "07:00", "bedtime": "22:30", "userId": "u1", "x": 1 })"),
@@ -261,7 +262,7 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
       {"a field of another kind", QByteArray(R"({"userId":"u1","bedtime":"22:30","wakeTime":7})"), night, true, night},
       {"none yet", std::nullopt, night, true, night},
       {"none wanted", nightBytes, std::nullopt, false, std::nullopt},
-      {"none wanted, unreadable", QByteArray("{not json"), std::nullopt, false, std::nullopt},
+      {"none wanted, unreadable", QByteArray("{not json"), std::nullopt, false, std::nullopt, true},
       {"none either way", std::nullopt, std::nullopt, false, std::nullopt},
   };
   for (const auto &c : cases) {
@@ -274,9 +275,9 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
     }
     SleepActivityAlert::syncConfig(c.config, dir);
     const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, platform::store_limits::sleepAlert);
-    ASSERT_EQ(bytes.has_value(), c.after.has_value());
+    ASSERT_EQ(bytes.has_value(), c.after.has_value() || c.left);
     if (!bytes) continue;
-    EXPECT_EQ(SleepActivityAlert::Config::fromJson(QJsonDocument::fromJson(*bytes).object()), c.after);
+    if (c.after) EXPECT_EQ(SleepActivityAlert::Config::fromJson(QJsonDocument::fromJson(*bytes).object()), c.after);
     EXPECT_EQ(QFileInfo(file).lastModified() != stamp, c.written);
     if (!c.written) EXPECT_EQ(bytes, c.stored);
   }

@@ -702,18 +702,10 @@ TEST_F(HarnessOnScreen, OnScreenTheMicFilesAVoiceNoteTheCodeHostReceives) {
   ASSERT_TRUE(waitShown(live, QStringLiteral("shingles-banner-mic")));
   ASSERT_TRUE(live.press(live.find(QStringLiteral("shingles-banner-mic"))));
 
-  // Asked once, in a window of its own.
-  ui::WindowHost *question = nullptr;
-  ASSERT_TRUE(vantry_test::runUntil([&] {
-    for (ui::WindowHost *w : ui::WindowHost::openHosts())
-      if (w != window.get() && w->isVisible()) question = w;
-    return question != nullptr;
-  }));
-  {
-    ui::testing::LiveDriver asking(*question);
-    ASSERT_TRUE(waitShown(asking, QStringLiteral("microphone-question-allow")));
-    ASSERT_TRUE(asking.press(asking.find(QStringLiteral("microphone-question-allow"))));
-  }
+  // Asked once, in a sheet of the app's own window.
+  ASSERT_TRUE(waitShown(live, QStringLiteral("microphone-question-allow")));
+  EXPECT_EQ(ui::WindowHost::openHosts().size(), 1u);
+  ASSERT_TRUE(live.press(live.find(QStringLiteral("microphone-question-allow"))));
 
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder.recordingDuration.get() >= 1.6 || recorder.errorMessage.get(); }))
       << "the take never got going";

@@ -1,5 +1,5 @@
-// The one-time microphone question: each way of answering it, and what the
-// media layer keeps of the answer.
+// The one-time microphone question, a sheet in the app's window: each way of
+// answering it, and what the media layer keeps of the answer.
 #include "Shell/MicrophoneQuestion.h"
 
 #include "platform/core/UserDefaults.h"
@@ -7,11 +7,14 @@
 #include "platform/ui/LiveDriver.h"
 #include "platform/ui/WindowHost.h"
 
+#include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -23,23 +26,64 @@ using platform::MicrophoneAccess;
 using platform::MicrophoneConsent;
 
 namespace {
-void press(ui::WindowHost &window, const char *id) {
-  ui::testing::LiveDriver driver(window);
-  driver.press(driver.find(QString::fromLatin1(id)));
+
+// A window of the app: its content with the question as its sheet.
+struct AppContent : ui::Component<AppContent> {
+  ui::View body() const { return withMicrophoneQuestion(ui::Text(QStringLiteral("the app"))); }
+};
+
+void key(QWindow &window, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QGuiApplication::sendEvent(&window, &press);
+  QGuiApplication::sendEvent(&window, &release);
 }
+
+void click(QWindow &window, QPointF at) {
+  QMouseEvent down(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QGuiApplication::sendEvent(&window, &down);
+  QGuiApplication::sendEvent(&window, &up);
+}
+
 }  // namespace
 
-TEST(MicrophoneQuestion, AskedOnceItKeepsTheAnswerAndClosingItCountsAsDontAllow) {
+// The question is a sheet inside the app's own window, painted and keyed as
+// every sheet is (no window of its own that a desktop without a window
+// manager leaves black and unfocused): its buttons, Return and Escape answer
+// it, also after a click elsewhere in the window; asked once, it keeps the answer.
+TEST(MicrophoneQuestion, ASheetInTheAppsWindowAskedOnceAndAnsweredByButtonOrKey) {
   const struct {
     const char *name;
     std::function<void(ui::WindowHost &)> answer;
     MicrophoneAccess kept;
   } cases[] = {
-      {"Allow", [](ui::WindowHost &w) { press(w, "microphone-question-allow"); }, MicrophoneAccess::allowed},
-      {"Don't allow", [](ui::WindowHost &w) { press(w, "microphone-question-deny"); }, MicrophoneAccess::denied},
-      {"closed", [](ui::WindowHost &w) { w.close(); }, MicrophoneAccess::denied},
+      {"Allow",
+       [](ui::WindowHost &w) {
+         ui::testing::LiveDriver driver(w);
+         EXPECT_TRUE(driver.press(driver.find(QStringLiteral("microphone-question-allow"))));
+       },
+       MicrophoneAccess::allowed},
+      {"Don't allow",
+       [](ui::WindowHost &w) {
+         ui::testing::LiveDriver driver(w);
+         EXPECT_TRUE(driver.press(driver.find(QStringLiteral("microphone-question-deny"))));
+       },
+       MicrophoneAccess::denied},
+      {"Return", [](ui::WindowHost &w) { key(w, Qt::Key_Return); }, MicrophoneAccess::allowed},
+      {"Escape after a click elsewhere",
+       [](ui::WindowHost &w) {
+         click(w, QPointF(10, 10));
+         key(w, Qt::Key_Escape);
+       },
+       MicrophoneAccess::denied},
   };
   installMicrophoneQuestion();
+  ui::WindowHost::Options options;
+  options.defaultSize = QSize(800, 600);
+  auto *app = new ui::WindowHost(AppContent{}, options);
+  app->show();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return app->host().passCount() >= 1; }));
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
@@ -51,60 +95,47 @@ TEST(MicrophoneQuestion, AskedOnceItKeepsTheAnswerAndClosingItCountsAsDontAllow)
         ++answers;
         granted = g;
       });
-    ASSERT_TRUE(vantry_test::runUntil([] { return ui::WindowHost::openHosts().size() == 1; }));
-    ui::WindowHost &question = *ui::WindowHost::openHosts().front();
-    ASSERT_TRUE(vantry_test::runUntil([&] { return question.host().passCount() >= 1; }));
-    c.answer(question);
+    ui::testing::LiveDriver live(*app);
+    ASSERT_TRUE(vantry_test::runUntil([&] {
+      const ui::testing::Element allow = live.find(QStringLiteral("microphone-question-allow"));
+      return allow && live.isHittable(allow);
+    }));
+    EXPECT_EQ(ui::WindowHost::openHosts().size(), 1u);
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    c.answer(*app);
     ASSERT_TRUE(vantry_test::runUntil([&] { return answers == 2; }));
     EXPECT_EQ(MicrophoneConsent::stored(), c.kept);
     if (c.kept == MicrophoneAccess::denied) EXPECT_FALSE(*granted);
-    EXPECT_TRUE(vantry_test::runUntil([] { return ui::WindowHost::openHosts().empty(); }));
+    EXPECT_TRUE(vantry_test::runUntil([&] { return !live.find(QStringLiteral("microphone-question-allow")); }));
     // Asked no more: the kept answer is given at once.
     bool again = false;
     MicrophoneConsent::request([&](bool) { again = true; });
     ASSERT_TRUE(vantry_test::runUntil([&] { return again; }));
-    EXPECT_TRUE(ui::WindowHost::openHosts().empty());
+    EXPECT_FALSE(MicrophoneQuestion::shared().asking.get());
   }
+  delete app;
   MicrophoneConsent::setAsker({});
   platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
 }
 
-// The question sits over the app's window and never makes the app modal, and
-// Return or Escape answer it.
-TEST(MicrophoneQuestion, ItSitsOverTheAppsWindowBlocksNothingAndAnswersByKeyboard) {
-  const struct {
-    const char *name;
-    int key;
-    MicrophoneAccess kept;
-  } cases[] = {{"Return", Qt::Key_Return, MicrophoneAccess::allowed}, {"Escape", Qt::Key_Escape, MicrophoneAccess::denied}};
+TEST(MicrophoneQuestion, TheSheetIsPaintedInTheWindow) {
   installMicrophoneQuestion();
-  ui::WindowHost::Options options;
-  options.defaultSize = QSize(800, 600);
-  auto *app = new ui::WindowHost(ui::Text(QStringLiteral("the app")), options);
-  app->setPosition(200, 100);
-  app->show();
-  ASSERT_TRUE(vantry_test::runUntil([&] { return app->host().passCount() >= 1; }));
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
-    std::optional<bool> granted;
-    MicrophoneConsent::request([&](bool g) { granted = g; });
-    ASSERT_TRUE(vantry_test::runUntil([] { return ui::WindowHost::openHosts().size() == 2; }));
-    ui::WindowHost &question = *ui::WindowHost::openHosts().back();
-    ASSERT_TRUE(vantry_test::runUntil([&] { return question.host().passCount() >= 1; }));
-    EXPECT_EQ(question.transientParent(), app);
-    EXPECT_EQ(question.modality(), Qt::NonModal);
-    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
-    EXPECT_LE((question.geometry().center() - app->geometry().center()).manhattanLength(), 2);
-    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
-    QGuiApplication::sendEvent(&question, &press);
-    QGuiApplication::sendEvent(&question, &release);
-    ASSERT_TRUE(vantry_test::runUntil([&] { return granted.has_value(); }));
-    EXPECT_EQ(MicrophoneConsent::stored(), c.kept);
-    EXPECT_TRUE(vantry_test::runUntil([] { return ui::WindowHost::openHosts().size() == 1; }));
-  }
-  delete app;
+  platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
+  ui::testing::Harness h(AppContent{}, {800, 600});
+  std::optional<bool> granted;
+  MicrophoneConsent::request([&](bool g) { granted = g; });
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.advance(0.05);
+    return bool(h.find("microphone-question-allow"));
+  }));
+  h.advance(1);
+  EXPECT_TRUE(matchesReference(h, "microphone-question"));
+  h.key(Qt::Key_Escape);
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    h.advance(0.05);
+    return granted.has_value();
+  }));
+  EXPECT_EQ(MicrophoneConsent::stored(), MicrophoneAccess::denied);
   MicrophoneConsent::setAsker({});
   platform::UserDefaults::standard().remove(QString::fromLatin1(MicrophoneConsent::kDefaultsKey));
 }

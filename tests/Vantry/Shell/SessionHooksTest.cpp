@@ -31,6 +31,7 @@ class RecordingServices : public SessionServices {
   void startBrowserGuard() override { calls << "startBrowserGuard"; }
   void refreshBrowserGuard() override { calls << "refreshBrowserGuard"; }
   void loadHourlyBuckets(platform::Date) override { calls << "loadHourlyBuckets"; }
+  QCoro::Task<> watchRealtime(QString id) override { return note("watchRealtime(" + id + ")"); }
   QCoro::Task<> refreshIncomingPokes() override { return note("refreshIncomingPokes"); }
   QCoro::Task<> touchPresence(platform::Date) override { return note("touchPresence"); }
   QCoro::Task<> refreshWaiverArrivals() override { return note("refreshWaiverArrivals"); }
@@ -55,7 +56,8 @@ TEST(SessionHooks, FirstAppearanceRunsCallsThenTasksInOrder) {
                                   "loadHourlyBuckets"}));
   ASSERT_TRUE(vantry_test::deliverPostedEvents());
   EXPECT_EQ(s.calls.mid(7), (QStringList{"refreshDevFlag", "pushCompletionHistory", "syncEntryLog(u1)",
-                                         "startFilterController", "stampPlatform", "refreshIncomingPokes",
+                                         "startFilterController", "stampPlatform", "watchRealtime(u1)",
+                                         "refreshIncomingPokes",
                                          "touchPresence", "refreshWaiverArrivals", "refreshWaiverDecisions"}));
 }
 
@@ -71,7 +73,8 @@ TEST(SessionHooks, ActivationOrderAndOnlyWhenActive) {
                                   "recordCompletedDays", "loadDayReports(u1)", "scheduleDayReportPublish",
                                   "refreshBrowserGuard", "loadHourlyBuckets", "touchPresence", "drainJobQueue",
                                   "pushCompletionHistory", "syncEntryLog(u1)", "startFilterController",
-                                  "refreshIncomingPokes", "refreshWaiverArrivals", "refreshWaiverDecisions"}));
+                                  "watchRealtime(u1)", "refreshIncomingPokes", "refreshWaiverArrivals",
+                                  "refreshWaiverDecisions"}));
 }
 
 TEST(SessionHooks, WithoutAUserTheHandOversDoNothingButTheQueueStillStarts) {
@@ -84,6 +87,7 @@ TEST(SessionHooks, WithoutAUserTheHandOversDoNothingButTheQueueStillStarts) {
     EXPECT_TRUE(s.calls.filter("CompletionHistory").isEmpty());
     EXPECT_TRUE(s.calls.filter("DayReport").isEmpty());
     EXPECT_TRUE(s.calls.filter("syncEntryLog").isEmpty());
+    EXPECT_TRUE(s.calls.filter("watchRealtime").isEmpty());
     EXPECT_TRUE(s.calls.contains("refreshDevFlag"));
   }
 }

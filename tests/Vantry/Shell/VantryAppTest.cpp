@@ -13,6 +13,11 @@
 
 #include "support/Waits.h"
 
+#include "platform/system/SingleInstance.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -47,6 +52,33 @@ TEST(VantryApp, ResetAllDataSignsOutAndEmptiesTheHabits) {
   // Notifications are routed from the start: alarm snooze and stop, pokes and the rest.
   EXPECT_EQ(platform::NotificationCenter::current().delegate(), &AppNotificationCoordinator::shared());
   platform::NotificationCenter::current().setDelegate(nullptr);
+}
+
+// A second `vantry -resetAllData` resets the app that is running: the message
+// goes over the instance socket from another process, and the window comes back.
+TEST(VantryApp, TheResetSentToARunningAppResetsIt) {
+  auto &defaults = platform::UserDefaults::standard();
+  defaults.set("is_logged_in", true);
+  defaults.set("user_id", QStringLiteral("u1"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString socket = dir.filePath(QStringLiteral("instance.sock"));
+  platform::SingleInstance running(socket);
+  int broughtForward = 0;
+  ASSERT_EQ(running.claim({QStringLiteral("activate")},
+                          [&](const QString &message) {
+                            VantryApp::handleInstanceMessage(message, [&] { ++broughtForward; });
+                          }),
+            platform::SingleInstance::Role::Listening);
+
+  QProcess second;
+  second.start(QStringLiteral(INSTANCE_SENDER), {socket, QString::fromLatin1(VantryApp::kResetMessage)});
+  ASSERT_TRUE(vantry_test::runUntil([&] { return second.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !defaults.contains("is_logged_in"); }));
+  EXPECT_FALSE(defaults.contains("user_id"));
+  EXPECT_FALSE(AuthManager::shared().isLoggedIn());
+  EXPECT_EQ(broughtForward, 1);
 }
 
 TEST(VantryApp, HabitKindsFollowTheHabitList) {

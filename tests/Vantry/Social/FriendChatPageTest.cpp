@@ -252,6 +252,58 @@ TEST_F(FriendChatTest, EveryCardOnBothSides) {
   h.writeArtifact("friend-chat-thread", 1);
 }
 
+// A backend that gives no answer: the thread already shown stays, with one line
+// above it saying it may be out of date, and the line goes once answers come.
+TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
+  seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));
+  seedPoke(me, ada, -10, QStringLiteral("Not yet, going now"));
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  ASSERT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2);
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+
+  bool down = true;
+  server.setOverride([&down](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (down && r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;  // a reload
+  settle();
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(harness->findText(QStringLiteral("Can't reach the server. What you see may be out of date.")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2)
+      << "what was shown stays";
+  EXPECT_FALSE(showsTextStarting(QStringLiteral("Nothing between you and")));
+  EXPECT_TRUE(matchesReference(*harness, "friend-chat-unreachable"));
+  harness->writeArtifact("friend-chat-unreachable", 1);
+
+  // Opened again while the server is still silent: the thread last loaded, not an empty one.
+  harness.reset();
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 2);
+  EXPECT_FALSE(showsTextStarting(QStringLiteral("Nothing between you and")));
+
+  down = false;
+  seedPoke(ada, me, -5, QStringLiteral("Back online?"));
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;
+  settle();
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 3);
+}
+
+// Never reached at all: the empty thread keeps its own words, under the line.
+TEST_F(FriendChatTest, AnUnreachableServerOnTheFirstLoadShowsTheLineOverTheEmptyThread) {
+  seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));
+  server.setOverride([](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(showsTextStarting(QStringLiteral("Nothing between you and Ada yet.")));
+  server.setOverride({});
+}
+
 TEST_F(FriendChatTest, AnswersAreSentOnceAndFailuresShown) {
   seedWaiver(ada, me, -30, QStringLiteral("Shorten the edit delay to 5 min"));
   show(FriendChatPage{{}, friendship, {}, std::nullopt});

@@ -16,9 +16,11 @@
 #include "Social/Screens/FriendsPageModel.h"
 #include "Social/PokeService.h"
 #include "Social/Screens/SharedWithMeView.h"
+#include "Social/Screens/FriendContractsPage.h"
 #include "Wallet/HabitBuyingStore.h"
 
 #include "platform/core/Calendar.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/ClayStills.h"
 #include "support/DeviceDays.h"
@@ -327,6 +329,74 @@ TEST_F(FriendsPageTest, FriendCardsRemovalAndTheEmptyState) {
   harness->tap(harness->find(QStringLiteral("friends-empty-add")));
   harness->advance(0.5);
   EXPECT_TRUE(model->showAddFriend.get());
+}
+
+// A backend that stops answering: the friends and the contracts pages keep what
+// they showed, under one line that says it may be out of date, until answers come.
+TEST_F(FriendsPageTest, AnUnreachableServerIsSaidAboveWhatWasShown) {
+  me = signIn().id;
+  addFriend(QStringLiteral("ada.lovelace@mail.test"));
+  show();
+  ASSERT_EQ(harness->findAllIdentified(QStringLiteral("friends-period-card")).size(), 1u);
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+  ui::testing::Harness contracts(ui::NavigationStack(ui::View(FriendContractsPage{})), QSizeF(420, 700));
+  contracts.update();
+  settle();
+  contracts.advance(0.5);
+  EXPECT_TRUE(contracts.findText(QStringLiteral("You haven't made a contract with anyone yet.")).exists());
+  EXPECT_FALSE(contracts.find(QStringLiteral("server-unreachable")).exists());
+
+  bool down = true;
+  server.setOverride([&down](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (down && r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  await(FriendsPageModel::reloadHeld(model));
+  settle();
+  contracts.advance(0.5);
+  EXPECT_TRUE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_EQ(harness->findAllIdentified(QStringLiteral("friends-period-card")).size(), 1u) << "the friend stays";
+  EXPECT_TRUE(matchesReference(*harness, "friends-page-unreachable"));
+  EXPECT_TRUE(contracts.find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_TRUE(contracts.findText(QStringLiteral("You haven't made a contract with anyone yet.")).exists());
+
+  down = false;
+  await(FriendsPageModel::reloadHeld(model));
+  settle();
+  contracts.advance(0.5);
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+  EXPECT_FALSE(contracts.find(QStringLiteral("server-unreachable")).exists());
+  server.setOverride({});
+}
+
+// The page's refresh, Ctrl+R, is named in the bar's "More" menu, on the
+// friends page and on the contracts page.
+TEST_F(FriendsPageTest, TheRefreshAndItsKeyAreNamedInAMenu) {
+  me = signIn().id;
+  addFriend(QStringLiteral("ada.lovelace@mail.test"));
+  show();
+  ASSERT_TRUE(harness->find(QStringLiteral("friends-more")).exists()) << qPrintable(harness->dump());
+  harness->tap(harness->find(QStringLiteral("friends-more")));
+  harness->advance(0.3);
+  ASSERT_TRUE(harness->findText(QStringLiteral("Ctrl+R")).exists());
+  EXPECT_TRUE(matchesReference(*harness, "friends-page-more-menu"));
+  const int reads = server.count("GET", QStringLiteral("/rest/v1/friends"));
+  harness->tap(harness->find(QStringLiteral("friends-more-refresh")));
+  settle();
+  EXPECT_GT(server.count("GET", QStringLiteral("/rest/v1/friends")), reads);
+  EXPECT_FALSE(harness->findText(QStringLiteral("Ctrl+R")).exists()) << "the menu closed";
+
+  ui::testing::Harness contracts(ui::NavigationStack(ui::View(FriendContractsPage{})), QSizeF(420, 700));
+  contracts.update();
+  settle();
+  ASSERT_TRUE(contracts.find(QStringLiteral("contracts-more")).exists()) << qPrintable(contracts.dump());
+  contracts.tap(contracts.find(QStringLiteral("contracts-more")));
+  contracts.advance(0.3);
+  const int contractReads = server.count("GET", QStringLiteral("/rest/v1/friend_contracts"));
+  contracts.tap(contracts.find(QStringLiteral("contracts-more-refresh")));
+  settle();
+  contracts.advance(0.3);
+  EXPECT_GT(server.count("GET", QStringLiteral("/rest/v1/friend_contracts")), contractReads);
 }
 
 TEST_F(FriendsPageTest, ClaimsUnseenNotesAndTheRequestedThread) {

@@ -2,18 +2,48 @@
 // realtime socket on the backend's own port. A friend request the other
 // account accepts reaches the sender's friends at once through the "changed"
 // broadcast, and after both the backend and the app restart, the habit and the
-// friendship are still there.
+// friendship are still there. The receiving side hears of a request and a
+// message as they are sent, whichever screen shows.
 #include "Vantry/Backend/BackendTestSupport.h"
 #include "fakes/backend/FakeRealtime.h"
 
 #include "Filter/FilterStatusRealtime.h"
+#include "Filter/NetworkFilterController.h"
 #include "Habits/UserHabit.h"
+#include "Shell/SessionHooks.h"
+#include "Social/PokeService.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 namespace vantry::testing {
 namespace {
+
+// The signed-in root's hand-over with only the realtime channels live: what
+// reaches the app below comes through them, not through a refresh.
+class ChannelsOnlyServices : public SessionServices {
+ public:
+  QCoro::Task<> refreshDevFlag() override { co_return; }
+  void startJobQueue(const QString &) override {}
+  QCoro::Task<> drainJobQueue() override { co_return; }
+  void loadCompletionHistory(const QString &) override {}
+  void recordCompletedDays() override {}
+  QCoro::Task<> pushCompletionHistory() override { co_return; }
+  QCoro::Task<> syncEntryLog(QString) override { co_return; }
+  void loadDayReports(const QString &) override {}
+  void scheduleDayReportPublish() override {}
+  QCoro::Task<> startFilterController() override { co_return; }
+  QCoro::Task<> stampPlatform() override { co_return; }
+  void startBrowserGuard() override {}
+  void refreshBrowserGuard() override {}
+  void loadHourlyBuckets(platform::Date) override {}
+  QCoro::Task<> refreshIncomingPokes() override { co_return; }
+  QCoro::Task<> touchPresence(platform::Date) override { co_return; }
+  QCoro::Task<> refreshWaiverArrivals() override { co_return; }
+  QCoro::Task<> refreshWaiverDecisions() override { co_return; }
+  void syncHabitsFromServer() override {}
+  void updateWaterWatching() override {}
+};
 
 class LocalBackendTest : public BackendTest {
  protected:
@@ -69,6 +99,18 @@ class LocalBackendTest : public BackendTest {
     reply->deleteLater();
     return QJsonDocument::fromJson(reply->readAll());
   }
+  // Ann in this app, Bob in his own, both new.
+  void signUpAnnAndBob() {
+    await(auth().signUp(QStringLiteral("ann@vantry.test"), QStringLiteral("secret-ann")));
+    ASSERT_TRUE(waitForBackgroundWork());
+    ann = local->userByEmail(QStringLiteral("ann@vantry.test"))->id;
+    bobToken = asBob("POST", "/auth/v1/signup", R"({"email": "bob@vantry.test", "password": "secret-bob"})")
+                   .object()
+                   .value("access_token")
+                   .toString();
+    ASSERT_FALSE(bobToken.isEmpty());
+    bob = local->userByEmail(QStringLiteral("bob@vantry.test"))->id;
+  }
   void signInAnn() {
     ASSERT_TRUE(await(auth().signIn(QStringLiteral("ann@vantry.test"), QStringLiteral("secret-ann"))).ok());
     ASSERT_TRUE(waitForBackgroundWork());
@@ -77,20 +119,13 @@ class LocalBackendTest : public BackendTest {
   std::unique_ptr<fake::FakeBackend> local;
   std::unique_ptr<fake::FakeRealtime> realtime;
   QNetworkAccessManager network;
-  QString bobToken;
+  QString bobToken, ann, bob;
 };
 
 TEST_F(LocalBackendTest, AnAcceptedRequestReachesTheSenderAndEverythingSurvivesARestart) {
   // Both sign up as a new user would.
-  await(auth().signUp(QStringLiteral("ann@vantry.test"), QStringLiteral("secret-ann")));
-  ASSERT_TRUE(waitForBackgroundWork());
+  signUpAnnAndBob();
   ASSERT_TRUE(auth().isLoggedIn.get());
-  const QString ann = local->userByEmail(QStringLiteral("ann@vantry.test"))->id;
-  bobToken = asBob("POST", "/auth/v1/signup", R"({"email": "bob@vantry.test", "password": "secret-bob"})")
-                 .object()
-                 .value("access_token")
-                 .toString();
-  ASSERT_FALSE(bobToken.isEmpty());
 
   UserHabit reading;
   reading.id = QUuid::createUuid();
@@ -132,6 +167,112 @@ TEST_F(LocalBackendTest, AnAcceptedRequestReachesTheSenderAndEverythingSurvivesA
   ASSERT_EQ(habits->size(), 1u);
   EXPECT_EQ(habits->front().templateName, QStringLiteral("Reading"));
   EXPECT_EQ(asBob("GET", "/rest/v1/friends").array().size(), 1);  // Bob's token still holds
+}
+
+TEST_F(LocalBackendTest, TheReceiverSeesARequestAndAMessageAsTheyAreSent) {
+  // Ann's app is a new user's: no home screen has opened any channel.
+  signUpAnnAndBob();
+  sharing();
+  const qint64 incomingBefore = PokeService::shared().incomingSeq.get();
+
+  ChannelsOnlyServices services;
+  SessionHooks::firstAppearance(services);
+  ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
+  EXPECT_EQ(realtime->joinedCount("filter:" + ann), 1);
+  EXPECT_EQ(realtime->joinedCount("catalog"), 1);
+
+  // Bob asks; the request is on Ann's Friends page with no action of hers.
+  asBob("POST", "/rest/v1/friend_requests",
+        QJsonDocument(QJsonObject{{"from_user", bob},
+                                  {"to_user", ann},
+                                  {"from_username", "bob@vantry.test"},
+                                  {"to_username", "ann@vantry.test"}})
+            .toJson());
+  ASSERT_TRUE(vantry_test::runUntil([] { return SharingService::shared().incomingRequests.get().size() == 1; }));
+
+  const auto accepted = await(sharing().acceptFriendRequest(sharing().incomingRequests.get()[0]));
+  ASSERT_TRUE(accepted.ok()) << accepted.error().debugDescription().toStdString();
+  ASSERT_TRUE(vantry_test::runUntil([] { return SharingService::shared().friends.get().size() == 1; }));
+
+  // Bob's message arrives as an incoming poke, which reloads an open chat.
+  asBob("POST", "/rest/v1/pokes",
+        QJsonDocument(QJsonObject{{"from_user_id", bob},
+                                  {"to_user_id", ann},
+                                  {"from_username", "bob@vantry.test"},
+                                  {"message", "Coffee at four?"}})
+            .toJson());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return PokeService::shared().incomingSeq.get() > incomingBefore; }));
+  ASSERT_EQ(PokeService::shared().unread.get().size(), 1u);
+  EXPECT_EQ(PokeService::shared().unread.get()[0].message, QStringLiteral("Coffee at four?"));
+}
+
+TEST_F(LocalBackendTest, FilterUploadsAndANewCatalogueAreBroadcastAsTheBackendDoes) {
+  signUpAnnAndBob();
+  local->tables().insert(QStringLiteral("friends"), QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                                               {"user_id", ann},
+                                                               {"friend_id", bob},
+                                                               {"user_username", "ann@vantry.test"},
+                                                               {"friend_username", "bob@vantry.test"}});
+  FilterStatusRealtime &hub = FilterStatusRealtime::shared();
+  await(hub.watch(ann));
+  await(hub.watchCatalog());
+  await(hub.setWatchedOwners({ann, bob}));
+  ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("filter:" + bob) == 1; }));
+
+  // Each write that changes someone's filter status is one "status" on their channel.
+  struct Case {
+    const char *name;
+    bool byBob;
+    const char *table;
+    QJsonObject row;
+  };
+  const Case cases[] = {
+      {"a friend's device enrols", true, "filter_devices",
+       QJsonObject{{"user_id", bob}, {"device_id", "bob-laptop"}, {"platform", "linux"}}},
+      {"a friend's filter stops", true, "filter_uptime_events",
+       QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                   {"user_id", bob},
+                   {"device_id", "bob-laptop"},
+                   {"platform", "linux"},
+                   {"kind", "tunnelStopped"},
+                   {"client_at", "2026-03-01T08:00:00Z"}}},
+      {"the user's own device enrols", false, "filter_devices",
+       QJsonObject{{"user_id", ann}, {"device_id", "ann-desk"}, {"platform", "linux"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<FilterStatusRealtime::Change> before = hub.lastChange.get();
+    const QString path = QStringLiteral("/rest/v1/") + QLatin1String(c.table);
+    if (c.byBob) {
+      asBob("POST", path, QJsonDocument(c.row).toJson());
+    } else {
+      const auto posted = await(sharing().post(QLatin1String(c.table), QJsonDocument(c.row).toJson()));
+      ASSERT_TRUE(posted.ok()) << posted.error().debugDescription().toStdString();
+    }
+    ASSERT_TRUE(vantry_test::runUntil([&] { return hub.lastChange.get() != before; }));
+    EXPECT_EQ(hub.lastChange.get()->ownerId, c.byBob ? bob : ann);
+  }
+
+  // Nobody publishes a catalogue through the table API; the maintainers' new one is "updated".
+  const QJsonObject catalog{{"version", 7}, {"bundles", QJsonArray{}}};
+  QNetworkRequest write(QUrl(local->url() + "/rest/v1/filter_catalog"));
+  write.setRawHeader("apikey", local->anonKey().toUtf8());
+  write.setRawHeader("Authorization", "Bearer " + bobToken.toUtf8());
+  write.setRawHeader("Content-Type", "application/json");
+  QNetworkReply *refused =
+      network.post(write, QJsonDocument(QJsonObject{{"version", 7}, {"catalog", catalog}}).toJson());
+  ASSERT_TRUE(vantry_test::runUntil([refused] { return refused->isFinished(); }));
+  EXPECT_EQ(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
+  refused->deleteLater();
+  EXPECT_EQ(hub.catalogSeq.get(), 0);
+  NetworkFilterController::shared().followCatalogUpdates();
+  local->clearLog();
+  fake::publishCatalog(*local, 7, catalog);
+  ASSERT_TRUE(vantry_test::runUntil([&] { return hub.catalogSeq.get() == 1; }));
+  // The filter reads the new catalogue at once.
+  EXPECT_TRUE(local->waitForAnswers("GET", QStringLiteral("/rest/v1/filter_catalog"), 1));
+  EXPECT_EQ(asBob("GET", "/rest/v1/filter_catalog?select=version&order=version.desc&limit=1").array(),
+            (QJsonArray{QJsonObject{{"version", 7}}}));
 }
 
 }  // namespace

@@ -238,18 +238,30 @@ TEST_F(GoalPage, DialPicksCommitOnlyWhatIsPickedAndLooserWaitsInTheBanner) {
   h.advance(0.6);
   const ui::testing::Element picker = h.find(QStringLiteral("habit-goal-picker"));
   ASSERT_TRUE(picker);
-  h.scroll(picker.frame().center(), QPointF(0, -400), true);
-  h.advance(0.5);
-  EXPECT_EQ(stored(water).configValue, "2 L");
-  EXPECT_TRUE(stored(water).pendingEdits.empty()) << "scrolling past values commits none of them";
-
-  h.tap(h.findText(QStringLiteral("5 liters")));
+  EXPECT_TRUE(matchesReference(h, "goal-picker-open")) << "the focused picker draws no ring of its own";
+  // The arrow keys and the wheel move through the values, each committed in
+  // turn as a click commits it; more water lands at once.
+  h.key(Qt::Key_Down);
   h.advance(0.3);
-  EXPECT_EQ(stored(water).configValue, "5 L") << "more water lands at once";
-  h.scroll(picker.frame().center(), QPointF(0, 400), true);
+  EXPECT_EQ(stored(water).configValue, "2.25 L");
+  h.tap(h.findText(QStringLiteral("2.5 liters")));
+  h.advance(0.3);
+  EXPECT_EQ(stored(water).configValue, "2.5 L");
+  h.scroll(picker.frame().center(), QPointF(0, -20), false);
+  h.advance(0.3);
+  EXPECT_EQ(stored(water).configValue, "2.5 L") << "half a notch of a touchpad moves nothing yet";
+  h.scroll(picker.frame().center(), QPointF(0, -20), true);
+  h.advance(0.3);
+  EXPECT_EQ(stored(water).configValue, "2.75 L");
+  h.scroll(picker.frame().center(), QPointF(0, -360), true);
   h.advance(0.5);
+  EXPECT_EQ(stored(water).configValue, "5 L") << "nine notches, nine values";
+  EXPECT_TRUE(h.findText(QStringLiteral("5 liters")).frame().intersects(picker.frame())) << "the picked row stays in view";
 
-  h.tap(h.findText(QStringLiteral("1.5 liters")));
+  // Back to less water: the looser goals wait, the last one picked standing.
+  h.scroll(picker.frame().center(), QPointF(0, 520), true);
+  h.advance(0.3);
+  h.key(Qt::Key_Up);
   h.advance(0.3);
   EXPECT_EQ(stored(water).configValue, "5 L");
   const std::optional<HabitPendingEdit> waiting = pendingEdit(stored(water), HabitPendingEdit::Field::goal);

@@ -573,8 +573,12 @@ bool DurableStore::lookUp(qint64 table, const QString &column, const std::option
 }
 
 std::vector<size_t> DurableStore::positions(const QString &table, std::vector<qint64> seqs) const {
+  // A table whose rows were all deleted before the last load has no mirror:
+  // nothing can match.
+  const auto mirror = mirrors_.find(table);
+  if (mirror == mirrors_.end()) return {};
   // A table's row ids ascend in its rows' order: rows come only at the end.
-  const std::vector<qint64> &all = mirrors_.at(table).seqs;
+  const std::vector<qint64> &all = mirror->second.seqs;
   std::sort(seqs.begin(), seqs.end());
   std::vector<size_t> out;
   out.reserve(seqs.size());

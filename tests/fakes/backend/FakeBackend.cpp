@@ -173,9 +173,7 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
         return;
       }
     if (durable_ && (p.startsWith(QLatin1String("/auth/")))) durable_->markAuthChanged();
-    HttpReply routed = route(logged);
-    // A read changes nothing (the auth API's reads may: its state is marked).
-    if (logged.request.method != "GET" || p.startsWith(QLatin1String("/auth/"))) commitOrFail(routed);
+    HttpReply routed = routeGuarded(logged);
     answer(socket, logged, loseReply ? HttpReply::dropped() : routed, keepAlive);
   };
   for (const QString &prefix : holds_) {
@@ -203,6 +201,24 @@ void FakeBackend::answer(QPointer<QTcpSocket> socket, const LoggedRequest &reque
     if (it->serial != request.serial) continue;
     it->answered = true;
     break;
+  }
+}
+
+HttpReply FakeBackend::routeGuarded(const LoggedRequest &request) {
+  // An exception must not leave a Qt slot: it would end the server for every
+  // user over one request. The request gets a 500 naming what failed.
+  try {
+    HttpReply routed = route(request);
+    // A read changes nothing (the auth API's reads may: its state is marked).
+    if (request.request.method != "GET" || request.request.path.startsWith(QLatin1String("/auth/")))
+      commitOrFail(routed);
+    return routed;
+  } catch (const std::exception &e) {
+    qWarning().noquote() << "vantry-local-backend: could not answer" << request.request.method << request.request.path
+                         << "-" << e.what();
+    return HttpReply::json(500, QJsonObject{{QStringLiteral("message"),
+                                             QStringLiteral("The server could not answer this request: ") +
+                                                 QString::fromUtf8(e.what())}});
   }
 }
 

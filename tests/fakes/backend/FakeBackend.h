@@ -241,6 +241,8 @@ class FakeBackend : public QObject {
   friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
 
   void commitOrFail(HttpReply &reply);
+  // Routes and commits; an exception becomes a 500 with its reason.
+  HttpReply routeGuarded(const LoggedRequest &request);
   void setSigningKey(const QByteArray &key);
 
   HttpListener listener_;
@@ -286,6 +288,8 @@ void installStandardProcedures(FakeBackend &backend);
 void defineDelayWaivers(FakeBackend &backend);
 // The filter tables and the filter-status procedures over them (FilterRoutes.cpp).
 void installFilterTables(FakeBackend &backend);
+// A new catalogue row, as the maintainers publish one: "updated" on "catalog".
+void publishCatalog(FakeBackend &backend, int version, const QJsonObject &catalog);
 // "app_presence" and "touch_app_presence" (SocialRoutes.cpp).
 void installSocialTables(FakeBackend &backend);
 // "wallets", "carrots_transactions", "daily_habit_logs", "habit_stakes" (WalletRoutes.cpp).

@@ -2,7 +2,10 @@
 // traffic blocks, device days, activity hours) with the backend's conflict
 // keys, and the two filter-status procedures answering from them as well as
 // from their own seeded rows, so uploaded events show in the history (a
-// device's status once it has an event).
+// device's status once it has an event). As the backend's triggers do, a write
+// that changes someone's filter status is a "status" broadcast on
+// "filter:<user_id>", and a new catalogue (`filter_catalog`, which only the
+// maintainers write: `publishCatalog`) an "updated" one on "catalog".
 #include "fakes/backend/FakeBackend.h"
 
 #include "platform/core/Date.h"
@@ -119,12 +122,35 @@ void installFilterTables(FakeBackend &backend) {
   t.define(QStringLiteral("activity_hours"), cols("user_id,device_id,platform,hour_start,steps"),
            cols("user_id,device_id,hour_start"));
   FakeBackend *b = &backend;
+  for (const char *table :
+       {"filter_devices", "filter_uptime_events", "filter_status_history", "filter_device_statuses"}) {
+    t.find(QLatin1String(table))->afterChange = [b, table](const QJsonObject &row) {
+      const QString owner = row.value(QLatin1String("user_id")).toString();
+      if (!owner.isEmpty())
+        b->broadcast(QStringLiteral("filter:") + owner, QStringLiteral("status"),
+                     QJsonObject{{QStringLiteral("user_id"), owner}, {QStringLiteral("table"), QLatin1String(table)}});
+    };
+  }
+  FakeTable &catalog = t.define(QStringLiteral("filter_catalog"), cols("version,catalog,created_at"), cols("version"));
+  catalog.rules = {{}, RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), {}};
+  catalog.afterChange = [b](const QJsonObject &row) {
+    b->broadcast(QStringLiteral("catalog"), QStringLiteral("updated"),
+                 QJsonObject{{QStringLiteral("version"), row.value(QLatin1String("version"))}});
+  };
   backend.setProcedure(QStringLiteral("filter_status_history"), [b](const QJsonObject &args, const LoggedRequest &) {
     return fake_filter_detail::statusHistory(*b, args.value(QStringLiteral("target_user")).toString());
   });
   backend.setProcedure(QStringLiteral("filter_device_statuses"), [b](const QJsonObject &args, const LoggedRequest &) {
     return fake_filter_detail::deviceStatuses(*b, args.value(QStringLiteral("target_user")).toString());
   });
+}
+
+void publishCatalog(FakeBackend &backend, int version, const QJsonObject &catalog) {
+  const QJsonObject row{{QStringLiteral("version"), version},
+                        {QStringLiteral("catalog"), catalog},
+                        {QStringLiteral("created_at"), platform::Iso8601::format(platform::Date::now())}};
+  backend.tables().insert(QStringLiteral("filter_catalog"), row);
+  backend.tables().find(QStringLiteral("filter_catalog"))->afterChange(row);
 }
 
 }  // namespace fake

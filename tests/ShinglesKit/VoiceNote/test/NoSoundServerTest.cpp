@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(VoiceNoteWithoutSoundServer, TheCardSaysNoSoundCameAndTheTypedMessageIsFiled) {
+TEST(VoiceNoteWithoutSoundServer, TheCardSaysNoSoundServerRunsAndTheTypedMessageIsFiled) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   const QString runtime = home.filePath(QStringLiteral("run"));
@@ -40,7 +40,7 @@ TEST(VoiceNoteWithoutSoundServer, TheCardSaysNoSoundCameAndTheTypedMessageIsFile
   ASSERT_EQ(child.exitCode(), 0) << lines.join(u'\n').toStdString();
 
   const QString said = QString::fromUtf8(platform::AudioRecorder::kStartFailedPrefix) +
-                       QString::fromUtf8(platform::AudioRecorder::kNoInputDescription);
+                       QString::fromUtf8(platform::AudioRecorder::kNoSoundServerDescription);
   const QStringList expected = {
       QStringLiteral("recorder ") + said,
       QStringLiteral("hud ") + said,

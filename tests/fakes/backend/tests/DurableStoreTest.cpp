@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <random>
+#include <stdexcept>
+
 namespace {
 
 QString dataDir() {
@@ -459,4 +462,162 @@ TEST_F(DurableStoreTest, AnOlderDatabaseIsUpgradedKeepingItsRows) {
   backend = start();
   ASSERT_EQ(backend->tables().rows("habits").size(), 2u);
   EXPECT_EQ(backend->tables().rows("habits")[0].value("template_name"), "Run");
+}
+
+namespace {
+
+std::unique_ptr<fake::FakeBackend> startWithProbe() {
+  auto b = std::make_unique<fake::FakeBackend>();
+  b->tables().define("probe");
+  const auto error = b->useDurableStore(settings());
+  EXPECT_FALSE(error) << error->toStdString();
+  EXPECT_TRUE(b->listen());
+  return b;
+}
+
+QByteArray probeRow(int id, int owner) {
+  return QJsonDocument(QJsonObject{{"id", QString::number(id)}, {"user_id", QStringLiteral("u-%1").arg(owner)}})
+      .toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+// A filtered read after a restart answers from whatever the table held then:
+// a table emptied before the restart has no stored rows and must answer [],
+// as one never written does.
+TEST_F(DurableStoreTest, AFilteredReadAfterARestartAnswersWhatTheTableHolds) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<QByteArray, QString>> writes;  // method, target (POST bodies: rows 1 and 2)
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"never written", {}, "[]"},
+      {"written then emptied",
+       {{"POST", "/rest/v1/probe"}, {"DELETE", "/rest/v1/probe?id=eq.1"}, {"DELETE", "/rest/v1/probe?id=eq.2"}},
+       "[]"},
+      {"with rows", {{"POST", "/rest/v1/probe"}}, R"([{"id":"1","user_id":"u-1"}])"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(dataDir()).removeRecursively();
+    {
+      auto backend = startWithProbe();
+      fake_test::BackendHttp http(backend->url(), backend->anonKey());
+      for (const auto &[method, target] : c.writes) {
+        const QByteArray body = method == "POST" ? "[" + probeRow(1, 1) + "," + probeRow(2, 2) + "]" : "";
+        const auto a = http.call(method, target, body);
+        ASSERT_TRUE(a && a->status / 100 == 2) << (a ? a->body.toStdString() : "no answer");
+      }
+    }
+    for (int start = 0; start < 3; ++start) {
+      auto backend = startWithProbe();
+      fake_test::BackendHttp http(backend->url(), backend->anonKey());
+      const auto a = http.call("GET", "/rest/v1/probe?select=*&id=eq.1");
+      ASSERT_TRUE(a) << "the server went away";
+      EXPECT_EQ(a->status, 200) << a->body.toStdString();
+      EXPECT_EQ(a->body, c.expected);
+      const auto upsertKey = http.call("POST", "/rest/v1/probe?on_conflict=id", probeRow(9, 9),
+                                       "resolution=merge-duplicates");
+      ASSERT_TRUE(upsertKey && upsertKey->status == 201);
+      ASSERT_EQ(http.call("DELETE", "/rest/v1/probe?id=eq.9")->status, 204);
+    }
+  }
+
+  // The walk that found it: an accepted request deletes its row, and the
+  // recipient's next start reads it by id.
+  QDir(dataDir()).removeRecursively();
+  QString bobToken;
+  {
+    auto backend = start();
+    fake_test::BackendHttp http(backend->url(), backend->anonKey());
+    const QString ann = backend->addUser("ann@vantry.test", "secret-1").id,
+                  bob = backend->addUser("bob@vantry.test", "secret-1").id;
+    http.token = signIn(http, "ann@vantry.test", "secret-1");
+    ASSERT_EQ(http.call("POST", "/rest/v1/friend_requests",
+                        QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+                  ->status,
+              201);
+    http.token = signIn(http, "bob@vantry.test", "secret-1");
+    ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status, 204);
+  }
+  auto backend = start();
+  fake_test::BackendHttp http(backend->url(), backend->anonKey());
+  http.token = signIn(http, "bob@vantry.test", "secret-1");
+  const auto a = http.call("GET", "/rest/v1/friend_requests?select=*&id=eq.r1");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->status, 200);
+  EXPECT_EQ(a->body, "[]");
+  EXPECT_EQ(http.call("GET", "/rest/v1/friends?select=id")->json().array().size(), 1);
+}
+
+// Random inserts, changes, deletes and restarts: the durable store answers
+// every filtered read as the in-memory store does, and never goes away.
+TEST_F(DurableStoreTest, RandomWritesAndRestartsAnswerAsTheMemoryStore) {
+  fake::FakeBackend memory;
+  memory.tables().define("probe");
+  ASSERT_TRUE(memory.listen());
+  fake_test::BackendHttp oracle(memory.url(), memory.anonKey());
+  auto durable = startWithProbe();
+  auto disk = std::make_unique<fake_test::BackendHttp>(durable->url(), durable->anonKey());
+  std::mt19937 random(20261229);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  for (int step = 0; step < 400; ++step) {
+    std::pair<QByteArray, QString> request;
+    QByteArray body, prefer;
+    switch (pick(6)) {
+      case 0:
+        durable.reset();
+        disk.reset();
+        durable = startWithProbe();
+        disk = std::make_unique<fake_test::BackendHttp>(durable->url(), durable->anonKey());
+        continue;
+      case 1:
+      case 2:
+        request = {"POST", "/rest/v1/probe"};
+        body = probeRow(pick(12), pick(3));
+        if (pick(2)) prefer = "resolution=merge-duplicates";
+        break;
+      case 3:
+        request = {"PATCH", QStringLiteral("/rest/v1/probe?id=eq.%1").arg(pick(12))};
+        body = QJsonDocument(QJsonObject{{"user_id", QStringLiteral("u-%1").arg(pick(3))}}).toJson();
+        break;
+      default:
+        request = {"DELETE", pick(3) ? QStringLiteral("/rest/v1/probe?id=eq.%1").arg(pick(12))
+                                     : QStringLiteral("/rest/v1/probe?user_id=eq.u-%1").arg(pick(3))};
+    }
+    SCOPED_TRACE(QStringLiteral("step %1: %2 %3 %4")
+                     .arg(step)
+                     .arg(QString::fromUtf8(request.first), request.second, QString::fromUtf8(body))
+                     .toStdString());
+    const auto want = oracle.call(request.first, request.second, body, prefer);
+    const auto got = disk->call(request.first, request.second, body, prefer);
+    ASSERT_TRUE(want && got) << "a server went away";
+    ASSERT_EQ(got->status, want->status) << got->body.toStdString();
+    for (const QString &read : {QStringLiteral("id=eq.%1").arg(pick(12)), QStringLiteral("user_id=eq.u-%1").arg(pick(3)),
+                                QStringLiteral("select=*&id=eq.%1&user_id=eq.u-%2").arg(pick(12)).arg(pick(3)),
+                                QStringLiteral("order=id")}) {
+      const auto a = oracle.call("GET", "/rest/v1/probe?" + read), b = disk->call("GET", "/rest/v1/probe?" + read);
+      ASSERT_TRUE(a && b) << "a server went away";
+      ASSERT_EQ(b->status, 200) << read.toStdString() << ": " << b->body.toStdString();
+      ASSERT_EQ(b->body, a->body) << read.toStdString();
+    }
+  }
+}
+
+// A request the server cannot answer gets a 500 with the reason; the server
+// stays up for the next one.
+TEST_F(DurableStoreTest, AFailingRouteAnswers500AndTheServerStaysUp) {
+  auto backend = start();
+  backend->setFunction("explodes", [](const fake::LoggedRequest &) -> fake::HttpReply {
+    throw std::out_of_range("map::at");
+  });
+  fake_test::BackendHttp http(backend->url(), backend->anonKey());
+  const auto a = http.call("POST", "/functions/v1/explodes", "{}");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->status, 500);
+  EXPECT_TRUE(a->body.contains("map::at")) << a->body.toStdString();
+  const auto next = http.call("GET", "/rest/v1/habits?select=id");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
 }
