@@ -9,9 +9,11 @@
 // packets (QueryBatch, as its read loop does); the single-packet ones show the
 // latency of one isolated decision.
 #include "BlockMatcher.h"
+#include "BlockSetNames.h"
 #include "ControlFrame.h"
 #include "DomainSuffixSet.h"
 #include "PacketCodec.h"
+#include "support/DnsTestPackets.h"
 
 #include "FilterEnforcedLists.h"
 
@@ -248,6 +250,45 @@ void BM_DecisionHit(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecisionHit)->Arg(kPool)->Arg(1024);
+
+// The costliest answer to screen: 64 KB of 2,900 CNAMEs to names of 121
+// labels (and, with the argument 1, 2,700 of them beside DNAMEs of every label
+// count no name is under), every name followed and decided, the last blocked.
+void BM_DeepAliasChainAnswer(benchmark::State &state) {
+  World &w = world();
+  const bool dnames = state.range(0) != 0;
+  const std::string last(w.blocked->members().front());
+  const vantry::Bytes query = sievegate_test::dnsQuery("deep.example");
+  const vantry::Bytes answer = sievegate_test::dnsDeepChainAnswer(query, dnames ? 2700 : 2900, 121, last, dnames);
+  for (auto _ : state) {
+    const vantry::DNSAnswerInspection inspected = vantry::inspectDNSAnswer(answer);
+    const std::size_t at = vantry::firstBlockedAlias(w.matcher, inspected.chain, false);
+    if (!inspected.complete || at + 1 != inspected.chain.size()) state.SkipWithError("the chain was not followed to its blocked end");
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["answer_bytes"] = double(answer.size());
+}
+BENCHMARK(BM_DeepAliasChainAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A saved list's entries normalized and sorted into names and entries that
+// are no name, as a save puts them in force: 2,000,000 names (argument 0)
+// against as many hosts-file lines (1), which should cost about the same.
+void BM_ListEntriesNormalized(benchmark::State &state) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 2'000'000; ++i)
+    entries.push_back((state.range(0) ? "0.0.0.0 ads" : "ads") + std::to_string(i) + ".example");
+  std::string out, again;
+  for (auto _ : state) {
+    std::size_t usable = 0;
+    for (const std::string &e : entries) {
+      const bool stable = vantry::normalizeDomainBytes(e, out);
+      if (!stable) vantry::normalizeDomainBytes(out, again);
+      usable += vantry::usableListName(stable ? out : again);
+    }
+    benchmark::DoNotOptimize(usable);
+  }
+}
+BENCHMARK(BM_ListEntriesNormalized)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MemoryPerBlockedName(benchmark::State &state) {
   World &w = world();

@@ -20,6 +20,9 @@
       Opens connections to SERVER port 53 and closes them again as fast as
       it can for SECONDS (with HOLD, at most HOLD connects a second, each
       held idle for a second before it closes); prints the connects made.
+  dns_probe.py small-after-large SOCKET SERVER NAMES NEW
+      a save of the list, then 0.2 s later one of NEW and another name on a
+      connection of its own: prints "large R small S in-force F" (ms).
   dns_probe.py save SOCKET SERVER NAMES NEW
       Saves over the control socket a provider configuration blocking the
       names of the file NAMES and NEW (as the app saves one), and asks SERVER
@@ -229,11 +232,7 @@ def recv_exactly(s, length):
     return b"".join(parts)
 
 
-def save(path, server, names_file, new):
-    with open(names_file, encoding="utf-8") as f:
-        names = [line.strip() for line in f if line.strip()] + [new]
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.connect(path)
+def configuration_payload(s, names):
     catalog = json.loads(request(s, b'{"command":"getDiag"}')).get("catalogVersion")
     if catalog is None:
         # The enforced state carries the catalogue's version (and the whole list).
@@ -241,9 +240,54 @@ def save(path, server, names_file, new):
     block_set = {"adultFilterEnabled": False, "vpnFilterEnabled": False, "enabledBundleIds": [],
                  "customDomains": names, "monasteryAllowlist": [], "lockDelaySeconds": 0, "pendingEdits": []}
     lists = {"blocked": sorted(names), "allowed": [], "catalogVersion": catalog}
-    payload = json.dumps({"providerConfiguration": {
+    return json.dumps({"providerConfiguration": {
         "blockSet": base64.b64encode(json.dumps(block_set).encode()).decode(),
         "enforcedLists": base64.b64encode(json.dumps(lists).encode()).decode()}}).encode()
+
+
+def small_after_large(path, server, names_file, new):
+    """A save of the list and NEW, then, 0.2 s after it was sent, one of two
+    names (NEW and another) on a connection of its own: when each reply
+    comes and when NEW first gets NXDOMAIN, in ms from the first send."""
+    with open(names_file, encoding="utf-8") as f:
+        names = [line.strip() for line in f if line.strip()]
+    large, small = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM), socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    large.connect(path)
+    small.connect(path)
+    large_payload = configuration_payload(large, names + ["large-only.example"])
+    small_payload = configuration_payload(small, [new, "other-small.example"])
+    replies = {}
+    started = time.monotonic()
+
+    def send(name, s, payload):
+        request(s, payload)
+        replies[name] = (time.monotonic() - started) * 1000
+    first = threading.Thread(target=send, args=("large", large, large_payload))
+    first.start()
+    time.sleep(0.2)
+    send("small", small, small_payload)
+    in_force = None
+    while in_force is None and time.monotonic() - started < 60:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as q:
+            q.settimeout(0.5)
+            q.sendto(query(new, 7), (server, 53))
+            try:
+                reply = q.recv(4096)
+                if reply[3] & 0x0F == 3:
+                    in_force = (time.monotonic() - started) * 1000
+            except socket.timeout:
+                pass
+    first.join()
+    print("large %.0f small %.0f in-force %s" % (replies["large"], replies["small"],
+                                                "-" if in_force is None else "%.0f" % in_force))
+
+
+def save(path, server, names_file, new):
+    with open(names_file, encoding="utf-8") as f:
+        names = [line.strip() for line in f if line.strip()] + [new]
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    payload = configuration_payload(s, names)
     in_force = [None]
     started = time.monotonic()
     stop = [False]
@@ -342,5 +386,7 @@ if __name__ == "__main__":
         tcp_churn(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]) if len(sys.argv) > 4 else None)
     elif sys.argv[1] == "save":
         save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    elif sys.argv[1] == "small-after-large":
+        small_after_large(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
         abuse(sys.argv[2], float(sys.argv[3]))

@@ -8,9 +8,11 @@
 #    1.5 s. Good names in known domains and, apart, each in a new domain, at
 #    100 q/s for 10 s each. Goal: >= 99 % NOERROR, p99 <= 60 ms, both.
 # 2. A list saved over the control socket (a million names and one new one,
-#    as the app saves it) while 40,000 q/s of listed names and 16,000 q/s of
+#    as the app saves it) while 40,000 q/s of listed names and 40,000 q/s of
 #    forwarded ones keep the core busy: when its reply comes, and when the new
-#    name first gets NXDOMAIN. Goal: in force within 2 s of the reply.
+#    name first gets NXDOMAIN; then a save of two names sent 0.2 s after
+#    another million-name one. Goals: a reply within 2 s, in force by then,
+#    and the small save's reply within 2 s too.
 #
 # 3. Good names during floods from many ports of one other program (uid
 #    nobody): 1k, 2k, 10k and 20k q/s from 8, 64, 256 and 1,024 ports, of
@@ -29,8 +31,9 @@
 # quiet core.
 # Settings (environment): NAMES (1000000), DAEMON_CPU (the core this script
 # is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
-# (the four after them), FLOOD_RATE (20000), SLOW_DELAY seconds (1.5),
-# PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS ("8 64 256 1024").
+# (the four after them), FLOOD_RATE (20000), FORWARDED_RATE (40000),
+# SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
+# ("8 64 256 1024").
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,6 +51,7 @@ ncpu="$(nproc --all)"
 upstream_cpus="${UPSTREAM_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu ))}"
 dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu )),$(( (daemon_cpu + 5) % ncpu )),$(( (daemon_cpu + 6) % ncpu ))}"
 flood_rate="${FLOOD_RATE:-20000}"
+forwarded_rate="${FORWARDED_RATE:-40000}"
 slow_delay="${SLOW_DELAY:-1.5}"
 
 bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig taskset awk python3 setpriv
@@ -138,12 +142,12 @@ judged "slow-zone flood at $sent q/s: known domains" 10 100 "$known"
 judged "slow-zone flood at $sent q/s: new domains" 10 100 "$new"
 echo "  (daemon CPU $flood_cpu % of its core; flood $(grep -o 'Response codes:.*' "$work/flood.log" || echo 'no answers'))"
 
-echo "== a list saved while $((40000 + 16000)) q/s keep the core busy"
+echo "== a list saved while $((40000 + forwarded_rate)) q/s keep the core busy"
 sleep 3  # the flood's last answers
 ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/blocked.queries" -l 40 -Q 40000 -c 16 -T 2 -q 2000 -t 1 \
   > "$work/listed.log" 2>&1 &
 listed_pid=$!
-ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/forwarded.queries" -l 40 -Q 16000 -c 16 -T 2 -q 2000 -t 1 \
+ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/forwarded.queries" -l 40 -Q "$forwarded_rate" -c 16 -T 2 -q 2000 -t 1 \
   > "$work/forwarded.log" 2>&1 &
 forwarded_pid=$!
 sleep 3
@@ -153,6 +157,9 @@ saved="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/cont
   "$work/blocked.list" newly-blocked-name.example)"
 save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" -v s="$save_started" -v e="$(date +%s.%N)" 'BEGIN {
   printf "%.0f", 100 * (a - b) / (e - s) }')"
+# A small save sent on a connection of its own while a large one is on its way.
+behind="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" small-after-large "$work/control.sock" 10.13.37.1 \
+  "$work/blocked.list" small-save-name.example)"
 kill -INT "$listed_pid" "$forwarded_pid" 2>/dev/null || true
 wait "$listed_pid" "$forwarded_pid" 2>/dev/null || true
 answered() { awk '/Queries per second:/ { printf "%d", $4 }' "$1"; }
@@ -163,6 +170,8 @@ echo "save on a quiet core (ms from the send): $quiet_save"
 awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
   after = f - r; if (after < 0) after = 0
   printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s %% of its core meanwhile)\n", r, f, after, cpu }'
+set -- $behind
+echo "small save 0.2 s behind a large one: reply after $(awk -v s="$4" 'BEGIN { printf "%d", s - 200 }') ms, NXDOMAIN after $(awk -v f="$6" 'BEGIN { if (f == "-") print "never"; else printf "%d ms", f - 200 }'), the large one's reply after $2 ms"
 echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"
 grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
 kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"

@@ -1,5 +1,8 @@
 #include "BlockMatcher.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "DomainSuffixSetBatch.h"
 
 #include "FilterBuiltInTables.h"
@@ -72,6 +75,15 @@ std::vector<std::string> utf8List(const std::vector<QString> &list, bool normali
 namespace bmd = block_matcher_detail;
 
 NormalizedName normalizeNameText(std::string_view text) {
+  // Already normalized (lower-case letters, digits, "-", "_", inner dots, no
+  // "www." in front) and no address literal: taken as it is, without the
+  // round trip through UTF-16 (an answer's alias chain holds thousands).
+  bool plain = !text.empty() && text.back() != '.' && text.front() != '.' && !text.starts_with("www.");
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    const char c = text[i];
+    plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || (c == '.' && text[i - 1] != '.');
+  }
+  if (plain && !bmd::mightBeAddressLiteral(text)) return NormalizedName{std::string(text), false};
   const QString n = normalizeFilterDomain(QString::fromUtf8(text.data(), qsizetype(text.size())));
   return NormalizedName{n.toStdString(), isIPLiteral(n)};
 }
@@ -174,6 +186,57 @@ __attribute__((always_inline)) inline void NormalizedName::fromScan(ByteView pac
     return;
   }
   out = normalizeNameText(dnsQueryName(packet, view));
+}
+
+namespace block_matcher_detail {
+// The last `labels` labels of a name that has more, when every set's verdict
+// on the name is its verdict on them: they are plain (normalization leaves
+// them as they are) and nothing in the name cuts it short (a "/", a scheme).
+// Empty otherwise.
+std::string_view decidingSuffix(std::string_view name, std::size_t labels) {
+  std::size_t dots = 0, at = name.size();
+  bool emptyLabel = true;
+  while (at > 0) {
+    const char c = name[at - 1];
+    if (c == '.') {
+      if (emptyLabel) return {};
+      emptyLabel = true;
+      if (++dots == labels) break;
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+      emptyLabel = false;
+    } else {
+      return {};
+    }
+    --at;
+  }
+  if (dots < labels || std::memchr(name.data(), '/', name.size()) || std::memchr(name.data(), ':', name.size())) return {};
+  return name.substr(at);
+}
+}  // namespace block_matcher_detail
+
+std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std::string> &chain, bool recording) {
+  // No set looks further from the right than its longest member: a name of
+  // more labels than that (and than an address has) gets the verdict of its
+  // last ones, which the names of a long chain mostly share, so each such
+  // suffix is decided once.
+  const std::size_t longest =
+      std::max({matcher.blocked().maxLabels(), matcher.allowed().maxLabels(), BlockMatcher::mandatoryBlockedSet().maxLabels(),
+                recording ? BlockMatcher::bypassHostSet().maxLabels() : std::size_t(0), std::size_t(4)});
+  const auto blocked = [&](const NormalizedName &n) {
+    return matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral));
+  };
+  std::unordered_map<std::string_view, bool> decided;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::string_view suffix = bmd::decidingSuffix(chain[i], longest + 1);
+    if (suffix.empty()) {
+      if (blocked(normalizeNameText(chain[i]))) return i;
+      continue;
+    }
+    auto [it, fresh] = decided.try_emplace(suffix, false);
+    if (fresh) it->second = blocked(NormalizedName{std::string(suffix), false});
+    if (it->second) return i;
+  }
+  return chain.size();
 }
 
 BlockMatcher::BlockMatcher() : blocked_(bmd::emptySet()), allowed_(bmd::emptySet()) {}

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantry {
 
@@ -109,6 +110,11 @@ class BlockMatcher {
   std::shared_ptr<const DomainSuffixSet> allowed_;
   const DomainSuffixSet *mandatory_ = &mandatoryBlockedSet();
 };
+
+// The first of an answer's alias names (inspectDNSAnswer's chain) the matcher
+// blocks, or, while sites are recorded, one of the hosts refused then; none:
+// the chain's size when no name is.
+std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std::string> &chain, bool recording);
 
 // A read's queries, decided in stages so that the memory reads of their
 // lookups overlap instead of waiting one after another: every packet is viewed

@@ -21,6 +21,9 @@
 namespace vantry {
 namespace block_set_names_detail {
 
+// What a list entry that did not read as UTF-8 becomes: U+FFFD.
+constexpr std::string_view kNoName = "\xEF\xBF\xBD";
+
 constexpr std::size_t kProgressStep = std::size_t(1) << 20;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -38,6 +41,19 @@ std::optional<std::string> decodeJsonString(std::string_view quoted) {
   if (error.error != QJsonParseError::NoError || !d.isArray() || d.array().size() != 1 || !d.array()[0].isString())
     return std::nullopt;
   return d.array()[0].toString().toStdString();
+}
+
+// A list's string whose only fault is its bytes (not UTF-8, or a control
+// byte JSON wants escaped) is one entry that is no name, not a broken
+// document: it reads as U+FFFD, which no name holds. None when the string
+// itself is broken (an escape, a quote).
+std::optional<std::string> decodeListString(std::string_view quoted) {
+  if (auto text = decodeJsonString(quoted)) return text;
+  std::string masked(quoted);
+  for (char &c : masked)
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) c = '?';
+  if (!decodeJsonString(masked)) return std::nullopt;
+  return std::string(kNoName);
 }
 
 // Scans the string starting at json[at] == '"'; `at` ends past its closing
@@ -211,7 +227,7 @@ std::optional<JsonNameArrays> JsonNameArrays::locate(std::string_view json, cons
           if (at >= json.size() || json[at] != '"') return std::nullopt;
           const std::size_t stringStart = at;
           if (!bsn::scanString(json, at, simple)) return std::nullopt;
-          if (!simple && !bsn::decodeJsonString(json.substr(stringStart, at - stringStart))) return std::nullopt;
+          if (!simple && !bsn::decodeListString(json.substr(stringStart, at - stringStart))) return std::nullopt;
           ++r.count;
           if (progress && at - reported >= bsn::kProgressStep) {
             progress(json.data() + at);
@@ -272,7 +288,7 @@ bool JsonNameArrays::forEach(std::size_t key, const std::function<void(std::stri
     if (simple) {
       visit(json_.substr(start + 1, at - start - 2));
     } else {
-      const auto text = bsn::decodeJsonString(json_.substr(start, at - start));
+      const auto text = bsn::decodeListString(json_.substr(start, at - start));
       if (!text) return false;
       visit(*text);
     }
@@ -400,7 +416,14 @@ bool isAddressLiteral(std::string_view text) {
 }
 
 bool usableListName(std::string_view name) {
-  if (name.empty()) return false;
+  // No query name is longer, nor any of its labels; bytes that did not read
+  // as UTF-8 (U+FFFD) are in none.
+  if (name.empty() || name.size() > 253 || name.find(bsn::kNoName) != std::string_view::npos) return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t dot = std::min(name.find('.', start), name.size());
+    if (dot - start > 63) return false;
+    start = dot + 1;
+  }
   bool plain = true;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
@@ -435,6 +458,29 @@ bool normalizeDomainBytes(std::string_view text, std::string &out) {
         return !mayNormalizeToAddress(out);
       }
       return true;
+    }
+  }
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Other ASCII text (a hosts-file line, an adblock rule, a URL): the same
+    // steps in bytes, without a text object each; only what could be an
+    // address literal takes the text path.
+    std::string_view t = text;
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && space(t.front())) t.remove_prefix(1);
+    while (!t.empty() && space(t.back())) t.remove_suffix(1);
+    out.assign(t);
+    for (char &c : out)
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    if (const std::size_t scheme = out.find("://"); scheme != std::string::npos) out.erase(0, scheme + 3);
+    if (const std::size_t slash = out.find('/'); slash != std::string::npos) out.erase(slash);
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    const bool addressLike = std::all_of(out.begin(), out.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == 'x' || c == '.' || c == ':' || c == '[' ||
+             c == ']' || c == '%';
+    });
+    if (!addressLike) {
+      if (out.compare(0, 4, "www.") == 0) out.erase(0, 4);
+      return !mayNormalizeToAddress(out);
     }
   }
   out = normalizeFilterDomain(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();

@@ -1,7 +1,6 @@
 #include "ControlServer.h"
 
 #include "platform/core/Log.h"
-#include "platform/core/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +42,7 @@ struct Client {
 
   std::size_t outstanding() const { return std::size_t(nextRequest - nextReply); }
   std::size_t unwritten() const { return out.size() + readyBytes; }
-  explicit Client(std::size_t maxFrame) : reader(maxFrame) {}
+  explicit Client(std::size_t maxFrame) : reader(maxFrame, true) {}
 };
 
 void info(const QString &m) { platform::logInfo(QStringLiteral("[VTYFilter] control: ") + m); }
@@ -196,12 +195,10 @@ QString ControlServer::start() {
   ::chmod(path.constData(), 0666);
   listenFd_ = fd;
   shared_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  thread_ = std::thread([this] {
-    // Decoding a configuration of a million names is bulk work: on a busy
-    // core it gives way to the packet path, and to the app waiting for its next frame.
-    platform::moveThreadToBackground();
-    run();
-  });
+  // The ordinary priority: a configuration of a million names is read here
+  // while the app waits for its reply; at nice 10 a busy packet path left it
+  // a tenth of the core.
+  thread_ = std::thread([this] { run(); });
   return {};
 }
 
@@ -242,23 +239,35 @@ void ControlServer::run() {
     shared->replies.erase(id);
   };
   // Takes the client's complete requests while it is within its limits.
+  auto replyTo = [shared](std::uint64_t id, std::uint64_t seq) -> Reply {
+    return [shared, id, seq](std::optional<QByteArray> reply) {
+      std::lock_guard lock(shared->mutex);
+      if (shared->stopping || !shared->live.count(id)) return;
+      shared->replies[id][seq] = encodeControlFrame(reply ? reply->toStdString() : std::string());
+      const std::uint64_t one = 1;
+      if (shared->wakeFd >= 0) [[maybe_unused]] auto r = ::write(shared->wakeFd, &one, sizeof one);
+    };
+  };
   auto takeRequests = [&](std::uint64_t id, csd::Client &c) {
     while (c.outstanding() < o.maxOutstanding && c.unwritten() <= o.replyBudget) {
       auto frame = c.reader.next();
-      if (!frame) break;
+      if (!frame) {
+        // A frame past the cap is answered in its turn, and read past.
+        const std::size_t announced = c.reader.takeOversized();
+        if (!announced) break;
+        csd::info(QStringLiteral("a client sent a frame of %1 bytes, over %2: answered, not read").arg(announced).arg(o.maxFrame));
+        Reply reply = replyTo(id, c.nextRequest++);
+        if (o.oversized) o.oversized(announced, std::move(reply));
+        else reply(std::nullopt);
+        continue;
+      }
       const std::uint64_t seq = c.nextRequest++;
       // A large frame (a configuration is tens of megabytes) is not copied:
       // the handler reads it during the call only.
       const bool large = frame->size() >= o.largeFrame;
       const QByteArray request = large ? QByteArray::fromRawData(frame->data(), qsizetype(frame->size()))
                                        : QByteArray::fromStdString(*frame);
-      handler_(request, [shared, id, seq](std::optional<QByteArray> reply) {
-        std::lock_guard lock(shared->mutex);
-        if (shared->stopping || !shared->live.count(id)) return;
-        shared->replies[id][seq] = encodeControlFrame(reply ? reply->toStdString() : std::string());
-        const std::uint64_t one = 1;
-        if (shared->wakeFd >= 0) [[maybe_unused]] auto r = ::write(shared->wakeFd, &one, sizeof one);
-      });
+      handler_(request, replyTo(id, seq));
     }
   };
   // Whether the client may send more now: not while its requests wait, and a
@@ -381,7 +390,8 @@ void ControlServer::run() {
       if (largeSender == id && c.reader.buffered() < o.largeFrame) largeSender = 0;
       // A frame begun must be finished in time, unless it waits on us.
       const bool waitsItsTurn = c.reader.buffered() >= o.largeFrame && largeSender != id;
-      if (c.reader.buffered() == 0 || c.reader.hasFrame() || waitsItsTurn) c.frameStartedAt.reset();
+      if ((c.reader.buffered() == 0 && !c.reader.skipping()) || c.reader.hasFrame() || waitsItsTurn)
+        c.frameStartedAt.reset();
       // Read the clock again: the handlers above may have taken a while, which
       // is no time the client had to send.
       else if (!c.frameStartedAt) c.frameStartedAt = csd::SteadyClock::now();

@@ -49,6 +49,9 @@ class ControlServer {
     // Refused clients are logged once per uid in this time, the rest counted:
     // any local user can connect, and must not fill the journal.
     std::chrono::milliseconds refusalLogInterval{60000};
+    // Answers a frame that announced more than maxFrame (its length given);
+    // its bytes are read past and the connection stays. Unset: an empty reply.
+    std::function<void(std::size_t announced, Reply reply)> oversized;
   };
 
   ControlServer(Options options, Handler handler);

@@ -333,18 +333,23 @@ std::optional<std::string_view> DomainSuffixSet::match(std::string_view name, bo
   const auto *base = reinterpret_cast<const std::uint8_t *>(name.data());
   std::uint64_t h = kSeed;
   std::size_t end = name.size();
-  for (;;) {
+  // Only suffixes with as many labels as some member are probed, and the walk
+  // ends past the longest: a name of many labels costs a few probes, not one
+  // a label.
+  for (std::size_t labels = 1;; ++labels) {
     const std::size_t dot = end == 0 ? std::string_view::npos : name.rfind('.', end - 1);
     const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
     h = chain(h, base + start, end - start);
+    const bool probed = labels >= minLabels_;
     if (dot == std::string_view::npos) {
-      if (probe(h, name.data(), name.size())) return name;
+      if (probed && labels <= maxLabels_ && probe(h, name.data(), name.size())) return name;
       return std::nullopt;
     }
     // h now names the text after this dot: a parent suffix of the name.
     const std::size_t suffixLength = name.size() - start;
-    if (!nameIsIPLiteral && suffixLength > 0 && probe(h, name.data() + start, suffixLength))
+    if (probed && !nameIsIPLiteral && suffixLength > 0 && probe(h, name.data() + start, suffixLength))
       return name.substr(start);
+    if (labels >= maxLabels_) return std::nullopt;
     end = dot;
   }
 }

@@ -36,6 +36,8 @@ class DomainSuffixSet {
   explicit DomainSuffixSet(const PackedNames &names);
 
   std::size_t size() const { return count_; }
+  // The most labels a member has (0: empty): a lookup looks no further from the right.
+  std::size_t maxLabels() const { return count_ ? maxLabels_ : 0; }
   bool empty() const { return count_ == 0; }
 
   bool contains(std::string_view name) const;

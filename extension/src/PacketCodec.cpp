@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1176,51 +1177,100 @@ namespace packet_codec_detail {
 // than the last, so no pointer loops or points at itself; no more jumps than
 // a name has labels), at most 255 bytes in all. Into `name`, when given, as
 // lower-case labels joined with "."; p moves past the name where it is written.
-bool readWireName(ByteView m, std::size_t &p, std::string *name) {
-  if (name) name->clear();
-  std::size_t at = p, length = 1, bound = p;
-  bool jumped = false;
-  for (int jumps = 0; jumps <= 128;) {
-    if (at >= m.size()) return false;
-    const std::uint8_t b = m[at];
-    if (b == 0) {
-      if (!jumped) p = at + 1;
-      return true;
-    }
-    if ((b & 0xC0) == 0xC0) {
-      if (at + 2 > m.size()) return false;
-      const std::size_t target = read16(m, at) & 0x3FFF;
-      if (target < 12 || target >= std::min(bound, at)) return false;
-      if (!jumped) p = at + 2;
-      jumped = true;
-      bound = at = target;
-      ++jumps;
-      continue;
-    }
-    if (b > 63 || at + 1 + b > m.size()) return false;  // 0x40 and 0x80 label kinds are not DNS today
-    length += 1 + b;
-    if (length > 255) return false;
-    if (name) {
-      if (!name->empty()) name->push_back('.');
-      for (std::size_t i = 0; i < b; ++i) {
-        char c = char(m[at + 1 + i]);
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-        name->push_back(c);
-      }
-    }
-    at += 1 + b;
+// What a pointer's target reads as does not depend on where the pointer
+// stands (the next jump must land before it either way), so each target of
+// a message is read once: an answer of thousands of names through one long
+// shared suffix costs its bytes, not its names times that suffix.
+class WireNameReader {
+ public:
+  explicit WireNameReader(ByteView m) : m_(m), readAt_(scratch()) {
+    if (readAt_.size() < m.size()) readAt_.resize(m.size(), 0);
   }
-  return false;
-}
+  ~WireNameReader() {
+    for (std::size_t at : touched_) readAt_[at] = 0;
+  }
+  WireNameReader(const WireNameReader &) = delete;
+  WireNameReader &operator=(const WireNameReader &) = delete;
+  bool read(std::size_t &p, std::string *name) {
+    Read r;
+    std::size_t end = 0;
+    if (!readFrom(p, end, r, name != nullptr)) return false;
+    p = end;
+    if (name) *name = std::move(r.text);
+    return true;
+  }
+
+ private:
+  struct Read {
+    bool ok = false;
+    std::size_t wire = 1, jumps = 0;
+    std::string text;
+  };
+  bool readFrom(std::size_t at, std::size_t &end, Read &r, bool text = true) {
+    const std::size_t bound = at;
+    while (at < m_.size()) {
+      const std::uint8_t b = m_[at];
+      if (b == 0) {
+        end = at + 1;
+        return r.ok = true;
+      }
+      if ((b & 0xC0) == 0xC0) {
+        if (at + 2 > m_.size()) return false;
+        const std::size_t target = read16(m_, at) & 0x3FFF;
+        if (target < 12 || target >= std::min(bound, at)) return false;
+        const Read &rest = targetRead(target);
+        if (!rest.ok || r.jumps + 1 + rest.jumps > 128 || r.wire + rest.wire - 1 > 255) return false;
+        if (text && !r.text.empty() && !rest.text.empty()) r.text.push_back('.');
+        if (text) r.text += rest.text;
+        r.wire += rest.wire - 1;
+        r.jumps += 1 + rest.jumps;
+        end = at + 2;
+        return r.ok = true;
+      }
+      if (b > 63 || at + 1 + b > m_.size()) return false;  // 0x40 and 0x80 label kinds are not DNS today
+      r.wire += 1 + b;
+      if (r.wire > 255) return false;
+      at += 1 + b;
+      if (!text) continue;
+      if (!r.text.empty()) r.text.push_back('.');
+      const std::size_t from = r.text.size();
+      r.text.append(reinterpret_cast<const char *>(m_.data() + at - b), b);
+      for (std::size_t i = from; i < r.text.size(); ++i)
+        if (r.text[i] >= 'A' && r.text[i] <= 'Z') r.text[i] = char(r.text[i] + 32);
+    }
+    return false;
+  }
+  const Read &targetRead(std::size_t target) {
+    if (readAt_[target]) return read_[readAt_[target] - 1];
+    Read r;
+    std::size_t end = 0;
+    if (!readFrom(target, end, r)) r = Read{};
+    read_.push_back(std::move(r));
+    readAt_[target] = std::uint32_t(read_.size());
+    touched_.push_back(target);
+    return read_.back();
+  }
+  // Kept by the thread from one message to the next, all zero between them:
+  // a large answer's table is not cleared or faulted in afresh each time.
+  static std::vector<std::uint32_t> &scratch() {
+    thread_local std::vector<std::uint32_t> table;
+    return table;
+  }
+  ByteView m_;
+  std::deque<Read> read_;  // (a deque: what a caller holds stays where it is)
+  std::vector<std::uint32_t> &readAt_;  // per offset: 1 + its place in read_, 0 not read yet
+  std::vector<std::size_t> touched_;
+};
 
 // Whether a record's data reads as its type says, for the types that hold
 // names (which a client decompresses) or a fixed length, and for OPT's
 // options; other types are opaque bytes. `target` takes a CNAME's or
 // DNAME's name.
-bool rdataReadable(ByteView m, std::uint16_t type, std::size_t data, std::size_t length, std::string *target) {
+bool rdataReadable(ByteView m, WireNameReader &names, std::uint16_t type, std::size_t data, std::size_t length,
+                   std::string *target) {
   const std::size_t end = data + length;
   std::size_t q = data;
-  auto name = [&](std::string *into) { return q < end && readWireName(m, q, into) && q <= end; };
+  auto name = [&](std::string *into) { return q < end && names.read(q, into) && q <= end; };
   switch (type) {
     case 1:  // A
       return length == 4;
@@ -1250,6 +1300,186 @@ bool rdataReadable(ByteView m, std::uint16_t type, std::size_t data, std::size_t
   }
 }
 
+// A name's hash, eight bytes a step.
+inline std::uint64_t nameHash(std::string_view s) {
+  auto mix = [](std::uint64_t a, std::uint64_t b) {
+    const __uint128_t r = static_cast<__uint128_t>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+  };
+  std::uint64_t h = 0x5347A5F1E9C3D2B1ull ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = mix(h, w);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, s.data() + i, s.size() - i);
+  return mix(h, tail ^ 0x8EBC6AF09C88C6E3ull);
+}
+
+// Names found by a hash taken once each: an open table of (hash, id) that
+// the caller sizes for every name it will hold.
+class NameIndex {
+ public:
+  void insert(std::uint64_t hash, std::uint32_t id) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place(hash, id);
+    ++count_;
+  }
+  // `each(id)` for every id inserted with this hash, until it returns true.
+  template <class Each>
+  bool find(std::uint64_t hash, Each each) const {
+    if (slots_.empty()) return false;
+    for (std::size_t i = hash & (slots_.size() - 1); slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].hash == hash && each(slots_[i].id)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = ~0u;
+  struct Slot {
+    std::uint64_t hash;
+    std::uint32_t id;
+  };
+  void place(std::uint64_t hash, std::uint32_t id) {
+    std::size_t i = hash & (slots_.size() - 1);
+    while (slots_[i].id != kEmpty) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {hash, id};
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()), Slot{0, kEmpty});
+    old.swap(slots_);
+    for (const Slot &slot : old)
+      if (slot.id != kEmpty) place(slot.hash, slot.id);
+  }
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+// The DNAME owners of an answer, found among a name's parent suffixes with
+// one pass over the name: its suffixes are hashed from the right, label by
+// label, and only those with as many labels as some owner are looked up, so
+// a name costs its length and not its length times its labels.
+class DnameOwners {
+ public:
+  struct Alias {
+    bool dname;
+    std::string owner, target;
+  };
+  struct Match {
+    std::size_t dname;  // index among the DNAMEs
+    std::size_t at;     // where the owner starts in the name (after a ".")
+  };
+  DnameOwners(const std::vector<Alias> &aliases, const std::vector<std::size_t> &dnameOf) : aliases_(aliases), dnameOf_(dnameOf) {
+    if (dnameOf.empty()) return;
+    std::size_t size = 16;
+    while (size < 2 * dnameOf.size()) size *= 2;
+    slots_.assign(size, 0);
+    hashes_.resize(dnameOf.size());
+    for (std::size_t d = 0; d < dnameOf.size(); ++d) {
+      const std::string &owner = aliases[dnameOf[d]].owner;
+      std::size_t labels = 0;
+      std::uint64_t h = 0;
+      hashFromRight(owner, [&](std::size_t, std::uint64_t suffix, std::size_t count) {
+        h = suffix;
+        labels = count;
+      });
+      if (labels >= kMaxLabels) continue;  // longer than any name
+      labelCounts_[labels / 64] |= 1ull << (labels % 64);
+      std::size_t i = h & (size - 1);
+      while (slots_[i]) i = (i + 1) & (size - 1);
+      slots_[i] = std::uint32_t(d + 1);
+      hashes_[d] = h;
+    }
+  }
+  bool empty() const { return slots_.empty(); }
+  // The DNAMEs whose owner `name` lies under (the owner itself too, with
+  // `orEqual`), the longest owner first.
+  void under(std::string_view name, bool orEqual, std::vector<Match> &out) const {
+    out.clear();
+    if (empty()) return;
+    hashFromRight(name, [&](std::size_t start, std::uint64_t h, std::size_t labels) {
+      if (start == 0 && !orEqual) return;
+      if (!(labelCounts_[labels / 64] & (1ull << (labels % 64)))) return;
+      for (std::size_t i = h & (slots_.size() - 1); slots_[i]; i = (i + 1) & (slots_.size() - 1)) {
+        const std::size_t d = slots_[i] - 1;
+        if (hashes_[d] == h && name.substr(start) == aliases_[dnameOf_[d]].owner) out.push_back({d, start});
+      }
+    });
+    std::reverse(out.begin(), out.end());
+  }
+  // Whether the DNAMEs the chain took lead into each other: from one, by
+  // targets at or under owners, back to one already on the way.
+  bool leadIntoEachOther(const std::vector<Alias> &aliases, const std::vector<std::size_t> &dnameOf,
+                         const std::vector<std::uint8_t> &applied) const {
+    std::vector<std::vector<std::size_t>> next(dnameOf.size());
+    std::vector<bool> known(dnameOf.size(), false);
+    std::vector<Match> found;
+    auto edges = [&](std::size_t d) -> const std::vector<std::size_t> & {
+      if (!known[d]) {
+        known[d] = true;
+        under(aliases[dnameOf[d]].target, true, found);
+        for (const Match &m : found) next[d].push_back(m.dname);
+      }
+      return next[d];
+    };
+    // 0 not visited, 1 on the way, 2 done.
+    std::vector<std::uint8_t> state(dnameOf.size(), 0);
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    for (std::size_t start = 0; start < dnameOf.size(); ++start) {
+      if (!applied[start] || state[start]) continue;
+      stack.push_back({start, 0});
+      state[start] = 1;
+      while (!stack.empty()) {
+        auto &[d, i] = stack.back();
+        const std::vector<std::size_t> &to = edges(d);
+        if (i == to.size()) {
+          state[d] = 2;
+          stack.pop_back();
+          continue;
+        }
+        const std::size_t n = to[i++];
+        if (state[n] == 1) return true;
+        if (state[n] == 0) {
+          state[n] = 1;
+          stack.push_back({n, 0});
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLabels = 128;
+  // `each(start, hash, labels)` for every suffix of the name, the shortest
+  // first: where it starts, the hash of its labels, how many it has.
+  template <class Each>
+  static void hashFromRight(std::string_view name, Each each) {
+    // One pass from the last byte: each label's bytes hashed as they come,
+    // the labels chained at each dot.
+    std::uint64_t h = 0x5347A5F1E9C3D2B1ull, l = 0xCBF29CE484222325ull;
+    std::size_t labels = 0;
+    auto label = [&](std::size_t start) {
+      const __uint128_t r = static_cast<__uint128_t>(h ^ l) * 0x9E3779B97F4A7C15ull;
+      h = std::uint64_t(r) ^ std::uint64_t(r >> 64);
+      l = 0xCBF29CE484222325ull;
+      each(start, h, ++labels);
+    };
+    for (std::size_t i = name.size(); i > 0; --i) {
+      const char c = name[i - 1];
+      if (c == '.') label(i);
+      else l = (l ^ std::uint8_t(c)) * 0x100000001B3ull;
+    }
+    label(0);
+  }
+  const std::vector<Alias> &aliases_;
+  const std::vector<std::size_t> &dnameOf_;
+  std::vector<std::uint32_t> slots_;  // DNAME index + 1 by owner hash, 0 empty
+  std::vector<std::uint64_t> hashes_;
+  std::uint64_t labelCounts_[kMaxLabels / 64] = {};
+};
+
 }  // namespace packet_codec_detail
 
 DNSAnswerInspection inspectDNSAnswer(ByteView m) {
@@ -1260,66 +1490,119 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
   std::size_t p = 12;
   std::string question;
   bool readable = true;
+  pcd::WireNameReader names(m);
   for (std::size_t i = 0; readable && i < questions; ++i) {
-    readable = pcd::readWireName(m, p, i == 0 ? &question : nullptr) && p + 4 <= m.size();
+    readable = names.read(p, i == 0 ? &question : nullptr) && p + 4 <= m.size();
     // Without the question's name there is no chain to follow.
     if (!readable && i == 0) return out;
     p += 4;
   }
-  struct Alias {
-    bool dname;
-    std::string owner, target;
-  };
+  using Alias = pcd::DnameOwners::Alias;
   std::vector<Alias> aliases;
   std::string owner, target;
   for (std::size_t i = 0; readable && i < records; ++i) {
     target.clear();
     const std::size_t ownerAt = p;
-    if (!pcd::readWireName(m, p, nullptr) || p + 10 > m.size()) {
+    if (!names.read(p, nullptr) || p + 10 > m.size()) {
       readable = false;
       break;
     }
     const std::uint16_t type = pcd::read16(m, p);
     const std::size_t data = p + 10, length = pcd::read16(m, p + 8);
-    if (data + length > m.size() || !pcd::rdataReadable(m, type, data, length, &target)) {
+    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &target)) {
       readable = false;
       break;
     }
     p = data + length;
     if (i >= answers || (type != 5 && type != 39) || target.empty()) continue;
     std::size_t at = ownerAt;
-    pcd::readWireName(m, at, &owner);
+    names.read(at, &owner);
     // A DNAME at the root would move every name: none is taken from it.
-    if (type == 5 || !owner.empty()) aliases.push_back({type == 39, owner, target});
+    if (type == 5 || !owner.empty()) aliases.push_back({type == 39, std::move(owner), std::move(target)});
   }
   // Bytes after the last counted record do not belong to any.
   if (readable && p != m.size()) readable = false;
 
   // Every name the question's name reaches through any alias record (a client
   // may follow any of them), in the order they are reached. A real chain
-  // takes a record or two a step; far more steps than records (DNAMEs
-  // leading into each other) mean it cannot be followed to its end.
-  std::unordered_multimap<std::string_view, std::size_t> cnames, dnames;
-  for (std::size_t i = 0; i < aliases.size(); ++i) (aliases[i].dname ? dnames : cnames).emplace(aliases[i].owner, i);
+  // takes a record or two a step; far more steps than records mean it cannot
+  // be followed to its end, as do DNAMEs leading into each other (one's
+  // target at or under another's owner, round to the first: every name
+  // under them is moved on and on, or back to where it was).
+  std::vector<std::size_t> dnameOf;  // alias index of each DNAME
+  pcd::NameIndex cnames;
+  for (std::size_t i = 0; i < aliases.size(); ++i) {
+    if (aliases[i].dname) dnameOf.push_back(i);
+    else cnames.insert(pcd::nameHash(aliases[i].owner), std::uint32_t(i));
+  }
+  const pcd::DnameOwners owners(aliases, dnameOf);
   const std::size_t bound = 2 * aliases.size() + 16;
+  std::vector<std::uint64_t> hashes;  // of the chain's names
   std::size_t steps = 0;
-  std::unordered_set<std::string> seen{question};
+  // The names reached: the question (id 0) and the chain's (1 on).
+  pcd::NameIndex seen;
+  const std::uint64_t questionHash = pcd::nameHash(question);
+  seen.insert(questionHash, 0);
+  std::vector<std::uint8_t> applied(dnameOf.size(), 0);
   bool cut = false;
-  auto reach = [&](std::string next) {
-    if (++steps > bound) cut = true;
-    else if (seen.insert(next).second) out.chain.push_back(std::move(next));
+  auto reach = [&](std::string_view next, std::uint64_t hash) {
+    if (++steps > bound) {
+      cut = true;
+      return;
+    }
+    const bool known = seen.find(hash, [&](std::uint32_t id) { return (id ? std::string_view(out.chain[id - 1]) : question) == next; });
+    if (known) return;
+    out.chain.emplace_back(next);
+    hashes.push_back(hash);
+    seen.insert(hash, std::uint32_t(out.chain.size()));
   };
+  std::vector<pcd::DnameOwners::Match> matches;
+  struct Parent {
+    std::string name;
+    std::vector<pcd::DnameOwners::Match> matches;  // where in the parent
+  };
+  std::vector<Parent> parents;
+  pcd::NameIndex parentIndex;
+  std::string moved, current;  // (a copy: the chain grows while it is followed)
   for (std::size_t k = 0; questions && k <= out.chain.size() && !cut; ++k) {
-    const std::string current = k == 0 ? question : out.chain[k - 1];
-    for (auto [it, last] = cnames.equal_range(current); it != last && !cut; ++it) reach(aliases[it->second].target);
-    for (std::size_t dot = current.find('.'); dot != std::string::npos && !cut; dot = current.find('.', dot + 1)) {
-      for (auto [it, last] = dnames.equal_range(std::string_view(current).substr(dot + 1)); it != last && !cut; ++it) {
-        const std::string &to = aliases[it->second].target;
-        // A name past 255 bytes cannot be formed: the chain ends there (YXDOMAIN).
-        if (dot + 1 + to.size() <= 253) reach(current.substr(0, dot + 1) + to);
-      }
+    current.assign(k == 0 ? question : out.chain[k - 1]);
+    const std::uint64_t currentHash = k == 0 ? questionHash : hashes[k - 1];
+    cnames.find(currentHash, [&](std::uint32_t i) {
+      if (aliases[i].owner == current) reach(aliases[i].target, pcd::nameHash(aliases[i].target));
+      return cut;
+    });
+    if (owners.empty()) continue;
+    // The DNAMEs a name is under are those its parent is under or is: the
+    // chain's names mostly share their parents, each looked up once.
+    const std::size_t dot = current.find('.');
+    if (dot == std::string::npos) continue;
+    const std::string_view parent = std::string_view(current).substr(dot + 1);
+    const std::uint64_t parentHash = pcd::nameHash(parent);
+    std::size_t known = parents.size();
+    parentIndex.find(parentHash, [&](std::uint32_t i) {
+      if (parents[i].name != parent) return false;
+      known = i;
+      return true;
+    });
+    if (known == parents.size()) {
+      parents.push_back({std::string(parent), {}});
+      owners.under(parent, true, parents.back().matches);
+      parentIndex.insert(parentHash, std::uint32_t(known));
+    }
+    matches = parents[known].matches;
+    for (pcd::DnameOwners::Match &m : matches) m.at += dot + 1;
+    for (const pcd::DnameOwners::Match &m : matches) {
+      if (cut) break;
+      applied[m.dname] = 1;
+      const std::string &to = aliases[dnameOf[m.dname]].target;
+      // A name past 255 bytes cannot be formed: the chain ends there (YXDOMAIN).
+      if (m.at + to.size() > 253) continue;
+      moved.assign(current, 0, m.at);
+      moved += to;
+      reach(moved, pcd::nameHash(moved));
     }
   }
+  if (!cut && owners.leadIntoEachOther(aliases, dnameOf, applied)) cut = true;
   out.wellFormed = readable;
   out.complete = readable && !cut;
   return out;

@@ -131,7 +131,13 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // is the configuration in force already. `message` is the message decoded,
   // none when it does not decode (it is then answered like getDiag).
   void applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message);
-  void applyArrivedConfiguration(const QByteArray &blockSet, const QByteArray &lists);
+  void applyArrivedConfiguration(const QByteArray &blockSet, const QByteArray &lists, std::uint64_t arrival);
+  // Saves that arrived: one no longer the last is dropped wherever it is
+  // (waiting, or midway through its apply), never put in force after a newer one.
+  std::atomic<std::uint64_t> configurationArrivals_{0};
+  // The arrival the apply under way puts in force (0: not an arrival's); under applyLock_.
+  std::uint64_t applyingArrival_ = 0;
+  bool applySuperseded() const { return applyingArrival_ && applyingArrival_ != configurationArrivals_.load(); }
   // Why a configuration's bytes cannot be put in force (none when they can).
   static std::optional<QString> configurationProblem(const std::optional<QByteArray> &blockSet,
                                                      const std::optional<QByteArray> &lists);
@@ -374,7 +380,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::optional<std::array<std::uint64_t, 2>> lastGoodDigest_;  // of the last good copy; under configLock_
   void keepLastGood(const ProviderConfigurationStore::ReadResult &stored, const std::array<std::uint64_t, 2> &digest,
                     bool isLastGood);
-  bool lastLoadHadConfiguration_ = false;
+  bool inputsLoaded_ = false;  // a load read what lastConfigSignature_ and lastSuiteBytes_ describe
   bool catalogChangePending_ = false;
   bool configUnreadableLogged_ = false;
   bool revertingUnsavedConfiguration_ = false;  // the next load puts back what is kept

@@ -145,8 +145,9 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     custom.forEach([&](std::string_view raw) {
       if (!mayNormalizeToAddress(raw) || normalizeDomainBytes(raw, listed) || listed.empty()) return;
       normalizeDomainBytes(listed, again);
-      if (!again.empty() && mayNormalizeToAddress(again))
-        out.addresses.insert(QString::fromUtf8(again.data(), qsizetype(again.size())));
+      // Only an address is routed: an entry that is no name (a hosts-file
+      // line) is not kept as text, whatever it holds.
+      if (isAddressLiteral(again)) out.addresses.insert(QString::fromUtf8(again.data(), qsizetype(again.size())));
     });
   } else {
     out.triggers.emplace(std::move(allTriggers));
@@ -164,7 +165,7 @@ DerivedBlocked deriveBlocked(const FilterBlockSet &blockSet, const NameSource &c
     const std::string_view blocked = stable ? std::string_view(listed) : std::string_view(again);
     if (blocked.empty()) return;
     out.pinned->see(blocked, !stable);
-    if (!stable && mayNormalizeToAddress(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
+    if (!stable && isAddressLiteral(blocked)) out.addresses.insert(QString::fromUtf8(blocked.data(), qsizetype(blocked.size())));
     if (!into) return;
     if (usableListName(blocked)) into->add(blocked);
     else ++out.unusable;
@@ -220,13 +221,20 @@ ContentDigest::Value configurationDigest(const std::optional<QByteArray> &blockS
 
 // Why bytes that were to be a block set or lists do not decode, for the
 // person who saved them.
-QString decodeProblem(const QByteArray &bytes, const QString &what) {
+QString decodeProblem(const QByteArray &bytes, const QString &what, std::initializer_list<const char *> required) {
   if (bytes.isEmpty()) return what + QStringLiteral(" is empty");
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
     return what + QStringLiteral(" is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
   if (!document.isObject()) return what + QStringLiteral(" is not a JSON object");
+  QStringList missing;
+  for (const char *key : required) {
+    const QJsonValue v = document.object().value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) missing << QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"');
+  }
+  if (!missing.isEmpty())
+    return what + QStringLiteral(" lacks %1, which it must hold").arg(missing.join(QStringLiteral(" and ")));
   return what + QStringLiteral(" has a field of the wrong type (a list of names must hold only texts)");
 }
 
@@ -249,8 +257,9 @@ void PacketTunnelProvider::loadConfig() {
   // The file is looked at, not read, while it stays the same: a large
   // configuration costs nothing between changes.
   const auto signature = options_.configuration ? options_.configuration->signature() : std::nullopt;
-  if (lastLoadHadConfiguration_ && signature == lastConfigSignature_ && suiteBytes == lastSuiteBytes_ &&
-      !catalogChangePending_)
+  // No configuration anywhere counts as unchanged too: a live edit on a fresh
+  // install stays in force until a configuration arrives.
+  if (inputsLoaded_ && signature == lastConfigSignature_ && suiteBytes == lastSuiteBytes_ && !catalogChangePending_)
     return;
   if (unreadableSignature_ && signature == unreadableSignature_ && !catalogChangePending_) return;
 
@@ -306,6 +315,7 @@ void PacketTunnelProvider::loadConfig() {
   }
   lastConfigSignature_ = signature;
   lastSuiteBytes_ = suiteBytes;
+  inputsLoaded_ = true;
 
   std::optional<QByteArray> configBytes = stored.contents.blockSet;
   if (!configBytes) configBytes = suiteBytes;
@@ -318,9 +328,8 @@ void PacketTunnelProvider::loadConfig() {
                                           ? *storedDigest
                                           : pcfg::configurationDigest(configBytes, enforcedBytes, stored);
   const bool empty = (!configBytes || configBytes->isEmpty()) && (!enforcedBytes || enforcedBytes->isEmpty());
-  lastLoadHadConfiguration_ = !empty;
-  // Unchanged bytes and catalogue: nothing to do. With no configuration at all
-  // every load applies the default set again.
+  // Unchanged bytes and catalogue: nothing to do. (With no configuration at
+  // all the load gets here only when the suite or the catalogue changed.)
   if (!empty && lastAppliedConfigDigest_ == digest && !catalogChanged) {
     if (stored.status == Status::read) keepLastGood(stored, digest, fromLastGood);
     return;
@@ -358,12 +367,14 @@ std::optional<QString> PacketTunnelProvider::configurationProblem(const std::opt
   const ProviderConfigurationStore::ReadResult inMemory;
   if (blockSet) {
     const pcfg::LargeListRecord<FilterBlockSet> record(blockSet, "customDomains", &FilterBlockSet::customDomains, inMemory);
-    if (!record.record) return pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"));
+    if (!record.record)
+      return pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"), {"enabledBundleIds", "customDomains"});
   }
   if (lists) {
     const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> record(lists, "blocked",
                                                                       &FilterEnforcedLists::Snapshot::blocked, inMemory);
-    if (!record.record) return pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"));
+    if (!record.record)
+      return pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"), {"blocked", "allowed", "catalogVersion"});
   }
   return std::nullopt;
 }
@@ -413,7 +424,7 @@ void PacketTunnelProvider::configurationNotSaved(const std::optional<QByteArray>
       self->lastAppliedConfigDigest_.reset();
       self->lastConfigSignature_.reset();
       self->unreadableSignature_.reset();
-      self->lastLoadHadConfiguration_ = false;
+      self->inputsLoaded_ = false;
       self->revertingUnsavedConfiguration_ = true;
     }
     self->loadConfig();
@@ -471,8 +482,11 @@ void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<F
 
 void PacketTunnelProvider::configurationSaved() {
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
-  utility_.after(std::chrono::milliseconds(0), [weak] {
-    if (auto self = weak.lock(); self && !self->isStopping) self->loadConfig();
+  const std::uint64_t arrival = configurationArrivals_.load();
+  utility_.after(std::chrono::milliseconds(0), [weak, arrival] {
+    // A newer save is on its way: its own load follows.
+    if (auto self = weak.lock(); self && !self->isStopping && self->configurationArrivals_.load() == arrival)
+      self->loadConfig();
   });
 }
 
@@ -489,15 +503,21 @@ void PacketTunnelProvider::replyToSave(ReplyHandler handler, std::optional<QStri
 
 void PacketTunnelProvider::configurationArriving(const std::optional<QByteArray> &blockSet,
                                                  const std::optional<QByteArray> &lists) {
+  const std::uint64_t arrival = ++configurationArrivals_;
   if (!blockSet || !lists) return;
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
-  utility_.after(std::chrono::milliseconds(0), [weak, blockSet = *blockSet, lists = *lists] {
-    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(blockSet, lists);
+  utility_.after(std::chrono::milliseconds(0), [weak, blockSet = *blockSet, lists = *lists, arrival] {
+    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(blockSet, lists, arrival);
   });
 }
 
-void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetBytes, const QByteArray &listsBytes) {
+void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetBytes, const QByteArray &listsBytes,
+                                                     std::uint64_t arrival) {
   std::lock_guard lock(applyLock_);
+  const auto dropped = [this] {
+    log(QStringLiteral("a saved configuration was dropped before it was in force: a newer one arrived"));
+  };
+  if (arrival != configurationArrivals_.load()) return dropped();
   // A new catalogue is taken in by the load after the write.
   if (catalogChangePending_) return;
   const ProviderConfigurationStore::ReadResult inMemory;
@@ -511,8 +531,11 @@ void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetB
                                                          inMemory);
     // What does not decode is left to the load, which falls back as it does for a stored file.
     if (!snapshot.record || !provided.record) return;
+    applyingArrival_ = arrival;
     applyConfig(*provided.record, provided.list, QStringLiteral("providerConfig"), snapshot.record, snapshot.list);
+    applyingArrival_ = 0;
   }
+  if (arrival != configurationArrivals_.load()) return dropped();
   lastAppliedConfigDigest_ = digest;
   releaseFreedMemory();
 }
@@ -569,11 +592,15 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
     allowed = pcfg::utf8Names(blockSet.allowedDomainSet());
   }
   unusable += std::size_t(std::erase_if(allowed, [](const std::string &name) { return !usableListName(name); }));
+  // A newer save arrived while this one was read: it goes in force instead.
+  if (applySuperseded()) return;
   const pcfg::DerivedBlocked derived =
       pcfg::deriveBlocked(blockSet, customDomains, catalog, ownBlockedNames ? &blocked : nullptr);
   unusable += derived.unusable;
+  if (applySuperseded()) return;
   auto blockedSet = std::make_shared<const DomainSuffixSet>(blocked);
   auto allowedSet = std::make_shared<const DomainSuffixSet>(allowed);
+  if (applySuperseded()) return;
   blocked.release();
   allowed.clear();
   allowed.shrink_to_fit();

@@ -525,12 +525,8 @@ PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const
   const BlockMatcher matcher = installedMatcher();
   if (matcher.isAllowed(normalizeNameText(question.toStdString())) || isBuiltInAlwaysAllowed(question))
     return {unchecked, {}};
-  const bool recording = capturing.load(std::memory_order_relaxed);
-  for (const std::string &alias : inspected.chain) {
-    const NormalizedName n = normalizeNameText(alias);
-    if (matcher.isBlocked(n) || (recording && BlockMatcher::bypassHostSet().match(n.text(), n.ipLiteral)))
-      return {Outcome::blocked, alias};
-  }
+  const std::size_t at = firstBlockedAlias(matcher, inspected.chain, capturing.load(std::memory_order_relaxed));
+  if (at < inspected.chain.size()) return {Outcome::blocked, inspected.chain[at]};
   return {unchecked, {}};
 }
 

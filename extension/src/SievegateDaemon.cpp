@@ -115,8 +115,15 @@ bool SievegateDaemon::start() {
   watchSignals();
   // The app is answered from the start, also while DNS waits for the upstream.
   configuration_ = std::make_shared<ProviderConfigurationStore>(settings_.stateDir);
+  ControlServer::Options controlOptions{settings_.controlSocket, settings_.ownerFile};
+  controlOptions.oversized = [this](std::size_t announced, ControlServer::Reply reply) {
+    answerRefused(std::move(reply), QStringLiteral("the request (%1 bytes) is larger than a control frame may be (%2 "
+                                                   "bytes): nothing of it was read or kept")
+                                        .arg(announced)
+                                        .arg(kMaxControlFrame));
+  };
   control_ = std::make_unique<ControlServer>(
-      ControlServer::Options{settings_.controlSocket, settings_.ownerFile},
+      std::move(controlOptions),
       [this](const QByteArray &request, ControlServer::Reply reply) { handleControlRequest(request, std::move(reply)); });
   const QString controlError = control_->start();
   if (!controlError.isEmpty()) {
@@ -346,6 +353,12 @@ void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlSer
   const ControlRequest decoded = ControlRequest::decode(request);
   const bool save = decoded.kind != ControlRequest::Kind::providerMessage;
   const std::optional<QString> refused = save ? keepConfiguration(decoded) : std::nullopt;
+  // A configuration save is answered like getDiag, once it is in force.
+  if (save || !provider_) answerRefused(std::move(reply), refused);
+  else provider_->handleAppMessage(request, std::move(reply));
+}
+
+void SievegateDaemon::answerRefused(ControlServer::Reply reply, std::optional<QString> refused) {
   if (!provider_) {
     // Waiting for the upstream after a fail-open: a configuration is kept for
     // when filtering starts; every request learns that nothing is filtered yet.
@@ -356,9 +369,7 @@ void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlSer
     reply(waiting.encode());
     return;
   }
-  // A configuration save is answered like getDiag, once it is in force.
-  if (save) provider_->replyToSave(std::move(reply), refused);
-  else provider_->handleAppMessage(request, std::move(reply));
+  provider_->replyToSave(std::move(reply), std::move(refused));
 }
 
 void SievegateDaemon::watchSignals() {

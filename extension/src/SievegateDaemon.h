@@ -62,6 +62,9 @@ class SievegateDaemon : public QObject {
   void waitForUpstream();
   void keepNamesPrivate();
   void handleControlRequest(const QByteArray &request, ControlServer::Reply reply);
+  // A snapshot once what is in force is settled (a save's reply), with why
+  // a request was refused when it was.
+  void answerRefused(ControlServer::Reply reply, std::optional<QString> refused);
   // Checks and keeps a configuration the app saved; why it was not kept.
   std::optional<QString> keepConfiguration(const ControlRequest &request);
   void watchSignals();

@@ -1,15 +1,14 @@
 #include "UtilityQueue.h"
 #include "WorkerThread.h"
 
-#include "platform/core/SerialQueue.h"
 
 namespace vantry {
 
 UtilityQueue::UtilityQueue() : state_(std::make_shared<State>()) {
   thread_ = std::thread([state = state_] {
-    // Utility priority: taking in a list of a million names is bulk work
-    // that gives way to the packet path, and to the app on a shared core.
-    platform::moveThreadToBackground();
+    // The ordinary priority: a save waits here for its list to go in force,
+    // and at nice 10 a busy packet path left it a tenth of the core (a reply
+    // after ten seconds and more). The reply's encoding still gives way.
     run(state);
   });
 }

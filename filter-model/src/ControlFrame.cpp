@@ -38,15 +38,32 @@ std::size_t ControlFrameReader::headerAt(std::size_t at) const {
   return (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
 }
 
+bool ControlFrameReader::oversizedAtFront() {
+  if (largeWanted_ || skip_ || oversizedReady_ || buffer_.size() - consumed_ < 4 || headerAt(consumed_) <= max_)
+    return false;
+  if (!skipOversized_) {
+    failed_ = true;
+    return true;
+  }
+  skip_ = oversizedLength_ = headerAt(consumed_);
+  consumed_ += 4;
+  const std::size_t here = std::min(skip_, buffer_.size() - consumed_);
+  consumed_ += here;
+  skip_ -= here;
+  oversizedReady_ = true;
+  if (consumed_ == buffer_.size()) {
+    buffer_.clear();
+    consumed_ = 0;
+  }
+  return true;
+}
+
 // Once a megabyte of a large frame at the front is here (a header alone
 // reserves nothing), the frame gets its own buffer.
 void ControlFrameReader::startLarge() {
   if (failed_ || largeWanted_ || buffer_.size() - consumed_ < kLargeFrame) return;
   const std::size_t n = headerAt(consumed_);
-  if (n > max_) {
-    failed_ = true;
-    return;
-  }
+  if (n > max_) return;  // (next() tells it)
   if (n < kLargeFrame) return;
   const std::size_t here = std::min(n, buffer_.size() - consumed_ - 4);
   large_.reserve(n);
@@ -63,6 +80,12 @@ void ControlFrameReader::startLarge() {
 
 bool ControlFrameReader::append(const char *data, std::size_t length) {
   if (failed_) return false;
+  if (skip_) {
+    const std::size_t drop = std::min(length, skip_);
+    skip_ -= drop;
+    data += drop;
+    length -= drop;
+  }
   if (largeWanted_ > largeHave_) {
     const std::size_t take = std::min(length, largeWanted_ - largeHave_);
     // Within the reserved capacity: the buffer never moves.
@@ -78,14 +101,14 @@ bool ControlFrameReader::append(const char *data, std::size_t length) {
     consumed_ = 0;
   }
   buffer_.append(data, length);
-  if (!largeWanted_ && buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
+  if (!skipOversized_ && !largeWanted_ && buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
   startLarge();
   return !failed_;
 }
 
 char *ControlFrameReader::directSpace(std::size_t &room) {
   room = 0;
-  if (failed_ || largeHave_ >= largeWanted_) return nullptr;
+  if (failed_ || skip_ || largeHave_ >= largeWanted_) return nullptr;
   const std::size_t ahead = std::min(largeWanted_ - largeHave_, kLargeStep);
   if (large_.size() < largeHave_ + ahead) large_.resize(largeHave_ + ahead);
   room = large_.size() - largeHave_;
@@ -96,10 +119,12 @@ void ControlFrameReader::commit(std::size_t length) { largeHave_ += std::min(len
 
 bool ControlFrameReader::hasFrame() const {
   if (failed_) return false;
+  if (oversizedReady_) return true;
   if (largeWanted_) return largeHave_ == largeWanted_;
-  if (buffer_.size() - consumed_ < 4) return false;
+  if (skip_ || buffer_.size() - consumed_ < 4) return false;
   const std::size_t n = headerAt(consumed_);
-  return n <= max_ && buffer_.size() - consumed_ >= 4 + n;
+  if (n > max_) return skipOversized_;
+  return buffer_.size() - consumed_ >= 4 + n;
 }
 
 std::optional<std::string> ControlFrameReader::next() {
@@ -109,16 +134,13 @@ std::optional<std::string> ControlFrameReader::next() {
     std::string frame = std::move(large_);
     large_ = std::string();
     largeWanted_ = largeHave_ = 0;
-    if (buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
+    if (!skipOversized_ && buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
     startLarge();
     return frame;
   }
+  if (oversizedReady_ || skip_ || oversizedAtFront()) return std::nullopt;
   if (buffer_.size() - consumed_ < 4) return std::nullopt;
   const std::size_t n = headerAt(consumed_);
-  if (n > max_) {
-    failed_ = true;
-    return std::nullopt;
-  }
   if (buffer_.size() - consumed_ < 4 + n) return std::nullopt;
   std::string frame = buffer_.substr(consumed_ + 4, n);
   consumed_ += 4 + n;
@@ -130,7 +152,7 @@ std::optional<std::string> ControlFrameReader::next() {
     consumed_ = 0;
   }
   // The next frame's length may already be here and over the limit.
-  if (buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
+  if (!skipOversized_ && buffer_.size() - consumed_ >= 4 && headerAt(consumed_) > max_) failed_ = true;
   startLarge();
   return frame;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vantry {
 
@@ -20,7 +21,11 @@ QByteArray encodeControlFrameBytes(const QByteArray &payload);
 
 class ControlFrameReader {
  public:
-  explicit ControlFrameReader(std::size_t maxFrame = kMaxControlFrame) : max_(maxFrame) {}
+  // `skipOversized`: a frame announced past the limit is read past, not
+  // kept, and told apart (takeOversized) so it can be answered; without it
+  // the reader fails and the connection is useless.
+  explicit ControlFrameReader(std::size_t maxFrame = kMaxControlFrame, bool skipOversized = false)
+      : max_(maxFrame), skipOversized_(skipOversized) {}
 
   // Adds received bytes; false once a frame announced more than the limit
   // (the connection is then useless and gets closed).
@@ -33,12 +38,20 @@ class ControlFrameReader {
   // The next complete frame, if one has arrived.
   std::optional<std::string> next();
   bool failed() const { return failed_; }
+  // After next() gave nothing: the length the next frame in order announced
+  // when it was past the limit, else 0 (told once each; its bytes are
+  // dropped as they come).
+  std::size_t takeOversized() { return std::exchange(oversizedReady_, false) ? oversizedLength_ : 0; }
+  // Whether the bytes of such a frame are still arriving.
+  bool skipping() const { return skip_ > 0; }
   // Whether a whole frame is waiting to be taken.
   bool hasFrame() const;
   std::size_t buffered() const { return (largeWanted_ ? 4 + largeHave_ : 0) + buffer_.size() - consumed_; }
 
  private:
   std::size_t headerAt(std::size_t at) const;
+  // A header past the limit at the front: fails the reader, or starts dropping that frame.
+  bool oversizedAtFront();
   void startLarge();
 
   std::size_t max_;
@@ -49,6 +62,9 @@ class ControlFrameReader {
   std::string large_;
   std::size_t largeWanted_ = 0, largeHave_ = 0;
   bool failed_ = false;
+  bool skipOversized_ = false, oversizedReady_ = false;
+  std::size_t skip_ = 0;  // bytes of a frame past the limit still to drop
+  std::size_t oversizedLength_ = 0;
 };
 
 }  // namespace vantry

@@ -49,8 +49,27 @@ std::optional<std::vector<std::string>> listNames(const QByteArray &bytes, std::
   }
   std::vector<std::string> out;
   if (!arrays->forEach(0, [&](std::string_view n) { out.emplace_back(n); })) return std::nullopt;
-  // The byte reader took what the decoder refuses, or read other names.
-  if (!decoded || out.size() != ((*decoded).*member).size()) std::abort();
+  if (!decoded) {
+    // Taken although the decoder refuses it: only a name's bytes (no UTF-8,
+    // a control byte) may be at fault, that name read as U+FFFD. With those
+    // bytes masked (JSON's blanks kept) the document decodes to the same
+    // names, masked alike.
+    const auto mask = [](std::string text) {
+      for (char &c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (u < 0x20 && c != '\t' && c != '\n' && c != '\r')) c = '?';
+      }
+      return text;
+    };
+    const std::string maskedDocument = mask(bytes.toStdString());
+    const auto masked = Record::decode(QByteArray::fromStdString(maskedDocument));
+    if (!masked || out.size() != ((*masked).*member).size()) std::abort();
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (out[i] != "\xEF\xBF\xBD" && mask(out[i]) != mask(((*masked).*member)[i].toStdString())) std::abort();
+    return out;
+  }
+  // The byte reader read other names than the decoder.
+  if (out.size() != ((*decoded).*member).size()) std::abort();
   // Compared as the daemon takes the decoder's names, in UTF-8: a name holding
   // a lone surrogate (an escape such as \ud939) is one no query can carry.
   for (std::size_t i = 0; i < out.size(); ++i)

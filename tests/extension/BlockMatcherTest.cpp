@@ -327,6 +327,60 @@ TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
   EXPECT_GT(decided - blocked, 150);
 }
 
+// An answer's alias names are decided by the last labels of long names, once
+// per suffix: the same verdict as each name decided alone through the model's
+// normalization, for long and short names, addresses, "www." in front, and
+// bytes that normalization changes or cuts at.
+TEST(BlockMatcher, AnAnswersAliasNamesAreDecidedAsEachAlone) {
+  const BlockMatcher matcher(
+      std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"blocked.example", "2.3.4", "1.2.3.4", "a.b.c.d.e.f"}),
+      std::make_shared<const DomainSuffixSet>(std::vector<std::string>{"ok.blocked.example"}));
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "l" + std::to_string(i) + ".";
+  const std::vector<std::string> names = {
+      many + "blocked.example", many + "ok.blocked.example", many + "clean.example",
+      "x." + many + "a.b.c.d.e.f", many + "b.c.d.e.f", "www.1.2.3.4", "x.1.2.3.4", "9.1.2.3.4", "1.2.3.4",
+      "www.x.y.z.w.blocked.example", many + "blocked.example/other.example", "evil.example/" + many + "blocked.example",
+      "http://" + many + "blocked.example", many + "bl\xc3\xb6" "cked.example", many + "BLOCKED.example", "\xc3\xa9." + many + "blocked.example",
+      many + "blocked.example.",
+  };
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    const bool alone = matcher.isBlocked(NormalizedName{normalizeFilterDomain(QString::fromUtf8(name.c_str())).toStdString(),
+                                                        isIPLiteral(normalizeFilterDomain(QString::fromUtf8(name.c_str())))});
+    EXPECT_EQ(firstBlockedAlias(matcher, {name}, false) == 0, alone);
+    // Among others that share its suffix, decided before it.
+    const std::vector<std::string> chain = {"l0." + many + "clean.example", "l1." + many + "clean.example", name};
+    EXPECT_EQ(firstBlockedAlias(matcher, chain, false), alone ? 2u : 3u);
+  }
+}
+
+// List entries are normalized in bytes as the model normalizes them as text,
+// the ones that are no name too (a million hosts-file lines must not each
+// take a text object): a table of odd forms, then random ASCII.
+TEST(BlockSetNames, ListEntriesNormalizeLikeTheModel) {
+  std::vector<std::string> entries = {
+      "0.0.0.0 ads.example", "127.0.0.1\tTrack.Example", "||rule.example^", "*.wild.example", "# comment",
+      "  Spaced.Example.  ", "HTTP://www.Site.Example/path?q", "https://1.2.3.4/x", "www.1.2.3.4", "ftp://[::1]/",
+      "a/b.example", "www.", "...", "x..y", std::string("nul\0.example", 12), "\v\fform.example\r\n", "0x7f.1",
+      "::ffff:1.2.3.4", "www.www.double.example", "a b", "@@||allow.example^$third-party", "://", "/", " ",
+  };
+  std::mt19937 random(86);
+  const std::string alphabet = "aZ0.-_ /:*#|^@\t[]%wx";
+  for (int i = 0; i < 3000; ++i) {
+    std::string e;
+    for (std::size_t n = random() % 14; n > 0; --n) e.push_back(alphabet[random() % alphabet.size()]);
+    entries.push_back(e);
+  }
+  std::string out;
+  for (const std::string &e : entries) {
+    SCOPED_TRACE(e);
+    const QString model = normalizeFilterDomain(QString::fromUtf8(e.data(), qsizetype(e.size())));
+    normalizeDomainBytes(e, out);
+    EXPECT_EQ(QString::fromUtf8(out.data(), qsizetype(out.size())), model);
+  }
+}
+
 TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   const std::vector<std::vector<std::string>> names = {
       {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},

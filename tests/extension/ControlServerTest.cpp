@@ -117,15 +117,19 @@ TEST_F(Control, FramesAreAnsweredInRequestOrder) {
   EXPECT_EQ(client.readReply(), std::optional<QByteArray>("second"));
 }
 
-TEST_F(Control, AnOversizedFrameDropsTheClient) {
+// A frame past the cap is answered in its turn (with nothing, unless the
+// server is told how) and its bytes are read past: the connection goes on.
+TEST_F(Control, AnOversizedFrameIsAnsweredAndReadPast) {
   start(echo(), 1024);
   if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
   ControlTestClient client(socket_);
   EXPECT_EQ(client.request("{}"), std::optional<QByteArray>("echo:{}"));
   const QByteArray header("\x00\x00\x08\x00", 4);  // 2048 bytes announced
-  ASSERT_TRUE(client.sendRaw(header));
-  EXPECT_FALSE(client.readReply(5000));
-  EXPECT_FALSE(client.request("{}"));
+  ASSERT_TRUE(client.sendRaw(header + QByteArray(1000, 'x')));
+  ASSERT_TRUE(client.sendRaw(QByteArray(1048, 'y') + QByteArray(encodeControlFrame("{\"after\":1}").c_str(), 15)));
+  EXPECT_EQ(client.readReply(5000), std::optional<QByteArray>(QByteArray()));
+  EXPECT_EQ(client.readReply(5000), std::optional<QByteArray>("echo:{\"after\":1}"));
+  EXPECT_EQ(client.request("{}"), std::optional<QByteArray>("echo:{}"));
 }
 
 TEST_F(Control, OnlyRootAndTheOwnerAreServed) {
@@ -381,6 +385,26 @@ TEST(ControlFrame, ReadsFramesAcrossPiecesAndRefusesOversizedOnes) {
   EXPECT_EQ(frames, (std::vector<std::string>{"abc", "", "defg"}));
   EXPECT_FALSE(reader.append("\x00\x00\x00\x11", 4));
   EXPECT_TRUE(reader.failed());
+
+  // Told to skip: the frame past the limit is told in its place and its bytes
+  // dropped, however they are cut; the frames around it are kept.
+  const std::string skipped = encodeControlFrame("ab") + encodeControlFrame(std::string(40, 'z')) + encodeControlFrame("cd");
+  for (const std::size_t piece : {std::size_t(1), std::size_t(3), skipped.size()}) {
+    SCOPED_TRACE(piece);
+    ControlFrameReader skipping(16, true);
+    std::vector<std::string> seen;
+    for (std::size_t at = 0; at < skipped.size(); at += piece) {
+      ASSERT_TRUE(skipping.append(skipped.data() + at, std::min(piece, skipped.size() - at)));
+      for (;;) {
+        if (auto f = skipping.next()) seen.push_back(*f);
+        else if (const std::size_t announced = skipping.takeOversized()) seen.push_back("over " + std::to_string(announced));
+        else break;
+      }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"ab", "over 40", "cd"}));
+    EXPECT_FALSE(skipping.failed());
+    EXPECT_EQ(skipping.buffered(), 0u);
+  }
 }
 
 // A large frame gets its own buffer (read into directly or appended), and the

@@ -642,6 +642,40 @@ TEST(PacketCodec, AnAnswerIsWellFormedOnlyWhenItReadsToItsEnd) {
   EXPECT_FALSE(endless.chain.empty());
 }
 
+// DNAMEs leading into each other (a target at or under another's owner, round
+// to the first) move a name on and on or back where it was: such a chain has
+// no end to follow to, however few names it reaches. A loop closed by a CNAME
+// ends the chain, as CNAME loops do.
+TEST(PacketCodec, DnamesLeadingIntoEachOtherHaveNoEnd) {
+  const std::string longLabel(60, 'l');
+  struct Row {
+    const char *name;
+    std::vector<AliasRecord> records;
+    bool complete;
+  };
+  const std::vector<Row> rows = {
+      {"two into each other", {{"a.example", 39, "b.example"}, {"b.example", 39, "a.example"}}, false},
+      {"one into itself", {{"a.example", 39, "y.a.example"}}, false},
+      {"two that lengthen the name past 255 bytes",
+       {{"a.example", 39, longLabel + ".b.example"}, {"b.example", 39, longLabel + ".a.example"}}, false},
+      {"three round to the first", {{"a.example", 39, "b.example"}, {"b.example", 39, "c.example"}, {"c.example", 39, "a.example"}}, false},
+      {"two in a row", {{"a.example", 39, "b.example"}, {"b.example", 39, "c.example"}}, true},
+      {"a DNAME and a CNAME back", {{"a.example", 39, "b.example"}, {"x.b.example", 5, "x.a.example"}}, true},
+      {"a loop among DNAMEs the chain never takes", {{"m.example", 39, "n.example"}, {"n.example", 39, "m.example"}}, true},
+  };
+  const Bytes q = dnsQuery("x.a.example");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const DNSAnswerInspection inspected = inspectDNSAnswer(dnsRecordsAnswer(q, row.records));
+    EXPECT_TRUE(inspected.wellFormed);
+    EXPECT_EQ(inspected.complete, row.complete);
+    if (row.complete) EXPECT_LE(inspected.chain.size(), 2u);
+  }
+  // A chain that cannot be followed keeps the names read before the break.
+  const DNSAnswerInspection loop = inspectDNSAnswer(dnsRecordsAnswer(q, rows[0].records));
+  EXPECT_EQ(loop.chain, (std::vector<std::string>{"x.b.example"}));
+}
+
 // Names of up to 32 bytes are checked and lowered in one 32-byte register
 // where the processor has one: the same verdicts, label splits and lowered
 // bytes as the 16-byte chunks, at the sizes where the paths change, with the

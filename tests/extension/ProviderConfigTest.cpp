@@ -71,10 +71,10 @@ TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
   }
 }
 
-TEST_F(Config, UnchangedBytesApplyOnceAndNoConfigurationAppliesEveryTime) {
+TEST_F(Config, UnchangedBytesApplyOnceAndSoDoesNoConfiguration) {
   createProvider(defaultOptions());
   for (int i = 0; i < 3; ++i) provider_->loadConfig();
-  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 3);
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 1);
   EXPECT_EQ(countLogLines(QStringLiteral("APP GROUP UNREADABLE")), 1);
 
   saveProviderConfig(blockSetWith({QStringLiteral("one.example")}, {}));
@@ -90,6 +90,28 @@ TEST_F(Config, UnchangedBytesApplyOnceAndNoConfigurationAppliesEveryTime) {
   applyLists({QStringLiteral("live.example")}, {});
   provider_->loadConfig();
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("live.example")));
+}
+
+// On a fresh install (no configuration anywhere) a live edit stays in force
+// tick after tick, as it does over a saved configuration, until a
+// configuration arrives; removing that brings the default set back.
+TEST_F(Config, ALiveEditOnAFreshInstallStaysUntilAConfigurationArrives) {
+  startProvider();
+  applyLists({QStringLiteral("live.example")}, {});
+  for (int tick = 0; tick < 5; ++tick) {
+    platform::Clock::advance(3);
+    provider_->controlTick();
+    provider_->syncOnDiagQueue([] {});
+    SCOPED_TRACE(tick);
+    EXPECT_TRUE(provider_->isBlocked(QStringLiteral("live.example")));
+    EXPECT_TRUE(message(Command::getDiag).configSource.startsWith(QStringLiteral("liveEdit")));
+  }
+  EXPECT_EQ(countLogLines(QStringLiteral("config loaded from default")), 1);
+
+  saveProviderConfig(blockSetWith({QStringLiteral("saved.example")}, {}));
+  provider_->loadConfig();
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("saved.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("live.example")));
 }
 
 // Running out of descriptors, or a file cut short, must never swap the
@@ -283,19 +305,78 @@ TEST_F(Config, EntriesThatAreNoNamesAreCountedApartAndBlockNothing) {
   startProvider();
   const FilterDiagSnapshot before = applyLists({QStringLiteral("good.example")}, {});
   EXPECT_EQ(before.unusableListEntries, std::optional<qint64>(0));
+  // Too long for any query name, or with a label no query has.
+  const QString huge = QString(59996, u'a') + QStringLiteral(".example");
+  const QString wideLabel = QString(100, u'b') + QStringLiteral(".example");
   const FilterDiagSnapshot s =
       applyLists({QStringLiteral("good.example"), QStringLiteral("0.0.0.0 ads.example"), QStringLiteral("*.track.example"),
-                  QStringLiteral("# my blocklist"), QStringLiteral("||rule.example^"), QStringLiteral(".lead.example")},
-                 {QStringLiteral("*.fine.example"), QStringLiteral("mine.example")});
+                  QStringLiteral("# my blocklist"), QStringLiteral("||rule.example^"), QStringLiteral(".lead.example"), huge,
+                  wideLabel},
+                 {QStringLiteral("*.fine.example"), QStringLiteral("mine.example"), wideLabel});
   EXPECT_EQ(s.loadedBlockedCount, before.loadedBlockedCount);
   EXPECT_EQ(s.loadedAllowCount, before.loadedAllowCount + 1);
-  EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(6));
-  EXPECT_TRUE(waitForLog(QStringLiteral("6 entries are no name and block nothing")));
+  EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(9));
+  EXPECT_TRUE(waitForLog(QStringLiteral("9 entries are no name and block nothing")));
   const FilterDiagSnapshot enforced = message(Command::getEnforcedState);
   for (const QString &name : *enforced.enforcedBlockedDomains) EXPECT_TRUE(usableListName(name.toStdString())) << name.toStdString();
   EXPECT_TRUE(provider_->isBlocked(QStringLiteral("www.good.example")));
   for (const char *name : {"ads.example", "x.track.example", "rule.example", "lead.example"})
     EXPECT_FALSE(provider_->isBlocked(QString::fromLatin1(name))) << name;
+}
+
+// A saved list entry holding a byte that is no UTF-8 (0xff) or one JSON
+// wants escaped (NUL) is one entry that is no name: refused and counted, the
+// rest of the list in force.
+TEST_F(Config, AnEntryWithBytesThatAreNoTextIsRefusedAndTheRestKept) {
+  startProvider();
+  const auto list = [](const char *odd, std::size_t length) {
+    QByteArray json = R"({"enabledBundleIds":[],"customDomains":["first.example",")";
+    json.append(odd, qsizetype(length));
+    json += R"(","last.example"]})";
+    return json;
+  };
+  struct Row {
+    const char *name;
+    QByteArray blockSet;
+  };
+  const std::vector<Row> rows = {
+      {"a 0xff byte", list("bad\xff.example", 12)},
+      {"a NUL byte", list("nul\0.example", 12)},
+      {"a cut UTF-8 sequence", list("cut\xc3.example", 12)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(configuration_->save({row.blockSet, std::nullopt}));
+    provider_->loadConfig();
+    const FilterDiagSnapshot s = message(Command::getDiag);
+    EXPECT_EQ(s.configSource, QStringLiteral("providerConfig"));
+    EXPECT_EQ(s.unusableListEntries, std::optional<qint64>(1));
+    EXPECT_TRUE(provider_->isBlocked(QStringLiteral("first.example")));
+    EXPECT_TRUE(provider_->isBlocked(QStringLiteral("last.example")));
+    EXPECT_EQ(PacketTunnelProvider::configurationProblem(row.blockSet, std::nullopt), std::nullopt);
+  }
+}
+
+// A save overtaken by a newer one before it is in force is dropped, waiting
+// or midway through its apply: only the newer one goes in force, and the
+// older one's names never do.
+TEST_F(Config, ASaveOvertakenBeforeItIsInForceIsDropped) {
+  startProvider();
+  const std::int64_t version = FilterCatalog::current().version;
+  FilterEnforcedLists::Snapshot big, small;
+  for (int i = 0; i < 400000; ++i) big.blocked.push_back(QStringLiteral("n%1.big.example").arg(i));
+  small.blocked = {QStringLiteral("small.example")};
+  big.catalogVersion = small.catalogVersion = version;
+  const QByteArray blockSet = blockSetWith({}, {}).encode();
+  const QByteArray bigLists = big.encode(), smallLists = small.encode();
+  provider_->configurationArriving(blockSet, bigLists);
+  provider_->configurationArriving(blockSet, smallLists);
+  EXPECT_TRUE(waitForLog(QStringLiteral("a saved configuration was dropped before it was in force")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("config loaded from providerConfig+lists: 1 blocked")));
+  EXPECT_TRUE(provider_->isBlocked(QStringLiteral("small.example")));
+  EXPECT_FALSE(provider_->isBlocked(QStringLiteral("n7.big.example")));
+  // Had the large one gone in force, its line would have come before.
+  EXPECT_FALSE(waitForLog(QStringLiteral("config loaded from providerConfig+lists: 400"), 0));
 }
 
 TEST_F(Config, AnEmptyListIsSaidInTheLog) {

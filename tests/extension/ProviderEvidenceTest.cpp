@@ -288,11 +288,11 @@ TEST_F(Evidence, AStatusLineEveryTwentyTicks) {
     SCOPED_TRACE(tick);
     EXPECT_EQ(countLogLines(QStringLiteral(" · packets ")), tick / 20);
   }
-  // With no configuration anywhere each tick applies the default set again.
+  // With no configuration anywhere the live edit stays and the line names it.
   EXPECT_EQ(countLogLines(QStringLiteral("up 1m · packets 2 · reads 2 (0 empty), one pending · answered 1, blocked 1, "
-                                         "forwarded 1 · recording off · config default (%1 blocked, app group "
+                                         "forwarded 1 · recording off · config liveEdit (%1 blocked, app group "
                                          "UNREADABLE) · upstream 127.0.0.1 (streak 0) · memory ")
-                              .arg(vpnAndEncryptedDNSHosts().size())),
+                              .arg(vpnAndEncryptedDNSHosts().size() + 1)),
             1);
   EXPECT_EQ(countLogLines(QStringLiteral("up 2m · packets 2 ·")), 1);
 }

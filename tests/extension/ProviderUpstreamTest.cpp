@@ -291,6 +291,49 @@ TEST_F(Upstream, AnAliasChainOfAnyLengthIsInspectedToItsEnd) {
   }
 }
 
+// DNAMEs leading into each other move a name on and on or back where it was:
+// such an answer is never passed (NXDOMAIN when a name reached is blocked,
+// else SERVFAIL once the next resolver says the same). The densest chains a
+// 64 KB answer holds are followed to their end, DNAMEs beside them or not.
+TEST_F(Upstream, AnAnswerWhoseChainNeverEndsIsNeverPassed) {
+  const std::string longLabel(60, 'l');
+  struct Row {
+    const char *name;
+    std::string question;
+    std::function<Bytes(ByteView)> answer;
+    int rcode;
+  };
+  const auto records = [](std::vector<AliasRecord> r) { return [r](ByteView q) { return dnsRecordsAnswer(q, r); }; };
+  const std::vector<Row> rows = {
+      {"two DNAMEs into each other", "x.a.example", records({{"a.example", 39, "b.example"}, {"b.example", 39, "a.example"}}), 2},
+      {"the same through a blocked zone", "x.c.example",
+       records({{"c.example", 39, "blocked.example"}, {"blocked.example", 39, "c.example"}}), 3},
+      {"two that lengthen the name", "x.d.example",
+       records({{"d.example", 39, longLabel + ".e.example"}, {"e.example", 39, longLabel + ".d.example"}}), 2},
+      {"two in a row, no loop", "x.f.example", records({{"f.example", 39, "g.example"}, {"g.example", 39, "h.example"}}), 0},
+      {"2,900 names of 121 labels to a blocked one", "deep1.example",
+       [](ByteView q) { return dnsDeepChainAnswer(q, 2900, 121, "www.blocked.example"); }, 3},
+      {"2,700 of them beside DNAMEs of every label count", "deep2.example",
+       [](ByteView q) { return dnsDeepChainAnswer(q, 2700, 121, "www.blocked.example", true); }, 3},
+      {"2,900 of them, none blocked", "deep3.example", [](ByteView q) { return dnsDeepChainAnswer(q, 2900, 121); }, 0},
+  };
+  startProvider();
+  applyLists({QStringLiteral("blocked.example")}, {});
+  for (const Row &row : rows) upstream_->setCustomAnswer(row.question, row.answer);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    message(FilterProviderCommand::clearDiag);
+    const Bytes reply = roundTrip(queryPacket(row.question));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(rcodeOf(reply), row.rcode);
+    std::string why;
+    EXPECT_TRUE(wellFormedDNS(dnsOf(reply), &why)) << why;
+    if (row.rcode) EXPECT_TRUE(answerAddresses(reply).empty());
+    const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
+    EXPECT_EQ(s.counts.count(QStringLiteral("blocked")) ? s.counts.at(QStringLiteral("blocked")) : 0, row.rcode == 3 ? 1 : 0);
+  }
+}
+
 // An answer that does not read as DNS never reaches the client, whatever the
 // question (one the person allowed too); odd answers that read as DNS pass
 // byte for byte.

@@ -266,6 +266,11 @@ class ProgramRun {
     return request(QJsonDocument(QJsonObject{{QStringLiteral("providerConfiguration"), configuration}})
                        .toJson(QJsonDocument::Compact));
   }
+  std::optional<FilterDiagSnapshot> requestRaw(const QByteArray &bytes) {
+    if (!client_->sendRaw(bytes)) return std::nullopt;
+    const auto reply = client_->readReply();
+    return reply ? FilterDiagSnapshot::decode(*reply) : std::nullopt;
+  }
   QString source() {
     const auto s = request("{\"command\":\"getDiag\"}");
     return s ? s->configSource : QString();
@@ -296,6 +301,29 @@ class ProgramRun {
   int packets_ = -1;
 };
 
+// A request past the 64 MiB a frame may hold is answered with why, read past
+// and never kept; the connection goes on and the next save goes in force.
+TEST(SievegateProgram, ARequestPastTheFrameCapIsAnsweredWithAReason) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ProgramRun run(dir);
+  ASSERT_TRUE(run.start());
+  const std::uint32_t announced = std::uint32_t(kMaxControlFrame + 1);
+  QByteArray frame(4, '\0');
+  for (int i = 0; i < 4; ++i) frame[i] = char(announced >> (24 - 8 * i));
+  frame += QByteArray(qsizetype(announced), ' ');
+  const auto refused = run.requestRaw(frame);
+  ASSERT_TRUE(refused);
+  ASSERT_TRUE(refused->configurationError);
+  EXPECT_TRUE(refused->configurationError->contains(QLatin1String("larger than a control frame may be")))
+      << refused->configurationError->toStdString();
+  EXPECT_EQ(run.source(), QStringLiteral("default"));
+  const auto saved = run.save(blockSetBytes({QStringLiteral("after.example")}));
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->configurationError);
+  EXPECT_TRUE(run.waitForRcode("after.example", 3));
+}
+
 // A list that cannot be decoded never swaps in the default set: saved over
 // the control socket it is refused with a reason and nothing changes; found
 // on disk at a start (or the file gone) the last good configuration applies.
@@ -325,6 +353,8 @@ TEST(SievegateProgram, AListThatCannotBeDecodedLeavesTheLastGoodOneInForce) {
       {"a JSON array", "[\"kept.example\"]", "is not a JSON object"},
       {"customDomains as a string", R"({"enabledBundleIds":[],"customDomains":"other.example"})", "wrong type"},
       {"customDomains holding non-strings", R"({"enabledBundleIds":[],"customDomains":[1,null,{}]})", "wrong type"},
+      {"only customDomains", R"({"customDomains":["other.example"]})", "lacks \"enabledBundleIds\", which it must hold"},
+      {"no list at all", R"({"monasteryAllowlist":[]})", "lacks \"enabledBundleIds\" and \"customDomains\""},
       {"empty", "", "is empty"},
   };
   for (const Row &row : bad) {

@@ -298,6 +298,84 @@ std::vector<NamedAnswer> oddWellFormedAnswers(ByteView query) {
   return rows;
 }
 
+Bytes dnsRecordsAnswer(ByteView query, const std::vector<AliasRecord> &records) {
+  Bytes m = dnsAnswer(query, {});
+  const auto wire = [](const std::string &name) {
+    Bytes w;
+    for (const std::string &label : dpd::splitName(name)) {
+      w.push_back(std::uint8_t(label.size()));
+      w.insert(w.end(), label.begin(), label.end());
+    }
+    w.push_back(0);
+    return w;
+  };
+  for (const AliasRecord &r : records) {
+    const Bytes owner = wire(r.owner), target = wire(r.target);
+    m.insert(m.end(), owner.begin(), owner.end());
+    dpd::put16(m, r.type);
+    dpd::put16(m, 1);
+    dpd::put16(m, 0);
+    dpd::put16(m, 60);
+    dpd::put16(m, std::uint16_t(target.size()));
+    m.insert(m.end(), target.begin(), target.end());
+  }
+  m.insert(m.end(), {0xC0, 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 192, 0, 2, 7});
+  m[6] = std::uint8_t((records.size() + 1) >> 8);
+  m[7] = std::uint8_t(records.size() + 1);
+  return m;
+}
+
+Bytes dnsDeepChainAnswer(ByteView query, std::size_t steps, std::size_t labels, const std::string &last,
+                         bool unmatchedDnames) {
+  Bytes m = dnsAnswer(query, {});
+  std::size_t records = 0;
+  const auto record = [&](const Bytes &owner, std::uint16_t type, const Bytes &data) {
+    m.insert(m.end(), owner.begin(), owner.end());
+    dpd::put16(m, type);
+    dpd::put16(m, 1);
+    dpd::put16(m, 0);
+    dpd::put16(m, 60);
+    dpd::put16(m, std::uint16_t(data.size()));
+    m.insert(m.end(), data.begin(), data.end());
+    ++records;
+  };
+  // The shared suffix, one-letter labels, is written whole in the first
+  // target; every other name is its own label and a pointer to it (a
+  // pointer reaches only the first 16 KB, so owners are written the same way).
+  std::size_t shared = 0;
+  Bytes previous = {0xC0, 12};
+  for (std::size_t i = 0; i < steps; ++i) {
+    Bytes target = {3, std::uint8_t('a' + i / 676 % 26), std::uint8_t('a' + i / 26 % 26), std::uint8_t('a' + i % 26)};
+    if (i + 1 == steps && !last.empty()) {
+      target.clear();
+      for (const std::string &label : dpd::splitName(last)) {
+        target.push_back(std::uint8_t(label.size()));
+        target.insert(target.end(), label.begin(), label.end());
+      }
+      target.push_back(0);
+    } else if (!shared) {
+      shared = m.size() + previous.size() + 10 + 4;
+      for (std::size_t k = 1; k < labels; ++k) target.insert(target.end(), {1, std::uint8_t('a' + k % 26)});
+      target.push_back(0);
+    } else {
+      target.insert(target.end(), {std::uint8_t(0xC0 | shared >> 8), std::uint8_t(shared)});
+    }
+    record(previous, 5, target);
+    previous = target;
+  }
+  if (unmatchedDnames)
+    for (std::size_t k = 1; k + 1 < labels; ++k) {
+      // "0" in front of the shared suffix's last k labels: k + 1 labels, under
+      // none of the chain's names.
+      const std::size_t below = shared + 2 * (labels - 1 - k);
+      record(dpd::bytesOf({1, '0', int(0xC0 | below >> 8), int(below & 0xFF)}), 39, dpd::bytesOf({0xC0, 12}));
+    }
+  record(previous, 1, dpd::bytesOf({192, 0, 2, 7}));
+  m[6] = std::uint8_t(records >> 8);
+  m[7] = std::uint8_t(records);
+  return m;
+}
+
 std::vector<std::string> longChain(std::size_t steps, const std::string &zone, const std::string &last) {
   std::vector<std::string> chain;
   for (std::size_t i = 0; i < steps; ++i) {

@@ -32,6 +32,21 @@ Bytes dnsTxtAnswer(ByteView query, std::size_t bytes);
 // type 39, DNAME, the first at the question's parent) record from each name
 // to the next, then 192.0.2.7 for the last.
 Bytes dnsAliasAnswer(ByteView query, const std::vector<std::string> &chain, std::uint16_t type = 5);
+// An answer of alias records as given (names written whole), then 192.0.2.7
+// for the question's name.
+struct AliasRecord {
+  std::string owner;
+  std::uint16_t type;  // 5 CNAME, 39 DNAME
+  std::string target;
+};
+Bytes dnsRecordsAnswer(ByteView query, const std::vector<AliasRecord> &records);
+// The densest chain a 64 KB answer holds: `steps` CNAMEs, each target of
+// `labels` labels (a label of its own in front of one shared suffix written
+// once), then 192.0.2.7; the last target `last` when given. With
+// `unmatchedDnames`, DNAMEs of every label count below `labels` that no name
+// of the chain is under.
+Bytes dnsDeepChainAnswer(ByteView query, std::size_t steps, std::size_t labels, const std::string &last = {},
+                         bool unmatchedDnames = false);
 
 // Upstream answers to the query, each broken in one way a reader of DNS must
 // refuse (counts against records, lengths, names and pointers), and odd
