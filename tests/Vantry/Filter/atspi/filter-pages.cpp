@@ -1,4 +1,4 @@
-// The filter page alone in a window, for a screen reader to walk.
+// The filter page with its tasks, alone in a window, for a screen reader to walk.
 #include "Filter/NetworkFilterController.h"
 #include "Filter/Screens/NetworkFilterPageModel.h"
 #include "Filter/Screens/NetworkFilterView.h"
@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
   ui::WindowHost::Options o;
   o.title = QStringLiteral("Filter pages");
   o.defaultSize = QSize(430, 820);
-  ui::WindowHost window(ui::NavigationStack(NetworkFilterView::Content{{}, page}), o);
+  ui::WindowHost window(ui::NavigationStack(NetworkFilterView{{}, page}), o);
   window.show();
   return app.exec();
 }
