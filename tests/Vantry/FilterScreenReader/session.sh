@@ -7,7 +7,7 @@ py=$2
 client=$3
 work=$4
 
-. "$(dirname "$0")/../../../support/a11y-session.sh"
+. "$(dirname "$0")/../../support/a11y-session.sh"
 reason=$(a11y_start "$work/a11y.log") || { echo "skipped: $reason"; exit 77; }
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$py" "$client" "$work/app.log" "$app"
 status=$?

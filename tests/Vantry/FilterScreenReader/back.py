@@ -14,7 +14,7 @@ import pyatspi
 from gi.repository import GLib
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import a11y_tree  # noqa: E402
 
 DEADLINE_SECONDS = 240

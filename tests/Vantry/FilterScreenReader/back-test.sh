@@ -9,7 +9,7 @@ set -u
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-. "$here/../../../support/atspi-test.sh"
+. "$here/../../support/atspi-test.sh"
 atspi_test_start
 
 dbus-run-session -- bash "$here/session.sh" "$app" "$py" "$here/back.py" "$work"
