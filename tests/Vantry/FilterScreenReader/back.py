@@ -19,7 +19,7 @@ import a11y_tree  # noqa: E402
 
 DEADLINE_SECONDS = 240
 # (the page's title, a button that shows it from the page before, a button on it that opens another page)
-WALK = [("Network Filter", None, "Detailed control"),
+WALK = [("Network Filter", "Open the filter", "Detailed control"),
         ("Network Filter", None, "History"),
         ("Detailed control", "Detailed control", "Allowed")]
 state = {"i": 0, "step": "open", "result": None, "seen": [], "tree": None, "pending": False}
