@@ -458,6 +458,47 @@ TEST_F(Config, AllowedAnswersInsideAPinnedNetAreCarvedBeforeTheyAreDelivered) {
   EXPECT_EQ(provider_->carvedAddresses().first, std::vector<QString>{QStringLiteral("10.1.2.3")});
 }
 
+TEST_F(Config, CarvingStopsAt256AddressesAndTheNextAnswerComesAtOnce) {
+  FilterEnforcedLists::Snapshot lists;
+  lists.allowed = {QStringLiteral("pinned.example")};
+  lists.catalogVersion = FilterCatalog::current().version;
+  lists.pinnedV4 = {QStringLiteral("10.0.0.0/8")};
+  lists.pinnedV6 = {QStringLiteral("2001:db8::/32")};
+  saveProviderConfig(FilterBlockSet{}, lists);
+  startProvider();
+
+  // 255 IPv4 and one IPv6 address fill the cap, 16 to an answer (a reply stays within 512 bytes).
+  auto addresses = [](int from, int count) {
+    std::vector<std::string> out;
+    for (int i = from; i < from + count; ++i) out.push_back("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+    return out;
+  };
+  for (int part = 0; part < 16; ++part) {
+    std::vector<std::string> answer = addresses(part * 16, part == 15 ? 15 : 16);
+    if (part == 15) answer.push_back("2001:db8::1");
+    const std::string name = "n" + std::to_string(part) + ".pinned.example";
+    upstream_->setAnswer(name, answer);
+    EXPECT_EQ(answerAddresses(roundTrip(queryPacket(name))).size(), answer.size());
+  }
+  const auto [v4, v6] = provider_->carvedAddresses();
+  ASSERT_EQ(v4.size() + v6.size(), 256u);
+  const std::size_t applies = host_->applied().size();
+  const int carveLines = countLogLines(QStringLiteral("answers inside a pinned range"));
+
+  // The 257th address: delivered at once with nothing held, neither carved nor logged.
+  upstream_->setAnswer("full.pinned.example", {"10.9.9.9", "2001:db8::2"});
+  host_->holdCompletions(true);
+  EXPECT_EQ(answerAddresses(roundTrip(queryPacket("full.pinned.example"))), (std::vector<std::string>{"10.9.9.9", "2001:db8::2"}));
+  host_->holdCompletions(false);
+  EXPECT_EQ(host_->applied().size(), applies);
+  EXPECT_EQ(countLogLines(QStringLiteral("answers inside a pinned range")), carveLines);
+  const auto [after4, after6] = provider_->carvedAddresses();
+  EXPECT_EQ(after4.size() + after6.size(), 256u);
+  EXPECT_EQ(std::find(after4.begin(), after4.end(), QStringLiteral("10.9.9.9")), after4.end());
+  EXPECT_EQ(provider_->makeTunnelSettings().ipv4ExcludedRoutes.size() + provider_->makeTunnelSettings().ipv6ExcludedRoutes.size(),
+            256u);
+}
+
 TEST_F(Config, ARejectedStartLeavesNoEvidenceOfAStart) {
   host_->failNextApply(QStringLiteral("no such device"));
   createProvider(defaultOptions());

@@ -1,13 +1,23 @@
 // The doctor page's state: the report's self-test and triage lines, the free
-// probe, and the poll with no daemon to answer; the traffic inspector's poll
+// probe, and the poll with no daemon to answer; restarting the tunnel and
+// copying the report against the real daemon; the traffic inspector's poll
 // with no daemon and with one that is there but never answers.
+#include "Filter/BrowserGuardService.h"
 #include "Filter/FilterDoctorModel.h"
 #include "Filter/FilterTrafficInspectorModel.h"
+#include "Filter/FilterUptimeService.h"
+#include "Filter/Screens/FilterDoctorView.h"
+
+#include "platform/system/Pasteboard.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
 
 #include "support/FilterDaemonTest.h"
 #include "support/Waits.h"
 
 #include <gtest/gtest.h>
+
+#include <QUdpSocket>
 
 #include <csignal>
 
@@ -148,6 +158,108 @@ TEST_F(InspectorAgainstDaemon, AStoppedDaemonRunsIntoTheReplyTimeOutAndThePollsG
   ASSERT_TRUE(vantry_test::runUntil([&] { return inspector.snapshot.get().has_value(); }));
   EXPECT_EQ(inspector.ipcError.get(), std::nullopt);
   inspector.togglePolling();
+}
+
+class DoctorAgainstDaemon : public vantry_test::FilterDaemonTest {
+ protected:
+  void SetUp() override {
+    FilterDaemonTest::SetUp();
+    FilterUptimeService::resetSharedForTesting();
+    BrowserGuardService::resetSharedForTesting();
+    BrowserGuardService::setUploader([](BrowserGuardReport) -> QCoro::Task<> { co_return; });
+    BrowserGuardService::setBrowserRunningForTesting(false);
+  }
+  void TearDown() override {
+    for (const char *key : {"filterDiagnostics.resolverIPv4", "filterDiagnostics.resolverIPv6", "filterDiagnostics.resolverPort"})
+      platform::UserDefaults::standard().remove(QString::fromLatin1(key));
+    BrowserGuardService::resetSharedForTesting();
+    BrowserGuardService::setUploader({});
+    BrowserGuardService::setBrowserRunningForTesting(std::nullopt);
+    FilterUptimeService::resetSharedForTesting();
+    FilterDaemonTest::TearDown();
+  }
+  // The run states the controller passes through while the task runs.
+  std::vector<FilterRunState> statesDuring(QCoro::Task<> task) {
+    std::vector<FilterRunState> seen;
+    const auto token = controller().subscribe([&seen] {
+      const FilterRunState now = controller().runState.get();
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+    });
+    vantry_test::awaitTask(std::move(task));
+    controller().unsubscribe(token);
+    return seen;
+  }
+};
+
+TEST_F(DoctorAgainstDaemon, RestartTunnelTurnsTheFilterOffAndOnWithTheSavedSetAlsoWhenItWasOff) {
+  startFilter({QStringLiteral("old.example")});
+  if (HasFatalFailure()) return;
+  FilterDoctorModel model(controller());
+
+  // On: the saved set, changed behind the running filter's back, is the one it comes back with.
+  saveFilterBlockSet(blockingSet({QStringLiteral("restart.example")}), filterAppGroupDefaults());
+  const std::vector<FilterRunState> seen = statesDuring(model.restartTunnel());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), FilterRunState::disabled), seen.end()) << "never off on the way";
+  ASSERT_TRUE(vantry_test::runUntil([] {
+    return controller().runState.get() == FilterRunState::on && !controller().blockSetPendingForDaemon();
+  }));
+  EXPECT_TRUE(vantry_test::daemonEnforcesSavedSet(controller()));
+  EXPECT_EQ(rcode("restart.example"), 3);
+  EXPECT_NE(rcode("old.example"), 3);
+
+  // Off: a restart still turns it on, with the set saved now.
+  vantry_test::awaitTask(controller().disable());
+  ASSERT_EQ(controller().runState.get(), FilterRunState::disabled);
+  saveFilterBlockSet(blockingSet({QStringLiteral("later.example")}), filterAppGroupDefaults());
+  vantry_test::awaitTask(model.restartTunnel());
+  ASSERT_TRUE(vantry_test::runUntil([] {
+    return controller().runState.get() == FilterRunState::on && !controller().blockSetPendingForDaemon();
+  }));
+  EXPECT_EQ(rcode("later.example"), 3);
+  EXPECT_NE(rcode("restart.example"), 3);
+}
+
+// The report's probes ask the system resolver for a fresh name, so this runs
+// only in a network namespace of its own (see the CMakeLists), where that
+// lookup cannot leave the machine.
+TEST_F(DoctorAgainstDaemon, AReportCopiedAsThePageClosesStillLandsOnThePasteboard) {
+  if (qEnvironmentVariableIsEmpty("VANTRY_OWN_NETWORK")) GTEST_SKIP() << "run by DoctorInOwnNetwork in its own namespace";
+  startFilter({QStringLiteral("old.example")});
+  if (HasFatalFailure()) return;
+  // The tunnel's resolver addresses, as the reachability probe sends to them, on the loopback.
+  QUdpSocket resolver;
+  ASSERT_TRUE(resolver.bind(QHostAddress::Any, 0));
+  platform::UserDefaults::standard().set(QStringLiteral("filterDiagnostics.resolverIPv4"), QStringLiteral("127.0.0.1"));
+  platform::UserDefaults::standard().set(QStringLiteral("filterDiagnostics.resolverIPv6"), QStringLiteral("::1"));
+  platform::UserDefaults::standard().set(QStringLiteral("filterDiagnostics.resolverPort"), qint64(resolver.localPort()));
+  platform::Pasteboard::clearContents();
+  ui::testing::Harness h(ui::NavigationStack(ui::NavigationLink(QStringLiteral("Filter Doctor"), [] { return ui::View(FilterDoctorView{}); })),
+                         {430, 2700});
+  h.tap(h.findText(QStringLiteral("Filter Doctor")));
+  h.advance(1.0);
+  h.tap(h.findLabel(QStringLiteral("Copy full report")));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return resolver.hasPendingDatagrams(); })) << "the probe never asked";
+  // Back closes the page while its probe waits for an answer.
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  h.advance(1.0);
+  ASSERT_FALSE(h.findLabel(QStringLiteral("Copy full report")).exists());
+  // Each probe is answered NXDOMAIN.
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    while (resolver.hasPendingDatagrams()) {
+      QHostAddress from;
+      quint16 port = 0;
+      QByteArray m(int(resolver.pendingDatagramSize()), Qt::Uninitialized);
+      m.resize(int(resolver.readDatagram(m.data(), m.size(), &from, &port)));
+      if (m.size() < 12) continue;
+      m[2] = char(0x81);
+      m[3] = char(0x83);
+      resolver.writeDatagram(m, from, port);
+    }
+    return !platform::Pasteboard::string().isEmpty();
+  }));
+  const QString report = platform::Pasteboard::string();
+  EXPECT_TRUE(report.contains(QStringLiteral("DNS sent straight to the tunnel (127.0.0.1): ANSWERED in"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("\nTRIAGE"))) << report.toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // "Filtering now" against a real daemon on a socketpair: in sync, catching up
-// (the saved lists differ and the refresh pushes them), and off.
+// (the saved lists differ and the refresh pushes them), and off; a daemon that
+// does not answer, and the two copy buttons through their states.
 #include "Filter/FilterEnforcedStateModel.h"
 #include "Filter/Screens/FilterEnforcedStateView.h"
 
@@ -9,6 +10,10 @@
 #include "platform/ui/Testing.h"
 #include "support/FilterDaemonTest.h"
 #include "support/ReferenceImages.h"
+
+#include "platform/system/Pasteboard.h"
+
+#include <csignal>
 
 namespace vantry::testing {
 namespace {
@@ -25,6 +30,12 @@ FilterBlockSet blockingNames(std::vector<QString> names) {
 class FilterEnforcedStateTest : public vantry_test::FilterDaemonTest {
  protected:
   void SetUp() override { prepareDaemonWithDefaultSet(); }
+  void TearDown() override {
+    if (stopped_) ::kill(stopped_, SIGCONT);
+    controller().setReplyTimeout(std::chrono::milliseconds(10000));
+    FilterDaemonTest::TearDown();
+  }
+  pid_t stopped_ = 0;
   void enable(FilterBlockSet set) {
     vantry_test::awaitTask(controller().refresh());
     vantry_test::awaitTask(controller().enable(std::move(set)));
@@ -98,6 +109,74 @@ TEST_F(FilterEnforcedStateTest, InSyncCatchingUpAndOff) {
   EXPECT_FALSE(h.findText(QStringLiteral("Categories")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("Blocked — if the filter were on")).exists());
   EXPECT_TRUE(matchesReference(h, "filtering-now-off"));
+}
+
+TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThroughTheirStates) {
+  enable(blockingNames({QStringLiteral("first.example")}));
+  if (HasFatalFailure()) return;
+  // The daemon stops answering; each request ends at the reply time-out.
+  controller().setReplyTimeout(std::chrono::milliseconds(1500));
+  stopped_ = pid_t(service_->processId());
+  ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
+  auto model = std::make_shared<FilterEnforcedStateModel>(controller());
+  model->setTimingForTesting(std::chrono::hours(1), std::chrono::milliseconds(300));
+  FilterEnforcedStateView view(controller());
+  view.model = model;
+  ui::testing::Harness h(ui::NavigationStack(view), {430, 1300});
+  h.advance(0.1);
+  EXPECT_TRUE(h.findText(QStringLiteral("Reading the filter…")).exists()) << "the first refresh is still asking";
+  ASSERT_TRUE(vantry_test::runUntil([&] { return model->didAttempt.get(); }));
+  h.advance(0.1);
+  EXPECT_TRUE(h.findText(QStringLiteral("Filter on")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("The filter is on but hasn’t answered yet…")).exists());
+  EXPECT_FALSE(h.findText(QStringLiteral("Reading the filter…")).exists());
+  EXPECT_FALSE(h.findText(QStringLiteral("Categories")).exists());
+  EXPECT_TRUE(matchesReference(h, "filtering-now-unanswered"));
+
+  // Copy diagnostics: idle, asking (a second tap is ignored), copied with its line count, idle again.
+  const QString idle = QStringLiteral("The tunnel's log and live state, as text you can paste into a bug report.");
+  EXPECT_TRUE(h.findText(QStringLiteral("Copy filter diagnostics")).exists());
+  EXPECT_TRUE(h.findText(idle).exists());
+  platform::Pasteboard::clearContents();
+  h.tap(h.find(QStringLiteral("filter-copy-diagnostics")));
+  h.advance(0.05);
+  EXPECT_TRUE(h.findText(QStringLiteral("Asking the tunnel…")).exists());
+  h.tap(h.find(QStringLiteral("filter-copy-diagnostics")));
+  EXPECT_TRUE(model->gatheringDiagnostics.get());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !model->gatheringDiagnostics.get(); }));
+  h.advance(0.05);
+  const QString report = platform::Pasteboard::string();
+  const qsizetype lines = report.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+  ASSERT_GT(lines, 0);
+  EXPECT_LT(lines, report.count(QLatin1Char('\n')) + 1) << "the report's blank lines are not counted";
+  EXPECT_TRUE(h.findText(QStringLiteral("Copied")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("%1 lines on the clipboard — paste them where you reported this.").arg(lines)).exists());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !model->copiedDiagnosticLines.get(); }));
+  h.advance(0.05);
+  EXPECT_TRUE(h.findText(idle).exists());
+
+  // The daemon answers again with lists that differ from the saved ones: copy why it is catching up.
+  ASSERT_EQ(::kill(stopped_, SIGCONT), 0);
+  stopped_ = 0;
+  controller().setReplyTimeout(std::chrono::milliseconds(10000));
+  ASSERT_TRUE(vantry_test::runUntil([&] {
+    vantry_test::awaitTask(model->refresh());
+    return model->inSync() == std::optional<bool>(true);
+  }));
+  model->savedConfig.set(blockingNames({QStringLiteral("other.example")}));
+  h.advance(0.05);
+  EXPECT_TRUE(h.findText(QStringLiteral("Copy why it’s catching up")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Saved lists vs what the filter is actually enforcing.")).exists());
+  h.tap(h.find(QStringLiteral("filter-copy-catching-up")));
+  h.advance(0.05);
+  EXPECT_TRUE(h.findText(QStringLiteral("Paste it where you reported this.")).exists());
+  const QString catchingUp = platform::Pasteboard::string();
+  EXPECT_TRUE(catchingUp.startsWith(QStringLiteral("— Catching up / list sync —\nprotecting: true\n"))) << catchingUp.toStdString();
+  EXPECT_FALSE(catchingUp.endsWith(QLatin1Char('\n')));
+  EXPECT_TRUE(catchingUp.contains(QStringLiteral("other.example")));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !model->copiedCatchingUp.get(); }));
+  h.advance(0.05);
+  EXPECT_TRUE(h.findText(QStringLiteral("Copy why it’s catching up")).exists());
 }
 
 }  // namespace
