@@ -240,6 +240,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     QString name;  // as parsed
     std::string domain;  // its registrable domain: its share of the queries in flight
     std::string source;  // who asked (address and port): another share
+    std::function<std::string()> askOwner;  // the asking socket's owner as a source
     std::size_t ipHeaderLength = 0, dnsOffset = 0;
     Bytes packet;
     int attempt = 0;
@@ -273,6 +274,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // the forwarder is short of slots the owner of the asking socket.
   std::string senderOf(ByteView packet, std::size_t ipHeaderLength);
   std::string senderOf(const TcpDnsResponder::ConnectionId &connection);
+  // The owner of the socket that sent the packet, as a sender, asked when
+  // called (the forwarder's door asks when slots ran short after the packet
+  // was read); the address and port when the kernel does not know it.
+  std::function<std::string()> ownerAsker(ByteView packet, std::size_t ipHeaderLength);
+  std::function<std::string()> ownerAsker(const TcpDnsResponder::ConnectionId &connection);
   void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name, std::string domain);
   // What an upstream answer gets before it goes back. A question the person
   // or the built-in table allows keeps a readable answer; otherwise the first

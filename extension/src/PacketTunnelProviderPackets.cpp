@@ -337,28 +337,51 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->packet.assign(packet.begin(), packet.end());
   attempt->domain = std::move(domain);
   attempt->source = senderOf(packet, view->ipHeaderLength);
+  attempt->askOwner = ownerAsker(packet, view->ipHeaderLength);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
 }
 
 std::string PacketTunnelProvider::senderOf(ByteView packet, std::size_t ipHeaderLength) {
-  std::string source = ppd::querySource(packet, ipHeaderLength);
   // Short of slots, a program's thousand ports are one sender: its socket's owner.
-  if (source.size() < 6 || !forwarder_.underPressure()) return source;
-  const bool v6 = source.size() == 18;
-  const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
-  const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
-  const std::uint8_t *server = packet.data() + (v6 ? 24 : 16);
-  const std::uint16_t serverPort = std::uint16_t(packet[ipHeaderLength + 2] << 8 | packet[ipHeaderLength + 3]);
-  const auto uid = owners_.ownerOf(false, v6, address, port, server, serverPort);
-  return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : source;
+  if (forwarder_.underPressure())
+    if (const auto owner = ownerAsker(packet, ipHeaderLength)) return owner();
+  return ppd::querySource(packet, ipHeaderLength);
 }
 
 std::string PacketTunnelProvider::senderOf(const TcpDnsResponder::ConnectionId &connection) {
   if (!forwarder_.underPressure()) return ppd::querySource(connection);
-  const auto uid = owners_.ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
-                                   connection.server.data(), 53);
-  return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : ppd::querySource(connection);
+  return ownerAsker(connection)();
+}
+
+std::function<std::string()> PacketTunnelProvider::ownerAsker(ByteView packet, std::size_t ipHeaderLength) {
+  std::string source = ppd::querySource(packet, ipHeaderLength);
+  if (source.size() < 6) return {};
+  const bool v6 = source.size() == 18;
+  const std::uint8_t *serverAt = packet.data() + (v6 ? 24 : 16);
+  const std::array<std::uint8_t, 16> server = [&] {
+    std::array<std::uint8_t, 16> a{};
+    std::copy_n(serverAt, v6 ? 16 : 4, a.begin());
+    return a;
+  }();
+  const std::uint16_t serverPort = std::uint16_t(packet[ipHeaderLength + 2] << 8 | packet[ipHeaderLength + 3]);
+  // The forwarder's thread ends before the provider does: the owners outlive the asker.
+  SocketOwner *owners = &owners_;
+  return [owners, source = std::move(source), server, serverPort, v6] {
+    const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
+    const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
+    const auto uid = owners->ownerOf(false, v6, address, port, server.data(), serverPort);
+    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : source;
+  };
+}
+
+std::function<std::string()> PacketTunnelProvider::ownerAsker(const TcpDnsResponder::ConnectionId &connection) {
+  SocketOwner *owners = &owners_;
+  return [owners, connection] {
+    const auto uid = owners->ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
+                                     connection.server.data(), 53);
+    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : ppd::querySource(connection);
+  };
 }
 
 PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
@@ -513,7 +536,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
           if (!carveIfNeeded(name, answer, deliver)) deliver();
         });
       },
-      false, std::move(domain), std::move(source), true);
+      false, std::move(domain), std::move(source), true, ownerAsker(connection));
 }
 
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,

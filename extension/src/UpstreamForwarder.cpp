@@ -88,6 +88,7 @@ struct UpstreamForwarder::Request {
   std::size_t written = 0;  // over TCP: bytes of the framed query sent so far
   Bytes received;           // over TCP: the framed answer so far
   std::string domain, source;
+  std::function<std::string()> askOwner;  // the owner as a source, when source is an address and port
   std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
   bool ownerKnown() const { return source.starts_with(kOwnerSource); }
   std::size_t shareClass = newDomains;
@@ -167,7 +168,8 @@ bool UpstreamForwarder::turnsAway(const std::string &domain) const {
 
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
                               std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
-                              std::string domain, std::string source, bool overTcp) {
+                              std::string domain, std::string source, bool overTcp,
+                              std::function<std::string()> askOwner) {
   if (!ownQuery) {
     // The queue to the thread is bounded too (a burst of a few times the cap fits).
     std::unique_lock lock(mutex_);
@@ -184,6 +186,7 @@ void UpstreamForwarder::query(const std::string &address, std::uint16_t port, By
   r->overTcp = overTcp;
   r->domain = std::move(domain);
   r->source = std::move(source);
+  r->askOwner = std::move(askOwner);
   r->address = address;
   r->port = port;
   r->message = std::move(message);
@@ -426,6 +429,12 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
       r->zones.push_back("." + r->domain.substr(dot + 1));
       if (const auto last = r->domain.rfind('.'); last != dot) r->zones.push_back("." + r->domain.substr(last + 1));
     }
+    // Read before the slots ran short (a batch of packets is read at once, and
+    // the door sees it later): the owner is asked now, or one program's
+    // thousand ports would count as strangers and another program's query,
+    // unowned for the same reason, be turned away with them.
+    if (!r->ownerKnown() && r->askOwner && freeIn(r->shareClass) < reserveOf(r->shareClass) / 4)
+      r->source = r->askOwner();
   }
   if (!admit(*r)) {
     deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});

@@ -88,9 +88,11 @@ class UpstreamForwarder {
   // `domain` (its registrable domain) and `source` (who asked: an address and
   // port): the shares of the cap the query counts against.
   // `overTcp`: asked on a TCP connection of its own (the message as it is).
+  // `askOwner`: the asking socket's owner as a `source`, asked at the door when
+  // slots have run short since `source` was taken as an address and port.
   void query(const std::string &address, std::uint16_t port, Bytes message, std::chrono::milliseconds timeout,
              QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {},
-             bool overTcp = false);
+             bool overTcp = false, std::function<std::string()> askOwner = {});
   // Whether a TCP connection to address:port opens within the time-out.
   void probe(const std::string &address, std::uint16_t port, std::chrono::milliseconds timeout,
              ProbeCompletion done);

@@ -133,9 +133,14 @@ class NewShingleCard : public engine_test::EngineTest {
   int closed = 0;
   std::vector<double> heights;
   std::optional<QString> pickAnswer;  // the photo panel's choice; none cancels
+  QByteArray soundServerBefore;
 
   void SetUp() override {
     EngineTest::SetUp();
+    // No sound server, whatever the machine runs: the recorder's words and the
+    // pictures never depend on a desktop's server (a test names its own).
+    soundServerBefore = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + files.filePath(QStringLiteral("no-sound-server"))).toUtf8());
     config.githubRepo = QStringLiteral("composer/") +
                         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
     host.addRepository(config.githubRepo);
@@ -158,6 +163,8 @@ class NewShingleCard : public engine_test::EngineTest {
     // A session choice kept for later cards would greet the next case in the
     // process too (the audio-only screen shows the same switch).
     forgetComposerSettings();
+    if (soundServerBefore.isNull()) qunsetenv("PULSE_SERVER");
+    else qputenv("PULSE_SERVER", soundServerBefore);
     EngineTest::TearDown();
   }
   static void forgetComposerSettings() {

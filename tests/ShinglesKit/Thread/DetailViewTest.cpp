@@ -4,6 +4,7 @@
 #include "ShinglesKit/src/ShinglesImages.h"
 #include "ShinglesKit/src/ShinglesSpeaker.h"
 
+#include "platform/media/AudioRecorder.h"
 #include "platform/core/Date.h"
 #include "platform/core/Paths.h"
 #include "platform/system/Pasteboard.h"
@@ -308,6 +309,9 @@ TEST_F(DetailView, ALongPressOpensTheDetailsSheet) {
   // Reading aloud needs a sound output (without one nothing is spoken).
   if (!vantry_test::PrivateSoundServer::shared().started())
     GTEST_SKIP() << vantry_test::PrivateSoundServer::shared().whyNot().toStdString();
+  // The reply arms the microphone, refused here: with the input listed before
+  // that, the line under the thread is the refusal's, never a missing input's.
+  ASSERT_TRUE(vantry_test::PrivateSoundServer::shared().useInput(vantry_test::SoundInput::silence));
   ui::testing::Harness h(screen(detail(threadItem())), {600, 1500});
   h.advance(0.1);
   const auto notes = h.findText(QStringLiteral("Still crashes with two emoji."));
@@ -321,6 +325,7 @@ TEST_F(DetailView, ALongPressOpensTheDetailsSheet) {
   h.advance(0.5);
   ASSERT_TRUE(h.findText(QStringLiteral("Message details")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("Input for agent")).exists());
+  EXPECT_EQ(h.find(QStringLiteral("composer-send-error")).text(), QString::fromUtf8(platform::AudioRecorder::kDeniedMessage));
   EXPECT_TRUE(matchesReference(h, QStringLiteral("details-sheet"), {.scale = 2}));
   h.tap(h.find(QStringLiteral("message-details-copy")));
   EXPECT_TRUE(h.findText(QStringLiteral("Copied")).exists());
