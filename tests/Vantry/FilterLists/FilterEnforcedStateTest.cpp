@@ -134,7 +134,7 @@ TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThrough
   EXPECT_TRUE(matchesReference(h, "filtering-now-unanswered"));
 
   // Copy diagnostics: idle, asking (a second tap is ignored), copied with its line count, idle again.
-  const QString idle = QStringLiteral("The tunnel's log and live state, as text you can paste into a bug report.");
+  const QString idle = QStringLiteral("The filter daemon's log and live state, as text you can paste into a bug report.");
   EXPECT_TRUE(h.findText(QStringLiteral("Copy filter diagnostics")).exists());
   EXPECT_TRUE(h.findText(idle).exists());
   platform::Pasteboard::clearContents();
