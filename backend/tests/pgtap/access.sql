@@ -1,8 +1,8 @@
 -- The access-case table (backend/tests/access-cases.tsv), every case as its
 -- caller under row-level security: the same table the local backend answers.
 begin;
-\set cases `cat :backend/tests/access-cases.tsv`
-\set seed `cat :backend/tests/access-seed.json`
+\set cases `cat :'backend'/tests/access-cases.tsv`
+\set seed `cat :'backend'/tests/access-seed.json`
 select access_test.seed(:'seed'::jsonb, '11111111-1111-4111-8111-111111111111', '22222222-2222-4222-8222-222222222222',
                         '33333333-3333-4333-8333-333333333333');
 
