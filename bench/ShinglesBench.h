@@ -12,7 +12,21 @@
 #include "platform/core/Keychain.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+// The resident high-water mark in KiB, and its reset to what is resident now.
+inline qint64 highWaterKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+inline void resetHighWater() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 inline shingles::ShinglesConfig shinglesBenchConfig() {
   shingles::ShinglesConfig c;

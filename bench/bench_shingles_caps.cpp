@@ -43,17 +43,6 @@ T run(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
-qint64 highWaterKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
-void resetHighWater() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 QByteArray hexId(quint64 n) { return QByteArray::number(n, 16).rightJustified(40, '0'); }
 

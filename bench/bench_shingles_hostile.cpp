@@ -43,18 +43,6 @@ T run(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
-// The resident high-water mark in KiB, and its reset to what is resident now.
-qint64 highWaterKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
-void resetHighWater() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 // One hostile answer per iteration; `refused` checks the client said no.
 void measure(benchmark::State &state, const QByteArray &method, const QString &route, qint64 bytes, const QByteArray &prefix,
