@@ -113,6 +113,7 @@ QCoro::Task<platform::Result<AuthManager::EmailChange>> AuthManager::changeEmail
       .header("Authorization", "Bearer " + token->toUtf8());
   request.body = platform::json::compact(body);
   const platform::HttpResponse reply = co_await platform::HttpClient::shared().send(std::move(request));
+  if (reply.notHttp) co_return authError(QStringLiteral("Invalid response while changing your email."), 500);
   if (reply.isTransportError()) co_return transportError(reply);
 
   if (!reply.isSuccess()) {

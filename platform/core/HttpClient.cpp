@@ -9,8 +9,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QCoroSignal>
+#include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -18,6 +21,8 @@ namespace platform {
 namespace {
 // What Qt holds of a body before the download waits for it to be read.
 constexpr qint64 kReadBufferBytes = 256 * 1024;
+// How long a closed connection's second look at the peer may take.
+constexpr int kProbeWaitMs = 5000;
 
 // Errors of the connection or the transfer itself, not the ones Qt derives
 // from an HTTP error status (those come with the status and their body).
@@ -35,6 +40,105 @@ bool stoppedInflating(const QString &errorString) {
   static const QString failed = QStringLiteral("Decompression failed:");
   return errorString.contains(QLatin1String("decompressedSafetyCheckThreshold")) ||
          (errorString.startsWith(failed) && errorString.mid(failed.size()).trimmed().isEmpty());
+}
+
+// Whether the first bytes of an answer begin an HTTP/1.x status line
+// ("HTTP/1.1 200 OK"): yes, no, or none yet when what came so far fits.
+std::optional<bool> beginsStatusLine(const QByteArray &bytes) {
+  static const QByteArray shape = "HTTP/#.# ###";  // '#' is a digit
+  const qsizetype lineEnd = bytes.indexOf('\n');
+  QByteArray line = lineEnd < 0 ? bytes : bytes.left(lineEnd);
+  if (lineEnd >= 0 && line.endsWith('\r')) line.chop(1);
+  for (qsizetype i = 0; i < line.size() && i < shape.size(); ++i) {
+    const bool fits = shape[i] == '#' ? (line[i] >= '0' && line[i] <= '9') : line[i] == shape[i];
+    if (!fits) return false;
+  }
+  if (line.size() > shape.size()) return line[shape.size()] == ' ';
+  if (lineEnd >= 0) return line.size() == shape.size();
+  return std::nullopt;
+}
+
+// Qt reads an answer that is no HTTP as a connection the peer closed: it
+// hangs up on a status line it cannot read, sends again, then reports
+// RemoteHostClosedError. One HEAD of the same path over a socket of our own
+// tells the two apart by the first bytes that come back. It carries none of
+// the request's headers or query, and gives no verdict on a connection or
+// handshake that fails, on silence or on bytes that still fit.
+class NotHttpProbe {
+ public:
+  NotHttpProbe(const QUrl &url, int waitMs) {
+    wake_.setSingleShot(true);
+    const bool tls = url.scheme() == u"https";
+    const int port = url.port(tls ? 443 : 80);
+    if (url.host().isEmpty() || (tls && !QSslSocket::supportsSsl())) {
+      wake_.start(0);
+      return;
+    }
+    QSslSocket *secure = tls ? new QSslSocket() : nullptr;
+    socket_.reset(tls ? secure : new QTcpSocket());
+    QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    if (path.isEmpty()) path = "/";
+    const QByteArray head = "HEAD " + path + " HTTP/1.1\r\nHost: " +
+                            url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() +
+                            "\r\nConnection: close\r\n\r\n";
+    QTcpSocket *socket = socket_.get();
+    const auto send = [socket, head] { socket->write(head); };
+    QObject::connect(socket, &QIODevice::readyRead, &wake_, [this] { take(false); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, &wake_, [this] { take(true); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, &wake_, [this] { take(true); });
+    if (secure) {
+      // The same trust as the request's; HTTP/1.1 only, so a status line comes back.
+      QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+      config.setAllowedNextProtocols(QList<QByteArray>() << QSslConfiguration::NextProtocolHttp1_1);
+      secure->setSslConfiguration(config);
+      QObject::connect(secure, &QSslSocket::encrypted, &wake_, send);
+      secure->connectToHostEncrypted(url.host(), quint16(port));
+    } else {
+      QObject::connect(socket, &QAbstractSocket::connected, &wake_, send);
+      socket->connectToHost(url.host(), quint16(port));
+    }
+    wake_.start(waitMs);
+  }
+  ~NotHttpProbe() {
+    if (!socket_) return;
+    QObject::disconnect(socket_.get(), nullptr, &wake_, nullptr);
+    socket_->abort();
+  }
+
+  // Wakes when a verdict came, or at the deadline.
+  QTimer &wake() { return wake_; }
+  bool answeredOutsideHttp() const { return verdict_.has_value() && !*verdict_; }
+
+ private:
+  void take(bool ended) {
+    if (settled_) return;
+    bytes_ += socket_->read(kProbeBytes - bytes_.size());
+    verdict_ = beginsStatusLine(bytes_);
+    if (verdict_ || ended || bytes_.size() >= kProbeBytes) {
+      settled_ = true;
+      wake_.start(0);
+    }
+  }
+
+  static constexpr qsizetype kProbeBytes = 64;
+  QTimer wake_;
+  std::unique_ptr<QTcpSocket> socket_;  // a QSslSocket for https
+  QByteArray bytes_;
+  std::optional<bool> verdict_;
+  bool settled_ = false;
+};
+
+QCoro::Task<bool> answersOutsideHttp(QUrl url, int waitMs, std::optional<CancellationToken> cancellation) {
+  NotHttpProbe probe(url, waitMs);
+  QPointer<QTimer> wake(&probe.wake());
+  int cancelId = 0;
+  if (cancellation)
+    cancelId = cancellation->onCancel([wake] {
+      if (wake) QMetaObject::invokeMethod(wake, [wake] { if (wake) wake->start(0); }, Qt::QueuedConnection);
+    });
+  co_await qCoro(wake.data(), &QTimer::timeout);
+  if (cancellation) cancellation->removeOnCancel(cancelId);
+  co_return probe.answeredOutsideHttp() && !(cancellation && cancellation->isCancelled());
 }
 }  // namespace
 
@@ -221,6 +325,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                                        error == QNetworkReply::TimeoutError);
     response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
     if (sink) sink->resize(0);
+    if (error == QNetworkReply::RemoteHostClosedError && !response.cancelled && !response.timedOut) {
+      const int quietMs = request.timeoutMs > 0 ? request.timeoutMs : kProbeWaitMs;
+      const int waitMs = std::min({quietMs, request.totalTimeoutMs.value_or(kProbeWaitMs), kProbeWaitMs});
+      response.notHttp = co_await answersOutsideHttp(reply->url(), waitMs, request.cancellation);
+      if (response.notHttp) response.errorString = QStringLiteral("The server answered with something that is not HTTP.");
+    }
   }
   co_return response;
 }

@@ -63,6 +63,10 @@ struct HttpResponse {
   bool cancelled = false;  // the request's cancellation token ended it
   bool tooLarge = false;   // the body grew past maxResponseBytes (status is then 0)
   int networkError = 0;    // QNetworkReply::NetworkError when status is 0
+  // The peer answered, but not with HTTP (an SSH banner, a status line that
+  // cannot be read): status 0, and networkError stays RemoteHostClosedError,
+  // as Qt reports it.
+  bool notHttp = false;
   QString errorString;     // Qt's transport error text when status is 0: never shown to users
 
   bool isTransportError() const { return status == 0; }

@@ -2,6 +2,8 @@
 // developer flag against the fake backend.
 #include "Vantry/Backend/BackendTestSupport.h"
 
+#include "support/RawPeer.h"
+
 #include <QProcess>
 
 namespace vantry::testing {
@@ -195,6 +197,41 @@ TEST_F(AuthAccountTest, EmailChangeFailures) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, row.reply.status);
     EXPECT_EQ(result.error().description, row.sentence);
+  }
+}
+
+// The change sent to a peer that answers with something other than HTTP, one
+// that hangs up, and one that answers with an HTTP error.
+TEST_F(AuthAccountTest, EmailChangeToldFromAnAnswerThatIsNotHttp) {
+  signIn();
+  using Answer = vantry_test::RawPeer::Answer;
+  const QString notHttp = QStringLiteral("Invalid response while changing your email.");
+  struct Row {
+    const char *name;
+    Answer answer;
+    QString domain;
+    int code;
+    QString sentence;
+  };
+  const std::vector<Row> rows = {
+      {"an SSH banner", {"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", true, true}, "Auth", 500, notHttp},
+      {"a bad status line", {"HTTP/1.1 abc\r\nContent-Length: 0\r\n\r\n"}, "Auth", 500, notHttp},
+      {"a hang-up without a byte", {}, "NSURLErrorDomain", -1004,
+       "Can't reach the Vantry server. Check your connection and try again."},
+      {"an HTTP error", {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n"}, "Auth", 503,
+       "Couldn't change your email (HTTP 503)."},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    vantry_test::RawPeer peer({row.answer});
+    auth().supabaseURL = peer.url().toString(QUrl::StripTrailingSlash);
+    const auto result = await(auth().changeEmail(QStringLiteral("x@vantry.test")));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().domain, row.domain);
+    EXPECT_EQ(result.error().code, row.code);
+    EXPECT_EQ(result.error().description, row.sentence);
+    EXPECT_EQ(auth().currentUserEmail.get(), QStringLiteral("me@vantry.test"));
+    EXPECT_TRUE(peer.received.startsWith("PUT /auth/v1/user HTTP/1.1")) << peer.received.toStdString();
   }
 }
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RawPeer.h"
 #include "support/RefusedPort.h"
 #include "support/Waits.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QProcess>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -215,6 +217,51 @@ TEST(HttpClient, SilentServerTimesOut) {
   const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
   EXPECT_TRUE(response.isTransportError());
   EXPECT_TRUE(response.timedOut);
+}
+
+// Qt says "connection closed" both when the peer hangs up and when it answers
+// with something that is not HTTP; the response tells the two apart.
+TEST(HttpClient, AnAnswerThatIsNotHttpIsToldFromAHangUp) {
+  using Answer = vantry_test::RawPeer::Answer;
+  struct Case {
+    const char *name;
+    Answer answer;
+    std::optional<Answer> headAnswer;
+    bool notHttp;
+  };
+  const Case cases[] = {
+      {"an SSH banner", {"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", true, true}, std::nullopt, true},
+      {"another protocol's status line", {"ICY 200 OK\r\n\r\n"}, std::nullopt, true},
+      {"a status line without a code", {"HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n"}, std::nullopt, true},
+      {"one stray byte", {"x"}, std::nullopt, true},
+      {"a hang-up without a byte", {}, std::nullopt, false},
+      {"a hang-up, then HTTP to the next request", {}, Answer{"HTTP/1.1 405 Method Not Allowed\r\n\r\n"}, false},
+      {"a hang-up, then silence", {}, Answer{{}, false, true}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    vantry_test::RawPeer peer({c.answer}, c.headAnswer);
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = peer.url(QStringLiteral("/auth/v1/user?token=secret"));
+    request.header("Authorization", "Bearer secret");
+    request.body = "{}";
+    request.timeoutMs = 300;
+    const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+    EXPECT_TRUE(response.isTransportError());
+    EXPECT_EQ(response.notHttp, c.notHttp) << response.errorString.toStdString();
+    // Every other reader of the error sees what Qt said.
+    EXPECT_EQ(response.networkError, int(QNetworkReply::RemoteHostClosedError));
+    EXPECT_FALSE(response.timedOut);
+    // The second look carries neither the credential nor the query.
+    // (A banner may come and settle it before the look is sent.)
+    const qsizetype at = peer.received.indexOf("HEAD ");
+    const QByteArray look = at < 0 ? QByteArray() : peer.received.mid(at);
+    if (!c.answer.beforeRequest) {
+      EXPECT_TRUE(look.startsWith("HEAD /auth/v1/user HTTP/1.1\r\n")) << peer.received.toStdString();
+    }
+    EXPECT_FALSE(look.contains("secret"));
+  }
 }
 
 // A status, then a body that never ends as declared: cut, gone quiet, or
