@@ -220,7 +220,8 @@ TEST(HttpClient, SilentServerTimesOut) {
 }
 
 // Qt says "connection closed" both when the peer hangs up and when it answers
-// with something that is not HTTP; the response tells the two apart.
+// with something that is not HTTP; the response tells the two apart, in clear
+// and inside TLS.
 TEST(HttpClient, AnAnswerThatIsNotHttpIsToldFromAHangUp) {
   using Answer = vantry_test::RawPeer::Answer;
   struct Case {
@@ -238,29 +239,32 @@ TEST(HttpClient, AnAnswerThatIsNotHttpIsToldFromAHangUp) {
       {"a hang-up, then HTTP to the next request", {}, Answer{"HTTP/1.1 405 Method Not Allowed\r\n\r\n"}, false},
       {"a hang-up, then silence", {}, Answer{{}, false, true}, false},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    vantry_test::RawPeer peer({c.answer}, c.headAnswer);
-    HttpRequest request;
-    request.method = "PUT";
-    request.url = peer.url(QStringLiteral("/auth/v1/user?token=secret"));
-    request.header("Authorization", "Bearer secret");
-    request.body = "{}";
-    request.timeoutMs = 300;
-    const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
-    EXPECT_TRUE(response.isTransportError());
-    EXPECT_EQ(response.notHttp, c.notHttp) << response.errorString.toStdString();
-    // Every other reader of the error sees what Qt said.
-    EXPECT_EQ(response.networkError, int(QNetworkReply::RemoteHostClosedError));
-    EXPECT_FALSE(response.timedOut);
-    // The second look carries neither the credential nor the query.
-    // (A banner may come and settle it before the look is sent.)
-    const qsizetype at = peer.received.indexOf("HEAD ");
-    const QByteArray look = at < 0 ? QByteArray() : peer.received.mid(at);
-    if (!c.answer.beforeRequest) {
-      EXPECT_TRUE(look.startsWith("HEAD /auth/v1/user HTTP/1.1\r\n")) << peer.received.toStdString();
+  vantry_test::TrustRawPeers trust;
+  for (const bool tls : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (tls ? ", over TLS" : ""));
+      vantry_test::RawPeer peer({c.answer}, c.headAnswer, tls);
+      HttpRequest request;
+      request.method = "PUT";
+      request.url = peer.url(QStringLiteral("/auth/v1/user?token=secret"));
+      request.header("Authorization", "Bearer secret");
+      request.body = "{}";
+      request.timeoutMs = 300;
+      const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+      EXPECT_TRUE(response.isTransportError());
+      EXPECT_EQ(response.notHttp, c.notHttp) << response.errorString.toStdString();
+      // Every other reader of the error sees what Qt said.
+      EXPECT_EQ(response.networkError, int(QNetworkReply::RemoteHostClosedError)) << response.errorString.toStdString();
+      EXPECT_FALSE(response.timedOut);
+      // The second look carries neither the credential nor the query.
+      // (A banner may come and settle it before the look is sent.)
+      const qsizetype at = peer.received.indexOf("HEAD ");
+      const QByteArray look = at < 0 ? QByteArray() : peer.received.mid(at);
+      if (!c.answer.beforeRequest) {
+        EXPECT_TRUE(look.startsWith("HEAD /auth/v1/user HTTP/1.1\r\n")) << peer.received.toStdString();
+      }
+      EXPECT_FALSE(look.contains("secret"));
     }
-    EXPECT_FALSE(look.contains("secret"));
   }
 }
 
