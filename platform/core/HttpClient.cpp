@@ -138,7 +138,7 @@ QCoro::Task<bool> answersOutsideHttp(QUrl url, int waitMs, std::optional<Cancell
     });
   co_await qCoro(wake.data(), &QTimer::timeout);
   if (cancellation) cancellation->removeOnCancel(cancelId);
-  co_return probe.answeredOutsideHttp() && !(cancellation && cancellation->isCancelled());
+  co_return probe.answeredOutsideHttp();
 }
 }  // namespace
 
@@ -329,7 +329,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
       const int quietMs = request.timeoutMs > 0 ? request.timeoutMs : kProbeWaitMs;
       const int waitMs = std::min({quietMs, request.totalTimeoutMs.value_or(kProbeWaitMs), kProbeWaitMs});
       response.notHttp = co_await answersOutsideHttp(reply->url(), waitMs, request.cancellation);
-      if (response.notHttp) response.errorString = QStringLiteral("The server answered with something that is not HTTP.");
+      if (request.cancellation && request.cancellation->isCancelled()) {
+        // Cancelled during the look: the caller asked to stop, so that is the answer.
+        response.notHttp = false;
+        response.cancelled = true;
+      } else if (response.notHttp) {
+        response.errorString = QStringLiteral("The server answered with something that is not HTTP.");
+      }
     }
   }
   co_return response;

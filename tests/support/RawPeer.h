@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +97,7 @@ class RawPeer {
                     .arg(path));
   }
   QByteArray received;  // what every connection sent, in order
+  std::function<void(const QByteArray &request)> onRequest;  // called with each whole request head
 
  private:
   void answer(QTcpSocket *socket) {
@@ -114,6 +116,7 @@ class RawPeer {
       const bool whole = request->contains("\r\n\r\n");
       *request += bytes;
       if (whole || !request->contains("\r\n\r\n")) return;
+      if (onRequest) onRequest(*request);
       if (headAnswer_ && request->startsWith("HEAD ")) reply(*headAnswer_);
       else if (!answer.beforeRequest) reply(answer);
     };

@@ -12,6 +12,7 @@
 #include "support/Waits.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QNetworkReply>
@@ -266,6 +267,26 @@ TEST(HttpClient, AnAnswerThatIsNotHttpIsToldFromAHangUp) {
       EXPECT_FALSE(look.contains("secret"));
     }
   }
+}
+
+// The look at a peer that hung up waits for its answer only as long as the
+// caller does: cancelling ends it at once, and the response says cancelled.
+TEST(HttpClient, CancellingEndsTheLookAtAPeerThatHungUp) {
+  vantry_test::RawPeer peer({{}}, vantry_test::RawPeer::Answer{{}, false, true});
+  CancellationToken token;
+  peer.onRequest = [&token](const QByteArray &head) {
+    if (head.startsWith("HEAD ")) token.cancel();
+  };
+  HttpRequest request;
+  request.url = peer.url();
+  request.cancellation = token;
+  QElapsedTimer clock;
+  clock.start();
+  const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+  EXPECT_TRUE(response.cancelled);
+  EXPECT_FALSE(response.notHttp);
+  // The look alone would wait seconds for the silent peer.
+  EXPECT_LT(clock.elapsed(), 2000);
 }
 
 // A status, then a body that never ends as declared: cut, gone quiet, or
