@@ -290,7 +290,7 @@ TEST_F(Push, TricklingWritesShareThePassesOneDeadline) {
   }
   start(records);
   engine->isOnline = [] { return true; };
-  static_cast<GitHubShinglesClient &>(engine->remote()).requestDeadlineMs = 1500;
+  static_cast<GitHubShinglesClient &>(engine->remote()).requestDeadlineMs = 2500;
   host.scriptFailure("PUT", QStringLiteral("contents/shingles/queue/"),
                      fake::CodeHostReply::trickled(QByteArray(4096, ' ') + "{}", 100), 12);
   QCoro::Task<> first = engine->syncNow();

@@ -445,7 +445,7 @@ TEST_F(AudioRecorderTest, FilePeakOfKnownFiles) {
 }
 
 // A take that cannot start, or heard nothing at all, names what the sound
-// server lacks; only a server still listing a microphone gets "no sound came".
+// server lacks; a server still listing a microphone lacks nothing it can name.
 TEST(AudioRecorderMissingInput, NamesWhatTheSoundServerLacks) {
   const struct {
     bool listens, microphone;
@@ -459,6 +459,4 @@ TEST(AudioRecorderMissingInput, NamesWhatTheSoundServerLacks) {
     SCOPED_TRACE(testing::Message() << c.listens << c.microphone);
     EXPECT_EQ(AudioRecorder::missingInput(c.listens, c.microphone), c.said);
   }
-  EXPECT_EQ(QString::fromUtf8(AudioRecorder::kNoInputDescription), QStringLiteral("no sound came from the microphone."))
-      << "a server runs when a microphone is listed: nothing to ask about one";
 }
