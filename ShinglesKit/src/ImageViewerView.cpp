@@ -23,7 +23,7 @@ namespace {
 // A file's picture scaled off the main thread to the pixels of the box it is
 // shown in: a 12-megapixel photo then costs each frame a copy of a screenful.
 QCoro::Task<> loadFile(platform::CancellationToken token, ui::State<ui::RemoteImagePhase> phase, QString path, QSize box) {
-  QImage image = co_await ui::decodePictureOffMain({}, path, box);
+  QImage image = co_await ui::decodePictureOffMain({}, path, box, token);
   if (token.isCancelled()) co_return;
   const QUrl source = QUrl::fromLocalFile(path);
   if (image.isNull())

@@ -48,8 +48,10 @@ QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> ph
 
 // Built outside any coroutine: a lambda made inside one may not copy its
 // variables (GCC 12).
-platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path, QSize fitInto) {
-  return platform::runOn(decodeQueue(), [bytes, path, fitInto] {
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path, QSize fitInto,
+                                                    platform::CancellationToken token) {
+  return platform::runOn(decodeQueue(), [bytes, path, fitInto, token] {
+    if (token.isCancelled()) return QImage();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

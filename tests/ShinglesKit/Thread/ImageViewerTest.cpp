@@ -178,7 +178,7 @@ TEST(ImageViewerTest, CloseDismissesEvenWhileLoading) {
 
 // The viewer's picture is decoded off the main thread at the pixels of the
 // box it is shown in, turned upright, larger or smaller, so a frame draws it
-// as a copy; without a box it comes whole.
+// as a copy; without a box it comes whole; for a box no longer shown, never.
 TEST(ImageViewerTest, APictureIsDecodedAtThePixelsOfItsBox) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -209,6 +209,13 @@ TEST(ImageViewerTest, APictureIsDecodedAtThePixelsOfItsBox) {
     }(path, c.box));
     EXPECT_EQ(decoded.size(), c.decoded);
   }
+  // One for a size no longer shown (its task was cancelled) is not decoded at all.
+  platform::CancellationToken cancelled;
+  cancelled.cancel();
+  const QImage skipped = QCoro::waitFor([](QString p, platform::CancellationToken t) -> QCoro::Task<QImage> {
+    co_return co_await ui::decodePictureOffMain({}, p, QSize(780, 1112), t);
+  }(dir.filePath(QStringLiteral("a small one.jpg")), cancelled));
+  EXPECT_TRUE(skipped.isNull());
 }
 
 }  // namespace
