@@ -58,7 +58,6 @@ constexpr int kPictureDeadlineMs = int(kPictureMaxBytes / (64 * 1024) * 1000);
 constexpr double kLongestResetSeconds = 3600;
 // Item files read from the repository at once during a listing.
 constexpr size_t kParallelItemReads = 4;
-constexpr std::chrono::milliseconds kShortestRead{250};
 
 const QString kItemFile = QStringLiteral("shingle.json");
 const QString kLegacyItemFile = QStringLiteral("testable.json");
@@ -565,7 +564,10 @@ QCoro::Task<Result<HttpResponse>> GitHubShinglesClient::perform(HttpRequest requ
 }
 
 QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString urlText, QString caller,
-                                                                       RequestTrigger trigger, bool reserveFirst) {
+                                                                       RequestTrigger trigger, bool reserveFirst,
+                                                                       RequestDeadline deadline) {
+  // A request under a deadline (all but) past is not sent at all.
+  if (pastDeadline(deadline)) co_return notSentPastDeadline();
   if (!isRepositoryPath(QUrl::fromEncoded(urlText.toUtf8()).path())) co_return badComponent(QStringLiteral("path"), urlText);
   const Result<QString> token = co_await requestToken();
   if (!token) co_return token.error();
@@ -574,7 +576,10 @@ QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString ur
   }
   const std::optional<QUrl> url = makeURL(urlText);
   if (!url) co_return clientError(Kind::invalidURL);
-  co_return baseRequest(*url, *token);
+  HttpRequest request = baseRequest(*url, *token);
+  if (deadline && !deadline->isForever())
+    request.totalTimeoutMs = int(std::clamp<qint64>(deadline->remainingTime(), 1, request.totalTimeoutMs.value_or(requestDeadlineMs)));
+  co_return request;
 }
 
 // ---- Tree and directory reads ----
@@ -615,10 +620,11 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
 }
 
 QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::fetchDirectoryChecked(QString path,
-                                                                                                      RequestTrigger trigger) {
+                                                                                                      RequestTrigger trigger,
+                                                                                                      RequestDeadline deadline) {
   const QString caller = QStringLiteral("fetchDirectoryChecked(_:)");
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+                                          encodeSegment(config_.githubBranch), caller, trigger, true, deadline);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
   request.maxResponseBytes = kDirectoryAnswerMaxBytes;
@@ -798,7 +804,7 @@ std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const
 }
 
 QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QString sha, QString directoryName,
-                                                              RequestTrigger trigger, std::optional<QDeadlineTimer> deadline) {
+                                                              RequestTrigger trigger, RequestDeadline deadline) {
   // An item file refused for its size is not asked for again while its blob stays the same.
   if (const auto refused = oversizedBlobs_.constFind(sha); refused != oversizedBlobs_.constEnd()) co_return *refused;
   const Result<FileContent> read =
@@ -1003,14 +1009,16 @@ QCoro::Task<Result<std::map<ShingleFolder, int>>> GitHubShinglesClient::folderRa
   co_return counts;
 }
 
-QCoro::Task<Result<Shingle>> GitHubShinglesClient::fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger) {
+QCoro::Task<Result<Shingle>> GitHubShinglesClient::fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger,
+                                                                RequestDeadline deadline) {
   if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
   const QString dir = folderPath(folder) + u'/' + id;
-  Result<FileContent> read = co_await fetchFileContent(dir + QStringLiteral("/shingle.json"), trigger);
+  Result<FileContent> read = co_await fetchFileContent(dir + QStringLiteral("/shingle.json"), trigger, deadline);
   if (!read && GitHubClientError::is(read.error(), Kind::fileNotFound))
-    read = co_await fetchFileContent(dir + QStringLiteral("/testable.json"), trigger);
+    read = co_await fetchFileContent(dir + QStringLiteral("/testable.json"), trigger, deadline);
   if (!read && GitHubClientError::is(read.error(), Kind::fileNotFound)) {
-    const Result<FileContent> flat = co_await fetchFileContent(folderPath(folder) + u'/' + id + QStringLiteral(".json"), trigger);
+    const Result<FileContent> flat =
+        co_await fetchFileContent(folderPath(folder) + u'/' + id + QStringLiteral(".json"), trigger, deadline);
     if (!flat) co_return flat.error();
     Result<Shingle> item = Shingle::decode(flat->data, id);
     if (!item) co_return decodingError(item.error());
@@ -1019,7 +1027,7 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::fetchShingle(QString id, Shin
   if (!read) co_return read.error();
   Result<Shingle> item = Shingle::decode(read->data, id);
   if (!item) co_return decodingError(item.error());
-  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(dir, trigger);
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(dir, trigger, deadline);
   if (!listed) co_return listed.error();
   Shingle s = std::move(item).value();
   s.mediaURLs.clear();
@@ -1103,25 +1111,22 @@ QCoro::Task<Result<void>> GitHubShinglesClient::saveBlob(QString sha, QString ta
 // ---- Single files ----
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
-                                                                                              RequestTrigger trigger) {
-  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, kContentsAnswerMaxBytes);
+                                                                                              RequestTrigger trigger,
+                                                                                              RequestDeadline deadline) {
+  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, kContentsAnswerMaxBytes, deadline);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::readFileContent(QString path,
                                                                                              RequestTrigger trigger,
                                                                                              Ceiling ceiling,
                                                                                              qint64 answerCap,
-                                                                                             std::optional<QDeadlineTimer> deadline) {
+                                                                                             RequestDeadline deadline) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
-  // A read under a deadline (all but) past is not sent at all.
-  if (deadline && deadline->remainingTime() < kShortestRead.count()) co_return GitHubClientError::network(QStringLiteral("The request timed out.")).toError();
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
-                                          encodeSegment(config_.githubBranch), caller, trigger, true);
+                                          encodeSegment(config_.githubBranch), caller, trigger, true, deadline);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
   request.maxResponseBytes = answerCap;
-  if (deadline)
-    request.totalTimeoutMs = int(std::clamp<qint64>(deadline->remainingTime(), 1, request.totalTimeoutMs.value_or(requestDeadlineMs)));
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger, ceiling);
@@ -1174,8 +1179,10 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteArray data, QString sha,
-                                                           bool recoverFromStaleSha, RequestTrigger trigger) {
-  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+                                                           bool recoverFromStaleSha, RequestTrigger trigger,
+                                                           RequestDeadline deadline) {
+  Result<HttpRequest> prepared =
+      co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false, deadline);
   if (!prepared) co_return prepared.error();
   QJsonObject body{{QStringLiteral("message"), QStringLiteral("Update ") + path},
                    {QStringLiteral("content"), QString::fromLatin1(data.toBase64())},
@@ -1199,18 +1206,20 @@ QCoro::Task<Result<void>> GitHubShinglesClient::putRawFile(QString path, QByteAr
     co_return Result<void>::success();
   }
   if (s == 422 && recoverFromStaleSha) {
-    const Result<FileContent> current = co_await fetchFileContent(path, trigger);
+    const Result<FileContent> current = co_await fetchFileContent(path, trigger, deadline);
     const QString currentSha = current ? current->sha : QString();
     // A write whose answer was lost may have landed: the same bytes are
     // already there, so nothing more is sent.
     if (!currentSha.isEmpty() && currentSha == expected) co_return Result<void>::success();
-    co_return co_await putRawFile(path, data, currentSha, false, trigger);
+    co_return co_await putRawFile(path, data, currentSha, false, trigger, deadline);
   }
   co_return writeError(*sent);
 }
 
-QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger) {
-  Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false);
+QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString sha, RequestTrigger trigger,
+                                                           RequestDeadline deadline) {
+  Result<HttpRequest> prepared =
+      co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path), QString(), trigger, false, deadline);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
   request.method = "DELETE";
@@ -1228,26 +1237,28 @@ QCoro::Task<Result<void>> GitHubShinglesClient::deleteFile(QString path, QString
 
 // ---- Items ----
 
-QCoro::Task<Result<void>> GitHubShinglesClient::putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger) {
+QCoro::Task<Result<void>> GitHubShinglesClient::putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger,
+                                                           RequestDeadline deadline) {
   if (item.loadFailed) co_return placeholderRefused();
   if (!isOnePathComponent(item.id)) co_return badComponent(QStringLiteral("item id"), item.id);
   const QString path = folderPath(folder) + u'/' + item.id + QStringLiteral("/shingle.json");
-  co_return co_await putRawFile(path, item.encode(), treeBlobSha(path), true, std::move(trigger));
+  co_return co_await putRawFile(path, item.encode(), treeBlobSha(path), true, std::move(trigger), deadline);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::uploadMedia(QByteArray data, QString filename, QString id,
-                                                            ShingleFolder folder, RequestTrigger trigger) {
+                                                            ShingleFolder folder, RequestTrigger trigger,
+                                                            RequestDeadline deadline) {
   if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
   if (!isOnePathComponent(filename)) co_return badComponent(QStringLiteral("media file"), filename);
   const QString path = folderPath(folder) + u'/' + id + u'/' + filename;
-  co_return co_await putRawFile(path, std::move(data), treeBlobSha(path), true, std::move(trigger));
+  co_return co_await putRawFile(path, std::move(data), treeBlobSha(path), true, std::move(trigger), deadline);
 }
 
 QCoro::Task<Result<void>> GitHubShinglesClient::copyMedia(QString id, ShingleFolder from, ShingleFolder to,
-                                                          RequestTrigger trigger) {
+                                                          RequestTrigger trigger, RequestDeadline deadline) {
   if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
   const QString source = folderPath(from) + u'/' + id;
-  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger);
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger, deadline);
   if (!listed) {
     if (GitHubClientError::is(listed.error(), Kind::fileNotFound)) co_return Result<void>::success();
     co_return listed.error();
@@ -1260,18 +1271,19 @@ QCoro::Task<Result<void>> GitHubShinglesClient::copyMedia(QString id, ShingleFol
     }
     const QString target = folderPath(to) + u'/' + id + u'/' + entry.name;
     if (!treeBlobSha(target).isEmpty()) continue;
-    const Result<FileContent> read = co_await fetchFileContent(source + u'/' + entry.name, trigger);
+    const Result<FileContent> read = co_await fetchFileContent(source + u'/' + entry.name, trigger, deadline);
     if (!read) co_return read.error();
-    const Result<void> written = co_await putRawFile(target, read->data, QString(), true, trigger);
+    const Result<void> written = co_await putRawFile(target, read->data, QString(), true, trigger, deadline);
     if (!written) co_return written.error();
   }
   co_return Result<void>::success();
 }
 
-QCoro::Task<Result<void>> GitHubShinglesClient::deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger) {
+QCoro::Task<Result<void>> GitHubShinglesClient::deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger,
+                                                              RequestDeadline deadline) {
   if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
   const QString dir = folderPath(folder) + u'/' + id;
-  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(dir, trigger);
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(dir, trigger, deadline);
   if (!listed) {
     if (GitHubClientError::is(listed.error(), Kind::fileNotFound)) co_return Result<void>::success();
     co_return listed.error();
@@ -1285,7 +1297,7 @@ QCoro::Task<Result<void>> GitHubShinglesClient::deleteShingle(QString id, Shingl
       if (!firstFailure) firstFailure = badComponent(QStringLiteral("file"), entry.name);
       continue;
     }
-    const Result<void> gone = co_await deleteFile(dir + u'/' + entry.name, entry.sha, trigger);
+    const Result<void> gone = co_await deleteFile(dir + u'/' + entry.name, entry.sha, trigger, deadline);
     if (!gone && !firstFailure) firstFailure = gone.error();
   }
   if (firstFailure) co_return *firstFailure;
@@ -1343,8 +1355,9 @@ QCoro::Task<Result<void>> GitHubShinglesClient::moveShingleByCopy(QString id, Sh
 // ---- Atomic move through Git data ----
 
 QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlText, QByteArray method,
-                                                                   std::optional<QJsonObject> body, RequestTrigger trigger) {
-  Result<HttpRequest> prepared = co_await prepareRequest(urlText, QString(), trigger, false);
+                                                                   std::optional<QJsonObject> body, RequestTrigger trigger,
+                                                                   RequestDeadline deadline) {
+  Result<HttpRequest> prepared = co_await prepareRequest(urlText, QString(), trigger, false, deadline);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
   request.maxResponseBytes = kGitDataAnswerMaxBytes;
@@ -1367,14 +1380,15 @@ QCoro::Task<Result<QJsonObject>> GitHubShinglesClient::gitDataJSON(QString urlTe
   co_return writeError(*sent);
 }
 
-QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranchHead(RequestTrigger trigger) {
-  const Result<QJsonObject> ref =
-      co_await gitDataJSON(repoURL() + QStringLiteral("/git/ref/heads/") + encodePath(config_.githubBranch), "GET", std::nullopt, trigger);
+QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranchHead(RequestTrigger trigger,
+                                                                                    RequestDeadline deadline) {
+  const Result<QJsonObject> ref = co_await gitDataJSON(repoURL() + QStringLiteral("/git/ref/heads/") + encodePath(config_.githubBranch),
+                                                       "GET", std::nullopt, trigger, deadline);
   if (!ref) co_return ref.error();
   const QJsonValue commit = ref->value(QStringLiteral("object")).toObject().value(QStringLiteral("sha"));
   if (!commit.isString() || !isBlobId(commit.toString())) co_return httpError(500, QStringLiteral("branch ref has no commit sha"));
   const Result<QJsonObject> head =
-      co_await gitDataJSON(repoURL() + QStringLiteral("/git/commits/") + commit.toString(), "GET", std::nullopt, trigger);
+      co_await gitDataJSON(repoURL() + QStringLiteral("/git/commits/") + commit.toString(), "GET", std::nullopt, trigger, deadline);
   if (!head) co_return head.error();
   const QJsonValue tree = head->value(QStringLiteral("tree")).toObject().value(QStringLiteral("sha"));
   if (!tree.isString()) co_return httpError(500, QStringLiteral("head commit has no tree"));
@@ -1382,12 +1396,12 @@ QCoro::Task<Result<GitHubShinglesClient::Head>> GitHubShinglesClient::readBranch
 }
 
 QCoro::Task<Result<bool>> GitHubShinglesClient::moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
-                                                            RequestTrigger trigger) {
+                                                            RequestTrigger trigger, RequestDeadline deadline) {
   if (from == to) co_return false;
   if (item.loadFailed) co_return placeholderRefused();
   if (!isOnePathComponent(id)) co_return badComponent(QStringLiteral("item id"), id);
   const QString source = folderPath(from) + u'/' + id, target = folderPath(to) + u'/' + id;
-  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger);
+  const Result<DirectoryRead> listed = co_await fetchDirectoryChecked(source, trigger, deadline);
   if (!listed) {
     if (GitHubClientError::is(listed.error(), Kind::fileNotFound)) co_return false;
     co_return listed.error();
@@ -1422,14 +1436,14 @@ QCoro::Task<Result<bool>> GitHubShinglesClient::moveShingle(Shingle item, QStrin
                           rawValue(to) + u'/';
 
   for (bool mayRetry = true;; mayRetry = false) {
-    const Result<Head> head = co_await readBranchHead(trigger);
+    const Result<Head> head = co_await readBranchHead(trigger, deadline);
     if (!head) co_return head.error();
     // Bodies are built before each await: GCC 12 mishandles brace lists inside one.
     QJsonObject treeBody;
     treeBody.insert(QStringLiteral("base_tree"), head->tree);
     treeBody.insert(QStringLiteral("tree"), tree);
     const Result<QJsonObject> newTree =
-        co_await gitDataJSON(repoURL() + QStringLiteral("/git/trees"), "POST", std::move(treeBody), trigger);
+        co_await gitDataJSON(repoURL() + QStringLiteral("/git/trees"), "POST", std::move(treeBody), trigger, deadline);
     if (!newTree) co_return newTree.error();
     const QJsonValue treeSha = newTree->value(QStringLiteral("sha"));
     if (!treeSha.isString()) co_return httpError(500, QStringLiteral("tree creation returned no sha"));
@@ -1440,7 +1454,7 @@ QCoro::Task<Result<bool>> GitHubShinglesClient::moveShingle(Shingle item, QStrin
     parents.append(head->commit);
     commitBody.insert(QStringLiteral("parents"), parents);
     const Result<QJsonObject> commit =
-        co_await gitDataJSON(repoURL() + QStringLiteral("/git/commits"), "POST", std::move(commitBody), trigger);
+        co_await gitDataJSON(repoURL() + QStringLiteral("/git/commits"), "POST", std::move(commitBody), trigger, deadline);
     if (!commit) co_return commit.error();
     const QJsonValue commitSha = commit->value(QStringLiteral("sha"));
     if (!commitSha.isString()) co_return httpError(500, QStringLiteral("commit creation returned no sha"));
@@ -1448,7 +1462,8 @@ QCoro::Task<Result<bool>> GitHubShinglesClient::moveShingle(Shingle item, QStrin
     refBody.insert(QStringLiteral("sha"), commitSha.toString());
     refBody.insert(QStringLiteral("force"), false);
     const Result<QJsonObject> updated = co_await gitDataJSON(
-        repoURL() + QStringLiteral("/git/refs/heads/") + encodePath(config_.githubBranch), "PATCH", std::move(refBody), trigger);
+        repoURL() + QStringLiteral("/git/refs/heads/") + encodePath(config_.githubBranch), "PATCH", std::move(refBody), trigger,
+        deadline);
     if (updated) break;
     const std::optional<GitHubClientError> e = GitHubClientError::of(updated.error());
     const bool branchMoved = e && (e->kind == Kind::conflict || (e->kind == Kind::httpError && e->status == 422));

@@ -98,13 +98,15 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<platform::Result<int>> folderRawCount(ShingleFolder folder, RequestTrigger trigger = {});
   QCoro::Task<platform::Result<std::map<ShingleFolder, int>>> folderRawCounts(std::vector<ShingleFolder> folders,
                                                                              RequestTrigger trigger = {});
-  QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {},
+                                                      RequestDeadline deadline = std::nullopt) override;
   // A local copy of a repository image (one per repository path); none on any failure.
   QCoro::Task<std::optional<QString>> localImageURL(QString path, RequestTrigger trigger = {});
 
   // Tree and directory reads.
   QCoro::Task<platform::Result<TreeRead>> fetchRepoTreeChecked(RequestTrigger trigger = {});
-  QCoro::Task<platform::Result<DirectoryRead>> fetchDirectoryChecked(QString path, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<DirectoryRead>> fetchDirectoryChecked(QString path, RequestTrigger trigger = {},
+                                                                     RequestDeadline deadline = std::nullopt);
   QCoro::Task<platform::Result<std::vector<DirectoryItem>>> fetchDirectory(QString path, RequestTrigger trigger = {});
   QCoro::Task<> warmTreeCache(RequestTrigger trigger = {});
   QString treeBlobSha(const QString &path) const;
@@ -114,27 +116,31 @@ class GitHubShinglesClient : public SyncRemote {
       RequestTrigger trigger = {});
 
   // Single files.
-  QCoro::Task<platform::Result<FileContent>> fetchFileContent(QString path, RequestTrigger trigger = {});
+  QCoro::Task<platform::Result<FileContent>> fetchFileContent(QString path, RequestTrigger trigger = {},
+                                                              RequestDeadline deadline = std::nullopt);
   QCoro::Task<platform::Result<QString>> fetchText(QString path, RequestTrigger trigger = {});
   QCoro::Task<platform::Result<QByteArray>> fetchBlob(QString sha, RequestTrigger trigger = {});
   QCoro::Task<platform::Result<void>> putRawFile(QString path, QByteArray data, QString sha, bool recoverFromStaleSha,
-                                                 RequestTrigger trigger = {});
-  QCoro::Task<platform::Result<void>> deleteFile(QString path, QString sha, RequestTrigger trigger = {});
+                                                 RequestTrigger trigger = {}, RequestDeadline deadline = std::nullopt);
+  QCoro::Task<platform::Result<void>> deleteFile(QString path, QString sha, RequestTrigger trigger = {},
+                                                 RequestDeadline deadline = std::nullopt);
 
   // Items.
-  QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {},
+                                                 RequestDeadline deadline = std::nullopt) override;
   QCoro::Task<platform::Result<void>> uploadMedia(QByteArray data, QString filename, QString id, ShingleFolder folder,
-                                                  RequestTrigger trigger = {}) override;
-  QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to,
-                                                RequestTrigger trigger = {}) override;
-  QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {}) override;
+                                                  RequestTrigger trigger = {}, RequestDeadline deadline = std::nullopt) override;
+  QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to, RequestTrigger trigger = {},
+                                                RequestDeadline deadline = std::nullopt) override;
+  QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {},
+                                                    RequestDeadline deadline = std::nullopt) override;
   QCoro::Task<platform::Result<bool>> createShingleIfAbsent(Shingle item, ShingleFolder folder, RequestTrigger trigger = {});
   QCoro::Task<platform::Result<void>> updateShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {});
   QCoro::Task<platform::Result<void>> moveShingleByCopy(QString id, ShingleFolder from, ShingleFolder to,
                                                         RequestTrigger trigger = {});
   // One commit through the Git data API; rebuilt once when the branch moved.
   QCoro::Task<platform::Result<bool>> moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
-                                                  RequestTrigger trigger = {}) override;
+                                                  RequestTrigger trigger = {}, RequestDeadline deadline = std::nullopt) override;
 
   // What the budget checks see.
   std::optional<qint64> rateLimitRemaining() const { return rateLimitRemaining_; }
@@ -142,8 +148,10 @@ class GitHubShinglesClient : public SyncRemote {
   static constexpr int kRateLimitReserve = 100;
   // The whole exchange of a request other than a picture, however slowly its
   // bytes come (the idle time-out alone lets a trickle run for ever); a
-  // listing's tree and item reads share one such deadline.
+  // listing's tree and item reads share one such deadline, and so do the
+  // requests of a sync's push pass (passDeadline).
   int requestDeadlineMs = 60000;
+  RequestDeadline passDeadline() const override { return QDeadlineTimer(requestDeadlineMs); }
   LocalRequestBreaker &breaker() { return breaker_; }
   const std::optional<TreeCacheEntry> &treeCache() const { return treeCache_; }
   const std::map<QString, FolderSnapshot> &folderSnapshots() const { return folderSnapshots_; }
@@ -164,10 +172,13 @@ class GitHubShinglesClient : public SyncRemote {
   QString repoURL() const;  // "<base>/repos/<owner>/<name>"
   std::optional<QUrl> makeURL(const QString &text) const;
   platform::HttpRequest baseRequest(const QUrl &url, const QString &token) const;
-  // The common preamble: the token (noPAT without one), the reserve check for
-  // the reads that keep a cache, then the URL (invalidURL when it is none).
+  // The common preamble: the pass's deadline (notSentPastDeadline past it),
+  // the token (noPAT without one), the reserve check for the reads that keep
+  // a cache, then the URL (invalidURL when it is none). The request's own
+  // deadline is what is left of the pass's.
   QCoro::Task<platform::Result<platform::HttpRequest>> prepareRequest(QString urlText, QString caller,
-                                                                      RequestTrigger trigger, bool reserveFirst);
+                                                                      RequestTrigger trigger, bool reserveFirst,
+                                                                      RequestDeadline deadline = std::nullopt);
   QString logPath(const QUrl &url) const;
   void logEntry(const RequestTrigger &trigger, const QString &caller, const QString &method, const QString &path,
                 qint64 status, bool billed);
@@ -181,8 +192,7 @@ class GitHubShinglesClient : public SyncRemote {
                                                                 RequestTrigger trigger, Ceiling ceiling = Ceiling::applies);
   // Under `deadline` when given: a read past it is not sent.
   QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling,
-                                                             qint64 answerCap,
-                                                             std::optional<QDeadlineTimer> deadline = std::nullopt);
+                                                             qint64 answerCap, RequestDeadline deadline = std::nullopt);
   // A blob's raw bytes into `target` (through "<target>.part"), capped as a picture.
   QCoro::Task<platform::Result<void>> saveBlob(QString sha, QString target, RequestTrigger trigger);
 
@@ -229,13 +239,14 @@ class GitHubShinglesClient : public SyncRemote {
   // The memory and disk steps of cachedBlob, without awaiting anything.
   std::optional<Shingle> localBlob(const QString &sha, const QString &directoryName, BlobLookups &lookups);
   QCoro::Task<platform::Result<Shingle>> remoteBlob(QString path, QString sha, QString directoryName, RequestTrigger trigger,
-                                                    std::optional<QDeadlineTimer> deadline = std::nullopt);
+                                                    RequestDeadline deadline = std::nullopt);
   // One listed item file as read: failed when its id is not one path component.
   static void checkListedId(platform::Result<Shingle> &item);
 
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
-                                                         std::optional<QJsonObject> body, RequestTrigger trigger);
-  QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger);
+                                                         std::optional<QJsonObject> body, RequestTrigger trigger,
+                                                         RequestDeadline deadline = std::nullopt);
+  QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger, RequestDeadline deadline = std::nullopt);
 
   void persistTreeCache();
   void writeTreeCache();  // hands a queued tree persist to the file queue now

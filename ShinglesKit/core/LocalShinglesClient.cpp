@@ -146,34 +146,39 @@ QCoro::Task<platform::Result<FolderListings>> LocalShinglesClient::fetchFolders(
   co_return out;
 }
 
-QCoro::Task<platform::Result<Shingle>> LocalShinglesClient::fetchShingle(QString id, ShingleFolder folder, RequestTrigger) {
+QCoro::Task<platform::Result<Shingle>> LocalShinglesClient::fetchShingle(QString id, ShingleFolder folder, RequestTrigger,
+                                                                      RequestDeadline) {
   std::optional<Shingle> item;
   if (isOnePathComponent(id)) item = readItem(QDir(folderURL(folder)).filePath(id), id, folder);
   if (!item) co_return GitHubClientError::of(GitHubClientError::Kind::fileNotFound).toError();
   co_return std::move(*item);
 }
 
-QCoro::Task<platform::Result<void>> LocalShinglesClient::putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger) {
-  return remote_->putShingle(std::move(item), folder, std::move(trigger));
+QCoro::Task<platform::Result<void>> LocalShinglesClient::putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger,
+                                                                   RequestDeadline deadline) {
+  return remote_->putShingle(std::move(item), folder, std::move(trigger), deadline);
 }
 
 QCoro::Task<platform::Result<void>> LocalShinglesClient::uploadMedia(QByteArray data, QString filename, QString id,
-                                                                     ShingleFolder folder, RequestTrigger trigger) {
-  return remote_->uploadMedia(std::move(data), std::move(filename), std::move(id), folder, std::move(trigger));
+                                                                     ShingleFolder folder, RequestTrigger trigger,
+                                                                     RequestDeadline deadline) {
+  return remote_->uploadMedia(std::move(data), std::move(filename), std::move(id), folder, std::move(trigger), deadline);
 }
 
 QCoro::Task<platform::Result<void>> LocalShinglesClient::copyMedia(QString id, ShingleFolder from, ShingleFolder to,
-                                                                   RequestTrigger trigger) {
-  return remote_->copyMedia(std::move(id), from, to, std::move(trigger));
+                                                                   RequestTrigger trigger, RequestDeadline deadline) {
+  return remote_->copyMedia(std::move(id), from, to, std::move(trigger), deadline);
 }
 
-QCoro::Task<platform::Result<void>> LocalShinglesClient::deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger) {
-  return remote_->deleteShingle(std::move(id), folder, std::move(trigger));
+QCoro::Task<platform::Result<void>> LocalShinglesClient::deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger,
+                                                                      RequestDeadline deadline) {
+  return remote_->deleteShingle(std::move(id), folder, std::move(trigger), deadline);
 }
 
 QCoro::Task<platform::Result<bool>> LocalShinglesClient::moveShingle(Shingle item, QString id, ShingleFolder from,
-                                                                     ShingleFolder to, RequestTrigger trigger) {
-  return remote_->moveShingle(std::move(item), std::move(id), from, to, std::move(trigger));
+                                                                     ShingleFolder to, RequestTrigger trigger,
+                                                                     RequestDeadline deadline) {
+  return remote_->moveShingle(std::move(item), std::move(id), from, to, std::move(trigger), deadline);
 }
 
 }  // namespace shingles

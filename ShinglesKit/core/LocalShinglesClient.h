@@ -32,18 +32,23 @@ class LocalShinglesClient : public SyncRemote {
   std::optional<Shingle> readItem(const QString &directory, const QString &name, ShingleFolder folder,
                                   QString *why = nullptr) const;
 
+  // Reads cost no request: the writes' deadline is the repository client's.
+  RequestDeadline passDeadline() const override { return remote_->passDeadline(); }
   QCoro::Task<platform::Result<FolderListings>> fetchFolders(std::vector<ShingleFolder> folders,
                                                              RequestTrigger trigger = {}) override;
   // fileNotFound when no readable item is on disk.
-  QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {}) override;
-  QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {}) override;
+  QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {},
+                                                      RequestDeadline deadline = std::nullopt) override;
+  QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger = {},
+                                                 RequestDeadline deadline = std::nullopt) override;
   QCoro::Task<platform::Result<void>> uploadMedia(QByteArray data, QString filename, QString id, ShingleFolder folder,
-                                                  RequestTrigger trigger = {}) override;
-  QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to,
-                                                RequestTrigger trigger = {}) override;
-  QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {}) override;
+                                                  RequestTrigger trigger = {}, RequestDeadline deadline = std::nullopt) override;
+  QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to, RequestTrigger trigger = {},
+                                                RequestDeadline deadline = std::nullopt) override;
+  QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger = {},
+                                                    RequestDeadline deadline = std::nullopt) override;
   QCoro::Task<platform::Result<bool>> moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
-                                                  RequestTrigger trigger = {}) override;
+                                                  RequestTrigger trigger = {}, RequestDeadline deadline = std::nullopt) override;
 
   const ShinglesConfig &config() const { return config_; }
 

@@ -514,7 +514,7 @@ QCoro::Task<> SyncEngine::runCycle() {
   }
   const PushOutcome outcome = co_await pushDue();
   if (outcome.retryAt) scheduleRetry(*outcome.retryAt);
-  if (outcome.failed == 0) {
+  if (outcome.failed == 0 && outcome.deferred == 0) {
     lastError_.setIfChanged(std::nullopt);
     lastSyncedAt_.setIfChanged(now());
   }
@@ -637,6 +637,11 @@ void SyncEngine::pruneDoneMedia() {
 
 QCoro::Task<SyncEngine::PushOutcome> SyncEngine::pushDue() {
   PushOutcome outcome;
+  // One deadline for the whole pass, however many records are due: a host
+  // that trickles holds a sync up that long, so a sync asked for meanwhile
+  // waits no longer. A record whose turn comes after it is not tried and
+  // stays pending as it was, due again at the retry a few seconds on.
+  const RequestDeadline deadline = remote_->passDeadline();
   std::vector<std::pair<Date, QString>> order;
   for (const auto &[id, record] : records_.get())
     if (record.dirty) order.emplace_back(record.dirty->queuedAt, id);
@@ -652,7 +657,12 @@ QCoro::Task<SyncEngine::PushOutcome> SyncEngine::pushDue() {
       if (!outcome.retryAt || next < *outcome.retryAt) outcome.retryAt = next;
       continue;
     }
-    const Result<void> pushed = co_await pushRecord(id);
+    if (pastDeadline(deadline)) {
+      ++outcome.deferred;
+      if (!outcome.retryAt || at < *outcome.retryAt) outcome.retryAt = at;
+      continue;
+    }
+    const Result<void> pushed = co_await pushRecord(id, deadline);
     if (pushed) {
       ++outcome.confirmed;
       saveState();
@@ -691,9 +701,10 @@ void SyncEngine::noteRateLimited(const QString &id, const Error &error) {
   storeRecord(id, std::move(record));
 }
 
-QCoro::Task<std::optional<Shingle>> SyncEngine::fetchRemoteCopy(QString id, std::vector<ShingleFolder> candidates) {
+QCoro::Task<std::optional<Shingle>> SyncEngine::fetchRemoteCopy(QString id, std::vector<ShingleFolder> candidates,
+                                                                RequestDeadline deadline) {
   for (ShingleFolder c : candidates) {
-    Result<Shingle> copy = co_await remote_->fetchShingle(id, c, kTrigger);
+    Result<Shingle> copy = co_await remote_->fetchShingle(id, c, kTrigger, deadline);
     if (copy) co_return std::optional<Shingle>(std::move(copy.value()));
     if (!GitHubClientError::is(copy.error(), Kind::fileNotFound)) co_return std::nullopt;
   }
@@ -708,7 +719,7 @@ void SyncEngine::takeOffPending(const QString &id, const QString &filename) {
   storeRecord(id, std::move(r));
 }
 
-QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
+QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id, RequestDeadline deadline) {
   std::shared_ptr<SyncEngine> self = shared_from_this();
   const auto first = records_.get().find(id);
   if (first == records_.get().end() || !first->second.dirty) co_return Result<void>();
@@ -719,7 +730,7 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
     std::set<ShingleFolder> targets = start.remoteFolders;
     targets.insert(start.folder);
     for (ShingleFolder f : targets) {
-      const Result<void> gone = co_await remote_->deleteShingle(id, f, kTrigger);
+      const Result<void> gone = co_await remote_->deleteShingle(id, f, kTrigger, deadline);
       if (!gone) co_return gone.error();
     }
     // An upsert while the deletions ran revives the item: it stays to be pushed again.
@@ -746,7 +757,7 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
       takeOffPending(id, name);
       continue;
     }
-    const Result<void> uploaded = co_await remote_->uploadMedia(*bytes, name, id, uploadFolder, kTrigger);
+    const Result<void> uploaded = co_await remote_->uploadMedia(*bytes, name, id, uploadFolder, kTrigger, deadline);
     if (!uploaded) co_return uploaded.error();
     takeOffPending(id, name);
     saveState();
@@ -767,9 +778,9 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
     std::vector<ShingleFolder> candidates;
     candidates.push_back(stale.front());
     candidates.push_back(F);
-    std::optional<Shingle> theirs = co_await fetchRemoteCopy(id, candidates);
+    std::optional<Shingle> theirs = co_await fetchRemoteCopy(id, candidates, deadline);
     Shingle item = theirs ? R.shingle.merged(*theirs) : R.shingle;
-    const Result<bool> result = co_await remote_->moveShingle(item, id, stale.front(), F, kTrigger);
+    const Result<bool> result = co_await remote_->moveShingle(item, id, stale.front(), F, kTrigger, deadline);
     if (result && *result) {
       R.shingle = item;
       moved = true;
@@ -777,21 +788,21 @@ QCoro::Task<Result<void>> SyncEngine::pushRecord(QString id) {
   }
   if (!moved) {
     for (ShingleFolder s : stale) {
-      const Result<void> copied = co_await remote_->copyMedia(id, s, F, kTrigger);
+      const Result<void> copied = co_await remote_->copyMedia(id, s, F, kTrigger, deadline);
       if (!copied) co_return copied.error();
     }
     if (writeJson) {
       std::vector<ShingleFolder> candidates;
       if (!stale.empty()) candidates.push_back(stale.front());
       candidates.push_back(F);
-      std::optional<Shingle> theirs = co_await fetchRemoteCopy(id, candidates);
+      std::optional<Shingle> theirs = co_await fetchRemoteCopy(id, candidates, deadline);
       Shingle item = theirs ? R.shingle.merged(*theirs) : R.shingle;
-      const Result<void> put = co_await remote_->putShingle(item, F, kTrigger);
+      const Result<void> put = co_await remote_->putShingle(item, F, kTrigger, deadline);
       if (!put) co_return put.error();
       R.shingle = item;
     }
     for (ShingleFolder s : stale) {
-      const Result<void> gone = co_await remote_->deleteShingle(id, s, kTrigger);
+      const Result<void> gone = co_await remote_->deleteShingle(id, s, kTrigger, deadline);
       if (!gone) co_return gone.error();
     }
   }

@@ -1,7 +1,8 @@
 // The QA tool's offline-first store of work items: every local change is
 // stored and saved at once, then synced with the item repository (one
 // listing pulled and merged, then the due records pushed one by one, oldest
-// first, with back-off). One engine per configuration, on the main thread.
+// first, with back-off, under one deadline). One engine per configuration, on
+// the main thread.
 #pragma once
 
 #include "ShinglesKit/core/NetworkMonitor.h"
@@ -59,6 +60,8 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   struct PushOutcome {
     qint64 confirmed = 0;
     qint64 failed = 0;
+    // Due records not tried: the pass's time ran out before their turn.
+    qint64 deferred = 0;
     std::optional<platform::Date> retryAt;
   };
   using Entries = std::vector<std::pair<ShingleFolder, Shingle>>;
@@ -125,9 +128,11 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   QCoro::Task<platform::Result<void>> pullFolders();
   void merge(const QString &id, const Entries &entries);
   void pruneDoneMedia();
+  // The due records oldest first, all under one deadline (the remote's passDeadline).
   QCoro::Task<PushOutcome> pushDue();
-  QCoro::Task<platform::Result<void>> pushRecord(QString id);
-  QCoro::Task<std::optional<Shingle>> fetchRemoteCopy(QString id, std::vector<ShingleFolder> candidates);
+  QCoro::Task<platform::Result<void>> pushRecord(QString id, RequestDeadline deadline = std::nullopt);
+  QCoro::Task<std::optional<Shingle>> fetchRemoteCopy(QString id, std::vector<ShingleFolder> candidates,
+                                                      RequestDeadline deadline = std::nullopt);
   void notePushFailure(const QString &id, const platform::Error &error);
   void noteRateLimited(const QString &id, const platform::Error &error);
 

@@ -24,6 +24,25 @@ void sortByUpdatedDescending(std::vector<Shingle> &items) {
   items = std::move(sorted);
 }
 
+namespace {
+// What is left of a pass's time below which a request is not sent at all.
+constexpr qint64 kShortestRequestMs = 250;
+constexpr int kNotSentCode = 1;
+}  // namespace
+
+bool pastDeadline(const RequestDeadline &deadline) {
+  return deadline && !deadline->isForever() && deadline->remainingTime() < kShortestRequestMs;
+}
+
+platform::Error notSentPastDeadline() {
+  return platform::Error(QStringLiteral("SyncRemote"), kNotSentCode,
+                         QStringLiteral("Not sent: its sync or listing had already timed out."));
+}
+
+bool isNotSentPastDeadline(const platform::Error &error) {
+  return error.domain == u"SyncRemote" && error.code == kNotSentCode;
+}
+
 Shingle loadFailurePlaceholder(const QString &id, const QString &path, const platform::Error &error) {
   const std::optional<GitHubClientError> known = GitHubClientError::of(error);
   const QString reason = known ? known->placeholderReason() : error.localizedDescription();

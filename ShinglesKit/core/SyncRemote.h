@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 
 #include <map>
@@ -28,24 +29,42 @@ struct FolderListing {
 };
 using FolderListings = std::map<ShingleFolder, FolderListing>;
 
+// The time a pass of requests (a listing, a sync's pushes) shares: none, or
+// one deadline for all of them, so a host that trickles holds the pass up
+// that long and no longer.
+using RequestDeadline = std::optional<QDeadlineTimer>;
+// Whether a request under `deadline` would come too late to be sent.
+bool pastDeadline(const RequestDeadline &deadline);
+// A request whose pass had run out of time: never sent, so nothing of it happened.
+platform::Error notSentPastDeadline();
+bool isNotSentPastDeadline(const platform::Error &error);
+
 // The seven operations the sync engine reaches a store through. Every one
-// takes the trigger of the work it runs for (tagged on each request it makes).
+// takes the trigger of the work it runs for (tagged on each request it makes);
+// those of a push pass also take the pass's deadline (past it, a request is
+// not sent and the operation fails with notSentPastDeadline).
 class SyncRemote {
  public:
   virtual ~SyncRemote() = default;
+  // The deadline of a pass of requests that starts now (the one a listing has).
+  virtual RequestDeadline passDeadline() const = 0;
   virtual QCoro::Task<platform::Result<FolderListings>> fetchFolders(std::vector<ShingleFolder> folders,
                                                                      RequestTrigger trigger) = 0;
   // fileNotFound when the folder holds no copy of the item.
-  virtual QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger) = 0;
-  virtual QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger) = 0;
+  virtual QCoro::Task<platform::Result<Shingle>> fetchShingle(QString id, ShingleFolder folder, RequestTrigger trigger,
+                                                              RequestDeadline deadline) = 0;
+  virtual QCoro::Task<platform::Result<void>> putShingle(Shingle item, ShingleFolder folder, RequestTrigger trigger,
+                                                         RequestDeadline deadline) = 0;
   virtual QCoro::Task<platform::Result<void>> uploadMedia(QByteArray data, QString filename, QString id,
-                                                          ShingleFolder folder, RequestTrigger trigger) = 0;
+                                                          ShingleFolder folder, RequestTrigger trigger,
+                                                          RequestDeadline deadline) = 0;
   virtual QCoro::Task<platform::Result<void>> copyMedia(QString id, ShingleFolder from, ShingleFolder to,
-                                                        RequestTrigger trigger) = 0;
-  virtual QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger) = 0;
+                                                        RequestTrigger trigger, RequestDeadline deadline) = 0;
+  virtual QCoro::Task<platform::Result<void>> deleteShingle(QString id, ShingleFolder folder, RequestTrigger trigger,
+                                                            RequestDeadline deadline) = 0;
   // False when there was nothing to move.
   virtual QCoro::Task<platform::Result<bool>> moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
-                                                          RequestTrigger trigger) = 0;
+                                                          RequestTrigger trigger, RequestDeadline deadline) = 0;
 };
 
 // Newest first by `updatedAt` compared as text; equal texts keep their order.

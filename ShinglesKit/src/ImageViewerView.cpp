@@ -5,15 +5,13 @@
 
 #include "platform/core/Async.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GeometryReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/State.h"
 #include "platform/ui/Text.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -22,23 +20,22 @@ namespace shingles {
 
 namespace {
 
-// The longest side the screen can show in pixels: a 12-megapixel photo is
-// decoded no larger, so each frame draws a screenful, not the whole file.
-int screenPixels() {
-  const QScreen *screen = QGuiApplication::primaryScreen();
-  if (!screen) return 4096;
-  const QSize s = screen->size() * screen->devicePixelRatio();
-  return std::max({s.width(), s.height(), 1024});
-}
-
-QCoro::Task<> loadFile(platform::CancellationToken token, ui::State<ui::RemoteImagePhase> phase, QString path) {
-  QImage image = co_await ui::decodePictureOffMain({}, path, screenPixels());
+// A file's picture scaled off the main thread to the pixels of the box it is
+// shown in: a 12-megapixel photo then costs each frame a copy of a screenful.
+QCoro::Task<> loadFile(platform::CancellationToken token, ui::State<ui::RemoteImagePhase> phase, QString path, QSize box) {
+  QImage image = co_await ui::decodePictureOffMain({}, path, box, token);
   if (token.isCancelled()) co_return;
   const QUrl source = QUrl::fromLocalFile(path);
   if (image.isNull())
     phase.set({ui::RemoteImagePhase::Kind::failed, {}, source});
   else
     phase.set({ui::RemoteImagePhase::Kind::loaded, std::move(image), source});
+}
+
+// Whether a picture was scaled for `box`: it fits and fills one side.
+bool madeFor(const QSize &picture, const QSize &box) {
+  return picture.width() <= box.width() && picture.height() <= box.height() &&
+         (picture.width() >= box.width() - 1 || picture.height() >= box.height() - 1);
 }
 
 }  // namespace
@@ -73,12 +70,24 @@ ui::View ImageViewerView::imageContent(ui::Context &ctx) const {
   const ui::State<ui::RemoteImagePhase> local = ctx.state(ui::RemoteImagePhase{});
   if (!imageURL) return notFoundContent();
   if (isWebURL(*imageURL)) return ui::RemoteImage{{}, *imageURL, &ImageViewerView::remotePhase};
-  // Anything else is read as a file path (decoded off the main thread).
+  // Anything else is read as a file path, decoded off the main thread at the
+  // size it is shown, in the display's pixels.
   const QString path = imageURL->isLocalFile() ? imageURL->toLocalFile() : imageURL->path();
   const ui::RemoteImagePhase current = *local;
   const bool ofThisFile = current.source == QUrl::fromLocalFile(path);
-  return ui::View(remotePhase(ofThisFile ? current : ui::RemoteImagePhase{}))
-      .task(ui::AnyHashable(path), &loadFile, local, path);
+  const double scale = std::max(1.0, ctx.environment<ui::DisplayScaleKey>());
+  return ui::GeometryReader([=](const ui::GeometryProxy &proxy) {
+    const QSize box(int(proxy.size().width() * scale), int(proxy.size().height() * scale));
+    ui::View shown = remotePhase(ofThisFile ? current : ui::RemoteImagePhase{});
+    // Made for this box: drawn pixel for pixel. A picture of an earlier size
+    // (while the new one decodes) is fitted as any picture.
+    if (ofThisFile && current.kind == ui::RemoteImagePhase::Kind::loaded && madeFor(current.image.size(), box))
+      shown = ui::View(ui::Image::fromQImage(current.image, scale));
+    ui::View framed = shown.frameMax();
+    if (box.isEmpty()) return framed;
+    return framed.task(ui::AnyHashable(path + u'|' + QString::number(box.width()) + u'x' + QString::number(box.height())),
+                       &loadFile, local, path, box);
+  });
 }
 
 ui::View ImageViewerView::content(ui::Context &ctx) const {

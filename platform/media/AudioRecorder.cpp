@@ -299,7 +299,13 @@ bool soundServerListens() {
 
 std::optional<QString> AudioRecorder::missingInput() {
   if (hasInputDevice()) return std::nullopt;
-  return QString::fromUtf8(soundServerListens() ? kNoSourceDescription : kNoSoundServerDescription);
+  return missingInput(soundServerListens(), false);
+}
+
+std::optional<QString> AudioRecorder::missingInput(bool soundServerListens, bool microphoneListed) {
+  if (!soundServerListens) return QString::fromUtf8(kNoSoundServerDescription);
+  if (!microphoneListed) return QString::fromUtf8(kNoSourceDescription);
+  return std::nullopt;
 }
 
 void AudioRecorder::announcePlaybackWillStart() {
@@ -369,7 +375,7 @@ void AudioRecorder::beginTake() {
   // failure to say, not an empty take to keep.
   d_->take.microphone = stack->microphone(preferredInput(), kTakeRate * 2 / 10, [this, alive, fail] {
     if (alive.expired()) return;
-    if (d_->take.writer && d_->take.frames == 0) fail(QString::fromUtf8(kNoInputDescription));
+    if (d_->take.writer && d_->take.frames == 0) fail(missingInput().value_or(QString::fromUtf8(kNoInputDescription)));
     else stop();
   });
   d_->take.input = d_->take.microphone ? d_->take.microphone->samples() : nullptr;
@@ -397,10 +403,11 @@ void AudioRecorder::beginTake() {
     if (alive.expired() || !d_->take.writer) return;
     d_->readInput();
     Take &take = d_->take;
-    // Even a silent microphone delivers samples; none at all means no sound server.
+    // Even a silent microphone delivers samples: none at all means the server
+    // went, or kept only sources that are no microphone, or the one it lists is stuck.
     if (take.frames == 0 && take.started.elapsed() >= qint64(kNoInputSeconds * 1000)) {
       logWarning(QStringLiteral("audio recorder: no samples in %1 s").arg(kNoInputSeconds));
-      fail(QString::fromUtf8(kNoInputDescription));
+      fail(missingInput().value_or(QString::fromUtf8(kNoInputDescription)));
       return;
     }
     // A tick between two deliveries of the input repeats the last reading.

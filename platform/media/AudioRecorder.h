@@ -50,9 +50,10 @@ class AudioRecorder : public ObservableObject {
   static constexpr const char *kNoSourceDescription = "the sound server offers no microphone source.";
   static constexpr const char *kStartFailedPrefix = "Failed to start recording: ";
   static constexpr const char *kRefusedDescription = "the microphone didn't open \u2014 the audio session wasn't ready.";
-  // No sound at all reached the take: the input stopped before any, or none came within kNoInputSeconds.
-  static constexpr const char *kNoInputDescription =
-      "no sound came from the microphone \u2014 is a sound server (PipeWire or PulseAudio) running?";
+  // No sound at all reached the take (the input stopped before any, or none
+  // came within kNoInputSeconds) while the sound server still lists a
+  // microphone source; otherwise the take says which of the two is missing.
+  static constexpr const char *kNoInputDescription = "no sound came from the microphone.";
   // Long enough that a sound server slow to start on a busy machine is not taken for none.
   static constexpr double kNoInputSeconds = 10.0;
 
@@ -125,6 +126,9 @@ class AudioRecorder : public ObservableObject {
   // Why no take can start here, as a description (kNoSoundServerDescription,
   // kNoSourceDescription); none while an input is listed.
   static std::optional<QString> missingInput();
+  // The same from what was found: a server to connect to, and a source on it
+  // that is a microphone (a sink's monitor is none, and Qt lists none).
+  static std::optional<QString> missingInput(bool soundServerListens, bool microphoneListed);
 
   // What a take is written as on this machine: AAC when an encoder exists.
   static TakeFormat takeFormat();

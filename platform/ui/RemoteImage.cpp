@@ -6,6 +6,7 @@
 #include "platform/ui/State.h"
 
 #include <QBuffer>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <algorithm>
@@ -47,8 +48,10 @@ QCoro::Task<> load(platform::CancellationToken token, State<RemoteImagePhase> ph
 
 // Built outside any coroutine: a lambda made inside one may not copy its
 // variables (GCC 12).
-platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path, int maxSide) {
-  return platform::runOn(decodeQueue(), [bytes, path, maxSide] {
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path, QSize fitInto,
+                                                    platform::CancellationToken token) {
+  return platform::runOn(decodeQueue(), [bytes, path, fitInto, token] {
+    if (token.isCancelled()) return QImage();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -58,9 +61,14 @@ platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString pa
     else
       reader.setFileName(path);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (maxSide > 0 && size.isValid() && std::max(size.width(), size.height()) > maxSide)
-      reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    const QSize stored = reader.size();
+    if (!fitInto.isEmpty() && !stored.isEmpty()) {
+      // The reader scales the picture as stored and turns it afterwards.
+      const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+      const QSize upright = turned ? stored.transposed() : stored;
+      const QSize fitted = upright.scaled(fitInto, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+      reader.setScaledSize(turned ? fitted.transposed() : fitted);
+    }
     return reader.read();
   });
 }

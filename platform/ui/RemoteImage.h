@@ -19,9 +19,13 @@ namespace ui {
 
 // co_await: decodes picture bytes (or, when `path` is given, that file) on a
 // worker and resumes on the main thread; a null image when it is no picture.
-// A picture longer than `maxSide` pixels (when above 0) is decoded scaled to
-// it, so drawing it later costs no more than the screen can show.
-platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path = {}, int maxSide = 0);
+// Given a box of pixels, the picture comes scaled to fit it, its shape kept
+// (as it is shown, turned upright): drawn into that box it is a plain copy,
+// with no scaling left for the main thread. One whose `token` was cancelled
+// before its turn is skipped (a null image): a window resized step by step
+// queues no backlog of decodes for sizes no longer shown.
+platform::QueueAwaiter<QImage> decodePictureOffMain(QByteArray bytes, QString path = {}, QSize fitInto = {},
+                                                    platform::CancellationToken token = {});
 
 struct RemoteImagePhase {
   enum class Kind { loading, loaded, failed };

@@ -277,4 +277,56 @@ TEST_F(Push, ChangesMadeWhileAPushAwaitsStayPending) {
   EXPECT_FALSE(engine->records().count(QStringLiteral("x")));
 }
 
+// A host that takes writes in a trickle holds a sync up one deadline, not one
+// per write: the push pass's requests share it, the records whose turn comes
+// after it are not tried and stay pending as they were, and a second sync
+// asked for meanwhile runs right after the first, under a deadline of its own.
+TEST_F(Push, TricklingWritesShareThePassesOneDeadline) {
+  ShingleRecords records;
+  QStringList order;
+  for (int i = 0; i < 6; ++i) {
+    order << QStringLiteral("t%1").arg(i);
+    records[order.back()] = record(item(order.back()), F::queue, {}, DirtyState::fresh(true, kStart.addingTimeInterval(-600 + 60 * i)));
+  }
+  start(records);
+  engine->isOnline = [] { return true; };
+  static_cast<GitHubShinglesClient &>(engine->remote()).requestDeadlineMs = 2500;
+  host.scriptFailure("PUT", QStringLiteral("contents/shingles/queue/"),
+                     fake::CodeHostReply::trickled(QByteArray(4096, ' ') + "{}", 100), 12);
+  QCoro::Task<> first = engine->syncNow();
+  ASSERT_TRUE(host.waitForRequests("PUT", QStringLiteral("contents/shingles/queue/"), 1));
+  QCoro::Task<> second = engine->syncNow();  // asked while the first is held up
+  run(std::move(second));
+  run(std::move(first));
+  EXPECT_FALSE(engine->isRunning());
+  EXPECT_EQ(pulls(), 2) << "the second sync ran after the first";
+  // One write per pass: the oldest record in the first, the next in the second
+  // (the oldest waits its back-off).
+  QStringList written;
+  for (const auto &r : host.requests("PUT", QStringLiteral("contents/shingles/queue/"))) written << r.route.section(u'/', 3, 3);
+  EXPECT_EQ(written, (QStringList{order[0], order[1]}));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(order[i].toStdString());
+    ASSERT_TRUE(rec(order[i]).dirty.has_value()) << "nothing is lost";
+    const DirtyState &d = *rec(order[i]).dirty;
+    if (i < 2) {
+      EXPECT_EQ(d.attempts, 1);
+      ASSERT_TRUE(d.lastError.has_value());
+      EXPECT_TRUE(d.lastError->contains(QLatin1String("timed out"))) << d.lastError->toStdString();
+    } else {
+      EXPECT_EQ(d.attempts, 0) << "not tried, so no failed attempt";
+      EXPECT_FALSE(d.lastAttemptAt.has_value());
+    }
+  }
+  EXPECT_EQ(SyncStateStore(statePath()).loadPending().size(), 6u);
+  EXPECT_FALSE(engine->lastSyncedAt().has_value()) << "a pass cut short is no finished sync";
+
+  // The host answers again: the retry a few seconds on pushes every record.
+  host.clearScriptedFailures();
+  advance(31);
+  ASSERT_TRUE(settle(*engine));
+  EXPECT_TRUE(engine->pendingIds().empty());
+  for (const QString &id : order) EXPECT_TRUE(hostHas(F::queue, id)) << id.toStdString();
+}
+
 }  // namespace

@@ -5,16 +5,19 @@
 #include "platform/core/HttpClient.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/RemoteImage.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,48 @@ TEST(ImageViewerTest, CloseDismissesEvenWhileLoading) {
   ASSERT_TRUE(close.exists());
   h.tap(close);
   EXPECT_TRUE(dismissed);
+}
+
+// The viewer's picture is decoded off the main thread at the pixels of the
+// box it is shown in, turned upright, larger or smaller, so a frame draws it
+// as a copy; without a box it comes whole; for a box no longer shown, never.
+TEST(ImageViewerTest, APictureIsDecodedAtThePixelsOfItsBox) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const QString &name, QSize size, QImageIOHandler::Transformations turn) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(40, 120, 200));
+    QImageWriter writer(dir.filePath(name), "jpeg");
+    writer.setTransformation(turn);
+    EXPECT_TRUE(writer.write(img)) << writer.errorString().toStdString();
+    return dir.filePath(name);
+  };
+  const struct {
+    const char *name;
+    QSize stored;
+    QImageIOHandler::Transformations turn;
+    QSize box, decoded;
+  } cases[] = {
+      {"a 12-megapixel photo", {4000, 3000}, QImageIOHandler::TransformationNone, {780, 1112}, {780, 585}},
+      {"one taken upright", {4000, 3000}, QImageIOHandler::TransformationRotate90, {780, 1112}, {780, 1040}},
+      {"a small one", {200, 100}, QImageIOHandler::TransformationNone, {780, 1112}, {780, 390}},
+      {"no box", {4000, 3000}, QImageIOHandler::TransformationNone, {}, {4000, 3000}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = write(QString::fromLatin1(c.name) + QStringLiteral(".jpg"), c.stored, c.turn);
+    const QImage decoded = QCoro::waitFor([](QString p, QSize box) -> QCoro::Task<QImage> {
+      co_return co_await ui::decodePictureOffMain({}, p, box);
+    }(path, c.box));
+    EXPECT_EQ(decoded.size(), c.decoded);
+  }
+  // One for a size no longer shown (its task was cancelled) is not decoded at all.
+  platform::CancellationToken cancelled;
+  cancelled.cancel();
+  const QImage skipped = QCoro::waitFor([](QString p, platform::CancellationToken t) -> QCoro::Task<QImage> {
+    co_return co_await ui::decodePictureOffMain({}, p, QSize(780, 1112), t);
+  }(dir.filePath(QStringLiteral("a small one.jpg")), cancelled));
+  EXPECT_TRUE(skipped.isNull());
 }
 
 }  // namespace

@@ -443,3 +443,20 @@ TEST_F(AudioRecorderTest, FilePeakOfKnownFiles) {
   recorder.recordingPath = zeros;
   EXPECT_TRUE(QCoro::waitFor(recorder.isSilentTake()));
 }
+
+// A take that cannot start, or heard nothing at all, names what the sound
+// server lacks; a server still listing a microphone lacks nothing it can name.
+TEST(AudioRecorderMissingInput, NamesWhatTheSoundServerLacks) {
+  const struct {
+    bool listens, microphone;
+    std::optional<QString> said;
+  } cases[] = {
+      {false, false, QString::fromUtf8(AudioRecorder::kNoSoundServerDescription)},
+      {true, false, QString::fromUtf8(AudioRecorder::kNoSourceDescription)},  // a monitor alone
+      {true, true, std::nullopt},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.listens << c.microphone);
+    EXPECT_EQ(AudioRecorder::missingInput(c.listens, c.microphone), c.said);
+  }
+}
