@@ -13,5 +13,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/../../support/atspi-test.sh"
 atspi_test_start
+command -v xdotool >/dev/null || skip "no xdotool"
 
 dbus-run-session -- bash "$here/app-session.sh" "$app" "$backend" "$py" "$here/app-back.py" "$work"
