@@ -134,7 +134,7 @@ QRectF shownInside(const Node &n, const QRectF &shown) {
   if (!n.prim || !n.prim->hasEffect()) return shown;
   NodeEffect e;
   n.prim->effect(n, e);
-  return e.clipToBounds || e.clipShape ? shown.intersected(n.globalFrame()) : shown;
+  return e.clipToBounds || e.clipShape ? shown.intersected(n.laidOutFrame()) : shown;
 }
 
 void collect(const Node &n, const QRectF &shown, std::vector<AccessibilityTreeNode> &out) {
@@ -148,7 +148,7 @@ void collect(const Node &n, const QRectF &shown, std::vector<AccessibilityTreeNo
     return;
   }
   AccessibilityTreeNode t;
-  t.frame = n.globalFrame();
+  t.frame = n.laidOutFrame();
   if (outside(t.frame, shown)) return;
   t.element = accessibleElement(n);
   t.identity = n.id;

@@ -142,25 +142,33 @@ std::vector<Node *> Node::layoutChildren() const {
   return out;
 }
 
-QTransform Node::localTransform() const {
+namespace {
+
+// Local -> parent, as drawn now (animated frames and drawing values) or as laid out.
+QTransform transformToParent(const Node &n, bool shown) {
   QTransform t;
-  QPointF origin = frame.topLeft();
-  if (persistent && persistent->frameTrack) origin = persistent->shownFrame.topLeft();
+  const Persistent *ps = n.persistent.get();
+  QPointF origin = n.frame.topLeft();
+  if (shown && ps && ps->frameTrack) origin = ps->shownFrame.topLeft();
   t.translate(origin.x(), origin.y());
-  const Primitive *shown = (persistent && persistent->valueTrack && persistent->shownPrim) ? persistent->shownPrim.get()
-                                                                                           : prim.get();
-  if (shown && shown->hasEffect()) {
+  const Primitive *prim = (shown && ps && ps->valueTrack && ps->shownPrim) ? ps->shownPrim.get() : n.prim.get();
+  if (prim && prim->hasEffect()) {
     NodeEffect e;
-    shown->effect(*this, e);
+    prim->effect(n, e);
     t = e.transform * t;
   }
-  if (!pinned && parent && parent->prim && parent->prim->hasEffect()) {
+  const Node *parent = n.parent;
+  if (!n.pinned && parent && parent->prim && parent->prim->hasEffect()) {
     NodeEffect pe;
     parent->prim->effect(*parent, pe);
     if (!pe.contentOffset.isNull()) t *= QTransform::fromTranslate(-pe.contentOffset.x(), -pe.contentOffset.y());
   }
   return t;
 }
+
+}  // namespace
+
+QTransform Node::localTransform() const { return transformToParent(*this, true); }
 
 QTransform Node::globalTransform() const {
   QTransform t;
@@ -171,6 +179,12 @@ QTransform Node::globalTransform() const {
 QRectF Node::globalFrame() const {
   QSizeF s = (persistent && persistent->frameTrack) ? persistent->shownFrame.size() : frame.size();
   return globalTransform().mapRect(QRectF(QPointF(0, 0), s));
+}
+
+QRectF Node::laidOutFrame() const {
+  QTransform t;
+  for (const Node *n = this; n; n = n->parent) t *= transformToParent(*n, false);
+  return t.mapRect(QRectF(QPointF(0, 0), frame.size()));
 }
 
 }  // namespace ui

@@ -242,6 +242,10 @@ class Node {
   QRectF globalFrame() const;
   QTransform globalTransform() const;  // local -> window
   QTransform localTransform() const;   // local -> parent
+  // Where the last pass laid the node out in the window, before any animation
+  // on the way there (what a screen reader reads: a page that is still moving
+  // reads as it will rest).
+  QRectF laidOutFrame() const;
 
   // Children in layout order (empty views and inactive nodes left out).
   std::vector<Node *> layoutChildren() const;

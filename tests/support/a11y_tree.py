@@ -2,6 +2,8 @@
 reader reads it. Scripts load it with
     sys.path.insert(0, <tests/support>); import a11y_tree"""
 
+import subprocess
+
 import pyatspi
 from gi.repository import GLib
 
@@ -68,3 +70,31 @@ def step_items(state, pid):
     items = elements(app)
     state["seen"] = [(r, n) for r, n, _ in items if n]
     return items
+
+
+def finish(state, code, why):
+    """Ends a walk started by run_walk with `code`, saying why."""
+    print(why)
+    state["result"] = code
+    pyatspi.Registry.stop()
+    return False
+
+
+def run_walk(state, check, give_up, deadline_seconds, poll_ms, log_path, command):
+    """Starts `command` (its output into log_path) and runs `check` on every
+    event the app sends and every poll_ms (a start or a step may send none),
+    `give_up` after the deadline; `check(app_process)` ends the walk with
+    finish(). The process is ended after; returns state["result"]."""
+    proc = {}
+    pyatspi.Registry.registerEventListener(lambda e: check(proc["app"]), "object:children-changed",
+                                           "object:property-change", "object:state-changed", "focus", "window")
+    GLib.timeout_add_seconds(deadline_seconds, lambda: give_up(proc["app"]))
+    GLib.timeout_add(poll_ms, lambda: check(proc["app"]) or True)
+    with open(log_path, "wb") as log:
+        proc["app"] = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
+    GLib.idle_add(lambda: check(proc["app"]))
+    pyatspi.Registry.start()
+    if proc["app"].poll() is None:
+        proc["app"].terminate()
+        proc["app"].wait()
+    return state["result"]

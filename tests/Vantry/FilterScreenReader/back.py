@@ -34,24 +34,17 @@ def has_focus(items):
     return any(node.getState().contains(pyatspi.STATE_FOCUSED) for r, _, node in items if r != "frame")
 
 
-def finish(code, why):
-    print(why)
-    state["result"] = code
-    pyatspi.Registry.stop()
-    return False
-
-
 def tab():
     subprocess.run(["xdotool", "search", "--sync", "--name", "^Filter pages$", "windowfocus", "--sync", "key", "Tab"],
                    check=False, stdout=subprocess.DEVNULL)
 
 
-def check(*_):
+def check(proc):
     if state["result"] is not None or state["i"] >= len(WALK):
         return False
-    if APP.poll() is not None:
-        return finish(1, "the window ended with %d" % APP.returncode)
-    app = a11y_tree.app_of_pid(APP.pid)
+    if proc.poll() is not None:
+        return a11y_tree.finish(state, 1, "the window ended with %d" % proc.returncode)
+    app = a11y_tree.app_of_pid(proc.pid)
     if app is None:
         return False
     items = a11y_tree.elements(app)
@@ -61,7 +54,7 @@ def check(*_):
     if step == "open":
         if opener is None:
             state["step"] = "tab"
-            return check()
+            return check(proc)
         b = a11y_tree.find(items, ("push button",), opener)
         if b is None:
             return False
@@ -99,31 +92,22 @@ def check(*_):
         state["i"] += 1
         state["step"] = "open"
         if state["i"] == len(WALK):
-            return finish(0, "every page read whole after Back")
-        GLib.idle_add(check)
+            return a11y_tree.finish(state, 0, "every page read whole after Back")
+        GLib.idle_add(check, proc)
         return False
     return False
 
 
-def give_up():
+def give_up(proc):
     if state["step"] == "back":
-        app = a11y_tree.app_of_pid(APP.pid)
+        app = a11y_tree.app_of_pid(proc.pid)
         now = tree(app) if app else []
         missing = [e for e in state["tree"] if e not in now]
-        return finish(1, "%s after Back lacks %s (found %s)" % (WALK[state["i"]][0], missing, now))
-    return finish(1, "gave up at %s, step %s; last seen: %s" % (WALK[state["i"]][0], state["step"], state["seen"]))
+        return a11y_tree.finish(state, 1, "%s after Back lacks %s (found %s)"
+                                % (WALK[state["i"]][0], missing, now))
+    return a11y_tree.finish(state, 1, "gave up at %s, step %s; last seen: %s"
+                            % (WALK[state["i"]][0], state["step"], state["seen"]))
 
 
-pyatspi.Registry.registerEventListener(lambda e: check(), "object:children-changed", "object:property-change",
-                                       "object:state-changed", "focus", "window")
-GLib.timeout_add_seconds(DEADLINE_SECONDS, give_up)
-GLib.timeout_add_seconds(1, lambda: check() or True)  # the window's start sends no event
-
-with open(sys.argv[1], "wb") as log:
-    APP = subprocess.Popen(sys.argv[2:], stdout=log, stderr=subprocess.STDOUT)
-GLib.idle_add(check)
-pyatspi.Registry.start()
-if APP.poll() is None:
-    APP.terminate()
-    APP.wait()
-sys.exit(state["result"])
+# The window's start sends no event.
+sys.exit(a11y_tree.run_walk(state, check, give_up, DEADLINE_SECONDS, 1000, sys.argv[1], sys.argv[2:]))

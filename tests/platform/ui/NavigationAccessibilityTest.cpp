@@ -6,6 +6,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ForEach.h"
@@ -146,6 +147,38 @@ TEST(NavigationAccessibility, APushedPageHidesThePageBeneathAndAPopBringsItBackO
   w.press("Count");
   w.advance(0.1);
   EXPECT_EQ(w.count("Counted 1"), 1);
+}
+
+// A button that slides up into the window under an animation, and a change
+// that makes a pass without changing what a reader finds (as a Tab does).
+struct Sliding : Component<Sliding> {
+  View body(Context &ctx) const {
+    auto far = ctx.state(true);
+    auto passes = ctx.state(1);
+    return VStack({Button("Pull", [far] { withAnimation(Animation::easeInOut(0.3), [&] { far = false; }); }),
+                   Button("Pass", [passes] { passes = *passes + 1; }), Color::clear().frame(double(*passes), *far ? 500 : 0),
+                   Button("Later", [] {})});
+  }
+};
+
+TEST(NavigationAccessibility, AMovingElementReadsWhereItWillRestAtOnce) {
+  ReadWindow w(View(Sliding{}).frame(300, 400, Alignment::topLeading()));
+  const auto read = [&w] {
+    std::vector<std::pair<QString, QRect>> out;
+    for (auto *e : w.elements()) out.emplace_back(e->text(QAccessible::Name), e->rect());
+    return out;
+  };
+  EXPECT_EQ(w.count("Later"), 0);
+  w.press("Pull");
+  const auto atOnce = read();
+  EXPECT_EQ(w.count("Later"), 1) << "still drawn below the window, but on its way in";
+  w.advance(0.5);
+  const auto settled = read();
+  w.press("Pass");
+  w.advance(0.05);
+  const auto afterAPass = read();
+  EXPECT_EQ(settled, afterAPass) << "the tree read once the slide ended is not the one read after the next pass";
+  EXPECT_EQ(atOnce, afterAPass);
 }
 
 struct SeenTaps {
