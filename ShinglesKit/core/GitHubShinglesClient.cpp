@@ -119,7 +119,7 @@ std::optional<qint64> parseInteger(const QByteArray &text) {
 }
 
 // A JSON string: UTF-8 with quotes, backslashes and control characters escaped.
-QByteArray jsonString(const QString &text) {
+QByteArray jsonString(QStringView text) {
   const QByteArray utf8 = text.toUtf8();
   QByteArray out;
   out.reserve(utf8.size() + 2);
@@ -286,22 +286,11 @@ QStringList GitHubShinglesClient::folderPaths(ShingleFolder folder) const {
 // ---- Persisted caches ----
 
 void GitHubShinglesClient::restoreCaches() {
-  const auto tree = platform::DocumentStore::readJson(treeCachePath(), kTreeCacheLimit, [](const QJsonDocument &doc) {
-    return doc.isObject() && doc.object().value(QStringLiteral("etag")).isString() &&
-           doc.object().value(QStringLiteral("entries")).isArray();
-  });
-  if (tree.state == platform::DocumentStore::ReadState::Ok) {
-    TreeCacheEntry entry{tree.document.object().value(QStringLiteral("etag")).toString(), {}};
-    bool whole = true;
-    for (const QJsonValue &v : tree.document.object().value(QStringLiteral("entries")).toArray()) {
-      Result<TreeEntry> node = GitHubRecords::treeNode(v);
-      if (!node) {
-        whole = false;
-        break;
-      }
-      entry.entries.push_back(std::move(node).value());
-    }
-    if (whole) treeCache_ = std::move(entry);
+  // Read as it streams past, as the tree answer is: the file is as large.
+  if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(treeCachePath(), kTreeCacheLimit)) {
+    Result<GitHubRecords::CachedTree> tree = GitHubRecords::cachedTree(*bytes);
+    if (tree) treeCache_ = TreeCacheEntry{tree->etag, std::move(tree.value().entries)};
+    else platform::DocumentStore::moveAside(treeCachePath(), kTreeCacheLimit);
     ++treeGeneration_;
   }
 
@@ -358,9 +347,9 @@ void GitHubShinglesClient::writeTreeCache() {
     QByteArray out = "{\"etag\":" + jsonString(cache.etag) + ",\"entries\":[";
     out.reserve(qsizetype(cache.entries.size()) * 110);
     bool first = true;
-    for (const TreeEntry &e : cache.entries) {
+    for (const TreeEntry e : cache.entries) {
       if (!std::exchange(first, false)) out += ',';
-      out += "{\"path\":" + jsonString(e.path) + ",\"type\":" + jsonString(e.type) + ",\"sha\":" + jsonString(e.sha) + '}';
+      out += "{\"path\":" + jsonString(e.path()) + ",\"type\":" + jsonString(e.type()) + ",\"sha\":" + jsonString(e.sha()) + '}';
     }
     out += "]}";
     platform::DocumentStore::writeAtomically(path, out);
@@ -391,7 +380,7 @@ void GitHubShinglesClient::persistFolderSnapshots() {
 }
 
 std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShinglesClient::folderBlobs(
-    const std::vector<ShingleFolder> &folders, const std::vector<TreeEntry> &entries) const {
+    const std::vector<ShingleFolder> &folders, const GitTree &entries) const {
   // One pass over the tree for every folder asked: no folder's paths lie
   // under another's, so the first that matches is the only one.
   std::vector<std::pair<QString, ShingleFolder>> prefixes;
@@ -400,11 +389,11 @@ std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShi
     kept[folder];
     for (const QString &p : folderPaths(folder)) prefixes.emplace_back(p + u'/', folder);
   }
-  for (const TreeEntry &e : entries) {
-    if (e.type != u"blob") continue;
+  for (const TreeEntry e : entries) {
+    if (!e.isBlob()) continue;
     for (const auto &[p, folder] : prefixes)
-      if (e.path.startsWith(p)) {
-        kept[folder].push_back({&e, p.size()});
+      if (e.path().startsWith(p)) {
+        kept[folder].push_back({e, p.size()});
         break;
       }
   }
@@ -412,11 +401,11 @@ std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShi
 }
 
 std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(ShingleFolder folder,
-                                                                                const std::vector<TreeEntry> &entries) const {
+                                                                                const GitTree &entries) const {
   return std::move(folderBlobs(std::vector<ShingleFolder>{folder}, entries)[folder]);
 }
 
-QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const GitTree &entries) const {
   return fingerprintOf(folderBlobs(folder, entries));
 }
 
@@ -427,9 +416,9 @@ QString GitHubShinglesClient::fingerprintOf(const std::vector<FolderBlob> &blobs
   lines.reserve(blobs.size());
   qsizetype length = blobs.empty() ? 0 : qsizetype(blobs.size()) - 1;
   for (const FolderBlob &b : blobs) {
-    QByteArray line = b.entry->path.toUtf8();
+    QByteArray line = b.entry.path().toUtf8();
     line += '\0';
-    line += b.entry->sha.toUtf8();
+    line += b.entry.sha().toUtf8();
     length += line.size();
     lines.push_back(std::move(line));
   }
@@ -653,8 +642,8 @@ QCoro::Task<> GitHubShinglesClient::warmTreeCache(RequestTrigger trigger) {
 
 QString GitHubShinglesClient::treeBlobSha(const QString &path) const {
   if (!treeCache_) return {};
-  for (const TreeEntry &e : treeCache_->entries)
-    if (e.path == path && e.type == u"blob") return e.sha;
+  for (const TreeEntry e : treeCache_->entries)
+    if (e.isBlob() && e.path() == path) return e.sha();
   return {};
 }
 
@@ -664,20 +653,20 @@ QCoro::Task<bool> GitHubShinglesClient::treeHasItem(QString id, ShingleFolder fo
   const QString base = folderPath(folder) + u'/' + id;
   const QStringList candidates{base + QStringLiteral("/shingle.json"), base + QStringLiteral("/testable.json"),
                                base + QStringLiteral(".json")};
-  for (const TreeEntry &e : treeCache_->entries)
-    if (e.type == u"blob" && candidates.contains(e.path)) co_return true;
+  for (const TreeEntry e : treeCache_->entries)
+    if (e.isBlob() && candidates.contains(e.path())) co_return true;
   co_return false;
 }
 
-std::set<QString> GitHubShinglesClient::itemIds(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+std::set<QString> GitHubShinglesClient::itemIds(ShingleFolder folder, const GitTree &entries) const {
   const QString prefix = folderPath(folder) + u'/';
   std::set<QString> ids;
-  for (const TreeEntry &e : entries) {
-    if (e.type != u"blob" || !e.path.startsWith(prefix)) continue;
-    const QString rest = e.path.mid(prefix.size());
+  for (const TreeEntry e : entries) {
+    if (!e.isBlob() || !e.path().startsWith(prefix)) continue;
+    const QStringView rest = e.path().mid(prefix.size());
     const qsizetype slash = rest.indexOf(u'/');
-    if (slash >= 0) ids.insert(rest.left(slash));
-    else if (rest.endsWith(QStringLiteral(".json"))) ids.insert(rest.chopped(5));
+    if (slash >= 0) ids.insert(rest.left(slash).toString());
+    else if (rest.endsWith(u".json")) ids.insert(rest.chopped(5).toString());
   }
   return ids;
 }
@@ -698,7 +687,7 @@ QCoro::Task<Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>>
 // ---- Listings ----
 
 GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder folder,
-                                                                  const std::vector<TreeEntry> &entries) const {
+                                                                  const GitTree &entries) const {
   return listingOf(folderBlobs(folder, entries));
 }
 
@@ -707,12 +696,12 @@ GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<
   QHash<QStringView, size_t> directoryIndex;  // views into the tree entries, which outlive this
   QSet<QStringView> flatNames;
   for (const FolderBlob &b : blobs) {
-    const TreeEntry &e = *b.entry;
-    const QStringView rest = QStringView(e.path).mid(b.prefixLength);
+    const TreeEntry &e = b.entry;
+    const QStringView rest = e.path().mid(b.prefixLength);
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0) {
       if (!rest.endsWith(u".json")) continue;
-      listing.flat.push_back({e.path, rest.chopped(5).toString(), e.sha});
+      listing.flat.push_back({e.path().toString(), rest.chopped(5).toString(), e.sha()});
       flatNames.insert(rest);
       continue;
     }
@@ -723,7 +712,7 @@ GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<
       it = directoryIndex.insert(directory, listing.directories.size());
       listing.directories.emplace_back(directory.toString(), std::vector<Listing::File>{});
     }
-    listing.directories[it.value()].second.push_back({e.path, name.toString(), e.sha});
+    listing.directories[it.value()].second.push_back({e.path().toString(), name.toString(), e.sha()});
   }
   // Every directory name and every flat file name (".json" kept) counts once.
   qsizetype count = qsizetype(listing.directories.size());

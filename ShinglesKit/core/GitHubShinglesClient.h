@@ -27,12 +27,12 @@ namespace shingles {
 
 class GitHubShinglesClient : public SyncRemote {
  public:
-  using TreeEntry = GitHubRecords::TreeNode;
+  using TreeEntry = GitTree::Entry;
   using DirectoryItem = GitHubRecords::DirectoryItem;
 
   struct TreeCacheEntry {
     QString etag;
-    std::vector<TreeEntry> entries;
+    GitTree entries;
   };
   struct FolderSnapshot {
     QString fingerprint;
@@ -49,7 +49,7 @@ class GitHubShinglesClient : public SyncRemote {
     std::vector<DirectoryItem> items;
   };
   struct TreeRead {
-    std::vector<TreeEntry> entries;
+    GitTree entries;
     bool notModified = false;
     quint64 generation = 0;  // the tree cache's, when these are its entries; 0 otherwise
   };
@@ -82,7 +82,7 @@ class GitHubShinglesClient : public SyncRemote {
   QString treeCachePath() const;
   QString folderSnapshotsPath() const;
   static QString blobCacheDirectory();
-  QString folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  QString folderFingerprint(ShingleFolder folder, const GitTree &entries) const;
 
   // Layout under the configured root.
   QString folderPath(ShingleFolder folder) const;
@@ -109,7 +109,7 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<> warmTreeCache(RequestTrigger trigger = {});
   QString treeBlobSha(const QString &path) const;
   QCoro::Task<bool> treeHasItem(QString id, ShingleFolder folder, RequestTrigger trigger = {});
-  std::set<QString> itemIds(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  std::set<QString> itemIds(ShingleFolder folder, const GitTree &entries) const;
   QCoro::Task<platform::Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>> crossFolderDuplicates(
       RequestTrigger trigger = {});
 
@@ -196,15 +196,15 @@ class GitHubShinglesClient : public SyncRemote {
   };
   // The blobs under the folder's paths, with the length of the path prefix each matched.
   struct FolderBlob {
-    const TreeEntry *entry;
+    TreeEntry entry;
     qsizetype prefixLength;
   };
-  std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const GitTree &entries) const;
   std::map<ShingleFolder, std::vector<FolderBlob>> folderBlobs(const std::vector<ShingleFolder> &folders,
-                                                               const std::vector<TreeEntry> &entries) const;
+                                                               const GitTree &entries) const;
   static QString fingerprintOf(const std::vector<FolderBlob> &blobs);
   static Listing listingOf(const std::vector<FolderBlob> &blobs);
-  Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  Listing folderListing(ShingleFolder folder, const GitTree &entries) const;
   // A folder's fingerprint and listing over one tree; kept while the tree
   // cache stays the same, so an unchanged repository costs no recomputation.
   struct FolderView {

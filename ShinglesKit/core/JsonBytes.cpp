@@ -47,18 +47,20 @@ bool mayReadOtherwise(QByteArrayView bytes) {
   return false;
 }
 
-// The document's own handler, refusing what QJsonDocument must decide.
+// The handler in front of a document or of events, refusing what
+// QJsonDocument must decide.
+template <class Target>
 class Guard {
  public:
-  Guard(rapidjson::Document &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
+  Guard(Target &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
 
   bool Null() { return doc_.Null(); }
   bool Bool(bool b) { return doc_.Bool(b); }
   // Numbers come as their text (RawNumber); these are for the handler's shape.
-  bool Int(int i) { return doc_.Int(i); }
-  bool Uint(unsigned i) { return doc_.Uint(i); }
+  bool Int(int i) { return doc_.Int64(i); }
+  bool Uint(unsigned i) { return doc_.Int64(i); }
   bool Int64(int64_t i) { return doc_.Int64(i); }
-  bool Uint64(uint64_t i) { return doc_.Uint64(i); }
+  bool Uint64(uint64_t i) { return doc_.Double(double(i)); }
   bool Double(double d) { return doc_.Double(d); }
   // Read as QJsonDocument reads a number: a whole one as 64 bits where it
   // fits, any other to the nearest double. It fails on one beyond a double's
@@ -91,7 +93,7 @@ class Guard {
   }
 
  private:
-  rapidjson::Document &doc_;
+  Target &doc_;
   const bool checkTexts_;
   int depth_ = 0;
 };
@@ -112,7 +114,7 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   auto events = [&](rapidjson::Document &handler) {
-    Guard guard(handler, mayReadOtherwise(bytes));
+    Guard<rapidjson::Document> guard(handler, mayReadOtherwise(bytes));
     rapidjson::Reader reader;
     parsed = !reader.Parse<kFlags>(stream, guard).IsError();
     return parsed;
@@ -120,6 +122,38 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   doc.Populate(events);
   // A NUL byte ends rapidjson's text, not QJsonDocument's.
   return parsed && stream.Tell() == size;
+}
+
+namespace {
+
+// The bytes as rapidjson reads them, bounded by their length: no NUL needed
+// after them, and no 16-byte steps past their end.
+class BoundedStream {
+ public:
+  using Ch = char;
+  explicit BoundedStream(QByteArrayView bytes) : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()) {}
+  Ch Peek() const { return at_ < end_ ? *at_ : '\0'; }
+  Ch Take() { return at_ < end_ ? *at_++ : '\0'; }
+  size_t Tell() const { return size_t(at_ - begin_); }
+  Ch *PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch *) { return 0; }
+
+ private:
+  const char *begin_, *at_, *end_;
+};
+
+}  // namespace
+
+bool read(QByteArrayView bytes, Events &events) {
+  if (!bytes.isValidUtf8()) return false;
+  BoundedStream stream(bytes);
+  Guard<Events> guard(events, mayReadOtherwise(bytes));
+  rapidjson::Reader reader;
+  if (reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, guard).IsError()) return false;
+  // A NUL byte ends rapidjson's text, not QJsonDocument's.
+  return stream.Tell() == size_t(bytes.size());
 }
 
 }  // namespace shingles::json

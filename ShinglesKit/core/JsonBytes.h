@@ -19,6 +19,28 @@ namespace shingles::json {
 // and words the error otherwise.
 bool parse(QByteArrayView bytes, rapidjson::Document &doc);
 
+// What a streaming read hands on, in rapidjson's handler names; texts come as
+// UTF-8 and numbers as 64-bit integers or doubles. A false return stops it.
+class Events {
+ public:
+  virtual ~Events() = default;
+  virtual bool Null() = 0;
+  virtual bool Bool(bool b) = 0;
+  virtual bool Int64(int64_t i) = 0;
+  virtual bool Double(double d) = 0;
+  virtual bool String(const char *s, unsigned length, bool copy) = 0;
+  virtual bool Key(const char *s, unsigned length, bool copy) = 0;
+  virtual bool StartObject() = 0;
+  virtual bool EndObject(unsigned members) = 0;
+  virtual bool StartArray() = 0;
+  virtual bool EndArray(unsigned elements) = 0;
+};
+
+// Reads all of `bytes` as events, straight from them: nothing of the whole
+// text is built or copied. False as parse() is false (the caller then asks
+// QJsonDocument), and when `events` stopped the read.
+bool read(QByteArrayView bytes, Events &events);
+
 // (Templates, so that this header needs only the declarations.)
 
 template <class Value>
