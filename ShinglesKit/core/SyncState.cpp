@@ -85,10 +85,12 @@ QJsonObject encode(const DirtyState &d) {
   return o;
 }
 
-QJsonObject encode(const ShingleRecord &r) {
+namespace {
+// The record's object; a long list of steps stays out for withSteps().
+QJsonObject recordObject(const ShingleRecord &r, bool withSteps) {
   QJsonArray folders;
   for (ShingleFolder f : r.remoteFolders) folders.append(rawValue(f));
-  QJsonObject o{{"shingle", r.shingle.toJson()},
+  QJsonObject o{{"shingle", r.shingle.toJson(withSteps)},
                 {"folder", rawValue(r.folder)},
                 {"deleted", r.deleted},
                 {"remoteFolders", folders}};
@@ -98,6 +100,16 @@ QJsonObject encode(const ShingleRecord &r) {
   if (r.shingle.loadFailed) o.insert(QLatin1String("loadFailed"), true);
   return o;
 }
+
+// The record's JSON in the given form, its steps written in after when apart.
+QByteArray recordText(const ShingleRecord &r, QJsonDocument::JsonFormat format) {
+  const bool apart = r.shingle.stepsApart();
+  const QByteArray text = QJsonDocument(recordObject(r, !apart)).toJson(format);
+  return apart ? Shingle::withSteps(text, r.shingle.testInstructions) : text;
+}
+}  // namespace
+
+QJsonObject encode(const ShingleRecord &r) { return recordObject(r, true); }
 
 Result<DirtyState> decodeDirty(const QJsonObject &o) {
   DirtyState d;
@@ -180,7 +192,7 @@ QByteArray encodeFile(const ShingleRecords &records) {
 QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
   // The key escaped as Qt escapes it: {"<key>":0}.
   const QByteArray key = QJsonDocument(QJsonObject{{id, 0}}).toJson(QJsonDocument::Compact);
-  QByteArray body = QJsonDocument(encode(record)).toJson(QJsonDocument::Indented);
+  QByteArray body = recordText(record, QJsonDocument::Indented);
   body.chop(1);  // the document's final line break
   QByteArray entry;
   entry.reserve(body.size() + body.count('\n') * 8 + key.size() + 16);
@@ -213,7 +225,7 @@ QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
 
 QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record) {
   const QByteArray key = QJsonDocument(QJsonObject{{id, 0}}).toJson(QJsonDocument::Compact);
-  return key.sliced(1, key.size() - 3) + QJsonDocument(encode(record)).toJson(QJsonDocument::Compact);
+  return key.sliced(1, key.size() - 3) + recordText(record, QJsonDocument::Compact);
 }
 
 QByteArray joinPendingEntries(const std::vector<const QByteArray *> &entries) {

@@ -217,15 +217,16 @@ TEST_F(StateFile, AFileOverItsLimitIsSetAsideButItsPendingChangesAreKept) {
   EXPECT_EQ(back.records.at(QStringLiteral("p")), pending);
 }
 
-// Two edited items with long step lists: each under the item file's cap, each
-// about five times that in the indented state file, together past its read
-// limit. Over five starts, offline and then online with every push refused,
+// Two edited items with long lists of pictures: each under the item file's
+// cap, each about five times that in the indented state file (a list of steps
+// is one line there, a list of pictures one line an element), together past
+// its read limit. Over five starts, offline and then online with every push refused,
 // both stay pending, nothing is set aside and the state file stays readable;
 // once the pushes go through, the pending file is gone and the items are there.
 TEST_F(StateFile, TwoLargeEditedItemsStayPendingOverFiveStartsOfflineAndOnline) {
   const auto large = [](const QString &id) {
     Shingle s = item(id);
-    s.testInstructions = QStringList(1'500'000, QStringLiteral("a"));
+    s.imageUrls = QStringList(1'500'000, QStringLiteral("a"));
     return s;
   };
   const Shingle first = large(QStringLiteral("first")), second = large(QStringLiteral("second"));
