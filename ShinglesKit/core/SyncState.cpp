@@ -1,6 +1,9 @@
 #include "SyncState.h"
 
+#include "JsonBytes.h"
+
 #include "platform/core/DocumentStore.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -139,11 +142,13 @@ Result<DirtyState> decodeDirty(const QJsonObject &o) {
   return d;
 }
 
-Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
+namespace {
+// With `read`, the item as read from its own bytes (its object in `o` is empty).
+Result<ShingleRecord> decodeRecordWith(const QJsonObject &o, const Result<Shingle> *read) {
   ShingleRecord r;
   const QJsonValue item = o.value(QLatin1String("shingle"));
   if (!item.isObject()) return decodeError(QStringLiteral("\"shingle\" is missing or not an object"));
-  Result<Shingle> s = Shingle::fromJson(item.toObject());
+  Result<Shingle> s = read ? *read : Shingle::fromJson(item.toObject());
   if (!s) return s.error();
   r.shingle = *s;
   r.shingle.loadFailed = o.value(QLatin1String("loadFailed")).toBool(false);
@@ -172,6 +177,29 @@ Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
   if (!pushed) return pushed.error();
   r.pushedAt = *pushed;
   return r;
+}
+}  // namespace
+
+Result<ShingleRecord> decodeRecord(const QJsonObject &o) { return decodeRecordWith(o, nullptr); }
+
+Result<ShingleRecord> decodeRecord(QByteArrayView bytes) {
+  // The item by the item's own reader, straight from its bytes; what is
+  // left of the record is small.
+  std::optional<Result<Shingle>> item;
+  QByteArray rest;
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(0) != "shingle") return false;
+    item.reset();
+    if (object) item = Shingle::decode(QByteArray::fromRawData(object->data(), object->size()));
+    return bool(object);
+  };
+  if (!json::split(bytes, 1, each, rest)) {
+    item.reset();
+    rest = bytes.toByteArray();
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(rest);
+  if (!doc.isObject()) return decodeError(QStringLiteral("not an object"));
+  return decodeRecordWith(doc.object(), item ? &*item : nullptr);
 }
 
 QByteArray encodeFile(const ShingleRecords &records) {
@@ -285,6 +313,10 @@ bool isStateDocument(const QJsonDocument &doc) {
          doc.object().value(QLatin1String("version")).isDouble();
 }
 
+void skipped(const QString &id, const Error &why) {
+  platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(id, why.description));
+}
+
 // The records of a state document; one that cannot be decoded is skipped and logged.
 void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendingOnly) {
   const QJsonObject records = document.object().value(QLatin1String("records")).toObject();
@@ -293,12 +325,55 @@ void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendi
                                   ? SyncStateCoding::decodeRecord(it.value().toObject())
                                   : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
     if (!r) {
-      platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(it.key(), r.error().description));
+      skipped(it.key(), r.error());
       continue;
     }
     if (pendingOnly && !r->dirty) continue;  // only a pending record is kept from a pending or an aside file
     into.insert_or_assign(it.key(), std::move(r.value()));
   }
+}
+
+// The same as the bytes stream past, a record at a time: a store of large
+// items is never one document in memory. None where only QJsonDocument can
+// read the bytes; false when they are no state document.
+std::optional<bool> streamRecords(QByteArrayView bytes, ShingleRecords &into, bool pendingOnly) {
+  ShingleRecords found;
+  QByteArray rest;
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(0) != "records") return false;
+    const QString id = QString::fromUtf8(path.value(1));
+    // As a document keeps it, the last of a repeated id counts.
+    found.erase(id);
+    Result<ShingleRecord> r = object ? SyncStateCoding::decodeRecord(*object)
+                                     : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
+    if (!r) skipped(id, r.error());
+    else if (!pendingOnly || r->dirty) found.emplace(id, std::move(r.value()));
+    return true;
+  };
+  if (!json::split(bytes, 2, each, rest)) return std::nullopt;
+  if (!isStateDocument(QJsonDocument::fromJson(rest))) return false;
+  for (auto &[id, record] : found) into.insert_or_assign(id, std::move(record));
+  return true;
+}
+
+// A state or pending file read as readJson reads it (moved aside when it is
+// no state document), its records into `into`.
+platform::DocumentStore::ReadState readStateFile(const QString &path, const platform::StoreLimit &limit,
+                                                 ShingleRecords &into, bool pendingOnly) {
+  using platform::DocumentStore::ReadState;
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return ReadState::Missing;
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
+  if (!bytes) return ReadState::Unreadable;
+  std::optional<bool> read = streamRecords(*bytes, into, pendingOnly);
+  if (!read) {
+    const std::optional<QJsonDocument> document = platform::json::parse(*bytes);
+    read = document && isStateDocument(*document);
+    if (*read) readRecords(*document, into, pendingOnly);
+  }
+  if (*read) return ReadState::Ok;
+  platform::DocumentStore::moveAside(path, limit);
+  return ReadState::Unreadable;
 }
 
 // A state file just set aside may still hold changes not pushed: they are
@@ -312,10 +387,12 @@ ShingleRecords pendingFromAside(const QString &path) {
   const platform::DocumentStore::OutsideRead read =
       platform::DocumentStore::readOutsideFile(aside.first().filePath(), 4 * kStateLimit.maxBytes, false);
   if (!read.ok()) return {};
-  const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
-  if (!document.isObject()) return {};
   ShingleRecords pending;
-  readRecords(document, pending, true);
+  if (!streamRecords(read.bytes, pending, true)) {
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
+    if (!document.isObject()) return {};
+    readRecords(document, pending, true);
+  }
   if (!pending.empty())
     platform::logWarning(QStringLiteral("QA tool state: %1 unpushed change(s) kept from %2")
                              .arg(pending.size())
@@ -336,10 +413,9 @@ qint64 SyncStateStore::maxPendingBytes() { return kPendingLimit.maxBytes; }
 
 SyncStateFile SyncStateStore::load() const {
   SyncStateFile file;
-  const platform::DocumentStore::ReadResult read = platform::DocumentStore::readJson(path_, kStateLimit, isStateDocument);
-  if (read.state == platform::DocumentStore::ReadState::Ok) readRecords(read.document, file.records, false);
+  const platform::DocumentStore::ReadState read = readStateFile(path_, kStateLimit, file.records, false);
   const bool hasPending = QFileInfo::exists(pendingPath());
-  if (read.state == platform::DocumentStore::ReadState::Unreadable && !hasPending) {
+  if (read == platform::DocumentStore::ReadState::Unreadable && !hasPending) {
     // A state file written before the pending file existed held its changes itself.
     for (auto &[id, record] : pendingFromAside(path_)) file.records.insert_or_assign(id, std::move(record));
   }
@@ -350,9 +426,7 @@ SyncStateFile SyncStateStore::load() const {
 
 ShingleRecords SyncStateStore::loadPending() const {
   ShingleRecords records;
-  const platform::DocumentStore::ReadResult read =
-      platform::DocumentStore::readJson(pendingPath(), kPendingLimit, isStateDocument);
-  if (read.state == platform::DocumentStore::ReadState::Ok) readRecords(read.document, records, true);
+  readStateFile(pendingPath(), kPendingLimit, records, true);
   return records;
 }
 

@@ -67,6 +67,8 @@ QJsonObject encode(const ShingleRecord &record);
 // that is no date-time text fails, with the reason.
 platform::Result<DirtyState> decodeDirty(const QJsonObject &o);
 platform::Result<ShingleRecord> decodeRecord(const QJsonObject &o);
+// The same from the record's bytes, its item read from them as an item file is.
+platform::Result<ShingleRecord> decodeRecord(QByteArrayView bytes);
 // Pretty-printed, keys sorted, version 1.
 QByteArray encodeFile(const ShingleRecords &records);
 // One record as the file holds it: its key and object, indented to their
