@@ -2,11 +2,13 @@
 
 #include "ShinglesKit/core/GitBlob.h"
 #include "ShinglesKit/core/GitHubRequestMetrics.h"
+#include "ShinglesKit/core/JsonBytes.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Hash.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
@@ -294,9 +296,30 @@ void GitHubShinglesClient::restoreCaches() {
     ++treeGeneration_;
   }
 
-  const auto snapshots = platform::DocumentStore::readJson(folderSnapshotsPath(), kSnapshotLimit);
-  if (snapshots.state != platform::DocumentStore::ReadState::Ok || !snapshots.document.isObject()) return;
-  const QJsonObject all = snapshots.document.object();
+  // Every listed item: read an item at a time as the file streams past, each
+  // by the item's own reader; the document around them is small.
+  const QString snapshotsPath = folderSnapshotsPath();
+  if (!QFileInfo::exists(snapshotsPath)) return;
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(snapshotsPath, kSnapshotLimit);
+  if (!bytes) return;
+  std::map<QByteArray, std::vector<Result<Shingle>>> read;
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(1) != "shingles") return false;
+    read[path.value(0)].push_back(object ? Shingle::decode(QByteArray::fromRawData(object->data(), object->size()))
+                                         : Result<Shingle>(Error()));
+    return bool(object);
+  };
+  QByteArray rest;
+  std::optional<QJsonDocument> snapshots;
+  if (json::split(*bytes, 3, each, rest)) {
+    snapshots = QJsonDocument::fromJson(rest);
+  } else {
+    read.clear();
+    snapshots = platform::json::parse(*bytes);
+  }
+  if (!snapshots) platform::DocumentStore::moveAside(snapshotsPath, kSnapshotLimit);
+  if (!snapshots || !snapshots->isObject()) return;
+  const QJsonObject all = snapshots->object();
   for (auto it = all.begin(); it != all.end(); ++it) {
     const QJsonObject o = it.value().toObject();
     if (!o.value(QStringLiteral("fingerprint")).isString() || !o.value(QStringLiteral("shingles")).isArray()) continue;
@@ -304,9 +327,15 @@ void GitHubShinglesClient::restoreCaches() {
     // Placeholders keep their flag here (never in an item's own JSON).
     QSet<QString> failed;
     for (const QJsonValue &id : o.value(QStringLiteral("loadFailed")).toArray()) failed.insert(id.toString());
-    bool whole = true;
-    for (const QJsonValue &v : o.value(QStringLiteral("shingles")).toArray()) {
-      Result<Shingle> item = v.isObject() ? Shingle::fromJson(v.toObject()) : Result<Shingle>(Error());
+    const QJsonArray listed = o.value(QStringLiteral("shingles")).toArray();
+    std::vector<Result<Shingle>> &streamed = read[it.key().toUtf8()];
+    // Read whole when it was read as it streamed past; a repeated folder is not.
+    bool whole = read.empty() || streamed.size() == size_t(listed.size());
+    for (qsizetype i = 0; whole && i < listed.size(); ++i) {
+      const QJsonValue &v = listed[i];
+      Result<Shingle> item = !streamed.empty() ? std::move(streamed[size_t(i)])
+                             : v.isObject()    ? Shingle::fromJson(v.toObject())
+                                               : Result<Shingle>(Error());
       if (!item) {
         whole = false;
         break;
