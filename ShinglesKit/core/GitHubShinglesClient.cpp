@@ -386,25 +386,34 @@ void GitHubShinglesClient::writeTreeCache() {
 }
 
 void GitHubShinglesClient::persistFolderSnapshots() {
+  // Written an item at a time: every listed item together may be large.
   files_->async([path = folderSnapshotsPath(), snapshots = folderSnapshots_] {
-    QByteArray out = "{";
-    bool firstFolder = true;
-    for (const auto &[key, snap] : snapshots) {
-      if (!std::exchange(firstFolder, false)) out += ',';
-      out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
-      QByteArray failed;
-      bool first = true;
-      for (const Shingle &s : *snap.shingles) {
-        if (!std::exchange(first, false)) out += ',';
-        out += s.encode();
-        if (s.loadFailed) failed += (failed.isEmpty() ? "" : ",") + jsonString(s.id);
+    platform::DocumentStore::writeAtomically(path, [&](const platform::DocumentStore::Write &write) {
+      QByteArray out = "{";
+      bool firstFolder = true;
+      for (const auto &[key, snap] : snapshots) {
+        if (!std::exchange(firstFolder, false)) out += ',';
+        out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
+        QByteArray failed;
+        bool first = true;
+        for (const Shingle &s : *snap.shingles) {
+          if (!std::exchange(first, false)) out += ',';
+          const QByteArray item = s.encode();
+          if (out.size() + item.size() > 1024 * 1024) {
+            if (!write(out) || !write(item)) return;
+            out.clear();
+          } else {
+            out += item;
+          }
+          if (s.loadFailed) failed += (failed.isEmpty() ? "" : ",") + jsonString(s.id);
+        }
+        out += ']';
+        if (!failed.isEmpty()) out += ",\"loadFailed\":[" + failed + ']';
+        out += '}';
       }
-      out += ']';
-      if (!failed.isEmpty()) out += ",\"loadFailed\":[" + failed + ']';
       out += '}';
-    }
-    out += '}';
-    platform::DocumentStore::writeAtomically(path, out);
+      write(out);
+    });
   });
 }
 

@@ -261,7 +261,7 @@ void SyncEngine::saveState() {
   entries.reserve(encoded_.size());
   for (const auto &[id, entry] : encoded_)
     if (!left.count(id)) entries.push_back(&entry);
-  if (!store_.saveEncoded(SyncStateCoding::joinEntries(entries))) {
+  if (!store_.saveEntries(entries)) {
     written_.reset();
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
     return;

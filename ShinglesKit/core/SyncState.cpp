@@ -237,17 +237,22 @@ QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
   return entry;
 }
 
+void writeEntries(const std::vector<const QByteArray *> &entries, const std::function<bool(QByteArrayView)> &write) {
+  if (!write("{\n    \"records\": {\n")) return;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!write(*entries[i]) || !write(i + 1 < entries.size() ? ",\n" : "\n")) return;
+  write("    },\n    \"version\": 1\n}\n");
+}
+
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
   qsizetype size = 64;
   for (const QByteArray *e : entries) size += e->size() + 2;
   QByteArray out;
   out.reserve(size);
-  out += "{\n    \"records\": {\n";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    out += *entries[i];
-    out += i + 1 < entries.size() ? ",\n" : "\n";
-  }
-  out += "    },\n    \"version\": 1\n}\n";
+  writeEntries(entries, [&](QByteArrayView piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 
@@ -437,6 +442,11 @@ bool SyncStateStore::savePending(const QByteArray &bytes) const {
 bool SyncStateStore::removePending() const { return !QFileInfo::exists(pendingPath()) || QFile::remove(pendingPath()); }
 
 bool SyncStateStore::save(const ShingleRecords &records) const { return saveEncoded(SyncStateCoding::encodeFile(records)); }
+
+bool SyncStateStore::saveEntries(const std::vector<const QByteArray *> &entries) const {
+  return platform::DocumentStore::writeAtomically(
+      path_, [&](const platform::DocumentStore::Write &write) { SyncStateCoding::writeEntries(entries, write); });
+}
 
 bool SyncStateStore::saveEncoded(const QByteArray &bytes) const {
   return platform::DocumentStore::writeAtomically(path_, bytes);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -77,6 +78,8 @@ QByteArray encodeFile(const ShingleRecords &records);
 QByteArray encodeEntry(const QString &id, const ShingleRecord &record);
 // The file from entries in key order: the bytes encodeFile writes.
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries);
+// The same bytes handed to `write` a piece at a time, while it is true.
+void writeEntries(const std::vector<const QByteArray *> &entries, const std::function<bool(QByteArrayView)> &write);
 // The pending file's form of a record: compact, so an item with a long
 // thread weighs there what its own file does.
 QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record);
@@ -117,6 +120,8 @@ class SyncStateStore {
   // Atomic; false when the write failed (the old file stays).
   bool save(const ShingleRecords &records) const;
   bool saveEncoded(const QByteArray &bytes) const;
+  // The file of these entries (joinEntries), written as they are.
+  bool saveEntries(const std::vector<const QByteArray *> &entries) const;
 
  private:
   QString path_;
