@@ -296,27 +296,20 @@ void GitHubShinglesClient::restoreCaches() {
     ++treeGeneration_;
   }
 
-  // Every listed item: read an item at a time as the file streams past, each
-  // by the item's own reader; the document around them is small.
+  // The folders' fingerprints only: an item is read when its folder is first
+  // listed unchanged (loadSnapshotItems), so a start holds no second copy of
+  // the items the sync engine's records hold.
   const QString snapshotsPath = folderSnapshotsPath();
   if (!QFileInfo::exists(snapshotsPath)) return;
   const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(snapshotsPath, kSnapshotLimit);
   if (!bytes) return;
-  std::map<QByteArray, std::vector<Result<Shingle>>> read;
-  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
-    if (path.value(1) != "shingles") return false;
-    read[path.value(0)].push_back(object ? Shingle::decode(QByteArray::fromRawData(object->data(), object->size()))
-                                         : Result<Shingle>(Error()));
-    return bool(object);
-  };
-  QByteArray rest;
-  std::optional<QJsonDocument> snapshots;
-  if (json::split(*bytes, 3, each, rest)) {
-    snapshots = QJsonDocument::fromJson(rest);
-  } else {
-    read.clear();
-    snapshots = platform::json::parse(*bytes);
+  if (const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, {})) {
+    for (const auto &[key, folder] : *folders)
+      if (folder.whole) folderSnapshots_.emplace(key, FolderSnapshot{folder.fingerprint, nullptr});
+    return;
   }
+  // Texts only QJsonDocument reads: the whole document, the items read at once.
+  const std::optional<QJsonDocument> snapshots = platform::json::parse(*bytes);
   if (!snapshots) platform::DocumentStore::moveAside(snapshotsPath, kSnapshotLimit);
   if (!snapshots || !snapshots->isObject()) return;
   const QJsonObject all = snapshots->object();
@@ -324,30 +317,68 @@ void GitHubShinglesClient::restoreCaches() {
     const QJsonObject o = it.value().toObject();
     if (!o.value(QStringLiteral("fingerprint")).isString() || !o.value(QStringLiteral("shingles")).isArray()) continue;
     std::vector<Shingle> items;
-    // Placeholders keep their flag here (never in an item's own JSON).
-    QSet<QString> failed;
-    for (const QJsonValue &id : o.value(QStringLiteral("loadFailed")).toArray()) failed.insert(id.toString());
-    const QJsonArray listed = o.value(QStringLiteral("shingles")).toArray();
-    std::vector<Result<Shingle>> &streamed = read[it.key().toUtf8()];
-    // Read whole when it was read as it streamed past; a repeated folder is not.
-    bool whole = read.empty() || streamed.size() == size_t(listed.size());
-    for (qsizetype i = 0; whole && i < listed.size(); ++i) {
-      const QJsonValue &v = listed[i];
-      Result<Shingle> item = !streamed.empty() ? std::move(streamed[size_t(i)])
-                             : v.isObject()    ? Shingle::fromJson(v.toObject())
-                                               : Result<Shingle>(Error());
+    bool whole = o.value(QStringLiteral("loadFailed")).toArray().isEmpty();
+    for (const QJsonValue &v : o.value(QStringLiteral("shingles")).toArray()) {
+      Result<Shingle> item = v.isObject() ? Shingle::fromJson(v.toObject()) : Result<Shingle>(Error());
       if (!item) {
         whole = false;
         break;
       }
-      item.value().loadFailed = failed.contains(item.value().id);
       items.push_back(std::move(item).value());
     }
-    // An older build kept stand-ins for items that failed to load: read again.
-    if (whole && failed.isEmpty())
+    if (whole)
       folderSnapshots_.emplace(it.key(), FolderSnapshot{o.value(QStringLiteral("fingerprint")).toString(),
                                                         std::make_shared<const std::vector<Shingle>>(std::move(items))});
   }
+}
+
+std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShinglesClient::readSnapshots(
+    const QByteArray &bytes, const SnapshotItem &item) {
+  std::map<QByteArray, std::pair<qsizetype, bool>> seen;  // per folder: items, and whether each was an object
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(1) != "shingles") return false;
+    auto &[count, objects] = seen.try_emplace(path.value(0), 0, true).first->second;
+    ++count;
+    objects = objects && object;
+    if (item) item(path.value(0), object);
+    return bool(object);
+  };
+  QByteArray rest;
+  if (!json::split(bytes, 3, each, rest)) return std::nullopt;
+  const QJsonDocument document = QJsonDocument::fromJson(rest);
+  std::map<QString, SnapshotFolder> folders;
+  const QJsonObject all = document.object();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    const QJsonObject o = it.value().toObject();
+    const QJsonValue fingerprint = o.value(QStringLiteral("fingerprint")), listed = o.value(QStringLiteral("shingles"));
+    const auto [count, objects] = seen.try_emplace(it.key().toUtf8(), 0, true).first->second;
+    // An older build kept stand-ins for items that failed to load: read again.
+    // A folder named twice is not read whole.
+    const bool whole = fingerprint.isString() && listed.isArray() && objects && count == listed.toArray().size() &&
+                       o.value(QStringLiteral("loadFailed")).toArray().isEmpty();
+    folders.emplace(it.key(), SnapshotFolder{fingerprint.toString(), whole});
+  }
+  return folders;
+}
+
+bool GitHubShinglesClient::loadSnapshotItems(const QString &key, FolderSnapshot &snapshot) const {
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(folderSnapshotsPath(), kSnapshotLimit);
+  if (!bytes) return false;
+  const QByteArray wanted = key.toUtf8();
+  std::vector<Shingle> items;
+  bool read = true;
+  const auto each = [&](const QByteArray &folder, std::optional<QByteArrayView> object) {
+    if (folder != wanted || !read || !object) return;
+    Result<Shingle> item = Shingle::decode(QByteArray::fromRawData(object->data(), object->size()));
+    if (item) items.push_back(std::move(item).value());
+    else read = false;
+  };
+  const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, each);
+  if (!read || !folders || !folders->count(key)) return false;
+  const SnapshotFolder &folder = folders->at(key);
+  if (!folder.whole || folder.fingerprint != snapshot.fingerprint) return false;
+  snapshot.shingles = std::make_shared<const std::vector<Shingle>>(std::move(items));
+  return true;
 }
 
 // The two cache files are written behind on the client's file queue (each
@@ -388,15 +419,41 @@ void GitHubShinglesClient::writeTreeCache() {
 void GitHubShinglesClient::persistFolderSnapshots() {
   // Written an item at a time: every listed item together may be large.
   files_->async([path = folderSnapshotsPath(), snapshots = folderSnapshots_] {
+    // A folder whose items were not read yet keeps its items' bytes from the
+    // file as it is; one that is no longer there is left out (read again).
+    std::optional<QByteArray> old;
+    std::map<QByteArray, std::vector<QByteArrayView>> kept;
+    std::optional<std::map<QString, SnapshotFolder>> oldFolders;
+    if (std::any_of(snapshots.begin(), snapshots.end(), [](const auto &s) { return !s.second.shingles; })) {
+      old = platform::DocumentStore::readBytes(path, kSnapshotLimit);
+      if (old)
+        oldFolders = readSnapshots(*old, [&](const QByteArray &folder, std::optional<QByteArrayView> object) {
+          if (object) kept[folder].push_back(*object);
+        });
+    }
+    const auto keptWhole = [&](const QString &key, const FolderSnapshot &snap) {
+      if (!oldFolders || !oldFolders->count(key)) return false;
+      const SnapshotFolder &folder = oldFolders->at(key);
+      return folder.whole && folder.fingerprint == snap.fingerprint;
+    };
     platform::DocumentStore::writeAtomically(path, [&](const platform::DocumentStore::Write &write) {
       QByteArray out = "{";
       bool firstFolder = true;
       for (const auto &[key, snap] : snapshots) {
+        if (!snap.shingles && !keptWhole(key, snap)) continue;
         if (!std::exchange(firstFolder, false)) out += ',';
         out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
         QByteArray failed;
         bool first = true;
-        for (const Shingle &s : *snap.shingles) {
+        if (!snap.shingles) {
+          for (const QByteArrayView item : kept[key.toUtf8()]) {
+            if (!std::exchange(first, false)) out += ',';
+            if (!write(out) || !write(item)) return;
+            out.clear();
+          }
+        }
+        static const std::vector<Shingle> kNone;
+        for (const Shingle &s : snap.shingles ? *snap.shingles : kNone) {
           if (!std::exchange(first, false)) out += ',';
           const QByteArray item = s.encode();
           if (out.size() + item.size() > 1024 * 1024) {
@@ -972,7 +1029,12 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
   for (ShingleFolder folder : folders) {
     const QString key = folderPath(folder);
     const std::shared_ptr<const FolderView> view = views.at(folder);
-    const auto snap = folderSnapshots_.find(key);
+    auto snap = folderSnapshots_.find(key);
+    if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint && !snap->second.shingles &&
+        !loadSnapshotItems(key, snap->second)) {
+      folderSnapshots_.erase(snap);
+      snap = folderSnapshots_.end();
+    }
     if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint) {
       // Unchanged files: the snapshot's items with their media recomputed,
       // once per tree.

@@ -36,7 +36,8 @@ class GitHubShinglesClient : public SyncRemote {
   };
   struct FolderSnapshot {
     QString fingerprint;
-    // Shared with the folder's last listing and the write of the snapshot file.
+    // Shared with the folder's last listing and the write of the snapshot
+    // file; none until read from the file, when the folder is first listed.
     std::shared_ptr<const std::vector<Shingle>> shingles;
   };
   struct FileCacheEntry {
@@ -236,6 +237,18 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<platform::Result<QJsonObject>> gitDataJSON(QString urlText, QByteArray method,
                                                          std::optional<QJsonObject> body, RequestTrigger trigger);
   QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger);
+
+  // The snapshots file read as it streams past: each folder's fingerprint and
+  // whether it can be read whole, its items handed to `item` (none for one
+  // that is no object); none where only QJsonDocument reads the file.
+  struct SnapshotFolder {
+    QString fingerprint;
+    bool whole = false;
+  };
+  using SnapshotItem = std::function<void(const QByteArray &folder, std::optional<QByteArrayView> object)>;
+  static std::optional<std::map<QString, SnapshotFolder>> readSnapshots(const QByteArray &bytes, const SnapshotItem &item);
+  // A folder's items from the snapshots file; false when they are not there whole.
+  bool loadSnapshotItems(const QString &key, FolderSnapshot &snapshot) const;
 
   void persistTreeCache();
   void writeTreeCache();  // hands a queued tree persist to the file queue now

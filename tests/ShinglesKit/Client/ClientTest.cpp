@@ -156,6 +156,21 @@ TEST_F(ClientAgainstHost, SnapshotsAndBlobFilesServeARestartedClient) {
   EXPECT_EQ(counter("ghBlobMiss"), misses + 1);
   EXPECT_EQ(ids(changed->at(ShingleFolder::done).items), QStringList{"d1"});
 
+  // A folder whose items a client never read keeps them in the file it
+  // rewrites: the next start serves both folders without a read.
+  client->waitForCacheWrites();
+  {
+    auto third = newClient();
+    host.repository().commit({{"shingles/human/h1/shingle.json", itemJson("h1", "2024-03-01T00:00:00.000Z", "again")}});
+    ASSERT_TRUE(run(third->fetchFolders({ShingleFolder::human})));
+  }
+  EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 5);
+  const Result<FolderListings> fourth = run(newClient()->fetchEveryFolder());
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 5);
+  EXPECT_EQ(ids(fourth->at(ShingleFolder::done).items), QStringList{"d1"});
+  EXPECT_EQ(fourth->at(ShingleFolder::human).items[0].description, "again");
+
   // A damaged tree cache file is set aside; the next client starts without one.
   client->waitForCacheWrites();
   QFile tree(client->treeCachePath());
