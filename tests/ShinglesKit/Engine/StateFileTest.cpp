@@ -193,6 +193,33 @@ TEST_F(StateFile, FileIsTheIndentedDocumentOfTheStoreByteForByte) {
   }
 }
 
+// Past 4,096 steps an item's steps are written apart, on one line: the item
+// file is still the document's compact text byte for byte, the state file
+// reads back the same records, and a file an older build wrote (every step
+// on its line) reads as it did.
+TEST_F(StateFile, ALongListOfStepsIsOneLineAndAnOlderFileStillLoads) {
+  Shingle many = item(QStringLiteral("many"));
+  many.testInstructions.clear();
+  for (int i = 0; i < 3 * Shingle::kStepsInDocument + 5; ++i)
+    many.testInstructions.append(QStringLiteral("step %1 \"q\" \\ caf\u00e9 \U0001F600\n\t\u0001").arg(i));
+  many.results = {agentEntry(QStringLiteral("2025-12-02T10:00:00Z"))};
+  ASSERT_TRUE(many.stepsApart());
+  EXPECT_EQ(many.encode(), QJsonDocument(many.toJson()).toJson(QJsonDocument::Compact));
+  EXPECT_EQ(Shingle::decode(many.encode()).value(), many);
+
+  const ShingleRecords records{{QStringLiteral("many"), record(many, ShingleFolder::human, {ShingleFolder::human},
+                                                               DirtyState::fresh(true, kStart))},
+                               {QStringLiteral("plain"), record(item(QStringLiteral("plain")), ShingleFolder::done)}};
+  const QByteArray written = SyncStateCoding::encodeFile(records);
+  EXPECT_LT(written.size(), 2 * many.encode().size());
+  const QByteArray older = qtDocument(records);
+  EXPECT_GT(older.count('\n'), many.testInstructions.size());
+  for (const QByteArray &bytes : {written, older}) {
+    ASSERT_TRUE(platform::DocumentStore::writeAtomically(statePath(), bytes));
+    EXPECT_EQ(SyncStateStore(statePath()).load().records, records);
+  }
+}
+
 TEST_F(StateFile, PlaceholderStaysAPlaceholderAcrossARestart) {
   Shingle placeholder = item(QStringLiteral("broken"));
   placeholder.loadFailed = true;
