@@ -144,8 +144,12 @@ QString SyncEngine::mediaDirectory(const QString &id) const { return mediaRoot_ 
 void SyncEngine::storeRecord(const QString &id, ShingleRecord record) {
   records_.mutate([&](ShingleRecords &all) {
     const auto [slot, added] = all.try_emplace(id);
-    // A merge stores every listed record, most of them as they were.
-    if (!added && slot->second == record) return;
+    // A merge stores every listed record, most of them as they were: the
+    // listed copy is kept then, so the store and the listing share one.
+    if (!added && slot->second == record) {
+      slot->second = std::move(record);
+      return;
+    }
     slot->second = std::move(record);
     unsaved_.insert(id);
   });
