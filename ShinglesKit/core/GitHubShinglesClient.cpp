@@ -2,11 +2,13 @@
 
 #include "ShinglesKit/core/GitBlob.h"
 #include "ShinglesKit/core/GitHubRequestMetrics.h"
+#include "ShinglesKit/core/JsonBytes.h"
 #include "ShinglesKit/core/ShinglesSecrets.h"
 
 #include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Hash.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
@@ -118,7 +120,7 @@ std::optional<qint64> parseInteger(const QByteArray &text) {
 }
 
 // A JSON string: UTF-8 with quotes, backslashes and control characters escaped.
-QByteArray jsonString(const QString &text) {
+QByteArray jsonString(QStringView text) {
   const QByteArray utf8 = text.toUtf8();
   QByteArray out;
   out.reserve(utf8.size() + 2);
@@ -285,50 +287,97 @@ QStringList GitHubShinglesClient::folderPaths(ShingleFolder folder) const {
 // ---- Persisted caches ----
 
 void GitHubShinglesClient::restoreCaches() {
-  const auto tree = platform::DocumentStore::readJson(treeCachePath(), kTreeCacheLimit, [](const QJsonDocument &doc) {
-    return doc.isObject() && doc.object().value(QStringLiteral("etag")).isString() &&
-           doc.object().value(QStringLiteral("entries")).isArray();
-  });
-  if (tree.state == platform::DocumentStore::ReadState::Ok) {
-    TreeCacheEntry entry{tree.document.object().value(QStringLiteral("etag")).toString(), {}};
-    bool whole = true;
-    for (const QJsonValue &v : tree.document.object().value(QStringLiteral("entries")).toArray()) {
-      Result<TreeEntry> node = GitHubRecords::treeNode(v);
-      if (!node) {
-        whole = false;
-        break;
-      }
-      entry.entries.push_back(std::move(node).value());
-    }
-    if (whole) treeCache_ = std::move(entry);
+  // Read as it streams past, as the tree answer is: the file is as large.
+  if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(treeCachePath(), kTreeCacheLimit)) {
+    Result<GitHubRecords::CachedTree> tree = GitHubRecords::cachedTree(*bytes);
+    if (tree) treeCache_ = TreeCacheEntry{tree->etag, std::move(tree.value().entries)};
+    else platform::DocumentStore::moveAside(treeCachePath(), kTreeCacheLimit);
     ++treeGeneration_;
   }
 
-  const auto snapshots = platform::DocumentStore::readJson(folderSnapshotsPath(), kSnapshotLimit);
-  if (snapshots.state != platform::DocumentStore::ReadState::Ok || !snapshots.document.isObject()) return;
-  const QJsonObject all = snapshots.document.object();
+  // The folders' fingerprints only: an item is read when its folder is first
+  // listed unchanged (loadSnapshotItems), so a start holds no second copy of
+  // the items the sync engine's records hold.
+  const QString snapshotsPath = folderSnapshotsPath();
+  if (!QFileInfo::exists(snapshotsPath)) return;
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(snapshotsPath, kSnapshotLimit);
+  if (!bytes) return;
+  if (const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, {})) {
+    for (const auto &[key, folder] : *folders)
+      if (folder.whole) folderSnapshots_.emplace(key, FolderSnapshot{folder.fingerprint, nullptr});
+    return;
+  }
+  // Texts only QJsonDocument reads: the whole document, the items read at once.
+  const std::optional<QJsonDocument> snapshots = platform::json::parse(*bytes);
+  if (!snapshots) platform::DocumentStore::moveAside(snapshotsPath, kSnapshotLimit);
+  if (!snapshots || !snapshots->isObject()) return;
+  const QJsonObject all = snapshots->object();
   for (auto it = all.begin(); it != all.end(); ++it) {
     const QJsonObject o = it.value().toObject();
     if (!o.value(QStringLiteral("fingerprint")).isString() || !o.value(QStringLiteral("shingles")).isArray()) continue;
     std::vector<Shingle> items;
-    // Placeholders keep their flag here (never in an item's own JSON).
-    QSet<QString> failed;
-    for (const QJsonValue &id : o.value(QStringLiteral("loadFailed")).toArray()) failed.insert(id.toString());
-    bool whole = true;
+    bool whole = o.value(QStringLiteral("loadFailed")).toArray().isEmpty();
     for (const QJsonValue &v : o.value(QStringLiteral("shingles")).toArray()) {
       Result<Shingle> item = v.isObject() ? Shingle::fromJson(v.toObject()) : Result<Shingle>(Error());
       if (!item) {
         whole = false;
         break;
       }
-      item.value().loadFailed = failed.contains(item.value().id);
       items.push_back(std::move(item).value());
     }
-    // An older build kept stand-ins for items that failed to load: read again.
-    if (whole && failed.isEmpty())
+    if (whole)
       folderSnapshots_.emplace(it.key(), FolderSnapshot{o.value(QStringLiteral("fingerprint")).toString(),
                                                         std::make_shared<const std::vector<Shingle>>(std::move(items))});
   }
+}
+
+std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShinglesClient::readSnapshots(
+    const QByteArray &bytes, const SnapshotItem &item) {
+  std::map<QByteArray, std::pair<qsizetype, bool>> seen;  // per folder: items, and whether each was an object
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(1) != "shingles") return false;
+    auto &[count, objects] = seen.try_emplace(path.value(0), 0, true).first->second;
+    ++count;
+    objects = objects && object;
+    if (item) item(path.value(0), object);
+    return bool(object);
+  };
+  QByteArray rest;
+  if (!json::split(bytes, 3, each, rest)) return std::nullopt;
+  const QJsonDocument document = QJsonDocument::fromJson(rest);
+  std::map<QString, SnapshotFolder> folders;
+  const QJsonObject all = document.object();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    const QJsonObject o = it.value().toObject();
+    const QJsonValue fingerprint = o.value(QStringLiteral("fingerprint")), listed = o.value(QStringLiteral("shingles"));
+    const auto [count, objects] = seen.try_emplace(it.key().toUtf8(), 0, true).first->second;
+    // An older build kept stand-ins for items that failed to load: read again.
+    // A folder named twice is not read whole.
+    const bool whole = fingerprint.isString() && listed.isArray() && objects && count == listed.toArray().size() &&
+                       o.value(QStringLiteral("loadFailed")).toArray().isEmpty();
+    folders.emplace(it.key(), SnapshotFolder{fingerprint.toString(), whole});
+  }
+  return folders;
+}
+
+bool GitHubShinglesClient::loadSnapshotItems(const QString &key, FolderSnapshot &snapshot) const {
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(folderSnapshotsPath(), kSnapshotLimit);
+  if (!bytes) return false;
+  const QByteArray wanted = key.toUtf8();
+  std::vector<Shingle> items;
+  bool read = true;
+  const auto each = [&](const QByteArray &folder, std::optional<QByteArrayView> object) {
+    if (folder != wanted || !read || !object) return;
+    Result<Shingle> item = Shingle::decode(QByteArray::fromRawData(object->data(), object->size()));
+    if (item) items.push_back(std::move(item).value());
+    else read = false;
+  };
+  const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, each);
+  if (!read || !folders || !folders->count(key)) return false;
+  const SnapshotFolder &folder = folders->at(key);
+  if (!folder.whole || folder.fingerprint != snapshot.fingerprint) return false;
+  snapshot.shingles = std::make_shared<const std::vector<Shingle>>(std::move(items));
+  return true;
 }
 
 // The two cache files are written behind on the client's file queue (each
@@ -357,9 +406,9 @@ void GitHubShinglesClient::writeTreeCache() {
     QByteArray out = "{\"etag\":" + jsonString(cache.etag) + ",\"entries\":[";
     out.reserve(qsizetype(cache.entries.size()) * 110);
     bool first = true;
-    for (const TreeEntry &e : cache.entries) {
+    for (const TreeEntry e : cache.entries) {
       if (!std::exchange(first, false)) out += ',';
-      out += "{\"path\":" + jsonString(e.path) + ",\"type\":" + jsonString(e.type) + ",\"sha\":" + jsonString(e.sha) + '}';
+      out += "{\"path\":" + jsonString(e.path()) + ",\"type\":" + jsonString(e.type()) + ",\"sha\":" + jsonString(e.sha()) + '}';
     }
     out += "]}";
     platform::DocumentStore::writeAtomically(path, out);
@@ -367,30 +416,65 @@ void GitHubShinglesClient::writeTreeCache() {
 }
 
 void GitHubShinglesClient::persistFolderSnapshots() {
+  // Written an item at a time: every listed item together may be large.
   files_->async([path = folderSnapshotsPath(), snapshots = folderSnapshots_] {
-    QByteArray out = "{";
-    bool firstFolder = true;
-    for (const auto &[key, snap] : snapshots) {
-      if (!std::exchange(firstFolder, false)) out += ',';
-      out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
-      QByteArray failed;
-      bool first = true;
-      for (const Shingle &s : *snap.shingles) {
-        if (!std::exchange(first, false)) out += ',';
-        out += s.encode();
-        if (s.loadFailed) failed += (failed.isEmpty() ? "" : ",") + jsonString(s.id);
-      }
-      out += ']';
-      if (!failed.isEmpty()) out += ",\"loadFailed\":[" + failed + ']';
-      out += '}';
+    // A folder whose items were not read yet keeps its items' bytes from the
+    // file as it is; one that is no longer there is left out (read again).
+    std::optional<QByteArray> old;
+    std::map<QByteArray, std::vector<QByteArrayView>> kept;
+    std::optional<std::map<QString, SnapshotFolder>> oldFolders;
+    if (std::any_of(snapshots.begin(), snapshots.end(), [](const auto &s) { return !s.second.shingles; })) {
+      old = platform::DocumentStore::readBytes(path, kSnapshotLimit);
+      if (old)
+        oldFolders = readSnapshots(*old, [&](const QByteArray &folder, std::optional<QByteArrayView> object) {
+          if (object) kept[folder].push_back(*object);
+        });
     }
-    out += '}';
-    platform::DocumentStore::writeAtomically(path, out);
+    const auto keptWhole = [&](const QString &key, const FolderSnapshot &snap) {
+      if (!oldFolders || !oldFolders->count(key)) return false;
+      const SnapshotFolder &folder = oldFolders->at(key);
+      return folder.whole && folder.fingerprint == snap.fingerprint;
+    };
+    platform::DocumentStore::writeAtomically(path, [&](const platform::DocumentStore::Write &write) {
+      QByteArray out = "{";
+      bool firstFolder = true;
+      for (const auto &[key, snap] : snapshots) {
+        if (!snap.shingles && !keptWhole(key, snap)) continue;
+        if (!std::exchange(firstFolder, false)) out += ',';
+        out += jsonString(key) + ":{\"fingerprint\":" + jsonString(snap.fingerprint) + ",\"shingles\":[";
+        QByteArray failed;
+        bool first = true;
+        if (!snap.shingles) {
+          for (const QByteArrayView item : kept[key.toUtf8()]) {
+            if (!std::exchange(first, false)) out += ',';
+            if (!write(out) || !write(item)) return;
+            out.clear();
+          }
+        }
+        static const std::vector<Shingle> kNone;
+        for (const Shingle &s : snap.shingles ? *snap.shingles : kNone) {
+          if (!std::exchange(first, false)) out += ',';
+          const QByteArray item = s.encode();
+          if (out.size() + item.size() > 1024 * 1024) {
+            if (!write(out) || !write(item)) return;
+            out.clear();
+          } else {
+            out += item;
+          }
+          if (s.loadFailed) failed += (failed.isEmpty() ? "" : ",") + jsonString(s.id);
+        }
+        out += ']';
+        if (!failed.isEmpty()) out += ",\"loadFailed\":[" + failed + ']';
+        out += '}';
+      }
+      out += '}';
+      write(out);
+    });
   });
 }
 
 std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShinglesClient::folderBlobs(
-    const std::vector<ShingleFolder> &folders, const std::vector<TreeEntry> &entries) const {
+    const std::vector<ShingleFolder> &folders, const GitTree &entries) const {
   // One pass over the tree for every folder asked: no folder's paths lie
   // under another's, so the first that matches is the only one.
   std::vector<std::pair<QString, ShingleFolder>> prefixes;
@@ -399,11 +483,11 @@ std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShi
     kept[folder];
     for (const QString &p : folderPaths(folder)) prefixes.emplace_back(p + u'/', folder);
   }
-  for (const TreeEntry &e : entries) {
-    if (e.type != u"blob") continue;
+  for (const TreeEntry e : entries) {
+    if (!e.isBlob()) continue;
     for (const auto &[p, folder] : prefixes)
-      if (e.path.startsWith(p)) {
-        kept[folder].push_back({&e, p.size()});
+      if (e.path().startsWith(p)) {
+        kept[folder].push_back({e, p.size()});
         break;
       }
   }
@@ -411,11 +495,11 @@ std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShi
 }
 
 std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(ShingleFolder folder,
-                                                                                const std::vector<TreeEntry> &entries) const {
+                                                                                const GitTree &entries) const {
   return std::move(folderBlobs(std::vector<ShingleFolder>{folder}, entries)[folder]);
 }
 
-QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const GitTree &entries) const {
   return fingerprintOf(folderBlobs(folder, entries));
 }
 
@@ -426,9 +510,9 @@ QString GitHubShinglesClient::fingerprintOf(const std::vector<FolderBlob> &blobs
   lines.reserve(blobs.size());
   qsizetype length = blobs.empty() ? 0 : qsizetype(blobs.size()) - 1;
   for (const FolderBlob &b : blobs) {
-    QByteArray line = b.entry->path.toUtf8();
+    QByteArray line = b.entry.path().toUtf8();
     line += '\0';
-    line += b.entry->sha.toUtf8();
+    line += b.entry.sha().toUtf8();
     length += line.size();
     lines.push_back(std::move(line));
   }
@@ -659,8 +743,8 @@ QCoro::Task<> GitHubShinglesClient::warmTreeCache(RequestTrigger trigger) {
 
 QString GitHubShinglesClient::treeBlobSha(const QString &path) const {
   if (!treeCache_) return {};
-  for (const TreeEntry &e : treeCache_->entries)
-    if (e.path == path && e.type == u"blob") return e.sha;
+  for (const TreeEntry e : treeCache_->entries)
+    if (e.isBlob() && e.path() == path) return e.sha();
   return {};
 }
 
@@ -670,20 +754,20 @@ QCoro::Task<bool> GitHubShinglesClient::treeHasItem(QString id, ShingleFolder fo
   const QString base = folderPath(folder) + u'/' + id;
   const QStringList candidates{base + QStringLiteral("/shingle.json"), base + QStringLiteral("/testable.json"),
                                base + QStringLiteral(".json")};
-  for (const TreeEntry &e : treeCache_->entries)
-    if (e.type == u"blob" && candidates.contains(e.path)) co_return true;
+  for (const TreeEntry e : treeCache_->entries)
+    if (e.isBlob() && candidates.contains(e.path())) co_return true;
   co_return false;
 }
 
-std::set<QString> GitHubShinglesClient::itemIds(ShingleFolder folder, const std::vector<TreeEntry> &entries) const {
+std::set<QString> GitHubShinglesClient::itemIds(ShingleFolder folder, const GitTree &entries) const {
   const QString prefix = folderPath(folder) + u'/';
   std::set<QString> ids;
-  for (const TreeEntry &e : entries) {
-    if (e.type != u"blob" || !e.path.startsWith(prefix)) continue;
-    const QString rest = e.path.mid(prefix.size());
+  for (const TreeEntry e : entries) {
+    if (!e.isBlob() || !e.path().startsWith(prefix)) continue;
+    const QStringView rest = e.path().mid(prefix.size());
     const qsizetype slash = rest.indexOf(u'/');
-    if (slash >= 0) ids.insert(rest.left(slash));
-    else if (rest.endsWith(QStringLiteral(".json"))) ids.insert(rest.chopped(5));
+    if (slash >= 0) ids.insert(rest.left(slash).toString());
+    else if (rest.endsWith(u".json")) ids.insert(rest.chopped(5).toString());
   }
   return ids;
 }
@@ -704,7 +788,7 @@ QCoro::Task<Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>>
 // ---- Listings ----
 
 GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder folder,
-                                                                  const std::vector<TreeEntry> &entries) const {
+                                                                  const GitTree &entries) const {
   return listingOf(folderBlobs(folder, entries));
 }
 
@@ -713,12 +797,12 @@ GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<
   QHash<QStringView, size_t> directoryIndex;  // views into the tree entries, which outlive this
   QSet<QStringView> flatNames;
   for (const FolderBlob &b : blobs) {
-    const TreeEntry &e = *b.entry;
-    const QStringView rest = QStringView(e.path).mid(b.prefixLength);
+    const TreeEntry &e = b.entry;
+    const QStringView rest = e.path().mid(b.prefixLength);
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0) {
       if (!rest.endsWith(u".json")) continue;
-      listing.flat.push_back({e.path, rest.chopped(5).toString(), e.sha});
+      listing.flat.push_back({e.path().toString(), rest.chopped(5).toString(), e.sha()});
       flatNames.insert(rest);
       continue;
     }
@@ -729,7 +813,7 @@ GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<
       it = directoryIndex.insert(directory, listing.directories.size());
       listing.directories.emplace_back(directory.toString(), std::vector<Listing::File>{});
     }
-    listing.directories[it.value()].second.push_back({e.path, name.toString(), e.sha});
+    listing.directories[it.value()].second.push_back({e.path().toString(), name.toString(), e.sha()});
   }
   // Every directory name and every flat file name (".json" kept) counts once.
   qsizetype count = qsizetype(listing.directories.size());
@@ -951,7 +1035,12 @@ QCoro::Task<Result<FolderListings>> GitHubShinglesClient::fetchFolders(std::vect
   for (ShingleFolder folder : folders) {
     const QString key = folderPath(folder);
     const std::shared_ptr<const FolderView> view = views.at(folder);
-    const auto snap = folderSnapshots_.find(key);
+    auto snap = folderSnapshots_.find(key);
+    if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint && !snap->second.shingles &&
+        !loadSnapshotItems(key, snap->second)) {
+      folderSnapshots_.erase(snap);
+      snap = folderSnapshots_.end();
+    }
     if (snap != folderSnapshots_.end() && snap->second.fingerprint == view->fingerprint) {
       // Unchanged files: the snapshot's items with their media recomputed,
       // once per tree.

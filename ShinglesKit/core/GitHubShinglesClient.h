@@ -27,16 +27,17 @@ namespace shingles {
 
 class GitHubShinglesClient : public SyncRemote {
  public:
-  using TreeEntry = GitHubRecords::TreeNode;
+  using TreeEntry = GitTree::Entry;
   using DirectoryItem = GitHubRecords::DirectoryItem;
 
   struct TreeCacheEntry {
     QString etag;
-    std::vector<TreeEntry> entries;
+    GitTree entries;
   };
   struct FolderSnapshot {
     QString fingerprint;
-    // Shared with the folder's last listing and the write of the snapshot file.
+    // Shared with the folder's last listing and the write of the snapshot
+    // file; none until read from the file, when the folder is first listed.
     std::shared_ptr<const std::vector<Shingle>> shingles;
   };
   struct FileCacheEntry {
@@ -49,7 +50,7 @@ class GitHubShinglesClient : public SyncRemote {
     std::vector<DirectoryItem> items;
   };
   struct TreeRead {
-    std::vector<TreeEntry> entries;
+    GitTree entries;
     bool notModified = false;
     quint64 generation = 0;  // the tree cache's, when these are its entries; 0 otherwise
   };
@@ -82,7 +83,7 @@ class GitHubShinglesClient : public SyncRemote {
   QString treeCachePath() const;
   QString folderSnapshotsPath() const;
   static QString blobCacheDirectory();
-  QString folderFingerprint(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  QString folderFingerprint(ShingleFolder folder, const GitTree &entries) const;
 
   // Layout under the configured root.
   QString folderPath(ShingleFolder folder) const;
@@ -111,7 +112,7 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<> warmTreeCache(RequestTrigger trigger = {});
   QString treeBlobSha(const QString &path) const;
   QCoro::Task<bool> treeHasItem(QString id, ShingleFolder folder, RequestTrigger trigger = {});
-  std::set<QString> itemIds(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  std::set<QString> itemIds(ShingleFolder folder, const GitTree &entries) const;
   QCoro::Task<platform::Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>> crossFolderDuplicates(
       RequestTrigger trigger = {});
 
@@ -206,15 +207,15 @@ class GitHubShinglesClient : public SyncRemote {
   };
   // The blobs under the folder's paths, with the length of the path prefix each matched.
   struct FolderBlob {
-    const TreeEntry *entry;
+    TreeEntry entry;
     qsizetype prefixLength;
   };
-  std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const GitTree &entries) const;
   std::map<ShingleFolder, std::vector<FolderBlob>> folderBlobs(const std::vector<ShingleFolder> &folders,
-                                                               const std::vector<TreeEntry> &entries) const;
+                                                               const GitTree &entries) const;
   static QString fingerprintOf(const std::vector<FolderBlob> &blobs);
   static Listing listingOf(const std::vector<FolderBlob> &blobs);
-  Listing folderListing(ShingleFolder folder, const std::vector<TreeEntry> &entries) const;
+  Listing folderListing(ShingleFolder folder, const GitTree &entries) const;
   // A folder's fingerprint and listing over one tree; kept while the tree
   // cache stays the same, so an unchanged repository costs no recomputation.
   struct FolderView {
@@ -247,6 +248,18 @@ class GitHubShinglesClient : public SyncRemote {
                                                          std::optional<QJsonObject> body, RequestTrigger trigger,
                                                          RequestDeadline deadline = std::nullopt);
   QCoro::Task<platform::Result<Head>> readBranchHead(RequestTrigger trigger, RequestDeadline deadline = std::nullopt);
+
+  // The snapshots file read as it streams past: each folder's fingerprint and
+  // whether it can be read whole, its items handed to `item` (none for one
+  // that is no object); none where only QJsonDocument reads the file.
+  struct SnapshotFolder {
+    QString fingerprint;
+    bool whole = false;
+  };
+  using SnapshotItem = std::function<void(const QByteArray &folder, std::optional<QByteArrayView> object)>;
+  static std::optional<std::map<QString, SnapshotFolder>> readSnapshots(const QByteArray &bytes, const SnapshotItem &item);
+  // A folder's items from the snapshots file; false when they are not there whole.
+  bool loadSnapshotItems(const QString &key, FolderSnapshot &snapshot) const;
 
   void persistTreeCache();
   void writeTreeCache();  // hands a queued tree persist to the file queue now

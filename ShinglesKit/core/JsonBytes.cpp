@@ -47,18 +47,20 @@ bool mayReadOtherwise(QByteArrayView bytes) {
   return false;
 }
 
-// The document's own handler, refusing what QJsonDocument must decide.
+// The handler in front of a document or of events, refusing what
+// QJsonDocument must decide.
+template <class Target>
 class Guard {
  public:
-  Guard(rapidjson::Document &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
+  Guard(Target &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
 
   bool Null() { return doc_.Null(); }
   bool Bool(bool b) { return doc_.Bool(b); }
   // Numbers come as their text (RawNumber); these are for the handler's shape.
-  bool Int(int i) { return doc_.Int(i); }
-  bool Uint(unsigned i) { return doc_.Uint(i); }
+  bool Int(int i) { return doc_.Int64(i); }
+  bool Uint(unsigned i) { return doc_.Int64(i); }
   bool Int64(int64_t i) { return doc_.Int64(i); }
-  bool Uint64(uint64_t i) { return doc_.Uint64(i); }
+  bool Uint64(uint64_t i) { return doc_.Double(double(i)); }
   bool Double(double d) { return doc_.Double(d); }
   // Read as QJsonDocument reads a number: a whole one as 64 bits where it
   // fits, any other to the nearest double. It fails on one beyond a double's
@@ -91,7 +93,7 @@ class Guard {
   }
 
  private:
-  rapidjson::Document &doc_;
+  Target &doc_;
   const bool checkTexts_;
   int depth_ = 0;
 };
@@ -112,7 +114,7 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   auto events = [&](rapidjson::Document &handler) {
-    Guard guard(handler, mayReadOtherwise(bytes));
+    Guard<rapidjson::Document> guard(handler, mayReadOtherwise(bytes));
     rapidjson::Reader reader;
     parsed = !reader.Parse<kFlags>(stream, guard).IsError();
     return parsed;
@@ -120,6 +122,125 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   doc.Populate(events);
   // A NUL byte ends rapidjson's text, not QJsonDocument's.
   return parsed && stream.Tell() == size;
+}
+
+namespace {
+
+// The bytes as rapidjson reads them, bounded by their length: no NUL needed
+// after them, and no 16-byte steps past their end.
+class BoundedStream {
+ public:
+  using Ch = char;
+  explicit BoundedStream(QByteArrayView bytes) : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()) {}
+  Ch Peek() const { return at_ < end_ ? *at_ : '\0'; }
+  Ch Take() { return at_ < end_ ? *at_++ : '\0'; }
+  size_t Tell() const { return size_t(at_ - begin_); }
+  Ch *PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch *) { return 0; }
+
+ private:
+  const char *begin_, *at_, *end_;
+};
+
+}  // namespace
+
+bool read(QByteArrayView bytes, Events &events) {
+  if (!bytes.isValidUtf8()) return false;
+  BoundedStream stream(bytes);
+  events.offset_ = [&stream] { return stream.Tell(); };
+  Guard<Events> guard(events, mayReadOtherwise(bytes));
+  rapidjson::Reader reader;
+  if (reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, guard).IsError()) return false;
+  // A NUL byte ends rapidjson's text, not QJsonDocument's.
+  return stream.Tell() == size_t(bytes.size());
+}
+
+namespace {
+
+class Splitter final : public Events {
+ public:
+  Splitter(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest)
+      : bytes_(bytes), depth_(depth), each_(each), rest_(rest) {}
+
+  bool Null() override { return scalar(); }
+  bool Bool(bool) override { return scalar(); }
+  bool Int64(int64_t) override { return scalar(); }
+  bool Double(double) override { return scalar(); }
+  bool String(const char *, unsigned, bool) override { return scalar(); }
+  bool Key(const char *s, unsigned n, bool) override {
+    if (level() <= depth_) path_.back() = QByteArray(s, qsizetype(n));
+    return true;
+  }
+  bool StartObject() override { return open(true); }
+  bool StartArray() override { return open(false); }
+  bool EndObject(unsigned) override { return close(); }
+  bool EndArray(unsigned) override { return close(); }
+
+  void finish() { rest_ += bytes_.sliced(copied_); }
+
+ private:
+  struct Open {
+    bool object;
+    qsizetype index;  // an array's next element
+    qsizetype from;   // where an object handed on begins
+  };
+
+  int level() const { return int(open_.size()); }
+
+  // A value begins: an array's element takes its index as its key.
+  void begin() {
+    if (level() == 0 || level() > depth_ || open_.back().object) return;
+    path_.back() = QByteArray::number(open_.back().index++);
+  }
+  bool scalar() {
+    begin();
+    if (level() == depth_) each_(QList<QByteArray>(path_.begin(), path_.end()), std::nullopt);
+    return true;
+  }
+  bool open(bool object) {
+    begin();
+    if (level() == depth_ && !object) each_(QList<QByteArray>(path_.begin(), path_.end()), std::nullopt);
+    open_.push_back({object, 0, qsizetype(offset()) - 1});
+    if (level() <= depth_) path_.emplace_back();
+    return true;
+  }
+  bool close() {
+    const Open done = open_.back();
+    open_.pop_back();
+    if (level() < depth_) path_.pop_back();
+    if (level() == depth_ && done.object) {
+      const qsizetype to = qsizetype(offset());
+      if (each_(QList<QByteArray>(path_.begin(), path_.end()), bytes_.sliced(done.from, to - done.from))) {
+        rest_ += bytes_.sliced(copied_, done.from - copied_);
+        rest_ += "{}";
+        copied_ = to;
+      }
+    }
+    return true;
+  }
+
+  const QByteArrayView bytes_;
+  const int depth_;
+  const Piece &each_;
+  QByteArray &rest_;
+  std::vector<Open> open_;
+  std::vector<QByteArray> path_;  // a key (or index) for each level down to `depth_`
+  qsizetype copied_ = 0;          // bytes up to here are in `rest_`
+};
+
+}  // namespace
+
+bool split(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest) {
+  rest.clear();
+  Splitter splitter(bytes, depth, each, rest);
+  if (!read(bytes, splitter)) {
+    rest.clear();
+    return false;
+  }
+  splitter.finish();
+  return true;
 }
 
 }  // namespace shingles::json

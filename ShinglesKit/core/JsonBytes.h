@@ -9,6 +9,8 @@
 #include <rapidjson/fwd.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace shingles::json {
 
@@ -18,6 +20,46 @@ namespace shingles::json {
 // a control character, a lone surrogate, a byte order mark before the text)
 // and words the error otherwise.
 bool parse(QByteArrayView bytes, rapidjson::Document &doc);
+
+// What a streaming read hands on, in rapidjson's handler names; texts come as
+// UTF-8 and numbers as 64-bit integers or doubles. A false return stops it.
+class Events {
+ public:
+  virtual ~Events() = default;
+  virtual bool Null() = 0;
+  virtual bool Bool(bool b) = 0;
+  virtual bool Int64(int64_t i) = 0;
+  virtual bool Double(double d) = 0;
+  virtual bool String(const char *s, unsigned length, bool copy) = 0;
+  virtual bool Key(const char *s, unsigned length, bool copy) = 0;
+  virtual bool StartObject() = 0;
+  virtual bool EndObject(unsigned members) = 0;
+  virtual bool StartArray() = 0;
+  virtual bool EndArray(unsigned elements) = 0;
+
+ protected:
+  // How many bytes of the text are read, in a handler called by read().
+  size_t offset() const { return offset_ ? offset_() : 0; }
+
+ private:
+  friend bool read(QByteArrayView bytes, Events &events);
+  std::function<size_t()> offset_;
+};
+
+// Reads all of `bytes` as events, straight from them: nothing of the whole
+// text is built or copied. False as parse() is false (the caller then asks
+// QJsonDocument), and when `events` stopped the read.
+bool read(QByteArrayView bytes, Events &events);
+
+// A large document read a piece at a time: every value `depth` levels down
+// (the root is level 0) is handed to `each` as it ends, with the keys (an
+// array's element: its index) on the way to it and, when it is an object, its
+// bytes. `rest` is the document with each object `each` took (returned true
+// for) written as {}: what lies around them, small enough for QJsonDocument.
+// False as read() is false; `rest` is then empty and `each` may have seen
+// some values.
+using Piece = std::function<bool(const QList<QByteArray> &path, std::optional<QByteArrayView> object)>;
+bool split(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest);
 
 // (Templates, so that this header needs only the declarations.)
 

@@ -149,8 +149,9 @@ bool mentionsSessionReplay(const std::optional<QString> &text) {
                       "that session", "check my", "grab the", "pull the"});
 }
 
-bool looksLikePlanRequest(const QString &description, const QStringList &testInstructions) {
-  QString text = (QStringList{description} + testInstructions).join(u'\n').toLower();
+bool looksLikePlanRequest(const QString &description, const StepList &testInstructions) {
+  QString text = (description + u'\n' + testInstructions.join(u'\n')).toLower();
+  if (testInstructions.isEmpty()) text.chop(1);
   text.replace(QChar(0x2019), u'\'');
   return Wording(splitWords(text)).planRequest();
 }

@@ -2,6 +2,8 @@
 // are hash sets built once; every look-around is at most four words). Any thread.
 #pragma once
 
+#include "ShinglesKit/core/StepList.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,6 @@ bool mentionsSessionReplay(const std::optional<QString> &text);
 
 // Does the description with its test instructions ask for a plan rather than
 // for code ("just plan it", "make a plan for …", "don't write code yet")?
-bool looksLikePlanRequest(const QString &description, const QStringList &testInstructions);
+bool looksLikePlanRequest(const QString &description, const StepList &testInstructions);
 
 }  // namespace shingles

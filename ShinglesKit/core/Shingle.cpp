@@ -11,6 +11,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -74,6 +75,20 @@ std::optional<QStringList> textList(const JsonValue *v) {
     if (!e.IsString()) return std::nullopt;
     out.push_back(text(e));
   }
+  return out;
+}
+
+// Steps: a list of texts, else none (an empty list).
+StepList stepList(const JsonValue *v) {
+  StepList out;
+  if (!v || !v->IsArray()) return out;
+  qsizetype bytes = 0;
+  for (const JsonValue &e : v->GetArray()) {
+    if (!e.IsString()) return {};
+    bytes += qsizetype(e.GetStringLength());
+  }
+  out.reserve(qsizetype(v->Size()), bytes);
+  for (const JsonValue &e : v->GetArray()) out.append(text(e));
   return out;
 }
 
@@ -189,7 +204,7 @@ std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QStr
   else if (s.commitId) s.id = *s.commitId;
   else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   s.description = textAt(m[2]).value_or(QString());
-  s.testInstructions = textList(m[3]).value_or(QStringList());
+  s.testInstructions = stepList(m[3]);
   if (m[4] && m[4]->IsArray()) {
     s.results.reserve(m[4]->Size());
     Repeats repeats;
@@ -226,7 +241,11 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
   else if (s.commitId) s.id = *s.commitId;
   else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   s.description = text(o, "description"_L1).value_or(QString());
-  s.testInstructions = fields::textList(o.value("test_instructions"_L1)).value_or(QStringList());
+  if (const QJsonValue steps = o.value("test_instructions"_L1); steps.isArray()) {
+    const QJsonArray a = steps.toArray();
+    if (std::all_of(a.begin(), a.end(), [](const QJsonValue &e) { return e.isString(); }))
+      for (const QJsonValue &e : a) s.testInstructions.append(e.toString());
+  }
   if (const QJsonValue results = o.value("results"_L1); results.isArray()) {
     const QJsonArray a = results.toArray();
     s.results.reserve(size_t(a.size()));
@@ -263,12 +282,17 @@ platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString
   return fromJson(doc.object(), directoryName);
 }
 
-QJsonObject Shingle::toJson() const {
+QJsonObject Shingle::toJson() const { return toJson(true); }
+
+QJsonObject Shingle::toJson(bool withSteps) const {
   QJsonObject o;
   o.insert("id"_L1, id);
   put(o, "commit_id"_L1, commitId);
   o.insert("description"_L1, description);
-  o.insert("test_instructions"_L1, fields::toArray(testInstructions));
+  QJsonArray steps;
+  if (withSteps)
+    for (const QStringView step : testInstructions) steps.append(step.toString());
+  o.insert("test_instructions"_L1, steps);
   QJsonArray thread;
   for (const ResultEntry &e : results) thread.append(e.toJson());
   o.insert("results"_L1, thread);
@@ -291,7 +315,34 @@ QJsonObject Shingle::toJson() const {
   return o;
 }
 
-QByteArray Shingle::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray Shingle::withSteps(const QByteArray &text, const StepList &steps) {
+  const QByteArray key = "\"test_instructions\":";
+  const qsizetype at = text.lastIndexOf(key);
+  const qsizetype open = at < 0 ? -1 : text.indexOf('[', at + key.size());
+  const qsizetype close = open < 0 ? -1 : text.indexOf(']', open);
+  if (close < 0) return text;
+  // The steps in slices, each written as the document writes a list.
+  QByteArray list;
+  list.reserve(steps.size() * 4);
+  for (qsizetype from = 0; from < steps.size(); from += kStepsInDocument) {
+    QJsonArray slice;
+    for (qsizetype i = from; i < std::min(steps.size(), from + kStepsInDocument); ++i) slice.append(steps[i].toString());
+    const QByteArray written = QJsonDocument(slice).toJson(QJsonDocument::Compact);
+    if (from) list += ',';
+    list += QByteArrayView(written).sliced(1, written.size() - 2);
+  }
+  QByteArray out;
+  out.reserve(text.size() + list.size());
+  out += QByteArrayView(text).first(open + 1);
+  out += list;
+  out += QByteArrayView(text).sliced(close);
+  return out;
+}
+
+QByteArray Shingle::encode() const {
+  if (!stepsApart()) return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+  return withSteps(QJsonDocument(toJson(false)).toJson(QJsonDocument::Compact), testInstructions);
+}
 
 Shingle::TestingState Shingle::testingState() const {
   const TestResult *latest = nullptr;

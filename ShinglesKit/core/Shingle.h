@@ -6,6 +6,7 @@
 
 #include "ShinglesKit/core/ResultEntry.h"
 #include "ShinglesKit/core/ShingleWorkKind.h"
+#include "ShinglesKit/core/StepList.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Result.h"
@@ -35,7 +36,7 @@ struct Shingle {
   QString id{};
   std::optional<QString> commitId{};
   QString description{};
-  QStringList testInstructions{};
+  StepList testInstructions{};
   std::vector<ResultEntry> results{};  // newest first
   QStringList imageUrls{};
   QStringList mediaURLs{};  // local only, never in JSON
@@ -72,6 +73,16 @@ struct Shingle {
   // The same from bytes; fails on bytes that are no JSON object.
   static platform::Result<Shingle> decode(const QByteArray &bytes, const QString &directoryName = {});
   QJsonObject toJson() const;
+  // Past this many steps they stay out of the item's document, whose
+  // "test_instructions" is left empty, and are written into its text after
+  // (withSteps): a QJsonArray of a million steps weighs many times their text.
+  static constexpr qsizetype kStepsInDocument = 4096;
+  bool stepsApart() const { return testInstructions.size() > kStepsInDocument; }
+  QJsonObject toJson(bool withSteps) const;
+  // `text`, the JSON of a document whose last "test_instructions" (the item's
+  // own: nested ones come before it and nothing after holds an unescaped
+  // quote) is an empty list, with `steps` in that list, on one line.
+  static QByteArray withSteps(const QByteArray &text, const StepList &steps);
   // The item file's form: compact.
   QByteArray encode() const;
 

@@ -80,7 +80,7 @@ struct ShingleItem {
   ShingleWorkKind workKind = ShingleWorkKind::oneShot;
   ShingleVerdict verdict = ShingleVerdict::pending();
   ResultHistory results;  // newest first
-  QStringList testInstructions;
+  StepList testInstructions;
   QString updatedAt;
   QStringList imageUrls;  // of the newest test, or of the tester's override
   QStringList reportImageUrls;

@@ -52,7 +52,7 @@ bool testResultFollowedByAgentAction(const std::vector<ResultEntry> &results) {
 }
 
 ShingleWorkKind resolveWorkKind(const std::optional<ShingleWorkKind> &stored, const std::vector<ResultEntry> &results,
-                                const QString &description, const QStringList &testInstructions,
+                                const QString &description, const StepList &testInstructions,
                                 PlanRequestTest looksLikePlan) {
   if (stored) return *stored;
   for (const ResultEntry &entry : results) {

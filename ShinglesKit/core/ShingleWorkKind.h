@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ShinglesKit/core/ResultEntry.h"
+#include "ShinglesKit/core/StepList.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ QString workKindLabel(ShingleWorkKind kind);
 QString workKindSymbol(ShingleWorkKind kind);
 
 // Does an item's wording ask for a plan rather than for code?
-using PlanRequestTest = bool (*)(const QString &description, const QStringList &testInstructions);
+using PlanRequestTest = bool (*)(const QString &description, const StepList &testInstructions);
 
 // Some test result is followed, next in the newest-first history, by an
 // agent's action: a test came right after the agent's work.
@@ -38,7 +39,7 @@ bool testResultFollowedByAgentAction(const std::vector<ResultEntry> &results);
 // changed nothing; else iterate after a test of the agent's work; else what
 // the wording asks for (`looksLikePlan`, none: not a plan).
 ShingleWorkKind resolveWorkKind(const std::optional<ShingleWorkKind> &stored, const std::vector<ResultEntry> &results,
-                                const QString &description, const QStringList &testInstructions,
+                                const QString &description, const StepList &testInstructions,
                                 PlanRequestTest looksLikePlan);
 
 }  // namespace shingles

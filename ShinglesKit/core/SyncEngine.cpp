@@ -144,8 +144,12 @@ QString SyncEngine::mediaDirectory(const QString &id) const { return mediaRoot_ 
 void SyncEngine::storeRecord(const QString &id, ShingleRecord record) {
   records_.mutate([&](ShingleRecords &all) {
     const auto [slot, added] = all.try_emplace(id);
-    // A merge stores every listed record, most of them as they were.
-    if (!added && slot->second == record) return;
+    // A merge stores every listed record, most of them as they were: the
+    // listed copy is kept then, so the store and the listing share one.
+    if (!added && slot->second == record) {
+      slot->second = std::move(record);
+      return;
+    }
     slot->second = std::move(record);
     unsaved_.insert(id);
   });
@@ -261,7 +265,7 @@ void SyncEngine::saveState() {
   entries.reserve(encoded_.size());
   for (const auto &[id, entry] : encoded_)
     if (!left.count(id)) entries.push_back(&entry);
-  if (!store_.saveEncoded(SyncStateCoding::joinEntries(entries))) {
+  if (!store_.saveEntries(entries)) {
     written_.reset();
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
     return;

@@ -6,9 +6,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace shingles {
@@ -79,11 +78,6 @@ std::optional<QString> requiredText(const QJsonObject &o, const char *key, QStri
   why = missingOrNotText(key, v.isUndefined());
   return std::nullopt;
 }
-std::optional<QString> requiredText(const rapidjson::Value *v, const char *key, QString &why) {
-  if (v && v->IsString()) return json::text(*v);
-  why = missingOrNotText(key, !v);
-  return std::nullopt;
-}
 
 // An optional text member: absent or null is none; another type is an error.
 bool optionalText(const QJsonObject &o, const char *key, std::optional<QString> &out, QString &why) {
@@ -120,61 +114,177 @@ platform::Result<TreeNode> treeNode(const QJsonValue &value) {
   return TreeNode{*path, *type, *sha};
 }
 
+namespace {
+
+// The nodes under `listKey` of a document, as the document reader checks them.
+platform::Result<GitTree> documentNodes(const QJsonObject &o, const char *listKey) {
+  const QJsonValue nodes = o.value(QLatin1String(listKey));
+  if (!nodes.isArray()) return bad(missingOrNotText(listKey, true));
+  GitTree t;
+  for (const QJsonValue &v : nodes.toArray()) {
+    platform::Result<TreeNode> node = treeNode(v);
+    if (!node) return node.error();
+    t.append(node->path, node->type, node->sha);
+  }
+  t.squeeze();
+  return t;
+}
+
+// A tree's nodes as they stream past, checked as the document reader checks
+// them (the last of a repeated member counts; the first bad node fails the
+// read), kept in the compact table only. At the top: the list under
+// `listKey` and one more member, "truncated" (a Boolean) or "etag" (text).
+class TreeEvents final : public json::Events {
+ public:
+  enum class Flag { truncated, etag };
+  TreeEvents(QByteArrayView listKey, Flag flag) : listKey_(listKey), flag_(flag) {}
+
+  // After a whole read: the nodes, or the error the document reader gives.
+  std::optional<platform::Error> error() const {
+    if (!rootIsObject_) return notAnObject();
+    if (list_ != State::ok) return bad(missingOrNotText(listKey_.data(), true));
+    if (other_ != State::ok) return bad(missingOrNotText(flag_ == Flag::truncated ? "truncated" : "etag", true));
+    return nodeError_;
+  }
+  GitTree takeTree() {
+    tree_.squeeze();
+    return std::move(tree_);
+  }
+  bool truncated() const { return truncated_; }
+  const QString &etag() const { return etag_; }
+
+  bool Null() override { return value(Kind::other); }
+  bool Bool(bool b) override { return value(Kind::boolean, {}, b); }
+  bool Int64(int64_t) override { return value(Kind::other); }
+  bool Double(double) override { return value(Kind::other); }
+  bool String(const char *s, unsigned n, bool) override { return value(Kind::text, QByteArrayView(s, qsizetype(n))); }
+  bool Key(const char *s, unsigned n, bool) override {
+    const QByteArrayView key(s, qsizetype(n));
+    if (depth_ == 1 && rootIsObject_)
+      rootKey_ = key == listKey_ ? RootKey::list : key == flagKey() ? RootKey::flag : RootKey::none;
+    else if (depth_ == 3 && inNode_)
+      field_ = key == "path" ? 0 : key == "type" ? 1 : key == "sha" ? 2 : -1;
+    return true;
+  }
+  bool StartObject() override { return open(Kind::object); }
+  bool StartArray() override { return open(Kind::array); }
+  bool EndObject(unsigned) override {
+    if (--depth_ == 2 && inNode_) endNode();
+    return true;
+  }
+  bool EndArray(unsigned) override {
+    if (--depth_ == 1) inList_ = false;
+    return true;
+  }
+
+ private:
+  enum class Kind { object, array, text, boolean, other };
+  enum class State { missing, wrongType, ok };
+  enum class RootKey { none, list, flag };
+  struct Field {
+    State state = State::missing;
+    QString text;
+  };
+
+  QByteArrayView flagKey() const { return flag_ == Flag::truncated ? "truncated" : "etag"; }
+
+  bool open(Kind kind) {
+    value(kind);
+    ++depth_;
+    return true;
+  }
+
+  // A value begins at the current depth.
+  bool value(Kind kind, QByteArrayView text = {}, bool b = false) {
+    if (depth_ == 0) {
+      rootIsObject_ = kind == Kind::object;
+    } else if (depth_ == 1 && rootIsObject_) {
+      if (rootKey_ == RootKey::list) {
+        // A repeated list replaces the one before it.
+        tree_.clear();
+        nodeError_.reset();
+        list_ = kind == Kind::array ? State::ok : State::wrongType;
+        inList_ = kind == Kind::array;
+      } else if (rootKey_ == RootKey::flag) {
+        const bool right = flag_ == Flag::truncated ? kind == Kind::boolean : kind == Kind::text;
+        other_ = right ? State::ok : State::wrongType;
+        if (right && flag_ == Flag::truncated) truncated_ = b;
+        if (right && flag_ == Flag::etag) etag_ = QString::fromUtf8(text);
+      }
+    } else if (depth_ == 2 && inList_) {
+      inNode_ = kind == Kind::object;
+      if (inNode_) fields_ = {};
+      else if (!nodeError_) nodeError_ = nodeNotAnObject();
+    } else if (depth_ == 3 && inNode_ && field_ >= 0) {
+      Field &f = fields_[size_t(field_)];
+      f.state = kind == Kind::text ? State::ok : State::wrongType;
+      if (kind == Kind::text) f.text = QString::fromUtf8(text);
+      field_ = -1;
+    }
+    return true;
+  }
+
+  void endNode() {
+    inNode_ = false;
+    if (nodeError_) return;  // only the first bad node is told
+    static const char *const kNames[] = {"path", "type", "sha"};
+    QString why;
+    for (size_t i = 0; i < 3; ++i)
+      if (fields_[i].state != State::ok) why = missingOrNotText(kNames[i], fields_[i].state == State::missing);
+    if (!why.isEmpty()) nodeError_ = bad(why);
+    else tree_.append(fields_[0].text, fields_[1].text, fields_[2].text);
+  }
+
+  const QByteArrayView listKey_;
+  const Flag flag_;
+  int depth_ = 0;
+  bool rootIsObject_ = false, inList_ = false, inNode_ = false;
+  RootKey rootKey_ = RootKey::none;
+  int field_ = -1;
+  std::array<Field, 3> fields_{};
+  State list_ = State::missing, other_ = State::missing;
+  bool truncated_ = false;
+  QString etag_;
+  GitTree tree_;
+  std::optional<platform::Error> nodeError_;
+};
+
+}  // namespace
+
 platform::Result<Tree> tree(const QJsonDocument &doc) {
   if (!doc.isObject()) return notAnObject();
   const QJsonObject o = doc.object();
-  const QJsonValue nodes = o.value(QStringLiteral("tree")), truncated = o.value(QStringLiteral("truncated"));
-  if (!nodes.isArray()) return bad(missingOrNotText("tree", true));
+  const QJsonValue truncated = o.value(QStringLiteral("truncated"));
+  if (!o.value(QStringLiteral("tree")).isArray()) return bad(missingOrNotText("tree", true));
   if (!truncated.isBool()) return bad(missingOrNotText("truncated", true));
-  Tree t;
-  t.truncated = truncated.toBool();
-  const QJsonArray a = nodes.toArray();
-  t.tree.reserve(size_t(a.size()));
-  for (const QJsonValue &v : a) {
-    platform::Result<TreeNode> node = treeNode(v);
-    if (!node) return node.error();
-    t.tree.push_back(std::move(node).value());
-  }
-  return t;
+  platform::Result<GitTree> nodes = documentNodes(o, "tree");
+  if (!nodes) return nodes.error();
+  return Tree{std::move(nodes).value(), truncated.toBool()};
 }
-
-namespace {
-// A node's type: nearly every one is a blob or a tree, shared rather than made per node.
-std::optional<QString> nodeType(const rapidjson::Value *v, QString &why) {
-  static const QString kBlob = QStringLiteral("blob"), kTree = QStringLiteral("tree");
-  if (v && v->IsString()) {
-    const QByteArrayView type(v->GetString(), qsizetype(v->GetStringLength()));
-    if (type == "blob") return kBlob;
-    if (type == "tree") return kTree;
-  }
-  return requiredText(v, "type", why);
-}
-}  // namespace
 
 platform::Result<Tree> tree(const QByteArray &body) {
-  // A recursive listing has a node per file of the repository: read from
-  // rapidjson's tree, as the document reads it, unless only the document can.
-  rapidjson::Document doc;
-  if (!json::parse(body, doc)) return tree(QJsonDocument::fromJson(body));
-  if (!doc.IsObject()) return notAnObject();
-  static constexpr QByteArrayView kTreeKeys[] = {"tree", "truncated"};
-  static constexpr QByteArrayView kNodeKeys[] = {"path", "type", "sha"};
-  const auto [nodes, truncated] = json::members<rapidjson::Value>(doc, kTreeKeys);
-  if (!nodes || !nodes->IsArray()) return bad(missingOrNotText("tree", true));
-  if (!truncated || !truncated->IsBool()) return bad(missingOrNotText("truncated", true));
-  Tree t;
-  t.truncated = truncated->GetBool();
-  t.tree.reserve(nodes->Size());
-  for (const rapidjson::Value &v : nodes->GetArray()) {
-    if (!v.IsObject()) return nodeNotAnObject();
-    const auto [pathValue, typeValue, shaValue] = json::members(v, kNodeKeys);
-    QString why;
-    std::optional<QString> path = requiredText(pathValue, "path", why), type = nodeType(typeValue, why),
-                           sha = requiredText(shaValue, "sha", why);
-    if (!path || !type || !sha) return bad(why);
-    t.tree.push_back({std::move(*path), std::move(*type), std::move(*sha)});
+  // A recursive listing has a node per file of the repository: read as it
+  // streams past, unless only the document can read it.
+  TreeEvents events("tree", TreeEvents::Flag::truncated);
+  if (!json::read(body, events)) return tree(QJsonDocument::fromJson(body));
+  if (std::optional<platform::Error> e = events.error()) return *e;
+  return Tree{events.takeTree(), events.truncated()};
+}
+
+platform::Result<CachedTree> cachedTree(const QByteArray &bytes) {
+  TreeEvents events("entries", TreeEvents::Flag::etag);
+  if (json::read(bytes, events)) {
+    if (std::optional<platform::Error> e = events.error()) return *e;
+    return CachedTree{events.etag(), events.takeTree()};
   }
-  return t;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+  if (!doc.isObject()) return notAnObject();
+  const QJsonValue etag = doc.object().value(QStringLiteral("etag"));
+  if (!doc.object().value(QStringLiteral("entries")).isArray()) return bad(missingOrNotText("entries", true));
+  if (!etag.isString()) return bad(missingOrNotText("etag", true));
+  platform::Result<GitTree> nodes = documentNodes(doc.object(), "entries");
+  if (!nodes) return nodes.error();
+  return CachedTree{etag.toString(), std::move(nodes).value()};
 }
 
 platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ShinglesKit/core/GitHubRequestLog.h"
+#include "ShinglesKit/core/GitTree.h"
 #include "ShinglesKit/core/Shingle.h"
 #include "ShinglesKit/core/ShingleFolder.h"
 
@@ -82,15 +83,15 @@ struct Contents {
   std::optional<QString> content;  // base64 with line breaks
   QString sha;
 };
-struct TreeNode {
-  QString path;
-  QString type;
-  QString sha;
-  bool operator==(const TreeNode &) const = default;
-};
+using TreeNode = GitTree::Node;
 struct Tree {
-  std::vector<TreeNode> tree;
+  GitTree tree;
   bool truncated = false;
+};
+// The client's tree cache file: {"etag": text, "entries": [nodes]}.
+struct CachedTree {
+  QString etag;
+  GitTree entries;
 };
 struct DirectoryItem {
   QString name;
@@ -106,8 +107,10 @@ struct PutContents {
 // Each fails with the reason as text (the decoding error's own sentence).
 platform::Result<Contents> contents(const QJsonDocument &doc);
 platform::Result<Tree> tree(const QJsonDocument &doc);
-// The same from the answer's bytes.
+// The same from the answer's bytes, read as they stream past: the answer and
+// the compact table of its nodes are all it holds.
 platform::Result<Tree> tree(const QByteArray &body);
+platform::Result<CachedTree> cachedTree(const QByteArray &bytes);
 platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc);
 platform::Result<PutContents> putContents(const QJsonDocument &doc);
 platform::Result<TreeNode> treeNode(const QJsonValue &value);

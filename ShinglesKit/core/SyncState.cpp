@@ -1,6 +1,9 @@
 #include "SyncState.h"
 
+#include "JsonBytes.h"
+
 #include "platform/core/DocumentStore.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -85,10 +88,12 @@ QJsonObject encode(const DirtyState &d) {
   return o;
 }
 
-QJsonObject encode(const ShingleRecord &r) {
+namespace {
+// The record's object; a long list of steps stays out for withSteps().
+QJsonObject recordObject(const ShingleRecord &r, bool withSteps) {
   QJsonArray folders;
   for (ShingleFolder f : r.remoteFolders) folders.append(rawValue(f));
-  QJsonObject o{{"shingle", r.shingle.toJson()},
+  QJsonObject o{{"shingle", r.shingle.toJson(withSteps)},
                 {"folder", rawValue(r.folder)},
                 {"deleted", r.deleted},
                 {"remoteFolders", folders}};
@@ -98,6 +103,16 @@ QJsonObject encode(const ShingleRecord &r) {
   if (r.shingle.loadFailed) o.insert(QLatin1String("loadFailed"), true);
   return o;
 }
+
+// The record's JSON in the given form, its steps written in after when apart.
+QByteArray recordText(const ShingleRecord &r, QJsonDocument::JsonFormat format) {
+  const bool apart = r.shingle.stepsApart();
+  const QByteArray text = QJsonDocument(recordObject(r, !apart)).toJson(format);
+  return apart ? Shingle::withSteps(text, r.shingle.testInstructions) : text;
+}
+}  // namespace
+
+QJsonObject encode(const ShingleRecord &r) { return recordObject(r, true); }
 
 Result<DirtyState> decodeDirty(const QJsonObject &o) {
   DirtyState d;
@@ -127,11 +142,13 @@ Result<DirtyState> decodeDirty(const QJsonObject &o) {
   return d;
 }
 
-Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
+namespace {
+// With `read`, the item as read from its own bytes (its object in `o` is empty).
+Result<ShingleRecord> decodeRecordWith(const QJsonObject &o, const Result<Shingle> *read) {
   ShingleRecord r;
   const QJsonValue item = o.value(QLatin1String("shingle"));
   if (!item.isObject()) return decodeError(QStringLiteral("\"shingle\" is missing or not an object"));
-  Result<Shingle> s = Shingle::fromJson(item.toObject());
+  Result<Shingle> s = read ? *read : Shingle::fromJson(item.toObject());
   if (!s) return s.error();
   r.shingle = *s;
   r.shingle.loadFailed = o.value(QLatin1String("loadFailed")).toBool(false);
@@ -161,6 +178,29 @@ Result<ShingleRecord> decodeRecord(const QJsonObject &o) {
   r.pushedAt = *pushed;
   return r;
 }
+}  // namespace
+
+Result<ShingleRecord> decodeRecord(const QJsonObject &o) { return decodeRecordWith(o, nullptr); }
+
+Result<ShingleRecord> decodeRecord(QByteArrayView bytes) {
+  // The item by the item's own reader, straight from its bytes; what is
+  // left of the record is small.
+  std::optional<Result<Shingle>> item;
+  QByteArray rest;
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(0) != "shingle") return false;
+    item.reset();
+    if (object) item = Shingle::decode(QByteArray::fromRawData(object->data(), object->size()));
+    return bool(object);
+  };
+  if (!json::split(bytes, 1, each, rest)) {
+    item.reset();
+    rest = bytes.toByteArray();
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(rest);
+  if (!doc.isObject()) return decodeError(QStringLiteral("not an object"));
+  return decodeRecordWith(doc.object(), item ? &*item : nullptr);
+}
 
 QByteArray encodeFile(const ShingleRecords &records) {
   std::vector<QByteArray> entries;
@@ -180,7 +220,7 @@ QByteArray encodeFile(const ShingleRecords &records) {
 QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
   // The key escaped as Qt escapes it: {"<key>":0}.
   const QByteArray key = QJsonDocument(QJsonObject{{id, 0}}).toJson(QJsonDocument::Compact);
-  QByteArray body = QJsonDocument(encode(record)).toJson(QJsonDocument::Indented);
+  QByteArray body = recordText(record, QJsonDocument::Indented);
   body.chop(1);  // the document's final line break
   QByteArray entry;
   entry.reserve(body.size() + body.count('\n') * 8 + key.size() + 16);
@@ -197,23 +237,28 @@ QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
   return entry;
 }
 
+void writeEntries(const std::vector<const QByteArray *> &entries, const std::function<bool(QByteArrayView)> &write) {
+  if (!write("{\n    \"records\": {\n")) return;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!write(*entries[i]) || !write(i + 1 < entries.size() ? ",\n" : "\n")) return;
+  write("    },\n    \"version\": 1\n}\n");
+}
+
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
   qsizetype size = 64;
   for (const QByteArray *e : entries) size += e->size() + 2;
   QByteArray out;
   out.reserve(size);
-  out += "{\n    \"records\": {\n";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    out += *entries[i];
-    out += i + 1 < entries.size() ? ",\n" : "\n";
-  }
-  out += "    },\n    \"version\": 1\n}\n";
+  writeEntries(entries, [&](QByteArrayView piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 
 QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record) {
   const QByteArray key = QJsonDocument(QJsonObject{{id, 0}}).toJson(QJsonDocument::Compact);
-  return key.sliced(1, key.size() - 3) + QJsonDocument(encode(record)).toJson(QJsonDocument::Compact);
+  return key.sliced(1, key.size() - 3) + recordText(record, QJsonDocument::Compact);
 }
 
 QByteArray joinPendingEntries(const std::vector<const QByteArray *> &entries) {
@@ -273,6 +318,10 @@ bool isStateDocument(const QJsonDocument &doc) {
          doc.object().value(QLatin1String("version")).isDouble();
 }
 
+void skipped(const QString &id, const Error &why) {
+  platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(id, why.description));
+}
+
 // The records of a state document; one that cannot be decoded is skipped and logged.
 void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendingOnly) {
   const QJsonObject records = document.object().value(QLatin1String("records")).toObject();
@@ -281,12 +330,55 @@ void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendi
                                   ? SyncStateCoding::decodeRecord(it.value().toObject())
                                   : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
     if (!r) {
-      platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(it.key(), r.error().description));
+      skipped(it.key(), r.error());
       continue;
     }
     if (pendingOnly && !r->dirty) continue;  // only a pending record is kept from a pending or an aside file
     into.insert_or_assign(it.key(), std::move(r.value()));
   }
+}
+
+// The same as the bytes stream past, a record at a time: a store of large
+// items is never one document in memory. None where only QJsonDocument can
+// read the bytes; false when they are no state document.
+std::optional<bool> streamRecords(QByteArrayView bytes, ShingleRecords &into, bool pendingOnly) {
+  ShingleRecords found;
+  QByteArray rest;
+  const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
+    if (path.value(0) != "records") return false;
+    const QString id = QString::fromUtf8(path.value(1));
+    // As a document keeps it, the last of a repeated id counts.
+    found.erase(id);
+    Result<ShingleRecord> r = object ? SyncStateCoding::decodeRecord(*object)
+                                     : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
+    if (!r) skipped(id, r.error());
+    else if (!pendingOnly || r->dirty) found.emplace(id, std::move(r.value()));
+    return true;
+  };
+  if (!json::split(bytes, 2, each, rest)) return std::nullopt;
+  if (!isStateDocument(QJsonDocument::fromJson(rest))) return false;
+  for (auto &[id, record] : found) into.insert_or_assign(id, std::move(record));
+  return true;
+}
+
+// A state or pending file read as readJson reads it (moved aside when it is
+// no state document), its records into `into`.
+platform::DocumentStore::ReadState readStateFile(const QString &path, const platform::StoreLimit &limit,
+                                                 ShingleRecords &into, bool pendingOnly) {
+  using platform::DocumentStore::ReadState;
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return ReadState::Missing;
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
+  if (!bytes) return ReadState::Unreadable;
+  std::optional<bool> read = streamRecords(*bytes, into, pendingOnly);
+  if (!read) {
+    const std::optional<QJsonDocument> document = platform::json::parse(*bytes);
+    read = document && isStateDocument(*document);
+    if (*read) readRecords(*document, into, pendingOnly);
+  }
+  if (*read) return ReadState::Ok;
+  platform::DocumentStore::moveAside(path, limit);
+  return ReadState::Unreadable;
 }
 
 // A state file just set aside may still hold changes not pushed: they are
@@ -300,10 +392,12 @@ ShingleRecords pendingFromAside(const QString &path) {
   const platform::DocumentStore::OutsideRead read =
       platform::DocumentStore::readOutsideFile(aside.first().filePath(), 4 * kStateLimit.maxBytes, false);
   if (!read.ok()) return {};
-  const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
-  if (!document.isObject()) return {};
   ShingleRecords pending;
-  readRecords(document, pending, true);
+  if (!streamRecords(read.bytes, pending, true)) {
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
+    if (!document.isObject()) return {};
+    readRecords(document, pending, true);
+  }
   if (!pending.empty())
     platform::logWarning(QStringLiteral("QA tool state: %1 unpushed change(s) kept from %2")
                              .arg(pending.size())
@@ -324,10 +418,9 @@ qint64 SyncStateStore::maxPendingBytes() { return kPendingLimit.maxBytes; }
 
 SyncStateFile SyncStateStore::load() const {
   SyncStateFile file;
-  const platform::DocumentStore::ReadResult read = platform::DocumentStore::readJson(path_, kStateLimit, isStateDocument);
-  if (read.state == platform::DocumentStore::ReadState::Ok) readRecords(read.document, file.records, false);
+  const platform::DocumentStore::ReadState read = readStateFile(path_, kStateLimit, file.records, false);
   const bool hasPending = QFileInfo::exists(pendingPath());
-  if (read.state == platform::DocumentStore::ReadState::Unreadable && !hasPending) {
+  if (read == platform::DocumentStore::ReadState::Unreadable && !hasPending) {
     // A state file written before the pending file existed held its changes itself.
     for (auto &[id, record] : pendingFromAside(path_)) file.records.insert_or_assign(id, std::move(record));
   }
@@ -338,9 +431,7 @@ SyncStateFile SyncStateStore::load() const {
 
 ShingleRecords SyncStateStore::loadPending() const {
   ShingleRecords records;
-  const platform::DocumentStore::ReadResult read =
-      platform::DocumentStore::readJson(pendingPath(), kPendingLimit, isStateDocument);
-  if (read.state == platform::DocumentStore::ReadState::Ok) readRecords(read.document, records, true);
+  readStateFile(pendingPath(), kPendingLimit, records, true);
   return records;
 }
 
@@ -351,6 +442,11 @@ bool SyncStateStore::savePending(const QByteArray &bytes) const {
 bool SyncStateStore::removePending() const { return !QFileInfo::exists(pendingPath()) || QFile::remove(pendingPath()); }
 
 bool SyncStateStore::save(const ShingleRecords &records) const { return saveEncoded(SyncStateCoding::encodeFile(records)); }
+
+bool SyncStateStore::saveEntries(const std::vector<const QByteArray *> &entries) const {
+  return platform::DocumentStore::writeAtomically(
+      path_, [&](const platform::DocumentStore::Write &write) { SyncStateCoding::writeEntries(entries, write); });
+}
 
 bool SyncStateStore::saveEncoded(const QByteArray &bytes) const {
   return platform::DocumentStore::writeAtomically(path_, bytes);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,6 +68,8 @@ QJsonObject encode(const ShingleRecord &record);
 // that is no date-time text fails, with the reason.
 platform::Result<DirtyState> decodeDirty(const QJsonObject &o);
 platform::Result<ShingleRecord> decodeRecord(const QJsonObject &o);
+// The same from the record's bytes, its item read from them as an item file is.
+platform::Result<ShingleRecord> decodeRecord(QByteArrayView bytes);
 // Pretty-printed, keys sorted, version 1.
 QByteArray encodeFile(const ShingleRecords &records);
 // One record as the file holds it: its key and object, indented to their
@@ -75,6 +78,8 @@ QByteArray encodeFile(const ShingleRecords &records);
 QByteArray encodeEntry(const QString &id, const ShingleRecord &record);
 // The file from entries in key order: the bytes encodeFile writes.
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries);
+// The same bytes handed to `write` a piece at a time, while it is true.
+void writeEntries(const std::vector<const QByteArray *> &entries, const std::function<bool(QByteArrayView)> &write);
 // The pending file's form of a record: compact, so an item with a long
 // thread weighs there what its own file does.
 QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record);
@@ -115,6 +120,8 @@ class SyncStateStore {
   // Atomic; false when the write failed (the old file stays).
   bool save(const ShingleRecords &records) const;
   bool saveEncoded(const QByteArray &bytes) const;
+  // The file of these entries (joinEntries), written as they are.
+  bool saveEntries(const std::vector<const QByteArray *> &entries) const;
 
  private:
   QString path_;

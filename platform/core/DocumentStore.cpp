@@ -206,6 +206,10 @@ QByteArray temporaryName(const QByteArray &name) {
 }  // namespace
 
 bool writeAtomically(const QString &path, const QByteArray &bytes) {
+  return writeAtomically(path, [&](const Write &write) { write(bytes); });
+}
+
+bool writeAtomically(const QString &path, const std::function<void(const Write &)> &produce) {
   // A whole new file beside the old one, synced, then renamed over it: a
   // reader, a crash or a kill sees the old file or the new one, never part of
   // one. Every byte is checked: a full disk must fail here, not leave a torn
@@ -231,11 +235,24 @@ bool writeAtomically(const QString &path, const QByteArray &bytes) {
   // Held until the rename: a start tidying the folder leaves a live write's file alone.
   ::flock(fd, LOCK_EX);
   if (::fchmod(fd, mode) != 0) return failWrite(path, "mode", fd, temp);
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failWrite(path, "write", fd, temp);
-    done += n;
+  bool written = true;
+  int writeError = 0;  // kept from the failed write: making the next piece may change errno
+  produce([&](QByteArrayView bytes) {
+    for (qsizetype done = 0; written && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        written = false;
+        writeError = n < 0 ? errno : ENOSPC;
+      } else {
+        done += n;
+      }
+    }
+    return written;
+  });
+  if (!written) {
+    errno = writeError;
+    return failWrite(path, "write", fd, temp);
   }
   if (::fsync(fd) != 0) return failWrite(path, "sync", fd, temp);
   if (::rename(temp.constData(), name.constData()) != 0) return failWrite(path, "rename", fd, temp);

@@ -75,6 +75,11 @@ OutsideRead readOutsideFile(const QString &path, qint64 maxBytes, bool followLin
 // path; missing folders are created 0700, a new file is 0600 (an existing
 // one keeps its mode). A path that is a symbolic link is refused.
 bool writeAtomically(const QString &path, const QByteArray &bytes);
+// The same with the bytes handed to `write` piece by piece as `produce` makes
+// them, so a large store is never one array in memory; `write` is false once
+// a write failed (`produce` may stop then), and so is the whole.
+using Write = std::function<bool(QByteArrayView)>;
+bool writeAtomically(const QString &path, const std::function<void(const Write &)> &produce);
 bool writeJson(const QString &path, const QJsonDocument &doc);
 
 // At start, over folders that hold only this app's files: removes the

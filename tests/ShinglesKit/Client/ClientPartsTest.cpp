@@ -192,7 +192,7 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
   const auto tree = GitHubRecords::tree(doc(R"({"sha":"x","tree":[{"path":"a","type":"blob","sha":"s","size":3}],"truncated":true})"));
   ASSERT_TRUE(tree);
   EXPECT_TRUE(tree->truncated);
-  EXPECT_EQ(tree->tree, (std::vector<GitHubRecords::TreeNode>{{"a", "blob", "s"}}));
+  EXPECT_EQ(tree->tree, (GitTree{{"a", "blob", "s"}}));
 
   // The answer's bytes are read plainly where they can be: always as their document reads.
   using namespace std::string_literals;
@@ -208,6 +208,17 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
       R"({"tree":[{"path":"a","type":"blob","sha":"s"}]})",
       R"({"tree":{},"truncated":false})",
       R"({"tree":[5],"truncated":false})",
+      // Read as they stream past: the last of a repeated member counts, the first bad node fails.
+      R"({"tree":[5],"truncated":false,"tree":[{"path":"a","type":"commit","sha":"s"}]})",
+      R"({"tree":[{"path":"a","type":"blob","sha":"s"}],"truncated":false,"tree":7})",
+      R"({"truncated":true,"truncated":false,"tree":[{"path":"a","type":"blob","sha":"s","path":"b"}]})",
+      R"({"tree":[{"path":"a","type":{"k":"blob"},"sha":"s"},{"sha":1}],"truncated":false})",
+      R"({"tree":[{"x":{"tree":[],"path":"p"},"path":"a","type":"blob","sha":"s","y":[{"sha":2}]}],"truncated":false})",
+      R"({"tree":[{"path":"a","type":"blob","sha":"s"},[{"path":"b"}],{"type":"blob"}],"truncated":false})",
+      R"({"x":{"tree":[],"truncated":false}})",
+      R"([{"tree":[],"truncated":false}])",
+      R"({"tree":[{"path":"a","type":"blob","sha":"0123456789abcdef0123456789abcdef01234567"},)"
+      R"({"path":"b","type":"blob","sha":"0123456789ABCDEF0123456789abcdef01234567"}],"truncated":false})",
       R"({"tree":[],"truncated":false} [)",
       "",
       // Read as the document reads them, whichever reader reads them.
@@ -480,23 +491,25 @@ TEST(GitHubShinglesClient, RegistryKeysCacheFilesAndFingerprints) {
   EXPECT_TRUE(client.treeCachePath().endsWith(QStringLiteral("/Documents/Cache/shingle-tree-acme-tool-release_1.0.json")));
   EXPECT_TRUE(client.folderSnapshotsPath().endsWith(QStringLiteral("/Cache/shingle-folders-acme-tool-release_1.0.json")));
 
-  using E = GitHubShinglesClient::TreeEntry;
-  const std::vector<E> tree{{"shingles/agent/a1/shingle.json", "blob", "1111"},
-                            {"shingles/agent/a1", "tree", "9999"},
-                            {"testables/to_test/a4/testable.json", "blob", "4444"},
-                            {"shingles/human/h1/shingle.json", "blob", "5555"}};
-  const std::vector<E> reordered{tree[3], tree[2], tree[1], tree[0], {"README.md", "blob", "7777"},
-                                 {"shingles/agent/sub", "tree", "8888"}};
+  using E = GitTree::Node;
+  const std::vector<E> nodes{{"shingles/agent/a1/shingle.json", "blob", "1111"},
+                             {"shingles/agent/a1", "tree", "9999"},
+                             {"testables/to_test/a4/testable.json", "blob", "4444"},
+                             {"shingles/human/h1/shingle.json", "blob", "5555"}};
+  const GitTree tree(nodes);
+  const GitTree reordered{nodes[3], nodes[2], nodes[1], nodes[0], {"README.md", "blob", "7777"},
+                          {"shingles/agent/sub", "tree", "8888"}};
   EXPECT_EQ(client.folderFingerprint(ShingleFolder::agent, tree), client.folderFingerprint(ShingleFolder::agent, reordered));
-  std::vector<E> changed = tree;
-  changed[2].sha = "4445";
+  std::vector<E> changedNodes = nodes;
+  changedNodes[2].sha = "4445";
+  const GitTree changed(changedNodes);
   EXPECT_NE(client.folderFingerprint(ShingleFolder::agent, tree), client.folderFingerprint(ShingleFolder::agent, changed));
   EXPECT_EQ(client.folderFingerprint(ShingleFolder::human, tree), client.folderFingerprint(ShingleFolder::human, changed));
   EXPECT_EQ(client.folderFingerprint(ShingleFolder::done, tree), GitBlob::sha({}));
   EXPECT_EQ(client.folderFingerprint(ShingleFolder::agent, tree),
             GitBlob::sha(QByteArray("shingles/agent/a1/shingle.json\0" "1111\ntestables/to_test/a4/testable.json\0" "4444", 75)));
 
-  const std::vector<E> ids{{"shingles/agent/a/shingle.json", "blob", "1"}, {"shingles/agent/a.json", "blob", "2"},
+  const GitTree ids{{"shingles/agent/a/shingle.json", "blob", "1"}, {"shingles/agent/a.json", "blob", "2"},
                            {"shingles/agent/b/media/x.png", "blob", "3"}, {"shingles/agent/notes.txt", "blob", "4"},
                            {"shingles/agent/c", "tree", "5"}};
   EXPECT_EQ(client.itemIds(ShingleFolder::agent, ids), (std::set<QString>{"a", "b"}));

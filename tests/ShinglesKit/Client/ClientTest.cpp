@@ -156,6 +156,21 @@ TEST_F(ClientAgainstHost, SnapshotsAndBlobFilesServeARestartedClient) {
   EXPECT_EQ(counter("ghBlobMiss"), misses + 1);
   EXPECT_EQ(ids(changed->at(ShingleFolder::done).items), QStringList{"d1"});
 
+  // A folder whose items a client never read keeps them in the file it
+  // rewrites: the next start serves both folders without a read.
+  client->waitForCacheWrites();
+  {
+    auto third = newClient();
+    host.repository().commit({{"shingles/human/h1/shingle.json", itemJson("h1", "2024-03-01T00:00:00.000Z", "again")}});
+    ASSERT_TRUE(run(third->fetchFolders({ShingleFolder::human})));
+  }
+  EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 5);
+  const Result<FolderListings> fourth = run(newClient()->fetchEveryFolder());
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(host.count("GET", QStringLiteral("contents/")), 5);
+  EXPECT_EQ(ids(fourth->at(ShingleFolder::done).items), QStringList{"d1"});
+  EXPECT_EQ(fourth->at(ShingleFolder::human).items[0].description, "again");
+
   // A damaged tree cache file is set aside; the next client starts without one.
   client->waitForCacheWrites();
   QFile tree(client->treeCachePath());
@@ -163,6 +178,46 @@ TEST_F(ClientAgainstHost, SnapshotsAndBlobFilesServeARestartedClient) {
   tree.write("{\"etag\":");
   tree.close();
   EXPECT_FALSE(newClient()->treeCache());
+}
+
+// A large tree is read as it streams past into the compact table: every node
+// comes back as sent, from the answer and from the cache file a new client
+// reads, and the table weighs less than the answer it came in.
+TEST_F(ClientAgainstHost, ALargeTreeListsEveryNodeAndComesBackFromItsCacheFile) {
+  std::vector<GitTree::Node> nodes;
+  QByteArray body = "{\"sha\":\"x\",\"tree\":[";
+  for (int n = 0; n < 30000; ++n) {
+    // Mostly blobs with real ids; now and then another type, an id of
+    // another form, and a path outside ASCII.
+    GitTree::Node node{QStringLiteral("assets/p%1%2.png").arg(n).arg(n % 97 ? QString() : QStringLiteral("-caf\u00e9")),
+                       n % 101 ? QStringLiteral("blob") : n % 2 ? QStringLiteral("commit") : QStringLiteral("odd"),
+                       QString::number(quint64(n) * 7919, 16).rightJustified(n % 89 ? 40 : 12, u'0')};
+    if (n % 53 == 0) node.sha = node.sha.toUpper();
+    body += (n ? "," : "") + QJsonDocument(QJsonObject{{"path", node.path}, {"mode", "100644"}, {"type", node.type},
+                                                       {"sha", node.sha}, {"size", n}})
+                                 .toJson(QJsonDocument::Compact);
+    nodes.push_back(std::move(node));
+  }
+  body += "],\"truncated\":false}";
+  CodeHostReply reply = CodeHostReply::json(200, {});
+  reply.body = body;
+  reply.withHeader("ETag", "\"large\"");
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), reply);
+
+  const GitTree expected(nodes);
+  {
+    auto client = newClient();
+    const Result<GitHubShinglesClient::TreeRead> read = run(client->fetchRepoTreeChecked());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->entries.size(), nodes.size());
+    EXPECT_TRUE(read->entries == expected);
+    EXPECT_EQ(read->entries[101].node(), nodes[101]);
+    EXPECT_LT(read->entries.bytes(), size_t(body.size()));
+  }
+  auto restarted = newClient();
+  ASSERT_TRUE(restarted->treeCache());
+  EXPECT_EQ(restarted->treeCache()->etag, "\"large\"");
+  EXPECT_TRUE(restarted->treeCache()->entries == expected);
 }
 
 // Repository names become paths and requests only as one path component;

@@ -193,6 +193,33 @@ TEST_F(StateFile, FileIsTheIndentedDocumentOfTheStoreByteForByte) {
   }
 }
 
+// Past 4,096 steps an item's steps are written apart, on one line: the item
+// file is still the document's compact text byte for byte, the state file
+// reads back the same records, and a file an older build wrote (every step
+// on its line) reads as it did.
+TEST_F(StateFile, ALongListOfStepsIsOneLineAndAnOlderFileStillLoads) {
+  Shingle many = item(QStringLiteral("many"));
+  many.testInstructions.clear();
+  for (int i = 0; i < 3 * Shingle::kStepsInDocument + 5; ++i)
+    many.testInstructions.append(QStringLiteral("step %1 \"q\" \\ caf\u00e9 \U0001F600\n\t\u0001").arg(i));
+  many.results = {agentEntry(QStringLiteral("2025-12-02T10:00:00Z"))};
+  ASSERT_TRUE(many.stepsApart());
+  EXPECT_EQ(many.encode(), QJsonDocument(many.toJson()).toJson(QJsonDocument::Compact));
+  EXPECT_EQ(Shingle::decode(many.encode()).value(), many);
+
+  const ShingleRecords records{{QStringLiteral("many"), record(many, ShingleFolder::human, {ShingleFolder::human},
+                                                               DirtyState::fresh(true, kStart))},
+                               {QStringLiteral("plain"), record(item(QStringLiteral("plain")), ShingleFolder::done)}};
+  const QByteArray written = SyncStateCoding::encodeFile(records);
+  EXPECT_LT(written.size(), 2 * many.encode().size());
+  const QByteArray older = qtDocument(records);
+  EXPECT_GT(older.count('\n'), many.testInstructions.size());
+  for (const QByteArray &bytes : {written, older}) {
+    ASSERT_TRUE(platform::DocumentStore::writeAtomically(statePath(), bytes));
+    EXPECT_EQ(SyncStateStore(statePath()).load().records, records);
+  }
+}
+
 TEST_F(StateFile, PlaceholderStaysAPlaceholderAcrossARestart) {
   Shingle placeholder = item(QStringLiteral("broken"));
   placeholder.loadFailed = true;
@@ -217,15 +244,16 @@ TEST_F(StateFile, AFileOverItsLimitIsSetAsideButItsPendingChangesAreKept) {
   EXPECT_EQ(back.records.at(QStringLiteral("p")), pending);
 }
 
-// Two edited items with long step lists: each under the item file's cap, each
-// about five times that in the indented state file, together past its read
-// limit. Over five starts, offline and then online with every push refused,
+// Two edited items with long lists of pictures: each under the item file's
+// cap, each about five times that in the indented state file (a list of steps
+// is one line there, a list of pictures one line an element), together past
+// its read limit. Over five starts, offline and then online with every push refused,
 // both stay pending, nothing is set aside and the state file stays readable;
 // once the pushes go through, the pending file is gone and the items are there.
 TEST_F(StateFile, TwoLargeEditedItemsStayPendingOverFiveStartsOfflineAndOnline) {
   const auto large = [](const QString &id) {
     Shingle s = item(id);
-    s.testInstructions = QStringList(1'500'000, QStringLiteral("a"));
+    s.imageUrls = QStringList(1'500'000, QStringLiteral("a"));
     return s;
   };
   const Shingle first = large(QStringLiteral("first")), second = large(QStringLiteral("second"));

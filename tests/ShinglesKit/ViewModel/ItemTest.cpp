@@ -233,7 +233,7 @@ TEST(ItemPlatform, Labels) {
   }
 }
 
-bool alwaysPlan(const QString &, const QStringList &) { return true; }
+bool alwaysPlan(const QString &, const StepList &) { return true; }
 
 TEST(ItemWorkKind, StoredThenPlanThenIterateThenTheWording) {
   const struct {
