@@ -12,16 +12,22 @@
 #     dpkg-buildflags, as debian/rules builds it; SIEVEGATE names another);
 #   - dnsmasq (the dnsmasq-base binary) on the namespace's loopback.
 # Rates count only NOERROR and NXDOMAIN answers a second. Goals: Sievegate at
-# least 0.9 of the null responder's rate and at least 4 times dnsmasq's.
+# least 0.9 of the null responder's rate in every round (each round's pair
+# back to back, so a change in the machine's load meets both), and at least
+# 4 times dnsmasq's.
 #
-#   sudo bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
+#   sudo [taskset -c CORES] bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
 # (scripts/bench gives its build folder: the null responder is built there.)
+# Pinned to a few cores (taskset -c 12-14), the script measures on the first
+# and runs dnsperf on the others; each run prints how busy those cores were
+# just before it, so other work on them shows.
 # Settings (environment): NAMES (1000000), DURATION seconds per run (10),
-# ROUNDS (2: the null and Sievegate alternate, the best of each counts),
-# DAEMON_CPU (the core this script is pinned to, else 2), DNSPERF_CPUS (the
-# four cores after it), SIEVEGATE (a daemon binary; else one built as the
-# package builds it, in build-shipped), PERF (a file: where `perf record -g`
-# writes 5 s of the daemon's last run).
+# ROUNDS (3: the null and Sievegate alternate), DAEMON_CPU (the first core
+# this script is pinned to, else 2), DNSPERF_CPUS (the other pinned cores,
+# else the four cores after it), SIEVEGATE (a daemon binary; else one built
+# as the package builds it, in build-shipped), PERF (a file: where `perf
+# record -g` writes 5 s of the daemon's run in one more round, which counts
+# for nothing; PERF_NULL the same for the null responder).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,10 +39,17 @@ bench_name=sievegate_limit
 . "$here/bench/sievegate_bench_setup.sh"
 names="${NAMES:-1000000}"
 duration="${DURATION:-10}"
-rounds="${ROUNDS:-2}"
-daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
+rounds="${ROUNDS:-3}"
 ncpu="$(nproc --all)"
-dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu )),$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu ))}"
+mapfile -t pinned < <(bench_pinned_cpus)
+if [ "${#pinned[@]}" -gt 1 ] && [ "${#pinned[@]}" -lt "$ncpu" ]; then
+  daemon_cpu="${DAEMON_CPU:-${pinned[0]}}"
+  others="$(printf '%s,' "${pinned[@]:1}")"
+  dnsperf_cpus="${DNSPERF_CPUS:-${others%,}}"
+else
+  daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
+  dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu )),$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu ))}"
+fi
 
 bench_require "a network namespace, TUN devices" ip dnsperf dnsmasq dig taskset awk shuf python3 dpkg-buildflags \
   cmake ninja
@@ -93,11 +106,26 @@ rate() {  # server: answered a second
        END { printf "%d", seconds ? good / seconds : 0 }' "$work/run.log"
 }
 best() { [ "$1" -gt "$2" ] && echo "$1" || echo "$2"; }
+# The load average and how busy the measured cores were over the second before.
+load_now() {
+  local cores="$daemon_cpu,$dnsperf_cpus" a b
+  a="$(grep '^cpu[0-9]' /proc/stat)"; sleep 1; b="$(grep '^cpu[0-9]' /proc/stat)"
+  printf '%s\n%s\n' "$a" "$b" | awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v cores="$cores" '
+    BEGIN { n = split(cores, c, ","); for (i = 1; i <= n; i++) want["cpu" c[i]] = i }
+    $1 in want { idle = $5 + $6; total = 0; for (f = 2; f <= NF; f++) total += $f
+      if ($1 in t0) { d = total - t0[$1]; busy[$1] = d ? (d - (idle - i0[$1])) / d : 0 }
+      else { t0[$1] = total; i0[$1] = idle } }
+    END { printf "%s; cores %s busy", load, cores
+          for (i = 1; i <= n; i++) printf " %.2f", busy["cpu" c[i]] }'
+}
 first_blocked="$(head -n 1 "$work/blocked.list")"
 
-null_rate() {
+null_rate() {  # [perf file]
   ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
   local pid=$!
+  if [ -n "${1:-}" ]; then
+    (sleep 2; perf record -g -p "$pid" -o "$1" -- sleep 5 >/dev/null 2>&1) &
+  fi
   for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
   ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
   ip netns exec "$ns" ip link set sgnull0 up
@@ -115,27 +143,37 @@ start_sievegate() {
 }
 
 echo "== the null responder and Sievegate in turn, $rounds rounds"
-null=0; sg=0; load_null=""; load_sg=""
+null=0; sg=0; load_null=""; load_sg=""; worst=""
 start_sievegate
 # The list goes in as the app saves it.
 ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 "$work/blocked.list" \
   last-listed.example > /dev/null
 wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
-for round in $(seq 1 "$rounds"); do
+profiled=""; [ -z "${PERF:-}${PERF_NULL:-}" ] || profiled=1
+for round in $(seq 1 $((rounds + ${profiled:-0}))); do
+  # The profiled round comes last; perf's own work would count in a measured one.
+  last=""; [ "$round" -gt "$rounds" ] && last=1
   # One TUN device holds the tunnel's address at a time: Sievegate's goes
   # down while the null responder runs, and comes back up after.
   ip netns exec "$ns" ip link set sglimit0 down
-  load_null="$(cut -d' ' -f1-3 /proc/loadavg)"
-  null="$(best "$(null_rate)" "$null")"
+  load_null="$(load_now)"
+  round_null="$(null_rate "${last:+${PERF_NULL:-}}")"
   ip netns exec "$ns" ip link set sglimit0 up
   ip netns exec "$ns" ip route replace 10.13.37.1/32 dev sglimit0 2>/dev/null || true
   wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
-  load_sg="$(cut -d' ' -f1-3 /proc/loadavg)"
-  if [ -n "${PERF:-}" ] && [ "$round" = "$rounds" ]; then
+  load_sg="$(load_now)"
+  if [ -n "${PERF:-}" ] && [ -n "$last" ]; then
     (sleep 2; perf record -g -p "$sg_pid" -o "$PERF" -- sleep 5 >/dev/null 2>&1) &
   fi
-  sg="$(best "$(rate 10.13.37.1)" "$sg")"
-  echo "round $round: null responder $null/s (load $load_null), Sievegate $sg/s (load $load_sg)"
+  round_sg="$(rate 10.13.37.1)"
+  ratio="$(awk -v s="$round_sg" -v n="$round_null" 'BEGIN { printf "%.3f", n ? s / n : 0 }')"
+  if [ -n "$last" ]; then
+    echo "profiled round (not counted): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
+    continue
+  fi
+  if [ -z "$worst" ] || awk -v r="$ratio" -v w="$worst" 'BEGIN { exit !(r < w) }'; then worst="$ratio"; fi
+  null="$(best "$round_null" "$null")"; sg="$(best "$round_sg" "$sg")"
+  echo "round $round: null responder $round_null/s (load $load_null), Sievegate $round_sg/s (load $load_sg): $ratio"
 done
 kill "$sg_pid" 2>/dev/null || true
 
@@ -148,9 +186,10 @@ load_dm="$(cut -d' ' -f1-3 /proc/loadavg)"
 dm="$(rate 127.0.0.1)"
 
 echo
-echo "blocked names on one core (answered a second; load when each started):"
+echo "blocked names on one core (answered a second, the best round; load when each started):"
 echo "  null responder   $null (load $load_null)"
 echo "  Sievegate        $sg (load $load_sg)"
 echo "  dnsmasq          $dm (load $load_dm)"
-awk -v sg="$sg" -v null="$null" -v dm="$dm" 'BEGIN {
-  printf "Sievegate / null responder: %.3f (goal >= 0.9)    Sievegate / dnsmasq: %.2f (goal >= 4)\n", sg / null, sg / dm }'
+awk -v sg="$sg" -v worst="$worst" -v dm="$dm" -v rounds="$rounds" 'BEGIN {
+  printf "Sievegate / null responder: %.3f (the worst of %d rounds; goal >= 0.9)    Sievegate / dnsmasq: %.2f (goal >= 4)\n",
+    worst, rounds, sg / dm }'
