@@ -19,15 +19,16 @@
 #   sudo [taskset -c CORES] bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
 # (scripts/bench gives its build folder: the null responder is built there.)
 # Pinned to a few cores (taskset -c 12-14), the script measures on the first
-# and runs dnsperf on the others; each run prints how busy those cores were
-# just before it, so other work on them shows.
+# and runs dnsperf on the others; each run waits for those cores to be quiet
+# and prints how busy they were just before it.
 # Settings (environment): NAMES (1000000), DURATION seconds per run (10),
 # ROUNDS (3: the null and Sievegate alternate), DAEMON_CPU (the first core
 # this script is pinned to, else 2), DNSPERF_CPUS (the other pinned cores,
 # else the four cores after it), SIEVEGATE (a daemon binary; else one built
 # as the package builds it, in build-shipped), PERF (a file: where `perf
 # record -g` writes 5 s of the daemon's run in one more round, which counts
-# for nothing; PERF_NULL the same for the null responder).
+# for nothing; PERF_NULL the same for the null responder), QUIET_WAIT (the
+# longest wait in seconds for quiet cores before a run: 120).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -106,17 +107,25 @@ rate() {  # server: answered a second
        END { printf "%d", seconds ? good / seconds : 0 }' "$work/run.log"
 }
 best() { [ "$1" -gt "$2" ] && echo "$1" || echo "$2"; }
-# The load average and how busy the measured cores were over the second before.
+sg_ticks() { awk '{ print $14 + $15 }' "/proc/$sg_pid/stat"; }
+# The load average and how busy the measured cores were over the second
+# before, once they are quiet (none over a tenth busy) or QUIET_WAIT seconds
+# (120) have passed: work of others on them would count in a run.
 load_now() {
-  local cores="$daemon_cpu,$dnsperf_cpus" a b
-  a="$(grep '^cpu[0-9]' /proc/stat)"; sleep 1; b="$(grep '^cpu[0-9]' /proc/stat)"
-  printf '%s\n%s\n' "$a" "$b" | awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v cores="$cores" '
-    BEGIN { n = split(cores, c, ","); for (i = 1; i <= n; i++) want["cpu" c[i]] = i }
-    $1 in want { idle = $5 + $6; total = 0; for (f = 2; f <= NF; f++) total += $f
-      if ($1 in t0) { d = total - t0[$1]; busy[$1] = d ? (d - (idle - i0[$1])) / d : 0 }
-      else { t0[$1] = total; i0[$1] = idle } }
-    END { printf "%s; cores %s busy", load, cores
-          for (i = 1; i <= n; i++) printf " %.2f", busy["cpu" c[i]] }'
+  local cores="$daemon_cpu,$dnsperf_cpus" a b busy waited=0
+  for (( ; ; waited++)); do
+    a="$(grep '^cpu[0-9]' /proc/stat)"; sleep 1; b="$(grep '^cpu[0-9]' /proc/stat)"
+    busy="$(printf '%s\n%s\n' "$a" "$b" | awk -v cores="$cores" '
+      BEGIN { n = split(cores, c, ","); for (i = 1; i <= n; i++) want["cpu" c[i]] = i }
+      $1 in want { idle = $5 + $6; total = 0; for (f = 2; f <= NF; f++) total += $f
+        if ($1 in t0) { d = total - t0[$1]; busy[$1] = d ? (d - (idle - i0[$1])) / d : 0 }
+        else { t0[$1] = total; i0[$1] = idle } }
+      END { for (i = 1; i <= n; i++) printf " %.2f", busy["cpu" c[i]] }')"
+    awk -v b="$busy" 'BEGIN { n = split(b, f, " "); for (i = 1; i <= n; i++) if (f[i] > 0.1) exit 1 }' && break
+    [ "$waited" -lt "${QUIET_WAIT:-120}" ] || { busy="$busy (not quiet)"; break; }
+  done
+  printf '%s; cores %s busy%s' "$(cut -d' ' -f1-3 /proc/loadavg)" "$cores" "$busy"
+  [ "$waited" -eq 0 ] || printf ' after %d s waiting' "$waited"
 }
 first_blocked="$(head -n 1 "$work/blocked.list")"
 
@@ -157,7 +166,10 @@ for round in $(seq 1 $((rounds + ${profiled:-0}))); do
   # down while the null responder runs, and comes back up after.
   ip netns exec "$ns" ip link set sglimit0 down
   load_null="$(load_now)"
+  idle_before="$(sg_ticks)"
   round_null="$(null_rate "${last:+${PERF_NULL:-}}")"
+  # The daemon shares the core: what it did meanwhile (its device down) weighed on the null's run.
+  load_null="$load_null; Sievegate meanwhile $(( $(sg_ticks) - idle_before )) ticks"
   ip netns exec "$ns" ip link set sglimit0 up
   ip netns exec "$ns" ip route replace 10.13.37.1/32 dev sglimit0 2>/dev/null || true
   wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
