@@ -642,7 +642,9 @@ void PacketTunnelProvider::DiagRecord::takeFrom(DiagRecord &other) {
   }
   wireNameLength = other.wireNameLength;
   packetSize = other.packetSize;
-  std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
+  // A short name as one fixed copy of the line's rest (the arrays hold 255 bytes either way).
+  if (wireNameLength <= 32) std::memcpy(wireName.data(), other.wireName.data(), 32);
+  else std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
 }
 
 void PacketTunnelProvider::addDiag(DiagRecord &record) {
