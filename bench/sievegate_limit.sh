@@ -19,15 +19,18 @@
 #   sudo [taskset -c CORES] bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
 # (scripts/bench gives its build folder: the null responder is built there.)
 # Pinned to a few cores (taskset -c 12-14), the script measures on the first
-# and runs dnsperf on the others; each run waits for those cores to be quiet
-# and prints how busy they were just before it.
-# Settings (environment): NAMES (1000000), DURATION seconds per run (10),
-# ROUNDS (3: the null and Sievegate alternate), DAEMON_CPU (the first core
+# and runs dnsperf on the others; each round waits for those cores to be
+# quiet and prints how busy they were just before it. A round gives each of
+# the two its DURATION in SLICES, in turn (null, Sievegate, Sievegate, null,
+# ...): a shared machine's speed swings within seconds, and a pair measured
+# ten seconds apart met different machines.
+# Settings (environment): NAMES (1000000), DURATION seconds of each in a
+# round (10), SLICES (5), ROUNDS (3), DAEMON_CPU (the first core
 # this script is pinned to, else 2), DNSPERF_CPUS (the other pinned cores,
 # else the four cores after it), SIEVEGATE (a daemon binary; else one built
 # as the package builds it, in build-shipped), PERF (a file: where `perf
-# record -g` writes 5 s of the daemon's run in one more round, which counts
-# for nothing; PERF_NULL the same for the null responder), QUIET_WAIT (the
+# record -g` writes the daemon's slices of one more round, which counts for
+# nothing; PERF_NULL the same for the null responder), QUIET_WAIT (the
 # longest wait in seconds for quiet cores before a run: 120).
 set -euo pipefail
 
@@ -40,6 +43,8 @@ bench_name=sievegate_limit
 . "$here/bench/sievegate_bench_setup.sh"
 names="${NAMES:-1000000}"
 duration="${DURATION:-10}"
+slices="${SLICES:-5}"
+slice_seconds="$(awk -v d="$duration" -v n="$slices" 'BEGIN { printf "%g", d / n }')"
 rounds="${ROUNDS:-3}"
 ncpu="$(nproc --all)"
 mapfile -t pinned < <(bench_pinned_cpus)
@@ -98,16 +103,17 @@ bench_namespace "$ns"
 bench_upstream "$ns" -
 
 wait_for() { bench_wait_for "$ns" "$@"; }  # server, name, status
-rate() {  # server: answered a second
-  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$duration" \
+# NOERROR and NXDOMAIN answers from a run of SECONDS against SERVER, and the run's seconds.
+answers() {  # server, seconds
+  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$2" \
     -c 16 -T 2 -q 500 > "$work/run.log" 2>&1 || true
   awk '/Response codes:/ { sub(/.*Response codes: */, ""); n = split($0, part, ", ")
          for (i = 1; i <= n; i++) { split(part[i], f, " "); if (f[1] == "NOERROR" || f[1] == "NXDOMAIN") good += f[2] } }
        /Run time \(s\):/ { seconds = $4 }
-       END { printf "%d", seconds ? good / seconds : 0 }' "$work/run.log"
+       END { printf "%d %s", good, seconds ? seconds : 0 }' "$work/run.log"
 }
+rate() { answers "$1" "$duration" | awk '{ printf "%d", $2 ? $1 / $2 : 0 }'; }  # server: answered a second
 best() { [ "$1" -gt "$2" ] && echo "$1" || echo "$2"; }
-sg_ticks() { awk '{ print $14 + $15 }' "/proc/$sg_pid/stat"; }
 # The load average and how busy the measured cores were over the second
 # before, once they are quiet (none over a tenth busy) or QUIET_WAIT seconds
 # (120) have passed: work of others on them would count in a run.
@@ -129,55 +135,62 @@ load_now() {
 }
 first_blocked="$(head -n 1 "$work/blocked.list")"
 
-null_rate() {  # [perf file]
-  ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
-  local pid=$!
-  if [ -n "${1:-}" ]; then
-    (sleep 2; perf record -g -p "$pid" -o "$1" -- sleep 5 >/dev/null 2>&1) &
-  fi
-  for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
-  ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
-  ip netns exec "$ns" ip link set sgnull0 up
-  ip netns exec "$ns" ip route add 10.13.37.1/32 dev sgnull0
-  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN >&2
-  rate 10.13.37.1
-  kill -INT "$pid"
-  wait "$pid" || true
-  grep "answers in" "$work/null.log" >&2
-}
-
 start_sievegate() {
   bench_sievegate "$ns" "$daemon_cpu" sglimit0
   wait_for 10.13.37.1 probe.example NOERROR
 }
+# Both stay up on devices of their own, on the same core (the one not asked
+# waits in poll). The daemon routes the tunnel's server through a table of its
+# own; a rule just before the daemon's sends it to the null responder instead.
+via() {
+  ip netns exec "$ns" ip rule del priority 5346 2>/dev/null || true
+  [ "$1" = sglimit0 ] || ip netns exec "$ns" ip rule add priority 5346 to 10.13.37.1/32 lookup 5348
+}
 
-echo "== the null responder and Sievegate in turn, $rounds rounds"
-null=0; sg=0; load_null=""; load_sg=""; worst=""
+echo "== the null responder and Sievegate in turn, $rounds rounds of $slices slices"
+null=0; sg=0; load_round=""; worst=""
 start_sievegate
 # The list goes in as the app saves it.
 ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 "$work/blocked.list" \
   last-listed.example > /dev/null
 wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
+null_pid=$!
+pids+=($!)
+for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
+ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
+ip netns exec "$ns" ip link set sgnull0 up
+ip netns exec "$ns" ip route add 10.13.37.1/32 dev sgnull0 table 5348
+via sgnull0
+wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+via sglimit0
+wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
 profiled=""; [ -z "${PERF:-}${PERF_NULL:-}" ] || profiled=1
 for round in $(seq 1 $((rounds + ${profiled:-0}))); do
   # The profiled round comes last; perf's own work would count in a measured one.
   last=""; [ "$round" -gt "$rounds" ] && last=1
-  # One TUN device holds the tunnel's address at a time: Sievegate's goes
-  # down while the null responder runs, and comes back up after.
-  ip netns exec "$ns" ip link set sglimit0 down
-  load_null="$(load_now)"
-  idle_before="$(sg_ticks)"
-  round_null="$(null_rate "${last:+${PERF_NULL:-}}")"
-  # The daemon shares the core: what it did meanwhile (its device down) weighed on the null's run.
-  load_null="$load_null; Sievegate meanwhile $(( $(sg_ticks) - idle_before )) ticks"
-  ip netns exec "$ns" ip link set sglimit0 up
-  ip netns exec "$ns" ip route replace 10.13.37.1/32 dev sglimit0 2>/dev/null || true
-  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
-  load_sg="$(load_now)"
-  if [ -n "${PERF:-}" ] && [ -n "$last" ]; then
-    (sleep 2; perf record -g -p "$sg_pid" -o "$PERF" -- sleep 5 >/dev/null 2>&1) &
+  load_round="$(load_now)"
+  perfs=()
+  if [ -n "$last" ]; then
+    for target in "${PERF:-}:$sg_pid" "${PERF_NULL:-}:$null_pid"; do
+      [ -n "${target%%:*}" ] || continue
+      perf record -g -p "${target##*:}" -o "${target%%:*}" >/dev/null 2>&1 &
+      perfs+=($!)
+    done
   fi
-  round_sg="$(rate 10.13.37.1)"
+  # Slices of each in turn, the order swapped every slice: a drift in the
+  # machine's speed meets both alike.
+  : > "$work/slices"
+  for slice in $(seq 1 "$slices"); do
+    order="sgnull0 sglimit0"; [ $((slice % 2)) -eq 0 ] && order="sglimit0 sgnull0"
+    for device in $order; do
+      via "$device"
+      echo "$device $(answers 10.13.37.1 "$slice_seconds")" >> "$work/slices"
+    done
+  done
+  for p in "${perfs[@]}"; do kill -INT "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  round_null="$(awk '$1 == "sgnull0" { g += $2; t += $3 } END { printf "%d", t ? g / t : 0 }' "$work/slices")"
+  round_sg="$(awk '$1 == "sglimit0" { g += $2; t += $3 } END { printf "%d", t ? g / t : 0 }' "$work/slices")"
   ratio="$(awk -v s="$round_sg" -v n="$round_null" 'BEGIN { printf "%.3f", n ? s / n : 0 }')"
   if [ -n "$last" ]; then
     echo "profiled round (not counted): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
@@ -185,8 +198,12 @@ for round in $(seq 1 $((rounds + ${profiled:-0}))); do
   fi
   if [ -z "$worst" ] || awk -v r="$ratio" -v w="$worst" 'BEGIN { exit !(r < w) }'; then worst="$ratio"; fi
   null="$(best "$round_null" "$null")"; sg="$(best "$round_sg" "$sg")"
-  echo "round $round: null responder $round_null/s (load $load_null), Sievegate $round_sg/s (load $load_sg): $ratio"
+  load_null="$load_round"; load_sg="$load_round"
+  echo "round $round (load $load_round): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
 done
+kill -INT "$null_pid" 2>/dev/null || true
+wait "$null_pid" 2>/dev/null || true
+grep "answers in" "$work/null.log" || true
 kill "$sg_pid" 2>/dev/null || true
 
 echo "== dnsmasq on 127.0.0.1 (core $daemon_cpu)"
