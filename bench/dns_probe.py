@@ -16,10 +16,6 @@
   dns_probe.py tcp-latency SERVER SECONDS RATE
       As latency, over TCP: each good name on a connection of its own, with a
       5 s deadline from the connect to the reply; the same figures.
-  dns_probe.py tcp-churn SERVER SECONDS [HOLD]
-      Opens connections to SERVER port 53 and closes them again as fast as
-      it can for SECONDS (with HOLD, at most HOLD connects a second, each
-      held idle for a second before it closes); prints the connects made.
   dns_probe.py small-after-large SOCKET SERVER NAMES NEW
       a save of the list, then 0.2 s later one of NEW and another name on a
       connection of its own: prints "large R small S in-force F" (ms).
@@ -131,47 +127,6 @@ def report(results, servfail):
     def pick(q):
         return answered[min(len(answered) - 1, int(q * len(answered)))]
     print("%.1f %.1f %.1f %d %d" % (pick(0.5), pick(0.99), answered[-1], len(results) - len(answered), servfail))
-
-
-def tcp_churn(server, seconds, hold=None):
-    # Up to 64 connects under way at once, each closed as soon as it is open
-    # (with HOLD: at most HOLD begun a second, each held idle for a second).
-    made = 0
-    pending = {}  # socket -> when begun
-    held = []  # (when to close, socket)
-    poller = select.epoll()
-    start = time.monotonic()
-    begun = 0
-    while time.monotonic() - start < seconds:
-        now = time.monotonic()
-        while held and held[0][0] <= now:
-            held.pop(0)[1].close()
-        while len(pending) < 64 and (not hold or begun < (now - start) * hold):
-            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            s.setblocking(False)
-            s.connect_ex((server, 53))
-            pending[s.fileno()] = (s, now)
-            poller.register(s.fileno(), select.EPOLLOUT)
-            begun += 1
-        for fd, events in poller.poll(0.001):
-            s, _ = pending.pop(fd)
-            poller.unregister(fd)
-            if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0 and not events & select.EPOLLERR:
-                made += 1
-                if hold:
-                    held.append((now + 1, s))
-                    continue
-            s.close()
-        for fd, (s, at) in list(pending.items()):
-            if now - at > 3:  # given up: not made
-                poller.unregister(fd)
-                del pending[fd]
-                s.close()
-    for s, _ in pending.values():
-        s.close()
-    for _, s in held:
-        s.close()
-    print(made)
 
 
 def silent_upstream(port):
@@ -382,8 +337,6 @@ if __name__ == "__main__":
         silent_upstream(int(sys.argv[2]))
     elif sys.argv[1] == "tcp-latency":
         tcp_latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
-    elif sys.argv[1] == "tcp-churn":
-        tcp_churn(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]) if len(sys.argv) > 4 else None)
     elif sys.argv[1] == "save":
         save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     elif sys.argv[1] == "small-after-large":

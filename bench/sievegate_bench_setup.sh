@@ -6,6 +6,7 @@
 #   bench_require <why root> <tool>...
 #                                   root and every tool, or dies saying what is missing
 #   bench_pinned_cpu                the one core this script is pinned to, else 2
+#   bench_pinned_cpus               every core this script is pinned to, one a line, in order
 #   bench_work <prefix>             $work, a new folder under /tmp; $pids, ended on exit, when
 #                                   every namespace made is deleted and $work removed (unless KEEP_WORK)
 #   bench_namespace <ns>            a namespace with its loopback up
@@ -41,6 +42,11 @@ bench_pinned_cpu() {
   pinned="$(taskset -pc $$ | awk -F': ' '{ print $2 }')"
   case "$pinned" in *[,-]*) pinned=2 ;; esac
   echo "$pinned"
+}
+
+bench_pinned_cpus() {
+  taskset -pc $$ | awk -F': ' '{ n = split($2, part, ","); for (i = 1; i <= n; i++) {
+      if (split(part[i], r, "-") == 2) for (c = r[1]; c <= r[2]; c++) print c; else print part[i] } }'
 }
 
 bench_namespaces=()

@@ -12,16 +12,26 @@
 #     dpkg-buildflags, as debian/rules builds it; SIEVEGATE names another);
 #   - dnsmasq (the dnsmasq-base binary) on the namespace's loopback.
 # Rates count only NOERROR and NXDOMAIN answers a second. Goals: Sievegate at
-# least 0.9 of the null responder's rate and at least 4 times dnsmasq's.
+# least 0.9 of the null responder's rate in every round (each round's pair
+# back to back, so a change in the machine's load meets both), and at least
+# 4 times dnsmasq's.
 #
-#   sudo bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
+#   sudo [taskset -c CORES] bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
 # (scripts/bench gives its build folder: the null responder is built there.)
-# Settings (environment): NAMES (1000000), DURATION seconds per run (10),
-# ROUNDS (2: the null and Sievegate alternate, the best of each counts),
-# DAEMON_CPU (the core this script is pinned to, else 2), DNSPERF_CPUS (the
-# four cores after it), SIEVEGATE (a daemon binary; else one built as the
-# package builds it, in build-shipped), PERF (a file: where `perf record -g`
-# writes 5 s of the daemon's last run).
+# Pinned to a few cores (taskset -c 12-14), the script measures on the first
+# and runs dnsperf on the others; each round waits for those cores to be
+# quiet and prints how busy they were just before it. A round gives each of
+# the two its DURATION in SLICES, in turn (null, Sievegate, Sievegate, null,
+# ...): a shared machine's speed swings within seconds, and a pair measured
+# ten seconds apart met different machines.
+# Settings (environment): NAMES (1000000), DURATION seconds of each in a
+# round (10), SLICES (5), ROUNDS (3), DAEMON_CPU (the first core
+# this script is pinned to, else 2), DNSPERF_CPUS (the other pinned cores,
+# else the four cores after it), SIEVEGATE (a daemon binary; else one built
+# as the package builds it, in build-shipped), PERF (a file: where `perf
+# record -g` writes the daemon's slices of one more round, which counts for
+# nothing; PERF_NULL the same for the null responder), QUIET_WAIT (the
+# longest wait in seconds for quiet cores before a run: 120).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,10 +43,19 @@ bench_name=sievegate_limit
 . "$here/bench/sievegate_bench_setup.sh"
 names="${NAMES:-1000000}"
 duration="${DURATION:-10}"
-rounds="${ROUNDS:-2}"
-daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
+slices="${SLICES:-5}"
+slice_seconds="$(awk -v d="$duration" -v n="$slices" 'BEGIN { printf "%g", d / n }')"
+rounds="${ROUNDS:-3}"
 ncpu="$(nproc --all)"
-dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu )),$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu ))}"
+mapfile -t pinned < <(bench_pinned_cpus)
+if [ "${#pinned[@]}" -gt 1 ] && [ "${#pinned[@]}" -lt "$ncpu" ]; then
+  daemon_cpu="${DAEMON_CPU:-${pinned[0]}}"
+  others="$(printf '%s,' "${pinned[@]:1}")"
+  dnsperf_cpus="${DNSPERF_CPUS:-${others%,}}"
+else
+  daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
+  dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 1) % ncpu )),$(( (daemon_cpu + 2) % ncpu )),$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4) % ncpu ))}"
+fi
 
 bench_require "a network namespace, TUN devices" ip dnsperf dnsmasq dig taskset awk shuf python3 dpkg-buildflags \
   cmake ninja
@@ -84,59 +103,107 @@ bench_namespace "$ns"
 bench_upstream "$ns" -
 
 wait_for() { bench_wait_for "$ns" "$@"; }  # server, name, status
-rate() {  # server: answered a second
-  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$duration" \
+# NOERROR and NXDOMAIN answers from a run of SECONDS against SERVER, and the run's seconds.
+answers() {  # server, seconds
+  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$2" \
     -c 16 -T 2 -q 500 > "$work/run.log" 2>&1 || true
   awk '/Response codes:/ { sub(/.*Response codes: */, ""); n = split($0, part, ", ")
          for (i = 1; i <= n; i++) { split(part[i], f, " "); if (f[1] == "NOERROR" || f[1] == "NXDOMAIN") good += f[2] } }
        /Run time \(s\):/ { seconds = $4 }
-       END { printf "%d", seconds ? good / seconds : 0 }' "$work/run.log"
+       END { printf "%d %s", good, seconds ? seconds : 0 }' "$work/run.log"
 }
+rate() { answers "$1" "$duration" | awk '{ printf "%d", $2 ? $1 / $2 : 0 }'; }  # server: answered a second
 best() { [ "$1" -gt "$2" ] && echo "$1" || echo "$2"; }
-first_blocked="$(head -n 1 "$work/blocked.list")"
-
-null_rate() {
-  ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
-  local pid=$!
-  for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
-  ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
-  ip netns exec "$ns" ip link set sgnull0 up
-  ip netns exec "$ns" ip route add 10.13.37.1/32 dev sgnull0
-  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN >&2
-  rate 10.13.37.1
-  kill -INT "$pid"
-  wait "$pid" || true
-  grep "answers in" "$work/null.log" >&2
+# The load average and how busy the measured cores were over the second
+# before, once they are quiet (none over a tenth busy) or QUIET_WAIT seconds
+# (120) have passed: work of others on them would count in a run.
+load_now() {
+  local cores="$daemon_cpu,$dnsperf_cpus" a b busy waited=0
+  for (( ; ; waited++)); do
+    a="$(grep '^cpu[0-9]' /proc/stat)"; sleep 1; b="$(grep '^cpu[0-9]' /proc/stat)"
+    busy="$(printf '%s\n%s\n' "$a" "$b" | awk -v cores="$cores" '
+      BEGIN { n = split(cores, c, ","); for (i = 1; i <= n; i++) want["cpu" c[i]] = i }
+      $1 in want { idle = $5 + $6; total = 0; for (f = 2; f <= NF; f++) total += $f
+        if ($1 in t0) { d = total - t0[$1]; busy[$1] = d ? (d - (idle - i0[$1])) / d : 0 }
+        else { t0[$1] = total; i0[$1] = idle } }
+      END { for (i = 1; i <= n; i++) printf " %.2f", busy["cpu" c[i]] }')"
+    awk -v b="$busy" 'BEGIN { n = split(b, f, " "); for (i = 1; i <= n; i++) if (f[i] > 0.1) exit 1 }' && break
+    [ "$waited" -lt "${QUIET_WAIT:-120}" ] || { busy="$busy (not quiet)"; break; }
+  done
+  printf '%s; cores %s busy%s' "$(cut -d' ' -f1-3 /proc/loadavg)" "$cores" "$busy"
+  [ "$waited" -eq 0 ] || printf ' after %d s waiting' "$waited"
 }
+first_blocked="$(head -n 1 "$work/blocked.list")"
 
 start_sievegate() {
   bench_sievegate "$ns" "$daemon_cpu" sglimit0
   wait_for 10.13.37.1 probe.example NOERROR
 }
+# Both stay up on devices of their own, on the same core (the one not asked
+# waits in poll). The daemon routes the tunnel's server through a table of its
+# own; a rule just before the daemon's sends it to the null responder instead.
+via() {
+  ip netns exec "$ns" ip rule del priority 5346 2>/dev/null || true
+  [ "$1" = sglimit0 ] || ip netns exec "$ns" ip rule add priority 5346 to 10.13.37.1/32 lookup 5348
+}
 
-echo "== the null responder and Sievegate in turn, $rounds rounds"
-null=0; sg=0; load_null=""; load_sg=""
+echo "== the null responder and Sievegate in turn, $rounds rounds of $slices slices"
+null=0; sg=0; load_round=""; worst=""
 start_sievegate
 # The list goes in as the app saves it.
 ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 "$work/blocked.list" \
   last-listed.example > /dev/null
 wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
-for round in $(seq 1 "$rounds"); do
-  # One TUN device holds the tunnel's address at a time: Sievegate's goes
-  # down while the null responder runs, and comes back up after.
-  ip netns exec "$ns" ip link set sglimit0 down
-  load_null="$(cut -d' ' -f1-3 /proc/loadavg)"
-  null="$(best "$(null_rate)" "$null")"
-  ip netns exec "$ns" ip link set sglimit0 up
-  ip netns exec "$ns" ip route replace 10.13.37.1/32 dev sglimit0 2>/dev/null || true
-  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
-  load_sg="$(cut -d' ' -f1-3 /proc/loadavg)"
-  if [ -n "${PERF:-}" ] && [ "$round" = "$rounds" ]; then
-    (sleep 2; perf record -g -p "$sg_pid" -o "$PERF" -- sleep 5 >/dev/null 2>&1) &
+ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
+null_pid=$!
+pids+=($!)
+for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
+ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
+ip netns exec "$ns" ip link set sgnull0 up
+ip netns exec "$ns" ip route add 10.13.37.1/32 dev sgnull0 table 5348
+via sgnull0
+wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+via sglimit0
+wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+profiled=""; [ -z "${PERF:-}${PERF_NULL:-}" ] || profiled=1
+for round in $(seq 1 $((rounds + ${profiled:-0}))); do
+  # The profiled round comes last; perf's own work would count in a measured one.
+  last=""; [ "$round" -gt "$rounds" ] && last=1
+  load_round="$(load_now)"
+  perfs=()
+  if [ -n "$last" ]; then
+    for target in "${PERF:-}:$sg_pid" "${PERF_NULL:-}:$null_pid"; do
+      [ -n "${target%%:*}" ] || continue
+      perf record -g -p "${target##*:}" -o "${target%%:*}" >/dev/null 2>&1 &
+      perfs+=($!)
+    done
   fi
-  sg="$(best "$(rate 10.13.37.1)" "$sg")"
-  echo "round $round: null responder $null/s (load $load_null), Sievegate $sg/s (load $load_sg)"
+  # Slices of each in turn, the order swapped every slice: a drift in the
+  # machine's speed meets both alike.
+  : > "$work/slices"
+  for slice in $(seq 1 "$slices"); do
+    order="sgnull0 sglimit0"; [ $((slice % 2)) -eq 0 ] && order="sglimit0 sgnull0"
+    for device in $order; do
+      via "$device"
+      echo "$device $(answers 10.13.37.1 "$slice_seconds")" >> "$work/slices"
+    done
+  done
+  for p in "${perfs[@]}"; do kill -INT "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  round_null="$(awk '$1 == "sgnull0" { g += $2; t += $3 } END { printf "%d", t ? g / t : 0 }' "$work/slices")"
+  round_sg="$(awk '$1 == "sglimit0" { g += $2; t += $3 } END { printf "%d", t ? g / t : 0 }' "$work/slices")"
+  ratio="$(awk -v s="$round_sg" -v n="$round_null" 'BEGIN { printf "%.3f", n ? s / n : 0 }')"
+  if [ -n "$last" ]; then
+    echo "profiled round (not counted): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
+    continue
+  fi
+  if [ -z "$worst" ] || awk -v r="$ratio" -v w="$worst" 'BEGIN { exit !(r < w) }'; then worst="$ratio"; fi
+  null="$(best "$round_null" "$null")"; sg="$(best "$round_sg" "$sg")"
+  load_null="$load_round"; load_sg="$load_round"
+  echo "round $round (load $load_round): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
 done
+kill -INT "$null_pid" 2>/dev/null || true
+wait "$null_pid" 2>/dev/null || true
+grep "answers in" "$work/null.log" || true
 kill "$sg_pid" 2>/dev/null || true
 
 echo "== dnsmasq on 127.0.0.1 (core $daemon_cpu)"
@@ -148,9 +215,10 @@ load_dm="$(cut -d' ' -f1-3 /proc/loadavg)"
 dm="$(rate 127.0.0.1)"
 
 echo
-echo "blocked names on one core (answered a second; load when each started):"
+echo "blocked names on one core (answered a second, the best round; load when each started):"
 echo "  null responder   $null (load $load_null)"
 echo "  Sievegate        $sg (load $load_sg)"
 echo "  dnsmasq          $dm (load $load_dm)"
-awk -v sg="$sg" -v null="$null" -v dm="$dm" 'BEGIN {
-  printf "Sievegate / null responder: %.3f (goal >= 0.9)    Sievegate / dnsmasq: %.2f (goal >= 4)\n", sg / null, sg / dm }'
+awk -v sg="$sg" -v worst="$worst" -v dm="$dm" -v rounds="$rounds" 'BEGIN {
+  printf "Sievegate / null responder: %.3f (the worst of %d rounds; goal >= 0.9)    Sievegate / dnsmasq: %.2f (goal >= 4)\n",
+    worst, rounds, sg / dm }'

@@ -21,9 +21,9 @@
 #    and in new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR,
 #    p99 <= 60 ms, in every row (the worst row is printed last).
 # 4. Ordinary TCP queries (20 a second, each on a connection of its own)
-#    while two clients open and close connections as fast as they can for
-#    20 s, and during a burst of 2,000 connects a second held idle for a
-#    second each. Goal: >= 99 % answered.
+#    while two clients (bench/sievegate_tcp_churn, uid nobody) open and reset
+#    connections as fast as they can for 20 s, and during a burst of 2,000
+#    connects a second held idle for a second each. Goal: >= 99 % answered.
 #
 #   sudo bench/sievegate_load.sh [path/to/vantry or path/to/sievegate]
 # (scripts/bench gives the app's path: the daemon is built beside it.)
@@ -33,7 +33,10 @@
 # is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
 # (the four after them), FLOOD_RATE (20000), FORWARDED_RATE (40000),
 # SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
-# ("8 64 256 1024").
+# ("8 64 256 1024"), CHURN_RATE (each churning client's connects a second;
+# 0, the default: as fast as the daemon takes them), SECTIONS (the numbered parts to run: "flood save ports
+# tcp"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
+# the daemon's build).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -53,9 +56,13 @@ dnsperf_cpus="${DNSPERF_CPUS:-$(( (daemon_cpu + 3) % ncpu )),$(( (daemon_cpu + 4
 flood_rate="${FLOOD_RATE:-20000}"
 forwarded_rate="${FORWARDED_RATE:-40000}"
 slow_delay="${SLOW_DELAY:-1.5}"
+churn_rate="${CHURN_RATE:-0}"
 
 bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig taskset awk python3 setpriv
 [ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
+# The connect churn of the TCP rows, built with the benchmarks beside the daemon.
+churn="${CHURN:-$(dirname "$(dirname "$sievegate")")/bench/sievegate_tcp_churn}"
+[ -x "$churn" ] || die "no connect churn client at $churn (ninja sievegate_tcp_churn)"
 
 bench_work sievegate-load
 ns="sgload-$$"
@@ -115,6 +122,10 @@ ip netns exec "$ns" dig @10.13.37.1 check.z0.test +time=4 +tries=1 | grep -q "st
   die "the slow zones do not answer"
 
 probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" latency 10.13.37.1 "$@"; }
+# The floods and the connect churn come from another program (uid nobody).
+chmod 755 "$work"
+as_other() { ip netns exec "$ns" setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+section() { [[ " ${SECTIONS:-flood save ports tcp} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
 judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
@@ -125,114 +136,118 @@ judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
       100 * (total - lost - servfail) / total, what, p99, lost, servfail, total }'
 }
 
-echo "== good names during $flood_rate q/s of names in slow zones of their own"
-quiet="$(probe 5 100)"
-ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/flood.queries" -l 26 -Q "$flood_rate" -c 64 -T 2 \
-  -q 40000 -t 2 > "$work/flood.log" 2>&1 &
-flood_pid=$!
-sleep 3
-before="$(cpu_seconds)"
-known="$(probe 10 100)"
-new="$(probe 10 100 new-domains)"
-flood_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" 'BEGIN { printf "%.0f", (a - b) * 5 }')"
-wait "$flood_pid" || true
-sent="$(awk '/Queries sent:/ { print int($3 / 26) }' "$work/flood.log")"
-echo "good names alone (p50 p99 max unanswered servfail): $quiet"
-judged "slow-zone flood at $sent q/s: known domains" 10 100 "$known"
-judged "slow-zone flood at $sent q/s: new domains" 10 100 "$new"
-echo "  (daemon CPU $flood_cpu % of its core; flood $(grep -o 'Response codes:.*' "$work/flood.log" || echo 'no answers'))"
+if section flood; then
+  echo "== good names during $flood_rate q/s of names in slow zones of their own"
+  quiet="$(probe 5 100)"
+  ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/flood.queries" -l 26 -Q "$flood_rate" -c 64 -T 2 \
+    -q 40000 -t 2 > "$work/flood.log" 2>&1 &
+  flood_pid=$!
+  sleep 3
+  before="$(cpu_seconds)"
+  known="$(probe 10 100)"
+  new="$(probe 10 100 new-domains)"
+  flood_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" 'BEGIN { printf "%.0f", (a - b) * 5 }')"
+  wait "$flood_pid" || true
+  sent="$(awk '/Queries sent:/ { print int($3 / 26) }' "$work/flood.log")"
+  echo "good names alone (p50 p99 max unanswered servfail): $quiet"
+  judged "slow-zone flood at $sent q/s: known domains" 10 100 "$known"
+  judged "slow-zone flood at $sent q/s: new domains" 10 100 "$new"
+  echo "  (daemon CPU $flood_cpu % of its core; flood $(grep -o 'Response codes:.*' "$work/flood.log" || echo 'no answers'))"
+fi
 
-echo "== a list saved while $((40000 + forwarded_rate)) q/s keep the core busy"
-sleep 3  # the flood's last answers
-ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/blocked.queries" -l 40 -Q 40000 -c 16 -T 2 -q 2000 -t 1 \
-  > "$work/listed.log" 2>&1 &
-listed_pid=$!
-ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/forwarded.queries" -l 40 -Q "$forwarded_rate" -c 16 -T 2 -q 2000 -t 1 \
-  > "$work/forwarded.log" 2>&1 &
-forwarded_pid=$!
-sleep 3
-before="$(cpu_seconds)"
-save_started="$(date +%s.%N)"
-saved="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
-  "$work/blocked.list" newly-blocked-name.example)"
-save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" -v s="$save_started" -v e="$(date +%s.%N)" 'BEGIN {
-  printf "%.0f", 100 * (a - b) / (e - s) }')"
-# A small save sent on a connection of its own while a large one is on its way.
-behind="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" small-after-large "$work/control.sock" 10.13.37.1 \
-  "$work/blocked.list" small-save-name.example)"
-kill -INT "$listed_pid" "$forwarded_pid" 2>/dev/null || true
-wait "$listed_pid" "$forwarded_pid" 2>/dev/null || true
-answered() { awk '/Queries per second:/ { printf "%d", $4 }' "$1"; }
-set -- $saved
-reply_ms="$2"; in_force_ms="$4"
-[ "$in_force_ms" != - ] || die "the saved name never got NXDOMAIN ($saved)"
-echo "save on a quiet core (ms from the send): $quiet_save"
-awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
-  after = f - r; if (after < 0) after = 0
-  printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s %% of its core meanwhile)\n", r, f, after, cpu }'
-set -- $behind
-echo "small save 0.2 s behind a large one: reply after $(awk -v s="$4" 'BEGIN { printf "%d", s - 200 }') ms, NXDOMAIN after $(awk -v f="$6" 'BEGIN { if (f == "-") print "never"; else printf "%d ms", f - 200 }'), the large one's reply after $2 ms"
-echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"
-grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
-kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
+if section save; then
+  echo "== a list saved while $((40000 + forwarded_rate)) q/s keep the core busy"
+  sleep 3  # the flood's last answers
+  ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/blocked.queries" -l 40 -Q 40000 -c 16 -T 2 -q 2000 -t 1 \
+    > "$work/listed.log" 2>&1 &
+  listed_pid=$!
+  ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/forwarded.queries" -l 40 -Q "$forwarded_rate" -c 16 -T 2 -q 2000 -t 1 \
+    > "$work/forwarded.log" 2>&1 &
+  forwarded_pid=$!
+  sleep 3
+  before="$(cpu_seconds)"
+  save_started="$(date +%s.%N)"
+  saved="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
+    "$work/blocked.list" newly-blocked-name.example)"
+  save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" -v s="$save_started" -v e="$(date +%s.%N)" 'BEGIN {
+    printf "%.0f", 100 * (a - b) / (e - s) }')"
+  # A small save sent on a connection of its own while a large one is on its way.
+  behind="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" small-after-large "$work/control.sock" 10.13.37.1 \
+    "$work/blocked.list" small-save-name.example)"
+  kill -INT "$listed_pid" "$forwarded_pid" 2>/dev/null || true
+  wait "$listed_pid" "$forwarded_pid" 2>/dev/null || true
+  answered() { awk '/Queries per second:/ { printf "%d", $4 }' "$1"; }
+  set -- $saved
+  reply_ms="$2"; in_force_ms="$4"
+  [ "$in_force_ms" != - ] || die "the saved name never got NXDOMAIN ($saved)"
+  echo "save on a quiet core (ms from the send): $quiet_save"
+  awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
+    after = f - r; if (after < 0) after = 0
+    printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s %% of its core meanwhile)\n", r, f, after, cpu }'
+  set -- $behind
+  echo "small save 0.2 s behind a large one: reply after $(awk -v s="$4" 'BEGIN { printf "%d", s - 200 }') ms, NXDOMAIN after $(awk -v f="$6" 'BEGIN { if (f == "-") print "never"; else printf "%d ms", f - 200 }'), the large one's reply after $2 ms"
+  echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"
+  grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
+  kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
+fi
 
-echo "== good names during floods from many ports of one other program"
-sleep 3  # the last section's load ends
-chmod 755 "$work"
-chmod 644 "$work"/flood-*.queries
-as_other() { ip netns exec "$ns" setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-# The system's python: a per-user one may be out of nobody's reach.
-other_python="$(PATH=/usr/local/bin:/usr/bin:/bin command -v python3)"
-# The slow zones answered once, so their domains count as answered (slowly).
-ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/warm.queries" -n 1 -Q 2000 -c 8 -q 4000 -t 5 > "$work/warm.log" 2>&1
-rows="$work/many-ports.rows"
-: > "$rows"
-for kind in slow silent both; do
-  for ports in ${PORT_COUNTS:-8 64 256 1024}; do
-    for rate in ${PORT_RATES:-1000 2000 10000 20000}; do
-      as_other dnsperf -s 10.13.37.1 -d "$work/flood-$kind.queries" -l 8 -Q "$rate" -c "$ports" -T 2 -q 40000 -t 2 \
-        > "$work/many.log" 2>&1 &
-      flood_pid=$!
-      sleep 2
-      probe 5 100 > "$work/known.out" &
-      known_pid=$!
-      probe 5 100 new-domains > "$work/new.out"
-      wait "$known_pid"
-      wait "$flood_pid" || true
-      label="many ports ($kind flood, $ports ports, $rate q/s)"
-      judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
-      judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
-      awk '/Queries sent:/ { printf "  (flood sent %d q/s as nobody)\n", $3 / 8 }' "$work/many.log"
+if section ports; then
+  echo "== good names during floods from many ports of one other program"
+  sleep 3  # the last section's load ends
+  chmod 644 "$work"/flood-*.queries
+  # The slow zones answered once, so their domains count as answered (slowly).
+  ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/warm.queries" -n 1 -Q 2000 -c 8 -q 4000 -t 5 > "$work/warm.log" 2>&1
+  rows="$work/many-ports.rows"
+  : > "$rows"
+  for kind in slow silent both; do
+    for ports in ${PORT_COUNTS:-8 64 256 1024}; do
+      for rate in ${PORT_RATES:-1000 2000 10000 20000}; do
+        as_other dnsperf -s 10.13.37.1 -d "$work/flood-$kind.queries" -l 8 -Q "$rate" -c "$ports" -T 2 -q 40000 -t 2 \
+          > "$work/many.log" 2>&1 &
+        flood_pid=$!
+        sleep 2
+        probe 5 100 > "$work/known.out" &
+        known_pid=$!
+        probe 5 100 new-domains > "$work/new.out"
+        wait "$known_pid"
+        wait "$flood_pid" || true
+        label="many ports ($kind flood, $ports ports, $rate q/s)"
+        judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
+        judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+        awk '/Queries sent:/ { printf "  (flood sent %d q/s as nobody)\n", $3 / 8 }' "$work/many.log"
+      done
     done
   done
-done
-for which in known new; do
-  awk -v which="$which" '$0 ~ (": " which " domains: ") {
-      split($0, a, ": " which " domains: "); split(a[2], f, " ")
-      share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
-      if (!seen || share < worst) worst = share
-      if (!seen || p99 > slowest) slowest = p99
-      seen = 1 }
-    END { printf "many ports, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
-      (slowest >= 1e9 ? "-" : slowest) }' "$rows"
-done
+  for which in known new; do
+    awk -v which="$which" '$0 ~ (": " which " domains: ") {
+        split($0, a, ": " which " domains: "); split(a[2], f, " ")
+        share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
+        if (!seen || share < worst) worst = share
+        if (!seen || p99 > slowest) slowest = p99
+        seen = 1 }
+      END { printf "many ports, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
+        (slowest >= 1e9 ? "-" : slowest) }' "$rows"
+  done
+fi
 
-echo "== ordinary TCP queries during connect churn and bursts"
-tcp_probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" tcp-latency 10.13.37.1 "$@"; }
-as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn1.out" &
-churn1=$!
-as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 20 > "$work/churn2.out" &
-churn2=$!
-sleep 1
-churned="$(tcp_probe 18 20)"
-wait "$churn1" "$churn2"
-judged "tcp churn ($(( ($(cat "$work/churn1.out") + $(cat "$work/churn2.out")) / 20 )) connects/s by two clients): ordinary TCP queries" \
-  18 20 "$churned" answered
-as_other "$other_python" "$here/bench/dns_probe.py" tcp-churn 10.13.37.1 12 2000 > "$work/burst.out" &
-burst=$!
-sleep 1
-bursted="$(tcp_probe 10 20)"
-wait "$burst"
-judged "tcp burst ($(( $(cat "$work/burst.out") / 12 )) connects/s held 1 s): ordinary TCP queries" 10 20 "$bursted" answered
-grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
-kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
+if section tcp; then
+  echo "== ordinary TCP queries during connect churn and bursts"
+  tcp_probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" tcp-latency 10.13.37.1 "$@"; }
+  as_other "$churn" 10.13.37.1 20 "$churn_rate" > "$work/churn1.out" 2>> "$work/churn.log" &
+  churn1=$!
+  as_other "$churn" 10.13.37.1 20 "$churn_rate" > "$work/churn2.out" 2>> "$work/churn.log" &
+  churn2=$!
+  sleep 1
+  churned="$(tcp_probe 18 20)"
+  wait "$churn1" "$churn2"
+  judged "tcp churn ($(( ($(cat "$work/churn1.out") + $(cat "$work/churn2.out")) / 20 )) connects/s by two clients): ordinary TCP queries" \
+    18 20 "$churned" answered
+  as_other "$churn" 10.13.37.1 12 2000 1 > "$work/burst.out" 2>> "$work/churn.log" &
+  burst=$!
+  sleep 1
+  bursted="$(tcp_probe 10 20)"
+  wait "$burst"
+  judged "tcp burst ($(( $(cat "$work/burst.out") / 12 )) connects/s held 1 s): ordinary TCP queries" 10 20 "$bursted" answered
+  grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
+  kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
+fi

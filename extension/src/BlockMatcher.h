@@ -140,7 +140,7 @@ struct QueryBatch {
 
  private:
   // Enough packets' work to cover a memory read.
-  static constexpr std::size_t kAhead = 8;
+  static constexpr std::size_t kAhead = 16;
   void prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count);
 };
 

@@ -189,18 +189,21 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::size_t upstreamQueriesInFlight() const { return forwarder_.inFlight(); }
 
  private:
-  struct DiagRecord {
+  // On lines of its own, what a blocked datagram's event writes first: a
+  // name of up to 32 bytes keeps it to one line, in the read's batch and in
+  // the ring alike (at a flood's rate the ring is cold by the next read).
+  struct alignas(64) DiagRecord {
     std::uint64_t idHigh = 0, idLow = 0;
     platform::Date at;
-    std::string label;
     FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
-    std::string detail;
     // A blocked datagram's event keeps its question's name as it came and the
     // packet's size: its label and detail are written out when it is read.
     enum class Deferred : std::uint8_t { no, nxdomain, antiBypass } deferred = Deferred::no;
     std::uint8_t wireNameLength = 0;
     std::uint16_t packetSize = 0;
     std::array<std::uint8_t, 255> wireName;
+    std::string label;
+    std::string detail;
     // This record takes `other`'s content; `other` is left with this one's storage.
     void takeFrom(DiagRecord &other);
   };

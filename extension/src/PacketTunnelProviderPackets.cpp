@@ -111,6 +111,24 @@ std::string querySource(const TcpDnsResponder::ConnectionId &connection) {
   return key;
 }
 
+// Room made in it is left unwritten: each reply is written over the room made for it.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U *p) noexcept {
+    ::new (static_cast<void *>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U *p, Args &&...args) {
+    ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 }  // namespace provider_packets_detail
 
 namespace ppd = provider_packets_detail;
@@ -118,7 +136,8 @@ namespace ppd = provider_packets_detail;
 struct PacketTunnelProvider::PacketBatch {
   struct Tally {
     platform::Date block;
-    std::string site;  // empty: the query counts, no site
+    std::string site;  // empty: the queries count, no site
+    qint64 queries = 1;
   };
   struct Capture {
     std::string name;  // normalized, already reduced to its site for `site`
@@ -133,7 +152,7 @@ struct PacketTunnelProvider::PacketBatch {
   std::vector<DiagRecord> events;
   std::size_t eventCount = 0;
   // Replies and forwards wait until the diagnostic work is queued.
-  Bytes replies;
+  std::vector<std::uint8_t, ppd::UnfilledAllocator<std::uint8_t>> replies;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
   // Per packet of the read: where its query lies and its normalized name.
@@ -397,7 +416,12 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
           ppd::tallyExclusions().count(site))
         site.clear();
     }
-    batch.tallies.push_back({batch.block, std::move(site)});
+    // A run of queries without a site (a full block's) is one count.
+    if (site.empty() && !batch.tallies.empty() && batch.tallies.back().site.empty() &&
+        batch.tallies.back().block == batch.block)
+      ++batch.tallies.back().queries;
+    else
+      batch.tallies.push_back({batch.block, std::move(site)});
   }
 
   if (capturing.load(std::memory_order_relaxed)) {
@@ -574,7 +598,7 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   if (diagTotalPackets == 0 && batch.packets > 0) log(QStringLiteral("FIRST packet reached the tunnel"));
   diagTotalPackets += batch.packets;
   for (PacketBatch::Tally &t : batch.tallies) {
-    ++trafficQueryTally[t.block];
+    trafficQueryTally[t.block] += t.queries;
     if (t.site.empty()) continue;
     auto &sites = trafficTally[t.block];
     if (sites.size() < 100) sites.insert(std::move(t.site));
@@ -618,7 +642,9 @@ void PacketTunnelProvider::DiagRecord::takeFrom(DiagRecord &other) {
   }
   wireNameLength = other.wireNameLength;
   packetSize = other.packetSize;
-  std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
+  // A short name as one fixed copy of the line's rest (the arrays hold 255 bytes either way).
+  if (wireNameLength <= 32) std::memcpy(wireName.data(), other.wireName.data(), 32);
+  else std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
 }
 
 void PacketTunnelProvider::addDiag(DiagRecord &record) {
