@@ -524,7 +524,17 @@ TEST_F(ClientAgainstHost, AFirstListingOfMoreItemsThanTheCeilingCompletesWithinG
     ASSERT_TRUE(first) << statusOf(first.error()).toStdString();
     const std::vector<Shingle> &items = first->at(ShingleFolder::agent).items;
     ASSERT_EQ(items.size(), size_t(kItems));
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const Shingle &s) { return !s.loadFailed; }), c.loaded);
+    const auto loaded = std::count_if(items.begin(), items.end(), [](const Shingle &s) { return !s.loadFailed; });
+    if (c.loaded == kItems) {
+      EXPECT_EQ(loaded, kItems);
+    } else {
+      // Four reads are out at once and answers may come back in any order, so
+      // the client counts a read still out as unbilled even when the host has
+      // billed it: it may stop up to three reads early, never late.
+      EXPECT_LE(loaded, c.loaded);
+      EXPECT_GE(loaded, c.loaded - 3);
+      EXPECT_GE(host.rateRemaining(), GitHubShinglesClient::kRateLimitReserve);
+    }
     EXPECT_EQ(client->breaker().billedTimes.size(), 1u);
     if (c.loaded < kItems) continue;
     const size_t sent = host.log().size();
