@@ -5,7 +5,7 @@ reader reads it. Scripts load it with
 import subprocess
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 
 def app_of_pid(pid, name="Vantry"):
@@ -33,7 +33,11 @@ def elements(root):
         for i in range(node.childCount):
             walk(node.getChildAtIndex(i), depth + 1)
 
-    root.clear_cache()
+    # What the app answers now, not what this client cached: the cache learns of a
+    # change only from the event the app sent for it, and a loaded client reads
+    # on while such events still wait in its queue (clear_cache reaches only the
+    # children it has listed, not the app's elements).
+    root.get_application().set_cache_mask(Atspi.Cache.NONE)
     walk(root, 0)
     return out
 

@@ -55,6 +55,17 @@ def pressable(items, name):
     return None
 
 
+def bar_names(items, page):
+    """Whether the navigation bar's title reads `page`: a label of that name in
+    the bar, the panel whose name the title leads."""
+    for r, n, node in items:
+        if r == "label" and n == page:
+            bar = node.parent
+            if bar is not None and bar.getRoleName() == "panel" and bar.name.split(", ")[0] == page:
+                return True
+    return False
+
+
 def tab(proc):
     window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(proc.pid), "--onlyvisible", "--name", ""],
                             capture_output=True, text=True, check=False).stdout.split()
@@ -116,8 +127,8 @@ def check(proc):
         state["step"] = "back"
         return False
     if step == "back":
-        # Back once the bar names the page again (it does as the slide ends).
-        if a11y_tree.find(items, ("label",), page) is None:
+        # Back once the bar's own title names the page again.
+        if not bar_names(items, page):
             return False
         state["at once"] = tree(app)
         state["step"] = "tab"
