@@ -87,6 +87,7 @@ PY
 }
 
 vmhwm() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+vmrss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 # Until the app has used no CPU time over a whole second (the sheet idles under 1 %).
 await_idle() {
@@ -101,9 +102,10 @@ await_idle() {
   return 1
 }
 
-# Starts the app in the scenario's home, signed in, and leaves apid set; the
-# token goes in only after the figure at rest is read (rest_kib).
-start_app() { # name
+# Starts the app in the scenario's home and leaves apid set; with "signin" it
+# signs in by the mailed link first. A later start keeps what the app kept (a
+# keyring that refuses writes signs it out; the QA tool syncs either way).
+start_app() { # name [signin]
   local name=$1
   # Only a mail sent after this start counts (each home signs in anew).
   local mails
@@ -111,19 +113,19 @@ start_app() { # name
   "$app" -qaAuthTest >"$out/$name.app.log" 2>&1 &
   apid=$!
   real_run_pids+=($apid)
-  if ! grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" 2>/dev/null; then
+  if [ "${2:-}" = signin ]; then
     local mail link
     mail=$(timeout 300 tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
-    link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail" | tail -1)
+    link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
     [ -n "$link" ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
     "$app" "$link" >"$out/$name.link.log" 2>&1
+    local signed_in=no
+    for _ in $(seq 1200); do
+      grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
+      sleep 0.1
+    done
+    [ $signed_in = yes ] || die "the app did not sign in; app log: $(tail -5 "$out/$name.app.log")"
   fi
-  local signed_in=no
-  for _ in $(seq 1200); do
-    grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
-    sleep 0.1
-  done
-  [ $signed_in = yes ] || die "the app did not sign in; app log: $(tail -5 "$out/$name.app.log")"
   sleep "$settle"
   await_idle "$apid" || die "$name: the app never went idle"
   kill -0 "$apid" 2>/dev/null || die "$name: the app ended early; app log: $(tail -5 "$out/$name.app.log")"
@@ -157,12 +159,15 @@ give_token() {
   chmod 600 "$HOME/.shingles/config.json"
 }
 
-report() { # name rest-kib peak-kib
+# The peak since the start beside the figures at rest: its high-water mark then and
+# what it held then (the start's own peak is most of the first).
+report() { # name rest-peak-kib rest-resident-kib peak-kib
   local load verdict
   load=$(cut -d' ' -f1-3 /proc/loadavg)
-  verdict=$(awk -v p="$3" 'BEGIN { print (p * 1024 < 200 * 1000 * 1000) ? "under 200 MB" : "OVER 200 MB" }')
-  awk -v n="$1" -v r="$2" -v p="$3" -v v="$verdict" -v load="$load" 'BEGIN {
-    printf "%-13s rest %6.1f MiB  peak %6.1f MiB (%.1f MB)  %s  (load %s)\n", n, r / 1024, p / 1024, p * 1.024 / 1000, v, load
+  verdict=$(awk -v p="$4" 'BEGIN { print (p * 1024 < 200 * 1000 * 1000) ? "under 200 MB" : "OVER 200 MB" }')
+  awk -v n="$1" -v r="$2" -v rr="$3" -v p="$4" -v v="$verdict" -v load="$load" 'BEGIN {
+    printf "%-13s at rest: peak %6.1f MiB, resident %6.1f MiB; with the answer: peak %6.1f MiB (%.1f MB, %+.1f MiB over resident at rest)  %s  (load %s)\n",
+      n, r / 1024, rr / 1024, p / 1024, p * 1.024 / 1000, (p - rr) / 1024, v, load
   }'
   if [ -n "${SHOT:-}" ] && command -v xwd >/dev/null; then
     mkdir -p "$SHOT"
@@ -173,9 +178,10 @@ report() { # name rest-kib peak-kib
 # The app's figure at rest (signed in, panel open, no token) in this home, then
 # a start with the token whose sync ends with the host's line PATTERN.
 measure_sync() { # name pattern
-  local name=$1 pattern=$2 rest peak
-  start_app "$name-rest"
+  local name=$1 pattern=$2 rest resident peak
+  start_app "$name-rest" signin
   rest=$(vmhwm "$apid")
+  resident=$(vmrss "$apid")
   stop_app
   give_token
   start_app "$name"
@@ -183,7 +189,7 @@ measure_sync() { # name pattern
   await_idle "$apid" || die "$name: the app never went idle after the sync"
   kill -0 "$apid" 2>/dev/null || die "$name: the app ended during the sync; app log: $(tail -5 "$out/$name.app.log")"
   peak=$(vmhwm "$apid")
-  report "$name" "$rest" "$peak"
+  report "$name" "$rest" "$resident" "$peak"
 }
 
 for scenario in "${scenarios[@]}"; do
@@ -195,14 +201,14 @@ for scenario in "${scenarios[@]}"; do
     tree)
       tree_answer >"$out/tree.json"
       start_host tree "$seed" --answer "git/trees/=$out/tree.json"
-      measure_sync tree ' GET git/trees/[^ ]* -> 200$'
+      measure_sync tree ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
       ;;
     item)
       # The largest item file whose contents answer stays under the cap.
       mkdir -p "$seed/shingles/agent/big"
       item_file big $((8 * mib * 60 / 61 * 98 / 100)) >"$seed/shingles/agent/big/shingle.json"
       start_host item "$seed" --contents-limit $((16 * mib))
-      measure_sync item ' GET contents/shingles/agent/big/shingle.json[^ ]* -> 200$'
+      measure_sync item ' GET /repos/[^ ]*/contents/shingles/agent/big/shingle.json[^ ]* -> 200$'
       ;;
     nine)
       for i in $(seq 0 8); do
@@ -210,21 +216,23 @@ for scenario in "${scenarios[@]}"; do
         item_file "large$i" 7000000 >"$seed/shingles/human/large$i/shingle.json"
       done
       start_host nine "$seed" --contents-limit $((16 * mib))
-      measure_sync nine ' GET contents/shingles/human/large8/shingle.json[^ ]* -> 200$'
+      measure_sync nine ' GET /repos/[^ ]*/contents/shingles/human/large8/shingle.json[^ ]* -> 200$'
       stop_app
       # The start after it, over the state file that sync wrote.
       start_app nine-restart
-      report nine-restart "$(vmhwm "$apid")" "$(vmhwm "$apid")"
+      report nine-restart "$rest_nine" "$resident_nine" "$(vmhwm "$apid")"
       ;;
     picture)
       mkdir -p "$seed/shingles/agent/pic"
       item_file pic 16 shot.png >"$seed/shingles/agent/pic/shingle.json"
       printf '\x89PNG' >"$seed/shingles/agent/pic/shot.png"
       start_host picture "$seed" --no-length "git/blobs/=$((1024 * mib))"
-      measure_sync picture ' GET git/trees/[^ ]* -> 200$'
-      echo "picture: opening the item is not scripted yet; the figure is the sync's only" >&2
+      measure_sync picture ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
+      # Opening the item's sheet (what fetches the picture) is not scripted: this is the sync's figure only.
+      echo "picture: the item's sheet is not opened here, so the picture itself is not fetched" >&2
       ;;
     *) die "no scenario $scenario (tree, item, nine, picture)" ;;
   esac
   stop_app
 done
+exit 0
