@@ -105,7 +105,7 @@ await_idle() {
 # Starts the app in the scenario's home and leaves apid set; with "signin" it
 # signs in by the mailed link first. A later start keeps what the app kept (a
 # keyring that refuses writes signs it out; the QA tool syncs either way).
-start_app() { # name [signin]
+start_app() { # name [signin | if-asked: sign in when the app mails a link within a minute]
   local name=$1
   # Only a mail sent after this start counts (each home signs in anew).
   local mails
@@ -113,12 +113,13 @@ start_app() { # name [signin]
   "$app" -qaAuthTest >"$out/$name.app.log" 2>&1 &
   apid=$!
   real_run_pids+=($apid)
-  if [ "${2:-}" = signin ]; then
+  if [ -n "${2:-}" ]; then
     local mail link
-    mail=$(timeout 300 tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
+    mail=$(timeout $([ "$2" = signin ] && echo 300 || echo 60) tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
     link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
-    [ -n "$link" ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
-    "$app" "$link" >"$out/$name.link.log" 2>&1
+    [ -n "$link" ] || [ "$2" != signin ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
+    [ -n "$link" ] || echo "$name: not signed in (no mail within a minute)" >&2
+    [ -n "$link" ] && "$app" "$link" >"$out/$name.link.log" 2>&1
     local signed_in=no
     for _ in $(seq 1200); do
       grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
@@ -147,9 +148,13 @@ start_host() { # name seed-folder [args...]
   export VANTRY_GITHUB_API_URL=$(sed -n 's/^export VANTRY_GITHUB_API_URL=//p' "$hostlog")
 }
 
-# A fresh home for the scenario (signed out, no token, no caches).
+# A fresh home for the scenario (signed out, no token, no caches); the
+# keyring's folder stays, or the running keyring asks for a new one's password.
 fresh_home() {
-  rm -rf "$HOME" && mkdir -p "$XDG_CONFIG_HOME/vantry" "$HOME/.shingles"
+  find "$HOME" -mindepth 1 -maxdepth 1 ! -name .local -exec rm -rf {} +
+  find "$HOME/.local" -mindepth 1 -maxdepth 1 ! -name share -exec rm -rf {} + 2>/dev/null
+  find "$XDG_DATA_HOME" -mindepth 1 -maxdepth 1 ! -name keyrings -exec rm -rf {} + 2>/dev/null
+  mkdir -p "$XDG_CONFIG_HOME/vantry" "$HOME/.shingles"
   printf '{"qa_test_account_email":"%s","shingles.panelOpen":true}\n' "$email" >"$XDG_CONFIG_HOME/vantry/defaults.json"
 }
 
@@ -177,14 +182,15 @@ report() { # name rest-peak-kib rest-resident-kib peak-kib
 
 # The app's figure at rest (signed in, panel open, no token) in this home, then
 # a start with the token whose sync ends with the host's line PATTERN.
+# Leaves the figures at rest in rest and resident.
 measure_sync() { # name pattern
-  local name=$1 pattern=$2 rest resident peak
+  local name=$1 pattern=$2 peak
   start_app "$name-rest" signin
   rest=$(vmhwm "$apid")
   resident=$(vmrss "$apid")
   stop_app
   give_token
-  start_app "$name"
+  start_app "$name" if-asked
   real_run_await 600 "$hostlog" "$pattern" >/dev/null || die "$name: no '$pattern' from the code host; app log: $(tail -5 "$out/$name.app.log")"
   await_idle "$apid" || die "$name: the app never went idle after the sync"
   kill -0 "$apid" 2>/dev/null || die "$name: the app ended during the sync; app log: $(tail -5 "$out/$name.app.log")"
@@ -220,7 +226,7 @@ for scenario in "${scenarios[@]}"; do
       stop_app
       # The start after it, over the state file that sync wrote.
       start_app nine-restart
-      report nine-restart "$rest_nine" "$resident_nine" "$(vmhwm "$apid")"
+      report nine-restart "$rest" "$resident" "$(vmhwm "$apid")"
       ;;
     picture)
       mkdir -p "$seed/shingles/agent/pic"
