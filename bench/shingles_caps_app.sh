@@ -234,8 +234,14 @@ for scenario in "${scenarios[@]}"; do
       printf '\x89PNG' >"$seed/shingles/agent/pic/shot.png"
       start_host picture "$seed" --no-length "git/blobs/=$((1024 * mib))"
       measure_sync picture ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
-      # Opening the item's sheet (what fetches the picture) is not scripted: this is the sync's figure only.
-      echo "picture: the item's sheet is not opened here, so the picture itself is not fetched" >&2
+      # The item's sheet fetches its picture: the Agent tab, then its only row
+      # (where the panel draws them in the 1280x1024 screen).
+      command -v xdotool >/dev/null || die "picture: xdotool is missing"
+      xdotool mousemove 326 284 click 1 && await_idle "$apid"
+      xdotool mousemove 100 322 click 1
+      real_run_await 120 "$hostlog" ' GET /repos/[^ ]*/git/blobs/' >/dev/null || die "picture: the sheet did not ask for the picture"
+      await_idle "$apid" || die "picture: the app never went idle after the picture"
+      report picture-sheet "$rest" "$resident" "$(vmhwm "$apid")"
       ;;
     *) die "no scenario $scenario (tree, item, nine, picture)" ;;
   esac
