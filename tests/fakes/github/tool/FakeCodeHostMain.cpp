@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <QSocketNotifier>
 
@@ -35,6 +36,13 @@ The repository is seeded from --seed FOLDER (every file under it, in one
 commit), or gets a few example items under "shingles/" (--example), or one
 README (neither). It lives in a temporary folder unless --storage names one;
 a repository already there is served as it is.
+
+--answer ROUTE=FILE answers every GET whose route (the path after
+/repos/<owner>/<name>/) starts with ROUTE with FILE's bytes as they stand
+(a tree or an item answer of any size, built beforehand); --no-length
+ROUTE=BYTES answers them with a PNG signature and filler up to BYTES, without
+a Content-Length. --contents-limit sets the file size past which a contents
+answer comes without the bytes (GitHub's 1 MiB).
 
 It prints the base URL, the repository, the branch, the token and the
 setting that points the app at it, then each request with its headers and the
@@ -76,6 +84,12 @@ int main(int argc, char **argv) {
   parser.addOption({QStringLiteral("example"), QStringLiteral("Commit a few example items under shingles/ (agent, human, done, queue).")});
   parser.addOption({QStringLiteral("storage"), QStringLiteral("Keep the repository in this folder (reused when it is there)."), QStringLiteral("folder")});
   parser.addOption({QStringLiteral("rate-limit"), QStringLiteral("Requests per hour before 403 (default 5000)."), QStringLiteral("n"), QStringLiteral("5000")});
+  parser.addOption({QStringLiteral("answer"), QStringLiteral("Answer GETs whose route starts with ROUTE with FILE's bytes (repeatable)."),
+                    QStringLiteral("route=file")});
+  parser.addOption({QStringLiteral("no-length"), QStringLiteral("Answer GETs whose route starts with ROUTE with BYTES of a picture, no length given."),
+                    QStringLiteral("route=bytes")});
+  parser.addOption({QStringLiteral("contents-limit"), QStringLiteral("Largest file a contents answer carries (default 1 MiB)."),
+                    QStringLiteral("bytes")});
   parser.addOption({QStringLiteral("quiet"), QStringLiteral("Do not print the requests.")});
   parser.process(app);
 
@@ -119,6 +133,39 @@ int main(int argc, char **argv) {
   } else if (repo.isEmpty()) {
     repo.commit(fake::FileChanges{{QStringLiteral("README.md"), "Work items live under shingles/.\n"}},
                 QStringLiteral("Start"));
+  }
+
+  // Scripted answers hold for every matching request.
+  constexpr int kAlways = 1'000'000;
+  for (const QString &spec : parser.values(QStringLiteral("answer"))) {
+    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    QFile file(eq > 0 ? spec.mid(eq + 1) : QString());
+    if (eq <= 0 || !file.open(QIODevice::ReadOnly)) {
+      fprintf(stderr, "fake-code-host: --answer needs ROUTE=FILE with a readable file: %s\n", qPrintable(spec));
+      return 2;
+    }
+    fake::CodeHostReply reply = fake::CodeHostReply::json(200, {});
+    reply.body = file.readAll();
+    host.scriptFailure("GET", spec.left(eq), reply, kAlways);
+  }
+  for (const QString &spec : parser.values(QStringLiteral("no-length"))) {
+    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    bool ok = false;
+    const qint64 bytes = eq > 0 ? spec.mid(eq + 1).toLongLong(&ok) : 0;
+    if (!ok || bytes < 4) {
+      fprintf(stderr, "fake-code-host: --no-length needs ROUTE=BYTES: %s\n", qPrintable(spec));
+      return 2;
+    }
+    host.scriptFailure("GET", spec.left(eq), fake::CodeHostReply::huge("\x89PNG", bytes, false), kAlways);
+  }
+  if (parser.isSet(QStringLiteral("contents-limit"))) {
+    bool ok = false;
+    const qint64 bytes = parser.value(QStringLiteral("contents-limit")).toLongLong(&ok);
+    if (!ok || bytes < 0) {
+      fprintf(stderr, "fake-code-host: --contents-limit must be a whole number\n");
+      return 2;
+    }
+    host.setContentsSizeLimit(bytes);
   }
 
   // A stop signal ends the event loop, so the temporary repository is removed.

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The QA tool's answers at their caps in the running app: the real app under
+# Xvfb in a temporary home with its own session bus, an unlocked keyring and
+# the fake backend's developer account, signed in by the scripted sign-in test
+# (-qaAuthTest, then the mailed link opened as the tester would), the QA tool's
+# panel open, and the fake code host serving the item repository, its token in
+# the key file (~/.shingles/config.json, as the config script writes it) and
+# its address in VANTRY_GITHUB_API_URL. Per scenario the app starts, signs in,
+# is read at rest, then syncs once the QA tool has the token; once the host has
+# answered the scenario's last request and the app is idle again, its peak
+# memory (VmHWM of /proc/<pid>/status) is printed beside the one at rest and
+# the machine's load. Goal: the peak under 200 MB.
+#   tree     a tree answer a little under 64 MiB (kTreeAnswerMaxBytes)
+#   item     an item file whose contents answer is at its cap
+#   nine     nine 7 MB items listed, then the start after it (nine-restart)
+#   picture  an item's picture sent without a length, opened in its sheet
+#
+#   bench/shingles_caps_app.sh [build dir] [scenario...]
+# Settings (environment): SETTLE (5 seconds after signing in), SHOT (a folder:
+# the screen at each peak as PNG).
+set -u
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build=$(realpath "${1:-$here/build}")
+shift $(($# > 0 ? 1 : 0))
+scenarios=("$@")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(tree item nine picture)
+app=$build/Vantry/vantry
+backend=$build/tests/fakes/fake-backend
+codehost=$build/tests/fakes/fake-code-host
+settle=${SETTLE:-5}
+support=$here/tests/support
+die() { echo "shingles_caps_app: $*" >&2; exit 2; }
+[ -x "$app" ] || die "no vantry binary at $app (ninja -C $build vantry)"
+[ -x "$backend" ] || die "no fake backend at $backend (ninja -C $build fake-backend)"
+[ -x "$codehost" ] || die "no fake code host at $codehost (ninja -C $build fake-code-host)"
+command -v dbus-run-session >/dev/null || die "dbus-run-session is missing (bash scripts/setup installs it)"
+
+if [ "${SHINGLES_CAPS_INSIDE:-}" != 1 ]; then
+  . "$support/xvfb.sh"
+  xvfb_start || die "$xvfb_error"
+  . "$support/real-run.sh"
+  real_run_home "$xvfb_work"
+  SHINGLES_CAPS_INSIDE=1 dbus-run-session -- bash "$0" "$build" "${scenarios[@]}"
+  exit $?
+fi
+
+# Inside the session bus: the keyring and the backend once, a code host per scenario.
+. "$support/real-run.sh"
+trap real_run_cleanup EXIT
+out=$(mktemp -d "$XDG_RUNTIME_DIR/shingles-caps.XXXXXX")
+email=qa@vantry.test
+token=caps-bench-token
+real_run_keyring "$out/keyring.log"
+real_run_backend "$out/backend.log" "$backend" --user "$email" qa-password --developer ||
+  die "the fake backend did not start: $(tail -3 "$out/backend.log")"
+export QT_QPA_PLATFORM=xcb
+mib=$((1024 * 1024))
+
+# An item file of about BYTES: short steps, as a long checklist would be.
+item_file() { # id bytes [image]
+  python3 - "$@" <<'PY'
+import json, sys
+id, size = sys.argv[1], int(sys.argv[2])
+images = sys.argv[3:4]
+item = {"id": id, "description": "Item " + id, "test_instructions": ["a"] * (size // 4), "results": [],
+        "image_urls": images, "created_at": "2025-01-01T00:00:00.000Z", "updated_at": "2025-01-01T00:00:00.000Z",
+        "platform": "linux"}
+sys.stdout.write(json.dumps(item, separators=(",", ":")))
+PY
+}
+
+# A tree answer of the service's form a little under 64 MiB.
+tree_answer() {
+  python3 - <<'PY'
+import sys
+cap = 64 * 1024 * 1024 - 512
+hexid = lambda n: format(n, "x").rjust(40, "0")
+parts = ['{"sha":"%s","url":"x","tree":[' % hexid(1)]
+size, n = len(parts[0]), 0
+while size < cap:
+    e = '{"path":"assets/pictures/p%d.png","mode":"100644","type":"blob","sha":"%s","size":123},' % (n, hexid(n + 2))
+    parts.append(e); size += len(e); n += 1
+parts[-1] = parts[-1][:-1]
+parts.append('],"truncated":false}')
+sys.stdout.write("".join(parts))
+PY
+}
+
+vmhwm() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+vmrss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# Until the app has used no CPU time over a whole second (the sheet idles under 1 %).
+await_idle() {
+  local before after
+  before=$(ticks "$1")
+  for _ in $(seq 300); do
+    sleep 1
+    after=$(ticks "$1")
+    [ "$after" -le $((before + 1)) ] && return 0
+    before=$after
+  done
+  return 1
+}
+
+# Starts the app in the scenario's home and leaves apid set; with "signin" it
+# signs in by the mailed link first. A later start keeps what the app kept (a
+# keyring that refuses writes signs it out; the QA tool syncs either way).
+start_app() { # name [signin | if-asked: sign in when the app mails a link within a minute]
+  local name=$1
+  # Only a mail sent after this start counts (each home signs in anew).
+  local mails
+  mails=$(wc -l <"$out/backend.log")
+  "$app" -qaAuthTest >"$out/$name.app.log" 2>&1 &
+  apid=$!
+  real_run_pids+=($apid)
+  if [ -n "${2:-}" ]; then
+    local mail link
+    mail=$(timeout $([ "$2" = signin ] && echo 300 || echo 60) tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
+    link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
+    [ -n "$link" ] || [ "$2" != signin ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
+    [ -n "$link" ] || echo "$name: not signed in (no mail within a minute)" >&2
+    [ -n "$link" ] && "$app" "$link" >"$out/$name.link.log" 2>&1
+    local signed_in=no
+    for _ in $(seq 1200); do
+      grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
+      sleep 0.1
+    done
+    [ $signed_in = yes ] || die "the app did not sign in; app log: $(tail -5 "$out/$name.app.log")"
+  fi
+  sleep "$settle"
+  await_idle "$apid" || die "$name: the app never went idle"
+  kill -0 "$apid" 2>/dev/null || die "$name: the app ended early; app log: $(tail -5 "$out/$name.app.log")"
+}
+
+stop_app() {
+  kill "$apid" 2>/dev/null
+  wait "$apid" 2>/dev/null
+}
+
+# Starts the fake code host over a seed folder with extra arguments; sets hostlog.
+start_host() { # name seed-folder [args...]
+  local name=$1 seed=$2
+  shift 2
+  hostlog=$out/$name.host.log
+  "$codehost" --token "$token" --seed "$seed" "$@" >"$hostlog" 2>&1 &
+  real_run_pids+=($!)
+  real_run_await 120 "$hostlog" '^export VANTRY_GITHUB_API_URL=' >/dev/null || die "$name: the code host did not start: $(tail -3 "$hostlog")"
+  export VANTRY_GITHUB_API_URL=$(sed -n 's/^export VANTRY_GITHUB_API_URL=//p' "$hostlog")
+}
+
+# A fresh home for the scenario (signed out, no token, no caches); the
+# keyring's folder stays, or the running keyring asks for a new one's password.
+fresh_home() {
+  find "$HOME" -mindepth 1 -maxdepth 1 ! -name .local -exec rm -rf {} +
+  find "$HOME/.local" -mindepth 1 -maxdepth 1 ! -name share -exec rm -rf {} + 2>/dev/null
+  find "$XDG_DATA_HOME" -mindepth 1 -maxdepth 1 ! -name keyrings -exec rm -rf {} + 2>/dev/null
+  mkdir -p "$XDG_CONFIG_HOME/vantry" "$HOME/.shingles"
+  printf '{"qa_test_account_email":"%s","shingles.panelOpen":true}\n' "$email" >"$XDG_CONFIG_HOME/vantry/defaults.json"
+}
+
+# The tester's token, as the config script leaves it; the sheet's sync is then started by a new start.
+give_token() {
+  printf '{"github_pat":"%s"}\n' "$token" >"$HOME/.shingles/config.json"
+  chmod 600 "$HOME/.shingles/config.json"
+}
+
+# The peak since the start beside the figures at rest: its high-water mark then and
+# what it held then (the start's own peak is most of the first).
+report() { # name rest-peak-kib rest-resident-kib peak-kib
+  local load verdict
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  verdict=$(awk -v p="$4" 'BEGIN { print (p * 1024 < 200 * 1000 * 1000) ? "under 200 MB" : "OVER 200 MB" }')
+  awk -v n="$1" -v r="$2" -v rr="$3" -v p="$4" -v v="$verdict" -v load="$load" 'BEGIN {
+    printf "%-13s at rest: peak %6.1f MiB, resident %6.1f MiB; with the answer: peak %6.1f MiB (%.1f MB, %+.1f MiB over resident at rest)  %s  (load %s)\n",
+      n, r / 1024, rr / 1024, p / 1024, p * 1.024 / 1000, (p - rr) / 1024, v, load
+  }'
+  if [ -n "${SHOT:-}" ] && command -v xwd >/dev/null; then
+    mkdir -p "$SHOT"
+    xwd -root -silent -out "$out/screen.xwd" && python3 "$here/tests/Vantry/Alarms/real-run/xwd2png.py" "$out/screen.xwd" "$SHOT/$1.png"
+  fi
+}
+
+# The app's figure at rest (signed in, panel open, no token) in this home, then
+# a start with the token whose sync ends with the host's line PATTERN.
+# Leaves the figures at rest in rest and resident.
+measure_sync() { # name pattern
+  local name=$1 pattern=$2 peak
+  start_app "$name-rest" signin
+  rest=$(vmhwm "$apid")
+  resident=$(vmrss "$apid")
+  stop_app
+  give_token
+  start_app "$name" if-asked
+  real_run_await 600 "$hostlog" "$pattern" >/dev/null || die "$name: no '$pattern' from the code host; app log: $(tail -5 "$out/$name.app.log")"
+  await_idle "$apid" || die "$name: the app never went idle after the sync"
+  kill -0 "$apid" 2>/dev/null || die "$name: the app ended during the sync; app log: $(tail -5 "$out/$name.app.log")"
+  peak=$(vmhwm "$apid")
+  report "$name" "$rest" "$resident" "$peak"
+}
+
+for scenario in "${scenarios[@]}"; do
+  seed=$out/$scenario.seed
+  mkdir -p "$seed/shingles/agent/small"
+  item_file small 16 >"$seed/shingles/agent/small/shingle.json"
+  fresh_home
+  case $scenario in
+    tree)
+      tree_answer >"$out/tree.json"
+      start_host tree "$seed" --answer "git/trees/=$out/tree.json"
+      measure_sync tree ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
+      ;;
+    item)
+      # The largest item file whose contents answer stays under the cap.
+      mkdir -p "$seed/shingles/agent/big"
+      item_file big $((8 * mib * 60 / 61 * 98 / 100)) >"$seed/shingles/agent/big/shingle.json"
+      start_host item "$seed" --contents-limit $((16 * mib))
+      measure_sync item ' GET /repos/[^ ]*/contents/shingles/agent/big/shingle.json[^ ]* -> 200$'
+      ;;
+    nine)
+      for i in $(seq 0 8); do
+        mkdir -p "$seed/shingles/human/large$i"
+        item_file "large$i" 7000000 >"$seed/shingles/human/large$i/shingle.json"
+      done
+      start_host nine "$seed" --contents-limit $((16 * mib))
+      measure_sync nine ' GET /repos/[^ ]*/contents/shingles/human/large8/shingle.json[^ ]* -> 200$'
+      stop_app
+      # The start after it, over the state file that sync wrote.
+      start_app nine-restart
+      report nine-restart "$rest" "$resident" "$(vmhwm "$apid")"
+      ;;
+    picture)
+      mkdir -p "$seed/shingles/agent/pic"
+      item_file pic 16 shot.png >"$seed/shingles/agent/pic/shingle.json"
+      printf '\x89PNG' >"$seed/shingles/agent/pic/shot.png"
+      start_host picture "$seed" --no-length "git/blobs/=$((1024 * mib))"
+      measure_sync picture ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
+      # The item's sheet fetches its picture: the Agent tab, then its only row
+      # (where the panel draws them in the 1280x1024 screen).
+      command -v xdotool >/dev/null || die "picture: xdotool is missing"
+      xdotool mousemove 326 284 click 1 && await_idle "$apid"
+      xdotool mousemove 100 322 click 1
+      real_run_await 120 "$hostlog" ' GET /repos/[^ ]*/git/blobs/' >/dev/null || die "picture: the sheet did not ask for the picture"
+      await_idle "$apid" || die "picture: the app never went idle after the picture"
+      report picture-sheet "$rest" "$resident" "$(vmhwm "$apid")"
+      ;;
+    *) die "no scenario $scenario (tree, item, nine, picture)" ;;
+  esac
+  stop_app
+done
+exit 0
