@@ -12,8 +12,17 @@
 #include "platform/core/Keychain.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A client call run to its end on the benchmark's thread.
+template <class T>
+T run(QCoro::Task<T> task) {
+  return QCoro::waitFor(std::move(task));
+}
 
 // The resident high-water mark in KiB, and its reset to what is resident now.
 inline qint64 highWaterKiB() {

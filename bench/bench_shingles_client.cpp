@@ -77,11 +77,6 @@ fake::FakeCodeHost &host() {
   return *h;
 }
 
-template <class T>
-T run(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
-}
-
 // False (and the benchmark skipped with the reason) when the listing failed
 // or lost an item.
 bool listed(benchmark::State &state, const platform::Result<FolderListings> &result) {

@@ -19,8 +19,6 @@ namespace {
 using namespace shingles;
 using fake::CodeHostReply;
 
-constexpr qint64 kMiB = 1024 * 1024;
-
 fake::FakeCodeHost &host() {
   static fake::FakeCodeHost *h = [] {
     auto *made = new fake::FakeCodeHost();
@@ -36,11 +34,6 @@ fake::FakeCodeHost &host() {
     return made;
   }();
   return *h;
-}
-
-template <class T>
-T run(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
 }
 
 
