@@ -5,8 +5,9 @@
 # (-qaAuthTest, then the mailed link opened as the tester would), the QA tool's
 # panel open, and the fake code host serving the item repository, its token in
 # the key file (~/.shingles/config.json, as the config script writes it) and
-# its address in VANTRY_GITHUB_API_URL. Per scenario the app starts, signs in,
-# is read at rest, then syncs once the QA tool has the token; once the host has
+# its address in VANTRY_GITHUB_API_URL. Per scenario the app signs in once; then
+# a plain start, as a tester's next one, is read at rest (the sign-in page's
+# video is not the QA tool's), and a start after it syncs with the token; once the host has
 # answered the scenario's last request and the app is idle again, its peak
 # memory (VmHWM of /proc/<pid>/status) is printed beside the one at rest and
 # the machine's load. Goal: the peak under 200 MB.
@@ -17,7 +18,8 @@
 #
 #   bench/shingles_caps_app.sh [build dir] [scenario...]
 # Settings (environment): SETTLE (5 seconds after signing in), SHOT (a folder:
-# the screen at each peak as PNG).
+# the screen at each peak as PNG), WRAP (a command the app runs under that
+# keeps its process, as a wrapper ending in exec; heaptrack's own script does not).
 set -u
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build=$(realpath "${1:-$here/build}")
@@ -95,7 +97,7 @@ await_idle() {
   before=$(ticks "$1")
   for _ in $(seq 300); do
     sleep 1
-    after=$(ticks "$1")
+    after=$(ticks "$1" 2>/dev/null) || return 1
     [ "$after" -le $((before + 1)) ] && return 0
     before=$after
   done
@@ -103,29 +105,32 @@ await_idle() {
 }
 
 # Starts the app in the scenario's home and leaves apid set; with "signin" it
-# signs in by the mailed link first. A later start keeps what the app kept (a
-# keyring that refuses writes signs it out; the QA tool syncs either way).
-start_app() { # name [signin | if-asked: sign in when the app mails a link within a minute]
+# runs the scripted sign-in (which signs out first and shows the sign-in page
+# with its video) and opens the mailed link. Any other start is the plain one a
+# tester makes, signed in from before.
+start_app() { # name [signin]
   local name=$1
-  # Only a mail sent after this start counts (each home signs in anew).
-  local mails
-  mails=$(wc -l <"$out/backend.log")
-  "$app" -qaAuthTest >"$out/$name.app.log" 2>&1 &
-  apid=$!
-  real_run_pids+=($apid)
-  if [ -n "${2:-}" ]; then
-    local mail link
-    mail=$(timeout $([ "$2" = signin ] && echo 300 || echo 60) tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
+  if [ "${2:-}" = signin ]; then
+    # Only a mail sent after this start counts (each home signs in anew).
+    local mails mail link
+    mails=$(wc -l <"$out/backend.log")
+    ${WRAP:-} "$app" -qaAuthTest >"$out/$name.app.log" 2>&1 &
+    apid=$!
+    real_run_pids+=($apid)
+    mail=$(timeout 300 tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
     link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
-    [ -n "$link" ] || [ "$2" != signin ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
-    [ -n "$link" ] || echo "$name: not signed in (no mail within a minute)" >&2
-    [ -n "$link" ] && "$app" "$link" >"$out/$name.link.log" 2>&1
+    [ -n "$link" ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
+    "$app" "$link" >"$out/$name.link.log" 2>&1
     local signed_in=no
     for _ in $(seq 1200); do
       grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
       sleep 0.1
     done
     [ $signed_in = yes ] || die "the app did not sign in; app log: $(tail -5 "$out/$name.app.log")"
+  else
+    ${WRAP:-} "$app" >"$out/$name.app.log" 2>&1 &
+    apid=$!
+    real_run_pids+=($apid)
   fi
   sleep "$settle"
   await_idle "$apid" || die "$name: the app never went idle"
@@ -180,17 +185,19 @@ report() { # name rest-peak-kib rest-resident-kib peak-kib
   fi
 }
 
-# The app's figure at rest (signed in, panel open, no token) in this home, then
+# The app's figure at rest (a plain start signed in, panel open, no token) in this home, then
 # a start with the token whose sync ends with the host's line PATTERN.
 # Leaves the figures at rest in rest and resident.
 measure_sync() { # name pattern
   local name=$1 pattern=$2 peak
-  start_app "$name-rest" signin
+  start_app "$name-signin" signin
+  stop_app
+  start_app "$name-rest"
   rest=$(vmhwm "$apid")
   resident=$(vmrss "$apid")
   stop_app
   give_token
-  start_app "$name" if-asked
+  start_app "$name"
   real_run_await 600 "$hostlog" "$pattern" >/dev/null || die "$name: no '$pattern' from the code host; app log: $(tail -5 "$out/$name.app.log")"
   await_idle "$apid" || die "$name: the app never went idle after the sync"
   kill -0 "$apid" 2>/dev/null || die "$name: the app ended during the sync; app log: $(tail -5 "$out/$name.app.log")"

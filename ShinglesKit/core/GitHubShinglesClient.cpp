@@ -49,6 +49,8 @@ constexpr qint64 base64Answer(qint64 bytes) {
 }
 constexpr qint64 kTreeAnswerMaxBytes = kTreeCacheLimit.maxBytes;
 constexpr qint64 kContentsAnswerMaxBytes = base64Answer(Shingle::kMaxFileBytes);
+// The largest file whose bytes are kept for its tag.
+constexpr qsizetype kFileCacheMaxBytes = 256 * 1024;
 constexpr qint64 kDirectoryAnswerMaxBytes = 8 * platform::store_limits::MiB;  // 1,000 entries are ~0.5 MB
 constexpr qint64 kSmallAnswerMaxBytes = 1 * platform::store_limits::MiB;       // refs, commits, writes
 constexpr qint64 kGitDataAnswerMaxBytes = 8 * platform::store_limits::MiB;     // a new tree lists its entries
@@ -1228,17 +1230,25 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::rea
     co_return httpError(304);
   }
   if (s == 200) {
-    const Result<GitHubRecords::Contents> c = GitHubRecords::contents(QJsonDocument::fromJson(response.body));
+    Result<GitHubRecords::Contents> c = GitHubRecords::contents(QJsonDocument::fromJson(response.body));
     if (!c) co_return decodingError(c.error());
     if (!c->content) co_return GitHubClientError::decoding(QStringLiteral("Missing content field")).toError();
-    QString text = *c->content;
+    // One buffer from the text to the bytes: line breaks dropped, narrowed and
+    // decoded in place (an item at its cap is 19 MB of text here).
+    QString text = std::move(*c->content);
     text.remove(u'\n').remove(u'\r');
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(std::move(text).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) co_return GitHubClientError::decoding(QStringLiteral("Could not decode base64 content")).toError();
+    decoded.decoded.squeeze();
     const QByteArray etag = response.header("Etag");
-    if (!etag.isEmpty()) fileCache_[path] = FileCacheEntry{QString::fromUtf8(etag), decoded.decoded, c->sha};
-    co_return FileContent{decoded.decoded, c->sha};
+    // Only a small file is kept for a "not modified" answer: a listed item is
+    // found again by its blob id, in memory or in the blob cache.
+    if (!etag.isEmpty() && decoded.decoded.size() <= kFileCacheMaxBytes)
+      fileCache_[path] = FileCacheEntry{QString::fromUtf8(etag), decoded.decoded, c->sha};
+    else
+      fileCache_.erase(path);
+    co_return FileContent{std::move(decoded.decoded), c->sha};
   }
   if (s == 404) fileCache_.erase(path);
   co_return readError(s);

@@ -2,7 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace shingles {
 namespace {
@@ -48,12 +50,16 @@ const PlanWords &planWords() {
   return w;
 }
 
+// The rules read at most four words back and six ahead of the word they test.
+constexpr qsizetype kWordsAround = 8;
+
 class Wording {
  public:
-  explicit Wording(QStringList words) : w_(std::move(words)) {}
+  explicit Wording(const QStringList &words) : w_(words) {}
 
-  bool planRequest() const {
-    for (qsizetype i = 0; i < w_.size(); ++i)
+  // Whether a word in from…to (positions in the list) asks for a plan.
+  bool planRequest(qsizetype from, qsizetype to) const {
+    for (qsizetype i = from; i < to; ++i)
       if ((in(i, lists().plan) && planRule(i)) || negationRule(i)) return true;
     return false;
   }
@@ -113,14 +119,16 @@ class Wording {
     return false;
   }
 
-  QStringList w_;
+  const QStringList &w_;
 };
 
-// Runs of letters, digits and apostrophes.
-QStringList splitWords(const QString &text) {
-  QStringList out;
+// Runs of letters, digits and apostrophes, lowered, with a typographic
+// apostrophe read as a plain one.
+void appendWords(QStringView text, QStringList &out) {
+  QString lowered = text.toString().toLower();
+  lowered.replace(QChar(0x2019), u'\'');
   QString current;
-  for (const QChar c : text) {
+  for (const QChar c : std::as_const(lowered)) {
     if (c.isLetterOrNumber() || c == u'\'') {
       current += c;
     } else if (!current.isEmpty()) {
@@ -129,7 +137,6 @@ QStringList splitWords(const QString &text) {
     }
   }
   if (!current.isEmpty()) out << current;
-  return out;
 }
 
 }  // namespace
@@ -150,10 +157,27 @@ bool mentionsSessionReplay(const std::optional<QString> &text) {
 }
 
 bool looksLikePlanRequest(const QString &description, const StepList &testInstructions) {
-  QString text = (description + u'\n' + testInstructions.join(u'\n')).toLower();
-  if (testInstructions.isEmpty()) text.chop(1);
-  text.replace(QChar(0x2019), u'\'');
-  return Wording(splitWords(text)).planRequest();
+  // Read a window of words at a time, each with the words around it: an item
+  // may list a million steps, and a string per word of them all weighs ten
+  // times the item. No word runs from one step into the next.
+  constexpr qsizetype kWindow = 4096;
+  QStringList words;
+  qsizetype from = 0;  // words before it were read, and stay as the ones before
+  const auto read = [&](bool last) {
+    const qsizetype to = last ? words.size() : words.size() - kWordsAround;
+    if (Wording(words).planRequest(from, to)) return true;
+    const qsizetype unread = words.size() - to;
+    const qsizetype keep = std::min(words.size(), unread + kWordsAround);
+    words.remove(0, words.size() - keep);
+    from = keep - unread;
+    return false;
+  };
+  appendWords(description, words);
+  for (const QStringView step : testInstructions) {
+    appendWords(step, words);
+    if (words.size() >= kWindow + 2 * kWordsAround && read(false)) return true;
+  }
+  return read(true);
 }
 
 }  // namespace shingles
