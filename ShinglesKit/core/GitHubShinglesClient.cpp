@@ -371,6 +371,7 @@ bool GitHubShinglesClient::loadSnapshotItems(const QString &key, FolderSnapshot 
   const auto each = [&](const QByteArray &folder, std::optional<QByteArrayView> object) {
     if (folder != wanted || !read || !object) return;
     Result<Shingle> item = Shingle::decode(QByteArray::fromRawData(object->data(), object->size()));
+    if (item) shareWithKnown(*item);
     if (item) items.push_back(std::move(item).value());
     else read = false;
   };
@@ -879,6 +880,7 @@ std::optional<Shingle> GitHubShinglesClient::localBlob(const QString &sha, const
     const QString file = blobCacheDir_ + u'/' + sha + QStringLiteral(".json");
     if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, kBlobLimit)) {
       if (Result<Shingle> item = Shingle::decode(*bytes, directoryName)) {
+        shareWithKnown(*item);
         shingleBySha_.insert(key, *item);
         ++lookups.hits;
         return std::move(item).value();
@@ -902,6 +904,7 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QStr
   }
   Result<Shingle> item = Shingle::decode(read->data, directoryName);
   if (!item) co_return decodingError(item.error());
+  shareWithKnown(*item);
   shingleBySha_.insert(sha + u'/' + directoryName, *item);
   if (!blobCacheDir_.isEmpty() && isBlobId(sha))
     files_->async([file = blobCacheDir_ + u'/' + sha + QStringLiteral(".json"), bytes = read->data] {

@@ -99,6 +99,14 @@ void SyncEngine::setup() {
   records_.set(store_.load().records);
   monitor_->start();
   std::weak_ptr<SyncEngine> weak = weak_from_this();
+  remote_->setKnownItem([weak](const Shingle &item) -> std::optional<Shingle> {
+    const std::shared_ptr<SyncEngine> self = weak.lock();
+    if (!self) return std::nullopt;
+    const ShingleRecords &records = self->records_.get();
+    const auto it = records.find(item.id);
+    if (it == records.end() || !(it->second.shingle == item)) return std::nullopt;
+    return it->second.shingle;
+  });
   reconnectToken_ = monitor_->observe(NetworkMonitor::Notice::becameAvailable, [weak] {
     if (std::shared_ptr<SyncEngine> self = weak.lock()) self->handleReconnect();
   });

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -66,6 +67,21 @@ class SyncRemote {
   // False when there was nothing to move.
   virtual QCoro::Task<platform::Result<bool>> moveShingle(Shingle item, QString id, ShingleFolder from, ShingleFolder to,
                                                           RequestTrigger trigger, RequestDeadline deadline) = 0;
+
+  // The engine's own copy of an item equal to one just read, if it has one:
+  // the listing then shares the records' memory instead of holding a second
+  // copy of each item until the merge (an item may weigh tens of MB).
+  using KnownItem = std::function<std::optional<Shingle>(const Shingle &)>;
+  void setKnownItem(KnownItem known) { knownItem_ = std::move(known); }
+
+ protected:
+  void shareWithKnown(Shingle &item) const {
+    if (!knownItem_) return;
+    if (std::optional<Shingle> known = knownItem_(item)) item = std::move(*known);
+  }
+
+ private:
+  KnownItem knownItem_;
 };
 
 // Newest first by `updatedAt` compared as text; equal texts keep their order.
