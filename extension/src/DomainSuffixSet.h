@@ -10,6 +10,11 @@
 // exactly which arena bytes to compare, so a lookup reads the group's line and
 // at most the line or two of the one candidate name; a miss almost always
 // touches nothing but the group's line. About (3.6 + name length) bytes a name.
+//
+// No filter sits in front of the groups. A bit filter of a byte a name was
+// measured: for a million names it is twice a core's second-level cache, so
+// its word costs about what a group's line does, while a blocked name spares
+// at most one group of its parent; the batched lookups got slower.
 #pragma once
 
 #include <algorithm>
