@@ -228,6 +228,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   QByteArray body;
   qint64 received = 0;
   QFile *file = sink.get();
+  // Room for a declared length within the limit is taken once: a body grown
+  // chunk by chunk ends in a buffer up to twice its size. Without a limit a
+  // declared length is not trusted with memory.
+  if (!file && limit >= 0)
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, &body] {
+      const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (length > 0 && length <= limit && body.isEmpty()) body.reserve(qsizetype(length));
+    });
   const auto take = [r, limit, refuse, file, &body, &received, &tooLarge, &fileFailed] {
     while (!tooLarge && !fileFailed && r->bytesAvailable() > 0) {
       const QByteArray chunk = r->read(kReadBufferBytes);
