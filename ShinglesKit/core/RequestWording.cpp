@@ -123,12 +123,19 @@ class Wording {
 };
 
 // Runs of letters, digits and apostrophes, lowered, with a typographic
-// apostrophe read as a plain one.
+// apostrophe read as a plain one. ASCII text is lowered a character at a time
+// (the same as lowering it whole, without a copy of each step).
 void appendWords(QStringView text, QStringList &out) {
-  QString lowered = text.toString().toLower();
-  lowered.replace(QChar(0x2019), u'\'');
+  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  QString lowered;
+  if (!ascii) {
+    lowered = text.toString().toLower();
+    lowered.replace(QChar(0x2019), u'\'');
+    text = lowered;
+  }
   QString current;
-  for (const QChar c : std::as_const(lowered)) {
+  for (QChar c : text) {
+    if (ascii) c = c.toLower();
     if (c.isLetterOrNumber() || c == u'\'') {
       current += c;
     } else if (!current.isEmpty()) {
