@@ -1233,15 +1233,14 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::rea
     co_return httpError(304);
   }
   if (s == 200) {
-    Result<GitHubRecords::Contents> c = GitHubRecords::contents(QJsonDocument::fromJson(response.body));
+    Result<GitHubRecords::ContentsBytes> c = GitHubRecords::contents(response.body);
     if (!c) co_return decodingError(c.error());
     if (!c->content) co_return GitHubClientError::decoding(QStringLiteral("Missing content field")).toError();
-    // One buffer from the text to the bytes: line breaks dropped, narrowed and
-    // decoded in place (an item at its cap is 19 MB of text here).
-    QString text = std::move(*c->content);
-    text.remove(u'\n').remove(u'\r');
+    // One buffer from the text to the bytes: line breaks dropped and decoded in place.
+    QByteArray text = std::move(*c->content);
+    text.removeIf([](char ch) { return ch == '\n' || ch == '\r'; });
     QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(std::move(text).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray::fromBase64Encoding(std::move(text), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) co_return GitHubClientError::decoding(QStringLiteral("Could not decode base64 content")).toError();
     decoded.decoded.squeeze();
     const QByteArray etag = response.header("Etag");

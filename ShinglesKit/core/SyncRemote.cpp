@@ -130,6 +130,61 @@ platform::Result<GitTree> documentNodes(const QJsonObject &o, const char *listKe
   return t;
 }
 
+// A contents answer as it streams past, checked as the document reader checks
+// it: "content" text, null or absent, "sha" text; the last of a repeated
+// member counts.
+class ContentsEvents final : public json::Events {
+ public:
+  bool Null() override { return value(Kind::null); }
+  bool Bool(bool) override { return value(Kind::other); }
+  bool Int64(int64_t) override { return value(Kind::other); }
+  bool Double(double) override { return value(Kind::other); }
+  bool String(const char *s, unsigned n, bool) override { return value(Kind::text, s, n); }
+  bool Key(const char *s, unsigned n, bool) override {
+    if (depth_ == 1) key_ = QByteArray(s, qsizetype(n));
+    return true;
+  }
+  bool StartObject() override { return open(true); }
+  bool StartArray() override { return open(false); }
+  bool EndObject(unsigned) override { return --depth_, true; }
+  bool EndArray(unsigned) override { return --depth_, true; }
+
+  platform::Result<ContentsBytes> result() {
+    if (!rootIsObject_) return notAnObject();
+    if (content_.kind == Kind::other)
+      return bad(QStringLiteral("The data couldn't be read because \"content\" is not text."));
+    if (sha_.kind != Kind::text) return bad(missingOrNotText("sha", sha_.kind == Kind::absent));
+    ContentsBytes c;
+    if (content_.kind == Kind::text) c.content = std::move(content_.bytes);
+    c.sha = QString::fromUtf8(sha_.bytes);
+    return c;
+  }
+
+ private:
+  enum class Kind { absent, null, text, other };
+  struct Member {
+    Kind kind = Kind::absent;
+    QByteArray bytes;
+  };
+  bool open(bool object) {
+    if (depth_ == 0) rootIsObject_ = object;
+    else value(Kind::other);
+    ++depth_;
+    return true;
+  }
+  bool value(Kind kind, const char *s = nullptr, unsigned n = 0) {
+    if (depth_ != 1 || !rootIsObject_) return true;
+    Member *m = key_ == "content" ? &content_ : key_ == "sha" ? &sha_ : nullptr;
+    if (m) *m = {kind, kind == Kind::text ? QByteArray(s, qsizetype(n)) : QByteArray()};
+    return true;
+  }
+
+  int depth_ = 0;
+  bool rootIsObject_ = false;
+  QByteArray key_;
+  Member content_, sha_;
+};
+
 // A tree's nodes as they stream past, checked as the document reader checks
 // them (the last of a repeated member counts; the first bad node fails the
 // read), kept in the compact table only. At the top: the list under
@@ -260,6 +315,15 @@ platform::Result<Tree> tree(const QJsonDocument &doc) {
   platform::Result<GitTree> nodes = documentNodes(o, "tree");
   if (!nodes) return nodes.error();
   return Tree{std::move(nodes).value(), truncated.toBool()};
+}
+
+platform::Result<ContentsBytes> contents(const QByteArray &body) {
+  ContentsEvents events;
+  if (json::read(body, events)) return events.result();
+  // What only the document reader reads, read as it reads it.
+  platform::Result<Contents> c = contents(QJsonDocument::fromJson(body));
+  if (!c) return c.error();
+  return ContentsBytes{c->content ? std::optional<QByteArray>(c->content->toLatin1()) : std::nullopt, c->sha};
 }
 
 platform::Result<Tree> tree(const QByteArray &body) {

@@ -120,8 +120,17 @@ struct PutContents {
   std::optional<QString> storedSha;  // content.sha
 };
 
+// A contents answer with its base64 text as bytes (an item at its cap is
+// 10 MB of text: twice that as a QString).
+struct ContentsBytes {
+  std::optional<QByteArray> content;  // base64 with line breaks
+  QString sha;
+};
+
 // Each fails with the reason as text (the decoding error's own sentence).
 platform::Result<Contents> contents(const QJsonDocument &doc);
+// The same from the answer's bytes, read as they stream past.
+platform::Result<ContentsBytes> contents(const QByteArray &body);
 platform::Result<Tree> tree(const QJsonDocument &doc);
 // The same from the answer's bytes, read as they stream past: the answer and
 // the compact table of its nodes are all it holds.

@@ -243,6 +243,27 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
     }
   }
 
+  // A contents answer read from its bytes gives what the document gives.
+  for (const std::string &answer : std::vector<std::string>{
+           R"({"content":"aGk=\n","sha":"s"})", R"({"content":"aGk="})", R"({"content":5,"sha":"s"})",
+           R"({"sha":"s","content":null})", R"({"sha":5,"content":"aGk="})", R"({"content":"a","content":"b","sha":"s"})",
+           R"({"content":{"x":"a"},"sha":"s"})", R"({"content":"a","sha":["s"]})", R"({"x":{"content":"zz","sha":"t"},"sha":"s"})",
+           R"({"content":"a\u0041","sha":"s\u00e9"})", R"(["content","sha"])", R"("s")", "",
+           R"({"content":"a\qb","sha":"s"})", "{\"content\":\"\xff\",\"sha\":\"s\"}"}) {
+    const QByteArray bytes = QByteArray::fromStdString(answer);
+    const auto plain = GitHubRecords::contents(bytes);
+    const auto viaDocument = GitHubRecords::contents(QJsonDocument::fromJson(bytes));
+    ASSERT_EQ(bool(plain), bool(viaDocument)) << answer;
+    if (!plain) {
+      EXPECT_EQ(plain.error().description, viaDocument.error().description) << answer;
+      continue;
+    }
+    EXPECT_EQ(plain->sha, viaDocument->sha) << answer;
+    ASSERT_EQ(bool(plain->content), bool(viaDocument->content)) << answer;
+    if (plain->content) {
+      EXPECT_EQ(*plain->content, viaDocument->content->toLatin1()) << answer;
+    }
+  }
   EXPECT_FALSE(GitHubRecords::contents(doc(R"({"content":"aGk="})")));
   EXPECT_FALSE(GitHubRecords::contents(doc(R"({"content":5,"sha":"s"})")));
   const auto noContent = GitHubRecords::contents(doc(R"({"sha":"s","content":null})"));
