@@ -24,17 +24,10 @@ die() { echo "qa_sheet_idle_cpu: $*" >&2; exit 2; }
 [ -x "$backend" ] || die "no fake backend at $backend (ninja -C $build fake-backend)"
 command -v dbus-run-session >/dev/null || die "dbus-run-session is missing (bash scripts/setup installs it)"
 
-if [ "${QA_SHEET_IDLE_INSIDE:-}" != 1 ]; then
-  . "$support/xvfb.sh"
-  xvfb_start || die "$xvfb_error"
-  . "$support/real-run.sh"
-  real_run_home "$xvfb_work"
-  QA_SHEET_IDLE_INSIDE=1 dbus-run-session -- bash "$0" "$build"
-  exit $?
-fi
+. "$support/real-run.sh"
+[ "${QA_SHEET_IDLE_INSIDE:-}" = 1 ] || real_run_outside QA_SHEET_IDLE_INSIDE "$0" "$build"
 
 # Inside the session bus: the keyring, the backend and the app.
-. "$support/real-run.sh"
 trap real_run_cleanup EXIT
 out=$(mktemp -d "$XDG_RUNTIME_DIR/qa-sheet.XXXXXX")
 email=qa@vantry.test
@@ -47,16 +40,10 @@ export QT_QPA_PLATFORM=xcb
 "$app" -qaAuthTest >"$out/app.log" 2>&1 &
 apid=$!
 real_run_pids+=($apid)
-mail=$(real_run_await 300 "$out/backend.log" "^mail to $email \(magiclink\): code [0-9]*, link ")
-link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
-[ -n "$link" ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/app.log")"
+link=$(real_run_mailed_link 300 "$out/backend.log" "$email") ||
+  die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/app.log")"
 "$app" "$link" >"$out/link.log" 2>&1
-signed_in=no
-for _ in $(seq 1200); do
-  grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
-  sleep 0.1
-done
-[ $signed_in = yes ] || die "the app did not sign in; app log: $(tail -5 "$out/app.log")"
+real_run_await_signed_in || die "the app did not sign in; app log: $(tail -5 "$out/app.log")"
 sleep "$settle"
 kill -0 "$apid" 2>/dev/null || die "the app ended early; app log: $(tail -5 "$out/app.log")"
 

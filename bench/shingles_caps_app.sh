@@ -37,17 +37,10 @@ die() { echo "shingles_caps_app: $*" >&2; exit 2; }
 [ -x "$codehost" ] || die "no fake code host at $codehost (ninja -C $build fake-code-host)"
 command -v dbus-run-session >/dev/null || die "dbus-run-session is missing (bash scripts/setup installs it)"
 
-if [ "${SHINGLES_CAPS_INSIDE:-}" != 1 ]; then
-  . "$support/xvfb.sh"
-  xvfb_start || die "$xvfb_error"
-  . "$support/real-run.sh"
-  real_run_home "$xvfb_work"
-  SHINGLES_CAPS_INSIDE=1 dbus-run-session -- bash "$0" "$build" "${scenarios[@]}"
-  exit $?
-fi
+. "$support/real-run.sh"
+[ "${SHINGLES_CAPS_INSIDE:-}" = 1 ] || real_run_outside SHINGLES_CAPS_INSIDE "$0" "$build" "${scenarios[@]}"
 
 # Inside the session bus: the keyring and the backend once, a code host per scenario.
-. "$support/real-run.sh"
 trap real_run_cleanup EXIT
 out=$(mktemp -d "$XDG_RUNTIME_DIR/shingles-caps.XXXXXX")
 email=qa@vantry.test
@@ -112,21 +105,15 @@ start_app() { # name [signin]
   local name=$1
   if [ "${2:-}" = signin ]; then
     # Only a mail sent after this start counts (each home signs in anew).
-    local mails mail link
+    local mails link
     mails=$(wc -l <"$out/backend.log")
     ${WRAP:-} "$app" -qaAuthTest >"$out/$name.app.log" 2>&1 &
     apid=$!
     real_run_pids+=($apid)
-    mail=$(timeout 300 tail -n +$((mails + 1)) -F "$out/backend.log" 2>/dev/null | grep -m1 -E -- "^mail to $email \(magiclink\): code [0-9]*, link ")
-    link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
-    [ -n "$link" ] || die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
+    link=$(real_run_mailed_link 300 "$out/backend.log" "$email" "$mails") ||
+      die "no magic-link mail within 5 minutes; app log: $(tail -5 "$out/$name.app.log")"
     "$app" "$link" >"$out/$name.link.log" 2>&1
-    local signed_in=no
-    for _ in $(seq 1200); do
-      grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
-      sleep 0.1
-    done
-    [ $signed_in = yes ] || die "the app did not sign in; app log: $(tail -5 "$out/$name.app.log")"
+    real_run_await_signed_in || die "the app did not sign in; app log: $(tail -5 "$out/$name.app.log")"
   else
     ${WRAP:-} "$app" >"$out/$name.app.log" 2>&1 &
     apid=$!

@@ -12,6 +12,13 @@
 #                                prints the first whole line of <file> matching <pattern>
 #                                (grep -E) as soon as it is written; false when <seconds>
 #                                pass first, which only a hang should reach
+#   real_run_mailed_link <seconds> <backend-log> <email> [lines]
+#                                prints the link of the first magic-link mail to <email>
+#                                (past the log's first [lines] lines); false when none comes
+#   real_run_await_signed_in     true once the app's settings say it is signed in (two minutes at most)
+#   real_run_outside <flag> <script> [args...]
+#                                Xvfb and a temporary home, then <script> again inside a session
+#                                bus of its own with <flag>=1; exits with its status
 real_run_pids=()
 
 real_run_await() {
@@ -50,4 +57,31 @@ real_run_backend() {
 real_run_cleanup() {
   for p in "${real_run_pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${real_run_pids[@]}"; do wait "$p" 2>/dev/null; done
+}
+
+real_run_mailed_link() {
+  local mail
+  mail=$(timeout "$1" tail -n +$((${4:-0} + 1)) -F "$2" 2>/dev/null |
+    grep -m1 -E -- "^mail to $3 \(magiclink\): code [0-9]*, link ") || return 1
+  sed -n "s/^mail to $3 (magiclink): code [0-9]*, link //p" <<<"$mail"
+}
+
+real_run_await_signed_in() {
+  # The settings file is rewritten whole, as one line without an end, which a
+  # line reader never finishes: it is read again until it says so.
+  for _ in $(seq 1200); do
+    grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+real_run_outside() {
+  local flag=$1
+  shift
+  . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+  xvfb_start || { echo "$xvfb_error" >&2; exit 2; }
+  real_run_home "$xvfb_work"
+  env "$flag=1" dbus-run-session -- bash "$@"
+  exit $?
 }

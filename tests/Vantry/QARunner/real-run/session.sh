@@ -40,23 +40,16 @@ say "started vantry -qaAuthTest -qaTour ($apid)"
 shots=$!
 real_run_pids+=($shots)
 
-mail=$(real_run_await 300 "$out/backend.log" "^mail to $email \(magiclink\): code [0-9]*, link ")
-link=$(sed -n "s/^mail to $email (magiclink): code [0-9]*, link //p" <<<"$mail")
-[ -n "$link" ] || { say "no magic-link mail within 5 minutes; app log tail:"; tail -20 "$out/app.log"; exit 1; }
+link=$(real_run_mailed_link 300 "$out/backend.log" "$email") ||
+  { say "no magic-link mail within 5 minutes; app log tail:"; tail -20 "$out/app.log"; exit 1; }
 say "the fake backend mailed: $(grep '^mail to' "$out/backend.log" | head -1)"
 
 # The tester opens the link from the inbox: the system starts vantry with it,
 # which hands it to the running app.
 "$app" "$link" >"$out/link.log" 2>&1
 say "opened the mailed link (second start exit $?)"
-# The settings file is rewritten whole, as one line without an end, which a
-# line reader never finishes: it is read again until it says so (a hang guard
-# of two minutes).
 signed_in=no
-for _ in $(seq 1200); do
-  grep -q '"is_logged_in": *true' "$XDG_CONFIG_HOME/vantry/defaults.json" && signed_in=yes && break
-  sleep 0.1
-done
+real_run_await_signed_in && signed_in=yes
 say "signed in with the link: $signed_in"
 
 wait "$shots"
