@@ -5,6 +5,8 @@
 // table; an entry is a view that lives as long as a tree holding the table.
 #pragma once
 
+#include "ShinglesKit/core/IndexIterator.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -40,23 +42,7 @@ class GitTree {
     size_t row_;
   };
 
-  class const_iterator {
-   public:
-    using value_type = Entry;
-    using difference_type = std::ptrdiff_t;
-    Entry operator*() const { return tree_->at(row_); }
-    const_iterator &operator++() {
-      ++row_;
-      return *this;
-    }
-    bool operator==(const const_iterator &o) const { return row_ == o.row_; }
-
-   private:
-    friend class GitTree;
-    const_iterator(const GitTree *tree, size_t row) : tree_(tree), row_(row) {}
-    const GitTree *tree_;
-    size_t row_;
-  };
+  using const_iterator = IndexIterator<GitTree, Entry, size_t>;
 
   GitTree();
   GitTree(std::initializer_list<Node> nodes);

@@ -3,6 +3,8 @@
 // weighs ten times the text. Copies share the text, as a QStringList's do.
 #pragma once
 
+#include "ShinglesKit/core/IndexIterator.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,23 +16,7 @@ namespace shingles {
 
 class StepList {
  public:
-  class const_iterator {
-   public:
-    using value_type = QStringView;
-    using difference_type = qsizetype;
-    QStringView operator*() const { return list_->at(i_); }
-    const_iterator &operator++() {
-      ++i_;
-      return *this;
-    }
-    bool operator==(const const_iterator &o) const { return i_ == o.i_; }
-
-   private:
-    friend class StepList;
-    const_iterator(const StepList *list, qsizetype i) : list_(list), i_(i) {}
-    const StepList *list_;
-    qsizetype i_;
-  };
+  using const_iterator = IndexIterator<StepList, QStringView, qsizetype>;
 
   StepList() = default;
   StepList(const QStringList &steps);  // NOLINT: an item's steps are often given as a list
