@@ -211,11 +211,6 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     tooLarge = true;
     QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
   };
-  // A declared length over the limit ends it before any body arrives.
-  if (limit >= 0)
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, refuse] {
-      if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) refuse();
-    });
   bool fileFailed = false;
   std::unique_ptr<QFile> sink;
   if (!request.bodyFile.isEmpty()) {
@@ -228,13 +223,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   QByteArray body;
   qint64 received = 0;
   QFile *file = sink.get();
-  // Room for a declared length within the limit is taken once: a body grown
-  // chunk by chunk ends in a buffer up to twice its size. Without a limit a
-  // declared length is not trusted with memory.
-  if (!file && limit >= 0)
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, &body] {
+  // A declared length over the limit ends it before any body arrives; one
+  // within it is room taken at once (a body grown chunk by chunk ends in a
+  // buffer up to twice its size). Without a limit it is not trusted with memory.
+  if (limit >= 0)
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, refuse, file, &body] {
       const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-      if (length > 0 && length <= limit && body.isEmpty()) body.reserve(qsizetype(length));
+      if (length > limit) refuse();
+      else if (!file && length > 0 && body.isEmpty()) body.reserve(qsizetype(length));
     });
   const auto take = [r, limit, refuse, file, &body, &received, &tooLarge, &fileFailed] {
     while (!tooLarge && !fileFailed && r->bytesAvailable() > 0) {
