@@ -318,24 +318,25 @@ bool isStateDocument(const QJsonDocument &doc) {
          doc.object().value(QLatin1String("version")).isDouble();
 }
 
-void skipped(const QString &id, const Error &why) {
-  platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(id, why.description));
+Result<ShingleRecord> recordNotAnObject() { return Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")); }
+
+// A decoded record into `into`; one that failed is skipped and logged, and
+// with pendingOnly only a pending record is kept (from a pending or an aside file).
+void keep(ShingleRecords &into, const QString &id, Result<ShingleRecord> r, bool pendingOnly) {
+  if (!r) {
+    platform::logWarning(QStringLiteral("QA tool state: record %1 skipped: %2").arg(id, r.error().description));
+    return;
+  }
+  if (!pendingOnly || r->dirty) into.insert_or_assign(id, std::move(r.value()));
 }
 
-// The records of a state document; one that cannot be decoded is skipped and logged.
+// The records of a state document.
 void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendingOnly) {
   const QJsonObject records = document.object().value(QLatin1String("records")).toObject();
-  for (auto it = records.begin(); it != records.end(); ++it) {
-    Result<ShingleRecord> r = it.value().isObject()
-                                  ? SyncStateCoding::decodeRecord(it.value().toObject())
-                                  : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
-    if (!r) {
-      skipped(it.key(), r.error());
-      continue;
-    }
-    if (pendingOnly && !r->dirty) continue;  // only a pending record is kept from a pending or an aside file
-    into.insert_or_assign(it.key(), std::move(r.value()));
-  }
+  for (auto it = records.begin(); it != records.end(); ++it)
+    keep(into, it.key(),
+         it.value().isObject() ? SyncStateCoding::decodeRecord(it.value().toObject()) : recordNotAnObject(),
+         pendingOnly);
 }
 
 // The same as the bytes stream past, a record at a time: a store of large
@@ -349,10 +350,7 @@ std::optional<bool> streamRecords(QByteArrayView bytes, ShingleRecords &into, bo
     const QString id = QString::fromUtf8(path.value(1));
     // As a document keeps it, the last of a repeated id counts.
     found.erase(id);
-    Result<ShingleRecord> r = object ? SyncStateCoding::decodeRecord(*object)
-                                     : Result<ShingleRecord>(Error(QStringLiteral("SyncStateFile"), 1, QStringLiteral("not an object")));
-    if (!r) skipped(id, r.error());
-    else if (!pendingOnly || r->dirty) found.emplace(id, std::move(r.value()));
+    keep(found, id, object ? SyncStateCoding::decodeRecord(*object) : recordNotAnObject(), pendingOnly);
     return true;
   };
   if (!json::split(bytes, 2, each, rest)) return std::nullopt;
