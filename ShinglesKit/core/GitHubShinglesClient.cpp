@@ -371,9 +371,12 @@ bool GitHubShinglesClient::loadSnapshotItems(const QString &key, FolderSnapshot 
   const auto each = [&](const QByteArray &folder, std::optional<QByteArrayView> object) {
     if (folder != wanted || !read || !object) return;
     Result<Shingle> item = Shingle::decode(QByteArray::fromRawData(object->data(), object->size()));
-    if (item) shareWithKnown(*item);
-    if (item) items.push_back(std::move(item).value());
-    else read = false;
+    if (!item) {
+      read = false;
+      return;
+    }
+    shareWithKnown(*item);
+    items.push_back(std::move(item).value());
   };
   const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, each);
   if (!read || !folders || !folders->count(key)) return false;
