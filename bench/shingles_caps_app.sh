@@ -159,12 +159,13 @@ give_token() {
 # The peak since the start beside the figures at rest: its high-water mark then and
 # what it held then (the start's own peak is most of the first).
 report() { # name rest-peak-kib rest-resident-kib peak-kib
-  local load verdict
+  local load verdict now
   load=$(cut -d' ' -f1-3 /proc/loadavg)
+  now=$(vmrss "$apid")
   verdict=$(awk -v p="$4" 'BEGIN { print (p * 1024 < 200 * 1000 * 1000) ? "under 200 MB" : "OVER 200 MB" }')
-  awk -v n="$1" -v r="$2" -v rr="$3" -v p="$4" -v v="$verdict" -v load="$load" 'BEGIN {
-    printf "%-13s at rest: peak %6.1f MiB, resident %6.1f MiB; with the answer: peak %6.1f MiB (%.1f MB, %+.1f MiB over resident at rest)  %s  (load %s)\n",
-      n, r / 1024, rr / 1024, p / 1024, p * 1.024 / 1000, (p - rr) / 1024, v, load
+  awk -v n="$1" -v r="$2" -v rr="$3" -v p="$4" -v now="$now" -v v="$verdict" -v load="$load" 'BEGIN {
+    printf "%-13s at rest: peak %6.1f MiB, resident %6.1f MiB; with the answer: peak %6.1f MiB (%.1f MB, %+.1f MiB over resident at rest), resident after %6.1f MiB  %s  (load %s)\n",
+      n, r / 1024, rr / 1024, p / 1024, p * 1.024 / 1000, (p - rr) / 1024, now / 1024, v, load
   }'
   if [ -n "${SHOT:-}" ] && command -v xwd >/dev/null; then
     mkdir -p "$SHOT"
