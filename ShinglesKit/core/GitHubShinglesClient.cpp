@@ -13,6 +13,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace shingles {
@@ -289,11 +291,15 @@ QStringList GitHubShinglesClient::folderPaths(ShingleFolder folder) const {
 // ---- Persisted caches ----
 
 void GitHubShinglesClient::restoreCaches() {
-  // Read as it streams past, as the tree answer is: the file is as large.
-  if (const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(treeCachePath(), kTreeCacheLimit)) {
-    Result<GitHubRecords::CachedTree> tree = GitHubRecords::cachedTree(*bytes);
-    if (tree) treeCache_ = TreeCacheEntry{tree->etag, std::move(tree.value().entries)};
-    else platform::DocumentStore::moveAside(treeCachePath(), kTreeCacheLimit);
+  // Tree answers a killed start was reading.
+  const QFileInfo tree(treeCachePath());
+  for (const QFileInfo &left : tree.dir().entryInfoList({tree.fileName() + QStringLiteral(".answer-*")}, QDir::Files | QDir::Hidden))
+    QFile::remove(left.filePath());
+  // Read a piece at a time, as the tree answer is: the file is as large.
+  if (tree.exists()) {
+    Result<GitHubRecords::CachedTree> cached = GitHubRecords::cachedTreeFile(treeCachePath(), kTreeCacheLimit);
+    if (cached) treeCache_ = TreeCacheEntry{cached->etag, std::move(cached.value().entries)};
+    else if (QFileInfo::exists(treeCachePath())) platform::DocumentStore::moveAside(treeCachePath(), kTreeCacheLimit);
     ++treeGeneration_;
   }
 
@@ -302,13 +308,13 @@ void GitHubShinglesClient::restoreCaches() {
   // the items the sync engine's records hold.
   const QString snapshotsPath = folderSnapshotsPath();
   if (!QFileInfo::exists(snapshotsPath)) return;
-  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(snapshotsPath, kSnapshotLimit);
-  if (!bytes) return;
-  if (const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, {})) {
+  if (const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshotsFile({})) {
     for (const auto &[key, folder] : *folders)
       if (folder.whole) folderSnapshots_.emplace(key, FolderSnapshot{folder.fingerprint, nullptr});
     return;
   }
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(snapshotsPath, kSnapshotLimit);
+  if (!bytes) return;
   // Texts only QJsonDocument reads: the whole document, the items read at once.
   const std::optional<QJsonDocument> snapshots = platform::json::parse(*bytes);
   if (!snapshots) platform::DocumentStore::moveAside(snapshotsPath, kSnapshotLimit);
@@ -335,6 +341,19 @@ void GitHubShinglesClient::restoreCaches() {
 
 std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShinglesClient::readSnapshots(
     const QByteArray &bytes, const SnapshotItem &item) {
+  return readSnapshotsFrom(QByteArrayView(bytes), item);
+}
+
+std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShinglesClient::readSnapshotsFile(
+    const SnapshotItem &item) const {
+  std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(folderSnapshotsPath(), kSnapshotLimit);
+  if (!file) return std::nullopt;
+  return readSnapshotsFrom(json::Input([&](char *into, qint64 room) { return file->read(into, room); }), item);
+}
+
+template <class Source>
+std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShinglesClient::readSnapshotsFrom(
+    const Source &source, const SnapshotItem &item) {
   std::map<QByteArray, std::pair<qsizetype, bool>> seen;  // per folder: items, and whether each was an object
   const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
     if (path.value(1) != "shingles") return false;
@@ -345,7 +364,7 @@ std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShi
     return bool(object);
   };
   QByteArray rest;
-  if (!json::split(bytes, 3, each, rest)) return std::nullopt;
+  if (!json::split(source, 3, each, rest)) return std::nullopt;
   const QJsonDocument document = QJsonDocument::fromJson(rest);
   std::map<QString, SnapshotFolder> folders;
   const QJsonObject all = document.object();
@@ -363,8 +382,6 @@ std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShi
 }
 
 bool GitHubShinglesClient::loadSnapshotItems(const QString &key, FolderSnapshot &snapshot) const {
-  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(folderSnapshotsPath(), kSnapshotLimit);
-  if (!bytes) return false;
   const QByteArray wanted = key.toUtf8();
   std::vector<Shingle> items;
   bool read = true;
@@ -378,7 +395,7 @@ bool GitHubShinglesClient::loadSnapshotItems(const QString &key, FolderSnapshot 
     shareWithKnown(*item);
     items.push_back(std::move(item).value());
   };
-  const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshots(*bytes, each);
+  const std::optional<std::map<QString, SnapshotFolder>> folders = readSnapshotsFile(each);
   if (!read || !folders || !folders->count(key)) return false;
   const SnapshotFolder &folder = folders->at(key);
   if (!folder.whole || folder.fingerprint != snapshot.fingerprint) return false;
@@ -409,15 +426,22 @@ void GitHubShinglesClient::writeTreeCache() {
     return;
   }
   files_->async([path, cache = *treeCache_] {
-    QByteArray out = "{\"etag\":" + jsonString(cache.etag) + ",\"entries\":[";
-    out.reserve(qsizetype(cache.entries.size()) * 110);
-    bool first = true;
-    for (const TreeEntry e : cache.entries) {
-      if (!std::exchange(first, false)) out += ',';
-      out += "{\"path\":" + jsonString(e.path()) + ",\"type\":" + jsonString(e.type()) + ",\"sha\":" + jsonString(e.sha()) + '}';
-    }
-    out += "]}";
-    platform::DocumentStore::writeAtomically(path, out);
+    // Written a piece at a time: the text is as large as the answer was.
+    platform::DocumentStore::writeAtomically(path, [&](const platform::DocumentStore::Write &write) {
+      QByteArray out = "{\"etag\":" + jsonString(cache.etag) + ",\"entries\":[";
+      out.reserve(1024 * 1024 + 4096);
+      bool first = true;
+      for (const TreeEntry e : cache.entries) {
+        if (!std::exchange(first, false)) out += ',';
+        out += "{\"path\":" + jsonString(e.path()) + ",\"type\":" + jsonString(e.type()) + ",\"sha\":" + jsonString(e.sha()) + '}';
+        if (out.size() >= 1024 * 1024) {
+          if (!write(out)) return;
+          out.clear();
+        }
+      }
+      out += "]}";
+      write(out);
+    });
   });
 }
 
@@ -674,6 +698,14 @@ QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString ur
 
 // ---- Tree and directory reads ----
 
+// A file that goes when the work that made it ends.
+struct RemovedAtEnd {
+  explicit RemovedAtEnd(QString file) : path(std::move(file)) {}
+  RemovedAtEnd(const RemovedAtEnd &) = delete;
+  QString path;
+  ~RemovedAtEnd() { QFile::remove(path); }
+};
+
 QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchRepoTreeChecked()");
   Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"), caller, trigger, true);
@@ -681,9 +713,18 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   HttpRequest request = std::move(prepared).value();
   request.maxResponseBytes = kTreeAnswerMaxBytes;
   if (treeCache_) request.header("If-None-Match", treeCache_->etag.toUtf8());
+  // The answer goes to a file as it comes and is read back a piece at a
+  // time: it is never whole in memory beside the table built from it.
+  static std::atomic<quint64> answers = 0;
+  const QString answerFile = treeCachePath() + QStringLiteral(".answer-%1-%2").arg(QCoreApplication::applicationPid()).arg(++answers);
+  QDir().mkpath(QFileInfo(answerFile).path());
+  request.bodyFile = answerFile;
+  const RemovedAtEnd removeAnswer{answerFile};
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
-  const HttpResponse &response = *sent;
+  HttpResponse response = *sent;
+  // A refusal's few words, for its message.
+  if (response.status != 200) response.body = platform::DocumentStore::readOutsideFile(answerFile, 1024 * 1024, false).bytes;
   if (response.status == 304 && treeCache_) co_return TreeRead{treeCache_->entries, true, treeGeneration_};
   if (response.status == 404) {
     treeCache_.reset();
@@ -692,7 +733,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
     co_return clientError(Kind::fileNotFound);
   }
   if (std::optional<Error> e = statusError(response)) co_return *e;
-  Result<GitHubRecords::Tree> tree = GitHubRecords::tree(response.body);
+  Result<GitHubRecords::Tree> tree = GitHubRecords::treeFile(answerFile, kTreeCacheLimit);
   if (!tree) co_return decodingError(tree.error());
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.

@@ -258,6 +258,11 @@ class GitHubShinglesClient : public SyncRemote {
   };
   using SnapshotItem = std::function<void(const QByteArray &folder, std::optional<QByteArrayView> object)>;
   static std::optional<std::map<QString, SnapshotFolder>> readSnapshots(const QByteArray &bytes, const SnapshotItem &item);
+  // The snapshots file read a piece at a time; none as for readSnapshots, or
+  // when it cannot be read.
+  std::optional<std::map<QString, SnapshotFolder>> readSnapshotsFile(const SnapshotItem &item) const;
+  template <class Source>
+  static std::optional<std::map<QString, SnapshotFolder>> readSnapshotsFrom(const Source &source, const SnapshotItem &item);
   // A folder's items from the snapshots file; false when they are not there whole.
   bool loadSnapshotItems(const QString &key, FolderSnapshot &snapshot) const;
 

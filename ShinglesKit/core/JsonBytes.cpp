@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace shingles::json {
 
@@ -33,17 +35,23 @@ bool readOtherwise(const char *s, SizeType n) {
 }
 
 // Whether `bytes` hold an escape of a low surrogate or of a byte order mark,
-// or what looks like one: only then are the texts read checked.
-bool mayReadOtherwise(QByteArrayView bytes) {
+// or what looks like one: only then are the texts read checked. With `more`,
+// bytes may follow: the scan stops at a backslash too near the end to tell
+// (`stop`, where to go on when they come).
+bool mayReadOtherwise(QByteArrayView bytes, bool more = false, qsizetype *stop = nullptr) {
   const char *p = bytes.data(), *const end = p + bytes.size();
   while (p < end && (p = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p))))) {
-    if (end - p < 6) return false;
+    if (end - p < 6) {
+      if (stop) *stop = more ? p - bytes.data() : bytes.size();
+      return false;
+    }
     const auto lower = [&](int i) { return char(p[i] | 0x20); };
     if (p[1] == 'u' && ((lower(2) == 'd' && lower(3) >= 'c' && lower(3) <= 'f') ||
                         (lower(2) == 'f' && lower(3) == 'e' && lower(4) == 'f' && lower(5) == 'f')))
       return true;
     p += 2;  // past the escaped character, be it a backslash
   }
+  if (stop) *stop = bytes.size();
   return false;
 }
 
@@ -52,7 +60,8 @@ bool mayReadOtherwise(QByteArrayView bytes) {
 template <class Target>
 class Guard {
  public:
-  Guard(Target &doc, bool checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
+  // `checkTexts` may turn true as more of the text is read.
+  Guard(Target &doc, const bool &checkTexts) : doc_(doc), checkTexts_(checkTexts) {}
 
   bool Null() { return doc_.Null(); }
   bool Bool(bool b) { return doc_.Bool(b); }
@@ -94,7 +103,7 @@ class Guard {
 
  private:
   Target &doc_;
-  const bool checkTexts_;
+  const bool &checkTexts_;
   int depth_ = 0;
 };
 
@@ -114,7 +123,8 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   auto events = [&](rapidjson::Document &handler) {
-    Guard<rapidjson::Document> guard(handler, mayReadOtherwise(bytes));
+    const bool checkTexts = mayReadOtherwise(bytes);
+    Guard<rapidjson::Document> guard(handler, checkTexts);
     rapidjson::Reader reader;
     parsed = !reader.Parse<kFlags>(stream, guard).IsError();
     return parsed;
@@ -146,23 +156,159 @@ class BoundedStream {
 
 }  // namespace
 
+namespace {
+
+// Where the reader's text is, for a view of what it read: the whole bytes, or
+// the window a long input slides through.
+class Text {
+ public:
+  virtual ~Text() = default;
+  virtual QByteArrayView slice(qsizetype from, qsizetype to) const = 0;
+  // Bytes from here on stay readable by slice(); by default none behind the
+  // read position do.
+  virtual void keepFrom(qsizetype) {}
+};
+
+class WholeText final : public Text {
+ public:
+  explicit WholeText(QByteArrayView bytes) : bytes_(bytes) {}
+  QByteArrayView slice(qsizetype from, qsizetype to) const override { return bytes_.sliced(from, to - from); }
+
+ private:
+  QByteArrayView bytes_;
+};
+
+// An input read into a window that slides on: what lies behind both the read
+// position and what is kept is dropped when the next piece comes in. Every
+// piece is checked as UTF-8 before the reader sees a byte of it, as a whole
+// text is; a sequence cut by a piece's end waits for the next piece.
+class WindowStream final : public Text {
+ public:
+  using Ch = char;
+  explicit WindowStream(const Input &input) : input_(input) {}
+
+  Ch Peek() { return at_ < checked_ || more() ? buf_[size_t(at_)] : '\0'; }
+  Ch Take() {
+    const Ch c = Peek();
+    if (at_ < checked_) ++at_;
+    return c;
+  }
+  size_t Tell() const { return size_t(base_ + at_); }
+  Ch *PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch *) { return 0; }
+
+  QByteArrayView slice(qsizetype from, qsizetype to) const override {
+    return QByteArrayView(buf_.data() + (from - base_), to - from);
+  }
+  void keepFrom(qsizetype offset) override { keep_ = offset; }
+  // Whether the texts read need checking: true from the piece that held an
+  // escape that may read otherwise, before the reader is handed its text.
+  const bool &checkTexts() const { return checkTexts_; }
+
+  // The input read to its end, all of it valid, none of it left (a NUL byte
+  // ends rapidjson's text, not QJsonDocument's).
+  bool readWhole() {
+    Peek();
+    return !failed_ && ended_ && at_ == checked_;
+  }
+
+ private:
+  static constexpr qsizetype kPiece = 1024 * 1024;
+
+  // Reads on until there is a checked byte at the read position.
+  bool more() {
+    while (!failed_ && at_ >= checked_) {
+      if (ended_) return false;
+      const qsizetype drop = std::min({keep_ - base_, at_, scanned_});
+      if (drop > 0) {
+        std::memmove(buf_.data(), buf_.data() + drop, size_t(filled_ - drop));
+        base_ += drop;
+        at_ -= drop;
+        scanned_ -= drop;
+        checked_ -= drop;
+        filled_ -= drop;
+      }
+      // A large object kept a large window: it goes once nothing needs it.
+      if (qsizetype(buf_.capacity()) > 8 * kPiece && filled_ < kPiece) {
+        buf_.resize(size_t(filled_));
+        buf_.shrink_to_fit();
+      }
+      if (qsizetype(buf_.size()) - filled_ < kPiece) buf_.resize(size_t(filled_ + kPiece));
+      const qint64 n = input_(buf_.data() + filled_, qint64(buf_.size()) - filled_);
+      if (n < 0) {
+        failed_ = true;
+        break;
+      }
+      ended_ = n == 0;
+      filled_ += qsizetype(n);
+      const qsizetype upTo = ended_ ? filled_ : wholeSequencesEnd();
+      failed_ = !QByteArrayView(buf_.data() + checked_, upTo - checked_).isValidUtf8();
+      checked_ = upTo;
+      if (!checkTexts_) {
+        qsizetype stop = 0;
+        checkTexts_ = mayReadOtherwise(QByteArrayView(buf_.data() + scanned_, checked_ - scanned_), !ended_, &stop);
+        scanned_ += stop;
+      }
+    }
+    return !failed_;
+  }
+
+  // Where the filled bytes end less a UTF-8 sequence they cut short.
+  qsizetype wholeSequencesEnd() const {
+    for (qsizetype back = 1; back <= 3 && filled_ - back >= checked_; ++back) {
+      const auto b = static_cast<unsigned char>(buf_[size_t(filled_ - back)]);
+      if ((b & 0xC0) == 0x80) continue;
+      if (b >= 0xC0 && (b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2) > back) return filled_ - back;
+      break;
+    }
+    return filled_;
+  }
+
+  const Input &input_;
+  std::vector<char> buf_;
+  qsizetype base_ = 0;                      // the input's offset of buf_[0]
+  qsizetype at_ = 0, scanned_ = 0, checked_ = 0, filled_ = 0;  // in buf_
+  qsizetype keep_ = std::numeric_limits<qsizetype>::max();
+  bool ended_ = false, failed_ = false, checkTexts_ = false;
+};
+
+}  // namespace
+
+struct Reading {
+  template <class Stream>
+  static bool run(Stream &stream, Events &events, const bool &checkTexts) {
+    events.offset_ = [&stream] { return stream.Tell(); };
+    Guard<Events> guard(events, checkTexts);
+    rapidjson::Reader reader;
+    const bool parsed = !reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, guard).IsError();
+    events.offset_ = nullptr;
+    return parsed;
+  }
+};
+
 bool read(QByteArrayView bytes, Events &events) {
   if (!bytes.isValidUtf8()) return false;
   BoundedStream stream(bytes);
-  events.offset_ = [&stream] { return stream.Tell(); };
-  Guard<Events> guard(events, mayReadOtherwise(bytes));
-  rapidjson::Reader reader;
-  if (reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, guard).IsError()) return false;
   // A NUL byte ends rapidjson's text, not QJsonDocument's.
-  return stream.Tell() == size_t(bytes.size());
+  const bool checkTexts = mayReadOtherwise(bytes);
+  return Reading::run(stream, events, checkTexts) && stream.Tell() == size_t(bytes.size());
+}
+
+bool read(const Input &input, Events &events) {
+  WindowStream stream(input);
+  return Reading::run(stream, events, stream.checkTexts()) && stream.readWhole();
 }
 
 namespace {
 
 class Splitter final : public Events {
  public:
-  Splitter(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest)
-      : bytes_(bytes), depth_(depth), each_(each), rest_(rest) {}
+  Splitter(Text &text, int depth, const Piece &each, QByteArray &rest)
+      : text_(text), depth_(depth), each_(each), rest_(rest) {
+    text_.keepFrom(0);
+  }
 
   bool Null() override { return scalar(); }
   bool Bool(bool) override { return scalar(); }
@@ -178,7 +324,8 @@ class Splitter final : public Events {
   bool EndObject(unsigned) override { return close(); }
   bool EndArray(unsigned) override { return close(); }
 
-  void finish() { rest_ += bytes_.sliced(copied_); }
+  // What lies after the last object taken, to `end`.
+  void finish(qsizetype end) { rest_ += text_.slice(copied_, end); }
 
  private:
   struct Open {
@@ -212,16 +359,17 @@ class Splitter final : public Events {
     if (level() < depth_) path_.pop_back();
     if (level() == depth_ && done.object) {
       const qsizetype to = qsizetype(offset());
-      if (each_(QList<QByteArray>(path_.begin(), path_.end()), bytes_.sliced(done.from, to - done.from))) {
-        rest_ += bytes_.sliced(copied_, done.from - copied_);
+      if (each_(QList<QByteArray>(path_.begin(), path_.end()), text_.slice(done.from, to))) {
+        rest_ += text_.slice(copied_, done.from);
         rest_ += "{}";
         copied_ = to;
+        text_.keepFrom(copied_);
       }
     }
     return true;
   }
 
-  const QByteArrayView bytes_;
+  Text &text_;
   const int depth_;
   const Piece &each_;
   QByteArray &rest_;
@@ -234,12 +382,25 @@ class Splitter final : public Events {
 
 bool split(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest) {
   rest.clear();
-  Splitter splitter(bytes, depth, each, rest);
+  WholeText text(bytes);
+  Splitter splitter(text, depth, each, rest);
   if (!read(bytes, splitter)) {
     rest.clear();
     return false;
   }
-  splitter.finish();
+  splitter.finish(bytes.size());
+  return true;
+}
+
+bool split(const Input &input, int depth, const Piece &each, QByteArray &rest) {
+  rest.clear();
+  WindowStream stream(input);
+  Splitter splitter(stream, depth, each, rest);
+  if (!Reading::run(stream, splitter, stream.checkTexts()) || !stream.readWhole()) {
+    rest.clear();
+    return false;
+  }
+  splitter.finish(qsizetype(stream.Tell()));
   return true;
 }
 

@@ -3,7 +3,9 @@
 // them.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <rapidjson/fwd.h>
@@ -42,7 +44,7 @@ class Events {
   size_t offset() const { return offset_ ? offset_() : 0; }
 
  private:
-  friend bool read(QByteArrayView bytes, Events &events);
+  friend struct Reading;
   std::function<size_t()> offset_;
 };
 
@@ -60,6 +62,15 @@ bool read(QByteArrayView bytes, Events &events);
 // some values.
 using Piece = std::function<bool(const QList<QByteArray> &path, std::optional<QByteArrayView> object)>;
 bool split(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest);
+
+// A text too large to hold whole (a store's file), handed over a piece at a
+// time: fills up to `room` bytes at `into` and says how many, 0 at its end,
+// -1 when it cannot be read. read() and split() over it hold only the piece
+// being read and, for split(), the object being handed on: a view `each`
+// gets lasts only while `each` runs. The same results as over its bytes.
+using Input = std::function<qint64(char *into, qint64 room)>;
+bool read(const Input &input, Events &events);
+bool split(const Input &input, int depth, const Piece &each, QByteArray &rest);
 
 // (Templates, so that this header needs only the declarations.)
 

@@ -3,6 +3,8 @@
 #include "ShinglesKit/core/GitHubClientError.h"
 #include "ShinglesKit/core/JsonBytes.h"
 
+#include "platform/core/DocumentStore.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -333,6 +335,49 @@ platform::Result<Tree> tree(const QByteArray &body) {
   if (!json::read(body, events)) return tree(QJsonDocument::fromJson(body));
   if (std::optional<platform::Error> e = events.error()) return *e;
   return Tree{events.takeTree(), events.truncated()};
+}
+
+namespace {
+// A file's text handed to `events` a piece at a time; false where it cannot
+// be read so (then only its whole bytes can tell why).
+bool readPieces(const QString &path, const platform::StoreLimit &limit, json::Events &events) {
+  std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(path, limit);
+  return file && json::read(json::Input([&](char *into, qint64 room) { return file->read(into, room); }), events);
+}
+
+platform::Error unreadableFile() { return bad(QStringLiteral("The data couldn't be read from its file.")); }
+}  // namespace
+
+namespace {
+// A tree's file read a piece at a time by `events`, the record made of them by
+// `take`; where the pieces cannot be read so, `whole` reads all its bytes.
+template <class Record>
+platform::Result<Record> treeFromFile(const QString &path, const platform::StoreLimit &limit, QByteArrayView listKey,
+                                      TreeEvents::Flag flag, Record (*take)(TreeEvents &),
+                                      platform::Result<Record> (*whole)(const QByteArray &)) {
+  {
+    TreeEvents events(listKey, flag);
+    if (readPieces(path, limit, events)) {
+      if (std::optional<platform::Error> e = events.error()) return *e;
+      return take(events);
+    }
+  }
+  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
+  if (!bytes) return unreadableFile();
+  return whole(*bytes);
+}
+}  // namespace
+
+platform::Result<Tree> treeFile(const QString &path, const platform::StoreLimit &limit) {
+  return treeFromFile<Tree>(
+      path, limit, "tree", TreeEvents::Flag::truncated, [](TreeEvents &e) { return Tree{e.takeTree(), e.truncated()}; },
+      [](const QByteArray &bytes) { return tree(bytes); });
+}
+
+platform::Result<CachedTree> cachedTreeFile(const QString &path, const platform::StoreLimit &limit) {
+  return treeFromFile<CachedTree>(
+      path, limit, "entries", TreeEvents::Flag::etag, [](TreeEvents &e) { return CachedTree{e.etag(), e.takeTree()}; },
+      [](const QByteArray &bytes) { return cachedTree(bytes); });
 }
 
 platform::Result<CachedTree> cachedTree(const QByteArray &bytes) {

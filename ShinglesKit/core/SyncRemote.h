@@ -10,6 +10,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Result.h"
+#include "platform/core/StoreLimits.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -136,6 +137,10 @@ platform::Result<Tree> tree(const QJsonDocument &doc);
 // the compact table of its nodes are all it holds.
 platform::Result<Tree> tree(const QByteArray &body);
 platform::Result<CachedTree> cachedTree(const QByteArray &bytes);
+// The same from a file (an answer saved as it came, the cache), read a piece
+// at a time: only the table is held, never the file's text.
+platform::Result<Tree> treeFile(const QString &path, const platform::StoreLimit &limit);
+platform::Result<CachedTree> cachedTreeFile(const QString &path, const platform::StoreLimit &limit);
 platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc);
 platform::Result<PutContents> putContents(const QJsonDocument &doc);
 platform::Result<TreeNode> treeNode(const QJsonValue &value);

@@ -339,10 +339,11 @@ void readRecords(const QJsonDocument &document, ShingleRecords &into, bool pendi
          pendingOnly);
 }
 
-// The same as the bytes stream past, a record at a time: a store of large
-// items is never one document in memory. None where only QJsonDocument can
-// read the bytes; false when they are no state document.
-std::optional<bool> streamRecords(QByteArrayView bytes, ShingleRecords &into, bool pendingOnly) {
+// The same as the bytes (or a file's pieces) stream past, a record at a
+// time: a store of large items is never one document in memory. None where
+// only QJsonDocument can read them; false when they are no state document.
+template <class Source>
+std::optional<bool> streamRecords(const Source &source, ShingleRecords &into, bool pendingOnly) {
   ShingleRecords found;
   QByteArray rest;
   const auto each = [&](const QList<QByteArray> &path, std::optional<QByteArrayView> object) {
@@ -353,7 +354,7 @@ std::optional<bool> streamRecords(QByteArrayView bytes, ShingleRecords &into, bo
     keep(found, id, object ? SyncStateCoding::decodeRecord(*object) : recordNotAnObject(), pendingOnly);
     return true;
   };
-  if (!json::split(bytes, 2, each, rest)) return std::nullopt;
+  if (!json::split(source, 2, each, rest)) return std::nullopt;
   if (!isStateDocument(QJsonDocument::fromJson(rest))) return false;
   for (auto &[id, record] : found) into.insert_or_assign(id, std::move(record));
   return true;
@@ -366,10 +367,15 @@ platform::DocumentStore::ReadState readStateFile(const QString &path, const plat
   using platform::DocumentStore::ReadState;
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return ReadState::Missing;
-  const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
-  if (!bytes) return ReadState::Unreadable;
-  std::optional<bool> read = streamRecords(*bytes, into, pendingOnly);
+  std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(path, limit);
+  if (!file) return ReadState::Unreadable;
+  std::optional<bool> read = streamRecords(json::Input([&](char *into, qint64 room) { return file->read(into, room); }),
+                                           into, pendingOnly);
+  file.reset();
   if (!read) {
+    // Only QJsonDocument reads it, or it changed while read: read again, whole.
+    const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
+    if (!bytes) return ReadState::Unreadable;
     const std::optional<QJsonDocument> document = platform::json::parse(*bytes);
     read = document && isStateDocument(*document);
     if (*read) readRecords(*document, into, pendingOnly);

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,12 +58,16 @@ QString sizeText(qint64 bytes) {
 
 enum class Raw { missing, ok, cannotOpen, notAFile, oversized };
 
-// Reads at most the store's limit: the size is checked before a byte is read,
-// and a file that grows while it is read stops the read one byte past it. A
-// FIFO or device at the path never blocks (O_NONBLOCK) and is not read.
-Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &error, bool followLinks = true) {
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
+QString oversizedReason(const StoreLimit &store) {
+  return QStringLiteral("is larger than the %1 %2 may hold").arg(sizeText(store.maxBytes), QLatin1String(store.name));
+}
+
+// Opens a regular file of at most `maxBytes` (its size is checked before a
+// byte is read); `fd` is open only when ok. A FIFO or device at the path never
+// blocks (O_NONBLOCK) and is not read.
+Raw openBounded(const QString &path, qint64 maxBytes, int &fd, qint64 &size, int &error, bool followLinks) {
+  fd = ::open(QFile::encodeName(path).constData(),
+              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     error = errno;
     if (error == ELOOP) return Raw::notAFile;  // a link not followed
@@ -77,53 +82,72 @@ Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &erro
     result = Raw::notAFile;
   } else if (st.st_size > maxBytes) {
     result = Raw::oversized;
-  } else {
-    out.resize(qsizetype(st.st_size) + 1);
-    qsizetype done = 0;
-    for (;;) {
-      if (done == out.size()) {
-        if (done > maxBytes) {
-          result = Raw::oversized;
-          break;
-        }
-        out.resize(std::min<qsizetype>(qsizetype(maxBytes) + 1, done * 2 + 4096));
-      }
-      const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = errno;
-        result = Raw::cannotOpen;
+  }
+  size = st.st_size;
+  if (result != Raw::ok) {
+    ::close(fd);
+    fd = -1;
+  }
+  return result;
+}
+
+// Reads at most the store's limit: a file that grows while it is read stops
+// the read one byte past it.
+Raw readBounded(const QString &path, qint64 maxBytes, QByteArray &out, int &error, bool followLinks = true) {
+  int fd = -1;
+  qint64 size = 0;
+  Raw result = openBounded(path, maxBytes, fd, size, error, followLinks);
+  if (result != Raw::ok) return result;
+  out.resize(qsizetype(size) + 1);
+  qsizetype done = 0;
+  for (;;) {
+    if (done == out.size()) {
+      if (done > maxBytes) {
+        result = Raw::oversized;
         break;
       }
-      if (n == 0) break;
-      done += n;
-      // The size it had, read short of the byte past it: the end (no second read for it).
-      if (done == st.st_size && done < out.size()) break;
+      out.resize(std::min<qsizetype>(qsizetype(maxBytes) + 1, done * 2 + 4096));
     }
-    out.truncate(done);
+    const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      result = Raw::cannotOpen;
+      break;
+    }
+    if (n == 0) break;
+    done += n;
+    // The size it had, read short of the byte past it: the end (no second read for it).
+    if (done == size && done < out.size()) break;
   }
+  out.truncate(done);
   ::close(fd);
   if (result != Raw::ok) out.clear();
   return result;
 }
 
-// Missing, cannot-open and ok pass through; a file we must not read is moved aside.
+// Missing, cannot-open and ok pass through (false for all but ok); a file we
+// must not read is moved aside.
+bool passes(Raw raw, const QString &path, const StoreLimit &store, int error, bool &present) {
+  present = true;
+  switch (raw) {
+    case Raw::ok: return true;
+    case Raw::missing: present = false; return false;
+    case Raw::cannotOpen:
+      logWarning(QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
+      return false;
+    case Raw::notAFile: moveAside(path, store, QStringLiteral("is not a regular file")); return false;
+    case Raw::oversized: moveAside(path, store, oversizedReason(store)); return false;
+  }
+  return false;
+}
+
 std::optional<QByteArray> readChecked(const QString &path, const StoreLimit &store, bool &present) {
   QByteArray bytes;
   int error = 0;
-  present = true;
-  switch (readBounded(path, store.maxBytes, bytes, error)) {
-    case Raw::ok: return bytes;
-    case Raw::missing: present = false; return std::nullopt;
-    case Raw::cannotOpen:
-      logWarning(QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
-      return std::nullopt;
-    case Raw::notAFile: moveAside(path, store, QStringLiteral("is not a regular file")); return std::nullopt;
-    case Raw::oversized:
-      moveAside(path, store, QStringLiteral("is larger than the %1 %2 may hold").arg(sizeText(store.maxBytes), QLatin1String(store.name)));
-      return std::nullopt;
-  }
-  return std::nullopt;
+  const Raw raw = readBounded(path, store.maxBytes, bytes, error);
+  if (!passes(raw, path, store, error, present)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -155,6 +179,45 @@ OutsideRead readOutsideFile(const QString &path, qint64 maxBytes, bool followLin
 std::optional<QByteArray> readBytes(const QString &path, const StoreLimit &store) {
   bool present = false;
   return readChecked(path, store, present);
+}
+
+PieceReader::PieceReader(PieceReader &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), left_(other.left_), path_(std::move(other.path_)), store_(other.store_) {}
+
+PieceReader::~PieceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+qint64 PieceReader::read(char *into, qint64 room) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    // One byte past the limit is asked for: getting it means the file grew past it.
+    const ssize_t n = ::read(fd_, into, size_t(std::min(room, left_ + 1)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      logWarning(QStringLiteral("cannot read %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
+      return -1;
+    }
+    left_ -= n;
+    if (left_ < 0) {
+      logWarning(QStringLiteral("%1 %2 (it grew while read)").arg(path_, oversizedReason(store_)));
+      return -1;
+    }
+    return n;
+  }
+}
+
+std::optional<PieceReader> openBytes(const QString &path, const StoreLimit &store) {
+  int fd = -1, error = 0;
+  qint64 size = 0;
+  bool present = false;
+  if (!passes(openBounded(path, store.maxBytes, fd, size, error, true), path, store, error, present)) return std::nullopt;
+  PieceReader reader;
+  reader.fd_ = fd;
+  reader.left_ = store.maxBytes;
+  reader.path_ = path;
+  reader.store_ = store;
+  return reader;
 }
 
 ReadResult readJson(const QString &path, const StoreLimit &store) {

@@ -62,6 +62,26 @@ ReadResult readJson(const QString &path, const StoreLimit &store, Accept accept)
 // The file's bytes; none when it is missing or cannot be opened. A file larger
 // than the store's limit, or not a regular file, is moved aside (none).
 std::optional<QByteArray> readBytes(const QString &path, const StoreLimit &store);
+// The same file read a piece at a time, so a large store is never one array
+// in memory: openBytes() checks and sets aside as readBytes() does, and a
+// file that grows past the limit while it is read fails its next piece.
+class PieceReader {
+ public:
+  PieceReader(PieceReader &&other) noexcept;
+  PieceReader &operator=(PieceReader &&) = delete;
+  ~PieceReader();
+  // Up to `room` bytes at `into`: how many, 0 at the end, -1 when it fails.
+  qint64 read(char *into, qint64 room);
+
+ private:
+  friend std::optional<PieceReader> openBytes(const QString &path, const StoreLimit &store);
+  PieceReader() = default;
+  int fd_ = -1;
+  qint64 left_ = 0;  // bytes the limit still allows
+  QString path_;
+  StoreLimit store_{};
+};
+std::optional<PieceReader> openBytes(const QString &path, const StoreLimit &store);
 // A file that belongs to another program (a key file, a checkout), read at
 // most `maxBytes` and never moved aside: a FIFO or device never blocks and is
 // not read; with `followLinks` false, a link at the path is not followed.

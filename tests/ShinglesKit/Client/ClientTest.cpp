@@ -213,6 +213,10 @@ TEST_F(ClientAgainstHost, ALargeTreeListsEveryNodeAndComesBackFromItsCacheFile) 
     EXPECT_TRUE(read->entries == expected);
     EXPECT_EQ(read->entries[101].node(), nodes[101]);
     EXPECT_LT(read->entries.bytes(), size_t(body.size()));
+    // The answer was read from a file of its own, gone once read.
+    const QFileInfo cache(client->treeCachePath());
+    EXPECT_EQ(cache.dir().entryList({cache.fileName() + QStringLiteral(".answer-*")}, QDir::Files | QDir::Hidden),
+              QStringList());
   }
   auto restarted = newClient();
   ASSERT_TRUE(restarted->treeCache());

@@ -86,16 +86,17 @@ TEST(StoreFiles, FilesTheStoreMustNotReadAreSetAsideUnread) {
   };
   for (const Case &c : cases) {
     for (const StoreLimit *store : {&kCared, &kCache}) {
-      for (bool asJson : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << c.name << (store->personCares ? ", cared for" : ", a cache")
-                                          << (asJson ? ", readJson" : ", readBytes"));
+      for (const char *reader : {"readJson", "readBytes", "openBytes"}) {
+        SCOPED_TRACE(::testing::Message() << c.name << (store->personCares ? ", cared for" : ", a cache") << ", "
+                                          << reader);
         const QString path = Paths::documentPath(QStringLiteral("planted.json"));
         QDir(Paths::documentsDir()).removeRecursively();
         Paths::ensureDir(Paths::documentsDir());
         c.plant(path);
         Heard heard;
-        if (asJson) EXPECT_EQ(ds::readJson(path, *store).state, ds::ReadState::Unreadable);
-        else EXPECT_FALSE(ds::readBytes(path, *store));
+        if (reader == std::string_view("readJson")) EXPECT_EQ(ds::readJson(path, *store).state, ds::ReadState::Unreadable);
+        else if (reader == std::string_view("readBytes")) EXPECT_FALSE(ds::readBytes(path, *store));
+        else EXPECT_FALSE(ds::openBytes(path, *store));
         EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) << "still at the store's path";
         ASSERT_EQ(asideBeside(path).size(), 1);
         EXPECT_FALSE(heard.log.filter(QLatin1String(c.logged)).isEmpty()) << heard.log.join(u'\n').toStdString();
@@ -117,7 +118,34 @@ TEST(StoreFiles, AFileAtItsLimitIsReadWhole) {
   ASSERT_TRUE(ds::writeAtomically(path, bytes));
   EXPECT_EQ(ds::readBytes(path, kCared), bytes);
   EXPECT_EQ(ds::readJson(path, kCared).state, ds::ReadState::Ok);
+  std::optional<ds::PieceReader> pieces = ds::openBytes(path, kCared);
+  ASSERT_TRUE(pieces);
+  QByteArray read;
+  char piece[1000];
+  for (qint64 n; (n = pieces->read(piece, sizeof piece)) > 0;) read.append(piece, n);
+  EXPECT_EQ(read, bytes);
   EXPECT_TRUE(asideBeside(path).isEmpty());
+}
+
+// A file another program grows past the limit while it is read a piece at a
+// time fails the read there, as a whole read does.
+TEST(StoreFiles, AFileGrownPastItsLimitWhileReadInPiecesFails) {
+  const QString path = Paths::documentPath(QStringLiteral("growing.json"));
+  ASSERT_TRUE(ds::writeAtomically(path, QByteArray(1000, 'x')));
+  std::optional<ds::PieceReader> pieces = ds::openBytes(path, kCared);
+  ASSERT_TRUE(pieces);
+  {
+    QFile grow(path);
+    ASSERT_TRUE(grow.open(QIODevice::Append));
+    ASSERT_EQ(grow.write(QByteArray(int(kCared.maxBytes), 'y')), kCared.maxBytes);
+  }
+  Heard heard;
+  char piece[512];
+  qint64 total = 0, n = 0;
+  while ((n = pieces->read(piece, sizeof piece)) > 0) total += n;
+  EXPECT_EQ(n, -1);
+  EXPECT_LE(total, kCared.maxBytes + 1);
+  EXPECT_FALSE(heard.log.filter(QLatin1String("grew while read")).isEmpty()) << heard.log.join(u'\n').toStdString();
 }
 
 // A settings file another program grew past its limit is set aside like a
