@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <utility>
 #include <unistd.h>
 
@@ -66,6 +67,10 @@ QStringList linksIn(const QStringList &arguments) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Large buffers (an answer, an item of several MB, a decoded picture) come
+  // straight from the system and go back to it when freed: the allocator's
+  // own rising threshold kept them in a heap that never shrinks.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const auto switches = vantry::LaunchSwitches::parse(arguments);
