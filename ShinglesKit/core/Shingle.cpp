@@ -88,7 +88,12 @@ StepList stepList(const JsonValue *v) {
     bytes += qsizetype(e.GetStringLength());
   }
   out.reserve(qsizetype(v->Size()), bytes);
-  for (const JsonValue &e : v->GetArray()) out.append(text(e));
+  for (const JsonValue &e : v->GetArray()) {
+    // Most steps are ASCII: appended as they stand, without a QString apiece.
+    const QLatin1StringView bytes(e.GetString(), qsizetype(e.GetStringLength()));
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) out.append(bytes);
+    else out.append(text(e));
+  }
   // Text beyond ASCII is fewer characters than its bytes.
   out.squeeze();
   return out;

@@ -35,12 +35,20 @@ StepList::StepList(std::initializer_list<QString> steps) {
   for (const QString &s : steps) append(s);
 }
 
-void StepList::append(QStringView step) {
+void StepList::noteStep(qsizetype n) {
   const qsizetype i = lengths_.size();
-  const qsizetype n = step.size();
   if (!(i & ((1 << kMarkShift) - 1))) marks_.append(quint32(text_.size()));
   if (n >= kLong) longs_.append({quint32(i), quint32(n)});
   lengths_.append(char(std::min(n, kLong)));
+}
+
+void StepList::append(QStringView step) {
+  noteStep(step.size());
+  text_.append(step);
+}
+
+void StepList::append(QLatin1StringView step) {
+  noteStep(step.size());
   text_.append(step);
 }
 

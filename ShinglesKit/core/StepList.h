@@ -71,6 +71,7 @@ class StepList {
   StepList(std::initializer_list<QString> steps);
 
   void append(QStringView step);
+  void append(QLatin1StringView step);
   void clear() { *this = {}; }
   void reserve(qsizetype steps, qsizetype characters);
   // Gives back what a reserve held beyond the steps appended since.
@@ -100,6 +101,8 @@ class StepList {
   static constexpr qsizetype kLong = 255;
   static constexpr int kMarkShift = 6;
 
+  // Notes a step of `n` characters about to be added to the text.
+  void noteStep(qsizetype n);
   // Where step `i` starts, counting long steps as kLong.
   qsizetype offset(qsizetype i) const;
   QStringView atAmongLong(qsizetype i) const;

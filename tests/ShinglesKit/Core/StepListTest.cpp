@@ -54,11 +54,13 @@ std::vector<Case> cases() {
          for (qsizetype n = 0; n <= 256; ++n) out.append(run(n, u'a' + n % 26));
          return out;
        }()},
-      {"text beyond ASCII",
+      {"text beyond ASCII, among plain steps",
        [] {
          QStringList out;
          for (int i = 0; i < 150; ++i)
-           out.append(i % 3 ? QStringLiteral("caf\u00e9 \u65e5\u672c %1").arg(i) : QStringLiteral("\U0001F600\U0001F44D"));
+           out.append(i % 5 == 4 ? QStringLiteral("plain %1").arg(i)
+                      : i % 3 ? QStringLiteral("caf\u00e9 \u65e5\u672c %1").arg(i)
+                              : QStringLiteral("\U0001F600\U0001F44D"));
          out[77] = QString(200, QChar(0x65e5)) + QStringLiteral("\U0001F600") + QString(60, QChar(0xe9));
          return out;
        }()},
