@@ -187,8 +187,12 @@ Shingle itemOfShortSteps() {
   return s;
 }
 
-// Heap bytes in use: what a decoded item still holds is the rise across its decode.
-qint64 heapInUse() { return qint64(mallinfo2().uordblks); }
+// Heap bytes in use, mapped blocks too: what a decoded item still holds is the
+// rise across its decode.
+qint64 heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return qint64(m.uordblks + m.hblkhd);
+}
 
 void BM_DecodeItemOfShortSteps(benchmark::State &state) {
   const QByteArray bytes = itemOfShortSteps().encode();
