@@ -108,9 +108,9 @@ class StepList {
   QStringView atAmongLong(qsizetype i) const;
 
   QString text_;
-  QByteArray lengths_;      // a byte a step: its length, or kLong
-  QList<quint32> marks_;    // the offset of every 64th step
-  QList<LongStep> longs_;   // the steps of kLong or more, in order
+  QByteArray lengths_;     // a byte a step: its length, or kLong
+  QList<quint32> marks_;   // the offset of every 64th step
+  QList<LongStep> longs_;  // the steps of kLong or more, in order
 };
 
 }  // namespace shingles

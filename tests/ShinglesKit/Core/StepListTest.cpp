@@ -68,7 +68,7 @@ std::vector<Case> cases() {
 }
 
 // The ways a list is made: appended a step at a time, from a QStringList,
-// reserved then squeezed, and read back from an item's file.
+// reserved then squeezed, and read back from an item's file or JSON object.
 std::vector<std::pair<const char *, StepList>> made(const QStringList &steps) {
   StepList appended;
   for (const QString &s : steps) appended.append(s);
@@ -79,9 +79,14 @@ std::vector<std::pair<const char *, StepList>> made(const QStringList &steps) {
   Shingle item;
   item.id = QStringLiteral("steps");
   item.testInstructions = steps;
-  platform::Result<Shingle> read = Shingle::decode(item.encode());
-  return {{"appended", appended}, {"from a list", StepList(steps)}, {"reserved", reserved},
-          {"read from a file", read ? read->testInstructions : StepList{QStringLiteral("not read")}}};
+  const platform::Result<Shingle> read = Shingle::decode(item.encode());
+  const platform::Result<Shingle> fromObject = Shingle::fromJson(item.toJson());
+  const StepList unread{QStringLiteral("not read")};
+  return {{"appended", appended},
+          {"from a list", StepList(steps)},
+          {"reserved", reserved},
+          {"read from a file", read ? read->testInstructions : unread},
+          {"read from a JSON object", fromObject ? fromObject->testInstructions : unread}};
 }
 
 void expectSteps(const StepList &list, const QStringList &steps) {
